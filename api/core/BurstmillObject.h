@@ -1,0 +1,78 @@
+#pragma once
+
+// The base of every API object: a node of the object tree with description
+// attributes (MetaData), an optional back reference, a registration in the
+// live-object registry (LeakChecker) and checked handles (proxy::Proxy).
+//
+// A concrete class derives first from AbstractObject (or an abstract API class
+// derived from it), then from Korbalux::RPC::ClientObject<T> when it has a server
+// counterpart, and last from proxy::Proxiable<T> with T the class itself.
+//
+// Life of an object: the parent creates it (new T(parent, ...)), wraps it in an
+// API::ChildObject<T> and calls Initialize (MakeChildObject does all three);
+// Finalize is called once, by the handle's deleter, right before deletion.
+// Scripts get plain pointers and never own objects; proxy::Proxy<AbstractObject>
+// or proxy::Proxy<T> tells whether such a pointer still refers to a live object.
+//
+// Threads: the interpreter's thread builds, uses and destroys objects.
+
+#include <cstdint>
+#include <string>
+
+#include "api/core/DescriptionFormat.h"
+#include "api/core/MetaData.h"
+#include "api/core/Proxy.h"
+#include "api/core/WithBackReference.h"
+#include "common/InstanceCounter.h"
+
+namespace API {
+
+class AbstractObject : public MetaData,
+                       public WithBackReference,
+                       public CountedInstance,
+                       public proxy::Proxiable<AbstractObject> {
+public:
+    // A null parent makes a tree root. A non-null parent lists the object among
+    // its children at once.
+    AbstractObject(AbstractObject* parent, const std::string& objectName);
+    AbstractObject(AbstractObject& parent, const std::string& objectName);
+    ~AbstractObject() override;
+    AbstractObject(const AbstractObject&) = delete;
+    AbstractObject& operator=(const AbstractObject&) = delete;
+
+    // Overrides call the base (which returns true) and register the object's
+    // description attributes. Failures are exceptions, never false.
+    virtual bool Initialize() = 0;
+    // Overrides send the object's destroy command where the server needs one,
+    // drop the object's children, release private state and return the base's
+    // result. Exceptions are logged and swallowed by the handle's deleter.
+    virtual bool Finalize() = 0;
+
+    // Fetches this object's own data from its server; the default does nothing.
+    virtual void RefreshImpl();
+
+    // This object, then each child's subtree in turn, depth first. The children
+    // are those listed once this object's RefreshImpl has returned; a child that a
+    // sibling's refresh destroyed meanwhile is skipped, one added meanwhile waits
+    // for the next Refresh. The first exception stops the walk and propagates;
+    // a child that is not an AbstractObject throws std::bad_cast.
+    void Refresh();
+
+    // The tree parent, or null for a root or a parent that is no AbstractObject.
+    AbstractObject* ParentGet();
+    const AbstractObject* ParentGet() const;
+
+    // Refreshes the subtree, then prints it (DescriptionPrinter.h). Refresh
+    // errors propagate; attribute errors are shown inside the text. Every format
+    // gives the plain text.
+    std::string DescriptionGet(DescriptionFormat format = DescriptionFormat::PlainText);
+
+protected:
+    // Process-wide sequence number, from 0 in construction order, never reused.
+    std::uint64_t ObjectIdGet() const noexcept { return fObjectId; }
+
+private:
+    const std::uint64_t fObjectId;
+};
+
+} // namespace API

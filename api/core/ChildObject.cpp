@@ -1,0 +1,62 @@
+#include "api/core/ChildObject.h"
+
+#include <stdexcept>
+
+#include "common/Logger.h"
+#include "rpc/Demangle.h"
+
+namespace API {
+
+namespace Detail {
+
+namespace Logging = Korbalux::Logging;
+
+std::string ReadableTypeName(const std::type_info& type)
+{
+    const char* name = type.name();
+    // The platform marks names of types with internal linkage with a leading '*'.
+    if (*name == '*') {
+        ++name;
+    }
+    return Demangle(name);
+}
+
+void ThrowChildValueNotSet(const std::type_info& handleType)
+{
+    throw std::runtime_error(ReadableTypeName(handleType) + ": value not set.");
+}
+
+void LogFinalizing(const std::type_info& handleType) noexcept
+{
+    try {
+        if (Logging::Detail::IsAllowed(Logging::TRACE)) {
+            Logging::Detail::LogHelper helper(Logging::TRACE);
+            helper.ss() << "Finalizing " << ReadableTypeName(handleType);
+        }
+    } catch (...) {
+        // Teardown goes on without its log line.
+    }
+}
+
+void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept
+{
+    try {
+        if (error) {
+            if (Logging::Detail::IsAllowed(Logging::WARNING)) {
+                Logging::Detail::LogHelper helper(Logging::WARNING);
+                // The text may be a server's message.
+                helper.ss() << ReadableTypeName(handleType) << ": Caught " << ReadableTypeName(typeid(*error)) << "("
+                            << Logging::EscapeForLog(error->what()) << ") during finalize";
+            }
+        } else if (Logging::Detail::IsAllowed(Logging::ERROR)) {
+            Logging::Detail::LogHelper helper(Logging::ERROR);
+            helper.ss() << ReadableTypeName(handleType) << ": Caught unknown exception during finalize.";
+        }
+    } catch (...) {
+        // Teardown goes on without its log line.
+    }
+}
+
+} // namespace Detail
+
+} // namespace API

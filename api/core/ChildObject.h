@@ -1,0 +1,91 @@
+#pragma once
+
+// The owning handle through which a parent keeps a child object.
+//
+// Copies share ownership; when the last copy is dropped the child is finalised
+// and deleted by ChildObject<T>::destroy: a TRACE line "Finalizing <handle type>",
+// Finalize(), and a failure of Finalize logged (WARNING for a std::exception,
+// ERROR for anything else) and swallowed, so dropping a handle never throws.
+// The child's proxies fall null when it is deleted.
+//
+// A parent drops its children inside its own Finalize (or destructor), so the
+// children are finalised before their parent.
+//
+// Threads: the thread that owns the tree (the interpreter's).
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+namespace API {
+
+namespace Detail {
+
+// The readable name of a type (for handles: ChildObject<T>*, which all texts use).
+std::string ReadableTypeName(const std::type_info& type);
+
+// std::runtime_error "<handle type>: value not set."
+[[noreturn]] void ThrowChildValueNotSet(const std::type_info& handleType);
+
+// The log lines of ChildObject<T>::destroy; they never throw. A null error
+// stands for an exception not derived from std::exception.
+void LogFinalizing(const std::type_info& handleType) noexcept;
+void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept;
+
+} // namespace Detail
+
+template <typename T>
+class ChildObject {
+public:
+    ChildObject() noexcept = default;
+
+    // Takes ownership of an object just created with new (null gives a handle that
+    // owns nothing). When the ownership record cannot be allocated the object is
+    // destroyed through destroy() and std::bad_alloc propagates.
+    explicit ChildObject(T* object) : fObject(object, &ChildObject::destroy) {}
+
+    // The held object; throws std::runtime_error "<handle type>: value not set."
+    // for an empty handle.
+    T* Get() const
+    {
+        if (!fObject) {
+            Detail::ThrowChildValueNotSet(typeid(ChildObject<T>*));
+        }
+        return fObject.get();
+    }
+
+    // The deleter: finalises and deletes the object. Never throws.
+    static void destroy(T* object) noexcept
+    {
+        if (!object) {
+            return;
+        }
+        try {
+            Detail::LogFinalizing(typeid(ChildObject<T>*));
+            object->Finalize();
+        } catch (const std::exception& error) {
+            Detail::LogFinalizeFailure(typeid(ChildObject<T>*), &error);
+        } catch (...) {
+            Detail::LogFinalizeFailure(typeid(ChildObject<T>*), nullptr);
+        }
+        delete object;
+    }
+
+private:
+    std::shared_ptr<T> fObject;
+};
+
+// The creation idiom of every parent: construct, take ownership, Initialize.
+// When Initialize throws, the new handle is dropped (finalising and deleting the
+// object) and the exception propagates.
+template <typename T, typename... Args>
+ChildObject<T> MakeChildObject(Args&&... args)
+{
+    ChildObject<T> child(new T(std::forward<Args>(args)...));
+    child.Get()->Initialize();
+    return child;
+}
+
+} // namespace API

@@ -1,0 +1,72 @@
+#include "api/core/DescriptionPrinter.h"
+
+#include <exception>
+#include <vector>
+
+#include "api/core/ErrorMessages.h"
+#include "api/core/Exception.h"
+#include "api/core/PrivateExceptions.h"
+#include "rpc/Exception.h"
+
+namespace API {
+
+namespace {
+
+// The class an RPC error is shown as: its most derived name. A remote error
+// rebuilt without any name is shown the way the server-error translation
+// treats names it does not know, as a technical error.
+std::string ShownClassName(const Korbalux::RPC::Exception& error)
+{
+    const std::vector<std::string>& names = error.getTypeNames();
+    return names.empty() ? std::string("TechnicalError") : names.back();
+}
+
+// The text of one attribute; exceptions outside std::exception pass through.
+std::string AttributeText(const MetaData::AttributeGetter& getter)
+{
+    try {
+        std::string text = getter();
+        return text.empty() ? std::string("(empty)") : text;
+    } catch (const PrivateExceptions::CounterUnavailable&) {
+        return "(unavailable)";
+    } catch (const Exception& error) {
+        return "(Error: " + GetErrorMessage(error.GetCode(), error.GetAdditionalInfo()) + ")";
+    } catch (const Korbalux::RPC::Exception& error) {
+        return "(Error: " + GetErrorMessage(ShownClassName(error), error.getMessage()) + ")";
+    } catch (const std::exception& error) {
+        return std::string("(Caught exception: ") + error.what() + ")";
+    }
+}
+
+} // namespace
+
+AbstractMetaDataPrinter::AbstractMetaDataPrinter(const MetaData* node, std::uint32_t level)
+    : fNode(node), fLevel(level), fUnit("  ")
+{
+    for (std::uint32_t i = 0; i < level; ++i) {
+        fIndent += fUnit;
+    }
+}
+
+MetaDataPlainTextPrinter::MetaDataPlainTextPrinter(const MetaData* node, std::uint32_t level)
+    : AbstractMetaDataPrinter(node, level)
+{
+}
+
+std::ostream& MetaDataPlainTextPrinter::print(std::ostream& out)
+{
+    out << fIndent << fNode->GetMetaDataName() << ": {\n";
+    for (const auto& [name, getter] : fNode->GetAttributeGetters()) {
+        out << fIndent << fUnit << name << ": " << AttributeText(getter) << "\n";
+    }
+    // By index: a getter that creates objects on first use may append to a
+    // child list while it is being printed.
+    const std::vector<MetaData*>& children = fNode->GetMetaDataChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        MetaDataPlainTextPrinter(children[i], fLevel + 1).print(out);
+    }
+    out << fIndent << "}\n";
+    return out;
+}
+
+} // namespace API

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "api/core/RemoteException.h"
+
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+namespace API {
+
+namespace Detail {
+
+inline constexpr char InvalidEnumCode[] = "InvalidEnumException";
+
+// The qualified, readable name of `type`, ": " and the number in decimal.
+std::string DescribeInvalidEnumValue(const std::type_info& type, long long value);
+std::string DescribeInvalidEnumValue(const std::type_info& type, unsigned long long value);
+
+// The number type that writes a value of E as E's underlying type has it.
+template <typename E>
+using EnumNumber = std::conditional_t<std::is_signed_v<std::underlying_type_t<E>>, long long,
+                                      unsigned long long>;
+
+} // namespace Detail
+
+// An enumeration value that has no entry in a conversion table, raised by the
+// conversions of API and server enumerations alike. It is deliberately not an
+// API::Exception: it has no public name and no table message, and a handler for
+// API::Exception does not catch it (one for RemoteException or
+// std::runtime_error does).
+//
+// Fields: server LocalServerName, code "InvalidEnumException", info the qualified
+// name of E, ": " and the number as E's underlying type has it (so -1 stays
+// negative for a signed enumeration, an unsigned one is never negative and a
+// one-byte one shows digits, not a character). what() is server, TAB, code, TAB,
+// info. Any value is accepted; nothing throws except std::bad_alloc.
+template <typename E>
+class InvalidEnumException : public RemoteException {
+    static_assert(std::is_enum_v<E>, "InvalidEnumException is raised for enumeration values");
+
+public:
+    explicit InvalidEnumException(E value)
+        : RemoteException(LocalServerName, Detail::InvalidEnumCode,
+                          Detail::DescribeInvalidEnumValue(
+                              typeid(E), static_cast<Detail::EnumNumber<E>>(value))) {}
+};
+
+} // namespace API

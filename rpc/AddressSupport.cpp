@@ -1,0 +1,81 @@
+#include "rpc/AddressSupport.h"
+
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "rpc/CompositePacking.h"
+
+namespace Korbalux {
+
+namespace {
+
+template <typename Address>
+void UnpackAddress(const RPC::RecursiveAttribute& in, Address& out)
+{
+    std::string text;
+    RPC::Unpack(in, text);
+    out = Address::FromString(text);
+}
+
+} // namespace
+
+RPC::RecursiveAttribute Pack(const IPv4Address& address)
+{
+    return RPC::Pack(address.toString());
+}
+
+RPC::RecursiveAttribute Pack(const IPv6Address& address)
+{
+    return RPC::Pack(address.toString());
+}
+
+void Unpack(const RPC::RecursiveAttribute& in, IPv4Address& out)
+{
+    UnpackAddress(in, out);
+}
+
+void Unpack(const RPC::RecursiveAttribute& in, IPv6Address& out)
+{
+    UnpackAddress(in, out);
+}
+
+} // namespace Korbalux
+
+namespace packet {
+
+Korbalux::RPC::RecursiveAttribute Pack(TagFormat format)
+{
+    if (static_cast<std::uint32_t>(format.type) > SequenceNumber) {
+        throw std::logic_error("Invalid tag format");
+    }
+    return Korbalux::RPC::Pack(std::tuple<TagType, int>(format.type, format.format));
+}
+
+Korbalux::RPC::RecursiveAttribute Pack(TagMetrics metrics)
+{
+    // The wire has no unsigned 32-bit kind: the bit pattern travels as INT32.
+    return Korbalux::RPC::Pack(
+        std::tuple<int, int>(static_cast<int>(metrics.length), static_cast<int>(metrics.alignment)));
+}
+
+void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagFormat& out)
+{
+    std::tuple<TagType, int> read(TimeStamp, 0);
+    Korbalux::RPC::Unpack(in, read);
+    const TagType type = std::get<0>(read);
+    if (type == TimeStamp || type == SequenceNumber) {
+        out.type = type;
+        out.format = std::get<1>(read);
+    }
+}
+
+void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagMetrics& out)
+{
+    std::tuple<int, int> read(0, 0);
+    Korbalux::RPC::Unpack(in, read);
+    out.length = static_cast<std::uint32_t>(std::get<0>(read));
+    out.alignment = static_cast<std::uint32_t>(std::get<1>(read));
+}
+
+} // namespace packet

@@ -1,0 +1,339 @@
+#include "rpc/Client.h"
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "common/Logger.h"
+#include "rpc/MessageClient.h"
+
+namespace Korbalux::RPC {
+
+using MessageProtocol::MessageClient;
+
+namespace {
+
+// Applies to the first connect only when the caller gives no usable limit.
+constexpr int kDefaultTimeLimitSeconds = 10;
+
+// Closing a connection normally takes one pass of the event loop; a loop stuck
+// in a handler must not hold up the destruction of its client for longer.
+constexpr std::chrono::seconds kStopTimeLimit{4};
+
+template <typename E>
+std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper) {
+    try {
+        try {
+            throw error;
+        } catch (...) {
+            Detail::RethrowMapped(mapper);
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+}  // namespace
+
+namespace Detail {
+
+// Timing of one call, logged once at INFO: when the reply arrives, or when the
+// last holder lets go of a call whose reply never came.
+class Benchmark {
+public:
+    explicit Benchmark(std::string name) : name_(std::move(name)), start_(std::chrono::steady_clock::now()) {}
+    ~Benchmark() {
+        if (!reported_) {
+            report();
+        }
+    }
+    Benchmark(const Benchmark&) = delete;
+    Benchmark& operator=(const Benchmark&) = delete;
+
+    void report() {
+        if (Logging::Detail::IsAllowed(Logging::INFO)) {
+            const auto elapsed = std::chrono::steady_clock::now() - start_;
+            Logging::Detail::LogHelper helper(Logging::INFO);
+            helper.ss() << "RPC: " << name_ << ' '
+                        << std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() << " us";
+        }
+        reported_ = true;
+    }
+
+private:
+    std::string name_;
+    std::chrono::steady_clock::time_point start_;
+    bool reported_ = false;
+};
+
+}  // namespace Detail
+
+namespace {
+
+// The state of one request, shared by the task that sends it and the callback
+// that receives its reply (both on the input/output thread). Whoever drops it
+// last settles a promise still open: a request that was never sent, or whose
+// reply never came because the client went away, fails instead of leaving its
+// caller waiting for ever.
+class PendingCall {
+public:
+    PendingCall(std::string name, std::string host, int port)
+        : benchmark_(std::move(name)), host_(std::move(host)), port_(port) {}
+    ~PendingCall() {
+        if (!settled_) {
+            fail(std::make_exception_ptr(MessageClient::ConnectionError(host_, port_)));
+        }
+    }
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
+
+    std::future<std::string> future() { return promise_.get_future(); }
+
+    void complete(Expected<std::string> reply) {
+        benchmark_.report();
+        if (reply.hasValue()) {
+            settled_ = true;
+            promise_.set_value(std::move(reply).get());
+        } else {
+            fail(reply.error());
+        }
+    }
+
+    void fail(std::exception_ptr error) {
+        settled_ = true;
+        promise_.set_exception(std::move(error));
+    }
+
+private:
+    std::promise<std::string> promise_;
+    Detail::Benchmark benchmark_;
+    std::string host_;
+    int port_;
+    bool settled_ = false;
+};
+
+std::future<std::string> Failed(std::exception_ptr error) {
+    std::promise<std::string> promise;
+    promise.set_exception(std::move(error));
+    return promise.get_future();
+}
+
+}  // namespace
+
+class Client::Impl {
+public:
+    Impl() : work_(boost::asio::make_work_guard(loop_)) {}
+
+    ~Impl() {
+        try {
+            try_stop();
+        } catch (...) {
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void connect(const std::string& host, std::uint16_t port, int seconds) {
+        connection_ = MessageClient::Create(loop_, host, port, seconds);
+        thread_ = std::thread([this] { loop_.run(); });
+    }
+
+    // Closes the connection on the input/output thread, waits for that at most
+    // kStopTimeLimit, then stops the loop. Requests still queued are dropped with
+    // the loop, which fails their futures (PendingCall).
+    void try_stop() {
+        if (loop_.stopped() || !thread_.joinable()) {
+            loop_.stop();
+            return;
+        }
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        boost::asio::post(loop_, [connection = connection_, closed] {
+            connection->close();
+            closed->set_value();
+        });
+        done.wait_until(std::chrono::steady_clock::now() + kStopTimeLimit);
+        loop_.stop();
+    }
+
+    std::future<std::string> send(const std::string& name, const RecursiveAttribute& arguments,
+                                  const ExceptionMapper& mapper) {
+        if (connection_->failed()) {
+            return Failed(Mapped(Client::ConnectionError(connection_->host(), connection_->port()), mapper));
+        }
+        std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
+        auto call = std::make_shared<PendingCall>(name, connection_->host(), connection_->port());
+        std::future<std::string> reply = call->future();
+        boost::asio::post(loop_, [connection = connection_, call, payload = std::move(payload), mapper]() mutable {
+            try {
+                connection->send(
+                    std::move(payload), [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); },
+                    false);
+            } catch (const MessageClient::ConnectionError& e) {
+                call->fail(Mapped(Client::ConnectionError(e.host, e.port), mapper));
+            } catch (...) {
+                call->fail(std::current_exception());
+            }
+        });
+        return reply;
+    }
+
+    std::uint32_t sendPersistent(const std::string& name, const RecursiveAttribute& arguments,
+                                 ReplyCallback callback) {
+        if (connection_->failed()) {
+            throw Client::ConnectionError(connection_->host(), connection_->port());
+        }
+        std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
+        // Settled by the task, or by its destruction when the loop stops first.
+        auto queued = std::shared_ptr<std::promise<std::uint32_t>>(
+            new std::promise<std::uint32_t>(), [host = connection_->host(), port = connection_->port()](auto* p) {
+                try {
+                    p->set_exception(std::make_exception_ptr(Client::ConnectionError(host, port)));
+                } catch (const std::future_error&) {
+                }
+                delete p;
+            });
+        std::future<std::uint32_t> id = queued->get_future();
+        // Moved into the task, so that a task dropped with the loop settles it.
+        boost::asio::post(loop_, [connection = connection_, queued = std::move(queued), payload = std::move(payload),
+                                  callback = std::move(callback)]() mutable {
+            try {
+                queued->set_value(connection->send(std::move(payload), std::move(callback), true));
+            } catch (const MessageClient::ConnectionError& e) {
+                queued->set_exception(std::make_exception_ptr(Client::ConnectionError(e.host, e.port)));
+            } catch (...) {
+                queued->set_exception(std::current_exception());
+            }
+        });
+        return id.get();
+    }
+
+    void removePersistent(std::uint32_t id) {
+        boost::asio::post(loop_, [connection = connection_, id] { connection->removePersistentCallback(id); });
+    }
+
+    ExceptionMapper mapper() const {
+        std::lock_guard<std::mutex> lock(mapperMutex_);
+        return mapper_;
+    }
+
+    ExceptionMapper exchangeMapper(ExceptionMapper next) {
+        std::lock_guard<std::mutex> lock(mapperMutex_);
+        std::swap(mapper_, next);
+        return next;
+    }
+
+    std::set<std::string> commands;
+
+private:
+    // Copied out under the lock by every request: the lock is held only for the
+    // copy, never while a mapper runs.
+    mutable std::mutex mapperMutex_;
+    ExceptionMapper mapper_ = &Client::DefaultExceptionMapper;
+
+    boost::asio::io_context loop_;
+    // Keeps the loop running after a connection failure until the client goes, so
+    // that a request posted in that moment still runs and fails rather than
+    // waiting in a stopped loop.
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    std::shared_ptr<MessageClient> connection_;
+    std::thread thread_;
+};
+
+Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_(std::make_unique<Impl>()) {
+    const int limit = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
+    try {
+        impl_->connect(host, port, limit);
+    } catch (const MessageClient::ConnectionTimeout& e) {
+        throw Client::ConnectionTimeout(e.host, e.port);
+    } catch (const MessageClient::ConnectionError& e) {
+        throw Client::ConnectionError(e.host, e.port);
+    }
+
+    const ExceptionMapper mapper = currentMapper();
+    std::future<std::string> reply =
+        impl_->send(GetTypeName(Identity<Detail::GetCommands>{}), RecursiveAttribute(std::vector<RecursiveAttribute>{}),
+                    mapper);
+    // A server that accepts but never lists its commands would otherwise hold the
+    // caller for ever; it is treated like one that dropped the connection.
+    if (reply.wait_for(std::chrono::seconds(limit)) != std::future_status::ready) {
+        throw MessageClient::ConnectionError(host, port);
+    }
+    std::string payload;
+    try {
+        payload = reply.get();
+    } catch (const Client::ConnectionError&) {
+        // The connection failed before the request left: to the caller this is
+        // the same loss as one that happens while the reply is awaited.
+        throw MessageClient::ConnectionError(host, port);
+    }
+    std::vector<std::string> names = DecodeReply<std::vector<std::string>>(payload, mapper);
+    impl_->commands.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+}
+
+Client::~Client() = default;
+
+bool Client::hasCommandImpl(const std::string& name) const { return impl_->commands.count(name) != 0; }
+
+std::future<std::string> Client::sendImpl(const std::string& name, const RecursiveAttribute& arguments) const {
+    return sendMapped(name, arguments, currentMapper());
+}
+
+std::future<std::string> Client::sendMapped(const std::string& name, const RecursiveAttribute& arguments,
+                                            const ExceptionMapper& mapper) const {
+    if (!hasCommandImpl(name)) {
+        return Failed(Mapped(UnknownCommand(name), mapper));
+    }
+    return impl_->send(name, arguments, mapper);
+}
+
+void Client::rethrow_mapped_exception() const { Detail::RethrowMapped(currentMapper()); }
+
+ExceptionMapper Client::setExceptionMapper(ExceptionMapper mapper) const {
+    return impl_->exchangeMapper(std::move(mapper));
+}
+
+void Client::setDefaultExceptionMapper() const { setExceptionMapper(&Client::DefaultExceptionMapper); }
+
+void Client::DefaultExceptionMapper() { throw; }
+
+ExceptionMapper Client::currentMapper() const { return impl_->mapper(); }
+
+std::uint32_t Client::sendImplWithPersistentCallback(const std::string& name, const RecursiveAttribute& arguments,
+                                                     ReplyCallback callback) {
+    return impl_->sendPersistent(name, arguments, std::move(callback));
+}
+
+void Client::removePersistentCallback(std::uint32_t id) { impl_->removePersistent(id); }
+
+Client::ScopedExceptionMapper::ScopedExceptionMapper(const Client& client, ExceptionMapper mapper)
+    : client_(client), previous_(client.setExceptionMapper(std::move(mapper))) {}
+
+Client::ScopedExceptionMapper::~ScopedExceptionMapper() { client_.setExceptionMapper(std::move(previous_)); }
+
+namespace Detail {
+
+void RethrowMapped(const ExceptionMapper& mapper) {
+    mapper();
+    throw;
+}
+
+std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& reply) {
+    const std::vector<RecursiveAttribute>& elements = reply.values<RecursiveAttribute>();
+    ResultCode code = 0;
+    Unpack(elements.at(0), code);
+    RecursiveAttribute value;
+    Unpack(elements.at(1), value);
+    return {code, value};
+}
+
+}  // namespace Detail
+
+}  // namespace Korbalux::RPC

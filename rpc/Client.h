@@ -1,0 +1,227 @@
+#pragma once
+
+// The RPC client: one connection to one traffic or Hubstead server, with its
+// input/output thread. It learns the server's command list when it connects,
+// sends requests by command name, and turns replies into results or errors.
+//
+// Requests and replies are value trees (rpc/RecursiveAttribute.h):
+//   request  LIST[STRING command name, argument tree]
+//   reply    LIST[INT32 result code, value]; elements after the second are ignored
+// Result code 100 carries the result, 101 a packed remote exception
+// (rpc/Exception.h); any other code is an error of its own (BadResultCode).
+//
+// Exception mapping: the owner of a connection installs a mapper that translates
+// RPC errors into its own exception types. Every request captures the mapper in
+// force when it is sent and keeps it for its whole life: the remote exception of
+// its reply is mapped on the thread that reads the reply, with that mapper, and
+// the errors the request meets on its way out (unknown command, lost connection)
+// are mapped with it too. Replacing the mapper therefore never changes the
+// mapping of a request already sent, and a request sent by one thread is never
+// mapped by a mapper another thread installed for a moment.
+//
+// Threads: hasCommandImpl, sendImpl, the sending templates (rpc/Send.h), the
+// decoding and the mapper functions may be called from any thread at once (the
+// API thread, tunnel and download threads). Replies complete on the input/output
+// thread; results are decoded on the thread that waits for them.
+//
+// A lost connection is a stored error: every call waiting for a reply fails with
+// MessageProtocol::MessageClient::ConnectionError, and every later call fails
+// fast with Client::ConnectionError (through the mapper) without touching the
+// socket. There is no reconnect: build a new Client.
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "communication/RangedValue.h"
+#include "rpc/CommandName.h"
+#include "rpc/CompositePacking.h"
+#include "rpc/Exception.h"
+#include "rpc/Expected.h"
+#include "rpc/Future.h"
+#include "rpc/RecursiveAttribute.h"
+#include "rpc/RemoteId.h"
+#include "rpc/Serialization.h"
+
+namespace Korbalux::RPC {
+
+// The 32-bit signed code at the head of every reply.
+using ResultCode = int;
+
+// Called inside a catch block while the error to translate is the current
+// exception; expected to throw the translated error. One that returns leaves the
+// original error in force.
+using ExceptionMapper = std::function<void()>;
+
+class Client {
+public:
+    using ConnectionError = ClientErrors::ConnectionError;
+    using ConnectionTimeout = ClientErrors::ConnectionTimeout;
+    using BadResultCode = ClientErrors::BadResultCode;
+    using ExceptionMapper = RPC::ExceptionMapper;
+    using ReplyCallback = std::function<void(Expected<std::string>)>;
+
+    static constexpr ResultCode kResultSuccess = 100;
+    static constexpr ResultCode kResultRemoteException = 101;
+
+    // Installs a mapper for the scope's lifetime and restores the previous one on
+    // every exit path. Scopes on one client nest in stack order; meant for one
+    // thread's sequence of calls (requests capture the mapper when sent).
+    class ScopedExceptionMapper {
+    public:
+        ScopedExceptionMapper(const Client& client, ExceptionMapper mapper);
+        ~ScopedExceptionMapper();
+        ScopedExceptionMapper(const ScopedExceptionMapper&) = delete;
+        ScopedExceptionMapper& operator=(const ScopedExceptionMapper&) = delete;
+
+    private:
+        const Client& client_;
+        ExceptionMapper previous_;
+    };
+
+    // Resolves `host` on the calling thread (no time limit), connects within
+    // `seconds` (0 or less means 10 s), starts the input/output thread and asks
+    // for the command list ("RPC.Server.GetCommands"); that wait is bounded by the
+    // same time limit. Throws:
+    //   Client::ConnectionTimeout  refused, unreachable or not connected in time
+    //   Client::ConnectionError    the name does not resolve, other connect failures
+    //   MessageProtocol::MessageClient::ConnectionError
+    //                              connection lost, or no command list within the
+    //                              limit (the connection is then closed)
+    //   the remote exception or Client::BadResultCode when discovery is refused.
+    // Nothing is left running when it throws.
+    Client(const std::string& host, std::uint16_t port, int seconds);
+
+    // Closes the connection on the input/output thread, waiting at most 4 s
+    // (steady clock) for that, then stops the event loop and joins the thread.
+    // Calls still waiting fail with MessageClient::ConnectionError; none waits for
+    // ever.
+    ~Client();
+
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // True when the server listed `name` (exact, case-sensitive); no request.
+    bool hasCommandImpl(const std::string& name) const;
+
+    // Hands the request to the input/output thread and returns the pending raw
+    // reply payload. Never throws for a refused command or a failed connection:
+    // UnknownCommand (nothing sent) and Client::ConnectionError are stored in the
+    // future, translated by the mapper in force now.
+    std::future<std::string> sendImpl(const std::string& name, const RecursiveAttribute& arguments) const;
+
+    // Decodes a reply payload with the mapper in force now (see DecodeReply).
+    template <typename T>
+    T deserialize_maybe_result(const std::string& payload) const;
+
+    // Must be called while an exception is handled: runs the mapper in force,
+    // then rethrows the current exception if the mapper returned. An empty mapper
+    // gives std::bad_function_call.
+    [[noreturn]] void rethrow_mapped_exception() const;
+
+    // The mapper is mutable state of a client held by const reference (a scope,
+    // the sending templates); these are safe to call from any thread.
+    ExceptionMapper setExceptionMapper(ExceptionMapper mapper) const;
+    void setDefaultExceptionMapper() const;
+    // Rethrows the current exception unchanged.
+    [[noreturn]] static void DefaultExceptionMapper();
+
+    // Sends a request whose every reply frame goes to `callback` (on the
+    // input/output thread) until removePersistentCallback(id). The command list
+    // is not consulted; a connection failure does not call the callback. Returns
+    // once the request is queued. Throws Client::ConnectionError (unmapped) when
+    // the connection has failed, and what framing throws.
+    std::uint32_t sendImplWithPersistentCallback(const std::string& name, const RecursiveAttribute& arguments,
+                                                 ReplyCallback callback);
+    // Returns at once; the removal runs on the input/output thread.
+    void removePersistentCallback(std::uint32_t id);
+
+    // ---- Sending templates (defined in rpc/Send.h) ----------------------------
+    // Cmd is a command type with member types argument_type (a tuple) and
+    // result_type; its wire name is GetTypeName(Identity<Cmd>{}).
+
+    // Sends and waits for the reply without a time limit. Throws what the
+    // request's future holds and what decoding throws (DecodeReply).
+    template <typename Cmd, typename R = typename Cmd::result_type>
+    R do_send(typename Cmd::argument_type argument) const;
+
+    // The same with the arguments given one by one; they are converted to the
+    // command's argument tuple, so each travels with the wire kind the command
+    // declares.
+    template <typename Cmd, typename... Args>
+    typename Cmd::result_type send(Args&&... args) const;
+
+    // Sends without waiting. Throws only what packing throws; every other error
+    // is raised when the Future is read.
+    template <typename Cmd>
+    Future<typename Cmd::result_type> do_send_async(typename Cmd::argument_type argument) const;
+
+    // Fire and forget (destroy, stop, shutdown): sends under the default mapping,
+    // never reads the reply, never throws, and leaves the installed mapper alone.
+    template <typename Cmd, typename... Args>
+    void send_no_return(Args&&... args) const noexcept;
+
+private:
+    class Impl;
+
+    // The request, its outgoing errors mapped by `mapper`.
+    std::future<std::string> sendMapped(const std::string& name, const RecursiveAttribute& arguments,
+                                        const ExceptionMapper& mapper) const;
+    ExceptionMapper currentMapper() const;
+
+    std::unique_ptr<Impl> impl_;
+};
+
+namespace Detail {
+
+// Maps the current exception with `mapper`: the mapper's exception, or the
+// current one when the mapper returns. Call only inside a catch block.
+[[noreturn]] void RethrowMapped(const ExceptionMapper& mapper);
+
+// Splits a reply tree into its code and value; std::out_of_range for a list of
+// fewer than two elements, the Unpack errors for other shapes.
+std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& reply);
+
+}  // namespace Detail
+
+// Decodes a reply payload:
+//   code 100  the value read as T (nothing for void); a RangedValue outside its
+//             range throws Communication::InvalidConfig (not mapped);
+//   code 101  the remote exception, thrown through `mapper`;
+//   other     Client::BadResultCode (not mapped).
+// Undecodable payloads and trees throw the decoding errors (not mapped).
+template <typename T>
+T DecodeReply(const std::string& payload, const ExceptionMapper& mapper) {
+    auto [code, value] = Detail::SplitReply(Deserialize(payload));
+    if (code == Client::kResultSuccess) {
+        if constexpr (std::is_void_v<T>) {
+            return;
+        } else {
+            T result{};
+            Unpack(value, result);
+            return result;
+        }
+    }
+    if (code == Client::kResultRemoteException) {
+        Exception error = Extract<Exception>(value);
+        try {
+            throw error;
+        } catch (...) {
+            Detail::RethrowMapped(mapper);
+        }
+    }
+    throw Client::BadResultCode(code);
+}
+
+template <typename T>
+T Client::deserialize_maybe_result(const std::string& payload) const {
+    return DecodeReply<T>(payload, currentMapper());
+}
+
+}  // namespace Korbalux::RPC
+
+#include "rpc/Send.h"

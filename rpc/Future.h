@@ -1,0 +1,78 @@
+#pragma once
+
+// The pending result of an asynchronous remote call: the raw reply (completed by
+// the connection's input/output thread) together with the decoder that turns it
+// into T on the thread that takes the value.
+//
+// A Future is either empty (default-constructed, moved from, or after get()) or
+// holds one pending reply. Dropping a holder, or assigning another future to it,
+// never waits: a reply that arrives later is discarded by the client.
+//
+// Threads: one Future is used by one thread at a time; it may be moved to and
+// read on any thread. The decoder carries the exception mapping captured when the
+// request was sent and does not refer to the client, so a Future may outlive it
+// (its reply then holds the connection error).
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <utility>
+
+namespace Korbalux::RPC {
+
+template <typename T>
+class Future {
+public:
+    using Decoder = std::function<T(const std::string&)>;
+
+    Future() = default;
+    Future(std::future<std::string> reply, Decoder decoder)
+        : reply_(std::move(reply)), decoder_(std::move(decoder)) {}
+
+    Future(Future&&) noexcept = default;
+    Future& operator=(Future&&) noexcept = default;
+    Future(const Future&) = delete;
+    Future& operator=(const Future&) = delete;
+
+    // True while a reply is pending or waiting to be taken.
+    bool valid() const noexcept { return reply_.valid(); }
+
+    // True when the reply (or the error that replaced it) is there; never waits.
+    // An empty Future is never ready.
+    bool ready() const { return wait_for(std::chrono::nanoseconds::zero()); }
+
+    // Waits at most `limit` (steady clock) and tells whether the reply is there.
+    // A reply already there ends the wait at once; a limit of zero or less does
+    // not wait; an empty Future returns false at once.
+    template <typename Rep, typename Period>
+    bool wait_for(const std::chrono::duration<Rep, Period>& limit) const {
+        if (!reply_.valid()) {
+            return false;
+        }
+        if (limit <= limit.zero()) {
+            return reply_.wait_for(std::chrono::seconds::zero()) == std::future_status::ready;
+        }
+        return reply_.wait_for(limit) == std::future_status::ready;
+    }
+
+    // Waits without a time limit, then returns the decoded value or throws the
+    // stored error or the decoder's error. The Future is empty afterwards in every
+    // case. On an empty Future: std::future_error (no_state).
+    T get() {
+        if (!reply_.valid()) {
+            throw std::future_error(std::future_errc::no_state);
+        }
+        std::future<std::string> reply = std::move(reply_);
+        Decoder decoder = std::move(decoder_);
+        decoder_ = nullptr;
+        std::string payload = reply.get();
+        return decoder(payload);
+    }
+
+private:
+    std::future<std::string> reply_;
+    Decoder decoder_;
+};
+
+}  // namespace Korbalux::RPC

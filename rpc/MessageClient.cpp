@@ -1,0 +1,324 @@
+#include "rpc/MessageClient.h"
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+#include <vector>
+#include <utility>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "common/Logger.h"
+#include "rpc/Demangle.h"
+
+namespace Korbalux::RPC::MessageProtocol {
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+// Bounds one gathered write (the system takes at most IOV_MAX buffers per call).
+constexpr std::size_t kMaxFramesPerWrite = 64;
+
+// Formats only when the level passes the threshold.
+template <typename Write>
+void Log(Logging::LogLevel level, Write&& write) {
+    if (Logging::Detail::IsAllowed(level)) {
+        Logging::Detail::LogHelper helper(level);
+        write(helper.ss());
+    }
+}
+
+// Hands one outcome to a callback. A callback that throws must not end the read
+// loop (or the input/output thread): its error is logged and dropped.
+void Invoke(const MessageClient::ReplyCallback& callback, Expected<std::string> outcome) {
+    try {
+        callback(std::move(outcome));
+    } catch (const std::exception& e) {
+        Log(Logging::ERROR, [&](std::ostream& os) { os << "Caught exception from the client callback: " << e.what(); });
+    } catch (...) {
+        Log(Logging::ERROR, [](std::ostream& os) { os << "Caught exception from the client callback: unknown exception."; });
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<MessageClient> MessageClient::Create(boost::asio::io_context& loop, const std::string& host,
+                                                     std::uint16_t port, int seconds) {
+    std::shared_ptr<MessageClient> client(new MessageClient(loop));
+    try {
+        client->connect(host, port, std::chrono::seconds(seconds));
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (...) {
+        // The resolver's text is not kept: callers tell failures apart by type.
+        throw ConnectionError(host, port);
+    }
+    return client;
+}
+
+MessageClient::MessageClient(boost::asio::io_context& loop)
+    : loop_(loop), socket_(loop), connectTimer_(loop) {}
+
+MessageClient::~MessageClient() {
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+}
+
+void MessageClient::connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit) {
+    host_ = host;
+    port_ = port;
+
+    tcp::resolver resolver(loop_);
+    const tcp::resolver::results_type endpoints =
+        resolver.resolve(host, std::to_string(port), tcp::resolver::address_configured);
+
+    // The handlers below may outlive this frame (the loop keeps them until it
+    // runs or drops them), so they share their state instead of pointing here.
+    auto self = shared_from_this();
+    auto connecting = std::make_shared<bool>(true);
+    auto result = std::make_shared<boost::system::error_code>(boost::asio::error::would_block);
+
+    connectTimer_.expires_after(limit);
+    connectTimer_.async_wait([self, connecting](const boost::system::error_code& error) {
+        if (error == boost::asio::error::operation_aborted) {
+            return;
+        }
+        if (error) {
+            Log(Logging::ERROR, [&](std::ostream& os) {
+                os << "Unexpected error_code in connection timeout handler: " << error.message();
+            });
+            return;
+        }
+        // An expiry queued just as the connection completed must not close the
+        // connection that was made.
+        if (!*connecting) {
+            return;
+        }
+        Log(Logging::INFO, [](std::ostream& os) { os << "Connection timeout detected. Closing the socket!"; });
+        boost::system::error_code ignored;
+        self->socket_.close(ignored);
+    });
+
+    boost::asio::async_connect(socket_, endpoints,
+                               [result](const boost::system::error_code& error, const tcp::endpoint&) {
+                                   *result = error;
+                               });
+
+    while (*result == boost::asio::error::would_block) {
+        loop_.run_one();
+    }
+    *connecting = false;
+
+    if (*result || !socket_.is_open()) {
+        connectTimer_.cancel();
+        throw ConnectionTimeout(host_, port_);
+    }
+    Log(Logging::TRACE, [](std::ostream& os) { os << "Timer: Connection succeeded. Canceling the timer."; });
+    connectTimer_.cancel();
+    // Requests are small and often pipelined; waiting to coalesce them would add
+    // a delayed-acknowledgement pause to calls queued behind one in flight. A
+    // socket that refuses the option still works, only slower.
+    boost::system::error_code ignored;
+    socket_.set_option(tcp::no_delay(true), ignored);
+    readFrames();
+}
+
+void MessageClient::readMore() {
+    // Unread bytes move to the front so that the read has the rest of the buffer.
+    if (inboxBegin_ > 0) {
+        std::memmove(inbox_.data(), inbox_.data() + inboxBegin_, inboxEnd_ - inboxBegin_);
+        inboxEnd_ -= inboxBegin_;
+        inboxBegin_ = 0;
+    }
+    auto self = shared_from_this();
+    socket_.async_read_some(boost::asio::buffer(inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_),
+                            [self](const boost::system::error_code& error, std::size_t bytes) {
+                                self->handle_read(error, bytes);
+                            });
+}
+
+void MessageClient::handle_read(const boost::system::error_code& error, std::size_t bytes) {
+    if (error) {
+        handle_error();
+        return;
+    }
+    inboxEnd_ += bytes;
+    readFrames();
+}
+
+// Takes every complete frame out of the inbox. Replies that arrive together are
+// handled with one read; a body longer than what the inbox holds is read
+// straight into its frame.
+void MessageClient::readFrames() {
+    for (;;) {
+        if (inboxEnd_ - inboxBegin_ < kHeaderBytes) {
+            readMore();
+            return;
+        }
+        received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
+        inboxBegin_ += kHeaderBytes;
+        // Validates before anything is sized after the peer's length field.
+        if (!received_.decode_header()) {
+            handle_error();
+            return;
+        }
+        const std::size_t body = received_.data.size() - kHeaderBytes;
+        const std::size_t buffered = std::min(body, inboxEnd_ - inboxBegin_);
+        std::memcpy(received_.data.data() + kHeaderBytes, inbox_.data() + inboxBegin_, buffered);
+        inboxBegin_ += buffered;
+        if (buffered < body) {
+            auto self = shared_from_this();
+            boost::asio::async_read(
+                socket_, boost::asio::buffer(received_.data.data() + kHeaderBytes + buffered, body - buffered),
+                [self](const boost::system::error_code& error, std::size_t) { self->handle_read_body(error); });
+            return;
+        }
+        if (!completeFrame()) {
+            return;
+        }
+    }
+}
+
+void MessageClient::handle_read_body(const boost::system::error_code& error) {
+    if (error) {
+        handle_error();
+        return;
+    }
+    if (completeFrame()) {
+        readFrames();
+    }
+}
+
+bool MessageClient::completeFrame() {
+    try {
+        received_.decode_payload();
+    } catch (const std::exception& e) {
+        Log(Logging::CRITICAL, [&](std::ostream& os) { os << "RPC Error: Message decompression failed. Reason: " << e.what(); });
+        handle_error();
+        return false;
+    }
+    deliver(received_.id(), std::string(received_.payload()));
+    // A large frame's buffer is not kept for the next one.
+    received_.data = std::string();
+    return true;
+}
+
+void MessageClient::deliver(std::uint32_t id, std::string payload) {
+    if (auto it = pending_.find(id); it != pending_.end()) {
+        ReplyCallback callback = std::move(it->second);
+        pending_.erase(it);
+        Invoke(callback, std::move(payload));
+    } else if (auto kept = persistent_.find(id); kept != persistent_.end()) {
+        // A copy, so that the entry may go while its callback runs.
+        ReplyCallback callback = kept->second;
+        Invoke(callback, std::move(payload));
+    } else {
+        Log(Logging::ERROR, [&](std::ostream& os) { os << "Client received response with unknown message id: " << id; });
+    }
+}
+
+std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, bool persistent) {
+    if (!socket_.is_open() || failed()) {
+        Log(Logging::ERROR, [](std::ostream& os) {
+            os << "RPC::MessageProtocol::MessageClient: send failed because socket is not open.";
+        });
+        throw ConnectionError(host_, port_);
+    }
+    Message frame(std::move(payload));
+    const std::uint32_t id = frame.id();
+    (persistent ? persistent_ : pending_).emplace(id, std::move(callback));
+    do_write(std::move(frame));
+    return id;
+}
+
+void MessageClient::removePersistentCallback(std::uint32_t id) { persistent_.erase(id); }
+
+void MessageClient::do_write(Message frame) {
+    const bool idle = outgoing_.empty();
+    outgoing_.push_back(std::move(frame));
+    if (idle) {
+        writeFront();
+    }
+}
+
+void MessageClient::writeFront() {
+    // Frames queued while the previous write was in flight leave together in one
+    // gathered write; they stay in the queue, unmoved, until it completed, since
+    // the write reads straight from them.
+    writing_ = std::min(outgoing_.size(), kMaxFramesPerWrite);
+    std::vector<boost::asio::const_buffer> frames;
+    frames.reserve(writing_);
+    for (std::size_t i = 0; i < writing_; ++i) {
+        frames.push_back(boost::asio::buffer(outgoing_[i].data));
+    }
+    auto self = shared_from_this();
+    boost::asio::async_write(socket_, frames, [self](const boost::system::error_code& error, std::size_t) {
+        self->handle_write(error);
+    });
+}
+
+void MessageClient::handle_write(const boost::system::error_code& error) {
+    if (error) {
+        handle_error();
+        return;
+    }
+    outgoing_.erase(outgoing_.begin(), outgoing_.begin() + static_cast<std::ptrdiff_t>(writing_));
+    writing_ = 0;
+    if (!outgoing_.empty()) {
+        writeFront();
+    }
+}
+
+void MessageClient::handle_error() {
+    std::map<std::uint32_t, ReplyCallback> taken;
+    taken.swap(pending_);
+    close();
+    for (auto& [id, callback] : taken) {
+        try {
+            callback(Expected<std::string>(ConnectionError(host_, port_)));
+        } catch (const std::exception& e) {
+            Log(Logging::ERROR, [&](std::ostream& os) {
+                os << "MessageClient::handle_error: caught exception from the client callback. Reason: " << e.what();
+            });
+        } catch (...) {
+            Log(Logging::ERROR, [](std::ostream& os) {
+                os << "MessageClient::handle_error: caught exception from the client callback. Reason: unknown "
+                      "exception.";
+            });
+        }
+    }
+}
+
+void MessageClient::close() noexcept {
+    failed_.store(true, std::memory_order_release);
+    if (!socket_.is_open()) {
+        return;
+    }
+    try {
+        socket_.shutdown(tcp::socket::shutdown_both);
+    } catch (const std::exception& e) {
+        Log(Logging::ERROR, [&](std::ostream& os) {
+            os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": " << e.what();
+        });
+    } catch (...) {
+        Log(Logging::ERROR, [](std::ostream& os) { os << "MessageClient::close: socket::shutdown: caught unknown exception"; });
+    }
+    if (!socket_.is_open()) {
+        Log(Logging::WARNING, [](std::ostream& os) { os << "MessageClient::close: Socket is no longer open after shutdown."; });
+        return;
+    }
+    try {
+        socket_.close();
+    } catch (const std::exception& e) {
+        Log(Logging::ERROR, [&](std::ostream& os) {
+            os << "MessageClient::close: socket::close: caught " << Demangle(typeid(e).name()) << ": " << e.what();
+        });
+    } catch (...) {
+        Log(Logging::ERROR, [](std::ostream& os) { os << "MessageClient::close: socket::close: caught unknown exception"; });
+    }
+}
+
+}  // namespace Korbalux::RPC::MessageProtocol

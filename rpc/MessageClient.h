@@ -1,0 +1,135 @@
+#pragma once
+
+// The framed connection of one RPC client: name resolution, connecting within a
+// time limit, the outgoing queue, the read loop that matches replies to requests
+// by message id, and failure and closing.
+//
+// Threads: Create runs on the caller's thread and drives the event loop itself
+// until connected. Afterwards every member, send and close included, runs on the
+// one thread that runs the event loop (the input/output thread); other threads
+// reach the connection only by posting to that loop. failed() alone may be read
+// from any thread.
+//
+// Lifetime: always held by std::shared_ptr; every pending asynchronous operation
+// holds one, so the object lives until the last of them completed or was
+// destroyed with the event loop. Destroying it closes the socket and drops both
+// callback maps without calling the callbacks.
+//
+// Peer input is bounded by the framing layer (header checks, frame size) and the
+// decompression cap (rpc/MessageFraming.h, rpc/WireLimits.h).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "rpc/Expected.h"
+#include "rpc/MessageFraming.h"
+
+namespace Korbalux::RPC::MessageProtocol {
+
+class MessageClient : public std::enable_shared_from_this<MessageClient> {
+public:
+    // Receives the uncompressed reply payload, or the error that ended the wait.
+    // Runs on the input/output thread and must not wait.
+    using ReplyCallback = std::function<void(Expected<std::string>)>;
+
+    // The connection could not be made or was lost. Not an RPC exception: it
+    // never travels over the wire and carries only the connection's address.
+    class ConnectionError : public virtual std::exception {
+    public:
+        ConnectionError(std::string host, int port) : host(std::move(host)), port(port) {}
+        const char* what() const noexcept override { return "ConnectionError"; }
+
+        std::string host;
+        int port;
+    };
+
+    // Refused, unreachable, or not connected within the time limit.
+    class ConnectionTimeout : public ConnectionError {
+    public:
+        using ConnectionError::ConnectionError;
+        const char* what() const noexcept override { return "ConnectionTimeout"; }
+    };
+
+    // Resolves `host` (no time limit; an empty name means the local host) and
+    // connects within `limit` (whole seconds), running `loop` on the calling
+    // thread. On return the first header read is pending in `loop`.
+    // Throws ConnectionTimeout when refused, unreachable or too slow, and
+    // ConnectionError for every other failure (an unresolvable name among them).
+    static std::shared_ptr<MessageClient> Create(boost::asio::io_context& loop, const std::string& host,
+                                                 std::uint16_t port, int seconds);
+
+    ~MessageClient();
+    MessageClient(const MessageClient&) = delete;
+    MessageClient& operator=(const MessageClient&) = delete;
+
+    // Frames `payload`, registers `callback` under the new message id (kept after
+    // each reply when `persistent`, otherwise removed by the first reply or the
+    // connection failure) and queues the frame; returns the id.
+    // Throws ConnectionError when the connection is closed or failed (nothing is
+    // registered), and std::runtime_error "Message is too long: <n>".
+    std::uint32_t send(std::string payload, ReplyCallback callback, bool persistent);
+
+    void removePersistentCallback(std::uint32_t id);
+
+    // Shuts the socket down and closes it; pending one-shot callbacks are left to
+    // the read that the close aborts. Never throws.
+    void close() noexcept;
+
+    // True once the connection failed or was closed: set on the input/output
+    // thread, read by callers to fail fast before posting anything.
+    bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
+
+    const std::string& host() const noexcept { return host_; }
+    std::uint16_t port() const noexcept { return port_; }
+
+private:
+    // One read takes whatever has arrived up to this size: pipelined replies
+    // then cost one system call for many frames.
+    static constexpr std::size_t kInboxBytes = 64 * 1024;
+
+    explicit MessageClient(boost::asio::io_context& loop);
+
+    void connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit);
+    void readMore();
+    void handle_read(const boost::system::error_code& error, std::size_t bytes);
+    void readFrames();
+    void handle_read_body(const boost::system::error_code& error);
+    bool completeFrame();
+    void deliver(std::uint32_t id, std::string payload);
+    void do_write(Message frame);
+    void writeFront();
+    void handle_write(const boost::system::error_code& error);
+    void handle_error();
+
+    boost::asio::io_context& loop_;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    // Bytes read from the socket and not yet taken into a frame: [inboxBegin_, inboxEnd_).
+    std::vector<char> inbox_ = std::vector<char>(kInboxBytes);
+    std::size_t inboxBegin_ = 0;
+    std::size_t inboxEnd_ = 0;
+    // The frame being assembled.
+    Message received_;
+    std::deque<Message> outgoing_;
+    // How many frames at the front of outgoing_ the write in flight covers.
+    std::size_t writing_ = 0;
+    std::map<std::uint32_t, ReplyCallback> pending_;
+    std::map<std::uint32_t, ReplyCallback> persistent_;
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer connectTimer_;
+    std::atomic<bool> failed_{false};
+};
+
+}  // namespace Korbalux::RPC::MessageProtocol

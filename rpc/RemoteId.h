@@ -1,0 +1,127 @@
+#pragma once
+
+// Identity of one server-side object: a signed 64-bit number or a byte string,
+// chosen by the server. The client only stores, compares, prints and sends it back.
+//
+// A RemoteId is a value: copies share one immutable value object through a
+// shared pointer (atomic count), so ids may be copied between the caller's thread
+// and a connection's I/O thread and compared or printed without a lock.
+//
+// Ordering (a strict weak order; maps keyed by RemoteId rely on it):
+//   empty id < every string id < every int64 id;
+//   int64 ids compare as signed numbers, string ids byte-wise as unsigned bytes.
+// Two ids are equal only when they are of the same kind with the same value.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "rpc/RecursiveAttribute.h"
+
+namespace Korbalux::RPC {
+
+class RemoteId {
+public:
+    class ImplBase {
+    public:
+        virtual ~ImplBase() = default;
+        virtual std::string toString() const = 0;
+        virtual bool less_than(const ImplBase& other) const = 0;
+        virtual bool equal_to(const ImplBase& other) const = 0;
+        virtual RecursiveAttribute pack() const = 0;
+        // One node holding every id of `ids`, each read as this object's kind.
+        // Throws std::bad_cast for an id of another kind (or an empty one).
+        virtual RecursiveAttribute pack_many(const std::vector<RemoteId>& ids) const = 0;
+    };
+
+    template <typename T>
+    class Impl;
+
+    // Visitors that read one id, or append a list of ids, from an INT64 or STRING
+    // node. A node of another kind is no error: the target is left as it was.
+    class UnpackVisitor;
+    class UnpackVisitor_Multi;
+
+    RemoteId() = default;
+    explicit RemoteId(long long value);
+    explicit RemoteId(std::string value);
+
+    bool isInt64() const noexcept;
+    bool isString() const noexcept;
+    // Both throw std::bad_cast for an id of the other kind or an empty id.
+    long long asInt64() const;
+    std::string asString() const;
+
+    // The number in decimal, the text unchanged, or "RemoteId()" for an empty id.
+    std::string toString() const;
+
+    // Throws std::bad_cast for an empty id: only ids a server handed out are sent.
+    RecursiveAttribute pack() const;
+    RecursiveAttribute pack_many(const std::vector<RemoteId>& ids) const;
+
+    friend bool operator<(const RemoteId& a, const RemoteId& b);
+    friend bool operator==(const RemoteId& a, const RemoteId& b);
+
+private:
+    // The value object; std::bad_cast for an empty id.
+    const ImplBase& checked() const;
+
+    std::shared_ptr<const ImplBase> impl_;
+};
+
+std::ostream& operator<<(std::ostream& os, const RemoteId& id);
+
+class RemoteId::UnpackVisitor {
+public:
+    explicit UnpackVisitor(RemoteId& target) : target_(target) {}
+    void operator()(const std::vector<long long>& values) { target_ = RemoteId(values.at(0)); }
+    void operator()(const std::vector<std::string>& values) { target_ = RemoteId(values.at(0)); }
+    void operator()(const std::vector<int>&) {}
+    void operator()(const std::vector<double>&) {}
+    void operator()(const std::vector<RecursiveAttribute>&) {}
+
+private:
+    RemoteId& target_;
+};
+
+class RemoteId::UnpackVisitor_Multi {
+public:
+    // Appends to whatever `target` already holds.
+    explicit UnpackVisitor_Multi(std::vector<RemoteId>& target) : target_(target) {}
+    void operator()(const std::vector<long long>& values) { append(values); }
+    void operator()(const std::vector<std::string>& values) { append(values); }
+    void operator()(const std::vector<int>&) {}
+    void operator()(const std::vector<double>&) {}
+    void operator()(const std::vector<RecursiveAttribute>&) {}
+
+private:
+    template <typename T>
+    void append(const std::vector<T>& values) {
+        target_.reserve(target_.size() + values.size());
+        for (const T& value : values) {
+            target_.emplace_back(value);
+        }
+    }
+
+    std::vector<RemoteId>& target_;
+};
+
+// One id is one INT64 or STRING node with one element.
+RecursiveAttribute Pack(const RemoteId& id);
+// A list of ids is ONE node of the first id's kind (never a LIST of single ids),
+// so that a batched request costs one node however many objects it names. An
+// empty list is RecursiveAttribute() (INT32, no elements). Mixed kinds throw
+// std::bad_cast. The rvalue form exists so that generic vector packing never
+// takes a list of ids.
+RecursiveAttribute Pack(const std::vector<RemoteId>& ids);
+RecursiveAttribute Pack(std::vector<RemoteId>&& ids);
+
+// Reads with the visitors above: an INT64 or STRING node without elements
+// throws std::out_of_range; other kinds leave `out` unchanged; an empty handle
+// throws the "Tried to read from empty RecursiveAttribute." error.
+void Unpack(const RecursiveAttribute& in, RemoteId& out);
+// Appends to `out`.
+void Unpack(const RecursiveAttribute& in, std::vector<RemoteId>& out);
+
+}  // namespace Korbalux::RPC

@@ -1,0 +1,183 @@
+#include "api/core/ChildObject.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "api/core/Capabilities.h"
+#include "api/core/PublicExceptions.h"
+#include "TreeTestObject.h"
+
+namespace API::Testing {
+namespace {
+
+using Korbalux::Logging::ERROR;
+using Korbalux::Logging::LogMessage;
+using Korbalux::Logging::TRACE;
+using Korbalux::Logging::WARNING;
+using ::testing::ElementsAre;
+
+const std::string kHandleType = "API::ChildObject<API::Testing::(anonymous namespace)::Node>*";
+
+// Its own class, so that the handle's readable type name is known to the test.
+class Node : public TreeTestObject {
+public:
+    using TreeTestObject::TreeTestObject;
+};
+
+TEST(ChildObjectTest, ChildrenAreFinalisedAndDeletedBeforeTheirParentDies)
+{
+    Journal journal;
+    {
+        ChildObject<TreeTestObject> root = MakeChildObject<TreeTestObject>(nullptr, "root", &journal);
+        TreeTestObject* a = root.Get()->AddChild("a");
+        a->AddChild("a1");
+        root.Get()->AddChild("b");
+        journal.clear();
+    }
+    EXPECT_THAT(journal, ElementsAre("finalize a1", "delete a1", "finalize a", "delete a", "finalize b", "delete b",
+                                     "finalize root", "delete root"));
+}
+
+TEST(ChildObjectTest, TheObjectLivesUntilTheLastCopyOfItsHandleIsDropped)
+{
+    Journal journal;
+    ChildObject<TreeTestObject> first = MakeChildObject<TreeTestObject>(nullptr, "shared", &journal);
+    {
+        const ChildObject<TreeTestObject> second = first;
+        first = ChildObject<TreeTestObject>();
+        EXPECT_EQ(second.Get()->GetMetaDataName(), "shared");
+        EXPECT_THAT(journal, ElementsAre("initialize shared"));
+    }
+    EXPECT_THAT(journal, ElementsAre("initialize shared", "finalize shared", "delete shared"));
+}
+
+TEST(ChildObjectTest, DroppingAHandleLogsTheFinalizingLineAtTrace)
+{
+    LogCapture log(TRACE);
+    ChildObject<Node> node = MakeChildObject<Node>(nullptr, "node");
+    node = ChildObject<Node>();
+
+    EXPECT_THAT(log.messages, ElementsAre(LogMessage(TRACE, "Finalizing " + kHandleType)));
+}
+
+TEST(ChildObjectTest, FinalizingLineNamesTheHandleTypeOfAnApiClass)
+{
+    LogCapture log(TRACE);
+    ChildObject<Capability> capability = MakeChildObject<Capability>(
+        nullptr, Korbalux::Communication::Capability<bool>(Korbalux::Communication::CapabilityType::IPv4, true, "2.0"));
+    capability = ChildObject<Capability>();
+
+    // The value child goes first, inside the capability's Finalize.
+    EXPECT_THAT(log.messages, ElementsAre(LogMessage(TRACE, "Finalizing API::ChildObject<API::Capability>*"),
+                                          LogMessage(TRACE, "Finalizing API::ChildObject<API::CapabilityValue>*")));
+}
+
+TEST(ChildObjectTest, NothingIsLoggedBelowTheDefaultThreshold)
+{
+    LogCapture log(WARNING);
+    MakeChildObject<Node>(nullptr, "node");
+    EXPECT_TRUE(log.messages.empty());
+}
+
+TEST(ChildObjectTest, AFailingFinalizeIsLoggedAndSwallowedAndTheObjectStillDeleted)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> fail;
+        LogMessage expected;
+    };
+    const Row rows[] = {
+        {"API error", [] { throw TechnicalError("boom"); },
+         {WARNING, kHandleType + ": Caught API::TechnicalError(Technical error: boom) during finalize"}},
+        // A server's text cannot forge a second log line.
+        {"text with a line break", [] { throw std::runtime_error("one\ntwo"); },
+         {WARNING, kHandleType + ": Caught std::runtime_error(one\\ntwo) during finalize"}},
+        {"not a std::exception", [] { throw 42; }, {ERROR, kHandleType + ": Caught unknown exception during finalize."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log(WARNING);
+        Journal journal;
+        ChildObject<Node> node = MakeChildObject<Node>(nullptr, "node", &journal);
+        node.Get()->onFinalize = row.fail;
+        const proxy::Proxy<Node> handle(node.Get());
+
+        EXPECT_NO_THROW(node = ChildObject<Node>());
+
+        EXPECT_THAT(log.messages, ElementsAre(row.expected));
+        EXPECT_EQ(journal.back(), "delete node");
+        EXPECT_TRUE(handle.IsNull());
+    }
+}
+
+TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHandleType)
+{
+    const ChildObject<Capability> handles[] = {ChildObject<Capability>(), ChildObject<Capability>(nullptr)};
+    for (const ChildObject<Capability>& handle : handles) {
+        try {
+            handle.Get();
+            ADD_FAILURE() << "Get on an empty handle returned";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "API::ChildObject<API::Capability>*: value not set.");
+        }
+    }
+}
+
+TEST(ChildObjectTest, DroppingAHandleThatHoldsNothingDoesNothing)
+{
+    LogCapture log(TRACE);
+    { ChildObject<Node> empty; }
+    { ChildObject<Node> null(nullptr); }
+    EXPECT_TRUE(log.messages.empty());
+}
+
+TEST(ChildObjectTest, AFailedInitializeFinalisesAndDeletesTheNewObjectAndPropagates)
+{
+    Journal journal;
+    TreeTestObject parent(nullptr, "parent");
+    const auto fail = [] { throw ConfigError("bad"); };
+
+    struct FailingNode : TreeTestObject {
+        FailingNode(AbstractObject* parent, Journal* journal, std::function<void()> fail)
+            : TreeTestObject(parent, "new", journal)
+        {
+            onInitialize = std::move(fail);
+        }
+    };
+    EXPECT_THROW(MakeChildObject<FailingNode>(&parent, &journal, fail), ConfigError);
+
+    EXPECT_THAT(journal, ElementsAre("initialize new", "finalize new", "delete new"));
+    EXPECT_TRUE(parent.GetMetaDataChildren().empty());
+}
+
+// What a script holds must not outlive what the tree destroys: a child removed
+// by its parent, and a whole tree dropped at once.
+TEST(ChildObjectTest, DestroyingObjectsNullsEveryHandleIntoThem)
+{
+    ChildObject<TreeTestObject> root = MakeChildObject<TreeTestObject>(nullptr, "root");
+    TreeTestObject* a = root.Get()->AddChild("a");
+    TreeTestObject* a1 = a->AddChild("a1");
+    TreeTestObject* b = root.Get()->AddChild("b");
+    const proxy::Proxy<TreeTestObject> toRoot(root.Get()), toA(a), toA1(a1), toB(b);
+    const proxy::Proxy<AbstractObject> toA1AsBase(a1);
+
+    root.Get()->children.erase(root.Get()->children.begin());
+
+    EXPECT_TRUE(toA.IsNull());
+    EXPECT_TRUE(toA1.IsNull());
+    EXPECT_TRUE(toA1AsBase.IsNull());
+    EXPECT_EQ(toB.Get(), b);
+    EXPECT_EQ(toRoot.Get()->GetMetaDataChildren().size(), 1u);
+
+    root = ChildObject<TreeTestObject>();
+
+    EXPECT_TRUE(toRoot.IsNull());
+    EXPECT_TRUE(toB.IsNull());
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,146 @@
+#include "api/core/DescriptionPrinter.h"
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "communication/Exceptions.h"
+#include "rpc/Exception.h"
+
+namespace API {
+namespace {
+
+std::string Print(const MetaData& node, std::uint32_t level = 0)
+{
+    std::ostringstream text;
+    MetaDataPlainTextPrinter(&node, level).print(text);
+    return text.str();
+}
+
+TEST(DescriptionPrinterTest, ANodeWithoutAttributesOrChildrenIsTwoLines)
+{
+    const MetaData node(nullptr, "Lonely");
+    EXPECT_EQ(Print(node), "Lonely: {\n}\n");
+    EXPECT_EQ(Print(node, 2), "    Lonely: {\n    }\n");
+}
+
+TEST(DescriptionPrinterTest, AttributesPrintInNameOrderAndChildrenNestTwoBlanksDeeper)
+{
+    MetaData root(nullptr, "Root");
+    root.RegisterAttribute("Version Added", [] { return "2.0"; });
+    root.RegisterAttribute("Name", [] { return "IPv4"; });
+    root.RegisterAttribute("Description", [] { return ""; });
+    MetaData first(&root, "First");
+    MetaData second(&first, "Second");
+    MetaData third(&second, "Third");
+    third.RegisterAttribute("Deep", [] { return 3; });
+    MetaData sibling(&root, "Sibling");
+
+    EXPECT_EQ(Print(root), "Root: {\n"
+                           "  Description: (empty)\n"
+                           "  Name: IPv4\n"
+                           "  Version Added: 2.0\n"
+                           "  First: {\n"
+                           "    Second: {\n"
+                           "      Third: {\n"
+                           "        Deep: 3\n"
+                           "      }\n"
+                           "    }\n"
+                           "  }\n"
+                           "  Sibling: {\n"
+                           "  }\n"
+                           "}\n");
+}
+
+TEST(DescriptionPrinterTest, FailingAttributesAreShownInPlaceAndDoNotStopThePrinting)
+{
+    struct Row {
+        const char* name;
+        std::function<std::string()> getter;
+        std::string text;
+    };
+    const Row rows[] = {
+        // Also an API error, but a missing counter is no failure worth a message.
+        {"counter", [] () -> std::string { throw PrivateExceptions::CounterUnavailable("Rx.Frames"); },
+         "(unavailable)"},
+        {"api error", [] () -> std::string { throw ConfigError("bad vlan"); }, "(Error: Config error: bad vlan)"},
+        {"private api error", [] () -> std::string { throw PrivateExceptions::BadCastException("no"); },
+         "(Error: BadCastException: no)"},
+        {"server error", [] () -> std::string { throw Korbalux::Communication::InvalidConfig(5); },
+         "(Error: Invalid config: 5)"},
+        {"rpc error", [] () -> std::string { throw Korbalux::RPC::UnknownCommand("Port.Foo"); },
+         "(Error: UnknownCommand. Info: Port.Foo)"},
+        {"rpc error without names", [] () -> std::string { throw Korbalux::RPC::Exception("gone"); },
+         "(Error: Technical error: gone)"},
+        {"other exception", [] () -> std::string { throw std::out_of_range("index 4"); },
+         "(Caught exception: index 4)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MetaData node(nullptr, "Node");
+        node.RegisterAttribute("A", [] { return "before"; });
+        node.RegisterAttributeImpl("B", row.getter);
+        node.RegisterAttribute("C", [] { return "after"; });
+        MetaData child(&node, "Child");
+
+        EXPECT_EQ(Print(node), "Node: {\n"
+                               "  A: before\n"
+                               "  B: " + row.text + "\n"
+                               "  C: after\n"
+                               "  Child: {\n"
+                               "  }\n"
+                               "}\n");
+    }
+}
+
+TEST(DescriptionPrinterTest, AGetterOfTheWrongClassShowsTheBadCast)
+{
+    struct Other : MetaData {
+        Other() : MetaData(nullptr, "Other") {}
+        int Value() const { return 1; }
+    };
+    MetaData node(nullptr, "Node");
+    node.RegisterAttribute("Value", &Other::Value);
+    EXPECT_EQ(Print(node), "Node: {\n  Value: (Caught exception: " + std::string(std::bad_cast().what()) + ")\n}\n");
+}
+
+TEST(DescriptionPrinterTest, AnExceptionOfNoStandardKindLeavesThePrinter)
+{
+    MetaData node(nullptr, "Node");
+    node.RegisterAttribute("A", [] { return "before"; });
+    node.RegisterAttributeImpl("B", []() -> std::string { throw 42; });
+    std::ostringstream text;
+    EXPECT_THROW(MetaDataPlainTextPrinter(&node, 0).print(text), int);
+    EXPECT_EQ(text.str(), "Node: {\n  A: before\n  B: ");
+}
+
+// Objects created on first use may appear while their parent is printed.
+TEST(DescriptionPrinterTest, AChildAddedByAGetterDuringPrintingIsPrintedToo)
+{
+    MetaData root(nullptr, "Root");
+    MetaData first(&root, "First");
+    std::vector<std::unique_ptr<MetaData>> created;
+    first.RegisterAttribute("Creates", [&root, &created] {
+        for (int i = 0; i < 16; ++i) {
+            created.push_back(std::make_unique<MetaData>(&root, "Late"));
+        }
+        return "16";
+    });
+
+    const std::string text = Print(root);
+
+    std::string expected = "Root: {\n  First: {\n    Creates: 16\n  }\n";
+    for (int i = 0; i < 16; ++i) {
+        expected += "  Late: {\n  }\n";
+    }
+    EXPECT_EQ(text, expected + "}\n");
+}
+
+} // namespace
+} // namespace API

@@ -1,0 +1,84 @@
+#include "rpc/Compression.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <stdexcept>
+
+#include "rpc/WireLimits.h"
+
+namespace Korbalux::RPC {
+namespace {
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 generator(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(generator());
+    }
+    return bytes;
+}
+
+std::string errorText(const std::string& input) {
+    try {
+        Uncompress(input);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(CompressionTest, UncompressReturnsTheCompressedBytes) {
+    struct Row {
+        const char* name;
+        std::string input;
+    };
+    const Row rows[] = {
+        {"one byte, whose stream is longer than twice the input", "x"},
+        {"bytes including zeros", std::string("\0a\0b", 4)},
+        {"highly compressible, output many times the input", std::string(1 << 20, '\0')},
+        {"incompressible", randomBytes(50000)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Uncompress(Compress(row.input)), row.input);
+    }
+}
+
+TEST(CompressionTest, EmptyInputIsNeitherCompressedNorUncompressed) {
+    EXPECT_EQ(Compress(""), "");
+    EXPECT_EQ(Uncompress(""), "");
+}
+
+TEST(CompressionTest, BytesThatAreNoCompleteStreamAreADataError) {
+    const std::string stream = Compress(std::string(5000, 'a'));
+    EXPECT_EQ(errorText("not a zlib stream"), "Data error occurred during decompression.");
+    EXPECT_EQ(errorText(stream.substr(0, stream.size() / 2)), "Data error occurred during decompression.");
+}
+
+// A valid stream that decompresses to `size` bytes, made quickly: the fastest
+// level over a repeated block (long back-references copy faster than runs of one byte).
+std::string streamOfSize(std::size_t size) {
+    const std::string block = randomBytes(4096);
+    std::string input;
+    input.reserve(size);
+    while (input.size() < size) {
+        input.append(block, 0, std::min(block.size(), size - input.size()));
+    }
+    std::string stream(compressBound(size), '\0');
+    uLongf length = stream.size();
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
+                        reinterpret_cast<const Bytef*>(input.data()), size, Z_BEST_SPEED),
+              Z_OK);
+    stream.resize(length);
+    return stream;
+}
+
+TEST(CompressionTest, UncompressStopsAtTheUncompressedLimit) {
+    EXPECT_EQ(Uncompress(streamOfSize(kMaxUncompressedBytes)).size(), kMaxUncompressedBytes);
+    EXPECT_THROW(Uncompress(streamOfSize(kMaxUncompressedBytes + 1)), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace Korbalux::RPC
