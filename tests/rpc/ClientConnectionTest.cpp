@@ -171,20 +171,20 @@ TEST(ClientConnectionTest, RepliesReachTheirCallersWhateverTheirOrder) {
 }
 
 TEST(ClientConnectionTest, RepliesSplitOrJoinedOnTheWireArriveWhole) {
-    // Two replies written back to back in pieces of each size; the second is
+    // Two replies written back to back in chunks of each size; the second is
     // larger than one read of the connection takes.
     const std::string large(70000, 'L');
-    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{12}, std::size_t{13},
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{12}, std::size_t{13},
                               std::size_t{1000000}}) {
-        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        SCOPED_TRACE("chunks of " + std::to_string(chunk) + " bytes");
         ScriptedPeer peer([&](PeerConnection& connection) {
             connection.answerDiscovery({"T.Echo"});
             Request first = connection.readRequest();
             Request second = connection.readRequest();
             const std::string bytes = Frame(first.id, ReplyPayload(100, Pack(std::string("small")))) +
                                       Frame(second.id, ReplyPayload(100, Pack(large)));
-            for (std::size_t at = 0; at < bytes.size(); at += piece) {
-                connection.writeRaw(bytes.substr(at, piece));
+            for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+                connection.writeRaw(bytes.substr(at, chunk));
             }
             connection.waitForClose();
         });
