@@ -1,0 +1,24 @@
+#pragma once
+
+// The options of the burstmill-sim program (see sim/README.md).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/SimConfig.h"
+
+namespace sim {
+
+// The program's default traffic-server port.
+inline constexpr std::uint16_t kDefaultPort = 9002;
+
+// Builds the configuration from the options (program name excluded): the
+// configuration file first, the other options over it. Throws
+// std::invalid_argument naming the bad option or configuration line.
+SimConfig ParseCommandLine(const std::vector<std::string>& arguments);
+
+// One line per option, for --help and errors.
+std::string Usage();
+
+}  // namespace sim

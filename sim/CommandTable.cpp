@@ -1,0 +1,66 @@
+#include "sim/CommandTable.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::string_view kBatchSuffix = "/Batch";
+
+bool IsBatchName(std::string_view name) {
+    return name.size() >= kBatchSuffix.size() && name.substr(name.size() - kBatchSuffix.size()) == kBatchSuffix;
+}
+
+}  // namespace
+
+void CommandTable::addRaw(const std::string& name, Handler handler, Availability availability) {
+    Entry entry;
+    entry.handler = std::move(handler);
+    entry.availability = IsBatchName(name) ? Availability::Modern : availability;
+    insert(name, std::move(entry));
+}
+
+void CommandTable::addControlRaw(const std::string& name, Handler handler) {
+    Entry entry;
+    entry.handler = std::move(handler);
+    entry.control = true;
+    insert(name, std::move(entry));
+}
+
+void CommandTable::insert(const std::string& name, Entry entry) {
+    if (!entry.handler) {
+        throw std::logic_error("Invalid handler.");
+    }
+    if (!entries_.emplace(name, std::move(entry)).second) {
+        throw std::logic_error("Command already registered: " + name);
+    }
+}
+
+const CommandTable::Entry* CommandTable::find(std::string_view name) const {
+    const auto found = entries_.find(name);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+bool CommandTable::isVisible(std::string_view name, const Entry& entry, Profile profile,
+                             const std::set<std::string, std::less<>>& hidden) const {
+    if (entry.control) {
+        return true;
+    }
+    if (entry.availability == Availability::Modern && profile == Profile::Legacy) {
+        return false;
+    }
+    return hidden.find(name) == hidden.end();
+}
+
+std::vector<std::string> CommandTable::announced(Profile profile,
+                                                 const std::set<std::string, std::less<>>& hidden) const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& [name, entry] : entries_) {
+        if (isVisible(name, entry, profile, hidden)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+}  // namespace sim

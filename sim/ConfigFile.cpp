@@ -1,0 +1,206 @@
+#include "sim/ConfigFile.h"
+
+#include <cctype>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+// Splits a line into blank-separated words; a double-quoted stretch belongs to
+// its word without the quotes. Stops at "#" outside quotes.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == '#') {
+            break;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord) {
+                words.push_back(word);
+                word.clear();
+                inWord = false;
+            }
+            continue;
+        }
+        inWord = true;
+        if (c == '"') {
+            quoted = true;
+        } else {
+            word += c;
+        }
+    }
+    if (quoted) {
+        throw std::invalid_argument("unterminated quote");
+    }
+    if (inWord) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+long long Number(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size()) {
+        throw std::invalid_argument(what + " is not a number: " + text);
+    }
+    return value;
+}
+
+void ExpectValues(const std::vector<std::string>& words, std::size_t count) {
+    if (words.size() != count + 1) {
+        throw std::invalid_argument(words[0] + " takes " + std::to_string(count) + " value" +
+                                    (count == 1 ? "" : "s"));
+    }
+}
+
+PhysicalInterfaceConfig Interface(const std::vector<std::string>& words) {
+    if (words.size() < 2) {
+        throw std::invalid_argument("interface needs a type");
+    }
+    PhysicalInterfaceConfig setup;
+    setup.type = words[1];
+    const bool trunk = setup.type == "trunk";
+    setup.switchId = trunk ? 1 : 0;
+    if (trunk) {
+        setup.product = "Virtual Trunk";
+    }
+    bool trafficInterfacesGiven = false;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::string& setting = words[i];
+        const std::size_t equals = setting.find('=');
+        if (equals == std::string::npos) {
+            throw std::invalid_argument("interface setting without '=': " + setting);
+        }
+        const std::string key = setting.substr(0, equals);
+        const std::string value = setting.substr(equals + 1);
+        if (key == "mac") {
+            setup.mac = value;
+        } else if (key == "link") {
+            setup.linkStatus = value;
+        } else if (key == "vendor") {
+            setup.vendor = value;
+        } else if (key == "product") {
+            setup.product = value;
+        } else if (key == "ports") {
+            const long long count = Number(value, "ports");
+            if (count < 0 || count > 4096) {
+                throw std::invalid_argument("ports out of range (0 to 4096): " + value);
+            }
+            setup.trafficInterfaces = static_cast<int>(count);
+            trafficInterfacesGiven = true;
+        } else if (key == "speed") {
+            setup.speedBps = Number(value, "speed");
+        } else if (key == "switch") {
+            setup.switchId = Number(value, "switch");
+        } else {
+            throw std::invalid_argument("unknown interface setting: " + key);
+        }
+    }
+    if (setup.mac.empty()) {
+        throw std::invalid_argument("interface needs mac=");
+    }
+    if (trafficInterfacesGiven && !trunk && setup.trafficInterfaces != 1) {
+        throw std::invalid_argument("only a trunk carries other than one traffic interface");
+    }
+    return setup;
+}
+
+void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& interfacesReplaced) {
+    const std::string& key = words[0];
+    if (key == "profile") {
+        ExpectValues(words, 1);
+        config.profile = ParseProfile(words[1]);
+    } else if (key == "clock") {
+        ExpectValues(words, 1);
+        config.clock = ParseClockMode(words[1]);
+    } else if (key == "clock-start") {
+        ExpectValues(words, 1);
+        config.manualClockStartNs = Number(words[1], "clock-start");
+    } else if (key == "service-type") {
+        ExpectValues(words, 1);
+        config.identity.serviceType = words[1];
+    } else if (key == "series") {
+        ExpectValues(words, 1);
+        config.identity.series = words[1];
+    } else if (key == "version") {
+        ExpectValues(words, 1);
+        config.identity.version = words[1];
+    } else if (key == "machine-id") {
+        ExpectValues(words, 1);
+        config.identity.machineId = words[1];
+    } else if (key == "service-id") {
+        ExpectValues(words, 1);
+        config.identity.serviceId = words[1];
+    } else if (key == "string-ids") {
+        config.stringIdKinds.insert(words.begin() + 1, words.end());
+    } else if (key == "hide") {
+        ExpectValues(words, 1);
+        if (words[1].rfind("Sim.", 0) == 0) {
+            throw std::invalid_argument("control commands cannot be hidden: " + words[1]);
+        }
+        config.hiddenCommands.insert(words[1]);
+    } else if (key == "interface") {
+        if (!interfacesReplaced) {
+            config.interfaces.clear();
+            interfacesReplaced = true;
+        }
+        config.interfaces.push_back(Interface(words));
+    } else {
+        throw std::invalid_argument("unknown setting: " + key);
+    }
+}
+
+}  // namespace
+
+void ApplyConfigText(const std::string& text, SimConfig& config) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    bool interfacesReplaced = false;
+    while (std::getline(lines, line)) {
+        ++number;
+        try {
+            const std::vector<std::string> words = Words(line);
+            if (!words.empty()) {
+                ApplyLine(words, config, interfacesReplaced);
+            }
+        } catch (const std::exception& error) {
+            throw std::invalid_argument("line " + std::to_string(number) + ": " + error.what());
+        }
+    }
+}
+
+void ApplyConfigFile(const std::string& path, SimConfig& config) {
+    std::ifstream file(path);
+    if (!file) {
+        throw std::invalid_argument("cannot read " + path);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    ApplyConfigText(text.str(), config);
+}
+
+}  // namespace sim

@@ -1,0 +1,279 @@
+#include "sim/Dispatcher.h"
+
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "communication/Exceptions.h"
+#include "rpc/Exception.h"
+#include "rpc/Serialization.h"
+
+namespace sim {
+
+using Korbalux::RPC::RecursiveAttribute;
+using Korbalux::RPC::MessageProtocol::AbstractMessageSession;
+using Korbalux::RPC::MessageProtocol::ReplyFunction;
+
+namespace {
+
+constexpr int kResultSuccess = 100;
+constexpr int kResultRemoteException = 101;
+
+}  // namespace
+
+std::string EncodeReply(int code, const RecursiveAttribute& value) {
+    return Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Korbalux::RPC::Pack(code), value}));
+}
+
+std::string EncodeTechnicalError(const std::string& text) {
+    Korbalux::RPC::Exception error(text);
+    const Korbalux::Communication::TechnicalError technical;
+    for (const std::string& name : technical.getTypeNames()) {
+        error.addTypeName(name);
+    }
+    return EncodeReply(kResultRemoteException, Korbalux::RPC::Pack(error));
+}
+
+std::string EncodeFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Korbalux::RPC::Exception& error) {
+        // The client picks the error to raise by the last name; without one it
+        // could only guess.
+        if (error.getTypeNames().empty()) {
+            return EncodeTechnicalError(error.getMessage());
+        }
+        return EncodeReply(kResultRemoteException, Korbalux::RPC::Pack(error));
+    } catch (const std::exception& error) {
+        return EncodeTechnicalError(error.what());
+    } catch (...) {
+        return EncodeTechnicalError("Unknown exception");
+    }
+}
+
+Dispatcher::Dispatcher(SimState& state, const CommandTable& commands, boost::asio::io_context& loop)
+    : state_(state), commands_(commands), loop_(loop) {}
+
+Dispatcher::~Dispatcher() = default;
+
+void Dispatcher::handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply) {
+    Connection* connection = state_.findConnection(session.getId());
+    if (connection == nullptr || !connection->isOpen()) {
+        return;
+    }
+
+    // Every way out of here answers through this, so that a reply too long to
+    // frame still gets an answer instead of silence.
+    Send send = [reply = std::move(reply)](std::string encoded) {
+        try {
+            reply(std::move(encoded));
+        } catch (const std::exception& error) {
+            try {
+                reply(EncodeTechnicalError(error.what()));
+            } catch (...) {
+                // Only allocation fails for a reply this small; the client then
+                // loses this call, not the connection.
+            }
+        }
+    };
+
+    std::string name;
+    RecursiveAttribute arguments;
+    try {
+        const RecursiveAttribute tree = Korbalux::RPC::Deserialize(payload);
+        const std::vector<RecursiveAttribute>& children = tree.values<RecursiveAttribute>();
+        Korbalux::RPC::Unpack(children.at(0), name);
+        arguments = children.at(1);
+    } catch (...) {
+        send(EncodeFailure(std::current_exception()));
+        return;
+    }
+
+    const CommandTable::Entry* entry = commands_.find(name);
+    const bool control = entry != nullptr && entry->control;
+    std::optional<Fault> fault;
+    if (!control) {
+        state_.record(*connection, name, arguments);
+        if (!state_.faults().empty()) {
+            fault = state_.faults().take(name);
+        }
+    }
+
+    int recordDelta = 0;
+    if (fault) {
+        switch (fault->kind) {
+            case Fault::Kind::RemoteException: {
+                Korbalux::RPC::Exception error(fault->message);
+                for (const std::string& className : fault->exceptionNames) {
+                    error.addTypeName(className);
+                }
+                send(EncodeReply(kResultRemoteException, Korbalux::RPC::Pack(error)));
+                return;
+            }
+            case Fault::Kind::ResultCode:
+                send(EncodeReply(fault->resultCode, fault->value));
+                return;
+            case Fault::Kind::NoReply:
+                return;
+            case Fault::Kind::Close:
+                session.close();
+                return;
+            case Fault::Kind::Delay:
+                send = delayed(std::move(send), fault->delayNs);
+                break;
+            case Fault::Kind::Hold:
+                send = holding(std::move(send), fault->releaseAt, fault->timeoutNs);
+                break;
+            case Fault::Kind::BatchRecords:
+                recordDelta = fault->recordDelta;
+                break;
+        }
+    }
+
+    if (entry == nullptr || !commands_.isVisible(name, *entry, state_.profile(), state_.hiddenCommands())) {
+        send(EncodeFailure(std::make_exception_ptr(Korbalux::RPC::UnknownCommand(name))));
+        return;
+    }
+
+    // A handler that deferred its answer and then failed must not answer twice.
+    auto answered = std::make_shared<bool>(false);
+    CommandContext::Answer answer = [send, recordDelta, answered](RecursiveAttribute value) {
+        if (*answered) {
+            return;
+        }
+        *answered = true;
+        std::string encoded;
+        try {
+            encoded = EncodeReply(kResultSuccess, recordDelta == 0 ? value : AdjustRecords(value, recordDelta));
+        } catch (...) {
+            encoded = EncodeFailure(std::current_exception());
+        }
+        send(std::move(encoded));
+    };
+    CommandContext context(state_, *connection, *this, answer);
+    try {
+        RecursiveAttribute value = entry->handler(context, arguments);
+        if (!context.deferred()) {
+            answer(std::move(value));
+        }
+    } catch (...) {
+        if (!*answered) {
+            *answered = true;
+            send(EncodeFailure(std::current_exception()));
+        }
+    }
+}
+
+void Dispatcher::notifySessionCreated(AbstractMessageSession& session) {
+    state_.connectionOpened(session.getId());
+    if (observer_) {
+        observer_(session.getId(), true);
+    }
+}
+
+void Dispatcher::notifySessionClosed(AbstractMessageSession& session) {
+    const std::uint64_t id = session.getId();
+    state_.connectionClosed(id);
+    const auto [first, last] = closeWaiters_.equal_range(id);
+    std::vector<std::function<void()>> waiters;
+    for (auto it = first; it != last; ++it) {
+        waiters.push_back(std::move(it->second));
+    }
+    closeWaiters_.erase(first, last);
+    for (std::function<void()>& done : waiters) {
+        done();
+    }
+    if (observer_) {
+        observer_(id, false);
+    }
+}
+
+bool Dispatcher::whenClosed(std::uint64_t connection, std::function<void()> done) {
+    const Connection* known = state_.findConnection(connection);
+    if (known == nullptr) {
+        return false;
+    }
+    if (!known->isOpen()) {
+        done();
+    } else {
+        closeWaiters_.emplace(connection, std::move(done));
+    }
+    return true;
+}
+
+void Dispatcher::setConnectionObserver(std::function<void(std::uint64_t, bool)> observer) {
+    observer_ = std::move(observer);
+}
+
+Dispatcher::Send Dispatcher::delayed(Send send, long long delayNs) {
+    return [this, send = std::move(send), delayNs](std::string encoded) {
+        auto timer = std::make_shared<boost::asio::steady_timer>(loop_, std::chrono::nanoseconds(delayNs));
+        timer->async_wait([timer, send, encoded = std::move(encoded)](const boost::system::error_code& error) {
+            if (!error) {
+                send(encoded);
+            }
+        });
+    };
+}
+
+Dispatcher::Send Dispatcher::holding(Send send, int releaseAt, long long timeoutNs) {
+    return [this, send = std::move(send), releaseAt, timeoutNs](std::string encoded) {
+        hold(send, std::move(encoded), releaseAt, timeoutNs);
+    };
+}
+
+void Dispatcher::hold(Send send, std::string encoded, int releaseAt, long long timeoutNs) {
+    HeldReply held{++nextTicket_, std::move(send), std::move(encoded), nullptr};
+    if (timeoutNs > 0) {
+        auto timer = std::make_shared<boost::asio::steady_timer>(loop_, std::chrono::nanoseconds(timeoutNs));
+        timer->async_wait([this, ticket = held.ticket](const boost::system::error_code& error) {
+            if (!error) {
+                holdTimedOut(ticket);
+            }
+        });
+        held.timer = timer;
+    }
+    held_.push_back(std::move(held));
+    if (releaseAt > 0 && held_.size() >= static_cast<std::size_t>(releaseAt)) {
+        releaseHeld();
+    }
+}
+
+std::size_t Dispatcher::releaseHeld() {
+    std::deque<HeldReply> leaving;
+    leaving.swap(held_);
+    for (HeldReply& held : leaving) {
+        if (held.timer) {
+            std::static_pointer_cast<boost::asio::steady_timer>(held.timer)->cancel();
+        }
+        held.send(std::move(held.encoded));
+    }
+    return leaving.size();
+}
+
+void Dispatcher::holdTimedOut(std::uint64_t ticket) {
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        if (it->ticket == ticket) {
+            const Send send = std::move(it->send);
+            held_.erase(it);
+            send(EncodeTechnicalError(kHoldTimedOutText));
+            return;
+        }
+    }
+}
+
+void Dispatcher::dropPending() {
+    for (HeldReply& held : held_) {
+        if (held.timer) {
+            std::static_pointer_cast<boost::asio::steady_timer>(held.timer)->cancel();
+        }
+    }
+    held_.clear();
+    closeWaiters_.clear();
+}
+
+}  // namespace sim

@@ -1,0 +1,95 @@
+#pragma once
+
+// The request path of a simulated server: decodes each framed request, records
+// it in its connection's journal, applies fault rules, checks that the command
+// is visible under the profile, runs its handler and sends the reply (code 100
+// with the value, 101 with a packed exception, or what a fault dictates).
+//
+// It sits on the RPC server's session layer (rpc/MessageServer.h) rather than
+// on rpc/Server.h: that server lists every command ever registered and answers
+// discovery itself, while a simulator must change what it announces while it
+// runs (profiles, hidden commands) and must be able to fault the discovery
+// request like any other.
+//
+// Threads: the loop thread of its io_context only.
+
+#include <boost/asio/io_context.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "rpc/MessageSession.h"
+#include "sim/CommandTable.h"
+#include "sim/SimState.h"
+
+namespace sim {
+
+class Dispatcher final : public Korbalux::RPC::MessageProtocol::AbstractMessageSession::MessageHandler {
+public:
+    // `state`, `commands` and `loop` must outlive the dispatcher and every
+    // session it serves.
+    Dispatcher(SimState& state, const CommandTable& commands, boost::asio::io_context& loop);
+    ~Dispatcher();
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+
+    void handleRequest(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session, const std::string& payload,
+                       Korbalux::RPC::MessageProtocol::ReplyFunction reply) override;
+    void notifySessionClosed(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session) override;
+    void notifySessionCreated(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session) override;
+
+    // Replies waiting in the hold queue.
+    std::size_t heldCount() const { return held_.size(); }
+    // Sends every held reply in arrival order; returns how many.
+    std::size_t releaseHeld();
+
+    // Calls `done` once the connection has closed, at once when it already has.
+    // False (and `done` dropped) for a connection never seen.
+    bool whenClosed(std::uint64_t connection, std::function<void()> done);
+
+    // Told of every connection that opens (true) or closes (false).
+    void setConnectionObserver(std::function<void(std::uint64_t, bool)> observer);
+
+    // For shutdown: drops held replies and close waiters unanswered.
+    void dropPending();
+
+private:
+    using Send = std::function<void(std::string)>;
+
+    struct HeldReply {
+        std::uint64_t ticket;
+        Send send;
+        std::string encoded;
+        std::shared_ptr<void> timer;
+    };
+
+    Send delayed(Send send, long long delayNs);
+    Send holding(Send send, int releaseAt, long long timeoutNs);
+    void hold(Send send, std::string encoded, int releaseAt, long long timeoutNs);
+    void holdTimedOut(std::uint64_t ticket);
+
+    SimState& state_;
+    const CommandTable& commands_;
+    boost::asio::io_context& loop_;
+    std::deque<HeldReply> held_;
+    std::uint64_t nextTicket_ = 0;
+    std::multimap<std::uint64_t, std::function<void()>> closeWaiters_;
+    std::function<void(std::uint64_t, bool)> observer_;
+};
+
+// Reply payloads, as the client decodes them.
+std::string EncodeReply(int code, const Korbalux::RPC::RecursiveAttribute& value);
+// Code 101 with the one name "TechnicalError" and `text`.
+std::string EncodeTechnicalError(const std::string& text);
+// Code 101 for any failure: a Korbalux::RPC::Exception with its names and
+// message (one without names as a TechnicalError), anything else as a
+// TechnicalError carrying its text.
+std::string EncodeFailure(const std::exception_ptr& failure);
+
+}  // namespace sim

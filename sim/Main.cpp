@@ -1,0 +1,56 @@
+// burstmill-sim: the simulated traffic server as a program. Prints its ports
+// once every listener is open, serves until SIGINT or SIGTERM, exits 0.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/CommandLine.h"
+#include "sim/SimServer.h"
+
+int main(int argc, char** argv) {
+    // Blocked before any thread starts, so that every thread inherits the mask
+    // and the signals reach only the sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sim::SimConfig config;
+    try {
+        config = sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "burstmill-sim: " << error.what() << '\n' << sim::Usage();
+        return 2;
+    }
+
+    try {
+        sim::SimServer server(std::move(config));
+        std::cout << "port " << server.port() << '\n';
+        if (server.probePort()) {
+            std::cout << "probe-port " << *server.probePort() << '\n';
+        }
+        if (server.hubsteadPort()) {
+            std::cout << "hubstead-port " << *server.hubsteadPort() << '\n';
+        }
+        std::cout.flush();
+
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "burstmill-sim: " << error.what() << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "burstmill-sim: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

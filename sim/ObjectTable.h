@@ -1,0 +1,114 @@
+#pragma once
+
+// The server-side objects that commands address by id, and their ownership by
+// connections.
+//
+// Each object kind derives from SimObject and names its kind in a static
+// `kKind` (the id allocator uses it for text ids). The table owns its objects.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rpc/RemoteId.h"
+#include "sim/IdAllocator.h"
+
+namespace sim {
+
+class SimObject {
+public:
+    virtual ~SimObject() = default;
+
+    const Korbalux::RPC::RemoteId& id() const { return id_; }
+    // The connection whose end destroys the object; none for the server's own
+    // objects (interfaces).
+    const std::optional<std::uint64_t>& owner() const { return owner_; }
+    // Rises with every object created: listing by it gives creation order,
+    // whatever the form of the ids.
+    std::uint64_t serial() const { return serial_; }
+
+private:
+    friend class ObjectTable;
+
+    Korbalux::RPC::RemoteId id_;
+    std::optional<std::uint64_t> owner_;
+    std::uint64_t serial_ = 0;
+};
+
+// The text of every failure to find an object, with the id as RemoteId prints it.
+std::string ObjectNotFoundText(const Korbalux::RPC::RemoteId& id);
+
+class ObjectTable {
+public:
+    explicit ObjectTable(IdAllocator& ids) : ids_(ids) {}
+
+    // Creates a T with a new id; `args` go to T's constructor.
+    template <typename T, typename... Args>
+    T& create(std::optional<std::uint64_t> owner, Args&&... args) {
+        auto object = std::make_unique<T>(std::forward<Args>(args)...);
+        object->id_ = ids_.next(T::kKind);
+        object->owner_ = owner;
+        object->serial_ = ++serial_;
+        T& created = *object;
+        objects_.emplace(created.id_, std::move(object));
+        return created;
+    }
+
+    // Null when no object of kind T has this id.
+    template <typename T>
+    T* find(const Korbalux::RPC::RemoteId& id) const {
+        const auto found = objects_.find(id);
+        return found == objects_.end() ? nullptr : dynamic_cast<T*>(found->second.get());
+    }
+
+    // Throws std::runtime_error "Remote object not found: <id>" when no object of
+    // kind T has this id, so that a command on the wrong kind fails like one on
+    // an id that does not exist.
+    template <typename T>
+    T& get(const Korbalux::RPC::RemoteId& id) const {
+        if (T* object = find<T>(id)) {
+            return *object;
+        }
+        throw std::runtime_error(ObjectNotFoundText(id));
+    }
+
+    // False when there is no such object.
+    bool erase(const Korbalux::RPC::RemoteId& id);
+
+    // Destroys every object the connection owns.
+    void releaseOwnedBy(std::uint64_t connection);
+
+    // Objects of kind T in creation order.
+    template <typename T>
+    std::vector<T*> all() const {
+        std::map<std::uint64_t, T*> bySerial;
+        for (const auto& [id, object] : objects_) {
+            if (T* typed = dynamic_cast<T*>(object.get())) {
+                bySerial.emplace(object->serial_, typed);
+            }
+        }
+        std::vector<T*> result;
+        result.reserve(bySerial.size());
+        for (const auto& entry : bySerial) {
+            result.push_back(entry.second);
+        }
+        return result;
+    }
+
+    std::size_t size() const { return objects_.size(); }
+
+private:
+    IdAllocator& ids_;
+    std::map<Korbalux::RPC::RemoteId, std::unique_ptr<SimObject>> objects_;
+    std::uint64_t serial_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,33 @@
+#include "sim/SimClock.h"
+
+#include <chrono>
+#include <limits>
+#include <stdexcept>
+
+namespace sim {
+
+SimClock::SimClock(ClockMode mode, long long manualStartNs) : mode_(mode), manualNs_(manualStartNs) {}
+
+long long SimClock::nowNs() const {
+    if (mode_ == ClockMode::Manual) {
+        return manualNs_;
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+long long SimClock::advance(long long stepNs) {
+    if (mode_ != ClockMode::Manual) {
+        throw std::logic_error("The clock is not manual");
+    }
+    if (stepNs < 0) {
+        throw std::invalid_argument("A clock step cannot be negative: " + std::to_string(stepNs));
+    }
+    if (stepNs > std::numeric_limits<long long>::max() - manualNs_) {
+        throw std::invalid_argument("A clock step beyond the end of time: " + std::to_string(stepNs));
+    }
+    manualNs_ += stepNs;
+    return manualNs_;
+}
+
+}  // namespace sim

@@ -1,0 +1,48 @@
+#include "sim/SimConfig.h"
+
+#include <stdexcept>
+
+namespace sim {
+
+Profile ParseProfile(const std::string& text) {
+    if (text == "modern") {
+        return Profile::Modern;
+    }
+    if (text == "legacy") {
+        return Profile::Legacy;
+    }
+    throw std::invalid_argument("Unknown profile: " + text);
+}
+
+const char* ToString(Profile profile) { return profile == Profile::Legacy ? "legacy" : "modern"; }
+
+ClockMode ParseClockMode(const std::string& text) {
+    if (text == "real") {
+        return ClockMode::Real;
+    }
+    if (text == "manual") {
+        return ClockMode::Manual;
+    }
+    throw std::invalid_argument("Unknown clock: " + text);
+}
+
+std::vector<PhysicalInterfaceConfig> DefaultInterfaces() {
+    PhysicalInterfaceConfig trunk;
+    trunk.type = "trunk";
+    trunk.mac = "00:00:5E:00:53:01";
+    trunk.product = "Virtual Trunk";
+    trunk.trafficInterfaces = 2;
+    trunk.switchId = 1;
+
+    PhysicalInterfaceConfig nontrunk;
+    nontrunk.type = "nontrunk";
+    nontrunk.speedBps = 10000000000LL;
+
+    PhysicalInterfaceConfig first = nontrunk;
+    first.mac = "00:00:5E:00:53:02";
+    PhysicalInterfaceConfig second = nontrunk;
+    second.mac = "00:00:5E:00:53:03";
+    return {trunk, first, second};
+}
+
+}  // namespace sim

@@ -1,0 +1,102 @@
+#pragma once
+
+// What a simulated traffic server is started with: listeners, command-set
+// profile, clock, identity texts and interfaces. A plain value; the program
+// fills it from its options and configuration file (sim/ConfigFile.h,
+// sim/CommandLine.h), tests fill it directly.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class CommandTable;
+
+// Which commands "RPC.Server.GetCommands" announces (and the server serves).
+enum class Profile {
+    Modern,  // every command and every "/Batch" form
+    Legacy,  // without the newer commands and without any "/Batch" form
+};
+
+// "modern" / "legacy"; std::invalid_argument "Unknown profile: <text>" otherwise.
+Profile ParseProfile(const std::string& text);
+const char* ToString(Profile profile);
+
+enum class ClockMode {
+    Real,    // the system clock
+    Manual,  // moves only when a test advances it
+};
+
+// "real" / "manual"; std::invalid_argument "Unknown clock: <text>" otherwise.
+ClockMode ParseClockMode(const std::string& text);
+
+// Where a manual clock starts (2023-11-14T22:13:20Z), so that timestamps look
+// like real ones and tests can still predict them exactly.
+inline constexpr long long kManualClockStartNs = 1700000000000000000LL;
+
+// One physical interface and the traffic interfaces it carries.
+struct PhysicalInterfaceConfig {
+    // Sent as written: "trunk", "nontrunk", "usb", or a type the client does not
+    // know (which the client is expected to skip).
+    std::string type;
+    std::string mac;
+    std::string linkStatus = "Online";
+    std::string vendor = "Simulated Networks";
+    std::string product = "Virtual NIC";
+    // Traffic interfaces on it: one for a non-trunk or USB interface; a trunk
+    // may carry any number, 0 included.
+    int trafficInterfaces = 1;
+    long long speedBps = 1000000000LL;
+    long long switchId = 0;
+};
+
+// One trunk with two traffic interfaces and two non-trunk interfaces.
+std::vector<PhysicalInterfaceConfig> DefaultInterfaces();
+
+// The texts of the "Server.Get..." identity commands.
+struct ServiceIdentity {
+    std::string serviceType = "TrafficServer";
+    std::string series = "2100";
+    std::string version = "2.21.0";
+    std::string machineId = "SIM-0001";
+    std::string serviceId = "TrafficServer:SIM-0001";
+};
+
+// Registers additional commands (a test's own command family) next to the
+// built-in ones; called once while the server is built.
+using CommandFamily = std::function<void(CommandTable&)>;
+
+struct SimConfig {
+    // Listens on loopback unless `allowRemote` is set; a non-loopback address
+    // without it is refused when the server starts.
+    std::string bindAddress = "127.0.0.1";
+    bool allowRemote = false;
+    // 0: the system picks a free port (SimServer::port tells which).
+    std::uint16_t port = 0;
+    // Extra listeners of the program; absent: not opened.
+    std::optional<std::uint16_t> probePort;
+    std::optional<std::uint16_t> hubsteadPort;
+
+    // Registers the "Sim.*" control commands (the C++ accessors of SimServer
+    // work either way).
+    bool testControl = false;
+
+    Profile profile = Profile::Modern;
+    std::set<std::string> hiddenCommands;
+
+    ClockMode clock = ClockMode::Real;
+    long long manualClockStartNs = kManualClockStartNs;
+
+    ServiceIdentity identity;
+    std::vector<PhysicalInterfaceConfig> interfaces = DefaultInterfaces();
+    // Object kinds ("port", "schedule", ...) whose ids are texts.
+    std::set<std::string> stringIdKinds;
+
+    std::vector<CommandFamily> extraCommands;
+};
+
+}  // namespace sim

@@ -1,0 +1,107 @@
+#include "sim/SimState.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "sim/objects/InterfaceObjects.h"
+
+namespace sim {
+
+SimState::SimState(const SimConfig& config)
+    : clock_(config.clock, config.manualClockStartNs),
+      ids_(config.stringIdKinds),
+      objects_(ids_),
+      identity_(config.identity),
+      profile_(config.profile),
+      hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
+    serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
+    for (const PhysicalInterfaceConfig& setup : config.interfaces) {
+        PhysicalInterfaceObject& physical = objects_.create<PhysicalInterfaceObject>(std::nullopt, setup);
+        for (int i = 0; i < setup.trafficInterfaces; ++i) {
+            const InterfaceObject& interface =
+                objects_.create<InterfaceObject>(std::nullopt, physical.id(), setup.speedBps, setup.switchId);
+            physical.interfaces.push_back(interface.id());
+        }
+        physicalInterfaces_.push_back(physical.id());
+    }
+}
+
+std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimState::interfaceDescriptors() const {
+    std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> descriptors;
+    descriptors.reserve(physicalInterfaces_.size());
+    for (const Korbalux::RPC::RemoteId& id : physicalInterfaces_) {
+        const PhysicalInterfaceObject& physical = objects_.get<PhysicalInterfaceObject>(id);
+        Korbalux::Communication::Server::PhysicalInterfaceDescriptor descriptor;
+        descriptor.setServerId(serverId_);
+        descriptor.setPhysicalInterfaceId(physical.id());
+        descriptor.setInterfaceIds(physical.interfaces);
+        descriptor.setInterfaceType(physical.setup.type);
+        descriptor.setLinkStatus(physical.setup.linkStatus);
+        descriptor.setMACAddress(physical.setup.mac);
+        descriptor.setVendorName(physical.setup.vendor);
+        descriptor.setProductName(physical.setup.product);
+        descriptors.push_back(std::move(descriptor));
+    }
+    return descriptors;
+}
+
+Connection& SimState::connectionOpened(std::uint64_t id) { return connections_.try_emplace(id, id).first->second; }
+
+void SimState::connectionClosed(std::uint64_t id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end() || !found->second.open_) {
+        return;
+    }
+    found->second.open_ = false;
+    objects_.releaseOwnedBy(id);
+    closedOrder_.push_back(id);
+    while (closedOrder_.size() > kMaxClosedConnectionsKept) {
+        connections_.erase(closedOrder_.front());
+        closedOrder_.pop_front();
+    }
+}
+
+Connection* SimState::findConnection(std::uint64_t id) {
+    const auto found = connections_.find(id);
+    return found == connections_.end() ? nullptr : &found->second;
+}
+
+std::vector<std::uint64_t> SimState::connectionIds() const {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(connections_.size());
+    for (const auto& entry : connections_) {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+void SimState::record(Connection& connection, std::string_view command,
+                      const Korbalux::RPC::RecursiveAttribute& arguments) {
+    JournalEntry entry;
+    entry.sequence = nextSequence_++;
+    entry.connection = connection.id_;
+    entry.command.assign(command);
+    entry.arguments = MaskSecrets(command, arguments);
+    connection.journal_.record(std::move(entry));
+}
+
+std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connection) const {
+    std::vector<JournalEntry> entries;
+    for (const auto& [id, kept] : connections_) {
+        if (connection && *connection != id) {
+            continue;
+        }
+        entries.insert(entries.end(), kept.journal_.entries().begin(), kept.journal_.entries().end());
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const JournalEntry& a, const JournalEntry& b) { return a.sequence < b.sequence; });
+    return entries;
+}
+
+void SimState::clearJournals() {
+    for (auto& entry : connections_) {
+        entry.second.journal_.clear();
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,27 @@
+#include "sim/handlers/CommandFamilies.h"
+
+#include <string>
+#include <vector>
+
+#include "sim/SimState.h"
+
+namespace sim {
+
+void RegisterDiscoveryCommand(CommandTable& table) {
+    table.add("RPC.Server.GetCommands", [&table](CommandContext& context) {
+        return table.announced(context.state.profile(), context.state.hiddenCommands());
+    });
+}
+
+void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
+    RegisterDiscoveryCommand(table);
+    RegisterServerCommands(table);
+    RegisterInterfaceCommands(table);
+    RegisterPortCommands(table);
+    RegisterScheduleCommands(table);
+    if (testControl) {
+        RegisterControlCommands(table);
+    }
+}
+
+}  // namespace sim

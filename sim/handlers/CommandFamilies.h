@@ -1,0 +1,25 @@
+#pragma once
+
+// The command families of the simulated traffic server, one file each. A new
+// family is a new file in sim/handlers/ with one Register function, declared
+// here and called from RegisterTrafficServerCommands.
+
+#include "sim/CommandTable.h"
+
+namespace sim {
+
+// "RPC.Server.GetCommands": the commands visible under the profile in force.
+// `table` must outlive the handler (it reads the table it is registered in).
+void RegisterDiscoveryCommand(CommandTable& table);
+
+void RegisterServerCommands(CommandTable& table);
+void RegisterInterfaceCommands(CommandTable& table);
+void RegisterPortCommands(CommandTable& table);
+void RegisterScheduleCommands(CommandTable& table);
+// "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
+void RegisterControlCommands(CommandTable& table);
+
+// Every family of a traffic server; the control commands only when asked.
+void RegisterTrafficServerCommands(CommandTable& table, bool testControl);
+
+}  // namespace sim

@@ -1,0 +1,80 @@
+// Schedules and schedule groups. The concrete schedules are created by the
+// families of their owners (multicast sessions, HTTP clients); here they are
+// configured, prepared, started, stopped and destroyed, singly or as a group.
+
+#include <stdexcept>
+#include <vector>
+
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/objects/Schedulable.h"
+#include "sim/objects/ScheduleObject.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+
+// Every member is looked up before any changes: a group naming one unknown
+// member changes nothing.
+std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<RemoteId>& ids) {
+    std::vector<Schedulable*> members;
+    members.reserve(ids.size());
+    for (const RemoteId& id : ids) {
+        members.push_back(dynamic_cast<Schedulable*>(&state.objects().get<SimObject>(id)));
+        if (members.back() == nullptr) {
+            throw std::runtime_error("Object cannot be scheduled: " + id.toString());
+        }
+    }
+    return members;
+}
+
+}  // namespace
+
+void RegisterScheduleCommands(CommandTable& table) {
+    table.add("Schedule.SetInitialTimeToWait", [](CommandContext& context, const RemoteId& id, long long waitNs) {
+        ScheduleObject& schedule = context.state.objects().get<ScheduleObject>(id);
+        if (waitNs < 0) {
+            throw Korbalux::Communication::InvalidConfig(waitNs);
+        }
+        if (schedule.state == ScheduleObject::State::Started) {
+            throw Korbalux::Communication::ConfigAttemptedDuringRun();
+        }
+        schedule.initialTimeToWaitNs = waitNs;
+    });
+    table.add("Schedule.Prepare", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<ScheduleObject>(id).prepare();
+    });
+    table.add("Schedule.Start", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<ScheduleObject>(id).start(context.state.clock().nowNs());
+    });
+    table.add("Schedule.Stop", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<ScheduleObject>(id).stop();
+    });
+    table.add("Schedule.Destroy", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<ScheduleObject>(id);
+        context.state.objects().erase(id);
+    });
+
+    table.add("ScheduleGroup.Prepare", [](CommandContext& context, const std::vector<RemoteId>& ids) {
+        for (Schedulable* member : GroupMembers(context.state, ids)) {
+            member->prepare();
+        }
+    });
+    table.add("ScheduleGroup.Start", [](CommandContext& context, const std::vector<RemoteId>& ids) {
+        const long long nowNs = context.state.clock().nowNs();
+        for (Schedulable* member : GroupMembers(context.state, ids)) {
+            member->start(nowNs);
+        }
+    });
+    table.add("ScheduleGroup.Stop", [](CommandContext& context, const std::vector<RemoteId>& ids) {
+        for (Schedulable* member : GroupMembers(context.state, ids)) {
+            member->stop();
+        }
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,77 @@
+// Commands on the traffic server as a whole: its interfaces, users, clock,
+// identity texts and the start and stop of many ports at once.
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/objects/PortObject.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+
+// Checks every id before touching any port, so that a request naming one
+// unknown port changes nothing.
+void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool running) {
+    std::vector<PortObject*> found;
+    found.reserve(ports.size());
+    for (const RemoteId& id : ports) {
+        found.push_back(&state.objects().get<PortObject>(id));
+    }
+    for (PortObject* port : found) {
+        port->running = running;
+    }
+}
+
+}  // namespace
+
+void RegisterServerCommands(CommandTable& table) {
+    table.add("Server.GetInterfaces", [](CommandContext& context) { return context.state.interfaceDescriptors(); });
+
+    table.add("Server.GetUsers", [](CommandContext& context) {
+        std::map<RemoteId, std::vector<std::string>> users;
+        for (const PortObject* port : context.state.objects().all<PortObject>()) {
+            std::vector<std::string>& identities = users[port->interface];
+            if (std::find(identities.begin(), identities.end(), port->identity) == identities.end()) {
+                identities.push_back(port->identity);
+            }
+        }
+        return users;
+    });
+
+    table.add("Server.GetCurrentTimestamp", [](CommandContext& context) { return context.state.clock().nowNs(); });
+
+    table.add("Server.StartPorts", [](CommandContext& context, const std::vector<RemoteId>& ports) {
+        SetRunning(context.state, ports, true);
+    });
+    table.add("Server.StopPorts", [](CommandContext& context, const std::vector<RemoteId>& ports) {
+        SetRunning(context.state, ports, false);
+    });
+
+    table.add(
+        "Server.GetServiceType", [](CommandContext& context) { return context.state.identity().serviceType; },
+        Availability::Modern);
+    table.add(
+        "Server.GetSeries", [](CommandContext& context) { return context.state.identity().series; },
+        Availability::Modern);
+    // What older servers answer instead of the two above: type, blank, series.
+    table.add("Server.GetType", [](CommandContext& context) {
+        return context.state.identity().serviceType + " " + context.state.identity().series;
+    });
+    table.add("Server.GetVersion", [](CommandContext& context) { return context.state.identity().version; });
+    table.add(
+        "Server.GetMachineId", [](CommandContext& context) { return context.state.identity().machineId; },
+        Availability::Modern);
+    table.add(
+        "Server.GetServiceID", [](CommandContext& context) { return context.state.identity().serviceId; },
+        Availability::Modern);
+}
+
+}  // namespace sim

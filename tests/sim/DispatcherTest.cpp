@@ -1,0 +1,304 @@
+#include "sim/Dispatcher.h"
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rpc/MessageClient.h"
+#include "sim/objects/PortObject.h"
+#include "tests/sim/SimTestSupport.h"
+
+namespace sim {
+namespace {
+
+using namespace sim::testing;
+using namespace std::chrono_literals;
+
+std::vector<std::string> Commands(const std::vector<JournalEntry>& entries) {
+    std::vector<std::string> commands;
+    for (const JournalEntry& entry : entries) {
+        commands.push_back(entry.command);
+    }
+    return commands;
+}
+
+std::size_t PortCount(SimServer& server) {
+    return server.withState([](SimState& state) { return state.objects().all<PortObject>().size(); });
+}
+
+bool Ready(std::future<std::string>& reply) { return reply.wait_for(0s) == std::future_status::ready; }
+
+// A per-object command of a later family, so that "/Batch" replies exist.
+SimConfig WithRecordCommand() {
+    SimConfig config;
+    config.extraCommands.push_back([](CommandTable& table) {
+        table.addBatched("Test.GetRecord", [](CommandContext&, const RemoteId& id) {
+            return std::make_tuple(id, std::string("record"));
+        });
+    });
+    return config;
+}
+
+// ---- Journal -------------------------------------------------------------------
+
+TEST(DispatcherTest, TheJournalKeepsEachConnectionsCommandsArgumentsAndOrder) {
+    SimConfig config;
+    config.testControl = true;
+    SimServer server(config);
+    const auto first = Connect(server);
+    const std::uint64_t firstId = NewestConnection(server);
+    const auto second = Connect(server);
+    const std::uint64_t secondId = NewestConnection(server);
+    const RemoteId interface = TrafficInterfaces(*second).at(0);
+
+    Call<long long>(*first, "Server.GetCurrentTimestamp");
+    Call<RemoteId>(*second, "Port.Create", interface, std::string("me@host"));
+    Call<long long>(*first, "Sim.Clock.Get");  // control commands stay out
+    server.setProfile(Profile::Legacy);
+    RemoteError(*first, "Server.GetSeries");  // refused, yet recorded
+
+    const std::vector<JournalEntry> firstJournal = server.journal(firstId);
+    EXPECT_EQ(Commands(firstJournal), (std::vector<std::string>{"RPC.Server.GetCommands", "Server.GetCurrentTimestamp",
+                                                                "Server.GetSeries"}));
+    const std::vector<JournalEntry> secondJournal = server.journal(secondId);
+    ASSERT_EQ(Commands(secondJournal),
+              (std::vector<std::string>{"RPC.Server.GetCommands", "Server.GetInterfaces", "Port.Create"}));
+    EXPECT_EQ(secondJournal[2].connection, secondId);
+    const auto [id, identity] = Korbalux::RPC::Extract<std::tuple<RemoteId, std::string>>(secondJournal[2].arguments);
+    EXPECT_EQ(id, interface);
+    EXPECT_EQ(identity, "me@host");
+
+    const std::vector<JournalEntry> all = server.journal();
+    EXPECT_EQ(all.size(), firstJournal.size() + secondJournal.size());
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        EXPECT_LT(all[i - 1].sequence, all[i].sequence);
+    }
+    // Interleaving across connections shows in the sequence numbers.
+    EXPECT_LT(firstJournal[1].sequence, secondJournal[2].sequence);
+    EXPECT_LT(secondJournal[2].sequence, firstJournal[2].sequence);
+}
+
+TEST(DispatcherTest, TheJournalOfAClosedConnectionStaysUntilCleared) {
+    SimServer server;
+    auto client = Connect(server);
+    const std::uint64_t id = NewestConnection(server);
+    Call<std::string>(*client, "Server.GetVersion");
+    client.reset();
+    ASSERT_TRUE(server.waitUntilClosed(id, kGenerous));
+
+    EXPECT_EQ(Commands(server.journal(id)), (std::vector<std::string>{"RPC.Server.GetCommands", "Server.GetVersion"}));
+    server.clearJournal();
+    EXPECT_TRUE(server.journal().empty());
+}
+
+TEST(DispatcherTest, SecretArgumentsAreMaskedInTheJournal) {
+    SimConfig config;
+    config.extraCommands.push_back([](CommandTable& table) {
+        table.add("PPP.PAP.SetConfig", [](CommandContext&, const RemoteId&, const std::string&, const std::string&) {});
+        table.add("PPP.CHAP.SetSecret", [](CommandContext&, const RemoteId&, const std::string&) {});
+    });
+    SimServer server(config);
+    const auto client = Connect(server);
+    Call(*client, "PPP.PAP.SetConfig", RemoteId(7), std::string("peer"), std::string("hunter2"));
+    Call(*client, "PPP.CHAP.SetSecret", RemoteId(7), std::string("s3cret"));
+
+    const std::vector<JournalEntry> journal = server.journal();
+    ASSERT_EQ(journal.size(), 3u);
+    const auto pap = Korbalux::RPC::Extract<std::tuple<RemoteId, std::string, std::string>>(journal[1].arguments);
+    EXPECT_EQ(pap, std::make_tuple(RemoteId(7), std::string("peer"), std::string(kMaskedText)));
+    const auto chap = Korbalux::RPC::Extract<std::tuple<RemoteId, std::string>>(journal[2].arguments);
+    EXPECT_EQ(chap, std::make_tuple(RemoteId(7), std::string(kMaskedText)));
+}
+
+// ---- Faults that answer instead of the command -----------------------------------
+
+TEST(DispatcherTest, AnExceptionFaultAnswersWithAnyNamesAndMessageAndTheCommandDoesNotRun) {
+    SimServer server;
+    const auto client = Connect(server);
+    const RemoteId interface = TrafficInterfaces(*client).at(0);
+    server.addFault(Fault::Throw("Port.Create", {"DomainError", "ConfigError", "NoSuchClass"}, "refused on purpose"));
+
+    const Korbalux::RPC::Exception error = RemoteError(*client, "Port.Create", interface, std::string("me@host"));
+    EXPECT_EQ(Names(error), (std::vector<std::string>{"DomainError", "ConfigError", "NoSuchClass"}));
+    EXPECT_EQ(error.getMessage(), "refused on purpose");
+    EXPECT_EQ(PortCount(server), 0u);
+
+    // Used up: the next request is served.
+    Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+    EXPECT_EQ(PortCount(server), 1u);
+}
+
+TEST(DispatcherTest, AResultCodeFaultAnswersWithThatCode) {
+    SimServer server;
+    const auto client = Connect(server);
+    server.addFault(Fault::Code("Server.GetVersion", 102));
+
+    try {
+        Call<std::string>(*client, "Server.GetVersion");
+        ADD_FAILURE() << "no error";
+    } catch (const Client::BadResultCode& error) {
+        EXPECT_EQ(error.getMessage(), "102");
+    }
+}
+
+TEST(DispatcherTest, ANoReplyFaultLeavesTheCallPendingWhileLaterCallsAreAnswered) {
+    SimServer server;
+    const auto client = Connect(server);
+    const RemoteId interface = TrafficInterfaces(*client).at(0);
+    server.addFault(Fault::NoReply("Port.Create"));
+
+    std::future<std::string> unanswered =
+        Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
+    // Served after the faulted request on the same connection.
+    Call<long long>(*client, "Server.GetCurrentTimestamp");
+
+    EXPECT_FALSE(Ready(unanswered));
+    EXPECT_EQ(PortCount(server), 0u);
+}
+
+TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt) {
+    SimServer server;
+    const auto client = Connect(server);
+    const std::uint64_t id = NewestConnection(server);
+    const RemoteId interface = TrafficInterfaces(*client).at(0);
+    server.addFault(Fault::Close("Port.Create"));
+
+    std::future<std::string> reply = Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
+    EXPECT_THROW(Decode<RemoteId>(reply), Korbalux::RPC::MessageProtocol::MessageClient::ConnectionError);
+    EXPECT_TRUE(server.waitUntilClosed(id, kGenerous));
+    EXPECT_EQ(PortCount(server), 0u);
+}
+
+// ---- Faults that change or delay the reply of a command that ran ------------------
+
+TEST(DispatcherTest, ADelayedReplyLeavesNoEarlierThanTheDelayAndHoldsBackNothingElse) {
+    SimServer server;
+    const auto client = Connect(server);
+    server.addFault(Fault::Delay("Server.GetVersion", std::chrono::nanoseconds(50ms).count()));
+    server.addFault(Fault::Delay("Server.GetSeries", std::chrono::nanoseconds(1h).count()));
+
+    const auto sent = std::chrono::steady_clock::now();
+    std::future<std::string> delayed = Send(*client, "Server.GetVersion", Arguments());
+    std::future<std::string> parked = Send(*client, "Server.GetSeries", Arguments());
+    EXPECT_EQ(Call<std::string>(*client, "Server.GetType"), "TrafficServer 2100");
+
+    EXPECT_EQ(Decode<std::string>(delayed), "2.21.0");
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 50ms);
+    EXPECT_FALSE(Ready(parked));
+}
+
+TEST(DispatcherTest, HeldRepliesLeaveTogetherOnceTheReleaseCountArrivesFromAnyConnection) {
+    SimServer server;
+    const auto first = Connect(server);
+    const auto second = Connect(server);
+    server.addFault(Fault::Hold("Server.GetVersion", 3).times(kUntilCleared));
+
+    std::future<std::string> a = Send(*first, "Server.GetVersion", Arguments());
+    std::future<std::string> b = Send(*second, "Server.GetVersion", Arguments());
+    // Each connection serves in order: these prove the held requests arrived.
+    Call<long long>(*first, "Server.GetCurrentTimestamp");
+    Call<long long>(*second, "Server.GetCurrentTimestamp");
+    EXPECT_EQ(server.heldReplies(), 2u);
+    EXPECT_FALSE(Ready(a));
+    EXPECT_FALSE(Ready(b));
+
+    std::future<std::string> c = Send(*first, "Server.GetVersion", Arguments());
+
+    EXPECT_EQ(Decode<std::string>(a), "2.21.0");
+    EXPECT_EQ(Decode<std::string>(b), "2.21.0");
+    EXPECT_EQ(Decode<std::string>(c), "2.21.0");
+    EXPECT_EQ(server.heldReplies(), 0u);
+}
+
+TEST(DispatcherTest, HeldRepliesWithoutACountLeaveWhenReleased) {
+    SimServer server;
+    const auto client = Connect(server);
+    const RemoteId interface = TrafficInterfaces(*client).at(0);
+    server.addFault(Fault::Hold("Port.Create", 0));
+
+    std::future<std::string> held = Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
+    Call<long long>(*client, "Server.GetCurrentTimestamp");
+    // The command ran; only its answer waits.
+    EXPECT_EQ(PortCount(server), 1u);
+    EXPECT_FALSE(Ready(held));
+
+    EXPECT_EQ(server.releaseHeld(), 1u);
+    const RemoteId port = Decode<RemoteId>(held);
+    EXPECT_TRUE(server.withState([&](SimState& state) { return state.objects().find<PortObject>(port) != nullptr; }));
+}
+
+TEST(DispatcherTest, AReplyHeldPastItsTimeLimitIsAnsweredWithATechnicalError) {
+    SimServer server;
+    const auto client = Connect(server);
+    server.addFault(Fault::Hold("Server.GetVersion", 2, std::chrono::nanoseconds(20ms).count()));
+
+    std::future<std::string> reply = Send(*client, "Server.GetVersion", Arguments());
+    try {
+        Decode<std::string>(reply);
+        ADD_FAILURE() << "no error";
+    } catch (const Korbalux::RPC::Exception& error) {
+        EXPECT_EQ(Names(error), std::vector<std::string>{"TechnicalError"});
+        EXPECT_EQ(error.getMessage(), kHoldTimedOutText);
+    }
+    EXPECT_EQ(server.heldReplies(), 0u);
+}
+
+TEST(DispatcherTest, ABatchRecordsFaultShortensOrLengthensTheRecordList) {
+    SimServer server(WithRecordCommand());
+    const auto client = Connect(server);
+    const std::vector<RemoteId> ids = {RemoteId(11), RemoteId(12), RemoteId(13)};
+    using Record = std::tuple<RemoteId, std::string>;
+    struct Row {
+        const char* name;
+        int delta;
+        std::vector<Record> expected;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged", 0, {{RemoteId(11), "record"}, {RemoteId(12), "record"}, {RemoteId(13), "record"}}},
+        {"one short", -1, {{RemoteId(11), "record"}, {RemoteId(12), "record"}}},
+        {"none left", -5, {}},
+        {"one long", 1,
+         {{RemoteId(11), "record"}, {RemoteId(12), "record"}, {RemoteId(13), "record"}, {RemoteId(13), "record"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.delta != 0) {
+            server.addFault(Fault::BatchRecords("Test.GetRecord/Batch", row.delta));
+        }
+        EXPECT_EQ(Call<std::vector<Record>>(*client, "Test.GetRecord/Batch", ids), row.expected);
+    }
+}
+
+TEST(DispatcherTest, ABatchedCommandFailsWholeWhenOneObjectFails) {
+    SimConfig config = WithRecordCommand();
+    config.extraCommands.push_back([](CommandTable& table) {
+        table.addBatched("Test.GetPort", [](CommandContext& context, const RemoteId& id) {
+            return std::make_tuple(context.state.objects().get<PortObject>(id).identity);
+        });
+    });
+    SimServer server(config);
+    const auto client = Connect(server);
+    const RemoteId interface = TrafficInterfaces(*client).at(0);
+    const auto port = Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+
+    using Record = std::tuple<std::string>;
+    EXPECT_EQ(Call<std::vector<Record>>(*client, "Test.GetPort/Batch", std::vector<RemoteId>{port, port}),
+              (std::vector<Record>{{"me@host"}, {"me@host"}}));
+    const Korbalux::RPC::Exception error =
+        RemoteError(*client, "Test.GetPort/Batch", std::vector<RemoteId>{port, interface});
+    EXPECT_EQ(error.getMessage(), "Remote object not found: " + interface.toString());
+}
+
+TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo) {
+    SimServer server;
+    server.addFault(Fault::Close("RPC.Server.GetCommands"));
+    EXPECT_ANY_THROW(Connect(server));
+    // A client that gets its list is unaffected.
+    EXPECT_NO_THROW(Connect(server));
+}
+
+}  // namespace
+}  // namespace sim
