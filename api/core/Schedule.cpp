@@ -1,0 +1,81 @@
+#include "api/core/Schedule.h"
+
+#include <tuple>
+
+#include "common/Duration.h"
+#include "rpc/Client.h"
+
+namespace Korbalux::Communication::Schedule {
+
+// Every command names one schedule; the replies carry nothing the client uses.
+struct SetInitialTimeToWait {
+    using argument_type = std::tuple<RPC::RemoteId, long long>;
+    using result_type = void;
+};
+struct Prepare {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = void;
+};
+struct Start {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = void;
+};
+struct Stop {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = void;
+};
+struct Destroy {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = void;
+};
+
+} // namespace Korbalux::Communication::Schedule
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::Schedule;
+
+Schedule::Schedule(SchedulableObject& owner, const std::string& objectName)
+    : AbstractObject(owner, objectName),
+      GroupSchedulableObject(GroupMemberKind::Schedule),
+      owner_(owner),
+      server_(owner.ServerGet())
+{
+}
+
+Schedule::~Schedule() = default;
+
+void Schedule::InitialTimeToWaitSet(long long initialTimeToWaitNs)
+{
+    getClient().send<Commands::SetInitialTimeToWait>(getRemoteId(), initialTimeToWaitNs);
+    initialTimeToWaitNs_ = initialTimeToWaitNs;
+}
+
+void Schedule::Prepare() { getClient().send<Commands::Prepare>(getRemoteId()); }
+
+void Schedule::Start() { getClient().send<Commands::Start>(getRemoteId()); }
+
+void Schedule::Stop() { getClient().send<Commands::Stop>(getRemoteId()); }
+
+bool Schedule::Initialize()
+{
+    RegisterAttribute("InitialTimeToWait", [this] { return Duration(initialTimeToWaitNs_); });
+    return AbstractObject::Initialize();
+}
+
+bool Schedule::Finalize()
+{
+    Detail::SendScheduleDestroy(getClient(), getRemoteId());
+    return AbstractObject::Finalize();
+}
+
+namespace Detail {
+
+void SendScheduleDestroy(Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& id) noexcept
+{
+    client.send_no_return<Commands::Destroy>(id);
+}
+
+} // namespace Detail
+
+} // namespace API

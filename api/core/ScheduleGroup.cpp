@@ -1,0 +1,261 @@
+#include "api/core/ScheduleGroup.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "api/core/InvalidEnumException.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteIdKind.h"
+#include "api/core/Schedule.h"
+#include "api/core/SchedulableObject.h"
+#include "rpc/Client.h"
+#include "rpc/ClientObject.h"
+#include "rpc/RemoteId.h"
+
+namespace Korbalux::Communication::ScheduleGroup {
+
+// Each names the members of one group on one server; the reply carries nothing.
+struct Prepare {
+    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
+    using result_type = void;
+};
+struct Start {
+    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
+    using result_type = void;
+};
+struct Stop {
+    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
+    using result_type = void;
+};
+
+} // namespace Korbalux::Communication::ScheduleGroup
+
+namespace API {
+
+namespace {
+
+constexpr std::pair<ScheduleGroupStatus, const char*> kStatusNames[] = {
+    {ScheduleGroupStatus::Configuration, "configure"}, {ScheduleGroupStatus::Prepared, "prepared"},
+    {ScheduleGroupStatus::Started, "started"},         {ScheduleGroupStatus::Stopped, "stopped"},
+    {ScheduleGroupStatus::Error, "error"},
+};
+
+// The member lists in the order their ids travel in a request.
+constexpr std::size_t kStreams = 0;
+constexpr std::size_t kHTTPClients = 1;
+constexpr std::size_t kSchedules = 2;
+constexpr std::size_t kMemberLists = 3;
+
+// The list of a member kind; kMemberLists for a kind no group accepts.
+std::size_t ListOf(GroupMemberKind kind)
+{
+    switch (kind) {
+    case GroupMemberKind::Stream:
+        return kStreams;
+    case GroupMemberKind::HTTPClient:
+        return kHTTPClients;
+    case GroupMemberKind::Schedule:
+        return kSchedules;
+    case GroupMemberKind::None:
+        break;
+    }
+    return kMemberLists;
+}
+
+// A schedule keeps the server it was built for; an HTTP client finds it through
+// its own ServerGet; a stream is found below its port, hence by the tree walk.
+AbstractBurstmillServer* ServerOf(GroupSchedulableObject& member)
+{
+    if (auto* schedule = dynamic_cast<Schedule*>(&member)) {
+        return schedule->ServerGet();
+    }
+    if (auto* schedulable = dynamic_cast<SchedulableObject*>(&member)) {
+        return schedulable->ServerGet();
+    }
+    return Detail::BurstmillServerAbove(dynamic_cast<AbstractObject&>(member));
+}
+
+} // namespace
+
+std::string ConvertScheduleGroupStatusToString(ScheduleGroupStatus status)
+{
+    for (const auto& [value, name] : kStatusNames) {
+        if (value == status) {
+            return name;
+        }
+    }
+    throw InvalidEnumException<ScheduleGroupStatus>(status);
+}
+
+std::ostream& operator<<(std::ostream& out, ScheduleGroupStatus status)
+{
+    return out << ConvertScheduleGroupStatusToString(status);
+}
+
+struct ScheduleGroup::Impl {
+    // Ordered by address: the order of MembersGet and of the ids of a request.
+    std::array<std::set<GroupSchedulableObject*>, kMemberLists> members;
+    // Objects whose back-reference points at this group, listed or not.
+    std::set<GroupSchedulableObject*> referrers;
+    ScheduleGroupStatus status = ScheduleGroupStatus::Configuration;
+};
+
+ScheduleGroup::ScheduleGroup(AbstractObject& root) : AbstractObject(root, "ScheduleGroup"), impl_(std::make_unique<Impl>())
+{
+}
+
+ScheduleGroup::~ScheduleGroup() { Unlink(); }
+
+bool ScheduleGroup::Initialize()
+{
+    RegisterAttribute("Number of members", &ScheduleGroup::MembersLengthGet);
+    RegisterAttribute("Status", &ScheduleGroup::StatusGet);
+    return AbstractObject::Initialize();
+}
+
+bool ScheduleGroup::Finalize()
+{
+    Unlink();
+    return AbstractObject::Finalize();
+}
+
+void ScheduleGroup::MembersAdd(GroupSchedulableObject& member)
+{
+    const std::size_t list = ListOf(member.GroupMemberKindGet());
+    if (list == kMemberLists) {
+        throw ConfigError("this object cannot be a member of a schedule group");
+    }
+    if (impl_->status == ScheduleGroupStatus::Started) {
+        throw PrivateExceptions::ScheduleNotPrepared();
+    }
+    const auto [entry, isNew] = impl_->members[list].insert(&member);
+    if (isNew) {
+        try {
+            member.listedBy_.push_back(this);
+        } catch (...) {
+            impl_->members[list].erase(entry);
+            throw;
+        }
+    }
+    impl_->status = ScheduleGroupStatus::Configuration;
+}
+
+void ScheduleGroup::MembersRemove(GroupSchedulableObject& member)
+{
+    if (Erase(member)) {
+        member.UnsetScheduleGroup();
+    }
+}
+
+void ScheduleGroup::MembersClear()
+{
+    for (std::set<GroupSchedulableObject*>& list : impl_->members) {
+        // Taken out first: UnsetScheduleGroup may reach back into this group.
+        const std::set<GroupSchedulableObject*> members = std::exchange(list, {});
+        for (GroupSchedulableObject* member : members) {
+            std::erase(member->listedBy_, this);
+            member->UnsetScheduleGroup();
+        }
+    }
+}
+
+std::vector<AbstractObject*> ScheduleGroup::MembersGet() const
+{
+    std::vector<AbstractObject*> listed;
+    listed.reserve(impl_->members[kHTTPClients].size() + impl_->members[kStreams].size());
+    for (std::size_t list : {kHTTPClients, kStreams}) {
+        for (GroupSchedulableObject* member : impl_->members[list]) {
+            listed.push_back(dynamic_cast<AbstractObject*>(member));
+        }
+    }
+    return listed;
+}
+
+long long ScheduleGroup::MembersLengthGet() const
+{
+    return static_cast<long long>(impl_->members[kHTTPClients].size() + impl_->members[kStreams].size());
+}
+
+ScheduleGroupStatus ScheduleGroup::StatusGet() const noexcept { return impl_->status; }
+
+void ScheduleGroup::Prepare()
+{
+    Operate<Korbalux::Communication::ScheduleGroup::Prepare>(std::nullopt, ScheduleGroupStatus::Prepared);
+}
+
+void ScheduleGroup::Start()
+{
+    Operate<Korbalux::Communication::ScheduleGroup::Start>(ScheduleGroupStatus::Prepared, ScheduleGroupStatus::Started);
+}
+
+void ScheduleGroup::Stop()
+{
+    Operate<Korbalux::Communication::ScheduleGroup::Stop>(ScheduleGroupStatus::Started, ScheduleGroupStatus::Stopped);
+}
+
+template <typename Cmd>
+void ScheduleGroup::Operate(std::optional<ScheduleGroupStatus> required, ScheduleGroupStatus next)
+{
+    if (required && impl_->status != *required) {
+        throw PrivateExceptions::ScheduleNotPrepared();
+    }
+
+    // Every lookup and check comes before the first request, so that a member
+    // that cannot be addressed stops the operation with nothing sent.
+    std::map<AbstractBurstmillServer*, std::vector<Korbalux::RPC::RemoteId>> idsByServer;
+    for (const std::set<GroupSchedulableObject*>& list : impl_->members) {
+        for (GroupSchedulableObject* member : list) {
+            AbstractBurstmillServer* server = ServerOf(*member);
+            idsByServer[server].push_back(dynamic_cast<Korbalux::RPC::RemoteIdGetter&>(*member).getRemoteId());
+        }
+    }
+    const std::string command = Korbalux::Communication::GetTypeName<Cmd>();
+    for (const auto& [server, ids] : idsByServer) {
+        Detail::RequireOneIdKind(ids, command);
+    }
+
+    for (auto& [server, ids] : idsByServer) {
+        server->getClient().template do_send<Cmd>(typename Cmd::argument_type(std::move(ids)));
+    }
+    impl_->status = next;
+}
+
+bool ScheduleGroup::Erase(GroupSchedulableObject& member) noexcept
+{
+    const std::size_t list = ListOf(member.GroupMemberKindGet());
+    if (list == kMemberLists || impl_->members[list].erase(&member) == 0) {
+        return false;
+    }
+    std::erase(member.listedBy_, this);
+    return true;
+}
+
+void ScheduleGroup::ForgetMember(GroupSchedulableObject& member) noexcept
+{
+    const std::size_t list = ListOf(member.GroupMemberKindGet());
+    if (list != kMemberLists) {
+        impl_->members[list].erase(&member);
+    }
+}
+
+void ScheduleGroup::AddReferrer(GroupSchedulableObject& member) { impl_->referrers.insert(&member); }
+
+void ScheduleGroup::RemoveReferrer(GroupSchedulableObject& member) noexcept { impl_->referrers.erase(&member); }
+
+void ScheduleGroup::Unlink() noexcept
+{
+    MembersClear();
+    const std::set<GroupSchedulableObject*> referrers = std::exchange(impl_->referrers, {});
+    for (GroupSchedulableObject* referrer : referrers) {
+        if (referrer->scheduleGroup_ == this) {
+            referrer->scheduleGroup_ = nullptr;
+        }
+    }
+}
+
+} // namespace API

@@ -1,0 +1,118 @@
+#pragma once
+
+// A schedule group gathers streams, HTTP clients and schedules, possibly on
+// several traffic servers, so that a script prepares, starts and stops them
+// together: one request per traffic server concerned, naming every member on
+// that server (its streams, then its HTTP clients, then its schedules, each kind
+// in ascending address order).
+//
+// The group refers to its members and never owns them. Membership is two-way
+// (GroupSchedulableObject.h): a member destroyed while listed leaves the group,
+// and a group destroyed first clears its members' links to it.
+//
+// A small client-side status orders the operations:
+//
+//     status          MembersAdd              Prepare    Start      Stop
+//     Configuration   added                   Prepared   refused    refused
+//     Prepared        added, Configuration    Prepared   Started    refused
+//     Started         refused                 Prepared   refused    Stopped
+//     Stopped         added, Configuration    Prepared   refused    refused
+//
+// "refused" is API::PrivateExceptions::ScheduleNotPrepared with nothing sent and
+// nothing changed. The status changes only when every request succeeded.
+// MembersRemove and MembersClear never check or change it. Error is never
+// entered by the client.
+//
+// Threads: the API thread only. Requests wait without a time limit, one server
+// after the other.
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/GroupSchedulableObject.h"
+#include "api/core/Proxy.h"
+
+namespace API {
+
+enum class ScheduleGroupStatus : int {
+    Configuration = 0,
+    Prepared = 1,
+    Started = 2,
+    Stopped = 3,
+    Error = 4,
+};
+
+// "configure", "prepared", "started", "stopped", "error"; any other value throws
+// API::InvalidEnumException<ScheduleGroupStatus>.
+std::string ConvertScheduleGroupStatusToString(ScheduleGroupStatus status);
+// Writes ConvertScheduleGroupStatusToString(status), with its failure.
+std::ostream& operator<<(std::ostream& out, ScheduleGroupStatus status);
+
+class ScheduleGroup : public AbstractObject, public proxy::Proxiable<ScheduleGroup> {
+public:
+    // A child of the root object, named "ScheduleGroup": no members, status
+    // Configuration. Sends nothing.
+    explicit ScheduleGroup(AbstractObject& root);
+    // Clears the links of every member and referrer, as Finalize does.
+    ~ScheduleGroup() override;
+
+    // Registers "Number of members" and "Status".
+    bool Initialize() override;
+    // Clears every member's back-reference and link to this group and empties the
+    // member lists; sends nothing.
+    bool Finalize() override;
+
+    // Lists `member` (once, however often it is added) and sets the status to
+    // Configuration. Throws API::PrivateExceptions::ScheduleNotPrepared while
+    // Started, and API::ConfigError for an object that no group accepts; nothing
+    // changes then.
+    void MembersAdd(GroupSchedulableObject& member);
+    // Takes `member` out of the lists and clears its back-reference; an object
+    // that is not listed is ignored.
+    void MembersRemove(GroupSchedulableObject& member);
+    // Takes every member out and clears their back-references.
+    void MembersClear();
+
+    // The HTTP clients, then the streams, each in ascending address order.
+    // Member schedules are neither listed nor counted.
+    std::vector<AbstractObject*> MembersGet() const;
+    long long MembersLengthGet() const;
+
+    ScheduleGroupStatus StatusGet() const noexcept;
+
+    // "ScheduleGroup.Prepare", "ScheduleGroup.Start", "ScheduleGroup.Stop" (see
+    // above). Every member's server is looked up, and every server's id list
+    // checked, before the first request: a member without a server throws
+    // std::runtime_error "There is no server", ids of mixed kinds for one server
+    // API::ConfigError, with nothing sent. A failing server ends the operation;
+    // the servers before it have acted, those after it are not contacted, and the
+    // status stays.
+    void Prepare();
+    void Start();
+    void Stop();
+
+private:
+    friend class GroupSchedulableObject;
+    struct Impl;
+
+    // For GroupSchedulableObject: a member that is being destroyed, and the
+    // back-references that point here.
+    void ForgetMember(GroupSchedulableObject& member) noexcept;
+    void AddReferrer(GroupSchedulableObject& member);
+    void RemoveReferrer(GroupSchedulableObject& member) noexcept;
+
+    // Takes `member` out of its list; false when it was not listed.
+    bool Erase(GroupSchedulableObject& member) noexcept;
+    void Unlink() noexcept;
+    // The group operation of command Cmd; `required` is checked when given.
+    template <typename Cmd>
+    void Operate(std::optional<ScheduleGroupStatus> required, ScheduleGroupStatus next);
+
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

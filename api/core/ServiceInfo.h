@@ -1,0 +1,62 @@
+#pragma once
+
+// What describes the service behind one server connection: service type, series,
+// version, machine id and service id. Each connection owns one, as a child.
+//
+// A subclass says how each value is obtained (the traffic server asks its server,
+// with fallbacks for older ones); this base asks it once and keeps it for the
+// life of the object, so that the rest of the library may read the values freely.
+// A value is kept only once it was obtained: a failure passes to the caller
+// unchanged and the next read asks again. An empty text is a value like any
+// other. Nothing ever clears a kept value.
+//
+// Threads: the API thread only. No lock; a getter waits for its server with no
+// lock held.
+
+#include <optional>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+
+namespace API {
+
+class ServiceInfo : public AbstractObject {
+public:
+    // Sends nothing and looks nothing up.
+    ServiceInfo(AbstractObject& parent, const std::string& objectName);
+    ~ServiceInfo() override;
+
+    // Each asks its *Impl the first time, then returns the kept text.
+    std::string TypeGet() const;
+    std::string SeriesGet() const;
+    std::string VersionGet() const;
+    std::string MachineIDGet() const;
+    std::string ServiceIDGet() const;
+
+    // Registers "Type", "Series", "Version", "MachineID" and "ServiceID", bound to
+    // the getters above; sends nothing (a value is asked when it is printed).
+    bool Initialize() override;
+    // Sends nothing; the kept values stay.
+    bool Finalize() override;
+
+protected:
+    virtual std::string TypeGetImpl() const = 0;
+    virtual std::string SeriesGetImpl() const = 0;
+    virtual std::string VersionGetImpl() const = 0;
+    virtual std::string MachineIDGetImpl() const = 0;
+    virtual std::string ServiceIDGetImpl() const = 0;
+
+    // The first IPv4 address of `host` in dotted-decimal form, or `host` itself
+    // when the system resolver finds no IPv4 address for it. Blocks for as long as
+    // the resolver takes; never throws for a failed lookup.
+    static std::string ResolveHostname(const std::string& host);
+
+private:
+    mutable std::optional<std::string> typeCache_;
+    mutable std::optional<std::string> seriesCache_;
+    mutable std::optional<std::string> versionCache_;
+    mutable std::optional<std::string> machineIdCache_;
+    mutable std::optional<std::string> serviceIdCache_;
+};
+
+} // namespace API
