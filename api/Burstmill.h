@@ -1,0 +1,124 @@
+#pragma once
+
+// The root of the object tree and the entry point of every script: it owns the
+// traffic-server connections, the Hubstead connections and the schedule groups,
+// and runs the operations that act on many ports, schedules or results at once.
+//
+// One root per process, created on first use. DestroyInstance (or process exit)
+// tears the tree down in a fixed order: the traffic-server connections in add
+// order, then the Hubstead connections in add order, then the schedule groups in
+// creation order. After DestroyInstance, InstanceGet throws std::runtime_error
+// "BM Instance already destroyed."; no second root is ever made.
+//
+// Objects handed out are plain pointers owned by the root's lists; removing a
+// connection (or destroying the root) finalises and deletes it with its subtree.
+//
+// Threads: the API thread only; the lists take no lock. Only the first-use
+// construction of the root is guarded against a race.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/ChildObject.h"
+#include "api/core/Proxy.h"
+
+namespace API {
+
+class AbstractRefreshableResult;
+class BurstmillPort;
+class BurstmillServer;
+class Schedule;
+class ScheduleGroup;
+class Burstmill;
+
+namespace Detail {
+
+// The one owner of the root; builds it on first use. Emptied by DestroyInstance.
+std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
+
+} // namespace Detail
+
+// Timeouts are nanoseconds throughout the API.
+inline constexpr long long Burstmill_DefaultTimeout = 10000000000LL;
+inline constexpr int Burstmill_DefaultServerPort = 9002;
+
+class Burstmill : public AbstractObject, public proxy::Proxiable<Burstmill> {
+public:
+    // A root of its own, with no servers; scripts use InstanceGet. Tests and
+    // embedders own such a root through a ChildObject<Burstmill>.
+    Burstmill();
+    // The root; created (and initialised) on the first call. Throws
+    // std::runtime_error "BM Instance already destroyed." after DestroyInstance.
+    static Burstmill& InstanceGet();
+    // Finalises and deletes the root with its whole tree (creating it first when
+    // nobody asked for it yet). A second call does nothing.
+    static void DestroyInstance();
+
+    ~Burstmill() override;
+
+    // "2.21.0"
+    std::string APIVersionGet() const;
+
+    // Connects a traffic server on the calling thread and keeps the connection.
+    // `port` must lie in 1..65535; `timeoutNs` bounds the connection set-up
+    // (whole seconds, at least one; 0 or less means 10 s). Throws:
+    //   ConfigError                  port outside 1..65535 (nothing is tried)
+    //   BurstmillServerUnreachable   refused, timed out, unresolvable, or lost
+    //                                during set-up while no old server answers
+    //                                on the old port (info "host:port")
+    //   BurstmillServerIncompatible  set-up failed and an old server answers on
+    //                                the old port (info: the host text)
+    //   the translated server error of the interface discovery.
+    // Every failure leaves the server list unchanged.
+    BurstmillServer* ServerAdd(const std::string& host, int port = Burstmill_DefaultServerPort,
+                               long long timeoutNs = Burstmill_DefaultTimeout);
+    // Finalises and deletes that connection (identity, not host); an object that
+    // is not listed is ignored.
+    void ServerRemove(BurstmillServer& server);
+    // Every connection, in add order.
+    void ServerRemoveAll();
+    // In add order; not owning.
+    std::vector<BurstmillServer*> ServerGet();
+    int ServerCount() const;
+
+    // A new schedule group owned by the root; destroyed only with the root.
+    ScheduleGroup* ScheduleGroupCreate();
+    std::vector<ScheduleGroup*> ScheduleGroupGet();
+
+    // Bulk operations. Each groups its whole input by owning connection before
+    // anything is sent (so an unowned object fails the call with nothing sent),
+    // then runs the groups one after the other in the order the connections were
+    // added; input order holds within a group, duplicates included. The first
+    // error stops the call; earlier groups stay done.
+    //
+    // One "Server.StartPorts" / "Server.StopPorts" per server concerned, with only
+    // that server's ports. An empty list sends nothing.
+    void PortsStart(const std::vector<BurstmillPort*>& ports);
+    void PortsStop(const std::vector<BurstmillPort*>& ports);
+    // PortsStartAll / PortsStopAll of every server, in add order.
+    void PortsStartAll();
+    void PortsStopAll();
+    // Start() / Stop() of every schedule, grouped by server, one awaited request
+    // each. A schedule without a server throws std::runtime_error "There is no
+    // server" before any schedule is touched.
+    void SchedulesStart(const std::vector<Schedule*>& schedules);
+    void SchedulesStop(const std::vector<Schedule*>& schedules);
+    // Batched refresh: one request per connection and result class, all handed
+    // out before the first reply is awaited; replies are then taken last to
+    // first. A result with no connection within 10 tree levels above it is left
+    // out. On failure, results of replies not yet taken keep their old data.
+    void ResultsRefresh(const std::vector<AbstractRefreshableResult*>& results);
+
+    bool Initialize() override;
+    // The teardown described above.
+    bool Finalize() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

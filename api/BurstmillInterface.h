@@ -1,0 +1,69 @@
+#pragma once
+
+// A traffic interface: the place on a traffic server where ports are created.
+// A non-trunk or USB physical interface carries one, a trunk one per switch
+// port. It owns the ports created on it and destroys them, in creation order,
+// when it is finalised.
+//
+// Its name is the physical interface's name, followed by "-<index>" on a trunk
+// ("nontrunk-1", "trunk-1-2"); scripts and the server connection look it up by
+// that name.
+//
+// Threads: the API thread only. SwitchIdGet and SpeedGet block until the server
+// answers.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/ClientObject.h"
+#include "rpc/RemoteId.h"
+
+namespace API {
+
+class BurstmillPort;
+class PhysicalInterface;
+
+class BurstmillInterface : public AbstractObject,
+                           public Korbalux::RPC::ClientObject<BurstmillInterface>,
+                           public proxy::Proxiable<BurstmillInterface> {
+public:
+    // Index 0 for the single interface of a non-trunk or USB physical interface,
+    // 1, 2, ... for a trunk's switch ports. Sends nothing.
+    BurstmillInterface(PhysicalInterface& physicalInterface, const Korbalux::RPC::RemoteId& id, int index);
+    ~BurstmillInterface() override;
+
+    // Registers "Name".
+    bool Initialize() override;
+    // Destroys the ports in creation order (each sends its destroy command).
+    bool Finalize() override;
+
+    const std::string& NameGet() const;
+    int PortIdGet() const;
+    unsigned PortCountGet() const;
+    PhysicalInterface& GetPhysicalInterface();
+
+    // Creates a port on this interface ("Port.Create"). A refused creation
+    // throws the translated server error and adds nothing.
+    BurstmillPort* PortCreate();
+    // In creation order; owned by this interface.
+    std::vector<BurstmillPort*> PortGet();
+    // Destroys the port if this interface holds it; any other port (or null) is
+    // ignored. Never fails because the server refused the destroy.
+    void PortDestroy(BurstmillPort* port);
+
+    // Asked at every call. A server that does not list "Interface.GetSwitchId"
+    // gives 1 without a request; the reply is read as a 32-bit signed value.
+    long long SwitchIdGet() const;
+    // Bits per second, asked at every call. A server that does not list
+    // "Interface.GetSpeed" gives 1000000000 without a request.
+    long long SpeedGet() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

@@ -1,0 +1,63 @@
+#pragma once
+
+// The service information of one traffic-server connection: how it was reached
+// (host as given, its IPv4 address text, TCP port) and the five service values,
+// each asked from the server on first use and then kept (ServiceInfo).
+//
+// Servers that do not list the newer commands still get answers: type and series
+// come from "Server.GetType" ("<type> <series>"), the machine id is the
+// connection address and the service id "<type>:<address>".
+//
+// Owned by its server connection, which creates it right after connecting and
+// releases it after its physical interfaces, before it closes its client.
+// Nothing may be called after Finalize().
+//
+// Threads: the API thread only; each request blocks until the server answers.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/Proxy.h"
+#include "api/core/ServiceInfo.h"
+
+namespace Korbalux::RPC {
+class Client;
+}
+
+namespace API {
+
+class BurstmillServerServiceInfo : public ServiceInfo, public proxy::Proxiable<BurstmillServerServiceInfo> {
+public:
+    // `server` is the connection object (tree parent) and `client` its RPC
+    // client; both outlive this object. Looks the host up once (blocking, IPv4);
+    // an unknown host leaves the address text equal to the host. Sends nothing.
+    BurstmillServerServiceInfo(AbstractObject& server, Korbalux::RPC::Client& client, std::string host, int port);
+    ~BurstmillServerServiceInfo() override;
+
+    // Adds "Management.IPAddress", "Connection.Host", "Connection.IPAddress" and
+    // "Connection.PortNumber" to the base's attributes. Sends nothing.
+    bool Initialize() override;
+    bool Finalize() override;
+
+    std::string ConnectionHostGet() const;
+    std::string ConnectionIPAddressGet() const;
+    int ConnectionPortNumberGet() const;
+    // One element, the connection address.
+    std::vector<std::string> ManagementIPAddressGet() const;
+
+    Korbalux::RPC::Client& getClient() const;
+
+protected:
+    std::string TypeGetImpl() const override;
+    std::string SeriesGetImpl() const override;
+    std::string VersionGetImpl() const override;
+    std::string MachineIDGetImpl() const override;
+    std::string ServiceIDGetImpl() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

@@ -1,0 +1,49 @@
+#pragma once
+
+// The one table behind each API enumeration's text conversions: an array of
+// {value, name} rows read both ways, so a name can never drift between the
+// conversion to text and the parser.
+
+#include <cstddef>
+#include <string>
+
+#include "api/core/InvalidEnumException.h"
+#include "api/core/PrivateExceptions.h"
+#include "common/Utils.h"
+
+namespace API::Detail {
+
+template <typename E>
+struct EnumName {
+    E value;
+    const char* name;
+};
+
+// The row's name; InvalidEnumException<E> carrying the value when no row has it.
+template <typename E, std::size_t N>
+std::string EnumToName(const EnumName<E> (&table)[N], E value)
+{
+    for (const EnumName<E>& row : table) {
+        if (row.value == value) {
+            return row.name;
+        }
+    }
+    throw InvalidEnumException<E>(value);
+}
+
+// The first row whose name equals the text, both lower-cased; no trimming, no
+// prefixes. PrivateExceptions::ParseEnumException "<label>: <text>" otherwise,
+// the text as given.
+template <typename E, std::size_t N>
+E EnumFromName(const EnumName<E> (&table)[N], const std::string& text, const char* label)
+{
+    const std::string wanted = StringToLower(text);
+    for (const EnumName<E>& row : table) {
+        if (StringToLower(row.name) == wanted) {
+            return row.value;
+        }
+    }
+    throw PrivateExceptions::ParseEnumException(std::string(label) + ": " + text);
+}
+
+} // namespace API::Detail
