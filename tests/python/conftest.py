@@ -315,3 +315,26 @@ class SimControl:
 
     def create_schedule(self, owner=None):
         return self._call("Sim.Schedule.Create", *([] if owner is None else [owner]))
+
+
+# ---------------------------------------------------------------------------
+# The Python module (python/), against the simulated server
+
+
+@pytest.fixture(scope="session")
+def bm():
+    """The module `burstmill`; skips while the build does not make it."""
+    return pytest.importorskip("burstmill")
+
+
+@pytest.fixture
+def server(bm, start_sim):
+    """A traffic-server connection to a fresh simulator; removed after the test
+    unless the test removed it itself."""
+    simulator = start_sim("--port", "0")
+    connection = bm.BM().ServerAdd(simulator.host, simulator.port)
+    connection.sim = simulator
+    yield connection
+    root = bm.BM()
+    if connection in root.ServerGet():
+        root.ServerRemove(connection)

@@ -1,0 +1,43 @@
+// The Python module of the API: `burstmill` (shadow classes) over `_burstmill`
+// (the wrappers). This file holds the module, the checked handles every API
+// object travels in, and the one translation of C++ errors into Python errors;
+// each area of the API has its own interface file, included at the end.
+//
+// The wrappers keep the interpreter lock for the whole call, waits for a server
+// included (no -threads): the API is used from the interpreter's thread only.
+%module burstmill
+
+%include <std_string.i>
+%include <std_vector.i>
+%include <stdint.i>
+
+%{
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "api/core/Exception.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/Demangle.h"
+%}
+
+%include "handles.i"
+%include "exceptions.i"
+
+// Every API call runs inside this handler: whatever the API throws becomes the
+// matching Python exception at the call, never a crash of the interpreter.
+%exception {
+    try {
+        $action
+    } catch (...) {
+        bmpy::SetPythonException();
+        SWIG_fail;
+    }
+}
+
+%include "foundation.i"
+%include "objects.i"
+%include "servers.i"

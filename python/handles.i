@@ -1,0 +1,215 @@
+// Checked handles. A Python object of an API class never holds the object's
+// address alone: it owns a CheckedHandle, whose proxy falls null when the
+// object's parent destroys it (ServerRemove, PortDestroy, DestroyInstance, ...).
+// Reaching a gone object raises ReferenceError naming the class instead of
+// touching freed memory. Python owns the handle, never the API object.
+//
+// Every handle shares one SWIG type (bmpy::CheckedHandle); the Python class a
+// handle shows up as comes from the static type the API returned, and whether a
+// handle fits an argument is decided by dynamic_cast on the live object, so no
+// address is ever reinterpreted.
+
+%{
+namespace bmpy {
+
+struct CheckedHandle {
+    proxy::Proxy<API::AbstractObject> object;
+    // Compared, never dereferenced: two handles of one object are equal.
+    const void* identity;
+};
+
+enum class HandleState { Live, None, Foreign, Stale };
+
+inline HandleState LookUpHandle(PyObject* input, swig_type_info* handleType, API::AbstractObject*& object)
+{
+    object = nullptr;
+    if (input == Py_None) {
+        return HandleState::None;
+    }
+    SwigPyObject* self = SWIG_Python_GetSwigThis(input);
+    if (!self || self->ty != handleType || !self->ptr) {
+        if (PyErr_Occurred()) {
+            PyErr_Clear();
+        }
+        return HandleState::Foreign;
+    }
+    object = static_cast<CheckedHandle*>(self->ptr)->object.TryGet();
+    return object ? HandleState::Live : HandleState::Stale;
+}
+
+inline void RaiseStale(PyObject* input)
+{
+    PyErr_Format(PyExc_ReferenceError, "%s: the object no longer exists (its owner destroyed it)",
+                 Py_TYPE(input)->tp_name);
+}
+
+// Sets a Python error and returns false when `input` cannot be passed as a T.
+// None is accepted only where the API takes a pointer (`nullable`).
+template <typename T>
+bool ObjectFromPython(PyObject* input, swig_type_info* handleType, T*& result, bool nullable,
+                      const char* function, int position, const char* typeName)
+{
+    API::AbstractObject* object = nullptr;
+    switch (LookUpHandle(input, handleType, object)) {
+    case HandleState::None:
+        if (nullable) {
+            result = nullptr;
+            return true;
+        }
+        PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %d of type '%s'", function,
+                     position, typeName);
+        return false;
+    case HandleState::Stale:
+        RaiseStale(input);
+        return false;
+    case HandleState::Live:
+        result = dynamic_cast<T*>(object);
+        if (result) {
+            return true;
+        }
+        break;
+    case HandleState::Foreign:
+        break;
+    }
+    PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s'", function, position, typeName);
+    return false;
+}
+
+// For overload resolution: a gone object still counts as a fit, so that the
+// call then reports it as gone rather than as a type mismatch.
+template <typename T>
+bool IsHandleOf(PyObject* input, swig_type_info* handleType)
+{
+    API::AbstractObject* object = nullptr;
+    switch (LookUpHandle(input, handleType, object)) {
+    case HandleState::Live:
+        return dynamic_cast<T*>(object) != nullptr;
+    case HandleState::Stale:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A new Python object of `classType`'s Python class holding a new handle of
+// `object`; None for null.
+inline PyObject* ObjectToPython(API::AbstractObject* object, swig_type_info* classType, swig_type_info* handleType)
+{
+    if (!object) {
+        Py_RETURN_NONE;
+    }
+    auto* handle = new CheckedHandle{proxy::Proxy<API::AbstractObject>(object), object};
+    PyObject* self = SwigPyObject_New(handle, handleType, SWIG_POINTER_OWN);
+    auto* data = classType ? static_cast<SwigPyClientData*>(classType->clientdata) : nullptr;
+    if (!self || !data) {
+        return self;
+    }
+    PyObject* instance = SWIG_Python_NewShadowInstance(data, self);
+    Py_DECREF(self);
+    return instance;
+}
+
+template <typename T>
+PyObject* ObjectsToPython(const std::vector<T*>& objects, swig_type_info* classType, swig_type_info* handleType)
+{
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(objects.size()));
+    if (!list) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        PyObject* item = ObjectToPython(objects[i], classType, handleType);
+        if (!item) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+    }
+    return list;
+}
+
+template <typename T>
+bool ObjectsFromPython(PyObject* input, swig_type_info* handleType, std::vector<T*>& result, const char* function,
+                       int position, const char* typeName)
+{
+    PyObject* items = PySequence_Fast(input, "");
+    if (!items) {
+        PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s'", function, position, typeName);
+        return false;
+    }
+    const Py_ssize_t count = PySequence_Fast_GET_SIZE(items);
+    result.clear();
+    result.reserve(static_cast<std::size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        T* object = nullptr;
+        if (!ObjectFromPython(PySequence_Fast_GET_ITEM(items, i), handleType, object, false, function, position,
+                              typeName)) {
+            Py_DECREF(items);
+            return false;
+        }
+        result.push_back(object);
+    }
+    Py_DECREF(items);
+    return true;
+}
+
+} // namespace bmpy
+%}
+
+// The handle type itself: Python owns and deletes it; scripts never name it.
+%rename(_CheckedHandle) bmpy::CheckedHandle;
+%nodefaultctor bmpy::CheckedHandle;
+namespace bmpy {
+struct CheckedHandle {
+    ~CheckedHandle();
+};
+}
+
+// Makes TYPE travel as a checked handle in every direction: self, pointer and
+// reference arguments, results, and lists of either.
+%define %checked_handle(TYPE)
+%nodefaultctor TYPE;
+%nodefaultdtor TYPE;
+%typemap(in, noblock=1) TYPE *self {
+    if (!bmpy::ObjectFromPython($input, $descriptor(bmpy::CheckedHandle *), $1, false, "$symname", $argnum,
+                                "$1_type")) SWIG_fail;
+}
+%typemap(in, noblock=1) TYPE * {
+    if (!bmpy::ObjectFromPython($input, $descriptor(bmpy::CheckedHandle *), $1, true, "$symname", $argnum,
+                                "$1_type")) SWIG_fail;
+}
+%typemap(in, noblock=1) TYPE & {
+    if (!bmpy::ObjectFromPython($input, $descriptor(bmpy::CheckedHandle *), $1, false, "$symname", $argnum,
+                                "$1_type")) SWIG_fail;
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) TYPE *, TYPE & {
+    $1 = bmpy::IsHandleOf< TYPE >($input, $descriptor(bmpy::CheckedHandle *)) ? 1 : 0;
+}
+%typemap(out, noblock=1) TYPE *, TYPE & {
+    $result = bmpy::ObjectToPython($1, $descriptor(TYPE *), $descriptor(bmpy::CheckedHandle *));
+}
+%typemap(out, noblock=1) std::vector< TYPE * > {
+    $result = bmpy::ObjectsToPython< TYPE >($1, $descriptor(TYPE *), $descriptor(bmpy::CheckedHandle *));
+}
+%typemap(in, noblock=1) const std::vector< TYPE * > & (std::vector< TYPE * > temp) {
+    if (!bmpy::ObjectsFromPython< TYPE >($input, $descriptor(bmpy::CheckedHandle *), temp, "$symname", $argnum,
+                                         "$1_type")) SWIG_fail;
+    $1 = &temp;
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) const std::vector< TYPE * > & {
+    $1 = PySequence_Check($input) ? 1 : 0;
+}
+%enddef
+
+%inline %{
+// The identity behind a handle (0 for anything else), so that handles of one
+// object compare equal and hash alike, also after the object is gone.
+unsigned long long _HandleIdentity(PyObject* input)
+{
+    SwigPyObject* self = SWIG_Python_GetSwigThis(input);
+    if (!self || self->ty != SWIGTYPE_p_bmpy__CheckedHandle || !self->ptr) {
+        PyErr_Clear();
+        return 0;
+    }
+    return reinterpret_cast<std::uintptr_t>(static_cast<bmpy::CheckedHandle*>(self->ptr)->identity);
+}
+%}

@@ -1,0 +1,125 @@
+// The root object and the traffic-server connections with what they own:
+// service information, physical and traffic interfaces, ports and users.
+
+%{
+#include "api/Burstmill.h"
+#include "api/BurstmillInterface.h"
+#include "api/BurstmillPort.h"
+#include "api/BurstmillServer.h"
+#include "api/BurstmillServerServiceInfo.h"
+#include "api/PhysicalInterface.h"
+#include "api/User.h"
+%}
+
+%checked_handle(API::Burstmill)
+%checked_handle(API::BurstmillServer)
+%checked_handle(API::BurstmillServerServiceInfo)
+%checked_handle(API::PhysicalInterface)
+%checked_handle(API::BurstmillInterface)
+%checked_handle(API::BurstmillPort)
+%checked_handle(API::User)
+
+namespace API {
+class Burstmill;
+class BurstmillServer;
+class BurstmillInterface;
+class BurstmillPort;
+class PhysicalInterface;
+
+class Burstmill : public AbstractObject {
+public:
+    static Burstmill& InstanceGet();
+    static void DestroyInstance();
+    std::string APIVersionGet() const;
+    BurstmillServer* ServerAdd(const std::string& host, int port = 9002, long long timeout = 10000000000LL);
+    void ServerRemove(BurstmillServer& server);
+    void ServerRemoveAll();
+    std::vector<BurstmillServer*> ServerGet();
+    int ServerCount() const;
+    void PortsStart(const std::vector<BurstmillPort*>& ports);
+    void PortsStop(const std::vector<BurstmillPort*>& ports);
+    void PortsStartAll();
+    void PortsStopAll();
+};
+
+class BurstmillServerServiceInfo : public ServiceInfo {
+public:
+    std::string ConnectionHostGet() const;
+    std::string ConnectionIPAddressGet() const;
+    int ConnectionPortNumberGet() const;
+    std::vector<std::string> ManagementIPAddressGet() const;
+};
+
+class User : public AbstractObject {
+public:
+    const std::string& NameGet() const;
+    BurstmillInterface* InterfaceGet() const;
+};
+
+class BurstmillServer : public AbstractObject {
+public:
+    const std::string& HostGet() const;
+    BurstmillServerServiceInfo* ServiceInfoGet();
+    long long TimestampGet() const;
+    void PortsStart(const std::vector<BurstmillPort*>& ports);
+    void PortsStop(const std::vector<BurstmillPort*>& ports);
+    void PortsStartAll();
+    void PortsStopAll();
+    std::vector<BurstmillPort*> PortGet();
+    void ResultsRefreshAll();
+    void Update();
+    std::vector<PhysicalInterface*> PhysicalInterfacesGet();
+    std::vector<PhysicalInterface*> PhysicalInterfacesGetByType(PhysicalInterfaceType type);
+    std::vector<std::string> InterfaceNamesGet();
+    BurstmillInterface* InterfaceGetByName(const std::string& name);
+    std::vector<User*> UsersGet();
+    BurstmillPort* PortCreate(BurstmillInterface& interface);
+    BurstmillPort* PortCreate(const std::string& interfaceName);
+    BurstmillPort* PortCreate(PhysicalInterface& physicalInterface, int index);
+    void PortDestroy(BurstmillPort& port);
+};
+
+class PhysicalInterface : public AbstractObject {
+public:
+    int IdGet() const;
+    std::string NameGet() const;
+    PhysicalInterfaceType TypeGet() const;
+    LinkStatus LinkStatusGet() const;
+    LinkType LinkTypeGet() const;
+    const std::string& MacAddressGet() const;
+    const std::string& VendorNameGet() const;
+    const std::string& ProductNameGet() const;
+    std::vector<BurstmillInterface*> BurstmillInterfaceGet();
+    unsigned BurstmillInterfaceCountGet() const;
+    BurstmillServer& GetBurstmillServer();
+};
+
+class BurstmillInterface : public AbstractObject {
+public:
+    const std::string& NameGet() const;
+    int PortIdGet() const;
+    unsigned PortCountGet() const;
+    PhysicalInterface& GetPhysicalInterface();
+    BurstmillPort* PortCreate();
+    std::vector<BurstmillPort*> PortGet();
+    void PortDestroy(BurstmillPort* port);
+    long long SwitchIdGet() const;
+    long long SpeedGet() const;
+};
+
+class BurstmillPort : public AbstractObject {
+public:
+    BurstmillInterface& GetBurstmillInterface() const;
+    BurstmillServer* ServerGet() const;
+};
+}
+
+// Nanoseconds; the timeout ServerAdd uses when none is given.
+%constant long long Burstmill_DefaultTimeout = API::Burstmill_DefaultTimeout;
+
+%template(StringList) std::vector<std::string>;
+
+%inline %{
+// The root object; the usual first line of a script.
+API::Burstmill& BM() { return API::Burstmill::InstanceGet(); }
+%}

@@ -1,0 +1,198 @@
+"""The API's errors as Python exceptions: the class tree, the translation of
+what a call throws, and the texts a script sees."""
+
+import subprocess
+import sys
+
+import pytest
+
+from wireclient import List, String
+
+# Python class -> its direct base, as scripts catch them.
+HIERARCHY = [
+    ("TechnicalError", "BurstmillAPIException"),
+    ("DomainError", "BurstmillAPIException"),
+    ("ConfigError", "DomainError"),
+    ("InitializationError", "DomainError"),
+    ("InProgressError", "DomainError"),
+    ("ResponseTimeout", "DomainError"),
+    ("UnsupportedFeature", "DomainError"),
+    ("TCPConnectionAborted", "DomainError"),
+    ("TCPConnectionResetByPeer", "DomainError"),
+    ("BurstmillServerUnreachable", "DomainError"),
+    ("HubsteadUnreachable", "DomainError"),
+    ("BurstmillServerIncompatible", "DomainError"),
+    ("PortNumberAlreadyUsed", "ConfigError"),
+    ("AddressResolutionFailed", "InitializationError"),
+    ("DHCPFailed", "InitializationError"),
+    ("RouterRequired", "InitializationError"),
+    ("RouterSolicitationFailed", "InitializationError"),
+    ("TCPAlreadyConnected", "InitializationError"),
+    ("TCPConnectionRefused", "InitializationError"),
+    ("TCPConnectionTimout", "InitializationError"),
+]
+PUBLIC_NAMES = [name for name, _ in HIERARCHY]
+# Errors the library raises itself; a server sending one of these names gets a
+# TechnicalError, as for any name it does not know.
+CLIENT_SIDE_NAMES = {
+    "ResponseTimeout", "UnsupportedFeature", "BurstmillServerUnreachable",
+    "HubsteadUnreachable", "BurstmillServerIncompatible",
+}
+SERVER_NAMES = [name for name in PUBLIC_NAMES if name not in CLIENT_SIDE_NAMES]
+
+
+def ancestors(bm, name):
+    """The class and every API class above it, nearest first."""
+    chain = [name]
+    parents = dict(HIERARCHY)
+    while chain[-1] in parents:
+        chain.append(parents[chain[-1]])
+    return [getattr(bm, each) for each in chain]
+
+
+def test_root_class_derives_from_the_interpreters_exception(bm):
+    assert bm.BurstmillAPIException.__bases__ == (Exception,)
+
+
+@pytest.mark.parametrize("name,base", HIERARCHY)
+def test_each_class_derives_from_its_api_base(bm, name, base):
+    assert getattr(bm, name).__bases__ == (getattr(bm, base),)
+
+
+@pytest.mark.parametrize("name", PUBLIC_NAMES)
+def test_a_script_built_error_is_raised_and_caught_by_its_class_and_bases(bm, name):
+    for catcher in ancestors(bm, name):
+        with pytest.raises(catcher) as caught:
+            raise getattr(bm, name)("some detail")
+        assert caught.value.getPublicName() == name
+        assert caught.value.getInfo() == "some detail"
+        assert str(caught.value) == caught.value.what() != ""
+
+
+@pytest.fixture
+def faulty(server, start_sim, bm):
+    """A connection whose simulator answers the next timestamp request with a
+    server error of the given names and message."""
+    control = server.sim.connect()
+
+    def fail_next(names, message):
+        control.call(
+            "Sim.Fault.Add",
+            List(String("Server.GetCurrentTimestamp"), String("exception"), *_count_and_skip(),
+                 List(String(*names), String(message))),
+        )
+        return server
+
+    return fail_next
+
+
+def _count_and_skip():
+    from wireclient import Int32
+
+    return Int32(1), Int32(0)
+
+
+@pytest.fixture
+def server(bm, start_sim):
+    simulator = start_sim("--port", "0", "--test-control")
+    connection = bm.BM().ServerAdd(simulator.host, simulator.port)
+    connection.sim = simulator
+    yield connection
+    if connection in bm.BM().ServerGet():
+        bm.BM().ServerRemove(connection)
+
+
+@pytest.mark.parametrize("name", SERVER_NAMES)
+def test_a_server_error_arrives_as_its_python_class(bm, faulty, name):
+    server = faulty([name], "refused by the server")
+    with pytest.raises(getattr(bm, name)) as caught:
+        server.TimestampGet()
+    assert type(caught.value) is getattr(bm, name)
+    assert caught.value.getPublicName() == name
+    assert "refused by the server" in str(caught.value)
+    # The connection stays usable after a translated error.
+    assert server.TimestampGet() > 0
+
+
+def test_domain_error_handler_does_not_catch_a_technical_error(bm, faulty):
+    server = faulty(["TechnicalError"], "broken")
+    with pytest.raises(bm.TechnicalError):
+        try:
+            server.TimestampGet()
+        except bm.DomainError:
+            pytest.fail("a TechnicalError was caught as DomainError")
+
+
+def test_initialization_error_handler_does_not_catch_a_config_error(bm):
+    with pytest.raises(bm.ConfigError):
+        try:
+            raise bm.ConfigError()
+        except bm.InitializationError:
+            pytest.fail("a ConfigError was caught as InitializationError")
+
+
+def test_private_error_arrives_as_its_public_base(bm, server):
+    # An unknown interface name is a private ConfigError descendant.
+    with pytest.raises(bm.ConfigError) as caught:
+        server.InterfaceGetByName("no-such-interface")
+    assert type(caught.value) is bm.ConfigError
+    assert caught.value.getPublicName() == "ConfigError"
+    assert "no-such-interface" in caught.value.getMessage()
+
+
+def test_unreachable_server_is_a_domain_error_with_the_address(bm, start_sim):
+    simulator = start_sim("--port", "0")
+    port = simulator.port
+    simulator.stop()
+    count = bm.BM().ServerCount()
+    with pytest.raises(bm.DomainError) as caught:
+        bm.BM().ServerAdd(simulator.host, port, 1000000000)
+    assert type(caught.value) is bm.BurstmillServerUnreachable
+    assert f"{simulator.host}:{port}" in str(caught.value)
+    assert bm.BM().ServerCount() == count
+
+
+@pytest.mark.parametrize("port", [0, 65536, -1])
+def test_port_outside_the_tcp_range_is_a_config_error(bm, port):
+    with pytest.raises(bm.ConfigError):
+        bm.BM().ServerAdd("127.0.0.1", port)
+
+
+def test_enum_value_outside_its_table_is_a_runtime_error_naming_its_type(bm):
+    with pytest.raises(RuntimeError) as caught:
+        bm.ConvertLinkStatusToString(7)
+    assert not isinstance(caught.value, bm.BurstmillAPIException)
+    assert str(caught.value).startswith("API::InvalidEnumException<API::LinkStatus>: ")
+
+
+def test_unknown_enum_name_is_a_config_error(bm):
+    with pytest.raises(bm.ConfigError):
+        bm.ParseLinkStatus("Sideways")
+
+
+def test_server_text_that_is_not_utf8_still_reaches_the_script(bm, faulty):
+    server = faulty(["ConfigError"], "bad \udcff byte".encode("utf-8", "surrogateescape").decode("latin-1"))
+    with pytest.raises(bm.ConfigError) as caught:
+        server.TimestampGet()
+    assert str(caught.value)
+
+
+def test_format_directives_in_a_server_text_are_shown_verbatim(bm, faulty):
+    server = faulty(["TechnicalError"], "%s%s%n%x")
+    with pytest.raises(bm.TechnicalError) as caught:
+        server.TimestampGet()
+    assert "%s%s%n%x" in str(caught.value)
+
+
+def test_root_after_destroy_is_a_runtime_error_with_the_type_name(bm):
+    # DestroyInstance is for good, so it runs in a process of its own.
+    script = (
+        "import burstmill\n"
+        "burstmill.Burstmill.DestroyInstance()\n"
+        "try:\n"
+        "    burstmill.BM()\n"
+        "except RuntimeError as error:\n"
+        "    print(error)\n"
+    )
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert result.stdout.strip() == "std::runtime_error: BM Instance already destroyed.", result.stderr
