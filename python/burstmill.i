@@ -39,5 +39,12 @@
 }
 
 %include "foundation.i"
+%include "values.i"
 %include "objects.i"
+%include "frameworkhandles.i"
 %include "servers.i"
+%include "schedules.i"
+%include "capabilities.i"
+%include "results.i"
+%include "lists.i"
+%include "constants.i"

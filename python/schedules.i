@@ -1,0 +1,70 @@
+// Timed actions on traffic servers: schedules, the objects that own them, and
+// schedule groups that prepare, start and stop many members at once.
+
+// A schedule and a schedulable object know their server only as the framework's
+// abstract connection; scripts get the connection object itself, found by a
+// checked cast rather than by reinterpreting the address.
+%extend API::SchedulableObject {
+    API::BurstmillServer* ServerGet() { return dynamic_cast<API::BurstmillServer*>($self->ServerGet()); }
+}
+%extend API::Schedule {
+    API::BurstmillServer* ServerGet() { return dynamic_cast<API::BurstmillServer*>($self->ServerGet()); }
+}
+
+namespace API {
+enum class ScheduleGroupStatus { Configuration = 0, Prepared = 1, Started = 2, Stopped = 3, Error = 4 };
+std::string ConvertScheduleGroupStatusToString(ScheduleGroupStatus status);
+
+class ScheduleGroup;
+class Schedule;
+
+class GroupSchedulableObject {
+public:
+    void SetScheduleGroup(ScheduleGroup& group);
+    void UnsetScheduleGroup();
+};
+
+class SchedulableObject : public AbstractObject {
+public:
+    void ScheduleStart();
+    void ScheduleStop();
+    void ScheduleRemove(Schedule& schedule);
+    void ScheduleRemoveAll();
+    std::vector<Schedule*> ScheduleGet();
+};
+
+class Schedule : public AbstractObject, public GroupSchedulableObject {
+public:
+    SchedulableObject* GetSchedulableObject();
+    long long InitialTimeToWaitGet() const;
+    void InitialTimeToWaitSet(long long initialTimeToWaitNs);
+    void Prepare();
+    void Start();
+    void Stop();
+};
+
+class ScheduleGroup : public AbstractObject {
+public:
+    void MembersAdd(GroupSchedulableObject& member);
+    void MembersRemove(GroupSchedulableObject& member);
+    void MembersClear();
+    std::vector<AbstractObject*> MembersGet() const;
+    long long MembersLengthGet() const;
+    ScheduleGroupStatus StatusGet() const;
+    void Prepare();
+    void Start();
+    void Stop();
+};
+}
+
+// The root object's and the connections' group and bulk operations on schedules.
+%extend API::Burstmill {
+    API::ScheduleGroup* ScheduleGroupCreate() { return $self->ScheduleGroupCreate(); }
+    std::vector<API::ScheduleGroup*> ScheduleGroupGet() { return $self->ScheduleGroupGet(); }
+    void SchedulesStart(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStart(schedules); }
+    void SchedulesStop(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStop(schedules); }
+}
+%extend API::BurstmillServer {
+    void SchedulesStart(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStart(schedules); }
+    void SchedulesStop(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStop(schedules); }
+}

@@ -1,0 +1,281 @@
+"""What the module publishes, and what it keeps to itself.
+
+The tables are the published surface; an area that lands adds its rows here.
+Flat functions and constants are looked up in the extension `_burstmill`,
+classes in the shadow module `burstmill` that scripts import."""
+
+import socket
+import threading
+
+import pytest
+
+# Class -> the methods published as `<Class>_<Method>`.
+CLASSES = {
+    "AbstractObject": ["Refresh", "ParentGet", "DescriptionGet"],
+    "ServiceInfo": ["TypeGet", "SeriesGet", "VersionGet", "MachineIDGet", "ServiceIDGet"],
+    "Burstmill": [
+        "InstanceGet", "DestroyInstance", "APIVersionGet", "ServerAdd", "ServerRemove", "ServerRemoveAll",
+        "ServerGet", "ServerCount", "PortsStart", "PortsStop", "PortsStartAll", "PortsStopAll",
+        "ScheduleGroupCreate", "ScheduleGroupGet", "SchedulesStart", "SchedulesStop", "ResultsRefresh",
+    ],
+    "BurstmillServer": [
+        "HostGet", "ServiceInfoGet", "TimestampGet", "PortsStart", "PortsStop", "PortsStartAll", "PortsStopAll",
+        "PortGet", "ResultsRefreshAll", "Update", "PhysicalInterfacesGet", "PhysicalInterfacesGetByType",
+        "InterfaceNamesGet", "InterfaceGetByName", "UsersGet", "PortCreate", "PortDestroy", "SchedulesStart",
+        "SchedulesStop",
+    ],
+    "BurstmillServerServiceInfo": [
+        "ConnectionHostGet", "ConnectionIPAddressGet", "ConnectionPortNumberGet", "ManagementIPAddressGet",
+    ],
+    "PhysicalInterface": [
+        "IdGet", "NameGet", "TypeGet", "LinkStatusGet", "LinkTypeGet", "MacAddressGet", "VendorNameGet",
+        "ProductNameGet", "BurstmillInterfaceGet", "BurstmillInterfaceCountGet", "GetBurstmillServer",
+    ],
+    "BurstmillInterface": [
+        "NameGet", "PortIdGet", "PortCountGet", "GetPhysicalInterface", "PortCreate", "PortGet", "PortDestroy",
+        "SwitchIdGet", "SpeedGet",
+    ],
+    "BurstmillPort": ["GetBurstmillInterface", "ServerGet"],
+    "User": ["NameGet", "InterfaceGet"],
+    "DataSize": ["BytesGet", "KibiBytesGet", "MebiBytesGet", "GibiBytesGet", "toString"],
+    "Duration": ["NanosecondsGet", "MicrosecondsGet", "MillisecondsGet", "SecondsGet", "toString"],
+    "DataRate": ["ByteRateGet", "BitRateGet", "KbpsGet", "MbpsGet", "GbpsGet", "bitrate", "byterate", "toString"],
+    "TimeConvertor": [
+        "GetNanoseconds", "MillisecondsIntToNanoseconds", "MillisecondsLongToNanoseconds", "ToMillisecondsLong",
+        "ToMillisecondsInt",
+    ],
+    "GroupSchedulableObject": ["SetScheduleGroup", "UnsetScheduleGroup"],
+    "SchedulableObject": ["ScheduleStart", "ScheduleStop", "ScheduleRemove", "ScheduleRemoveAll", "ScheduleGet",
+                          "ServerGet"],
+    "Schedule": ["GetSchedulableObject", "ServerGet", "InitialTimeToWaitGet", "InitialTimeToWaitSet", "Prepare",
+                 "Start", "Stop"],
+    "ScheduleGroup": ["MembersAdd", "MembersRemove", "MembersClear", "MembersGet", "MembersLengthGet", "StatusGet",
+                      "Prepare", "Start", "Stop"],
+    "CapabilityValue": ["TypeGet", "BooleanGet", "IntegerGet", "StringGet"],
+    "Capability": ["NameGet", "CapabilityDescriptionGet", "VersionAddedGet", "ValueGet"],
+    "AbstractRefreshableResult": [],
+}
+
+# Published base -> derived classes, as isinstance sees them.
+BASES = {
+    "AbstractObject": ["ServiceInfo", "Burstmill", "BurstmillServer", "PhysicalInterface", "BurstmillInterface",
+                       "BurstmillPort", "User", "SchedulableObject", "Schedule", "ScheduleGroup", "Capability",
+                       "CapabilityValue", "AbstractRefreshableResult"],
+    "ServiceInfo": ["BurstmillServerServiceInfo"],
+    "GroupSchedulableObject": ["Schedule"],
+}
+
+# Classes a script may construct; every other published class comes from the API.
+CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate"}
+
+# Lists of API objects, by element class.
+OBJECT_LISTS = {
+    "AbstractObjectList": "AbstractObject",
+    "AbstractRefreshableResultList": "AbstractRefreshableResult",
+    "BurstmillInterfaceList": "BurstmillInterface",
+    "BurstmillPortList": "BurstmillPort",
+    "BurstmillServerList": "BurstmillServer",
+    "CapabilityList": "Capability",
+    "PhysicalInterfaceList": "PhysicalInterface",
+    "ScheduleGroupList": "ScheduleGroup",
+    "ScheduleList": "Schedule",
+    "UserList": "User",
+}
+
+# Lists of plain values: an element each accepts, and one it refuses.
+VALUE_LISTS = [
+    ("StringList", "text", 1),
+    ("IntegerList", -2147483648, 2147483648),
+    ("UnsignedIntegerList", 4294967295, -1),
+    ("Int64List", -9223372036854775808, 9223372036854775808),
+    ("Buffer", 255, 256),
+]
+MAPS = ["Stats", "StatsByTime", "Int64StringMap"]
+OTHER_CONTAINERS = ["BufferList", "StatsList", "Int64Pair", "SwigPyIterator"]
+
+CONSTANTS = {
+    "ResultDataType_Cumulative": 0, "ResultDataType_Interval": 1,
+    "LinkStatus_Offline": 0, "LinkStatus_Online": 1, "LinkStatus_Unplugged": 2, "LinkStatus_Unknown": 3,
+    "LinkType_Ethernet": 0, "LinkType_USB": 1,
+    "PhysicalInterfaceType_Trunk": 0, "PhysicalInterfaceType_NonTrunk": 1, "PhysicalInterfaceType_NonTrunkUSB": 2,
+    "TimeUnit_Seconds": 0, "TimeUnit_Milliseconds": 1, "TimeUnit_Microseconds": 2, "TimeUnit_Nanoseconds": 3,
+    "DescriptionFormat_PlainText": 0,
+    "Burstmill_DefaultTimeout": 10000000000,
+    "ScheduleGroupStatus_Configuration": 0, "ScheduleGroupStatus_Prepared": 1, "ScheduleGroupStatus_Started": 2,
+    "ScheduleGroupStatus_Stopped": 3, "ScheduleGroupStatus_Error": 4,
+    "CapabilityValue_Type_BOOLEAN": 0, "CapabilityValue_Type_INTEGER": 1, "CapabilityValue_Type_STRING": 2,
+}
+
+CVAR = {
+    "MAX_INT16": 65535,
+    "MAX_U_INT16": 65535,
+    "MAX_INT32": 2147483647,
+    "MAX_U_INT32": 4294967295,
+    "MAX_INT64": 9223372036854775807,
+    "MAX_U_INT64": 18446744073709551615,
+}
+
+MODULE_FUNCTIONS = [
+    "BM", "Demangle", "ToNanoseconds", "ConvertTimeUnitToString", "ParseTimeUnitFromString",
+    "ConvertLinkStatusToString", "ParseLinkStatus", "ConvertLinkTypeToString", "ParseLinkType",
+    "ConvertPhysicalInterfaceTypeToString", "ParsePhysicalInterfaceType", "ConvertScheduleGroupStatusToString",
+]
+
+# Internal bases, object life-cycle steps and library-only helpers.
+NOT_PUBLISHED = [
+    "AbstractAsyncResult", "AbstractMetaDataPrinter", "CountedInstance", "MetaData", "MetaDataPlainTextPrinter",
+    "WithBackReference", "AbstractBurstmillServer", "GroupMemberKind",
+    "AbstractObject_Initialize", "AbstractObject_Finalize", "ScheduleGroup_Initialize", "ScheduleGroup_Finalize",
+    "Schedule_Initialize", "Schedule_Finalize", "Capability_Finalize", "CapabilityValue_Initialize",
+    "SchedulableObject_addSchedule", "SchedulableObject_createSchedule", "GroupSchedulableObject_GroupMemberKindGet",
+    "AbstractRefreshableResult_AcceptResult", "AbstractRefreshableResult_AppendToBatch",
+    "new_Burstmill", "new_BurstmillServer", "new_ScheduleGroup", "new_Schedule", "new_SchedulableObject",
+    "new_Capability", "new_CapabilityValue", "new_AbstractRefreshableResult", "new_TimeConvertor",
+]
+
+
+@pytest.fixture(scope="session")
+def ext(bm):
+    import _burstmill
+
+    return _burstmill
+
+
+@pytest.mark.parametrize("name", sorted(CLASSES))
+def test_class_and_its_flat_functions_are_published(bm, ext, name):
+    assert isinstance(getattr(bm, name), type)
+    missing = [f"{name}_{method}" for method in CLASSES[name] if not callable(getattr(ext, f"{name}_{method}", None))]
+    assert missing == []
+    assert all(callable(getattr(getattr(bm, name), method)) for method in CLASSES[name])
+
+
+@pytest.mark.parametrize("base", sorted(BASES))
+def test_class_tree(bm, base):
+    assert [name for name in BASES[base] if not issubclass(getattr(bm, name), getattr(bm, base))] == []
+
+
+@pytest.mark.parametrize("name", sorted(CLASSES))
+def test_only_values_can_be_constructed(bm, ext, name):
+    assert hasattr(ext, f"new_{name}") == (name in CONSTRUCTIBLE)
+    if name not in CONSTRUCTIBLE:
+        with pytest.raises(AttributeError, match="No constructor defined"):
+            getattr(bm, name)()
+
+
+@pytest.mark.parametrize("name", sorted(CONSTANTS))
+def test_constant_value(bm, ext, name):
+    assert getattr(ext, name) == CONSTANTS[name]
+
+
+def test_nested_and_top_level_constants_reach_scripts(bm):
+    assert bm.ScheduleGroupStatus_Started == 2
+    assert bm.CapabilityValue.Type_STRING == 2
+
+
+@pytest.mark.parametrize("name", sorted(CVAR))
+def test_cvar_is_read_only(bm, name):
+    assert getattr(bm.cvar, name) == CVAR[name]
+    with pytest.raises(AttributeError, match=f"^Variable {name} is read-only.$"):
+        setattr(bm.cvar, name, 1)
+    assert getattr(bm.cvar, name) == CVAR[name]
+
+
+def test_cvar_unknown_name(bm):
+    with pytest.raises(AttributeError, match="^Unknown C global variable 'MAX_INT8'$"):
+        bm.cvar.MAX_INT8
+
+
+@pytest.mark.parametrize("name", MODULE_FUNCTIONS)
+def test_module_function(bm, ext, name):
+    assert callable(getattr(ext, name)) and callable(getattr(bm, name))
+
+
+@pytest.mark.parametrize("name", NOT_PUBLISHED)
+def test_not_published(bm, ext, name):
+    assert not hasattr(ext, name) and not hasattr(bm, name)
+
+
+@pytest.mark.parametrize("name", sorted(OBJECT_LISTS) + [row[0] for row in VALUE_LISTS] + MAPS + OTHER_CONTAINERS)
+def test_container_type_is_published(bm, name):
+    assert isinstance(getattr(bm, name), type)
+
+
+@pytest.mark.parametrize("name", sorted(OBJECT_LISTS))
+def test_object_list_refuses_what_is_not_its_element(bm, name):
+    items = getattr(bm, name)()
+    for wrong in [1, "text", bm.DataSize(1)]:
+        with pytest.raises(TypeError):
+            items.append(wrong)
+    assert len(items) == 0
+
+
+@pytest.mark.parametrize("name, good, bad", VALUE_LISTS, ids=[row[0] for row in VALUE_LISTS])
+def test_value_list_checks_its_elements(bm, name, good, bad):
+    items = getattr(bm, name)([good, good])
+    items.append(good)
+    assert list(items) == [good] * 3 and items.size() == 3
+    with pytest.raises((TypeError, OverflowError)):
+        items.append(bad)
+    assert items.pop() == good and len(items) == 2
+
+
+def test_maps_and_pair_behave_like_their_python_forms(bm):
+    stats = bm.Stats()
+    stats["TxBytes"] = 2**40
+    assert stats.asdict() == {"TxBytes": 2**40} and "TxBytes" in stats and stats.has_key("TxBytes")
+    by_time = bm.StatsByTime()
+    by_time[-1] = stats
+    assert dict(by_time[-1]) == {"TxBytes": 2**40}
+    names = bm.Int64StringMap({7: "seven"})
+    assert list(names.items()) == [(7, "seven")]
+    pair = bm.Int64Pair(-(2**63), 2**63 - 1)
+    assert (pair.first, pair.second) == (-(2**63), 2**63 - 1)
+
+
+def test_description_format_defaults_to_plain_text(bm):
+    root = bm.BM()
+    assert root.DescriptionGet() == root.DescriptionGet(bm.DescriptionFormat_PlainText)
+
+
+def test_server_add_defaults_to_port_9002(bm):
+    listener = socket.socket()
+    try:
+        listener.bind(("127.0.0.1", 9002))
+    except OSError:
+        listener.close()
+        pytest.skip("port 9002 is in use here")
+    listener.listen(1)
+    accepted = []
+
+    def accept_and_hang_up():
+        connection, _ = listener.accept()
+        accepted.append(connection)
+        connection.close()
+
+    thread = threading.Thread(target=accept_and_hang_up, daemon=True)
+    thread.start()
+    try:
+        with pytest.raises(bm.BurstmillAPIException):
+            bm.BM().ServerAdd("127.0.0.1")
+    finally:
+        listener.close()
+        thread.join(5)
+    assert len(accepted) == 1
+
+
+@pytest.mark.parametrize(
+    "call, error",
+    [
+        (lambda bm: bm.BM().ServerAdd(), TypeError),
+        (lambda bm: bm.BM().ServerAdd("127.0.0.1", "9002"), TypeError),
+        (lambda bm: bm.BM().ServerAdd(None), ValueError),
+        (lambda bm: bm.BM().ServerCount(1), TypeError),
+        (lambda bm: bm.DataSize("1"), TypeError),
+        (lambda bm: bm.TimeConvertor.MillisecondsIntToNanoseconds(2**31), OverflowError),
+    ],
+    ids=["missing argument", "text for a number", "None for a reference", "extra argument", "text for a count",
+         "number beyond int"],
+)
+def test_arguments_that_do_not_convert(bm, call, error):
+    with pytest.raises(error):
+        call(bm)
