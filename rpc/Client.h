@@ -45,17 +45,10 @@
 #include "rpc/Future.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
+#include "rpc/ResultCode.h"
 #include "rpc/Serialization.h"
 
 namespace Korbalux::RPC {
-
-// The 32-bit signed code at the head of every reply.
-using ResultCode = int;
-
-// Called inside a catch block while the error to translate is the current
-// exception; expected to throw the translated error. One that returns leaves the
-// original error in force.
-using ExceptionMapper = std::function<void()>;
 
 class Client {
 public:

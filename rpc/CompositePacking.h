@@ -33,7 +33,7 @@
 //   std::runtime_error kMapLengthMismatch                               key and value lists of
 //                                                                       different lengths (any map)
 //   std::runtime_error kMapTooManyEntries                               a std::map or FastMap above
-//                                                                       kMaxMapEntries
+//                                                                       kMaxMapEntries (rpc/WireLimits.h)
 //   std::out_of_range "StaticVector::assign: given range exceeds capacity."
 //   Communication::InvalidConfig                                        a ranged value out of range
 //                                                                       (also when packing one)
@@ -62,14 +62,9 @@
 #include "communication/StaticVector.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
+#include "rpc/WireLimits.h"
 
 namespace Korbalux::RPC {
-
-// Map readers materialise every entry a peer sends. The payload cap bounds the
-// bytes, but a std::map entry costs tens of bytes of heap per byte on the wire,
-// so the entry count is bounded separately. No reply of the servers comes near:
-// their largest maps (frame-size histograms, user lists) hold thousands.
-inline constexpr std::size_t kMaxMapEntries = std::size_t{1} << 20;
 
 inline constexpr const char* kMapLengthMismatch =
     "Deserialization failed for std::map: number of keys != number of values.";

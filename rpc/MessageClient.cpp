@@ -160,20 +160,16 @@ void MessageClient::readFrames() {
         }
         received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
         inboxBegin_ += kHeaderBytes;
-        // Validates before anything is sized after the peer's length field.
-        if (!received_.decode_header()) {
+        if (!received_.check_header()) {
             handle_error();
             return;
         }
-        const std::size_t body = received_.data.size() - kHeaderBytes;
+        const std::size_t body = received_.totalLength() - kHeaderBytes;
         const std::size_t buffered = std::min(body, inboxEnd_ - inboxBegin_);
-        std::memcpy(received_.data.data() + kHeaderBytes, inbox_.data() + inboxBegin_, buffered);
+        received_.data.append(inbox_.data() + inboxBegin_, buffered);
         inboxBegin_ += buffered;
         if (buffered < body) {
-            auto self = shared_from_this();
-            boost::asio::async_read(
-                socket_, boost::asio::buffer(received_.data.data() + kHeaderBytes + buffered, body - buffered),
-                [self](const boost::system::error_code& error, std::size_t) { self->handle_read_body(error); });
+            readBody();
             return;
         }
         if (!completeFrame()) {
@@ -182,9 +178,24 @@ void MessageClient::readFrames() {
     }
 }
 
+// The buffer grows as the body arrives, never straight to the length the header
+// claims (NextFrameBufferBytes).
+void MessageClient::readBody() {
+    const std::size_t filled = received_.data.size();
+    received_.data.resize(NextFrameBufferBytes(filled, received_.totalLength()));
+    auto self = shared_from_this();
+    boost::asio::async_read(
+        socket_, boost::asio::buffer(received_.data.data() + filled, received_.data.size() - filled),
+        [self](const boost::system::error_code& error, std::size_t) { self->handle_read_body(error); });
+}
+
 void MessageClient::handle_read_body(const boost::system::error_code& error) {
     if (error) {
         handle_error();
+        return;
+    }
+    if (received_.data.size() < received_.totalLength()) {
+        readBody();
         return;
     }
     if (completeFrame()) {

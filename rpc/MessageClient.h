@@ -105,6 +105,7 @@ private:
     void readMore();
     void handle_read(const boost::system::error_code& error, std::size_t bytes);
     void readFrames();
+    void readBody();
     void handle_read_body(const boost::system::error_code& error);
     bool completeFrame();
     void deliver(std::uint32_t id, std::string payload);

@@ -1,5 +1,6 @@
 #include "rpc/MessageFraming.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -63,7 +64,19 @@ Message::Message(std::string payload) {
     writeBigEndian32(data, kLengthOffset, static_cast<std::uint32_t>(data.size()));
 }
 
+std::size_t NextFrameBufferBytes(std::size_t filled, std::size_t total) {
+    return std::min(std::max(filled * 2, filled + kFrameBufferGrowthBytes), total);
+}
+
 bool Message::decode_header() {
+    if (!check_header()) {
+        return false;
+    }
+    data.resize(totalLength());
+    return true;
+}
+
+bool Message::check_header() const {
     if (data.size() < kHeaderBytes) {
         logError("RPC Error: incomplete message header of " + std::to_string(data.size()) + " bytes");
         return false;
@@ -89,7 +102,6 @@ bool Message::decode_header() {
         logError("RPC Error: Message length " + std::to_string(total) + " is shorter than its header");
         return false;
     }
-    data.resize(total);
     return true;
 }
 

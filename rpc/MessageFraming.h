@@ -32,9 +32,19 @@ inline constexpr std::size_t kLargestUncompressedPayloadBytes = 9999;
 // frame stays within what a reader accepts.
 inline constexpr std::size_t kMaxSentPayloadBytes = 104857588;  // 100 MiB - header
 
-// A reader refuses a frame whose total length exceeds this; it bounds the
-// buffer a peer can make us allocate before any payload byte is seen.
+// A reader refuses a frame whose total length exceeds this.
 inline constexpr std::uint32_t kMaxReceivedFrameBytes = 104857600;  // 100 MiB
+
+// The connections never size a frame's buffer after the length its header claims:
+// a header costs a peer 12 bytes and could otherwise pin kMaxReceivedFrameBytes
+// per connection. The buffer grows as the body arrives instead, first by this
+// step, then doubling, so a large frame still takes few reads and reallocations.
+inline constexpr std::size_t kFrameBufferGrowthBytes = 64 * 1024;
+
+// The size to give a frame buffer that holds the first `filled` bytes of a frame
+// of `total` bytes, before reading more of it: at most twice what arrived (or
+// filled + kFrameBufferGrowthBytes when that is more), never beyond `total`.
+std::size_t NextFrameBufferBytes(std::size_t filled, std::size_t total);
 
 // One frame. Plain value type; copies are independent.
 class Message {
@@ -56,6 +66,10 @@ public:
     // rest of the frame into data after offset 12; returns true. On failure logs
     // at ERROR and returns false without changing `data`.
     bool decode_header();
+
+    // The same checks and logging as decode_header, leaving `data` as it is: for
+    // readers that grow the buffer as the body arrives (NextFrameBufferBytes).
+    bool check_header() const;
 
     // After the whole frame was read: replaces a compressed payload by its
     // decompression and clears the flag; the total-length field stays as received.

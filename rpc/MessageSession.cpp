@@ -119,8 +119,10 @@ void MessageSession::readSome() {
 }
 
 void MessageSession::readRestOfFrame() {
+    const std::size_t filled = frame_.data.size();
+    frame_.data.resize(NextFrameBufferBytes(filled, frame_.totalLength()));
     boost::asio::async_read(
-        socket_, boost::asio::buffer(frame_.data.data() + frameFilled_, frame_.data.size() - frameFilled_),
+        socket_, boost::asio::buffer(frame_.data.data() + filled, frame_.data.size() - filled),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
             static_cast<MessageSession&>(*self).onRead(error, size);
         });
@@ -132,6 +134,10 @@ void MessageSession::onRead(const boost::system::error_code& error, std::size_t 
         return;
     }
     if (closing_) {
+        return;
+    }
+    if (readingFrameBody_ && frame_.data.size() < frame_.totalLength()) {
+        readRestOfFrame();
         return;
     }
     if (readingFrameBody_) {
@@ -161,23 +167,20 @@ void MessageSession::dispatchBuffered() {
             break;
         }
         frame_.data.assign(readBuffer_.data() + readBegin_, kHeaderBytes);
-        if (!frame_.decode_header()) {
+        if (!frame_.check_header()) {
             leave();
             return;
         }
-        const std::size_t total = frame_.data.size();
+        const std::size_t total = frame_.totalLength();
         if (available >= total) {
-            std::memcpy(frame_.data.data() + kHeaderBytes, readBuffer_.data() + readBegin_ + kHeaderBytes,
-                        total - kHeaderBytes);
+            frame_.data.append(readBuffer_.data() + readBegin_ + kHeaderBytes, total - kHeaderBytes);
             readBegin_ += total;
             dispatchFrame(frame_);
             continue;
         }
         if (total > readBuffer_.size()) {
             // Move what arrived of this frame into it and read the rest in place.
-            std::memcpy(frame_.data.data() + kHeaderBytes, readBuffer_.data() + readBegin_ + kHeaderBytes,
-                        available - kHeaderBytes);
-            frameFilled_ = available;
+            frame_.data.append(readBuffer_.data() + readBegin_ + kHeaderBytes, available - kHeaderBytes);
             readBegin_ = readEnd_;
             readingFrameBody_ = true;
         }

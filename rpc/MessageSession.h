@@ -162,10 +162,10 @@ private:
     std::size_t readBegin_ = 0;
     std::size_t readEnd_ = 0;
     // The frame whose header was read; a frame larger than the read buffer is read
-    // straight into it.
+    // straight into it, its buffer growing as the body arrives. While a body read
+    // is in flight, frame_.data is sized to where that read ends.
     Message frame_;
     bool readingFrameBody_ = false;
-    std::size_t frameFilled_ = 0;
 
     // Frames waiting for the write in flight, and the frames of that write.
     std::vector<Message> outbox_;

@@ -34,19 +34,12 @@
 #include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
+#include "rpc/ResultCode.h"
 #include "rpc/TimerTickListener.h"
 
 namespace Korbalux::RPC {
 
 class ServerObjectRegistry;
-
-// The 32-bit signed code at the head of every reply (as the client has it).
-using ResultCode = int;
-
-// Called inside a catch block while the failure of a command is the current
-// exception; expected to throw its translation. One that returns leaves the
-// original error in force.
-using ExceptionMapper = std::function<void()>;
 
 // How a command delivers its outcome: called once, from any thread, with a future
 // that holds the result tree or the error. Calls after the first are ignored. The

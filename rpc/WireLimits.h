@@ -20,4 +20,10 @@ inline constexpr std::size_t kMaxUncompressedBytes = kMaxDecodedPayloadBytes;
 // recurse once per level.
 inline constexpr int kMaxMessageNestingDepth = 100;
 
+// Map readers materialise every entry a peer sends. The payload cap bounds the
+// bytes, but a std::map entry costs tens of bytes of heap per byte on the wire,
+// so the entry count is bounded separately. No reply of the servers comes near:
+// their largest maps (frame-size histograms, user lists) hold thousands.
+inline constexpr std::size_t kMaxMapEntries = std::size_t{1} << 20;
+
 }  // namespace Korbalux::RPC

@@ -17,6 +17,7 @@
 #include "rpc/Compression.h"
 #include "rpc/MessageClient.h"
 #include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/LargestAllocation.h"
 
 namespace Korbalux::RPC {
 namespace {
@@ -223,6 +224,45 @@ TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection) {
         ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
         EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
     }
+}
+
+TEST(ClientConnectionTest, ReplyLongerThanManyReadsArrivesWhole) {
+    const std::string large(1024 * 1024 + 7, 'L');
+    ScriptedPeer peer([&](PeerConnection& connection) {
+        Request request = connection.readRequest();
+        connection.reply(request, Pack(std::vector<std::string>{"T.Echo"}));
+        request = connection.readRequest();
+        connection.reply(request, Pack(large));
+        connection.waitForClose();
+    });
+    Client client("127.0.0.1", peer.port(), 5);
+    std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
+    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    EXPECT_EQ(ValueOf(reply), large);
+}
+
+TEST(ClientConnectionTest, ReplyBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims) {
+    // The largest frame a reader accepts, of which only the start ever comes.
+    std::string claim = Frame(0, std::string(256 * 1024, 'x'));
+    for (int i = 0; i < 4; ++i) {
+        claim[8 + i] = static_cast<char>(MessageProtocol::kMaxReceivedFrameBytes >> (24 - 8 * i));
+    }
+
+    std::promise<void> sent;
+    ScriptedPeer peer([&](PeerConnection& connection) {
+        connection.answerDiscovery({"T.Echo"});
+        connection.readRequest();
+        Testing::ResetLargestAllocation();
+        connection.writeRaw(claim);
+        sent.set_value();
+        connection.close();
+    });
+    Client client("127.0.0.1", peer.port(), 5);
+    std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
+    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
+    sent.get_future().wait();
+    EXPECT_LT(Testing::LargestAllocationBytes(), 4 * claim.size());
 }
 
 TEST(ClientConnectionTest, ReplyWithAnUnknownIdIsLoggedAndDropped) {

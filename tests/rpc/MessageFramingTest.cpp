@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -119,6 +120,10 @@ TEST_F(ReceivedHeaderTest, HeaderFaultsAreRefusedWithTheirLogLine) {
         logged.clear();
         Message frame;
         frame.data = Bytes(row.header);
+        // The growing readers check without resizing; both must agree.
+        EXPECT_EQ(frame.check_header(), row.error == nullptr);
+        EXPECT_EQ(HexText(frame.data), row.header);
+        logged.clear();
         const bool accepted = frame.decode_header();
         if (row.error == nullptr) {
             EXPECT_TRUE(accepted);
@@ -143,6 +148,26 @@ TEST(MessageFramingTest, BuiltHeadersPassTheReceivedHeaderCheck) {
         ASSERT_TRUE(received.decode_header());
         EXPECT_EQ(received.data.size(), sent.data.size());
     }
+}
+
+TEST(MessageFramingTest, FrameBufferReachesTheClaimedLengthInFewStepsNeverFarAheadOfWhatArrived) {
+    for (std::size_t total : {kHeaderBytes + 1, kHeaderBytes + kFrameBufferGrowthBytes, std::size_t{300 * 1024},
+                              std::size_t{kMaxReceivedFrameBytes}}) {
+        SCOPED_TRACE("frame of " + std::to_string(total) + " bytes");
+        std::size_t filled = kHeaderBytes;
+        int reads = 0;
+        while (filled < total) {
+            const std::size_t next = NextFrameBufferBytes(filled, total);
+            ASSERT_GT(next, filled);
+            ASSERT_LE(next, total);
+            ASSERT_LE(next, std::max(2 * filled, filled + kFrameBufferGrowthBytes));
+            filled = next;
+            ++reads;
+        }
+        EXPECT_EQ(filled, total);
+        EXPECT_LE(reads, 16);  // doubling; a fixed step would take thousands for the largest frame
+    }
+    EXPECT_EQ(NextFrameBufferBytes(kHeaderBytes, kHeaderBytes), kHeaderBytes);
 }
 
 TEST(MessageFramingTest, OnlyTheCompressionFlagDecidesDecompression) {

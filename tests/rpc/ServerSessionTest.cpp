@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rpc/MessageFraming.h"
+#include "tests/rpc/LargestAllocation.h"
 #include "tests/rpc/ServerTestFixture.h"
 
 namespace Korbalux::RPC {
@@ -182,6 +183,29 @@ TEST(ServerSession, CleanupActionsRunLastFirstOnceWhenThePeerLeaves) {
     EXPECT_EQ(running.server.getNumberOfSessions(), 0u);
     running.server.stop();
     EXPECT_EQ(log.events(), (std::vector<std::string>{"second", "first"}));
+}
+
+TEST(ServerSession, FrameBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims) {
+    EventLog log;
+    RunningServer running([&](Server& server) {
+        server.registerCommandImpl("Watch", [&](ClientSession& session, RecursiveAttribute, CommandCompletion done) {
+            session.addCleanupAction([&] { log.record("left"); });
+            done(Detail::MakeReadyFuture(NoArguments()));
+        });
+    });
+    RawClient client(running.port);
+    ASSERT_EQ(client.call(1, "Watch").code, Server::kResultSuccess);
+    // The largest frame a reader accepts, of which only the start ever comes.
+    const std::string bodyStart(256 * 1024, 'x');
+    const std::string claim = RawFrame(1, 0, 0, 2, MessageProtocol::kMaxReceivedFrameBytes, bodyStart);
+
+    Testing::ResetLargestAllocation();
+    client.send(claim);
+    // The session reads all of it before it sees the end of the stream.
+    client.close();
+    ASSERT_TRUE(log.waitForCount(1));
+    EXPECT_LT(Testing::LargestAllocationBytes(), 4 * claim.size());
+    EXPECT_EQ(running.server.getNumberOfSessions(), 0u);
 }
 
 TEST(ServerSession, CommandClosesItsConnectionOnceItReturned) {
