@@ -1,16 +1,13 @@
 #include "rpc/Serialization.h"
 
-#include <google/protobuf/arena.h>
-#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/wire_format_lite.h>
 
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
 
 #include "PbMessage.pb.h"
-#include "rpc/WireLimits.h"
+#include "rpc/WireDecoder.h"
 
 namespace Korbalux::RPC {
 
@@ -181,39 +178,6 @@ private:
     const std::size_t* sizes_;
 };
 
-// ---- Decoding ------------------------------------------------------------------
-
-template <typename T, typename Field>
-std::vector<T> copyField(const Field& field) {
-    return std::vector<T>(field.begin(), field.end());
-}
-
-// The message is a temporary of Deserialize: its strings are moved, not copied.
-RecursiveAttribute DecomposePbMessage(PbMessage& message) {
-    switch (message.type()) {
-        case PbMessage::LIST: {
-            std::vector<RecursiveAttribute> children;
-            children.reserve(static_cast<std::size_t>(message.list_size()));
-            for (PbMessage& child : *message.mutable_list()) {
-                children.push_back(DecomposePbMessage(child));
-            }
-            return RecursiveAttribute(std::move(children));
-        }
-        case PbMessage::INT32:
-            return RecursiveAttribute(copyField<int>(message.int32value()));
-        case PbMessage::INT64:
-            return RecursiveAttribute(copyField<long long>(message.int64value()));
-        case PbMessage::DOUBLE:
-            return RecursiveAttribute(copyField<double>(message.doublevalue()));
-        case PbMessage::STRING: {
-            auto& field = *message.mutable_stringvalue();
-            return RecursiveAttribute(
-                std::vector<std::string>(std::make_move_iterator(field.begin()), std::make_move_iterator(field.end())));
-        }
-    }
-    throw std::logic_error("Invalid PbMessage type.");
-}
-
 // Frees the schema registered with the protobuf library at process exit.
 struct Cleanup {
     ~Cleanup() { google::protobuf::ShutdownProtobufLibrary(); }
@@ -237,35 +201,7 @@ std::string Serialize(const RecursiveAttribute& tree) {
     return bytes;
 }
 
-void Deserialize(const std::string& bytes, RecursiveAttribute& out) {
-    // The size is checked before the stream is built: the stream counts its
-    // buffer size in an int.
-    if (bytes.size() > kMaxDecodedPayloadBytes) {
-        throw std::runtime_error("Failed to deserialize message.");
-    }
-    // The messages of one call live in one arena, whose first block is on the
-    // stack: a request then costs no allocation for its messages, and a reply of
-    // 10,000 records a few large blocks instead of tens of thousands of small ones.
-    alignas(std::max_align_t) char firstBlock[2048];
-    google::protobuf::ArenaOptions options;
-    options.initial_block = firstBlock;
-    options.initial_block_size = sizeof firstBlock;
-    options.max_block_size = 64 * 1024;  // below malloc's mmap threshold, so blocks are reused
-    google::protobuf::Arena arena(options);
-    PbMessage& message = *google::protobuf::Arena::CreateMessage<PbMessage>(&arena);
-
-    google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                 static_cast<int>(bytes.size()));
-    input.SetTotalBytesLimit(static_cast<int>(kMaxDecodedPayloadBytes));
-    input.SetRecursionLimit(kMaxMessageNestingDepth);
-    // The partial parse plus our own required-field check keeps the protobuf
-    // library from writing a line to stderr for every malformed peer message.
-    if (!message.ParsePartialFromCodedStream(&input) || !input.ConsumedEntireMessage() ||
-        !message.IsInitialized()) {
-        throw std::runtime_error("Failed to deserialize message.");
-    }
-    out = DecomposePbMessage(message);
-}
+void Deserialize(const std::string& bytes, RecursiveAttribute& out) { out = DecodeWireTree(bytes); }
 
 RecursiveAttribute Deserialize(const std::string& bytes) {
     RecursiveAttribute tree;
