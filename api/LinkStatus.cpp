@@ -1,6 +1,6 @@
 #include "api/LinkStatus.h"
 
-#include "api/EnumNames.h"
+#include "api/core/EnumNames.h"
 
 namespace API {
 

@@ -1,6 +1,6 @@
 #include "api/LinkType.h"
 
-#include "api/EnumNames.h"
+#include "api/core/EnumNames.h"
 
 namespace API {
 

@@ -1,6 +1,6 @@
 #include "api/PhysicalInterfaceType.h"
 
-#include "api/EnumNames.h"
+#include "api/core/EnumNames.h"
 
 namespace API {
 

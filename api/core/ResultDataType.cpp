@@ -1,12 +1,12 @@
 #include "api/core/ResultDataType.h"
 
-#include <utility>
+#include "api/core/EnumNames.h"
 
 namespace API {
 
 namespace {
 
-constexpr std::pair<ResultDataType, const char*> kResultDataTypeNames[] = {
+constexpr Detail::EnumName<ResultDataType> kResultDataTypeNames[] = {
     {ResultDataType::Cumulative, "Cumulative"},
     {ResultDataType::Interval, "Interval"},
 };
@@ -14,10 +14,8 @@ constexpr std::pair<ResultDataType, const char*> kResultDataTypeNames[] = {
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, ResultDataType type) {
-    for (const auto& [value, name] : kResultDataTypeNames) {
-        if (value == type) {
-            return out << name;
-        }
+    if (const char* name = Detail::FindEnumName(kResultDataTypeNames, type)) {
+        return out << name;
     }
     return out << "ResultDataType(" << static_cast<int>(type) << ")";
 }

@@ -1,5 +1,7 @@
 #include "api/core/ScheduleGroup.h"
 
+#include "api/core/EnumNames.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -39,7 +41,7 @@ namespace API {
 
 namespace {
 
-constexpr std::pair<ScheduleGroupStatus, const char*> kStatusNames[] = {
+constexpr Detail::EnumName<ScheduleGroupStatus> kStatusNames[] = {
     {ScheduleGroupStatus::Configuration, "configure"}, {ScheduleGroupStatus::Prepared, "prepared"},
     {ScheduleGroupStatus::Started, "started"},         {ScheduleGroupStatus::Stopped, "stopped"},
     {ScheduleGroupStatus::Error, "error"},
@@ -84,12 +86,7 @@ AbstractBurstmillServer* ServerOf(GroupSchedulableObject& member)
 
 std::string ConvertScheduleGroupStatusToString(ScheduleGroupStatus status)
 {
-    for (const auto& [value, name] : kStatusNames) {
-        if (value == status) {
-            return name;
-        }
-    }
-    throw InvalidEnumException<ScheduleGroupStatus>(status);
+    return Detail::EnumToName(kStatusNames, status);
 }
 
 std::ostream& operator<<(std::ostream& out, ScheduleGroupStatus status)

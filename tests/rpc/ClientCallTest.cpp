@@ -17,6 +17,7 @@
 #include "rpc/MessageClient.h"
 #include "rpc/Server.h"
 #include "tests/rpc/ServerTestFixture.h"
+#include "tests/rpc/TranslatingMapper.h"
 
 namespace Korbalux::Communication::ClientTest {
 
@@ -60,17 +61,8 @@ namespace Cmd = Communication::ClientTest;
 
 constexpr auto kGenerous = 30s;
 
-struct Translated : std::runtime_error {
-    explicit Translated(const std::string& name) : std::runtime_error(name) {}
-};
-
-void TranslateRpcErrors() {
-    try {
-        throw;
-    } catch (const Exception& e) {
-        throw Translated(e.what());
-    }
-}
+using Testing::Translated;
+using Testing::TranslateRpcErrors;
 
 template <typename Call>
 std::string TranslatedName(Call&& call) {

@@ -18,6 +18,7 @@
 #include "rpc/MessageClient.h"
 #include "tests/rpc/ClientTestPeer.h"
 #include "tests/rpc/LargestAllocation.h"
+#include "tests/rpc/TranslatingMapper.h"
 
 namespace Korbalux::RPC {
 namespace {
@@ -34,18 +35,8 @@ using Testing::ScriptedPeer;
 // Far above anything a passing test waits for; reaching it means a hang.
 constexpr auto kGenerous = 30s;
 
-// What a connection owner's translation throws for the client's own errors.
-struct Translated : std::runtime_error {
-    explicit Translated(const std::string& name) : std::runtime_error(name) {}
-};
-
-void TranslateRpcErrors() {
-    try {
-        throw;
-    } catch (const Exception& e) {
-        throw Translated(e.what());
-    }
-}
+using Testing::Translated;
+using Testing::TranslateRpcErrors;
 
 std::string ArgumentOf(const Request& request) {
     std::string text;

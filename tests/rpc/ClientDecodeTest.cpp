@@ -11,22 +11,13 @@
 #include "communication/Exceptions.h"
 #include "communication/RangedValue.h"
 #include "rpc/Serialization.h"
+#include "tests/rpc/TranslatingMapper.h"
 
 namespace Korbalux::RPC {
 namespace {
 
-// What a connection owner's translation throws.
-struct Translated : std::runtime_error {
-    explicit Translated(const std::string& name) : std::runtime_error(name) {}
-};
-
-void TranslateRpcErrors() {
-    try {
-        throw;
-    } catch (const Exception& e) {
-        throw Translated(e.what());
-    }
-}
+using Testing::Translated;
+using Testing::TranslateRpcErrors;
 
 void DecodeInt(const std::string& payload) { DecodeReply<int>(payload, TranslateRpcErrors); }
 

@@ -1,4 +1,4 @@
-#include "api/EnumNames.h"
+#include "api/core/EnumNames.h"
 
 #include <gtest/gtest.h>
 

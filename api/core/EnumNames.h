@@ -20,13 +20,24 @@ struct EnumName {
 };
 
 // The row's name; InvalidEnumException<E> carrying the value when no row has it.
+// The name of `value`, or nullptr for a value outside the table (for callers
+// that print a fallback instead of failing).
 template <typename E, std::size_t N>
-std::string EnumToName(const EnumName<E> (&table)[N], E value)
+const char* FindEnumName(const EnumName<E> (&table)[N], E value) noexcept
 {
     for (const EnumName<E>& row : table) {
         if (row.value == value) {
             return row.name;
         }
+    }
+    return nullptr;
+}
+
+template <typename E, std::size_t N>
+std::string EnumToName(const EnumName<E> (&table)[N], E value)
+{
+    if (const char* name = FindEnumName(table, value)) {
+        return name;
     }
     throw InvalidEnumException<E>(value);
 }
