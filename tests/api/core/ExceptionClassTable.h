@@ -1,6 +1,9 @@
 #pragma once
 
+#include "api/core/ErrorMessages.h"
 #include "api/core/Exception.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -27,4 +30,19 @@ bool IsCaughtAs(const Thrown& error) {
     } catch (...) {
         return false;
     }
+}
+
+// What every class must show when built from an info text raised inside the
+// library: its public and private names, the info, the local server text, and
+// the message of its own table entry.
+inline void ExpectBuiltWithItsNames(const ExceptionClassRow& row) {
+    SCOPED_TRACE(row.className);
+    const API::Exception error = row.build("info");
+    EXPECT_EQ(error.getPublicName(), row.publicName);
+    EXPECT_EQ(error.GetCode(), row.className);
+    EXPECT_EQ(error.getInfo(), "info");
+    EXPECT_EQ(error.GetServer(), "localhost");
+    // A class whose name has no template would show its bare name.
+    EXPECT_NE(API::GetErrorMessage(row.className), row.className);
+    EXPECT_EQ(error.getMessage(), API::GetErrorMessage(row.className, "info"));
 }

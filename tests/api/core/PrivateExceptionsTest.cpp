@@ -82,14 +82,7 @@ TEST(PrivateExceptionsTest, EachClassShowsItsPublicBaseAndUsesItsOwnMessage) {
         Row<BadCastException>("BadCastException", "TechnicalError"),
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.className);
-        const Exception error = row.build("info");
-        EXPECT_EQ(error.getPublicName(), row.publicName);
-        EXPECT_EQ(error.GetCode(), row.className);
-        EXPECT_EQ(error.getInfo(), "info");
-        EXPECT_EQ(error.GetServer(), "localhost");
-        EXPECT_NE(GetErrorMessage(row.className), row.className);
-        EXPECT_EQ(error.getMessage(), GetErrorMessage(row.className, "info"));
+        ExpectBuiltWithItsNames(row);
     }
 }
 

@@ -35,15 +35,7 @@ TEST(PublicExceptionsTest, EachClassNamesItselfAndHasItsOwnMessage) {
         Row<BurstmillServerIncompatible>("BurstmillServerIncompatible", "BurstmillServerIncompatible"),
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.className);
-        const Exception error = row.build("info");
-        EXPECT_EQ(error.getPublicName(), row.publicName);
-        EXPECT_EQ(error.GetCode(), row.className);
-        EXPECT_EQ(error.getInfo(), "info");
-        EXPECT_EQ(error.GetServer(), "localhost");
-        // A class whose name has no template would show its bare name.
-        EXPECT_NE(GetErrorMessage(row.className), row.className);
-        EXPECT_EQ(error.getMessage(), GetErrorMessage(row.className, "info"));
+        ExpectBuiltWithItsNames(row);
     }
 }
 
