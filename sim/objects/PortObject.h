@@ -1,16 +1,31 @@
 #pragma once
 
-// A test port on a traffic interface. For now only what the server-level
-// commands need: where it is, who made it, whether it runs.
+// A test port on a traffic interface: where it is, who made it, whether it
+// runs, and its layer-2 settings. Its layer-3 protocol objects are objects of
+// their own (sim/objects/IPv4Objects.h, sim/objects/IPv6Objects.h) that name
+// the port.
+//
+// All ports of one simulated server sit on one switched network; two ports
+// reach each other when their VLAN id stacks are equal (`segment`).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 
 namespace sim {
+
+// One 802.1Q tag of a port, bottom-up in PortObject::vlanTags.
+struct VlanTagState {
+    std::int32_t id = 0;
+    std::int32_t priority = 0;
+    bool dropEligible = false;
+    std::int32_t protocolId = 0x8100;
+};
 
 class PortObject : public SimObject {
 public:
@@ -23,6 +38,21 @@ public:
     // The client identity text sent with "Port.Create" ("user@host").
     std::string identity;
     bool running = false;
+
+    // The source MAC in the server's own form (lower case, colons).
+    std::string mac;
+    std::uint32_t mdl = 1514;
+    std::vector<VlanTagState> vlanTags;
+
+    // The VLAN ids that decide which ports hear this one.
+    std::vector<std::int32_t> segment() const {
+        std::vector<std::int32_t> ids;
+        ids.reserve(vlanTags.size());
+        for (const VlanTagState& tag : vlanTags) {
+            ids.push_back(tag.id);
+        }
+        return ids;
+    }
 };
 
 }  // namespace sim

@@ -1,0 +1,29 @@
+#pragma once
+
+// A layer-2.5 object of a port: a VLAN tag or a PPPoE client. Keeps its port.
+//
+// Threads: the API thread only.
+
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+
+namespace API {
+
+class BurstmillPort;
+
+class Layer25Configuration : public AbstractObject {
+public:
+    Layer25Configuration(BurstmillPort& port, const std::string& objectName);
+
+    bool Initialize() override;
+    bool Finalize() override;
+
+    BurstmillPort& PortGet() { return fPort; }
+    const BurstmillPort& PortGet() const { return fPort; }
+
+private:
+    BurstmillPort& fPort;
+};
+
+} // namespace API
