@@ -1,36 +1,24 @@
 #include "api/BurstmillPort.h"
 
+#include <cstdint>
 #include <string>
-#include <tuple>
 
 #include "api/BurstmillInterface.h"
+#include "api/BurstmillPortImpl.h"
 #include "api/PhysicalInterface.h"
+#include "api/PortCommands.h"
 #include "common/Utils.h"
 #include "rpc/Client.h"
 
-namespace Korbalux::Communication::Port {
-
-// Interface id and the creating client's identity; the new port's id.
-struct Create {
-    using argument_type = std::tuple<RPC::RemoteId, std::string>;
-    using result_type = RPC::RemoteId;
-};
-
-struct Destroy {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-
-} // namespace Korbalux::Communication::Port
-
 namespace API {
+
+namespace Port = Korbalux::Communication::Port;
 
 namespace {
 
 Korbalux::RPC::RemoteId CreateOnServer(const BurstmillInterface& interface)
 {
-    return interface.getClient().send<Korbalux::Communication::Port::Create>(interface.getRemoteId(),
-                                                                             IdentifyUser());
+    return interface.getClient().send<Port::Create>(interface.getRemoteId(), IdentifyUser());
 }
 
 } // namespace
@@ -38,19 +26,56 @@ Korbalux::RPC::RemoteId CreateOnServer(const BurstmillInterface& interface)
 BurstmillPort::BurstmillPort(BurstmillInterface& interface)
     : AbstractObject(interface, "BurstmillPort"),
       Korbalux::RPC::ClientObject<BurstmillPort>(interface.getClient(), CreateOnServer(interface)),
+      impl_(std::make_unique<Impl>(*this, interface)),
       interface_(interface)
 {
 }
 
+// Without Finalize the children still go (in teardown order), but the server's
+// port is left alone.
 BurstmillPort::~BurstmillPort() = default;
 
-bool BurstmillPort::Initialize() { return AbstractObject::Initialize(); }
+bool BurstmillPort::Initialize()
+{
+    RegisterAttribute("Name", [this] { return InterfaceNameGet(); });
+    RegisterAttribute("MDL", [this] { return MDLGet(); });
+    RegisterAttribute("Maximum MDL", [this] { return MDLMaximumGet(); });
+    return AbstractObject::Initialize();
+}
 
 bool BurstmillPort::Finalize()
 {
-    getClient().send_no_return<Korbalux::Communication::Port::Destroy>(getRemoteId());
+    impl_.reset();
+    getClient().send_no_return<Port::Destroy>(getRemoteId());
     return AbstractObject::Finalize();
 }
+
+void BurstmillPort::MDLSet(unsigned int mdl)
+{
+    getClient().send<Port::SetMDL>(getRemoteId(), static_cast<std::int32_t>(mdl));
+}
+
+unsigned int BurstmillPort::MDLGet() const
+{
+    return static_cast<unsigned int>(getClient().send<Port::GetMDL>(getRemoteId()));
+}
+
+unsigned int BurstmillPort::MDLMaximumGet() const
+{
+    return static_cast<unsigned int>(getClient().send<Port::GetMaximumMDL>(getRemoteId()));
+}
+
+void BurstmillPort::Start() { getClient().send<Port::Start>(getRemoteId()); }
+
+void BurstmillPort::Stop() { getClient().send<Port::Stop>(getRemoteId()); }
+
+void BurstmillPort::ResultClear() { getClient().send<Port::ResetCounters>(getRemoteId()); }
+
+const std::string& BurstmillPort::InterfaceNameGet() const { return interface_.NameGet(); }
+
+long long BurstmillPort::InterfaceSpeedGet() const { return interface_.SpeedGet(); }
+
+long long BurstmillPort::InterfaceSwitchIdGet() const { return interface_.SwitchIdGet(); }
 
 BurstmillInterface& BurstmillPort::GetBurstmillInterface() const { return interface_; }
 

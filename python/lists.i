@@ -74,6 +74,7 @@ class NAME(_ObjectList):
 %object_list(BurstmillPortList, BurstmillPort)
 %object_list(BurstmillServerList, BurstmillServer)
 %object_list(CapabilityList, Capability)
+%object_list(Layer25VlanList, VLANTag)
 %object_list(PhysicalInterfaceList, PhysicalInterface)
 %object_list(ScheduleGroupList, ScheduleGroup)
 %object_list(ScheduleList, Schedule)

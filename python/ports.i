@@ -1,1 +1,48 @@
-// (filled in by the change that publishes this area)
+// The test port: MDL, start and stop, counters, its interface, its layer stack
+// and its capabilities. Ports come from BurstmillServer.PortCreate or
+// BurstmillInterface.PortCreate; the objects a port returns belong to it.
+
+%{
+#include "api/BurstmillPort.h"
+#include "api/EthernetConfiguration.h"
+#include "api/IPv4Configuration.h"
+#include "api/IPv6Configuration.h"
+#include "api/VLANTag.h"
+#include "api/core/Capabilities.h"
+%}
+
+namespace API {
+class Capability;
+class VLANTag;
+class IPv4Configuration;
+class IPv6Configuration;
+
+class BurstmillPort : public AbstractObject {
+public:
+    void MDLSet(unsigned int mdl);
+    unsigned int MDLGet() const;
+    unsigned int MDLMaximumGet() const;
+    void Start();
+    void Stop();
+    void ResultClear();
+    const std::string& InterfaceNameGet() const;
+    long long InterfaceSpeedGet() const;
+    long long InterfaceSwitchIdGet() const;
+    BurstmillInterface& GetBurstmillInterface() const;
+    BurstmillServer* ServerGet() const;
+
+    EthernetConfiguration* Layer2EthIISet();
+    EthernetConfiguration* Layer2EthIIGet();
+    VLANTag* Layer25VlanAdd();
+    std::vector<VLANTag*> Layer25VlanGet();
+    void Layer25VlanRemove(VLANTag& tag);
+    IPv4Configuration* Layer3IPv4Set();
+    IPv4Configuration* Layer3IPv4Get();
+    IPv6Configuration* Layer3IPv6Set();
+    IPv6Configuration* Layer3IPv6Get();
+
+    std::vector<Capability*> CapabilityListGet() const;
+    Capability* CapabilityGetByName(const std::string& name) const;
+    bool CapabilityIsSupported(const std::string& name) const;
+};
+}

@@ -1,5 +1,7 @@
 // The root object and the traffic-server connections with what they own:
-// service information, physical and traffic interfaces, ports and users.
+// service information, physical and traffic interfaces and users. The port's
+// handle is declared here, where the first operations return ports; the port
+// class itself is in ports.i.
 
 %{
 #include "api/Burstmill.h"
@@ -107,11 +109,6 @@ public:
     long long SpeedGet() const;
 };
 
-class BurstmillPort : public AbstractObject {
-public:
-    BurstmillInterface& GetBurstmillInterface() const;
-    BurstmillServer* ServerGet() const;
-};
 }
 
 // Nanoseconds; the timeout ServerAdd uses when none is given.

@@ -1,5 +1,6 @@
 #include "sim/ConfigFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "sim/objects/IPv6Objects.h"
 
 namespace sim {
 
@@ -115,6 +118,13 @@ PhysicalInterfaceConfig Interface(const std::vector<std::string>& words) {
             setup.speedBps = Number(value, "speed");
         } else if (key == "switch") {
             setup.switchId = Number(value, "switch");
+        } else if (key == "max-mdl") {
+            const long long mdl = Number(value, "max-mdl");
+            if (mdl < kMinimumMdl || mdl > 65535) {
+                throw std::invalid_argument("max-mdl out of range (" + std::to_string(kMinimumMdl) +
+                                            " to 65535): " + value);
+            }
+            setup.maxMdl = static_cast<std::uint32_t>(mdl);
         } else {
             throw std::invalid_argument("unknown interface setting: " + key);
         }
@@ -156,12 +166,41 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
         config.identity.serviceId = words[1];
     } else if (key == "string-ids") {
         config.stringIdKinds.insert(words.begin() + 1, words.end());
+    } else if (key == "link") {
+        // link latency=NS jitter=NS loss-ppm=N reorder-ppm=N (any of them, any order)
+        LinkImpairment link = config.traffic.link;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::size_t equals = words[i].find('=');
+            const std::string name = words[i].substr(0, equals);
+            const std::string value = equals == std::string::npos ? "" : words[i].substr(equals + 1);
+            if (name == "latency") {
+                link.latencyNs = Number(value, "latency");
+            } else if (name == "jitter") {
+                link.jitterNs = Number(value, "jitter");
+            } else if (name == "loss-ppm") {
+                link.lossPpm = static_cast<int>(std::clamp(Number(value, "loss-ppm"), -1LL, 1LL + kPartsPerMillion));
+            } else if (name == "reorder-ppm") {
+                link.reorderPpm = static_cast<int>(std::clamp(Number(value, "reorder-ppm"), -1LL, 1LL + kPartsPerMillion));
+            } else {
+                throw std::invalid_argument("unknown link setting: " + words[i]);
+            }
+        }
+        config.traffic.link = CheckedLink(link);
+    } else if (key == "traffic-seed") {
+        ExpectValues(words, 1);
+        config.traffic.seed = static_cast<std::uint64_t>(Number(words[1], "traffic-seed"));
     } else if (key == "hide") {
         ExpectValues(words, 1);
         if (words[1].rfind("Sim.", 0) == 0) {
             throw std::invalid_argument("control commands cannot be hidden: " + words[1]);
         }
         config.hiddenCommands.insert(words[1]);
+    } else if (key == "ipv6-router-prefix") {
+        // "none": no router, so autoconfiguration adds no address.
+        ExpectValues(words, 1);
+        const std::string prefix = words[1] == "none" ? std::string() : words[1];
+        ParseIPv6RouterPrefix(prefix);
+        config.ipv6RouterPrefix = prefix;
     } else if (key == "interface") {
         if (!interfacesReplaced) {
             config.interfaces.clear();

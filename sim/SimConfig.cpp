@@ -1,6 +1,7 @@
 #include "sim/SimConfig.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace sim {
 
@@ -43,6 +44,22 @@ std::vector<PhysicalInterfaceConfig> DefaultInterfaces() {
     PhysicalInterfaceConfig second = nontrunk;
     second.mac = "00:00:5E:00:53:03";
     return {trunk, first, second};
+}
+
+LinkImpairment CheckedLink(const LinkImpairment& link) {
+    if (link.latencyNs < 0) {
+        throw std::invalid_argument("Negative link latency: " + std::to_string(link.latencyNs));
+    }
+    if (link.jitterNs < 0) {
+        throw std::invalid_argument("Negative link jitter: " + std::to_string(link.jitterNs));
+    }
+    if (link.lossPpm < 0 || link.lossPpm > kPartsPerMillion) {
+        throw std::invalid_argument("Link loss out of range (ppm): " + std::to_string(link.lossPpm));
+    }
+    if (link.reorderPpm < 0 || link.reorderPpm > kPartsPerMillion) {
+        throw std::invalid_argument("Link reordering out of range (ppm): " + std::to_string(link.reorderPpm));
+    }
+    return link;
 }
 
 }  // namespace sim

@@ -52,7 +52,13 @@ struct PhysicalInterfaceConfig {
     int trafficInterfaces = 1;
     long long speedBps = 1000000000LL;
     long long switchId = 0;
+    // The largest MDL (frame length in bytes) a port on it accepts; jumbo
+    // frames by default.
+    std::uint32_t maxMdl = 9014;
 };
+
+// The smallest MDL a port accepts: a minimum Ethernet frame without its FCS.
+inline constexpr std::uint32_t kMinimumMdl = 60;
 
 // One trunk with two traffic interfaces and two non-trunk interfaces.
 std::vector<PhysicalInterfaceConfig> DefaultInterfaces();
@@ -64,6 +70,32 @@ struct ServiceIdentity {
     std::string version = "2.21.0";
     std::string machineId = "SIM-0001";
     std::string serviceId = "TrafficServer:SIM-0001";
+};
+
+// The virtual switch between the ports of one server. Every frame delivered
+// is delayed by the latency plus up to the jitter; of each million frames
+// towards a receiver, `lossPpm` are dropped and `reorderPpm` are held back
+// until the frame behind them has arrived.
+struct LinkImpairment {
+    long long latencyNs = 0;
+    long long jitterNs = 0;
+    int lossPpm = 0;
+    int reorderPpm = 0;
+    friend bool operator==(const LinkImpairment&, const LinkImpairment&) = default;
+};
+
+// A frame can only be lost or reordered once: at most every frame.
+inline constexpr int kPartsPerMillion = 1000000;
+
+// Returns `link` when its delays are not negative and its rates lie within a
+// million; std::invalid_argument naming the bad setting otherwise.
+LinkImpairment CheckedLink(const LinkImpairment& link);
+
+struct TrafficSettings {
+    LinkImpairment link;
+    // Every random choice of the traffic (timing, sizes, field values, jitter)
+    // follows from it: the same seed gives the same traffic.
+    std::uint64_t seed = 1;
 };
 
 // Registers additional commands (a test's own command family) next to the
@@ -97,6 +129,12 @@ struct SimConfig {
     std::set<std::string> stringIdKinds;
 
     std::vector<CommandFamily> extraCommands;
+
+    TrafficSettings traffic;
+
+    // The /64 prefix the simulated IPv6 router advertises on every segment;
+    // stateless autoconfiguration forms its addresses from it. Empty: no router.
+    std::string ipv6RouterPrefix = "2001:db8:1::/64";
 };
 
 }  // namespace sim

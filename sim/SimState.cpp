@@ -9,9 +9,11 @@ namespace sim {
 
 SimState::SimState(const SimConfig& config)
     : clock_(config.clock, config.manualClockStartNs),
+      traffic_(objects_, clock_, config.traffic),
       ids_(config.stringIdKinds),
       objects_(ids_),
       identity_(config.identity),
+      ipv6RouterPrefix_(config.ipv6RouterPrefix),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();

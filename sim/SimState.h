@@ -26,6 +26,7 @@
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
+#include "sim/TrafficEngine.h"
 
 namespace sim {
 
@@ -57,10 +58,15 @@ public:
     explicit SimState(const SimConfig& config);
 
     SimClock& clock() { return clock_; }
+    // Streams, frames and what the ports send and receive.
+    TrafficEngine& traffic() { return traffic_; }
+    const TrafficEngine& traffic() const { return traffic_; }
     ObjectTable& objects() { return objects_; }
     const ObjectTable& objects() const { return objects_; }
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
+    // SimConfig::ipv6RouterPrefix as configured ("" when there is no router).
+    const std::string& ipv6RouterPrefix() const { return ipv6RouterPrefix_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -91,10 +97,13 @@ public:
 
 private:
     SimClock clock_;
+    // Before the objects: streams report to it as they are destroyed.
+    TrafficEngine traffic_;
     IdAllocator ids_;
     ObjectTable objects_;
     FaultTable faults_;
     ServiceIdentity identity_;
+    std::string ipv6RouterPrefix_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

@@ -18,7 +18,13 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterServerCommands(table);
     RegisterInterfaceCommands(table);
     RegisterPortCommands(table);
+    RegisterVLANCommands(table);
+    RegisterIPv4Commands(table);
+    RegisterIPv6Commands(table);
     RegisterScheduleCommands(table);
+    RegisterStreamCommands(table);
+    RegisterFrameCommands(table);
+    RegisterFrameModifierCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
     }

@@ -15,7 +15,13 @@ void RegisterDiscoveryCommand(CommandTable& table);
 void RegisterServerCommands(CommandTable& table);
 void RegisterInterfaceCommands(CommandTable& table);
 void RegisterPortCommands(CommandTable& table);
+void RegisterVLANCommands(CommandTable& table);
+void RegisterIPv4Commands(CommandTable& table);
+void RegisterIPv6Commands(CommandTable& table);
 void RegisterScheduleCommands(CommandTable& table);
+void RegisterStreamCommands(CommandTable& table);
+void RegisterFrameCommands(CommandTable& table);
+void RegisterFrameModifierCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 

@@ -122,6 +122,17 @@ void RegisterControlCommands(CommandTable& table) {
     table.addControl("Sim.Clock.Advance",
                      [](CommandContext& context, long long stepNs) { return context.state.clock().advance(stepNs); });
 
+    // LIST[INT64 latency ns, INT64 jitter ns, INT32 loss ppm, INT32 reorder ppm];
+    // streams started afterwards see the new link.
+    table.addControl("Sim.Link.Get", [](CommandContext& context) {
+        const LinkImpairment& link = context.state.traffic().settings().link;
+        return std::make_tuple(link.latencyNs, link.jitterNs, link.lossPpm, link.reorderPpm);
+    });
+    table.addControl("Sim.Link.Set", [](CommandContext& context, long long latencyNs, long long jitterNs, int lossPpm,
+                                        int reorderPpm) {
+        context.state.traffic().setLink(CheckedLink(LinkImpairment{latencyNs, jitterNs, lossPpm, reorderPpm}));
+    });
+
     table.addControl("Sim.Profile.Set", [](CommandContext& context, const std::string& profile) {
         context.state.setProfile(ParseProfile(profile));
     });

@@ -1,8 +1,16 @@
-// Creation and destruction of ports. A port belongs to the connection that
+// Ports: creation and destruction, MDL, start and stop, counters, the source
+// MAC and the capability records. A port belongs to the connection that
 // created it and goes when that connection ends.
 
+#include <cctype>
+#include <cstdio>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "communication/Capabilities.h"
+#include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -11,16 +19,177 @@
 
 namespace sim {
 
+namespace {
+
+using Korbalux::RPC::RemoteId;
+
+const PhysicalInterfaceConfig& SetupOf(SimState& state, const PortObject& port) {
+    const InterfaceObject& interface = state.objects().get<InterfaceObject>(port.interface);
+    return state.objects().get<PhysicalInterfaceObject>(interface.physical).setup;
+}
+
+// Each group of one or two hex digits becomes one byte.
+std::string BytesToText(const std::vector<std::string>& groups) {
+    std::string text;
+    for (const std::string& group : groups) {
+        if (!text.empty()) {
+            text += ':';
+        }
+        if (group.size() == 1) {
+            text += '0';
+        }
+        for (char c : group) {
+            text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return text;
+}
+
+// The forms a server accepts: six groups of one or two hex digits, three of
+// four, or twelve digits, separated by ':', '.' or '-' (mixed allowed).
+// Returns the lower-case colon form, or nothing for any other text.
+std::optional<std::string> ParseMac(const std::string& text) {
+    std::vector<std::string> groups(1);
+    for (char c : text) {
+        if (c == ':' || c == '.' || c == '-') {
+            groups.emplace_back();
+        } else if (std::isxdigit(static_cast<unsigned char>(c))) {
+            groups.back() += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    auto allOfSize = [&groups](std::size_t low, std::size_t high) {
+        for (const std::string& group : groups) {
+            if (group.size() < low || group.size() > high) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Split into two-digit bytes where the groups are wider than one byte.
+    auto pairs = [&groups]() {
+        std::vector<std::string> bytes;
+        for (const std::string& group : groups) {
+            for (std::size_t i = 0; i < group.size(); i += 2) {
+                bytes.push_back(group.substr(i, 2));
+            }
+        }
+        return bytes;
+    };
+    if (groups.size() == 6 && allOfSize(1, 2)) {
+        return BytesToText(groups);
+    }
+    if ((groups.size() == 3 && allOfSize(4, 4)) || (groups.size() == 1 && allOfSize(12, 12))) {
+        return BytesToText(pairs());
+    }
+    return std::nullopt;
+}
+
+// What a port of this interface type offers; unknown types get the widest set.
+Korbalux::Communication::CapabilityList CapabilitiesOf(const std::string& interfaceType) {
+    using Korbalux::Communication::Capability;
+    using Korbalux::Communication::CapabilityType;
+    const bool usb = interfaceType == "usb";
+    long long stacking = 4;
+    if (interfaceType == "trunk") {
+        stacking = 2;
+    } else if (interfaceType == "nontrunk") {
+        stacking = 3;
+    } else if (usb) {
+        stacking = 0;
+    }
+    Korbalux::Communication::CapabilityList list;
+    list.flags = {
+        Capability<bool>(CapabilityType::IPv4, true, "2.0.0"),
+        Capability<bool>(CapabilityType::IPv6, true, "2.0.0"),
+        Capability<bool>(CapabilityType::TxLatency, true, "2.0.0"),
+        Capability<bool>(CapabilityType::RxLatencyBasic, true, "2.0.0"),
+        Capability<bool>(CapabilityType::RxLatencyDistribution, true, "2.0.0"),
+        Capability<bool>(CapabilityType::RxLatencyDistributionOverTime, true, "2.20.0"),
+        Capability<bool>(CapabilityType::CombineL4ChecksumTxTimestamp, false, "2.0.0"),
+        Capability<bool>(CapabilityType::TxOutOfSequence, true, "2.0.0"),
+        Capability<bool>(CapabilityType::RxOutOfSequenceBasic, true, "2.0.0"),
+        Capability<bool>(CapabilityType::PacketDump, !usb, "2.9.0"),
+        Capability<bool>(CapabilityType::ScenarioStop, true, "2.0.0"),
+        Capability<bool>(CapabilityType::ScenarioLiveResultUpdates, true, "2.0.0"),
+    };
+    list.numbers = {Capability<long long>(CapabilityType::VlanStacking, stacking, "2.0.0")};
+    return list;
+}
+
+// A locally administered address made from the port's creation serial: unique
+// within one simulated server.
+std::string DefaultMac(std::uint64_t serial) {
+    char text[18];
+    std::snprintf(text, sizeof text, "02:b5:%02x:%02x:%02x:%02x", static_cast<unsigned>((serial >> 24) & 0xff),
+                  static_cast<unsigned>((serial >> 16) & 0xff), static_cast<unsigned>((serial >> 8) & 0xff),
+                  static_cast<unsigned>(serial & 0xff));
+    return text;
+}
+
+}  // namespace
+
 void RegisterPortCommands(CommandTable& table) {
-    using Korbalux::RPC::RemoteId;
     table.add("Port.Create", [](CommandContext& context, const RemoteId& interface, const std::string& identity) {
         context.state.objects().get<InterfaceObject>(interface);
-        return context.state.objects().create<PortObject>(context.connection.id(), interface, identity).id();
+        PortObject& port = context.state.objects().create<PortObject>(context.connection.id(), interface, identity);
+        port.mac = DefaultMac(port.serial());
+        return port.id();
     });
     table.add("Port.Destroy", [](CommandContext& context, const RemoteId& port) {
         context.state.objects().get<PortObject>(port);
+        context.state.traffic().portDestroyed(port);
         context.state.objects().erase(port);
     });
+
+    // MDL below the minimum frame or above the interface's maximum: InvalidConfig
+    // carrying the value; the port keeps its MDL.
+    table.add("Port.SetMDL", [](CommandContext& context, const RemoteId& id, std::int32_t mdl) {
+        PortObject& port = context.state.objects().get<PortObject>(id);
+        const std::uint32_t maximum = SetupOf(context.state, port).maxMdl;
+        if (mdl < static_cast<std::int64_t>(kMinimumMdl) || mdl > static_cast<std::int64_t>(maximum)) {
+            throw Korbalux::Communication::InvalidConfig(mdl);
+        }
+        port.mdl = static_cast<std::uint32_t>(mdl);
+    });
+    table.add("Port.GetMDL", [](CommandContext& context, const RemoteId& id) {
+        return static_cast<std::int32_t>(context.state.objects().get<PortObject>(id).mdl);
+    });
+    table.add("Port.GetMaximumMDL", [](CommandContext& context, const RemoteId& id) {
+        const PortObject& port = context.state.objects().get<PortObject>(id);
+        return static_cast<std::int32_t>(SetupOf(context.state, port).maxMdl);
+    });
+
+    table.add("Port.Start", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<PortObject>(id).running = true;
+        context.state.traffic().portStarted(id, context.state.clock().nowNs());
+    });
+    table.add("Port.Stop", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<PortObject>(id).running = false;
+        context.state.traffic().portStopped(id, context.state.clock().nowNs());
+    });
+    // Ports count nothing yet; the command only checks the port.
+    table.add("Port.ResetCounters",
+              [](CommandContext& context, const RemoteId& id) { context.state.objects().get<PortObject>(id); });
+
+    // A text in none of the accepted forms: BadMACAddress, the MAC unchanged.
+    table.add("Port.SetMAC", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        PortObject& port = context.state.objects().get<PortObject>(id);
+        const std::optional<std::string> mac = ParseMac(text);
+        if (!mac) {
+            throw Korbalux::Communication::BadMACAddress();
+        }
+        port.mac = *mac;
+    });
+
+    table.add(
+        "Port.CapabilitiesGet",
+        [](CommandContext& context, const RemoteId& id) {
+            const PortObject& port = context.state.objects().get<PortObject>(id);
+            return CapabilitiesOf(SetupOf(context.state, port).type);
+        },
+        Availability::Modern);
 }
 
 }  // namespace sim

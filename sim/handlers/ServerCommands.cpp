@@ -25,8 +25,14 @@ void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool runnin
     for (const RemoteId& id : ports) {
         found.push_back(&state.objects().get<PortObject>(id));
     }
+    const long long nowNs = state.clock().nowNs();
     for (PortObject* port : found) {
         port->running = running;
+        if (running) {
+            state.traffic().portStarted(port->id(), nowNs);
+        } else {
+            state.traffic().portStopped(port->id(), nowNs);
+        }
     }
 }
 

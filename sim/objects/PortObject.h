@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/MACAddress.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 
@@ -39,10 +40,14 @@ public:
     std::string identity;
     bool running = false;
 
-    // The source MAC in the server's own form (lower case, colons).
+    // The source MAC in the server's own form (lower case, colons). Every port
+    // starts with one of its own (see "Port.Create"), so that ports sharing a
+    // physical interface are still told apart by the switch.
     std::string mac;
     std::uint32_t mdl = 1514;
     std::vector<VlanTagState> vlanTags;
+
+    Korbalux::MACAddress macAddress() const { return Korbalux::MACAddress::FromString(mac); }
 
     // The VLAN ids that decide which ports hear this one.
     std::vector<std::int32_t> segment() const {

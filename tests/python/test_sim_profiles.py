@@ -14,6 +14,22 @@ NEWER_COMMANDS = {
     "Server.GetServiceID",
     "Interface.GetSwitchId",
     "Interface.GetSpeed",
+    "Port.CapabilitiesGet",
+    "VLAN.GetCount",
+    "VLAN.GetIdByIndex",
+    "VLAN.SetIdByIndex",
+    "VLAN.GetPriorityByIndex",
+    "VLAN.SetPriorityByIndex",
+    "VLAN.GetDropEligibleByIndex",
+    "VLAN.SetDropEligibleByIndex",
+    "VLAN.GetProtocolIdByIndex",
+    "VLAN.SetProtocolIdByIndex",
+    "Frame.GetL3AutoChecksumEnabled",
+    "Frame.GetL3AutoLengthEnabled",
+    "Frame.GetL4AutoChecksumEnabled",
+    "Frame.GetL4AutoLengthEnabled",
+    "FrameModifier.AddIncrementalFieldModifier",
+    "FrameModifier.AddRandomFieldModifier",
 }
 
 

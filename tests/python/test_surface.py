@@ -35,7 +35,26 @@ CLASSES = {
         "NameGet", "PortIdGet", "PortCountGet", "GetPhysicalInterface", "PortCreate", "PortGet", "PortDestroy",
         "SwitchIdGet", "SpeedGet",
     ],
-    "BurstmillPort": ["GetBurstmillInterface", "ServerGet"],
+    "BurstmillPort": [
+        "GetBurstmillInterface", "ServerGet", "MDLSet", "MDLGet", "MDLMaximumGet", "Start", "Stop", "ResultClear",
+        "InterfaceNameGet", "InterfaceSpeedGet", "InterfaceSwitchIdGet", "Layer2EthIISet", "Layer2EthIIGet",
+        "Layer25VlanAdd", "Layer25VlanGet", "Layer25VlanRemove", "Layer3IPv4Set", "Layer3IPv4Get", "Layer3IPv6Set",
+        "Layer3IPv6Get", "CapabilityListGet", "CapabilityGetByName", "CapabilityIsSupported",
+    ],
+    "Layer2Configuration": ["AddressSet", "AddressGet", "PortGet"],
+    "Layer25Configuration": ["PortGet"],
+    "Layer3Configuration": ["PortGet", "IsValidLayer3Address"],
+    "EthernetConfiguration": ["AddressSet", "AddressGet", "MacSet", "MacGet", "TypeGet", "TypeSet",
+                              "IsValidMacAddress"],
+    "IPv4Configuration": ["IpSet", "IpGet", "NetmaskSet", "NetmaskGet", "GatewaySet", "GatewayGet", "Resolve",
+                          "ResolveAsync", "ProtocolArp", "ProtocolArpAsync", "ProtocolGratuitousArpRequest",
+                          "ProtocolGratuitousArpReply", "IsValidLayer3Address", "GetBurstmillPort", "ServerGet"],
+    "IPv6Configuration": ["IpManualAdd", "IpManualRemove", "IpManualClear", "IpManualGet", "IpStatelessGet",
+                          "IpDhcpGet", "IpLinkLocalGet", "GatewaySet", "GatewayGet", "GatewayAdvertisedGet",
+                          "IsValidLayer3Address", "NeighborDiscovery", "Resolve", "SelectSourceAddressFor",
+                          "StatelessAutoconfiguration", "StatelessAutoconfigurationAsync"],
+    "VLANTag": ["IDGet", "IDSet", "PriorityGet", "PrioritySet", "DropEligibleGet", "DropEligibleSet",
+                "ProtocolIDGet", "ProtocolIDSet"],
     "User": ["NameGet", "InterfaceGet"],
     "DataSize": ["BytesGet", "KibiBytesGet", "MebiBytesGet", "GibiBytesGet", "toString"],
     "Duration": ["NanosecondsGet", "MicrosecondsGet", "MillisecondsGet", "SecondsGet", "toString"],
@@ -60,8 +79,12 @@ CLASSES = {
 BASES = {
     "AbstractObject": ["ServiceInfo", "Burstmill", "BurstmillServer", "PhysicalInterface", "BurstmillInterface",
                        "BurstmillPort", "User", "SchedulableObject", "Schedule", "ScheduleGroup", "Capability",
+                       "Layer2Configuration", "Layer25Configuration", "Layer3Configuration",
                        "CapabilityValue", "AbstractRefreshableResult"],
     "ServiceInfo": ["BurstmillServerServiceInfo"],
+    "Layer25Configuration": ["VLANTag"],
+    "Layer2Configuration": ["EthernetConfiguration"],
+    "Layer3Configuration": ["IPv4Configuration", "IPv6Configuration"],
     "GroupSchedulableObject": ["Schedule"],
 }
 
@@ -76,6 +99,7 @@ OBJECT_LISTS = {
     "BurstmillPortList": "BurstmillPort",
     "BurstmillServerList": "BurstmillServer",
     "CapabilityList": "Capability",
+    "Layer25VlanList": "VLANTag",
     "PhysicalInterfaceList": "PhysicalInterface",
     "ScheduleGroupList": "ScheduleGroup",
     "ScheduleList": "Schedule",
@@ -103,6 +127,7 @@ CONSTANTS = {
     "Burstmill_DefaultTimeout": 10000000000,
     "ScheduleGroupStatus_Configuration": 0, "ScheduleGroupStatus_Prepared": 1, "ScheduleGroupStatus_Started": 2,
     "ScheduleGroupStatus_Stopped": 3, "ScheduleGroupStatus_Error": 4,
+    "EthernetEncoding_SNAP": 0, "EthernetEncoding_DIX": 1,
     "CapabilityValue_Type_BOOLEAN": 0, "CapabilityValue_Type_INTEGER": 1, "CapabilityValue_Type_STRING": 2,
 }
 
@@ -119,6 +144,7 @@ MODULE_FUNCTIONS = [
     "BM", "Demangle", "ToNanoseconds", "ConvertTimeUnitToString", "ParseTimeUnitFromString",
     "ConvertLinkStatusToString", "ParseLinkStatus", "ConvertLinkTypeToString", "ParseLinkType",
     "ConvertPhysicalInterfaceTypeToString", "ParsePhysicalInterfaceType", "ConvertScheduleGroupStatusToString",
+    "ConvertEthernetEncodingToString", "ParseEthernetEncoding",
 ]
 
 # Internal bases, object life-cycle steps and library-only helpers.
@@ -130,6 +156,13 @@ NOT_PUBLISHED = [
     "SchedulableObject_addSchedule", "SchedulableObject_createSchedule", "GroupSchedulableObject_GroupMemberKindGet",
     "AbstractRefreshableResult_AcceptResult", "AbstractRefreshableResult_AppendToBatch",
     "new_Burstmill", "new_BurstmillServer", "new_ScheduleGroup", "new_Schedule", "new_SchedulableObject",
+    "new_BurstmillPort", "BurstmillPort_Initialize", "BurstmillPort_Finalize", "new_EthernetConfiguration",
+    "EthernetConfiguration_Initialize", "EthernetConfiguration_Finalize", "new_Layer2Configuration",
+    "new_Layer25Configuration", "new_Layer3Configuration",
+    "new_IPv4Configuration", "IPv4Configuration_Initialize", "IPv4Configuration_Finalize",
+    "new_IPv6Configuration", "IPv6Configuration_Initialize", "IPv6Configuration_Finalize",
+    "IPv6Configuration_GetIPv6AddressWithoutNetmask",
+    "new_VLANTag", "VLANTag_Initialize", "VLANTag_Finalize",
     "new_Capability", "new_CapabilityValue", "new_AbstractRefreshableResult", "new_TimeConvertor",
 ]
 

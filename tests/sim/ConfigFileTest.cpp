@@ -41,7 +41,7 @@ hide Server.GetSeries
 TEST(ConfigFileTest, InterfaceLinesReplaceTheDefaultSet) {
     SimConfig config;
     ApplyConfigText(R"(interface trunk mac=00:00:5E:00:53:10 ports=0 vendor="Acme Networks" speed=25000000000
-interface usb mac=00:00:5E:00:53:11 link=Unplugged product="USB NIC"
+interface usb mac=00:00:5E:00:53:11 link=Unplugged product="USB NIC" max-mdl=1518
 interface wifi mac=00:00:5E:00:53:12 switch=7
 )",
                     config);
@@ -57,6 +57,8 @@ interface wifi mac=00:00:5E:00:53:12 switch=7
     EXPECT_EQ(usb.product, "USB NIC");
     EXPECT_EQ(usb.trafficInterfaces, 1);
     EXPECT_EQ(usb.switchId, 0);
+    EXPECT_EQ(usb.maxMdl, 1518u);
+    EXPECT_EQ(trunk.maxMdl, PhysicalInterfaceConfig().maxMdl);
     EXPECT_EQ(config.interfaces[2].type, "wifi");
     EXPECT_EQ(config.interfaces[2].switchId, 7);
 }
@@ -77,6 +79,8 @@ TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber) {
         {"interface nontrunk mac=x ports=2", "line 1: only a trunk carries other than one traffic interface"},
         {"interface trunk mac=x colour=blue", "line 1: unknown interface setting: colour"},
         {"interface trunk mac=x speed", "line 1: interface setting without '=': speed"},
+        {"interface trunk mac=x max-mdl=59", "line 1: max-mdl out of range (60 to 65535): 59"},
+        {"interface trunk mac=x max-mdl=65536", "line 1: max-mdl out of range (60 to 65535): 65536"},
         {"hide Sim.Journal.Get", "line 1: control commands cannot be hidden: Sim.Journal.Get"},
     };
     for (const Row& row : rows) {

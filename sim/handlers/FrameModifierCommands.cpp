@@ -1,0 +1,127 @@
+// Field modifiers of a frame: one per frame, incremental or random, each an
+// object of its own that names its frame.
+
+#include <cstdint>
+#include <string>
+
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/handlers/FrameAccess.h"
+#include "sim/objects/TrafficObjects.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+using Korbalux::Communication::InvalidConfig;
+
+// Fields are written big-endian into one to seven bytes.
+constexpr std::int32_t kLongestField = 7;
+
+RemoteId AddModifier(CommandContext& context, const RemoteId& frameId, FieldModifierObject::Kind kind) {
+    const FrameObject& found = context.state.objects().get<FrameObject>(frameId);
+    if (found.fieldModifier) {
+        throw Korbalux::Communication::UnsupportedConfig("Multiple Frame Field Modifiers");
+    }
+    FrameObject& frame = ConfigurableFrame(context, frameId);
+    const RemoteId id = context.state.objects().create<FieldModifierObject>(frame.owner(), kind, frameId).id();
+    frame.fieldModifier = id;
+    return id;
+}
+
+// The modifier to change, refused while its frame's stream transmits.
+FieldModifierObject& Configurable(CommandContext& context, const RemoteId& id) {
+    FieldModifierObject& modifier = context.state.objects().get<FieldModifierObject>(id);
+    ConfigurableFrame(context, modifier.frame);
+    return modifier;
+}
+
+const FieldModifierObject& Modifier(CommandContext& context, const RemoteId& id) {
+    return context.state.objects().get<FieldModifierObject>(id);
+}
+
+}  // namespace
+
+void RegisterFrameModifierCommands(CommandTable& table) {
+    table.add(
+        "FrameModifier.AddIncrementalFieldModifier",
+        [](CommandContext& context, const RemoteId& frame) {
+            return AddModifier(context, frame, FieldModifierObject::Kind::Incremental);
+        },
+        Availability::Modern);
+    table.add(
+        "FrameModifier.AddRandomFieldModifier",
+        [](CommandContext& context, const RemoteId& frame) {
+            return AddModifier(context, frame, FieldModifierObject::Kind::Random);
+        },
+        Availability::Modern);
+    // Always accepted: a running stream keeps sending what it started with.
+    table.add("FrameModifier.DestroyFieldModifier", [](CommandContext& context, const RemoteId& id) {
+        const FieldModifierObject& modifier = Modifier(context, id);
+        if (FrameObject* frame = context.state.objects().find<FrameObject>(modifier.frame)) {
+            frame->fieldModifier.reset();
+        }
+        context.state.objects().erase(id);
+    });
+
+    table.add("FrameModifier.GetFieldModifierOffset",
+              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).offset; });
+    table.add("FrameModifier.GetFieldModifierLength",
+              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).length; });
+    table.add("FrameModifier.GetFieldModifierInitialValue",
+              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).initialValue; });
+    table.add("FrameModifier.GetFieldModifierMinimumValue",
+              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).minimum; });
+    table.add("FrameModifier.GetFieldModifierMaximumValue",
+              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).maximum; });
+    table.add("FrameModifier.GetFieldModifierValueStep",
+              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).step; });
+
+    table.add("FrameModifier.SetFieldModifierOffset", [](CommandContext& context, const RemoteId& id, int offset) {
+        const FieldModifierObject& modifier = Modifier(context, id);
+        const FrameObject& frame = context.state.objects().get<FrameObject>(modifier.frame);
+        if (offset < 0 || offset >= static_cast<long long>(PortMdl(context, frame))) {
+            throw InvalidConfig(offset);
+        }
+        Configurable(context, id).offset = offset;
+    });
+    table.add("FrameModifier.SetFieldModifierLength", [](CommandContext& context, const RemoteId& id, int length) {
+        Modifier(context, id);
+        if (length < 1 || length > kLongestField) {
+            throw InvalidConfig(length);
+        }
+        Configurable(context, id).length = length;
+    });
+    table.add("FrameModifier.SetFieldModifierInitialValue",
+              [](CommandContext& context, const RemoteId& id, long long value) {
+                  Modifier(context, id);
+                  Configurable(context, id).initialValue = value;
+              });
+    // The minimum stays below the maximum.
+    table.add("FrameModifier.SetFieldModifierMinimumValue",
+              [](CommandContext& context, const RemoteId& id, long long value) {
+                  if (value >= Modifier(context, id).maximum) {
+                      throw InvalidConfig(value);
+                  }
+                  Configurable(context, id).minimum = value;
+              });
+    table.add("FrameModifier.SetFieldModifierMaximumValue",
+              [](CommandContext& context, const RemoteId& id, long long value) {
+                  if (value <= Modifier(context, id).minimum) {
+                      throw InvalidConfig(value);
+                  }
+                  Configurable(context, id).maximum = value;
+              });
+    table.add("FrameModifier.SetFieldModifierValueStep", [](CommandContext& context, const RemoteId& id, long long step) {
+        Modifier(context, id);
+        if (step == 0) {
+            throw InvalidConfig(step);
+        }
+        Configurable(context, id).step = step;
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,193 @@
+// The IPv4 protocol of a port and the simulated IPv4 network: address, netmask
+// and gateway, ARP resolution with an ARP cache, gratuitous announcements.
+//
+// A host hears the hosts whose ports have the same VLAN id stack
+// (PortObject::segment). A destination inside the asker's subnet is asked for
+// directly; any other goes through the asker's gateway, whose owner answers
+// with its own MAC.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/IPv4Address.h"
+#include "common/MACAddress.h"
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/objects/IPv4Objects.h"
+#include "sim/objects/InterfaceObjects.h"
+#include "sim/objects/PortObject.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::IPv4Address;
+using Korbalux::MACAddress;
+using Korbalux::RPC::RemoteId;
+namespace Errors = Korbalux::Communication;
+
+struct Host {
+    IPv4ProtocolObject& protocol;
+    PortObject& port;
+};
+
+// A protocol whose port was destroyed went with it.
+Host FindHost(SimState& state, const RemoteId& id) {
+    IPv4ProtocolObject& protocol = state.objects().get<IPv4ProtocolObject>(id);
+    PortObject* port = state.objects().find<PortObject>(protocol.port);
+    if (!port) {
+        state.objects().erase(id);
+        throw std::runtime_error(ObjectNotFoundText(id));
+    }
+    return {protocol, *port};
+}
+
+// The port's own MAC, or its physical interface's until one is set.
+IPv4Address ParseAddress(const std::string& text) {
+    if (!IPv4Address::IsValidAddress(text)) {
+        throw Errors::BadIPv4Address();
+    }
+    return IPv4Address::FromString(text);
+}
+
+// A run of ones followed by a run of zeros; anything else is no netmask.
+IPv4Address ParseNetmask(const std::string& text) {
+    if (!IPv4Address::IsValidAddress(text)) {
+        throw Errors::InvalidConfig(text);
+    }
+    const IPv4Address netmask = IPv4Address::FromString(text);
+    const std::uint32_t hostBits = ~IPv4Value(netmask);
+    if ((hostBits & (hostBits + 1)) != 0) {
+        throw Errors::InvalidConfig(text);
+    }
+    return netmask;
+}
+
+bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination) {
+    const std::uint32_t mask = IPv4Value(host.netmask);
+    return (IPv4Value(host.ip) & mask) == (IPv4Value(destination) & mask);
+}
+
+// Addresses nobody can own: the unspecified and broadcast addresses, multicast
+// and class E, and the broadcast address of the asker's own subnet.
+bool IsUnusableDestination(const IPv4ProtocolObject& asker, const IPv4Address& destination) {
+    const std::uint32_t value = IPv4Value(destination);
+    if (value == 0 || value >= 0xe0000000u) {
+        return true;
+    }
+    const std::uint32_t hostBits = ~IPv4Value(asker.netmask);
+    // /31 and /32 subnets have no broadcast address of their own.
+    return hostBits > 1 && SameSubnet(asker, destination) && (value & hostBits) == hostBits;
+}
+
+// The address whose owner answers: the destination on the asker's subnet, the
+// gateway otherwise. No gateway: the destination cannot be reached.
+IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destination) {
+    if (SameSubnet(asker, destination)) {
+        return destination;
+    }
+    if (IPv4Value(asker.gateway) == 0) {
+        throw Errors::InvalidDestination();
+    }
+    return asker.gateway;
+}
+
+// Who answers an ARP request for `target` sent by `asker`: another host on the
+// asker's segment holding the address, the first created if several do.
+std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv4Address& target) {
+    const std::vector<std::int32_t> segment = asker.port.segment();
+    for (IPv4ProtocolObject* other : state.objects().all<IPv4ProtocolObject>()) {
+        if (other == &asker.protocol || other->ip != target) {
+            continue;
+        }
+        const PortObject* port = state.objects().find<PortObject>(other->port);
+        if (port && port->segment() == segment) {
+            return port->macAddress();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache) {
+    const Host host = FindHost(context.state, id);
+    const IPv4Address destination = ParseAddress(text);
+    if (IsUnusableDestination(host.protocol, destination)) {
+        throw Errors::InvalidDestination();
+    }
+    const IPv4Address nextHop = NextHop(host.protocol, destination);
+    const long long nowNs = context.state.clock().nowNs();
+    auto& cache = host.protocol.arpCache;
+    if (useCache) {
+        const auto entry = cache.find(nextHop);
+        if (entry != cache.end() && entry->second.expiresNs > nowNs) {
+            return entry->second.mac.toString();
+        }
+    }
+    const std::optional<MACAddress> mac = Discover(context.state, host, nextHop);
+    if (!mac) {
+        cache.erase(nextHop);
+        throw Errors::AddressResolutionFailed();
+    }
+    cache[nextHop] = {*mac, nowNs + kArpCacheValidityNs};
+    return mac->toString();
+}
+
+}  // namespace
+
+void RegisterIPv4Commands(CommandTable& table) {
+    // One protocol per port; it belongs to the connection that asked for it.
+    table.add("IPv4.AddIPv4Protocol", [](CommandContext& context, const RemoteId& portId) {
+        ObjectTable& objects = context.state.objects();
+        objects.get<PortObject>(portId);
+        for (IPv4ProtocolObject* protocol : objects.all<IPv4ProtocolObject>()) {
+            if (!objects.find<PortObject>(protocol->port)) {
+                objects.erase(protocol->id());
+            } else if (protocol->port == portId) {
+                throw Errors::ProtocolInUse();
+            }
+        }
+        return objects.create<IPv4ProtocolObject>(context.connection.id(), portId).id();
+    });
+
+    table.add("IPv4.SetIP", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        FindHost(context.state, id).protocol.ip = ParseAddress(text);
+    });
+    table.add("IPv4.SetNetmask", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        FindHost(context.state, id).protocol.netmask = ParseNetmask(text);
+    });
+    // 0.0.0.0 removes the gateway.
+    table.add("IPv4.SetGateway", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        FindHost(context.state, id).protocol.gateway = ParseAddress(text);
+    });
+    table.add("IPv4.GetIP", [](CommandContext& context, const RemoteId& id) {
+        return FindHost(context.state, id).protocol.ip.toString();
+    });
+    table.add("IPv4.GetNetmask", [](CommandContext& context, const RemoteId& id) {
+        return FindHost(context.state, id).protocol.netmask.toString();
+    });
+    table.add("IPv4.GetGateway", [](CommandContext& context, const RemoteId& id) {
+        return FindHost(context.state, id).protocol.gateway.toString();
+    });
+
+    // Flag 1 lets a fresh ARP cache entry answer; 0 always asks the network.
+    table.add("IPv4.ResolveIP",
+              [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t useCache) {
+                  return Resolve(context, id, text, useCache != 0);
+              });
+
+    // Nobody on the simulated network keeps what it hears, so an announcement
+    // is only counted.
+    table.add("IPv4.SendGratuitousARPRequest", [](CommandContext& context, const RemoteId& id) {
+        ++FindHost(context.state, id).protocol.gratuitousArpRequests;
+    });
+    table.add("IPv4.SendGratuitousARPReply", [](CommandContext& context, const RemoteId& id) {
+        ++FindHost(context.state, id).protocol.gratuitousArpReplies;
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,327 @@
+// The IPv6 protocol of a port and the simulated IPv6 network: manual, stateless
+// and link-local addresses, the gateway, the router that advertises
+// SimConfig::ipv6RouterPrefix, neighbour discovery with a neighbour cache, and
+// source-address selection.
+//
+// A host hears the hosts whose ports have the same VLAN id stack
+// (PortObject::segment); the router answers on every segment.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/IPv6Address.h"
+#include "common/MACAddress.h"
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/objects/IPv6Objects.h"
+#include "sim/objects/InterfaceObjects.h"
+#include "sim/objects/PortObject.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::IPv6Address;
+using Korbalux::MACAddress;
+using Korbalux::RPC::RemoteId;
+namespace Errors = Korbalux::Communication;
+
+// A protocol together with its port.
+struct Host {
+    IPv6ProtocolObject& protocol;
+    PortObject& port;
+};
+
+// A protocol whose port was destroyed went with it.
+Host FindHost(SimState& state, const RemoteId& id) {
+    IPv6ProtocolObject& protocol = state.objects().get<IPv6ProtocolObject>(id);
+    PortObject* port = state.objects().find<PortObject>(protocol.port);
+    if (!port) {
+        state.objects().erase(id);
+        throw std::runtime_error(ObjectNotFoundText(id));
+    }
+    return {protocol, *port};
+}
+
+// The port's own MAC, or its physical interface's until one is set.
+IPv6Address ParseAddress(const std::string& text) {
+    if (!IPv6Address::IsValidAddress(text)) {
+        throw Errors::BadIPv6Address();
+    }
+    return IPv6Address::FromString(text);
+}
+
+void RequireStackUp(const IPv6ProtocolObject& protocol) {
+    if (!protocol.stackUp) {
+        throw Errors::IncompleteConfig();
+    }
+}
+
+std::vector<std::string> Texts(const std::vector<IPv6HostAddress>& addresses) {
+    std::vector<std::string> texts;
+    texts.reserve(addresses.size());
+    for (const IPv6HostAddress& address : addresses) {
+        texts.push_back(address.text());
+    }
+    return texts;
+}
+
+// The router's link-local address, when there is a router.
+std::optional<IPv6Address> RouterAddress(const SimState& state) {
+    if (!ParseIPv6RouterPrefix(state.ipv6RouterPrefix())) {
+        return std::nullopt;
+    }
+    return LinkLocalAddressFor(MACAddress::FromString(std::string(kIPv6RouterMac)));
+}
+
+// Every address the host answers for, in the order source selection breaks
+// ties: manual, stateless, DHCP, link-local. None before the stack is up.
+std::vector<IPv6HostAddress> OwnAddresses(const SimState& state, const Host& host) {
+    const IPv6ProtocolObject& protocol = host.protocol;
+    std::vector<IPv6HostAddress> addresses;
+    if (!protocol.stackUp) {
+        return addresses;
+    }
+    addresses.insert(addresses.end(), protocol.manual.begin(), protocol.manual.end());
+    addresses.insert(addresses.end(), protocol.stateless.begin(), protocol.stateless.end());
+    addresses.insert(addresses.end(), protocol.dhcp.begin(), protocol.dhcp.end());
+    addresses.push_back({LinkLocalAddressFor(host.port.macAddress()), kIPv6AutoconfigurationPrefixLength});
+    return addresses;
+}
+
+// Who answers a neighbour solicitation for `target` sent by `asker`: the router,
+// or another host on the asker's segment that holds the address.
+std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv6Address& target) {
+    if (RouterAddress(state) == target) {
+        return MACAddress::FromString(std::string(kIPv6RouterMac));
+    }
+    const std::vector<std::int32_t> segment = asker.port.segment();
+    for (IPv6ProtocolObject* other : state.objects().all<IPv6ProtocolObject>()) {
+        PortObject* port = state.objects().find<PortObject>(other->port);
+        if (other == &asker.protocol || !port || port->segment() != segment) {
+            continue;
+        }
+        for (const IPv6HostAddress& held : OwnAddresses(state, Host{*other, *port})) {
+            if (held.address == target) {
+                return port->macAddress();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache) {
+    const Host host = FindHost(context.state, id);
+    const IPv6Address target = ParseAddress(text);
+    const long long nowNs = context.state.clock().nowNs();
+    auto& cache = host.protocol.neighbourCache;
+    if (useCache) {
+        const auto entry = cache.find(target);
+        if (entry != cache.end() && entry->second.expiresNs > nowNs) {
+            return entry->second.mac.toString();
+        }
+    }
+    const std::optional<MACAddress> mac = Discover(context.state, host, target);
+    if (!mac) {
+        cache.erase(target);
+        throw Errors::AddressResolutionFailed();
+    }
+    cache[target] = {*mac, nowNs + kNeighbourReachableNs};
+    return mac->toString();
+}
+
+// RFC 6724 scopes: link-local 2; everything else counts as global, 14.
+int Scope(const IPv6Address& address) { return IsLinkLocal(address) ? 2 : 14; }
+
+// Leading bits `source` shares with `destination`, up to the source's prefix.
+int CommonPrefixLength(const IPv6HostAddress& source, const IPv6Address& destination) {
+    const auto& a = source.address.getBytes();
+    const auto& b = destination.getBytes();
+    int bits = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned differ = static_cast<unsigned>(a[i] ^ b[i]);
+        if (differ == 0) {
+            bits += 8;
+            continue;
+        }
+        for (unsigned mask = 0x80; (differ & mask) == 0; mask >>= 1) {
+            ++bits;
+        }
+        break;
+    }
+    return std::min(bits, source.prefixLength);
+}
+
+// Whether `a` is a better source than `b` for `destination` under the rules of
+// RFC 6724 section 5 that apply to a host without deprecated, home, temporary
+// or differently labelled addresses: 1 (same address), 2 (appropriate scope)
+// and 8 (longest matching prefix).
+bool BetterSource(const IPv6HostAddress& a, const IPv6HostAddress& b, const IPv6Address& destination) {
+    if ((a.address == destination) != (b.address == destination)) {
+        return a.address == destination;
+    }
+    const int scopeA = Scope(a.address);
+    const int scopeB = Scope(b.address);
+    const int scopeD = Scope(destination);
+    if (scopeA < scopeB) {
+        return scopeA >= scopeD;
+    }
+    if (scopeB < scopeA) {
+        return scopeB < scopeD;
+    }
+    return CommonPrefixLength(a, destination) > CommonPrefixLength(b, destination);
+}
+
+// Removal by "address" or "address/prefix"; the prefix, when given, must match.
+void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text) {
+    const std::size_t slash = text.find('/');
+    const IPv6Address address = ParseAddress(text.substr(0, slash));
+    std::optional<int> prefixLength;
+    if (slash != std::string::npos) {
+        const std::string digits = text.substr(slash + 1);
+        if (digits.empty() || digits.size() > 3 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            throw Errors::BadIPv6Address();
+        }
+        prefixLength = std::stoi(digits);
+    }
+    const auto found = std::find_if(protocol.manual.begin(), protocol.manual.end(), [&](const IPv6HostAddress& held) {
+        return held.address == address && (!prefixLength || held.prefixLength == *prefixLength);
+    });
+    if (found == protocol.manual.end()) {
+        throw Errors::InvalidConfig(text);
+    }
+    protocol.manual.erase(found);
+}
+
+}  // namespace
+
+void RegisterIPv6Commands(CommandTable& table) {
+    // One protocol per port; it belongs to the connection that asked for it.
+    table.add("IPv6.AddIPv6Protocol", [](CommandContext& context, const RemoteId& portId) {
+        ObjectTable& objects = context.state.objects();
+        objects.get<PortObject>(portId);
+        for (IPv6ProtocolObject* protocol : objects.all<IPv6ProtocolObject>()) {
+            if (!objects.find<PortObject>(protocol->port)) {
+                objects.erase(protocol->id());
+            } else if (protocol->port == portId) {
+                throw Errors::ProtocolInUse();
+            }
+        }
+        return objects.create<IPv6ProtocolObject>(context.connection.id(), portId).id();
+    });
+
+    // An address another host of the segment (or the router) holds is refused
+    // as a duplicate; adding one the host holds again only sets its prefix.
+    table.add("IPv6.AddManualIP",
+              [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t prefixLength) {
+                  const Host host = FindHost(context.state, id);
+                  const IPv6Address address = ParseAddress(text);
+                  if (prefixLength < 0 || prefixLength > kIPv6MaxPrefixLength) {
+                      throw Errors::InvalidConfig(prefixLength);
+                  }
+                  if (Discover(context.state, host, address)) {
+                      throw Errors::DuplicateAddressDetected();
+                  }
+                  host.protocol.stackUp = true;
+                  std::vector<IPv6HostAddress>& manual = host.protocol.manual;
+                  const auto held = std::find_if(manual.begin(), manual.end(),
+                                                 [&](const IPv6HostAddress& one) { return one.address == address; });
+                  if (held != manual.end()) {
+                      held->prefixLength = prefixLength;
+                  } else {
+                      manual.push_back({address, prefixLength});
+                  }
+              });
+    // A text not held: InvalidConfig carrying it.
+    table.add("IPv6.RemoveManualIP", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        RemoveManual(FindHost(context.state, id).protocol, text);
+    });
+    table.add("IPv6.ClearManualIPs",
+              [](CommandContext& context, const RemoteId& id) { FindHost(context.state, id).protocol.manual.clear(); });
+
+    table.add("IPv6.GetManualIPs", [](CommandContext& context, const RemoteId& id) {
+        const Host host = FindHost(context.state, id);
+        RequireStackUp(host.protocol);
+        return Texts(host.protocol.manual);
+    });
+    table.add("IPv6.GetStatelessIPs", [](CommandContext& context, const RemoteId& id) {
+        const Host host = FindHost(context.state, id);
+        RequireStackUp(host.protocol);
+        return Texts(host.protocol.stateless);
+    });
+    table.add("IPv6.GetDHCPIPs", [](CommandContext& context, const RemoteId& id) {
+        const Host host = FindHost(context.state, id);
+        RequireStackUp(host.protocol);
+        return Texts(host.protocol.dhcp);
+    });
+    table.add("IPv6.GetLinkLocalIP", [](CommandContext& context, const RemoteId& id) {
+        const Host host = FindHost(context.state, id);
+        RequireStackUp(host.protocol);
+        return LinkLocalAddressFor(host.port.macAddress()).toString();
+    });
+
+    table.add("IPv6.SetGateway", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        FindHost(context.state, id).protocol.gateway = ParseAddress(text);
+    });
+    // Empty until a gateway is set.
+    table.add("IPv6.GetGateway", [](CommandContext& context, const RemoteId& id) {
+        const std::optional<IPv6Address>& gateway = FindHost(context.state, id).protocol.gateway;
+        return gateway ? gateway->toString() : std::string();
+    });
+    table.add("IPv6.GetRouters", [](CommandContext& context, const RemoteId& id) {
+        RequireStackUp(FindHost(context.state, id).protocol);
+        std::vector<std::string> routers;
+        if (const std::optional<IPv6Address> router = RouterAddress(context.state)) {
+            routers.push_back(router->toString());
+        }
+        return routers;
+    });
+
+    table.add("IPv6.NeighborDiscovery", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        return Resolve(context, id, text, false);
+    });
+    table.add("IPv6.Resolve", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        return Resolve(context, id, text, true);
+    });
+
+    // Refused before the stack is up: the host has no address to choose from.
+    table.add("IPv6.SelectSourceAddress", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+        const Host host = FindHost(context.state, id);
+        const IPv6Address destination = ParseAddress(text);
+        RequireStackUp(host.protocol);
+        const std::vector<IPv6HostAddress> candidates = OwnAddresses(context.state, host);
+        const IPv6HostAddress* best = &candidates.front();
+        for (const IPv6HostAddress& candidate : candidates) {
+            if (BetterSource(candidate, *best, destination)) {
+                best = &candidate;
+            }
+        }
+        return best->address.toString();
+    });
+
+    // Brings the stack up; with a router, adds the address of its prefix and the
+    // port's interface identifier (once); without one, adds nothing.
+    table.add("IPv6.StatelessAutoconfiguration", [](CommandContext& context, const RemoteId& id) {
+        const Host host = FindHost(context.state, id);
+        host.protocol.stackUp = true;
+        const std::optional<IPv6Address> prefix = ParseIPv6RouterPrefix(context.state.ipv6RouterPrefix());
+        if (!prefix) {
+            return;
+        }
+        const IPv6Address address = AddressFromInterfaceIdentifier(*prefix, host.port.macAddress());
+        std::vector<IPv6HostAddress>& stateless = host.protocol.stateless;
+        if (std::none_of(stateless.begin(), stateless.end(),
+                         [&](const IPv6HostAddress& held) { return held.address == address; })) {
+            stateless.push_back({address, kIPv6AutoconfigurationPrefixLength});
+        }
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// Transmit streams of a port: creation, the three schedule settings, the
+// timing modifiers, start and stop, counters and runtime status. What a
+// running stream sends is the traffic engine's (sim/TrafficEngine.h).
+
+#include "communication/Exceptions.h"
+#include "communication/ResultRecords.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/objects/PortObject.h"
+#include "sim/objects/TrafficObjects.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+
+// A running stream keeps the plan it started with; changing it meanwhile
+// would not take effect, so it is refused.
+StreamObject& Configurable(CommandContext& context, const RemoteId& id) {
+    StreamObject& stream = context.state.objects().get<StreamObject>(id);
+    if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
+        throw Korbalux::Communication::ConfigAttemptedDuringRun();
+    }
+    return stream;
+}
+
+void AtLeast(long long value, long long least) {
+    if (value < least) {
+        throw Korbalux::Communication::InvalidConfig(value);
+    }
+}
+
+}  // namespace
+
+void RegisterStreamCommands(CommandTable& table) {
+    table.add("Stream.Create", [](CommandContext& context, const RemoteId& portId) {
+        const PortObject& port = context.state.objects().get<PortObject>(portId);
+        // A stream goes with its port's connection, whoever created it.
+        return context.state.objects()
+            .create<StreamObject>(port.owner(), context.state.traffic(), portId)
+            .id();
+    });
+    table.add("Stream.Destroy", [](CommandContext& context, const RemoteId& id) {
+        context.state.traffic().destroyStream(id);
+    });
+
+    table.add("Stream.SetNumberOfFrames", [](CommandContext& context, const RemoteId& id, long long count) {
+        context.state.objects().get<StreamObject>(id);
+        AtLeast(count, -1);
+        Configurable(context, id).numberOfFrames = count;
+    });
+    table.add("Stream.SetInterFrameGap", [](CommandContext& context, const RemoteId& id, long long gapNs) {
+        context.state.objects().get<StreamObject>(id);
+        AtLeast(gapNs, 1);
+        Configurable(context, id).interFrameGapNs = gapNs;
+    });
+    table.add("Stream.SetInitialTimeToWait", [](CommandContext& context, const RemoteId& id, long long waitNs) {
+        context.state.objects().get<StreamObject>(id);
+        AtLeast(waitNs, 0);
+        Configurable(context, id).initialTimeToWaitNs = waitNs;
+    });
+    table.add("Stream.SetMultipleBurstModifier",
+              [](CommandContext& context, const RemoteId& id, long long interBurstGapNs, long long burstSize) {
+                  context.state.objects().get<StreamObject>(id);
+                  AtLeast(interBurstGapNs, 1);
+                  AtLeast(burstSize, 1);
+                  Configurable(context, id).timing = MultipleBurst{interBurstGapNs, burstSize};
+              });
+    table.add("Stream.SetNormalDistributionModifier", [](CommandContext& context, const RemoteId& id, long long variance) {
+        context.state.objects().get<StreamObject>(id);
+        AtLeast(variance, 0);
+        Configurable(context, id).timing = NormalDistribution{variance};
+    });
+
+    table.add("Stream.Start", [](CommandContext& context, const RemoteId& id) {
+        context.state.traffic().startStream(context.state.objects().get<StreamObject>(id), context.state.clock().nowNs());
+    });
+    table.add("Stream.Stop", [](CommandContext& context, const RemoteId& id) {
+        context.state.traffic().stopStream(context.state.objects().get<StreamObject>(id), context.state.clock().nowNs());
+    });
+    table.add("Stream.ClearCounters", [](CommandContext& context, const RemoteId& id) {
+        context.state.traffic().clearStreamCounters(context.state.objects().get<StreamObject>(id),
+                                                    context.state.clock().nowNs());
+    });
+
+    table.addBatched("Stream.GetRuntimeStatus", [](CommandContext& context, const RemoteId& id) {
+        return context.state.traffic().runtimeStatus(context.state.objects().get<StreamObject>(id),
+                                                     context.state.clock().nowNs());
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,280 @@
+// Stream, frame and field-modifier commands through the project's client.
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "communication/ResultRecords.h"
+#include "rpc/AddressSupport.h"
+#include "rpc/TagFormat.h"
+#include "sim/objects/PortObject.h"
+#include "sim/objects/TrafficObjects.h"
+#include "tests/sim/SimTestSupport.h"
+
+namespace sim {
+namespace {
+
+using namespace sim::testing;
+using Korbalux::Communication::Stream::RuntimeStatusId;
+using Korbalux::Communication::Stream::RuntimeStatusResult;
+
+SimConfig ManualClock() {
+    SimConfig config;
+    config.clock = ClockMode::Manual;
+    config.testControl = true;
+    return config;
+}
+
+const std::vector<std::string> kInvalidConfig{"DomainError", "ConfigError", "InvalidConfig"};
+const std::vector<std::string> kDuringRun{"DomainError", "InProgressError", "ConfigAttemptedDuringRun"};
+
+class StreamCommandsTest : public ::testing::Test {
+protected:
+    RemoteId createPort() {
+        return Call<RemoteId>(*client, "Port.Create", TrafficInterfaces(*client).at(2), std::string("tester@host"));
+    }
+
+    // Number of frames, gap, wait and timing modifier as the server holds them.
+    std::tuple<long long, long long, long long, TimingModifierState> settings(const RemoteId& id) {
+        return server.withState([&](SimState& state) {
+            const StreamObject& s = state.objects().get<StreamObject>(id);
+            return std::make_tuple(s.numberOfFrames, s.interFrameGapNs, s.initialTimeToWaitNs, s.timing);
+        });
+    }
+
+    bool exists(const RemoteId& id) {
+        return server.withState([&](SimState& state) { return state.objects().find<SimObject>(id) != nullptr; });
+    }
+
+    int status(const RemoteId& id, RuntimeStatusId key) {
+        return Call<RuntimeStatusResult>(*client, "Stream.GetRuntimeStatus", id).status.at(key);
+    }
+
+    SimServer server{ManualClock()};
+    std::unique_ptr<Client> client = Connect(server);
+    RemoteId port = createPort();
+    RemoteId stream = Call<RemoteId>(*client, "Stream.Create", port);
+};
+
+TEST_F(StreamCommandsTest, ANewStreamStartsWithTheSettingsTheClientAssumes) {
+    EXPECT_EQ(settings(stream), std::make_tuple(100LL, 10000000LL, 0LL, TimingModifierState{}));
+    Call(*client, "Stream.SetNumberOfFrames", stream, -1LL);
+    Call(*client, "Stream.SetInterFrameGap", stream, 5000LL);
+    Call(*client, "Stream.SetInitialTimeToWait", stream, 7LL);
+    Call(*client, "Stream.SetMultipleBurstModifier", stream, 2000LL, 10LL);
+    EXPECT_EQ(settings(stream), std::make_tuple(-1LL, 5000LL, 7LL, TimingModifierState{MultipleBurst{2000, 10}}));
+    Call(*client, "Stream.SetNormalDistributionModifier", stream, 99LL);
+    EXPECT_EQ(std::get<3>(settings(stream)), TimingModifierState{NormalDistribution{99}});
+}
+
+TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing) {
+    struct Row {
+        const char* command;
+        std::vector<long long> values;
+    };
+    const std::vector<Row> rows{
+        {"Stream.SetNumberOfFrames", {-2}},
+        {"Stream.SetInterFrameGap", {0}},
+        {"Stream.SetInitialTimeToWait", {-1}},
+        {"Stream.SetMultipleBurstModifier", {0, 10}},
+        {"Stream.SetMultipleBurstModifier", {1000, 0}},
+        {"Stream.SetNormalDistributionModifier", {-1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        Korbalux::RPC::Exception error;
+        if (row.values.size() == 1) {
+            error = RemoteError(*client, row.command, stream, row.values[0]);
+        } else {
+            error = RemoteError(*client, row.command, stream, row.values[0], row.values[1]);
+        }
+        EXPECT_EQ(Names(error), kInvalidConfig);
+    }
+    EXPECT_EQ(settings(stream), std::make_tuple(100LL, 10000000LL, 0LL, TimingModifierState{}));
+}
+
+TEST_F(StreamCommandsTest, ATransmittingStreamRefusesChangesUntilItHasSentItsFrames) {
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    Call(*client, "Stream.SetNumberOfFrames", stream, 3LL);
+    Call(*client, "Stream.SetInterFrameGap", stream, 1000LL);
+    Call(*client, "Stream.Start", stream);
+    EXPECT_EQ(status(stream, RuntimeStatusId::TransmitStatus), 2);
+
+    EXPECT_EQ(Names(RemoteError(*client, "Stream.SetInterFrameGap", stream, 2000LL)), kDuringRun);
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetBytes", frame, std::vector<unsigned char>(64, 1))), kDuringRun);
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.Create", stream)), kDuringRun);
+
+    server.advanceClock(2000);  // the third frame leaves now
+    EXPECT_EQ(status(stream, RuntimeStatusId::TransmitStatus), 1);
+    Call(*client, "Stream.SetInterFrameGap", stream, 2000LL);
+    EXPECT_EQ(std::get<1>(settings(stream)), 2000);
+}
+
+TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch) {
+    const RemoteId second = Call<RemoteId>(*client, "Stream.Create", port);
+    Call(*client, "Frame.Create", second);
+    Call(*client, "Stream.Start", second);
+    const auto records =
+        Call<std::vector<RuntimeStatusResult>>(*client, "Stream.GetRuntimeStatus/Batch", std::vector<RemoteId>{stream, second});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].status.at(RuntimeStatusId::TransmitStatus), 1) << "never started";
+    EXPECT_EQ(records[1].status.at(RuntimeStatusId::TransmitStatus), 2);
+    EXPECT_EQ(records[1].status.at(RuntimeStatusId::TransmitErrorStatus), 0);
+    EXPECT_EQ(records[1].refreshTimestamp, server.clockNs());
+
+    Call(*client, "Stream.Stop", second);
+    EXPECT_EQ(status(second, RuntimeStatusId::TransmitStatus), 1);
+}
+
+TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl) {
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    const long long mdl = server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).mdl; });
+    struct Row {
+        std::size_t size;
+        std::vector<std::string> error;  // empty: accepted
+    };
+    for (const Row& row : {Row{59, {"DomainError", "ConfigError", "FrameTooSmall"}}, Row{60, {}},
+                           Row{static_cast<std::size_t>(mdl), {}},
+                           Row{static_cast<std::size_t>(mdl) + 1, {"DomainError", "ConfigError", "FrameSizeExceedsMDL"}}}) {
+        SCOPED_TRACE(row.size);
+        const std::vector<unsigned char> bytes(row.size, 0xab);
+        if (row.error.empty()) {
+            Call(*client, "Frame.SetBytes", frame, bytes);
+            EXPECT_EQ(server.withState([&](SimState& state) { return state.objects().get<FrameObject>(frame).bytes.size(); }),
+                      row.size);
+        } else {
+            EXPECT_EQ(Names(RemoteError(*client, "Frame.SetBytes", frame, bytes)), row.error);
+        }
+    }
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetGrowingSizeModifier", frame, 59LL, 100LL, 1LL, 1LL)).back(),
+              "FrameTooSmall");
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetRandomSizeModifier", frame, 60LL, mdl + 1)).back(),
+              "FrameSizeExceedsMDL");
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetGrowingSizeModifier", frame, 60LL, 100LL, 1LL, 0LL)), kInvalidConfig);
+}
+
+TEST_F(StreamCommandsTest, SwitchesAreStoredAndReadBack) {
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    for (const std::string name : {"L3AutoChecksumEnabled", "L3AutoLengthEnabled", "L4AutoChecksumEnabled",
+                                   "L4AutoLengthEnabled"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Call<bool>(*client, "Frame.Get" + name, frame));
+        Call(*client, "Frame.Set" + name, frame, true);
+        EXPECT_TRUE(Call<bool>(*client, "Frame.Get" + name, frame));
+    }
+}
+
+TEST_F(StreamCommandsTest, TagsSitAtTheEndUnlessPlacedAndReportTheirFormat) {
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    Call(*client, "Frame.SetBytes", frame, std::vector<unsigned char>(100, 0));
+    auto position = [&](int type) { return Call<int>(*client, "Frame.GetTagPosition", frame, type); };
+    EXPECT_EQ(position(0), 8);
+    EXPECT_EQ(position(1), 4);
+    Call(*client, "Frame.EnableTag", frame, 0, 1);
+    Call(*client, "Frame.EnableTag", frame, 1, 1);
+    EXPECT_EQ(position(0), 8);
+    EXPECT_EQ(position(1), 12) << "the sequence number goes in front of the time stamp";
+    Call(*client, "Frame.SetTagPosition", frame, 0, 40);
+    EXPECT_EQ(position(0), 40);
+    EXPECT_EQ(position(1), 4) << "behind the placed time stamp, where it fits";
+    Call(*client, "Frame.SetTagPosition", frame, 0, 10);
+    EXPECT_EQ(position(1), 14) << "in front of the placed time stamp, where it does not";
+    Call(*client, "Frame.SetAutomaticTagPosition", frame, 0);
+    EXPECT_EQ(position(0), 8);
+
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetTagPosition", frame, 0, 7)), kInvalidConfig);
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetTagPosition", frame, 1, 101)), kInvalidConfig);
+    EXPECT_EQ(Names(RemoteError(*client, "Frame.EnableTag", frame, 2, 1)), kInvalidConfig);
+    EXPECT_EQ(Call<packet::TagFormat>(*client, "Frame.GetTagFormat", frame, 1), (packet::TagFormat{packet::SequenceNumber, 0}));
+    EXPECT_EQ(Call<packet::TagMetrics>(*client, "Frame.GetTagMetrics", frame, 0), (packet::TagMetrics{8, 1}));
+}
+
+TEST_F(StreamCommandsTest, AFrameHoldsOneFieldModifierWithTheDocumentedDefaults) {
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    const RemoteId modifier = Call<RemoteId>(*client, "FrameModifier.AddIncrementalFieldModifier", frame);
+    EXPECT_EQ(Call<int>(*client, "FrameModifier.GetFieldModifierOffset", modifier), 56);
+    EXPECT_EQ(Call<int>(*client, "FrameModifier.GetFieldModifierLength", modifier), 2);
+    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierInitialValue", modifier), 0);
+    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierMinimumValue", modifier), 0);
+    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierMaximumValue", modifier), 65535);
+    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierValueStep", modifier), 1);
+
+    const Korbalux::RPC::Exception second = RemoteError(*client, "FrameModifier.AddRandomFieldModifier", frame);
+    EXPECT_EQ(Names(second).back(), "UnsupportedConfig");
+    EXPECT_EQ(second.getMessage(), "Multiple Frame Field Modifiers");
+
+    struct Row {
+        const char* command;
+        long long value;
+    };
+    for (const Row& row : {Row{"FrameModifier.SetFieldModifierValueStep", 0},
+                           Row{"FrameModifier.SetFieldModifierMinimumValue", 65535},
+                           Row{"FrameModifier.SetFieldModifierMaximumValue", 0}}) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(Names(RemoteError(*client, row.command, modifier, row.value)), kInvalidConfig);
+    }
+    for (const int length : {0, 8}) {
+        EXPECT_EQ(Names(RemoteError(*client, "FrameModifier.SetFieldModifierLength", modifier, length)), kInvalidConfig);
+    }
+    EXPECT_EQ(Names(RemoteError(*client, "FrameModifier.SetFieldModifierOffset", modifier, -1)), kInvalidConfig);
+
+    Call(*client, "FrameModifier.DestroyFieldModifier", modifier);
+    EXPECT_FALSE(exists(modifier));
+    Call<RemoteId>(*client, "FrameModifier.AddRandomFieldModifier", frame);
+}
+
+TEST_F(StreamCommandsTest, DestroyingAStreamTakesItsFramesAndModifiersAlong) {
+    const RemoteId first = Call<RemoteId>(*client, "Frame.Create", stream);
+    const RemoteId second = Call<RemoteId>(*client, "Frame.Create", stream);
+    const RemoteId modifier = Call<RemoteId>(*client, "FrameModifier.AddIncrementalFieldModifier", second);
+    Call(*client, "Frame.Destroy", first);
+    EXPECT_EQ(server.withState([&](SimState& state) { return state.objects().get<StreamObject>(stream).frames; }),
+              std::vector<RemoteId>{second});
+
+    Call(*client, "Stream.Destroy", stream);
+    for (const RemoteId& id : {stream, second, modifier}) {
+        EXPECT_FALSE(exists(id)) << id.toString();
+    }
+    const Korbalux::RPC::Exception gone = RemoteError(*client, "Stream.Start", stream);
+    EXPECT_EQ(gone.getMessage(), "Remote object not found: " + stream.toString());
+}
+
+TEST_F(StreamCommandsTest, TheTrafficObjectsGoWithThePortsConnection) {
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    const std::uint64_t connection = NewestConnection(server);
+    client.reset();
+    ASSERT_TRUE(server.waitUntilClosed(connection, kGenerous));
+    EXPECT_FALSE(exists(stream));
+    EXPECT_FALSE(exists(frame));
+}
+
+TEST_F(StreamCommandsTest, TheLinkImpairmentIsReadAndChangedAtRunTime) {
+    using Link = std::tuple<long long, long long, int, int>;
+    EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(0, 0, 0, 0));
+    Call(*client, "Sim.Link.Set", 100LL, 20LL, 1000, 5);
+    EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(100, 20, 1000, 5));
+    EXPECT_EQ(RemoteError(*client, "Sim.Link.Set", 0LL, 0LL, 1000001, 0).getMessage(),
+              "Link loss out of range (ppm): 1000001");
+    EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(100, 20, 1000, 5));
+}
+
+TEST(StreamCommandsProfile, TheLegacyProfileLacksTheNewerFrameCommandsAndTheBatch) {
+    SimConfig config;
+    config.profile = Profile::Legacy;
+    SimServer server(config);
+    const std::vector<std::string> announced = server.announcedCommands();
+    for (const std::string name : {"Frame.GetL3AutoChecksumEnabled", "FrameModifier.AddIncrementalFieldModifier",
+                                   "FrameModifier.AddRandomFieldModifier", "Stream.GetRuntimeStatus/Batch"}) {
+        EXPECT_EQ(std::count(announced.begin(), announced.end(), name), 0) << name;
+    }
+    for (const std::string name : {"Stream.Create", "Frame.SetBytes", "Stream.GetRuntimeStatus",
+                                   "FrameModifier.GetFieldModifierOffset"}) {
+        EXPECT_EQ(std::count(announced.begin(), announced.end(), name), 1) << name;
+    }
+}
+
+}  // namespace
+}  // namespace sim
