@@ -44,6 +44,7 @@ class EthernetConfiguration;
 class IPv4Configuration;
 class IPv6Configuration;
 class VLANTag;
+class Stream;
 
 class BurstmillPort : public AbstractObject,
                       public Korbalux::RPC::ClientObject<BurstmillPort>,
@@ -110,6 +111,15 @@ public:
     IPv6Configuration* Layer3IPv6Set();
     // Layer3NotSet without a layer 3; null when the layer 3 is IPv4.
     IPv6Configuration* Layer3IPv6Get();
+
+    // ---- Child families ------------------------------------------------------
+    // Add creates the child on the server and appends it; Get is a copy of the
+    // list in creation order; Remove destroys a child of this port's list and
+    // ignores any other object.
+
+    Stream* TxStreamAdd();
+    std::vector<Stream*> TxStreamGet();
+    void TxStreamRemove(Stream& stream);
 
     // ---- Capabilities --------------------------------------------------------
     // Built on the first query from "Port.CapabilitiesGet" (when the server

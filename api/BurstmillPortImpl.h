@@ -15,6 +15,7 @@
 #include "api/BurstmillPort.h"
 #include "api/Layer2Configuration.h"
 #include "api/Layer3Configuration.h"
+#include "api/Stream.h"
 #include "api/core/Capabilities.h"
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
@@ -36,6 +37,8 @@ struct BurstmillPort::Impl {
     std::optional<ChildObject<Layer2Configuration>> layer2;
     ChildList<VLANTag> vlanTags;
     std::optional<ChildObject<Layer3Configuration>> layer3;
+    // Child families, in the order their teardown asks for (the last goes first).
+    ChildList<Stream> streams;
     Korbalux::Communication::CapabilityList capabilityRecords;
     ChildList<Capability> capabilities;
 };

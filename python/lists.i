@@ -74,10 +74,14 @@ class NAME(_ObjectList):
 %object_list(BurstmillPortList, BurstmillPort)
 %object_list(BurstmillServerList, BurstmillServer)
 %object_list(CapabilityList, Capability)
+%object_list(FrameList, Frame)
+%object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
+%object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)
 %object_list(Layer25VlanList, VLANTag)
 %object_list(PhysicalInterfaceList, PhysicalInterface)
 %object_list(ScheduleGroupList, ScheduleGroup)
 %object_list(ScheduleList, Schedule)
+%object_list(StreamList, Stream)
 %object_list(UserList, User)
 
 %template(IntegerList) std::vector<int>;

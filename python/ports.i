@@ -8,12 +8,14 @@
 #include "api/IPv4Configuration.h"
 #include "api/IPv6Configuration.h"
 #include "api/VLANTag.h"
+#include "api/Stream.h"
 #include "api/core/Capabilities.h"
 %}
 
 namespace API {
 class Capability;
 class VLANTag;
+class Stream;
 class IPv4Configuration;
 class IPv6Configuration;
 
@@ -40,6 +42,10 @@ public:
     IPv4Configuration* Layer3IPv4Get();
     IPv6Configuration* Layer3IPv6Set();
     IPv6Configuration* Layer3IPv6Get();
+
+    Stream* TxStreamAdd();
+    std::vector<Stream*> TxStreamGet();
+    void TxStreamRemove(Stream& stream);
 
     std::vector<Capability*> CapabilityListGet() const;
     Capability* CapabilityGetByName(const std::string& name) const;

@@ -40,6 +40,7 @@ CLASSES = {
         "InterfaceNameGet", "InterfaceSpeedGet", "InterfaceSwitchIdGet", "Layer2EthIISet", "Layer2EthIIGet",
         "Layer25VlanAdd", "Layer25VlanGet", "Layer25VlanRemove", "Layer3IPv4Set", "Layer3IPv4Get", "Layer3IPv6Set",
         "Layer3IPv6Get", "CapabilityListGet", "CapabilityGetByName", "CapabilityIsSupported",
+        "TxStreamAdd", "TxStreamGet", "TxStreamRemove",
     ],
     "Layer2Configuration": ["AddressSet", "AddressGet", "PortGet"],
     "Layer25Configuration": ["PortGet"],
@@ -73,20 +74,73 @@ CLASSES = {
     "CapabilityValue": ["TypeGet", "BooleanGet", "IntegerGet", "StringGet"],
     "Capability": ["NameGet", "CapabilityDescriptionGet", "VersionAddedGet", "ValueGet"],
     "AbstractRefreshableResult": [],
+    "Stream": [
+        "NumberOfFramesGet", "NumberOfFramesSet", "InterFrameGapGet", "InterFrameGapSet", "InitialTimeToWaitGet",
+        "InitialTimeToWaitSet", "Start", "Stop", "ResultClear", "FrameAdd", "FrameGet", "FrameDestroy", "PortGet",
+        "StatusGet", "MultipleBurstModifierAdd", "NormalDistributionTimingModifierAdd", "ModifierTimingGet",
+        "ModifierTimingDestroy", "GrowingSizeModifierAdd", "RandomSizeModifierAdd", "ModifierFrameGet",
+        "ModifierFrameDestroy",
+    ],
+    "StreamRuntimeStatus": ["StatusGet", "ErrorStatusGet", "ErrorSourceGet", "RefreshTimestampGet"],
+    "AbstractModifier": ["GetBurstmillStream", "GetModifierType"],
+    "MultipleBurstModifier": ["InterBurstGapSet", "InterBurstGapGet", "BurstSizeSet", "BurstSizeGet"],
+    "NormalDistributionTimingModifier": ["VarianceSet", "VarianceGet"],
+    "StreamGrowingSizeModifier": ["MinimumSet", "MaximumSet", "StepSet", "IterationSet", "MinimumGet", "MaximumGet",
+                                  "StepGet", "IterationGet", "ReCommitValues"],
+    "StreamRandomSizeModifier": ["MinimumSet", "MaximumSet", "MinimumGet", "MaximumGet", "ReCommitValues"],
 }
+
+CLASSES.update({
+    "Frame": [
+        "StreamGet", "BytesSet", "BytesGet", "SetL3AutoChecksum", "L3AutoChecksumEnable", "IsL3AutoChecksumEnabled",
+        "L3AutoChecksumGet", "SetL3AutoLength", "L3AutoLengthEnable", "IsL3AutoLengthEnabled", "L3AutoLengthGet",
+        "SetL4AutoChecksum", "L4AutoChecksumEnable", "IsL4AutoChecksumEnabled", "L4AutoChecksumGet",
+        "SetL4AutoLength", "L4AutoLengthEnable", "IsL4AutoLengthEnabled", "L4AutoLengthGet", "FrameTagTimeGet",
+        "FrameTagSequenceGet", "ResultClear", "ModifierFieldIncrementalAdd", "ModifierFieldRandomAdd",
+        "ModifierFieldIncrementalGet", "ModifierFieldRandomGet", "ModifierFieldIncrementalDestroy",
+        "ModifierFieldRandomDestroy", "ModifierSizeGrowingSet", "ModifierSizeRandomSet", "ModifierSizeGet",
+        "ModifierSizeGrowingGet", "ModifierSizeRandomGet", "ModifierSizeGrowingDestroy", "ModifierSizeRandomDestroy",
+    ],
+    "FrameTag": ["TypeGet", "FormatGet", "FormatStringGet", "MetricsGet", "FormatDestroy", "MetricsDestroy",
+                 "PositionGet", "PositionSet"],
+    "FrameTagTx": ["IsEnabled", "Enable", "PositionAutomaticSet"],
+    "FrameTagRx": ["PositionDefaultSet", "FormatDefaultSet", "FormatSet", "FormatSetFromString", "MetricsSet",
+                   "MetricsDefaultSet"],
+    "FrameTagFormat": ["TypeGet", "TimeStampFormatGet", "SequenceNumberFormatGet", "FormatStringGet"],
+    "FrameTagMetrics": ["LengthGet", "AlignmentGet", "FrameTagGet"],
+    "FrameFieldModifier": ["FrameGet", "OffsetGet", "OffsetSet", "LengthGet", "LengthSet"],
+    "FrameFieldModifierIncremental": ["InitialValueGet", "InitialValueSet", "MinimumGet", "MinimumSet",
+                                      "MaximumGet", "MaximumSet", "StepGet", "StepSet"],
+    "FrameFieldModifierRandom": ["MinimumGet", "MinimumSet", "MaximumGet", "MaximumSet"],
+    "FrameSizeModifier": ["FrameGet"],
+    "FrameSizeModifierGrowing": ["MinimumGet", "MinimumSet", "MaximumGet", "MaximumSet", "StepGet", "StepSet",
+                                 "IterationGet", "IterationSet"],
+    "FrameSizeModifierRandom": ["MinimumGet", "MinimumSet", "MaximumGet", "MaximumSet", "StreamGet"],
+})
 
 # Published base -> derived classes, as isinstance sees them.
 BASES = {
     "AbstractObject": ["ServiceInfo", "Burstmill", "BurstmillServer", "PhysicalInterface", "BurstmillInterface",
                        "BurstmillPort", "User", "SchedulableObject", "Schedule", "ScheduleGroup", "Capability",
                        "Layer2Configuration", "Layer25Configuration", "Layer3Configuration",
-                       "CapabilityValue", "AbstractRefreshableResult"],
+                       "CapabilityValue", "AbstractRefreshableResult", "Stream", "AbstractModifier"],
     "ServiceInfo": ["BurstmillServerServiceInfo"],
     "Layer25Configuration": ["VLANTag"],
     "Layer2Configuration": ["EthernetConfiguration"],
     "Layer3Configuration": ["IPv4Configuration", "IPv6Configuration"],
-    "GroupSchedulableObject": ["Schedule"],
+    "GroupSchedulableObject": ["Schedule", "Stream"],
+    "AbstractRefreshableResult": ["StreamRuntimeStatus"],
+    "AbstractModifier": ["MultipleBurstModifier", "NormalDistributionTimingModifier", "StreamGrowingSizeModifier",
+                         "StreamRandomSizeModifier"],
 }
+
+BASES["AbstractObject"] += ["Frame", "FrameTag", "FrameTagFormat", "FrameTagMetrics", "FrameFieldModifier",
+                            "FrameSizeModifier"]
+BASES.update({
+    "FrameTag": ["FrameTagTx", "FrameTagRx"],
+    "FrameFieldModifier": ["FrameFieldModifierIncremental", "FrameFieldModifierRandom"],
+    "FrameSizeModifier": ["FrameSizeModifierGrowing", "FrameSizeModifierRandom"],
+})
 
 # Classes a script may construct; every other published class comes from the API.
 CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate"}
@@ -103,8 +157,15 @@ OBJECT_LISTS = {
     "PhysicalInterfaceList": "PhysicalInterface",
     "ScheduleGroupList": "ScheduleGroup",
     "ScheduleList": "Schedule",
+    "StreamList": "Stream",
     "UserList": "User",
 }
+
+OBJECT_LISTS.update({
+    "FrameList": "Frame",
+    "FrameModifierFieldIncrementalList": "FrameFieldModifierIncremental",
+    "FrameModifierFieldRandomList": "FrameFieldModifierRandom",
+})
 
 # Lists of plain values: an element each accepts, and one it refuses.
 VALUE_LISTS = [
@@ -129,7 +190,25 @@ CONSTANTS = {
     "ScheduleGroupStatus_Stopped": 3, "ScheduleGroupStatus_Error": 4,
     "EthernetEncoding_SNAP": 0, "EthernetEncoding_DIX": 1,
     "CapabilityValue_Type_BOOLEAN": 0, "CapabilityValue_Type_INTEGER": 1, "CapabilityValue_Type_STRING": 2,
+    "ModifierType_GrowingSize": 0, "ModifierType_RandomSize": 1, "ModifierType_MultiBurst": 2,
+    "ModifierType_NormalDistributionTiming": 3,
+    "StreamRuntimeStatus_transmit_status_UNKNOWN": -1, "StreamRuntimeStatus_transmit_status_INACTIVE": 0,
+    "StreamRuntimeStatus_transmit_status_ACTIVE": 1,
+    "StreamRuntimeStatus_transmit_error_status_UNKNOWN": -1, "StreamRuntimeStatus_transmit_error_status_NONE": 0,
+    "StreamRuntimeStatus_transmit_error_status_OUT_OF_RESOURCES": 1,
+    "StreamRuntimeStatus_transmit_error_source_UNKNOWN": -1, "StreamRuntimeStatus_transmit_error_source_NONE": 0,
+    "StreamRuntimeStatus_transmit_error_source_INTERFACE_HARDWARE": 1,
+    "StreamRuntimeStatus_transmit_error_source_SCHEDULING_CONFLICT": 2,
+    "StreamRuntimeStatus_transmit_error_source_TXUSER": 3,
 }
+
+CONSTANTS.update({
+    "FrameTagType_TimeStamp": 0, "FrameTagType_SequenceNumber": 1,
+    "TimeStampFormat_Microseconds": 0, "TimeStampFormat_Microseconds_CRC": 1, "TimeStampFormat_TenNanoseconds": 2,
+    "SequenceNumberFormat_SequenceNumber_0": 0, "SequenceNumberFormat_SequenceNumber_0_CRC": 1,
+    "FrameSizeModifier_DEFAULT_MIN_SIZE": 60, "FrameSizeModifier_DEFAULT_MAX_SIZE": 1514,
+    "FrameSizeModifierGrowing_DEFAULT_ITERATION": 1, "FrameSizeModifierGrowing_DEFAULT_STEP_SIZE": 1,
+})
 
 CVAR = {
     "MAX_INT16": 65535,
@@ -145,6 +224,7 @@ MODULE_FUNCTIONS = [
     "ConvertLinkStatusToString", "ParseLinkStatus", "ConvertLinkTypeToString", "ParseLinkType",
     "ConvertPhysicalInterfaceTypeToString", "ParsePhysicalInterfaceType", "ConvertScheduleGroupStatusToString",
     "ConvertEthernetEncodingToString", "ParseEthernetEncoding",
+    "ConvertRuntimeTransmitStatus", "ConvertRuntimeTransmitErrorStatus", "ConvertRuntimeTransmitErrorSource",
 ]
 
 # Internal bases, object life-cycle steps and library-only helpers.
@@ -164,7 +244,19 @@ NOT_PUBLISHED = [
     "IPv6Configuration_GetIPv6AddressWithoutNetmask",
     "new_VLANTag", "VLANTag_Initialize", "VLANTag_Finalize",
     "new_Capability", "new_CapabilityValue", "new_AbstractRefreshableResult", "new_TimeConvertor",
+    "AbstractStream", "SizeModifier", "Stream_Initialize", "Stream_Finalize", "new_Stream", "new_StreamRuntimeStatus",
+    "StreamRuntimeStatus_AcceptResult", "StreamRuntimeStatus_AppendToBatch", "StreamGrowingSizeModifier_checkSize",
+    "AbstractModifier_Initialize", "new_MultipleBurstModifier",
 ]
+
+NOT_PUBLISHED += [
+    "TaggedRx", "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
+    "Frame_ModifierFieldGet", "FrameTag_GetFormat", "FrameTag_GetMetrics", "FrameTagRx_SetFormat",
+    "FrameTagRx_GetFormatFromString", "FrameTagFormat_GetPacketTagFormat", "FrameTagMetrics_GetPacketTagMetrics",
+    "FrameSizeModifier_checkSize", "new_FrameTagTx", "new_FrameFieldModifierIncremental",
+    "new_FrameSizeModifierGrowing",
+]
+
 
 
 @pytest.fixture(scope="session")

@@ -1,0 +1,36 @@
+#pragma once
+
+// What every transmit stream offers, whichever server runs it (a port's stream
+// on a traffic server, a Roamling's stream on a Hubstead): how many frames it
+// sends, how far apart, after how long a wait, and the reset of its transmit
+// counters. No state and no behaviour of its own: each implementation sends its
+// own commands and keeps its own copy of the settings.
+//
+// The result getters (cumulative snapshot and interval history) join this
+// interface together with the result classes they return.
+//
+// Threads: the interpreter's thread only.
+
+namespace API {
+
+class AbstractStream {
+public:
+    virtual ~AbstractStream() {}
+
+    // The count of frames sent per start; -1 asks for frames until stopped.
+    // Getters answer from the stream's copy; setters send, wait, then keep the
+    // value (a refused value leaves the copy as it was).
+    virtual long long NumberOfFramesGet() const = 0;
+    virtual void NumberOfFramesSet(long long count) = 0;
+    // Nanoseconds between consecutive frames.
+    virtual long long InterFrameGapGet() const = 0;
+    virtual void InterFrameGapSet(long long gapNs) = 0;
+    // Nanoseconds between the start and the first frame.
+    virtual long long InitialTimeToWaitGet() const = 0;
+    virtual void InitialTimeToWaitSet(long long waitNs) = 0;
+
+    // Resets the stream's transmit counters on its server.
+    virtual void ResultClear() = 0;
+};
+
+} // namespace API

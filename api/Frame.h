@@ -1,0 +1,146 @@
+#pragma once
+
+// One frame template of a transmit stream: the bytes the stream sends for it
+// (an Ethernet frame without its CRC), four switches that make the server
+// recompute header fields before each transmission, at most one field
+// modifier, at most one size modifier and the two transmit tags.
+//
+// Every frame mirrors one server object created by "Frame.Create"; every call
+// except the getters is a remote call through the stream's connection that
+// blocks until the reply, and a server refusal arrives as the translated API
+// exception. Contents and switches are cached on the client: the getters and
+// the description send nothing.
+//
+// Owned by its stream (Stream::FrameAdd / FrameDestroy) through a
+// ChildObject<Frame>. Children (modifiers, tags) are owned by the frame;
+// the getters hand out non-owning pointers that stay valid until the child is
+// dropped or replaced, or the frame goes.
+//
+// Threads: the API thread only; no lock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class Stream;
+class FrameTagTx;
+class FrameFieldModifier;
+class FrameFieldModifierIncremental;
+class FrameFieldModifierRandom;
+class FrameSizeModifier;
+class FrameSizeModifierGrowing;
+class FrameSizeModifierRandom;
+
+class Frame : public AbstractObject,
+              public Korbalux::RPC::ClientObject<Frame>,
+              public proxy::Proxiable<Frame> {
+public:
+    // Sends "Frame.Create" on the stream's server and waits, then reads each
+    // switch whose Get command the server lists (a switch the server does not
+    // list starts false). A failure propagates; when the server object was
+    // already created it is destroyed again ("Frame.Destroy", not awaited).
+    // The new frame holds 60 zero bytes on the client; nothing is sent for them.
+    explicit Frame(Stream& stream);
+    ~Frame() override;
+
+    Stream* StreamGet();
+    const Stream* StreamGet() const;
+
+    // Registers the description attributes; sends nothing.
+    bool Initialize() override;
+    // Sends "Frame.Destroy" without waiting; never throws. The children are
+    // released afterwards, by the destructor, so a held field modifier's destroy
+    // command follows the frame's.
+    bool Finalize() override;
+
+    // Hexadecimal text, blanks ignored, "0x" prefixes allowed ("0x0A 0b").
+    // An odd digit count throws PrivateExceptions::InvalidArgumentException, a
+    // non-hexadecimal character PrivateExceptions::OutOfRange; both send
+    // nothing and keep the contents. Otherwise the contents are replaced before
+    // "Frame.SetBytes" is sent, so a server refusal (FrameTooSmall,
+    // FrameSizeExceedsMDL, BadFrameLength, ...) leaves the refused bytes shown.
+    void BytesSet(const std::string& bytes);
+    // The cached contents as lower-case hexadecimal, no separators.
+    std::string BytesGet() const;
+
+    // Setters send and wait; the cached switch changes only after the server
+    // accepted it. The two names of each setter and getter are the same call.
+    void SetL3AutoChecksum(bool enable);
+    void L3AutoChecksumEnable(bool enable);
+    bool IsL3AutoChecksumEnabled() const;
+    bool L3AutoChecksumGet() const;
+
+    void SetL3AutoLength(bool enable);
+    void L3AutoLengthEnable(bool enable);
+    bool IsL3AutoLengthEnabled() const;
+    bool L3AutoLengthGet() const;
+
+    void SetL4AutoChecksum(bool enable);
+    void L4AutoChecksumEnable(bool enable);
+    bool IsL4AutoChecksumEnabled() const;
+    bool L4AutoChecksumGet() const;
+
+    void SetL4AutoLength(bool enable);
+    void L4AutoLengthEnable(bool enable);
+    bool IsL4AutoLengthEnabled() const;
+    bool L4AutoLengthGet() const;
+
+    // The frame's time-stamp and sequence-number transmit tags, created on the
+    // first call and the same object afterwards. A failed creation leaves the
+    // slot empty, so the next call tries again.
+    FrameTagTx* FrameTagTimeGet();
+    FrameTagTx* FrameTagSequenceGet();
+
+    // Sends "Frame.ClearCounters" and waits.
+    void ResultClear();
+
+    // Field modifier: at most one, of either kind. Adding while one is held
+    // throws Korbalux::Communication::UnsupportedConfig ("Multiple Frame Field
+    // Modifiers") and sends nothing. A server without the kind's Add command
+    // gives UnsupportedFeature ("Frame Field Modifiers"). A creation that fails
+    // after the server created the modifier destroys it again on the server.
+    FrameFieldModifierIncremental* ModifierFieldIncrementalAdd();
+    FrameFieldModifierRandom* ModifierFieldRandomAdd();
+    // The held field modifier as T (FrameFieldModifier or one of its kinds), or
+    // null. T must be complete where this is used (include its header).
+    template <typename T>
+    T* ModifierFieldGet() const
+    {
+        return dynamic_cast<T*>(heldFieldModifier());
+    }
+    // One element when the held field modifier is of that kind, else empty.
+    std::vector<FrameFieldModifierIncremental*> ModifierFieldIncrementalGet() const;
+    std::vector<FrameFieldModifierRandom*> ModifierFieldRandomGet() const;
+    // Drop the held field modifier, whichever kind it is (its destroy command
+    // is sent, not awaited); the argument is not examined. No-op when none is held.
+    void ModifierFieldIncrementalDestroy(FrameFieldModifierIncremental& modifier);
+    void ModifierFieldRandomDestroy(FrameFieldModifierRandom& modifier);
+
+    // Size modifier: at most one, of either kind. Set creates a new one (which
+    // checks its default sizes against the port and configures the server) and
+    // only then replaces the held one; a failure keeps the held one.
+    FrameSizeModifierGrowing* ModifierSizeGrowingSet();
+    FrameSizeModifierRandom* ModifierSizeRandomSet();
+    // The held size modifier (of the kind asked), or null.
+    FrameSizeModifier* ModifierSizeGet() const;
+    FrameSizeModifierGrowing* ModifierSizeGrowingGet() const;
+    FrameSizeModifierRandom* ModifierSizeRandomGet() const;
+    // Drop the held size modifier (nothing is sent); the argument is not examined.
+    void ModifierSizeGrowingDestroy(FrameSizeModifierGrowing& modifier);
+    void ModifierSizeRandomDestroy(FrameSizeModifierRandom& modifier);
+
+    class Impl;
+
+private:
+    FrameFieldModifier* heldFieldModifier() const;
+
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

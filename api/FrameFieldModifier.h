@@ -1,0 +1,43 @@
+#pragma once
+
+// A frame field modifier makes one field of a frame (`length` bytes at
+// `offset` bytes from the frame's start) change from one transmitted frame to
+// the next; the server does the changing. The client object mirrors one
+// modifier object on the server and caches every value it sent or read, so
+// getters and the description never contact the server.
+//
+// Two kinds: FrameFieldModifierIncremental and FrameFieldModifierRandom. A
+// frame holds at most one (Frame::ModifierField...Add); the frame owns it and
+// outlives it. Setters send, wait, and change the cache only once the server
+// accepted; the server judges every value. Threads: the API thread only.
+
+#include "api/core/BurstmillObject.h"
+
+namespace API {
+
+class Frame;
+
+class FrameFieldModifier : public AbstractObject {
+public:
+    Frame* FrameGet();
+    const Frame* FrameGet() const;
+
+    bool Initialize() override;
+    bool Finalize() override;
+
+    // Bytes from the start of the frame.
+    virtual int OffsetGet() const = 0;
+    virtual void OffsetSet(int offset) = 0;
+    // Bytes.
+    virtual int LengthGet() const = 0;
+    virtual void LengthSet(int length) = 0;
+
+protected:
+    // `objectName` is the concrete class's name.
+    FrameFieldModifier(Frame& frame, const char* objectName);
+
+private:
+    Frame& fFrame;
+};
+
+} // namespace API

@@ -1,0 +1,35 @@
+#include "api/FrameSizeModifier.h"
+
+#include "api/BurstmillPort.h"
+#include "api/Frame.h"
+#include "api/Stream.h"
+#include "api/core/PrivateExceptions.h"
+
+namespace API {
+
+FrameSizeModifier::FrameSizeModifier(Frame& frame, const char* objectName)
+    : AbstractObject(static_cast<AbstractObject&>(frame), objectName), fFrame(frame)
+{
+}
+
+Frame* FrameSizeModifier::FrameGet() { return &fFrame; }
+
+const Frame* FrameSizeModifier::FrameGet() const { return &fFrame; }
+
+void FrameSizeModifier::checkSize(long long size) const
+{
+    if (size < DEFAULT_MIN_SIZE) {
+        throw PrivateExceptions::FrameTooSmall(size);
+    }
+    // The interface's limit, not the MDL configured on the port.
+    const unsigned int limit = fFrame.StreamGet()->PortGet()->MDLMaximumGet();
+    if (size > static_cast<long long>(limit)) {
+        throw PrivateExceptions::FrameSizeExceedsMDL(size);
+    }
+}
+
+bool FrameSizeModifier::Initialize() { return AbstractObject::Initialize(); }
+
+bool FrameSizeModifier::Finalize() { return AbstractObject::Finalize(); }
+
+} // namespace API

@@ -1,0 +1,49 @@
+#pragma once
+
+// A frame's size modifier: while the stream runs, the server varies the length
+// of the transmitted frames. On the server it is a setting of the frame's
+// object, not an object of its own: every change sends the whole setting,
+// addressed by the frame's id, and dropping the modifier sends nothing.
+//
+// Every size is checked on the client before anything is sent: below
+// DEFAULT_MIN_SIZE is PrivateExceptions::FrameTooSmall, above the port's
+// maximum MDL (asked of the server at each check) FrameSizeExceedsMDL; both
+// carry the size. The stored values are the last ones the server accepted.
+//
+// Two kinds: FrameSizeModifierGrowing and FrameSizeModifierRandom. Owned by
+// the frame (Frame::ModifierSize...Set), which outlives it. Threads: the API
+// thread only; every remote call blocks until its reply.
+
+#include "api/core/BurstmillObject.h"
+
+namespace API {
+
+class Frame;
+
+class FrameSizeModifier : public AbstractObject {
+public:
+    // Bytes: the default minimum, and the smallest size the check accepts.
+    static constexpr int DEFAULT_MIN_SIZE = 60;
+    // Bytes.
+    static constexpr int DEFAULT_MAX_SIZE = 1514;
+
+    Frame* FrameGet();
+    const Frame* FrameGet() const;
+
+    // Returns when 60 <= size <= the port's maximum MDL; throws as above. A size
+    // below 60 is refused without asking the server.
+    void checkSize(long long size) const;
+
+    bool Initialize() override;
+    // Sends nothing.
+    bool Finalize() override;
+
+protected:
+    // `objectName` is the concrete class's name.
+    FrameSizeModifier(Frame& frame, const char* objectName);
+
+private:
+    Frame& fFrame;
+};
+
+} // namespace API

@@ -1,0 +1,36 @@
+#pragma once
+
+// A read-only snapshot of a tag's metrics record (bytes the tag takes and the
+// alignment of its start), handed out by FrameTag. It never changes and never
+// contacts the server. Owned by its tag, which outlives it.
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/TagFormat.h"
+
+namespace API {
+
+class FrameTag;
+
+class FrameTagMetrics : public AbstractObject, public proxy::Proxiable<FrameTagMetrics> {
+public:
+    FrameTagMetrics(FrameTag* tag, const packet::TagMetrics& metrics);
+    ~FrameTagMetrics() override;
+
+    // Bytes.
+    unsigned int LengthGet() const;
+    unsigned int AlignmentGet() const;
+    FrameTag* FrameTagGet();
+    const FrameTag* FrameTagGet() const;
+    const packet::TagMetrics& GetPacketTagMetrics() const;
+
+    // Registers "Length" and "Alignment".
+    bool Initialize() override;
+    bool Finalize() override;
+
+private:
+    FrameTag* const fTag;
+    const packet::TagMetrics fMetrics;
+};
+
+} // namespace API
