@@ -69,7 +69,26 @@ void BurstmillPort::Start() { getClient().send<Port::Start>(getRemoteId()); }
 
 void BurstmillPort::Stop() { getClient().send<Port::Stop>(getRemoteId()); }
 
-void BurstmillPort::ResultClear() { getClient().send<Port::ResetCounters>(getRemoteId()); }
+void BurstmillPort::ResultClear()
+{
+    if (BurstmillPortResultHistory* history = impl_->resultHistory.TryGet()) {
+        history->Clear();
+    }
+    if (BurstmillPortResultSnapshot* snapshot = impl_->resultSnapshot.TryGet()) {
+        snapshot->Clear();
+    }
+    getClient().send<Port::ResetCounters>(getRemoteId());
+}
+
+BurstmillPortResultSnapshot* BurstmillPort::ResultGet()
+{
+    return impl_->resultSnapshot.Get([this] { return MakeChildObject<BurstmillPortResultSnapshot>(*this); });
+}
+
+BurstmillPortResultHistory* BurstmillPort::ResultHistoryGet()
+{
+    return impl_->resultHistory.Get([this] { return MakeChildObject<BurstmillPortResultHistory>(*this); });
+}
 
 const std::string& BurstmillPort::InterfaceNameGet() const { return interface_.NameGet(); }
 

@@ -38,6 +38,8 @@
 namespace API {
 
 class BurstmillInterface;
+class BurstmillPortResultHistory;
+class BurstmillPortResultSnapshot;
 class BurstmillServer;
 class Capability;
 class EthernetConfiguration;
@@ -73,8 +75,17 @@ public:
     // Starts / stops what is configured on the port; the port keeps no state.
     void Start();
     void Stop();
-    // Clears the port's counters on the server ("Port.ResetCounters").
+    // Clears the local result history and snapshot where they exist (held
+    // pointers stay valid), then the port's counters on the server
+    // ("Port.ResetCounters", awaited). Creates no result object.
     void ResultClear();
+    // The port's receive counters, made on first use with one request (plus
+    // the history's when the server sends no interval duration); the same
+    // object afterwards, without a request. A failed first fetch keeps
+    // nothing, and the next call tries again.
+    BurstmillPortResultSnapshot* ResultGet();
+    // The port's receive-counter history, made on first use the same way.
+    BurstmillPortResultHistory* ResultHistoryGet();
 
     const std::string& InterfaceNameGet() const;
     // Bits per second; asks the server as BurstmillInterface::SpeedGet does.

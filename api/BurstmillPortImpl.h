@@ -13,12 +13,15 @@
 #include <optional>
 
 #include "api/BurstmillPort.h"
+#include "api/BurstmillPortResultHistory.h"
+#include "api/BurstmillPortResultSnapshot.h"
 #include "api/Layer2Configuration.h"
 #include "api/Layer3Configuration.h"
 #include "api/Stream.h"
 #include "api/core/Capabilities.h"
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
 #include "communication/Capabilities.h"
 
 namespace API {
@@ -33,6 +36,9 @@ struct BurstmillPort::Impl {
 
     BurstmillPort* const port;
     BurstmillInterface* const interface;
+    // Made on first use; released after every other child.
+    LazyChild<BurstmillPortResultSnapshot> resultSnapshot;
+    LazyChild<BurstmillPortResultHistory> resultHistory;
     // Empty until set; once set, kept for the port's life.
     std::optional<ChildObject<Layer2Configuration>> layer2;
     ChildList<VLANTag> vlanTags;

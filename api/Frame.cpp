@@ -9,6 +9,8 @@
 #include "api/FrameCommands.h"
 #include "api/FrameFieldModifierIncremental.h"
 #include "api/FrameFieldModifierRandom.h"
+#include "api/FrameResultHistory.h"
+#include "api/FrameResultSnapshot.h"
 #include "api/FrameSizeModifierGrowing.h"
 #include "api/FrameSizeModifierRandom.h"
 #include "api/FrameTagTx.h"
@@ -70,12 +72,15 @@ public:
     bool l4AutoLength = false;
     std::vector<unsigned char> contents = std::vector<unsigned char>(kInitialContentsBytes, 0);
     // Children go in the reverse of this order when the frame is deleted, after
-    // its "Frame.Destroy": field modifier, size modifier, then the tags. The
-    // frame's result objects, when they come, are declared last.
+    // its "Frame.Destroy": the results, field modifier, size modifier, then
+    // the tags.
     LazyChild<FrameTagTx> timeStampTag;
     LazyChild<FrameTagTx> sequenceNumberTag;
     std::optional<ChildObject<FrameSizeModifier>> sizeModifier;
     std::optional<ChildObject<FrameFieldModifier>> fieldModifier;
+    // The snapshot may create the history, so it goes first.
+    LazyChild<FrameResultHistory> history;
+    LazyChild<FrameResultSnapshot> snapshot;
 };
 
 Frame::Frame(Stream& stream)
@@ -192,7 +197,29 @@ FrameTagTx* Frame::FrameTagSequenceGet()
         [this] { return MakeChildObject<FrameTagTx>(*this, FrameTagType::SequenceNumber); });
 }
 
-void Frame::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+void Frame::ResultClear()
+{
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+    if (FrameResultHistory* history = fImpl->history.TryGet()) {
+        history->Clear();
+    }
+    if (FrameResultSnapshot* snapshot = fImpl->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+    if (FrameSizeModifier* modifier = ModifierSizeGet()) {
+        modifier->ResultClear();
+    }
+}
+
+FrameResultSnapshot* Frame::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<FrameResultSnapshot>(*this); });
+}
+
+FrameResultHistory* Frame::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<FrameResultHistory>(*this); });
+}
 
 FrameFieldModifier* Frame::heldFieldModifier() const
 {

@@ -33,6 +33,8 @@ class FrameTagTx;
 class FrameFieldModifier;
 class FrameFieldModifierIncremental;
 class FrameFieldModifierRandom;
+class FrameResultHistory;
+class FrameResultSnapshot;
 class FrameSizeModifier;
 class FrameSizeModifierGrowing;
 class FrameSizeModifierRandom;
@@ -97,8 +99,16 @@ public:
     FrameTagTx* FrameTagTimeGet();
     FrameTagTx* FrameTagSequenceGet();
 
-    // Sends "Frame.ClearCounters" and waits.
+    // Sends "Frame.ClearCounters" and waits; once the server cleared, the
+    // history, the snapshot and the size modifier's results (where they
+    // exist) forget their counters.
     void ResultClear();
+
+    // The cumulative counters and the sampled history: each made (and
+    // refreshed once) on its first call, the same object afterwards, never
+    // refreshed by these calls; a failed first refresh keeps nothing.
+    FrameResultSnapshot* ResultGet();
+    FrameResultHistory* ResultHistoryGet();
 
     // Field modifier: at most one, of either kind. Adding while one is held
     // throws Korbalux::Communication::UnsupportedConfig ("Multiple Frame Field

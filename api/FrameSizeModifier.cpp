@@ -2,6 +2,7 @@
 
 #include "api/BurstmillPort.h"
 #include "api/Frame.h"
+#include "api/FrameSizeModifierResultSnapshot.h"
 #include "api/Stream.h"
 #include "api/core/PrivateExceptions.h"
 
@@ -15,6 +16,18 @@ FrameSizeModifier::FrameSizeModifier(Frame& frame, const char* objectName)
 Frame* FrameSizeModifier::FrameGet() { return &fFrame; }
 
 const Frame* FrameSizeModifier::FrameGet() const { return &fFrame; }
+
+FrameSizeModifierResultSnapshot* FrameSizeModifier::ResultGet()
+{
+    return fResult.Get([this] { return MakeChildObject<FrameSizeModifierResultSnapshot>(*this); });
+}
+
+void FrameSizeModifier::ResultClear()
+{
+    if (FrameSizeModifierResultSnapshot* snapshot = fResult.TryGet()) {
+        snapshot->Clear();
+    }
+}
 
 void FrameSizeModifier::checkSize(long long size) const
 {

@@ -15,10 +15,12 @@
 // thread only; every remote call blocks until its reply.
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/LazyChild.h"
 
 namespace API {
 
 class Frame;
+class FrameSizeModifierResultSnapshot;
 
 class FrameSizeModifier : public AbstractObject {
 public:
@@ -38,12 +40,20 @@ public:
     // Sends nothing.
     bool Finalize() override;
 
+    // The modifier's counters: made (and refreshed once) on the first call,
+    // the same object afterwards; a failed first refresh keeps nothing.
+    FrameSizeModifierResultSnapshot* ResultGet();
+    // Makes the snapshot (where it exists) forget its counters; sends nothing
+    // (the frame's ResultClear clears them on the server).
+    void ResultClear();
+
 protected:
     // `objectName` is the concrete class's name.
     FrameSizeModifier(Frame& frame, const char* objectName);
 
 private:
     Frame& fFrame;
+    LazyChild<FrameSizeModifierResultSnapshot> fResult;
 };
 
 } // namespace API

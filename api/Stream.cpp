@@ -11,6 +11,8 @@
 #include "api/StreamCommands.h"
 #include "api/StreamGrowingSizeModifier.h"
 #include "api/StreamRandomSizeModifier.h"
+#include "api/StreamResultHistory.h"
+#include "api/StreamResultSnapshot.h"
 #include "api/StreamRuntimeStatus.h"
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
@@ -61,7 +63,9 @@ struct Stream::Impl {
     ChildList<Frame> frames;
     ModifierSlot sizeModifier;
     ModifierSlot timingModifier;
-    // The result snapshot and history take their places here, before the status.
+    // The snapshot may create the history, so it goes first.
+    LazyChild<StreamResultHistory> history;
+    LazyChild<StreamResultSnapshot> snapshot;
     LazyChild<StreamRuntimeStatus> status;
 };
 
@@ -119,7 +123,26 @@ void Stream::Start() { getClient().send<Commands::Start>(getRemoteId()); }
 
 void Stream::Stop() { getClient().send<Commands::Stop>(getRemoteId()); }
 
-void Stream::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+void Stream::ResultClear()
+{
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+    if (StreamResultSnapshot* snapshot = impl_->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+    if (StreamResultHistory* history = impl_->history.TryGet()) {
+        history->Clear();
+    }
+}
+
+StreamResultSnapshot* Stream::ResultGet()
+{
+    return impl_->snapshot.Get([this] { return MakeChildObject<StreamResultSnapshot>(*this); });
+}
+
+StreamResultHistory* Stream::ResultHistoryGet()
+{
+    return impl_->history.Get([this] { return MakeChildObject<StreamResultHistory>(*this); });
+}
 
 Frame* Stream::FrameAdd() { return impl_->frames.Add(*this); }
 

@@ -42,6 +42,8 @@ class MultipleBurstModifier;
 class NormalDistributionTimingModifier;
 class StreamGrowingSizeModifier;
 class StreamRandomSizeModifier;
+class StreamResultHistory;
+class StreamResultSnapshot;
 class StreamRuntimeStatus;
 
 class Stream : public AbstractStream,
@@ -76,8 +78,15 @@ public:
     // (StatusGet tells).
     void Start();
     void Stop();
-    // Sends "Stream.ClearCounters" and waits.
+    // Sends "Stream.ClearCounters" and waits; once the server cleared, the
+    // snapshot and the history (where they exist) forget their counters.
     void ResultClear() override;
+
+    // The cumulative counters and the sampled history: each made (and
+    // refreshed once) on its first call, the same object afterwards, never
+    // refreshed by these calls; a failed first refresh keeps nothing.
+    StreamResultSnapshot* ResultGet();
+    StreamResultHistory* ResultHistoryGet();
 
     // Creates a frame ("Frame.Create") and appends it; a failure adds nothing.
     Frame* FrameAdd();

@@ -72,6 +72,7 @@ class NAME(_ObjectList):
 %object_list(AbstractRefreshableResultList, AbstractRefreshableResult)
 %object_list(BurstmillInterfaceList, BurstmillInterface)
 %object_list(BurstmillPortList, BurstmillPort)
+%object_list(BurstmillPortResultDataList, BurstmillPortResultData)
 %object_list(BurstmillServerList, BurstmillServer)
 %object_list(CapabilityList, Capability)
 %object_list(FrameList, Frame)

@@ -16,6 +16,8 @@ namespace API {
 class Capability;
 class VLANTag;
 class Stream;
+class BurstmillPortResultSnapshot;
+class BurstmillPortResultHistory;
 class IPv4Configuration;
 class IPv6Configuration;
 
@@ -27,6 +29,8 @@ public:
     void Start();
     void Stop();
     void ResultClear();
+    BurstmillPortResultSnapshot* ResultGet();
+    BurstmillPortResultHistory* ResultHistoryGet();
     const std::string& InterfaceNameGet() const;
     long long InterfaceSpeedGet() const;
     long long InterfaceSwitchIdGet() const;

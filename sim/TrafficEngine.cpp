@@ -698,6 +698,7 @@ void TrafficEngine::destroyStream(const RemoteId& id) {
 }
 
 void TrafficEngine::portDestroyed(const RemoteId& port) {
+    resets_.erase(port);
     for (StreamObject* stream : objects_.all<StreamObject>()) {
         if (stream->port == port) {
             destroyStream(stream->id());
@@ -836,6 +837,31 @@ void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs
 }
 
 RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs) const {
+    const auto reset = resets_.find(port);
+    if (reset == resets_.end()) {
+        return receivedInTotal(port, nowNs);
+    }
+    if (nowNs < reset->second.atNs) {
+        return {};
+    }
+    RxCounters counters = receivedInTotal(port, nowNs);
+    counters.unicastPackets -= reset->second.received.unicastPackets;
+    counters.unicastBytes -= reset->second.received.unicastBytes;
+    counters.broadcastPackets -= reset->second.received.broadcastPackets;
+    counters.broadcastBytes -= reset->second.received.broadcastBytes;
+    return counters;
+}
+
+long long TrafficEngine::lastReceiveResetNs(const Korbalux::RPC::RemoteId& port) const {
+    const auto found = resets_.find(port);
+    return found == resets_.end() ? -1 : found->second.atNs;
+}
+
+void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs) {
+    resets_[port] = ReceiveReset{nowNs, receivedInTotal(port, nowNs)};
+}
+
+RxCounters TrafficEngine::receivedInTotal(const RemoteId& port, long long nowNs) const {
     RxCounters counters;
     if (const auto found = settled_.find(port); found != settled_.end()) {
         counters = found->second;

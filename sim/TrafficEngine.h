@@ -137,7 +137,14 @@ public:
     std::map<long long, long long> frameSizeCounts(const FrameObject& frame, long long nowNs) const;
     void clearStreamCounters(StreamObject& stream, long long nowNs);
     void clearFrameCounters(const FrameObject& frame, long long nowNs);
+    // What the port received since its counters were last reset (or since the
+    // server started). A moment before that reset reads as nothing received.
     RxCounters receiveCounters(const Korbalux::RPC::RemoteId& port, long long nowNs) const;
+    // Hook for "Port.ResetCounters": counting starts again from `nowNs`. Frames
+    // still on the wire then count when they arrive.
+    void resetReceiveCounters(const Korbalux::RPC::RemoteId& port, long long nowNs);
+    // When the port's receive counters were last reset; -1 when never.
+    long long lastReceiveResetNs(const Korbalux::RPC::RemoteId& port) const;
 
     // Key 1: 2 while transmitting, else 1; keys 100 and 101: out of resources
     // on the interface hardware when the plan asks more than the link carries.
@@ -158,6 +165,8 @@ public:
 
 private:
     std::shared_ptr<StreamRun> plan(const StreamObject& stream, long long nowNs) const;
+    // Everything the port received by `nowNs`, resets ignored.
+    RxCounters receivedInTotal(const Korbalux::RPC::RemoteId& port, long long nowNs) const;
     void settle(const StreamRun& run);
 
     ObjectTable& objects_;
@@ -165,6 +174,13 @@ private:
     TrafficSettings settings_;
     // Receptions of runs that ended or were replaced, per port.
     std::map<Korbalux::RPC::RemoteId, RxCounters> settled_;
+    // Per port, the latest reset of its receive counters: when, and the total
+    // received by then, which later totals are counted from.
+    struct ReceiveReset {
+        long long atNs = 0;
+        RxCounters received;
+    };
+    std::map<Korbalux::RPC::RemoteId, ReceiveReset> resets_;
 };
 
 }  // namespace sim

@@ -18,6 +18,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterServerCommands(table);
     RegisterInterfaceCommands(table);
     RegisterPortCommands(table);
+    RegisterPortResultCommands(table);
     RegisterVLANCommands(table);
     RegisterIPv4Commands(table);
     RegisterIPv6Commands(table);
@@ -25,6 +26,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterStreamCommands(table);
     RegisterFrameCommands(table);
     RegisterFrameModifierCommands(table);
+    RegisterStreamResultCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
     }

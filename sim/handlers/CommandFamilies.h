@@ -15,6 +15,7 @@ void RegisterDiscoveryCommand(CommandTable& table);
 void RegisterServerCommands(CommandTable& table);
 void RegisterInterfaceCommands(CommandTable& table);
 void RegisterPortCommands(CommandTable& table);
+void RegisterPortResultCommands(CommandTable& table);
 void RegisterVLANCommands(CommandTable& table);
 void RegisterIPv4Commands(CommandTable& table);
 void RegisterIPv6Commands(CommandTable& table);
@@ -22,6 +23,7 @@ void RegisterScheduleCommands(CommandTable& table);
 void RegisterStreamCommands(CommandTable& table);
 void RegisterFrameCommands(CommandTable& table);
 void RegisterFrameModifierCommands(CommandTable& table);
+void RegisterStreamResultCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 

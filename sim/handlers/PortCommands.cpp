@@ -169,9 +169,11 @@ void RegisterPortCommands(CommandTable& table) {
         context.state.objects().get<PortObject>(id).running = false;
         context.state.traffic().portStopped(id, context.state.clock().nowNs());
     });
-    // Ports count nothing yet; the command only checks the port.
-    table.add("Port.ResetCounters",
-              [](CommandContext& context, const RemoteId& id) { context.state.objects().get<PortObject>(id); });
+    // Receive counters only; the streams' transmit counters have their own clear.
+    table.add("Port.ResetCounters", [](CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<PortObject>(id);
+        context.state.traffic().resetReceiveCounters(id, context.state.clock().nowNs());
+    });
 
     // A text in none of the accepted forms: BadMACAddress, the MAC unchanged.
     table.add("Port.SetMAC", [](CommandContext& context, const RemoteId& id, const std::string& text) {

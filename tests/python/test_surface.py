@@ -258,6 +258,39 @@ NOT_PUBLISHED += [
 ]
 
 
+# A port's receive counters: snapshot, history, samples, counter sets.
+CLASSES["BurstmillPort"] += ["ResultGet", "ResultHistoryGet"]
+CLASSES.update({
+    "BurstmillPortResultRxData": [
+        "PacketCountGet", "ByteCountGet", "ByteCountWithCRCGet", "TimestampGet", "TimestampFirstGet",
+        "TimestampLastGet", "FramesizeMinimumGet", "FramesizeMaximumGet", "IntervalDurationGet",
+    ],
+    "BurstmillPortResultSnapshot": ["Clear", "RxUnicastGet", "RxBroadcastGet", "RxAllGet", "TimestampGet",
+                                    "IntervalDurationGet", "RefreshTimestampGet", "RefreshImpl"],
+    "BurstmillPortResultData": ["RxUnicastGet", "RxBroadcastGet", "RxAllGet", "TimestampGet", "IntervalDurationGet"],
+    "BurstmillPortResultHistory": [
+        "Clear", "SamplingIntervalDurationGet", "SamplingIntervalDurationSet", "SamplingBufferLengthGet",
+        "SamplingBufferLengthSet", "CumulativeGet", "IntervalGet", "CumulativeGetByIndex", "IntervalGetByIndex",
+        "CumulativeGetByTime", "IntervalGetByTime", "CumulativeLatestGet", "IntervalLatestGet",
+        "CumulativeLengthGet", "IntervalLengthGet", "RefreshTimestampGet",
+    ],
+})
+BASES["AbstractObject"] += ["BurstmillPortResultRxData", "BurstmillPortResultData"]
+BASES["AbstractRefreshableResult"] += ["BurstmillPortResultSnapshot", "BurstmillPortResultHistory"]
+OBJECT_LISTS["BurstmillPortResultDataList"] = "BurstmillPortResultData"
+CONSTANTS.update({
+    "BurstmillPortResultRxData_CounterType_RxBroadcast": 0, "BurstmillPortResultRxData_CounterType_RxUnicast": 1,
+    "BurstmillPortResultRxData_CounterType_RxAll": 2,
+})
+MODULE_FUNCTIONS += ["ConvertCounterType"]
+NOT_PUBLISHED += [
+    "new_BurstmillPortResultRxData", "BurstmillPortResultRxData_SetResults", "BurstmillPortResultRxData_Initialize",
+    "new_BurstmillPortResultSnapshot", "BurstmillPortResultSnapshot_Finalize",
+    "BurstmillPortResultSnapshot_AcceptResult", "BurstmillPortResultSnapshot_AppendToBatch",
+    "new_BurstmillPortResultData", "BurstmillPortResultData_UpdateCounters", "new_BurstmillPortResultHistory",
+    "BurstmillPortResultHistory_AcceptResult", "BurstmillPortResultHistory_Finalize", "CombinePortCounters",
+    "PortCounterSets",
+]
 
 @pytest.fixture(scope="session")
 def ext(bm):

@@ -1,0 +1,15 @@
+#include "api/FrameResultHistory.h"
+
+#include "api/Frame.h"
+
+namespace API {
+
+FrameResultHistory::FrameResultHistory(Frame& owner)
+    : CounterResultHistory(static_cast<AbstractObject&>(owner), "FrameResultHistory", owner.getClient(), owner.getRemoteId())
+{
+    RefreshImpl();
+}
+
+FrameResultHistory::~FrameResultHistory() = default;
+
+} // namespace API

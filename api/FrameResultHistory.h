@@ -1,0 +1,29 @@
+#pragma once
+
+// The sampled transmit counters of one frame: the server's cumulative and
+// interval samples, merged into two local lists at every refresh, and the
+// server's sampling interval and buffer length. Behaviour, caching and errors:
+// api/core/CounterResultHistory.h.
+//
+// Created by Frame::ResultHistoryGet (the constructor refreshes once and throws
+// what that refresh throws); owned by the frame, which outlives it.
+// Threads: the API thread only.
+
+#include "api/FrameResultCommands.h"
+#include "api/FrameResultData.h"
+#include "api/core/CounterResultHistory.h"
+#include "api/core/Proxy.h"
+
+namespace API {
+
+class Frame;
+
+class FrameResultHistory
+    : public CounterResultHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands>,
+      public proxy::Proxiable<FrameResultHistory> {
+public:
+    explicit FrameResultHistory(Frame& owner);
+    ~FrameResultHistory() override;
+};
+
+} // namespace API

@@ -1,0 +1,15 @@
+#include "api/StreamResultHistory.h"
+
+#include "api/Stream.h"
+
+namespace API {
+
+StreamResultHistory::StreamResultHistory(Stream& owner)
+    : CounterResultHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(), owner.getRemoteId())
+{
+    RefreshImpl();
+}
+
+StreamResultHistory::~StreamResultHistory() = default;
+
+} // namespace API

@@ -1,0 +1,29 @@
+#pragma once
+
+// The sampled transmit counters of one stream: the server's cumulative and
+// interval samples, merged into two local lists at every refresh, and the
+// server's sampling interval and buffer length. Behaviour, caching and errors:
+// api/core/CounterResultHistory.h.
+//
+// Created by Stream::ResultHistoryGet (the constructor refreshes once and throws
+// what that refresh throws); owned by the stream, which outlives it.
+// Threads: the API thread only.
+
+#include "api/StreamResultCommands.h"
+#include "api/StreamResultData.h"
+#include "api/core/CounterResultHistory.h"
+#include "api/core/Proxy.h"
+
+namespace API {
+
+class Stream;
+
+class StreamResultHistory
+    : public CounterResultHistory<StreamResultHistory, StreamResultData, Detail::StreamHistoryCommands>,
+      public proxy::Proxiable<StreamResultHistory> {
+public:
+    explicit StreamResultHistory(Stream& owner);
+    ~StreamResultHistory() override;
+};
+
+} // namespace API

@@ -1,0 +1,125 @@
+#pragma once
+
+// The counter getters every result family shares, and the sample class
+// template behind StreamResultData and FrameResultData.
+//
+// CountersFromMap<Interface, Map> implements the getters of Interface
+// (ResultCounters or one derived from it) by reading the map the derived class
+// returns from Counters(), through GetCounter: a missing counter throws
+// PrivateExceptions::CounterUnavailable naming it. Frame sizes are the low 32
+// bits of the counter.
+//
+// CounterResultData<Self, Map> is one sample of a history: a copy of one
+// counter map and whether it is cumulative or covers one interval. It keeps
+// its history as parent but leaves the history's description children, so
+// refreshing or describing the history never walks its samples. It never
+// talks to a server, except that IntervalDurationGet() asks the history's
+// sampling interval when the sample lacks its own. Self names the history
+// class in Self::kHistoryName (the text of the NullPointerException thrown
+// when the parent is not that history). Threads: the API thread only.
+
+#include <memory>
+#include <utility>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/CounterLookup.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/ResultDataType.h"
+#include "api/core/ResultInterfaces.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
+
+namespace API {
+
+template <typename Interface, typename Map>
+class CountersFromMap : public Interface {
+public:
+    using CounterMap = Map;
+    using CounterId = typename Map::key_type;
+
+    long long TimestampGet() const override { return GetCounter(Counters(), CounterId::Timestamp); }
+    long long TimestampFirstGet() const override { return GetCounter(Counters(), CounterId::TimestampFirst); }
+    long long TimestampLastGet() const override { return GetCounter(Counters(), CounterId::TimestampLast); }
+    long long PacketCountGet() const override { return GetCounter(Counters(), CounterId::PacketCount); }
+    long long ByteCountGet() const override { return GetCounter(Counters(), CounterId::ByteCount); }
+    int FramesizeMaximumGet() const override
+    {
+        return static_cast<int>(GetCounter(Counters(), CounterId::FramesizeMaximum));
+    }
+    int FramesizeMinimumGet() const override
+    {
+        return static_cast<int>(GetCounter(Counters(), CounterId::FramesizeMinimum));
+    }
+
+protected:
+    virtual const Map& Counters() const = 0;
+
+    // The description attributes of the counter getters; `intervalDuration`
+    // supplies "Interval.Duration".
+    template <typename Object, typename IntervalDuration>
+    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    {
+        const auto* self = &object;
+        object.RegisterAttribute("PacketCount", [self] { return self->PacketCountGet(); });
+        object.RegisterAttribute("ByteCount", [self] { return DataSize(self->ByteCountGet()); });
+        object.RegisterAttribute("Timestamp", [self] { return Duration(self->TimestampGet()); });
+        object.RegisterAttribute("Timestamp.First", [self] { return Duration(self->TimestampFirstGet()); });
+        object.RegisterAttribute("Timestamp.Last", [self] { return Duration(self->TimestampLastGet()); });
+        object.RegisterAttribute("Framesize.Minimum", [self] { return DataSize(self->FramesizeMinimumGet()); });
+        object.RegisterAttribute("Framesize.Maximum", [self] { return DataSize(self->FramesizeMaximumGet()); });
+        object.RegisterAttribute("Interval.Duration", [intervalDuration] { return Duration(intervalDuration()); });
+    }
+};
+
+template <typename Self, typename Map>
+class CounterResultData : public AbstractObject, public CountersFromMap<ResultCounters, Map> {
+public:
+    ~CounterResultData() override = default;
+
+    // Registers "Snapshot.Type" and the counter attributes. Sends nothing.
+    bool Initialize() override
+    {
+        RegisterAttribute("Snapshot.Type", [this] { return fType; });
+        this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
+        return AbstractObject::Initialize();
+    }
+
+    // Sends nothing.
+    bool Finalize() override { return AbstractObject::Finalize(); }
+
+    // Nanoseconds: the sample's own counter, else its history's sampling
+    // interval (which may ask the server); NullPointerException naming the
+    // history class when the parent is not one.
+    long long IntervalDurationGet() const
+    {
+        if (const auto value = TryGetCounter(fCounters, Map::key_type::IntervalDuration)) {
+            return *value;
+        }
+        const auto* history = dynamic_cast<const ResultHistory<Self>*>(ParentGet());
+        if (history == nullptr) {
+            throw PrivateExceptions::NullPointerException(std::string(Self::kHistoryName));
+        }
+        return history->SamplingIntervalDurationGet();
+    }
+
+    ResultDataType TypeGet() const { return fType; }
+
+    // Replaces the whole counter map; the type stays.
+    void update(const Map& counters) { fCounters = counters; }
+
+    const Map& Counters() const override { return fCounters; }
+
+protected:
+    template <typename History>
+    CounterResultData(History& history, const Map& counters, ResultDataType type, const char* objectName)
+        : AbstractObject(history, objectName), fCounters(counters), fType(type)
+    {
+        history.UnregisterChild(this);
+    }
+
+private:
+    Map fCounters;
+    const ResultDataType fType;
+};
+
+} // namespace API

@@ -1,0 +1,109 @@
+#pragma once
+
+// The snapshot class template behind StreamResultSnapshot, FrameResultSnapshot
+// and FrameSizeModifierResultSnapshot: the cumulative counters of one server
+// object as its server last reported them.
+//
+// Self derives from CounterResultSnapshot<Self, Cmd, Interface>; Cmd is the
+// single request (LIST[remote id] -> one record with `refreshTimestamp` and
+// `counters`), and also names the batched form (RefreshableResultImpl). The
+// whole record is kept, so a family whose record carries more (the per-size
+// counts of a size modifier) reads it through RecordGet().
+//
+// When a record lacks the interval duration, the snapshot asks the function it
+// was given (the owner's history's sampling interval, which may create that
+// history and ask the server) and appends the answer; without a function the
+// counter stays unavailable. A failure there reaches the refresh's caller with
+// the new counters already stored.
+//
+// The client and remote id are the owner's; the owner outlives the snapshot.
+// Errors of a refresh: the server's error as the connection translates it, a
+// malformed record; the stored record is then unchanged.
+// Threads: the API thread only; refreshes block until the reply.
+
+#include <functional>
+#include <utility>
+
+#include "api/core/CounterLookup.h"
+#include "api/core/CounterResultData.h"
+#include "api/core/RefreshableResult.h"
+#include "rpc/Client.h"
+#include "rpc/RemoteId.h"
+
+namespace API {
+
+template <typename Self, typename Cmd, typename Interface>
+class CounterResultSnapshot : public AbstractRefreshableResult,
+                              private RefreshableResultImpl<Self, Cmd>,
+                              public CountersFromMap<Interface, decltype(Cmd::result_type::counters)> {
+    using Batched = RefreshableResultImpl<Self, Cmd>;
+
+public:
+    using Record = typename Cmd::result_type;
+    using Map = decltype(Record::counters);
+    using BatchType = typename Batched::BatchType;
+    // Nanoseconds; called when a record lacks the interval duration.
+    using IntervalFallback = std::function<long long()>;
+
+    ~CounterResultSnapshot() override = default;
+
+    // Registers the counter attributes and "Refresh.Timestamp".
+    bool Initialize() override
+    {
+        this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
+        RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
+        return AbstractRefreshableResult::Initialize();
+    }
+
+    // Sends nothing: the snapshot has no server object of its own.
+    bool Finalize() override { return AbstractRefreshableResult::Finalize(); }
+
+    // One request, awaited.
+    void RefreshImpl() override { AcceptResult(fClient->template send<Cmd>(*fRemoteId)); }
+
+    // Nanoseconds; no fallback of its own (see above).
+    long long IntervalDurationGet() const { return GetCounter(fRecord.counters, Map::key_type::IntervalDuration); }
+    // The server time of the last stored record; 0 before one and after Clear.
+    long long RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
+
+    // Forgets the stored record; sends nothing.
+    void Clear() { fRecord = Record(); }
+
+    // Takes one record (a reply, or one record of a batched reply).
+    void AcceptResult(const Record& record)
+    {
+        fRecord = record;
+        if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
+            return;
+        }
+        const long long intervalNs = fIntervalFallback();
+        fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
+    }
+
+    void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }
+
+protected:
+    // Refreshes once; what that refresh throws leaves the constructor.
+    CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
+                          const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
+        : AbstractRefreshableResult(owner, objectName),
+          fClient(&client),
+          fRemoteId(&remoteId),
+          fIntervalFallback(std::move(intervalFallback))
+    {
+        RefreshImpl();
+    }
+
+    const Map& Counters() const override { return fRecord.counters; }
+    const Record& RecordGet() const { return fRecord; }
+
+private:
+    friend Batched;
+
+    const Korbalux::RPC::Client* fClient;
+    const Korbalux::RPC::RemoteId* fRemoteId;
+    IntervalFallback fIntervalFallback;
+    Record fRecord;
+};
+
+} // namespace API

@@ -1,0 +1,80 @@
+#pragma once
+
+// What every counted result offers, whichever family made it (stream, frame,
+// size modifier, trigger, ...): a caller reads packets, bytes, times and frame
+// sizes without knowing where they came from. The interfaces hold no data and
+// never contact a server: implementations answer from their last record.
+//
+// Units: times in nanoseconds on the server's clock, sizes and byte counts in
+// bytes. The two frame sizes are the low 32 bits of the server's 64-bit counter.
+// A counter the last record lacked throws PrivateExceptions::CounterUnavailable.
+
+#include <cstddef>
+#include <vector>
+
+namespace API {
+
+class Result {
+public:
+    virtual ~Result() = default;
+    // When the server took this set of counters.
+    virtual long long TimestampGet() const = 0;
+    // When the first and the last counted packet left.
+    virtual long long TimestampFirstGet() const = 0;
+    virtual long long TimestampLastGet() const = 0;
+};
+
+class ResultCounters : public Result {
+public:
+    virtual long long PacketCountGet() const = 0;
+    virtual long long ByteCountGet() const = 0;
+    virtual int FramesizeMaximumGet() const = 0;
+    virtual int FramesizeMinimumGet() const = 0;
+};
+
+class ResultCountersSizeDistribution : public ResultCounters {
+public:
+    using ResultCounters::PacketCountGet;
+    // Packets of exactly `size` bytes.
+    virtual long long PacketCountGet(int size) const = 0;
+    virtual long long PacketCountBelowMinimumGet() const = 0;
+    virtual long long PacketCountAboveMaximumGet() const = 0;
+};
+
+// The sampled history of one object. Data is the family's sample class; the
+// returned pointers stay owned by the history (valid until its Clear, a change
+// of the sampling interval, or its destruction). Lookups that find nothing
+// throw PrivateExceptions::OutOfRange.
+template <typename Data>
+class ResultHistory {
+public:
+    virtual ~ResultHistory() = default;
+
+    // Nanoseconds; asked of the server until it gives a value, then cached.
+    virtual long long SamplingIntervalDurationGet() const = 0;
+    // Sent to the server; on success the local samples are dropped.
+    virtual void SamplingIntervalDurationSet(long long durationNs) = 0;
+    // Samples the server keeps (the running one included).
+    virtual long long SamplingBufferLengthGet() const = 0;
+    virtual void SamplingBufferLengthSet(long long length) = 0;
+
+    virtual std::vector<Data*> CumulativeGet() const = 0;
+    virtual Data* CumulativeGetByIndex(unsigned int index) const = 0;
+    virtual Data* CumulativeGetByTime(long long timestampNs) const = 0;
+    // The newest cumulative sample.
+    virtual Data* CumulativeLatestGet() const = 0;
+    virtual std::size_t CumulativeLengthGet() const = 0;
+
+    virtual std::vector<Data*> IntervalGet() const = 0;
+    virtual Data* IntervalGetByIndex(unsigned int index) const = 0;
+    virtual Data* IntervalGetByTime(long long timestampNs) const = 0;
+    // The newest closed interval: the one before the running (last) one, or
+    // the only one.
+    virtual Data* IntervalLatestGet() const = 0;
+    virtual std::size_t IntervalLengthGet() const = 0;
+
+    // Server time of the last record merged.
+    virtual long long RefreshTimestampGet() const = 0;
+};
+
+} // namespace API
