@@ -54,6 +54,7 @@
 %include "capabilities.i"
 %include "results.i"
 %include "portresults.i"
+%include "txresults.i"
 %include "streams.i"
 %include "frames.i"
 %include "lists.i"

@@ -144,6 +144,8 @@ public:
     static const int DEFAULT_MIN_SIZE = 60;
     static const int DEFAULT_MAX_SIZE = 1514;
     Frame* FrameGet();
+    FrameSizeModifierResultSnapshot* ResultGet();
+    void ResultClear();
 };
 
 class FrameSizeModifierGrowing : public FrameSizeModifier {
@@ -193,6 +195,8 @@ public:
     FrameTagTx* FrameTagTimeGet();
     FrameTagTx* FrameTagSequenceGet();
     void ResultClear();
+    FrameResultSnapshot* ResultGet();
+    FrameResultHistory* ResultHistoryGet();
     FrameFieldModifierIncremental* ModifierFieldIncrementalAdd();
     FrameFieldModifierRandom* ModifierFieldRandomAdd();
     std::vector<FrameFieldModifierIncremental*> ModifierFieldIncrementalGet() const;

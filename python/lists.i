@@ -76,6 +76,8 @@ class NAME(_ObjectList):
 %object_list(BurstmillServerList, BurstmillServer)
 %object_list(CapabilityList, Capability)
 %object_list(FrameList, Frame)
+%object_list(FrameResultDataList, FrameResultData)
+%object_list(FrameResultSnapshotList, FrameResultSnapshot)
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
 %object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)
 %object_list(Layer25VlanList, VLANTag)
@@ -83,6 +85,7 @@ class NAME(_ObjectList):
 %object_list(ScheduleGroupList, ScheduleGroup)
 %object_list(ScheduleList, Schedule)
 %object_list(StreamList, Stream)
+%object_list(StreamResultList, StreamResultData)
 %object_list(UserList, User)
 
 %template(IntegerList) std::vector<int>;

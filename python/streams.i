@@ -79,6 +79,8 @@ public:
     void Start();
     void Stop();
     void ResultClear();
+    StreamResultSnapshot* ResultGet();
+    StreamResultHistory* ResultHistoryGet();
     Frame* FrameAdd();
     std::vector<Frame*> FrameGet();
     void FrameDestroy(Frame& frame);

@@ -3,8 +3,9 @@
 // engine's receive counters.
 //
 // Sampling: the interval duration and the buffer length belong to the port's
-// traffic interface. A port's history starts when it is first asked for (or
-// when its interface's interval changes): boundaries fall every interval
+// traffic interface. A port's history starts at its interface's latest
+// interval change or its own latest counter reset, or else when it is first
+// asked for: boundaries fall every interval
 // from then on, on the server's clock. A reply lists the closed intervals the
 // buffer still holds, oldest first, and last the running one, whose timestamp
 // is the end of its interval, so it stays the same across reads and the
@@ -48,8 +49,10 @@ inline constexpr long long kMaxIntervalCount = 3600;
 struct InterfaceSampling {
     long long intervalNs = kDefaultIntervalNs;
     long long count = kDefaultIntervalCount;
-    // Rises with every interval change: the histories of the interface restart.
+    // Rises with every interval change: the histories of the interface restart
+    // at that moment.
     std::uint64_t generation = 0;
+    long long changedAtNs = -1;
 };
 
 struct PortSampler {
@@ -110,11 +113,13 @@ public:
 
         PortSampler& sampler = store_.ports[port];
         const long long resetNs = traffic.lastReceiveResetNs(port);
-        if (sampler.boundaries.empty() || sampler.generation != sampling.generation) {
-            sampler = PortSampler{sampling.generation, resetNs, now, {{0, traffic.receiveCounters(port, now)}}};
-        } else if (sampler.resetNs != resetNs) {
-            // Sampling begins again at the reset itself, from nothing received.
-            sampler = PortSampler{sampling.generation, resetNs, resetNs, {{0, traffic.receiveCounters(port, resetNs)}}};
+        if (sampler.boundaries.empty() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
+            // Sampling begins at the latest interval change or counter reset
+            // (so a history read after the traffic still covers it, and no
+            // interval spans a reset), or else now.
+            const long long latest = std::max(sampling.changedAtNs, resetNs);
+            const long long origin = latest >= 0 ? latest : now;
+            sampler = PortSampler{sampling.generation, resetNs, origin, {{0, traffic.receiveCounters(port, origin)}}};
         }
         const long long closed = (now - sampler.originNs) / interval;
         // count - 1 closed intervals and the running one; one boundary more
@@ -143,11 +148,21 @@ public:
     }
 
 private:
+    // Ids are never reused, so a sampler of a destroyed port only costs
+    // memory: prune when the table has doubled since the last pruning, which
+    // keeps a batch of N requests linear.
     void forgetDestroyedPorts(CommandContext& context) {
+        if (store_.ports.size() < pruneAt_) {
+            return;
+        }
         std::erase_if(store_.ports, [&](const auto& entry) {
             return context.state.objects().find<PortObject>(entry.first) == nullptr;
         });
+        pruneAt_ = std::max(kMinimumPruneSize, 2 * store_.ports.size());
     }
+
+    static constexpr std::size_t kMinimumPruneSize = 64;
+    std::size_t pruneAt_ = kMinimumPruneSize;
 
     SamplingStore store_;
 };
@@ -175,6 +190,7 @@ void RegisterPortResultCommands(CommandTable& table) {
         }
         sampling.intervalNs = ns;
         ++sampling.generation;
+        sampling.changedAtNs = context.state.clock().nowNs();
     });
     table.add("Port.GetIntervalCount", [results](CommandContext& context, const RemoteId& id) {
         return results->samplingOf(context, id).count;

@@ -45,7 +45,7 @@ inline constexpr long long kMaxBufferLength = 3600;
 struct Sampler {
     long long intervalNs = kDefaultIntervalNs;
     long long bufferLength = kDefaultBufferLength;
-    // Set by the first history read after a start or an interval change.
+    // Set by an interval change, or else by the first history read.
     bool started = false;
     long long originNs = 0;
     // Cumulative counters at boundary k (origin + k * interval); 0 is the origin.
@@ -149,9 +149,13 @@ public:
         if (intervalNs <= 0) {
             throw Korbalux::Communication::InvalidConfig(intervalNs);
         }
+        // Sampling begins again here, so that a history read after the
+        // traffic still covers it.
+        const long long now = context.state.clock().nowNs();
         sampler.intervalNs = intervalNs;
-        sampler.started = false;
-        sampler.boundaries.clear();
+        sampler.started = true;
+        sampler.originNs = now;
+        sampler.boundaries = {{0, read_(context, id, now)}};
     }
 
     void setBufferLength(CommandContext& context, const RemoteId& id, long long length) {
@@ -163,13 +167,24 @@ public:
     }
 
 private:
+    // Ids are never reused, so a sampler of a destroyed object only costs
+    // memory: prune when the table has doubled since the last pruning, which
+    // keeps a batch of N requests linear instead of walking every sampler on
+    // every request.
     void forgetDestroyed(CommandContext& context) {
+        if (samplers_.size() < pruneAt_) {
+            return;
+        }
         std::erase_if(samplers_, [&](const auto& entry) { return !exists_(context, entry.first); });
+        pruneAt_ = std::max(kMinimumPruneSize, 2 * samplers_.size());
     }
+
+    static constexpr std::size_t kMinimumPruneSize = 64;
 
     Read read_;
     Exists exists_;
     std::map<RemoteId, Sampler> samplers_;
+    std::size_t pruneAt_ = kMinimumPruneSize;
 };
 
 template <typename Object>

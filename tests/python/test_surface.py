@@ -292,6 +292,47 @@ NOT_PUBLISHED += [
     "PortCounterSets",
 ]
 
+# The transmit counters of streams, frames and frame size modifiers.
+TX_COUNTERS = ["TimestampGet", "TimestampFirstGet", "TimestampLastGet", "PacketCountGet", "ByteCountGet",
+               "FramesizeMaximumGet", "FramesizeMinimumGet", "IntervalDurationGet"]
+TX_SNAPSHOT = TX_COUNTERS + ["Clear", "RefreshTimestampGet", "RefreshImpl"]
+TX_HISTORY = [
+    "Clear", "SamplingIntervalDurationGet", "SamplingIntervalDurationSet", "SamplingBufferLengthGet",
+    "SamplingBufferLengthSet", "CumulativeGet", "IntervalGet", "CumulativeGetByIndex", "IntervalGetByIndex",
+    "CumulativeGetByTime", "IntervalGetByTime", "CumulativeLatestGet", "IntervalLatestGet",
+    "CumulativeLengthGet", "IntervalLengthGet", "RefreshTimestampGet",
+]
+CLASSES["Stream"] += ["ResultGet", "ResultHistoryGet"]
+CLASSES["Frame"] += ["ResultGet", "ResultHistoryGet"]
+CLASSES["FrameSizeModifier"] += ["ResultGet", "ResultClear"]
+CLASSES.update({
+    "StreamResultData": TX_COUNTERS,
+    "StreamResultSnapshot": TX_SNAPSHOT,
+    "StreamResultHistory": TX_HISTORY,
+    "FrameResultData": TX_COUNTERS,
+    "FrameResultSnapshot": TX_SNAPSHOT,
+    "FrameResultHistory": TX_HISTORY,
+    "FrameSizeModifierResultSnapshot": TX_SNAPSHOT + ["PacketCountBelowMinimumGet", "PacketCountAboveMaximumGet"],
+})
+BASES["AbstractObject"] += ["StreamResultData", "FrameResultData"]
+BASES["AbstractRefreshableResult"] += ["StreamResultSnapshot", "StreamResultHistory", "FrameResultSnapshot",
+                                       "FrameResultHistory", "FrameSizeModifierResultSnapshot"]
+OBJECT_LISTS.update({
+    "StreamResultList": "StreamResultData",
+    "FrameResultDataList": "FrameResultData",
+    "FrameResultSnapshotList": "FrameResultSnapshot",
+})
+NOT_PUBLISHED += [
+    "Result", "ResultCounters", "ResultCountersSizeDistribution",
+    "new_StreamResultData", "StreamResultData_update", "StreamResultData_Initialize", "StreamResultData_TypeGet",
+    "new_StreamResultSnapshot", "StreamResultSnapshot_AcceptResult", "StreamResultSnapshot_AppendToBatch",
+    "StreamResultSnapshot_Finalize", "new_StreamResultHistory", "StreamResultHistory_AcceptResult",
+    "StreamResultHistory_AppendToBatch", "new_FrameResultData", "FrameResultData_update", "new_FrameResultSnapshot",
+    "FrameResultSnapshot_AcceptResult", "new_FrameResultHistory", "FrameResultHistory_AcceptResult",
+    "new_FrameSizeModifierResultSnapshot", "FrameSizeModifierResultSnapshot_AcceptResult",
+    "FrameSizeModifierResultSnapshot_AppendToBatch", "FrameSizeModifierResultSnapshot_Finalize",
+]
+
 @pytest.fixture(scope="session")
 def ext(bm):
     import _burstmill

@@ -194,6 +194,34 @@ TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset) {
     EXPECT_EQ(sum, counters(receiver).unicastPackets);
 }
 
+// A script sets the interval, runs its traffic and reads the histories
+// afterwards: sampling began at the interval change, so the samples cover the
+// run, on the sender's stream and on the receiving port alike.
+TEST_F(PortCountersResetTest, AHistoryReadAfterTheTrafficCoversItFromTheIntervalChange) {
+    const RemoteId sender = port("00:00:00:00:00:01");
+    const RemoteId receiver = port("00:00:00:00:00:02");
+    const RemoteId id = stream(sender, 30, "00:00:00:00:00:02");
+    at(0);
+    Call(*client, "Port.SetIntervalDuration", receiver, 10 * kGapNs);
+    Call(*client, "Stream.SetIntervalDuration", id, 10 * kGapNs);
+    at(kGapNs / 2);  // no frame on an interval boundary
+    Call(*client, "Stream.Start", id);
+    at(35 * kGapNs);
+
+    const auto received = Call<Port::History>(*client, "Port.GetHistoryCounters", receiver);
+    const auto sent = Call<Korbalux::Communication::Stream::History>(*client, "Stream.GetHistoryCounters", id);
+    std::vector<long long> receivedPerInterval;
+    for (const Port::Snapshot& sample : received.interval) {
+        receivedPerInterval.push_back(*sample.unicast.find(CounterId::PacketCount));
+    }
+    std::vector<long long> sentPerInterval;
+    for (const auto& sample : sent.interval) {
+        sentPerInterval.push_back(*sample.find(Korbalux::Communication::Stream::CounterId::PacketCount));
+    }
+    EXPECT_EQ(receivedPerInterval, (std::vector<long long>{10, 10, 10, 0}));
+    EXPECT_EQ(sentPerInterval, (std::vector<long long>{10, 10, 10, 0}));
+}
+
 class PortCountersResetOnASlowLinkTest : public PortCountersResetTest {
 protected:
     static constexpr long long kLatencyNs = 3 * kGapNs + kGapNs / 2;
