@@ -37,15 +37,20 @@ Korbalux::RPC::RemoteId CreateOnServer(const Stream& stream)
     return stream.getClient().send<Commands::Create>(stream.getRemoteId());
 }
 
-// Reads one switch when the server lists its Get command; false otherwise.
+// Asks for one switch when the server lists its Get command; nothing (read
+// as false) otherwise. The four reads of a new frame all leave before the
+// first reply is awaited, so they cost one round trip instead of four.
 template <typename GetCommand>
-bool ReadSwitch(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& frame)
+std::optional<Korbalux::RPC::Future<bool>> AskSwitch(const Korbalux::RPC::Client& client,
+                                                     const Korbalux::RPC::RemoteId& frame)
 {
     if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<GetCommand>())) {
-        return false;
+        return std::nullopt;
     }
-    return client.send<GetCommand>(frame);
+    return client.do_send_async<GetCommand>(std::make_tuple(frame));
 }
+
+bool SwitchValue(std::optional<Korbalux::RPC::Future<bool>>& asked) { return asked && asked->get(); }
 
 // The creation idiom for a slot typed by the modifiers' base: construct,
 // take ownership, Initialize (a failing Initialize drops the new handle, which
@@ -90,10 +95,14 @@ Frame::Frame(Stream& stream)
 {
     const Korbalux::RPC::Client& client = getClient();
     try {
-        fImpl->l3AutoChecksum = ReadSwitch<Commands::GetL3AutoChecksumEnabled>(client, getRemoteId());
-        fImpl->l3AutoLength = ReadSwitch<Commands::GetL3AutoLengthEnabled>(client, getRemoteId());
-        fImpl->l4AutoChecksum = ReadSwitch<Commands::GetL4AutoChecksumEnabled>(client, getRemoteId());
-        fImpl->l4AutoLength = ReadSwitch<Commands::GetL4AutoLengthEnabled>(client, getRemoteId());
+        auto l3Checksum = AskSwitch<Commands::GetL3AutoChecksumEnabled>(client, getRemoteId());
+        auto l3Length = AskSwitch<Commands::GetL3AutoLengthEnabled>(client, getRemoteId());
+        auto l4Checksum = AskSwitch<Commands::GetL4AutoChecksumEnabled>(client, getRemoteId());
+        auto l4Length = AskSwitch<Commands::GetL4AutoLengthEnabled>(client, getRemoteId());
+        fImpl->l3AutoChecksum = SwitchValue(l3Checksum);
+        fImpl->l3AutoLength = SwitchValue(l3Length);
+        fImpl->l4AutoChecksum = SwitchValue(l4Checksum);
+        fImpl->l4AutoLength = SwitchValue(l4Length);
     } catch (...) {
         // The server object exists already; without this it would stay there
         // with nothing on the client to remove it.

@@ -2,8 +2,8 @@
 
 Against a burstmill-sim started here on an ephemeral port, each repetition
 creates 1,000 streams on one port (TxStreamAdd, one request each), then gives
-each one frame (FrameAdd: "Frame.Create" plus the reads of the frame's
-switches the server lists), and times 1,000 no-op round trips
+each one frame (FrameAdd: "Frame.Create", then the reads of the frame's
+switches the server lists, sent together), and times 1,000 no-op round trips
 (BurstmillServer.TimestampGet, one request each) on the same connection: the
 floor. Stream creation is meant to stay within 1.5x of the floor per call.
 

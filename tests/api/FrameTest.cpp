@@ -71,6 +71,23 @@ TEST(FrameCreationTest, SwitchesStartAsTheServerReportsThem)
     EXPECT_TRUE(frame->L4AutoLengthGet());
 }
 
+// The four reads leave together: the server holds their replies until all
+// four have arrived, which a client waiting for each reply before sending the
+// next would never reach (its held reply times out into an error instead).
+TEST(FrameCreationTest, TheSwitchReadsLeaveBeforeTheFirstReplyIsAwaited)
+{
+    FrameSetup setup;
+    constexpr long long kHoldLimitNs = 2'000'000'000;
+    for (const char* command : {"Frame.GetL3AutoChecksumEnabled", "Frame.GetL3AutoLengthEnabled",
+                                "Frame.GetL4AutoChecksumEnabled", "Frame.GetL4AutoLengthEnabled"}) {
+        setup.sim.addFault(sim::Fault::Hold(command, 4, kHoldLimitNs));
+    }
+
+    Frame* frame = setup.NewFrame();
+
+    EXPECT_TRUE(AllSwitches(*frame, false));
+}
+
 // Creation is "Frame.Create" and four reads; failing request N must leave
 // neither a client frame nor a server frame behind.
 TEST(FrameCreationTest, ACreationFailingAtAnyStepLeavesNoFrameOnEitherSide)
