@@ -4,6 +4,7 @@
 
 #include "api/Frame.h"
 #include "api/FrameCommands.h"
+#include "api/core/WithField.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -51,32 +52,12 @@ int FrameSizeModifierGrowing::MaximumGet() const { return static_cast<int>(fSett
 int FrameSizeModifierGrowing::StepGet() const { return static_cast<int>(fSettings->step); }
 int FrameSizeModifierGrowing::IterationGet() const { return static_cast<int>(fSettings->iteration); }
 
-void FrameSizeModifierGrowing::MinimumSet(int minimum)
-{
-    Settings wanted = *fSettings;
-    wanted.minimum = minimum;
-    apply(wanted);
-}
+void FrameSizeModifierGrowing::MinimumSet(int minimum) { apply(WithField(*fSettings, &Settings::minimum, minimum)); }
 
-void FrameSizeModifierGrowing::MaximumSet(int maximum)
-{
-    Settings wanted = *fSettings;
-    wanted.maximum = maximum;
-    apply(wanted);
-}
+void FrameSizeModifierGrowing::MaximumSet(int maximum) { apply(WithField(*fSettings, &Settings::maximum, maximum)); }
 
-void FrameSizeModifierGrowing::StepSet(int step)
-{
-    Settings wanted = *fSettings;
-    wanted.step = step;
-    apply(wanted);
-}
+void FrameSizeModifierGrowing::StepSet(int step) { apply(WithField(*fSettings, &Settings::step, step)); }
 
-void FrameSizeModifierGrowing::IterationSet(int iteration)
-{
-    Settings wanted = *fSettings;
-    wanted.iteration = iteration;
-    apply(wanted);
-}
+void FrameSizeModifierGrowing::IterationSet(int iteration) { apply(WithField(*fSettings, &Settings::iteration, iteration)); }
 
 } // namespace API

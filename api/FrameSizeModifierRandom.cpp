@@ -4,6 +4,7 @@
 
 #include "api/Frame.h"
 #include "api/FrameCommands.h"
+#include "api/core/WithField.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -43,19 +44,9 @@ bool FrameSizeModifierRandom::Finalize() { return FrameSizeModifier::Finalize();
 int FrameSizeModifierRandom::MinimumGet() const { return static_cast<int>(fSettings->minimum); }
 int FrameSizeModifierRandom::MaximumGet() const { return static_cast<int>(fSettings->maximum); }
 
-void FrameSizeModifierRandom::MinimumSet(int minimum)
-{
-    Settings wanted = *fSettings;
-    wanted.minimum = minimum;
-    apply(wanted);
-}
+void FrameSizeModifierRandom::MinimumSet(int minimum) { apply(WithField(*fSettings, &Settings::minimum, minimum)); }
 
-void FrameSizeModifierRandom::MaximumSet(int maximum)
-{
-    Settings wanted = *fSettings;
-    wanted.maximum = maximum;
-    apply(wanted);
-}
+void FrameSizeModifierRandom::MaximumSet(int maximum) { apply(WithField(*fSettings, &Settings::maximum, maximum)); }
 
 Stream* FrameSizeModifierRandom::StreamGet() { return FrameGet()->StreamGet(); }
 

@@ -3,6 +3,7 @@
 #include "api/Frame.h"
 #include "api/FrameSizeModifierGrowing.h"
 #include "api/Stream.h"
+#include "api/core/WithField.h"
 
 namespace API {
 
@@ -33,33 +34,13 @@ bool StreamGrowingSizeModifier::Initialize()
 
 bool StreamGrowingSizeModifier::Finalize() { return SizeModifier::Finalize(); }
 
-void StreamGrowingSizeModifier::MinimumSet(long long bytes)
-{
-    Setting setting = fSetting;
-    setting.minimum = bytes;
-    Change(setting);
-}
+void StreamGrowingSizeModifier::MinimumSet(long long bytes) { Change(WithField(fSetting, &Setting::minimum, bytes)); }
 
-void StreamGrowingSizeModifier::MaximumSet(long long bytes)
-{
-    Setting setting = fSetting;
-    setting.maximum = bytes;
-    Change(setting);
-}
+void StreamGrowingSizeModifier::MaximumSet(long long bytes) { Change(WithField(fSetting, &Setting::maximum, bytes)); }
 
-void StreamGrowingSizeModifier::StepSet(long long bytes)
-{
-    Setting setting = fSetting;
-    setting.step = bytes;
-    Change(setting);
-}
+void StreamGrowingSizeModifier::StepSet(long long bytes) { Change(WithField(fSetting, &Setting::step, bytes)); }
 
-void StreamGrowingSizeModifier::IterationSet(long long frames)
-{
-    Setting setting = fSetting;
-    setting.iteration = frames;
-    Change(setting);
-}
+void StreamGrowingSizeModifier::IterationSet(long long frames) { Change(WithField(fSetting, &Setting::iteration, frames)); }
 
 long long StreamGrowingSizeModifier::MinimumGet() const { return fSetting.minimum; }
 long long StreamGrowingSizeModifier::MaximumGet() const { return fSetting.maximum; }

@@ -13,14 +13,13 @@ Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_results_refresh_ben
 """
 
 import pathlib
-import re
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 import burstmill
+from benchsim import running_sim
 
 STREAMS = 10000
 BATCHED_REPETITIONS = 9
@@ -32,19 +31,6 @@ SINGLE_REPETITIONS = 3
 BUDGET_SECONDS = 10
 GOAL_BATCHED_MS = 50
 GOAL_RATIO = 50
-SIM_START_SECONDS = 20
-
-
-def start_sim(executable, *options):
-    process = subprocess.Popen([str(executable), "--port", "0", *options], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + SIM_START_SECONDS
-    line = process.stdout.readline()
-    match = re.fullmatch(rb"port (\d+)\r?\n", line)
-    if not match or time.monotonic() > deadline:
-        process.kill()
-        raise SystemExit(f"{executable} printed {line!r} instead of its port")
-    return process, int(match.group(1))
 
 
 def refresh_times_ns(port_number, repetitions):
@@ -81,19 +67,12 @@ def main():
     if not hasattr(burstmill.Stream, "ResultGet"):
         print("the stream does not publish ResultGet in this build: nothing to measure")
         return 0
-    executable = build / "sim" / "burstmill-sim"
     with tempfile.NamedTemporaryFile("w", suffix=".conf") as legacy_config:
         legacy_config.write("profile legacy\n")
         legacy_config.flush()
-        modern, modern_port = start_sim(executable)
-        legacy, legacy_port = start_sim(executable, "--config", legacy_config.name)
-        try:
+        with running_sim(build) as modern_port, running_sim(build, "--config", legacy_config.name) as legacy_port:
             batched = refresh_times_ns(modern_port, BATCHED_REPETITIONS)
             single = refresh_times_ns(legacy_port, SINGLE_REPETITIONS)
-        finally:
-            for process in (modern, legacy):
-                process.terminate()
-                process.wait(SIM_START_SECONDS)
 
     batched_ms = describe("ResultsRefresh with \"/Batch\"", batched) / 1e6
     single_ms = describe("ResultsRefresh with single requests (legacy)", single) / 1e6

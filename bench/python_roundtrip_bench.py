@@ -11,7 +11,6 @@ Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_roundtrip_bench.py 
 
 import json
 import pathlib
-import re
 import statistics
 import subprocess
 import sys
@@ -19,24 +18,12 @@ import tempfile
 import time
 
 import burstmill
+from benchsim import running_sim
 
 REPETITIONS = 15
 CALLS_PER_REPETITION = 2000
 WARM_UP_CALLS = 500
 GOAL_NS = 3000
-SIM_START_SECONDS = 20
-
-
-def start_sim(executable):
-    process = subprocess.Popen([str(executable), "--port", "0"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + SIM_START_SECONDS
-    line = process.stdout.readline()
-    match = re.fullmatch(rb"port (\d+)\r?\n", line)
-    if not match or time.monotonic() > deadline:
-        process.kill()
-        raise SystemExit(f"{executable} printed {line!r} instead of its port")
-    return process, int(match.group(1))
 
 
 def python_call_times_ns(port):
@@ -72,12 +59,8 @@ def cpp_sync_call_median_ns(rpc_bench):
 
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
-    process, port = start_sim(build / "sim" / "burstmill-sim")
-    try:
+    with running_sim(build) as port:
         times = python_call_times_ns(port)
-    finally:
-        process.terminate()
-        process.wait(SIM_START_SECONDS)
     median = statistics.median(times)
     quartiles = statistics.quantiles(times, n=4)
     print(f"Python TimestampGet: median {median / 1000:.2f} us, spread (IQR) {(quartiles[2] - quartiles[0]) / 1000:.2f} us,"

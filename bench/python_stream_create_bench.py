@@ -12,30 +12,16 @@ Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_stream_create_bench
 """
 
 import pathlib
-import re
 import statistics
-import subprocess
 import sys
 import time
 
 import burstmill
+from benchsim import running_sim
 
 REPETITIONS = 7
 STREAMS = 1000
 GOAL_RATIO = 1.5
-SIM_START_SECONDS = 20
-
-
-def start_sim(executable):
-    process = subprocess.Popen([str(executable), "--port", "0"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + SIM_START_SECONDS
-    line = process.stdout.readline()
-    match = re.fullmatch(rb"port (\d+)\r?\n", line)
-    if not match or time.monotonic() > deadline:
-        process.kill()
-        raise SystemExit(f"{executable} printed {line!r} instead of its port")
-    return process, int(match.group(1))
 
 
 def timed_ns(call, count):
@@ -73,17 +59,13 @@ def main():
     if not hasattr(burstmill.BurstmillPort, "TxStreamAdd"):
         print("the port does not publish TxStreamAdd in this build: nothing to measure")
         return 0
-    process, port = start_sim(build / "sim" / "burstmill-sim")
-    try:
+    with running_sim(build) as port:
         server = burstmill.BM().ServerAdd("127.0.0.1", port)
         try:
             one_repetition(server)  # warm-up
             rows = [one_repetition(server) for _ in range(REPETITIONS)]
         finally:
             burstmill.BM().ServerRemove(server)
-    finally:
-        process.terminate()
-        process.wait(SIM_START_SECONDS)
 
     streams_ns, frames_ns, floor_ns = zip(*rows)
     print(f"{REPETITIONS} repetitions against one burstmill-sim")

@@ -5,12 +5,7 @@
 // Sampling: the interval duration and the buffer length belong to the port's
 // traffic interface. A port's history starts at its interface's latest
 // interval change or its own latest counter reset, or else when it is first
-// asked for: boundaries fall every interval
-// from then on, on the server's clock. A reply lists the closed intervals the
-// buffer still holds, oldest first, and last the running one, whose timestamp
-// is the end of its interval, so it stays the same across reads and the
-// closed sample later replaces it under the same timestamp. Interval samples
-// count one interval; cumulative ones everything the port received.
+// asked for; the record is built as sim/IntervalHistory.h describes.
 //
 // Counters at a boundary are computed when a reply first needs them. The
 // engine's counters are exact for any past moment except that a stream run
@@ -28,6 +23,7 @@
 #include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
+#include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/PortObject.h"
@@ -121,30 +117,10 @@ public:
             const long long origin = latest >= 0 ? latest : now;
             sampler = PortSampler{sampling.generation, resetNs, origin, {{0, traffic.receiveCounters(port, origin)}}};
         }
-        const long long closed = (now - sampler.originNs) / interval;
-        // count - 1 closed intervals and the running one; one boundary more
-        // for the oldest interval's start.
-        const long long first = std::max(0LL, closed - (sampling.count - 1));
-        sampler.boundaries.erase(sampler.boundaries.begin(), sampler.boundaries.lower_bound(first));
-        for (long long k = first; k <= closed; ++k) {
-            if (!sampler.boundaries.contains(k)) {
-                sampler.boundaries.emplace(k, traffic.receiveCounters(port, sampler.originNs + k * interval));
-            }
-        }
-
-        Port::History record;
-        record.refreshTimestamp = now;
-        for (long long k = std::max(first + 1, 1LL); k <= closed; ++k) {
-            const long long at = sampler.originNs + k * interval;
-            const RxCounters& total = sampler.boundaries.at(k);
-            record.interval.push_back(SnapshotOf(Minus(total, sampler.boundaries.at(k - 1)), at, interval));
-            record.cumulative.push_back(SnapshotOf(total, at, interval));
-        }
-        const long long runningEnd = sampler.originNs + (closed + 1) * interval;
-        const RxCounters total = traffic.receiveCounters(port, now);
-        record.interval.push_back(SnapshotOf(Minus(total, sampler.boundaries.at(closed)), runningEnd, interval));
-        record.cumulative.push_back(SnapshotOf(total, runningEnd, interval));
-        return record;
+        return SampleHistory<Port::Snapshot>(
+            sampler.boundaries, sampler.originNs, now, interval, sampling.count,
+            [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
+            [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); });
     }
 
 private:

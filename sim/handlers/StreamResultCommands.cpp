@@ -5,14 +5,9 @@
 // from the traffic engine.
 //
 // Sampling: every stream and frame has its own interval duration and buffer
-// length. Its history starts when it is first asked for (or when its interval
-// changes): boundaries fall every interval from then on, on the server's
-// clock. A reply lists the closed intervals the buffer still holds, oldest
-// first, and last the running one, whose timestamp is the end of its
-// interval, so it stays the same across reads and the closed sample later
-// replaces it under the same timestamp. Interval samples count one interval;
-// cumulative ones everything sent since the counters were cleared (a clear
-// restarts the samples).
+// length. Its history starts when its interval is set, or else when it is
+// first asked for, and again after its counters were cleared; the record is
+// built as sim/IntervalHistory.h describes.
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +20,7 @@
 #include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
+#include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -118,30 +114,10 @@ public:
             sampler.originNs = now;
             sampler.boundaries = {{0, read_(context, id, now)}};
         }
-        const long long closed = (now - sampler.originNs) / interval;
-        // bufferLength - 1 closed intervals and the running one; one boundary
-        // more for the oldest interval's start.
-        const long long first = std::max(0LL, closed - (sampler.bufferLength - 1));
-        sampler.boundaries.erase(sampler.boundaries.begin(), sampler.boundaries.lower_bound(first));
-        for (long long k = first; k <= closed; ++k) {
-            if (!sampler.boundaries.contains(k)) {
-                sampler.boundaries.emplace(k, read_(context, id, sampler.originNs + k * interval));
-            }
-        }
-
-        History record;
-        record.refreshTimestamp = now;
-        for (long long k = std::max(first + 1, 1LL); k <= closed; ++k) {
-            const long long at = sampler.originNs + k * interval;
-            const TxCounters& total = sampler.boundaries.at(k);
-            record.interval.push_back(CountersOf<Map>(Minus(total, sampler.boundaries.at(k - 1)), at, interval));
-            record.cumulative.push_back(CountersOf<Map>(total, at, interval));
-        }
-        const long long runningEnd = sampler.originNs + (closed + 1) * interval;
-        const TxCounters total = read_(context, id, now);
-        record.interval.push_back(CountersOf<Map>(Minus(total, sampler.boundaries.at(closed)), runningEnd, interval));
-        record.cumulative.push_back(CountersOf<Map>(total, runningEnd, interval));
-        return record;
+        return SampleHistory<Map>(
+            sampler.boundaries, sampler.originNs, now, interval, sampler.bufferLength,
+            [&](long long atNs) { return read_(context, id, atNs); }, Minus,
+            [interval](const TxCounters& counters, long long atNs) { return CountersOf<Map>(counters, atNs, interval); });
     }
 
     void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs) {

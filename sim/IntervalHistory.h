@@ -1,0 +1,54 @@
+#pragma once
+
+// The history record a simulated server answers for any counted object: the
+// closed intervals its buffer still holds, oldest first, then the running one,
+// each as an interval sample (what that interval counted) and a cumulative one
+// (everything up to its end). The running sample is stamped with the end of
+// its interval, so its timestamp stays the same across reads and the closed
+// sample later replaces it under that timestamp.
+//
+// Boundary k lies at origin + k * interval. Totals at boundaries are read when
+// a reply first needs them and kept in `boundaries`, which drops what falls out
+// of the buffer; boundary 0 (the origin) must be there when sampling starts.
+
+#include <algorithm>
+#include <map>
+
+#include "communication/ResultRecords.h"
+
+namespace sim {
+
+// `totalAt(ns)` gives the object's totals at a moment, `minus(later, earlier)`
+// what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
+template <typename Sample, typename Counters, typename TotalAt, typename Minus, typename SampleOf>
+Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
+                                                              long long originNs, long long nowNs,
+                                                              long long intervalNs, long long bufferLength,
+                                                              TotalAt totalAt, Minus minus, SampleOf sampleOf) {
+    const long long closed = (nowNs - originNs) / intervalNs;
+    // bufferLength - 1 closed intervals and the running one; one boundary more
+    // for the oldest interval's start.
+    const long long first = std::max(0LL, closed - (bufferLength - 1));
+    boundaries.erase(boundaries.begin(), boundaries.lower_bound(first));
+    for (long long k = first; k <= closed; ++k) {
+        if (!boundaries.contains(k)) {
+            boundaries.emplace(k, totalAt(originNs + k * intervalNs));
+        }
+    }
+
+    Korbalux::Communication::CounterHistory<Sample> record;
+    record.refreshTimestamp = nowNs;
+    for (long long k = std::max(first + 1, 1LL); k <= closed; ++k) {
+        const long long at = originNs + k * intervalNs;
+        const Counters& total = boundaries.at(k);
+        record.interval.push_back(sampleOf(minus(total, boundaries.at(k - 1)), at));
+        record.cumulative.push_back(sampleOf(total, at));
+    }
+    const long long runningEnd = originNs + (closed + 1) * intervalNs;
+    const Counters total = totalAt(nowNs);
+    record.interval.push_back(sampleOf(minus(total, boundaries.at(closed)), runningEnd));
+    record.cumulative.push_back(sampleOf(total, runningEnd));
+    return record;
+}
+
+}  // namespace sim
