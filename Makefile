@@ -14,7 +14,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_TESTS=ON -DBURSTMILL_BENCH=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -22,7 +22,12 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo needs the library, the Python module, the simulator and the examples:
+# no test suites, benchmarks or fuzzers, and only the packages those need.
+demo:
+	@scripts/install-deps demo
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF >/dev/null
+	@scripts/build-quietly $(BUILD) $(JOBS) burstmill-sim _burstmill demo_examples
 	@scripts/run-demo $(BUILD)
 
 bench: deps
