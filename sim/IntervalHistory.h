@@ -10,6 +10,14 @@
 // Boundary k lies at origin + k * interval. Totals at boundaries are read when
 // a reply first needs them and kept in `boundaries`, which drops what falls out
 // of the buffer; boundary 0 (the origin) must be there when sampling starts.
+//
+// What a reply lists follows the real servers. A port history lists the whole
+// buffer at every read; its client places each sample by its timestamp. A
+// stream or frame history lists each closed interval once, starting with the
+// one that was running at the previous read: its client updates only its
+// newest sample in place and appends anything else, so an interval listed
+// again would be held twice. Such a sampler keeps `listedThrough`, the newest
+// closed interval listed so far (0 when sampling starts).
 
 #include <algorithm>
 #include <map>
@@ -20,11 +28,14 @@ namespace sim {
 
 // `totalAt(ns)` gives the object's totals at a moment, `minus(later, earlier)`
 // what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
+// `listedThrough`: null lists the whole buffer; otherwise only the intervals
+// closed after it, and it is advanced to the newest closed one.
 template <typename Sample, typename Counters, typename TotalAt, typename Minus, typename SampleOf>
 Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
                                                               long long originNs, long long nowNs,
                                                               long long intervalNs, long long bufferLength,
-                                                              TotalAt totalAt, Minus minus, SampleOf sampleOf) {
+                                                              TotalAt totalAt, Minus minus, SampleOf sampleOf,
+                                                              long long* listedThrough) {
     const long long closed = (nowNs - originNs) / intervalNs;
     // bufferLength - 1 closed intervals and the running one; one boundary more
     // for the oldest interval's start.
@@ -38,7 +49,12 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
 
     Korbalux::Communication::CounterHistory<Sample> record;
     record.refreshTimestamp = nowNs;
-    for (long long k = std::max(first + 1, 1LL); k <= closed; ++k) {
+    long long oldestListed = std::max(first + 1, 1LL);
+    if (listedThrough != nullptr) {
+        oldestListed = std::max(oldestListed, *listedThrough + 1);
+        *listedThrough = closed;
+    }
+    for (long long k = oldestListed; k <= closed; ++k) {
         const long long at = originNs + k * intervalNs;
         const Counters& total = boundaries.at(k);
         record.interval.push_back(sampleOf(minus(total, boundaries.at(k - 1)), at));

@@ -120,7 +120,8 @@ public:
         return SampleHistory<Port::Snapshot>(
             sampler.boundaries, sampler.originNs, now, interval, sampling.count,
             [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
-            [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); });
+            [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); },
+            nullptr);
     }
 
 private:

@@ -7,7 +7,7 @@
 // Sampling: every stream and frame has its own interval duration and buffer
 // length. Its history starts when its interval is set, or else when it is
 // first asked for, and again after its counters were cleared; the record is
-// built as sim/IntervalHistory.h describes.
+// built as sim/IntervalHistory.h describes, each closed interval listed once.
 
 #include <algorithm>
 #include <cstdint>
@@ -46,6 +46,15 @@ struct Sampler {
     long long originNs = 0;
     // Cumulative counters at boundary k (origin + k * interval); 0 is the origin.
     std::map<long long, TxCounters> boundaries;
+    // The newest closed interval a history reply has listed.
+    long long listedThrough = 0;
+
+    void startAt(long long nowNs, const TxCounters& total) {
+        started = true;
+        originNs = nowNs;
+        boundaries = {{0, total}};
+        listedThrough = 0;
+    }
 };
 
 template <typename Map>
@@ -110,14 +119,13 @@ public:
             sampler.started = false;
         }
         if (!sampler.started) {
-            sampler.started = true;
-            sampler.originNs = now;
-            sampler.boundaries = {{0, read_(context, id, now)}};
+            sampler.startAt(now, read_(context, id, now));
         }
         return SampleHistory<Map>(
             sampler.boundaries, sampler.originNs, now, interval, sampler.bufferLength,
             [&](long long atNs) { return read_(context, id, atNs); }, Minus,
-            [interval](const TxCounters& counters, long long atNs) { return CountersOf<Map>(counters, atNs, interval); });
+            [interval](const TxCounters& counters, long long atNs) { return CountersOf<Map>(counters, atNs, interval); },
+            &sampler.listedThrough);
     }
 
     void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs) {
@@ -129,9 +137,7 @@ public:
         // traffic still covers it.
         const long long now = context.state.clock().nowNs();
         sampler.intervalNs = intervalNs;
-        sampler.started = true;
-        sampler.originNs = now;
-        sampler.boundaries = {{0, read_(context, id, now)}};
+        sampler.startAt(now, read_(context, id, now));
     }
 
     void setBufferLength(CommandContext& context, const RemoteId& id, long long length) {

@@ -86,6 +86,30 @@ def test_history_intervals_add_up_to_the_cumulative_count(bm, link):
     assert samples[0] == intervals[0]
 
 
+@pytest.mark.parametrize("refresh", [
+    lambda bm, history: history.Refresh(),
+    lambda bm, history: bm.BM().ResultsRefresh([history]),
+], ids=["Refresh", "ResultsRefresh"])
+def test_a_history_refreshed_every_second_holds_each_interval_once(bm, link, refresh):
+    # 3000 frames at 1 ms from 0.5 ms on: three seconds of 1000 frames, then none.
+    history = link.receiver.ResultHistoryGet()
+    link.ctl.advance_clock(500000)
+    send(link, 3000, 1000000)
+    link.ctl.advance_clock(SECOND_NS - 500000)
+    per_second = [1000, 1000, 1000, 0, 0]
+    for seconds in range(1, 6):
+        refresh(bm, history)
+        intervals, cumulative = history.IntervalGet(), history.CumulativeGet()
+        counts = per_second[:seconds] + [0]
+        assert [sample.RxAllGet().PacketCountGet() for sample in intervals] == counts
+        assert [sample.RxAllGet().PacketCountGet() for sample in cumulative] == [
+            sum(counts[:k + 1]) for k in range(len(counts))]
+        times = [sample.TimestampGet() for sample in intervals]
+        assert [later - earlier for earlier, later in zip(times, times[1:])] == [SECOND_NS] * seconds
+        assert [sample.TimestampGet() for sample in cumulative] == times
+        link.ctl.advance_clock(SECOND_NS)
+
+
 # The snapshot's own Clear forgets locally; the port's ResultClear also resets
 # the server's counters, so the next refresh reads what arrived since.
 @pytest.mark.parametrize("clear, after_refresh", [

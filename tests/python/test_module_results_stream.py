@@ -130,6 +130,33 @@ def test_history_intervals_add_up_to_the_cumulative_count(bm, link, owner):
         history.IntervalGetByTime(oldest.TimestampGet() + 1)
 
 
+@pytest.mark.parametrize("refresh", [
+    lambda bm, history: history.Refresh(),
+    lambda bm, history: bm.BM().ResultsRefresh([history]),
+], ids=["Refresh", "ResultsRefresh"])
+@pytest.mark.parametrize("owner", [lambda stream: stream, lambda stream: stream.FrameGet()[0]],
+                         ids=["stream", "frame"])
+def test_a_history_refreshed_every_second_holds_each_interval_once(bm, link, owner, refresh):
+    # 3000 frames at 1 ms from 0.5 ms on: three seconds of 1000 frames, then none.
+    stream = stream_of(link, 3000, gap_ns=1000000)
+    history = owner(stream).ResultHistoryGet()
+    link.ctl.advance_clock(500000)
+    stream.Start()
+    link.ctl.advance_clock(SECOND_NS - 500000)
+    per_second = [1000, 1000, 1000, 0, 0]
+    for seconds in range(1, 6):
+        refresh(bm, history)
+        intervals, cumulative = history.IntervalGet(), history.CumulativeGet()
+        counts = per_second[:seconds] + [0]
+        assert [sample.PacketCountGet() for sample in intervals] == counts
+        assert [sample.PacketCountGet() for sample in cumulative] == [sum(counts[:k + 1]) for k in range(len(counts))]
+        times = [sample.TimestampGet() for sample in intervals]
+        assert [later - earlier for earlier, later in zip(times, times[1:])] == [SECOND_NS] * seconds
+        assert [sample.TimestampGet() for sample in cumulative] == times
+        link.ctl.advance_clock(SECOND_NS)
+    assert history.CumulativeLatestGet().PacketCountGet() == 3000
+
+
 @pytest.mark.parametrize("owner", [lambda stream: stream, lambda stream: stream.FrameGet()[0]],
                          ids=["stream", "frame"])
 def test_sampling_settings_reach_the_server(bm, link, owner):
