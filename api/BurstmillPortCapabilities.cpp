@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "api/BurstmillInterface.h"
@@ -31,33 +32,33 @@ struct ServerVersion {
     int minor = 0;
     int patch = 0;
 
-    bool AtLeast(int wantedMajor, int wantedMinor, int wantedPatch = 0) const
+    // A release threshold such as 2.20 holds for every patch of that release,
+    // 2.20.-1 included.
+    bool AtLeast(int wantedMajor, int wantedMinor) const
     {
-        if (major != wantedMajor) {
-            return major > wantedMajor;
-        }
-        if (minor != wantedMinor) {
-            return minor > wantedMinor;
-        }
-        return patch >= wantedPatch;
+        return std::tie(major, minor) >= std::tie(wantedMajor, wantedMinor);
+    }
+    bool AtLeast(int wantedMajor, int wantedMinor, int wantedPatch) const
+    {
+        return std::tie(major, minor, patch) >= std::tie(wantedMajor, wantedMinor, wantedPatch);
     }
 };
 
-// The leading decimal digits of a version part: "4-rc1" gives 4, so that a
-// release suffix does not hide the version. No digit, or a number beyond int,
-// gives nothing.
-std::optional<int> LeadingNumber(std::string_view part)
+// A version part that is a whole signed decimal number ("20", "-1"); anything
+// else ("4-rc1", "+1", " 4", "", a number beyond int) gives nothing.
+std::optional<int> WholeNumber(std::string_view part)
 {
     int value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value, 10);
-    if (error != std::errc() || end == part.data()) {
+    const char* const end = part.data() + part.size();
+    const auto [stop, error] = std::from_chars(part.data(), end, value, 10);
+    if (error != std::errc() || stop != end) {
         return std::nullopt;
     }
     return value;
 }
 
-// major.minor.patch; whatever follows the second '.' belongs to the patch part.
-// A text that cannot be read is logged and counts as 2.0.0, so that capability
+// major.minor.patch; whatever follows the second '.' is the patch part. A text
+// that cannot be read is logged and counts as 2.0.0, so that capability
 // queries still work against such a server.
 ServerVersion ParseServerVersion(const std::string& text)
 {
@@ -67,9 +68,9 @@ ServerVersion ParseServerVersion(const std::string& text)
     std::optional<int> major, minor, patch;
     if (secondDot != std::string::npos) {
         const std::string_view all(text);
-        major = LeadingNumber(all.substr(0, firstDot));
-        minor = LeadingNumber(all.substr(firstDot + 1, secondDot - firstDot - 1));
-        patch = LeadingNumber(all.substr(secondDot + 1));
+        major = WholeNumber(all.substr(0, firstDot));
+        minor = WholeNumber(all.substr(firstDot + 1, secondDot - firstDot - 1));
+        patch = WholeNumber(all.substr(secondDot + 1));
     }
     if (!major || !minor || !patch) {
         if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::WARNING)) {

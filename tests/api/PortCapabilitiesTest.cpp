@@ -128,10 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsRow{"FirstWithStop", "2.17.99", "2100", "trunk-1-1", 2, false, false, true, true},
         DefaultsRow{"OverTimeFrom220", "2.20.0", "2100", "trunk-1-1", 2, false, true, true, true},
         DefaultsRow{"NextMajor", "3.0.0", "2100", "trunk-1-1", 2, false, true, true, true},
-        // A release suffix or a fourth part does not hide the version.
-        DefaultsRow{"ReleaseSuffix", "2.21.4-rc1", "2100", "trunk-1-1", 2, false, true, true, true},
-        DefaultsRow{"FourParts", "2.17.99.3", "2100", "trunk-1-1", 2, false, false, true, true},
-        DefaultsRow{"SuffixedMinor", "2.9rc.0", "2100", "trunk-1-1", 2, false, false, true, false}),
+        DefaultsRow{"PreviousMajor", "1.99.99", "2100", "trunk-1-1", 1, false, false, false, false},
+        // The 2.3, 2.9 and 2.20 thresholds look at major and minor only; a
+        // patch number, negative ones included, decides only "Scenario.Stop".
+        DefaultsRow{"NegativePatchOf23", "2.3.-1", "9000", "nontrunk-1", 4, true, false, false, false},
+        DefaultsRow{"NegativePatchOf29", "2.9.-1", "2100", "trunk-1-1", 2, false, false, true, false},
+        DefaultsRow{"LastBefore29", "2.8.999", "2100", "trunk-1-1", 2, false, false, false, false},
+        DefaultsRow{"NegativePatchOf220", "2.20.-1", "2100", "trunk-1-1", 2, false, true, true, true},
+        DefaultsRow{"LastBefore220", "2.19.999", "2100", "trunk-1-1", 2, false, false, true, true},
+        DefaultsRow{"NegativePatchOf217", "2.17.-1", "2100", "trunk-1-1", 2, false, false, true, false},
+        DefaultsRow{"NegativePatchOf218", "2.18.-1", "2100", "trunk-1-1", 2, false, false, true, true},
+        DefaultsRow{"NegativeMinor", "2.-3.0", "9000", "nontrunk-1", 1, true, false, false, false}),
     [](const ::testing::TestParamInfo<DefaultsRow>& info) { return std::string(info.param.name); });
 
 struct UnreadableRow {
@@ -161,7 +168,14 @@ INSTANTIATE_TEST_SUITE_P(Versions, UnreadableVersionTest,
                          ::testing::Values(UnreadableRow{"OneDot", "2.21"}, UnreadableRow{"NoDigits", "2.x.0"},
                                            UnreadableRow{"EmptyPatch", "2.21."},
                                            UnreadableRow{"Overflow", "99999999999.21.0"},
-                                           UnreadableRow{"LeadingLineBreak", "\n2.21.0"}),
+                                           UnreadableRow{"LeadingLineBreak", "\n2.21.0"},
+                                           // Each part is a whole number or the text is unreadable.
+                                           UnreadableRow{"ReleaseSuffix", "2.21.4-rc1"},
+                                           UnreadableRow{"FourParts", "2.17.99.3"},
+                                           UnreadableRow{"SuffixedMinor", "2.9rc.0"},
+                                           UnreadableRow{"LoneMinus", "2.21.-"},
+                                           UnreadableRow{"PlusSign", "2.+21.0"},
+                                           UnreadableRow{"InnerBlank", "2. 21.0"}),
                          [](const ::testing::TestParamInfo<UnreadableRow>& info) {
                              return std::string(info.param.name);
                          });
