@@ -4,12 +4,15 @@
 // FrameResultHistory: the sampled counters of one server object.
 //
 // The server samples the object once per sampling interval and keeps a bounded
-// buffer of cumulative and interval samples, the running sample last. Every
-// refresh merges the buffer into two local lists (oldest first) that grow
+// buffer of cumulative and interval samples, the running sample last. A reply
+// lists each closed sample once: those closed since the previous reply (the
+// first of them the one that was running then), then the running one. Every
+// refresh merges the reply into two local lists (oldest first) that grow
 // until Clear or a change of the sampling interval empties them:
 //   - a received sample whose timestamp equals that of the last held sample of
 //     its list is the newer state of that sample and updates it in place;
-//   - any other received sample is appended.
+//   - any other received sample is appended (only the last held sample is
+//     compared, so a sample a server listed twice would be held twice).
 // Timestamps are compared only when both samples carry one: a sample without
 // a timestamp is appended as it came and never blocks later merges.
 //
