@@ -7,11 +7,15 @@
 // included (no -threads): the API is used from the interpreter's thread only.
 %module burstmill
 
+// Before the first container is seen: SWIG's unchecked iterator methods stay
+// out, containers.i publishes checked ones under their names.
+#define SWIG_NO_EXPORT_ITERATOR_METHODS
+
 %include <std_string.i>
-%include <std_vector.i>
 %include <stdint.i>
 
 %{
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -28,7 +32,9 @@
 %include "exceptions.i"
 
 // Every API call runs inside this handler: whatever the API throws becomes the
-// matching Python exception at the call, never a crash of the interpreter.
+// matching Python exception at the call, never a crash of the interpreter. The
+// containers and their iterators (SwigPyIterator) come after it, so that their
+// checks reach scripts the same way.
 %exception {
     try {
         $action
@@ -38,6 +44,7 @@
     }
 }
 
+%include "containers.i"
 %include "foundation.i"
 %include "values.i"
 %include "objects.i"

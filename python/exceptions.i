@@ -69,6 +69,18 @@ public:
 %{
 namespace bmpy {
 
+// A script's misuse of a list, a map or an iterator (an empty list's front(),
+// an iterator of another container, ...), raised as the Python error `type`.
+// Thrown by the module's own container code only, never by the API.
+class ContainerMisuse : public std::logic_error {
+public:
+    ContainerMisuse(PyObject* type, const std::string& text) : std::logic_error(text), type_(type) {}
+    PyObject* Type() const { return type_; }
+
+private:
+    PyObject* type_;
+};
+
 // Raises `error` as its Python class, the value owning a copy of the matched
 // class (so a private class arrives as its public base).
 template <typename T>
@@ -105,6 +117,8 @@ void SetPythonException()
     try {
         try {
             throw;
+        } catch (const ContainerMisuse& misuse) {
+            PyErr_SetString(misuse.Type(), misuse.what());
         }
         BURSTMILL_LADDER_STEP(BurstmillServerUnreachable)
         BURSTMILL_LADDER_STEP(HubsteadUnreachable)

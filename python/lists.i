@@ -1,13 +1,13 @@
-// The named list, map and pair types scripts may build and pass to the API.
+// The named lists of API objects, which scripts may build and pass to the API.
 //
 // A list of API objects is a Python list of the objects' checked handles,
 // refusing anything else: a C++ vector of the objects' addresses would hand a
 // destroyed object's address back to the API or to Python and crash, where a
 // handle raises ReferenceError. The API takes these lists (or any sequence of
 // handles) wherever it takes a vector of objects, and owns none of the objects.
-
-%include <std_map.i>
-%include <std_pair.i>
+// Besides Python's list methods they offer those of the module's other lists
+// (containers.i), checked the same way: erase and insert take an index or an
+// iterator of the list itself.
 
 %pythoncode %{
 class _ObjectList(list):
@@ -26,13 +26,42 @@ class _ObjectList(list):
                                                              type(item).__name__))
         return item
 
+    def _count(self, count, method):
+        if not isinstance(count, int):
+            raise TypeError("%s.%s takes an int count, not %s" % (type(self).__name__, method, type(count).__name__))
+        if count < 0:
+            raise OverflowError("%s.%s takes a count of 0 or more, not %d" % (type(self).__name__, method, count))
+        return count
+
+    def _index(self, position, past_end_allowed):
+        """The index `position` (an int, or an iterator of this list) stands at."""
+        if isinstance(position, SwigPyIterator):
+            return _ObjectListIndex(self, position, past_end_allowed)
+        return position
+
+    def _nonempty(self, method):
+        if not self:
+            raise IndexError("%s() of an empty %s" % (method, type(self).__name__))
+
     def append(self, item):
         super().append(self._checked(item))
 
     push_back = append
 
-    def insert(self, index, item):
-        super().insert(index, self._checked(item))
+    def insert(self, position, *item):
+        """insert(position, item) or insert(position, count, item); `position`
+        is an index (as for Python's list) or an iterator of this list. With an
+        iterator, returns an iterator at the inserted item."""
+        if len(item) == 2:
+            count, item = self._count(item[0], "insert"), self._checked(item[1])
+            index = self._index(position, True)
+            self[index:index] = [item] * count
+            return None
+        if len(item) != 1:
+            raise TypeError("insert takes a position and an item, or a position, a count and an item")
+        index = self._index(position, True)
+        super().insert(index, self._checked(item[0]))
+        return _ObjectListIterator(self, index, False) if isinstance(position, SwigPyIterator) else None
 
     def extend(self, items):
         super().extend(self._checked(item) for item in items)
@@ -50,15 +79,57 @@ class _ObjectList(list):
     def size(self):
         return len(self)
 
-    def erase(self, index):
-        del self[index]
+    def empty(self):
+        return not self
 
-    def resize(self, count):
+    def front(self):
+        self._nonempty("front")
+        return self[0]
+
+    def back(self):
+        self._nonempty("back")
+        return self[-1]
+
+    def pop_back(self):
+        self._nonempty("pop_back")
+        del self[-1]
+
+    def iterator(self):
+        return _ObjectListIterator(self, 0, False)
+
+    def begin(self):
+        return _ObjectListIterator(self, 0, False)
+
+    def end(self):
+        return _ObjectListIterator(self, len(self), False)
+
+    def rbegin(self):
+        return _ObjectListIterator(self, 0, True)
+
+    def rend(self):
+        return _ObjectListIterator(self, len(self), True)
+
+    def erase(self, position, last=None):
+        """erase(position) or erase(first, last); positions are indexes or
+        iterators of this list. With iterators, returns an iterator at the item
+        that followed the erased ones."""
+        if last is None:
+            index = self._index(position, False)
+            del self[index]
+        else:
+            index, end = self._index(position, True), self._index(last, True)
+            if index > end:
+                raise ValueError("the range to erase ends before it begins")
+            del self[index:end]
+        return _ObjectListIterator(self, index, False) if isinstance(position, SwigPyIterator) else None
+
+    def resize(self, count, item=None):
+        count = self._count(count, "resize")
         del self[count:]
-        super().extend([None] * (count - len(self)))
+        super().extend([self._checked(item)] * (count - len(self)))
 
     def reserve(self, count):
-        pass
+        self._count(count, "reserve")
 %}
 
 %define %object_list(NAME, ELEMENT)
@@ -87,14 +158,3 @@ class NAME(_ObjectList):
 %object_list(StreamList, Stream)
 %object_list(StreamResultList, StreamResultData)
 %object_list(UserList, User)
-
-%template(IntegerList) std::vector<int>;
-%template(UnsignedIntegerList) std::vector<unsigned int>;
-%template(Int64List) std::vector<long long>;
-%template(Buffer) std::vector<unsigned char>;
-%template(BufferList) std::vector<std::vector<unsigned char> >;
-%template(Stats) std::map<std::string, long long>;
-%template(StatsList) std::vector<std::map<std::string, long long> >;
-%template(StatsByTime) std::map<long long, std::map<std::string, long long> >;
-%template(Int64StringMap) std::map<long long, std::string>;
-%template(Int64Pair) std::pair<long long, long long>;

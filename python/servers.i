@@ -114,8 +114,6 @@ public:
 // Nanoseconds; the timeout ServerAdd uses when none is given.
 %constant long long Burstmill_DefaultTimeout = API::Burstmill_DefaultTimeout;
 
-%template(StringList) std::vector<std::string>;
-
 %inline %{
 // The root object; the usual first line of a script.
 API::Burstmill& BM() { return API::Burstmill::InstanceGet(); }
