@@ -25,6 +25,13 @@
 %include <std_map.i>
 %include <std_pair.i>
 
+// A list or map that the API returns by value reaches scripts as its named
+// type (a StringList, not a tuple), so that `.size()`, `.push_back()` and the
+// rest work on what a getter returned as on what a script built.
+%begin %{
+#define SWIG_PYTHON_EXTRA_NATIVE_CONTAINERS
+%}
+
 %fragment("bmpy_CheckedIterators", "header", fragment="SwigPyIterator", fragment="StdTraits") %{
 #include <iterator>
 #include <optional>

@@ -109,20 +109,42 @@ inline PyObject* ObjectToPython(API::AbstractObject* object, swig_type_info* cla
     return instance;
 }
 
+// A new, empty list of the named type for objects of `classType`'s Python class
+// (StreamList for Stream, ...; lists.i names it on each element class as
+// `_object_list`), or of Python's list where there is none.
+inline PyObject* NewObjectList(swig_type_info* classType)
+{
+    auto* data = classType ? static_cast<SwigPyClientData*>(classType->clientdata) : nullptr;
+    PyObject* listType = data && data->klass ? PyObject_GetAttrString(data->klass, "_object_list") : nullptr;
+    if (!listType) {
+        PyErr_Clear();
+        return PyList_New(0);
+    }
+    PyObject* list = PyObject_CallNoArgs(listType);
+    Py_DECREF(listType);
+    if (list && !PyList_Check(list)) {
+        Py_DECREF(list);
+        PyErr_SetString(PyExc_TypeError, "a list type of API objects is not a list");
+        return nullptr;
+    }
+    return list;
+}
+
 template <typename T>
 PyObject* ObjectsToPython(const std::vector<T*>& objects, swig_type_info* classType, swig_type_info* handleType)
 {
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(objects.size()));
+    PyObject* list = NewObjectList(classType);
     if (!list) {
         return nullptr;
     }
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        PyObject* item = ObjectToPython(objects[i], classType, handleType);
-        if (!item) {
+    for (T* object : objects) {
+        PyObject* item = ObjectToPython(object, classType, handleType);
+        const int failed = item ? PyList_Append(list, item) : -1;
+        Py_XDECREF(item);
+        if (failed) {
             Py_DECREF(list);
             return nullptr;
         }
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
     }
     return list;
 }

@@ -1,4 +1,6 @@
-// The named lists of API objects, which scripts may build and pass to the API.
+// The named lists of API objects: what the API's object-list getters return
+// (TxStreamGet gives a StreamList, UsersGet a UserList, ...) and what scripts
+// may build and pass to the API.
 //
 // A list of API objects is a Python list of the objects' checked handles,
 // refusing anything else: a C++ vector of the objects' addresses would hand a
@@ -136,6 +138,9 @@ class _ObjectList(list):
 %pythoncode %{
 class NAME(_ObjectList):
     _element = ELEMENT
+
+
+ELEMENT._object_list = NAME
 %}
 %enddef
 
