@@ -57,14 +57,12 @@ public:
 };
 }
 
-// The root object's and the connections' group and bulk operations on schedules.
+// The root object's group and bulk operations on schedules. Scripts start and
+// stop schedules in bulk through the root only, which groups them by server;
+// the connections' own SchedulesStart and SchedulesStop serve the root.
 %extend API::Burstmill {
     API::ScheduleGroup* ScheduleGroupCreate() { return $self->ScheduleGroupCreate(); }
     std::vector<API::ScheduleGroup*> ScheduleGroupGet() { return $self->ScheduleGroupGet(); }
-    void SchedulesStart(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStart(schedules); }
-    void SchedulesStop(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStop(schedules); }
-}
-%extend API::BurstmillServer {
     void SchedulesStart(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStart(schedules); }
     void SchedulesStop(const std::vector<API::Schedule*>& schedules) { $self->SchedulesStop(schedules); }
 }

@@ -58,9 +58,9 @@ public:
     BurstmillInterface* InterfaceGet() const;
 };
 
+// The host a script gave reaches it through ServiceInfoGet().ConnectionHostGet().
 class BurstmillServer : public AbstractObject {
 public:
-    const std::string& HostGet() const;
     BurstmillServerServiceInfo* ServiceInfoGet();
     long long TimestampGet() const;
     void PortsStart(const std::vector<BurstmillPort*>& ports);

@@ -29,7 +29,7 @@ def test_only_schedulable_objects_join_a_group(bm, server):
 def test_empty_bulk_calls_send_nothing_and_wrong_elements_are_refused(bm, server):
     bm.BM().ResultsRefresh([])
     bm.BM().SchedulesStart(bm.ScheduleList())
-    server.SchedulesStop([])
+    bm.BM().SchedulesStop([])
     with pytest.raises(TypeError):
         bm.BM().ResultsRefresh([server])
     with pytest.raises(TypeError):

@@ -10,7 +10,6 @@ def test_default_timeout_constant(bm):
 
 def test_connect_lists_the_simulators_interfaces(bm, server):
     assert server in bm.BM().ServerGet()
-    assert server.HostGet() == server.sim.host
     rows = [
         (physical.NameGet(), physical.TypeGet(), physical.LinkStatusGet(), physical.MacAddressGet(),
          [interface.NameGet() for interface in physical.BurstmillInterfaceGet()])

@@ -19,10 +19,9 @@ CLASSES = {
         "ScheduleGroupCreate", "ScheduleGroupGet", "SchedulesStart", "SchedulesStop", "ResultsRefresh",
     ],
     "BurstmillServer": [
-        "HostGet", "ServiceInfoGet", "TimestampGet", "PortsStart", "PortsStop", "PortsStartAll", "PortsStopAll",
+        "ServiceInfoGet", "TimestampGet", "PortsStart", "PortsStop", "PortsStartAll", "PortsStopAll",
         "PortGet", "ResultsRefreshAll", "Update", "PhysicalInterfacesGet", "PhysicalInterfacesGetByType",
-        "InterfaceNamesGet", "InterfaceGetByName", "UsersGet", "PortCreate", "PortDestroy", "SchedulesStart",
-        "SchedulesStop",
+        "InterfaceNamesGet", "InterfaceGetByName", "UsersGet", "PortCreate", "PortDestroy",
     ],
     "BurstmillServerServiceInfo": [
         "ConnectionHostGet", "ConnectionIPAddressGet", "ConnectionPortNumberGet", "ManagementIPAddressGet",
@@ -231,6 +230,7 @@ MODULE_FUNCTIONS = [
 NOT_PUBLISHED = [
     "AbstractAsyncResult", "AbstractMetaDataPrinter", "CountedInstance", "MetaData", "MetaDataPlainTextPrinter",
     "WithBackReference", "AbstractBurstmillServer", "GroupMemberKind",
+    "BurstmillServer_HostGet", "BurstmillServer_SchedulesStart", "BurstmillServer_SchedulesStop",
     "AbstractObject_Initialize", "AbstractObject_Finalize", "ScheduleGroup_Initialize", "ScheduleGroup_Finalize",
     "Schedule_Initialize", "Schedule_Finalize", "Capability_Finalize", "CapabilityValue_Initialize",
     "SchedulableObject_addSchedule", "SchedulableObject_createSchedule", "GroupSchedulableObject_GroupMemberKindGet",
