@@ -7,6 +7,9 @@
 // included (no -threads): the API is used from the interpreter's thread only.
 %module burstmill
 
+// Scripts see each function's overloads, argument names and types in help().
+%feature("autodoc", "1");
+
 // Before the first container is seen: SWIG's unchecked iterator methods stay
 // out, containers.i publishes checked ones under their names.
 #define SWIG_NO_EXPORT_ITERATOR_METHODS

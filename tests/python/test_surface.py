@@ -431,6 +431,27 @@ def test_maps_and_pair_behave_like_their_python_forms(bm):
     assert (pair.first, pair.second) == (-(2**63), 2**63 - 1)
 
 
+@pytest.mark.parametrize(
+    "function, signatures",
+    [
+        ("BurstmillServer.PortCreate", [
+            "PortCreate(BurstmillServer self, BurstmillInterface interface) -> BurstmillPort",
+            "PortCreate(BurstmillServer self, std::string const & interfaceName) -> BurstmillPort",
+            "PortCreate(BurstmillServer self, PhysicalInterface physicalInterface, int index) -> BurstmillPort",
+        ]),
+        ("Burstmill.ServerAdd", [
+            "ServerAdd(Burstmill self, std::string const & host, int port=9002, long long timeout=10000000000LL)"
+            " -> BurstmillServer",
+        ]),
+        ("VLANTag.IDSet", ["IDSet(VLANTag self, int id)", "Sets the VLAN ID"]),
+    ],
+)
+def test_help_shows_each_overload_with_argument_names_and_types(bm, function, signatures):
+    owner, name = function.split(".")
+    text = getattr(getattr(bm, owner), name).__doc__
+    assert [line for line in signatures if line not in text] == []
+
+
 def test_description_format_defaults_to_plain_text(bm):
     root = bm.BM()
     assert root.DescriptionGet() == root.DescriptionGet(bm.DescriptionFormat_PlainText)
