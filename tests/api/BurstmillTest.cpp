@@ -4,6 +4,7 @@
 
 #include <boost/asio.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "sim/CommandTable.h"
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
+#include "tests/Patience.h"
 
 // A result command of this test's own, served by the simulator with its batched
 // form: the record is the id it was asked for, so a test sees who got what.
@@ -209,7 +211,7 @@ TEST(BurstmillTest, AFailedDiscoveryIsTranslatedAndLeavesNoServer)
         EXPECT_EQ(error.GetServer(), sim.host());
     }
     EXPECT_EQ(root->ServerCount(), 0);
-    EXPECT_TRUE(sim.waitUntilClosed(sim.connectionIds().back(), std::chrono::seconds(20)));
+    EXPECT_TRUE(sim.waitUntilClosed(sim.connectionIds().back(), BurstmillTesting::kPatience));
 }
 
 TEST(BurstmillTest, ServerRemoveDropsOnlyThatConnectionAndKeepsTheOrder)
@@ -223,7 +225,7 @@ TEST(BurstmillTest, ServerRemoveDropsOnlyThatConnectionAndKeepsTheOrder)
 
     root->ServerRemove(*b);
     EXPECT_EQ(root->ServerGet(), (std::vector<BurstmillServer*>{a, c}));
-    EXPECT_TRUE(sim.waitUntilClosed(connections[1], std::chrono::seconds(20)));
+    EXPECT_TRUE(sim.waitUntilClosed(connections[1], BurstmillTesting::kPatience));
 
     root->ServerRemoveAll();
     EXPECT_EQ(root->ServerCount(), 0);
@@ -246,7 +248,7 @@ TEST(BurstmillTest, TeardownFinalisesServersInAddOrderBeforeScheduleGroups)
     // The destroys are sent without waiting for replies: read the journal only
     // once the simulator has seen both connections end.
     for (const std::uint64_t connection : connections) {
-        ASSERT_TRUE(sim.waitUntilClosed(connection, std::chrono::seconds(20)));
+        ASSERT_TRUE(sim.waitUntilClosed(connection, BurstmillTesting::kPatience));
     }
 
     const std::vector<sim::JournalEntry> destroys = Requests(sim, "Port.Destroy");
@@ -323,7 +325,8 @@ TEST(BurstmillTest, ResultsRefreshSendsEveryBatchBeforeWaitingForAnyReply)
     ChildObject<CounterResult> a2(new CounterResult(*a, 12));
     // Replies leave only once both batches are held: a refresh that waited for
     // the first reply before sending the second would get the time-out error.
-    sim.addFault(sim::Fault::Hold(kCountersBatch, 2, 20000000000LL).times(2));
+    sim.addFault(
+        sim::Fault::Hold(kCountersBatch, 2, std::chrono::nanoseconds(BurstmillTesting::kPatience).count()).times(2));
 
     root->ResultsRefresh({b1.Get(), a1.Get(), a2.Get()});
 

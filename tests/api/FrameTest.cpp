@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "api/FrameTagTx.h"
 #include "api/core/PrivateExceptions.h"
 #include "sim/Fault.h"
+#include "tests/Patience.h"
 
 namespace API::Testing {
 namespace {
@@ -77,7 +79,7 @@ TEST(FrameCreationTest, SwitchesStartAsTheServerReportsThem)
 TEST(FrameCreationTest, TheSwitchReadsLeaveBeforeTheFirstReplyIsAwaited)
 {
     FrameSetup setup;
-    constexpr long long kHoldLimitNs = 2'000'000'000;
+    constexpr long long kHoldLimitNs = std::chrono::nanoseconds(BurstmillTesting::kPatience).count();
     for (const char* command : {"Frame.GetL3AutoChecksumEnabled", "Frame.GetL3AutoLengthEnabled",
                                 "Frame.GetL4AutoChecksumEnabled", "Frame.GetL4AutoLengthEnabled"}) {
         setup.sim.addFault(sim::Fault::Hold(command, 4, kHoldLimitNs));

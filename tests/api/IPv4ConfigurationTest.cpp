@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "rpc/RecursiveAttribute.h"
 #include "sim/objects/IPv4Objects.h"
 #include "sim/objects/PortObject.h"
+#include "tests/Patience.h"
 
 namespace API::Testing {
 namespace {
@@ -388,7 +390,7 @@ TEST_F(IPv4ConfigurationTest, DestroyingThePortDropsPendingRepliesUnread)
     b->IpSet("10.0.0.2/24");
     // The replies are never released; a teardown that waited for one would take
     // the timeout and find it answered.
-    constexpr long long kHeldForNs = 30'000'000'000LL;
+    constexpr long long kHeldForNs = std::chrono::nanoseconds(BurstmillTesting::kPatience).count();
     server.addFault(sim::Fault::Hold("IPv4.ResolveIP", 0, kHeldForNs).times(sim::kUntilCleared));
     a->ResolveAsync("10.0.0.2");
     a->ProtocolArpAsync("10.0.0.2");

@@ -19,6 +19,7 @@
 #include "common/Logger.h"
 #include "rpc/Client.h"
 #include "sim/SimServer.h"
+#include "tests/Patience.h"
 
 namespace API::Testing {
 
@@ -28,7 +29,7 @@ class SimConnection : public AbstractObject, public proxy::Proxiable<SimConnecti
 public:
     explicit SimConnection(sim::SimServer& server)
         : AbstractObject(nullptr, "BurstmillServer"),
-          client(server.host(), server.port(), 5),
+          client(server.host(), server.port(), BurstmillTesting::kPatienceSeconds),
           discovery(*this, client),
           users(*this, client)
     {

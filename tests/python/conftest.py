@@ -83,8 +83,8 @@ def encode_tree():
 # The simulated server
 
 # Time the simulator may take to print its port, and to exit after SIGTERM.
-SIM_START_SECONDS = 20
-SIM_STOP_SECONDS = 20
+SIM_START_SECONDS = wireclient.PATIENCE_SECONDS
+SIM_STOP_SECONDS = wireclient.PATIENCE_SECONDS
 SIM_PORT_LINE = re.compile(rb"port (\d+)\r?\n")
 
 
@@ -164,7 +164,7 @@ class SimProcess:
         self._stderr.seek(0)
         return f"stdout: {bytes(self._stdout)!r} stderr: {self._stderr.read()!r}"
 
-    def connect(self, timeout=5.0):
+    def connect(self, timeout=wireclient.PATIENCE_SECONDS):
         """A new WireClient connection; closed at the end of the test."""
         client = wireclient.WireClient(self.host, self.port, timeout=timeout)
         self._clients.append(client)

@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from wireclient import List, String
+from wireclient import PATIENCE_SECONDS, List, String
 
 # Python class -> its direct base, as scripts catch them.
 HIERARCHY = [
@@ -194,5 +194,5 @@ def test_root_after_destroy_is_a_runtime_error_with_the_type_name(bm):
         "except RuntimeError as error:\n"
         "    print(error)\n"
     )
-    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=PATIENCE_SECONDS)
     assert result.stdout.strip() == "std::runtime_error: BM Instance already destroyed.", result.stderr

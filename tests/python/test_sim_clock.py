@@ -1,6 +1,8 @@
 """The simulator's manual clock moves only when a test moves it, and schedules
 fire by it."""
 
+import time
+
 import pytest
 
 import wireclient as wc
@@ -38,11 +40,15 @@ def test_the_clock_refuses_to_go_back(sim):
 
 def test_a_real_clock_cannot_be_advanced(start_sim):
     client = start_sim("--port", "0", "--test-control", "--clock", "real").connect()
+    # The server reads the system clock too: bracketed by this side's readings,
+    # its own stay inside them however slow the machine, unless it moved ahead.
+    started = time.time_ns()
     before = timestamp(client)
     with pytest.raises(wc.RemoteError) as refused:
         client.call("Sim.Clock.Advance", List(Int64(10**9)))
     assert refused.value.type_names == ("TechnicalError",)
-    assert before <= timestamp(client) < before + 10**9
+    after = timestamp(client)
+    assert started <= before <= after <= time.time_ns()
 
 
 def test_a_started_schedule_fires_exactly_when_the_clock_reaches_its_wait(sim):

@@ -125,11 +125,17 @@ def test_a_held_reply_past_its_time_limit_becomes_a_technical_error(sim):
 
 
 def test_a_delayed_reply_is_overtaken_but_its_command_has_run(sim):
-    sim.ctl.add_fault("Port.Create", "delay", [Int64(1_000_000_000)])
-    delayed = sim.client.send("Port.Create", List(Int64(3), String("alice")))
-    [port] = sim.ctl.ports()
-    assert not sim.client.received(delayed)
-    assert sim.client.reply(delayed).result() == port.id
+    # The first reply waits an hour, so that the calls after it overtake it however
+    # slow the machine; the second waits a moment and is collected.
+    sim.ctl.add_fault("Port.Create", "delay", [Int64(3600 * 10**9)])
+    sim.ctl.add_fault("Port.Create", "delay", [Int64(1_000_000)])
+    parked = sim.client.send("Port.Create", List(Int64(3), String("alice")))
+    delayed = sim.client.send("Port.Create", List(Int64(3), String("bob")))
+    alice, bob = sim.ctl.ports()
+    assert (alice.identity, bob.identity) == ("alice", "bob")
+    assert not sim.client.received(parked)
+    assert sim.client.reply(delayed).result() == bob.id
+    assert not sim.client.received(parked)
 
 
 def test_a_batch_records_fault_removes_or_repeats_trailing_records(sim):

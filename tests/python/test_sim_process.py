@@ -44,7 +44,7 @@ BAD_OPTIONS = [
 @pytest.mark.parametrize("name, arguments, culprit", BAD_OPTIONS, ids=[row[0] for row in BAD_OPTIONS])
 def test_bad_options_end_the_program_with_status_2_naming_the_culprit(sim_program, name, arguments, culprit):
     result = subprocess.run(
-        [str(sim_program), *arguments], stdin=subprocess.DEVNULL, capture_output=True, timeout=20
+        [str(sim_program), *arguments], stdin=subprocess.DEVNULL, capture_output=True, timeout=wc.PATIENCE_SECONDS
     )
     assert result.returncode == 2, result
     assert result.stdout == b"", "no port line for a program that does not serve"

@@ -251,9 +251,9 @@ class Peer:
 def connection():
     """A client and the server end of its socket."""
     with socket.create_server(("127.0.0.1", 0)) as listener:
-        client = wc.WireClient("127.0.0.1", listener.getsockname()[1], timeout=5)
+        client = wc.WireClient("127.0.0.1", listener.getsockname()[1])
         peer, _ = listener.accept()
-        peer.settimeout(5)
+        peer.settimeout(wc.PATIENCE_SECONDS)
         with peer, client:
             yield client, Peer(peer)
 

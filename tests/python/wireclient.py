@@ -53,6 +53,13 @@ RESULT_REMOTE_EXCEPTION = 101
 
 GET_COMMANDS = "RPC.Server.GetCommands"
 
+# How long a test waits for something a working peer does by itself (connect,
+# reply, close, a started program's first line) before calling it a hang. Load may
+# make a test slow but must never fail it, so this is far above what the heaviest
+# wait takes on a loaded machine; only a failing test reaches it. It stays below
+# the time CTest gives the whole suite (tests/python/CMakeLists.txt).
+PATIENCE_SECONDS = 300.0
+
 INT32_RANGE = (-(2**31), 2**31 - 1)
 INT64_RANGE = (-(2**63), 2**63 - 1)
 
@@ -452,7 +459,7 @@ class WireClient:
     several requests may be sent before any reply is read.
     """
 
-    def __init__(self, host, port, timeout=10.0):
+    def __init__(self, host, port, timeout=PATIENCE_SECONDS):
         self.host = host
         self.port = port
         self.timeout = timeout

@@ -16,6 +16,7 @@
 #include "communication/Exceptions.h"
 #include "rpc/MessageClient.h"
 #include "rpc/Server.h"
+#include "tests/Patience.h"
 #include "tests/rpc/ServerTestFixture.h"
 #include "tests/rpc/TranslatingMapper.h"
 
@@ -55,11 +56,11 @@ struct Missing {
 namespace Korbalux::RPC {
 namespace {
 
-using namespace std::chrono_literals;
 using MessageProtocol::MessageClient;
 namespace Cmd = Communication::ClientTest;
 
-constexpr auto kGenerous = 30s;
+using BurstmillTesting::kPatience;
+using BurstmillTesting::kPatienceSeconds;
 
 using Testing::Translated;
 using Testing::TranslateRpcErrors;
@@ -93,11 +94,11 @@ protected:
                                          [](ClientSession&, RecursiveAttribute, CommandCompletion) {});
           }) {}
 
-    std::unique_ptr<Client> connect() { return std::make_unique<Client>("127.0.0.1", running_.port, 5); }
+    std::unique_ptr<Client> connect() { return std::make_unique<Client>("127.0.0.1", running_.port, kPatienceSeconds); }
 
     bool waitForCount(int expected) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return countChanged_.wait_for(lock, kGenerous, [&] { return counted_ >= expected; });
+        return countChanged_.wait_for(lock, kPatience, [&] { return counted_ >= expected; });
     }
 
     void stopServer() { running_.server.stop(); }
@@ -141,7 +142,7 @@ TEST_F(ClientCallTest, AsynchronousCallsArePipelinedAndResolvedIndependently) {
         sums.push_back(client->do_send_async<Cmd::Add>(std::make_tuple(i, 1000LL)));
     }
     for (long long i = 99; i >= 0; --i) {
-        ASSERT_TRUE(sums[i].wait_for(kGenerous));
+        ASSERT_TRUE(sums[i].wait_for(kPatience));
         EXPECT_EQ(sums[i].get(), i + 1000);
     }
 }
@@ -232,7 +233,7 @@ TEST_F(ClientCallTest, FireAndForgetDeliversAndNeverThrows) {
 
     Future<void> waiting = client->do_send_async<Cmd::Hold>(std::tuple<>());
     stopServer();
-    ASSERT_TRUE(waiting.wait_for(kGenerous));  // the loss is known from here on
+    ASSERT_TRUE(waiting.wait_for(kPatience));  // the loss is known from here on
     client->send_no_return<Cmd::Count>(4);
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::Fail>(); }), "ConnectionError");
 }
@@ -243,7 +244,7 @@ TEST_F(ClientCallTest, LostConnectionFailsTheWaitingCallAndEveryLaterCallAtOnce)
     Future<void> waiting = client->do_send_async<Cmd::Hold>(std::tuple<>());
     stopServer();
 
-    ASSERT_TRUE(waiting.wait_for(kGenerous));
+    ASSERT_TRUE(waiting.wait_for(kPatience));
     EXPECT_THROW(waiting.get(), MessageClient::ConnectionError);
 
     Future<std::string> later = client->do_send_async<Cmd::Echo>(std::make_tuple(std::string("x")));
@@ -259,7 +260,7 @@ TEST_F(ClientCallTest, PersistentCallbackReceivesTheReplyFrames) {
             received.set_value(DecodeReply<std::string>(reply.get(), Client::DefaultExceptionMapper));
         });
     std::future<std::string> value = received.get_future();
-    ASSERT_EQ(value.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(value.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(value.get(), "kept");
     client->removePersistentCallback(id);
     EXPECT_EQ(client->send<Cmd::Echo>("after removal"), "after removal");

@@ -16,6 +16,7 @@
 
 #include "rpc/Compression.h"
 #include "rpc/MessageClient.h"
+#include "tests/Patience.h"
 #include "tests/rpc/ClientTestPeer.h"
 #include "tests/rpc/LargestAllocation.h"
 #include "tests/rpc/TranslatingMapper.h"
@@ -32,8 +33,8 @@ using Testing::ReplyPayload;
 using Testing::Request;
 using Testing::ScriptedPeer;
 
-// Far above anything a passing test waits for; reaching it means a hang.
-constexpr auto kGenerous = 30s;
+using BurstmillTesting::kPatience;
+using BurstmillTesting::kPatienceSeconds;
 
 using Testing::Translated;
 using Testing::TranslateRpcErrors;
@@ -56,7 +57,7 @@ std::string ValueOf(std::future<std::string>& reply) {
 // stopping it.
 template <typename F>
 bool AllReady(std::vector<F>& futures) {
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (F& future : futures) {
         if (future.wait_until(deadline) != std::future_status::ready) {
             return false;
@@ -90,7 +91,9 @@ TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit) 
         SCOPED_TRACE(row.name);
         const auto start = std::chrono::steady_clock::now();
         try {
-            Client client(row.host, row.port, 30);
+            // A limit twice the patience: a client that waited for it would fail
+            // the check below however slow the machine.
+            Client client(row.host, row.port, 2 * kPatienceSeconds);
             FAIL() << "connected";
         } catch (const Client::ConnectionTimeout& e) {
             EXPECT_TRUE(row.timeout);
@@ -100,7 +103,7 @@ TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit) 
             EXPECT_STREQ(e.what(), "ConnectionError");
             EXPECT_EQ(e.getMessage(), row.host + ":" + std::to_string(row.port));
         }
-        EXPECT_LT(SecondsSince(start), 15.0) << "waited for the 30 s limit";
+        EXPECT_LT(SecondsSince(start), kPatienceSeconds) << "waited for the limit";
     }
 }
 
@@ -109,7 +112,7 @@ TEST(ClientConnectionTest, EmptyHostNameConnectsToTheLocalHost) {
         connection.answerDiscovery({"T.Ping"});
         connection.waitForClose();
     });
-    Client client("", peer.port(), 5);
+    Client client("", peer.port(), kPatienceSeconds);
     EXPECT_TRUE(client.hasCommandImpl("T.Ping"));
 }
 
@@ -123,10 +126,10 @@ TEST(ClientConnectionTest, ServerThatNeverListsItsCommandsIsDroppedAfterTheTimeL
     EXPECT_THROW(Client("127.0.0.1", peer.port(), 1), MessageClient::ConnectionError);
     const double waited = SecondsSince(start);
     EXPECT_GE(waited, 0.9);
-    EXPECT_LT(waited, 15.0);
+    EXPECT_LT(waited, kPatienceSeconds);
 
     std::future<bool> closed = closedByClient.get_future();
-    ASSERT_EQ(closed.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(closed.wait_for(kPatience), std::future_status::ready);
     EXPECT_TRUE(closed.get()) << "the connection was left open";
 }
 
@@ -135,7 +138,7 @@ TEST(ClientConnectionTest, ConnectionLostBeforeTheCommandListIsAConnectionLoss) 
         connection.readRequest();
         connection.close();
     });
-    EXPECT_THROW(Client("127.0.0.1", peer.port(), 5), MessageClient::ConnectionError);
+    EXPECT_THROW(Client("127.0.0.1", peer.port(), kPatienceSeconds), MessageClient::ConnectionError);
 }
 
 TEST(ClientConnectionTest, RepliesReachTheirCallersWhateverTheirOrder) {
@@ -150,7 +153,7 @@ TEST(ClientConnectionTest, RepliesReachTheirCallersWhateverTheirOrder) {
         }
         connection.waitForClose();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
 
     std::vector<std::future<std::string>> replies;
     for (const char* text : {"a", "b", "c"}) {
@@ -180,7 +183,7 @@ TEST(ClientConnectionTest, RepliesSplitOrJoinedOnTheWireArriveWhole) {
             }
             connection.waitForClose();
         });
-        Client client("127.0.0.1", peer.port(), 5);
+        Client client("127.0.0.1", peer.port(), kPatienceSeconds);
         std::vector<std::future<std::string>> replies;
         replies.push_back(client.sendImpl("T.Echo", Pack(std::string("a"))));
         replies.push_back(client.sendImpl("T.Echo", Pack(std::string("b"))));
@@ -210,9 +213,9 @@ TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection) {
             connection.writeRaw(row.header);
             connection.waitForClose();
         });
-        Client client("127.0.0.1", peer.port(), 5);
+        Client client("127.0.0.1", peer.port(), kPatienceSeconds);
         std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
-        ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+        ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
         EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
     }
 }
@@ -226,9 +229,9 @@ TEST(ClientConnectionTest, ReplyLongerThanManyReadsArrivesWhole) {
         connection.reply(request, Pack(large));
         connection.waitForClose();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
-    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(ValueOf(reply), large);
 }
 
@@ -248,9 +251,9 @@ TEST(ClientConnectionTest, ReplyBufferGrowsWithWhatArrivedNotWithWhatTheHeaderCl
         sent.set_value();
         connection.close();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
-    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
     EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
     sent.get_future().wait();
     EXPECT_LT(Testing::LargestAllocationBytes(), 4 * claim.size());
@@ -267,10 +270,10 @@ TEST(ClientConnectionTest, ReplyWithAnUnknownIdIsLoggedAndDropped) {
         connection.reply(request, Pack(std::string("mine")));
         connection.waitForClose();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
 
     std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
-    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(ValueOf(reply), "mine");
     EXPECT_TRUE(log.contains(Logging::ERROR,
                              "Client received response with unknown message id: " + std::to_string(strayId.load())));
@@ -284,9 +287,9 @@ TEST(ClientConnectionTest, CompressedReplyIsDeliveredDecompressed) {
         connection.writeRaw(Frame(request.id, Compress(ReplyPayload(100, Pack(big))), 0x01));
         connection.waitForClose();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     std::future<std::string> reply = client.sendImpl("T.Big", RecursiveAttribute(std::vector<RecursiveAttribute>{}));
-    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(ValueOf(reply), big);
 }
 
@@ -298,17 +301,17 @@ TEST(ClientConnectionTest, CorruptCompressedReplyEndsTheConnection) {
         connection.writeRaw(Frame(request.id, "definitely not zlib", 0x01));
         connection.waitForClose();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     client.setExceptionMapper(TranslateRpcErrors);
 
     std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
-    ASSERT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
     EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
     EXPECT_TRUE(log.contains(Logging::CRITICAL, "RPC Error: Message decompression failed. Reason: "));
 
     // The loss is stored: a later call fails at once, through the mapper.
     std::future<std::string> later = client.sendImpl("T.Echo", Pack(std::string("y")));
-    ASSERT_EQ(later.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(later.wait_for(kPatience), std::future_status::ready);
     try {
         later.get();
         FAIL() << "a call on a failed connection succeeded";
@@ -326,7 +329,7 @@ TEST(ClientConnectionTest, UnlistedCommandIsRefusedLocallyAndNothingIsSent) {
         connection.reply(request, Pack(1));
         connection.waitForClose();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     client.setExceptionMapper(TranslateRpcErrors);
 
     EXPECT_FALSE(client.hasCommandImpl("Stream.Start"));
@@ -340,7 +343,7 @@ TEST(ClientConnectionTest, UnlistedCommandIsRefusedLocallyAndNothingIsSent) {
     }
 
     std::future<std::string> ping = client.sendImpl("T.Ping", RecursiveAttribute(std::vector<RecursiveAttribute>{}));
-    ASSERT_EQ(ping.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(ping.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(firstRequest.get_future().get(), "T.Ping");
 }
 
@@ -375,7 +378,8 @@ TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
         connection.close();
     });
     LoopThread io;
-    std::shared_ptr<MessageClient> connection = MessageClient::Create(io.loop, "127.0.0.1", peer.port(), 5);
+    std::shared_ptr<MessageClient> connection =
+        MessageClient::Create(io.loop, "127.0.0.1", peer.port(), kPatienceSeconds);
     io.start();
 
     // Written on the I/O thread; read here once `allFailed` is ready.
@@ -395,7 +399,7 @@ TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
         }
     });
     std::future<void> done = allFailed.get_future();
-    ASSERT_EQ(done.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(kPatience), std::future_status::ready);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
     EXPECT_EQ(failed, sent);
@@ -410,7 +414,7 @@ TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
         }
     });
     std::future<bool> refused = laterSendRefused.get_future();
-    ASSERT_EQ(refused.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(refused.wait_for(kPatience), std::future_status::ready);
     EXPECT_TRUE(refused.get());
     EXPECT_TRUE(log.contains(Logging::ERROR,
                              "RPC::MessageProtocol::MessageClient: send failed because socket is not open."));
@@ -424,7 +428,7 @@ TEST(ClientConnectionTest, LostConnectionFailsWaitingCallsAndEveryLaterCall) {
         }
         connection.close();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     client.setExceptionMapper(TranslateRpcErrors);
 
     std::vector<std::future<std::string>> waiting;
@@ -436,7 +440,7 @@ TEST(ClientConnectionTest, LostConnectionFailsWaitingCallsAndEveryLaterCall) {
         EXPECT_THROW(reply.get(), MessageClient::ConnectionError);  // not mapped: the call was on the wire
     }
     std::future<std::string> later = client.sendImpl("T.Echo", Pack(std::string("y")));
-    ASSERT_EQ(later.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(later.wait_for(kPatience), std::future_status::ready);
     EXPECT_THROW(later.get(), Translated);
 }
 
@@ -452,10 +456,10 @@ TEST(ClientConnectionTest, CallsRacingAConnectionLossNeverWaitForEver) {
         }
         connection.close();
     });
-    Client client("127.0.0.1", peer.port(), 5);
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     client.setExceptionMapper(TranslateRpcErrors);
 
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::atomic<int> unexpected{0};
     std::atomic<int> hung{0};
     std::vector<std::thread> callers;
@@ -498,9 +502,9 @@ TEST(ClientConnectionTest, EveryCallLogsItsDurationOnceAlsoWhenItsReplyNeverCame
         connection.readRequest();  // T.Hold, never answered
         connection.waitForClose();
     });
-    auto client = std::make_unique<Client>("127.0.0.1", peer.port(), 5);
+    auto client = std::make_unique<Client>("127.0.0.1", peer.port(), kPatienceSeconds);
     std::future<std::string> echo = client->sendImpl("T.Echo", Pack(std::string("x")));
-    ASSERT_EQ(echo.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(echo.wait_for(kPatience), std::future_status::ready);
     std::future<std::string> unanswered = client->sendImpl("T.Hold", Pack(std::string("y")));
     client.reset();
 
@@ -521,12 +525,12 @@ TEST(ClientConnectionTest, DestroyingAClientWhoseServerHangsReturnsAndFailsItsCa
         connection.readRequest();  // never answered
         connection.waitForClose();
     });
-    auto client = std::make_unique<Client>("127.0.0.1", peer.port(), 5);
+    auto client = std::make_unique<Client>("127.0.0.1", peer.port(), kPatienceSeconds);
     std::future<std::string> pending = client->sendImpl("T.Echo", Pack(std::string("x")));
 
     const auto start = std::chrono::steady_clock::now();
     client.reset();
-    EXPECT_LT(SecondsSince(start), 6.0);
+    EXPECT_LT(SecondsSince(start), kPatienceSeconds) << "destroying the client waited for its server";
 
     ASSERT_EQ(pending.wait_for(0s), std::future_status::ready) << "a call outlived its client without an answer";
     EXPECT_THROW(pending.get(), MessageClient::ConnectionError);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "rpc/Client.h"
+#include "tests/Patience.h"
 #include "tests/rpc/ClientTestPeer.h"
 
 namespace Korbalux::Communication::ClientObjectTest {
@@ -36,7 +37,8 @@ namespace Cmd = Communication::ClientObjectTest;
 // hands it out through getClient(), const as the real ones do.
 class ServerConnectionStandIn {
 public:
-    explicit ServerConnectionStandIn(std::uint16_t port) : client_("127.0.0.1", port, 5) {}
+    explicit ServerConnectionStandIn(std::uint16_t port)
+        : client_("127.0.0.1", port, BurstmillTesting::kPatienceSeconds) {}
     Client& getClient() const { return client_; }
 
 private:

@@ -397,7 +397,7 @@ TEST(ServerDispatch, ProjectClientDiscoversCallsAndReceivesMappedErrors) {
             throw Communication::BadIPv4Address();
         });
     });
-    Client client("127.0.0.1", running.port, 5);
+    Client client("127.0.0.1", running.port, kPatienceSeconds);
     EXPECT_TRUE(client.hasCommandImpl("ServerTestCommands.Add"));
     EXPECT_FALSE(client.hasCommandImpl("ServerTestCommands.Ping"));
     EXPECT_EQ(client.send<Commands::Add>(20, 22), 42);

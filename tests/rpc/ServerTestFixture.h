@@ -31,11 +31,12 @@
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/Serialization.h"
 #include "rpc/Server.h"
+#include "tests/Patience.h"
 
 namespace Korbalux::RPC::ServerTesting {
 
-// Long enough for a loaded machine; only reached when a test is about to fail.
-inline constexpr std::chrono::seconds kPatience{20};
+using BurstmillTesting::kPatience;
+using BurstmillTesting::kPatienceSeconds;
 
 // A server on its own loop thread, on a port the system picked. Commands are
 // registered by `setup` before the loop starts.

@@ -121,7 +121,7 @@ TEST(MainTest, TheProgramPrintsItsPortServesAndExitsCleanlyOnSigterm) {
     EXPECT_NE(PortOf(program.readLine(), "probe-port"), 0);
 
     {
-        Client client("127.0.0.1", port, 5);
+        Client client("127.0.0.1", port, BurstmillTesting::kPatienceSeconds);
         EXPECT_TRUE(client.hasCommandImpl("Sim.Clock.Advance"));
         EXPECT_EQ(Call<long long>(client, "Server.GetCurrentTimestamp"), kManualClockStartNs);
     }
@@ -134,7 +134,7 @@ TEST(MainTest, SigintStopsTheProgramWhileAClientIsConnected) {
     Program program({"--port", "0"});
     const std::uint16_t port = PortOf(program.readLine(), "port");
     ASSERT_NE(port, 0);
-    Client client("127.0.0.1", port, 5);
+    Client client("127.0.0.1", port, BurstmillTesting::kPatienceSeconds);
 
     program.signal(SIGINT);
     EXPECT_EQ(program.wait(), 0);

@@ -209,7 +209,7 @@ TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscov
     boost::asio::ip::tcp::socket probe(io);
     EXPECT_NO_THROW(probe.connect({boost::asio::ip::make_address(server.host()), *server.probePort()}));
 
-    Client hubstead(server.host(), *server.hubsteadPort(), 5);
+    Client hubstead(server.host(), *server.hubsteadPort(), BurstmillTesting::kPatienceSeconds);
     EXPECT_TRUE(hubstead.hasCommandImpl("RPC.Server.GetCommands"));
     EXPECT_FALSE(hubstead.hasCommandImpl("Server.GetInterfaces"));
 }

@@ -20,6 +20,7 @@
 #include "rpc/Exception.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
+#include "tests/Patience.h"
 
 namespace sim::testing {
 
@@ -27,11 +28,11 @@ using Korbalux::RPC::Client;
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
 
-// Far above anything a passing test waits for; reaching it means a hang.
-inline constexpr std::chrono::seconds kGenerous{30};
+// The tests' one wait for a hang (tests/Patience.h), under this folder's name.
+inline constexpr std::chrono::seconds kGenerous = BurstmillTesting::kPatience;
 
 inline std::unique_ptr<Client> Connect(SimServer& server) {
-    return std::make_unique<Client>(server.host(), server.port(), 5);
+    return std::make_unique<Client>(server.host(), server.port(), BurstmillTesting::kPatienceSeconds);
 }
 
 // The argument LIST of a request, as the client's sending templates build it.

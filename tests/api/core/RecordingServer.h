@@ -32,14 +32,14 @@
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
 #include "rpc/Server.h"
+#include "tests/Patience.h"
 
 namespace API::Testing {
 
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
 
-// Long enough for a loaded machine; reached only by a test that is failing.
-inline constexpr std::chrono::seconds kPatience{20};
+using BurstmillTesting::kPatience;
 
 struct RecordedRequest {
     std::string command;
@@ -238,7 +238,8 @@ public:
 class TestTrafficServer : public AbstractObject, public AbstractBurstmillServer, public proxy::Proxiable<TestTrafficServer> {
 public:
     TestTrafficServer(AbstractObject& root, std::uint16_t port)
-        : AbstractObject(root, "BurstmillServer"), client_(std::make_unique<Korbalux::RPC::Client>("127.0.0.1", port, 5))
+        : AbstractObject(root, "BurstmillServer"),
+          client_(std::make_unique<Korbalux::RPC::Client>("127.0.0.1", port, BurstmillTesting::kPatienceSeconds))
     {
     }
     bool Initialize() override { return AbstractObject::Initialize(); }
