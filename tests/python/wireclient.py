@@ -57,7 +57,7 @@ GET_COMMANDS = "RPC.Server.GetCommands"
 # reply, close, a started program's first line) before calling it a hang. Load may
 # make a test slow but must never fail it, so this is far above what the heaviest
 # wait takes on a loaded machine; only a failing test reaches it. It stays below
-# the time CTest gives the whole suite (tests/python/CMakeLists.txt).
+# the time CTest gives the whole suite (BURSTMILL_TEST_TIMEOUT_SECONDS, tests/CMakeLists.txt).
 PATIENCE_SECONDS = 300.0
 
 INT32_RANGE = (-(2**31), 2**31 - 1)

@@ -351,7 +351,9 @@ TEST(ServerDispatch, AnswerTooLongToFrameIsReplacedByTechnicalError) {
         });
         server.registerCommandImpl("Chosen code", Throwing([huge] { throw ResultCodeReply(102, Pack(*huge)); }));
     });
-    RawClient client(running.port);
+    // Each answer costs the server a zlib pass over 100 MiB, minutes on a loaded
+    // machine: the reads wait for the answer itself, and only CTest's limit ends a hang.
+    RawClient client(running.port, RawClient::kNoReceiveLimit);
     std::uint32_t id = 0;
     for (const char* name : {"Result", "Chosen code"}) {
         SCOPED_TRACE(name);

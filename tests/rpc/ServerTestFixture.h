@@ -89,16 +89,18 @@ inline std::string Frame(std::uint32_t id, std::string payload) {
 inline RecursiveAttribute NoArguments() { return RecursiveAttribute(std::vector<RecursiveAttribute>{}); }
 
 // A blocking TCP client that reads and writes raw frames. Reads give up after
-// kPatience, so that a missing reply fails the test instead of hanging it.
+// kPatience, so that a missing reply fails the test instead of hanging it; a test
+// whose replies are slow by design waits without a limit of its own instead.
 class RawClient {
 public:
-    explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    static constexpr std::chrono::seconds kNoReceiveLimit{0};
+
+    explicit RawClient(std::uint16_t port, std::chrono::seconds receiveLimit = kPatience)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         if (fd_ < 0) {
             throw std::runtime_error("socket");
         }
-        timeval timeout{};
-        timeout.tv_sec = kPatience.count();
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        limitReceives(receiveLimit);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -112,11 +114,7 @@ public:
         int fd;
     };
     // Takes over a connected descriptor.
-    explicit RawClient(Descriptor connected) : fd_(connected.fd) {
-        timeval timeout{};
-        timeout.tv_sec = kPatience.count();
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
+    explicit RawClient(Descriptor connected) : fd_(connected.fd) { limitReceives(kPatience); }
     ~RawClient() { close(); }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
@@ -177,6 +175,13 @@ public:
     }
 
 private:
+    // A receive time-out of zero never expires.
+    void limitReceives(std::chrono::seconds limit) {
+        timeval timeout{};
+        timeout.tv_sec = limit.count();
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+
     std::string readExactly(std::size_t size) {
         std::string bytes(size, '\0');
         std::size_t got = 0;
