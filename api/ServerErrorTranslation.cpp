@@ -62,6 +62,12 @@ const std::string& ConnectionErrorKey()
     return key;
 }
 
+const std::string& MalformedReplyKey()
+{
+    static const std::string key = Korbalux::RPC::ClientErrors::MalformedReply("", "").getTypeNames().back();
+    return key;
+}
+
 } // namespace
 
 ServerErrorTranslation::ServerErrorTranslation(std::string host, Peer peer) : host_(std::move(host)), peer_(peer) {}
@@ -76,6 +82,10 @@ void ServerErrorTranslation::Rethrow(const Korbalux::RPC::Exception& error) cons
                 Throw<HubsteadUnreachable>(error.getMessage(), host_);
             }
             Throw<BurstmillServerUnreachable>(error.getMessage(), host_);
+        }
+        if (*name == MalformedReplyKey()) {
+            // The message names the command and the fault; the caller did nothing wrong.
+            Throw<TechnicalError>(error.getMessage(), host_);
         }
         if (const auto entry = table.find(*name); entry != table.end()) {
             entry->second(error.getMessage(), host_);

@@ -6,9 +6,11 @@
 //
 // A remote error carries its class chain as names, base first. The names are
 // tried from the most derived to the base against one table holding every
-// server error class (same name on both sides) plus "ConnectionError" (the
-// client's own error for a request on a dead connection), which becomes
-// BurstmillServerUnreachable or HubsteadUnreachable. A class the table lacks
+// server error class (same name on both sides) plus two errors of the client's
+// own: "ConnectionError" (a request on a dead connection), which becomes
+// BurstmillServerUnreachable or HubsteadUnreachable, and "MalformedReply" (a
+// reply that cannot be decoded, a bad result code among them), which becomes
+// TechnicalError naming the command and the fault. A class the table lacks
 // thus becomes its nearest known base; an error none of whose names is known,
 // or that carries no name at all, becomes TechnicalError "<name> (<message>)"
 // after a WARNING log line. Every translated error carries the connection's host

@@ -20,8 +20,9 @@
 // a schedule-group member leaves the group when it is destroyed.
 //
 // Errors: awaited commands raise the server's error as the connection
-// translates it, Korbalux::RPC::Client::BadResultCode for an unexpected result
-// code, or the connection's error; the stream's state is then unchanged.
+// translates it (a reply that cannot be decoded, an unexpected result code
+// among them, as TechnicalError), or the connection's error; the stream's
+// state is then unchanged.
 // Threads: the interpreter's thread only; no lock.
 
 #include <memory>

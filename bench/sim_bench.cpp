@@ -40,7 +40,8 @@ void Drive(const Client& client, int count) {
             ++sent;
             continue;
         }
-        last = Korbalux::RPC::DecodeReply<long long>(inFlight.front().get(), &Client::DefaultExceptionMapper);
+        last = Korbalux::RPC::DecodeReply<long long>("Server.GetCurrentTimestamp", inFlight.front().get(),
+                                                     &Client::DefaultExceptionMapper);
         inFlight.pop_front();
     }
     benchmark::DoNotOptimize(last);

@@ -274,7 +274,8 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
         // the same loss as one that happens while the reply is awaited.
         throw MessageClient::ConnectionError(host, port);
     }
-    std::vector<std::string> names = DecodeReply<std::vector<std::string>>(payload, mapper);
+    std::vector<std::string> names =
+        DecodeReply<std::vector<std::string>>(GetTypeName(Identity<Detail::GetCommands>{}), payload, mapper);
     impl_->commands.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
 }
 

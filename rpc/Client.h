@@ -107,9 +107,10 @@ public:
     // future, translated by the mapper in force now.
     std::future<std::string> sendImpl(const std::string& name, const RecursiveAttribute& arguments) const;
 
-    // Decodes a reply payload with the mapper in force now (see DecodeReply).
+    // Decodes the reply payload of `command` with the mapper in force now (see
+    // DecodeReply in rpc/ReplyDecoding.h).
     template <typename T>
-    T deserialize_maybe_result(const std::string& payload) const;
+    T deserialize_maybe_result(const std::string& command, const std::string& payload) const;
 
     // Must be called while an exception is handled: runs the mapper in force,
     // then rethrows the current exception if the mapper returned. An empty mapper
@@ -181,40 +182,7 @@ std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& r
 
 }  // namespace Detail
 
-// Decodes a reply payload:
-//   code 100  the value read as T (nothing for void); a RangedValue outside its
-//             range throws Communication::InvalidConfig (not mapped);
-//   code 101  the remote exception, thrown through `mapper`;
-//   other     Client::BadResultCode (not mapped).
-// Undecodable payloads and trees throw the decoding errors (not mapped).
-template <typename T>
-T DecodeReply(const std::string& payload, const ExceptionMapper& mapper) {
-    auto [code, value] = Detail::SplitReply(Deserialize(payload));
-    if (code == Client::kResultSuccess) {
-        if constexpr (std::is_void_v<T>) {
-            return;
-        } else {
-            T result{};
-            Unpack(value, result);
-            return result;
-        }
-    }
-    if (code == Client::kResultRemoteException) {
-        Exception error = Extract<Exception>(value);
-        try {
-            throw error;
-        } catch (...) {
-            Detail::RethrowMapped(mapper);
-        }
-    }
-    throw Client::BadResultCode(code);
-}
-
-template <typename T>
-T Client::deserialize_maybe_result(const std::string& payload) const {
-    return DecodeReply<T>(payload, currentMapper());
-}
-
 }  // namespace Korbalux::RPC
 
+#include "rpc/ReplyDecoding.h"
 #include "rpc/Send.h"

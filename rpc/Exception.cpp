@@ -52,7 +52,13 @@ ConnectionTimeout::ConnectionTimeout(const std::string& host, int port) : Connec
     addTypeName("ConnectionTimeout");
 }
 
-BadResultCode::BadResultCode(int code) : Exception(std::to_string(static_cast<std::uint32_t>(code))) {
+MalformedReply::MalformedReply(const std::string& command, const std::string& problem)
+    : Exception("Malformed reply to " + command + ": " + problem) {
+    addTypeName("MalformedReply");
+}
+
+BadResultCode::BadResultCode(const std::string& command, int code)
+    : MalformedReply(command, "result code " + std::to_string(static_cast<std::uint32_t>(code))) {
     addTypeName("BadResultCode");
 }
 

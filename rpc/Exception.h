@@ -71,10 +71,20 @@ public:
     ConnectionTimeout(const std::string& host, int port);
 };
 
-// Message: the reply code printed as an unsigned 32-bit number (-1 gives 4294967295).
-class BadResultCode : public Exception {
+// A reply that cannot be decoded as the result of its request: bytes that are no
+// message, a tree of the wrong kinds or counts, an unreadable remote exception.
+// Message: "Malformed reply to ", the command name, ": " and what was wrong.
+class MalformedReply : public Exception {
 public:
-    explicit BadResultCode(int code);
+    MalformedReply(const std::string& command, const std::string& problem);
+};
+
+// A reply code other than success and remote exception. Names "MalformedReply",
+// "BadResultCode"; the problem reads "result code " and the code printed as an
+// unsigned 32-bit number (-1 gives 4294967295).
+class BadResultCode : public MalformedReply {
+public:
+    BadResultCode(const std::string& command, int code);
 };
 
 }  // namespace ClientErrors

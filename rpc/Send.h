@@ -11,8 +11,9 @@ template <typename Cmd, typename R>
 R Client::do_send(typename Cmd::argument_type argument) const {
     RecursiveAttribute tree = Pack(std::move(argument));
     const ExceptionMapper mapper = currentMapper();
-    std::future<std::string> reply = sendMapped(GetTypeName(Identity<Cmd>{}), tree, mapper);
-    return DecodeReply<R>(reply.get(), mapper);
+    const std::string command = GetTypeName(Identity<Cmd>{});
+    std::future<std::string> reply = sendMapped(command, tree, mapper);
+    return DecodeReply<R>(command, reply.get(), mapper);
 }
 
 template <typename Cmd, typename... Args>
@@ -25,9 +26,11 @@ Future<typename Cmd::result_type> Client::do_send_async(typename Cmd::argument_t
     using Result = typename Cmd::result_type;
     RecursiveAttribute tree = Pack(std::move(argument));
     ExceptionMapper mapper = currentMapper();
-    std::future<std::string> reply = sendMapped(GetTypeName(Identity<Cmd>{}), tree, mapper);
-    return Future<Result>(std::move(reply), [mapper = std::move(mapper)](const std::string& payload) -> Result {
-        return DecodeReply<Result>(payload, mapper);
+    std::string command = GetTypeName(Identity<Cmd>{});
+    std::future<std::string> reply = sendMapped(command, tree, mapper);
+    return Future<Result>(std::move(reply), [command = std::move(command), mapper = std::move(mapper)](
+                                                const std::string& payload) -> Result {
+        return DecodeReply<Result>(command, payload, mapper);
     });
 }
 

@@ -10,9 +10,9 @@
 // member of schedule groups, which it leaves when it is destroyed.
 //
 // Every request goes through getClient() with getRemoteId(), both supplied by
-// ScheduleHelper<T>. Requests wait without a time limit; a remote error surfaces
-// as the connection's translated API exception, any result code other than 100
-// or 101 as Korbalux::RPC::Client::BadResultCode.
+// ScheduleHelper<T>. Requests wait without a time limit; a remote error, and a
+// reply that cannot be decoded (any result code other than 100 or 101 among
+// them), surface as the connection's translated API exception.
 //
 // Threads: the API thread only.
 

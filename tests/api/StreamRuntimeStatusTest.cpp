@@ -4,9 +4,7 @@
 
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "StreamTestSupport.h"
@@ -99,19 +97,19 @@ TEST_F(StreamRuntimeStatusTest, AttributesShowTheTexts)
 struct MalformedRow {
     const char* name;
     RecursiveAttribute record;
-    const std::type_info& error;
+    std::string fault;
 };
 
 TEST_F(StreamRuntimeStatusTest, MalformedRecordKeepsTheLastOne)
 {
     const MalformedRow rows[] = {
-        {"KeysWithoutValues", Record(5, {1, 100}, {2}), typeid(std::runtime_error)},
+        {"KeysWithoutValues", Record(5, {1, 100}, {2}), Korbalux::RPC::kMapLengthMismatch},
         {"NoMap", RecursiveAttribute(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<long long>{5})}),
-         typeid(std::out_of_range)},
+         "the wrong number of values"},
         {"TimestampOfWrongKind",
          RecursiveAttribute(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<std::string>{"now"}),
                                                             RecursiveAttribute(std::vector<RecursiveAttribute>{})}),
-         typeid(std::bad_cast)},
+         "a value of the wrong kind"},
     };
     StreamRuntimeStatus* status = StatusFrom(Record(9, {1, 101}, {2, 3}));
 
@@ -121,8 +119,9 @@ TEST_F(StreamRuntimeStatusTest, MalformedRecordKeepsTheLastOne)
         try {
             status->Refresh();
             ADD_FAILURE() << "no error";
-        } catch (const std::exception& error) {
-            EXPECT_EQ(typeid(error), row.error) << error.what();
+        } catch (const Korbalux::RPC::ClientErrors::MalformedReply& error) {
+            EXPECT_EQ(error.getMessage(),
+                      "Malformed reply to Stream.GetRuntimeStatus: unreadable result: " + row.fault);
         }
         EXPECT_EQ(status->StatusGet(), Status::ACTIVE);
         EXPECT_EQ(status->ErrorSourceGet(), ErrorSource::TXUSER);

@@ -38,6 +38,10 @@ struct OddCode {
     using argument_type = std::tuple<>;
     using result_type = int;
 };
+struct WrongKind {
+    using argument_type = std::tuple<>;
+    using result_type = int;
+};
 struct Count {
     using argument_type = std::tuple<int>;
     using result_type = void;
@@ -84,6 +88,8 @@ protected:
               server.registerCommand<Cmd::Fail>([](ClientSession&) { throw Communication::ConfigError(); });
               server.registerCommand<Cmd::OddCode>(
                   [](ClientSession&) -> int { throw ResultCodeReply(102, Pack(1)); });
+              server.registerCommand<Cmd::WrongKind>(
+                  [](ClientSession&) -> int { throw ResultCodeReply(100, Pack(std::string("1"))); });
               server.registerCommand<Cmd::Count>([this](ClientSession&, int) {
                   std::lock_guard<std::mutex> lock(mutex_);
                   ++counted_;
@@ -161,15 +167,35 @@ TEST_F(ClientCallTest, RemoteErrorIsTranslatedByTheMapperInForce) {
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::Missing>(); }), "UnknownCommand");
 }
 
-TEST_F(ClientCallTest, OtherResultCodeIsBadResultCodeEvenWithACustomMapper) {
+TEST_F(ClientCallTest, UndecodableRepliesNameTheirCommandAndLeaveTheConnectionUsable) {
+    const std::string kWrongKindText =
+        "Malformed reply to ClientTest.WrongKind: unreadable result: a value of the wrong kind";
     auto client = connect();
-    client->setExceptionMapper(TranslateRpcErrors);
     try {
         client->send<Cmd::OddCode>();
         FAIL() << "no error raised";
     } catch (const Client::BadResultCode& e) {
-        EXPECT_EQ(e.getMessage(), "102");
+        EXPECT_EQ(e.getMessage(), "Malformed reply to ClientTest.OddCode: result code 102");
     }
+    try {
+        client->send<Cmd::WrongKind>();
+        FAIL() << "no error raised";
+    } catch (const ClientErrors::MalformedReply& e) {
+        EXPECT_EQ(e.getMessage(), kWrongKindText);
+    }
+    // The asynchronous form decodes later, on the reading thread, and still knows the command.
+    Future<int> pending = client->do_send_async<Cmd::WrongKind>({});
+    try {
+        pending.get();
+        FAIL() << "no error raised";
+    } catch (const ClientErrors::MalformedReply& e) {
+        EXPECT_EQ(e.getMessage(), kWrongKindText);
+    }
+    EXPECT_EQ(client->send<Cmd::Echo>("still there"), "still there");
+
+    client->setExceptionMapper(TranslateRpcErrors);
+    EXPECT_EQ(TranslatedName([&] { client->send<Cmd::OddCode>(); }), "BadResultCode");
+    EXPECT_EQ(TranslatedName([&] { client->send<Cmd::WrongKind>(); }), "MalformedReply");
 }
 
 TEST_F(ClientCallTest, ScopedMapperIsRestoredWhenTheGuardedCallThrows) {
@@ -257,7 +283,8 @@ TEST_F(ClientCallTest, PersistentCallbackReceivesTheReplyFrames) {
     std::promise<std::string> received;
     const std::uint32_t id = client->sendImplWithPersistentCallback(
         "ClientTest.Echo", Pack(std::make_tuple(std::string("kept"))), [&](Expected<std::string> reply) {
-            received.set_value(DecodeReply<std::string>(reply.get(), Client::DefaultExceptionMapper));
+            received.set_value(
+                DecodeReply<std::string>("ClientTest.Echo", reply.get(), Client::DefaultExceptionMapper));
         });
     std::future<std::string> value = received.get_future();
     ASSERT_EQ(value.wait_for(kPatience), std::future_status::ready);

@@ -50,7 +50,7 @@ std::string RequestPayload(const std::string& name) {
 }
 
 std::string ValueOf(std::future<std::string>& reply) {
-    return DecodeReply<std::string>(reply.get(), Client::DefaultExceptionMapper);
+    return DecodeReply<std::string>("a scripted request", reply.get(), Client::DefaultExceptionMapper);
 }
 
 // Waits on every future with a bound, so that a hang fails the test instead of

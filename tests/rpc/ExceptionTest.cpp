@@ -29,10 +29,18 @@ TEST(ExceptionTest, NamedClassesListTheirNamesMostGeneralFirst) {
     EXPECT_EQ(unknown.getMessage(), "Stream.Create");
 }
 
-TEST(ExceptionTest, BadResultCodePrintsTheCodeAsUnsigned32Bit) {
-    EXPECT_EQ(ClientErrors::BadResultCode(102).getMessage(), "102");
-    EXPECT_EQ(ClientErrors::BadResultCode(-1).getMessage(), "4294967295");
-    EXPECT_STREQ(ClientErrors::BadResultCode(102).what(), "BadResultCode");
+TEST(ExceptionTest, MalformedReplyNamesTheCommandAndTheFault) {
+    const ClientErrors::MalformedReply malformed("Port.GetMDL", "unreadable result");
+    EXPECT_STREQ(malformed.what(), "MalformedReply");
+    EXPECT_EQ(malformed.getMessage(), "Malformed reply to Port.GetMDL: unreadable result");
+}
+
+TEST(ExceptionTest, BadResultCodeIsAMalformedReplyPrintingTheCodeAsUnsigned32Bit) {
+    const ClientErrors::BadResultCode bad("Stream.Start", 102);
+    EXPECT_EQ(bad.getTypeNames(), (Names{"MalformedReply", "BadResultCode"}));
+    EXPECT_EQ(bad.getMessage(), "Malformed reply to Stream.Start: result code 102");
+    EXPECT_EQ(ClientErrors::BadResultCode("Stream.Start", -1).getMessage(),
+              "Malformed reply to Stream.Start: result code 4294967295");
 }
 
 TEST(ExceptionTest, AHandlerForTheBaseCatchesTheDerivedClass) {

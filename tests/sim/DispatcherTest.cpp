@@ -140,7 +140,7 @@ TEST(DispatcherTest, AResultCodeFaultAnswersWithThatCode) {
         Call<std::string>(*client, "Server.GetVersion");
         ADD_FAILURE() << "no error";
     } catch (const Client::BadResultCode& error) {
-        EXPECT_EQ(error.getMessage(), "102");
+        EXPECT_EQ(error.getMessage(), "Malformed reply to Server.GetVersion: result code 102");
     }
 }
 

@@ -47,20 +47,21 @@ inline std::future<std::string> Send(const Client& client, const std::string& co
 
 // Decodes a reply with the plain rethrowing mapper, so remote errors arrive as
 // Korbalux::RPC::Exception with the names and message the server sent. A reply
-// that does not come within kGenerous fails the test.
+// that does not come within kGenerous fails the test. `command` names the
+// request in the error of a reply that cannot be decoded.
 template <typename R = void>
-R Decode(std::future<std::string>& reply) {
+R Decode(std::future<std::string>& reply, const std::string& command = "a simulator request") {
     if (reply.wait_for(kGenerous) != std::future_status::ready) {
         ADD_FAILURE() << "no reply within " << kGenerous.count() << " s";
         throw std::runtime_error("no reply");
     }
-    return Korbalux::RPC::DecodeReply<R>(reply.get(), &Client::DefaultExceptionMapper);
+    return Korbalux::RPC::DecodeReply<R>(command, reply.get(), &Client::DefaultExceptionMapper);
 }
 
 template <typename R = void, typename... Args>
 R Call(const Client& client, const std::string& command, Args&&... args) {
     std::future<std::string> reply = Send(client, command, Arguments(std::forward<Args>(args)...));
-    return Decode<R>(reply);
+    return Decode<R>(reply, command);
 }
 
 // The remote error a call raises; fails the test when it succeeds.

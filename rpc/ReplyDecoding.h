@@ -1,0 +1,87 @@
+#pragma once
+
+// Decoding of a reply payload into the result of its request, on the thread that
+// waits for it. Included by rpc/Client.h; include that header, not this one.
+//
+// A reply that cannot be decoded is a fault of the peer, not of the caller, and
+// the caller learns which request it was: every such reply (bytes that are no
+// message, a tree that is not LIST[INT32 code, value], a value of the wrong kinds
+// or counts for the result type, an unreadable remote exception or one that names
+// no class, a code other than 100 and 101) becomes ClientErrors::MalformedReply
+// naming the command, and goes through the request's mapper like every other
+// error of the request. The connection stays usable; only that call fails.
+
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "rpc/Client.h"
+
+namespace Korbalux::RPC {
+
+namespace Detail {
+
+// The reply's code and value. Throws MalformedReply for a payload that is no
+// message or a tree that is not a LIST of an INT32 code and a value.
+std::pair<ResultCode, RecursiveAttribute> ReadReply(const std::string& command, const std::string& payload);
+
+// The remote exception carried by a code-101 reply. Throws MalformedReply when
+// its record cannot be read or names no class.
+Exception ReadRemoteException(const std::string& command, const RecursiveAttribute& value);
+
+// The MalformedReply for a result value that the reader of its type refused with
+// `error`; says what kind of fault that was, never how the reader is built.
+ClientErrors::MalformedReply UnreadableResult(const std::string& command, const std::exception& error);
+
+}  // namespace Detail
+
+// Decodes the reply of `command`:
+//   code 100  the value read as T (nothing for void);
+//   code 101  the remote exception;
+//   a reply that cannot be decoded: ClientErrors::MalformedReply, or its
+//             refinement ClientErrors::BadResultCode for an unknown code.
+// All of these go through `mapper`. Two errors pass unmapped: a RangedValue
+// outside its range (Communication::InvalidConfig: the reply was read, its value
+// is refused) and std::bad_alloc.
+template <typename T>
+T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper) {
+    std::pair<ResultCode, RecursiveAttribute> reply;
+    try {
+        reply = Detail::ReadReply(command, payload);
+        if (reply.first == Client::kResultRemoteException) {
+            throw Detail::ReadRemoteException(command, reply.second);
+        }
+        if (reply.first != Client::kResultSuccess) {
+            throw Client::BadResultCode(command, reply.first);
+        }
+    } catch (...) {
+        Detail::RethrowMapped(mapper);
+    }
+    if constexpr (std::is_void_v<T>) {
+        return;
+    } else {
+        T result{};
+        try {
+            Unpack(reply.second, result);
+        } catch (const Exception&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            try {
+                throw Detail::UnreadableResult(command, error);
+            } catch (...) {
+                Detail::RethrowMapped(mapper);
+            }
+        }
+        return result;
+    }
+}
+
+template <typename T>
+T Client::deserialize_maybe_result(const std::string& command, const std::string& payload) const {
+    return DecodeReply<T>(command, payload, currentMapper());
+}
+
+}  // namespace Korbalux::RPC
