@@ -34,14 +34,22 @@ ChildObject<Base> MakeLayer(BurstmillPort& port)
     return layer;
 }
 
+// The layer errors name the port by its traffic interface, which is what a
+// script chose it by.
+template <typename Error>
+[[noreturn]] void ThrowLayerError(const BurstmillPort& port)
+{
+    throw Error(port.InterfaceNameGet());
+}
+
 template <typename Derived>
 Derived* SetLayer3(BurstmillPort& port, BurstmillPort::Impl& impl)
 {
     if (!impl.layer2) {
-        throw PrivateExceptions::Layer2NotSet();
+        ThrowLayerError<PrivateExceptions::Layer2NotSet>(port);
     }
     if (impl.layer3) {
-        throw PrivateExceptions::Layer3AlreadySet();
+        ThrowLayerError<PrivateExceptions::Layer3AlreadySet>(port);
     }
     impl.layer3 = MakeLayer<Layer3Configuration, Derived>(port);
     return static_cast<Derived*>(impl.layer3->Get());
@@ -49,10 +57,10 @@ Derived* SetLayer3(BurstmillPort& port, BurstmillPort::Impl& impl)
 
 // Null when the layer 3 is of the other family.
 template <typename Derived>
-Derived* GetLayer3(const BurstmillPort::Impl& impl)
+Derived* GetLayer3(const BurstmillPort& port, const BurstmillPort::Impl& impl)
 {
     if (!impl.layer3) {
-        throw PrivateExceptions::Layer3NotSet();
+        ThrowLayerError<PrivateExceptions::Layer3NotSet>(port);
     }
     return dynamic_cast<Derived*>(impl.layer3->Get());
 }
@@ -62,7 +70,7 @@ Derived* GetLayer3(const BurstmillPort::Impl& impl)
 EthernetConfiguration* BurstmillPort::Layer2EthIISet()
 {
     if (impl_->layer2) {
-        throw PrivateExceptions::Layer2AlreadySet();
+        ThrowLayerError<PrivateExceptions::Layer2AlreadySet>(*this);
     }
     impl_->layer2 = MakeLayer<Layer2Configuration, EthernetConfiguration>(*this);
     return static_cast<EthernetConfiguration*>(impl_->layer2->Get());
@@ -71,7 +79,7 @@ EthernetConfiguration* BurstmillPort::Layer2EthIISet()
 EthernetConfiguration* BurstmillPort::Layer2EthIIGet()
 {
     if (!impl_->layer2) {
-        throw PrivateExceptions::Layer2NotSet();
+        ThrowLayerError<PrivateExceptions::Layer2NotSet>(*this);
     }
     auto* ethernet = dynamic_cast<EthernetConfiguration*>(impl_->layer2->Get());
     if (!ethernet) {
@@ -83,7 +91,7 @@ EthernetConfiguration* BurstmillPort::Layer2EthIIGet()
 VLANTag* BurstmillPort::Layer25VlanAdd()
 {
     if (!impl_->layer2) {
-        throw PrivateExceptions::Layer2NotSet();
+        ThrowLayerError<PrivateExceptions::Layer2NotSet>(*this);
     }
     return impl_->vlanTags.Add(*this);
 }
@@ -94,10 +102,10 @@ void BurstmillPort::Layer25VlanRemove(VLANTag& tag) { impl_->vlanTags.Remove(tag
 
 IPv4Configuration* BurstmillPort::Layer3IPv4Set() { return SetLayer3<IPv4Configuration>(*this, *impl_); }
 
-IPv4Configuration* BurstmillPort::Layer3IPv4Get() { return GetLayer3<IPv4Configuration>(*impl_); }
+IPv4Configuration* BurstmillPort::Layer3IPv4Get() { return GetLayer3<IPv4Configuration>(*this, *impl_); }
 
 IPv6Configuration* BurstmillPort::Layer3IPv6Set() { return SetLayer3<IPv6Configuration>(*this, *impl_); }
 
-IPv6Configuration* BurstmillPort::Layer3IPv6Get() { return GetLayer3<IPv6Configuration>(*impl_); }
+IPv6Configuration* BurstmillPort::Layer3IPv6Get() { return GetLayer3<IPv6Configuration>(*this, *impl_); }
 
 } // namespace API

@@ -49,7 +49,7 @@ std::vector<BurstmillPortResultData*> Pointers(const Samples& list)
 BurstmillPortResultData* AtIndex(const Samples& list, unsigned int index)
 {
     if (index >= list.size()) {
-        throw PrivateExceptions::OutOfRange();
+        throw PrivateExceptions::OutOfRange(index);
     }
     return list[index].Get();
 }
@@ -61,7 +61,7 @@ BurstmillPortResultData* AtTime(const Samples& list, long long timestampNs)
             return handle.Get();
         }
     }
-    throw PrivateExceptions::OutOfRange();
+    throw PrivateExceptions::OutOfRange(timestampNs);
 }
 
 } // namespace
@@ -216,7 +216,7 @@ BurstmillPortResultData* BurstmillPortResultHistory::IntervalGetByTime(long long
 BurstmillPortResultData* BurstmillPortResultHistory::CumulativeLatestGet() const
 {
     if (fCumulative.empty()) {
-        throw PrivateExceptions::OutOfRange();
+        throw PrivateExceptions::OutOfRange("no cumulative sample");
     }
     return fCumulative.back().Get();
 }
@@ -224,7 +224,7 @@ BurstmillPortResultData* BurstmillPortResultHistory::CumulativeLatestGet() const
 BurstmillPortResultData* BurstmillPortResultHistory::IntervalLatestGet() const
 {
     if (fInterval.empty()) {
-        throw PrivateExceptions::OutOfRange();
+        throw PrivateExceptions::OutOfRange("no interval sample");
     }
     return fInterval[fInterval.size() >= 2 ? fInterval.size() - 2 : 0].Get();
 }

@@ -5,6 +5,8 @@
 #include "api/BurstmillPort.h"
 #include "api/PortCommands.h"
 #include "api/core/EnumNames.h"
+#include "api/core/ExceptionInfo.h"
+#include "api/core/PrivateExceptions.h"
 #include "common/RegexHelper.h"
 #include "rpc/Client.h"
 
@@ -74,7 +76,9 @@ bool EthernetConfiguration::Finalize() { return Layer2Configuration::Finalize();
 
 void EthernetConfiguration::AddressSet(const std::string& mac)
 {
-    fImpl->client->send<Korbalux::Communication::Port::SetMAC>(fImpl->port->getRemoteId(), mac);
+    WithRefusedValue<PrivateExceptions::BadMACAddress>(mac, [&] {
+        fImpl->client->send<Korbalux::Communication::Port::SetMAC>(fImpl->port->getRemoteId(), mac);
+    });
     fImpl->address = mac;
 }
 

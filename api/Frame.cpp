@@ -16,6 +16,7 @@
 #include "api/FrameTagTx.h"
 #include "api/Stream.h"
 #include "api/core/ChildObject.h"
+#include "api/core/ExceptionInfo.h"
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
 #include "common/Utils.h"
@@ -146,7 +147,8 @@ void Frame::BytesSet(const std::string& bytes)
     }
     const std::unique_ptr<unsigned char[]> owned(converted);
     fImpl->contents.assign(owned.get(), owned.get() + count);
-    getClient().send<Commands::SetBytes>(getRemoteId(), fImpl->contents);
+    WithRefusedValue<PrivateExceptions::FrameTooSmall, PrivateExceptions::FrameSizeExceedsMDL>(
+        std::to_string(count), [&] { getClient().send<Commands::SetBytes>(getRemoteId(), fImpl->contents); });
 }
 
 std::string Frame::BytesGet() const { return ToHexString(fImpl->contents); }

@@ -1,9 +1,13 @@
 #include "api/FrameSizeModifier.h"
 
+#include <algorithm>
+#include <string>
+
 #include "api/BurstmillPort.h"
 #include "api/Frame.h"
 #include "api/FrameSizeModifierResultSnapshot.h"
 #include "api/Stream.h"
+#include "api/core/ExceptionInfo.h"
 #include "api/core/PrivateExceptions.h"
 
 namespace API {
@@ -39,6 +43,13 @@ void FrameSizeModifier::checkSize(long long size) const
     if (size > static_cast<long long>(limit)) {
         throw PrivateExceptions::FrameSizeExceedsMDL(size);
     }
+}
+
+void FrameSizeModifier::sendSizes(long long minimum, long long maximum, const std::function<void()>& send) const
+{
+    WithRefusedValue<PrivateExceptions::FrameTooSmall>(std::to_string(std::min(minimum, maximum)), [&] {
+        WithRefusedValue<PrivateExceptions::FrameSizeExceedsMDL>(std::to_string(std::max(minimum, maximum)), send);
+    });
 }
 
 bool FrameSizeModifier::Initialize() { return AbstractObject::Initialize(); }

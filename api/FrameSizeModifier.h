@@ -14,6 +14,8 @@
 // the frame (Frame::ModifierSize...Set), which outlives it. Threads: the API
 // thread only; every remote call blocks until its reply.
 
+#include <functional>
+
 #include "api/core/BurstmillObject.h"
 #include "api/core/LazyChild.h"
 
@@ -50,6 +52,13 @@ public:
 protected:
     // `objectName` is the concrete class's name.
     FrameSizeModifier(Frame& frame, const char* objectName);
+
+    // Runs `send`, the request carrying the sizes `minimum` and `maximum`. The
+    // server checks them against the port's own MDL, which may be below the
+    // maximum checked here; its refusal comes without the size, so the size it
+    // refused is added: the smaller one for FrameTooSmall, the larger one for
+    // FrameSizeExceedsMDL.
+    void sendSizes(long long minimum, long long maximum, const std::function<void()>& send) const;
 
 private:
     Frame& fFrame;

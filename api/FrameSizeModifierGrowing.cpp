@@ -29,8 +29,10 @@ void FrameSizeModifierGrowing::apply(const Settings& wanted)
     checkSize(wanted.minimum);
     checkSize(wanted.maximum);
     const Frame& frame = *FrameGet();
-    frame.getClient().send<Korbalux::Communication::Frame::SetGrowingSizeModifier>(
-        frame.getRemoteId(), wanted.minimum, wanted.maximum, wanted.step, wanted.iteration);
+    sendSizes(wanted.minimum, wanted.maximum, [&] {
+        frame.getClient().send<Korbalux::Communication::Frame::SetGrowingSizeModifier>(
+            frame.getRemoteId(), wanted.minimum, wanted.maximum, wanted.step, wanted.iteration);
+    });
     fSettings = std::make_unique<Settings>(wanted);
 }
 

@@ -26,8 +26,10 @@ void FrameSizeModifierRandom::apply(const Settings& wanted)
     checkSize(wanted.minimum);
     checkSize(wanted.maximum);
     const Frame& frame = *FrameGet();
-    frame.getClient().send<Korbalux::Communication::Frame::SetRandomSizeModifier>(frame.getRemoteId(),
-                                                                                 wanted.minimum, wanted.maximum);
+    sendSizes(wanted.minimum, wanted.maximum, [&] {
+        frame.getClient().send<Korbalux::Communication::Frame::SetRandomSizeModifier>(frame.getRemoteId(),
+                                                                                     wanted.minimum, wanted.maximum);
+    });
     fSettings = std::make_unique<Settings>(wanted);
 }
 

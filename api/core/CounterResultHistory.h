@@ -105,7 +105,7 @@ public:
     Data* CumulativeLatestGet() const override
     {
         if (fCumulative.empty()) {
-            throw PrivateExceptions::OutOfRange();
+            throw PrivateExceptions::OutOfRange("no cumulative sample");
         }
         return fCumulative.back().Get();
     }
@@ -117,7 +117,7 @@ public:
     Data* IntervalLatestGet() const override
     {
         if (fInterval.empty()) {
-            throw PrivateExceptions::OutOfRange();
+            throw PrivateExceptions::OutOfRange("no interval sample");
         }
         return fInterval[fInterval.size() >= 2 ? fInterval.size() - 2 : 0].Get();
     }
@@ -197,7 +197,7 @@ private:
     static Data* AtIndex(const Samples& list, unsigned int index)
     {
         if (index >= list.size()) {
-            throw PrivateExceptions::OutOfRange();
+            throw PrivateExceptions::OutOfRange(index);
         }
         return list[index].Get();
     }
@@ -210,7 +210,7 @@ private:
                 return sample.Get();
             }
         }
-        throw PrivateExceptions::OutOfRange();
+        throw PrivateExceptions::OutOfRange(timestampNs);
     }
 
     static void Drop(Samples& list)
