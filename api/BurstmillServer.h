@@ -15,7 +15,8 @@
 // Initialize until the client is gone, teardown included.
 //
 // Every request waits on the calling thread with no time limit of its own; a
-// lost connection ends the wait with the client's connection error.
+// lost connection ends the wait with BurstmillServerUnreachable, for the call
+// on the wire as for every later one.
 //
 // Threads: the API thread only, except getClient() and HandleError(), which
 // tunnel and download threads may call too.

@@ -17,7 +17,8 @@
 // text as its server and the remote message as its info.
 //
 // Threads: immutable after construction; any thread may translate at once. The
-// mapper runs on the thread that sends or waits, never on the input/output one.
+// mapper runs on the thread that sends or waits, and on the input/output one for
+// a call whose connection is lost.
 
 #include <memory>
 #include <string>

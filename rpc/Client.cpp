@@ -76,6 +76,21 @@ private:
 
 namespace {
 
+// The connection's own errors become the client's, mapped like every other
+// error of the call: one lost connection is one error class to the caller,
+// whether its call was on the wire or came later.
+std::exception_ptr AsClientError(const std::exception_ptr& error, const ExceptionMapper& mapper) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const MessageClient::ConnectionTimeout& e) {
+        return Mapped(Client::ConnectionTimeout(e.host, e.port), mapper);
+    } catch (const MessageClient::ConnectionError& e) {
+        return Mapped(Client::ConnectionError(e.host, e.port), mapper);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 // The state of one request, shared by the task that sends it and the callback
 // that receives its reply (both on the input/output thread). Whoever drops it
 // last settles a promise still open: a request that was never sent, or whose
@@ -83,8 +98,8 @@ namespace {
 // caller waiting for ever.
 class PendingCall {
 public:
-    PendingCall(std::string name, std::string host, int port)
-        : benchmark_(std::move(name)), host_(std::move(host)), port_(port) {}
+    PendingCall(std::string name, std::string host, int port, ExceptionMapper mapper)
+        : benchmark_(std::move(name)), host_(std::move(host)), port_(port), mapper_(std::move(mapper)) {}
     ~PendingCall() {
         if (!settled_) {
             fail(std::make_exception_ptr(MessageClient::ConnectionError(host_, port_)));
@@ -105,9 +120,10 @@ public:
         }
     }
 
-    void fail(std::exception_ptr error) {
+    // The connection's errors arrive as the client's, through the call's mapper.
+    void fail(const std::exception_ptr& error) {
         settled_ = true;
-        promise_.set_exception(std::move(error));
+        promise_.set_exception(AsClientError(error, mapper_));
     }
 
 private:
@@ -115,6 +131,7 @@ private:
     Detail::Benchmark benchmark_;
     std::string host_;
     int port_;
+    ExceptionMapper mapper_;
     bool settled_ = false;
 };
 
@@ -169,15 +186,13 @@ public:
             return Failed(Mapped(Client::ConnectionError(connection_->host(), connection_->port()), mapper));
         }
         std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
-        auto call = std::make_shared<PendingCall>(name, connection_->host(), connection_->port());
+        auto call = std::make_shared<PendingCall>(name, connection_->host(), connection_->port(), mapper);
         std::future<std::string> reply = call->future();
-        boost::asio::post(loop_, [connection = connection_, call, payload = std::move(payload), mapper]() mutable {
+        boost::asio::post(loop_, [connection = connection_, call, payload = std::move(payload)]() mutable {
             try {
                 connection->send(
                     std::move(payload), [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); },
                     false);
-            } catch (const MessageClient::ConnectionError& e) {
-                call->fail(Mapped(Client::ConnectionError(e.host, e.port), mapper));
             } catch (...) {
                 call->fail(std::current_exception());
             }

@@ -25,9 +25,9 @@
 // thread; results are decoded on the thread that waits for them.
 //
 // A lost connection is a stored error: every call waiting for a reply fails with
-// MessageProtocol::MessageClient::ConnectionError, and every later call fails
-// fast with Client::ConnectionError (through the mapper) without touching the
-// socket. There is no reconnect: build a new Client.
+// Client::ConnectionError, and every later call fails fast with it without
+// touching the socket, each through the mapper it was sent under. There is no
+// reconnect: build a new Client.
 
 #include <cstdint>
 #include <functional>
@@ -91,8 +91,8 @@ public:
 
     // Closes the connection on the input/output thread, waiting at most 4 s
     // (steady clock) for that, then stops the event loop and joins the thread.
-    // Calls still waiting fail with MessageClient::ConnectionError; none waits for
-    // ever.
+    // Calls still waiting fail with Client::ConnectionError (mapped); none waits
+    // for ever.
     ~Client();
 
     Client(const Client&) = delete;

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "communication/Exceptions.h"
-#include "rpc/MessageClient.h"
 #include "rpc/Server.h"
 #include "tests/Patience.h"
 #include "tests/rpc/ServerTestFixture.h"
@@ -60,7 +59,7 @@ struct Missing {
 namespace Korbalux::RPC {
 namespace {
 
-using MessageProtocol::MessageClient;
+using namespace std::chrono_literals;
 namespace Cmd = Communication::ClientTest;
 
 using BurstmillTesting::kPatience;
@@ -271,7 +270,7 @@ TEST_F(ClientCallTest, LostConnectionFailsTheWaitingCallAndEveryLaterCallAtOnce)
     stopServer();
 
     ASSERT_TRUE(waiting.wait_for(kPatience));
-    EXPECT_THROW(waiting.get(), MessageClient::ConnectionError);
+    EXPECT_EQ(TranslatedName([&] { waiting.get(); }), "ConnectionError");
 
     Future<std::string> later = client->do_send_async<Cmd::Echo>(std::make_tuple(std::string("x")));
     ASSERT_TRUE(later.ready()) << "a call on a lost connection waited";

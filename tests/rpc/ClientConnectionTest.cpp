@@ -216,7 +216,7 @@ TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection) {
         Client client("127.0.0.1", peer.port(), kPatienceSeconds);
         std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
         ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
-        EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
+        EXPECT_THROW(reply.get(), Client::ConnectionError);
     }
 }
 
@@ -254,7 +254,7 @@ TEST(ClientConnectionTest, ReplyBufferGrowsWithWhatArrivedNotWithWhatTheHeaderCl
     Client client("127.0.0.1", peer.port(), kPatienceSeconds);
     std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
     ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
-    EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
+    EXPECT_THROW(reply.get(), Client::ConnectionError);
     sent.get_future().wait();
     EXPECT_LT(Testing::LargestAllocationBytes(), 4 * claim.size());
 }
@@ -306,7 +306,7 @@ TEST(ClientConnectionTest, CorruptCompressedReplyEndsTheConnection) {
 
     std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
     ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
-    EXPECT_THROW(reply.get(), MessageClient::ConnectionError);
+    EXPECT_THROW(reply.get(), Translated);
     EXPECT_TRUE(log.contains(Logging::CRITICAL, "RPC Error: Message decompression failed. Reason: "));
 
     // The loss is stored: a later call fails at once, through the mapper.
@@ -436,12 +436,18 @@ TEST(ClientConnectionTest, LostConnectionFailsWaitingCallsAndEveryLaterCall) {
         waiting.push_back(client.sendImpl("T.Echo", Pack(std::string("x"))));
     }
     ASSERT_TRUE(AllReady(waiting));
-    for (std::future<std::string>& reply : waiting) {
-        EXPECT_THROW(reply.get(), MessageClient::ConnectionError);  // not mapped: the call was on the wire
-    }
     std::future<std::string> later = client.sendImpl("T.Echo", Pack(std::string("y")));
     ASSERT_EQ(later.wait_for(kPatience), std::future_status::ready);
-    EXPECT_THROW(later.get(), Translated);
+    waiting.push_back(std::move(later));
+    // One loss, one error: the calls on the wire fail like the later one, mapped.
+    for (std::future<std::string>& reply : waiting) {
+        try {
+            reply.get();
+            FAIL() << "a call on a lost connection succeeded";
+        } catch (const Translated& e) {
+            EXPECT_STREQ(e.what(), "ConnectionError");
+        }
+    }
 }
 
 TEST(ClientConnectionTest, CallsRacingAConnectionLossNeverWaitForEver) {
@@ -478,7 +484,6 @@ TEST(ClientConnectionTest, CallsRacingAConnectionLossNeverWaitForEver) {
                     if (ValueOf(reply) != "v") {
                         ++unexpected;
                     }
-                } catch (const MessageClient::ConnectionError&) {
                 } catch (const Translated&) {
                 } catch (...) {
                     ++unexpected;
@@ -533,7 +538,7 @@ TEST(ClientConnectionTest, DestroyingAClientWhoseServerHangsReturnsAndFailsItsCa
     EXPECT_LT(SecondsSince(start), kPatienceSeconds) << "destroying the client waited for its server";
 
     ASSERT_EQ(pending.wait_for(0s), std::future_status::ready) << "a call outlived its client without an answer";
-    EXPECT_THROW(pending.get(), MessageClient::ConnectionError);
+    EXPECT_THROW(pending.get(), Client::ConnectionError);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "rpc/MessageClient.h"
 #include "sim/objects/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 
@@ -167,7 +166,7 @@ TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt) {
     server.addFault(Fault::Close("Port.Create"));
 
     std::future<std::string> reply = Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
-    EXPECT_THROW(Decode<RemoteId>(reply), Korbalux::RPC::MessageProtocol::MessageClient::ConnectionError);
+    EXPECT_THROW(Decode<RemoteId>(reply), Korbalux::RPC::Client::ConnectionError);
     EXPECT_TRUE(server.waitUntilClosed(id, kGenerous));
     EXPECT_EQ(PortCount(server), 0u);
 }
