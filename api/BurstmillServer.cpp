@@ -69,6 +69,16 @@ int TimeLimitSeconds(long long timeoutNs)
     return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
 }
 
+// Resolvers read the name as a C string: the part after a NUL would be ignored,
+// and the connection made to a host other than the one the object reports.
+const std::string& CheckedHost(const std::string& host)
+{
+    if (host.find('\0') != std::string::npos) {
+        throw ConfigError("Server host name contains a NUL character");
+    }
+    return host;
+}
+
 std::uint16_t CheckedPort(int port)
 {
     if (port < kLowestPort || port > kHighestPort) {
@@ -116,6 +126,7 @@ struct BurstmillServer::Impl {
 BurstmillServer::BurstmillServer(Burstmill& root, const std::string& host, int port, long long timeoutNs)
     : AbstractObject(root, "BurstmillServer")
 {
+    CheckedHost(host);
     CheckedPort(port);
     impl_ = std::make_unique<Impl>(*this, host, port, timeoutNs);
     LogTrace("Created BurstmillServer ", this);

@@ -50,7 +50,8 @@ public:
     // Connects to `host` (a name or a numeric IPv4/IPv6 address) on `port` within
     // `timeoutNs` (rounded down to whole seconds, but at least one; 0 or less
     // means 10 s), then reads the command list. Throws API::ConfigError for a
-    // port outside 1..65535 before trying anything, otherwise the client's
+    // host name holding a NUL character or a port outside 1..65535 before trying
+    // anything, otherwise the client's
     // connection errors unchanged (rpc/Client.h); ServerAdd decides what the
     // caller sees. Nothing of the object remains when it throws.
     BurstmillServer(Burstmill& root, const std::string& host, int port, long long timeoutNs);

@@ -70,6 +70,11 @@ MessageClient::~MessageClient() {
 void MessageClient::connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit) {
     host_ = host;
     port_ = port;
+    // The resolver reads a C string: it would look up only the part before the
+    // NUL and connect to a host other than the one named.
+    if (host.find('\0') != std::string::npos) {
+        throw ConnectionError(host_, port_);
+    }
 
     tcp::resolver resolver(loop_);
     const tcp::resolver::results_type endpoints =

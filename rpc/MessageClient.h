@@ -66,7 +66,8 @@ public:
     // connects within `limit` (whole seconds), running `loop` on the calling
     // thread. On return the first header read is pending in `loop`.
     // Throws ConnectionTimeout when refused, unreachable or too slow, and
-    // ConnectionError for every other failure (an unresolvable name among them).
+    // ConnectionError for every other failure (an unresolvable name among them,
+    // and a name holding a NUL character, which the resolver would cut short).
     static std::shared_ptr<MessageClient> Create(boost::asio::io_context& loop, const std::string& host,
                                                  std::uint16_t port, int seconds);
 

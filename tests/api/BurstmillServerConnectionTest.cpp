@@ -1,4 +1,5 @@
-// What a lost traffic-server connection looks like to every call.
+// What a lost traffic-server connection looks like to every call, and which
+// host names are refused.
 
 #include "api/BurstmillServer.h"
 
@@ -42,6 +43,16 @@ TEST(BurstmillServerConnectionTest, TheCallOnTheWireWhenTheConnectionIsLostIsUnr
             EXPECT_EQ(error.GetServer(), sim.host());
         }
     }
+}
+
+TEST(BurstmillServerConnectionTest, AHostNameHoldingANulCharacterIsRefusedBeforeConnecting)
+{
+    sim::SimServer sim;
+    Root root;
+
+    EXPECT_THROW(root->ServerAdd(sim.host() + std::string("\0evil", 5), sim.port()), ConfigError);
+    EXPECT_EQ(root->ServerCount(), 0);
+    EXPECT_TRUE(sim.connectionIds().empty());
 }
 
 } // namespace

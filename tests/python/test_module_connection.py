@@ -14,3 +14,10 @@ def test_the_call_on_the_wire_when_the_connection_is_lost_is_unreachable_like_ev
     finally:
         bm.BM().ServerRemove(server)
 
+
+def test_a_host_name_holding_a_nul_character_is_refused_before_anything_is_sent(bm, sim):
+    servers = bm.BM().ServerCount()
+    with pytest.raises(bm.ConfigError):
+        bm.BM().ServerAdd(sim.host + "\x00evil", sim.port)
+    assert bm.BM().ServerCount() == servers
+    assert sim.ctl.journal() == []

@@ -86,6 +86,8 @@ TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit) 
     const Row rows[] = {
         {"refused", "127.0.0.1", refusedPort, true},
         {"unresolvable", "no-such-host.invalid", 9002, false},
+        // Looked up whole, never as the address before the NUL.
+        {"name holding a NUL", std::string("127.0.0.1\0evil", 14), refusedPort, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
