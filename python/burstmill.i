@@ -32,6 +32,7 @@
 %}
 
 %include "handles.i"
+%include "interrupts.i"
 %include "exceptions.i"
 
 // Every API call runs inside this handler: whatever the API throws becomes the

@@ -117,6 +117,8 @@ void SetPythonException()
     try {
         try {
             throw;
+        } catch (const Korbalux::RPC::WaitInterrupted&) {
+            // A signal ended the wait; its handler's error is the one to raise.
         } catch (const ContainerMisuse& misuse) {
             PyErr_SetString(misuse.Type(), misuse.what());
         }

@@ -12,6 +12,7 @@
 
 #include "common/Logger.h"
 #include "rpc/MessageClient.h"
+#include "rpc/ReplyWait.h"
 
 namespace Korbalux::RPC {
 
@@ -278,7 +279,7 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
                     mapper);
     // A server that accepts but never lists its commands would otherwise hold the
     // caller for ever; it is treated like one that dropped the connection.
-    if (reply.wait_for(std::chrono::seconds(limit)) != std::future_status::ready) {
+    if (!AwaitReply(reply, std::chrono::steady_clock::now() + std::chrono::seconds(limit))) {
         throw MessageClient::ConnectionError(host, port);
     }
     std::string payload;

@@ -28,6 +28,9 @@
 // Client::ConnectionError, and every later call fails fast with it without
 // touching the socket, each through the mapper it was sent under. There is no
 // reconnect: build a new Client.
+//
+// Blocking waits for replies go through AwaitReply (rpc/ReplyWait.h): an
+// interruption check installed there may end one with WaitInterrupted.
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +48,7 @@
 #include "rpc/Future.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
+#include "rpc/ReplyWait.h"
 #include "rpc/ResultCode.h"
 #include "rpc/Serialization.h"
 
@@ -85,7 +89,8 @@ public:
     //   MessageProtocol::MessageClient::ConnectionError
     //                              connection lost, or no command list within the
     //                              limit (the connection is then closed)
-    //   the remote exception or Client::BadResultCode when discovery is refused.
+    //   the remote exception or Client::BadResultCode when discovery is refused;
+    //   WaitInterrupted (rpc/ReplyWait.h) while the command list is awaited.
     // Nothing is left running when it throws.
     Client(const std::string& host, std::uint16_t port, int seconds);
 
@@ -139,7 +144,8 @@ public:
     // result_type; its wire name is GetTypeName(Identity<Cmd>{}).
 
     // Sends and waits for the reply without a time limit. Throws what the
-    // request's future holds and what decoding throws (DecodeReply).
+    // request's future holds, what decoding throws (DecodeReply), and
+    // WaitInterrupted when an interruption check ended the wait.
     template <typename Cmd, typename R = typename Cmd::result_type>
     R do_send(typename Cmd::argument_type argument) const;
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+#include "rpc/ReplyWait.h"
+
 namespace Korbalux::RPC {
 
 template <typename T>
@@ -56,13 +58,15 @@ public:
         return reply_.wait_for(limit) == std::future_status::ready;
     }
 
-    // Waits without a time limit, then returns the decoded value or throws the
-    // stored error or the decoder's error. The Future is empty afterwards in every
-    // case. On an empty Future: std::future_error (no_state).
+    // Waits without a time limit (rpc/ReplyWait.h), then returns the decoded
+    // value or throws the stored error or the decoder's error. The Future is empty
+    // afterwards in every case but one: a wait ended by WaitInterrupted leaves it
+    // holding the pending reply. On an empty Future: std::future_error (no_state).
     T get() {
         if (!reply_.valid()) {
             throw std::future_error(std::future_errc::no_state);
         }
+        AwaitReply(reply_);
         std::future<std::string> reply = std::move(reply_);
         Decoder decoder = std::move(decoder_);
         decoder_ = nullptr;

@@ -13,6 +13,7 @@ R Client::do_send(typename Cmd::argument_type argument) const {
     const ExceptionMapper mapper = currentMapper();
     const std::string command = GetTypeName(Identity<Cmd>{});
     std::future<std::string> reply = sendMapped(command, tree, mapper);
+    AwaitReply(reply);
     return DecodeReply<R>(command, reply.get(), mapper);
 }
 

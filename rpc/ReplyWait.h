@@ -1,0 +1,44 @@
+#pragma once
+
+// The one place where a caller blocks for a server's reply, and the hook through
+// which whoever embeds the library (the Python module) can end such a wait, for
+// instance when the user presses Ctrl-C.
+//
+// Without a check installed a wait blocks until the reply (or the error that
+// replaced it) is there. With one, it waits in slices of kInterruptionSliceMs and
+// asks the check after each slice, on the waiting thread; when the check reports
+// an interruption the wait throws WaitInterrupted. The request itself stays
+// pending in the client like any unanswered one: its reply, when it comes, goes
+// to a future nobody reads and is dropped.
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+
+namespace Korbalux::RPC {
+
+// Thrown out of a wait that the interruption check ended. Deliberately not a
+// std::exception: code that catches std::exception to translate, log or retry
+// must let it through to the caller that installed the check, whose own error
+// (a Python KeyboardInterrupt) is what the user sees.
+class WaitInterrupted {};
+
+// True when the wait must end. Called from the waiting thread only, between two
+// slices; it must neither throw nor wait.
+using InterruptionCheck = bool (*)() noexcept;
+
+// How long one slice of an interruptible wait lasts: the longest a pending
+// interruption goes unnoticed.
+inline constexpr int kInterruptionSliceMs = 50;
+
+// Installs `check` for the whole process (nullptr removes it); any thread.
+void SetInterruptionCheck(InterruptionCheck check) noexcept;
+
+// Blocks until `reply` is ready or, when given, `deadline` (steady clock) has
+// passed; returns whether it is ready. Throws WaitInterrupted as described above;
+// `reply` is left untouched then, so it can still be waited for or read.
+bool AwaitReply(const std::future<std::string>& reply,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+
+}  // namespace Korbalux::RPC

@@ -1,0 +1,84 @@
+"""Ctrl-C during a blocking call: a script waiting for a server that does not
+answer stops with KeyboardInterrupt, and its connection stays usable."""
+
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+
+import pytest
+
+from wireclient import Int32, Int64
+
+MAC_B = "00:00:5e:00:53:b2"
+MAC_C = "00:00:5e:00:53:c3"
+HOLD_LIMIT_NS = 60 * 1000000000
+
+# Run in a process of its own: while the module waits for the server it holds
+# the interpreter lock, so no thread of the test process could send the signal.
+# The signal leaves only once the server holds the reply, so it cannot arrive
+# before the call is waiting; a watchdog bounds the helper's own life.
+SIGNAL_WHEN_HELD = r"""
+import os, signal, sys, time
+import wireclient
+from wireclient import List
+
+host, port, target = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+deadline = time.monotonic() + 120
+with wireclient.WireClient(host, port) as client:
+    while client.call("Sim.Hold.Count", List()).value < 1:
+        if time.monotonic() > deadline:
+            os.kill(target, signal.SIGINT)
+            sys.exit("no reply was held")
+        time.sleep(0.01)
+os.kill(target, signal.SIGINT)
+"""
+
+
+def signal_when_held(sim):
+    environment = dict(os.environ)
+    here = str(pathlib.Path(__file__).resolve().parent)
+    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [here, environment.get("PYTHONPATH")]))
+    return subprocess.Popen(
+        [sys.executable, "-c", SIGNAL_WHEN_HELD, sim.host, str(sim.port), str(os.getpid())],
+        env=environment,
+    )
+
+
+def add_host(server, mac, address):
+    port = server.PortCreate("trunk-1-2")
+    port.Layer2EthIISet().AddressSet(mac)
+    ipv4 = port.Layer3IPv4Set()
+    ipv4.IpSet(address)
+    return ipv4
+
+
+def test_ctrl_c_ends_a_resolve_the_server_never_answers_and_the_connection_stays_usable(bm, sim):
+    # Python's own SIGINT handler, which raises KeyboardInterrupt.
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    server = bm.BM().ServerAdd(sim.host, sim.port)
+    try:
+        asker = add_host(server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+        add_host(server, MAC_B, "10.0.0.2/24")
+        add_host(server, MAC_C, "10.0.0.3/24")
+        # Held until released; should the signal go unnoticed, the server answers
+        # an error after a minute rather than leave the test hanging.
+        sim.ctl.add_fault("IPv4.ResolveIP", "hold", [Int32(0), Int64(HOLD_LIMIT_NS)])
+
+        helper = signal_when_held(sim)
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                asker.Resolve("10.0.0.2")
+        finally:
+            assert helper.wait() == 0
+        # The interruption came while the reply was still held.
+        assert sim.ctl.held_count() == 1
+
+        # The late reply is dropped; the next call gets its own.
+        assert sim.ctl.release_held() == 1
+        assert asker.Resolve("10.0.0.3") == MAC_C
+        assert asker.Resolve("10.0.0.2") == MAC_B
+    finally:
+        bm.BM().ServerRemove(server)
+

@@ -1,0 +1,143 @@
+// The one wait for a reply, with and without an interruption check, and what an
+// interrupted call leaves behind in its client.
+
+#include "rpc/ReplyWait.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "rpc/Client.h"
+#include "rpc/Future.h"
+#include "tests/rpc/ClientTestPeer.h"
+
+namespace Korbalux::Communication::ReplyWaitTest {
+struct Echo {
+    using argument_type = std::tuple<std::string>;
+    using result_type = std::string;
+};
+}  // namespace Korbalux::Communication::ReplyWaitTest
+
+namespace Korbalux::RPC {
+namespace {
+
+using Testing::PeerConnection;
+using Testing::Request;
+using Testing::ScriptedPeer;
+namespace Cmd = Communication::ReplyWaitTest;
+
+// Installs a check for one scope; none is installed outside it.
+class ScopedCheck {
+public:
+    explicit ScopedCheck(InterruptionCheck check) { SetInterruptionCheck(check); }
+    ~ScopedCheck() { SetInterruptionCheck(nullptr); }
+    ScopedCheck(const ScopedCheck&) = delete;
+    ScopedCheck& operator=(const ScopedCheck&) = delete;
+};
+
+bool AlwaysInterrupted() noexcept { return true; }
+
+// Reports nothing and answers the awaited reply itself on its third call, so
+// that a test sees the wait go on across slices until the reply came.
+std::atomic<int> gChecks{0};
+std::promise<std::string>* gAnsweredByTheThirdCheck = nullptr;
+bool AnswersOnTheThirdCheck() noexcept {
+    if (++gChecks == 3) {
+        gAnsweredByTheThirdCheck->set_value("late");
+    }
+    return false;
+}
+
+TEST(ReplyWaitTest, AnInterruptionEndsTheWaitAndLeavesTheReplyToBeRead) {
+    std::promise<std::string> promise;
+    std::future<std::string> reply = promise.get_future();
+    {
+        ScopedCheck check(&AlwaysInterrupted);
+        EXPECT_THROW(AwaitReply(reply), WaitInterrupted);
+    }
+    promise.set_value("answer");
+    ASSERT_TRUE(reply.valid());
+    EXPECT_EQ(reply.get(), "answer");
+}
+
+TEST(ReplyWaitTest, AQuietCheckLetsTheWaitLastUntilTheReply) {
+    std::promise<std::string> promise;
+    std::future<std::string> reply = promise.get_future();
+    gChecks = 0;
+    gAnsweredByTheThirdCheck = &promise;
+    ScopedCheck check(&AnswersOnTheThirdCheck);
+
+    EXPECT_TRUE(AwaitReply(reply));
+    EXPECT_EQ(gChecks.load(), 3);
+    EXPECT_EQ(reply.get(), "late");
+}
+
+TEST(ReplyWaitTest, AReplyAlreadyThereIsTakenEvenWithAnInterruptionPending) {
+    std::promise<std::string> promise;
+    promise.set_value("here");
+    std::future<std::string> reply = promise.get_future();
+    ScopedCheck check(&AlwaysInterrupted);
+    EXPECT_TRUE(AwaitReply(reply));
+}
+
+TEST(ReplyWaitTest, APassedDeadlineEndsTheWaitWithoutTheReply) {
+    for (const bool withCheck : {false, true}) {
+        SCOPED_TRACE(withCheck ? "with a quiet check" : "without a check");
+        std::promise<std::string> promise;
+        std::future<std::string> reply = promise.get_future();
+        gChecks = 0;
+        gAnsweredByTheThirdCheck = &promise;
+        std::optional<ScopedCheck> check;
+        if (withCheck) {
+            check.emplace(&AnswersOnTheThirdCheck);
+        }
+        EXPECT_FALSE(AwaitReply(reply, std::chrono::steady_clock::now()));
+        EXPECT_LT(gChecks.load(), 3);
+    }
+}
+
+TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet) {
+    std::promise<std::string> promise;
+    Future<int> future(promise.get_future(), [](const std::string& text) { return std::stoi(text); });
+    {
+        ScopedCheck check(&AlwaysInterrupted);
+        EXPECT_THROW(future.get(), WaitInterrupted);
+    }
+    EXPECT_TRUE(future.valid());
+    promise.set_value("7");
+    EXPECT_EQ(future.get(), 7);
+}
+
+TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn) {
+    const std::string echo = GetTypeName(Identity<Cmd::Echo>{});
+    std::promise<void> release;
+    ScriptedPeer peer([&](PeerConnection& connection) {
+        const auto answer = [&connection](const Request& request) {
+            std::string text;
+            UnpackStruct(request.arguments, std::tie(text));
+            connection.reply(request, Pack(text));
+        };
+        connection.answerDiscovery({echo});
+        const Request first = connection.readRequest();
+        // Answered only once the caller gave up on it; the next request after.
+        release.get_future().wait();
+        answer(first);
+        answer(connection.readRequest());
+        connection.waitForClose();
+    });
+    Client client("127.0.0.1", peer.port(), 5);
+    {
+        ScopedCheck check(&AlwaysInterrupted);
+        EXPECT_THROW(client.send<Cmd::Echo>(std::string("first")), WaitInterrupted);
+    }
+    release.set_value();
+    EXPECT_EQ(client.send<Cmd::Echo>(std::string("second")), "second");
+}
+
+}  // namespace
+}  // namespace Korbalux::RPC
