@@ -88,6 +88,15 @@ std::uint16_t CheckedPort(int port)
     return static_cast<std::uint16_t>(port);
 }
 
+// The time limit covers the whole set-up, not only the connect and the command
+// list: the connection is closed when it runs out before Initialize is through.
+std::unique_ptr<Korbalux::RPC::Client> Connect(const std::string& host, int port, long long timeoutNs)
+{
+    auto client = std::make_unique<Korbalux::RPC::Client>(host, CheckedPort(port), TimeLimitSeconds(timeoutNs));
+    client->closeAt(client->setUpDeadline());
+    return client;
+}
+
 void LogTrace(const char* what, const void* object)
 {
     namespace Log = Korbalux::Logging;
@@ -106,7 +115,7 @@ struct BurstmillServer::Impl {
         : server(owner),
           host(hostText),
           translation(std::make_shared<const ServerErrorTranslation>(hostText)),
-          client(std::make_unique<Korbalux::RPC::Client>(hostText, CheckedPort(port), TimeLimitSeconds(timeoutNs))),
+          client(Connect(hostText, port, timeoutNs)),
           discovery(owner, *client),
           users(owner, *client),
           serviceInfo(new BurstmillServerServiceInfo(owner, *client, hostText, port))
@@ -146,6 +155,8 @@ bool BurstmillServer::Initialize()
     impl_->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(impl_->translation));
     Update();
     RegisterAttribute("Timestamp", [this]() { return TimestampGet(); });
+    // Set up: from here on a request waits as long as its server takes.
+    impl_->client->cancelClose();
     return initialized;
 }
 

@@ -14,9 +14,9 @@
 // Server errors reach callers as API exceptions from the first request of
 // Initialize until the client is gone, teardown included.
 //
-// Every request waits on the calling thread with no time limit of its own; a
-// lost connection ends the wait with BurstmillServerUnreachable, for the call
-// on the wire as for every later one.
+// After set-up every request waits on the calling thread with no time limit of
+// its own; a lost connection ends the wait with BurstmillServerUnreachable,
+// for the call on the wire as for every later one.
 //
 // Threads: the API thread only, except getClient() and HandleError(), which
 // tunnel and download threads may call too.
@@ -47,13 +47,16 @@ class BurstmillServer : public AbstractObject,
                         public AbstractBurstmillServer,
                         public proxy::Proxiable<BurstmillServer> {
 public:
-    // Connects to `host` (a name or a numeric IPv4/IPv6 address) on `port` within
-    // `timeoutNs` (rounded down to whole seconds, but at least one; 0 or less
-    // means 10 s), then reads the command list. Throws API::ConfigError for a
-    // host name holding a NUL character or a port outside 1..65535 before trying
-    // anything, otherwise the client's
-    // connection errors unchanged (rpc/Client.h); ServerAdd decides what the
-    // caller sees. Nothing of the object remains when it throws.
+    // Connects to `host` (a name or a numeric IPv4/IPv6 address) on `port`, then
+    // reads the command list. `timeoutNs` (rounded down to whole seconds, but at
+    // least one; 0 or less means 10 s) bounds the whole set-up, Initialize
+    // included: when it runs out first, the connection is closed and the call
+    // waiting fails with Client::ConnectionTimeout (BurstmillServerUnreachable
+    // once the translation is installed). Throws API::ConfigError for a host
+    // name holding a NUL character or a port outside 1..65535 before trying
+    // anything, otherwise the client's connection errors unchanged
+    // (rpc/Client.h); ServerAdd decides what the caller sees. Nothing of the
+    // object remains when it throws.
     BurstmillServer(Burstmill& root, const std::string& host, int port, long long timeoutNs);
     ~BurstmillServer() override;
 

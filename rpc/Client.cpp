@@ -1,5 +1,6 @@
 #include "rpc/Client.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -9,6 +10,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "common/Logger.h"
 #include "rpc/MessageClient.h"
@@ -231,6 +233,31 @@ public:
         return id.get();
     }
 
+    void closeAt(std::chrono::steady_clock::time_point deadline) {
+        closeState_.store(CloseState::Armed, std::memory_order_release);
+        boost::asio::post(loop_, [this, connection = connection_, deadline] {
+            closeTimer_.expires_at(deadline);
+            closeTimer_.async_wait([this, connection](const boost::system::error_code& error) {
+                CloseState armed = CloseState::Armed;
+                // Only the deadline that beat the cancellation closes: a set-up
+                // that was through in time keeps its connection.
+                if (!error && closeState_.compare_exchange_strong(armed, CloseState::Expired)) {
+                    connection->expire();
+                }
+            });
+        });
+    }
+
+    // False when the deadline came first and closed the connection.
+    bool cancelClose() {
+        CloseState armed = CloseState::Armed;
+        const bool cancelled = closeState_.compare_exchange_strong(armed, CloseState::Cancelled);
+        if (cancelled) {
+            boost::asio::post(loop_, [this] { closeTimer_.cancel(); });
+        }
+        return armed != CloseState::Expired;
+    }
+
     void removePersistent(std::uint32_t id) {
         boost::asio::post(loop_, [connection = connection_, id] { connection->removePersistentCallback(id); });
     }
@@ -247,8 +274,14 @@ public:
     }
 
     std::set<std::string> commands;
+    // When the constructor's time limit runs out.
+    std::chrono::steady_clock::time_point setUpDeadline;
+
+    const MessageClient& connection() const { return *connection_; }
 
 private:
+    enum class CloseState { Unarmed, Armed, Cancelled, Expired };
+
     // Copied out under the lock by every request: the lock is held only for the
     // copy, never while a mapper runs.
     mutable std::mutex mapperMutex_;
@@ -260,11 +293,16 @@ private:
     // waiting in a stopped loop.
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     std::shared_ptr<MessageClient> connection_;
+    // Touched on the input/output thread only; declared after the loop, so that
+    // it is destroyed before it.
+    boost::asio::steady_timer closeTimer_{loop_};
+    std::atomic<CloseState> closeState_{CloseState::Unarmed};
     std::thread thread_;
 };
 
 Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_(std::make_unique<Impl>()) {
     const int limit = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
+    impl_->setUpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
     try {
         impl_->connect(host, port, limit);
     } catch (const MessageClient::ConnectionTimeout& e) {
@@ -278,8 +316,9 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
         impl_->send(GetTypeName(Identity<Detail::GetCommands>{}), RecursiveAttribute(std::vector<RecursiveAttribute>{}),
                     mapper);
     // A server that accepts but never lists its commands would otherwise hold the
-    // caller for ever; it is treated like one that dropped the connection.
-    if (!AwaitReply(reply, std::chrono::steady_clock::now() + std::chrono::seconds(limit))) {
+    // caller for ever; it is treated like one that dropped the connection. The
+    // connect and this wait share one time limit.
+    if (!AwaitReply(reply, impl_->setUpDeadline)) {
         throw MessageClient::ConnectionError(host, port);
     }
     std::string payload;
@@ -298,6 +337,21 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
 Client::~Client() = default;
 
 bool Client::hasCommandImpl(const std::string& name) const { return impl_->commands.count(name) != 0; }
+
+std::chrono::steady_clock::time_point Client::setUpDeadline() const noexcept { return impl_->setUpDeadline; }
+
+void Client::closeAt(std::chrono::steady_clock::time_point deadline) const { impl_->closeAt(deadline); }
+
+void Client::cancelClose() const {
+    if (impl_->cancelClose()) {
+        return;
+    }
+    try {
+        throw Client::ConnectionTimeout(impl_->connection().host(), impl_->connection().port());
+    } catch (...) {
+        rethrow_mapped_exception();
+    }
+}
 
 std::future<std::string> Client::sendImpl(const std::string& name, const RecursiveAttribute& arguments) const {
     return sendMapped(name, arguments, currentMapper());

@@ -32,6 +32,7 @@
 // Blocking waits for replies go through AwaitReply (rpc/ReplyWait.h): an
 // interruption check installed there may end one with WaitInterrupted.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -82,8 +83,8 @@ public:
 
     // Resolves `host` on the calling thread (no time limit), connects within
     // `seconds` (0 or less means 10 s), starts the input/output thread and asks
-    // for the command list ("RPC.Server.GetCommands"); that wait is bounded by the
-    // same time limit. Throws:
+    // for the command list ("RPC.Server.GetCommands"); the connect and that wait
+    // share the one time limit, counted from the start (setUpDeadline). Throws:
     //   Client::ConnectionTimeout  refused, unreachable or not connected in time
     //   Client::ConnectionError    the name does not resolve, other connect failures
     //   MessageProtocol::MessageClient::ConnectionError
@@ -105,6 +106,20 @@ public:
 
     // True when the server listed `name` (exact, case-sensitive); no request.
     bool hasCommandImpl(const std::string& name) const;
+
+    // ---- Bounding a set-up of several requests by one time limit ---------------
+
+    // The end of the constructor's time limit (steady clock).
+    std::chrono::steady_clock::time_point setUpDeadline() const noexcept;
+
+    // Ends the connection at `deadline` (steady clock) unless cancelClose() comes
+    // first: calls waiting then fail with Client::ConnectionTimeout, later ones
+    // with Client::ConnectionError, each through its mapper. A second call moves
+    // the deadline. Any thread.
+    void closeAt(std::chrono::steady_clock::time_point deadline) const;
+    // Disarms closeAt. Throws Client::ConnectionTimeout, through the mapper in
+    // force, when the deadline came first; does nothing when none was set.
+    void cancelClose() const;
 
     // Hands the request to the input/output thread and returns the pending raw
     // reply payload. Never throws for a refused command or a failed connection:

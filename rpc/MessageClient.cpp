@@ -288,13 +288,18 @@ void MessageClient::handle_write(const boost::system::error_code& error) {
     }
 }
 
-void MessageClient::handle_error() {
+void MessageClient::handle_error() { failPending<ConnectionError>(); }
+
+void MessageClient::expire() noexcept { failPending<ConnectionTimeout>(); }
+
+template <typename E>
+void MessageClient::failPending() noexcept {
     std::map<std::uint32_t, ReplyCallback> taken;
     taken.swap(pending_);
     close();
     for (auto& [id, callback] : taken) {
         try {
-            callback(Expected<std::string>(ConnectionError(host_, port_)));
+            callback(Expected<std::string>(E(host_, port_)));
         } catch (const std::exception& e) {
             Log(Logging::ERROR, [&](std::ostream& os) {
                 os << "MessageClient::handle_error: caught exception from the client callback. Reason: " << e.what();

@@ -88,6 +88,11 @@ public:
     // the read that the close aborts. Never throws.
     void close() noexcept;
 
+    // Ends the connection because its owner's time limit ran out: closes it and
+    // fails every pending one-shot callback with ConnectionTimeout (a lost
+    // connection fails them with ConnectionError). Never throws.
+    void expire() noexcept;
+
     // True once the connection failed or was closed: set on the input/output
     // thread, read by callers to fail fast before posting anything.
     bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
@@ -114,6 +119,9 @@ private:
     void writeFront();
     void handle_write(const boost::system::error_code& error);
     void handle_error();
+    // Closes, then hands every pending one-shot callback an E of this connection.
+    template <typename E>
+    void failPending() noexcept;
 
     boost::asio::io_context& loop_;
     std::string host_;
