@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "api/BurstmillPort.h"
 #include "api/core/PrivateExceptions.h"
@@ -16,18 +15,6 @@ namespace Port = Korbalux::Communication::Port;
 
 namespace {
 
-using Samples = std::vector<ChildObject<BurstmillPortResultData>>;
-
-// A sample's timestamp, or nothing when its unicast counters lack one.
-std::optional<long long> TimestampOf(const BurstmillPortResultData& sample)
-{
-    try {
-        return sample.TimestampGet();
-    } catch (const PrivateExceptions::CounterUnavailable&) {
-        return std::nullopt;
-    }
-}
-
 void WarnDropped(const std::string& text)
 {
     if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::WARNING)) {
@@ -36,38 +23,10 @@ void WarnDropped(const std::string& text)
     }
 }
 
-std::vector<BurstmillPortResultData*> Pointers(const Samples& list)
-{
-    std::vector<BurstmillPortResultData*> pointers;
-    pointers.reserve(list.size());
-    for (const ChildObject<BurstmillPortResultData>& handle : list) {
-        pointers.push_back(handle.Get());
-    }
-    return pointers;
-}
-
-BurstmillPortResultData* AtIndex(const Samples& list, unsigned int index)
-{
-    if (index >= list.size()) {
-        throw PrivateExceptions::OutOfRange(index);
-    }
-    return list[index].Get();
-}
-
-BurstmillPortResultData* AtTime(const Samples& list, long long timestampNs)
-{
-    for (const ChildObject<BurstmillPortResultData>& handle : list) {
-        if (TimestampOf(*handle.Get()) == timestampNs) {
-            return handle.Get();
-        }
-    }
-    throw PrivateExceptions::OutOfRange(timestampNs);
-}
-
 } // namespace
 
 BurstmillPortResultHistory::BurstmillPortResultHistory(BurstmillPort& port)
-    : AbstractRefreshableResult(port, "BurstmillPortResultHistory"), fPort(port)
+    : SampleListHistory(port, "BurstmillPortResultHistory", port.getClient(), port.getRemoteId())
 {
     try {
         RefreshImpl();
@@ -77,160 +36,56 @@ BurstmillPortResultHistory::BurstmillPortResultHistory(BurstmillPort& port)
     }
 }
 
-BurstmillPortResultHistory::~BurstmillPortResultHistory() { Clear(); }
+BurstmillPortResultHistory::~BurstmillPortResultHistory() = default;
 
-bool BurstmillPortResultHistory::Initialize()
+void BurstmillPortResultHistory::RegisterHistoryAttributes()
 {
     RegisterAttribute<long long, BurstmillPortResultHistory>("Refresh.Timestamp",
                                                              &BurstmillPortResultHistory::RefreshTimestampGet);
     RegisterAttribute("Sampling.IntervalDuration", [this] { return Duration(SamplingIntervalDurationGet()); });
     RegisterAttribute<long long, BurstmillPortResultHistory>("Sampling.BufferLength",
                                                              &BurstmillPortResultHistory::SamplingBufferLengthGet);
-    return AbstractRefreshableResult::Initialize();
 }
 
-bool BurstmillPortResultHistory::Finalize()
+std::optional<long long> BurstmillPortResultHistory::ReceivedTimestamp(const Port::Snapshot& received)
 {
-    Clear();
-    return AbstractRefreshableResult::Finalize();
+    return TryGetCounter(received.unicast, Korbalux::Communication::Trigger::CounterId::Timestamp);
 }
 
-void BurstmillPortResultHistory::RefreshImpl()
+std::optional<long long> BurstmillPortResultHistory::HeldTimestamp(const BurstmillPortResultData& held)
 {
-    AcceptResult(fPort.getClient().send<Port::GetHistoryCounters>(fPort.getRemoteId()));
-}
-
-void BurstmillPortResultHistory::AppendToBatch(BatchType& batch) { batch.append(fPort.getRemoteId()); }
-
-void BurstmillPortResultHistory::AcceptResult(const Port::History& record)
-{
-    fRefreshTimestamp = record.refreshTimestamp;
-    for (const Port::Snapshot& sample : record.interval) {
-        Merge(fInterval, sample, ResultDataType::Interval);
+    try {
+        return held.TimestampGet();
+    } catch (const PrivateExceptions::CounterUnavailable&) {
+        return std::nullopt;
     }
-    for (const Port::Snapshot& sample : record.cumulative) {
-        Merge(fCumulative, sample, ResultDataType::Cumulative);
-    }
+}
+
+void BurstmillPortResultHistory::UpdateHeld(BurstmillPortResultData& held, const Port::Snapshot& received)
+{
+    held.UpdateCounters(received);
 }
 
 // Timestamps are compared only when both samples carry one: a sample the
 // server sent without a timestamp cannot be placed in time and is dropped,
 // so a stored sample always has one and never stops later merges.
-void BurstmillPortResultHistory::Merge(Samples& list, const Port::Snapshot& record, ResultDataType type)
+void BurstmillPortResultHistory::SampleDropped(std::optional<long long> time, const SamplePlacement& placement)
 {
-    auto sample = std::make_unique<BurstmillPortResultData>(*this, record, type);
-    const std::optional<long long> time = TimestampOf(*sample);
     if (!time) {
         WarnDropped("Cannot insert received snapshot without a timestamp");
         return;
     }
-
-    std::optional<long long> laterTime;  // the oldest stored sample newer than `time`
-    for (auto stored = list.rbegin(); stored != list.rend(); ++stored) {
-        const std::optional<long long> storedTime = TimestampOf(*stored->Get());
-        if (!storedTime) {
-            continue;
-        }
-        if (*storedTime == *time) {
-            stored->Get()->UpdateCounters(*sample);
-            return;
-        }
-        if (*storedTime < *time) {
-            if (!laterTime) {
-                break;  // newer than every stored sample
-            }
+    // Dropped with a timestamp: a stored sample is newer.
+    const std::optional<long long>& laterTime = placement.laterNs;
+    if (laterTime) {
+        if (!placement.beforeFirst) {
             WarnDropped("Cannot insert received snapshot @ " + std::to_string(*time) + "[ns] before stored snapshot @ " +
                         std::to_string(*laterTime) + "[ns]");
             return;
         }
-        laterTime = storedTime;
-    }
-    if (laterTime) {
         WarnDropped("Cannot insert received snapshot @ " + std::to_string(*time) +
                     "[ns] before first stored snapshot @ " + std::to_string(*laterTime) + "[ns]");
-        return;
-    }
-
-    ChildObject<BurstmillPortResultData> handle(sample.release());
-    handle.Get()->Initialize();
-    list.push_back(std::move(handle));
-}
-
-void BurstmillPortResultHistory::Release(Samples& list)
-{
-    Samples released;
-    released.swap(list);
-    for (ChildObject<BurstmillPortResultData>& handle : released) {
-        handle = ChildObject<BurstmillPortResultData>();
     }
 }
-
-void BurstmillPortResultHistory::Clear()
-{
-    Release(fInterval);
-    Release(fCumulative);
-}
-
-long long BurstmillPortResultHistory::SamplingIntervalDurationGet() const
-{
-    return fPort.getClient().send<Port::GetIntervalDuration>(fPort.getRemoteId());
-}
-
-void BurstmillPortResultHistory::SamplingIntervalDurationSet(long long durationNs)
-{
-    fPort.getClient().send<Port::SetIntervalDuration>(fPort.getRemoteId(), durationNs);
-    Clear();
-}
-
-long long BurstmillPortResultHistory::SamplingBufferLengthGet() const
-{
-    return fPort.getClient().send<Port::GetIntervalCount>(fPort.getRemoteId());
-}
-
-void BurstmillPortResultHistory::SamplingBufferLengthSet(long long length)
-{
-    fPort.getClient().send<Port::SetIntervalCount>(fPort.getRemoteId(), length);
-}
-
-std::vector<BurstmillPortResultData*> BurstmillPortResultHistory::CumulativeGet() const { return Pointers(fCumulative); }
-std::vector<BurstmillPortResultData*> BurstmillPortResultHistory::IntervalGet() const { return Pointers(fInterval); }
-
-BurstmillPortResultData* BurstmillPortResultHistory::CumulativeGetByIndex(unsigned int index) const
-{
-    return AtIndex(fCumulative, index);
-}
-BurstmillPortResultData* BurstmillPortResultHistory::IntervalGetByIndex(unsigned int index) const
-{
-    return AtIndex(fInterval, index);
-}
-
-BurstmillPortResultData* BurstmillPortResultHistory::CumulativeGetByTime(long long timestampNs) const
-{
-    return AtTime(fCumulative, timestampNs);
-}
-BurstmillPortResultData* BurstmillPortResultHistory::IntervalGetByTime(long long timestampNs) const
-{
-    return AtTime(fInterval, timestampNs);
-}
-
-BurstmillPortResultData* BurstmillPortResultHistory::CumulativeLatestGet() const
-{
-    if (fCumulative.empty()) {
-        throw PrivateExceptions::OutOfRange("no cumulative sample");
-    }
-    return fCumulative.back().Get();
-}
-
-BurstmillPortResultData* BurstmillPortResultHistory::IntervalLatestGet() const
-{
-    if (fInterval.empty()) {
-        throw PrivateExceptions::OutOfRange("no interval sample");
-    }
-    return fInterval[fInterval.size() >= 2 ? fInterval.size() - 2 : 0].Get();
-}
-
-std::size_t BurstmillPortResultHistory::CumulativeLengthGet() const { return fCumulative.size(); }
-std::size_t BurstmillPortResultHistory::IntervalLengthGet() const { return fInterval.size(); }
-long long BurstmillPortResultHistory::RefreshTimestampGet() const { return fRefreshTimestamp; }
 
 } // namespace API

@@ -9,7 +9,8 @@
 //     place (pointers handed out earlier see the new counters);
 //   - a sample newer than every stored one is appended;
 //   - any other sample, and one without a timestamp, is dropped with a
-//     warning in the log.
+//     warning in the log
+// (MergeByTimestamp; the rest as api/core/SampleListHistory.h describes).
 //
 // Created by BurstmillPort::ResultHistoryGet (the constructor refreshes once
 // and throws what that refresh throws); refreshed alone or in a batch with
@@ -25,83 +26,52 @@
 // not held, or a latest sample of an empty list: PrivateExceptions::OutOfRange.
 // Threads: the API thread only.
 
-#include <cstddef>
-#include <memory>
-#include <vector>
+#include <optional>
 
 #include "api/BurstmillPortResultData.h"
 #include "api/PortResultCommands.h"
-#include "api/core/ChildObject.h"
 #include "api/core/Proxy.h"
-#include "api/core/RefreshableResult.h"
+#include "api/core/SampleListHistory.h"
 
 namespace API {
 
 class BurstmillPort;
 
+namespace Detail {
+
+struct PortHistoryCommands {
+    using GetHistory = Korbalux::Communication::Port::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::Port::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::Port::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::Port::GetIntervalCount;
+    using SetBufferLength = Korbalux::Communication::Port::SetIntervalCount;
+};
+
+} // namespace Detail
+
 class BurstmillPortResultHistory
-    : public AbstractRefreshableResult,
-      private RefreshableResultImpl<BurstmillPortResultHistory, Korbalux::Communication::Port::GetHistoryCounters>,
+    : public SampleListHistory<BurstmillPortResultHistory, BurstmillPortResultData, Detail::PortHistoryCommands,
+                               MergeByTimestamp>,
       public proxy::Proxiable<BurstmillPortResultHistory> {
 public:
     explicit BurstmillPortResultHistory(BurstmillPort& port);
     ~BurstmillPortResultHistory() override;
 
-    // Registers "Refresh.Timestamp", "Sampling.IntervalDuration" and
-    // "Sampling.BufferLength" (the last two ask the server when printed).
-    bool Initialize() override;
-    // Releases the samples (interval ones first). Sends nothing.
-    bool Finalize() override;
-    // One "Port.GetHistoryCounters", awaited; the record is read whole before
-    // any sample changes.
-    void RefreshImpl() override;
-
-    // Nanoseconds.
-    virtual long long SamplingIntervalDurationGet() const;
-    // Empties both lists once the server accepted the value.
-    virtual void SamplingIntervalDurationSet(long long durationNs);
-    // Samples the server keeps, the running one included.
-    virtual long long SamplingBufferLengthGet() const;
-    // Leaves the local lists alone.
-    virtual void SamplingBufferLengthSet(long long length);
-
-    virtual std::vector<BurstmillPortResultData*> CumulativeGet() const;
-    // 0 is the oldest.
-    virtual BurstmillPortResultData* CumulativeGetByIndex(unsigned int index) const;
-    // Exact match of the sample's timestamp (ns).
-    virtual BurstmillPortResultData* CumulativeGetByTime(long long timestampNs) const;
-    // The newest cumulative sample.
-    virtual BurstmillPortResultData* CumulativeLatestGet() const;
-    virtual std::size_t CumulativeLengthGet() const;
-
-    virtual std::vector<BurstmillPortResultData*> IntervalGet() const;
-    virtual BurstmillPortResultData* IntervalGetByIndex(unsigned int index) const;
-    virtual BurstmillPortResultData* IntervalGetByTime(long long timestampNs) const;
-    // The newest closed interval: the one before the newest (the running
-    // interval); the only one when there is one.
-    virtual BurstmillPortResultData* IntervalLatestGet() const;
-    virtual std::size_t IntervalLengthGet() const;
-
-    // The server's time of the last record taken; kept by Clear.
-    virtual long long RefreshTimestampGet() const;
-
-    // Destroys the interval samples, then the cumulative ones, oldest first.
-    // Sends nothing.
-    void Clear();
-
 private:
-    friend class RefreshableResultImpl<BurstmillPortResultHistory, Korbalux::Communication::Port::GetHistoryCounters>;
-    using Samples = std::vector<ChildObject<BurstmillPortResultData>>;
+    friend SampleListHistory;
 
-    void AppendToBatch(BatchType& batch);
-    void AcceptResult(const Korbalux::Communication::Port::History& record);
-    void Merge(Samples& list, const Korbalux::Communication::Port::Snapshot& record, ResultDataType type);
-    static void Release(Samples& list);
+    // Another port of the same traffic interface may change them.
+    static constexpr bool kCachesSampling = false;
 
-    BurstmillPort& fPort;
-    long long fRefreshTimestamp = 0;
-    Samples fCumulative;
-    Samples fInterval;
+    // "Refresh.Timestamp", "Sampling.IntervalDuration" and
+    // "Sampling.BufferLength" (the last two ask the server when printed).
+    void RegisterHistoryAttributes();
+    // The unicast counters' timestamp.
+    static std::optional<long long> ReceivedTimestamp(const Korbalux::Communication::Port::Snapshot& received);
+    static std::optional<long long> HeldTimestamp(const BurstmillPortResultData& held);
+    static void UpdateHeld(BurstmillPortResultData& held, const Korbalux::Communication::Port::Snapshot& received);
+    // Logs a warning.
+    void SampleDropped(std::optional<long long> receivedNs, const SamplePlacement& placement);
 };
 
 } // namespace API

@@ -5,7 +5,7 @@
 namespace API {
 
 FrameResultHistory::FrameResultHistory(Frame& owner)
-    : CounterResultHistory(static_cast<AbstractObject&>(owner), "FrameResultHistory", owner.getClient(), owner.getRemoteId())
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "FrameResultHistory", owner.getClient(), owner.getRemoteId())
 {
     RefreshImpl();
 }

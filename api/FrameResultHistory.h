@@ -3,7 +3,7 @@
 // The sampled transmit counters of one frame: the server's cumulative and
 // interval samples, merged into two local lists at every refresh, and the
 // server's sampling interval and buffer length. Behaviour, caching and errors:
-// api/core/CounterResultHistory.h.
+// api/core/SampleListHistory.h.
 //
 // Created by Frame::ResultHistoryGet (the constructor refreshes once and throws
 // what that refresh throws); owned by the frame, which outlives it.
@@ -11,7 +11,7 @@
 
 #include "api/FrameResultCommands.h"
 #include "api/FrameResultData.h"
-#include "api/core/CounterResultHistory.h"
+#include "api/core/SampleListHistory.h"
 #include "api/core/Proxy.h"
 
 namespace API {
@@ -19,7 +19,8 @@ namespace API {
 class Frame;
 
 class FrameResultHistory
-    : public CounterResultHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands>,
+    : public SampleListHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands,
+                               MergeLatestInPlace>,
       public proxy::Proxiable<FrameResultHistory> {
 public:
     explicit FrameResultHistory(Frame& owner);

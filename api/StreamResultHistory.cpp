@@ -5,7 +5,7 @@
 namespace API {
 
 StreamResultHistory::StreamResultHistory(Stream& owner)
-    : CounterResultHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(), owner.getRemoteId())
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(), owner.getRemoteId())
 {
     RefreshImpl();
 }

@@ -3,7 +3,7 @@
 // The sampled transmit counters of one stream: the server's cumulative and
 // interval samples, merged into two local lists at every refresh, and the
 // server's sampling interval and buffer length. Behaviour, caching and errors:
-// api/core/CounterResultHistory.h.
+// api/core/SampleListHistory.h.
 //
 // Created by Stream::ResultHistoryGet (the constructor refreshes once and throws
 // what that refresh throws); owned by the stream, which outlives it.
@@ -11,7 +11,7 @@
 
 #include "api/StreamResultCommands.h"
 #include "api/StreamResultData.h"
-#include "api/core/CounterResultHistory.h"
+#include "api/core/SampleListHistory.h"
 #include "api/core/Proxy.h"
 
 namespace API {
@@ -19,7 +19,8 @@ namespace API {
 class Stream;
 
 class StreamResultHistory
-    : public CounterResultHistory<StreamResultHistory, StreamResultData, Detail::StreamHistoryCommands>,
+    : public SampleListHistory<StreamResultHistory, StreamResultData, Detail::StreamHistoryCommands,
+                               MergeLatestInPlace>,
       public proxy::Proxiable<StreamResultHistory> {
 public:
     explicit StreamResultHistory(Stream& owner);

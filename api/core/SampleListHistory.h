@@ -1,0 +1,274 @@
+#pragma once
+
+// The class template behind every sampled result history (port, stream,
+// frame, ...): the sampled counters of one server object.
+//
+// The server samples the object once per sampling interval and keeps a bounded
+// buffer of cumulative and interval samples, the running sample last. Every
+// refresh merges the reply into two local lists (oldest first) that grow until
+// Clear or a change of the sampling interval empties them: interval samples
+// first, then cumulative ones, each placed by MergePolicy
+// (api/core/HistoryMergePolicies.h) from its timestamp. What a reply lists
+// decides the policy: MergeByTimestamp where the server lists its whole buffer
+// at every read, MergeLatestInPlace where it lists each closed sample once.
+//
+// A new family plugs in with a sample class and a policy:
+//
+//     class TriggerResultHistory
+//         : public SampleListHistory<TriggerResultHistory, TriggerResultData,
+//                                    Detail::TriggerHistoryCommands, MergeLatestInPlace>,
+//           public proxy::Proxiable<TriggerResultHistory> { ... };
+//
+// Data: the sample class, constructed as Data(Self&, const Sample&,
+// ResultDataType) where Sample is one entry of the record's lists. For a
+// counter map (CounterResultData) nothing else is needed; another Sample shape
+// hides the static hooks ReceivedTimestamp, HeldTimestamp and UpdateHeld in
+// Self. Commands: GetHistory (its reply is the record, also batched),
+// GetIntervalDuration / SetIntervalDuration, GetBufferLength / SetBufferLength,
+// each addressed by the owner's remote id.
+//
+// The two sampling values are cached after the first answer other than -1,
+// unless Self sets kCachesSampling to false (the server shares them with other
+// objects, so they may change under us); the setters send the value, and
+// SetIntervalDuration then drops every local sample.
+//
+// Sample pointers handed out stay valid until Clear, a successful
+// SamplingIntervalDurationSet, or the history's destruction. Lookups that find
+// nothing throw PrivateExceptions::OutOfRange.
+// Threads: the API thread only; every remote call blocks until its reply.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "api/core/ChildObject.h"
+#include "api/core/CounterLookup.h"
+#include "api/core/HistoryMergePolicies.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/core/ResultDataType.h"
+#include "api/core/ResultInterfaces.h"
+#include "common/Duration.h"
+#include "rpc/Client.h"
+#include "rpc/RemoteId.h"
+
+namespace API {
+
+template <typename Self, typename Data, typename Commands, typename MergePolicy>
+class SampleListHistory : public AbstractRefreshableResult,
+                          private RefreshableResultImpl<Self, typename Commands::GetHistory>,
+                          public ResultHistory<Data> {
+    using Batched = RefreshableResultImpl<Self, typename Commands::GetHistory>;
+
+public:
+    using Record = typename Commands::GetHistory::result_type;
+    using Sample = typename decltype(Record::cumulative)::value_type;
+    using BatchType = typename Batched::BatchType;
+
+    // Drops the interval samples, then the cumulative ones.
+    ~SampleListHistory() override { Clear(); }
+
+    // Registers the description attributes (Self::RegisterHistoryAttributes).
+    bool Initialize() override
+    {
+        self().RegisterHistoryAttributes();
+        return AbstractRefreshableResult::Initialize();
+    }
+
+    // Drops the samples; sends nothing.
+    bool Finalize() override
+    {
+        Clear();
+        return AbstractRefreshableResult::Finalize();
+    }
+
+    // One request, awaited; the record is read whole before anything changes.
+    void RefreshImpl() override { AcceptResult(fClient->template send<typename Commands::GetHistory>(*fRemoteId)); }
+
+    long long SamplingIntervalDurationGet() const override
+    {
+        return Ask<typename Commands::GetIntervalDuration>(fIntervalDurationNs);
+    }
+    void SamplingIntervalDurationSet(long long durationNs) override
+    {
+        fClient->template send<typename Commands::SetIntervalDuration>(*fRemoteId, durationNs);
+        fIntervalDurationNs = durationNs;
+        Clear();
+    }
+    long long SamplingBufferLengthGet() const override
+    {
+        return Ask<typename Commands::GetBufferLength>(fBufferLength);
+    }
+    void SamplingBufferLengthSet(long long length) override
+    {
+        fClient->template send<typename Commands::SetBufferLength>(*fRemoteId, length);
+        fBufferLength = length;
+    }
+
+    std::vector<Data*> CumulativeGet() const override { return Pointers(fCumulative); }
+    Data* CumulativeGetByIndex(unsigned int index) const override { return AtIndex(fCumulative, index); }
+    Data* CumulativeGetByTime(long long timestampNs) const override { return AtTime(fCumulative, timestampNs); }
+    Data* CumulativeLatestGet() const override
+    {
+        if (fCumulative.empty()) {
+            throw PrivateExceptions::OutOfRange("no cumulative sample");
+        }
+        return fCumulative.back().Get();
+    }
+    std::size_t CumulativeLengthGet() const override { return fCumulative.size(); }
+
+    std::vector<Data*> IntervalGet() const override { return Pointers(fInterval); }
+    Data* IntervalGetByIndex(unsigned int index) const override { return AtIndex(fInterval, index); }
+    Data* IntervalGetByTime(long long timestampNs) const override { return AtTime(fInterval, timestampNs); }
+    // The one before the running (newest) interval, or the only one.
+    Data* IntervalLatestGet() const override
+    {
+        if (fInterval.empty()) {
+            throw PrivateExceptions::OutOfRange("no interval sample");
+        }
+        return fInterval[fInterval.size() >= 2 ? fInterval.size() - 2 : 0].Get();
+    }
+    std::size_t IntervalLengthGet() const override { return fInterval.size(); }
+
+    long long RefreshTimestampGet() const override { return fRefreshTimestamp; }
+
+    // Destroys the interval samples, then the cumulative ones, oldest first;
+    // the refresh time and the sampling values stay. Sends nothing.
+    void Clear()
+    {
+        Drop(fInterval);
+        Drop(fCumulative);
+    }
+
+    // Merges one record: interval samples first, then cumulative ones.
+    void AcceptResult(const Record& record)
+    {
+        fRefreshTimestamp = record.refreshTimestamp;
+        for (const Sample& sample : record.interval) {
+            Merge(fInterval, sample, ResultDataType::Interval);
+        }
+        for (const Sample& sample : record.cumulative) {
+            Merge(fCumulative, sample, ResultDataType::Cumulative);
+        }
+    }
+
+    void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }
+
+protected:
+    // Sends nothing: the concrete class refreshes once when it is complete.
+    // `client` and `remoteId` belong to the owner, which outlives the history.
+    SampleListHistory(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
+                      const Korbalux::RPC::RemoteId& remoteId)
+        : AbstractRefreshableResult(owner, objectName), fClient(&client), fRemoteId(&remoteId)
+    {
+    }
+
+    // ---- Hooks; Self hides the ones its family needs otherwise ----------------
+
+    static constexpr bool kCachesSampling = true;
+
+    void RegisterHistoryAttributes()
+    {
+        RegisterAttribute("Sampling.IntervalDuration", [this] { return Duration(SamplingIntervalDurationGet()); });
+        RegisterAttribute("Sampling.BufferLength", [this] { return SamplingBufferLengthGet(); });
+        RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
+    }
+
+    static std::optional<long long> ReceivedTimestamp(const Sample& received)
+    {
+        return TryGetCounter(received, Sample::key_type::Timestamp);
+    }
+    static std::optional<long long> HeldTimestamp(const Data& held)
+    {
+        return TryGetCounter(held.Counters(), Sample::key_type::Timestamp);
+    }
+    static void UpdateHeld(Data& held, const Sample& received) { held.update(received); }
+
+    // A sample the policy dropped; MergeLatestInPlace drops none.
+    void SampleDropped(std::optional<long long> /*receivedNs*/, const SamplePlacement& /*placement*/) {}
+
+private:
+    friend Batched;
+    using Samples = std::vector<ChildObject<Data>>;
+    // A sampling value the server has not given yet.
+    static constexpr long long kUnknown = -1;
+
+    Self& self() { return static_cast<Self&>(*this); }
+
+    template <typename Cmd>
+    long long Ask(long long& cache) const
+    {
+        if (Self::kCachesSampling && cache != kUnknown) {
+            return cache;
+        }
+        cache = fClient->template send<Cmd>(*fRemoteId);
+        return cache;
+    }
+
+    void Merge(Samples& list, const Sample& received, ResultDataType type)
+    {
+        const std::optional<long long> receivedNs = Self::ReceivedTimestamp(received);
+        const SamplePlacement placement = MergePolicy::Place(
+            list.size(), [&list](std::size_t n) { return Self::HeldTimestamp(*list[n].Get()); }, receivedNs);
+        switch (placement.action) {
+        case SamplePlacement::Action::Update:
+            Self::UpdateHeld(*list[placement.index].Get(), received);
+            return;
+        case SamplePlacement::Action::Drop:
+            self().SampleDropped(receivedNs, placement);
+            return;
+        case SamplePlacement::Action::Append:
+            list.push_back(MakeChildObject<Data>(self(), received, type));
+            return;
+        }
+    }
+
+    static std::vector<Data*> Pointers(const Samples& list)
+    {
+        std::vector<Data*> pointers;
+        pointers.reserve(list.size());
+        for (const ChildObject<Data>& sample : list) {
+            pointers.push_back(sample.Get());
+        }
+        return pointers;
+    }
+
+    static Data* AtIndex(const Samples& list, unsigned int index)
+    {
+        if (index >= list.size()) {
+            throw PrivateExceptions::OutOfRange(index);
+        }
+        return list[index].Get();
+    }
+
+    static Data* AtTime(const Samples& list, long long timestampNs)
+    {
+        for (const ChildObject<Data>& sample : list) {
+            if (Self::HeldTimestamp(*sample.Get()) == timestampNs) {
+                return sample.Get();
+            }
+        }
+        throw PrivateExceptions::OutOfRange(timestampNs);
+    }
+
+    // Empties the list before the samples go, oldest first, so a sample's
+    // Finalize never sees a half-emptied list.
+    static void Drop(Samples& list)
+    {
+        Samples dropped;
+        dropped.swap(list);
+        for (ChildObject<Data>& sample : dropped) {
+            sample = ChildObject<Data>();
+        }
+    }
+
+    const Korbalux::RPC::Client* fClient;
+    const Korbalux::RPC::RemoteId* fRemoteId;
+    mutable long long fIntervalDurationNs = kUnknown;
+    mutable long long fBufferLength = kUnknown;
+    long long fRefreshTimestamp = 0;
+    Samples fCumulative;
+    Samples fInterval;
+};
+
+} // namespace API
