@@ -26,6 +26,27 @@
 
 namespace sim {
 
+// Where one object's sampling began and the totals kept at its boundaries, as
+// SampleHistory reads and trims them; Counters is the family's totals type.
+template <typename Counters>
+struct IntervalSampler {
+    long long originNs = 0;
+    // Totals at boundary k (origin + k * interval); 0 is the origin. Empty
+    // until sampling starts.
+    std::map<long long, Counters> boundaries;
+    // SampleHistory's `listedThrough`, for histories that list each interval once.
+    long long listedThrough = 0;
+
+    bool started() const { return !boundaries.empty(); }
+    void startAt(long long nowNs, const Counters& total) {
+        originNs = nowNs;
+        boundaries = {{0, total}};
+        listedThrough = 0;
+    }
+    // The next read starts sampling again.
+    void restart() { boundaries.clear(); }
+};
+
 // `totalAt(ns)` gives the object's totals at a moment, `minus(later, earlier)`
 // what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
 // `listedThrough`: null lists the whole buffer; otherwise only the intervals

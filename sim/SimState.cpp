@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "communication/Exceptions.h"
 #include "sim/objects/InterfaceObjects.h"
 
 namespace sim {
@@ -12,6 +13,7 @@ SimState::SimState(const SimConfig& config)
       traffic_(objects_, clock_, config.traffic),
       ids_(config.stringIdKinds),
       objects_(ids_),
+      samplers_(objects_),
       identity_(config.identity),
       ipv6RouterPrefix_(config.ipv6RouterPrefix),
       profile_(config.profile),
@@ -26,6 +28,20 @@ SimState::SimState(const SimConfig& config)
         }
         physicalInterfaces_.push_back(physical.id());
     }
+}
+
+void SamplingSettings::setIntervalNs(long long ns) {
+    if (ns <= 0) {
+        throw Korbalux::Communication::InvalidConfig(ns);
+    }
+    intervalNs = ns;
+}
+
+void SamplingSettings::setBufferLength(long long length) {
+    if (length < 1 || length > kMaxSamplingBufferLength) {
+        throw Korbalux::Communication::InvalidConfig(length);
+    }
+    bufferLength = length;
 }
 
 std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimState::interfaceDescriptors() const {

@@ -1,20 +1,24 @@
 #pragma once
 
 // Everything a simulated traffic server knows: its interfaces and objects, the
-// id allocator, the clock, the command-set profile, the connections with their
-// journals, and the fault rules.
+// id allocator, the clock, the command-set profile, the result samplers, the
+// connections with their journals, and the fault rules.
 //
 // Threads: the server's loop thread only. Commands run there; SimServer runs
 // the calls of tests there too, so nothing here takes a lock.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "communication/PhysicalInterfaceDescriptor.h"
@@ -46,6 +50,70 @@ private:
     Journal journal_;
 };
 
+// ---- Result samplers -----------------------------------------------------------
+
+// The sampling settings of every result family and their limits.
+inline constexpr long long kDefaultSamplingIntervalNs = 1000000000;
+inline constexpr long long kDefaultSamplingBufferLength = 60;
+// Bounds the buffer, and so a history reply: a sample costs about 100 bytes per
+// list, far below the payload cap even for a batch of every object of a server.
+inline constexpr long long kMaxSamplingBufferLength = 3600;
+
+struct SamplingSettings {
+    long long intervalNs = kDefaultSamplingIntervalNs;
+    // Samples kept, the running one included.
+    long long bufferLength = kDefaultSamplingBufferLength;
+
+    // Each throws Korbalux::Communication::InvalidConfig(value), changing
+    // nothing, for an interval not above 0 or a length outside
+    // [1, kMaxSamplingBufferLength].
+    void setIntervalNs(long long ns);
+    void setBufferLength(long long length);
+};
+
+// The samplers of every result family, each kept per object id and made with
+// its defaults at first use. A family names its own Sampler type (settings,
+// sim/IntervalHistory.h state, whatever it needs); families may share one type,
+// as ids never repeat across objects. Ids are never reused either, so a sampler
+// of a destroyed object only costs memory: a table prunes those when it has
+// doubled since its last pruning, which keeps a batch of N requests linear
+// instead of walking every sampler on every request.
+class SamplerStore {
+public:
+    explicit SamplerStore(const ObjectTable& objects) : objects_(objects) {}
+
+    // The caller checks first that `id` names an object of the family's kind.
+    template <typename Sampler>
+    Sampler& of(const Korbalux::RPC::RemoteId& id) {
+        auto& slot = tables_[std::type_index(typeid(Sampler))];
+        if (!slot) {
+            slot = std::make_unique<Table<Sampler>>();
+        }
+        auto& table = static_cast<Table<Sampler>&>(*slot);
+        if (table.samplers.size() >= table.pruneAt) {
+            std::erase_if(table.samplers,
+                          [this](const auto& entry) { return objects_.find<SimObject>(entry.first) == nullptr; });
+            table.pruneAt = std::max(kMinimumPruneSize, 2 * table.samplers.size());
+        }
+        return table.samplers[id];
+    }
+
+private:
+    static constexpr std::size_t kMinimumPruneSize = 64;
+
+    struct AnyTable {
+        virtual ~AnyTable() = default;
+    };
+    template <typename Sampler>
+    struct Table final : AnyTable {
+        std::map<Korbalux::RPC::RemoteId, Sampler> samplers;
+        std::size_t pruneAt = kMinimumPruneSize;
+    };
+
+    const ObjectTable& objects_;
+    std::map<std::type_index, std::unique_ptr<AnyTable>> tables_;
+};
+
 // Journals of connections that ended are kept for tests that read them after a
 // client went away (teardown commands among them), but not for ever.
 inline constexpr std::size_t kMaxClosedConnectionsKept = 64;
@@ -63,6 +131,8 @@ public:
     const TrafficEngine& traffic() const { return traffic_; }
     ObjectTable& objects() { return objects_; }
     const ObjectTable& objects() const { return objects_; }
+    // The history samplers of every result family.
+    SamplerStore& samplers() { return samplers_; }
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
     // SimConfig::ipv6RouterPrefix as configured ("" when there is no router).
@@ -101,6 +171,7 @@ private:
     TrafficEngine traffic_;
     IdAllocator ids_;
     ObjectTable objects_;
+    SamplerStore samplers_;
     FaultTable faults_;
     ServiceIdentity identity_;
     std::string ipv6RouterPrefix_;

@@ -3,7 +3,8 @@
 // engine's receive counters.
 //
 // Sampling: the interval duration and the buffer length belong to the port's
-// traffic interface. A port's history starts at its interface's latest
+// traffic interface; they and each port's history state are kept in the
+// server's sampler store (SimState::samplers). A port's history starts at its interface's latest
 // interval change or its own latest counter reset, or else when it is first
 // asked for; the record is built as sim/IntervalHistory.h describes.
 //
@@ -15,12 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <vector>
 
 #include "communication/CounterIds.h"
-#include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
 #include "sim/IntervalHistory.h"
@@ -36,35 +33,23 @@ using Korbalux::RPC::RemoteId;
 using Korbalux::Communication::Trigger::CounterId;
 namespace Port = Korbalux::Communication::Port;
 
-inline constexpr long long kDefaultIntervalNs = 1000000000;
-inline constexpr long long kDefaultIntervalCount = 60;
-// Bounds the buffer, and so the reply: a sample costs about 100 bytes per
-// list, far below the payload cap even for every port of a server.
-inline constexpr long long kMaxIntervalCount = 3600;
-
+// Kept per traffic interface.
 struct InterfaceSampling {
-    long long intervalNs = kDefaultIntervalNs;
-    long long count = kDefaultIntervalCount;
+    SamplingSettings settings;
     // Rises with every interval change: the histories of the interface restart
     // at that moment.
     std::uint64_t generation = 0;
     long long changedAtNs = -1;
 };
 
+// Kept per port.
 struct PortSampler {
     std::uint64_t generation = 0;
     // The port's last counter reset when sampling began: a later reset
     // restarts the history, as an interval change does, so that no interval
     // spans a reset (and reads negative).
     long long resetNs = -1;
-    long long originNs = 0;
-    // Cumulative counters at boundary k (origin + k * interval); 0 is the origin.
-    std::map<long long, RxCounters> boundaries;
-};
-
-struct SamplingStore {
-    std::map<RemoteId, InterfaceSampling> interfaces;
-    std::map<RemoteId, PortSampler> ports;
+    IntervalSampler<RxCounters> history;
 };
 
 RxCounters Minus(RxCounters a, const RxCounters& b) {
@@ -88,96 +73,62 @@ Port::Snapshot SnapshotOf(const RxCounters& counters, long long timestampNs, lon
             side(counters.broadcastPackets, counters.broadcastBytes)};
 }
 
-class PortResults {
-public:
-    InterfaceSampling& samplingOf(CommandContext& context, const RemoteId& port) {
-        return store_.interfaces[context.state.objects().get<PortObject>(port).interface];
+// Throws the object table's error for an id that is not a port.
+InterfaceSampling& SamplingOf(CommandContext& context, const RemoteId& port) {
+    return context.state.samplers().of<InterfaceSampling>(context.state.objects().get<PortObject>(port).interface);
+}
+
+Port::Result Counters(CommandContext& context, const RemoteId& port) {
+    const InterfaceSampling& sampling = SamplingOf(context, port);
+    const long long now = context.state.clock().nowNs();
+    return {now, SnapshotOf(context.state.traffic().receiveCounters(port, now), now, sampling.settings.intervalNs)};
+}
+
+Port::History History(CommandContext& context, const RemoteId& port) {
+    const InterfaceSampling& sampling = SamplingOf(context, port);
+    const TrafficEngine& traffic = context.state.traffic();
+    const long long now = context.state.clock().nowNs();
+    const long long interval = sampling.settings.intervalNs;
+
+    PortSampler& sampler = context.state.samplers().of<PortSampler>(port);
+    const long long resetNs = traffic.lastReceiveResetNs(port);
+    if (!sampler.history.started() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
+        // Sampling begins at the latest interval change or counter reset
+        // (so a history read after the traffic still covers it, and no
+        // interval spans a reset), or else now.
+        const long long latest = std::max(sampling.changedAtNs, resetNs);
+        const long long origin = latest >= 0 ? latest : now;
+        sampler.generation = sampling.generation;
+        sampler.resetNs = resetNs;
+        sampler.history.startAt(origin, traffic.receiveCounters(port, origin));
     }
-
-    Port::Result counters(CommandContext& context, const RemoteId& port) {
-        const InterfaceSampling& sampling = samplingOf(context, port);
-        const long long now = context.state.clock().nowNs();
-        return {now, SnapshotOf(context.state.traffic().receiveCounters(port, now), now, sampling.intervalNs)};
-    }
-
-    Port::History history(CommandContext& context, const RemoteId& port) {
-        forgetDestroyedPorts(context);
-        const InterfaceSampling& sampling = samplingOf(context, port);
-        const TrafficEngine& traffic = context.state.traffic();
-        const long long now = context.state.clock().nowNs();
-        const long long interval = sampling.intervalNs;
-
-        PortSampler& sampler = store_.ports[port];
-        const long long resetNs = traffic.lastReceiveResetNs(port);
-        if (sampler.boundaries.empty() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
-            // Sampling begins at the latest interval change or counter reset
-            // (so a history read after the traffic still covers it, and no
-            // interval spans a reset), or else now.
-            const long long latest = std::max(sampling.changedAtNs, resetNs);
-            const long long origin = latest >= 0 ? latest : now;
-            sampler = PortSampler{sampling.generation, resetNs, origin, {{0, traffic.receiveCounters(port, origin)}}};
-        }
-        return SampleHistory<Port::Snapshot>(
-            sampler.boundaries, sampler.originNs, now, interval, sampling.count,
-            [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
-            [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); },
-            nullptr);
-    }
-
-private:
-    // Ids are never reused, so a sampler of a destroyed port only costs
-    // memory: prune when the table has doubled since the last pruning, which
-    // keeps a batch of N requests linear.
-    void forgetDestroyedPorts(CommandContext& context) {
-        if (store_.ports.size() < pruneAt_) {
-            return;
-        }
-        std::erase_if(store_.ports, [&](const auto& entry) {
-            return context.state.objects().find<PortObject>(entry.first) == nullptr;
-        });
-        pruneAt_ = std::max(kMinimumPruneSize, 2 * store_.ports.size());
-    }
-
-    static constexpr std::size_t kMinimumPruneSize = 64;
-    std::size_t pruneAt_ = kMinimumPruneSize;
-
-    SamplingStore store_;
-};
+    return SampleHistory<Port::Snapshot>(
+        sampler.history.boundaries, sampler.history.originNs, now, interval, sampling.settings.bufferLength,
+        [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
+        [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); },
+        nullptr);
+}
 
 }  // namespace
 
 void RegisterPortResultCommands(CommandTable& table) {
-    // One store per table, and so per server.
-    auto results = std::make_shared<PortResults>();
+    table.addBatched("Port.GetCounters", Counters);
+    table.addBatched("Port.GetHistoryCounters", History);
 
-    table.addBatched("Port.GetCounters", [results](CommandContext& context, const RemoteId& id) {
-        return results->counters(context, id);
+    table.add("Port.GetIntervalDuration", [](CommandContext& context, const RemoteId& id) {
+        return SamplingOf(context, id).settings.intervalNs;
     });
-    table.addBatched("Port.GetHistoryCounters", [results](CommandContext& context, const RemoteId& id) {
-        return results->history(context, id);
-    });
-
-    table.add("Port.GetIntervalDuration", [results](CommandContext& context, const RemoteId& id) {
-        return results->samplingOf(context, id).intervalNs;
-    });
-    table.add("Port.SetIntervalDuration", [results](CommandContext& context, const RemoteId& id, long long ns) {
-        InterfaceSampling& sampling = results->samplingOf(context, id);
-        if (ns <= 0) {
-            throw Korbalux::Communication::InvalidConfig(ns);
-        }
-        sampling.intervalNs = ns;
+    table.add("Port.SetIntervalDuration", [](CommandContext& context, const RemoteId& id, long long ns) {
+        InterfaceSampling& sampling = SamplingOf(context, id);
+        sampling.settings.setIntervalNs(ns);
         ++sampling.generation;
         sampling.changedAtNs = context.state.clock().nowNs();
     });
-    table.add("Port.GetIntervalCount", [results](CommandContext& context, const RemoteId& id) {
-        return results->samplingOf(context, id).count;
+    table.add("Port.GetIntervalCount", [](CommandContext& context, const RemoteId& id) {
+        return SamplingOf(context, id).settings.bufferLength;
     });
-    table.add("Port.SetIntervalCount", [results](CommandContext& context, const RemoteId& id, long long count) {
-        InterfaceSampling& sampling = results->samplingOf(context, id);
-        if (count < 1 || count > kMaxIntervalCount) {
-            throw Korbalux::Communication::InvalidConfig(count);
-        }
-        sampling.count = count;
+    table.add("Port.SetIntervalCount", [](CommandContext& context, const RemoteId& id, long long count) {
+        SamplingOf(context, id).settings.setBufferLength(count);
     });
 }
 

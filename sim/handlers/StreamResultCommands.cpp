@@ -5,19 +5,15 @@
 // from the traffic engine.
 //
 // Sampling: every stream and frame has its own interval duration and buffer
-// length. Its history starts when its interval is set, or else when it is
-// first asked for, and again after its counters were cleared; the record is
-// built as sim/IntervalHistory.h describes, each closed interval listed once.
+// length, kept with its history state in the server's sampler store
+// (SimState::samplers). Its history starts when its interval is set, or else
+// when it is first asked for, and again after its counters were cleared; the
+// record is built as sim/IntervalHistory.h describes, each closed interval
+// listed once.
 
-#include <algorithm>
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <vector>
+#include <string>
 
 #include "communication/CounterIds.h"
-#include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
 #include "sim/IntervalHistory.h"
@@ -32,29 +28,10 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 
-inline constexpr long long kDefaultIntervalNs = 1000000000;
-inline constexpr long long kDefaultBufferLength = 60;
-// Bounds the buffer, and so the reply: a sample costs about 100 bytes per
-// list, far below the payload cap even for a batch of many objects.
-inline constexpr long long kMaxBufferLength = 3600;
-
-struct Sampler {
-    long long intervalNs = kDefaultIntervalNs;
-    long long bufferLength = kDefaultBufferLength;
-    // Set by an interval change, or else by the first history read.
-    bool started = false;
-    long long originNs = 0;
-    // Cumulative counters at boundary k (origin + k * interval); 0 is the origin.
-    std::map<long long, TxCounters> boundaries;
-    // The newest closed interval a history reply has listed.
-    long long listedThrough = 0;
-
-    void startAt(long long nowNs, const TxCounters& total) {
-        started = true;
-        originNs = nowNs;
-        boundaries = {{0, total}};
-        listedThrough = 0;
-    }
+struct TxSampler {
+    SamplingSettings settings;
+    // Started by an interval change, or else by the first history read.
+    IntervalSampler<TxCounters> history;
 };
 
 template <typename Map>
@@ -82,154 +59,100 @@ TxCounters Minus(const TxCounters& total, const TxCounters& before) {
     return interval;
 }
 
-// The samplers of one object kind (streams or frames) of one server; Map is
-// its counter map.
-template <typename Map>
-class Samplers {
-public:
-    using Read = std::function<TxCounters(CommandContext&, const RemoteId&, long long nowNs)>;
-    using Exists = std::function<bool(CommandContext&, const RemoteId&)>;
-
-    Samplers(Read read, Exists exists) : read_(std::move(read)), exists_(std::move(exists)) {}
-
-    // Throws the object table's error for an unknown object.
-    Sampler& of(CommandContext& context, const RemoteId& id) {
-        forgetDestroyed(context);
-        if (!exists_(context, id)) {
-            read_(context, id, 0);  // throws "Remote object not found"
-        }
-        return samplers_[id];
-    }
-
+// The results of one transmit object kind (streams or frames): Map is its
+// counter map, Object its kind, count the engine's reader of its counters.
+// Every call throws the object table's error for an id of another kind.
+template <typename Map, typename Object, TxCounters (TrafficEngine::*count)(const Object&, long long) const>
+struct TxResults {
     using History = Korbalux::Communication::CounterHistory<Map>;
 
-    Map snapshot(CommandContext& context, const RemoteId& id) {
-        const Sampler& sampler = of(context, id);
-        const long long now = context.state.clock().nowNs();
-        return CountersOf<Map>(read_(context, id, now), now, sampler.intervalNs);
+    static TxCounters read(CommandContext& context, const RemoteId& id, long long nowNs) {
+        return (context.state.traffic().*count)(context.state.objects().get<Object>(id), nowNs);
     }
 
-    History history(CommandContext& context, const RemoteId& id) {
-        Sampler& sampler = of(context, id);
+    static TxSampler& samplerOf(CommandContext& context, const RemoteId& id) {
+        context.state.objects().get<Object>(id);
+        return context.state.samplers().of<TxSampler>(id);
+    }
+
+    static Map snapshot(CommandContext& context, const RemoteId& id) {
+        const TxSampler& sampler = samplerOf(context, id);
         const long long now = context.state.clock().nowNs();
-        const long long interval = sampler.intervalNs;
+        return CountersOf<Map>(read(context, id, now), now, sampler.settings.intervalNs);
+    }
+
+    static History history(CommandContext& context, const RemoteId& id) {
+        TxSampler& sampler = samplerOf(context, id);
+        IntervalSampler<TxCounters>& sampled = sampler.history;
+        const long long now = context.state.clock().nowNs();
+        const long long interval = sampler.settings.intervalNs;
         // Counters cleared since the last read: the samples start again from the new zero.
-        if (sampler.started && !sampler.boundaries.empty() &&
-            read_(context, id, now).packets < sampler.boundaries.rbegin()->second.packets) {
-            sampler.started = false;
+        if (sampled.started() && read(context, id, now).packets < sampled.boundaries.rbegin()->second.packets) {
+            sampled.restart();
         }
-        if (!sampler.started) {
-            sampler.startAt(now, read_(context, id, now));
+        if (!sampled.started()) {
+            sampled.startAt(now, read(context, id, now));
         }
         return SampleHistory<Map>(
-            sampler.boundaries, sampler.originNs, now, interval, sampler.bufferLength,
-            [&](long long atNs) { return read_(context, id, atNs); }, Minus,
+            sampled.boundaries, sampled.originNs, now, interval, sampler.settings.bufferLength,
+            [&](long long atNs) { return read(context, id, atNs); }, Minus,
             [interval](const TxCounters& counters, long long atNs) { return CountersOf<Map>(counters, atNs, interval); },
-            &sampler.listedThrough);
+            &sampled.listedThrough);
     }
 
-    void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs) {
-        Sampler& sampler = of(context, id);
-        if (intervalNs <= 0) {
-            throw Korbalux::Communication::InvalidConfig(intervalNs);
-        }
+    static void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs) {
+        TxSampler& sampler = samplerOf(context, id);
+        sampler.settings.setIntervalNs(intervalNs);
         // Sampling begins again here, so that a history read after the
         // traffic still covers it.
         const long long now = context.state.clock().nowNs();
-        sampler.intervalNs = intervalNs;
-        sampler.startAt(now, read_(context, id, now));
+        sampler.history.startAt(now, read(context, id, now));
     }
-
-    void setBufferLength(CommandContext& context, const RemoteId& id, long long length) {
-        Sampler& sampler = of(context, id);
-        if (length < 1 || length > kMaxBufferLength) {
-            throw Korbalux::Communication::InvalidConfig(length);
-        }
-        sampler.bufferLength = length;
-    }
-
-private:
-    // Ids are never reused, so a sampler of a destroyed object only costs
-    // memory: prune when the table has doubled since the last pruning, which
-    // keeps a batch of N requests linear instead of walking every sampler on
-    // every request.
-    void forgetDestroyed(CommandContext& context) {
-        if (samplers_.size() < pruneAt_) {
-            return;
-        }
-        std::erase_if(samplers_, [&](const auto& entry) { return !exists_(context, entry.first); });
-        pruneAt_ = std::max(kMinimumPruneSize, 2 * samplers_.size());
-    }
-
-    static constexpr std::size_t kMinimumPruneSize = 64;
-
-    Read read_;
-    Exists exists_;
-    std::map<RemoteId, Sampler> samplers_;
-    std::size_t pruneAt_ = kMinimumPruneSize;
 };
 
-template <typename Object>
-bool ObjectExists(CommandContext& context, const RemoteId& id) {
-    return context.state.objects().find<Object>(id) != nullptr;
-}
+using StreamResults = TxResults<Korbalux::Communication::Stream::Counters, StreamObject, &TrafficEngine::streamCounters>;
+using FrameResults = TxResults<Korbalux::Communication::Frame::Counters, FrameObject, &TrafficEngine::frameCounters>;
 
 // One family's history and sampling commands under its area name.
-template <typename Map>
-void RegisterSampling(CommandTable& table, const std::string& area, const std::shared_ptr<Samplers<Map>>& samplers) {
-    table.addBatched(area + ".GetHistoryCounters", [samplers](CommandContext& context, const RemoteId& id) {
-        return samplers->history(context, id);
+template <typename Results>
+void RegisterSampling(CommandTable& table, const std::string& area) {
+    table.addBatched(area + ".GetHistoryCounters", &Results::history);
+    table.add(area + ".GetIntervalDuration", [](CommandContext& context, const RemoteId& id) {
+        return Results::samplerOf(context, id).settings.intervalNs;
     });
-    table.add(area + ".GetIntervalDuration", [samplers](CommandContext& context, const RemoteId& id) {
-        return samplers->of(context, id).intervalNs;
+    table.add(area + ".SetIntervalDuration", [](CommandContext& context, const RemoteId& id, long long ns) {
+        Results::setInterval(context, id, ns);
     });
-    table.add(area + ".SetIntervalDuration",
-              [samplers](CommandContext& context, const RemoteId& id, long long ns) {
-                  samplers->setInterval(context, id, ns);
-              });
-    table.add(area + ".GetIntervalBufferLength", [samplers](CommandContext& context, const RemoteId& id) {
-        return samplers->of(context, id).bufferLength;
+    table.add(area + ".GetIntervalBufferLength", [](CommandContext& context, const RemoteId& id) {
+        return Results::samplerOf(context, id).settings.bufferLength;
     });
-    table.add(area + ".SetIntervalBufferLength",
-              [samplers](CommandContext& context, const RemoteId& id, long long length) {
-                  samplers->setBufferLength(context, id, length);
-              });
+    table.add(area + ".SetIntervalBufferLength", [](CommandContext& context, const RemoteId& id, long long length) {
+        Results::samplerOf(context, id).settings.setBufferLength(length);
+    });
 }
 
 }  // namespace
 
 void RegisterStreamResultCommands(CommandTable& table) {
-    // One set of samplers per table, and so per server.
-    auto streams = std::make_shared<Samplers<Korbalux::Communication::Stream::Counters>>(
-        [](CommandContext& context, const RemoteId& id, long long nowNs) {
-            return context.state.traffic().streamCounters(context.state.objects().get<StreamObject>(id), nowNs);
-        },
-        ObjectExists<StreamObject>);
-    auto frames = std::make_shared<Samplers<Korbalux::Communication::Frame::Counters>>(
-        [](CommandContext& context, const RemoteId& id, long long nowNs) {
-            return context.state.traffic().frameCounters(context.state.objects().get<FrameObject>(id), nowNs);
-        },
-        ObjectExists<FrameObject>);
-
-    table.addBatched("Stream.GetCounters", [streams](CommandContext& context, const RemoteId& id) {
+    table.addBatched("Stream.GetCounters", [](CommandContext& context, const RemoteId& id) {
         return Korbalux::Communication::Stream::StreamResult(context.state.clock().nowNs(),
-                                                             streams->snapshot(context, id));
+                                                             StreamResults::snapshot(context, id));
     });
-    table.addBatched("Frame.GetCumulativeSnapshot", [frames](CommandContext& context, const RemoteId& id) {
-        return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(), frames->snapshot(context, id));
+    table.addBatched("Frame.GetCumulativeSnapshot", [](CommandContext& context, const RemoteId& id) {
+        return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(), FrameResults::snapshot(context, id));
     });
-    table.addBatched("Frame.GetFrameSizeModifierResult", [frames](CommandContext& context, const RemoteId& id) {
+    table.addBatched("Frame.GetFrameSizeModifierResult", [](CommandContext& context, const RemoteId& id) {
         Korbalux::Communication::Frame::FrameSizeModifierResult record;
         record.refreshTimestamp = context.state.clock().nowNs();
-        record.counters = frames->snapshot(context, id);
+        record.counters = FrameResults::snapshot(context, id);
         const FrameObject& frame = context.state.objects().get<FrameObject>(id);
         for (const auto& [size, packets] : context.state.traffic().frameSizeCounts(frame, record.refreshTimestamp)) {
             record.packetsPerFrameSize[static_cast<int>(size)] = packets;
         }
         return record;
     });
-    RegisterSampling(table, "Stream", streams);
-    RegisterSampling(table, "Frame", frames);
+    RegisterSampling<StreamResults>(table, "Stream");
+    RegisterSampling<FrameResults>(table, "Frame");
 }
 
 }  // namespace sim
