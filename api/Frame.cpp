@@ -146,9 +146,12 @@ void Frame::BytesSet(const std::string& bytes)
         throw PrivateExceptions::OutOfRange(error.what());
     }
     const std::unique_ptr<unsigned char[]> owned(converted);
-    fImpl->contents.assign(owned.get(), owned.get() + count);
+    std::vector<unsigned char> contents(owned.get(), owned.get() + count);
     WithRefusedValue<PrivateExceptions::FrameTooSmall, PrivateExceptions::FrameSizeExceedsMDL>(
-        std::to_string(count), [&] { getClient().send<Commands::SetBytes>(getRemoteId(), fImpl->contents); });
+        std::to_string(count), [&] { getClient().send<Commands::SetBytes>(getRemoteId(), contents); });
+    // Kept only once accepted: after a refusal the server still sends the old
+    // contents, and the cache must show what it sends.
+    fImpl->contents = std::move(contents);
 }
 
 std::string Frame::BytesGet() const { return ToHexString(fImpl->contents); }

@@ -64,9 +64,10 @@ public:
     // Hexadecimal text, blanks ignored, "0x" prefixes allowed ("0x0A 0b").
     // An odd digit count throws PrivateExceptions::InvalidArgumentException, a
     // non-hexadecimal character PrivateExceptions::OutOfRange; both send
-    // nothing and keep the contents. Otherwise the contents are replaced before
-    // "Frame.SetBytes" is sent, so a server refusal (FrameTooSmall,
-    // FrameSizeExceedsMDL, BadFrameLength, ...) leaves the refused bytes shown.
+    // nothing and keep the contents. Otherwise "Frame.SetBytes" is sent and
+    // awaited; the cached contents change only once the server accepted, so a
+    // refusal (FrameTooSmall, FrameSizeExceedsMDL, BadFrameLength, ...) or a
+    // lost connection keeps the old contents.
     void BytesSet(const std::string& bytes);
     // The cached contents as lower-case hexadecimal, no separators.
     std::string BytesGet() const;

@@ -197,17 +197,24 @@ TEST_F(FrameTest, MalformedBytesAreRefusedWithoutARequestAndKeepTheContents)
     }
 }
 
-TEST_F(FrameTest, ContentsTheServerRefusesStayShownLocally)
+// Like the switches, the cached contents are what the server holds: a refused
+// length leaves both sides with the contents accepted before.
+TEST_F(FrameTest, ContentsTheServerRefusesAreNotKept)
 {
+    const std::string accepted = "ab" + std::string(118, '0');
+    frame->BytesSet(accepted);
+    const std::vector<unsigned char> held = ServerBytes();
     struct Row {
         const char* name;
         std::size_t bytes;
         bool tooSmall;
     };
     const std::vector<Row> rows = {
-        {"below the minimum", 59, true},
         {"empty", 0, true},
-        {"above the port's MDL", setup.port->MDLGet() + 1u, false},
+        {"one below the minimum", 59, true},
+        {"one above the port's MDL", setup.port->MDLGet() + 1u, false},
+        {"above the largest MDL", 9015, false},
+        {"half a mebibyte, sent compressed", 524288, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -217,9 +224,20 @@ TEST_F(FrameTest, ContentsTheServerRefusesStayShownLocally)
         } else {
             EXPECT_THROW(frame->BytesSet(text), PrivateExceptions::FrameSizeExceedsMDL);
         }
-        EXPECT_EQ(frame->BytesGet(), text);
-        EXPECT_EQ(ServerBytes(), std::vector<unsigned char>(60, 0));
+        EXPECT_EQ(frame->BytesGet(), accepted);
+        EXPECT_EQ(frame->GetAttributeGetters().at("Contents")(), accepted);
+        EXPECT_EQ(ServerBytes(), held);
     }
+}
+
+TEST_F(FrameTest, ContentsSentOnALostConnectionAreNotKept)
+{
+    const std::string before = frame->BytesGet();
+    setup.sim.addFault(sim::Fault::Close("Frame.SetBytes"));
+
+    EXPECT_ANY_THROW(frame->BytesSet("ab" + std::string(118, '0')));
+
+    EXPECT_EQ(frame->BytesGet(), before);
 }
 
 struct SwitchRow {
