@@ -262,6 +262,17 @@ std::vector<Modifier*> HeldAs(FrameFieldModifier* held)
     return {};
 }
 
+// Drops the slot's modifier when it is `modifier`. Anything else (another
+// frame's modifier, or any when the slot is empty) is left alone, as a child
+// list ignores a child it does not hold. The argument is compared, never read.
+template <typename Base>
+void DropIfHeld(std::optional<ChildObject<Base>>& slot, const Base& modifier)
+{
+    if (slot && slot->Get() == &modifier) {
+        slot.reset();
+    }
+}
+
 template <typename Modifier>
 Modifier* SetSizeModifier(Frame& frame, std::optional<ChildObject<FrameSizeModifier>>& slot)
 {
@@ -293,9 +304,15 @@ std::vector<FrameFieldModifierRandom*> Frame::ModifierFieldRandomGet() const
     return HeldAs<FrameFieldModifierRandom>(heldFieldModifier());
 }
 
-void Frame::ModifierFieldIncrementalDestroy(FrameFieldModifierIncremental&) { fImpl->fieldModifier.reset(); }
+void Frame::ModifierFieldIncrementalDestroy(FrameFieldModifierIncremental& modifier)
+{
+    DropIfHeld<FrameFieldModifier>(fImpl->fieldModifier, modifier);
+}
 
-void Frame::ModifierFieldRandomDestroy(FrameFieldModifierRandom&) { fImpl->fieldModifier.reset(); }
+void Frame::ModifierFieldRandomDestroy(FrameFieldModifierRandom& modifier)
+{
+    DropIfHeld<FrameFieldModifier>(fImpl->fieldModifier, modifier);
+}
 
 FrameSizeModifierGrowing* Frame::ModifierSizeGrowingSet()
 {
@@ -322,8 +339,14 @@ FrameSizeModifierRandom* Frame::ModifierSizeRandomGet() const
     return dynamic_cast<FrameSizeModifierRandom*>(ModifierSizeGet());
 }
 
-void Frame::ModifierSizeGrowingDestroy(FrameSizeModifierGrowing&) { fImpl->sizeModifier.reset(); }
+void Frame::ModifierSizeGrowingDestroy(FrameSizeModifierGrowing& modifier)
+{
+    DropIfHeld<FrameSizeModifier>(fImpl->sizeModifier, modifier);
+}
 
-void Frame::ModifierSizeRandomDestroy(FrameSizeModifierRandom&) { fImpl->sizeModifier.reset(); }
+void Frame::ModifierSizeRandomDestroy(FrameSizeModifierRandom& modifier)
+{
+    DropIfHeld<FrameSizeModifier>(fImpl->sizeModifier, modifier);
+}
 
 } // namespace API

@@ -128,8 +128,9 @@ public:
     // One element when the held field modifier is of that kind, else empty.
     std::vector<FrameFieldModifierIncremental*> ModifierFieldIncrementalGet() const;
     std::vector<FrameFieldModifierRandom*> ModifierFieldRandomGet() const;
-    // Drop the held field modifier, whichever kind it is (its destroy command
-    // is sent, not awaited); the argument is not examined. No-op when none is held.
+    // Drop the held field modifier when it is `modifier` (its destroy command
+    // is sent, not awaited). A modifier this frame does not hold (another
+    // frame's, or any when none is held) is left alone and nothing is sent.
     void ModifierFieldIncrementalDestroy(FrameFieldModifierIncremental& modifier);
     void ModifierFieldRandomDestroy(FrameFieldModifierRandom& modifier);
 
@@ -142,7 +143,8 @@ public:
     FrameSizeModifier* ModifierSizeGet() const;
     FrameSizeModifierGrowing* ModifierSizeGrowingGet() const;
     FrameSizeModifierRandom* ModifierSizeRandomGet() const;
-    // Drop the held size modifier (nothing is sent); the argument is not examined.
+    // Drop the held size modifier when it is `modifier` (nothing is sent); a
+    // modifier this frame does not hold is left alone.
     void ModifierSizeGrowingDestroy(FrameSizeModifierGrowing& modifier);
     void ModifierSizeRandomDestroy(FrameSizeModifierRandom& modifier);
 

@@ -271,25 +271,54 @@ TEST_F(FrameModifierTest, ASecondFieldModifierIsRefusedAndTheFirstStays)
     EXPECT_EQ(frame->ModifierFieldGet<FrameFieldModifierRandom>(), nullptr);
 }
 
-TEST_F(FrameModifierTest, DroppingTheFieldModifierDestroysWhicheverKindIsHeldOnce)
+// A frame drops only the modifier it holds; another frame's modifier passed
+// by mistake is left alone on both frames, like a child list ignores what it
+// does not hold.
+TEST(FrameFieldModifierDropTest, AFrameDropsItsOwnFieldModifierAndLeavesAnotherFramesAlone)
 {
-    frame->ModifierFieldRandomAdd();
-    Frame* other = setup.NewFrame();
-    FrameFieldModifierIncremental* elsewhere = other->ModifierFieldIncrementalAdd();
-    setup.NewCommands();
+    struct Row {
+        const char* name;
+        std::function<FrameFieldModifier*(Frame&)> add;
+        std::function<void(Frame&, FrameFieldModifier&)> drop;
+    };
+    const std::vector<Row> rows = {
+        {"incremental", [](Frame& f) { return f.ModifierFieldIncrementalAdd(); },
+         [](Frame& f, FrameFieldModifier& m) {
+             f.ModifierFieldIncrementalDestroy(dynamic_cast<FrameFieldModifierIncremental&>(m));
+         }},
+        {"random", [](Frame& f) { return f.ModifierFieldRandomAdd(); },
+         [](Frame& f, FrameFieldModifier& m) {
+             f.ModifierFieldRandomDestroy(dynamic_cast<FrameFieldModifierRandom&>(m));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameSetup local;
+        Frame* mine = local.NewFrame();
+        Frame* other = local.NewFrame();
+        FrameFieldModifier* own = row.add(*mine);
+        FrameFieldModifier* foreign = row.add(*other);
+        local.NewCommands();
 
-    // The argument is not examined: this frame's random modifier goes, the
-    // other frame keeps its own.
-    frame->ModifierFieldIncrementalDestroy(*elsewhere);
-    EXPECT_EQ(setup.NewCommands(), std::vector<std::string>{"FrameModifier.DestroyFieldModifier"});
-    EXPECT_EQ(frame->ModifierFieldGet<FrameFieldModifier>(), nullptr);
-    EXPECT_EQ(other->ModifierFieldGet<FrameFieldModifier>(), elsewhere);
-    EXPECT_EQ(setup.ServerCount<sim::FieldModifierObject>(), 1u);
+        row.drop(*mine, *foreign);
+        EXPECT_TRUE(local.NewCommands().empty());
+        // `own` is used below: stop here if it went.
+        ASSERT_EQ(mine->ModifierFieldGet<FrameFieldModifier>(), own);
+        EXPECT_EQ(other->ModifierFieldGet<FrameFieldModifier>(), foreign);
+        EXPECT_EQ(local.ServerCount<sim::FieldModifierObject>(), 2u);
 
-    // With the slot empty, dropping sends nothing; a new modifier may come.
-    frame->ModifierFieldIncrementalDestroy(*elsewhere);
-    EXPECT_TRUE(setup.NewCommands().empty());
-    EXPECT_NE(frame->ModifierFieldRandomAdd(), nullptr);
+        row.drop(*mine, *own);
+        EXPECT_EQ(local.NewCommands(), std::vector<std::string>{"FrameModifier.DestroyFieldModifier"});
+        EXPECT_EQ(mine->ModifierFieldGet<FrameFieldModifier>(), nullptr);
+        EXPECT_EQ(other->ModifierFieldGet<FrameFieldModifier>(), foreign);
+        EXPECT_EQ(local.ServerCount<sim::FieldModifierObject>(), 1u);
+
+        // With nothing held, dropping sends nothing; a new modifier may come.
+        row.drop(*mine, *foreign);
+        EXPECT_TRUE(local.NewCommands().empty());
+        EXPECT_EQ(other->ModifierFieldGet<FrameFieldModifier>(), foreign);
+        EXPECT_NE(row.add(*mine), nullptr);
+    }
 }
 
 TEST_F(FrameModifierTest, DroppingAModifierOnALostConnectionRaisesNothing)

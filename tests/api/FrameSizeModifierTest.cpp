@@ -165,6 +165,45 @@ TEST_F(FrameSizeModifierTest, SettingAnotherKindReplacesTheHeldModifierOnlyOnceI
     EXPECT_TRUE(setup.NewCommands().empty());
 }
 
+// Dropping sends nothing for a size modifier, so only the frames show which
+// one went: another frame's modifier passed by mistake is left alone.
+TEST_F(FrameSizeModifierTest, AFrameDropsItsOwnSizeModifierAndLeavesAnotherFramesAlone)
+{
+    struct Row {
+        const char* name;
+        std::function<FrameSizeModifier*(Frame&)> set;
+        std::function<void(Frame&, FrameSizeModifier&)> drop;
+    };
+    const std::vector<Row> rows = {
+        {"growing", [](Frame& f) { return f.ModifierSizeGrowingSet(); },
+         [](Frame& f, FrameSizeModifier& m) {
+             f.ModifierSizeGrowingDestroy(dynamic_cast<FrameSizeModifierGrowing&>(m));
+         }},
+        {"random", [](Frame& f) { return f.ModifierSizeRandomSet(); },
+         [](Frame& f, FrameSizeModifier& m) {
+             f.ModifierSizeRandomDestroy(dynamic_cast<FrameSizeModifierRandom&>(m));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Frame* other = setup.NewFrame();
+        FrameSizeModifier* own = row.set(*frame);
+        FrameSizeModifier* foreign = row.set(*other);
+
+        row.drop(*frame, *foreign);
+        // `own` is used below: stop here if it went.
+        ASSERT_EQ(frame->ModifierSizeGet(), own);
+        EXPECT_EQ(other->ModifierSizeGet(), foreign);
+
+        row.drop(*frame, *own);
+        EXPECT_EQ(frame->ModifierSizeGet(), nullptr);
+        EXPECT_EQ(other->ModifierSizeGet(), foreign);
+
+        row.drop(*frame, *foreign);
+        EXPECT_EQ(other->ModifierSizeGet(), foreign);
+    }
+}
+
 class SmallPortFrameSizeModifierTest : public FrameSizeModifierTest {
 protected:
     SmallPortFrameSizeModifierTest() : FrameSizeModifierTest(WithMaximumMdl(1500)) {}
