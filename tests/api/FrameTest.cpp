@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -260,23 +261,26 @@ const std::vector<SwitchRow> kSwitches = {
      &Frame::IsL4AutoLengthEnabled, &Frame::L4AutoLengthGet, "EnableL4AutoLength"},
 };
 
+// The rows are called through std::invoke: GCC 12 under -fsanitize=vptr
+// miscompiles `(frame->*row.set)(...)` when `frame` is a member of the
+// fixture's base class, checking and calling on a pointer it never loaded.
 TEST_F(FrameTest, EachSwitchIsSentAndCachedOnlyOnceAccepted)
 {
     for (const SwitchRow& row : kSwitches) {
         SCOPED_TRACE(row.command);
         setup.NewCommands();
-        (frame->*row.set)(true);
+        std::invoke(row.set, frame, true);
         EXPECT_EQ(setup.NewCommands(), std::vector<std::string>{row.command});
-        EXPECT_TRUE((frame->*row.get)());
-        EXPECT_TRUE((frame->*row.aliasGet)());
+        EXPECT_TRUE(std::invoke(row.get, frame));
+        EXPECT_TRUE(std::invoke(row.aliasGet, frame));
         EXPECT_EQ(frame->GetAttributeGetters().at(row.attribute)(), "1");
 
         setup.sim.addFault(sim::Fault::Throw(row.command, {"InvalidConfig"}, "refused"));
-        EXPECT_THROW((frame->*row.alias)(false), PrivateExceptions::InvalidConfig);
-        EXPECT_TRUE((frame->*row.get)());
+        EXPECT_THROW(std::invoke(row.alias, frame, false), PrivateExceptions::InvalidConfig);
+        EXPECT_TRUE(std::invoke(row.get, frame));
 
-        (frame->*row.alias)(false);
-        EXPECT_FALSE((frame->*row.get)());
+        std::invoke(row.alias, frame, false);
+        EXPECT_FALSE(std::invoke(row.get, frame));
         EXPECT_EQ(frame->GetAttributeGetters().at(row.attribute)(), "0");
     }
 }
