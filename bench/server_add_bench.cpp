@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "api/Burstmill.h"
-#include "api/BurstmillServer.h"
 #include "api/core/ChildObject.h"
+#include "api/server/Burstmill.h"
+#include "api/server/BurstmillServer.h"
 #include "sim/SimServer.h"
 
 namespace {

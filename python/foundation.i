@@ -2,9 +2,9 @@
 // An enumeration crosses as a plain int, any value: the API checks it.
 
 %{
-#include "api/LinkStatus.h"
-#include "api/LinkType.h"
-#include "api/PhysicalInterfaceType.h"
+#include "api/server/LinkStatus.h"
+#include "api/server/LinkType.h"
+#include "api/server/PhysicalInterfaceType.h"
 #include "api/core/DescriptionFormat.h"
 #include "api/core/ResultDataType.h"
 #include "common/TimeUnit.h"

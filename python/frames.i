@@ -3,19 +3,19 @@
 // frame's own handle is declared with the stream's, in traffichandles.i.
 
 %{
-#include "api/Frame.h"
-#include "api/FrameFieldModifier.h"
-#include "api/FrameFieldModifierIncremental.h"
-#include "api/FrameFieldModifierRandom.h"
-#include "api/FrameSizeModifier.h"
-#include "api/FrameSizeModifierGrowing.h"
-#include "api/FrameSizeModifierRandom.h"
-#include "api/FrameTag.h"
-#include "api/FrameTagFormat.h"
-#include "api/FrameTagMetrics.h"
-#include "api/FrameTagRx.h"
-#include "api/FrameTagTx.h"
-#include "api/FrameTagType.h"
+#include "api/frame/Frame.h"
+#include "api/frame/FrameFieldModifier.h"
+#include "api/frame/FrameFieldModifierIncremental.h"
+#include "api/frame/FrameFieldModifierRandom.h"
+#include "api/frame/FrameSizeModifier.h"
+#include "api/frame/FrameSizeModifierGrowing.h"
+#include "api/frame/FrameSizeModifierRandom.h"
+#include "api/frame/FrameTag.h"
+#include "api/frame/FrameTagFormat.h"
+#include "api/frame/FrameTagMetrics.h"
+#include "api/frame/FrameTagRx.h"
+#include "api/frame/FrameTagTx.h"
+#include "api/frame/FrameTagType.h"
 %}
 
 %checked_handle(API::FrameTag)

@@ -3,7 +3,7 @@
 // construct it.
 
 %{
-#include "api/IPv4Configuration.h"
+#include "api/port/IPv4Configuration.h"
 %}
 
 %checked_handle(API::IPv4Configuration)

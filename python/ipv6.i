@@ -3,7 +3,7 @@
 // it (BurstmillPort.Layer3IPv6Set); scripts never construct it.
 
 %{
-#include "api/IPv6Configuration.h"
+#include "api/port/IPv6Configuration.h"
 %}
 
 %checked_handle(API::IPv6Configuration)

@@ -3,10 +3,10 @@
 // scripts never construct them.
 
 %{
-#include "api/EthernetConfiguration.h"
-#include "api/Layer25Configuration.h"
-#include "api/Layer2Configuration.h"
-#include "api/Layer3Configuration.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/Layer25Configuration.h"
+#include "api/port/Layer2Configuration.h"
+#include "api/port/Layer3Configuration.h"
 %}
 
 %checked_handle(API::Layer2Configuration)

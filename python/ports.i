@@ -3,12 +3,12 @@
 // BurstmillInterface.PortCreate; the objects a port returns belong to it.
 
 %{
-#include "api/BurstmillPort.h"
-#include "api/EthernetConfiguration.h"
-#include "api/IPv4Configuration.h"
-#include "api/IPv6Configuration.h"
-#include "api/VLANTag.h"
-#include "api/Stream.h"
+#include "api/port/BurstmillPort.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/IPv4Configuration.h"
+#include "api/port/IPv6Configuration.h"
+#include "api/port/VLANTag.h"
+#include "api/stream/Stream.h"
 #include "api/core/Capabilities.h"
 %}
 

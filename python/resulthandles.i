@@ -8,17 +8,17 @@
 // class itself was declared.
 
 %{
-#include "api/BurstmillPortResultData.h"
-#include "api/BurstmillPortResultHistory.h"
-#include "api/BurstmillPortResultRxData.h"
-#include "api/BurstmillPortResultSnapshot.h"
-#include "api/FrameResultData.h"
-#include "api/FrameResultHistory.h"
-#include "api/FrameResultSnapshot.h"
-#include "api/FrameSizeModifierResultSnapshot.h"
-#include "api/StreamResultData.h"
-#include "api/StreamResultHistory.h"
-#include "api/StreamResultSnapshot.h"
+#include "api/results/BurstmillPortResultData.h"
+#include "api/results/BurstmillPortResultHistory.h"
+#include "api/results/BurstmillPortResultRxData.h"
+#include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/results/FrameResultData.h"
+#include "api/results/FrameResultHistory.h"
+#include "api/results/FrameResultSnapshot.h"
+#include "api/results/FrameSizeModifierResultSnapshot.h"
+#include "api/results/StreamResultData.h"
+#include "api/results/StreamResultHistory.h"
+#include "api/results/StreamResultSnapshot.h"
 %}
 
 %checked_handle(API::BurstmillPortResultRxData)

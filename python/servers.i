@@ -4,13 +4,13 @@
 // class itself is in ports.i.
 
 %{
-#include "api/Burstmill.h"
-#include "api/BurstmillInterface.h"
-#include "api/BurstmillPort.h"
-#include "api/BurstmillServer.h"
-#include "api/BurstmillServerServiceInfo.h"
-#include "api/PhysicalInterface.h"
-#include "api/User.h"
+#include "api/server/Burstmill.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/BurstmillServer.h"
+#include "api/server/BurstmillServerServiceInfo.h"
+#include "api/server/PhysicalInterface.h"
+#include "api/server/User.h"
 %}
 
 %checked_handle(API::Burstmill)

@@ -6,14 +6,14 @@
 // declared.
 
 %{
-#include "api/AbstractModifier.h"
-#include "api/Frame.h"
-#include "api/MultipleBurstModifier.h"
-#include "api/NormalDistributionTimingModifier.h"
-#include "api/Stream.h"
-#include "api/StreamGrowingSizeModifier.h"
-#include "api/StreamRandomSizeModifier.h"
-#include "api/StreamRuntimeStatus.h"
+#include "api/stream/AbstractModifier.h"
+#include "api/frame/Frame.h"
+#include "api/stream/MultipleBurstModifier.h"
+#include "api/stream/NormalDistributionTimingModifier.h"
+#include "api/stream/Stream.h"
+#include "api/stream/StreamGrowingSizeModifier.h"
+#include "api/stream/StreamRandomSizeModifier.h"
+#include "api/stream/StreamRuntimeStatus.h"
 %}
 
 %checked_handle(API::Stream)

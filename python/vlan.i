@@ -3,7 +3,7 @@
 // them. A new tag has ID 0, priority 0 and drop eligible disabled.
 
 %{
-#include "api/VLANTag.h"
+#include "api/port/VLANTag.h"
 %}
 
 %checked_handle(API::VLANTag)

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "PortTestSupport.h"
-#include "api/Burstmill.h"
-#include "api/BurstmillPort.h"
-#include "api/BurstmillPortResultHistory.h"
-#include "api/EthernetConfiguration.h"
-#include "api/Frame.h"
-#include "api/FrameResultSnapshot.h"
-#include "api/FrameSizeModifierGrowing.h"
-#include "api/IPv4Configuration.h"
-#include "api/Stream.h"
-#include "api/StreamGrowingSizeModifier.h"
-#include "api/StreamResultHistory.h"
 #include "api/core/ErrorMessages.h"
 #include "api/core/Exception.h"
+#include "api/frame/Frame.h"
+#include "api/frame/FrameSizeModifierGrowing.h"
+#include "api/port/BurstmillPort.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/IPv4Configuration.h"
+#include "api/results/BurstmillPortResultHistory.h"
+#include "api/results/FrameResultSnapshot.h"
+#include "api/results/StreamResultHistory.h"
+#include "api/server/Burstmill.h"
+#include "api/stream/Stream.h"
+#include "api/stream/StreamGrowingSizeModifier.h"
 #include "rpc/RecursiveAttribute.h"
 #include "sim/Fault.h"
+#include "tests/api/PortTestSupport.h"
 
 namespace API::Testing {
 namespace {

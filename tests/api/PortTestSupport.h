@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "api/Burstmill.h"
-#include "api/BurstmillPort.h"
-#include "api/BurstmillServer.h"
 #include "api/core/ChildObject.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/Burstmill.h"
+#include "api/server/BurstmillServer.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
 #include "sim/SimServer.h"

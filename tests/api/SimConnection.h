@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/InterfaceDiscovery.h"
-#include "api/User.h"
 #include "api/core/BurstmillObject.h"
+#include "api/server/InterfaceDiscovery.h"
+#include "api/server/User.h"
 #include "common/Logger.h"
 #include "rpc/Client.h"
 #include "sim/SimServer.h"

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "SimConnection.h"
-#include "api/BurstmillInterface.h"
-#include "api/BurstmillPort.h"
-#include "api/Stream.h"
 #include "api/core/ChildObject.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/stream/Stream.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
+#include "tests/api/SimConnection.h"
 
 namespace API::Testing {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "api/LinkStatus.h"
-#include "api/LinkType.h"
-#include "api/PhysicalInterfaceType.h"
+#include "api/server/LinkStatus.h"
+#include "api/server/LinkType.h"
+#include "api/server/PhysicalInterfaceType.h"
 
 namespace API {
 namespace {

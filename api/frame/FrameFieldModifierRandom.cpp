@@ -1,0 +1,88 @@
+#include "api/frame/FrameFieldModifierRandom.h"
+
+#include "api/frame/FrameFieldModifierBinding.h"
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::FrameModifier;
+
+class FrameFieldModifierRandom::Impl {
+public:
+    explicit Impl(std::unique_ptr<FieldModifierBinding> server) : server(std::move(server))
+    {
+        offset = this->server->get<Commands::GetFieldModifierOffset>();
+        length = this->server->get<Commands::GetFieldModifierLength>();
+        readRange();
+    }
+
+    // The server may adjust the bounds to each other, so both are read back.
+    void readRange()
+    {
+        minimum = server->get<Commands::GetFieldModifierMinimumValue>();
+        maximum = server->get<Commands::GetFieldModifierMaximumValue>();
+    }
+
+    // Declared first, destroyed last: its destructor removes the server object.
+    std::unique_ptr<FieldModifierBinding> server;
+    int offset = 0;
+    int length = 0;
+    long long minimum = 0;
+    long long maximum = 0;
+};
+
+FrameFieldModifierRandom::FrameFieldModifierRandom(Frame& frame)
+    : FrameFieldModifier(frame, "FrameFieldModifierRandom"),
+      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<Commands::AddRandomFieldModifier>(frame)))
+{
+}
+
+FrameFieldModifierRandom::~FrameFieldModifierRandom() = default;
+
+bool FrameFieldModifierRandom::Initialize()
+{
+    RegisterAttribute("Offset", &FrameFieldModifierRandom::OffsetGet);
+    RegisterAttribute("Length", &FrameFieldModifierRandom::LengthGet);
+    RegisterAttribute("Minimum value", &FrameFieldModifierRandom::MinimumGet);
+    RegisterAttribute("Maximum value", &FrameFieldModifierRandom::MaximumGet);
+    return FrameFieldModifier::Initialize();
+}
+
+bool FrameFieldModifierRandom::Finalize()
+{
+    fImpl.reset();
+    return FrameFieldModifier::Finalize();
+}
+
+int FrameFieldModifierRandom::OffsetGet() const { return fImpl->offset; }
+
+void FrameFieldModifierRandom::OffsetSet(int offset)
+{
+    fImpl->server->set<Commands::SetFieldModifierOffset>(offset);
+    fImpl->offset = offset;
+}
+
+int FrameFieldModifierRandom::LengthGet() const { return fImpl->length; }
+
+void FrameFieldModifierRandom::LengthSet(int length)
+{
+    fImpl->server->set<Commands::SetFieldModifierLength>(length);
+    fImpl->length = length;
+}
+
+long long FrameFieldModifierRandom::MinimumGet() const { return fImpl->minimum; }
+
+void FrameFieldModifierRandom::MinimumSet(long long value)
+{
+    fImpl->server->set<Commands::SetFieldModifierMinimumValue>(value);
+    fImpl->readRange();
+}
+
+long long FrameFieldModifierRandom::MaximumGet() const { return fImpl->maximum; }
+
+void FrameFieldModifierRandom::MaximumSet(long long value)
+{
+    fImpl->server->set<Commands::SetFieldModifierMaximumValue>(value);
+    fImpl->readRange();
+}
+
+} // namespace API

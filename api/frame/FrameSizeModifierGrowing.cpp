@@ -1,0 +1,65 @@
+#include "api/frame/FrameSizeModifierGrowing.h"
+
+#include <cstdint>
+
+#include "api/core/WithField.h"
+#include "api/frame/Frame.h"
+#include "api/frame/FrameCommands.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+struct FrameSizeModifierGrowing::Settings {
+    std::int64_t minimum = DEFAULT_MIN_SIZE;
+    std::int64_t maximum = DEFAULT_MAX_SIZE;
+    std::int64_t step = DEFAULT_STEP_SIZE;
+    std::int64_t iteration = DEFAULT_ITERATION;
+};
+
+FrameSizeModifierGrowing::FrameSizeModifierGrowing(Frame& frame)
+    : FrameSizeModifier(frame, "FrameSizeModifierGrowing")
+{
+    apply(Settings{});
+}
+
+FrameSizeModifierGrowing::~FrameSizeModifierGrowing() = default;
+
+void FrameSizeModifierGrowing::apply(const Settings& wanted)
+{
+    checkSize(wanted.minimum);
+    checkSize(wanted.maximum);
+    const Frame& frame = *FrameGet();
+    sendSizes(wanted.minimum, wanted.maximum, [&] {
+        frame.getClient().send<Korbalux::Communication::Frame::SetGrowingSizeModifier>(
+            frame.getRemoteId(), wanted.minimum, wanted.maximum, wanted.step, wanted.iteration);
+    });
+    fSettings = std::make_unique<Settings>(wanted);
+}
+
+bool FrameSizeModifierGrowing::Initialize()
+{
+    RegisterAttribute("Minimum", &FrameSizeModifierGrowing::MinimumGet);
+    RegisterAttribute("Maximum", &FrameSizeModifierGrowing::MaximumGet);
+    RegisterAttribute("Step", &FrameSizeModifierGrowing::StepGet);
+    RegisterAttribute("Iteration", &FrameSizeModifierGrowing::IterationGet);
+    return FrameSizeModifier::Initialize();
+}
+
+bool FrameSizeModifierGrowing::Finalize() { return FrameSizeModifier::Finalize(); }
+
+// Every stored value came from an int argument (or a default), so narrowing
+// gives it back unchanged.
+int FrameSizeModifierGrowing::MinimumGet() const { return static_cast<int>(fSettings->minimum); }
+int FrameSizeModifierGrowing::MaximumGet() const { return static_cast<int>(fSettings->maximum); }
+int FrameSizeModifierGrowing::StepGet() const { return static_cast<int>(fSettings->step); }
+int FrameSizeModifierGrowing::IterationGet() const { return static_cast<int>(fSettings->iteration); }
+
+void FrameSizeModifierGrowing::MinimumSet(int minimum) { apply(WithField(*fSettings, &Settings::minimum, minimum)); }
+
+void FrameSizeModifierGrowing::MaximumSet(int maximum) { apply(WithField(*fSettings, &Settings::maximum, maximum)); }
+
+void FrameSizeModifierGrowing::StepSet(int step) { apply(WithField(*fSettings, &Settings::step, step)); }
+
+void FrameSizeModifierGrowing::IterationSet(int iteration) { apply(WithField(*fSettings, &Settings::iteration, iteration)); }
+
+} // namespace API

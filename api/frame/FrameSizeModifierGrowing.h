@@ -1,0 +1,52 @@
+#pragma once
+
+// A size modifier whose size starts at the minimum and grows by `step` bytes
+// after every `iteration` frames, up to the maximum.
+//
+// Construction checks 60 and 1514 and sends "Frame.SetGrowingSizeModifier"
+// (frame id, 60, 1514, 1, 1); a failure leaves no modifier. Each setter checks
+// the resulting minimum and maximum (FrameSizeModifier::checkSize: two maximum-
+// MDL requests), sends the whole new setting and stores it once accepted.
+// Neither minimum <= maximum nor step or iteration is checked on the client.
+
+#include <memory>
+
+#include "api/core/Proxy.h"
+#include "api/frame/FrameSizeModifier.h"
+
+namespace API {
+
+class FrameSizeModifierGrowing : public FrameSizeModifier, public proxy::Proxiable<FrameSizeModifierGrowing> {
+public:
+    // Bytes.
+    static constexpr int DEFAULT_STEP_SIZE = 1;
+    // Frames sent with one size.
+    static constexpr int DEFAULT_ITERATION = 1;
+
+    explicit FrameSizeModifierGrowing(Frame& frame);
+    ~FrameSizeModifierGrowing() override;
+
+    // Registers "Minimum", "Maximum", "Step", "Iteration".
+    bool Initialize() override;
+    bool Finalize() override;
+
+    // Bytes, except the iteration (frames).
+    int MinimumGet() const;
+    void MinimumSet(int minimum);
+    int MaximumGet() const;
+    void MaximumSet(int maximum);
+    int StepGet() const;
+    void StepSet(int step);
+    int IterationGet() const;
+    void IterationSet(int iteration);
+
+    struct Settings;
+
+private:
+    // Checks, sends and, once accepted, stores `wanted`.
+    void apply(const Settings& wanted);
+
+    std::unique_ptr<Settings> fSettings;
+};
+
+} // namespace API

@@ -1,0 +1,75 @@
+#pragma once
+
+// What transmit tags (FrameTagTx, on a frame) and receive tags (FrameTagRx, on
+// a receive analyser) share: the tag type, fixed at construction, and two
+// snapshots of the tag's format and metrics that are made on first request
+// from the subclass's GetFormat/GetMetrics and kept until dropped.
+//
+// Snapshots are owned by the tag; the pointers handed out stay valid until
+// FormatDestroy/MetricsDestroy (or a receive tag's setter) drops them, or the
+// tag goes. Threads: the API thread only.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/ChildObject.h"
+#include "api/frame/FrameTagType.h"
+#include "rpc/TagFormat.h"
+
+namespace API {
+
+class FrameTagFormat;
+class FrameTagMetrics;
+
+// Tag positions travel as signed 32-bit values; a larger position would reach
+// the server as a negative one, so it is refused instead.
+inline constexpr unsigned int kMaxTagPosition = std::numeric_limits<std::int32_t>::max();
+
+// The wire form of a position; PrivateExceptions::OutOfRange (info: the
+// position in decimal) above kMaxTagPosition.
+std::int32_t TagPositionToWire(unsigned int position);
+
+class FrameTag : public AbstractObject {
+public:
+    // Sends nothing; both snapshots start empty.
+    FrameTag(AbstractObject& owner, const std::string& name, FrameTagType type);
+    ~FrameTag() override;
+
+    FrameTagType TypeGet() const;
+
+    // The snapshot, made from GetFormat()/GetMetrics() on the first call (which
+    // may ask the server) and returned unchanged afterwards. When the owner's
+    // read fails the exception propagates and nothing is kept.
+    FrameTagFormat* FormatGet();
+    FrameTagMetrics* MetricsGet();
+    // The text of FormatGet()'s format code.
+    std::string FormatStringGet();
+    // Drop the snapshot (no-op without one); the next get makes a new one.
+    void FormatDestroy();
+    void MetricsDestroy();
+
+    // Bytes from the end of the frame back to the start of the tag. Setters
+    // refuse positions above kMaxTagPosition (OutOfRange) before anything is sent.
+    virtual unsigned int PositionGet() = 0;
+    virtual void PositionSet(unsigned int position) = 0;
+    // The owner's current settings, not the snapshots.
+    virtual packet::TagFormat GetFormat() = 0;
+    virtual packet::TagMetrics GetMetrics() = 0;
+
+    // Registers "Type" and "Position" (the latter may ask the server whenever a
+    // description is made).
+    bool Initialize() override;
+    // Drops the metrics snapshot, then the format snapshot. Sends nothing.
+    bool Finalize() override;
+
+private:
+    const FrameTagType fType;
+    // Declared so that the metrics snapshot goes first.
+    std::optional<ChildObject<FrameTagFormat>> fFormat;
+    std::optional<ChildObject<FrameTagMetrics>> fMetrics;
+};
+
+} // namespace API

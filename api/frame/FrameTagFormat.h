@@ -1,0 +1,41 @@
+#pragma once
+
+// A read-only snapshot of a tag's format record, handed out by FrameTag. It
+// never changes and never contacts the server. Owned by its tag.
+
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/frame/FrameTagType.h"
+#include "rpc/TagFormat.h"
+
+namespace API {
+
+class FrameTagFormat : public AbstractObject, public proxy::Proxiable<FrameTagFormat> {
+public:
+    FrameTagFormat(AbstractObject* parent, const packet::TagFormat& format);
+    ~FrameTagFormat() override;
+
+    const packet::TagFormat& GetPacketTagFormat() const;
+
+    // InvalidEnumException<packet::TagType> for a type code other than 0 or 1.
+    FrameTagType TypeGet() const;
+    // PrivateExceptions::BadCastException when the record is of the other tag
+    // type; InvalidEnumException<packet::TagFormat::...Format> for a code
+    // outside its enumeration.
+    TimeStampFormat TimeStampFormatGet() const;
+    SequenceNumberFormat SequenceNumberFormatGet() const;
+    // The text of the format code for the record's type ("TimeStamp-10Nanoseconds");
+    // the same errors, and BadCastException for a type code other than 0 or 1.
+    std::string FormatStringGet() const;
+
+    // Registers "Type" and "Format".
+    bool Initialize() override;
+    bool Finalize() override;
+
+private:
+    const packet::TagFormat fFormat;
+};
+
+} // namespace API

@@ -1,0 +1,64 @@
+#pragma once
+
+// The script's handle on a receive analyser's tag settings. It keeps none of
+// its own: every operation forwards to one tag operation of the analyser
+// (TaggedRx), which asks or changes the server. The only client-side state is
+// FrameTag's two snapshots, which the setters drop once the analyser accepted
+// the change: a format change drops both, a metrics change the metrics one,
+// a position change none. Pointers to a dropped snapshot are invalid.
+//
+// Owned by its analyser, which outlives it. Threads: the API thread only.
+
+#include <memory>
+#include <string>
+
+#include "api/core/Proxy.h"
+#include "api/frame/FrameTag.h"
+
+namespace API {
+
+class TaggedRx;
+
+class FrameTagRx : public FrameTag, public proxy::Proxiable<FrameTagRx> {
+public:
+    // Sends nothing.
+    FrameTagRx(TaggedRx& analyser, FrameTagType type);
+    ~FrameTagRx() override;
+
+    // Asks the analyser (the server) on every call.
+    unsigned int PositionGet() override;
+    // OutOfRange above kMaxTagPosition, nothing forwarded.
+    void PositionSet(unsigned int position) override;
+    void PositionDefaultSet();
+
+    packet::TagFormat GetFormat() override;
+    packet::TagMetrics GetMetrics() override;
+
+    void SetFormat(const packet::TagFormat& format);
+    void FormatDefaultSet();
+    // Forwards nothing when `format` is the current snapshot or holds the same
+    // type and code; PrivateExceptions::InvalidArgumentException "FrameTagFormat
+    // is for different Frame Tag Type" when its type differs from the current one.
+    void FormatSet(const FrameTagFormat& format);
+    // Always forwards. A text that is not a format of this tag's type throws
+    // PrivateExceptions::ParseEnumException and forwards nothing.
+    void FormatSetFromString(const std::string& text);
+    // The record for a format text of this tag's type; sends nothing itself, but
+    // may make the format snapshot (one read) to learn the type.
+    packet::TagFormat GetFormatFromString(const std::string& text);
+
+    void MetricsSet(const FrameTagMetrics& metrics);
+    void MetricsDefaultSet();
+
+    // The tree parent as a TaggedRx; PrivateExceptions::BadCastException
+    // "BurstmillTaggedRx" when it is none.
+    TaggedRx* GetBurstmillTaggedRx() const;
+
+    bool Initialize() override;
+    bool Finalize() override;
+
+private:
+    TaggedRx& fAnalyser;
+};
+
+} // namespace API

@@ -1,0 +1,92 @@
+#include "api/frame/FrameTagTx.h"
+
+#include <cstdint>
+
+#include "api/core/InvalidEnumException.h"
+#include "api/frame/Frame.h"
+#include "api/frame/FrameCommands.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::Frame;
+
+class FrameTagTx::Impl {
+public:
+    Impl(FrameTagType type, const Korbalux::RPC::AbstractClientObject& frame) : type(type), frame(frame) {}
+
+    Korbalux::RPC::Client& client() const { return frame.getClient(); }
+    const Korbalux::RPC::RemoteId& frameId() const { return frame.getRemoteId(); }
+
+    // Checked before anything is sent.
+    std::int32_t wireType() const
+    {
+        if (type != FrameTagType::TimeStamp && type != FrameTagType::SequenceNumber) {
+            throw InvalidEnumException<FrameTagType>(type);
+        }
+        return static_cast<std::int32_t>(type);
+    }
+
+    const FrameTagType type;
+    bool enabled = false;
+    // The owning frame's server binding: its client and id.
+    const Korbalux::RPC::AbstractClientObject& frame;
+};
+
+FrameTagTx::FrameTagTx(Frame& frame, FrameTagType type)
+    : FrameTag(frame, "FrameTagTx", type), fImpl(std::make_unique<Impl>(type, frame))
+{
+}
+
+FrameTagTx::~FrameTagTx() = default;
+
+bool FrameTagTx::Initialize()
+{
+    Enable(IsEnabled());
+    RegisterAttribute("Enabled", &FrameTagTx::IsEnabled);
+    return FrameTag::Initialize();
+}
+
+bool FrameTagTx::Finalize() { return FrameTag::Finalize(); }
+
+bool FrameTagTx::IsEnabled() const { return fImpl->enabled; }
+
+void FrameTagTx::Enable(bool enable)
+{
+    const std::int32_t type = fImpl->wireType();
+    fImpl->client().send<Commands::EnableTag>(fImpl->frameId(), type, enable ? 1 : 0);
+    fImpl->enabled = enable;
+}
+
+unsigned int FrameTagTx::PositionGet()
+{
+    const std::int32_t type = fImpl->wireType();
+    return static_cast<unsigned int>(fImpl->client().send<Commands::GetTagPosition>(fImpl->frameId(), type));
+}
+
+void FrameTagTx::PositionSet(unsigned int position)
+{
+    const std::int32_t type = fImpl->wireType();
+    const std::int32_t wirePosition = TagPositionToWire(position);
+    fImpl->client().send<Commands::SetTagPosition>(fImpl->frameId(), type, wirePosition);
+}
+
+void FrameTagTx::PositionAutomaticSet()
+{
+    const std::int32_t type = fImpl->wireType();
+    fImpl->client().send<Commands::SetAutomaticTagPosition>(fImpl->frameId(), type);
+}
+
+packet::TagFormat FrameTagTx::GetFormat()
+{
+    const std::int32_t type = fImpl->wireType();
+    return fImpl->client().send<Commands::GetTagFormat>(fImpl->frameId(), type);
+}
+
+packet::TagMetrics FrameTagTx::GetMetrics()
+{
+    const std::int32_t type = fImpl->wireType();
+    return fImpl->client().send<Commands::GetTagMetrics>(fImpl->frameId(), type);
+}
+
+} // namespace API

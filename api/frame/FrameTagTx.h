@@ -1,0 +1,58 @@
+#pragma once
+
+// One transmit tag (time stamp or sequence number) that the server writes into
+// every transmitted copy of a frame. The tag has no server object of its own:
+// every command names the owning frame's id and the tag type. Only the enabled
+// state is cached (the last state the server accepted); position, format and
+// metrics are asked of the server on every call (FrameTag keeps the snapshots).
+//
+// Owned by its frame (Frame::FrameTagTimeGet / FrameTagSequenceGet), which
+// outlives it. Every remote call blocks until its reply; server errors arrive
+// as the translated API exception. Threads: the API thread only.
+
+#include <memory>
+
+#include "api/core/Proxy.h"
+#include "api/frame/FrameTag.h"
+
+namespace Korbalux::RPC {
+class AbstractClientObject;
+}
+
+namespace API {
+
+class Frame;
+
+class FrameTagTx : public FrameTag, public proxy::Proxiable<FrameTagTx> {
+public:
+    // Sends nothing; the tag starts disabled.
+    FrameTagTx(Frame& frame, FrameTagType type);
+    ~FrameTagTx() override;
+
+    // Sends "Frame.EnableTag" with the cached state (false for a new tag), so
+    // the server's tag is disabled once set-up is done; registers "Enabled".
+    bool Initialize() override;
+    // Sends nothing: the server's tag goes with its frame.
+    bool Finalize() override;
+
+    bool IsEnabled() const;
+    // Sent also when the state does not change; cached once accepted.
+    void Enable(bool enable);
+
+    // The position the server uses now (explicit or automatic), asked each call.
+    unsigned int PositionGet() override;
+    // Fixes the position; OutOfRange above kMaxTagPosition, nothing sent.
+    void PositionSet(unsigned int position) override;
+    // Back to the server's automatic placement.
+    void PositionAutomaticSet();
+
+    packet::TagFormat GetFormat() override;
+    packet::TagMetrics GetMetrics() override;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

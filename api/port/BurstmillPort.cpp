@@ -1,0 +1,106 @@
+#include "api/port/BurstmillPort.h"
+
+#include <cstdint>
+#include <string>
+
+#include "api/port/BurstmillPortImpl.h"
+#include "api/port/PortCommands.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/server/PhysicalInterface.h"
+#include "common/Utils.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Port = Korbalux::Communication::Port;
+
+namespace {
+
+Korbalux::RPC::RemoteId CreateOnServer(const BurstmillInterface& interface)
+{
+    return interface.getClient().send<Port::Create>(interface.getRemoteId(), IdentifyUser());
+}
+
+} // namespace
+
+BurstmillPort::BurstmillPort(BurstmillInterface& interface)
+    : AbstractObject(interface, "BurstmillPort"),
+      Korbalux::RPC::ClientObject<BurstmillPort>(interface.getClient(), CreateOnServer(interface)),
+      impl_(std::make_unique<Impl>(*this, interface)),
+      interface_(interface)
+{
+}
+
+// Without Finalize the children still go (in teardown order), but the server's
+// port is left alone.
+BurstmillPort::~BurstmillPort() = default;
+
+bool BurstmillPort::Initialize()
+{
+    RegisterAttribute("Name", [this] { return InterfaceNameGet(); });
+    RegisterAttribute("MDL", [this] { return MDLGet(); });
+    RegisterAttribute("Maximum MDL", [this] { return MDLMaximumGet(); });
+    return AbstractObject::Initialize();
+}
+
+bool BurstmillPort::Finalize()
+{
+    impl_.reset();
+    getClient().send_no_return<Port::Destroy>(getRemoteId());
+    return AbstractObject::Finalize();
+}
+
+void BurstmillPort::MDLSet(unsigned int mdl)
+{
+    getClient().send<Port::SetMDL>(getRemoteId(), static_cast<std::int32_t>(mdl));
+}
+
+unsigned int BurstmillPort::MDLGet() const
+{
+    return static_cast<unsigned int>(getClient().send<Port::GetMDL>(getRemoteId()));
+}
+
+unsigned int BurstmillPort::MDLMaximumGet() const
+{
+    return static_cast<unsigned int>(getClient().send<Port::GetMaximumMDL>(getRemoteId()));
+}
+
+void BurstmillPort::Start() { getClient().send<Port::Start>(getRemoteId()); }
+
+void BurstmillPort::Stop() { getClient().send<Port::Stop>(getRemoteId()); }
+
+void BurstmillPort::ResultClear()
+{
+    if (BurstmillPortResultHistory* history = impl_->resultHistory.TryGet()) {
+        history->Clear();
+    }
+    if (BurstmillPortResultSnapshot* snapshot = impl_->resultSnapshot.TryGet()) {
+        snapshot->Clear();
+    }
+    getClient().send<Port::ResetCounters>(getRemoteId());
+}
+
+BurstmillPortResultSnapshot* BurstmillPort::ResultGet()
+{
+    return impl_->resultSnapshot.Get([this] { return MakeChildObject<BurstmillPortResultSnapshot>(*this); });
+}
+
+BurstmillPortResultHistory* BurstmillPort::ResultHistoryGet()
+{
+    return impl_->resultHistory.Get([this] { return MakeChildObject<BurstmillPortResultHistory>(*this); });
+}
+
+const std::string& BurstmillPort::InterfaceNameGet() const { return interface_.NameGet(); }
+
+long long BurstmillPort::InterfaceSpeedGet() const { return interface_.SpeedGet(); }
+
+long long BurstmillPort::InterfaceSwitchIdGet() const { return interface_.SwitchIdGet(); }
+
+BurstmillInterface& BurstmillPort::GetBurstmillInterface() const { return interface_; }
+
+BurstmillServer* BurstmillPort::ServerGet() const
+{
+    return &interface_.GetPhysicalInterface().GetBurstmillServer();
+}
+
+} // namespace API

@@ -1,0 +1,70 @@
+#pragma once
+
+// The Ethernet II layer 2 of a port: the port's source MAC address, handed to
+// the server, and an encoding choice that stays on the client. It has no
+// server-side object of its own: "Port.SetMAC" acts on the port.
+//
+// Created by BurstmillPort::Layer2EthIISet and owned by the port.
+// Threads: the API thread only.
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "api/core/Proxy.h"
+#include "api/port/Layer2Configuration.h"
+
+namespace API {
+
+class BurstmillPort;
+
+// The layer-2 encoding; kept on the client only.
+enum class EthernetEncoding : int {
+    SNAP = 0,
+    DIX = 1,
+};
+
+// "SNAP", "DIX"; InvalidEnumException<EthernetEncoding> for any other value.
+std::string ConvertEthernetEncodingToString(EthernetEncoding encoding);
+std::ostream& operator<<(std::ostream& out, EthernetEncoding encoding);
+
+// Any letter case of those names; PrivateExceptions::ParseEnumException
+// "EthernetEncoding: <text>" (the text as given) otherwise.
+EthernetEncoding ParseEthernetEncoding(std::string text);
+
+class EthernetConfiguration : public Layer2Configuration, public proxy::Proxiable<EthernetConfiguration> {
+public:
+    // Sends nothing. `port` owns this object and outlives it.
+    explicit EthernetConfiguration(BurstmillPort* port);
+    ~EthernetConfiguration() override;
+
+    // Registers "MAC".
+    bool Initialize() override;
+    // Sends nothing: the port's own destroy follows.
+    bool Finalize() override;
+
+    // Sends "Port.SetMAC" with the text exactly as given and waits; the server
+    // parses it. The text is kept only once the server accepted it; a refusal
+    // (the translated server error) keeps the previous one.
+    void AddressSet(const std::string& mac) override;
+    // The text last accepted, as the caller wrote it (not the server's form);
+    // empty before the first. Sends nothing.
+    std::string AddressGet() const override;
+    void MacSet(const std::string& mac);
+    std::string MacGet() const;
+
+    // DIX until set; never sent. Any value of the underlying type is stored.
+    EthernetEncoding TypeGet() const;
+    void TypeSet(EthernetEncoding encoding);
+
+    // Six groups of one or two hex digits, three groups of four, or twelve
+    // digits, separated by ':', '.' or '-' (mixed allowed); the whole text must
+    // match. Sends nothing. Safe from any thread.
+    static bool IsValidMacAddress(const std::string& text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

@@ -1,0 +1,277 @@
+#include "api/port/VLANTag.h"
+
+#include <climits>
+#include <cstdint>
+#include <iomanip>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "api/port/BurstmillPort.h"
+#include "communication/RangedValue.h"
+#include "rpc/Client.h"
+#include "rpc/RemoteId.h"
+
+namespace Korbalux::Communication::VLAN {
+
+// Every command names the port; the stacking forms add the tag's position in
+// the port's list. A bool travels as INT32 0 or 1.
+
+struct AddVLANTag {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = void;
+};
+
+// The number of tags the port holds now.
+struct GetCount {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = int;
+};
+
+struct GetId {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = int;
+};
+struct SetId {
+    using argument_type = std::tuple<RPC::RemoteId, int>;
+    using result_type = void;
+};
+struct GetPriority {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = int;
+};
+struct SetPriority {
+    using argument_type = std::tuple<RPC::RemoteId, int>;
+    using result_type = void;
+};
+struct GetDropEligible {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = bool;
+};
+struct SetDropEligible {
+    using argument_type = std::tuple<RPC::RemoteId, bool>;
+    using result_type = void;
+};
+
+struct GetIdByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int>;
+    using result_type = int;
+};
+struct SetIdByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int, int>;
+    using result_type = void;
+};
+struct GetPriorityByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int>;
+    using result_type = int;
+};
+struct SetPriorityByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int, int>;
+    using result_type = void;
+};
+struct GetDropEligibleByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int>;
+    using result_type = bool;
+};
+struct SetDropEligibleByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int, bool>;
+    using result_type = void;
+};
+// A TPID is never negative: the reply reader refuses one with InvalidConfig
+// carrying the value.
+struct GetProtocolIdByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int>;
+    using result_type = RangedValue<int, 0, INT_MAX>;
+};
+struct SetProtocolIdByIndex {
+    using argument_type = std::tuple<RPC::RemoteId, int, int>;
+    using result_type = void;
+};
+
+} // namespace Korbalux::Communication::VLAN
+
+namespace API {
+
+namespace Detail {
+
+namespace Wire = Korbalux::Communication::VLAN;
+
+// How a tag reaches its server: by position on a stacking server, through the
+// port alone on an older one. Every command goes over the port's client with
+// the port's id; a tag has no server id of its own.
+class RemoteVLANTag {
+public:
+    explicit RemoteVLANTag(BurstmillPort& port) : port(port) {}
+    virtual ~RemoteVLANTag() = default;
+    RemoteVLANTag(const RemoteVLANTag&) = delete;
+    RemoteVLANTag& operator=(const RemoteVLANTag&) = delete;
+
+    virtual int getProtocolId() const = 0;
+    virtual void setProtocolId(int tpid) = 0;
+    virtual int getId() const = 0;
+    virtual void setId(int id) = 0;
+    virtual int getPriority() const = 0;
+    virtual void setPriority(int priority) = 0;
+    virtual bool getDropEligible() const = 0;
+    virtual void setDropEligible(bool enable) = 0;
+
+protected:
+    BurstmillPort& port;
+};
+
+class RemoteVLANTag_WithStacking final : public RemoteVLANTag {
+public:
+    RemoteVLANTag_WithStacking(BurstmillPort& port, int index) : RemoteVLANTag(port), index(index) {}
+
+    int getProtocolId() const override { return send<Wire::GetProtocolIdByIndex>().get(); }
+    void setProtocolId(int tpid) override { send<Wire::SetProtocolIdByIndex>(tpid); }
+    int getId() const override { return send<Wire::GetIdByIndex>(); }
+    void setId(int id) override { send<Wire::SetIdByIndex>(id); }
+    int getPriority() const override { return send<Wire::GetPriorityByIndex>(); }
+    void setPriority(int priority) override { send<Wire::SetPriorityByIndex>(priority); }
+    bool getDropEligible() const override { return send<Wire::GetDropEligibleByIndex>(); }
+    void setDropEligible(bool enable) override { send<Wire::SetDropEligibleByIndex>(enable); }
+
+private:
+    template <typename Cmd, typename... Args>
+    typename Cmd::result_type send(Args... args) const
+    {
+        return port.getClient().send<Cmd>(port.getRemoteId(), index, args...);
+    }
+
+    const int index;
+};
+
+class RemoteVLANTag_WithoutStacking final : public RemoteVLANTag {
+public:
+    explicit RemoteVLANTag_WithoutStacking(BurstmillPort& port) : RemoteVLANTag(port) {}
+
+    // The server has no TPID: the value is the client's alone.
+    int getProtocolId() const override { return protocolId; }
+    void setProtocolId(int tpid) override { protocolId = tpid; }
+    int getId() const override { return send<Wire::GetId>(); }
+    void setId(int id) override { send<Wire::SetId>(id); }
+    int getPriority() const override { return send<Wire::GetPriority>(); }
+    void setPriority(int priority) override { send<Wire::SetPriority>(priority); }
+    bool getDropEligible() const override { return send<Wire::GetDropEligible>(); }
+    void setDropEligible(bool enable) override { send<Wire::SetDropEligible>(enable); }
+
+private:
+    template <typename Cmd, typename... Args>
+    typename Cmd::result_type send(Args... args) const
+    {
+        return port.getClient().send<Cmd>(port.getRemoteId(), args...);
+    }
+
+    int protocolId = 0x8100;
+};
+
+} // namespace Detail
+
+namespace {
+
+std::unique_ptr<Detail::RemoteVLANTag> CreateOnServer(BurstmillPort& port)
+{
+    const Korbalux::RPC::Client& client = port.getClient();
+    client.send<Detail::Wire::AddVLANTag>(port.getRemoteId());
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Detail::Wire::GetCount>())) {
+        return std::make_unique<Detail::RemoteVLANTag_WithoutStacking>(port);
+    }
+    // The tag just added is the last one. Should this request fail, the tag
+    // stays on the server: no command removes one.
+    const int count = client.send<Detail::Wire::GetCount>(port.getRemoteId());
+    return std::make_unique<Detail::RemoteVLANTag_WithStacking>(port, count - 1);
+}
+
+// A cached field: filled by the first successful read or write, never emptied.
+template <typename T, typename Read>
+T ReadThrough(std::optional<T>& cache, Read read)
+{
+    if (!cache) {
+        cache = read();
+    }
+    return *cache;
+}
+
+template <typename T, typename Write>
+void WriteThrough(std::optional<T>& cache, T value, Write write)
+{
+    write(value);
+    cache = value;
+}
+
+// "0x8100": lower-case hex of the 32-bit pattern, at least four digits.
+std::string TPIDText(int tpid)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << std::setfill('0') << std::setw(4) << static_cast<std::uint32_t>(tpid);
+    return text.str();
+}
+
+} // namespace
+
+struct VLANTag::Impl {
+    std::unique_ptr<Detail::RemoteVLANTag> remote;
+    std::optional<int> cachedId;
+    std::optional<int> cachedPriority;
+    std::optional<bool> cachedDropEligible;
+};
+
+VLANTag::VLANTag(BurstmillPort& port)
+    : Layer25Configuration(port, "VLANTag"), impl_(std::make_unique<Impl>(Impl{CreateOnServer(port), {}, {}, {}}))
+{
+}
+
+VLANTag::~VLANTag() = default;
+
+bool VLANTag::Initialize()
+{
+    RegisterAttribute("ID", [this] { return IDGet(); });
+    RegisterAttribute("TPID", [this] { return TPIDText(ProtocolIDGet()); });
+    RegisterAttribute("Priority", [this] { return PriorityGet(); });
+    RegisterAttribute("DropEligible", [this] { return DropEligibleGet(); });
+    return Layer25Configuration::Initialize();
+}
+
+bool VLANTag::Finalize()
+{
+    impl_.reset();
+    return Layer25Configuration::Finalize();
+}
+
+int VLANTag::IDGet() const
+{
+    return ReadThrough(impl_->cachedId, [this] { return impl_->remote->getId(); });
+}
+
+void VLANTag::IDSet(int id)
+{
+    WriteThrough(impl_->cachedId, id, [this](int value) { impl_->remote->setId(value); });
+}
+
+int VLANTag::PriorityGet() const
+{
+    return ReadThrough(impl_->cachedPriority, [this] { return impl_->remote->getPriority(); });
+}
+
+void VLANTag::PrioritySet(int priority)
+{
+    WriteThrough(impl_->cachedPriority, priority, [this](int value) { impl_->remote->setPriority(value); });
+}
+
+bool VLANTag::DropEligibleGet() const
+{
+    return ReadThrough(impl_->cachedDropEligible, [this] { return impl_->remote->getDropEligible(); });
+}
+
+void VLANTag::DropEligibleSet(bool enable)
+{
+    WriteThrough(impl_->cachedDropEligible, enable, [this](bool value) { impl_->remote->setDropEligible(value); });
+}
+
+int VLANTag::ProtocolIDGet() const { return impl_->remote->getProtocolId(); }
+
+void VLANTag::ProtocolIDSet(int tpid) { impl_->remote->setProtocolId(tpid); }
+
+} // namespace API

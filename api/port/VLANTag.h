@@ -1,0 +1,73 @@
+#pragma once
+
+// One IEEE 802.1Q tag at layer 2.5 of a port. The tag lives on the server; this
+// object forwards reads and writes to it as commands on the port and keeps the
+// last known ID, priority and drop eligible indicator, so each of those costs at
+// most one request over the tag's life (none once the script has set it).
+//
+// Two server generations: one that announces "VLAN.GetCount" stacks tags and
+// addresses each by its position in the port's list, and keeps the TPID; an
+// older one holds a single tag per port and has no TPID, which then lives in
+// this object only (0x8100 at first, never sent). The choice is made once, at
+// construction.
+//
+// Only the port creates tags (BurstmillPort::Layer25VlanAdd) and owns them
+// through ChildObject<VLANTag>. No command removes a tag: dropping the object
+// sends nothing, the tag stays on the server's port, and the positions of the
+// other tags (and so their objects) stay valid.
+//
+// Values are passed to the server unchanged; the server alone accepts or
+// refuses them (ID: 12 bits, priority: 0..7, TPID: 16 bits).
+//
+// Threads: the API thread only; every call waits for its reply.
+
+#include <memory>
+
+#include "api/core/Proxy.h"
+#include "api/port/Layer25Configuration.h"
+
+namespace API {
+
+class BurstmillPort;
+
+namespace Detail {
+class RemoteVLANTag;
+} // namespace Detail
+
+class VLANTag : public Layer25Configuration, public proxy::Proxiable<VLANTag> {
+public:
+    // Sends "VLAN.AddVLANTag" for the port and, on a stacking server,
+    // "VLAN.GetCount": the new tag addresses the last position. Errors propagate
+    // as the port's connection translates them (a server holding no more tags:
+    // PrivateExceptions::MaxVLANCountExceeded). When "VLAN.GetCount" fails the
+    // tag "VLAN.AddVLANTag" made stays on the server: there is no command to
+    // take it back.
+    explicit VLANTag(BurstmillPort& port);
+    ~VLANTag() override;
+
+    // Registers "ID", "TPID" ("0x" and at least four lower-case hex digits),
+    // "Priority" and "DropEligible" ("1"/"0"). Sends nothing.
+    bool Initialize() override;
+    // Sends nothing (see above).
+    bool Finalize() override;
+
+    // Cached after the first successful read or write; a failed call leaves the
+    // cache as it was.
+    int IDGet() const;
+    void IDSet(int id);
+    int PriorityGet() const;
+    void PrioritySet(int priority);
+    bool DropEligibleGet() const;
+    void DropEligibleSet(bool enable);
+
+    // Never cached: a stacking server is asked on every read. A negative reply
+    // throws Korbalux::Communication::InvalidConfig carrying the value.
+    int ProtocolIDGet() const;
+    void ProtocolIDSet(int tpid);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

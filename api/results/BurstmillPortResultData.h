@@ -1,0 +1,59 @@
+#pragma once
+
+// One sample of a port's receive-counter history: the unicast, broadcast and
+// combined counters the server took at one moment, over one interval
+// (ResultDataType::Interval) or since counting began (Cumulative).
+//
+// Made and owned by BurstmillPortResultHistory only. A sample is not listed
+// among its history's description children, so refreshing or describing the
+// history does not walk the samples. UpdateCounters keeps the three counter
+// sets and replaces their counters, so pointers from RxUnicastGet and the
+// like stay valid for the sample's life.
+//
+// When a record carries no interval duration, the combined set takes the
+// history's SamplingIntervalDurationGet() (one request).
+// Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/ResultDataType.h"
+#include "api/results/BurstmillPortResultRxData.h"
+#include "communication/ResultRecords.h"
+
+namespace API {
+
+class BurstmillPortResultHistory;
+
+class BurstmillPortResultData : public AbstractObject, public proxy::Proxiable<BurstmillPortResultData> {
+public:
+    // Builds the three counter sets; what the interval fallback throws leaves
+    // the constructor.
+    BurstmillPortResultData(BurstmillPortResultHistory& history, const Korbalux::Communication::Port::Snapshot& record,
+                            ResultDataType type);
+    ~BurstmillPortResultData() override;
+
+    // Registers "Snapshot.Type" and "Timestamp". Sends nothing.
+    bool Initialize() override;
+    // Releases the counter sets. Sends nothing.
+    bool Finalize() override;
+
+    // Takes the counters of `record` (or of another sample) in place.
+    void UpdateCounters(const Korbalux::Communication::Port::Snapshot& record);
+    void UpdateCounters(const BurstmillPortResultData& other);
+
+    ResultDataType TypeGet() const { return fType; }
+    BurstmillPortResultRxData* RxUnicastGet() const;
+    BurstmillPortResultRxData* RxBroadcastGet() const;
+    BurstmillPortResultRxData* RxAllGet() const;
+    // The unicast set's Timestamp and IntervalDuration, in nanoseconds;
+    // CounterUnavailable when that set lacks them.
+    long long TimestampGet() const;
+    long long IntervalDurationGet() const;
+
+private:
+    BurstmillPortResultHistory& fHistory;
+    const ResultDataType fType;
+    Korbalux::Communication::Port::Snapshot fRecord;
+    Detail::PortCounterSets fSets;
+};
+
+} // namespace API

@@ -1,0 +1,59 @@
+#include "api/results/BurstmillPortResultSnapshot.h"
+
+#include "api/port/BurstmillPort.h"
+#include "api/results/BurstmillPortResultHistory.h"
+#include "common/Duration.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Port = Korbalux::Communication::Port;
+
+BurstmillPortResultSnapshot::BurstmillPortResultSnapshot(BurstmillPort& port)
+    : AbstractRefreshableResult(port, "BurstmillPortResultSnapshot"), fPort(port)
+{
+    RefreshImpl();
+}
+
+BurstmillPortResultSnapshot::~BurstmillPortResultSnapshot() = default;
+
+bool BurstmillPortResultSnapshot::Initialize()
+{
+    RegisterAttribute("Timestamp", [this] { return Duration(TimestampGet()); });
+    RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
+    return AbstractRefreshableResult::Initialize();
+}
+
+bool BurstmillPortResultSnapshot::Finalize()
+{
+    fSets.Release();
+    return AbstractRefreshableResult::Finalize();
+}
+
+void BurstmillPortResultSnapshot::RefreshImpl()
+{
+    AcceptResult(fPort.getClient().send<Port::GetCounters>(fPort.getRemoteId()));
+}
+
+void BurstmillPortResultSnapshot::AppendToBatch(BatchType& batch) { batch.append(fPort.getRemoteId()); }
+
+void BurstmillPortResultSnapshot::AcceptResult(const Port::Result& record)
+{
+    fRefreshTimestamp = record.refreshTimestamp;
+    fSets.Update(*this, record.snapshot, [this] { return fPort.ResultHistoryGet()->SamplingIntervalDurationGet(); });
+}
+
+void BurstmillPortResultSnapshot::Clear()
+{
+    fRefreshTimestamp = 0;
+    fSets.Clear();
+}
+
+BurstmillPortResultRxData* BurstmillPortResultSnapshot::RxUnicastGet() const { return fSets.Unicast(); }
+BurstmillPortResultRxData* BurstmillPortResultSnapshot::RxBroadcastGet() const { return fSets.Broadcast(); }
+BurstmillPortResultRxData* BurstmillPortResultSnapshot::RxAllGet() const { return fSets.All(); }
+long long BurstmillPortResultSnapshot::TimestampGet() const { return fSets.Unicast()->TimestampGet(); }
+long long BurstmillPortResultSnapshot::IntervalDurationGet() const { return fSets.Unicast()->IntervalDurationGet(); }
+long long BurstmillPortResultSnapshot::RefreshTimestampGet() const { return fRefreshTimestamp; }
+
+} // namespace API

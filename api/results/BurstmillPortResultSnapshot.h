@@ -1,0 +1,72 @@
+#pragma once
+
+// The cumulative receive counters of one port as the server last reported
+// them ("Port.GetCounters"): unicast, broadcast and both together, each a
+// BurstmillPortResultRxData owned by the snapshot.
+//
+// Created by BurstmillPort::ResultGet, which keeps it for the port's life; the
+// constructor fetches the counters once and throws what that fetch throws.
+// Refreshed alone (Refresh, DescriptionGet) or in a batch with the snapshots
+// of other ports of the same connection ("Port.GetCounters/Batch").
+//
+// The three counter sets are made once and only updated afterwards, by a
+// refresh and by Clear alike, so pointers from RxUnicastGet/RxBroadcastGet/
+// RxAllGet stay valid for the snapshot's life.
+//
+// When a record carries no interval duration, the combined set takes the
+// port history's sampling interval (BurstmillPort::ResultHistoryGet, which
+// creates the history when the port has none, and one more request).
+// Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/RefreshableResult.h"
+#include "api/results/BurstmillPortResultRxData.h"
+#include "api/results/PortResultCommands.h"
+
+namespace API {
+
+class BurstmillPort;
+
+class BurstmillPortResultSnapshot
+    : public AbstractRefreshableResult,
+      private RefreshableResultImpl<BurstmillPortResultSnapshot, Korbalux::Communication::Port::GetCounters>,
+      public proxy::Proxiable<BurstmillPortResultSnapshot> {
+public:
+    explicit BurstmillPortResultSnapshot(BurstmillPort& port);
+    ~BurstmillPortResultSnapshot() override;
+
+    // Registers "Timestamp" and "Refresh.Timestamp". Sends nothing.
+    bool Initialize() override;
+    // Releases the counter sets (broadcast, unicast, all). Sends nothing.
+    bool Finalize() override;
+    // One "Port.GetCounters", awaited. The whole record is read before
+    // anything changes; an error keeps the old counters.
+    void RefreshImpl() override;
+
+    // Forgets the counters locally: every counter of the three sets, and the
+    // snapshot's own timestamps, read as unavailable (RefreshTimestampGet as 0)
+    // until the next refresh. Sends nothing; the port's ResultClear resets the
+    // server's counters.
+    void Clear();
+
+    BurstmillPortResultRxData* RxUnicastGet() const;
+    BurstmillPortResultRxData* RxBroadcastGet() const;
+    BurstmillPortResultRxData* RxAllGet() const;
+    // The unicast set's Timestamp and IntervalDuration, in nanoseconds.
+    long long TimestampGet() const;
+    long long IntervalDurationGet() const;
+    // The server's time of the last record taken; 0 after Clear.
+    long long RefreshTimestampGet() const;
+
+private:
+    friend class RefreshableResultImpl<BurstmillPortResultSnapshot, Korbalux::Communication::Port::GetCounters>;
+
+    void AppendToBatch(BatchType& batch);
+    void AcceptResult(const Korbalux::Communication::Port::Result& record);
+
+    BurstmillPort& fPort;
+    Detail::PortCounterSets fSets;
+    long long fRefreshTimestamp = 0;
+};
+
+} // namespace API

@@ -1,0 +1,30 @@
+#pragma once
+
+// The sampled transmit counters of one frame: the server's cumulative and
+// interval samples, merged into two local lists at every refresh, and the
+// server's sampling interval and buffer length. Behaviour, caching and errors:
+// api/core/SampleListHistory.h.
+//
+// Created by Frame::ResultHistoryGet (the constructor refreshes once and throws
+// what that refresh throws); owned by the frame, which outlives it.
+// Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/SampleListHistory.h"
+#include "api/results/FrameResultCommands.h"
+#include "api/results/FrameResultData.h"
+
+namespace API {
+
+class Frame;
+
+class FrameResultHistory
+    : public SampleListHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands,
+                               MergeLatestInPlace>,
+      public proxy::Proxiable<FrameResultHistory> {
+public:
+    explicit FrameResultHistory(Frame& owner);
+    ~FrameResultHistory() override;
+};
+
+} // namespace API

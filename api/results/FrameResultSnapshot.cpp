@@ -1,0 +1,17 @@
+#include "api/results/FrameResultSnapshot.h"
+
+#include "api/frame/Frame.h"
+#include "api/results/FrameResultHistory.h"
+
+namespace API {
+
+FrameResultSnapshot::FrameResultSnapshot(Frame& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "FrameResultSnapshot", owner.getClient(),
+                            owner.getRemoteId(),
+                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+{
+}
+
+FrameResultSnapshot::~FrameResultSnapshot() = default;
+
+} // namespace API

@@ -1,0 +1,29 @@
+#pragma once
+
+// The cumulative transmit counters of one frame, as its server last reported
+// them ("Frame.GetCumulativeSnapshot", alone or batched with the other frame snapshots of
+// the server). When a record lacks the interval duration, the frame's
+// history supplies it (and is created for that if the frame has none yet).
+// Behaviour and errors: api/core/CounterResultSnapshot.h.
+//
+// Created by Frame::ResultGet (the constructor refreshes once and throws what
+// that refresh throws); owned by the frame, which outlives it.
+// Threads: the API thread only.
+
+#include "api/core/CounterResultSnapshot.h"
+#include "api/core/Proxy.h"
+#include "api/results/FrameResultCommands.h"
+
+namespace API {
+
+class Frame;
+
+class FrameResultSnapshot
+    : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::GetCumulativeSnapshot, ResultCounters>,
+      public proxy::Proxiable<FrameResultSnapshot> {
+public:
+    explicit FrameResultSnapshot(Frame& owner);
+    ~FrameResultSnapshot() override;
+};
+
+} // namespace API

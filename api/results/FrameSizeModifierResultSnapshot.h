@@ -1,0 +1,42 @@
+#pragma once
+
+// The transmit counters of a frame's size modifier as the server last
+// reported them, with the number of packets sent per frame size.
+// "Frame.GetFrameSizeModifierResult" names the modifier's frame (the modifier
+// has no id of its own); batched with the other size-modifier snapshots of
+// the server. A record without the interval duration takes the frame
+// history's sampling interval (creating that history when the frame has
+// none). Behaviour and errors: api/core/CounterResultSnapshot.h.
+//
+// Created by FrameSizeModifier::ResultGet (the constructor refreshes once and
+// throws what that refresh throws); owned by the modifier.
+// Threads: the API thread only.
+
+#include "api/core/CounterResultSnapshot.h"
+#include "api/core/Proxy.h"
+#include "api/results/FrameResultCommands.h"
+
+namespace API {
+
+class FrameSizeModifier;
+
+class FrameSizeModifierResultSnapshot
+    : public CounterResultSnapshot<FrameSizeModifierResultSnapshot,
+                                   Korbalux::Communication::Frame::GetFrameSizeModifierResult,
+                                   ResultCountersSizeDistribution>,
+      public proxy::Proxiable<FrameSizeModifierResultSnapshot> {
+public:
+    explicit FrameSizeModifierResultSnapshot(FrameSizeModifier& modifier);
+    ~FrameSizeModifierResultSnapshot() override;
+
+    using ResultCountersSizeDistribution::PacketCountGet;
+    long long PacketCountGet() const override;
+    // Packets sent with exactly `size` bytes; 0 for a size the last record
+    // did not list (and after Clear). Never throws.
+    long long PacketCountGet(int size) const override;
+    // The server counts no packets outside the modifier's range: always 0.
+    long long PacketCountBelowMinimumGet() const override;
+    long long PacketCountAboveMaximumGet() const override;
+};
+
+} // namespace API

@@ -1,0 +1,15 @@
+#include "api/results/StreamResultHistory.h"
+
+#include "api/stream/Stream.h"
+
+namespace API {
+
+StreamResultHistory::StreamResultHistory(Stream& owner)
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(), owner.getRemoteId())
+{
+    RefreshImpl();
+}
+
+StreamResultHistory::~StreamResultHistory() = default;
+
+} // namespace API

@@ -1,0 +1,17 @@
+#include "api/results/StreamResultSnapshot.h"
+
+#include "api/results/StreamResultHistory.h"
+#include "api/stream/Stream.h"
+
+namespace API {
+
+StreamResultSnapshot::StreamResultSnapshot(Stream& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "StreamResultSnapshot", owner.getClient(),
+                            owner.getRemoteId(),
+                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+{
+}
+
+StreamResultSnapshot::~StreamResultSnapshot() = default;
+
+} // namespace API

@@ -1,0 +1,329 @@
+#include "api/server/Burstmill.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "api/core/CommunicationCompatibility.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/core/Schedule.h"
+#include "api/core/ScheduleGroup.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/BurstmillServer.h"
+#include "api/server/ServerErrorTranslation.h"
+#include "common/Logger.h"
+#include "rpc/Client.h"
+#include "rpc/MessageClient.h"
+
+namespace API {
+
+class Hubstead;
+
+namespace {
+
+const char kVersion[] = "2.21.0";
+
+// How far ResultsRefresh climbs from a result to find its connection: results
+// hang a few levels below a port, never deeper than this.
+constexpr int kMaxConnectionSearchDepth = 10;
+
+// Releases the handles front to back, then forgets them.
+template <typename T>
+void ReleaseInOrder(std::vector<ChildObject<T>>& handles)
+{
+    for (ChildObject<T>& handle : handles) {
+        handle = ChildObject<T>();
+    }
+    handles.clear();
+}
+
+template <typename T>
+std::vector<T*> Objects(const std::vector<ChildObject<T>>& handles)
+{
+    std::vector<T*> objects;
+    objects.reserve(handles.size());
+    for (const ChildObject<T>& handle : handles) {
+        objects.push_back(handle.Get());
+    }
+    return objects;
+}
+
+} // namespace
+
+// Members go in reverse order; Finalize empties `hubsteads` and `servers` first
+// so that the whole teardown runs servers, Hubsteads, schedule groups.
+struct Burstmill::Impl {
+    std::vector<ChildObject<BurstmillServer>> servers;
+    std::vector<ChildObject<ScheduleGroup>> scheduleGroups;
+    std::vector<ChildObject<Hubstead>> hubsteads;
+
+    // Input objects split by owning server, all grouping done before anything is
+    // sent. Groups follow the order the servers were added (not their addresses,
+    // which would make the request order differ from run to run); within a group
+    // the input order holds.
+    template <typename T, typename OwnerOf>
+    std::vector<std::pair<BurstmillServer*, std::vector<T*>>> GroupByServer(const std::vector<T*>& objects,
+                                                                            OwnerOf ownerOf) const
+    {
+        std::vector<std::pair<BurstmillServer*, std::vector<T*>>> groups;
+        for (T* object : objects) {
+            BurstmillServer* server = ownerOf(object);
+            if (server == nullptr) {
+                continue;
+            }
+            auto group = std::find_if(groups.begin(), groups.end(), [server](const auto& g) { return g.first == server; });
+            if (group == groups.end()) {
+                groups.emplace_back(server, std::vector<T*>());
+                group = std::prev(groups.end());
+            }
+            group->second.push_back(object);
+        }
+        std::stable_sort(groups.begin(), groups.end(), [this](const auto& a, const auto& b) {
+            return AddIndex(a.first) < AddIndex(b.first);
+        });
+        return groups;
+    }
+
+    // Position in `servers`; a server not listed sorts after every listed one.
+    std::size_t AddIndex(const BurstmillServer* server) const
+    {
+        for (std::size_t n = 0; n < servers.size(); ++n) {
+            if (servers[n].Get() == server) {
+                return n;
+            }
+        }
+        return servers.size();
+    }
+};
+
+namespace Detail {
+
+std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
+{
+    static std::shared_ptr<ChildObject<Burstmill>> fBMPtr = [] {
+        // The root's teardown at exit logs; the logger must outlive it, so it is
+        // built first (statics die in reverse order of construction).
+        Korbalux::Logging::Logger::Instance();
+        ChildObject<Burstmill> root(new Burstmill());
+        root.Get()->Initialize();
+        return std::make_shared<ChildObject<Burstmill>>(std::move(root));
+    }();
+    return fBMPtr;
+}
+
+} // namespace Detail
+
+Burstmill::Burstmill() : AbstractObject(nullptr, "Burstmill"), impl_(std::make_unique<Impl>()) {}
+
+Burstmill::~Burstmill()
+{
+    if (impl_) {
+        // Without Finalize the lists go in reverse declaration order.
+        impl_.reset();
+    }
+}
+
+Burstmill& Burstmill::InstanceGet()
+{
+    static const std::weak_ptr<ChildObject<Burstmill>> fWeakPtr = Detail::GetBMPtr();
+    const std::shared_ptr<ChildObject<Burstmill>> root = fWeakPtr.lock();
+    if (!root) {
+        throw std::runtime_error("BM Instance already destroyed.");
+    }
+    return *root->Get();
+}
+
+void Burstmill::DestroyInstance()
+{
+    std::shared_ptr<ChildObject<Burstmill>> root = std::move(Detail::GetBMPtr());
+    Detail::GetBMPtr().reset();
+    root.reset();
+}
+
+std::string Burstmill::APIVersionGet() const { return kVersion; }
+
+bool Burstmill::Initialize() { return AbstractObject::Initialize(); }
+
+bool Burstmill::Finalize()
+{
+    if (impl_) {
+        ReleaseInOrder(impl_->servers);
+        ReleaseInOrder(impl_->hubsteads);
+        ReleaseInOrder(impl_->scheduleGroups);
+        impl_.reset();
+    }
+    return AbstractObject::Finalize();
+}
+
+BurstmillServer* Burstmill::ServerAdd(const std::string& host, int port, long long timeoutNs)
+{
+    using Korbalux::RPC::Client;
+    using Korbalux::RPC::MessageProtocol::MessageClient;
+
+    // Whatever failed at the connection level, an old server answering on its
+    // own port means the user has the wrong server, not a dead one.
+    const auto notConnected = [&host](const std::string& clientText) -> void {
+        if (CommunicationCompatibility::CheckServer1x(host)) {
+            BurstmillServerIncompatible error(host);
+            throw error;
+        }
+        throw BurstmillServerUnreachable(clientText);
+    };
+
+    ChildObject<BurstmillServer> server;
+    try {
+        server = ChildObject<BurstmillServer>(new BurstmillServer(*this, host, port, timeoutNs));
+    } catch (const Client::ConnectionTimeout& error) {
+        throw BurstmillServerUnreachable(error.getMessage());
+    } catch (const Client::ConnectionError& error) {
+        notConnected(error.getMessage());
+    } catch (const MessageClient::ConnectionError& error) {
+        // Accepted, then dropped or silent before listing its commands.
+        notConnected(error.host + ":" + std::to_string(error.port));
+    } catch (const Korbalux::RPC::Exception& error) {
+        // The command list itself was refused: the server's own words, in API terms.
+        ServerErrorTranslation(host).Rethrow(error);
+    }
+
+    // A failing Initialize drops `server`, which finalises and deletes it.
+    server.Get()->Initialize();
+    impl_->servers.push_back(std::move(server));
+    return impl_->servers.back().Get();
+}
+
+void Burstmill::ServerRemove(BurstmillServer& server)
+{
+    auto& servers = impl_->servers;
+    const auto found = std::find_if(servers.begin(), servers.end(),
+                                    [&server](const ChildObject<BurstmillServer>& h) { return h.Get() == &server; });
+    if (found == servers.end()) {
+        return;
+    }
+    // Out of the list first, so that a teardown that looks at the list does not
+    // find the server half gone.
+    ChildObject<BurstmillServer> handle = std::move(*found);
+    servers.erase(found);
+}
+
+void Burstmill::ServerRemoveAll() { ReleaseInOrder(impl_->servers); }
+
+std::vector<BurstmillServer*> Burstmill::ServerGet() { return Objects(impl_->servers); }
+
+int Burstmill::ServerCount() const { return static_cast<int>(impl_->servers.size()); }
+
+ScheduleGroup* Burstmill::ScheduleGroupCreate()
+{
+    impl_->scheduleGroups.push_back(MakeChildObject<ScheduleGroup>(static_cast<AbstractObject&>(*this)));
+    return impl_->scheduleGroups.back().Get();
+}
+
+std::vector<ScheduleGroup*> Burstmill::ScheduleGroupGet() { return Objects(impl_->scheduleGroups); }
+
+namespace {
+
+BurstmillServer* ServerOfPort(BurstmillPort* port)
+{
+    if (port == nullptr) {
+        throw PrivateExceptions::NullPointerException("BurstmillPort");
+    }
+    BurstmillServer* server = dynamic_cast<BurstmillServer*>(Detail::BurstmillServerAbove(*port));
+    if (server == nullptr) {
+        throw std::runtime_error("There is no server");
+    }
+    return server;
+}
+
+BurstmillServer* ServerOfSchedule(Schedule* schedule)
+{
+    if (schedule == nullptr) {
+        throw PrivateExceptions::NullPointerException("Schedule");
+    }
+    BurstmillServer* server = dynamic_cast<BurstmillServer*>(schedule->GetSchedulableObject()->ServerGet());
+    if (server == nullptr) {
+        throw std::runtime_error("There is no server");
+    }
+    return server;
+}
+
+BurstmillServer* ServerOfResult(AbstractRefreshableResult* result)
+{
+    if (result == nullptr) {
+        throw PrivateExceptions::NullPointerException("AbstractRefreshableResult");
+    }
+    AbstractObject* current = result;
+    for (int level = 0; level < kMaxConnectionSearchDepth && current != nullptr; ++level) {
+        AbstractObject* parent = current->ParentGet();
+        if (BurstmillServer* server = dynamic_cast<BurstmillServer*>(parent)) {
+            return server;
+        }
+        current = parent;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Burstmill::PortsStart(const std::vector<BurstmillPort*>& ports)
+{
+    for (auto& [server, group] : impl_->GroupByServer(ports, &ServerOfPort)) {
+        server->PortsStart(group);
+    }
+}
+
+void Burstmill::PortsStop(const std::vector<BurstmillPort*>& ports)
+{
+    for (auto& [server, group] : impl_->GroupByServer(ports, &ServerOfPort)) {
+        server->PortsStop(group);
+    }
+}
+
+void Burstmill::PortsStartAll()
+{
+    for (BurstmillServer* server : ServerGet()) {
+        server->PortsStartAll();
+    }
+}
+
+void Burstmill::PortsStopAll()
+{
+    for (BurstmillServer* server : ServerGet()) {
+        server->PortsStopAll();
+    }
+}
+
+void Burstmill::SchedulesStart(const std::vector<Schedule*>& schedules)
+{
+    for (auto& [server, group] : impl_->GroupByServer(schedules, &ServerOfSchedule)) {
+        server->SchedulesStart(group);
+    }
+}
+
+void Burstmill::SchedulesStop(const std::vector<Schedule*>& schedules)
+{
+    for (auto& [server, group] : impl_->GroupByServer(schedules, &ServerOfSchedule)) {
+        server->SchedulesStop(group);
+    }
+}
+
+void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& results)
+{
+    std::vector<std::shared_ptr<AbstractAsyncResult>> pending;
+    for (auto& [server, group] : impl_->GroupByServer(results, &ServerOfResult)) {
+        std::vector<std::shared_ptr<AbstractAsyncResult>> sent = Detail::RefreshResults(server->getClient(), group);
+        pending.insert(pending.end(), sent.begin(), sent.end());
+    }
+    // Every request is out before the first wait, so the refresh costs about one
+    // round trip however many connections and result classes take part.
+    for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
+        if (*entry) {
+            (*entry)->AcceptResults();
+        }
+    }
+}
+
+} // namespace API

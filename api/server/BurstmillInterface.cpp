@@ -1,0 +1,141 @@
+#include "api/server/BurstmillInterface.h"
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+#include "api/core/ChildObject.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/PhysicalInterface.h"
+#include "rpc/Client.h"
+
+namespace Korbalux::Communication::Interface {
+
+struct GetSwitchId {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = long long;
+};
+
+struct GetSpeed {
+    using argument_type = std::tuple<RPC::RemoteId>;
+    using result_type = long long;
+};
+
+} // namespace Korbalux::Communication::Interface
+
+namespace API {
+
+namespace {
+
+namespace Commands = Korbalux::Communication::Interface;
+
+// What a server that cannot report the value is taken to have: every interface
+// on one switch, at 1 Gbit/s.
+constexpr long long kDefaultSwitchId = 1;
+constexpr long long kDefaultSpeedBps = 1000000000LL;
+
+std::string InterfaceName(const PhysicalInterface& physicalInterface, int index)
+{
+    std::string name = physicalInterface.NameGet();
+    if (index > 0) {
+        name += "-" + std::to_string(index);
+    }
+    return name;
+}
+
+} // namespace
+
+struct BurstmillInterface::Impl {
+    PhysicalInterface& physicalInterface;
+    int index;
+    std::string name;
+    std::vector<ChildObject<BurstmillPort>> ports;
+};
+
+BurstmillInterface::BurstmillInterface(PhysicalInterface& physicalInterface, const Korbalux::RPC::RemoteId& id,
+                                       int index)
+    : AbstractObject(physicalInterface, "BurstmillInterface"),
+      Korbalux::RPC::ClientObject<BurstmillInterface>(physicalInterface.getClient(), id),
+      impl_(std::make_unique<Impl>(Impl{physicalInterface, index, InterfaceName(physicalInterface, index), {}}))
+{
+}
+
+BurstmillInterface::~BurstmillInterface() = default;
+
+bool BurstmillInterface::Initialize()
+{
+    RegisterAttribute("Name", [this] { return NameGet(); });
+    return AbstractObject::Initialize();
+}
+
+bool BurstmillInterface::Finalize()
+{
+    if (impl_) {
+        // From the front, so the ports' destroy requests leave in creation order.
+        while (!impl_->ports.empty()) {
+            impl_->ports.erase(impl_->ports.begin());
+        }
+        impl_.reset();
+    }
+    return AbstractObject::Finalize();
+}
+
+const std::string& BurstmillInterface::NameGet() const { return impl_->name; }
+
+int BurstmillInterface::PortIdGet() const { return impl_->index; }
+
+unsigned BurstmillInterface::PortCountGet() const { return static_cast<unsigned>(impl_->ports.size()); }
+
+PhysicalInterface& BurstmillInterface::GetPhysicalInterface() { return impl_->physicalInterface; }
+
+BurstmillPort* BurstmillInterface::PortCreate()
+{
+    ChildObject<BurstmillPort> port = MakeChildObject<BurstmillPort>(*this);
+    impl_->ports.push_back(port);
+    return port.Get();
+}
+
+std::vector<BurstmillPort*> BurstmillInterface::PortGet()
+{
+    std::vector<BurstmillPort*> ports;
+    ports.reserve(impl_->ports.size());
+    for (const ChildObject<BurstmillPort>& child : impl_->ports) {
+        ports.push_back(child.Get());
+    }
+    return ports;
+}
+
+void BurstmillInterface::PortDestroy(BurstmillPort* port)
+{
+    for (auto it = impl_->ports.begin(); it != impl_->ports.end(); ++it) {
+        if (it->Get() == port) {
+            // Taken out of the list first, so the list never holds a port that is
+            // being finalised.
+            ChildObject<BurstmillPort> removed = std::move(*it);
+            impl_->ports.erase(it);
+            return;
+        }
+    }
+}
+
+long long BurstmillInterface::SwitchIdGet() const
+{
+    const Korbalux::RPC::Client& client = getClient();
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Commands::GetSwitchId>())) {
+        return kDefaultSwitchId;
+    }
+    const long long reply = client.send<Commands::GetSwitchId>(getRemoteId());
+    // Servers report the switch id as a 32-bit value; a reply of 4294967295 is -1.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(reply));
+}
+
+long long BurstmillInterface::SpeedGet() const
+{
+    const Korbalux::RPC::Client& client = getClient();
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Commands::GetSpeed>())) {
+        return kDefaultSpeedBps;
+    }
+    return client.send<Commands::GetSpeed>(getRemoteId());
+}
+
+} // namespace API

@@ -1,0 +1,296 @@
+#include "api/server/BurstmillServer.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "api/core/ChildObject.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/core/RemoteIdKind.h"
+#include "api/core/Schedule.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/Burstmill.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/server/BurstmillServerServiceInfo.h"
+#include "api/server/InterfaceDiscovery.h"
+#include "api/server/PhysicalInterface.h"
+#include "api/server/ServerErrorTranslation.h"
+#include "api/server/User.h"
+#include "common/Logger.h"
+#include "rpc/CommandName.h"
+#include "rpc/RemoteId.h"
+
+namespace Korbalux::Communication::Server {
+
+struct GetCurrentTimestamp {
+    using argument_type = std::tuple<>;
+    using result_type = long long;
+};
+
+struct StartPorts {
+    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
+    using result_type = void;
+};
+
+struct StopPorts {
+    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
+    using result_type = void;
+};
+
+} // namespace Korbalux::Communication::Server
+
+namespace API {
+
+namespace {
+
+namespace Wire = Korbalux::Communication::Server;
+
+// The client takes a 16-bit port: anything outside would silently reach another
+// port, so it is refused instead.
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+constexpr long long kNanosecondsPerSecond = 1000000000LL;
+
+// The client takes whole seconds and reads 0 as "the 10 s default", so a short
+// positive limit must not round down to 0 and wait ten times longer.
+int TimeLimitSeconds(long long timeoutNs)
+{
+    if (timeoutNs <= 0) {
+        return 0;
+    }
+    const long long seconds = timeoutNs / kNanosecondsPerSecond;
+    if (seconds < 1) {
+        return 1;
+    }
+    return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
+}
+
+// Resolvers read the name as a C string: the part after a NUL would be ignored,
+// and the connection made to a host other than the one the object reports.
+const std::string& CheckedHost(const std::string& host)
+{
+    if (host.find('\0') != std::string::npos) {
+        throw ConfigError("Server host name contains a NUL character");
+    }
+    return host;
+}
+
+std::uint16_t CheckedPort(int port)
+{
+    if (port < kLowestPort || port > kHighestPort) {
+        throw ConfigError("Server port outside " + std::to_string(kLowestPort) + ".." + std::to_string(kHighestPort) +
+                          ": " + std::to_string(port));
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
+// The time limit covers the whole set-up, not only the connect and the command
+// list: the connection is closed when it runs out before Initialize is through.
+std::unique_ptr<Korbalux::RPC::Client> Connect(const std::string& host, int port, long long timeoutNs)
+{
+    auto client = std::make_unique<Korbalux::RPC::Client>(host, CheckedPort(port), TimeLimitSeconds(timeoutNs));
+    client->closeAt(client->setUpDeadline());
+    return client;
+}
+
+void LogTrace(const char* what, const void* object)
+{
+    namespace Log = Korbalux::Logging;
+    if (Log::Detail::IsAllowed(Log::TRACE)) {
+        Log::Detail::LogHelper helper(Log::TRACE);
+        helper.ss() << what << object;
+    }
+}
+
+} // namespace
+
+// Members go in reverse order: the children first (they still send their destroy
+// commands), then the client, then the translation its requests may still hold.
+struct BurstmillServer::Impl {
+    Impl(BurstmillServer& owner, const std::string& hostText, int port, long long timeoutNs)
+        : server(owner),
+          host(hostText),
+          translation(std::make_shared<const ServerErrorTranslation>(hostText)),
+          client(Connect(hostText, port, timeoutNs)),
+          discovery(owner, *client),
+          users(owner, *client),
+          serviceInfo(new BurstmillServerServiceInfo(owner, *client, hostText, port))
+    {
+        serviceInfo.Get()->Initialize();
+    }
+
+    BurstmillServer& server;
+    const std::string host;
+    const std::shared_ptr<const ServerErrorTranslation> translation;
+    std::unique_ptr<Korbalux::RPC::Client> client;
+    InterfaceDiscovery discovery;
+    UserList users;
+    ChildObject<BurstmillServerServiceInfo> serviceInfo;
+};
+
+BurstmillServer::BurstmillServer(Burstmill& root, const std::string& host, int port, long long timeoutNs)
+    : AbstractObject(root, "BurstmillServer")
+{
+    CheckedHost(host);
+    CheckedPort(port);
+    impl_ = std::make_unique<Impl>(*this, host, port, timeoutNs);
+    LogTrace("Created BurstmillServer ", this);
+}
+
+BurstmillServer::~BurstmillServer()
+{
+    LogTrace("Destroyed BurstmillServer ", this);
+    impl_.reset();
+}
+
+bool BurstmillServer::Initialize()
+{
+    const bool initialized = AbstractObject::Initialize();
+    // Installed before the first request of our own, so that a failing discovery
+    // already reaches ServerAdd's caller as an API exception.
+    impl_->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(impl_->translation));
+    Update();
+    RegisterAttribute("Timestamp", [this]() { return TimestampGet(); });
+    // Set up: from here on a request waits as long as its server takes.
+    impl_->client->cancelClose();
+    return initialized;
+}
+
+bool BurstmillServer::Finalize()
+{
+    if (impl_) {
+        // The translation stays installed: errors of the teardown's own requests
+        // (and of tunnel or download threads still finishing) stay API errors.
+        impl_->users.Clear();
+        impl_->discovery.Clear();
+        impl_->serviceInfo = ChildObject<BurstmillServerServiceInfo>();
+        impl_.reset();
+    }
+    return AbstractObject::Finalize();
+}
+
+Korbalux::RPC::Client& BurstmillServer::getClient() const
+{
+    if (!impl_) {
+        throw std::runtime_error("BurstmillServer: connection already closed.");
+    }
+    return *impl_->client;
+}
+
+void BurstmillServer::HandleError(const Korbalux::RPC::Exception& error) const
+{
+    if (!impl_) {
+        // A closed connection still reports in API terms, with the host it had.
+        ServerErrorTranslation(std::string(LocalServerName)).Rethrow(error);
+    }
+    impl_->translation->Rethrow(error);
+}
+
+const std::string& BurstmillServer::HostGet() const { return impl_->host; }
+
+BurstmillServerServiceInfo* BurstmillServer::ServiceInfoGet() { return impl_->serviceInfo.Get(); }
+
+long long BurstmillServer::TimestampGet() const { return getClient().send<Wire::GetCurrentTimestamp>(); }
+
+namespace {
+
+template <typename Cmd>
+void SendPorts(const BurstmillServer& server, const std::vector<BurstmillPort*>& ports)
+{
+    std::vector<Korbalux::RPC::RemoteId> ids;
+    ids.reserve(ports.size());
+    for (BurstmillPort* port : ports) {
+        if (port == nullptr) {
+            throw PrivateExceptions::NullPointerException("BurstmillPort");
+        }
+        // Ids are issued per server: another server's id would name some other
+        // port here, or none.
+        if (Detail::BurstmillServerAbove(*port) != static_cast<const AbstractBurstmillServer*>(&server)) {
+            throw ConfigError("Port does not belong to the server " + server.HostGet());
+        }
+        ids.push_back(port->getRemoteId());
+    }
+    const std::string name = Korbalux::Communication::GetTypeName<Cmd>();
+    Detail::RequireOneIdKind(ids, name);
+    server.getClient().send<Cmd>(std::move(ids));
+}
+
+} // namespace
+
+void BurstmillServer::PortsStart(const std::vector<BurstmillPort*>& ports) { SendPorts<Wire::StartPorts>(*this, ports); }
+
+void BurstmillServer::PortsStop(const std::vector<BurstmillPort*>& ports) { SendPorts<Wire::StopPorts>(*this, ports); }
+
+void BurstmillServer::PortsStartAll() { PortsStart(PortGet()); }
+
+void BurstmillServer::PortsStopAll() { PortsStop(PortGet()); }
+
+std::vector<BurstmillPort*> BurstmillServer::PortGet() { return GetChildrenByType<BurstmillPort>(); }
+
+void BurstmillServer::SchedulesStart(const std::vector<Schedule*>& schedules)
+{
+    for (Schedule* schedule : schedules) {
+        schedule->Start();
+    }
+}
+
+void BurstmillServer::SchedulesStop(const std::vector<Schedule*>& schedules)
+{
+    for (Schedule* schedule : schedules) {
+        schedule->Stop();
+    }
+}
+
+void BurstmillServer::ResultsRefreshAll()
+{
+    Burstmill* root = dynamic_cast<Burstmill*>(ParentGet());
+    if (root == nullptr) {
+        throw TechnicalError("BurstmillServer without root object");
+    }
+    root->ResultsRefresh(GetChildrenByType<AbstractRefreshableResult>());
+}
+
+void BurstmillServer::Update() { impl_->discovery.Update(); }
+
+std::vector<PhysicalInterface*> BurstmillServer::PhysicalInterfacesGet()
+{
+    return impl_->discovery.PhysicalInterfacesGet();
+}
+
+std::vector<PhysicalInterface*> BurstmillServer::PhysicalInterfacesGetByType(PhysicalInterfaceType type)
+{
+    return impl_->discovery.PhysicalInterfacesGetByType(type);
+}
+
+std::vector<std::string> BurstmillServer::InterfaceNamesGet() { return impl_->discovery.InterfaceNamesGet(); }
+
+BurstmillInterface* BurstmillServer::InterfaceGetByName(const std::string& name)
+{
+    return impl_->discovery.InterfaceGetByName(name);
+}
+
+std::vector<User*> BurstmillServer::UsersGet() { return impl_->users.UsersGet(); }
+
+BurstmillPort* BurstmillServer::PortCreate(BurstmillInterface& interface) { return interface.PortCreate(); }
+
+BurstmillPort* BurstmillServer::PortCreate(const std::string& interfaceName)
+{
+    return PortCreate(*InterfaceGetByName(interfaceName));
+}
+
+BurstmillPort* BurstmillServer::PortCreate(PhysicalInterface& physicalInterface, int index)
+{
+    std::string name = physicalInterface.NameGet();
+    if (physicalInterface.TypeGet() == PhysicalInterfaceType::Trunk) {
+        name += "-" + std::to_string(index);
+    }
+    return PortCreate(name);
+}
+
+void BurstmillServer::PortDestroy(BurstmillPort& port) { port.GetBurstmillInterface().PortDestroy(&port); }
+
+} // namespace API

@@ -1,0 +1,184 @@
+#include "api/server/BurstmillServerServiceInfo.h"
+
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "common/Logger.h"
+#include "rpc/Client.h"
+
+namespace Korbalux::Communication::Server {
+
+// Each answers one text and takes no argument.
+struct GetServiceType {
+    using argument_type = std::tuple<>;
+    using result_type = std::string;
+};
+struct GetSeries {
+    using argument_type = std::tuple<>;
+    using result_type = std::string;
+};
+// Older servers: "<service type> <series>".
+struct GetType {
+    using argument_type = std::tuple<>;
+    using result_type = std::string;
+};
+struct GetVersion {
+    using argument_type = std::tuple<>;
+    using result_type = std::string;
+};
+struct GetMachineId {
+    using argument_type = std::tuple<>;
+    using result_type = std::string;
+};
+struct GetServiceID {
+    using argument_type = std::tuple<>;
+    using result_type = std::string;
+};
+
+} // namespace Korbalux::Communication::Server
+
+namespace API {
+
+namespace {
+
+namespace Commands = Korbalux::Communication::Server;
+
+template <typename Cmd>
+bool Announced(const Korbalux::RPC::Client& client)
+{
+    return client.hasCommandImpl(Korbalux::Communication::GetTypeName<Cmd>());
+}
+
+void Warn(const char* prefix, const std::string& text)
+{
+    if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::WARNING)) {
+        Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::WARNING);
+        helper.ss() << prefix << Korbalux::Logging::EscapeForLog(text) << "'";
+    }
+}
+
+} // namespace
+
+struct BurstmillServerServiceInfo::Impl {
+    Korbalux::RPC::Client& client;
+    std::string host;
+    int port;
+    std::string ipAddress;
+    // Empty until fetched; both are filled by one fetch.
+    mutable std::string type;
+    mutable std::string series;
+
+    void InitializeTypeAndSeries() const;
+    void InitializeTypeAndSeriesCompat() const;
+};
+
+void BurstmillServerServiceInfo::Impl::InitializeTypeAndSeries() const
+{
+    if (Announced<Commands::GetServiceType>(client) && Announced<Commands::GetSeries>(client)) {
+        type = client.send<Commands::GetServiceType>();
+        series = client.send<Commands::GetSeries>();
+    } else {
+        InitializeTypeAndSeriesCompat();
+    }
+}
+
+void BurstmillServerServiceInfo::Impl::InitializeTypeAndSeriesCompat() const
+{
+    const std::string text = client.send<Commands::GetType>();
+    const std::string::size_type blank = text.find(' ');
+    if (blank == std::string::npos) {
+        Warn("Unable to parse Server type and series '", text);
+        type = text;
+        series = text;
+        return;
+    }
+    type = text.substr(0, blank);
+    const std::string::size_type seriesStart = text.find_first_not_of(' ', blank);
+    if (seriesStart == std::string::npos) {
+        Warn("Server series unavailable in type string '", text);
+        series = "UNKNOWN";
+        return;
+    }
+    series = text.substr(seriesStart);
+}
+
+BurstmillServerServiceInfo::BurstmillServerServiceInfo(AbstractObject& server, Korbalux::RPC::Client& client,
+                                                       std::string host, int port)
+    : ServiceInfo(server, "BurstmillServerServiceInfo")
+{
+    std::string ipAddress = ResolveHostname(host);
+    impl_ = std::make_unique<Impl>(Impl{client, std::move(host), port, std::move(ipAddress), {}, {}});
+}
+
+BurstmillServerServiceInfo::~BurstmillServerServiceInfo() = default;
+
+bool BurstmillServerServiceInfo::Initialize()
+{
+    const bool initialized = ServiceInfo::Initialize();
+    if (initialized) {
+        RegisterAttribute("Management.IPAddress", [this] { return ManagementIPAddressGet(); });
+        RegisterAttribute("Connection.Host", [this] { return ConnectionHostGet(); });
+        RegisterAttribute("Connection.IPAddress", [this] { return ConnectionIPAddressGet(); });
+        RegisterAttribute("Connection.PortNumber", [this] { return ConnectionPortNumberGet(); });
+    }
+    return initialized;
+}
+
+bool BurstmillServerServiceInfo::Finalize()
+{
+    impl_.reset();
+    return ServiceInfo::Finalize();
+}
+
+std::string BurstmillServerServiceInfo::ConnectionHostGet() const { return impl_->host; }
+
+std::string BurstmillServerServiceInfo::ConnectionIPAddressGet() const { return impl_->ipAddress; }
+
+int BurstmillServerServiceInfo::ConnectionPortNumberGet() const { return impl_->port; }
+
+std::vector<std::string> BurstmillServerServiceInfo::ManagementIPAddressGet() const
+{
+    return {ConnectionIPAddressGet()};
+}
+
+Korbalux::RPC::Client& BurstmillServerServiceInfo::getClient() const { return impl_->client; }
+
+std::string BurstmillServerServiceInfo::TypeGetImpl() const
+{
+    if (impl_->type.empty()) {
+        impl_->InitializeTypeAndSeries();
+    }
+    return impl_->type;
+}
+
+std::string BurstmillServerServiceInfo::SeriesGetImpl() const
+{
+    if (impl_->series.empty()) {
+        impl_->InitializeTypeAndSeries();
+    }
+    return impl_->series;
+}
+
+std::string BurstmillServerServiceInfo::VersionGetImpl() const
+{
+    return impl_->client.send<Commands::GetVersion>();
+}
+
+std::string BurstmillServerServiceInfo::MachineIDGetImpl() const
+{
+    if (Announced<Commands::GetMachineId>(impl_->client)) {
+        return impl_->client.send<Commands::GetMachineId>();
+    }
+    return impl_->ipAddress;
+}
+
+std::string BurstmillServerServiceInfo::ServiceIDGetImpl() const
+{
+    if (Announced<Commands::GetServiceID>(impl_->client)) {
+        return impl_->client.send<Commands::GetServiceID>();
+    }
+    return TypeGet() + ":" + impl_->ipAddress;
+}
+
+} // namespace API

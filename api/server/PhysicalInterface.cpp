@@ -1,0 +1,118 @@
+#include "api/server/PhysicalInterface.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "api/core/ChildObject.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/server/BurstmillServer.h"
+#include "common/Logger.h"
+
+namespace API {
+
+struct PhysicalInterface::Impl {
+    int id;
+    Descriptor descriptor;
+    std::string name;
+    std::vector<ChildObject<BurstmillInterface>> interfaces;
+};
+
+PhysicalInterface::PhysicalInterface(AbstractObject& server, Korbalux::RPC::Client& client, int id,
+                                     const Descriptor& descriptor, const std::string& name)
+    : AbstractObject(server, "PhysicalInterface"),
+      Korbalux::RPC::ClientObject<PhysicalInterface>(client, descriptor.getPhysicalInterfaceId()),
+      impl_(std::make_unique<Impl>(Impl{id, descriptor, name, {}}))
+{
+    if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::TRACE)) {
+        Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::TRACE);
+        helper.ss() << "Created PhysicalInterface: " << static_cast<const void*>(this);
+    }
+}
+
+PhysicalInterface::~PhysicalInterface() = default;
+
+bool PhysicalInterface::Initialize()
+{
+    RegisterAttribute("Name", [this] { return NameGet(); });
+    RegisterAttribute("Type", [this] { return ConvertPhysicalInterfaceTypeToString(TypeGet()); });
+    RegisterAttribute("NumberOfInterfaces", [this] { return BurstmillInterfaceCountGet(); });
+    RegisterAttribute("LinkStatus", [this] { return ConvertLinkStatusToString(LinkStatusGet()); });
+
+    const std::vector<Korbalux::RPC::RemoteId>& ids = impl_->descriptor.getInterfaceIds();
+    if (TypeGet() == PhysicalInterfaceType::Trunk) {
+        // A trunk's traffic interfaces are the switch ports, numbered from 1.
+        int index = 1;
+        for (const Korbalux::RPC::RemoteId& id : ids) {
+            impl_->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, id, index++));
+        }
+    } else {
+        if (ids.empty()) {
+            throw std::out_of_range("Physical interface " + impl_->name + " lists no traffic interface");
+        }
+        impl_->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, ids.front(), 0));
+    }
+    return AbstractObject::Initialize();
+}
+
+bool PhysicalInterface::Finalize()
+{
+    if (impl_) {
+        // One at a time from the front, so the interfaces go in creation order.
+        while (!impl_->interfaces.empty()) {
+            impl_->interfaces.erase(impl_->interfaces.begin());
+        }
+        impl_.reset();
+    }
+    return AbstractObject::Finalize();
+}
+
+void PhysicalInterface::updateDescriptor(const Descriptor& descriptor) { impl_->descriptor = descriptor; }
+
+int PhysicalInterface::IdGet() const { return impl_->id; }
+
+std::string PhysicalInterface::NameGet() const { return impl_->name; }
+
+PhysicalInterfaceType PhysicalInterface::TypeGet() const
+{
+    return ParsePhysicalInterfaceType(impl_->descriptor.getInterfaceType());
+}
+
+LinkStatus PhysicalInterface::LinkStatusGet() const { return ParseLinkStatus(impl_->descriptor.getLinkStatus()); }
+
+LinkType PhysicalInterface::LinkTypeGet() const
+{
+    const std::string& type = impl_->descriptor.getInterfaceType();
+    if (type == "trunk" || type == "nontrunk") {
+        return LinkType::Ethernet;
+    }
+    if (type == "usb") {
+        return LinkType::USB;
+    }
+    throw PrivateExceptions::ParseEnumException("Invalid InterfaceType: " + type);
+}
+
+const std::string& PhysicalInterface::MacAddressGet() const { return impl_->descriptor.getMACAddress(); }
+
+const std::string& PhysicalInterface::VendorNameGet() const { return impl_->descriptor.getVendorName(); }
+
+const std::string& PhysicalInterface::ProductNameGet() const { return impl_->descriptor.getProductName(); }
+
+std::vector<BurstmillInterface*> PhysicalInterface::BurstmillInterfaceGet()
+{
+    std::vector<BurstmillInterface*> interfaces;
+    interfaces.reserve(impl_->interfaces.size());
+    for (const ChildObject<BurstmillInterface>& child : impl_->interfaces) {
+        interfaces.push_back(child.Get());
+    }
+    return interfaces;
+}
+
+unsigned PhysicalInterface::BurstmillInterfaceCountGet() const
+{
+    return static_cast<unsigned>(impl_->interfaces.size());
+}
+
+BurstmillServer& PhysicalInterface::GetBurstmillServer() { return dynamic_cast<BurstmillServer&>(*ParentGet()); }
+
+} // namespace API

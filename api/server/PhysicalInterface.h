@@ -1,0 +1,86 @@
+#pragma once
+
+// The client-side mirror of one physical interface of a traffic server: the last
+// description the server sent, and the traffic interfaces on it, which it owns.
+//
+// Only the server connection's interface discovery (InterfaceDiscovery.h)
+// creates one and hands it newer descriptions; scripts only read it. Every
+// getter answers from the kept description and sends nothing, so the link
+// status is as fresh as the last discovery run.
+//
+// Threads: the API thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/server/LinkStatus.h"
+#include "api/server/LinkType.h"
+#include "api/server/PhysicalInterfaceType.h"
+#include "communication/PhysicalInterfaceDescriptor.h"
+#include "rpc/ClientObject.h"
+
+namespace Korbalux::RPC {
+class Client;
+}
+
+namespace API {
+
+class BurstmillInterface;
+class BurstmillServer;
+
+class PhysicalInterface : public AbstractObject,
+                          public Korbalux::RPC::ClientObject<PhysicalInterface>,
+                          public proxy::Proxiable<PhysicalInterface> {
+public:
+    using Descriptor = Korbalux::Communication::Server::PhysicalInterfaceDescriptor;
+
+    // `server` is the connection object (tree parent) and `client` its RPC
+    // client; both outlive this object. `id` is the zero-based position in the
+    // server's list. Sends nothing.
+    PhysicalInterface(AbstractObject& server, Korbalux::RPC::Client& client, int id,
+                      const Descriptor& descriptor, const std::string& name);
+    ~PhysicalInterface() override;
+
+    // Registers "Name", "Type", "NumberOfInterfaces" and "LinkStatus", then
+    // creates the traffic interfaces: one per interface id for a trunk (indexes
+    // 1, 2, ...), one for the first id otherwise (index 0). Throws
+    // ParseEnumException for an unknown type text and std::out_of_range for a
+    // non-trunk description without interface ids.
+    bool Initialize() override;
+    // Destroys the traffic interfaces in creation order. Sends nothing itself.
+    bool Finalize() override;
+
+    // Keeps a copy of a newer description. Remote id, name, id and the traffic
+    // interfaces stay as they are.
+    void updateDescriptor(const Descriptor& descriptor);
+
+    int IdGet() const;
+    std::string NameGet() const;
+    // ParseEnumException "PhysicalInterfaceType: <text>" for an unknown text.
+    PhysicalInterfaceType TypeGet() const;
+    // ParseEnumException "LinkStatus: <text>" for an unknown text.
+    LinkStatus LinkStatusGet() const;
+    // Exact texts only: "trunk"/"nontrunk" Ethernet, "usb" USB; otherwise
+    // ParseEnumException "Invalid InterfaceType: <text>".
+    LinkType LinkTypeGet() const;
+    // As the server sent them.
+    const std::string& MacAddressGet() const;
+    const std::string& VendorNameGet() const;
+    const std::string& ProductNameGet() const;
+
+    // In creation order; owned by this object.
+    std::vector<BurstmillInterface*> BurstmillInterfaceGet();
+    unsigned BurstmillInterfaceCountGet() const;
+
+    // The owning connection; std::bad_cast when the tree parent is none.
+    BurstmillServer& GetBurstmillServer();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

@@ -1,0 +1,48 @@
+#include "api/stream/MultipleBurstModifier.h"
+
+#include "api/stream/Stream.h"
+#include "api/stream/StreamCommands.h"
+#include "common/Duration.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+MultipleBurstModifier::MultipleBurstModifier(Stream& stream)
+    : AbstractModifier(stream, "MultipleBurstModifier", ModifierType::MultiBurst)
+{
+    Send(kDefaultInterBurstGapNs, kDefaultBurstSize);
+}
+
+bool MultipleBurstModifier::Initialize()
+{
+    RegisterAttribute("BurstSize", &MultipleBurstModifier::BurstSizeGet);
+    RegisterAttribute("InterBurstGap", [this] { return Duration(InterBurstGapGet()); });
+    return AbstractModifier::Initialize();
+}
+
+bool MultipleBurstModifier::Finalize() { return AbstractModifier::Finalize(); }
+
+void MultipleBurstModifier::InterBurstGapSet(long long gapNs)
+{
+    Send(gapNs, fBurstSize);
+    fInterBurstGapNs = gapNs;
+}
+
+long long MultipleBurstModifier::InterBurstGapGet() const { return fInterBurstGapNs; }
+
+void MultipleBurstModifier::BurstSizeSet(long long frames)
+{
+    Send(fInterBurstGapNs, frames);
+    fBurstSize = frames;
+}
+
+long long MultipleBurstModifier::BurstSizeGet() const { return fBurstSize; }
+
+void MultipleBurstModifier::Send(long long gapNs, long long frames)
+{
+    const Stream& stream = *GetBurstmillStream();
+    stream.getClient().send<Korbalux::Communication::Stream::SetMultipleBurstModifier>(stream.getRemoteId(), gapNs,
+                                                                                       frames);
+}
+
+} // namespace API

@@ -1,0 +1,44 @@
+#pragma once
+
+// Makes its stream send bursts: a number of frames, then a gap from the end of
+// one burst to the start of the next. No server object of its own: every change
+// is the stream-level command "Stream.SetMultipleBurstModifier" carrying the
+// complete setting (gap, burst size), so the unchanged value comes from the
+// cache. The cache changes only once the server accepted; values are the
+// server's to judge.
+//
+// Owned by its stream (Stream::MultipleBurstModifierAdd). Dropping it sends
+// nothing. Threads: the interpreter's thread only.
+
+#include "api/core/Proxy.h"
+#include "api/stream/AbstractModifier.h"
+
+namespace API {
+
+class MultipleBurstModifier : public AbstractModifier, public proxy::Proxiable<MultipleBurstModifier> {
+public:
+    static constexpr long long kDefaultInterBurstGapNs = 1000000000;
+    static constexpr long long kDefaultBurstSize = 100;
+
+    // Sends the defaults (1 s, 100 frames) and waits; a failure propagates.
+    explicit MultipleBurstModifier(Stream& stream);
+
+    // Registers "BurstSize" and "InterBurstGap".
+    bool Initialize() override;
+    bool Finalize() override;
+
+    // Nanoseconds.
+    void InterBurstGapSet(long long gapNs);
+    long long InterBurstGapGet() const;
+    // Frames per burst.
+    void BurstSizeSet(long long frames);
+    long long BurstSizeGet() const;
+
+private:
+    void Send(long long gapNs, long long frames);
+
+    long long fInterBurstGapNs = kDefaultInterBurstGapNs;
+    long long fBurstSize = kDefaultBurstSize;
+};
+
+} // namespace API

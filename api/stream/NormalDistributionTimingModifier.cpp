@@ -1,0 +1,38 @@
+#include "api/stream/NormalDistributionTimingModifier.h"
+
+#include "api/stream/Stream.h"
+#include "api/stream/StreamCommands.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+NormalDistributionTimingModifier::NormalDistributionTimingModifier(Stream& stream)
+    : AbstractModifier(stream, "NormalDistributionTimingModifier", ModifierType::NormalDistributionTiming)
+{
+    Send(kDefaultVariance);
+}
+
+bool NormalDistributionTimingModifier::Initialize()
+{
+    RegisterAttribute("Variance", &NormalDistributionTimingModifier::VarianceGet);
+    return AbstractModifier::Initialize();
+}
+
+bool NormalDistributionTimingModifier::Finalize() { return AbstractModifier::Finalize(); }
+
+void NormalDistributionTimingModifier::VarianceSet(long long variance)
+{
+    Send(variance);
+    fVariance = variance;
+}
+
+long long NormalDistributionTimingModifier::VarianceGet() const { return fVariance; }
+
+void NormalDistributionTimingModifier::Send(long long variance)
+{
+    const Stream& stream = *GetBurstmillStream();
+    stream.getClient().send<Korbalux::Communication::Stream::SetNormalDistributionModifier>(stream.getRemoteId(),
+                                                                                            variance);
+}
+
+} // namespace API

@@ -1,0 +1,196 @@
+#include "api/stream/Stream.h"
+
+#include <optional>
+#include <utility>
+
+#include "api/core/ChildList.h"
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
+#include "api/frame/Frame.h"
+#include "api/port/BurstmillPort.h"
+#include "api/results/StreamResultHistory.h"
+#include "api/results/StreamResultSnapshot.h"
+#include "api/stream/AbstractModifier.h"
+#include "api/stream/MultipleBurstModifier.h"
+#include "api/stream/NormalDistributionTimingModifier.h"
+#include "api/stream/StreamCommands.h"
+#include "api/stream/StreamGrowingSizeModifier.h"
+#include "api/stream/StreamRandomSizeModifier.h"
+#include "api/stream/StreamRuntimeStatus.h"
+#include "common/Duration.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::Stream;
+
+namespace {
+
+Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
+{
+    return port.getClient().send<Commands::Create>(port.getRemoteId());
+}
+
+using ModifierSlot = std::optional<ChildObject<AbstractModifier>>;
+
+// Builds and initialises a modifier of kind M, then puts it in the slot; the
+// previous one is dropped only once the new one stands, so a failure keeps it.
+template <typename M>
+M* ReplaceModifier(ModifierSlot& slot, Stream& stream)
+{
+    auto* created = new M(stream);
+    ChildObject<AbstractModifier> child(created);
+    created->Initialize();
+    ModifierSlot previous = std::exchange(slot, std::move(child));
+    return created;
+}
+
+} // namespace
+
+// Fields are released last-declared first: the runtime status, then the two
+// modifiers, then the frames (first to last), which is the teardown order.
+struct Stream::Impl {
+    Impl(Stream& owner, BurstmillPort& port) : owner(&owner), port(&port) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    Stream* const owner;
+    BurstmillPort* const port;
+    // The values a new server-side stream starts with.
+    long long numberOfFrames = 100;
+    long long interFrameGapNs = 10000000;
+    long long initialTimeToWaitNs = 0;
+    ChildList<Frame> frames;
+    ModifierSlot sizeModifier;
+    ModifierSlot timingModifier;
+    // The snapshot may create the history, so it goes first.
+    LazyChild<StreamResultHistory> history;
+    LazyChild<StreamResultSnapshot> snapshot;
+    LazyChild<StreamRuntimeStatus> status;
+};
+
+Stream::Stream(BurstmillPort& port)
+    : AbstractObject(port, "Stream"),
+      GroupSchedulableObject(GroupMemberKind::Stream),
+      Korbalux::RPC::ClientObject<Stream>(port.getClient(), CreateOnServer(port)),
+      impl_(std::make_unique<Impl>(*this, port))
+{
+}
+
+Stream::~Stream() = default;
+
+bool Stream::Initialize()
+{
+    RegisterAttribute("NumberOfFrames", &Stream::NumberOfFramesGet);
+    RegisterAttribute("InterPacketGap", [this] { return Duration(InterFrameGapGet()); });
+    RegisterAttribute("InitialTimeToWait", [this] { return Duration(InitialTimeToWaitGet()); });
+    return AbstractObject::Initialize();
+}
+
+bool Stream::Finalize()
+{
+    std::unique_ptr<Impl> detached = std::move(impl_);
+    detached.reset();
+    getClient().send_no_return<Commands::Destroy>(getRemoteId());
+    return AbstractObject::Finalize();
+}
+
+long long Stream::NumberOfFramesGet() const { return impl_->numberOfFrames; }
+
+void Stream::NumberOfFramesSet(long long count)
+{
+    getClient().send<Commands::SetNumberOfFrames>(getRemoteId(), count);
+    impl_->numberOfFrames = count;
+}
+
+long long Stream::InterFrameGapGet() const { return impl_->interFrameGapNs; }
+
+void Stream::InterFrameGapSet(long long gapNs)
+{
+    getClient().send<Commands::SetInterFrameGap>(getRemoteId(), gapNs);
+    impl_->interFrameGapNs = gapNs;
+}
+
+long long Stream::InitialTimeToWaitGet() const { return impl_->initialTimeToWaitNs; }
+
+void Stream::InitialTimeToWaitSet(long long waitNs)
+{
+    getClient().send<Commands::SetInitialTimeToWait>(getRemoteId(), waitNs);
+    impl_->initialTimeToWaitNs = waitNs;
+}
+
+void Stream::Start() { getClient().send<Commands::Start>(getRemoteId()); }
+
+void Stream::Stop() { getClient().send<Commands::Stop>(getRemoteId()); }
+
+void Stream::ResultClear()
+{
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+    if (StreamResultSnapshot* snapshot = impl_->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+    if (StreamResultHistory* history = impl_->history.TryGet()) {
+        history->Clear();
+    }
+}
+
+StreamResultSnapshot* Stream::ResultGet()
+{
+    return impl_->snapshot.Get([this] { return MakeChildObject<StreamResultSnapshot>(*this); });
+}
+
+StreamResultHistory* Stream::ResultHistoryGet()
+{
+    return impl_->history.Get([this] { return MakeChildObject<StreamResultHistory>(*this); });
+}
+
+Frame* Stream::FrameAdd() { return impl_->frames.Add(*this); }
+
+std::vector<Frame*> Stream::FrameGet() { return impl_->frames.Get(); }
+
+void Stream::FrameDestroy(Frame& frame) { impl_->frames.Remove(frame); }
+
+BurstmillPort* Stream::PortGet() { return impl_->port; }
+
+const BurstmillPort* Stream::PortGet() const { return impl_->port; }
+
+StreamRuntimeStatus* Stream::StatusGet()
+{
+    return impl_->status.Get([this] { return MakeChildObject<StreamRuntimeStatus>(*this); });
+}
+
+MultipleBurstModifier* Stream::MultipleBurstModifierAdd()
+{
+    return ReplaceModifier<MultipleBurstModifier>(impl_->timingModifier, *this);
+}
+
+NormalDistributionTimingModifier* Stream::NormalDistributionTimingModifierAdd()
+{
+    return ReplaceModifier<NormalDistributionTimingModifier>(impl_->timingModifier, *this);
+}
+
+AbstractModifier* Stream::ModifierTimingGet()
+{
+    if (!impl_->timingModifier) {
+        Detail::ThrowChildValueNotSet(typeid(ChildObject<AbstractModifier>*));
+    }
+    return impl_->timingModifier->Get();
+}
+
+void Stream::ModifierTimingDestroy() { impl_->timingModifier.reset(); }
+
+StreamGrowingSizeModifier* Stream::GrowingSizeModifierAdd()
+{
+    return ReplaceModifier<StreamGrowingSizeModifier>(impl_->sizeModifier, *this);
+}
+
+StreamRandomSizeModifier* Stream::RandomSizeModifierAdd()
+{
+    return ReplaceModifier<StreamRandomSizeModifier>(impl_->sizeModifier, *this);
+}
+
+AbstractModifier* Stream::ModifierFrameGet() { return impl_->sizeModifier ? impl_->sizeModifier->Get() : nullptr; }
+
+void Stream::ModifierFrameDestroy() { impl_->sizeModifier.reset(); }
+
+} // namespace API

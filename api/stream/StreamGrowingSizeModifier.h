@@ -1,0 +1,66 @@
+#pragma once
+
+// Grows the size of every frame of its stream step by step from a minimum to a
+// maximum, sending each size `iteration` times. Every setter checks the
+// would-be minimum and maximum (SizeModifier::checkSize) and refuses values
+// outside 32 bits (PrivateExceptions::OutOfRange) before it stores anything;
+// then it stores the whole setting and applies it to each frame of the stream,
+// in order, through the frame's growing size modifier (created where a frame
+// has none of that kind, replacing one of the other kind). The first frame-level
+// failure ends the walk and propagates: the setting stays stored, frames before
+// the failing one carry it, frames after it keep what they had.
+//
+// Frames added later keep their own size until ReCommitValues or the next
+// setter. Owned by its stream (Stream::GrowingSizeModifierAdd); dropping it
+// sends nothing and leaves the frames' size modifiers in place.
+// Threads: the interpreter's thread only.
+
+#include "api/core/Proxy.h"
+#include "api/stream/SizeModifier.h"
+
+namespace API {
+
+class Frame;
+
+class StreamGrowingSizeModifier : public SizeModifier, public proxy::Proxiable<StreamGrowingSizeModifier> {
+public:
+    // Checks 60 and 1514 bytes against the port and applies the defaults
+    // (60, 1514, step 1, iteration 1) to every frame; a failure propagates and
+    // no modifier is made (frames handled before it keep the defaults).
+    explicit StreamGrowingSizeModifier(Stream& stream);
+
+    // Registers "Minimum", "Maximum", "Step", "Iteration".
+    bool Initialize() override;
+    bool Finalize() override;
+
+    // Bytes.
+    void MinimumSet(long long bytes);
+    void MaximumSet(long long bytes);
+    // Bytes added per step; not checked beyond the 32-bit range.
+    void StepSet(long long bytes);
+    // Frames sent at one size; not checked beyond the 32-bit range.
+    void IterationSet(long long frames);
+    long long MinimumGet() const;
+    long long MaximumGet() const;
+    long long StepGet() const;
+    long long IterationGet() const;
+
+    // Applies the stored setting to `frame` only, whichever stream it is of.
+    void ReCommitValues(Frame& frame);
+
+private:
+    struct Setting {
+        long long minimum;
+        long long maximum;
+        long long step;
+        long long iteration;
+    };
+
+    // Checks, stores, then applies to every frame of the stream.
+    void Change(const Setting& setting);
+    void Apply(Frame& frame) const;
+
+    Setting fSetting;
+};
+
+} // namespace API

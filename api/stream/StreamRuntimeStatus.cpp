@@ -1,0 +1,137 @@
+#include "api/stream/StreamRuntimeStatus.h"
+
+#include "api/core/EnumNames.h"
+#include "api/stream/Stream.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace {
+
+using Korbalux::Communication::Stream::GetRuntimeStatus;
+using Korbalux::Communication::Stream::RuntimeStatusId;
+using Korbalux::Communication::Stream::RuntimeStatusResult;
+
+using TransmitStatus = StreamRuntimeStatus::transmit_status;
+using ErrorStatus = StreamRuntimeStatus::transmit_error_status;
+using ErrorSource = StreamRuntimeStatus::transmit_error_source;
+
+constexpr Detail::EnumName<TransmitStatus> kStatusNames[] = {
+    {TransmitStatus::UNKNOWN, "UnknownTransmitStatus"},
+    {TransmitStatus::INACTIVE, "Inactive"},
+    {TransmitStatus::ACTIVE, "Active"},
+};
+constexpr Detail::EnumName<ErrorStatus> kErrorStatusNames[] = {
+    {ErrorStatus::UNKNOWN, "UnknownErrorStatus"},
+    {ErrorStatus::NONE, "None"},
+    {ErrorStatus::OUT_OF_RESOURCES, "OutOfResources"},
+};
+constexpr Detail::EnumName<ErrorSource> kErrorSourceNames[] = {
+    {ErrorSource::UNKNOWN, "UnknownErrorSource"},
+    {ErrorSource::NONE, "None"},
+    {ErrorSource::INTERFACE_HARDWARE, "Interface"},
+    {ErrorSource::SCHEDULING_CONFLICT, "SchedulingConflict"},
+    {ErrorSource::TXUSER, "TxUser"},
+};
+
+RuntimeStatusResult Fetch(const Stream& stream)
+{
+    return stream.getClient().send<GetRuntimeStatus>(stream.getRemoteId());
+}
+
+} // namespace
+
+StreamRuntimeStatus::StreamRuntimeStatus(Stream& stream)
+    : AbstractRefreshableResult(stream, "StreamRuntimeStatus"), fStream(stream), fRecord(Fetch(stream))
+{
+}
+
+StreamRuntimeStatus::~StreamRuntimeStatus() = default;
+
+bool StreamRuntimeStatus::Initialize()
+{
+    RegisterAttribute("Refresh timestamp", &StreamRuntimeStatus::RefreshTimestampGet);
+    RegisterAttribute("Status", &StreamRuntimeStatus::StatusGet);
+    RegisterAttribute("ErrorStatus", &StreamRuntimeStatus::ErrorStatusGet);
+    RegisterAttribute("ErrorSource", &StreamRuntimeStatus::ErrorSourceGet);
+    return AbstractObject::Initialize();
+}
+
+bool StreamRuntimeStatus::Finalize() { return AbstractObject::Finalize(); }
+
+void StreamRuntimeStatus::RefreshImpl() { AcceptResult(Fetch(fStream)); }
+
+void StreamRuntimeStatus::AppendToBatch(BatchType& batch) { batch.append(fStream.getRemoteId()); }
+
+void StreamRuntimeStatus::AcceptResult(const RuntimeStatusResult& record) { fRecord = record; }
+
+int StreamRuntimeStatus::ValueOf(RuntimeStatusId key) const
+{
+    const auto entry = fRecord.status.find(key);
+    return entry == fRecord.status.end() ? 0 : entry->second;
+}
+
+StreamRuntimeStatus::transmit_status StreamRuntimeStatus::StatusGet() const
+{
+    switch (ValueOf(RuntimeStatusId::TransmitStatus)) {
+    case 1:
+        return TransmitStatus::INACTIVE;
+    case 2:
+        return TransmitStatus::ACTIVE;
+    default:
+        return TransmitStatus::UNKNOWN;
+    }
+}
+
+StreamRuntimeStatus::transmit_error_status StreamRuntimeStatus::ErrorStatusGet() const
+{
+    switch (ValueOf(RuntimeStatusId::TransmitErrorStatus)) {
+    case 0:
+        return ErrorStatus::NONE;
+    case 1:
+        return ErrorStatus::OUT_OF_RESOURCES;
+    default:
+        return ErrorStatus::UNKNOWN;
+    }
+}
+
+StreamRuntimeStatus::transmit_error_source StreamRuntimeStatus::ErrorSourceGet() const
+{
+    // The server's source codes 0 to 3 are the enumeration's values.
+    const int value = ValueOf(RuntimeStatusId::TransmitErrorSource);
+    return value >= 0 && value <= 3 ? static_cast<ErrorSource>(value) : ErrorSource::UNKNOWN;
+}
+
+long long StreamRuntimeStatus::RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
+
+std::string ConvertRuntimeTransmitStatus(StreamRuntimeStatus::transmit_status status)
+{
+    return Detail::EnumToName(kStatusNames, status);
+}
+
+std::string ConvertRuntimeTransmitErrorStatus(StreamRuntimeStatus::transmit_error_status status)
+{
+    return Detail::EnumToName(kErrorStatusNames, status);
+}
+
+std::string ConvertRuntimeTransmitErrorSource(StreamRuntimeStatus::transmit_error_source source)
+{
+    return Detail::EnumToName(kErrorSourceNames, source);
+}
+
+std::ostream& operator<<(std::ostream& out, StreamRuntimeStatus::transmit_status status)
+{
+    return out << ConvertRuntimeTransmitStatus(status);
+}
+
+std::ostream& operator<<(std::ostream& out, StreamRuntimeStatus::transmit_error_status status)
+{
+    return out << ConvertRuntimeTransmitErrorStatus(status);
+}
+
+std::ostream& operator<<(std::ostream& out, StreamRuntimeStatus::transmit_error_source source)
+{
+    return out << ConvertRuntimeTransmitErrorSource(source);
+}
+
+} // namespace API

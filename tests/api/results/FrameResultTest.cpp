@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/frame/FrameSizeModifierGrowing.h"
+#include "api/results/FrameResultData.h"
+#include "api/results/FrameResultHistory.h"
+#include "api/results/FrameResultSnapshot.h"
+#include "api/results/FrameSizeModifierResultSnapshot.h"
+#include "tests/api/results/TxResultTestSupport.h"
+
+namespace API::Testing {
+namespace {
+
+class FrameResultTest : public TxResultFixture {};
+
+TEST_F(FrameResultTest, FrameSnapshotAndHistoryCountWhatTheFrameSent)
+{
+    Stream* stream = AddStream(120, 10000);
+    Frame* frame = stream->FrameGet().front();
+    FrameResultSnapshot* snapshot = frame->ResultGet();
+    FrameResultHistory* history = frame->ResultHistoryGet();
+    StartPorts();
+    server.advanceClock(10 * kMs);
+    snapshot->Refresh();
+    history->Refresh();
+
+    EXPECT_EQ(snapshot->PacketCountGet(), 120);
+    EXPECT_EQ(snapshot->ByteCountGet(), 120 * kFrameBytes);
+    EXPECT_LE(snapshot->TimestampFirstGet(), snapshot->TimestampLastGet());
+    EXPECT_EQ(snapshot->IntervalDurationGet(), history->SamplingIntervalDurationGet());
+    EXPECT_EQ(history->CumulativeLatestGet()->PacketCountGet(), 120);
+    EXPECT_EQ(history->CumulativeLatestGet()->ParentGet(), history);
+}
+
+TEST_F(FrameResultTest, SizeModifierCountsPacketsPerSize)
+{
+    Stream* stream = AddStream(40, 10000);
+    Frame* frame = stream->FrameGet().front();
+    FrameSizeModifierGrowing* modifier = frame->ModifierSizeGrowingSet();
+    modifier->MinimumSet(64);
+    modifier->MaximumSet(67);
+    FrameSizeModifierResultSnapshot* result = modifier->ResultGet();
+    StartPorts();
+    server.advanceClock(10 * kMs);
+    result->Refresh();
+
+    EXPECT_EQ(result->PacketCountGet(), 40);
+    long long perSize = 0;
+    for (int size = 64; size <= 67; ++size) {
+        perSize += result->PacketCountGet(size);
+    }
+    EXPECT_EQ(perSize, 40);
+    EXPECT_EQ(result->PacketCountGet(63), 0);
+    EXPECT_EQ(result->PacketCountGet(-1), 0);
+    EXPECT_EQ(result->PacketCountBelowMinimumGet(), 0);
+    EXPECT_EQ(result->PacketCountAboveMaximumGet(), 0);
+    EXPECT_EQ(result->FramesizeMinimumGet(), 64);
+    EXPECT_EQ(result->FramesizeMaximumGet(), 67);
+}
+
+TEST_F(FrameResultTest, FrameResultClearReachesHistorySnapshotAndSizeModifier)
+{
+    Stream* stream = AddStream(50, 10000);
+    Frame* frame = stream->FrameGet().front();
+    FrameSizeModifierGrowing* modifier = frame->ModifierSizeGrowingSet();
+    FrameResultSnapshot* snapshot = frame->ResultGet();
+    FrameResultHistory* history = frame->ResultHistoryGet();
+    FrameSizeModifierResultSnapshot* result = modifier->ResultGet();
+    StartPorts();
+    server.advanceClock(10 * kMs);
+    snapshot->Refresh();
+    result->Refresh();
+
+    frame->ResultClear();
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 0);
+    EXPECT_THROW(snapshot->PacketCountGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_EQ(history->CumulativeLengthGet(), 0u);
+    EXPECT_EQ(result->RefreshTimestampGet(), 0);
+    EXPECT_EQ(result->PacketCountGet(60), 0);
+    EXPECT_THROW(result->PacketCountGet(), PrivateExceptions::CounterUnavailable);
+
+    snapshot->Refresh();
+    EXPECT_EQ(snapshot->PacketCountGet(), 0);
+}
+
+TEST_F(FrameResultTest, SizeModifierClearSendsNothing)
+{
+    Stream* stream = AddStream(5, 10000);
+    FrameSizeModifierGrowing* modifier = stream->FrameGet().front()->ModifierSizeGrowingSet();
+    modifier->ResultGet();
+    server.clearJournal();
+    modifier->ResultClear();
+    connection.Sync();
+    EXPECT_EQ(server.journal().size(), 1u);  // the Sync itself
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/frame/Frame.h"
+#include "api/port/BurstmillPort.h"
+#include "api/results/BurstmillPortResultData.h"
+#include "api/results/BurstmillPortResultHistory.h"
+#include "api/results/BurstmillPortResultRxData.h"
+#include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/stream/Stream.h"
+#include "communication/ResultRecords.h"
+#include "rpc/CompositePacking.h"
+#include "sim/SimServer.h"
+#include "sim/objects/PortObject.h"
+#include "tests/api/SimConnection.h"
+#include "tests/api/StreamTestSupport.h"
+
+namespace API::Testing {
+namespace {
+
+using Korbalux::Communication::Trigger::CounterId;
+using Counters = BurstmillPortResultRxData::Counters;
+namespace Port = Korbalux::Communication::Port;
+
+constexpr long long kMs = 1000000;
+constexpr int kFrameBytes = 64;
+
+Counters Map(std::initializer_list<std::pair<CounterId, long long>> entries)
+{
+    Counters map;
+    for (const auto& [id, value] : entries) {
+        map[id] = value;
+    }
+    return map;
+}
+
+sim::SimConfig ManualClock(sim::Profile profile = sim::Profile::Modern)
+{
+    sim::SimConfig config;
+    config.clock = sim::ClockMode::Manual;
+    config.profile = profile;
+    return config;
+}
+
+// Two ports on separate interfaces of one segment; `sender` transmits to
+// `receiver` once both are started.
+class PortResultTest : public ::testing::Test {
+protected:
+    explicit PortResultTest(sim::SimConfig config = ManualClock()) : server(std::move(config)), connection(server)
+    {
+        connection.discovery.Update();
+        sender = connection.discovery.InterfaceGetByName("nontrunk-1")->PortCreate();
+        receiver = connection.discovery.InterfaceGetByName("nontrunk-2")->PortCreate();
+    }
+
+    std::string MacOf(BurstmillPort* port)
+    {
+        return server.withState(
+            [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(port->getRemoteId()).mac; });
+    }
+
+    // A stream of `count` frames of kFrameBytes bytes to `destination`, one
+    // every `gapNs`, sent once both ports start.
+    void Send(const std::string& destination, long long count, long long gapNs)
+    {
+        std::string bytes;
+        for (char c : destination) {
+            if (c != ':') {
+                bytes += c;
+            }
+        }
+        bytes += "00005e0053aa0800";
+        bytes += std::string(2 * (kFrameBytes - 14), '0');
+        streams.clear();  // a port start would restart them too
+        connection.Sync();
+        streams.push_back(MakeChildObject<Stream>(*sender));
+        Stream* stream = streams.back().Get();
+        stream->FrameAdd()->BytesSet(bytes);
+        stream->NumberOfFramesSet(count);
+        stream->InterFrameGapSet(gapNs);
+        receiver->Start();
+        sender->Start();
+    }
+
+    sim::SimServer server;
+    SimConnection connection;
+    BurstmillPort* sender = nullptr;
+    BurstmillPort* receiver = nullptr;
+    std::vector<ChildObject<Stream>> streams;
+};
+
+TEST_F(PortResultTest, FramesReachTheDestinationCountersByKind)
+{
+    struct Row {
+        const char* name;
+        bool broadcast;
+    };
+    for (const Row& row : {Row{"unicast to the receiver's MAC", false}, Row{"broadcast", true}}) {
+        SCOPED_TRACE(row.name);
+        const long long before = receiver->ResultGet()->RxAllGet()->PacketCountGet();
+        Send(row.broadcast ? "ff:ff:ff:ff:ff:ff" : MacOf(receiver), 1000, 10000);
+        server.advanceClock(20 * kMs);
+        BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
+        snapshot->Refresh();
+
+        BurstmillPortResultRxData* counted = row.broadcast ? snapshot->RxBroadcastGet() : snapshot->RxUnicastGet();
+        BurstmillPortResultRxData* other = row.broadcast ? snapshot->RxUnicastGet() : snapshot->RxBroadcastGet();
+        const long long otherBefore = row.broadcast ? before : 0;
+        EXPECT_EQ(counted->PacketCountGet(), 1000);
+        EXPECT_EQ(counted->ByteCountGet(), 1000 * kFrameBytes);
+        EXPECT_EQ(counted->ByteCountWithCRCGet(), 1000 * (kFrameBytes + 4));
+        EXPECT_EQ(other->PacketCountGet(), otherBefore);
+        EXPECT_EQ(snapshot->RxAllGet()->PacketCountGet(), before + 1000);
+        EXPECT_EQ(snapshot->TimestampGet(), server.clockNs());
+        EXPECT_EQ(snapshot->RefreshTimestampGet(), server.clockNs());
+        EXPECT_EQ(snapshot->IntervalDurationGet(), receiver->ResultHistoryGet()->SamplingIntervalDurationGet());
+        EXPECT_EQ(sender->ResultGet()->RxAllGet()->PacketCountGet(), 0);
+        sender->Stop();
+        receiver->Stop();
+    }
+}
+
+TEST_F(PortResultTest, HistoryOverFiveIntervalsSumsToTheCumulativeAndUpdatesTheRunningSampleInPlace)
+{
+    BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(kMs);
+    history->SamplingBufferLengthSet(10);
+    history->Refresh();  // sampling restarts here
+    ASSERT_EQ(history->IntervalLengthGet(), 1u);
+    BurstmillPortResultData* running = history->IntervalGetByIndex(0);
+    const long long start = server.clockNs();
+    EXPECT_EQ(running->TimestampGet(), start + kMs);
+
+    Send(MacOf(receiver), 1000, 4 * kMs / 1000);  // 4 ms of frames
+    server.advanceClock(5 * kMs);
+    history->Refresh();
+
+    ASSERT_EQ(history->IntervalLengthGet(), 6u);  // five closed and the running one
+    ASSERT_EQ(history->CumulativeLengthGet(), 6u);
+    EXPECT_EQ(history->IntervalGetByIndex(0), running);
+    long long sum = 0;
+    for (BurstmillPortResultData* sample : history->IntervalGet()) {
+        sum += sample->RxAllGet()->PacketCountGet();
+    }
+    EXPECT_EQ(sum, 1000);
+    EXPECT_GT(running->RxUnicastGet()->PacketCountGet(), 0);
+    EXPECT_EQ(history->CumulativeLatestGet()->RxAllGet()->PacketCountGet(), 1000);
+    EXPECT_EQ(history->IntervalLatestGet(), history->IntervalGetByIndex(4));
+    EXPECT_EQ(history->IntervalGetByTime(start + 3 * kMs), history->IntervalGetByIndex(2));
+    EXPECT_EQ(history->IntervalLatestGet()->IntervalDurationGet(), kMs);
+    EXPECT_THROW(history->IntervalGetByTime(start + 3 * kMs + 1), PrivateExceptions::OutOfRange);
+    EXPECT_THROW(history->CumulativeGetByIndex(6), PrivateExceptions::OutOfRange);
+}
+
+TEST_F(PortResultTest, TheBufferKeepsTheConfiguredNumberOfSamples)
+{
+    BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(kMs);
+    history->SamplingBufferLengthSet(3);
+    history->Refresh();
+    server.advanceClock(50 * kMs);
+    const long long asked = static_cast<long long>(server.journal().size());
+
+    ChildObject<BurstmillPortResultHistory> fresh(new BurstmillPortResultHistory(*receiver));
+    EXPECT_EQ(fresh.Get()->IntervalLengthGet(), 3u);
+    EXPECT_EQ(fresh.Get()->IntervalGetByIndex(0)->TimestampGet(), server.clockNs() - kMs);
+    EXPECT_EQ(static_cast<long long>(server.journal().size()), asked + 1);
+}
+
+TEST_F(PortResultTest, SamplingSettingsAreSetReadAndRefusedOutOfRange)
+{
+    BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
+    EXPECT_EQ(history->SamplingIntervalDurationGet(), 1000000000);
+    history->SamplingIntervalDurationSet(250 * kMs);
+    history->SamplingBufferLengthSet(7);
+    EXPECT_EQ(history->SamplingIntervalDurationGet(), 250 * kMs);
+    EXPECT_EQ(history->SamplingBufferLengthGet(), 7);
+    // The interval belongs to the interface: a port elsewhere keeps its own.
+    EXPECT_EQ(sender->ResultHistoryGet()->SamplingIntervalDurationGet(), 1000000000);
+
+    history->Refresh();
+    ASSERT_EQ(history->IntervalLengthGet(), 1u);
+    EXPECT_THROW(history->SamplingIntervalDurationSet(0), Korbalux::RPC::Exception);
+    EXPECT_THROW(history->SamplingBufferLengthSet(0), Korbalux::RPC::Exception);
+    EXPECT_EQ(history->IntervalLengthGet(), 1u);  // a refused duration clears nothing
+    EXPECT_EQ(history->SamplingIntervalDurationGet(), 250 * kMs);
+    history->SamplingBufferLengthSet(2);
+    EXPECT_EQ(history->IntervalLengthGet(), 1u);
+}
+
+TEST_F(PortResultTest, ClearKeepsHeldCountersValidAndReadsThemAsCleared)
+{
+    Send(MacOf(receiver), 10, kMs);
+    server.advanceClock(20 * kMs);
+    BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
+    BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
+    BurstmillPortResultRxData* all = snapshot->RxAllGet();
+    ASSERT_EQ(all->PacketCountGet(), 10);
+
+    receiver->ResultClear();
+    EXPECT_EQ(snapshot->RxAllGet(), all);
+    EXPECT_THROW(all->PacketCountGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_THROW(snapshot->TimestampGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 0);
+    EXPECT_EQ(history->IntervalLengthGet(), 0u);
+    EXPECT_EQ(Requests(server, "Port.ResetCounters").size(), 1u);
+
+    snapshot->Refresh();
+    EXPECT_EQ(snapshot->RxAllGet(), all);
+    EXPECT_EQ(all->PacketCountGet(), 0);  // the server counts again from the reset
+}
+
+TEST_F(PortResultTest, ResultObjectsAreMadeOnceAndResultClearMakesNone)
+{
+    receiver->ResultClear();
+    EXPECT_EQ(Requests(server, "Port.GetCounters").size(), 0u);
+    EXPECT_EQ(Requests(server, "Port.GetHistoryCounters").size(), 0u);
+    BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
+    EXPECT_EQ(receiver->ResultGet(), snapshot);
+    EXPECT_EQ(Requests(server, "Port.GetCounters").size(), 1u);
+}
+
+TEST_F(PortResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
+{
+    Send(MacOf(receiver), 10, kMs);
+    BurstmillPortResultSnapshot* first = receiver->ResultGet();
+    BurstmillPortResultSnapshot* second = sender->ResultGet();
+    const long long before = first->RxAllGet()->PacketCountGet();
+    server.advanceClock(20 * kMs);
+    server.addFault(sim::Fault::BatchRecords("Port.GetCounters/Batch", -1));
+
+    auto pending = Detail::RefreshResults(connection.client, {first, second});
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_THROW(pending[0]->AcceptResults(), TechnicalError);
+    EXPECT_EQ(first->RxAllGet()->PacketCountGet(), before);
+    EXPECT_LT(before, 10);
+    EXPECT_EQ(Requests(server, "Port.GetCounters/Batch").size(), 1u);
+}
+
+class LegacyPortResultTest : public PortResultTest {
+protected:
+    LegacyPortResultTest() : PortResultTest(ManualClock(sim::Profile::Legacy)) {}
+};
+
+TEST_F(LegacyPortResultTest, WithoutTheBatchedFormEachResultIsFetchedAlone)
+{
+    Send(MacOf(receiver), 10, kMs);
+    server.advanceClock(20 * kMs);
+    std::vector<AbstractRefreshableResult*> results{receiver->ResultGet(), sender->ResultGet(),
+                                                    receiver->ResultHistoryGet()};
+    server.clearJournal();
+    for (const auto& pending : Detail::RefreshResults(connection.client, results)) {
+        pending->AcceptResults();
+    }
+    EXPECT_EQ(Commands(server), (std::vector<std::string>{"Port.GetCounters", "Port.GetCounters",
+                                                          "Port.GetHistoryCounters"}));
+    EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
+}
+
+TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerResultClass)
+{
+    std::vector<AbstractRefreshableResult*> results{receiver->ResultGet(), sender->ResultGet(),
+                                                    receiver->ResultHistoryGet(), sender->ResultHistoryGet()};
+    Send(MacOf(receiver), 10, kMs);
+    server.advanceClock(20 * kMs);
+    server.clearJournal();
+    for (const auto& pending : Detail::RefreshResults(connection.client, results)) {
+        pending->AcceptResults();
+    }
+    EXPECT_EQ(Commands(server),
+              (std::vector<std::string>{"Port.GetCounters/Batch", "Port.GetHistoryCounters/Batch"}));
+    EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
+    EXPECT_EQ(receiver->ResultHistoryGet()->CumulativeLatestGet()->RxUnicastGet()->PacketCountGet(), 10);
+}
+
+// Replies the simulator would never send, to drive the merge and the readers.
+class CraftedReplyTest : public PortResultTest {
+protected:
+    Port::Snapshot Sample(std::optional<long long> timestamp, long long packets)
+    {
+        Counters side = Map({{CounterId::PacketCount, packets}, {CounterId::ByteCount, 64 * packets},
+                             {CounterId::IntervalDuration, kMs}});
+        if (timestamp) {
+            side[CounterId::Timestamp] = *timestamp;
+        }
+        return {side, side};
+    }
+
+    void Reply(const std::string& command, const Korbalux::RPC::RecursiveAttribute& value)
+    {
+        server.addFault(sim::Fault::Code(command, 100, value));
+    }
+};
+
+TEST_F(CraftedReplyTest, SamplesThatCannotBePlacedAreDroppedAndNeverBlockLaterMerges)
+{
+    BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
+    history->Clear();
+    CapturedLog log;
+    Reply("Port.GetHistoryCounters",
+          Korbalux::Communication::Pack(Port::History(1, {Sample(std::nullopt, 5), Sample(300, 3), Sample(100, 1),
+                                                          Sample(200, 2), Sample(300, 9)},
+                                                      {})));
+    history->Refresh();
+    ASSERT_EQ(history->IntervalLengthGet(), 1u);
+    EXPECT_EQ(history->IntervalGetByIndex(0)->TimestampGet(), 300);
+    EXPECT_EQ(history->IntervalGetByIndex(0)->RxAllGet()->PacketCountGet(), 18);
+    const std::vector<std::string> warnings = log.At(Korbalux::Logging::WARNING);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "BurstmillPort History: Cannot insert received snapshot @ 100[ns] before first stored "
+                        "snapshot @ 300[ns]"),
+              warnings.end());
+
+    Reply("Port.GetHistoryCounters", Korbalux::Communication::Pack(Port::History(2, {Sample(400, 4)}, {})));
+    history->Refresh();
+    EXPECT_EQ(history->IntervalLengthGet(), 2u);
+    EXPECT_EQ(history->RefreshTimestampGet(), 2);
+}
+
+TEST_F(CraftedReplyTest, AMalformedCounterMapKeepsTheOldCounters)
+{
+    BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
+    const long long before = snapshot->RefreshTimestampGet();
+    using Korbalux::RPC::RecursiveAttribute;
+    // Two ids, one value.
+    const RecursiveAttribute uneven(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<int>{100, 110}),
+                                                                     RecursiveAttribute(std::vector<long long>{5})});
+    Reply("Port.GetCounters", RecursiveAttribute(std::vector<RecursiveAttribute>{
+                                  RecursiveAttribute(std::vector<long long>{7}),
+                                  RecursiveAttribute(std::vector<RecursiveAttribute>{uneven, uneven})}));
+    EXPECT_ANY_THROW(snapshot->Refresh());
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), before);
+    EXPECT_EQ(snapshot->RxUnicastGet()->PacketCountGet(), 0);
+}
+
+TEST_F(CraftedReplyTest, WithoutAnIntervalDurationTheCombinedSetAsksTheHistory)
+{
+    Counters side = Map({{CounterId::PacketCount, 1}, {CounterId::ByteCount, 64}, {CounterId::Timestamp, 900}});
+    Reply("Port.GetCounters", Korbalux::Communication::Port::Pack(Port::Result{1234, {side, side}}));
+    BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
+    EXPECT_EQ(snapshot->RxAllGet()->IntervalDurationGet(), 1000000000);
+    EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_EQ(Requests(server, "Port.GetIntervalDuration").size(), 1u);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 1234);
+}
+
+TEST(PortCounterCombination, EachCounterCombinesBothSidesByItsRule)
+{
+    struct Row {
+        const char* name;
+        Counters unicast;
+        Counters broadcast;
+        Counters all;
+        int fallbackCalls;
+    };
+    const Counters none;
+    const std::vector<Row> rows = {
+        {"both sides agree on time and interval",
+         Map({{CounterId::PacketCount, 10}, {CounterId::ByteCount, 1000}, {CounterId::Timestamp, 7000},
+              {CounterId::IntervalDuration, 1000000000}}),
+         Map({{CounterId::PacketCount, 2}, {CounterId::ByteCount, 128}, {CounterId::Timestamp, 7000},
+              {CounterId::IntervalDuration, 1000000000}}),
+         Map({{CounterId::PacketCount, 12}, {CounterId::ByteCount, 1128}, {CounterId::Timestamp, 7000},
+              {CounterId::IntervalDuration, 1000000000}}),
+         0},
+        {"first and smallest take the lower, last and largest the higher, signed",
+         Map({{CounterId::TimestampFirst, -5}, {CounterId::TimestampLast, 50}, {CounterId::FramesizeMinimum, 64},
+              {CounterId::FramesizeMaximum, 1500}, {CounterId::Timestamp, 5000}, {CounterId::IntervalDuration, 1}}),
+         Map({{CounterId::TimestampFirst, 3}, {CounterId::TimestampLast, 70}, {CounterId::FramesizeMinimum, 60},
+              {CounterId::FramesizeMaximum, 128}, {CounterId::Timestamp, 5001}}),
+         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 5000},
+              {CounterId::TimestampFirst, -5}, {CounterId::TimestampLast, 70}, {CounterId::FramesizeMinimum, 60},
+              {CounterId::FramesizeMaximum, 1500}, {CounterId::IntervalDuration, 1}}),
+         0},
+        {"only the broadcast side carries a counter",
+         none,
+         Map({{CounterId::TimestampFirst, 3}, {CounterId::Timestamp, 9}, {CounterId::IntervalDuration, 8}}),
+         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 9},
+              {CounterId::TimestampFirst, 3}, {CounterId::IntervalDuration, 8}}),
+         0},
+        {"two empty maps ask the fallback once",
+         none,
+         none,
+         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 0},
+              {CounterId::IntervalDuration, 42}}),
+         1},
+        {"interval 0 on both sides stays 0",
+         Map({{CounterId::IntervalDuration, 0}, {CounterId::Timestamp, 1}}),
+         Map({{CounterId::IntervalDuration, 0}, {CounterId::Timestamp, 1}}),
+         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 1},
+              {CounterId::IntervalDuration, 0}}),
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int calls = 0;
+        const Counters all = Detail::CombinePortCounters(row.unicast, row.broadcast, [&calls] {
+            ++calls;
+            return 42LL;
+        });
+        EXPECT_EQ(all, row.all);
+        EXPECT_EQ(calls, row.fallbackCalls);
+    }
+}
+
+TEST(PortCounterCombination, OldServerValuesAreCombinedWithTheirWarnings)
+{
+    CapturedLog log;
+    Detail::CombinePortCounters(Map({{CounterId::Timestamp, 5000}}), Map({{CounterId::Timestamp, 5001}}),
+                                [] { return 1LL; });
+    EXPECT_EQ(log.At(Korbalux::Logging::WARNING),
+              (std::vector<std::string>{
+                  "Invalid unicast/broadcast timestamp received, selecting unicast timestamp. Please update your "
+                  "server!",
+                  "An old server version is detected! Please update your server!",
+                  "An old server version is detected! Please update your server!"}));
+}
+
+TEST(PortCounterTypeNames, EveryTypeHasItsNameAndOthersReadUnknown)
+{
+    using Type = BurstmillPortResultRxData::CounterType;
+    EXPECT_EQ(ConvertCounterType(Type::RxBroadcast), "RxBroadcast");
+    EXPECT_EQ(ConvertCounterType(Type::RxUnicast), "RxUnicast");
+    EXPECT_EQ(ConvertCounterType(Type::RxAll), "RxAll");
+    EXPECT_EQ(ConvertCounterType(static_cast<Type>(7)), "UNKNOWN");
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,113 @@
+// How a traffic-server connection is set up within its time limit, what a lost
+// connection looks like to every call, and which host names are refused.
+
+#include "api/server/BurstmillServer.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "api/core/ChildObject.h"
+#include "api/core/CommunicationCompatibility.h"
+#include "api/core/PublicExceptions.h"
+#include "api/server/Burstmill.h"
+#include "sim/Fault.h"
+#include "sim/SimServer.h"
+
+namespace API {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Far above anything a passing test waits for; reaching it means a hang.
+constexpr auto kGenerous = 30s;
+constexpr long long kOneSecondNs = 1000000000LL;
+
+// A root of the test's own: the process root is a singleton that a test may
+// destroy only once.
+struct Root {
+    Root() : handle(new Burstmill()) { handle.Get()->Initialize(); }
+    Burstmill* operator->() const { return handle.Get(); }
+    ChildObject<Burstmill> handle;
+};
+
+// A port that nothing listens on, so that probing the old server port finds
+// nothing (and never a real server of the machine).
+std::uint16_t ClosedPort()
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+std::string AddressOf(sim::SimServer& sim) { return sim.host() + ":" + std::to_string(sim.port()); }
+
+TEST(BurstmillServerConnectionTest, ASetUpPastItsTimeLimitIsUnreachableAndLeavesNothingBehind)
+{
+    sim::SimServer sim;
+    // The server lists its commands but keeps the interfaces back; without the
+    // limit the set-up would end only with the held reply's own time-out, as a
+    // TechnicalError.
+    sim.addFault(sim::Fault::Hold("Server.GetInterfaces", 0, 60 * kOneSecondNs));
+    const Detail::ScopedServer1xPort probe(ClosedPort());
+    Root root;
+
+    try {
+        root->ServerAdd(sim.host(), sim.port(), kOneSecondNs);
+        FAIL() << "set-up succeeded";
+    } catch (const BurstmillServerUnreachable& error) {
+        EXPECT_EQ(error.GetAdditionalInfo(), AddressOf(sim));
+    }
+    EXPECT_EQ(root->ServerCount(), 0);
+    ASSERT_EQ(sim.connectionIds().size(), 1u);
+    EXPECT_TRUE(sim.waitUntilClosed(sim.connectionIds().front(), kGenerous)) << "the connection was left open";
+}
+
+TEST(BurstmillServerConnectionTest, ASetUpDoneInTimeKeepsItsConnectionPastTheLimit)
+{
+    sim::SimServer sim;
+    Root root;
+    BurstmillServer* server = root->ServerAdd(sim.host(), sim.port(), kOneSecondNs);
+
+    // The held reply comes back, as an error, only after longer than the set-up
+    // limit: a limit still armed would have closed the connection by then.
+    sim.addFault(sim::Fault::Hold("Server.GetCurrentTimestamp", 0, 2 * kOneSecondNs));
+    EXPECT_THROW(server->TimestampGet(), TechnicalError);
+    EXPECT_GT(server->TimestampGet(), 0);
+}
+
+TEST(BurstmillServerConnectionTest, TheCallOnTheWireWhenTheConnectionIsLostIsUnreachableLikeEveryLaterCall)
+{
+    sim::SimServer sim;
+    Root root;
+    BurstmillServer* server = root->ServerAdd(sim.host(), sim.port());
+    sim.addFault(sim::Fault::Close("Server.GetCurrentTimestamp"));
+
+    for (const char* call : {"on the wire", "after the loss"}) {
+        SCOPED_TRACE(call);
+        try {
+            server->TimestampGet();
+            FAIL() << "a call on a lost connection succeeded";
+        } catch (const BurstmillServerUnreachable& error) {
+            EXPECT_EQ(error.GetAdditionalInfo(), AddressOf(sim));
+            EXPECT_EQ(error.GetServer(), sim.host());
+        }
+    }
+}
+
+TEST(BurstmillServerConnectionTest, AHostNameHoldingANulCharacterIsRefusedBeforeConnecting)
+{
+    sim::SimServer sim;
+    Root root;
+
+    EXPECT_THROW(root->ServerAdd(sim.host() + std::string("\0evil", 5), sim.port()), ConfigError);
+    EXPECT_EQ(root->ServerCount(), 0);
+    EXPECT_TRUE(sim.connectionIds().empty());
+}
+
+} // namespace
+} // namespace API

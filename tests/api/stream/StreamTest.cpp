@@ -1,0 +1,228 @@
+#include "api/stream/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/core/ScheduleGroup.h"
+#include "api/frame/Frame.h"
+#include "api/stream/MultipleBurstModifier.h"
+#include "api/stream/StreamRuntimeStatus.h"
+#include "common/Duration.h"
+#include "tests/api/StreamTestSupport.h"
+
+namespace API::Testing {
+namespace {
+
+using Korbalux::RPC::RemoteId;
+
+class StreamTest : public StreamFixture {};
+
+TEST_F(StreamTest, NewStreamHoldsTheServerDefaultsAndCostsOneCreateWithThePortsId)
+{
+    server.clearJournal();
+    Stream* stream = AddStream();
+
+    ASSERT_EQ(Commands(server), std::vector<std::string>{"Stream.Create"});
+    EXPECT_EQ(Argument<RemoteId>(Requests(server, "Stream.Create").at(0), 0), port->getRemoteId());
+    EXPECT_EQ(stream->NumberOfFramesGet(), 100);
+    EXPECT_EQ(stream->InterFrameGapGet(), 10000000);
+    EXPECT_EQ(stream->InitialTimeToWaitGet(), 0);
+    EXPECT_EQ(stream->PortGet(), port);
+    EXPECT_TRUE(stream->FrameGet().empty());
+    EXPECT_EQ(stream->ParentGet(), port);
+    EXPECT_EQ(stream->GetMetaDataName(), "Stream");
+}
+
+struct SettingRow {
+    const char* name;
+    void (Stream::*set)(long long);
+    long long (Stream::*get)() const;
+    const char* command;
+    const char* attribute;
+    long long value;
+    std::string attributeText;
+};
+
+const SettingRow kSettings[] = {
+    {"UntilStopped", &Stream::NumberOfFramesSet, &Stream::NumberOfFramesGet, "Stream.SetNumberOfFrames",
+     "NumberOfFrames", -1, "-1"},
+    {"LargeCount", &Stream::NumberOfFramesSet, &Stream::NumberOfFramesGet, "Stream.SetNumberOfFrames",
+     "NumberOfFrames", 5000000000LL, "5000000000"},
+    {"Gap", &Stream::InterFrameGapSet, &Stream::InterFrameGapGet, "Stream.SetInterFrameGap", "InterPacketGap",
+     1500000, Duration(1500000).toString()},
+    {"Wait", &Stream::InitialTimeToWaitSet, &Stream::InitialTimeToWaitGet, "Stream.SetInitialTimeToWait",
+     "InitialTimeToWait", 3000000000LL, Duration(3000000000LL).toString()},
+};
+
+TEST_F(StreamTest, SettersSendTheValueAsSixtyFourBitsAndKeepItOnceAccepted)
+{
+    for (const SettingRow& row : kSettings) {
+        SCOPED_TRACE(row.name);
+        Stream* stream = AddStream();
+        server.clearJournal();
+
+        (stream->*row.set)(row.value);
+
+        const std::vector<sim::JournalEntry> sent = Requests(server, row.command);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Argument<RemoteId>(sent[0], 0), stream->getRemoteId());
+        EXPECT_EQ(Argument<long long>(sent[0], 1), row.value);
+        EXPECT_EQ((stream->*row.get)(), row.value);
+        EXPECT_EQ(stream->GetAttributeGetters().at(row.attribute)(), row.attributeText);
+        // Reading back costs nothing.
+        EXPECT_EQ(Commands(server).size(), 1u);
+    }
+}
+
+TEST_F(StreamTest, RefusedSettingLeavesTheCopyAsItWas)
+{
+    for (const SettingRow& row : kSettings) {
+        SCOPED_TRACE(row.name);
+        Stream* stream = AddStream();
+        const long long before = (stream->*row.get)();
+        server.addFault(sim::Fault::Throw(row.command, {"DomainError", "InvalidConfig"}, "refused"));
+
+        EXPECT_THROW((stream->*row.set)(row.value), Korbalux::RPC::Exception);
+        EXPECT_EQ((stream->*row.get)(), before);
+    }
+}
+
+TEST_F(StreamTest, StartStopAndResultClearSendOneCommandEachWithTheStreamsId)
+{
+    Stream* stream = AddStream();
+    struct Row {
+        const char* command;
+        void (Stream::*call)();
+    };
+    for (const Row& row : {Row{"Stream.Start", &Stream::Start}, Row{"Stream.Stop", &Stream::Stop},
+                           Row{"Stream.Stop", &Stream::Stop}, Row{"Stream.ClearCounters", &Stream::ResultClear}}) {
+        SCOPED_TRACE(row.command);
+        server.clearJournal();
+        (stream->*row.call)();
+        ASSERT_EQ(Commands(server), std::vector<std::string>{row.command});
+        EXPECT_EQ(Argument<RemoteId>(server.journal().back(), 0), stream->getRemoteId());
+    }
+}
+
+TEST_F(StreamTest, RefusedCreationAddsNothing)
+{
+    server.addFault(sim::Fault::Throw("Stream.Create", {"DomainError", "ConfigError"}, "no room"));
+
+    EXPECT_THROW(AddStream(), Korbalux::RPC::Exception);
+    EXPECT_TRUE(port->GetChildrenByType<Stream>().empty());
+    EXPECT_TRUE(streams.empty());
+}
+
+TEST_F(StreamTest, FramesAreKeptInCreationOrderAndDestroyedByIdentity)
+{
+    Stream* stream = AddStream();
+    Stream* other = AddStream();
+    Frame* first = stream->FrameAdd();
+    Frame* second = stream->FrameAdd();
+    Frame* foreign = other->FrameAdd();
+    EXPECT_EQ(stream->FrameGet(), (std::vector<Frame*>{first, second}));
+    const RemoteId firstId = first->getRemoteId();
+    proxy::Proxy<Frame> firstHandle(first);
+    server.clearJournal();
+
+    stream->FrameDestroy(*foreign);
+    connection.Sync();
+    EXPECT_EQ(Commands(server), std::vector<std::string>{"Server.GetCurrentTimestamp"});
+    EXPECT_EQ(other->FrameGet(), std::vector<Frame*>{foreign});
+
+    stream->FrameDestroy(*first);
+    connection.Sync();
+    EXPECT_TRUE(firstHandle.IsNull());
+    EXPECT_EQ(stream->FrameGet(), std::vector<Frame*>{second});
+    const std::vector<sim::JournalEntry> destroyed = Requests(server, "Frame.Destroy");
+    ASSERT_EQ(destroyed.size(), 1u);
+    EXPECT_EQ(Argument<RemoteId>(destroyed[0], 0), firstId);
+}
+
+TEST_F(StreamTest, FrameCreationRefusedAddsNoFrame)
+{
+    Stream* stream = AddStream();
+    Frame* kept = stream->FrameAdd();
+    server.addFault(sim::Fault::Throw("Frame.Create", {"DomainError", "ConfigError"}, "no room"));
+
+    EXPECT_THROW(stream->FrameAdd(), Korbalux::RPC::Exception);
+    EXPECT_EQ(stream->FrameGet(), std::vector<Frame*>{kept});
+}
+
+TEST_F(StreamTest, TeardownDestroysFramesFirstToLastThenTheStreamWithoutWaiting)
+{
+    Stream* stream = AddStream();
+    const RemoteId streamId = stream->getRemoteId();
+    const RemoteId first = stream->FrameAdd()->getRemoteId();
+    const RemoteId second = stream->FrameAdd()->getRemoteId();
+    stream->MultipleBurstModifierAdd();
+    stream->StatusGet();
+    // A reply that never comes would hang a teardown that waited for it.
+    server.addFault(sim::Fault::NoReply("Stream.Destroy"));
+    server.addFault(sim::Fault::NoReply("Frame.Destroy").times(2));
+    server.clearJournal();
+
+    RemoveStream(stream);
+
+    std::vector<std::pair<std::string, RemoteId>> sent;
+    for (const sim::JournalEntry& entry : server.journal()) {
+        if (entry.command != "Server.GetCurrentTimestamp") {
+            sent.emplace_back(entry.command, Argument<RemoteId>(entry, 0));
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, RemoteId>>{
+                        {"Frame.Destroy", first}, {"Frame.Destroy", second}, {"Stream.Destroy", streamId}}));
+}
+
+TEST_F(StreamTest, StreamDestroyedWhileInAScheduleGroupLeavesTheGroup)
+{
+    ChildObject<ScheduleGroup> group = MakeChildObject<ScheduleGroup>(connection);
+    Stream* stream = AddStream();
+    Stream* staying = AddStream();
+    group.Get()->MembersAdd(*stream);
+    group.Get()->MembersAdd(*staying);
+    stream->SetScheduleGroup(*group.Get());
+
+    RemoveStream(stream);
+
+    EXPECT_EQ(group.Get()->MembersLengthGet(), 1);
+    EXPECT_EQ(group.Get()->MembersGet(), std::vector<AbstractObject*>{staying});
+}
+
+TEST_F(StreamTest, RuntimeStatusIsMadeOnceAndFetchedOnce)
+{
+    Stream* stream = AddStream();
+    server.clearJournal();
+
+    StreamRuntimeStatus* status = stream->StatusGet();
+    EXPECT_EQ(stream->StatusGet(), status);
+    EXPECT_EQ(Commands(server), std::vector<std::string>{"Stream.GetRuntimeStatus"});
+    EXPECT_EQ(status->ParentGet(), stream);
+}
+
+TEST_F(StreamTest, FailedFirstStatusFetchKeepsNothingAndTheNextCallTriesAgain)
+{
+    Stream* stream = AddStream();
+    server.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
+
+    EXPECT_THROW(stream->StatusGet(), Korbalux::RPC::Exception);
+    EXPECT_TRUE(stream->GetChildrenByType<StreamRuntimeStatus>().empty());
+    EXPECT_NE(stream->StatusGet(), nullptr);
+}
+
+TEST_F(StreamTest, DescriptionSendsNothingForTheSettings)
+{
+    Stream* stream = AddStream();
+    stream->NumberOfFramesSet(7);
+    server.clearJournal();
+
+    const std::string text = stream->DescriptionGet();
+
+    EXPECT_NE(text.find("NumberOfFrames: 7"), std::string::npos) << text;
+    EXPECT_TRUE(Commands(server).empty());
+}
+
+} // namespace
+} // namespace API::Testing
