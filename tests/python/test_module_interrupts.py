@@ -25,7 +25,7 @@ import wireclient
 from wireclient import List
 
 host, port, target = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-deadline = time.monotonic() + 120
+deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
 with wireclient.WireClient(host, port) as client:
     while client.call("Sim.Hold.Count", List()).value < 1:
         if time.monotonic() > deadline:

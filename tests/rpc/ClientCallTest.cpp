@@ -66,17 +66,8 @@ using BurstmillTesting::kPatience;
 using BurstmillTesting::kPatienceSeconds;
 
 using Testing::Translated;
+using Testing::TranslatedName;
 using Testing::TranslateRpcErrors;
-
-template <typename Call>
-std::string TranslatedName(Call&& call) {
-    try {
-        call();
-    } catch (const Translated& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 class ClientCallTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Patience.h"
 #include "tests/rpc/ClientTestPeer.h"
 #include "tests/rpc/TranslatingMapper.h"
 
@@ -18,20 +19,10 @@ using namespace std::chrono_literals;
 using Testing::PeerConnection;
 using Testing::ScriptedPeer;
 using Testing::Translated;
+using Testing::TranslatedName;
 using Testing::TranslateRpcErrors;
 
-// Far above anything a passing test waits for; reaching it means a hang.
-constexpr auto kGenerous = 30s;
-
-template <typename Call>
-std::string TranslatedName(Call&& call) {
-    try {
-        call();
-    } catch (const Translated& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using BurstmillTesting::kPatience;
 
 TEST(ClientSetUpDeadlineTest, AnExpiredDeadlineClosesTheConnectionAndFailsTheWaitingCallAsATimeOut) {
     std::promise<void> requestArrived;
@@ -48,14 +39,14 @@ TEST(ClientSetUpDeadlineTest, AnExpiredDeadlineClosesTheConnectionAndFailsTheWai
     requestArrived.get_future().wait();
 
     client.closeAt(std::chrono::steady_clock::now());
-    ASSERT_EQ(waiting.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(waiting.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(TranslatedName([&] { waiting.get(); }), "ConnectionTimeout");
     EXPECT_EQ(TranslatedName([&] { client.sendImpl("T.Hold", Pack(std::string("y"))).get(); }), "ConnectionError");
     // Too late to keep the connection: the owner learns it from the cancellation.
     EXPECT_EQ(TranslatedName([&] { client.cancelClose(); }), "ConnectionTimeout");
 
     std::future<bool> closed = closedByClient.get_future();
-    ASSERT_EQ(closed.wait_for(kGenerous), std::future_status::ready);
+    ASSERT_EQ(closed.wait_for(kPatience), std::future_status::ready);
     EXPECT_TRUE(closed.get()) << "the connection was left open";
 }
 

@@ -22,4 +22,15 @@ inline void TranslateRpcErrors() {
     }
 }
 
+// The text of the Translated error a call throws, for table rows and messages.
+template <typename Call>
+std::string TranslatedName(Call&& call) {
+    try {
+        call();
+    } catch (const Translated& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
+
 }  // namespace Korbalux::RPC::Testing

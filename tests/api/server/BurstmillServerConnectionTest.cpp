@@ -17,14 +17,14 @@
 #include "api/server/Burstmill.h"
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
+#include "tests/Patience.h"
 
 namespace API {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Far above anything a passing test waits for; reaching it means a hang.
-constexpr auto kGenerous = 30s;
+using BurstmillTesting::kPatience;
 constexpr long long kOneSecondNs = 1000000000LL;
 
 // A root of the test's own: the process root is a singleton that a test may
@@ -64,7 +64,7 @@ TEST(BurstmillServerConnectionTest, ASetUpPastItsTimeLimitIsUnreachableAndLeaves
     }
     EXPECT_EQ(root->ServerCount(), 0);
     ASSERT_EQ(sim.connectionIds().size(), 1u);
-    EXPECT_TRUE(sim.waitUntilClosed(sim.connectionIds().front(), kGenerous)) << "the connection was left open";
+    EXPECT_TRUE(sim.waitUntilClosed(sim.connectionIds().front(), kPatience)) << "the connection was left open";
 }
 
 TEST(BurstmillServerConnectionTest, ASetUpDoneInTimeKeepsItsConnectionPastTheLimit)
