@@ -3,33 +3,8 @@
 #include <tuple>
 
 #include "common/Duration.h"
+#include "communication/commands/Schedule.h"
 #include "rpc/Client.h"
-
-namespace Korbalux::Communication::Schedule {
-
-// Every command names one schedule; the replies carry nothing the client uses.
-struct SetInitialTimeToWait {
-    using argument_type = std::tuple<RPC::RemoteId, long long>;
-    using result_type = void;
-};
-struct Prepare {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-struct Start {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-struct Stop {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-struct Destroy {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-
-} // namespace Korbalux::Communication::Schedule
 
 namespace API {
 

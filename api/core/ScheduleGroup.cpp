@@ -15,27 +15,10 @@
 #include "api/core/RemoteIdKind.h"
 #include "api/core/Schedule.h"
 #include "api/core/SchedulableObject.h"
+#include "communication/commands/ScheduleGroup.h"
 #include "rpc/Client.h"
 #include "rpc/ClientObject.h"
 #include "rpc/RemoteId.h"
-
-namespace Korbalux::Communication::ScheduleGroup {
-
-// Each names the members of one group on one server; the reply carries nothing.
-struct Prepare {
-    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = void;
-};
-struct Start {
-    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = void;
-};
-struct Stop {
-    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = void;
-};
-
-} // namespace Korbalux::Communication::ScheduleGroup
 
 namespace API {
 

@@ -10,7 +10,6 @@
 #include "api/core/ExceptionInfo.h"
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
-#include "api/frame/FrameCommands.h"
 #include "api/frame/FrameFieldModifierIncremental.h"
 #include "api/frame/FrameFieldModifierRandom.h"
 #include "api/frame/FrameSizeModifierGrowing.h"
@@ -21,6 +20,8 @@
 #include "api/stream/Stream.h"
 #include "common/Utils.h"
 #include "communication/Exceptions.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/FrameModifier.h"
 #include "rpc/Client.h"
 
 namespace API {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/FrameModifier.h"
 #include "rpc/Client.h"
 #include "rpc/ClientObject.h"
 

@@ -4,7 +4,7 @@
 
 #include "api/core/WithField.h"
 #include "api/frame/Frame.h"
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/Frame.h"
 #include "rpc/Client.h"
 
 namespace API {

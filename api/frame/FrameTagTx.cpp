@@ -4,7 +4,7 @@
 
 #include "api/core/InvalidEnumException.h"
 #include "api/frame/Frame.h"
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/Frame.h"
 #include "rpc/Client.h"
 
 namespace API {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "api/port/BurstmillPortImpl.h"
-#include "api/port/PortCommands.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/PhysicalInterface.h"
 #include "common/Utils.h"
+#include "communication/commands/Port.h"
 #include "rpc/Client.h"
 
 namespace API {

@@ -12,13 +12,13 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/port/BurstmillPortImpl.h"
-#include "api/port/PortCommands.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/BurstmillServer.h"
 #include "api/server/BurstmillServerServiceInfo.h"
 #include "api/server/PhysicalInterface.h"
 #include "api/server/PhysicalInterfaceType.h"
 #include "common/Logger.h"
+#include "communication/commands/Port.h"
 #include "rpc/Client.h"
 
 namespace API {

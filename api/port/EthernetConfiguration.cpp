@@ -6,8 +6,8 @@
 #include "api/core/ExceptionInfo.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/port/BurstmillPort.h"
-#include "api/port/PortCommands.h"
 #include "common/RegexHelper.h"
+#include "communication/commands/Port.h"
 #include "rpc/Client.h"
 
 namespace API {

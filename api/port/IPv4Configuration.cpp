@@ -10,64 +10,8 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv4Address.h"
+#include "communication/commands/IPv4.h"
 #include "rpc/Client.h"
-
-namespace Korbalux::Communication::IPv4 {
-
-// The port's id; the new IPv4 protocol object's id.
-struct AddIPv4Protocol {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = RPC::RemoteId;
-};
-
-struct SetIP {
-    using argument_type = std::tuple<RPC::RemoteId, std::string>;
-    using result_type = void;
-};
-
-struct SetNetmask {
-    using argument_type = std::tuple<RPC::RemoteId, std::string>;
-    using result_type = void;
-};
-
-struct SetGateway {
-    using argument_type = std::tuple<RPC::RemoteId, std::string>;
-    using result_type = void;
-};
-
-struct GetIP {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = std::string;
-};
-
-struct GetNetmask {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = std::string;
-};
-
-struct GetGateway {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = std::string;
-};
-
-// Configuration id, destination address text, 1 to let the server answer from
-// its ARP cache or 0 to make it ask again; the MAC address text.
-struct ResolveIP {
-    using argument_type = std::tuple<RPC::RemoteId, std::string, std::int32_t>;
-    using result_type = std::string;
-};
-
-struct SendGratuitousARPRequest {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-
-struct SendGratuitousARPReply {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-
-} // namespace Korbalux::Communication::IPv4
 
 namespace API {
 

@@ -10,54 +10,9 @@
 #include "api/port/BurstmillPort.h"
 #include "common/IPv6Address.h"
 #include "common/RegexHelper.h"
+#include "communication/commands/IPv6.h"
 #include "rpc/Client.h"
 #include "rpc/Future.h"
-
-namespace Korbalux::Communication::IPv6 {
-
-// The port's id; the id of its new IPv6 protocol.
-struct AddIPv6Protocol {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = RPC::RemoteId;
-};
-
-// Protocol id, address part, prefix length.
-struct AddManualIP {
-    using argument_type = std::tuple<RPC::RemoteId, std::string, std::int32_t>;
-    using result_type = void;
-};
-
-// Commands that take the protocol id and one text.
-#define BURSTMILL_IPV6_COMMAND_WITH_TEXT(Name, Result)                   \
-    struct Name {                                                         \
-        using argument_type = std::tuple<RPC::RemoteId, std::string>;    \
-        using result_type = Result;                                       \
-    };
-// Commands that take the protocol id only.
-#define BURSTMILL_IPV6_COMMAND(Name, Result)               \
-    struct Name {                                           \
-        using argument_type = std::tuple<RPC::RemoteId>;   \
-        using result_type = Result;                         \
-    };
-
-BURSTMILL_IPV6_COMMAND_WITH_TEXT(RemoveManualIP, void)
-BURSTMILL_IPV6_COMMAND_WITH_TEXT(SetGateway, void)
-BURSTMILL_IPV6_COMMAND_WITH_TEXT(NeighborDiscovery, std::string)
-BURSTMILL_IPV6_COMMAND_WITH_TEXT(Resolve, std::string)
-BURSTMILL_IPV6_COMMAND_WITH_TEXT(SelectSourceAddress, std::string)
-BURSTMILL_IPV6_COMMAND(ClearManualIPs, void)
-BURSTMILL_IPV6_COMMAND(GetManualIPs, std::vector<std::string>)
-BURSTMILL_IPV6_COMMAND(GetStatelessIPs, std::vector<std::string>)
-BURSTMILL_IPV6_COMMAND(GetDHCPIPs, std::vector<std::string>)
-BURSTMILL_IPV6_COMMAND(GetLinkLocalIP, std::string)
-BURSTMILL_IPV6_COMMAND(GetGateway, std::string)
-BURSTMILL_IPV6_COMMAND(GetRouters, std::vector<std::string>)
-BURSTMILL_IPV6_COMMAND(StatelessAutoconfiguration, void)
-
-#undef BURSTMILL_IPV6_COMMAND
-#undef BURSTMILL_IPV6_COMMAND_WITH_TEXT
-
-} // namespace Korbalux::Communication::IPv6
 
 namespace API {
 

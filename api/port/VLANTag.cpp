@@ -10,86 +10,9 @@
 
 #include "api/port/BurstmillPort.h"
 #include "communication/RangedValue.h"
+#include "communication/commands/VLAN.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
-
-namespace Korbalux::Communication::VLAN {
-
-// Every command names the port; the stacking forms add the tag's position in
-// the port's list. A bool travels as INT32 0 or 1.
-
-struct AddVLANTag {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = void;
-};
-
-// The number of tags the port holds now.
-struct GetCount {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = int;
-};
-
-struct GetId {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = int;
-};
-struct SetId {
-    using argument_type = std::tuple<RPC::RemoteId, int>;
-    using result_type = void;
-};
-struct GetPriority {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = int;
-};
-struct SetPriority {
-    using argument_type = std::tuple<RPC::RemoteId, int>;
-    using result_type = void;
-};
-struct GetDropEligible {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = bool;
-};
-struct SetDropEligible {
-    using argument_type = std::tuple<RPC::RemoteId, bool>;
-    using result_type = void;
-};
-
-struct GetIdByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int>;
-    using result_type = int;
-};
-struct SetIdByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int, int>;
-    using result_type = void;
-};
-struct GetPriorityByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int>;
-    using result_type = int;
-};
-struct SetPriorityByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int, int>;
-    using result_type = void;
-};
-struct GetDropEligibleByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int>;
-    using result_type = bool;
-};
-struct SetDropEligibleByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int, bool>;
-    using result_type = void;
-};
-// A TPID is never negative: the reply reader refuses one with InvalidConfig
-// carrying the value.
-struct GetProtocolIdByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int>;
-    using result_type = RangedValue<int, 0, INT_MAX>;
-};
-struct SetProtocolIdByIndex {
-    using argument_type = std::tuple<RPC::RemoteId, int, int>;
-    using result_type = void;
-};
-
-} // namespace Korbalux::Communication::VLAN
 
 namespace API {
 

@@ -31,7 +31,7 @@
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/BurstmillPortResultData.h"
-#include "api/results/PortResultCommands.h"
+#include "communication/commands/PortResults.h"
 
 namespace API {
 

@@ -21,7 +21,7 @@
 #include "api/core/Proxy.h"
 #include "api/core/RefreshableResult.h"
 #include "api/results/BurstmillPortResultRxData.h"
-#include "api/results/PortResultCommands.h"
+#include "communication/commands/PortResults.h"
 
 namespace API {
 

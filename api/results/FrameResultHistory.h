@@ -11,12 +11,24 @@
 
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
-#include "api/results/FrameResultCommands.h"
 #include "api/results/FrameResultData.h"
+#include "communication/commands/FrameResults.h"
 
 namespace API {
 
 class Frame;
+
+namespace Detail {
+
+struct FrameHistoryCommands {
+    using GetHistory = Korbalux::Communication::Frame::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::Frame::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::Frame::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::Frame::GetIntervalBufferLength;
+    using SetBufferLength = Korbalux::Communication::Frame::SetIntervalBufferLength;
+};
+
+} // namespace Detail
 
 class FrameResultHistory
     : public SampleListHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands,

@@ -14,7 +14,7 @@
 
 #include "api/core/CounterResultSnapshot.h"
 #include "api/core/Proxy.h"
-#include "api/results/FrameResultCommands.h"
+#include "communication/commands/FrameResults.h"
 
 namespace API {
 

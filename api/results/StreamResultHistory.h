@@ -11,12 +11,24 @@
 
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
-#include "api/results/StreamResultCommands.h"
 #include "api/results/StreamResultData.h"
+#include "communication/commands/StreamResults.h"
 
 namespace API {
 
 class Stream;
+
+namespace Detail {
+
+struct StreamHistoryCommands {
+    using GetHistory = Korbalux::Communication::Stream::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::Stream::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::Stream::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::Stream::GetIntervalBufferLength;
+    using SetBufferLength = Korbalux::Communication::Stream::SetIntervalBufferLength;
+};
+
+} // namespace Detail
 
 class StreamResultHistory
     : public SampleListHistory<StreamResultHistory, StreamResultData, Detail::StreamHistoryCommands,

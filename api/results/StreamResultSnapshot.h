@@ -12,7 +12,7 @@
 
 #include "api/core/CounterResultSnapshot.h"
 #include "api/core/Proxy.h"
-#include "api/results/StreamResultCommands.h"
+#include "communication/commands/StreamResults.h"
 
 namespace API {
 

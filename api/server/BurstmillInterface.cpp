@@ -7,21 +7,8 @@
 #include "api/core/ChildObject.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/PhysicalInterface.h"
+#include "communication/commands/Interface.h"
 #include "rpc/Client.h"
-
-namespace Korbalux::Communication::Interface {
-
-struct GetSwitchId {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = long long;
-};
-
-struct GetSpeed {
-    using argument_type = std::tuple<RPC::RemoteId>;
-    using result_type = long long;
-};
-
-} // namespace Korbalux::Communication::Interface
 
 namespace API {
 

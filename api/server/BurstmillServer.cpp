@@ -21,27 +21,9 @@
 #include "api/server/ServerErrorTranslation.h"
 #include "api/server/User.h"
 #include "common/Logger.h"
+#include "communication/commands/Server.h"
 #include "rpc/CommandName.h"
 #include "rpc/RemoteId.h"
-
-namespace Korbalux::Communication::Server {
-
-struct GetCurrentTimestamp {
-    using argument_type = std::tuple<>;
-    using result_type = long long;
-};
-
-struct StartPorts {
-    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = void;
-};
-
-struct StopPorts {
-    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = void;
-};
-
-} // namespace Korbalux::Communication::Server
 
 namespace API {
 

@@ -5,38 +5,8 @@
 #include <utility>
 
 #include "common/Logger.h"
+#include "communication/commands/Server.h"
 #include "rpc/Client.h"
-
-namespace Korbalux::Communication::Server {
-
-// Each answers one text and takes no argument.
-struct GetServiceType {
-    using argument_type = std::tuple<>;
-    using result_type = std::string;
-};
-struct GetSeries {
-    using argument_type = std::tuple<>;
-    using result_type = std::string;
-};
-// Older servers: "<service type> <series>".
-struct GetType {
-    using argument_type = std::tuple<>;
-    using result_type = std::string;
-};
-struct GetVersion {
-    using argument_type = std::tuple<>;
-    using result_type = std::string;
-};
-struct GetMachineId {
-    using argument_type = std::tuple<>;
-    using result_type = std::string;
-};
-struct GetServiceID {
-    using argument_type = std::tuple<>;
-    using result_type = std::string;
-};
-
-} // namespace Korbalux::Communication::Server
 
 namespace API {
 

@@ -10,16 +10,8 @@
 #include "api/server/PhysicalInterface.h"
 #include "common/Logger.h"
 #include "communication/PhysicalInterfaceDescriptor.h"
+#include "communication/commands/Server.h"
 #include "rpc/Client.h"
-
-namespace Korbalux::Communication::Server {
-
-struct GetInterfaces {
-    using argument_type = std::tuple<>;
-    using result_type = std::vector<PhysicalInterfaceDescriptor>;
-};
-
-} // namespace Korbalux::Communication::Server
 
 namespace API {
 

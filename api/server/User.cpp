@@ -7,18 +7,8 @@
 
 #include "api/server/BurstmillInterface.h"
 #include "common/Logger.h"
+#include "communication/commands/Server.h"
 #include "rpc/Client.h"
-
-namespace Korbalux::Communication::Server {
-
-// Each traffic interface holding ports, with the identities of the clients
-// holding them.
-struct GetUsers {
-    using argument_type = std::tuple<>;
-    using result_type = std::map<RPC::RemoteId, std::vector<std::string>>;
-};
-
-} // namespace Korbalux::Communication::Server
 
 namespace API {
 

@@ -1,8 +1,8 @@
 #include "api/stream/MultipleBurstModifier.h"
 
 #include "api/stream/Stream.h"
-#include "api/stream/StreamCommands.h"
 #include "common/Duration.h"
+#include "communication/commands/Stream.h"
 #include "rpc/Client.h"
 
 namespace API {

@@ -1,7 +1,7 @@
 #include "api/stream/NormalDistributionTimingModifier.h"
 
 #include "api/stream/Stream.h"
-#include "api/stream/StreamCommands.h"
+#include "communication/commands/Stream.h"
 #include "rpc/Client.h"
 
 namespace API {

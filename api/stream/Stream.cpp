@@ -13,11 +13,11 @@
 #include "api/stream/AbstractModifier.h"
 #include "api/stream/MultipleBurstModifier.h"
 #include "api/stream/NormalDistributionTimingModifier.h"
-#include "api/stream/StreamCommands.h"
 #include "api/stream/StreamGrowingSizeModifier.h"
 #include "api/stream/StreamRandomSizeModifier.h"
 #include "api/stream/StreamRuntimeStatus.h"
 #include "common/Duration.h"
+#include "communication/commands/Stream.h"
 #include "rpc/Client.h"
 
 namespace API {

@@ -17,7 +17,7 @@
 
 #include "api/core/Proxy.h"
 #include "api/core/RefreshableResult.h"
-#include "api/stream/StreamCommands.h"
+#include "communication/commands/Stream.h"
 
 namespace API {
 

@@ -1,0 +1,30 @@
+#pragma once
+
+// Every command of a traffic server, by wire area. A command added to an area
+// joins its area's list; the simulator refuses to register a command that is
+// not here, and a test checks that it serves every one.
+
+#include "communication/commands/Command.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/FrameModifier.h"
+#include "communication/commands/FrameResults.h"
+#include "communication/commands/IPv4.h"
+#include "communication/commands/IPv6.h"
+#include "communication/commands/Interface.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/PortResults.h"
+#include "communication/commands/Schedule.h"
+#include "communication/commands/ScheduleGroup.h"
+#include "communication/commands/Server.h"
+#include "communication/commands/Stream.h"
+#include "communication/commands/StreamResults.h"
+#include "communication/commands/VLAN.h"
+
+namespace Korbalux::Communication {
+
+using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands,
+                                     VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
+                                     ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
+                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands>;
+
+}  // namespace Korbalux::Communication
