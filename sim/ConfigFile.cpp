@@ -200,7 +200,7 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
         ExpectValues(words, 1);
         const std::string prefix = words[1] == "none" ? std::string() : words[1];
         ParseIPv6RouterPrefix(prefix);
-        config.ipv6RouterPrefix = prefix;
+        config.ipv6.routerPrefix = prefix;
     } else if (key == "interface") {
         if (!interfacesReplaced) {
             config.interfaces.clear();

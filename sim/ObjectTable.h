@@ -5,10 +5,15 @@
 //
 // Each object kind derives from SimObject and names its kind in a static
 // `kKind` (the id allocator uses it for text ids). The table owns its objects.
+// An object may have a parent (a frame its stream, a protocol its port): it
+// never outlives it. Destroying an object destroys its children first, deepest
+// first; a kind whose end concerns someone else (the traffic engine) gets a
+// destroy hook instead of a cascade written by each command family.
 //
 // Threads: the server's loop thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +39,10 @@ public:
     // Rises with every object created: listing by it gives creation order,
     // whatever the form of the ids.
     std::uint64_t serial() const { return serial_; }
+    // The object this one cannot outlive; none for top-level objects.
+    const std::optional<Korbalux::RPC::RemoteId>& parent() const { return parent_; }
+    // In creation order.
+    const std::vector<Korbalux::RPC::RemoteId>& children() const { return children_; }
 
 private:
     friend class ObjectTable;
@@ -41,6 +50,8 @@ private:
     Korbalux::RPC::RemoteId id_;
     std::optional<std::uint64_t> owner_;
     std::uint64_t serial_ = 0;
+    std::optional<Korbalux::RPC::RemoteId> parent_;
+    std::vector<Korbalux::RPC::RemoteId> children_;
 };
 
 // The text of every failure to find an object, with the id as RemoteId prints it.
@@ -50,16 +61,29 @@ class ObjectTable {
 public:
     explicit ObjectTable(IdAllocator& ids) : ids_(ids) {}
 
-    // Creates a T with a new id; `args` go to T's constructor.
+    // Creates a top-level T with a new id; `args` go to T's constructor.
     template <typename T, typename... Args>
     T& create(std::optional<std::uint64_t> owner, Args&&... args) {
-        auto object = std::make_unique<T>(std::forward<Args>(args)...);
-        object->id_ = ids_.next(T::kKind);
-        object->owner_ = owner;
-        object->serial_ = ++serial_;
-        T& created = *object;
-        objects_.emplace(created.id_, std::move(object));
-        return created;
+        return insert(std::make_unique<T>(std::forward<Args>(args)...), T::kKind, owner, nullptr);
+    }
+
+    // Creates a T that goes when `parent` goes, whoever owns it.
+    template <typename T, typename... Args>
+    T& createChild(SimObject& parent, std::optional<std::uint64_t> owner, Args&&... args) {
+        return insert(std::make_unique<T>(std::forward<Args>(args)...), T::kKind, owner, &parent);
+    }
+
+    // Runs `hook` for every object of kind T about to be destroyed: its
+    // children are gone by then, the object itself and its parent are still in
+    // the table. Hooks must not destroy objects. Not run when the table itself
+    // goes (the server state ends as a whole).
+    template <typename T>
+    void onDestroy(std::function<void(T&)> hook) {
+        hooks_.push_back([hook = std::move(hook)](SimObject& object) {
+            if (T* typed = dynamic_cast<T*>(&object)) {
+                hook(*typed);
+            }
+        });
     }
 
     // Null when no object of kind T has this id.
@@ -80,10 +104,11 @@ public:
         throw std::runtime_error(ObjectNotFoundText(id));
     }
 
-    // False when there is no such object.
-    bool erase(const Korbalux::RPC::RemoteId& id);
+    // Destroys the object and its descendants, deepest first; false when there
+    // is no such object.
+    bool destroy(const Korbalux::RPC::RemoteId& id);
 
-    // Destroys every object the connection owns.
+    // Destroys every object the connection owns, with their descendants.
     void releaseOwnedBy(std::uint64_t connection);
 
     // Objects of kind T in creation order.
@@ -106,7 +131,23 @@ public:
     std::size_t size() const { return objects_.size(); }
 
 private:
+    template <typename T>
+    T& insert(std::unique_ptr<T> object, std::string_view kind, std::optional<std::uint64_t> owner,
+              SimObject* parent) {
+        object->id_ = ids_.next(kind);
+        object->owner_ = owner;
+        object->serial_ = ++serial_;
+        if (parent) {
+            object->parent_ = parent->id_;
+            parent->children_.push_back(object->id_);
+        }
+        T& created = *object;
+        objects_.emplace(created.id_, std::move(object));
+        return created;
+    }
+
     IdAllocator& ids_;
+    std::vector<std::function<void(SimObject&)>> hooks_;
     std::map<Korbalux::RPC::RemoteId, std::unique_ptr<SimObject>> objects_;
     std::uint64_t serial_ = 0;
 };

@@ -91,11 +91,20 @@ inline constexpr int kPartsPerMillion = 1000000;
 // million; std::invalid_argument naming the bad setting otherwise.
 LinkImpairment CheckedLink(const LinkImpairment& link);
 
+// The settings of each command family are one struct of their own, a member of
+// SimConfig named after the family.
+
 struct TrafficSettings {
     LinkImpairment link;
     // Every random choice of the traffic (timing, sizes, field values, jitter)
     // follows from it: the same seed gives the same traffic.
     std::uint64_t seed = 1;
+};
+
+struct IPv6Settings {
+    // The /64 prefix the simulated IPv6 router advertises on every segment;
+    // stateless autoconfiguration forms its addresses from it. Empty: no router.
+    std::string routerPrefix = "2001:db8:1::/64";
 };
 
 // Registers additional commands (a test's own command family) next to the
@@ -130,11 +139,10 @@ struct SimConfig {
 
     std::vector<CommandFamily> extraCommands;
 
-    TrafficSettings traffic;
+    // ---- Per command family ----------------------------------------------------
 
-    // The /64 prefix the simulated IPv6 router advertises on every segment;
-    // stateless autoconfiguration forms its addresses from it. Empty: no router.
-    std::string ipv6RouterPrefix = "2001:db8:1::/64";
+    TrafficSettings traffic;
+    IPv6Settings ipv6;
 };
 
 }  // namespace sim

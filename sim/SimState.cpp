@@ -15,15 +15,16 @@ SimState::SimState(const SimConfig& config)
       objects_(ids_),
       samplers_(objects_),
       identity_(config.identity),
-      ipv6RouterPrefix_(config.ipv6RouterPrefix),
+      ipv6_(config.ipv6),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
+    traffic_.attachDestroyHooks();
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {
         PhysicalInterfaceObject& physical = objects_.create<PhysicalInterfaceObject>(std::nullopt, setup);
         for (int i = 0; i < setup.trafficInterfaces; ++i) {
             const InterfaceObject& interface =
-                objects_.create<InterfaceObject>(std::nullopt, physical.id(), setup.speedBps, setup.switchId);
+                objects_.createChild<InterfaceObject>(physical, std::nullopt, physical.id(), setup.speedBps, setup.switchId);
             physical.interfaces.push_back(interface.id());
         }
         physicalInterfaces_.push_back(physical.id());

@@ -135,8 +135,7 @@ public:
     SamplerStore& samplers() { return samplers_; }
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
-    // SimConfig::ipv6RouterPrefix as configured ("" when there is no router).
-    const std::string& ipv6RouterPrefix() const { return ipv6RouterPrefix_; }
+    const IPv6Settings& ipv6() const { return ipv6_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -167,14 +166,14 @@ public:
 
 private:
     SimClock clock_;
-    // Before the objects: streams report to it as they are destroyed.
+    // Before the objects: its destroy hooks run while objects go.
     TrafficEngine traffic_;
     IdAllocator ids_;
     ObjectTable objects_;
     SamplerStore samplers_;
     FaultTable faults_;
     ServiceIdentity identity_;
-    std::string ipv6RouterPrefix_;
+    IPv6Settings ipv6_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

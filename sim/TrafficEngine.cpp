@@ -677,39 +677,19 @@ void TrafficEngine::portStopped(const RemoteId& port, long long nowNs) {
     }
 }
 
-void TrafficEngine::destroyFrame(const RemoteId& id) {
-    FrameObject& frame = objects_.get<FrameObject>(id);
-    if (frame.fieldModifier) {
-        objects_.erase(*frame.fieldModifier);
-    }
-    if (StreamObject* stream = objects_.find<StreamObject>(frame.stream)) {
-        std::erase(stream->frames, id);
-    }
-    objects_.erase(id);
-}
-
-void TrafficEngine::destroyStream(const RemoteId& id) {
-    StreamObject& stream = objects_.get<StreamObject>(id);
-    const std::vector<RemoteId> frames = stream.frames;
-    for (const RemoteId& frame : frames) {
-        destroyFrame(frame);
-    }
-    objects_.erase(id);
-}
-
-void TrafficEngine::portDestroyed(const RemoteId& port) {
-    resets_.erase(port);
-    for (StreamObject* stream : objects_.all<StreamObject>()) {
-        if (stream->port == port) {
-            destroyStream(stream->id());
+void TrafficEngine::attachDestroyHooks() {
+    objects_.onDestroy<PortObject>([this](PortObject& port) { resets_.erase(port.id()); });
+    // What the stream delivered stays with the receivers.
+    objects_.onDestroy<StreamObject>([this](StreamObject& stream) {
+        if (stream.run) {
+            settle(*stream.run);
         }
-    }
-}
-
-void TrafficEngine::streamGone(const StreamObject& stream) {
-    if (stream.run) {
-        settle(*stream.run);
-    }
+    });
+    objects_.onDestroy<FrameObject>([this](FrameObject& frame) {
+        std::erase(objects_.get<StreamObject>(frame.stream).frames, frame.id());
+    });
+    objects_.onDestroy<FieldModifierObject>(
+        [this](FieldModifierObject& modifier) { objects_.get<FrameObject>(modifier.frame).fieldModifier.reset(); });
 }
 
 long long TrafficEngine::packetsSent(const StreamObject& stream, long long nowNs) const {
@@ -934,8 +914,6 @@ std::vector<std::uint8_t> TrafficEngine::packetBytes(const StreamObject& stream,
 // ---- Streams -----------------------------------------------------------------------
 
 StreamObject::StreamObject(TrafficEngine& engine, RemoteId port) : port(std::move(port)), engine_(engine) {}
-
-StreamObject::~StreamObject() { engine_.streamGone(*this); }
 
 void StreamObject::start(long long nowNs) { engine_.startStream(*this, nowNs); }
 

@@ -119,11 +119,10 @@ public:
     // server's start and stop of many ports.
     void portStarted(const Korbalux::RPC::RemoteId& port, long long nowNs);
     void portStopped(const Korbalux::RPC::RemoteId& port, long long nowNs);
-    // Destroys the port's streams with their frames and modifiers; hook for "Port.Destroy".
-    void portDestroyed(const Korbalux::RPC::RemoteId& port);
-    // Destroys a stream, a frame or a field modifier with its children.
-    void destroyStream(const Korbalux::RPC::RemoteId& stream);
-    void destroyFrame(const Korbalux::RPC::RemoteId& frame);
+    // Registers with the object table what the engine does as ports, streams,
+    // frames and field modifiers go. Called once the table is built (it is
+    // built after the engine).
+    void attachDestroyHooks();
 
     // Whether the stream is sending now or will send more without a new start:
     // settings that change the plan are refused meanwhile.
@@ -159,9 +158,6 @@ public:
     // leave. Throws std::out_of_range for an index the run never sends.
     long long departureNs(const StreamObject& stream, long long index) const;
     std::vector<std::uint8_t> packetBytes(const StreamObject& stream, long long index) const;
-
-    // Called by a stream as it goes: what it delivered stays with the receivers.
-    void streamGone(const StreamObject& stream);
 
 private:
     std::shared_ptr<StreamRun> plan(const StreamObject& stream, long long nowNs) const;

@@ -46,17 +46,18 @@ void AddSwitch(CommandTable& table, const std::string& name, bool FrameObject::*
 
 void RegisterFrameCommands(CommandTable& table) {
     table.add("Frame.Create", [](CommandContext& context, const RemoteId& streamId) {
-        const StreamObject& stream = context.state.objects().get<StreamObject>(streamId);
+        StreamObject& stream = context.state.objects().get<StreamObject>(streamId);
         if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
             throw Korbalux::Communication::ConfigAttemptedDuringRun();
         }
-        FrameObject& frame = context.state.objects().create<FrameObject>(stream.owner(), streamId);
-        context.state.objects().get<StreamObject>(streamId).frames.push_back(frame.id());
+        FrameObject& frame = context.state.objects().createChild<FrameObject>(stream, stream.owner(), streamId);
+        stream.frames.push_back(frame.id());
         return frame.id();
     });
     // Always accepted: a running stream keeps sending what it started with.
     table.add("Frame.Destroy", [](CommandContext& context, const RemoteId& id) {
-        context.state.traffic().destroyFrame(id);
+        context.state.objects().get<FrameObject>(id);
+        context.state.objects().destroy(id);
     });
 
     table.add("Frame.SetBytes", [](CommandContext& context, const RemoteId& id, const std::vector<unsigned char>& bytes) {

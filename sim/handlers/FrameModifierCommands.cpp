@@ -27,7 +27,7 @@ RemoteId AddModifier(CommandContext& context, const RemoteId& frameId, FieldModi
         throw Korbalux::Communication::UnsupportedConfig("Multiple Frame Field Modifiers");
     }
     FrameObject& frame = ConfigurableFrame(context, frameId);
-    const RemoteId id = context.state.objects().create<FieldModifierObject>(frame.owner(), kind, frameId).id();
+    const RemoteId id = context.state.objects().createChild<FieldModifierObject>(frame, frame.owner(), kind, frameId).id();
     frame.fieldModifier = id;
     return id;
 }
@@ -60,11 +60,8 @@ void RegisterFrameModifierCommands(CommandTable& table) {
         Availability::Modern);
     // Always accepted: a running stream keeps sending what it started with.
     table.add("FrameModifier.DestroyFieldModifier", [](CommandContext& context, const RemoteId& id) {
-        const FieldModifierObject& modifier = Modifier(context, id);
-        if (FrameObject* frame = context.state.objects().find<FrameObject>(modifier.frame)) {
-            frame->fieldModifier.reset();
-        }
-        context.state.objects().erase(id);
+        Modifier(context, id);
+        context.state.objects().destroy(id);
     });
 
     table.add("FrameModifier.GetFieldModifierOffset",

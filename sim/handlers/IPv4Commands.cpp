@@ -18,6 +18,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/handlers/Layer3Hosts.h"
 #include "sim/objects/IPv4Objects.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/objects/PortObject.h"
@@ -31,21 +32,9 @@ using Korbalux::MACAddress;
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 
-struct Host {
-    IPv4ProtocolObject& protocol;
-    PortObject& port;
-};
+using Host = Layer3Host<IPv4ProtocolObject>;
 
-// A protocol whose port was destroyed went with it.
-Host FindHost(SimState& state, const RemoteId& id) {
-    IPv4ProtocolObject& protocol = state.objects().get<IPv4ProtocolObject>(id);
-    PortObject* port = state.objects().find<PortObject>(protocol.port);
-    if (!port) {
-        state.objects().erase(id);
-        throw std::runtime_error(ObjectNotFoundText(id));
-    }
-    return {protocol, *port};
-}
+Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv4ProtocolObject>(state, id); }
 
 // The port's own MAC, or its physical interface's until one is set.
 IPv4Address ParseAddress(const std::string& text) {
@@ -100,14 +89,9 @@ IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destinat
 // Who answers an ARP request for `target` sent by `asker`: another host on the
 // asker's segment holding the address, the first created if several do.
 std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv4Address& target) {
-    const std::vector<std::int32_t> segment = asker.port.segment();
-    for (IPv4ProtocolObject* other : state.objects().all<IPv4ProtocolObject>()) {
-        if (other == &asker.protocol || other->ip != target) {
-            continue;
-        }
-        const PortObject* port = state.objects().find<PortObject>(other->port);
-        if (port && port->segment() == segment) {
-            return port->macAddress();
+    for (const Host& other : SegmentPeers(state, asker)) {
+        if (other.protocol.ip == target) {
+            return other.port.macAddress();
         }
     }
     return std::nullopt;
@@ -142,16 +126,7 @@ std::string Resolve(CommandContext& context, const RemoteId& id, const std::stri
 void RegisterIPv4Commands(CommandTable& table) {
     // One protocol per port; it belongs to the connection that asked for it.
     table.add("IPv4.AddIPv4Protocol", [](CommandContext& context, const RemoteId& portId) {
-        ObjectTable& objects = context.state.objects();
-        objects.get<PortObject>(portId);
-        for (IPv4ProtocolObject* protocol : objects.all<IPv4ProtocolObject>()) {
-            if (!objects.find<PortObject>(protocol->port)) {
-                objects.erase(protocol->id());
-            } else if (protocol->port == portId) {
-                throw Errors::ProtocolInUse();
-            }
-        }
-        return objects.create<IPv4ProtocolObject>(context.connection.id(), portId).id();
+        return AddLayer3Protocol<IPv4ProtocolObject>(context, portId);
     });
 
     table.add("IPv4.SetIP", [](CommandContext& context, const RemoteId& id, const std::string& text) {

@@ -1,6 +1,6 @@
 // The IPv6 protocol of a port and the simulated IPv6 network: manual, stateless
 // and link-local addresses, the gateway, the router that advertises
-// SimConfig::ipv6RouterPrefix, neighbour discovery with a neighbour cache, and
+// IPv6Settings::routerPrefix, neighbour discovery with a neighbour cache, and
 // source-address selection.
 //
 // A host hears the hosts whose ports have the same VLAN id stack
@@ -19,6 +19,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/handlers/Layer3Hosts.h"
 #include "sim/objects/IPv6Objects.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/objects/PortObject.h"
@@ -32,22 +33,9 @@ using Korbalux::MACAddress;
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 
-// A protocol together with its port.
-struct Host {
-    IPv6ProtocolObject& protocol;
-    PortObject& port;
-};
+using Host = Layer3Host<IPv6ProtocolObject>;
 
-// A protocol whose port was destroyed went with it.
-Host FindHost(SimState& state, const RemoteId& id) {
-    IPv6ProtocolObject& protocol = state.objects().get<IPv6ProtocolObject>(id);
-    PortObject* port = state.objects().find<PortObject>(protocol.port);
-    if (!port) {
-        state.objects().erase(id);
-        throw std::runtime_error(ObjectNotFoundText(id));
-    }
-    return {protocol, *port};
-}
+Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
 
 // The port's own MAC, or its physical interface's until one is set.
 IPv6Address ParseAddress(const std::string& text) {
@@ -74,7 +62,7 @@ std::vector<std::string> Texts(const std::vector<IPv6HostAddress>& addresses) {
 
 // The router's link-local address, when there is a router.
 std::optional<IPv6Address> RouterAddress(const SimState& state) {
-    if (!ParseIPv6RouterPrefix(state.ipv6RouterPrefix())) {
+    if (!ParseIPv6RouterPrefix(state.ipv6().routerPrefix)) {
         return std::nullopt;
     }
     return LinkLocalAddressFor(MACAddress::FromString(std::string(kIPv6RouterMac)));
@@ -82,7 +70,7 @@ std::optional<IPv6Address> RouterAddress(const SimState& state) {
 
 // Every address the host answers for, in the order source selection breaks
 // ties: manual, stateless, DHCP, link-local. None before the stack is up.
-std::vector<IPv6HostAddress> OwnAddresses(const SimState& state, const Host& host) {
+std::vector<IPv6HostAddress> OwnAddresses(const Host& host) {
     const IPv6ProtocolObject& protocol = host.protocol;
     std::vector<IPv6HostAddress> addresses;
     if (!protocol.stackUp) {
@@ -101,15 +89,10 @@ std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv
     if (RouterAddress(state) == target) {
         return MACAddress::FromString(std::string(kIPv6RouterMac));
     }
-    const std::vector<std::int32_t> segment = asker.port.segment();
-    for (IPv6ProtocolObject* other : state.objects().all<IPv6ProtocolObject>()) {
-        PortObject* port = state.objects().find<PortObject>(other->port);
-        if (other == &asker.protocol || !port || port->segment() != segment) {
-            continue;
-        }
-        for (const IPv6HostAddress& held : OwnAddresses(state, Host{*other, *port})) {
+    for (const Host& other : SegmentPeers(state, asker)) {
+        for (const IPv6HostAddress& held : OwnAddresses(other)) {
             if (held.address == target) {
-                return port->macAddress();
+                return other.port.macAddress();
             }
         }
     }
@@ -205,16 +188,7 @@ void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text) {
 void RegisterIPv6Commands(CommandTable& table) {
     // One protocol per port; it belongs to the connection that asked for it.
     table.add("IPv6.AddIPv6Protocol", [](CommandContext& context, const RemoteId& portId) {
-        ObjectTable& objects = context.state.objects();
-        objects.get<PortObject>(portId);
-        for (IPv6ProtocolObject* protocol : objects.all<IPv6ProtocolObject>()) {
-            if (!objects.find<PortObject>(protocol->port)) {
-                objects.erase(protocol->id());
-            } else if (protocol->port == portId) {
-                throw Errors::ProtocolInUse();
-            }
-        }
-        return objects.create<IPv6ProtocolObject>(context.connection.id(), portId).id();
+        return AddLayer3Protocol<IPv6ProtocolObject>(context, portId);
     });
 
     // An address another host of the segment (or the router) holds is refused
@@ -296,7 +270,7 @@ void RegisterIPv6Commands(CommandTable& table) {
         const Host host = FindHost(context.state, id);
         const IPv6Address destination = ParseAddress(text);
         RequireStackUp(host.protocol);
-        const std::vector<IPv6HostAddress> candidates = OwnAddresses(context.state, host);
+        const std::vector<IPv6HostAddress> candidates = OwnAddresses(host);
         const IPv6HostAddress* best = &candidates.front();
         for (const IPv6HostAddress& candidate : candidates) {
             if (BetterSource(candidate, *best, destination)) {
@@ -311,7 +285,7 @@ void RegisterIPv6Commands(CommandTable& table) {
     table.add("IPv6.StatelessAutoconfiguration", [](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         host.protocol.stackUp = true;
-        const std::optional<IPv6Address> prefix = ParseIPv6RouterPrefix(context.state.ipv6RouterPrefix());
+        const std::optional<IPv6Address> prefix = ParseIPv6RouterPrefix(context.state.ipv6().routerPrefix);
         if (!prefix) {
             return;
         }

@@ -132,15 +132,15 @@ std::string DefaultMac(std::uint64_t serial) {
 
 void RegisterPortCommands(CommandTable& table) {
     table.add("Port.Create", [](CommandContext& context, const RemoteId& interface, const std::string& identity) {
-        context.state.objects().get<InterfaceObject>(interface);
-        PortObject& port = context.state.objects().create<PortObject>(context.connection.id(), interface, identity);
+        InterfaceObject& parent = context.state.objects().get<InterfaceObject>(interface);
+        PortObject& port =
+            context.state.objects().createChild<PortObject>(parent, context.connection.id(), interface, identity);
         port.mac = DefaultMac(port.serial());
         return port.id();
     });
     table.add("Port.Destroy", [](CommandContext& context, const RemoteId& port) {
         context.state.objects().get<PortObject>(port);
-        context.state.traffic().portDestroyed(port);
-        context.state.objects().erase(port);
+        context.state.objects().destroy(port);
     });
 
     // MDL below the minimum frame or above the interface's maximum: InvalidConfig

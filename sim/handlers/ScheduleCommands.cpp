@@ -56,7 +56,7 @@ void RegisterScheduleCommands(CommandTable& table) {
     });
     table.add("Schedule.Destroy", [](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<ScheduleObject>(id);
-        context.state.objects().erase(id);
+        context.state.objects().destroy(id);
     });
 
     table.add("ScheduleGroup.Prepare", [](CommandContext& context, const std::vector<RemoteId>& ids) {

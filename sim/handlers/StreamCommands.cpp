@@ -36,14 +36,15 @@ void AtLeast(long long value, long long least) {
 
 void RegisterStreamCommands(CommandTable& table) {
     table.add("Stream.Create", [](CommandContext& context, const RemoteId& portId) {
-        const PortObject& port = context.state.objects().get<PortObject>(portId);
+        PortObject& port = context.state.objects().get<PortObject>(portId);
         // A stream goes with its port's connection, whoever created it.
         return context.state.objects()
-            .create<StreamObject>(port.owner(), context.state.traffic(), portId)
+            .createChild<StreamObject>(port, port.owner(), context.state.traffic(), portId)
             .id();
     });
     table.add("Stream.Destroy", [](CommandContext& context, const RemoteId& id) {
-        context.state.traffic().destroyStream(id);
+        context.state.objects().get<StreamObject>(id);
+        context.state.objects().destroy(id);
     });
 
     table.add("Stream.SetNumberOfFrames", [](CommandContext& context, const RemoteId& id, long long count) {

@@ -3,8 +3,7 @@
 // The IPv4 protocol of a simulated port: its address, netmask and gateway, its
 // ARP cache and the gratuitous announcements it was asked to make.
 //
-// A protocol object names its port and lives no longer than it: handlers treat
-// a protocol whose port is gone as gone.
+// A protocol object is a child of its port (sim/ObjectTable.h): it goes with it.
 //
 // Threads: the server's loop thread only.
 

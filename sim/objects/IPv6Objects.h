@@ -2,11 +2,10 @@
 
 // The IPv6 protocol of a simulated port and the simulated IPv6 network it sits
 // on: address arithmetic (EUI-64 interface identifiers), the router that
-// advertises SimConfig::ipv6RouterPrefix on every segment, and the text forms
+// advertises IPv6Settings::routerPrefix on every segment, and the text forms
 // the server answers with (full form, "/" and the prefix length).
 //
-// A protocol object names its port and lives no longer than it: handlers treat
-// a protocol whose port is gone as gone.
+// A protocol object is a child of its port (sim/ObjectTable.h): it goes with it.
 //
 // Threads: the server's loop thread only.
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // The transmit side of a port: streams, their frame templates and the field
-// modifiers of those frames. A stream names its port, a frame its stream, a
-// field modifier its frame; each child belongs to the connection that owns its
-// parent, so that it goes when that connection ends, and "…Destroy" of a parent
-// takes its children with it.
+// modifiers of those frames. A stream is a child of its port, a frame of its
+// stream, a field modifier of its frame (sim/ObjectTable.h), and each belongs to
+// the connection that owns its parent. The traffic engine's destroy hooks keep
+// `frames` and `fieldModifier` in step as children go.
 //
 // What a stream transmits while it runs is not stored here: starting it fixes
 // a plan (sim/TrafficEngine.h) from which every count follows by arithmetic.
@@ -129,8 +129,6 @@ public:
 
     // `engine` outlives every stream (it belongs to the server state).
     StreamObject(TrafficEngine& engine, Korbalux::RPC::RemoteId port);
-    // Hands what the stream delivered to its receivers over to the engine.
-    ~StreamObject() override;
 
     Korbalux::RPC::RemoteId port;
     // Frame templates in creation order; packet i of a run uses frames[i % n].

@@ -159,7 +159,7 @@ TEST(IPv6RouterPrefixTest, TheConfigurationFileSetsOrRemovesTheRouter) {
         SCOPED_TRACE(row.line);
         SimConfig config;
         ApplyConfigText(row.line, config);
-        EXPECT_EQ(config.ipv6RouterPrefix, row.prefix);
+        EXPECT_EQ(config.ipv6.routerPrefix, row.prefix);
     }
     for (const char* refused : {"ipv6-router-prefix 2001:db8:9::/48", "ipv6-router-prefix 2001:db8:9::",
                                 "ipv6-router-prefix 10.0.0.0/64", "ipv6-router-prefix"}) {

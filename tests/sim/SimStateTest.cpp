@@ -62,7 +62,7 @@ TEST_F(SamplerStoreTest, AGrownTableForgetsTheSamplersOfDestroyedObjectsAndKeeps
         store.of<TallySampler>(id).tally = 1;
     }
     for (std::size_t n = 0; n < created.size(); n += 2) {
-        objects.erase(created[n]);
+        objects.destroy(created[n]);
     }
     // Lookups until the table has doubled again since its last pruning.
     for (const RemoteId& id : Create(200)) {

@@ -36,7 +36,7 @@ sim::SimConfig ConfigWithRouterPrefix(const std::string& prefix)
 {
     sim::SimConfig config;
     config.clock = sim::ClockMode::Manual;
-    config.ipv6RouterPrefix = prefix;
+    config.ipv6.routerPrefix = prefix;
     return config;
 }
 
