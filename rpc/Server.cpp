@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "common/Logger.h"
-#include "communication/Exceptions.h"
 #include "rpc/Exception.h"
 #include "rpc/MessageServer.h"
 #include "rpc/MessageSession.h"
+#include "rpc/ReplyEncoding.h"
 #include "rpc/Serialization.h"
 #include "rpc/ServerObject.h"
 
@@ -35,42 +35,6 @@ using MessageProtocol::AbstractMessageSession;
 using MessageProtocol::ReplyFunction;
 
 constexpr std::chrono::milliseconds kTickInterval{100};
-
-std::string EncodeReply(ResultCode code, const RecursiveAttribute& value) {
-    return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(code), value}));
-}
-
-std::string EncodeTechnicalError(const std::string& text) {
-    Exception error(text);
-    const Communication::TechnicalError names;
-    for (const std::string& name : names.getTypeNames()) {
-        error.addTypeName(name);
-    }
-    return EncodeReply(Server::kResultRemoteException, Pack(error));
-}
-
-// The reply to a failure that has already been through the mapper.
-std::string EncodeFailure(const std::exception_ptr& failure) {
-    try {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ResultCodeReply& reply) {
-            return EncodeReply(reply.code(), reply.value());
-        } catch (const Exception& error) {
-            // The client keys its translation on the last name; an error without
-            // one cannot be translated, so it travels as a technical error.
-            if (error.getTypeNames().empty()) {
-                return EncodeTechnicalError(error.getMessage());
-            }
-            return EncodeReply(Server::kResultRemoteException, Pack(error));
-        }
-    } catch (const std::exception& error) {
-        // Also reached when a ResultCodeReply value cannot be encoded.
-        return EncodeTechnicalError(error.what());
-    } catch (...) {
-        return EncodeTechnicalError("Unknown exception");
-    }
-}
 
 // One request between its arrival on the loop thread and its answer, which may
 // come from any thread. Holds what the answer needs, and no reference to the

@@ -34,6 +34,7 @@
 #include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
+#include "rpc/ReplyEncoding.h"
 #include "rpc/ResultCode.h"
 #include "rpc/TimerTickListener.h"
 
@@ -52,21 +53,6 @@ using CommandCompletion = std::function<void(std::future<RecursiveAttribute>)>;
 // before it answered counts as failing. The ClientSession is valid for the
 // duration of the call only.
 using TypeErasedCommand = std::function<void(ClientSession&, RecursiveAttribute, CommandCompletion)>;
-
-// Stored in a command's future (or thrown by a command) to answer with a result
-// code of its own choice and a value, instead of 100 or 101; no exception mapper
-// sees it. For servers that must reproduce faulty peers.
-class ResultCodeReply : public std::exception {
-public:
-    ResultCodeReply(ResultCode code, RecursiveAttribute value) : code_(code), value_(std::move(value)) {}
-    const char* what() const noexcept override { return "ResultCodeReply"; }
-    ResultCode code() const { return code_; }
-    const RecursiveAttribute& value() const { return value_; }
-
-private:
-    ResultCode code_;
-    RecursiveAttribute value_;
-};
 
 namespace Detail {
 
@@ -113,8 +99,8 @@ class Server {
 public:
     // Listens on the loopback interface unless told otherwise.
     static constexpr const char* kDefaultBindAddress = "127.0.0.1";
-    static constexpr ResultCode kResultSuccess = 100;
-    static constexpr ResultCode kResultRemoteException = 101;
+    static constexpr ResultCode kResultSuccess = kReplySuccess;
+    static constexpr ResultCode kResultRemoteException = kReplyRemoteException;
 
     // Arms the tick (every 100 ms once the loop runs) and registers the bootstrap
     // command "RPC.Server.GetCommands", which lists every registered name in

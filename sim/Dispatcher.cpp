@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "communication/Exceptions.h"
 #include "rpc/Exception.h"
+#include "rpc/ReplyEncoding.h"
 #include "rpc/Serialization.h"
 
 namespace sim {
@@ -18,42 +18,10 @@ using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::MessageProtocol::AbstractMessageSession;
 using Korbalux::RPC::MessageProtocol::ReplyFunction;
 
-namespace {
-
-constexpr int kResultSuccess = 100;
-constexpr int kResultRemoteException = 101;
-
-}  // namespace
-
-std::string EncodeReply(int code, const RecursiveAttribute& value) {
-    return Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Korbalux::RPC::Pack(code), value}));
-}
-
-std::string EncodeTechnicalError(const std::string& text) {
-    Korbalux::RPC::Exception error(text);
-    const Korbalux::Communication::TechnicalError technical;
-    for (const std::string& name : technical.getTypeNames()) {
-        error.addTypeName(name);
-    }
-    return EncodeReply(kResultRemoteException, Korbalux::RPC::Pack(error));
-}
-
-std::string EncodeFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Korbalux::RPC::Exception& error) {
-        // The client picks the error to raise by the last name; without one it
-        // could only guess.
-        if (error.getTypeNames().empty()) {
-            return EncodeTechnicalError(error.getMessage());
-        }
-        return EncodeReply(kResultRemoteException, Korbalux::RPC::Pack(error));
-    } catch (const std::exception& error) {
-        return EncodeTechnicalError(error.what());
-    } catch (...) {
-        return EncodeTechnicalError("Unknown exception");
-    }
-}
+using Korbalux::RPC::EncodeException;
+using Korbalux::RPC::EncodeFailure;
+using Korbalux::RPC::EncodeReply;
+using Korbalux::RPC::EncodeTechnicalError;
 
 Dispatcher::Dispatcher(SimState& state, const CommandTable& commands, boost::asio::io_context& loop)
     : state_(state), commands_(commands), loop_(loop) {}
@@ -111,7 +79,7 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
                 for (const std::string& className : fault->exceptionNames) {
                     error.addTypeName(className);
                 }
-                send(EncodeReply(kResultRemoteException, Korbalux::RPC::Pack(error)));
+                send(EncodeException(error));
                 return;
             }
             case Fault::Kind::ResultCode:
@@ -148,7 +116,8 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
         *answered = true;
         std::string encoded;
         try {
-            encoded = EncodeReply(kResultSuccess, recordDelta == 0 ? value : AdjustRecords(value, recordDelta));
+            encoded = EncodeReply(Korbalux::RPC::kReplySuccess,
+                                  recordDelta == 0 ? value : AdjustRecords(value, recordDelta));
         } catch (...) {
             encoded = EncodeFailure(std::current_exception());
         }

@@ -83,13 +83,4 @@ private:
     std::function<void(std::uint64_t, bool)> observer_;
 };
 
-// Reply payloads, as the client decodes them.
-std::string EncodeReply(int code, const Korbalux::RPC::RecursiveAttribute& value);
-// Code 101 with the one name "TechnicalError" and `text`.
-std::string EncodeTechnicalError(const std::string& text);
-// Code 101 for any failure: a Korbalux::RPC::Exception with its names and
-// message (one without names as a TechnicalError), anything else as a
-// TechnicalError carrying its text.
-std::string EncodeFailure(const std::exception_ptr& failure);
-
 }  // namespace sim
