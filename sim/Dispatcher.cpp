@@ -123,6 +123,9 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
         }
         send(std::move(encoded));
     };
+    // A real clock moves by itself: what arrived meanwhile is handed out before
+    // the command sees the state.
+    state_.traffic().deliverArrivals(state_.clock().nowNs());
     CommandContext context(state_, *connection, *this, answer);
     try {
         RecursiveAttribute value = entry->handler(context, arguments);

@@ -27,6 +27,9 @@ long long SimClock::advance(long long stepNs) {
         throw std::invalid_argument("A clock step beyond the end of time: " + std::to_string(stepNs));
     }
     manualNs_ += stepNs;
+    if (observer_) {
+        observer_(manualNs_);
+    }
     return manualNs_;
 }
 

@@ -6,6 +6,9 @@
 //
 // Threads: the server's loop thread only (SimServer hands test calls over to it).
 
+#include <functional>
+#include <utility>
+
 #include "sim/SimConfig.h"
 
 namespace sim {
@@ -22,9 +25,14 @@ public:
     // step or one that would overflow.
     long long advance(long long stepNs);
 
+    // Called with the new time after every advance (the traffic engine hands
+    // out what arrived meanwhile). One observer; a new one replaces it.
+    void onAdvance(std::function<void(long long)> observer) { observer_ = std::move(observer); }
+
 private:
     ClockMode mode_;
     long long manualNs_;
+    std::function<void(long long)> observer_;
 };
 
 }  // namespace sim

@@ -19,6 +19,7 @@ SimState::SimState(const SimConfig& config)
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
     traffic_.attachDestroyHooks();
+    clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {
         PhysicalInterfaceObject& physical = objects_.create<PhysicalInterfaceObject>(std::nullopt, setup);

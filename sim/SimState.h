@@ -30,7 +30,7 @@
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
-#include "sim/TrafficEngine.h"
+#include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
 

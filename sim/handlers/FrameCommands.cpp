@@ -10,7 +10,7 @@
 #include "rpc/RemoteId.h"
 #include "rpc/TagFormat.h"
 #include "sim/SimState.h"
-#include "sim/TrafficEngine.h"
+#include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/handlers/FrameAccess.h"
 #include "sim/objects/TrafficObjects.h"

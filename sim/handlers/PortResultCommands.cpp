@@ -52,13 +52,7 @@ struct PortSampler {
     IntervalSampler<RxCounters> history;
 };
 
-RxCounters Minus(RxCounters a, const RxCounters& b) {
-    a.unicastPackets -= b.unicastPackets;
-    a.unicastBytes -= b.unicastBytes;
-    a.broadcastPackets -= b.broadcastPackets;
-    a.broadcastBytes -= b.broadcastBytes;
-    return a;
-}
+RxCounters Minus(RxCounters a, const RxCounters& b) { return a -= b; }
 
 Port::Snapshot SnapshotOf(const RxCounters& counters, long long timestampNs, long long intervalNs) {
     auto side = [&](long long packets, long long bytes) {

@@ -1,6 +1,6 @@
 // Transmit streams of a port: creation, the three schedule settings, the
 // timing modifiers, start and stop, counters and runtime status. What a
-// running stream sends is the traffic engine's (sim/TrafficEngine.h).
+// running stream sends is the traffic engine's (sim/traffic/TrafficEngine.h).
 
 #include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"

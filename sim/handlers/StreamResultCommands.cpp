@@ -18,7 +18,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
-#include "sim/TrafficEngine.h"
+#include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/TrafficObjects.h"
 

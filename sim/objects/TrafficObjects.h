@@ -7,7 +7,7 @@
 // `frames` and `fieldModifier` in step as children go.
 //
 // What a stream transmits while it runs is not stored here: starting it fixes
-// a plan (sim/TrafficEngine.h) from which every count follows by arithmetic.
+// a plan (sim/traffic/TrafficEngine.h) from which every count follows by arithmetic.
 //
 // Threads: the server's loop thread only.
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/TrafficEngine.h"
+#include "sim/traffic/TrafficEngine.h"
 #include "sim/objects/PortObject.h"
 #include "sim/objects/TrafficObjects.h"
 #include "tests/sim/SimTestSupport.h"

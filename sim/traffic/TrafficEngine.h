@@ -10,7 +10,8 @@
 // (destination MAC, broadcast or unknown to every other port, only within one
 // VLAN segment). Counts at time t are then computed from the plan in closed
 // form, so a stream of ten million frames per second costs what one of ten
-// does; nothing is generated per frame. Link jitter and reordering only cost
+// does; nothing is generated per frame, except for the ports a receive hook
+// subscribed to (sim/traffic/ArrivalFeed.h). Link jitter and reordering only cost
 // the packets whose arrival falls within that much of the moment asked for
 // (at most kMaxBoundaryPackets are looked at one by one).
 //
@@ -18,13 +19,17 @@
 // jitter) is a hash of the server's seed, the object's id and the packet
 // index: the same seed gives the same traffic.
 //
+// The parts, one concern each, under sim/traffic/: send plans (SendPlan.h),
+// frame sizes (FrameSizes.h), packet bytes (PacketBytes.h), delivery through
+// the switch and link (Delivery.h), receive accounting (ReceiveAccounting.h)
+// and the receive hook (ArrivalFeed.h). This class ties them to the objects and
+// the clock.
+//
 // Threads: the server's loop thread only.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "communication/ResultRecords.h"
@@ -33,71 +38,14 @@
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
 #include "sim/objects/TrafficObjects.h"
+#include "sim/traffic/ArrivalFeed.h"
+#include "sim/traffic/Counters.h"
+#include "sim/traffic/Delivery.h"
+#include "sim/traffic/PacketBytes.h"
+#include "sim/traffic/ReceiveAccounting.h"
+#include "sim/traffic/SendPlan.h"
 
 namespace sim {
-
-// Arrivals near the moment asked for are decided packet by packet when the
-// link has jitter or reordering; beyond this many, the rest of the window
-// counts as arrived in proportion to its time.
-inline constexpr long long kMaxBoundaryPackets = 65536;
-// Random sizes repeat with this period, so that byte counts stay arithmetic.
-inline constexpr int kRandomSizePeriod = 1024;
-// Time-stamp and sequence-number tags: bytes they overwrite.
-inline constexpr std::int32_t kTimeStampTagLength = 8;
-inline constexpr std::int32_t kSequenceTagLength = 4;
-
-// Transmit counters over a range of packets. Timestamps and sizes are absent
-// while nothing was sent.
-struct TxCounters {
-    long long packets = 0;
-    long long bytes = 0;
-    std::optional<long long> firstNs;
-    std::optional<long long> lastNs;
-    std::optional<long long> minimumSize;
-    std::optional<long long> maximumSize;
-    friend bool operator==(const TxCounters&, const TxCounters&) = default;
-};
-
-// What one port received: unicast, and broadcast or multicast (group bit set).
-struct RxCounters {
-    long long unicastPackets = 0;
-    long long unicastBytes = 0;
-    long long broadcastPackets = 0;
-    long long broadcastBytes = 0;
-    RxCounters& operator+=(const RxCounters& other);
-    friend bool operator==(const RxCounters&, const RxCounters&) = default;
-};
-
-struct PlannedFrame;
-
-// Where each tag sits, in bytes from the end of the frame: an explicit position
-// as set; automatic tags at the end of the frame, the sequence number in front
-// of the time stamp, behind an explicitly placed tag when they fit there and
-// right in front of it otherwise. A disabled automatic tag is told where it
-// would go if it were enabled.
-std::array<std::int32_t, kTagTypes> TagPositions(const std::array<TagState, kTagTypes>& tags);
-
-// One start of a stream, fixed when it starts. Shared so that a stopped run
-// keeps answering after its stream's settings change.
-struct StreamRun {
-    long long startNs = 0;
-    std::optional<long long> stopNs;
-    long long count = 0;  // -1: endless
-    long long gapNs = 1;
-    long long waitNs = 0;
-    TimingModifierState timing;
-    LinkImpairment link;
-    std::uint64_t seed = 0;
-    std::uint64_t streamKey = 0;
-    Korbalux::RPC::RemoteId port;
-    std::vector<std::shared_ptr<const PlannedFrame>> frames;
-    // Set when the plan cannot be sent (more than the link carries): nothing leaves.
-    bool outOfResources = false;
-    // Counters restart here: stream packets before this index, and per frame
-    // template uses before its entry, are no longer counted.
-    long long clearedPackets = 0;
-    std::map<Korbalux::RPC::RemoteId, long long> clearedUses;
-};
 
 class TrafficEngine {
 public:
@@ -145,6 +93,16 @@ public:
     // When the port's receive counters were last reset; -1 when never.
     long long lastReceiveResetNs(const Korbalux::RPC::RemoteId& port) const;
 
+    // ---- Receive hook ----------------------------------------------------------
+
+    // `handler` is handed every packet that arrives at `port` from now on (see
+    // sim/traffic/ArrivalFeed.h), until unsubscribed or the port goes. Returns
+    // the id that ends the subscription.
+    std::uint64_t subscribeArrivals(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
+    void unsubscribeArrivals(std::uint64_t subscription);
+    // Hands out what arrived by `nowNs`; called as the server's clock moves.
+    void deliverArrivals(long long nowNs);
+
     // Key 1: 2 while transmitting, else 1; keys 100 and 101: out of resources
     // on the interface hardware when the plan asks more than the link carries.
     Korbalux::Communication::Stream::RuntimeStatusResult runtimeStatus(const StreamObject& stream,
@@ -160,23 +118,14 @@ public:
     std::vector<std::uint8_t> packetBytes(const StreamObject& stream, long long index) const;
 
 private:
-    std::shared_ptr<StreamRun> plan(const StreamObject& stream, long long nowNs) const;
-    // Everything the port received by `nowNs`, resets ignored.
-    RxCounters receivedInTotal(const Korbalux::RPC::RemoteId& port, long long nowNs) const;
-    void settle(const StreamRun& run);
+    // Hands over what the run delivered: it ends or is replaced.
+    void settle(const std::shared_ptr<StreamRun>& run);
 
     ObjectTable& objects_;
     SimClock& clock_;
     TrafficSettings settings_;
-    // Receptions of runs that ended or were replaced, per port.
-    std::map<Korbalux::RPC::RemoteId, RxCounters> settled_;
-    // Per port, the latest reset of its receive counters: when, and the total
-    // received by then, which later totals are counted from.
-    struct ReceiveReset {
-        long long atNs = 0;
-        RxCounters received;
-    };
-    std::map<Korbalux::RPC::RemoteId, ReceiveReset> resets_;
+    traffic::ReceiveAccounting receiving_;
+    traffic::ArrivalFeed arrivals_;
 };
 
 }  // namespace sim

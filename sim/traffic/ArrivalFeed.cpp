@@ -1,0 +1,144 @@
+#include "sim/traffic/ArrivalFeed.h"
+
+#include <algorithm>
+
+#include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/Delivery.h"
+#include "sim/traffic/PacketBytes.h"
+
+namespace sim::traffic {
+
+using Korbalux::RPC::RemoteId;
+
+std::uint64_t ArrivalFeed::subscribe(const RemoteId& port, ArrivalHandler handler) {
+    const std::uint64_t id = ++nextSubscription_;
+    subscribers_.emplace(port, std::make_pair(id, std::move(handler)));
+    return id;
+}
+
+void ArrivalFeed::unsubscribe(std::uint64_t subscription) {
+    std::erase_if(subscribers_, [subscription](const auto& entry) { return entry.second.first == subscription; });
+}
+
+void ArrivalFeed::portGone(const RemoteId& port) { subscribers_.erase(port); }
+
+bool ArrivalFeed::reachesSubscriber(const StreamRun& run) const {
+    for (const auto& frame : run.frames) {
+        for (const RemoteId& receiver : frame->receivers) {
+            if (subscribers_.contains(receiver)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>& run) {
+    if (const auto found = tracked_.find(run.get()); found != tracked_.end()) {
+        return &found->second;
+    }
+    if (!reachesSubscriber(*run)) {
+        return nullptr;
+    }
+    Tracked tracked;
+    tracked.run = run;
+    tracked.order = ++nextOrder_;
+    // Uses that surely arrived by the last delivery are no one's business now.
+    const Wide surely = Wide(deliveredNs_) - run->startNs - run->link.latencyNs - MaxExtraDelay(*run);
+    const long long packets = SentBy(*run, surely);
+    for (std::size_t index = 0; index < run->frames.size(); ++index) {
+        tracked.nextUse.push_back(UsesOf(packets, index, run->frames.size()));
+    }
+    return &tracked_.emplace(run.get(), std::move(tracked)).first->second;
+}
+
+void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
+                          std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>>& due) {
+    const StreamRun& run = *tracked.run;
+    long long until = nowNs;
+    if (run.stopNs) {
+        until = std::min(until, *run.stopNs);
+    }
+    if (tracked.retiredNs) {
+        until = std::min(until, *tracked.retiredNs);
+    }
+    const long long packets = SentBy(run, Wide(until) - run.startNs);
+    const std::size_t frames = run.frames.size();
+    for (std::size_t index = 0; index < frames; ++index) {
+        const long long sent = UsesOf(packets, index, frames);
+        for (long long use = tracked.nextUse[index]; use < sent; ++use) {
+            if (Lost(use, run.link.lossPpm)) {
+                continue;
+            }
+            const long long packet = static_cast<long long>(index) + use * static_cast<long long>(frames);
+            const long long arrivalNs =
+                Clamp(Wide(run.startNs) + Offset(run, packet) + run.link.latencyNs + ExtraDelay(run, index, use, sent));
+            if (arrivalNs > deliveredNs_) {
+                tracked.pending.emplace(arrivalNs, packet);
+            }
+        }
+        tracked.nextUse[index] = sent;
+    }
+    const auto last = tracked.pending.upper_bound(nowNs);
+    for (auto it = tracked.pending.begin(); it != last; ++it) {
+        due.emplace_back(it->first, tracked.order, it->second, &tracked);
+    }
+    tracked.pending.erase(tracked.pending.begin(), last);
+}
+
+void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs) {
+    if (subscribers_.empty()) {
+        tracked_.clear();
+        deliveredNs_ = std::max(deliveredNs_, nowNs);
+        return;
+    }
+    if (nowNs <= deliveredNs_) {
+        return;
+    }
+    for (const auto& run : current) {
+        track(run);
+    }
+    std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>> due;
+    for (auto& [key, tracked] : tracked_) {
+        collect(tracked, nowNs, due);
+    }
+    deliveredNs_ = nowNs;
+    // Arrival time first; at one instant, in the order the runs were first
+    // followed and then by packet.
+    std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    });
+    for (const auto& [arrivalNs, order, packet, tracked] : due) {
+        const StreamRun& run = *tracked->run;
+        const PlannedFrame& frame = *run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
+        Arrival arrival;
+        arrival.sender = run.port;
+        arrival.stream = run.stream;
+        arrival.frame = frame.id;
+        arrival.bytes = PacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)));
+        arrival.arrivalNs = arrivalNs;
+        for (const RemoteId& receiver : frame.receivers) {
+            const auto [first, last] = subscribers_.equal_range(receiver);
+            arrival.port = receiver;
+            for (auto it = first; it != last; ++it) {
+                it->second.second(arrival);
+            }
+        }
+    }
+    // A retired run is followed until its last packet has arrived.
+    std::erase_if(tracked_, [](const auto& entry) {
+        return entry.second.retiredNs && entry.second.pending.empty();
+    });
+}
+
+void ArrivalFeed::retire(const std::shared_ptr<const StreamRun>& run, long long nowNs) {
+    if (subscribers_.empty()) {
+        return;
+    }
+    if (Tracked* tracked = track(run)) {
+        tracked->retiredNs = nowNs;
+    }
+}
+
+}  // namespace sim::traffic

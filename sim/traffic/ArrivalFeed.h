@@ -1,0 +1,94 @@
+#pragma once
+
+// The receive hook: per port, subscribers are handed every packet that
+// arrives there, in arrival order, so that a receive-side family (triggers,
+// latency, sequence checks, captures, ICMP) subscribes instead of being
+// written into the engine. Packets are produced one by one only for runs that
+// reach a subscribed port; everything else stays arithmetic.
+//
+// Arrivals are handed out when the engine is told the time moved
+// (TrafficEngine::deliverArrivals): each arrival once, at the first delivery at
+// or after its arrival time.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "rpc/RemoteId.h"
+#include "sim/traffic/SendPlan.h"
+
+namespace sim {
+
+struct Arrival {
+    Korbalux::RPC::RemoteId port;
+    // Who sent it: a port today; anything that sends (a device) may later.
+    Korbalux::RPC::RemoteId sender;
+    // The stream and frame template it came from, when it came from one.
+    std::optional<Korbalux::RPC::RemoteId> stream;
+    std::optional<Korbalux::RPC::RemoteId> frame;
+    // As it left the sender, without CRC.
+    std::vector<std::uint8_t> bytes;
+    // Simulator clock.
+    long long arrivalNs = 0;
+};
+
+// Must not subscribe, unsubscribe, or start, stop or destroy anything that sends.
+using ArrivalHandler = std::function<void(const Arrival&)>;
+
+}  // namespace sim
+
+namespace sim::traffic {
+
+class ArrivalFeed {
+public:
+    // The subscription sees what arrives after `nowNs` (the caller has
+    // delivered up to then). Returns the id that ends it.
+    std::uint64_t subscribe(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
+    void unsubscribe(std::uint64_t subscription);
+    // Ends every subscription to the port.
+    void portGone(const Korbalux::RPC::RemoteId& port);
+    // Nobody subscribed: delivering only notes the time.
+    bool idle() const { return subscribers_.empty(); }
+
+    // Hands out every arrival at a subscribed port after the previous delivery
+    // and by `nowNs`. `current` are the runs of the existing streams.
+    void deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs);
+    // The run sends nothing after `nowNs` (it is replaced or its stream went);
+    // what is on the wire still arrives.
+    void retire(const std::shared_ptr<const StreamRun>& run, long long nowNs);
+
+private:
+    // One run reaching a subscribed port, from when that first mattered.
+    struct Tracked {
+        std::shared_ptr<const StreamRun> run;
+        std::uint64_t order = 0;
+        std::optional<long long> retiredNs;
+        // Per frame template: uses whose departure was already looked at.
+        std::vector<long long> nextUse;
+        // Departed and not yet arrived: (arrival, stream packet index).
+        std::multimap<long long, long long> pending;
+    };
+
+    bool reachesSubscriber(const StreamRun& run) const;
+    Tracked* track(const std::shared_ptr<const StreamRun>& run);
+    // Looks at the uses departed by `nowNs` and moves those arriving by then
+    // into `due` as (arrival, order, packet index, run).
+    void collect(Tracked& tracked, long long nowNs,
+                 std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>>& due);
+    bool drained(const Tracked& tracked, long long nowNs) const;
+
+    std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>> subscribers_;
+    std::uint64_t nextSubscription_ = 0;
+    std::map<const StreamRun*, Tracked> tracked_;
+    std::uint64_t nextOrder_ = 0;
+    // Everything arriving by then has been handed out.
+    long long deliveredNs_ = 0;
+};
+
+}  // namespace sim::traffic

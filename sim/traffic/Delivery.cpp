@@ -1,0 +1,140 @@
+#include "sim/traffic/Delivery.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "sim/traffic/FrameSizes.h"
+
+namespace sim::traffic {
+
+using Korbalux::RPC::RemoteId;
+
+namespace {
+
+bool Reordered(long long use, int reorderPpm) {
+    return Wide(use + 1) * reorderPpm / kPartsPerMillion > Wide(use) * reorderPpm / kPartsPerMillion;
+}
+
+std::string MacText(const std::vector<std::uint8_t>& bytes) {
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
+                  bytes[5]);
+    return text;
+}
+
+}  // namespace
+
+std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const PortObject* sender) {
+    std::vector<const PortObject*> neighbours;
+    for (const PortObject* port : objects.all<PortObject>()) {
+        if (port != sender && sender != nullptr && port->segment() == sender->segment()) {
+            neighbours.push_back(port);
+        }
+    }
+    return neighbours;
+}
+
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours) {
+    const std::string destination = MacText(frame.bytes);
+    frame.broadcast = (frame.bytes[0] & 0x01) != 0;
+    if (!frame.broadcast) {
+        for (const PortObject* port : neighbours) {
+            if (port->mac == destination) {
+                frame.receivers.push_back(port->id());
+            }
+        }
+    }
+    if (frame.receivers.empty()) {  // broadcast, multicast or unknown: every other port of the segment
+        for (const PortObject* port : neighbours) {
+            frame.receivers.push_back(port->id());
+        }
+    }
+}
+
+bool Lost(long long use, int lossPpm) {
+    return Wide(use + 1) * lossPpm / kPartsPerMillion > Wide(use) * lossPpm / kPartsPerMillion;
+}
+
+Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent) {
+    const LinkImpairment& link = run.link;
+    const PlannedFrame& frame = *run.frames[index];
+    const std::size_t frames = run.frames.size();
+    auto departure = [&](long long u) { return Offset(run, static_cast<long long>(index + u * frames)); };
+    Wide delay = link.jitterNs > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), Wide(link.jitterNs) + 1) : 0;
+    if (link.reorderPpm > 0 && Reordered(use, link.reorderPpm)) {
+        delay += (use + 1 < sent ? departure(use + 1) - departure(use) : Wide(run.gapNs)) + link.jitterNs + 1;
+    }
+    return delay;
+}
+
+Wide MaxExtraDelay(const StreamRun& run) {
+    const std::size_t frames = run.frames.size();
+    const LinkImpairment& link = run.link;
+    const Wide useGap = Wide(frames) * run.gapNs +
+                        (std::holds_alternative<MultipleBurst>(run.timing)
+                             ? Wide(std::get<MultipleBurst>(run.timing).interBurstGapNs) * frames
+                             : Wide(run.gapNs));
+    return Wide(link.jitterNs) + (link.reorderPpm > 0 ? useGap + link.jitterNs + 1 : 0);
+}
+
+// What one frame template of a run delivered to each of its receivers:
+// uses sent by `sendUntilNs` that arrived by `arriveByNs`.
+Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs) {
+    const PlannedFrame& frame = *run.frames[index];
+    const std::size_t frames = run.frames.size();
+    const long long sent = UsesOf(SentBy(run, Wide(sendUntilNs) - run.startNs), index, frames);
+    const LinkImpairment& link = run.link;
+    const Wide maxExtra = MaxExtraDelay(run);
+    const Wide threshold = arriveByNs - run.startNs - link.latencyNs;  // latest departure offset that can arrive
+    auto usesBy = [&](Wide offset) {
+        return std::min(sent, UsesOf(SentBy(run, offset), index, frames));
+    };
+    const long long surely = usesBy(threshold - maxExtra);
+    const long long maybe = usesBy(threshold);
+
+    Received received;
+    const long long lostBefore = Clamp(Wide(surely) * link.lossPpm / kPartsPerMillion);
+    received.packets = surely - lostBefore;
+    Wide bytes = BytesOf(frame, surely);
+    if (lostBefore > 0) {
+        if (frame.sizes == PlannedFrame::Sizes::Fixed) {
+            bytes -= Wide(lostBefore) * static_cast<long long>(frame.bytes.size());
+        } else {
+            bytes -= bytes * lostBefore / surely;  // lost frames count at the mean size
+        }
+    }
+    auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
+    const long long window = maybe - surely;
+    const long long examined = std::min(window, kMaxBoundaryPackets);
+    long long arrivedInWindow = 0;
+    for (long long use = surely; use < surely + examined; ++use) {
+        if (departure(use) + ExtraDelay(run, index, use, sent) <= threshold && !Lost(use, link.lossPpm)) {
+            ++arrivedInWindow;
+            ++received.packets;
+            bytes += SizeOf(frame, use);
+        }
+    }
+    if (window > examined) {
+        const long long estimate = Clamp(Wide(window - examined) * arrivedInWindow / std::max(examined, 1LL));
+        received.packets += estimate;
+        bytes += Wide(estimate) * SizeOf(frame, surely);
+    }
+    received.bytes = Clamp(bytes);
+    return received;
+}
+
+RxCounters AsCounters(const PlannedFrame& frame, const Received& received) {
+    RxCounters counters;
+    if (frame.broadcast) {
+        counters.broadcastPackets = received.packets;
+        counters.broadcastBytes = received.bytes;
+    } else {
+        counters.unicastPackets = received.packets;
+        counters.unicastBytes = received.bytes;
+    }
+    return counters;
+}
+
+}  // namespace sim::traffic

@@ -1,0 +1,61 @@
+#pragma once
+
+// Delivery: the virtual switch that decides who hears a frame template, and
+// the link that delays, jitters, drops and reorders it on the way (as
+// configured in LinkImpairment). Arrivals are counted in closed form; only
+// the packets whose arrival falls within the jitter and reordering window of
+// the moment asked for are looked at one by one.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "sim/ObjectTable.h"
+#include "sim/objects/PortObject.h"
+#include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/Counters.h"
+#include "sim/traffic/SendPlan.h"
+
+namespace sim {
+
+// Arrivals near the moment asked for are decided packet by packet when the
+// link has jitter or reordering; beyond this many, the rest of the window
+// counts as arrived in proportion to its time.
+inline constexpr long long kMaxBoundaryPackets = 65536;
+
+}  // namespace sim
+
+namespace sim::traffic {
+
+// The ports that hear `sender`: every other port with an equal VLAN id stack.
+// None without a sender.
+std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const PortObject* sender);
+
+// Sets the frame's receivers among `neighbours`: the port whose MAC is the
+// destination, else (broadcast, multicast, unknown) every one of them.
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours);
+
+// Whether use `use` of a frame template is lost on the link.
+bool Lost(long long use, int lossPpm);
+
+// How much later than latency after its departure use `use` of template
+// `index` arrives (jitter, and being held back behind the next use when
+// reordered); `sent` is how many uses have left by then.
+Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent);
+
+// The most ExtraDelay can be for any use of the run.
+Wide MaxExtraDelay(const StreamRun& run);
+
+struct Received {
+    long long packets = 0;
+    long long bytes = 0;
+};
+
+// What one frame template of a run delivered to each of its receivers:
+// uses sent by `sendUntilNs` that arrived by `arriveByNs`.
+Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs);
+
+// Received packets as a receiver counts them (unicast, or broadcast and multicast).
+RxCounters AsCounters(const PlannedFrame& frame, const Received& received);
+
+}  // namespace sim::traffic

@@ -1,0 +1,244 @@
+#include "sim/traffic/TrafficEngine.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "sim/objects/PortObject.h"
+#include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/FrameSizes.h"
+
+namespace sim {
+
+using Korbalux::RPC::RemoteId;
+using namespace traffic;
+
+TrafficEngine::TrafficEngine(ObjectTable& objects, SimClock& clock, TrafficSettings settings)
+    : objects_(objects), clock_(clock), settings_(std::move(settings)), receiving_(objects) {}
+
+void TrafficEngine::settle(const std::shared_ptr<StreamRun>& run) {
+    const long long nowNs = clock_.nowNs();
+    receiving_.settle(*run, nowNs);
+    arrivals_.retire(run, nowNs);
+}
+
+bool TrafficEngine::isTransmitting(const StreamObject& stream, long long nowNs) const {
+    const StreamRun* run = stream.run.get();
+    if (run == nullptr || run->stopNs || !Sends(*run)) {
+        return false;
+    }
+    return run->count < 0 || SentAt(*run, nowNs) < run->count;
+}
+
+void TrafficEngine::startStream(StreamObject& stream, long long nowNs) {
+    if (isTransmitting(stream, nowNs)) {
+        return;
+    }
+    std::shared_ptr<StreamRun> next = PlanRun(objects_, stream, settings_, nowNs);
+    if (stream.run) {
+        settle(stream.run);
+    }
+    stream.run = std::move(next);
+}
+
+void TrafficEngine::stopStream(StreamObject& stream, long long nowNs) {
+    if (stream.run && !stream.run->stopNs) {
+        stream.run->stopNs = nowNs;
+    }
+}
+
+void TrafficEngine::portStarted(const RemoteId& port, long long nowNs) {
+    for (StreamObject* stream : objects_.all<StreamObject>()) {
+        if (stream->port == port) {
+            startStream(*stream, nowNs);
+        }
+    }
+}
+
+void TrafficEngine::portStopped(const RemoteId& port, long long nowNs) {
+    for (StreamObject* stream : objects_.all<StreamObject>()) {
+        if (stream->port == port) {
+            stopStream(*stream, nowNs);
+        }
+    }
+}
+
+void TrafficEngine::attachDestroyHooks() {
+    objects_.onDestroy<PortObject>([this](PortObject& port) {
+        receiving_.portGone(port.id());
+        arrivals_.portGone(port.id());
+    });
+    // What the stream delivered stays with the receivers.
+    objects_.onDestroy<StreamObject>([this](StreamObject& stream) {
+        if (stream.run) {
+            settle(stream.run);
+        }
+    });
+    objects_.onDestroy<FrameObject>([this](FrameObject& frame) {
+        std::erase(objects_.get<StreamObject>(frame.stream).frames, frame.id());
+    });
+    objects_.onDestroy<FieldModifierObject>(
+        [this](FieldModifierObject& modifier) { objects_.get<FrameObject>(modifier.frame).fieldModifier.reset(); });
+}
+
+long long TrafficEngine::packetsSent(const StreamObject& stream, long long nowNs) const {
+    return stream.run ? SentAt(*stream.run, nowNs) : 0;
+}
+
+TxCounters TrafficEngine::streamCounters(const StreamObject& stream, long long nowNs) const {
+    TxCounters counters;
+    const StreamRun* run = stream.run.get();
+    if (run == nullptr) {
+        return counters;
+    }
+    const long long sent = SentAt(*run, nowNs);
+    const long long from = std::min(run->clearedPackets, sent);
+    const std::size_t frames = run->frames.size();
+    for (std::size_t index = 0; index < frames; ++index) {
+        Merge(counters, *run->frames[index], UsesOf(from, index, frames), UsesOf(sent, index, frames));
+    }
+    if (sent > from) {
+        counters.firstNs = Clamp(Wide(run->startNs) + Offset(*run, from));
+        counters.lastNs = Clamp(Wide(run->startNs) + Offset(*run, sent - 1));
+    }
+    return counters;
+}
+
+namespace {
+
+// The frame's place in its stream's current run; none when it was added after the start.
+std::optional<std::size_t> PlaceInRun(const StreamRun& run, const RemoteId& frame) {
+    for (std::size_t index = 0; index < run.frames.size(); ++index) {
+        if (run.frames[index]->id == frame) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TxCounters TrafficEngine::frameCounters(const FrameObject& frame, long long nowNs) const {
+    TxCounters counters;
+    const StreamObject* stream = objects_.find<StreamObject>(frame.stream);
+    if (stream == nullptr || !stream->run) {
+        return counters;
+    }
+    const StreamRun& run = *stream->run;
+    const std::optional<std::size_t> index = PlaceInRun(run, frame.id());
+    if (!index) {
+        return counters;
+    }
+    const long long used = UsesOf(SentAt(run, nowNs), *index, run.frames.size());
+    const auto cleared = run.clearedUses.find(frame.id());
+    const long long from = std::min(cleared == run.clearedUses.end() ? 0 : cleared->second, used);
+    Merge(counters, *run.frames[*index], from, used);
+    if (used > from) {
+        const long long frames = static_cast<long long>(run.frames.size());
+        counters.firstNs = Clamp(Wide(run.startNs) + Offset(run, static_cast<long long>(*index) + from * frames));
+        counters.lastNs = Clamp(Wide(run.startNs) + Offset(run, static_cast<long long>(*index) + (used - 1) * frames));
+    }
+    return counters;
+}
+
+std::map<long long, long long> TrafficEngine::frameSizeCounts(const FrameObject& frame, long long nowNs) const {
+    std::map<long long, long long> counts;
+    const StreamObject* stream = objects_.find<StreamObject>(frame.stream);
+    if (stream == nullptr || !stream->run) {
+        return counts;
+    }
+    const StreamRun& run = *stream->run;
+    const std::optional<std::size_t> index = PlaceInRun(run, frame.id());
+    if (!index) {
+        return counts;
+    }
+    const long long used = UsesOf(SentAt(run, nowNs), *index, run.frames.size());
+    const auto cleared = run.clearedUses.find(frame.id());
+    const long long from = std::min(cleared == run.clearedUses.end() ? 0 : cleared->second, used);
+    return SizeCounts(*run.frames[*index], from, used);
+}
+
+void TrafficEngine::clearStreamCounters(StreamObject& stream, long long nowNs) {
+    if (stream.run) {
+        stream.run->clearedPackets = SentAt(*stream.run, nowNs);
+    }
+}
+
+void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs) {
+    StreamObject* stream = objects_.find<StreamObject>(frame.stream);
+    if (stream == nullptr || !stream->run) {
+        return;
+    }
+    StreamRun& run = *stream->run;
+    if (const std::optional<std::size_t> index = PlaceInRun(run, frame.id())) {
+        run.clearedUses[frame.id()] = UsesOf(SentAt(run, nowNs), *index, run.frames.size());
+    }
+}
+
+RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs) const {
+    return receiving_.counters(port, nowNs);
+}
+
+void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs) { receiving_.reset(port, nowNs); }
+
+long long TrafficEngine::lastReceiveResetNs(const RemoteId& port) const { return receiving_.lastResetNs(port); }
+
+std::uint64_t TrafficEngine::subscribeArrivals(const RemoteId& port, ArrivalHandler handler) {
+    deliverArrivals(clock_.nowNs());
+    return arrivals_.subscribe(port, std::move(handler));
+}
+
+void TrafficEngine::unsubscribeArrivals(std::uint64_t subscription) { arrivals_.unsubscribe(subscription); }
+
+void TrafficEngine::deliverArrivals(long long nowNs) {
+    std::vector<std::shared_ptr<const StreamRun>> current;
+    // Called before every command: without subscribers it must not walk the objects.
+    if (arrivals_.idle()) {
+        arrivals_.deliver(current, nowNs);
+        return;
+    }
+    for (const StreamObject* stream : objects_.all<StreamObject>()) {
+        if (stream->run) {
+            current.push_back(stream->run);
+        }
+    }
+    arrivals_.deliver(current, nowNs);
+}
+
+Korbalux::Communication::Stream::RuntimeStatusResult TrafficEngine::runtimeStatus(const StreamObject& stream,
+                                                                                  long long nowNs) const {
+    using namespace Korbalux::Communication::Stream;
+    RuntimeStatusResult result;
+    result.refreshTimestamp = nowNs;
+    result.setActive(isTransmitting(stream, nowNs));
+    if (stream.run && stream.run->outOfResources) {
+        result.setError(TransmitErrorStatus::OutOfResources, TransmitErrorSource::InterfaceHardware);
+    } else {
+        result.setError(TransmitErrorStatus::None, TransmitErrorSource::None);
+    }
+    return result;
+}
+
+long long TrafficEngine::departureNs(const StreamObject& stream, long long index) const {
+    const StreamRun* run = stream.run.get();
+    if (run == nullptr || !Sends(*run) || index < 0 || (run->count >= 0 && index >= run->count)) {
+        throw std::out_of_range("No such packet: " + std::to_string(index));
+    }
+    return Clamp(Wide(run->startNs) + Offset(*run, index));
+}
+
+std::vector<std::uint8_t> TrafficEngine::packetBytes(const StreamObject& stream, long long index) const {
+    const long long departure = departureNs(stream, index);
+    return PacketBytes(*stream.run, index, departure);
+}
+
+// ---- Streams -----------------------------------------------------------------------
+
+StreamObject::StreamObject(TrafficEngine& engine, RemoteId port) : port(std::move(port)), engine_(engine) {}
+
+void StreamObject::start(long long nowNs) { engine_.startStream(*this, nowNs); }
+
+void StreamObject::stop() { engine_.stopStream(*this, engine_.now()); }
+
+}  // namespace sim
