@@ -36,7 +36,7 @@ using Host = Layer3Host<IPv4ProtocolObject>;
 
 Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv4ProtocolObject>(state, id); }
 
-// The port's own MAC, or its physical interface's until one is set.
+// BadIPv4Address for a text that is no IPv4 address.
 IPv4Address ParseAddress(const std::string& text) {
     if (!IPv4Address::IsValidAddress(text)) {
         throw Errors::BadIPv4Address();

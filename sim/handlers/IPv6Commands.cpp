@@ -37,7 +37,7 @@ using Host = Layer3Host<IPv6ProtocolObject>;
 
 Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
 
-// The port's own MAC, or its physical interface's until one is set.
+// BadIPv6Address for a text that is no IPv6 address.
 IPv6Address ParseAddress(const std::string& text) {
     if (!IPv6Address::IsValidAddress(text)) {
         throw Errors::BadIPv6Address();
