@@ -9,10 +9,17 @@
 // carrying its text. A handler that cannot answer at once takes the answer over
 // with CommandContext::defer.
 //
-// Typed handlers (add, addBatched) take the context followed by the command's
-// arguments as C++ values; the argument tree is unpacked into them by the rules
-// of rpc/CompositePacking.h before the call, and the result is packed after it
+// Typed handlers take the context followed by the command's arguments as C++
+// values; the argument tree is unpacked into them by the rules of
+// rpc/CompositePacking.h before the call, and the result is packed after it
 // (void answers an empty LIST).
+//
+// The traffic server's families register by command type (add<Cmd>,
+// addBatched<Cmd>, addOn<Cmd, Object>): the wire name and the availability come
+// from the type, and a handler whose arguments or result differ from the
+// command's, or a command missing from the catalogue
+// (communication/commands/Catalogue.h), fails to compile. Names as strings are
+// left to the "Sim.*" control commands, discovery, and tables that tests build.
 //
 // Threads: built before the server starts, read-only afterwards.
 
@@ -28,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "communication/commands/Catalogue.h"
+#include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
@@ -89,15 +98,28 @@ public:
     // registered as Availability::Modern whatever is asked.
     void addRaw(const std::string& name, Handler handler, Availability availability = Availability::Always);
 
-    // A typed handler: `handler(CommandContext&, Args...)` returning a packable
-    // value or void.
+    // A catalogue command: `handler(CommandContext&, Args...)` with Args and the
+    // result those of Cmd (each argument by value or const&; void for none).
+    template <typename Cmd, typename F>
+    void add(F handler);
+
+    // A catalogue command whose first argument names an object of kind Object:
+    // `handler(CommandContext&, Object&, Rest...)`. The id is looked up before
+    // the handler runs, and an id of no Object fails as ObjectTable::get does.
+    // The registering file includes sim/SimState.h.
+    template <typename Cmd, typename Object, typename F>
+    void addOn(F handler);
+
+    // A BatchedCommand: `handler(CommandContext&, const RemoteId&)` returning its
+    // record, registered twice: the name (LIST[id] -> the record) and
+    // "name/Batch" (LIST[ids] -> LIST of the records, one per id in order; any
+    // failing id fails the whole request).
+    template <typename Cmd, typename F>
+    void addBatched(F handler);
+
+    // The same by name, for tables tests build with names of their own.
     template <typename F>
     void add(const std::string& name, F handler, Availability availability = Availability::Always);
-
-    // A command on one object, `handler(CommandContext&, const RemoteId&)`
-    // returning its record, registered twice: "name" (LIST[id] -> the record)
-    // and "name/Batch" (LIST[ids] -> LIST of the records, one per id in order;
-    // any failing id fails the whole request).
     template <typename F>
     void addBatched(const std::string& name, F handler, Availability availability = Availability::Always);
 
@@ -164,7 +186,88 @@ CommandTable::Handler Typed(F handler) {
     };
 }
 
+// What a server answers for a result of type T: T, except a range-checked
+// number, which the server answers as the plain number (the range is the
+// reader's check).
+template <typename T>
+struct ServedAs {
+    using type = T;
+};
+
+template <typename T, T Min, T Max>
+struct ServedAs<Korbalux::Communication::RangedValue<T, Min, Max>> {
+    using type = T;
+};
+
+template <typename Cmd>
+constexpr void CheckCatalogued() {
+    static_assert(Korbalux::Communication::ListContains<Cmd, Korbalux::Communication::Catalogue>,
+                  "This command is not in the catalogue: add it to its area's list in communication/commands/.");
+}
+
+template <typename Cmd, typename Result, typename Arguments>
+constexpr void CheckHandler() {
+    CheckCatalogued<Cmd>();
+    static_assert(std::is_same_v<Arguments, typename Cmd::argument_type>,
+                  "The handler's arguments after CommandContext& differ from the command's argument_type.");
+    static_assert(std::is_same_v<std::decay_t<Result>, typename ServedAs<typename Cmd::result_type>::type> ||
+                      std::is_same_v<std::decay_t<Result>, typename Cmd::result_type>,
+                  "The handler's result differs from the command's result_type.");
+}
+
+template <typename Cmd>
+constexpr Availability AvailabilityOf() {
+    return Cmd::newer ? Availability::Modern : Availability::Always;
+}
+
+// The object an id names, looked up through the context's state (dependent on
+// Context, so that only the registering file needs the complete SimState).
+template <typename Object, typename Context>
+Object& ResolveObject(Context& context, const Korbalux::RPC::RemoteId& id) {
+    return context.state.objects().template get<Object>(id);
+}
+
+// The handler of addOn as one taking the id: the command's arguments after the id.
+template <typename Object, typename Arguments>
+struct OnObject;
+
+template <typename Object, typename... Rest>
+struct OnObject<Object, std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
+    template <typename F>
+    static auto wrap(F handler) {
+        return [handler = std::move(handler)](CommandContext& context, const Korbalux::RPC::RemoteId& id,
+                                              const Rest&... rest) mutable {
+            return handler(context, ResolveObject<Object>(context, id), rest...);
+        };
+    }
+};
+
 }  // namespace detail
+
+template <typename Cmd, typename F>
+void CommandTable::add(F handler) {
+    static_assert(!Cmd::batched, "A BatchedCommand is registered with addBatched, which serves its /Batch form too.");
+    using Signature = detail::HandlerSignature<F>;
+    detail::CheckHandler<Cmd, typename Signature::Result, typename Signature::Arguments>();
+    addRaw(Korbalux::Communication::GetTypeName<Cmd>(), detail::Typed(std::move(handler)),
+           detail::AvailabilityOf<Cmd>());
+}
+
+template <typename Cmd, typename Object, typename F>
+void CommandTable::addOn(F handler) {
+    using Signature = detail::HandlerSignature<F>;
+    static_assert(std::is_same_v<std::tuple_element_t<0, typename Signature::Arguments>, Object>,
+                  "The handler of addOn takes the object (Object&) after CommandContext&.");
+    add<Cmd>(detail::OnObject<Object, typename Cmd::argument_type>::wrap(std::move(handler)));
+}
+
+template <typename Cmd, typename F>
+void CommandTable::addBatched(F handler) {
+    static_assert(Cmd::batched, "Only a BatchedCommand has a /Batch form; register this one with add.");
+    using Result = std::invoke_result_t<F&, CommandContext&, const Korbalux::RPC::RemoteId&>;
+    detail::CheckHandler<Cmd, Result, std::tuple<Korbalux::RPC::RemoteId>>();
+    addBatched(Korbalux::Communication::GetTypeName<Cmd>(), std::move(handler), detail::AvailabilityOf<Cmd>());
+}
 
 template <typename F>
 void CommandTable::add(const std::string& name, F handler, Availability availability) {

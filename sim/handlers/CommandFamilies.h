@@ -8,6 +8,9 @@
 
 namespace sim {
 
+// The command types, by wire area: wire::Port::Create.
+namespace wire = Korbalux::Communication;
+
 // "RPC.Server.GetCommands": the commands visible under the profile in force.
 // `table` must outlive the handler (it reads the table it is registered in).
 void RegisterDiscoveryCommand(CommandTable& table);

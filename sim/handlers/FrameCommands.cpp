@@ -2,7 +2,6 @@
 // modifiers, transmit tags and counters.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "communication/Exceptions.h"
@@ -32,12 +31,10 @@ int TagType(int type) {
 std::int32_t TagLength(int type) { return type == 0 ? kTimeStampTagLength : kSequenceTagLength; }
 
 // One switch of the frame: its Get (a newer command) and Set commands.
-void AddSwitch(CommandTable& table, const std::string& name, bool FrameObject::*field) {
-    table.add(
-        "Frame.Get" + name,
-        [field](CommandContext& context, const RemoteId& id) { return context.state.objects().get<FrameObject>(id).*field; },
-        Availability::Modern);
-    table.add("Frame.Set" + name, [field](CommandContext& context, const RemoteId& id, bool enabled) {
+template <typename Get, typename Set>
+void AddSwitch(CommandTable& table, bool FrameObject::*field) {
+    table.addOn<Get, FrameObject>([field](CommandContext&, FrameObject& frame) { return frame.*field; });
+    table.add<Set>([field](CommandContext& context, const RemoteId& id, bool enabled) {
         ConfigurableFrame(context, id).*field = enabled;
     });
 }
@@ -45,7 +42,7 @@ void AddSwitch(CommandTable& table, const std::string& name, bool FrameObject::*
 }  // namespace
 
 void RegisterFrameCommands(CommandTable& table) {
-    table.add("Frame.Create", [](CommandContext& context, const RemoteId& streamId) {
+    table.add<wire::Frame::Create>([](CommandContext& context, const RemoteId& streamId) {
         StreamObject& stream = context.state.objects().get<StreamObject>(streamId);
         if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
             throw Korbalux::Communication::ConfigAttemptedDuringRun();
@@ -55,29 +52,30 @@ void RegisterFrameCommands(CommandTable& table) {
         return frame.id();
     });
     // Always accepted: a running stream keeps sending what it started with.
-    table.add("Frame.Destroy", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Frame::Destroy>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<FrameObject>(id);
         context.state.objects().destroy(id);
     });
 
-    table.add("Frame.SetBytes", [](CommandContext& context, const RemoteId& id, const std::vector<unsigned char>& bytes) {
-        FrameObject& frame = context.state.objects().get<FrameObject>(id);
-        CheckFrameSize(static_cast<long long>(bytes.size()), PortMdl(context, frame));
-        ConfigurableFrame(context, id).bytes.assign(bytes.begin(), bytes.end());
+    table.add<wire::Frame::SetBytes>(
+        [](CommandContext& context, const RemoteId& id, const std::vector<unsigned char>& bytes) {
+            FrameObject& frame = context.state.objects().get<FrameObject>(id);
+            CheckFrameSize(static_cast<long long>(bytes.size()), PortMdl(context, frame));
+            ConfigurableFrame(context, id).bytes.assign(bytes.begin(), bytes.end());
+        });
+
+    namespace Frame = wire::Frame;
+    AddSwitch<Frame::GetL3AutoChecksumEnabled, Frame::SetL3AutoChecksumEnabled>(table, &FrameObject::l3AutoChecksum);
+    AddSwitch<Frame::GetL3AutoLengthEnabled, Frame::SetL3AutoLengthEnabled>(table, &FrameObject::l3AutoLength);
+    AddSwitch<Frame::GetL4AutoChecksumEnabled, Frame::SetL4AutoChecksumEnabled>(table, &FrameObject::l4AutoChecksum);
+    AddSwitch<Frame::GetL4AutoLengthEnabled, Frame::SetL4AutoLengthEnabled>(table, &FrameObject::l4AutoLength);
+
+    table.addOn<wire::Frame::ClearCounters, FrameObject>([](CommandContext& context, FrameObject& frame) {
+        context.state.traffic().clearFrameCounters(frame, context.state.clock().nowNs());
     });
 
-    AddSwitch(table, "L3AutoChecksumEnabled", &FrameObject::l3AutoChecksum);
-    AddSwitch(table, "L3AutoLengthEnabled", &FrameObject::l3AutoLength);
-    AddSwitch(table, "L4AutoChecksumEnabled", &FrameObject::l4AutoChecksum);
-    AddSwitch(table, "L4AutoLengthEnabled", &FrameObject::l4AutoLength);
-
-    table.add("Frame.ClearCounters", [](CommandContext& context, const RemoteId& id) {
-        context.state.traffic().clearFrameCounters(context.state.objects().get<FrameObject>(id),
-                                                   context.state.clock().nowNs());
-    });
-
-    table.add("Frame.SetGrowingSizeModifier", [](CommandContext& context, const RemoteId& id, long long minimum,
-                                                 long long maximum, long long step, long long iteration) {
+    table.add<wire::Frame::SetGrowingSizeModifier>([](CommandContext& context, const RemoteId& id, std::int64_t minimum,
+                                                      std::int64_t maximum, std::int64_t step, std::int64_t iteration) {
         FrameObject& frame = context.state.objects().get<FrameObject>(id);
         const std::uint32_t mdl = PortMdl(context, frame);
         CheckFrameSize(minimum, mdl);
@@ -90,42 +88,39 @@ void RegisterFrameCommands(CommandTable& table) {
         }
         ConfigurableFrame(context, id).size = GrowingSize{minimum, maximum, step, iteration};
     });
-    table.add("Frame.SetRandomSizeModifier",
-              [](CommandContext& context, const RemoteId& id, long long minimum, long long maximum) {
-                  FrameObject& frame = context.state.objects().get<FrameObject>(id);
-                  const std::uint32_t mdl = PortMdl(context, frame);
-                  CheckFrameSize(minimum, mdl);
-                  CheckFrameSize(maximum, mdl);
-                  ConfigurableFrame(context, id).size = RandomSize{minimum, maximum};
-              });
+    table.add<wire::Frame::SetRandomSizeModifier>(
+        [](CommandContext& context, const RemoteId& id, std::int64_t minimum, std::int64_t maximum) {
+            FrameObject& frame = context.state.objects().get<FrameObject>(id);
+            const std::uint32_t mdl = PortMdl(context, frame);
+            CheckFrameSize(minimum, mdl);
+            CheckFrameSize(maximum, mdl);
+            ConfigurableFrame(context, id).size = RandomSize{minimum, maximum};
+        });
 
-    table.add("Frame.EnableTag", [](CommandContext& context, const RemoteId& id, int type, int enable) {
+    table.add<wire::Frame::EnableTag>([](CommandContext& context, const RemoteId& id, int type, int enable) {
         context.state.objects().get<FrameObject>(id);
         ConfigurableFrame(context, id).tags[TagType(type)].enabled = enable != 0;
     });
     // Positions count from the end of the frame to the start of the tag.
-    table.add("Frame.SetTagPosition", [](CommandContext& context, const RemoteId& id, int type, int position) {
+    table.add<wire::Frame::SetTagPosition>([](CommandContext& context, const RemoteId& id, int type, int position) {
         const FrameObject& frame = context.state.objects().get<FrameObject>(id);
         if (position < TagLength(TagType(type)) || position > static_cast<long long>(frame.bytes.size())) {
             throw Korbalux::Communication::InvalidConfig(position);
         }
         ConfigurableFrame(context, id).tags[type].position = position;
     });
-    table.add("Frame.SetAutomaticTagPosition", [](CommandContext& context, const RemoteId& id, int type) {
+    table.add<wire::Frame::SetAutomaticTagPosition>([](CommandContext& context, const RemoteId& id, int type) {
         context.state.objects().get<FrameObject>(id);
         ConfigurableFrame(context, id).tags[TagType(type)].position.reset();
     });
-    table.add("Frame.GetTagPosition", [](CommandContext& context, const RemoteId& id, int type) {
-        const FrameObject& frame = context.state.objects().get<FrameObject>(id);
+    table.addOn<wire::Frame::GetTagPosition, FrameObject>([](CommandContext&, const FrameObject& frame, int type) {
         return static_cast<int>(TagPositions(frame.tags)[TagType(type)]);
     });
-    table.add("Frame.GetTagFormat", [](CommandContext& context, const RemoteId& id, int type) {
-        context.state.objects().get<FrameObject>(id);
+    table.addOn<wire::Frame::GetTagFormat, FrameObject>([](CommandContext&, const FrameObject&, int type) {
         // Time stamps in microseconds and plain sequence numbers, both without CRC.
         return packet::TagFormat{static_cast<packet::TagType>(TagType(type)), 0};
     });
-    table.add("Frame.GetTagMetrics", [](CommandContext& context, const RemoteId& id, int type) {
-        context.state.objects().get<FrameObject>(id);
+    table.addOn<wire::Frame::GetTagMetrics, FrameObject>([](CommandContext&, const FrameObject&, int type) {
         return packet::TagMetrics{static_cast<std::uint32_t>(TagLength(TagType(type))), 1};
     });
 }

@@ -46,38 +46,33 @@ const FieldModifierObject& Modifier(CommandContext& context, const RemoteId& id)
 }  // namespace
 
 void RegisterFrameModifierCommands(CommandTable& table) {
-    table.add(
-        "FrameModifier.AddIncrementalFieldModifier",
-        [](CommandContext& context, const RemoteId& frame) {
-            return AddModifier(context, frame, FieldModifierObject::Kind::Incremental);
-        },
-        Availability::Modern);
-    table.add(
-        "FrameModifier.AddRandomFieldModifier",
-        [](CommandContext& context, const RemoteId& frame) {
-            return AddModifier(context, frame, FieldModifierObject::Kind::Random);
-        },
-        Availability::Modern);
+    table.add<wire::FrameModifier::AddIncrementalFieldModifier>([](CommandContext& context, const RemoteId& frame) {
+        return AddModifier(context, frame, FieldModifierObject::Kind::Incremental);
+    });
+    table.add<wire::FrameModifier::AddRandomFieldModifier>([](CommandContext& context, const RemoteId& frame) {
+        return AddModifier(context, frame, FieldModifierObject::Kind::Random);
+    });
     // Always accepted: a running stream keeps sending what it started with.
-    table.add("FrameModifier.DestroyFieldModifier", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::FrameModifier::DestroyFieldModifier>([](CommandContext& context, const RemoteId& id) {
         Modifier(context, id);
         context.state.objects().destroy(id);
     });
 
-    table.add("FrameModifier.GetFieldModifierOffset",
-              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).offset; });
-    table.add("FrameModifier.GetFieldModifierLength",
-              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).length; });
-    table.add("FrameModifier.GetFieldModifierInitialValue",
-              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).initialValue; });
-    table.add("FrameModifier.GetFieldModifierMinimumValue",
-              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).minimum; });
-    table.add("FrameModifier.GetFieldModifierMaximumValue",
-              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).maximum; });
-    table.add("FrameModifier.GetFieldModifierValueStep",
-              [](CommandContext& context, const RemoteId& id) { return Modifier(context, id).step; });
+    namespace FrameModifier = wire::FrameModifier;
+    table.addOn<FrameModifier::GetFieldModifierOffset, FieldModifierObject>(
+        [](CommandContext&, const FieldModifierObject& modifier) { return modifier.offset; });
+    table.addOn<FrameModifier::GetFieldModifierLength, FieldModifierObject>(
+        [](CommandContext&, const FieldModifierObject& modifier) { return modifier.length; });
+    table.addOn<FrameModifier::GetFieldModifierInitialValue, FieldModifierObject>(
+        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.initialValue; });
+    table.addOn<FrameModifier::GetFieldModifierMinimumValue, FieldModifierObject>(
+        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.minimum; });
+    table.addOn<FrameModifier::GetFieldModifierMaximumValue, FieldModifierObject>(
+        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.maximum; });
+    table.addOn<FrameModifier::GetFieldModifierValueStep, FieldModifierObject>(
+        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.step; });
 
-    table.add("FrameModifier.SetFieldModifierOffset", [](CommandContext& context, const RemoteId& id, int offset) {
+    table.add<wire::FrameModifier::SetFieldModifierOffset>([](CommandContext& context, const RemoteId& id, int offset) {
         const FieldModifierObject& modifier = Modifier(context, id);
         const FrameObject& frame = context.state.objects().get<FrameObject>(modifier.frame);
         if (offset < 0 || offset >= static_cast<long long>(PortMdl(context, frame))) {
@@ -85,40 +80,41 @@ void RegisterFrameModifierCommands(CommandTable& table) {
         }
         Configurable(context, id).offset = offset;
     });
-    table.add("FrameModifier.SetFieldModifierLength", [](CommandContext& context, const RemoteId& id, int length) {
+    table.add<wire::FrameModifier::SetFieldModifierLength>([](CommandContext& context, const RemoteId& id, int length) {
         Modifier(context, id);
         if (length < 1 || length > kLongestField) {
             throw InvalidConfig(length);
         }
         Configurable(context, id).length = length;
     });
-    table.add("FrameModifier.SetFieldModifierInitialValue",
-              [](CommandContext& context, const RemoteId& id, long long value) {
-                  Modifier(context, id);
-                  Configurable(context, id).initialValue = value;
-              });
+    table.add<wire::FrameModifier::SetFieldModifierInitialValue>(
+        [](CommandContext& context, const RemoteId& id, std::int64_t value) {
+            Modifier(context, id);
+            Configurable(context, id).initialValue = value;
+        });
     // The minimum stays below the maximum.
-    table.add("FrameModifier.SetFieldModifierMinimumValue",
-              [](CommandContext& context, const RemoteId& id, long long value) {
-                  if (value >= Modifier(context, id).maximum) {
-                      throw InvalidConfig(value);
-                  }
-                  Configurable(context, id).minimum = value;
-              });
-    table.add("FrameModifier.SetFieldModifierMaximumValue",
-              [](CommandContext& context, const RemoteId& id, long long value) {
-                  if (value <= Modifier(context, id).minimum) {
-                      throw InvalidConfig(value);
-                  }
-                  Configurable(context, id).maximum = value;
-              });
-    table.add("FrameModifier.SetFieldModifierValueStep", [](CommandContext& context, const RemoteId& id, long long step) {
-        Modifier(context, id);
-        if (step == 0) {
-            throw InvalidConfig(step);
-        }
-        Configurable(context, id).step = step;
-    });
+    table.add<wire::FrameModifier::SetFieldModifierMinimumValue>(
+        [](CommandContext& context, const RemoteId& id, std::int64_t value) {
+            if (value >= Modifier(context, id).maximum) {
+                throw InvalidConfig(value);
+            }
+            Configurable(context, id).minimum = value;
+        });
+    table.add<wire::FrameModifier::SetFieldModifierMaximumValue>(
+        [](CommandContext& context, const RemoteId& id, std::int64_t value) {
+            if (value <= Modifier(context, id).minimum) {
+                throw InvalidConfig(value);
+            }
+            Configurable(context, id).maximum = value;
+        });
+    table.add<wire::FrameModifier::SetFieldModifierValueStep>(
+        [](CommandContext& context, const RemoteId& id, std::int64_t step) {
+            Modifier(context, id);
+            if (step == 0) {
+                throw InvalidConfig(step);
+            }
+            Configurable(context, id).step = step;
+        });
 }
 
 }  // namespace sim

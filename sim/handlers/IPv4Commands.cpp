@@ -125,42 +125,39 @@ std::string Resolve(CommandContext& context, const RemoteId& id, const std::stri
 
 void RegisterIPv4Commands(CommandTable& table) {
     // One protocol per port; it belongs to the connection that asked for it.
-    table.add("IPv4.AddIPv4Protocol", [](CommandContext& context, const RemoteId& portId) {
+    table.add<wire::IPv4::AddIPv4Protocol>([](CommandContext& context, const RemoteId& portId) {
         return AddLayer3Protocol<IPv4ProtocolObject>(context, portId);
     });
 
-    table.add("IPv4.SetIP", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv4::SetIP>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         FindHost(context.state, id).protocol.ip = ParseAddress(text);
     });
-    table.add("IPv4.SetNetmask", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv4::SetNetmask>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         FindHost(context.state, id).protocol.netmask = ParseNetmask(text);
     });
     // 0.0.0.0 removes the gateway.
-    table.add("IPv4.SetGateway", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv4::SetGateway>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         FindHost(context.state, id).protocol.gateway = ParseAddress(text);
     });
-    table.add("IPv4.GetIP", [](CommandContext& context, const RemoteId& id) {
-        return FindHost(context.state, id).protocol.ip.toString();
-    });
-    table.add("IPv4.GetNetmask", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv4::GetIP>(
+        [](CommandContext& context, const RemoteId& id) { return FindHost(context.state, id).protocol.ip.toString(); });
+    table.add<wire::IPv4::GetNetmask>([](CommandContext& context, const RemoteId& id) {
         return FindHost(context.state, id).protocol.netmask.toString();
     });
-    table.add("IPv4.GetGateway", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv4::GetGateway>([](CommandContext& context, const RemoteId& id) {
         return FindHost(context.state, id).protocol.gateway.toString();
     });
 
     // Flag 1 lets a fresh ARP cache entry answer; 0 always asks the network.
-    table.add("IPv4.ResolveIP",
-              [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t useCache) {
-                  return Resolve(context, id, text, useCache != 0);
-              });
+    table.add<wire::IPv4::ResolveIP>([](CommandContext& context, const RemoteId& id, const std::string& text,
+                                        std::int32_t useCache) { return Resolve(context, id, text, useCache != 0); });
 
     // Nobody on the simulated network keeps what it hears, so an announcement
     // is only counted.
-    table.add("IPv4.SendGratuitousARPRequest", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv4::SendGratuitousARPRequest>([](CommandContext& context, const RemoteId& id) {
         ++FindHost(context.state, id).protocol.gratuitousArpRequests;
     });
-    table.add("IPv4.SendGratuitousARPReply", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv4::SendGratuitousARPReply>([](CommandContext& context, const RemoteId& id) {
         ++FindHost(context.state, id).protocol.gratuitousArpReplies;
     });
 }

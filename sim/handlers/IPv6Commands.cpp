@@ -187,69 +187,69 @@ void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text) {
 
 void RegisterIPv6Commands(CommandTable& table) {
     // One protocol per port; it belongs to the connection that asked for it.
-    table.add("IPv6.AddIPv6Protocol", [](CommandContext& context, const RemoteId& portId) {
+    table.add<wire::IPv6::AddIPv6Protocol>([](CommandContext& context, const RemoteId& portId) {
         return AddLayer3Protocol<IPv6ProtocolObject>(context, portId);
     });
 
     // An address another host of the segment (or the router) holds is refused
     // as a duplicate; adding one the host holds again only sets its prefix.
-    table.add("IPv6.AddManualIP",
-              [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t prefixLength) {
-                  const Host host = FindHost(context.state, id);
-                  const IPv6Address address = ParseAddress(text);
-                  if (prefixLength < 0 || prefixLength > kIPv6MaxPrefixLength) {
-                      throw Errors::InvalidConfig(prefixLength);
-                  }
-                  if (Discover(context.state, host, address)) {
-                      throw Errors::DuplicateAddressDetected();
-                  }
-                  host.protocol.stackUp = true;
-                  std::vector<IPv6HostAddress>& manual = host.protocol.manual;
-                  const auto held = std::find_if(manual.begin(), manual.end(),
-                                                 [&](const IPv6HostAddress& one) { return one.address == address; });
-                  if (held != manual.end()) {
-                      held->prefixLength = prefixLength;
-                  } else {
-                      manual.push_back({address, prefixLength});
-                  }
-              });
+    table.add<wire::IPv6::AddManualIP>(
+        [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t prefixLength) {
+            const Host host = FindHost(context.state, id);
+            const IPv6Address address = ParseAddress(text);
+            if (prefixLength < 0 || prefixLength > kIPv6MaxPrefixLength) {
+                throw Errors::InvalidConfig(prefixLength);
+            }
+            if (Discover(context.state, host, address)) {
+                throw Errors::DuplicateAddressDetected();
+            }
+            host.protocol.stackUp = true;
+            std::vector<IPv6HostAddress>& manual = host.protocol.manual;
+            const auto held = std::find_if(manual.begin(), manual.end(),
+                                           [&](const IPv6HostAddress& one) { return one.address == address; });
+            if (held != manual.end()) {
+                held->prefixLength = prefixLength;
+            } else {
+                manual.push_back({address, prefixLength});
+            }
+        });
     // A text not held: InvalidConfig carrying it.
-    table.add("IPv6.RemoveManualIP", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv6::RemoveManualIP>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         RemoveManual(FindHost(context.state, id).protocol, text);
     });
-    table.add("IPv6.ClearManualIPs",
-              [](CommandContext& context, const RemoteId& id) { FindHost(context.state, id).protocol.manual.clear(); });
+    table.add<wire::IPv6::ClearManualIPs>(
+        [](CommandContext& context, const RemoteId& id) { FindHost(context.state, id).protocol.manual.clear(); });
 
-    table.add("IPv6.GetManualIPs", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::GetManualIPs>([](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         RequireStackUp(host.protocol);
         return Texts(host.protocol.manual);
     });
-    table.add("IPv6.GetStatelessIPs", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::GetStatelessIPs>([](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         RequireStackUp(host.protocol);
         return Texts(host.protocol.stateless);
     });
-    table.add("IPv6.GetDHCPIPs", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::GetDHCPIPs>([](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         RequireStackUp(host.protocol);
         return Texts(host.protocol.dhcp);
     });
-    table.add("IPv6.GetLinkLocalIP", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::GetLinkLocalIP>([](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         RequireStackUp(host.protocol);
         return LinkLocalAddressFor(host.port.macAddress()).toString();
     });
 
-    table.add("IPv6.SetGateway", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv6::SetGateway>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         FindHost(context.state, id).protocol.gateway = ParseAddress(text);
     });
     // Empty until a gateway is set.
-    table.add("IPv6.GetGateway", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::GetGateway>([](CommandContext& context, const RemoteId& id) {
         const std::optional<IPv6Address>& gateway = FindHost(context.state, id).protocol.gateway;
         return gateway ? gateway->toString() : std::string();
     });
-    table.add("IPv6.GetRouters", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::GetRouters>([](CommandContext& context, const RemoteId& id) {
         RequireStackUp(FindHost(context.state, id).protocol);
         std::vector<std::string> routers;
         if (const std::optional<IPv6Address> router = RouterAddress(context.state)) {
@@ -258,31 +258,32 @@ void RegisterIPv6Commands(CommandTable& table) {
         return routers;
     });
 
-    table.add("IPv6.NeighborDiscovery", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv6::NeighborDiscovery>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         return Resolve(context, id, text, false);
     });
-    table.add("IPv6.Resolve", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::IPv6::Resolve>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         return Resolve(context, id, text, true);
     });
 
     // Refused before the stack is up: the host has no address to choose from.
-    table.add("IPv6.SelectSourceAddress", [](CommandContext& context, const RemoteId& id, const std::string& text) {
-        const Host host = FindHost(context.state, id);
-        const IPv6Address destination = ParseAddress(text);
-        RequireStackUp(host.protocol);
-        const std::vector<IPv6HostAddress> candidates = OwnAddresses(host);
-        const IPv6HostAddress* best = &candidates.front();
-        for (const IPv6HostAddress& candidate : candidates) {
-            if (BetterSource(candidate, *best, destination)) {
-                best = &candidate;
+    table.add<wire::IPv6::SelectSourceAddress>(
+        [](CommandContext& context, const RemoteId& id, const std::string& text) {
+            const Host host = FindHost(context.state, id);
+            const IPv6Address destination = ParseAddress(text);
+            RequireStackUp(host.protocol);
+            const std::vector<IPv6HostAddress> candidates = OwnAddresses(host);
+            const IPv6HostAddress* best = &candidates.front();
+            for (const IPv6HostAddress& candidate : candidates) {
+                if (BetterSource(candidate, *best, destination)) {
+                    best = &candidate;
+                }
             }
-        }
-        return best->address.toString();
-    });
+            return best->address.toString();
+        });
 
     // Brings the stack up; with a router, adds the address of its prefix and the
     // port's interface identifier (once); without one, adds nothing.
-    table.add("IPv6.StatelessAutoconfiguration", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         host.protocol.stackUp = true;
         const std::optional<IPv6Address> prefix = ParseIPv6RouterPrefix(context.state.ipv6().routerPrefix);

@@ -1,6 +1,5 @@
 // Commands on one traffic interface.
 
-#include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
@@ -8,19 +7,10 @@
 namespace sim {
 
 void RegisterInterfaceCommands(CommandTable& table) {
-    using Korbalux::RPC::RemoteId;
-    table.add(
-        "Interface.GetSwitchId",
-        [](CommandContext& context, const RemoteId& interface) {
-            return context.state.objects().get<InterfaceObject>(interface).switchId;
-        },
-        Availability::Modern);
-    table.add(
-        "Interface.GetSpeed",
-        [](CommandContext& context, const RemoteId& interface) {
-            return context.state.objects().get<InterfaceObject>(interface).speedBps;
-        },
-        Availability::Modern);
+    table.addOn<wire::Interface::GetSwitchId, InterfaceObject>(
+        [](CommandContext&, const InterfaceObject& interface) { return interface.switchId; });
+    table.addOn<wire::Interface::GetSpeed, InterfaceObject>(
+        [](CommandContext&, const InterfaceObject& interface) { return interface.speedBps; });
 }
 
 }  // namespace sim

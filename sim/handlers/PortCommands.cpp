@@ -131,21 +131,21 @@ std::string DefaultMac(std::uint64_t serial) {
 }  // namespace
 
 void RegisterPortCommands(CommandTable& table) {
-    table.add("Port.Create", [](CommandContext& context, const RemoteId& interface, const std::string& identity) {
+    table.add<wire::Port::Create>([](CommandContext& context, const RemoteId& interface, const std::string& identity) {
         InterfaceObject& parent = context.state.objects().get<InterfaceObject>(interface);
         PortObject& port =
             context.state.objects().createChild<PortObject>(parent, context.connection.id(), interface, identity);
         port.mac = DefaultMac(port.serial());
         return port.id();
     });
-    table.add("Port.Destroy", [](CommandContext& context, const RemoteId& port) {
+    table.add<wire::Port::Destroy>([](CommandContext& context, const RemoteId& port) {
         context.state.objects().get<PortObject>(port);
         context.state.objects().destroy(port);
     });
 
     // MDL below the minimum frame or above the interface's maximum: InvalidConfig
     // carrying the value; the port keeps its MDL.
-    table.add("Port.SetMDL", [](CommandContext& context, const RemoteId& id, std::int32_t mdl) {
+    table.add<wire::Port::SetMDL>([](CommandContext& context, const RemoteId& id, std::int32_t mdl) {
         PortObject& port = context.state.objects().get<PortObject>(id);
         const std::uint32_t maximum = SetupOf(context.state, port).maxMdl;
         if (mdl < static_cast<std::int64_t>(kMinimumMdl) || mdl > static_cast<std::int64_t>(maximum)) {
@@ -153,30 +153,30 @@ void RegisterPortCommands(CommandTable& table) {
         }
         port.mdl = static_cast<std::uint32_t>(mdl);
     });
-    table.add("Port.GetMDL", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Port::GetMDL>([](CommandContext& context, const RemoteId& id) {
         return static_cast<std::int32_t>(context.state.objects().get<PortObject>(id).mdl);
     });
-    table.add("Port.GetMaximumMDL", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Port::GetMaximumMDL>([](CommandContext& context, const RemoteId& id) {
         const PortObject& port = context.state.objects().get<PortObject>(id);
         return static_cast<std::int32_t>(SetupOf(context.state, port).maxMdl);
     });
 
-    table.add("Port.Start", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Port::Start>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<PortObject>(id).running = true;
         context.state.traffic().portStarted(id, context.state.clock().nowNs());
     });
-    table.add("Port.Stop", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Port::Stop>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<PortObject>(id).running = false;
         context.state.traffic().portStopped(id, context.state.clock().nowNs());
     });
     // Receive counters only; the streams' transmit counters have their own clear.
-    table.add("Port.ResetCounters", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Port::ResetCounters>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<PortObject>(id);
         context.state.traffic().resetReceiveCounters(id, context.state.clock().nowNs());
     });
 
     // A text in none of the accepted forms: BadMACAddress, the MAC unchanged.
-    table.add("Port.SetMAC", [](CommandContext& context, const RemoteId& id, const std::string& text) {
+    table.add<wire::Port::SetMAC>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         PortObject& port = context.state.objects().get<PortObject>(id);
         const std::optional<std::string> mac = ParseMac(text);
         if (!mac) {
@@ -185,13 +185,10 @@ void RegisterPortCommands(CommandTable& table) {
         port.mac = *mac;
     });
 
-    table.add(
-        "Port.CapabilitiesGet",
-        [](CommandContext& context, const RemoteId& id) {
-            const PortObject& port = context.state.objects().get<PortObject>(id);
-            return CapabilitiesOf(SetupOf(context.state, port).type);
-        },
-        Availability::Modern);
+    table.add<wire::Port::CapabilitiesGet>([](CommandContext& context, const RemoteId& id) {
+        const PortObject& port = context.state.objects().get<PortObject>(id);
+        return CapabilitiesOf(SetupOf(context.state, port).type);
+    });
 }
 
 }  // namespace sim

@@ -106,22 +106,20 @@ Port::History History(CommandContext& context, const RemoteId& port) {
 }  // namespace
 
 void RegisterPortResultCommands(CommandTable& table) {
-    table.addBatched("Port.GetCounters", Counters);
-    table.addBatched("Port.GetHistoryCounters", History);
+    table.addBatched<wire::Port::GetCounters>(Counters);
+    table.addBatched<wire::Port::GetHistoryCounters>(History);
 
-    table.add("Port.GetIntervalDuration", [](CommandContext& context, const RemoteId& id) {
-        return SamplingOf(context, id).settings.intervalNs;
-    });
-    table.add("Port.SetIntervalDuration", [](CommandContext& context, const RemoteId& id, long long ns) {
+    table.add<wire::Port::GetIntervalDuration>(
+        [](CommandContext& context, const RemoteId& id) { return SamplingOf(context, id).settings.intervalNs; });
+    table.add<wire::Port::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
         InterfaceSampling& sampling = SamplingOf(context, id);
         sampling.settings.setIntervalNs(ns);
         ++sampling.generation;
         sampling.changedAtNs = context.state.clock().nowNs();
     });
-    table.add("Port.GetIntervalCount", [](CommandContext& context, const RemoteId& id) {
-        return SamplingOf(context, id).settings.bufferLength;
-    });
-    table.add("Port.SetIntervalCount", [](CommandContext& context, const RemoteId& id, long long count) {
+    table.add<wire::Port::GetIntervalCount>(
+        [](CommandContext& context, const RemoteId& id) { return SamplingOf(context, id).settings.bufferLength; });
+    table.add<wire::Port::SetIntervalCount>([](CommandContext& context, const RemoteId& id, long long count) {
         SamplingOf(context, id).settings.setBufferLength(count);
     });
 }

@@ -35,7 +35,7 @@ std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<Remote
 }  // namespace
 
 void RegisterScheduleCommands(CommandTable& table) {
-    table.add("Schedule.SetInitialTimeToWait", [](CommandContext& context, const RemoteId& id, long long waitNs) {
+    table.add<wire::Schedule::SetInitialTimeToWait>([](CommandContext& context, const RemoteId& id, long long waitNs) {
         ScheduleObject& schedule = context.state.objects().get<ScheduleObject>(id);
         if (waitNs < 0) {
             throw Korbalux::Communication::InvalidConfig(waitNs);
@@ -45,32 +45,30 @@ void RegisterScheduleCommands(CommandTable& table) {
         }
         schedule.initialTimeToWaitNs = waitNs;
     });
-    table.add("Schedule.Prepare", [](CommandContext& context, const RemoteId& id) {
-        context.state.objects().get<ScheduleObject>(id).prepare();
-    });
-    table.add("Schedule.Start", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Schedule::Prepare>(
+        [](CommandContext& context, const RemoteId& id) { context.state.objects().get<ScheduleObject>(id).prepare(); });
+    table.add<wire::Schedule::Start>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<ScheduleObject>(id).start(context.state.clock().nowNs());
     });
-    table.add("Schedule.Stop", [](CommandContext& context, const RemoteId& id) {
-        context.state.objects().get<ScheduleObject>(id).stop();
-    });
-    table.add("Schedule.Destroy", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Schedule::Stop>(
+        [](CommandContext& context, const RemoteId& id) { context.state.objects().get<ScheduleObject>(id).stop(); });
+    table.add<wire::Schedule::Destroy>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<ScheduleObject>(id);
         context.state.objects().destroy(id);
     });
 
-    table.add("ScheduleGroup.Prepare", [](CommandContext& context, const std::vector<RemoteId>& ids) {
+    table.add<wire::ScheduleGroup::Prepare>([](CommandContext& context, const std::vector<RemoteId>& ids) {
         for (Schedulable* member : GroupMembers(context.state, ids)) {
             member->prepare();
         }
     });
-    table.add("ScheduleGroup.Start", [](CommandContext& context, const std::vector<RemoteId>& ids) {
+    table.add<wire::ScheduleGroup::Start>([](CommandContext& context, const std::vector<RemoteId>& ids) {
         const long long nowNs = context.state.clock().nowNs();
         for (Schedulable* member : GroupMembers(context.state, ids)) {
             member->start(nowNs);
         }
     });
-    table.add("ScheduleGroup.Stop", [](CommandContext& context, const std::vector<RemoteId>& ids) {
+    table.add<wire::ScheduleGroup::Stop>([](CommandContext& context, const std::vector<RemoteId>& ids) {
         for (Schedulable* member : GroupMembers(context.state, ids)) {
             member->stop();
         }

@@ -39,9 +39,10 @@ void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool runnin
 }  // namespace
 
 void RegisterServerCommands(CommandTable& table) {
-    table.add("Server.GetInterfaces", [](CommandContext& context) { return context.state.interfaceDescriptors(); });
+    table.add<wire::Server::GetInterfaces>(
+        [](CommandContext& context) { return context.state.interfaceDescriptors(); });
 
-    table.add("Server.GetUsers", [](CommandContext& context) {
+    table.add<wire::Server::GetUsers>([](CommandContext& context) {
         std::map<RemoteId, std::vector<std::string>> users;
         for (const PortObject* port : context.state.objects().all<PortObject>()) {
             std::vector<std::string>& identities = users[port->interface];
@@ -52,32 +53,23 @@ void RegisterServerCommands(CommandTable& table) {
         return users;
     });
 
-    table.add("Server.GetCurrentTimestamp", [](CommandContext& context) { return context.state.clock().nowNs(); });
+    table.add<wire::Server::GetCurrentTimestamp>([](CommandContext& context) { return context.state.clock().nowNs(); });
 
-    table.add("Server.StartPorts", [](CommandContext& context, const std::vector<RemoteId>& ports) {
-        SetRunning(context.state, ports, true);
-    });
-    table.add("Server.StopPorts", [](CommandContext& context, const std::vector<RemoteId>& ports) {
-        SetRunning(context.state, ports, false);
-    });
+    table.add<wire::Server::StartPorts>(
+        [](CommandContext& context, const std::vector<RemoteId>& ports) { SetRunning(context.state, ports, true); });
+    table.add<wire::Server::StopPorts>(
+        [](CommandContext& context, const std::vector<RemoteId>& ports) { SetRunning(context.state, ports, false); });
 
-    table.add(
-        "Server.GetServiceType", [](CommandContext& context) { return context.state.identity().serviceType; },
-        Availability::Modern);
-    table.add(
-        "Server.GetSeries", [](CommandContext& context) { return context.state.identity().series; },
-        Availability::Modern);
+    table.add<wire::Server::GetServiceType>(
+        [](CommandContext& context) { return context.state.identity().serviceType; });
+    table.add<wire::Server::GetSeries>([](CommandContext& context) { return context.state.identity().series; });
     // What older servers answer instead of the two above: type, blank, series.
-    table.add("Server.GetType", [](CommandContext& context) {
+    table.add<wire::Server::GetType>([](CommandContext& context) {
         return context.state.identity().serviceType + " " + context.state.identity().series;
     });
-    table.add("Server.GetVersion", [](CommandContext& context) { return context.state.identity().version; });
-    table.add(
-        "Server.GetMachineId", [](CommandContext& context) { return context.state.identity().machineId; },
-        Availability::Modern);
-    table.add(
-        "Server.GetServiceID", [](CommandContext& context) { return context.state.identity().serviceId; },
-        Availability::Modern);
+    table.add<wire::Server::GetVersion>([](CommandContext& context) { return context.state.identity().version; });
+    table.add<wire::Server::GetMachineId>([](CommandContext& context) { return context.state.identity().machineId; });
+    table.add<wire::Server::GetServiceID>([](CommandContext& context) { return context.state.identity().serviceId; });
 }
 
 }  // namespace sim

@@ -35,58 +35,59 @@ void AtLeast(long long value, long long least) {
 }  // namespace
 
 void RegisterStreamCommands(CommandTable& table) {
-    table.add("Stream.Create", [](CommandContext& context, const RemoteId& portId) {
+    table.add<wire::Stream::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         // A stream goes with its port's connection, whoever created it.
         return context.state.objects()
             .createChild<StreamObject>(port, port.owner(), context.state.traffic(), portId)
             .id();
     });
-    table.add("Stream.Destroy", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Stream::Destroy>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<StreamObject>(id);
         context.state.objects().destroy(id);
     });
 
-    table.add("Stream.SetNumberOfFrames", [](CommandContext& context, const RemoteId& id, long long count) {
+    table.add<wire::Stream::SetNumberOfFrames>([](CommandContext& context, const RemoteId& id, long long count) {
         context.state.objects().get<StreamObject>(id);
         AtLeast(count, -1);
         Configurable(context, id).numberOfFrames = count;
     });
-    table.add("Stream.SetInterFrameGap", [](CommandContext& context, const RemoteId& id, long long gapNs) {
+    table.add<wire::Stream::SetInterFrameGap>([](CommandContext& context, const RemoteId& id, long long gapNs) {
         context.state.objects().get<StreamObject>(id);
         AtLeast(gapNs, 1);
         Configurable(context, id).interFrameGapNs = gapNs;
     });
-    table.add("Stream.SetInitialTimeToWait", [](CommandContext& context, const RemoteId& id, long long waitNs) {
+    table.add<wire::Stream::SetInitialTimeToWait>([](CommandContext& context, const RemoteId& id, long long waitNs) {
         context.state.objects().get<StreamObject>(id);
         AtLeast(waitNs, 0);
         Configurable(context, id).initialTimeToWaitNs = waitNs;
     });
-    table.add("Stream.SetMultipleBurstModifier",
-              [](CommandContext& context, const RemoteId& id, long long interBurstGapNs, long long burstSize) {
-                  context.state.objects().get<StreamObject>(id);
-                  AtLeast(interBurstGapNs, 1);
-                  AtLeast(burstSize, 1);
-                  Configurable(context, id).timing = MultipleBurst{interBurstGapNs, burstSize};
-              });
-    table.add("Stream.SetNormalDistributionModifier", [](CommandContext& context, const RemoteId& id, long long variance) {
-        context.state.objects().get<StreamObject>(id);
-        AtLeast(variance, 0);
-        Configurable(context, id).timing = NormalDistribution{variance};
-    });
+    table.add<wire::Stream::SetMultipleBurstModifier>(
+        [](CommandContext& context, const RemoteId& id, long long interBurstGapNs, long long burstSize) {
+            context.state.objects().get<StreamObject>(id);
+            AtLeast(interBurstGapNs, 1);
+            AtLeast(burstSize, 1);
+            Configurable(context, id).timing = MultipleBurst{interBurstGapNs, burstSize};
+        });
+    table.add<wire::Stream::SetNormalDistributionModifier>(
+        [](CommandContext& context, const RemoteId& id, long long variance) {
+            context.state.objects().get<StreamObject>(id);
+            AtLeast(variance, 0);
+            Configurable(context, id).timing = NormalDistribution{variance};
+        });
 
-    table.add("Stream.Start", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Stream::Start>([](CommandContext& context, const RemoteId& id) {
         context.state.traffic().startStream(context.state.objects().get<StreamObject>(id), context.state.clock().nowNs());
     });
-    table.add("Stream.Stop", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Stream::Stop>([](CommandContext& context, const RemoteId& id) {
         context.state.traffic().stopStream(context.state.objects().get<StreamObject>(id), context.state.clock().nowNs());
     });
-    table.add("Stream.ClearCounters", [](CommandContext& context, const RemoteId& id) {
+    table.add<wire::Stream::ClearCounters>([](CommandContext& context, const RemoteId& id) {
         context.state.traffic().clearStreamCounters(context.state.objects().get<StreamObject>(id),
                                                     context.state.clock().nowNs());
     });
 
-    table.addBatched("Stream.GetRuntimeStatus", [](CommandContext& context, const RemoteId& id) {
+    table.addBatched<wire::Stream::GetRuntimeStatus>([](CommandContext& context, const RemoteId& id) {
         return context.state.traffic().runtimeStatus(context.state.objects().get<StreamObject>(id),
                                                      context.state.clock().nowNs());
     });

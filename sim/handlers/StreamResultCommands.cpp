@@ -11,7 +11,6 @@
 // record is built as sim/IntervalHistory.h describes, each closed interval
 // listed once.
 
-#include <string>
 
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
@@ -113,20 +112,21 @@ struct TxResults {
 using StreamResults = TxResults<Korbalux::Communication::Stream::Counters, StreamObject, &TrafficEngine::streamCounters>;
 using FrameResults = TxResults<Korbalux::Communication::Frame::Counters, FrameObject, &TrafficEngine::frameCounters>;
 
-// One family's history and sampling commands under its area name.
-template <typename Results>
-void RegisterSampling(CommandTable& table, const std::string& area) {
-    table.addBatched(area + ".GetHistoryCounters", &Results::history);
-    table.add(area + ".GetIntervalDuration", [](CommandContext& context, const RemoteId& id) {
+// One family's history and sampling commands (the two families' commands share
+// their names, in two areas).
+template <typename Results, typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength,
+          typename SetLength>
+void RegisterSampling(CommandTable& table) {
+    table.addBatched<GetHistory>(&Results::history);
+    table.add<GetDuration>([](CommandContext& context, const RemoteId& id) {
         return Results::samplerOf(context, id).settings.intervalNs;
     });
-    table.add(area + ".SetIntervalDuration", [](CommandContext& context, const RemoteId& id, long long ns) {
-        Results::setInterval(context, id, ns);
-    });
-    table.add(area + ".GetIntervalBufferLength", [](CommandContext& context, const RemoteId& id) {
+    table.add<SetDuration>(
+        [](CommandContext& context, const RemoteId& id, long long ns) { Results::setInterval(context, id, ns); });
+    table.add<GetLength>([](CommandContext& context, const RemoteId& id) {
         return Results::samplerOf(context, id).settings.bufferLength;
     });
-    table.add(area + ".SetIntervalBufferLength", [](CommandContext& context, const RemoteId& id, long long length) {
+    table.add<SetLength>([](CommandContext& context, const RemoteId& id, long long length) {
         Results::samplerOf(context, id).settings.setBufferLength(length);
     });
 }
@@ -134,14 +134,14 @@ void RegisterSampling(CommandTable& table, const std::string& area) {
 }  // namespace
 
 void RegisterStreamResultCommands(CommandTable& table) {
-    table.addBatched("Stream.GetCounters", [](CommandContext& context, const RemoteId& id) {
+    table.addBatched<wire::Stream::GetCounters>([](CommandContext& context, const RemoteId& id) {
         return Korbalux::Communication::Stream::StreamResult(context.state.clock().nowNs(),
                                                              StreamResults::snapshot(context, id));
     });
-    table.addBatched("Frame.GetCumulativeSnapshot", [](CommandContext& context, const RemoteId& id) {
+    table.addBatched<wire::Frame::GetCumulativeSnapshot>([](CommandContext& context, const RemoteId& id) {
         return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(), FrameResults::snapshot(context, id));
     });
-    table.addBatched("Frame.GetFrameSizeModifierResult", [](CommandContext& context, const RemoteId& id) {
+    table.addBatched<wire::Frame::GetFrameSizeModifierResult>([](CommandContext& context, const RemoteId& id) {
         Korbalux::Communication::Frame::FrameSizeModifierResult record;
         record.refreshTimestamp = context.state.clock().nowNs();
         record.counters = FrameResults::snapshot(context, id);
@@ -151,8 +151,13 @@ void RegisterStreamResultCommands(CommandTable& table) {
         }
         return record;
     });
-    RegisterSampling<StreamResults>(table, "Stream");
-    RegisterSampling<FrameResults>(table, "Frame");
+    namespace Stream = wire::Stream;
+    namespace Frame = wire::Frame;
+    RegisterSampling<StreamResults, Stream::GetHistoryCounters, Stream::GetIntervalDuration,
+                     Stream::SetIntervalDuration, Stream::GetIntervalBufferLength, Stream::SetIntervalBufferLength>(
+        table);
+    RegisterSampling<FrameResults, Frame::GetHistoryCounters, Frame::GetIntervalDuration, Frame::SetIntervalDuration,
+                     Frame::GetIntervalBufferLength, Frame::SetIntervalBufferLength>(table);
 }
 
 }  // namespace sim

@@ -53,10 +53,6 @@ public:
     explicit TooManyTags(int limit) : MaxVLANCountExceeded(std::to_string(limit)) {}
 };
 
-PortObject& Port(CommandContext& context, const RemoteId& port) {
-    return context.state.objects().get<PortObject>(port);
-}
-
 VlanTagState& TagAt(PortObject& port, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= port.vlanTags.size()) {
         throw Korbalux::Communication::InvalidConfig(index);
@@ -64,64 +60,61 @@ VlanTagState& TagAt(PortObject& port, std::int32_t index) {
     return port.vlanTags[static_cast<std::size_t>(index)];
 }
 
-// One field of a tag, with the values the server accepts, served by position
-// and, where the legacy command set has it, through the port alone.
+// InvalidConfig carrying the value unless min <= value <= max.
 template <typename T>
-void RegisterField(CommandTable& table, const std::string& field, T VlanTagState::*member, T min, T max,
-                   bool portForm) {
-    const auto checked = [min, max](T value) {
-        if (value < min || value > max) {
-            throw Korbalux::Communication::InvalidConfig(value);
-        }
-        return value;
-    };
-    table.add(
-        "VLAN.Get" + field + "ByIndex",
-        [member](CommandContext& context, const RemoteId& port, std::int32_t index) {
-            return TagAt(Port(context, port), index).*member;
-        },
-        Availability::Modern);
-    table.add(
-        "VLAN.Set" + field + "ByIndex",
-        [member, checked](CommandContext& context, const RemoteId& port, std::int32_t index, T value) {
-            VlanTagState& tag = TagAt(Port(context, port), index);
-            tag.*member = checked(value);
-        },
-        Availability::Modern);
-    if (!portForm) {
-        return;
+T Checked(T value, T min, T max) {
+    if (value < min || value > max) {
+        throw Korbalux::Communication::InvalidConfig(value);
     }
-    table.add("VLAN.Get" + field, [member](CommandContext& context, const RemoteId& port) {
-        return TagAt(Port(context, port), 0).*member;
-    });
-    table.add("VLAN.Set" + field, [member, checked](CommandContext& context, const RemoteId& port, T value) {
-        VlanTagState& tag = TagAt(Port(context, port), 0);
-        tag.*member = checked(value);
+    return value;
+}
+
+// One field of a tag, with the values the server accepts, served by position.
+template <typename GetByIndex, typename SetByIndex, typename T>
+void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max) {
+    table.addOn<GetByIndex, PortObject>(
+        [member](CommandContext&, PortObject& port, std::int32_t index) { return TagAt(port, index).*member; });
+    table.addOn<SetByIndex, PortObject>(
+        [member, min, max](CommandContext&, PortObject& port, std::int32_t index, T value) {
+            VlanTagState& tag = TagAt(port, index);
+            tag.*member = Checked(value, min, max);
+        });
+}
+
+// A field the legacy command set also serves through the port alone, which
+// reaches the first tag.
+template <typename Get, typename Set, typename GetByIndex, typename SetByIndex, typename T>
+void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max) {
+    RegisterField<GetByIndex, SetByIndex>(table, member, min, max);
+    table.addOn<Get, PortObject>([member](CommandContext&, PortObject& port) { return TagAt(port, 0).*member; });
+    table.addOn<Set, PortObject>([member, min, max](CommandContext&, PortObject& port, T value) {
+        VlanTagState& tag = TagAt(port, 0);
+        tag.*member = Checked(value, min, max);
     });
 }
 
 }  // namespace
 
 void RegisterVLANCommands(CommandTable& table) {
-    table.add("VLAN.AddVLANTag", [](CommandContext& context, const RemoteId& id) {
-        PortObject& port = Port(context, id);
+    table.addOn<wire::VLAN::AddVLANTag, PortObject>([](CommandContext& context, PortObject& port) {
         const int limit = MaxTags(context.state, port);
         if (port.vlanTags.size() >= static_cast<std::size_t>(limit)) {
             throw TooManyTags(limit);
         }
         port.vlanTags.emplace_back();
     });
-    table.add(
-        "VLAN.GetCount",
-        [](CommandContext& context, const RemoteId& port) {
-            return static_cast<std::int32_t>(Port(context, port).vlanTags.size());
-        },
-        Availability::Modern);
+    table.addOn<wire::VLAN::GetCount, PortObject>(
+        [](CommandContext&, const PortObject& port) { return static_cast<std::int32_t>(port.vlanTags.size()); });
 
-    RegisterField<std::int32_t>(table, "Id", &VlanTagState::id, 0, 4095, true);
-    RegisterField<std::int32_t>(table, "Priority", &VlanTagState::priority, 0, 7, true);
-    RegisterField<bool>(table, "DropEligible", &VlanTagState::dropEligible, false, true, true);
-    RegisterField<std::int32_t>(table, "ProtocolId", &VlanTagState::protocolId, 0, 0xFFFF, false);
+    namespace VLAN = wire::VLAN;
+    RegisterField<VLAN::GetId, VLAN::SetId, VLAN::GetIdByIndex, VLAN::SetIdByIndex, std::int32_t>(
+        table, &VlanTagState::id, 0, 4095);
+    RegisterField<VLAN::GetPriority, VLAN::SetPriority, VLAN::GetPriorityByIndex, VLAN::SetPriorityByIndex,
+                  std::int32_t>(table, &VlanTagState::priority, 0, 7);
+    RegisterField<VLAN::GetDropEligible, VLAN::SetDropEligible, VLAN::GetDropEligibleByIndex,
+                  VLAN::SetDropEligibleByIndex, bool>(table, &VlanTagState::dropEligible, false, true);
+    RegisterField<VLAN::GetProtocolIdByIndex, VLAN::SetProtocolIdByIndex, std::int32_t>(
+        table, &VlanTagState::protocolId, 0, 0xFFFF);
 }
 
 }  // namespace sim
