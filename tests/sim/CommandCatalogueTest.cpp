@@ -1,0 +1,93 @@
+// The simulator against the command catalogue: a family added to one side only
+// fails here, by name.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "communication/commands/Catalogue.h"
+#include "rpc/CommandName.h"
+#include "sim/CommandTable.h"
+#include "sim/handlers/CommandFamilies.h"
+
+namespace sim {
+namespace {
+
+using Korbalux::Communication::Catalogue;
+using Korbalux::Communication::ForEachCommand;
+using Korbalux::Communication::GetTypeName;
+
+constexpr const char* kBatch = "/Batch";
+
+// Every wire name the catalogue defines, the "/Batch" forms included.
+std::set<std::string> CatalogueNames() {
+    std::set<std::string> names;
+    ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
+        names.insert(GetTypeName<Cmd>());
+        if constexpr (Cmd::batched) {
+            names.insert(GetTypeName<Cmd>() + kBatch);
+        }
+    });
+    return names;
+}
+
+// What the traffic server serves beside the catalogue: its test controls and discovery.
+bool OutsideTheCatalogueOnPurpose(const std::string& name) {
+    return name.rfind("Sim.", 0) == 0 || name == GetTypeName<Korbalux::RPC::Detail::GetCommands>();
+}
+
+std::string Listed(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += "\n  " + name;
+    }
+    return text;
+}
+
+// The traffic server's full table, test controls included.
+class CommandCatalogueTest : public ::testing::Test {
+protected:
+    CommandCatalogueTest() { RegisterTrafficServerCommands(table, true); }
+
+    CommandTable table;
+};
+
+TEST_F(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingElse) {
+    const std::set<std::string> catalogue = CatalogueNames();
+    std::set<std::string> served;
+    for (const std::string& name : table.announced(Profile::Modern, {})) {
+        if (!OutsideTheCatalogueOnPurpose(name)) {
+            served.insert(name);
+        }
+    }
+
+    std::set<std::string> missing;
+    for (const std::string& name : catalogue) {
+        if (served.count(name) == 0) {
+            missing.insert(name);
+        }
+    }
+    std::set<std::string> unknown;
+    for (const std::string& name : served) {
+        if (catalogue.count(name) == 0) {
+            unknown.insert(name);
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "In the catalogue, not served by the simulator:" << Listed(missing);
+    EXPECT_TRUE(unknown.empty()) << "Served by the simulator, not in the catalogue:" << Listed(unknown);
+}
+
+TEST_F(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAndTheBatchForms) {
+    const std::vector<std::string> announced = table.announced(Profile::Legacy, {});
+    const std::set<std::string> legacy(announced.begin(), announced.end());
+    ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
+        const std::string name = GetTypeName<Cmd>();
+        EXPECT_EQ(legacy.count(name), Cmd::newer ? 0U : 1U) << name;
+        EXPECT_EQ(legacy.count(name + kBatch), 0U) << name;
+    });
+}
+
+}  // namespace
+}  // namespace sim
