@@ -1,0 +1,124 @@
+// Prints the command catalogue as the markdown list in sim/README.md: one table
+// per wire area, in catalogue order, with argument and result types as the wire
+// carries them. scripts/update-sim-readme puts the output into the README.
+
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "communication/commands/Catalogue.h"
+#include "rpc/CommandName.h"
+#include "rpc/Demangle.h"
+
+namespace {
+
+namespace Communication = Korbalux::Communication;
+
+// A type as a reader of the wire thinks of it: int32, int64, list<...>, and
+// records by their own name.
+template <typename T>
+struct TypeText {
+    static std::string get() {
+        std::string name = Korbalux::RPC::Demangle(typeid(T).name());
+        for (const std::string prefix : {"Korbalux::Communication::", "Korbalux::RPC::", "packet::"}) {
+            Korbalux::RPC::Replace(name, prefix, "");
+        }
+        return name;
+    }
+};
+
+template <typename T>
+    requires std::is_integral_v<T> && std::is_signed_v<T>
+struct TypeText<T> {
+    static std::string get() { return sizeof(T) == 4 ? "int32" : "int64"; }
+};
+
+template <>
+struct TypeText<bool> {
+    static std::string get() { return "bool"; }
+};
+
+template <>
+struct TypeText<void> {
+    static std::string get() { return "void"; }
+};
+
+template <>
+struct TypeText<std::string> {
+    static std::string get() { return "string"; }
+};
+
+template <>
+struct TypeText<Korbalux::RPC::RemoteId> {
+    static std::string get() { return "id"; }
+};
+
+template <>
+struct TypeText<std::vector<unsigned char>> {
+    static std::string get() { return "bytes"; }
+};
+
+template <typename T>
+struct TypeText<std::vector<T>> {
+    static std::string get() { return "list<" + TypeText<T>::get() + ">"; }
+};
+
+template <typename K, typename V>
+struct TypeText<std::map<K, V>> {
+    static std::string get() { return "map<" + TypeText<K>::get() + ", " + TypeText<V>::get() + ">"; }
+};
+
+template <typename T, T Min, T Max>
+struct TypeText<Communication::RangedValue<T, Min, Max>> {
+    static std::string get() {
+        return TypeText<T>::get() + " " + std::to_string(Min) + ".." + std::to_string(Max);
+    }
+};
+
+template <typename... Args>
+std::string ArgumentsText(std::tuple<Args...>*) {
+    std::string text;
+    ((text += (text.empty() ? "" : ", ") + TypeText<Args>::get()), ...);
+    return text.empty() ? "-" : "`" + text + "`";
+}
+
+struct Row {
+    std::string command;
+    std::string arguments;
+    std::string result;
+};
+
+}  // namespace
+
+int main() {
+    std::vector<std::string> areas;
+    std::map<std::string, std::vector<Row>> rows;
+    Communication::ForEachCommand(Communication::Catalogue{}, [&]<typename Cmd>() {
+        const std::string name = Communication::GetTypeName<Cmd>();
+        const std::string area = name.substr(0, name.find('.'));
+        if (rows.find(area) == rows.end()) {
+            areas.push_back(area);
+        }
+        std::string command = "`" + name + "`";
+        if (Cmd::newer) {
+            command += " \\*";
+        }
+        if (Cmd::batched) {
+            command += " (+ `/Batch`)";
+        }
+        rows[area].push_back(Row{command, ArgumentsText(static_cast<typename Cmd::argument_type*>(nullptr)),
+                                 "`" + TypeText<typename Cmd::result_type>::get() + "`"});
+    });
+
+    for (const std::string& area : areas) {
+        std::cout << "\n#### " << area << "\n\n| command | arguments | result |\n|---|---|---|\n";
+        for (const Row& row : rows[area]) {
+            std::cout << "| " << row.command << " | " << row.arguments << " | " << row.result << " |\n";
+        }
+    }
+    return 0;
+}
