@@ -3,7 +3,8 @@
 // Wire names of server commands.
 //
 // Every command is an empty type in Korbalux::Communication, nested by area, with
-// member types argument_type and result_type. Its wire name is its type name
+// member types argument_type and result_type (the traffic server's commands are
+// in communication/commands/, one header per area). Its wire name is its type name
 // without "Korbalux::Communication::" and with "::" turned into "."
 // (Korbalux::Communication::HTTP::Client::Destroy travels as "HTTP.Client.Destroy").
 // The name is recomputed at every call.
