@@ -6,7 +6,7 @@
 #include <set>
 #include <typeinfo>
 
-#include "rpc/Demangle.h"
+#include "common/Demangle.h"
 
 namespace API {
 

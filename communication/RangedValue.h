@@ -3,6 +3,8 @@
 #include <type_traits>
 
 #include "communication/Exceptions.h"
+#include "rpc/CompositePacking.h"
+#include "rpc/RecursiveAttribute.h"
 
 namespace Korbalux::Communication {
 
@@ -39,5 +41,21 @@ public:
 private:
     T m_value;
 };
+
+// On the wire a ranged value is its T. Packing checks the range again, so
+// nothing is packed for a bad value; reading a value outside the range throws
+// InvalidConfig and leaves `out` unchanged. The composite templates of
+// rpc/CompositePacking.h find these by argument-dependent lookup.
+template <typename T, T Min, T Max>
+RPC::RecursiveAttribute Pack(const RangedValue<T, Min, Max>& value) {
+    return RPC::Pack(RangedValue<T, Min, Max>::Check(value.get()));
+}
+
+template <typename T, T Min, T Max>
+void Unpack(const RPC::RecursiveAttribute& in, RangedValue<T, Min, Max>& out) {
+    T value{};
+    RPC::Unpack(in, value);
+    out = RangedValue<T, Min, Max>(value);
+}
 
 }  // namespace Korbalux::Communication

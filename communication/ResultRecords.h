@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/FastMap.h"
+#include "common/StaticMap.h"
 #include "communication/CounterIds.h"
-#include "communication/FastMap.h"
-#include "communication/StaticMap.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
 

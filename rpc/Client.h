@@ -41,7 +41,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "communication/RangedValue.h"
 #include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/Exception.h"

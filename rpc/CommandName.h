@@ -21,7 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "rpc/Demangle.h"
+#include "common/Demangle.h"
 
 namespace Korbalux::RPC {
 

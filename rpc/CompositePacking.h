@@ -17,7 +17,6 @@
 //   std::vector<T>, any other T              LIST, child i = element i
 //   std::map, StaticMap, FastMap             LIST[keys as a vector, values as a vector]
 //   StaticVector<T, N>                       as std::vector<T>
-//   RangedValue<T, Min, Max>                 as T, after the range check
 //
 // Records and types of other namespaces provide Pack/Unpack overloads in their
 // own namespace; the templates here find them by argument-dependent lookup.
@@ -35,8 +34,6 @@
 //   std::runtime_error kMapTooManyEntries                               a std::map or FastMap above
 //                                                                       kMaxMapEntries (rpc/WireLimits.h)
 //   std::out_of_range "StaticVector::assign: given range exceeds capacity."
-//   Communication::InvalidConfig                                        a ranged value out of range
-//                                                                       (also when packing one)
 // What was read before a failure is kept: tuple members of lower index, record
 // members already read, vector elements already appended. Maps are only written
 // once every check has passed. Callers that must not see half-read values read
@@ -55,11 +52,10 @@
 #include <utility>
 #include <vector>
 
-#include "communication/FastMap.h"
-#include "communication/NamedTuple.h"
-#include "communication/RangedValue.h"
-#include "communication/StaticMap.h"
-#include "communication/StaticVector.h"
+#include "common/FastMap.h"
+#include "common/NamedTuple.h"
+#include "common/StaticMap.h"
+#include "common/StaticVector.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
 #include "rpc/WireLimits.h"
@@ -120,9 +116,6 @@ template <typename K, typename V, std::size_t N>
 RecursiveAttribute Pack(const Communication::StaticMap<K, V, N>& map);
 template <typename K, typename V>
 RecursiveAttribute Pack(const Communication::FastMap<K, V>& map);
-// Checks the range again (InvalidConfig); nothing is packed for a bad value.
-template <typename T, T Min, T Max>
-RecursiveAttribute Pack(const Communication::RangedValue<T, Min, Max>& value);
 
 template <typename... Ts>
 void Unpack(const RecursiveAttribute& in, std::tuple<Ts...>& out);
@@ -150,9 +143,6 @@ template <typename K, typename V, std::size_t N>
 void Unpack(const RecursiveAttribute& in, Communication::StaticMap<K, V, N>& out);
 template <typename K, typename V>
 void Unpack(const RecursiveAttribute& in, Communication::FastMap<K, V>& out);
-// A value outside the range throws InvalidConfig; `out` is unchanged then.
-template <typename T, T Min, T Max>
-void Unpack(const RecursiveAttribute& in, Communication::RangedValue<T, Min, Max>& out);
 
 namespace Detail {
 
@@ -293,11 +283,6 @@ RecursiveAttribute Pack(const Communication::FastMap<K, V>& map) {
     return Detail::PackTwoLists(map.keys(), map.values());
 }
 
-template <typename T, T Min, T Max>
-RecursiveAttribute Pack(const Communication::RangedValue<T, Min, Max>& value) {
-    return Pack(Communication::RangedValue<T, Min, Max>::Check(value.get()));
-}
-
 template <typename... Ts>
 void Unpack(const RecursiveAttribute& in, std::tuple<Ts...>& out) {
     Detail::UnpackStructImpl(in, out, std::index_sequence_for<Ts...>{});
@@ -380,13 +365,6 @@ void Unpack(const RecursiveAttribute& in, Communication::FastMap<K, V>& out) {
     auto& [keys, values] = lists;
     Detail::CheckMapLists(keys.size(), values.size());
     out = Communication::FastMap<K, V>(std::move(keys), std::move(values));
-}
-
-template <typename T, T Min, T Max>
-void Unpack(const RecursiveAttribute& in, Communication::RangedValue<T, Min, Max>& out) {
-    T value{};
-    Unpack(in, value);
-    out = Communication::RangedValue<T, Min, Max>(value);
 }
 
 }  // namespace Korbalux::RPC

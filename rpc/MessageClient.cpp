@@ -10,8 +10,8 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "common/Demangle.h"
 #include "common/Logger.h"
-#include "rpc/Demangle.h"
 
 namespace Korbalux::RPC::MessageProtocol {
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "communication/Exceptions.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/Serialization.h"
 
@@ -15,11 +14,10 @@ std::string EncodeReply(ResultCode code, const RecursiveAttribute& value) {
 std::string EncodeException(const Exception& error) { return EncodeReply(kReplyRemoteException, Pack(error)); }
 
 std::string EncodeTechnicalError(const std::string& text) {
+    // The name list of Communication::TechnicalError, spelled out: the error
+    // classes live a layer above this one.
     Exception error(text);
-    const Communication::TechnicalError names;
-    for (const std::string& name : names.getTypeNames()) {
-        error.addTypeName(name);
-    }
+    error.addTypeName("TechnicalError");
     return EncodeException(error);
 }
 

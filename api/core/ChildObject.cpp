@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/Demangle.h"
 #include "common/Logger.h"
-#include "rpc/Demangle.h"
 
 namespace API {
 

@@ -1,6 +1,6 @@
 #include "api/core/InvalidEnumException.h"
 
-#include "rpc/Demangle.h"
+#include "common/Demangle.h"
 
 namespace API::Detail {
 namespace {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "api/core/PublicExceptions.h"
-#include "rpc/Demangle.h"
+#include "common/Demangle.h"
 
 namespace API::Detail {
 

@@ -1,5 +1,5 @@
-#include "communication/FastMap.h"
-#include "communication/StaticMap.h"
+#include "common/FastMap.h"
+#include "common/StaticMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "communication/NamedTuple.h"
+#include "common/NamedTuple.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "communication/StaticVector.h"
+#include "common/StaticVector.h"
 
 #include <gtest/gtest.h>
 

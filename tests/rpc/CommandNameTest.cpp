@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rpc/Demangle.h"
+#include "common/Demangle.h"
 
 namespace Korbalux::Communication {
 namespace Port {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "communication/Exceptions.h"
+#include "communication/RangedValue.h"
 #include "rpc/TreeFromText.h"
 #include "rpc/TreeText.h"
 

@@ -1,7 +1,7 @@
 #include "api/core/InvalidEnumException.h"
 
 #include "api/core/Exception.h"
-#include "common/TimeUnit.h"
+#include "api/core/TimeUnit.h"
 
 #include <gtest/gtest.h>
 

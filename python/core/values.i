@@ -2,10 +2,10 @@
 // plain values: Python owns its copies, and scripts may build their own.
 
 %{
+#include "api/core/TimeConvertor.h"
 #include "common/DataRate.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
-#include "common/TimeConvertor.h"
 %}
 
 %define %printable_value(TYPE)

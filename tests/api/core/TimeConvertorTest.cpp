@@ -1,4 +1,4 @@
-#include "common/TimeConvertor.h"
+#include "api/core/TimeConvertor.h"
 
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "communication/PairedListMap.h"
-#include "communication/StaticVector.h"
+#include "common/PairedListMap.h"
+#include "common/StaticVector.h"
 
 namespace Korbalux::Communication {
 

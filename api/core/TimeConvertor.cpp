@@ -1,4 +1,4 @@
-#include "common/TimeConvertor.h"
+#include "api/core/TimeConvertor.h"
 
 #include <algorithm>
 #include <array>

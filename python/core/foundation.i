@@ -7,7 +7,7 @@
 #include "api/server/PhysicalInterfaceType.h"
 #include "api/core/DescriptionFormat.h"
 #include "api/core/ResultDataType.h"
-#include "common/TimeUnit.h"
+#include "api/core/TimeUnit.h"
 %}
 
 namespace API {

@@ -9,6 +9,7 @@ import sys
 
 import pytest
 
+import wireclient
 from wireclient import Int32, Int64
 
 MAC_B = "00:00:5e:00:53:b2"
@@ -38,7 +39,7 @@ os.kill(target, signal.SIGINT)
 
 def signal_when_held(sim):
     environment = dict(os.environ)
-    here = str(pathlib.Path(__file__).resolve().parent)
+    here = str(pathlib.Path(wireclient.__file__).resolve().parent)
     environment["PYTHONPATH"] = os.pathsep.join(filter(None, [here, environment.get("PYTHONPATH")]))
     return subprocess.Popen(
         [sys.executable, "-c", SIGNAL_WHEN_HELD, sim.host, str(sim.port), str(os.getpid())],

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "communication/PairedListMap.h"
+#include "common/PairedListMap.h"
 
 namespace Korbalux::Communication {
 

@@ -1,4 +1,4 @@
-#include "rpc/Demangle.h"
+#include "common/Demangle.h"
 
 #include <cxxabi.h>
 

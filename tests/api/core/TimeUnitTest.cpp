@@ -1,4 +1,4 @@
-#include "common/TimeUnit.h"
+#include "api/core/TimeUnit.h"
 
 #include <sstream>
 
