@@ -85,7 +85,7 @@ struct ScheduleGroup::Impl {
     ScheduleGroupStatus status = ScheduleGroupStatus::Configuration;
 };
 
-ScheduleGroup::ScheduleGroup(AbstractObject& root) : AbstractObject(root, "ScheduleGroup"), impl_(std::make_unique<Impl>())
+ScheduleGroup::ScheduleGroup(AbstractObject& root) : AbstractObject(root, "ScheduleGroup"), fImpl(std::make_unique<Impl>())
 {
 }
 
@@ -110,19 +110,19 @@ void ScheduleGroup::MembersAdd(GroupSchedulableObject& member)
     if (list == kMemberLists) {
         throw ConfigError("this object cannot be a member of a schedule group");
     }
-    if (impl_->status == ScheduleGroupStatus::Started) {
+    if (fImpl->status == ScheduleGroupStatus::Started) {
         throw PrivateExceptions::ScheduleNotPrepared();
     }
-    const auto [entry, isNew] = impl_->members[list].insert(&member);
+    const auto [entry, isNew] = fImpl->members[list].insert(&member);
     if (isNew) {
         try {
             member.listedBy_.push_back(this);
         } catch (...) {
-            impl_->members[list].erase(entry);
+            fImpl->members[list].erase(entry);
             throw;
         }
     }
-    impl_->status = ScheduleGroupStatus::Configuration;
+    fImpl->status = ScheduleGroupStatus::Configuration;
 }
 
 void ScheduleGroup::MembersRemove(GroupSchedulableObject& member)
@@ -134,7 +134,7 @@ void ScheduleGroup::MembersRemove(GroupSchedulableObject& member)
 
 void ScheduleGroup::MembersClear()
 {
-    for (std::set<GroupSchedulableObject*>& list : impl_->members) {
+    for (std::set<GroupSchedulableObject*>& list : fImpl->members) {
         // Taken out first: UnsetScheduleGroup may reach back into this group.
         const std::set<GroupSchedulableObject*> members = std::exchange(list, {});
         for (GroupSchedulableObject* member : members) {
@@ -147,9 +147,9 @@ void ScheduleGroup::MembersClear()
 std::vector<AbstractObject*> ScheduleGroup::MembersGet() const
 {
     std::vector<AbstractObject*> listed;
-    listed.reserve(impl_->members[kHTTPClients].size() + impl_->members[kStreams].size());
+    listed.reserve(fImpl->members[kHTTPClients].size() + fImpl->members[kStreams].size());
     for (std::size_t list : {kHTTPClients, kStreams}) {
-        for (GroupSchedulableObject* member : impl_->members[list]) {
+        for (GroupSchedulableObject* member : fImpl->members[list]) {
             listed.push_back(dynamic_cast<AbstractObject*>(member));
         }
     }
@@ -158,10 +158,10 @@ std::vector<AbstractObject*> ScheduleGroup::MembersGet() const
 
 long long ScheduleGroup::MembersLengthGet() const
 {
-    return static_cast<long long>(impl_->members[kHTTPClients].size() + impl_->members[kStreams].size());
+    return static_cast<long long>(fImpl->members[kHTTPClients].size() + fImpl->members[kStreams].size());
 }
 
-ScheduleGroupStatus ScheduleGroup::StatusGet() const noexcept { return impl_->status; }
+ScheduleGroupStatus ScheduleGroup::StatusGet() const noexcept { return fImpl->status; }
 
 void ScheduleGroup::Prepare()
 {
@@ -181,14 +181,14 @@ void ScheduleGroup::Stop()
 template <typename Cmd>
 void ScheduleGroup::Operate(std::optional<ScheduleGroupStatus> required, ScheduleGroupStatus next)
 {
-    if (required && impl_->status != *required) {
+    if (required && fImpl->status != *required) {
         throw PrivateExceptions::ScheduleNotPrepared();
     }
 
     // Every lookup and check comes before the first request, so that a member
     // that cannot be addressed stops the operation with nothing sent.
     std::map<AbstractBurstmillServer*, std::vector<Korbalux::RPC::RemoteId>> idsByServer;
-    for (const std::set<GroupSchedulableObject*>& list : impl_->members) {
+    for (const std::set<GroupSchedulableObject*>& list : fImpl->members) {
         for (GroupSchedulableObject* member : list) {
             AbstractBurstmillServer* server = ServerOf(*member);
             idsByServer[server].push_back(dynamic_cast<Korbalux::RPC::RemoteIdGetter&>(*member).getRemoteId());
@@ -202,13 +202,13 @@ void ScheduleGroup::Operate(std::optional<ScheduleGroupStatus> required, Schedul
     for (auto& [server, ids] : idsByServer) {
         server->getClient().template do_send<Cmd>(typename Cmd::argument_type(std::move(ids)));
     }
-    impl_->status = next;
+    fImpl->status = next;
 }
 
 bool ScheduleGroup::Erase(GroupSchedulableObject& member) noexcept
 {
     const std::size_t list = ListOf(member.GroupMemberKindGet());
-    if (list == kMemberLists || impl_->members[list].erase(&member) == 0) {
+    if (list == kMemberLists || fImpl->members[list].erase(&member) == 0) {
         return false;
     }
     std::erase(member.listedBy_, this);
@@ -219,18 +219,18 @@ void ScheduleGroup::ForgetMember(GroupSchedulableObject& member) noexcept
 {
     const std::size_t list = ListOf(member.GroupMemberKindGet());
     if (list != kMemberLists) {
-        impl_->members[list].erase(&member);
+        fImpl->members[list].erase(&member);
     }
 }
 
-void ScheduleGroup::AddReferrer(GroupSchedulableObject& member) { impl_->referrers.insert(&member); }
+void ScheduleGroup::AddReferrer(GroupSchedulableObject& member) { fImpl->referrers.insert(&member); }
 
-void ScheduleGroup::RemoveReferrer(GroupSchedulableObject& member) noexcept { impl_->referrers.erase(&member); }
+void ScheduleGroup::RemoveReferrer(GroupSchedulableObject& member) noexcept { fImpl->referrers.erase(&member); }
 
 void ScheduleGroup::Unlink() noexcept
 {
     MembersClear();
-    const std::set<GroupSchedulableObject*> referrers = std::exchange(impl_->referrers, {});
+    const std::set<GroupSchedulableObject*> referrers = std::exchange(fImpl->referrers, {});
     for (GroupSchedulableObject* referrer : referrers) {
         if (referrer->scheduleGroup_ == this) {
             referrer->scheduleGroup_ = nullptr;

@@ -112,7 +112,7 @@ private:
     template <typename Cmd>
     void Operate(std::optional<ScheduleGroupStatus> required, ScheduleGroupStatus next);
 
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> fImpl;
 };
 
 } // namespace API

@@ -26,7 +26,7 @@ Korbalux::RPC::RemoteId CreateOnServer(const BurstmillInterface& interface)
 BurstmillPort::BurstmillPort(BurstmillInterface& interface)
     : AbstractObject(interface, "BurstmillPort"),
       Korbalux::RPC::ClientObject<BurstmillPort>(interface.getClient(), CreateOnServer(interface)),
-      impl_(std::make_unique<Impl>(*this, interface)),
+      fImpl(std::make_unique<Impl>(*this, interface)),
       interface_(interface)
 {
 }
@@ -45,7 +45,7 @@ bool BurstmillPort::Initialize()
 
 bool BurstmillPort::Finalize()
 {
-    impl_.reset();
+    fImpl.reset();
     getClient().send_no_return<Port::Destroy>(getRemoteId());
     return AbstractObject::Finalize();
 }
@@ -71,10 +71,10 @@ void BurstmillPort::Stop() { getClient().send<Port::Stop>(getRemoteId()); }
 
 void BurstmillPort::ResultClear()
 {
-    if (BurstmillPortResultHistory* history = impl_->resultHistory.TryGet()) {
+    if (BurstmillPortResultHistory* history = fImpl->resultHistory.TryGet()) {
         history->Clear();
     }
-    if (BurstmillPortResultSnapshot* snapshot = impl_->resultSnapshot.TryGet()) {
+    if (BurstmillPortResultSnapshot* snapshot = fImpl->resultSnapshot.TryGet()) {
         snapshot->Clear();
     }
     getClient().send<Port::ResetCounters>(getRemoteId());
@@ -82,12 +82,12 @@ void BurstmillPort::ResultClear()
 
 BurstmillPortResultSnapshot* BurstmillPort::ResultGet()
 {
-    return impl_->resultSnapshot.Get([this] { return MakeChildObject<BurstmillPortResultSnapshot>(*this); });
+    return fImpl->resultSnapshot.Get([this] { return MakeChildObject<BurstmillPortResultSnapshot>(*this); });
 }
 
 BurstmillPortResultHistory* BurstmillPort::ResultHistoryGet()
 {
-    return impl_->resultHistory.Get([this] { return MakeChildObject<BurstmillPortResultHistory>(*this); });
+    return fImpl->resultHistory.Get([this] { return MakeChildObject<BurstmillPortResultHistory>(*this); });
 }
 
 const std::string& BurstmillPort::InterfaceNameGet() const { return interface_.NameGet(); }

@@ -19,9 +19,9 @@
 // teardown order asks for (fields are released last-declared first), declare
 // XAdd, XGet and XRemove here, and define each in one line in a .cpp that
 // includes the child's header:
-//     Child* BurstmillPort::XAdd() { return impl_->x.Add(*this); }
-//     std::vector<Child*> BurstmillPort::XGet() { return impl_->x.Get(); }
-//     void BurstmillPort::XRemove(Child& child) { impl_->x.Remove(child); }
+//     Child* BurstmillPort::XAdd() { return fImpl->x.Add(*this); }
+//     std::vector<Child*> BurstmillPort::XGet() { return fImpl->x.Get(); }
+//     void BurstmillPort::XRemove(Child& child) { fImpl->x.Remove(child); }
 //
 // Errors: awaited commands raise the server's error as the connection
 // translates it; a lost connection raises the connection error.
@@ -151,7 +151,7 @@ public:
 
 private:
     // Present from construction until Finalize (or destruction).
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> fImpl;
     BurstmillInterface& interface_;
 };
 

@@ -172,14 +172,14 @@ void BurstmillPort::Impl::initializeCapabilities()
 
 std::vector<Capability*> BurstmillPort::CapabilityListGet() const
 {
-    impl_->initializeCapabilities();
-    return impl_->capabilities.Get();
+    fImpl->initializeCapabilities();
+    return fImpl->capabilities.Get();
 }
 
 Capability* BurstmillPort::CapabilityGetByName(const std::string& name) const
 {
-    impl_->initializeCapabilities();
-    for (Capability* capability : impl_->capabilities.Get()) {
+    fImpl->initializeCapabilities();
+    for (Capability* capability : fImpl->capabilities.Get()) {
         if (capability->NameGet() == name) {
             return capability;
         }

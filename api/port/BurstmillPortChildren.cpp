@@ -7,8 +7,8 @@
 
 namespace API {
 
-Stream* BurstmillPort::TxStreamAdd() { return impl_->streams.Add(*this); }
-std::vector<Stream*> BurstmillPort::TxStreamGet() { return impl_->streams.Get(); }
-void BurstmillPort::TxStreamRemove(Stream& stream) { impl_->streams.Remove(stream); }
+Stream* BurstmillPort::TxStreamAdd() { return fImpl->streams.Add(*this); }
+std::vector<Stream*> BurstmillPort::TxStreamGet() { return fImpl->streams.Get(); }
+void BurstmillPort::TxStreamRemove(Stream& stream) { fImpl->streams.Remove(stream); }
 
 } // namespace API

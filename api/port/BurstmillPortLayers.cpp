@@ -69,19 +69,19 @@ Derived* GetLayer3(const BurstmillPort& port, const BurstmillPort::Impl& impl)
 
 EthernetConfiguration* BurstmillPort::Layer2EthIISet()
 {
-    if (impl_->layer2) {
+    if (fImpl->layer2) {
         ThrowLayerError<PrivateExceptions::Layer2AlreadySet>(*this);
     }
-    impl_->layer2 = MakeLayer<Layer2Configuration, EthernetConfiguration>(*this);
-    return static_cast<EthernetConfiguration*>(impl_->layer2->Get());
+    fImpl->layer2 = MakeLayer<Layer2Configuration, EthernetConfiguration>(*this);
+    return static_cast<EthernetConfiguration*>(fImpl->layer2->Get());
 }
 
 EthernetConfiguration* BurstmillPort::Layer2EthIIGet()
 {
-    if (!impl_->layer2) {
+    if (!fImpl->layer2) {
         ThrowLayerError<PrivateExceptions::Layer2NotSet>(*this);
     }
-    auto* ethernet = dynamic_cast<EthernetConfiguration*>(impl_->layer2->Get());
+    auto* ethernet = dynamic_cast<EthernetConfiguration*>(fImpl->layer2->Get());
     if (!ethernet) {
         throw PrivateExceptions::Layer2EthIINotSet();
     }
@@ -90,22 +90,22 @@ EthernetConfiguration* BurstmillPort::Layer2EthIIGet()
 
 VLANTag* BurstmillPort::Layer25VlanAdd()
 {
-    if (!impl_->layer2) {
+    if (!fImpl->layer2) {
         ThrowLayerError<PrivateExceptions::Layer2NotSet>(*this);
     }
-    return impl_->vlanTags.Add(*this);
+    return fImpl->vlanTags.Add(*this);
 }
 
-std::vector<VLANTag*> BurstmillPort::Layer25VlanGet() { return impl_->vlanTags.Get(); }
+std::vector<VLANTag*> BurstmillPort::Layer25VlanGet() { return fImpl->vlanTags.Get(); }
 
-void BurstmillPort::Layer25VlanRemove(VLANTag& tag) { impl_->vlanTags.Remove(tag); }
+void BurstmillPort::Layer25VlanRemove(VLANTag& tag) { fImpl->vlanTags.Remove(tag); }
 
-IPv4Configuration* BurstmillPort::Layer3IPv4Set() { return SetLayer3<IPv4Configuration>(*this, *impl_); }
+IPv4Configuration* BurstmillPort::Layer3IPv4Set() { return SetLayer3<IPv4Configuration>(*this, *fImpl); }
 
-IPv4Configuration* BurstmillPort::Layer3IPv4Get() { return GetLayer3<IPv4Configuration>(*this, *impl_); }
+IPv4Configuration* BurstmillPort::Layer3IPv4Get() { return GetLayer3<IPv4Configuration>(*this, *fImpl); }
 
-IPv6Configuration* BurstmillPort::Layer3IPv6Set() { return SetLayer3<IPv6Configuration>(*this, *impl_); }
+IPv6Configuration* BurstmillPort::Layer3IPv6Set() { return SetLayer3<IPv6Configuration>(*this, *fImpl); }
 
-IPv6Configuration* BurstmillPort::Layer3IPv6Get() { return GetLayer3<IPv6Configuration>(*this, *impl_); }
+IPv6Configuration* BurstmillPort::Layer3IPv6Get() { return GetLayer3<IPv6Configuration>(*this, *fImpl); }
 
 } // namespace API

@@ -142,7 +142,7 @@ struct VLANTag::Impl {
 };
 
 VLANTag::VLANTag(BurstmillPort& port)
-    : Layer25Configuration(port, "VLANTag"), impl_(std::make_unique<Impl>(Impl{CreateOnServer(port), {}, {}, {}}))
+    : Layer25Configuration(port, "VLANTag"), fImpl(std::make_unique<Impl>(Impl{CreateOnServer(port), {}, {}, {}}))
 {
 }
 
@@ -159,42 +159,42 @@ bool VLANTag::Initialize()
 
 bool VLANTag::Finalize()
 {
-    impl_.reset();
+    fImpl.reset();
     return Layer25Configuration::Finalize();
 }
 
 int VLANTag::IDGet() const
 {
-    return ReadThrough(impl_->cachedId, [this] { return impl_->remote->getId(); });
+    return ReadThrough(fImpl->cachedId, [this] { return fImpl->remote->getId(); });
 }
 
 void VLANTag::IDSet(int id)
 {
-    WriteThrough(impl_->cachedId, id, [this](int value) { impl_->remote->setId(value); });
+    WriteThrough(fImpl->cachedId, id, [this](int value) { fImpl->remote->setId(value); });
 }
 
 int VLANTag::PriorityGet() const
 {
-    return ReadThrough(impl_->cachedPriority, [this] { return impl_->remote->getPriority(); });
+    return ReadThrough(fImpl->cachedPriority, [this] { return fImpl->remote->getPriority(); });
 }
 
 void VLANTag::PrioritySet(int priority)
 {
-    WriteThrough(impl_->cachedPriority, priority, [this](int value) { impl_->remote->setPriority(value); });
+    WriteThrough(fImpl->cachedPriority, priority, [this](int value) { fImpl->remote->setPriority(value); });
 }
 
 bool VLANTag::DropEligibleGet() const
 {
-    return ReadThrough(impl_->cachedDropEligible, [this] { return impl_->remote->getDropEligible(); });
+    return ReadThrough(fImpl->cachedDropEligible, [this] { return fImpl->remote->getDropEligible(); });
 }
 
 void VLANTag::DropEligibleSet(bool enable)
 {
-    WriteThrough(impl_->cachedDropEligible, enable, [this](bool value) { impl_->remote->setDropEligible(value); });
+    WriteThrough(fImpl->cachedDropEligible, enable, [this](bool value) { fImpl->remote->setDropEligible(value); });
 }
 
-int VLANTag::ProtocolIDGet() const { return impl_->remote->getProtocolId(); }
+int VLANTag::ProtocolIDGet() const { return fImpl->remote->getProtocolId(); }
 
-void VLANTag::ProtocolIDSet(int tpid) { impl_->remote->setProtocolId(tpid); }
+void VLANTag::ProtocolIDSet(int tpid) { fImpl->remote->setProtocolId(tpid); }
 
 } // namespace API

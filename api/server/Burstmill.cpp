@@ -118,13 +118,13 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
 
 } // namespace Detail
 
-Burstmill::Burstmill() : AbstractObject(nullptr, "Burstmill"), impl_(std::make_unique<Impl>()) {}
+Burstmill::Burstmill() : AbstractObject(nullptr, "Burstmill"), fImpl(std::make_unique<Impl>()) {}
 
 Burstmill::~Burstmill()
 {
-    if (impl_) {
+    if (fImpl) {
         // Without Finalize the lists go in reverse declaration order.
-        impl_.reset();
+        fImpl.reset();
     }
 }
 
@@ -151,11 +151,11 @@ bool Burstmill::Initialize() { return AbstractObject::Initialize(); }
 
 bool Burstmill::Finalize()
 {
-    if (impl_) {
-        ReleaseInOrder(impl_->servers);
-        ReleaseInOrder(impl_->hubsteads);
-        ReleaseInOrder(impl_->scheduleGroups);
-        impl_.reset();
+    if (fImpl) {
+        ReleaseInOrder(fImpl->servers);
+        ReleaseInOrder(fImpl->hubsteads);
+        ReleaseInOrder(fImpl->scheduleGroups);
+        fImpl.reset();
     }
     return AbstractObject::Finalize();
 }
@@ -192,13 +192,13 @@ BurstmillServer* Burstmill::ServerAdd(const std::string& host, int port, long lo
 
     // A failing Initialize drops `server`, which finalises and deletes it.
     server.Get()->Initialize();
-    impl_->servers.push_back(std::move(server));
-    return impl_->servers.back().Get();
+    fImpl->servers.push_back(std::move(server));
+    return fImpl->servers.back().Get();
 }
 
 void Burstmill::ServerRemove(BurstmillServer& server)
 {
-    auto& servers = impl_->servers;
+    auto& servers = fImpl->servers;
     const auto found = std::find_if(servers.begin(), servers.end(),
                                     [&server](const ChildObject<BurstmillServer>& h) { return h.Get() == &server; });
     if (found == servers.end()) {
@@ -210,19 +210,19 @@ void Burstmill::ServerRemove(BurstmillServer& server)
     servers.erase(found);
 }
 
-void Burstmill::ServerRemoveAll() { ReleaseInOrder(impl_->servers); }
+void Burstmill::ServerRemoveAll() { ReleaseInOrder(fImpl->servers); }
 
-std::vector<BurstmillServer*> Burstmill::ServerGet() { return Objects(impl_->servers); }
+std::vector<BurstmillServer*> Burstmill::ServerGet() { return Objects(fImpl->servers); }
 
-int Burstmill::ServerCount() const { return static_cast<int>(impl_->servers.size()); }
+int Burstmill::ServerCount() const { return static_cast<int>(fImpl->servers.size()); }
 
 ScheduleGroup* Burstmill::ScheduleGroupCreate()
 {
-    impl_->scheduleGroups.push_back(MakeChildObject<ScheduleGroup>(static_cast<AbstractObject&>(*this)));
-    return impl_->scheduleGroups.back().Get();
+    fImpl->scheduleGroups.push_back(MakeChildObject<ScheduleGroup>(static_cast<AbstractObject&>(*this)));
+    return fImpl->scheduleGroups.back().Get();
 }
 
-std::vector<ScheduleGroup*> Burstmill::ScheduleGroupGet() { return Objects(impl_->scheduleGroups); }
+std::vector<ScheduleGroup*> Burstmill::ScheduleGroupGet() { return Objects(fImpl->scheduleGroups); }
 
 namespace {
 
@@ -270,14 +270,14 @@ BurstmillServer* ServerOfResult(AbstractRefreshableResult* result)
 
 void Burstmill::PortsStart(const std::vector<BurstmillPort*>& ports)
 {
-    for (auto& [server, group] : impl_->GroupByServer(ports, &ServerOfPort)) {
+    for (auto& [server, group] : fImpl->GroupByServer(ports, &ServerOfPort)) {
         server->PortsStart(group);
     }
 }
 
 void Burstmill::PortsStop(const std::vector<BurstmillPort*>& ports)
 {
-    for (auto& [server, group] : impl_->GroupByServer(ports, &ServerOfPort)) {
+    for (auto& [server, group] : fImpl->GroupByServer(ports, &ServerOfPort)) {
         server->PortsStop(group);
     }
 }
@@ -298,14 +298,14 @@ void Burstmill::PortsStopAll()
 
 void Burstmill::SchedulesStart(const std::vector<Schedule*>& schedules)
 {
-    for (auto& [server, group] : impl_->GroupByServer(schedules, &ServerOfSchedule)) {
+    for (auto& [server, group] : fImpl->GroupByServer(schedules, &ServerOfSchedule)) {
         server->SchedulesStart(group);
     }
 }
 
 void Burstmill::SchedulesStop(const std::vector<Schedule*>& schedules)
 {
-    for (auto& [server, group] : impl_->GroupByServer(schedules, &ServerOfSchedule)) {
+    for (auto& [server, group] : fImpl->GroupByServer(schedules, &ServerOfSchedule)) {
         server->SchedulesStop(group);
     }
 }
@@ -313,7 +313,7 @@ void Burstmill::SchedulesStop(const std::vector<Schedule*>& schedules)
 void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& results)
 {
     std::vector<std::shared_ptr<AbstractAsyncResult>> pending;
-    for (auto& [server, group] : impl_->GroupByServer(results, &ServerOfResult)) {
+    for (auto& [server, group] : fImpl->GroupByServer(results, &ServerOfResult)) {
         std::vector<std::shared_ptr<AbstractAsyncResult>> sent = Detail::RefreshResults(server->getClient(), group);
         pending.insert(pending.end(), sent.begin(), sent.end());
     }

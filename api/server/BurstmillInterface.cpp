@@ -43,7 +43,7 @@ BurstmillInterface::BurstmillInterface(PhysicalInterface& physicalInterface, con
                                        int index)
     : AbstractObject(physicalInterface, "BurstmillInterface"),
       Korbalux::RPC::ClientObject<BurstmillInterface>(physicalInterface.getClient(), id),
-      impl_(std::make_unique<Impl>(Impl{physicalInterface, index, InterfaceName(physicalInterface, index), {}}))
+      fImpl(std::make_unique<Impl>(Impl{physicalInterface, index, InterfaceName(physicalInterface, index), {}}))
 {
 }
 
@@ -57,36 +57,36 @@ bool BurstmillInterface::Initialize()
 
 bool BurstmillInterface::Finalize()
 {
-    if (impl_) {
+    if (fImpl) {
         // From the front, so the ports' destroy requests leave in creation order.
-        while (!impl_->ports.empty()) {
-            impl_->ports.erase(impl_->ports.begin());
+        while (!fImpl->ports.empty()) {
+            fImpl->ports.erase(fImpl->ports.begin());
         }
-        impl_.reset();
+        fImpl.reset();
     }
     return AbstractObject::Finalize();
 }
 
-const std::string& BurstmillInterface::NameGet() const { return impl_->name; }
+const std::string& BurstmillInterface::NameGet() const { return fImpl->name; }
 
-int BurstmillInterface::PortIdGet() const { return impl_->index; }
+int BurstmillInterface::PortIdGet() const { return fImpl->index; }
 
-unsigned BurstmillInterface::PortCountGet() const { return static_cast<unsigned>(impl_->ports.size()); }
+unsigned BurstmillInterface::PortCountGet() const { return static_cast<unsigned>(fImpl->ports.size()); }
 
-PhysicalInterface& BurstmillInterface::GetPhysicalInterface() { return impl_->physicalInterface; }
+PhysicalInterface& BurstmillInterface::GetPhysicalInterface() { return fImpl->physicalInterface; }
 
 BurstmillPort* BurstmillInterface::PortCreate()
 {
     ChildObject<BurstmillPort> port = MakeChildObject<BurstmillPort>(*this);
-    impl_->ports.push_back(port);
+    fImpl->ports.push_back(port);
     return port.Get();
 }
 
 std::vector<BurstmillPort*> BurstmillInterface::PortGet()
 {
     std::vector<BurstmillPort*> ports;
-    ports.reserve(impl_->ports.size());
-    for (const ChildObject<BurstmillPort>& child : impl_->ports) {
+    ports.reserve(fImpl->ports.size());
+    for (const ChildObject<BurstmillPort>& child : fImpl->ports) {
         ports.push_back(child.Get());
     }
     return ports;
@@ -94,12 +94,12 @@ std::vector<BurstmillPort*> BurstmillInterface::PortGet()
 
 void BurstmillInterface::PortDestroy(BurstmillPort* port)
 {
-    for (auto it = impl_->ports.begin(); it != impl_->ports.end(); ++it) {
+    for (auto it = fImpl->ports.begin(); it != fImpl->ports.end(); ++it) {
         if (it->Get() == port) {
             // Taken out of the list first, so the list never holds a port that is
             // being finalised.
             ChildObject<BurstmillPort> removed = std::move(*it);
-            impl_->ports.erase(it);
+            fImpl->ports.erase(it);
             return;
         }
     }

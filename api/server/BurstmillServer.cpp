@@ -119,14 +119,14 @@ BurstmillServer::BurstmillServer(Burstmill& root, const std::string& host, int p
 {
     CheckedHost(host);
     CheckedPort(port);
-    impl_ = std::make_unique<Impl>(*this, host, port, timeoutNs);
+    fImpl = std::make_unique<Impl>(*this, host, port, timeoutNs);
     LogTrace("Created BurstmillServer ", this);
 }
 
 BurstmillServer::~BurstmillServer()
 {
     LogTrace("Destroyed BurstmillServer ", this);
-    impl_.reset();
+    fImpl.reset();
 }
 
 bool BurstmillServer::Initialize()
@@ -134,47 +134,47 @@ bool BurstmillServer::Initialize()
     const bool initialized = AbstractObject::Initialize();
     // Installed before the first request of our own, so that a failing discovery
     // already reaches ServerAdd's caller as an API exception.
-    impl_->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(impl_->translation));
+    fImpl->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(fImpl->translation));
     Update();
     RegisterAttribute("Timestamp", [this]() { return TimestampGet(); });
     // Set up: from here on a request waits as long as its server takes.
-    impl_->client->cancelClose();
+    fImpl->client->cancelClose();
     return initialized;
 }
 
 bool BurstmillServer::Finalize()
 {
-    if (impl_) {
+    if (fImpl) {
         // The translation stays installed: errors of the teardown's own requests
         // (and of tunnel or download threads still finishing) stay API errors.
-        impl_->users.Clear();
-        impl_->discovery.Clear();
-        impl_->serviceInfo = ChildObject<BurstmillServerServiceInfo>();
-        impl_.reset();
+        fImpl->users.Clear();
+        fImpl->discovery.Clear();
+        fImpl->serviceInfo = ChildObject<BurstmillServerServiceInfo>();
+        fImpl.reset();
     }
     return AbstractObject::Finalize();
 }
 
 Korbalux::RPC::Client& BurstmillServer::getClient() const
 {
-    if (!impl_) {
+    if (!fImpl) {
         throw std::runtime_error("BurstmillServer: connection already closed.");
     }
-    return *impl_->client;
+    return *fImpl->client;
 }
 
 void BurstmillServer::HandleError(const Korbalux::RPC::Exception& error) const
 {
-    if (!impl_) {
+    if (!fImpl) {
         // A closed connection still reports in API terms, with the host it had.
         ServerErrorTranslation(std::string(LocalServerName)).Rethrow(error);
     }
-    impl_->translation->Rethrow(error);
+    fImpl->translation->Rethrow(error);
 }
 
-const std::string& BurstmillServer::HostGet() const { return impl_->host; }
+const std::string& BurstmillServer::HostGet() const { return fImpl->host; }
 
-BurstmillServerServiceInfo* BurstmillServer::ServiceInfoGet() { return impl_->serviceInfo.Get(); }
+BurstmillServerServiceInfo* BurstmillServer::ServiceInfoGet() { return fImpl->serviceInfo.Get(); }
 
 long long BurstmillServer::TimestampGet() const { return getClient().send<Wire::GetCurrentTimestamp>(); }
 
@@ -236,26 +236,26 @@ void BurstmillServer::ResultsRefreshAll()
     root->ResultsRefresh(GetChildrenByType<AbstractRefreshableResult>());
 }
 
-void BurstmillServer::Update() { impl_->discovery.Update(); }
+void BurstmillServer::Update() { fImpl->discovery.Update(); }
 
 std::vector<PhysicalInterface*> BurstmillServer::PhysicalInterfacesGet()
 {
-    return impl_->discovery.PhysicalInterfacesGet();
+    return fImpl->discovery.PhysicalInterfacesGet();
 }
 
 std::vector<PhysicalInterface*> BurstmillServer::PhysicalInterfacesGetByType(PhysicalInterfaceType type)
 {
-    return impl_->discovery.PhysicalInterfacesGetByType(type);
+    return fImpl->discovery.PhysicalInterfacesGetByType(type);
 }
 
-std::vector<std::string> BurstmillServer::InterfaceNamesGet() { return impl_->discovery.InterfaceNamesGet(); }
+std::vector<std::string> BurstmillServer::InterfaceNamesGet() { return fImpl->discovery.InterfaceNamesGet(); }
 
 BurstmillInterface* BurstmillServer::InterfaceGetByName(const std::string& name)
 {
-    return impl_->discovery.InterfaceGetByName(name);
+    return fImpl->discovery.InterfaceGetByName(name);
 }
 
-std::vector<User*> BurstmillServer::UsersGet() { return impl_->users.UsersGet(); }
+std::vector<User*> BurstmillServer::UsersGet() { return fImpl->users.UsersGet(); }
 
 BurstmillPort* BurstmillServer::PortCreate(BurstmillInterface& interface) { return interface.PortCreate(); }
 

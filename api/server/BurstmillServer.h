@@ -124,7 +124,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> fImpl;
 };
 
 // Builds a wire value that checks its own range (for example a port number as

@@ -78,7 +78,7 @@ BurstmillServerServiceInfo::BurstmillServerServiceInfo(AbstractObject& server, K
     : ServiceInfo(server, "BurstmillServerServiceInfo")
 {
     std::string ipAddress = ResolveHostname(host);
-    impl_ = std::make_unique<Impl>(Impl{client, std::move(host), port, std::move(ipAddress), {}, {}});
+    fImpl = std::make_unique<Impl>(Impl{client, std::move(host), port, std::move(ipAddress), {}, {}});
 }
 
 BurstmillServerServiceInfo::~BurstmillServerServiceInfo() = default;
@@ -97,58 +97,58 @@ bool BurstmillServerServiceInfo::Initialize()
 
 bool BurstmillServerServiceInfo::Finalize()
 {
-    impl_.reset();
+    fImpl.reset();
     return ServiceInfo::Finalize();
 }
 
-std::string BurstmillServerServiceInfo::ConnectionHostGet() const { return impl_->host; }
+std::string BurstmillServerServiceInfo::ConnectionHostGet() const { return fImpl->host; }
 
-std::string BurstmillServerServiceInfo::ConnectionIPAddressGet() const { return impl_->ipAddress; }
+std::string BurstmillServerServiceInfo::ConnectionIPAddressGet() const { return fImpl->ipAddress; }
 
-int BurstmillServerServiceInfo::ConnectionPortNumberGet() const { return impl_->port; }
+int BurstmillServerServiceInfo::ConnectionPortNumberGet() const { return fImpl->port; }
 
 std::vector<std::string> BurstmillServerServiceInfo::ManagementIPAddressGet() const
 {
     return {ConnectionIPAddressGet()};
 }
 
-Korbalux::RPC::Client& BurstmillServerServiceInfo::getClient() const { return impl_->client; }
+Korbalux::RPC::Client& BurstmillServerServiceInfo::getClient() const { return fImpl->client; }
 
 std::string BurstmillServerServiceInfo::TypeGetImpl() const
 {
-    if (impl_->type.empty()) {
-        impl_->InitializeTypeAndSeries();
+    if (fImpl->type.empty()) {
+        fImpl->InitializeTypeAndSeries();
     }
-    return impl_->type;
+    return fImpl->type;
 }
 
 std::string BurstmillServerServiceInfo::SeriesGetImpl() const
 {
-    if (impl_->series.empty()) {
-        impl_->InitializeTypeAndSeries();
+    if (fImpl->series.empty()) {
+        fImpl->InitializeTypeAndSeries();
     }
-    return impl_->series;
+    return fImpl->series;
 }
 
 std::string BurstmillServerServiceInfo::VersionGetImpl() const
 {
-    return impl_->client.send<Commands::GetVersion>();
+    return fImpl->client.send<Commands::GetVersion>();
 }
 
 std::string BurstmillServerServiceInfo::MachineIDGetImpl() const
 {
-    if (Announced<Commands::GetMachineId>(impl_->client)) {
-        return impl_->client.send<Commands::GetMachineId>();
+    if (Announced<Commands::GetMachineId>(fImpl->client)) {
+        return fImpl->client.send<Commands::GetMachineId>();
     }
-    return impl_->ipAddress;
+    return fImpl->ipAddress;
 }
 
 std::string BurstmillServerServiceInfo::ServiceIDGetImpl() const
 {
-    if (Announced<Commands::GetServiceID>(impl_->client)) {
-        return impl_->client.send<Commands::GetServiceID>();
+    if (Announced<Commands::GetServiceID>(fImpl->client)) {
+        return fImpl->client.send<Commands::GetServiceID>();
     }
-    return TypeGet() + ":" + impl_->ipAddress;
+    return TypeGet() + ":" + fImpl->ipAddress;
 }
 
 } // namespace API

@@ -22,7 +22,7 @@ PhysicalInterface::PhysicalInterface(AbstractObject& server, Korbalux::RPC::Clie
                                      const Descriptor& descriptor, const std::string& name)
     : AbstractObject(server, "PhysicalInterface"),
       Korbalux::RPC::ClientObject<PhysicalInterface>(client, descriptor.getPhysicalInterfaceId()),
-      impl_(std::make_unique<Impl>(Impl{id, descriptor, name, {}}))
+      fImpl(std::make_unique<Impl>(Impl{id, descriptor, name, {}}))
 {
     if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::TRACE)) {
         Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::TRACE);
@@ -39,50 +39,50 @@ bool PhysicalInterface::Initialize()
     RegisterAttribute("NumberOfInterfaces", [this] { return BurstmillInterfaceCountGet(); });
     RegisterAttribute("LinkStatus", [this] { return ConvertLinkStatusToString(LinkStatusGet()); });
 
-    const std::vector<Korbalux::RPC::RemoteId>& ids = impl_->descriptor.getInterfaceIds();
+    const std::vector<Korbalux::RPC::RemoteId>& ids = fImpl->descriptor.getInterfaceIds();
     if (TypeGet() == PhysicalInterfaceType::Trunk) {
         // A trunk's traffic interfaces are the switch ports, numbered from 1.
         int index = 1;
         for (const Korbalux::RPC::RemoteId& id : ids) {
-            impl_->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, id, index++));
+            fImpl->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, id, index++));
         }
     } else {
         if (ids.empty()) {
-            throw std::out_of_range("Physical interface " + impl_->name + " lists no traffic interface");
+            throw std::out_of_range("Physical interface " + fImpl->name + " lists no traffic interface");
         }
-        impl_->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, ids.front(), 0));
+        fImpl->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, ids.front(), 0));
     }
     return AbstractObject::Initialize();
 }
 
 bool PhysicalInterface::Finalize()
 {
-    if (impl_) {
+    if (fImpl) {
         // One at a time from the front, so the interfaces go in creation order.
-        while (!impl_->interfaces.empty()) {
-            impl_->interfaces.erase(impl_->interfaces.begin());
+        while (!fImpl->interfaces.empty()) {
+            fImpl->interfaces.erase(fImpl->interfaces.begin());
         }
-        impl_.reset();
+        fImpl.reset();
     }
     return AbstractObject::Finalize();
 }
 
-void PhysicalInterface::updateDescriptor(const Descriptor& descriptor) { impl_->descriptor = descriptor; }
+void PhysicalInterface::updateDescriptor(const Descriptor& descriptor) { fImpl->descriptor = descriptor; }
 
-int PhysicalInterface::IdGet() const { return impl_->id; }
+int PhysicalInterface::IdGet() const { return fImpl->id; }
 
-std::string PhysicalInterface::NameGet() const { return impl_->name; }
+std::string PhysicalInterface::NameGet() const { return fImpl->name; }
 
 PhysicalInterfaceType PhysicalInterface::TypeGet() const
 {
-    return ParsePhysicalInterfaceType(impl_->descriptor.getInterfaceType());
+    return ParsePhysicalInterfaceType(fImpl->descriptor.getInterfaceType());
 }
 
-LinkStatus PhysicalInterface::LinkStatusGet() const { return ParseLinkStatus(impl_->descriptor.getLinkStatus()); }
+LinkStatus PhysicalInterface::LinkStatusGet() const { return ParseLinkStatus(fImpl->descriptor.getLinkStatus()); }
 
 LinkType PhysicalInterface::LinkTypeGet() const
 {
-    const std::string& type = impl_->descriptor.getInterfaceType();
+    const std::string& type = fImpl->descriptor.getInterfaceType();
     if (type == "trunk" || type == "nontrunk") {
         return LinkType::Ethernet;
     }
@@ -92,17 +92,17 @@ LinkType PhysicalInterface::LinkTypeGet() const
     throw PrivateExceptions::ParseEnumException("Invalid InterfaceType: " + type);
 }
 
-const std::string& PhysicalInterface::MacAddressGet() const { return impl_->descriptor.getMACAddress(); }
+const std::string& PhysicalInterface::MacAddressGet() const { return fImpl->descriptor.getMACAddress(); }
 
-const std::string& PhysicalInterface::VendorNameGet() const { return impl_->descriptor.getVendorName(); }
+const std::string& PhysicalInterface::VendorNameGet() const { return fImpl->descriptor.getVendorName(); }
 
-const std::string& PhysicalInterface::ProductNameGet() const { return impl_->descriptor.getProductName(); }
+const std::string& PhysicalInterface::ProductNameGet() const { return fImpl->descriptor.getProductName(); }
 
 std::vector<BurstmillInterface*> PhysicalInterface::BurstmillInterfaceGet()
 {
     std::vector<BurstmillInterface*> interfaces;
-    interfaces.reserve(impl_->interfaces.size());
-    for (const ChildObject<BurstmillInterface>& child : impl_->interfaces) {
+    interfaces.reserve(fImpl->interfaces.size());
+    for (const ChildObject<BurstmillInterface>& child : fImpl->interfaces) {
         interfaces.push_back(child.Get());
     }
     return interfaces;
@@ -110,7 +110,7 @@ std::vector<BurstmillInterface*> PhysicalInterface::BurstmillInterfaceGet()
 
 unsigned PhysicalInterface::BurstmillInterfaceCountGet() const
 {
-    return static_cast<unsigned>(impl_->interfaces.size());
+    return static_cast<unsigned>(fImpl->interfaces.size());
 }
 
 BurstmillServer& PhysicalInterface::GetBurstmillServer() { return dynamic_cast<BurstmillServer&>(*ParentGet()); }

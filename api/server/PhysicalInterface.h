@@ -80,7 +80,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> fImpl;
 };
 
 } // namespace API

@@ -73,7 +73,7 @@ Stream::Stream(BurstmillPort& port)
     : AbstractObject(port, "Stream"),
       GroupSchedulableObject(GroupMemberKind::Stream),
       Korbalux::RPC::ClientObject<Stream>(port.getClient(), CreateOnServer(port)),
-      impl_(std::make_unique<Impl>(*this, port))
+      fImpl(std::make_unique<Impl>(*this, port))
 {
 }
 
@@ -89,34 +89,34 @@ bool Stream::Initialize()
 
 bool Stream::Finalize()
 {
-    std::unique_ptr<Impl> detached = std::move(impl_);
+    std::unique_ptr<Impl> detached = std::move(fImpl);
     detached.reset();
     getClient().send_no_return<Commands::Destroy>(getRemoteId());
     return AbstractObject::Finalize();
 }
 
-long long Stream::NumberOfFramesGet() const { return impl_->numberOfFrames; }
+long long Stream::NumberOfFramesGet() const { return fImpl->numberOfFrames; }
 
 void Stream::NumberOfFramesSet(long long count)
 {
     getClient().send<Commands::SetNumberOfFrames>(getRemoteId(), count);
-    impl_->numberOfFrames = count;
+    fImpl->numberOfFrames = count;
 }
 
-long long Stream::InterFrameGapGet() const { return impl_->interFrameGapNs; }
+long long Stream::InterFrameGapGet() const { return fImpl->interFrameGapNs; }
 
 void Stream::InterFrameGapSet(long long gapNs)
 {
     getClient().send<Commands::SetInterFrameGap>(getRemoteId(), gapNs);
-    impl_->interFrameGapNs = gapNs;
+    fImpl->interFrameGapNs = gapNs;
 }
 
-long long Stream::InitialTimeToWaitGet() const { return impl_->initialTimeToWaitNs; }
+long long Stream::InitialTimeToWaitGet() const { return fImpl->initialTimeToWaitNs; }
 
 void Stream::InitialTimeToWaitSet(long long waitNs)
 {
     getClient().send<Commands::SetInitialTimeToWait>(getRemoteId(), waitNs);
-    impl_->initialTimeToWaitNs = waitNs;
+    fImpl->initialTimeToWaitNs = waitNs;
 }
 
 void Stream::Start() { getClient().send<Commands::Start>(getRemoteId()); }
@@ -126,71 +126,71 @@ void Stream::Stop() { getClient().send<Commands::Stop>(getRemoteId()); }
 void Stream::ResultClear()
 {
     getClient().send<Commands::ClearCounters>(getRemoteId());
-    if (StreamResultSnapshot* snapshot = impl_->snapshot.TryGet()) {
+    if (StreamResultSnapshot* snapshot = fImpl->snapshot.TryGet()) {
         snapshot->Clear();
     }
-    if (StreamResultHistory* history = impl_->history.TryGet()) {
+    if (StreamResultHistory* history = fImpl->history.TryGet()) {
         history->Clear();
     }
 }
 
 StreamResultSnapshot* Stream::ResultGet()
 {
-    return impl_->snapshot.Get([this] { return MakeChildObject<StreamResultSnapshot>(*this); });
+    return fImpl->snapshot.Get([this] { return MakeChildObject<StreamResultSnapshot>(*this); });
 }
 
 StreamResultHistory* Stream::ResultHistoryGet()
 {
-    return impl_->history.Get([this] { return MakeChildObject<StreamResultHistory>(*this); });
+    return fImpl->history.Get([this] { return MakeChildObject<StreamResultHistory>(*this); });
 }
 
-Frame* Stream::FrameAdd() { return impl_->frames.Add(*this); }
+Frame* Stream::FrameAdd() { return fImpl->frames.Add(*this); }
 
-std::vector<Frame*> Stream::FrameGet() { return impl_->frames.Get(); }
+std::vector<Frame*> Stream::FrameGet() { return fImpl->frames.Get(); }
 
-void Stream::FrameDestroy(Frame& frame) { impl_->frames.Remove(frame); }
+void Stream::FrameDestroy(Frame& frame) { fImpl->frames.Remove(frame); }
 
-BurstmillPort* Stream::PortGet() { return impl_->port; }
+BurstmillPort* Stream::PortGet() { return fImpl->port; }
 
-const BurstmillPort* Stream::PortGet() const { return impl_->port; }
+const BurstmillPort* Stream::PortGet() const { return fImpl->port; }
 
 StreamRuntimeStatus* Stream::StatusGet()
 {
-    return impl_->status.Get([this] { return MakeChildObject<StreamRuntimeStatus>(*this); });
+    return fImpl->status.Get([this] { return MakeChildObject<StreamRuntimeStatus>(*this); });
 }
 
 MultipleBurstModifier* Stream::MultipleBurstModifierAdd()
 {
-    return ReplaceModifier<MultipleBurstModifier>(impl_->timingModifier, *this);
+    return ReplaceModifier<MultipleBurstModifier>(fImpl->timingModifier, *this);
 }
 
 NormalDistributionTimingModifier* Stream::NormalDistributionTimingModifierAdd()
 {
-    return ReplaceModifier<NormalDistributionTimingModifier>(impl_->timingModifier, *this);
+    return ReplaceModifier<NormalDistributionTimingModifier>(fImpl->timingModifier, *this);
 }
 
 AbstractModifier* Stream::ModifierTimingGet()
 {
-    if (!impl_->timingModifier) {
+    if (!fImpl->timingModifier) {
         Detail::ThrowChildValueNotSet(typeid(ChildObject<AbstractModifier>*));
     }
-    return impl_->timingModifier->Get();
+    return fImpl->timingModifier->Get();
 }
 
-void Stream::ModifierTimingDestroy() { impl_->timingModifier.reset(); }
+void Stream::ModifierTimingDestroy() { fImpl->timingModifier.reset(); }
 
 StreamGrowingSizeModifier* Stream::GrowingSizeModifierAdd()
 {
-    return ReplaceModifier<StreamGrowingSizeModifier>(impl_->sizeModifier, *this);
+    return ReplaceModifier<StreamGrowingSizeModifier>(fImpl->sizeModifier, *this);
 }
 
 StreamRandomSizeModifier* Stream::RandomSizeModifierAdd()
 {
-    return ReplaceModifier<StreamRandomSizeModifier>(impl_->sizeModifier, *this);
+    return ReplaceModifier<StreamRandomSizeModifier>(fImpl->sizeModifier, *this);
 }
 
-AbstractModifier* Stream::ModifierFrameGet() { return impl_->sizeModifier ? impl_->sizeModifier->Get() : nullptr; }
+AbstractModifier* Stream::ModifierFrameGet() { return fImpl->sizeModifier ? fImpl->sizeModifier->Get() : nullptr; }
 
-void Stream::ModifierFrameDestroy() { impl_->sizeModifier.reset(); }
+void Stream::ModifierFrameDestroy() { fImpl->sizeModifier.reset(); }
 
 } // namespace API

@@ -129,7 +129,7 @@ private:
     struct Impl;
 
     // Present from construction until Finalize.
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> fImpl;
 };
 
 } // namespace API
