@@ -1,33 +1,26 @@
 #include "api/core/Capabilities.h"
 
-#include <array>
 #include <utility>
 
+#include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
 
 namespace API {
 
 namespace {
 
-struct TypeName {
-    CapabilityValue::Type type;
-    const char* name;
-};
-
-constexpr std::array<TypeName, 3> kTypeNames{{
+constexpr Detail::EnumName<CapabilityValue::Type> kTypeNames[] = {
     {CapabilityValue::Type::BOOLEAN, "Boolean"},
     {CapabilityValue::Type::INTEGER, "Integer"},
     {CapabilityValue::Type::STRING, "String"},
-}};
+};
 
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, CapabilityValue::Type type)
 {
-    for (const TypeName& entry : kTypeNames) {
-        if (entry.type == type) {
-            return out << entry.name;
-        }
+    if (const char* name = Detail::FindEnumName(kTypeNames, type)) {
+        return out << name;
     }
     return out << "Unknown capability value type " << static_cast<int>(type);
 }

@@ -5,6 +5,7 @@
 // conversion to text and the parser.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "api/core/InvalidEnumException.h"
@@ -31,6 +32,19 @@ const char* FindEnumName(const EnumName<E> (&table)[N], E value) noexcept
         }
     }
     return nullptr;
+}
+
+// The value of the row whose name equals `text` exactly, letter case included;
+// no value for any other text (for callers to whom an unknown text is normal).
+template <typename E, std::size_t N>
+std::optional<E> FindEnumValue(const EnumName<E> (&table)[N], const std::string& text) noexcept
+{
+    for (const EnumName<E>& row : table) {
+        if (text == row.name) {
+            return row.value;
+        }
+    }
+    return std::nullopt;
 }
 
 template <typename E, std::size_t N>

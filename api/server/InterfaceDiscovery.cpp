@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/server/BurstmillInterface.h"
@@ -19,16 +20,12 @@ namespace detail {
 
 namespace {
 
-struct KindRow {
-    const char* text;
-    InterfaceTypeEnum kind;
-};
-
-// The only type texts this client can name; anything else is a newer kind.
-constexpr KindRow kInterfaceKinds[] = {
-    {"trunk", InterfaceTypeEnum::Trunk},
-    {"nontrunk", InterfaceTypeEnum::NonTrunk},
-    {"usb", InterfaceTypeEnum::USB},
+// The only type texts this client can name; anything else is a newer kind. The
+// text is also the prefix of the names the discovery gives interfaces.
+constexpr Detail::EnumName<InterfaceTypeEnum> kInterfaceKinds[] = {
+    {InterfaceTypeEnum::Trunk, "trunk"},
+    {InterfaceTypeEnum::NonTrunk, "nontrunk"},
+    {InterfaceTypeEnum::USB, "usb"},
 };
 
 } // namespace
@@ -41,12 +38,7 @@ std::string interfaceTypeToString(const std::string& text)
 
 std::optional<InterfaceTypeEnum> ConvertToInterfaceTypeEnum(const std::string& text)
 {
-    for (const KindRow& row : kInterfaceKinds) {
-        if (text == row.text) {
-            return row.kind;
-        }
-    }
-    return std::nullopt;
+    return Detail::FindEnumValue(kInterfaceKinds, text);
 }
 
 } // namespace detail
@@ -61,22 +53,18 @@ InterfaceDiscovery::~InterfaceDiscovery() { Clear(); }
 std::string InterfaceDiscovery::NextName(detail::InterfaceTypeEnum kind)
 {
     std::uint32_t* counter = nullptr;
-    const char* prefix = nullptr;
     switch (kind) {
     case detail::InterfaceTypeEnum::Trunk:
         counter = &trunkCount_;
-        prefix = "trunk";
         break;
     case detail::InterfaceTypeEnum::NonTrunk:
         counter = &nonTrunkCount_;
-        prefix = "nontrunk";
         break;
     case detail::InterfaceTypeEnum::USB:
         counter = &usbCount_;
-        prefix = "usb";
         break;
     }
-    return std::string(prefix) + "-" + std::to_string(++*counter);
+    return std::string(Detail::FindEnumName(detail::kInterfaceKinds, kind)) + "-" + std::to_string(++*counter);
 }
 
 void InterfaceDiscovery::Update()
