@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/Demangle.h"
 #include "communication/commands/Catalogue.h"
 #include "rpc/CommandName.h"
-#include "rpc/Demangle.h"
 
 namespace {
 
