@@ -5,29 +5,24 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "api/core/PrivateExceptions.h"
 #include "api/port/BurstmillPort.h"
-#include "api/port/EthernetConfiguration.h"
 #include "api/server/BurstmillInterface.h"
-#include "api/server/ServerErrorTranslation.h"
 #include "rpc/RecursiveAttribute.h"
 #include "sim/objects/IPv4Objects.h"
 #include "sim/objects/PortObject.h"
 #include "tests/Patience.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/TwoHosts.h"
 
 namespace API::Testing {
 namespace {
 
 using Korbalux::RPC::RecursiveAttribute;
 
-constexpr const char* kMacA = "00:00:5e:00:53:a1";
-constexpr const char* kMacB = "00:00:5e:00:53:b2";
 constexpr const char* kMacRouter = "00:00:5e:00:53:c3";
 
 // One request as the server saw it: the command and its arguments after the id.
@@ -52,10 +47,10 @@ std::ostream& operator<<(std::ostream& out, const Sent& sent)
 }
 
 // The "IPv4.*" requests after the creation of the protocol objects, in order.
-std::vector<Sent> IPv4Requests(sim::SimServer& server)
+std::vector<Sent> IPv4Requests(const Journal& journal)
 {
     std::vector<Sent> requests;
-    for (const sim::JournalEntry& entry : server.journal()) {
+    for (const sim::JournalEntry& entry : journal.entries()) {
         if (entry.command.rfind("IPv4.", 0) != 0 || entry.command == "IPv4.AddIPv4Protocol") {
             continue;
         }
@@ -79,51 +74,7 @@ std::vector<Sent> IPv4Requests(sim::SimServer& server)
 
 Sent Resolution(const std::string& address, std::int32_t flag) { return {"IPv4.ResolveIP", {address}, flag}; }
 
-// Two ports with their IPv4 layers on one segment of the simulated network,
-// errors translated as a real connection translates them.
-class IPv4ConfigurationTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        connection.client.setExceptionMapper(
-            ServerErrorTranslation::MakeMapper(std::make_shared<const ServerErrorTranslation>("localhost")));
-        connection.discovery.Update();
-        a = AddHost(kMacA);
-        b = AddHost(kMacB);
-        server.clearJournal();
-    }
-
-    IPv4Configuration* AddHost(const std::string& mac)
-    {
-        BurstmillPort* port = Interface().PortCreate();
-        port->Layer2EthIISet()->AddressSet(mac);
-        return port->Layer3IPv4Set();
-    }
-
-    BurstmillInterface& Interface() { return *connection.discovery.InterfaceGetByName("trunk-1-2"); }
-
-    void SetVlanIds(const IPv4Configuration& host, std::vector<std::int32_t> ids)
-    {
-        const auto portId = host.GetBurstmillPort().getRemoteId();
-        server.withState([&](sim::SimState& state) {
-            auto& port = state.objects().get<sim::PortObject>(portId);
-            port.vlanTags.clear();
-            for (std::int32_t id : ids) {
-                port.vlanTags.push_back(sim::VlanTagState{id});
-            }
-            return 0;
-        });
-    }
-
-    sim::SimServer server{[] {
-        sim::SimConfig config;
-        config.clock = sim::ClockMode::Manual;
-        return config;
-    }()};
-    SimConnection connection{server};
-    IPv4Configuration* a = nullptr;
-    IPv4Configuration* b = nullptr;
-};
+using IPv4ConfigurationTest = TwoHosts<IPv4Configuration>;
 
 TEST_F(IPv4ConfigurationTest, IpSetSendsTheAddressAndTheNetmaskOfASlashForm)
 {
@@ -144,9 +95,9 @@ TEST_F(IPv4ConfigurationTest, IpSetSendsTheAddressAndTheNetmaskOfASlashForm)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        server.clearJournal();
+        sim.clearJournal();
         a->IpSet(row.text);
-        EXPECT_EQ(IPv4Requests(server), row.sent);
+        EXPECT_EQ(IPv4Requests(journal()), row.sent);
     }
 }
 
@@ -196,14 +147,14 @@ TEST_F(IPv4ConfigurationTest, TextsThatAreNoAddressAreRefusedBeforeAnythingIsSen
             }
         }
     }
-    EXPECT_TRUE(IPv4Requests(server).empty());
+    EXPECT_TRUE(IPv4Requests(journal()).empty());
     // Nothing was left pending by the refused non-blocking calls: the next
-    // blocking call asks the server.
+    // blocking call asks the sim.
     b->IpSet("10.0.0.2/24");
     a->IpSet("10.0.0.1/24");
-    server.clearJournal();
+    sim.clearJournal();
     EXPECT_EQ(a->Resolve("10.0.0.2"), kMacB);
-    EXPECT_EQ(IPv4Requests(server), std::vector<Sent>{Resolution("10.0.0.2", 1)});
+    EXPECT_EQ(IPv4Requests(journal()), std::vector<Sent>{Resolution("10.0.0.2", 1)});
 }
 
 TEST_F(IPv4ConfigurationTest, TheNetmaskIsSentUncheckedAndOnlyTheServerRefusesIt)
@@ -211,9 +162,9 @@ TEST_F(IPv4ConfigurationTest, TheNetmaskIsSentUncheckedAndOnlyTheServerRefusesIt
     a->NetmaskSet("255.255.0.0");
     for (const char* text : {"", "255.0.255.0", "mask"}) {
         SCOPED_TRACE(text);
-        server.clearJournal();
+        sim.clearJournal();
         EXPECT_THROW(a->NetmaskSet(text), PrivateExceptions::InvalidConfig);
-        EXPECT_EQ(IPv4Requests(server), (std::vector<Sent>{{"IPv4.SetNetmask", {text}}}));
+        EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{{"IPv4.SetNetmask", {text}}}));
     }
     EXPECT_EQ(a->NetmaskGet(), "255.255.0.0");
 }
@@ -221,7 +172,7 @@ TEST_F(IPv4ConfigurationTest, TheNetmaskIsSentUncheckedAndOnlyTheServerRefusesIt
 TEST_F(IPv4ConfigurationTest, AFailedNetmaskLeavesTheNewAddressWithTheOldNetmask)
 {
     a->IpSet("10.0.0.1/24");
-    server.addFault(sim::Fault::Throw("IPv4.SetNetmask", {"TechnicalError"}, "netmask refused"));
+    sim.addFault(sim::Fault::Throw("IPv4.SetNetmask", {"TechnicalError"}, "netmask refused"));
     EXPECT_THROW(a->IpSet("172.16.0.1/16"), TechnicalError);
     EXPECT_EQ(a->IpGet(), "172.16.0.1");
     EXPECT_EQ(a->NetmaskGet(), "255.255.255.0");
@@ -247,13 +198,13 @@ TEST_F(IPv4ConfigurationTest, TheDescriptionAsksTheServerForEveryAddress)
 {
     a->IpSet("10.0.0.1/24");
     a->GatewaySet("10.0.0.254");
-    server.clearJournal();
+    sim.clearJournal();
     const std::string description = a->DescriptionGet();
     EXPECT_NE(description.find("10.0.0.1"), std::string::npos) << description;
     EXPECT_NE(description.find("10.0.0.254"), std::string::npos) << description;
     EXPECT_NE(description.find("255.255.255.0"), std::string::npos) << description;
     std::vector<std::string> commands;
-    for (const Sent& sent : IPv4Requests(server)) {
+    for (const Sent& sent : IPv4Requests(journal())) {
         commands.push_back(sent.command);
     }
     std::sort(commands.begin(), commands.end());
@@ -342,9 +293,9 @@ TEST_F(IPv4ConfigurationTest, TheServerCacheAnswersOnlyResolveAndOnlyFor120Secon
 
     EXPECT_EQ(a->ProtocolArp("10.0.0.3"), kMacB);
     b->IpSet("10.0.0.4");
-    server.advanceClock(sim::kArpCacheValidityNs - 1);
+    sim.advanceClock(sim::kArpCacheValidityNs - 1);
     EXPECT_EQ(a->Resolve("10.0.0.3"), kMacB);
-    server.advanceClock(1);
+    sim.advanceClock(1);
     EXPECT_THROW(a->Resolve("10.0.0.3"), AddressResolutionFailed);
 }
 
@@ -352,23 +303,23 @@ TEST_F(IPv4ConfigurationTest, ABlockingCallCollectsThePendingReplyOfItsOwnKindAn
 {
     a->IpSet("10.0.0.1/24");
     b->IpSet("10.0.0.9/24");
-    server.clearJournal();
+    sim.clearJournal();
 
     a->ResolveAsync("10.0.0.9");
     a->ResolveAsync("10.0.0.9");
     EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB);
-    EXPECT_EQ(IPv4Requests(server), std::vector<Sent>{Resolution("10.0.0.9", 1)});
+    EXPECT_EQ(IPv4Requests(journal()), std::vector<Sent>{Resolution("10.0.0.9", 1)});
     EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB);
-    EXPECT_EQ(IPv4Requests(server), (std::vector<Sent>{Resolution("10.0.0.9", 1), Resolution("10.0.0.9", 1)}));
+    EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{Resolution("10.0.0.9", 1), Resolution("10.0.0.9", 1)}));
 
-    server.clearJournal();
+    sim.clearJournal();
     a->ProtocolArpAsync("10.0.0.9");
     EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB);  // another kind: its own request
     a->ResolveAsync("10.0.0.9");
     EXPECT_EQ(a->Resolve("10.0.0.09"), kMacB);  // another text: its own request
     EXPECT_EQ(a->ProtocolArp("10.0.0.9"), kMacB);
     EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB);
-    EXPECT_EQ(IPv4Requests(server), (std::vector<Sent>{Resolution("10.0.0.9", 0), Resolution("10.0.0.9", 1),
+    EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{Resolution("10.0.0.9", 0), Resolution("10.0.0.9", 1),
                                                        Resolution("10.0.0.9", 1), Resolution("10.0.0.09", 1)}));
 }
 
@@ -379,9 +330,9 @@ TEST_F(IPv4ConfigurationTest, APendingReplyThatFailedIsConsumedByTheCallThatRais
     EXPECT_THROW(a->ProtocolArp("10.0.0.9"), AddressResolutionFailed);
 
     b->IpSet("10.0.0.9/24");
-    server.clearJournal();
+    sim.clearJournal();
     EXPECT_EQ(a->ProtocolArp("10.0.0.9"), kMacB);
-    EXPECT_EQ(IPv4Requests(server), std::vector<Sent>{Resolution("10.0.0.9", 0)});
+    EXPECT_EQ(IPv4Requests(journal()), std::vector<Sent>{Resolution("10.0.0.9", 0)});
 }
 
 TEST_F(IPv4ConfigurationTest, DestroyingThePortDropsPendingRepliesUnread)
@@ -391,18 +342,18 @@ TEST_F(IPv4ConfigurationTest, DestroyingThePortDropsPendingRepliesUnread)
     // The replies are never released; a teardown that waited for one would take
     // the timeout and find it answered.
     constexpr long long kHeldForNs = std::chrono::nanoseconds(BurstmillTesting::kPatience).count();
-    server.addFault(sim::Fault::Hold("IPv4.ResolveIP", 0, kHeldForNs).times(sim::kUntilCleared));
+    sim.addFault(sim::Fault::Hold("IPv4.ResolveIP", 0, kHeldForNs).times(sim::kUntilCleared));
     a->ResolveAsync("10.0.0.2");
     a->ProtocolArpAsync("10.0.0.2");
     BurstmillPort* port = &a->GetBurstmillPort();
-    Interface().PortDestroy(port);
-    connection.Sync();
+    connection->discovery.InterfaceGetByName(kTwoHostsInterface)->PortDestroy(port);
+    Sync();
 
-    const std::vector<std::string> commands = Commands(server);
+    const std::vector<std::string> commands = Journal(sim.journal()).names();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), "Server.GetCurrentTimestamp");
     EXPECT_EQ(commands.at(commands.size() - 2), "Port.Destroy");
-    EXPECT_EQ(server.heldReplies(), 2u);
+    EXPECT_EQ(sim.heldReplies(), 2u);
 }
 
 TEST_F(IPv4ConfigurationTest, EachGratuitousAnnouncementSendsOneCommand)
@@ -410,12 +361,12 @@ TEST_F(IPv4ConfigurationTest, EachGratuitousAnnouncementSendsOneCommand)
     a->ProtocolGratuitousArpRequest();
     a->ProtocolGratuitousArpRequest();
     a->ProtocolGratuitousArpReply();
-    EXPECT_EQ(IPv4Requests(server),
+    EXPECT_EQ(IPv4Requests(journal()),
               (std::vector<Sent>{{"IPv4.SendGratuitousARPRequest"},
                                  {"IPv4.SendGratuitousARPRequest"},
                                  {"IPv4.SendGratuitousARPReply"}}));
     const auto id = a->getRemoteId();
-    const auto counts = server.withState([&](sim::SimState& state) {
+    const auto counts = sim.withState([&](sim::SimState& state) {
         const auto& protocol = state.objects().get<sim::IPv4ProtocolObject>(id);
         return std::make_pair(protocol.gratuitousArpRequests, protocol.gratuitousArpReplies);
     });

@@ -3,30 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/port/BurstmillPort.h"
-#include "api/port/EthernetConfiguration.h"
 #include "api/port/Layer3Configuration.h"
 #include "api/server/BurstmillInterface.h"
-#include "api/server/ServerErrorTranslation.h"
-#include "rpc/RecursiveAttribute.h"
 #include "sim/Fault.h"
 #include "sim/objects/IPv6Objects.h"
 #include "sim/objects/PortObject.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/TwoHosts.h"
 
 namespace API::Testing {
 namespace {
 
-using Korbalux::RPC::RecursiveAttribute;
 
-constexpr const char* kMacA = "00:00:5e:00:53:a1";
-constexpr const char* kMacB = "00:00:5e:00:53:b2";
 // fe80::/64 with the EUI-64 identifiers of kMacA and kMacB.
 constexpr const char* kLinkLocalA = "fe80:0000:0000:0000:0200:5eff:fe00:53a1";
 constexpr const char* kLinkLocalB = "fe80:0000:0000:0000:0200:5eff:fe00:53b2";
@@ -34,76 +27,20 @@ constexpr const char* kAllZero = "0000:0000:0000:0000:0000:0000:0000:0000";
 
 sim::SimConfig ConfigWithRouterPrefix(const std::string& prefix)
 {
-    sim::SimConfig config;
-    config.clock = sim::ClockMode::Manual;
+    sim::SimConfig config = ManualClockConfig();
     config.ipv6.routerPrefix = prefix;
     return config;
 }
 
-// The journal entries of one command, in order.
-std::vector<sim::JournalEntry> Sent(sim::SimServer& server, const std::string& command)
-{
-    std::vector<sim::JournalEntry> entries;
-    for (const sim::JournalEntry& entry : server.journal()) {
-        if (entry.command == command) {
-            entries.push_back(entry);
-        }
-    }
-    return entries;
-}
-
-template <typename T>
-T ArgumentOf(const sim::JournalEntry& entry, std::size_t index)
-{
-    T value{};
-    Korbalux::RPC::Unpack(entry.arguments.values<RecursiveAttribute>().at(index), value);
-    return value;
-}
-
-// Two ports with IPv6 layers, on one segment of the simulated network; errors
-// translated as a real connection translates them.
-class IPv6ConfigurationTest : public ::testing::Test {
+// Two hosts with IPv6 layers; the server advertises `routerPrefix` on their segment.
+class IPv6ConfigurationTest : public TwoHosts<IPv6Configuration> {
 protected:
     explicit IPv6ConfigurationTest(const std::string& routerPrefix = "2001:db8:1::/64")
-        : server(ConfigWithRouterPrefix(routerPrefix))
+        : TwoHosts(ConfigWithRouterPrefix(routerPrefix))
     {
     }
 
-    void SetUp() override
-    {
-        connection.client.setExceptionMapper(
-            ServerErrorTranslation::MakeMapper(std::make_shared<const ServerErrorTranslation>("localhost")));
-        connection.discovery.Update();
-        a = AddHost(kMacA);
-        b = AddHost(kMacB);
-        server.clearJournal();
-    }
-
-    IPv6Configuration* AddHost(const std::string& mac)
-    {
-        BurstmillPort* port = connection.discovery.InterfaceGetByName("trunk-1-2")->PortCreate();
-        port->Layer2EthIISet()->AddressSet(mac);
-        return port->Layer3IPv6Set();
-    }
-
-    void SetVlanIds(IPv6Configuration& host, const std::vector<std::int32_t>& ids)
-    {
-        const auto portId = host.PortGet().getRemoteId();
-        server.withState([&](sim::SimState& state) {
-            auto& port = state.objects().get<sim::PortObject>(portId);
-            port.vlanTags.clear();
-            for (std::int32_t id : ids) {
-                port.vlanTags.push_back(sim::VlanTagState{id});
-            }
-        });
-    }
-
-    std::size_t AutoconfigurationRequests() { return Sent(server, "IPv6.StatelessAutoconfiguration").size(); }
-
-    sim::SimServer server;
-    SimConnection connection{server};
-    IPv6Configuration* a = nullptr;
-    IPv6Configuration* b = nullptr;
+    std::size_t AutoconfigurationRequests() { return journal().count("IPv6.StatelessAutoconfiguration"); }
 };
 
 TEST_F(IPv6ConfigurationTest, ThePrefixIsSplitFromTheAddressUpToASlash128)
@@ -142,7 +79,7 @@ TEST_F(IPv6ConfigurationTest, AManualHostAddressKeepsItsSlash128OnTheServer)
 {
     a->IpManualAdd("3000:3128::24/128");
 
-    const std::vector<sim::JournalEntry> sent = Sent(server, "IPv6.AddManualIP");
+    const std::vector<sim::JournalEntry> sent = journal().requests("IPv6.AddManualIP");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(ArgumentOf<std::string>(sent[0], 1), "3000:3128::24");
     EXPECT_EQ(ArgumentOf<std::int32_t>(sent[0], 2), 128);
@@ -159,7 +96,7 @@ TEST_F(IPv6ConfigurationTest, ManualAddressesAreAddedRemovedAndCleared)
                                                           "2001:0db8:0003:0000:0000:0000:0000:0001/64"}));
 
     a->IpManualRemove("2001:db8:2::1/48");
-    EXPECT_EQ(ArgumentOf<std::string>(Sent(server, "IPv6.RemoveManualIP").at(0), 1), "2001:db8:2::1/48");
+    EXPECT_EQ(ArgumentOf<std::string>(journal().requests("IPv6.RemoveManualIP").at(0), 1), "2001:db8:2::1/48");
     EXPECT_EQ(a->IpManualGet(), (std::vector<std::string>{"2001:0db8:0000:0000:0000:0000:0000:0001/64",
                                                           "2001:0db8:0003:0000:0000:0000:0000:0001/64"}));
     EXPECT_THROW(a->IpManualRemove("2001:db8:2::1"), PrivateExceptions::InvalidConfig);
@@ -202,10 +139,10 @@ TEST_F(IPv6ConfigurationTest, TheGatewayMustBeAnAddressAndTravelsAsWritten)
             EXPECT_EQ(error.getInfo(), refused);
         }
     }
-    EXPECT_TRUE(Sent(server, "IPv6.SetGateway").empty());
+    EXPECT_TRUE(journal().requests("IPv6.SetGateway").empty());
 
     a->GatewaySet("fe80::1");
-    EXPECT_EQ(ArgumentOf<std::string>(Sent(server, "IPv6.SetGateway").at(0), 1), "fe80::1");
+    EXPECT_EQ(ArgumentOf<std::string>(journal().requests("IPv6.SetGateway").at(0), 1), "fe80::1");
     EXPECT_EQ(a->GatewayGet(), "fe80:0000:0000:0000:0000:0000:0000:0001");
 }
 
@@ -244,7 +181,7 @@ TEST_F(IPv6ConfigurationTest, HostsOnOneSegmentResolveEachOthersAddresses)
     EXPECT_THROW(a->NeighborDiscovery("2001:db8::99"), AddressResolutionFailed);
     // A suffix is not split off here: the server refuses the text.
     EXPECT_THROW(a->Resolve("2001:db8::2/64"), PrivateExceptions::BadIPv6Address);
-    EXPECT_EQ(ArgumentOf<std::string>(Sent(server, "IPv6.Resolve").back(), 1), "2001:db8::2/64");
+    EXPECT_EQ(ArgumentOf<std::string>(journal().requests("IPv6.Resolve").back(), 1), "2001:db8::2/64");
 }
 
 TEST_F(IPv6ConfigurationTest, VlanIdStacksSeparateSegments)
@@ -328,7 +265,7 @@ TEST_F(IPv6ConfigurationTest, AnAsynchronousAutoconfigurationPairsWithTheNextWai
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        server.clearJournal();
+        sim.clearJournal();
         for (Step step : row.steps) {
             switch (step) {
             case Async:
@@ -338,11 +275,11 @@ TEST_F(IPv6ConfigurationTest, AnAsynchronousAutoconfigurationPairsWithTheNextWai
                 a->StatelessAutoconfiguration();
                 break;
             case Settle:
-                connection.Sync();
+                Sync();
                 break;
             }
         }
-        connection.Sync();
+        Sync();
         EXPECT_EQ(AutoconfigurationRequests(), row.requests);
     }
     EXPECT_EQ(a->IpStatelessGet().size(), 1u);
@@ -350,12 +287,12 @@ TEST_F(IPv6ConfigurationTest, AnAsynchronousAutoconfigurationPairsWithTheNextWai
 
 TEST_F(IPv6ConfigurationTest, TheErrorOfAnAsynchronousAutoconfigurationIsRaisedOnceByTheNextWaitingCall)
 {
-    server.addFault(sim::Fault::Throw("IPv6.StatelessAutoconfiguration", {"DomainError", "InitializationError",
+    sim.addFault(sim::Fault::Throw("IPv6.StatelessAutoconfiguration", {"DomainError", "InitializationError",
                                                                            "RouterSolicitationFailed"},
                                       ""));
 
     a->StatelessAutoconfigurationAsync();
-    connection.Sync();
+    Sync();
     EXPECT_THROW(a->StatelessAutoconfiguration(), RouterSolicitationFailed);
     EXPECT_NO_THROW(a->StatelessAutoconfiguration());
     EXPECT_EQ(AutoconfigurationRequests(), 2u);
@@ -364,18 +301,18 @@ TEST_F(IPv6ConfigurationTest, TheErrorOfAnAsynchronousAutoconfigurationIsRaisedO
 
 TEST_F(IPv6ConfigurationTest, AConfigurationDroppedWithAPendingReplySendsNothingMore)
 {
-    BurstmillPort* port = connection.discovery.InterfaceGetByName("trunk-1-1")->PortCreate();
+    BurstmillPort* port = Port("trunk-1-1");
     ChildObject<IPv6Configuration> own = MakeChildObject<IPv6Configuration>(*port);
-    const std::vector<sim::JournalEntry> created = Sent(server, "IPv6.AddIPv6Protocol");
+    const std::vector<sim::JournalEntry> created = journal().requests("IPv6.AddIPv6Protocol");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(ArgumentOf<Korbalux::RPC::RemoteId>(created[0], 0), port->getRemoteId());
 
-    server.clearJournal();
+    sim.clearJournal();
     own.Get()->StatelessAutoconfigurationAsync();
     own = ChildObject<IPv6Configuration>();
-    connection.Sync();
+    Sync();
 
-    EXPECT_EQ(Commands(server),
+    EXPECT_EQ(Journal(sim.journal()).names(),
               (std::vector<std::string>{"IPv6.StatelessAutoconfiguration", "Server.GetCurrentTimestamp"}));
 }
 
