@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/core/ChildObject.h"
+#include "api/frame/Frame.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/Burstmill.h"
 #include "api/server/BurstmillInterface.h"
@@ -33,6 +34,10 @@ namespace API::Testing {
 
 using BurstmillTesting::ArgumentOf;
 using BurstmillTesting::Journal;
+using BurstmillTesting::WireName;
+
+// Command types read as their wire names: Wire::Port::Start is "Port.Start".
+namespace Wire = Korbalux::Communication;
 
 enum class Connect {
     // Burstmill root with a BurstmillServer: `root` and `server`.
@@ -49,6 +54,8 @@ struct SimSetup {
     bool translateErrors = false;
     // A port is made on each interface named here, in order, into `ports`.
     std::vector<std::string> ports;
+    // Streams made on the first of those ports, into `streams`.
+    int streams = 0;
 };
 
 class SimFixture {
@@ -70,6 +77,9 @@ public:
         for (const std::string& interfaceName : setup.ports) {
             ports.push_back(Port(interfaceName));
         }
+        for (int i = 0; i < setup.streams; ++i) {
+            AddStream(*ports.at(0));
+        }
     }
 
     // A new port on the interface named.
@@ -87,6 +97,9 @@ public:
         streams.push_back(MakeChildObject<Stream>(port));
         return streams.back().Get();
     }
+
+    // A new frame, made by the first stream.
+    Frame* NewFrame() { return streams.at(0).Get()->FrameAdd(); }
 
     // Drops a stream as the port's TxStreamRemove does, then waits until the
     // server handled everything sent so far.

@@ -12,7 +12,9 @@
 #include "api/frame/Frame.h"
 #include "communication/Exceptions.h"
 #include "sim/Fault.h"
-#include "tests/api/frame/FrameTestSupport.h"
+#include "api/frame/FrameCommands.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -24,7 +26,9 @@ RecursiveAttribute Int64(long long value) { return RecursiveAttribute(std::vecto
 
 class FrameModifierTest : public ::testing::Test {
 protected:
-    explicit FrameModifierTest(sim::SimConfig config = {}) : setup(std::move(config)) {}
+    explicit FrameModifierTest(sim::SimConfig config = {}) : setup({.server = std::move(config), .ports = {"nontrunk-1"}, .streams = 1})
+    {
+    }
 
     // The server's copy of the frame's field modifier.
     sim::FieldModifierObject ServerModifier()
@@ -37,7 +41,7 @@ protected:
         });
     }
 
-    FrameSetup setup;
+    SimFixture setup;
     Frame* frame = setup.NewFrame();
 };
 
@@ -95,7 +99,7 @@ TEST(FrameModifierGateTest, AServerWithoutTheAddCommandRefusesThatKindOnly)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hidden);
-        FrameSetup setup(Without({row.hidden}));
+        SimFixture setup({.server = Without({row.hidden}), .ports = {"nontrunk-1"}, .streams = 1});
         Frame* frame = setup.NewFrame();
         setup.NewCommands();
 
@@ -122,7 +126,7 @@ TEST(FrameModifierGateTest, ALegacyServerHasNoFieldModifiers)
 {
     sim::SimConfig config;
     config.profile = sim::Profile::Legacy;
-    FrameSetup setup(config);
+    SimFixture setup({.server = config, .ports = {"nontrunk-1"}, .streams = 1});
     Frame* frame = setup.NewFrame();
     EXPECT_THROW(frame->ModifierFieldIncrementalAdd(), UnsupportedFeature);
     EXPECT_THROW(frame->ModifierFieldRandomAdd(), UnsupportedFeature);
@@ -144,7 +148,7 @@ TEST(FrameModifierCreationTest, ACreationFailingAtAnyStepLeavesNoModifierOnEithe
     for (const Kind& kind : kinds) {
         for (int failing = 0; failing < kind.requests; ++failing) {
             SCOPED_TRACE(std::string(kind.name) + ", failing request " + std::to_string(failing));
-            FrameSetup setup;
+            SimFixture setup({.ports = {"nontrunk-1"}, .streams = 1});
             Frame* frame = setup.NewFrame();
             setup.NewCommands();
             setup.sim.addFault(sim::Fault::Throw(sim::kAnyCommand, {"InvalidConfig"}, "refused").after(failing));
@@ -154,7 +158,7 @@ TEST(FrameModifierCreationTest, ACreationFailingAtAnyStepLeavesNoModifierOnEithe
 
             EXPECT_EQ(frame->ModifierFieldGet<FrameFieldModifier>(), nullptr);
             EXPECT_EQ(setup.ServerCount<sim::FieldModifierObject>(), 0u);
-            EXPECT_EQ(setup.Requests("FrameModifier.DestroyFieldModifier").size(), failing == 0 ? 0u : 1u);
+            EXPECT_EQ(setup.journal().count<Wire::FrameModifier::DestroyFieldModifier>(), failing == 0 ? 0u : 1u);
             EXPECT_NE(kind.add(*frame), nullptr);
         }
     }
@@ -293,7 +297,7 @@ TEST(FrameFieldModifierDropTest, AFrameDropsItsOwnFieldModifierAndLeavesAnotherF
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FrameSetup local;
+        SimFixture local({.ports = {"nontrunk-1"}, .streams = 1});
         Frame* mine = local.NewFrame();
         Frame* other = local.NewFrame();
         FrameFieldModifier* own = row.add(*mine);

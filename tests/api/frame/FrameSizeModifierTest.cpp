@@ -10,7 +10,8 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/Frame.h"
 #include "sim/Fault.h"
-#include "tests/api/frame/FrameTestSupport.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -23,12 +24,14 @@ struct ServerSize {
 
 class FrameSizeModifierTest : public ::testing::Test {
 protected:
-    explicit FrameSizeModifierTest(sim::SimConfig config = {}) : setup(std::move(config)) {}
+    explicit FrameSizeModifierTest(sim::SimConfig config = {}) : setup({.server = std::move(config), .ports = {"nontrunk-1"}, .streams = 1})
+    {
+    }
 
     // The last size setting sent, without the frame id.
     std::vector<long long> LastSetting(const std::string& command)
     {
-        const std::vector<sim::JournalEntry> sent = setup.Requests(command);
+        const std::vector<sim::JournalEntry> sent = setup.journal().requests(command);
         if (sent.empty()) {
             return {};
         }
@@ -40,7 +43,7 @@ protected:
         return values;
     }
 
-    FrameSetup setup;
+    SimFixture setup;
     Frame* frame = setup.NewFrame();
 };
 
@@ -49,7 +52,7 @@ TEST_F(FrameSizeModifierTest, ANewGrowingModifierChecksAndSendsTheDefaults)
     setup.NewCommands();
     FrameSizeModifierGrowing* growing = frame->ModifierSizeGrowingSet();
 
-    EXPECT_EQ(setup.Commands(), (std::vector<std::string>{"Port.GetMaximumMDL", "Port.GetMaximumMDL",
+    EXPECT_EQ(setup.journal().names(), (std::vector<std::string>{"Port.GetMaximumMDL", "Port.GetMaximumMDL",
                                                           "Frame.SetGrowingSizeModifier"}));
     EXPECT_EQ(LastSetting("Frame.SetGrowingSizeModifier"), (std::vector<long long>{60, 1514, 1, 1}));
     std::vector<std::pair<std::string, std::string>> shown;
@@ -156,7 +159,7 @@ TEST_F(FrameSizeModifierTest, SettingAnotherKindReplacesTheHeldModifierOnlyOnceI
     FrameSizeModifierRandom* random = frame->ModifierSizeRandomSet();
     EXPECT_EQ(frame->ModifierSizeGet(), random);
     EXPECT_EQ(frame->ModifierSizeGrowingGet(), nullptr);
-    EXPECT_EQ(random->StreamGet(), setup.stream.Get());
+    EXPECT_EQ(random->StreamGet(), setup.streams[0].Get());
     EXPECT_EQ(LastSetting("Frame.SetRandomSizeModifier"), (std::vector<long long>{60, 1514}));
 
     setup.NewCommands();

@@ -16,7 +16,9 @@
 #include "api/frame/FrameTagType.h"
 #include "api/frame/TaggedRx.h"
 #include "sim/Fault.h"
-#include "tests/api/frame/FrameTestSupport.h"
+#include "api/frame/FrameCommands.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -382,7 +384,7 @@ TEST_F(FrameTagRxTest, TheReceiverIsFoundThroughTheTree)
 
 class FrameTagTxTest : public ::testing::Test {
 protected:
-    FrameSetup setup;
+    SimFixture setup{{.ports = {"nontrunk-1"}, .streams = 1}};
     Frame* frame = setup.NewFrame();
 };
 
@@ -395,7 +397,7 @@ TEST_F(FrameTagTxTest, EnableIsSentEveryTimeAndCachedOnlyOnceAccepted)
     tag->Enable(true);
     tag->Enable(true);
     EXPECT_TRUE(tag->IsEnabled());
-    const std::vector<sim::JournalEntry> enables = setup.Requests("Frame.EnableTag");
+    const std::vector<sim::JournalEntry> enables = setup.journal().requests<Wire::Frame::EnableTag>();
     ASSERT_EQ(enables.size(), 2u);
     EXPECT_EQ(ArgumentOf<Korbalux::RPC::RemoteId>(enables[1], 0), frame->getRemoteId());
     EXPECT_EQ(ArgumentOf<int>(enables[1], 2), 1);
@@ -412,16 +414,16 @@ TEST_F(FrameTagTxTest, PositionsAreSentWithTheTagTypeAndAskedOfTheServer)
     setup.NewCommands();
 
     tag->PositionSet(9);
-    const std::vector<sim::JournalEntry> sets = setup.Requests("Frame.SetTagPosition");
+    const std::vector<sim::JournalEntry> sets = setup.journal().requests<Wire::Frame::SetTagPosition>();
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(ArgumentOf<int>(sets[0], 1), 1);
     EXPECT_EQ(ArgumentOf<int>(sets[0], 2), 9);
     EXPECT_EQ(tag->PositionGet(), 9u);
     EXPECT_EQ(tag->PositionGet(), 9u);
-    EXPECT_EQ(setup.Requests("Frame.GetTagPosition").size(), 2u);
+    EXPECT_EQ(setup.journal().count<Wire::Frame::GetTagPosition>(), 2u);
 
     tag->PositionAutomaticSet();
-    EXPECT_EQ(setup.Requests("Frame.SetAutomaticTagPosition").size(), 1u);
+    EXPECT_EQ(setup.journal().count<Wire::Frame::SetAutomaticTagPosition>(), 1u);
 }
 
 TEST_F(FrameTagTxTest, APositionBeyondTheWireRangeIsRefusedUnsent)

@@ -12,7 +12,9 @@
 #include "api/frame/FrameTagTx.h"
 #include "sim/Fault.h"
 #include "tests/Patience.h"
-#include "tests/api/frame/FrameTestSupport.h"
+#include "api/frame/FrameCommands.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -50,7 +52,7 @@ TEST(FrameCreationTest, ANewFrameReadsTheSwitchesTheServerListsAndHoldsSixtyZero
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FrameSetup setup(Without(row.hidden, row.profile));
+        SimFixture setup({.server = Without(row.hidden, row.profile), .ports = {"nontrunk-1"}, .streams = 1});
         setup.NewCommands();
         Frame* frame = setup.NewFrame();
 
@@ -62,7 +64,7 @@ TEST(FrameCreationTest, ANewFrameReadsTheSwitchesTheServerListsAndHoldsSixtyZero
 
 TEST(FrameCreationTest, SwitchesStartAsTheServerReportsThem)
 {
-    FrameSetup setup;
+    SimFixture setup{{.ports = {"nontrunk-1"}, .streams = 1}};
     setup.sim.addFault(sim::Fault::Code("Frame.GetL3AutoLengthEnabled", 100, RecursiveAttribute(std::vector<int>{1})));
     setup.sim.addFault(sim::Fault::Code("Frame.GetL4AutoLengthEnabled", 100, RecursiveAttribute(std::vector<int>{1})));
 
@@ -79,7 +81,7 @@ TEST(FrameCreationTest, SwitchesStartAsTheServerReportsThem)
 // next would never reach (its held reply times out into an error instead).
 TEST(FrameCreationTest, TheSwitchReadsLeaveBeforeTheFirstReplyIsAwaited)
 {
-    FrameSetup setup;
+    SimFixture setup{{.ports = {"nontrunk-1"}, .streams = 1}};
     constexpr long long kHoldLimitNs = std::chrono::nanoseconds(BurstmillTesting::kPatience).count();
     for (const char* command : {"Frame.GetL3AutoChecksumEnabled", "Frame.GetL3AutoLengthEnabled",
                                 "Frame.GetL4AutoChecksumEnabled", "Frame.GetL4AutoLengthEnabled"}) {
@@ -97,7 +99,7 @@ TEST(FrameCreationTest, ACreationFailingAtAnyStepLeavesNoFrameOnEitherSide)
 {
     for (int failing = 0;; ++failing) {
         SCOPED_TRACE("failing request " + std::to_string(failing));
-        FrameSetup setup;
+        SimFixture setup({.ports = {"nontrunk-1"}, .streams = 1});
         setup.NewCommands();
         setup.sim.addFault(sim::Fault::Throw(sim::kAnyCommand, {"InvalidConfig"}, "refused").after(failing));
 
@@ -112,17 +114,17 @@ TEST(FrameCreationTest, ACreationFailingAtAnyStepLeavesNoFrameOnEitherSide)
             EXPECT_EQ(setup.ServerCount<sim::FrameObject>(), 1u);
             break;
         }
-        EXPECT_TRUE(setup.stream.Get()->FrameGet().empty());
+        EXPECT_TRUE(setup.streams[0].Get()->FrameGet().empty());
         EXPECT_EQ(setup.ServerCount<sim::FrameObject>(), 0u);
         // Only a frame the server made needs removing.
-        EXPECT_EQ(setup.Requests("Frame.Destroy").size(), failing == 0 ? 0u : 1u);
+        EXPECT_EQ(setup.journal().count<Wire::Frame::Destroy>(), failing == 0 ? 0u : 1u);
         ASSERT_LT(failing, 5);
     }
 }
 
 class FrameTest : public ::testing::Test {
 protected:
-    FrameSetup setup;
+    SimFixture setup{{.ports = {"nontrunk-1"}, .streams = 1}};
     Frame* frame = setup.NewFrame();
 
     std::vector<unsigned char> ServerBytes()
@@ -213,7 +215,7 @@ TEST_F(FrameTest, ContentsTheServerRefusesAreNotKept)
     const std::vector<Row> rows = {
         {"empty", 0, true},
         {"one below the minimum", 59, true},
-        {"one above the port's MDL", setup.port->MDLGet() + 1u, false},
+        {"one above the port's MDL", setup.ports[0]->MDLGet() + 1u, false},
         {"above the largest MDL", 9015, false},
         {"half a mebibyte, sent compressed", 524288, false},
     };
@@ -291,7 +293,7 @@ TEST_F(FrameTest, TagsAreMadeOnceEachAndDisabledOnTheServer)
     FrameTagTx* time = frame->FrameTagTimeGet();
     FrameTagTx* sequence = frame->FrameTagSequenceGet();
 
-    const std::vector<sim::JournalEntry> enables = setup.Requests("Frame.EnableTag");
+    const std::vector<sim::JournalEntry> enables = setup.journal().requests<Wire::Frame::EnableTag>();
     ASSERT_EQ(enables.size(), 2u);
     EXPECT_EQ(ArgumentOf<int>(enables[0], 1), 0);
     EXPECT_EQ(ArgumentOf<int>(enables[0], 2), 0);
@@ -313,7 +315,7 @@ TEST_F(FrameTest, ATagWhoseSetUpFailsIsMadeAgainOnTheNextRequest)
     FrameTagTx* tag = frame->FrameTagTimeGet();
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(frame->FrameTagTimeGet(), tag);
-    EXPECT_EQ(setup.Requests("Frame.EnableTag").size(), 2u);
+    EXPECT_EQ(setup.journal().count<Wire::Frame::EnableTag>(), 2u);
 }
 
 TEST_F(FrameTest, ResultClearClearsTheServerCounters)
@@ -330,7 +332,7 @@ TEST_F(FrameTest, DestroyingAFrameSendsItsDestroyBeforeItsFieldModifiersAndNoTag
     frame->ModifierFieldIncrementalAdd();
     setup.NewCommands();
 
-    setup.stream.Get()->FrameDestroy(*frame);
+    setup.streams[0].Get()->FrameDestroy(*frame);
 
     EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{"Frame.Destroy", "FrameModifier.DestroyFieldModifier"}));
     EXPECT_EQ(setup.ServerCount<sim::FrameObject>(), 0u);

@@ -15,8 +15,9 @@
 #include "api/server/BurstmillInterface.h"
 #include "common/Logger.h"
 #include "sim/objects/PortObject.h"
-#include "tests/api/PortTestSupport.h"
-#include "tests/api/SimConnection.h"
+#include "api/port/PortCommands.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/CapturedLog.h"
 
 namespace API::Testing {
 namespace {
@@ -34,7 +35,7 @@ class PortOnInterfaceTest : public ::testing::TestWithParam<InterfaceRow> {};
 TEST_P(PortOnInterfaceTest, APortLivesOnItsInterfaceAndReadsItsProperties)
 {
     const InterfaceRow& row = GetParam();
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port(row.interface);
 
     BurstmillInterface* interface = setup.server->InterfaceGetByName(row.interface);
@@ -62,7 +63,7 @@ TEST(BurstmillPortTest, MdlIsTheServersWithinTheInterfaceMaximum)
 {
     sim::SimConfig config;
     config.interfaces[1].maxMdl = 2000;  // nontrunk-1
-    PortSetup setup(config);
+    SimFixture setup({config});
     BurstmillPort* jumbo = setup.Port("trunk-1-1");
     BurstmillPort* small = setup.Port("nontrunk-1");
 
@@ -75,14 +76,14 @@ TEST(BurstmillPortTest, MdlIsTheServersWithinTheInterfaceMaximum)
 
     // The client does not check: the value reaches the server, which refuses it.
     EXPECT_THROW(small->MDLSet(9999), ConfigError);
-    EXPECT_EQ(setup.LastArgument<std::int32_t>("Port.SetMDL", 1), 9999);
+    EXPECT_EQ(std::get<1>(setup.journal().last<Korbalux::Communication::Port::SetMDL>()), 9999);
     EXPECT_THROW(small->MDLSet(59), ConfigError);
     EXPECT_EQ(small->MDLGet(), 1514u);
 }
 
 TEST(BurstmillPortTest, StartStopAndCounterResetEachSendTheirCommand)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port();
     auto running = [&] {
         return setup.sim.withState(
@@ -96,12 +97,12 @@ TEST(BurstmillPortTest, StartStopAndCounterResetEachSendTheirCommand)
     EXPECT_FALSE(running());
     port->ResultClear();
 
-    EXPECT_EQ(setup.Commands(), (std::vector<std::string>{"Port.Start", "Port.Stop", "Port.ResetCounters"}));
+    EXPECT_EQ(setup.journal().names(), (std::vector<std::string>{"Port.Start", "Port.Stop", "Port.ResetCounters"}));
 }
 
 TEST(BurstmillPortTest, ADescriptionAsksForTheMdlEachTime)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port("nontrunk-2");
     port->MDLSet(1600);
     setup.sim.clearJournal();
@@ -112,13 +113,13 @@ TEST(BurstmillPortTest, ADescriptionAsksForTheMdlEachTime)
     EXPECT_NE(first.find("nontrunk-2"), std::string::npos) << first;
     EXPECT_NE(first.find("1600"), std::string::npos) << first;
     EXPECT_NE(first.find("9014"), std::string::npos) << first;
-    EXPECT_EQ(setup.Commands(), (std::vector<std::string>{"Port.GetMDL", "Port.GetMaximumMDL", "Port.GetMDL",
+    EXPECT_EQ(setup.journal().names(), (std::vector<std::string>{"Port.GetMDL", "Port.GetMaximumMDL", "Port.GetMDL",
                                                           "Port.GetMaximumMDL"}));
 }
 
 TEST(BurstmillPortTest, ServerErrorsOfPortCommandsReachTheCaller)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port();
     setup.sim.addFault(sim::Fault::Throw("Port.Start", {"DomainError", "ConfigError", "NotAllowed"}, "busy"));
 
@@ -129,7 +130,7 @@ TEST(BurstmillPortTest, ServerErrorsOfPortCommandsReachTheCaller)
 
 class LayerStackTest : public ::testing::Test {
 protected:
-    PortSetup setup;
+    SimFixture setup;
     // A non-trunk interface stacks three VLAN tags.
     BurstmillPort* port = setup.Port("nontrunk-1");
 };
@@ -147,7 +148,7 @@ TEST_F(LayerStackTest, ABarePortRefusesEverythingButALayer2AndSendsNothing)
     EXPECT_THROW(port->Layer3IPv6Get(), PrivateExceptions::Layer3NotSet);
     EXPECT_TRUE(port->Layer25VlanGet().empty());
 
-    EXPECT_TRUE(setup.Commands().empty());
+    EXPECT_TRUE(setup.journal().names().empty());
 }
 
 TEST_F(LayerStackTest, OneLayer2StaysAndASecondIsRefused)
@@ -232,7 +233,7 @@ std::vector<std::string> FinalizedKinds(const CapturedLog& log)
 
 TEST(BurstmillPortTeardownTest, ChildrenGoTopDownBeforeThePortsDestroy)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port();
     port->Layer2EthIISet();
     port->Layer25VlanAdd();
@@ -254,15 +255,15 @@ TEST(BurstmillPortTeardownTest, ChildrenGoTopDownBeforeThePortsDestroy)
     }
     setup.Sync();
 
-    const std::vector<std::string> commands = setup.Commands();
+    const std::vector<std::string> commands = setup.journal().names();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), "Port.Destroy");
-    EXPECT_EQ(setup.LastArgument<RemoteId>("Port.Destroy", 0), id);
+    EXPECT_EQ(std::get<0>(setup.journal().last<Korbalux::Communication::Port::Destroy>()), id);
 }
 
 TEST(BurstmillPortTeardownTest, APortDeletedWithoutFinalizeLeavesTheServersPort)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillInterface* interface = setup.server->InterfaceGetByName("nontrunk-1");
     auto* port = new BurstmillPort(*interface);
     port->Initialize();
@@ -273,7 +274,7 @@ TEST(BurstmillPortTeardownTest, APortDeletedWithoutFinalizeLeavesTheServersPort)
     setup.Sync();
 
     EXPECT_TRUE(handle.IsNull());
-    for (const std::string& command : setup.Commands()) {
+    for (const std::string& command : setup.journal().names()) {
         EXPECT_NE(command, "Port.Destroy");
     }
 }

@@ -8,7 +8,9 @@
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
-#include "tests/api/PortTestSupport.h"
+#include "api/port/PortCommands.h"
+#include "sim/objects/PortObject.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -54,7 +56,7 @@ TEST(EthernetConfigurationTest, EncodingNamesReadBothWays)
 
 class EthernetOnPortTest : public ::testing::Test {
 protected:
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port();
     EthernetConfiguration* ethernet = port->Layer2EthIISet();
 };
@@ -65,7 +67,7 @@ TEST_F(EthernetOnPortTest, TheMacTextTravelsAndIsKeptAsWritten)
     EXPECT_NE(ethernet->DescriptionGet().find("MAC"), std::string::npos);
 
     ethernet->AddressSet("02-1A-2B-3C-4D-5E");
-    EXPECT_EQ(setup.LastArgument<std::string>("Port.SetMAC", 1), "02-1A-2B-3C-4D-5E");
+    EXPECT_EQ(std::get<1>(setup.journal().last<Korbalux::Communication::Port::SetMAC>()), "02-1A-2B-3C-4D-5E");
     EXPECT_EQ(ethernet->AddressGet(), "02-1A-2B-3C-4D-5E");
     EXPECT_EQ(ethernet->MacGet(), "02-1A-2B-3C-4D-5E");
 
@@ -82,7 +84,7 @@ TEST_F(EthernetOnPortTest, ARefusedMacIsSentButNotKept)
     ethernet->AddressSet("02:1a:2b:3c:4d:5e");
 
     EXPECT_THROW(ethernet->AddressSet("zz"), PrivateExceptions::BadMACAddress);
-    EXPECT_EQ(setup.LastArgument<std::string>("Port.SetMAC", 1), "zz");
+    EXPECT_EQ(std::get<1>(setup.journal().last<Korbalux::Communication::Port::SetMAC>()), "zz");
     EXPECT_EQ(ethernet->AddressGet(), "02:1a:2b:3c:4d:5e");
 }
 
@@ -94,7 +96,7 @@ TEST_F(EthernetOnPortTest, TheEncodingStaysOnTheClient)
     ethernet->TypeSet(EthernetEncoding::SNAP);
     EXPECT_EQ(ethernet->TypeGet(), EthernetEncoding::SNAP);
 
-    EXPECT_TRUE(setup.Commands().empty());
+    EXPECT_TRUE(setup.journal().names().empty());
 }
 
 } // namespace

@@ -12,8 +12,9 @@
 #include "api/core/PublicExceptions.h"
 #include "communication/Capabilities.h"
 #include "rpc/RecursiveAttribute.h"
-#include "tests/api/PortTestSupport.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/SimConfigs.h"
 
 namespace API::Testing {
 namespace {
@@ -57,14 +58,14 @@ sim::SimConfig ServerOf(const std::string& version, const std::string& series, b
 }
 
 // The server answers "Port.CapabilitiesGet" with exactly these records.
-void Answer(PortSetup& setup, const CapabilityList& list)
+void Answer(SimFixture& setup, const CapabilityList& list)
 {
     setup.sim.addFault(sim::Fault::Code("Port.CapabilitiesGet", 100, Korbalux::Communication::Pack(list)));
 }
 
 TEST(PortCapabilitiesTest, AnEmptyServerListIsCompletedInTableOrder)
 {
-    PortSetup setup(ServerOf("2.21.4", "2100", true));
+    SimFixture setup({ServerOf("2.21.4", "2100", true)});
     BurstmillPort* trunk = setup.Port("trunk-1-1");
     Answer(setup, CapabilityList());
 
@@ -99,7 +100,7 @@ TEST_P(CapabilityDefaultsTest, DefaultsFollowVersionSeriesAndInterface)
     const DefaultsRow& row = GetParam();
     sim::SimConfig config = ServerOf(row.version, row.series, false);
     config.interfaces.push_back(Interface("usb", "00:00:5E:00:53:04"));
-    PortSetup setup(config);
+    SimFixture setup({config});
     BurstmillPort* port = setup.Port(row.interface);
 
     EXPECT_EQ(port->CapabilityGetByName("Vlan.Stacking")->ValueGet()->IntegerGet(), row.stacking);
@@ -109,7 +110,7 @@ TEST_P(CapabilityDefaultsTest, DefaultsFollowVersionSeriesAndInterface)
     EXPECT_EQ(port->CapabilityIsSupported("PacketDump"), row.packetDump);
     EXPECT_EQ(port->CapabilityIsSupported("Scenario.Stop"), row.scenarioStop);
     EXPECT_EQ(port->CapabilityListGet().size(), 13u);
-    for (const std::string& command : setup.Commands()) {
+    for (const std::string& command : setup.journal().names()) {
         EXPECT_NE(command, "Port.CapabilitiesGet");
     }
 }
@@ -151,7 +152,7 @@ class UnreadableVersionTest : public ::testing::TestWithParam<UnreadableRow> {};
 TEST_P(UnreadableVersionTest, AnUnreadableVersionIsLoggedAndCountsAs200)
 {
     const UnreadableRow& row = GetParam();
-    PortSetup setup(ServerOf(row.version, "2100", false));
+    SimFixture setup({ServerOf(row.version, "2100", false)});
     BurstmillPort* port = setup.Port("trunk-1-1");
     CapturedLog log;
 
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, UnreadableVersionTest,
 
 TEST(PortCapabilitiesTest, ServerRecordsWinWithinTheirOwnList)
 {
-    PortSetup setup(ServerOf("2.21.0", "2100", true));
+    SimFixture setup({ServerOf("2.21.0", "2100", true)});
     BurstmillPort* port = setup.Port("trunk-1-1");
     CapabilityList list;
     list.flags = {Capability<bool>(CapabilityType::IPv4, false, "2.0.0"),
@@ -203,7 +204,7 @@ TEST(PortCapabilitiesTest, ServerRecordsWinWithinTheirOwnList)
 
 TEST(PortCapabilitiesTest, NamesAreExactAndTheListIsBuiltOnce)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port("nontrunk-1");
     setup.sim.clearJournal();
 
@@ -219,13 +220,13 @@ TEST(PortCapabilitiesTest, NamesAreExactAndTheListIsBuiltOnce)
     }
     EXPECT_FALSE(port->CapabilityIsSupported("ipv4"));
     EXPECT_TRUE(port->CapabilityIsSupported("IPv4"));
-    const std::vector<std::string> commands = setup.Commands();
+    const std::vector<std::string> commands = setup.journal().names();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "Port.CapabilitiesGet"), 1);
 }
 
 TEST(PortCapabilitiesTest, AFailedQueryBuildsNothingAndTheNextOneRetries)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port("nontrunk-1");
     setup.sim.addFault(sim::Fault::Throw("Port.CapabilitiesGet", {"TechnicalError"}, "busy"));
 

@@ -13,7 +13,7 @@
 #include "rpc/RecursiveAttribute.h"
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
-#include "tests/api/PortTestSupport.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -55,7 +55,7 @@ TEST(MalformedReplyTest, AnUndecodableReplyToAWaitedCallIsATechnicalErrorNamingT
         {"exception naming no class", sim::Fault::Throw(mdl, {}, "busy"),
          "remote exception without a class name, message \"busy\""},
     };
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPort* port = setup.Port();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -69,7 +69,7 @@ TEST(MalformedReplyTest, AnUndecodableReplyToAWaitedCallIsATechnicalErrorNamingT
 
 TEST(MalformedReplyTest, AnUndecodableBatchedReplyIsATechnicalErrorNamingTheBatchCommand)
 {
-    PortSetup setup;
+    SimFixture setup;
     BurstmillPortResultSnapshot* snapshot = setup.Port()->ResultGet();
     setup.sim.addFault(sim::Fault::Code("Port.GetCounters/Batch", 100, Pack(std::string("x"))));
     EXPECT_EQ(TechnicalErrorMessage([&] { setup.root.Get()->ResultsRefresh({snapshot}); }, setup.sim.host()),
