@@ -47,7 +47,9 @@ public:
                      [&](const sim::JournalEntry& entry) { return entry.command != commandList; });
     }
 
-    const std::vector<sim::JournalEntry>& entries() const { return entries_; }
+    // By value from a temporary, so that `for (auto& e : fixture.journal().entries())` is safe.
+    const std::vector<sim::JournalEntry>& entries() const& { return entries_; }
+    std::vector<sim::JournalEntry> entries() && { return std::move(entries_); }
 
     // The command names in the order they arrived.
     std::vector<std::string> names() const

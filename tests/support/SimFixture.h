@@ -97,6 +97,7 @@ public:
         streams.push_back(MakeChildObject<Stream>(port));
         return streams.back().Get();
     }
+    Stream* AddStream() { return AddStream(*ports.at(0)); }
 
     // A new frame, made by the first stream.
     Frame* NewFrame() { return streams.at(0).Get()->FrameAdd(); }
@@ -155,6 +156,12 @@ public:
     std::unique_ptr<SimConnection> connection;
     std::vector<BurstmillPort*> ports;
     std::vector<ChildObject<Stream>> streams;
+};
+
+// The fixture as the base of a test class, set up by the class's constructor.
+class SimTest : public ::testing::Test, public SimFixture {
+protected:
+    explicit SimTest(SimSetup setup = {}) : SimFixture(std::move(setup)) {}
 };
 
 } // namespace API::Testing

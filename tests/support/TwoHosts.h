@@ -29,10 +29,10 @@ inline constexpr const char* kMacB = "00:00:5e:00:53:b2";
 inline constexpr const char* kTwoHostsInterface = "trunk-1-2";
 
 template <typename Layer3>
-class TwoHosts : public ::testing::Test, protected SimFixture {
+class TwoHosts : public SimTest {
 protected:
     explicit TwoHosts(sim::SimConfig config = ManualClockConfig())
-        : SimFixture({std::move(config), Connect::StandIn, true, {}})
+        : SimTest({.server = std::move(config), .connect = Connect::StandIn, .translateErrors = true})
     {
         a = AddHost(kMacA);
         b = AddHost(kMacB);

@@ -10,18 +10,20 @@
 #include "api/core/RefreshableResult.h"
 #include "api/frame/Frame.h"
 #include "api/port/BurstmillPort.h"
+#include "api/port/PortCommands.h"
 #include "api/results/BurstmillPortResultData.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "api/results/BurstmillPortResultRxData.h"
 #include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/results/PortResultCommands.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/stream/Stream.h"
 #include "communication/ResultRecords.h"
 #include "rpc/CompositePacking.h"
 #include "sim/SimServer.h"
 #include "sim/objects/PortObject.h"
-#include "tests/api/SimConnection.h"
-#include "tests/api/StreamTestSupport.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/SenderReceiver.h"
 
 namespace API::Testing {
 namespace {
@@ -29,9 +31,6 @@ namespace {
 using Korbalux::Communication::Trigger::CounterId;
 using Counters = BurstmillPortResultRxData::Counters;
 namespace Port = Korbalux::Communication::Port;
-
-constexpr long long kMs = 1000000;
-constexpr int kFrameBytes = 64;
 
 Counters Map(std::initializer_list<std::pair<CounterId, long long>> entries)
 {
@@ -42,59 +41,19 @@ Counters Map(std::initializer_list<std::pair<CounterId, long long>> entries)
     return map;
 }
 
-sim::SimConfig ManualClock(sim::Profile profile = sim::Profile::Modern)
-{
-    sim::SimConfig config;
-    config.clock = sim::ClockMode::Manual;
-    config.profile = profile;
-    return config;
-}
-
-// Two ports on separate interfaces of one segment; `sender` transmits to
-// `receiver` once both are started.
-class PortResultTest : public ::testing::Test {
+// `sender` transmits to `receiver` once both are started.
+class PortResultTest : public SenderReceiver {
 protected:
-    explicit PortResultTest(sim::SimConfig config = ManualClock()) : server(std::move(config)), connection(server)
-    {
-        connection.discovery.Update();
-        sender = connection.discovery.InterfaceGetByName("nontrunk-1")->PortCreate();
-        receiver = connection.discovery.InterfaceGetByName("nontrunk-2")->PortCreate();
-    }
+    explicit PortResultTest(sim::SimConfig config = ManualClockConfig()) : SenderReceiver(std::move(config)) {}
 
-    std::string MacOf(BurstmillPort* port)
-    {
-        return server.withState(
-            [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(port->getRemoteId()).mac; });
-    }
-
-    // A stream of `count` frames of kFrameBytes bytes to `destination`, one
-    // every `gapNs`, sent once both ports start.
+    // A stream of `count` frames to `destination`, one every `gapNs`, sent at once.
     void Send(const std::string& destination, long long count, long long gapNs)
     {
-        std::string bytes;
-        for (char c : destination) {
-            if (c != ':') {
-                bytes += c;
-            }
-        }
-        bytes += "00005e0053aa0800";
-        bytes += std::string(2 * (kFrameBytes - 14), '0');
         streams.clear();  // a port start would restart them too
-        connection.Sync();
-        streams.push_back(MakeChildObject<Stream>(*sender));
-        Stream* stream = streams.back().Get();
-        stream->FrameAdd()->BytesSet(bytes);
-        stream->NumberOfFramesSet(count);
-        stream->InterFrameGapSet(gapNs);
-        receiver->Start();
-        sender->Start();
+        Sync();
+        AddStreamTo(destination, count, gapNs);
+        StartPorts();
     }
-
-    sim::SimServer server;
-    SimConnection connection;
-    BurstmillPort* sender = nullptr;
-    BurstmillPort* receiver = nullptr;
-    std::vector<ChildObject<Stream>> streams;
 };
 
 TEST_F(PortResultTest, FramesReachTheDestinationCountersByKind)
@@ -107,7 +66,7 @@ TEST_F(PortResultTest, FramesReachTheDestinationCountersByKind)
         SCOPED_TRACE(row.name);
         const long long before = receiver->ResultGet()->RxAllGet()->PacketCountGet();
         Send(row.broadcast ? "ff:ff:ff:ff:ff:ff" : MacOf(receiver), 1000, 10000);
-        server.advanceClock(20 * kMs);
+        sim.advanceClock(20 * kMs);
         BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
         snapshot->Refresh();
 
@@ -119,8 +78,8 @@ TEST_F(PortResultTest, FramesReachTheDestinationCountersByKind)
         EXPECT_EQ(counted->ByteCountWithCRCGet(), 1000 * (kFrameBytes + 4));
         EXPECT_EQ(other->PacketCountGet(), otherBefore);
         EXPECT_EQ(snapshot->RxAllGet()->PacketCountGet(), before + 1000);
-        EXPECT_EQ(snapshot->TimestampGet(), server.clockNs());
-        EXPECT_EQ(snapshot->RefreshTimestampGet(), server.clockNs());
+        EXPECT_EQ(snapshot->TimestampGet(), sim.clockNs());
+        EXPECT_EQ(snapshot->RefreshTimestampGet(), sim.clockNs());
         EXPECT_EQ(snapshot->IntervalDurationGet(), receiver->ResultHistoryGet()->SamplingIntervalDurationGet());
         EXPECT_EQ(sender->ResultGet()->RxAllGet()->PacketCountGet(), 0);
         sender->Stop();
@@ -136,11 +95,11 @@ TEST_F(PortResultTest, HistoryOverFiveIntervalsSumsToTheCumulativeAndUpdatesTheR
     history->Refresh();  // sampling restarts here
     ASSERT_EQ(history->IntervalLengthGet(), 1u);
     BurstmillPortResultData* running = history->IntervalGetByIndex(0);
-    const long long start = server.clockNs();
+    const long long start = sim.clockNs();
     EXPECT_EQ(running->TimestampGet(), start + kMs);
 
     Send(MacOf(receiver), 1000, 4 * kMs / 1000);  // 4 ms of frames
-    server.advanceClock(5 * kMs);
+    sim.advanceClock(5 * kMs);
     history->Refresh();
 
     ASSERT_EQ(history->IntervalLengthGet(), 6u);  // five closed and the running one
@@ -166,13 +125,13 @@ TEST_F(PortResultTest, TheBufferKeepsTheConfiguredNumberOfSamples)
     history->SamplingIntervalDurationSet(kMs);
     history->SamplingBufferLengthSet(3);
     history->Refresh();
-    server.advanceClock(50 * kMs);
-    const long long asked = static_cast<long long>(server.journal().size());
+    sim.advanceClock(50 * kMs);
+    const long long asked = static_cast<long long>(sim.journal().size());
 
     ChildObject<BurstmillPortResultHistory> fresh(new BurstmillPortResultHistory(*receiver));
     EXPECT_EQ(fresh.Get()->IntervalLengthGet(), 3u);
-    EXPECT_EQ(fresh.Get()->IntervalGetByIndex(0)->TimestampGet(), server.clockNs() - kMs);
-    EXPECT_EQ(static_cast<long long>(server.journal().size()), asked + 1);
+    EXPECT_EQ(fresh.Get()->IntervalGetByIndex(0)->TimestampGet(), sim.clockNs() - kMs);
+    EXPECT_EQ(static_cast<long long>(sim.journal().size()), asked + 1);
 }
 
 TEST_F(PortResultTest, SamplingSettingsAreSetReadAndRefusedOutOfRange)
@@ -199,7 +158,7 @@ TEST_F(PortResultTest, SamplingSettingsAreSetReadAndRefusedOutOfRange)
 TEST_F(PortResultTest, ClearKeepsHeldCountersValidAndReadsThemAsCleared)
 {
     Send(MacOf(receiver), 10, kMs);
-    server.advanceClock(20 * kMs);
+    sim.advanceClock(20 * kMs);
     BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
     BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
     BurstmillPortResultRxData* all = snapshot->RxAllGet();
@@ -211,7 +170,7 @@ TEST_F(PortResultTest, ClearKeepsHeldCountersValidAndReadsThemAsCleared)
     EXPECT_THROW(snapshot->TimestampGet(), PrivateExceptions::CounterUnavailable);
     EXPECT_EQ(snapshot->RefreshTimestampGet(), 0);
     EXPECT_EQ(history->IntervalLengthGet(), 0u);
-    EXPECT_EQ(Requests(server, "Port.ResetCounters").size(), 1u);
+    EXPECT_EQ(journal().count<Wire::Port::ResetCounters>(), 1u);
 
     snapshot->Refresh();
     EXPECT_EQ(snapshot->RxAllGet(), all);
@@ -221,11 +180,11 @@ TEST_F(PortResultTest, ClearKeepsHeldCountersValidAndReadsThemAsCleared)
 TEST_F(PortResultTest, ResultObjectsAreMadeOnceAndResultClearMakesNone)
 {
     receiver->ResultClear();
-    EXPECT_EQ(Requests(server, "Port.GetCounters").size(), 0u);
-    EXPECT_EQ(Requests(server, "Port.GetHistoryCounters").size(), 0u);
+    EXPECT_EQ(journal().count<Wire::Port::GetCounters>(), 0u);
+    EXPECT_EQ(journal().count<Wire::Port::GetHistoryCounters>(), 0u);
     BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
     EXPECT_EQ(receiver->ResultGet(), snapshot);
-    EXPECT_EQ(Requests(server, "Port.GetCounters").size(), 1u);
+    EXPECT_EQ(journal().count<Wire::Port::GetCounters>(), 1u);
 }
 
 TEST_F(PortResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
@@ -234,33 +193,33 @@ TEST_F(PortResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
     BurstmillPortResultSnapshot* first = receiver->ResultGet();
     BurstmillPortResultSnapshot* second = sender->ResultGet();
     const long long before = first->RxAllGet()->PacketCountGet();
-    server.advanceClock(20 * kMs);
-    server.addFault(sim::Fault::BatchRecords("Port.GetCounters/Batch", -1));
+    sim.advanceClock(20 * kMs);
+    sim.addFault(sim::Fault::BatchRecords("Port.GetCounters/Batch", -1));
 
-    auto pending = Detail::RefreshResults(connection.client, {first, second});
+    auto pending = Detail::RefreshResults(connection->client, {first, second});
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_THROW(pending[0]->AcceptResults(), TechnicalError);
     EXPECT_EQ(first->RxAllGet()->PacketCountGet(), before);
     EXPECT_LT(before, 10);
-    EXPECT_EQ(Requests(server, "Port.GetCounters/Batch").size(), 1u);
+    EXPECT_EQ(journal().count<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), 1u);
 }
 
 class LegacyPortResultTest : public PortResultTest {
 protected:
-    LegacyPortResultTest() : PortResultTest(ManualClock(sim::Profile::Legacy)) {}
+    LegacyPortResultTest() : PortResultTest(ManualClockConfig(sim::Profile::Legacy)) {}
 };
 
 TEST_F(LegacyPortResultTest, WithoutTheBatchedFormEachResultIsFetchedAlone)
 {
     Send(MacOf(receiver), 10, kMs);
-    server.advanceClock(20 * kMs);
+    sim.advanceClock(20 * kMs);
     std::vector<AbstractRefreshableResult*> results{receiver->ResultGet(), sender->ResultGet(),
                                                     receiver->ResultHistoryGet()};
-    server.clearJournal();
-    for (const auto& pending : Detail::RefreshResults(connection.client, results)) {
+    sim.clearJournal();
+    for (const auto& pending : Detail::RefreshResults(connection->client, results)) {
         pending->AcceptResults();
     }
-    EXPECT_EQ(Commands(server), (std::vector<std::string>{"Port.GetCounters", "Port.GetCounters",
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{"Port.GetCounters", "Port.GetCounters",
                                                           "Port.GetHistoryCounters"}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
 }
@@ -270,12 +229,12 @@ TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerResultClass)
     std::vector<AbstractRefreshableResult*> results{receiver->ResultGet(), sender->ResultGet(),
                                                     receiver->ResultHistoryGet(), sender->ResultHistoryGet()};
     Send(MacOf(receiver), 10, kMs);
-    server.advanceClock(20 * kMs);
-    server.clearJournal();
-    for (const auto& pending : Detail::RefreshResults(connection.client, results)) {
+    sim.advanceClock(20 * kMs);
+    sim.clearJournal();
+    for (const auto& pending : Detail::RefreshResults(connection->client, results)) {
         pending->AcceptResults();
     }
-    EXPECT_EQ(Commands(server),
+    EXPECT_EQ(journal().names(),
               (std::vector<std::string>{"Port.GetCounters/Batch", "Port.GetHistoryCounters/Batch"}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
     EXPECT_EQ(receiver->ResultHistoryGet()->CumulativeLatestGet()->RxUnicastGet()->PacketCountGet(), 10);
@@ -296,7 +255,7 @@ protected:
 
     void Reply(const std::string& command, const Korbalux::RPC::RecursiveAttribute& value)
     {
-        server.addFault(sim::Fault::Code(command, 100, value));
+        sim.addFault(sim::Fault::Code(command, 100, value));
     }
 };
 
@@ -348,7 +307,7 @@ TEST_F(CraftedReplyTest, WithoutAnIntervalDurationTheCombinedSetAsksTheHistory)
     BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
     EXPECT_EQ(snapshot->RxAllGet()->IntervalDurationGet(), 1000000000);
     EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
-    EXPECT_EQ(Requests(server, "Port.GetIntervalDuration").size(), 1u);
+    EXPECT_EQ(journal().count<Wire::Port::GetIntervalDuration>(), 1u);
     EXPECT_EQ(snapshot->RefreshTimestampGet(), 1234);
 }
 

@@ -15,21 +15,26 @@
 #include "api/stream/StreamGrowingSizeModifier.h"
 #include "api/stream/StreamRandomSizeModifier.h"
 #include "common/Duration.h"
-#include "tests/api/StreamTestSupport.h"
+#include "api/stream/StreamCommands.h"
+#include "api/port/PortCommands.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
 
 using Korbalux::RPC::RemoteId;
 
-class StreamModifiersTest : public StreamFixture {
+class StreamModifiersTest : public SimTest {
+protected:
+    StreamModifiersTest() : SimTest({.connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
+
 protected:
     // The (gap, burst size) of every "Stream.SetMultipleBurstModifier", in order.
     std::vector<std::pair<long long, long long>> BurstSettingsSent()
     {
         std::vector<std::pair<long long, long long>> sent;
-        for (const sim::JournalEntry& entry : Requests(server, "Stream.SetMultipleBurstModifier")) {
-            sent.emplace_back(Argument<long long>(entry, 1), Argument<long long>(entry, 2));
+        for (const sim::JournalEntry& entry : journal().requests<Wire::Stream::SetMultipleBurstModifier>()) {
+            sent.emplace_back(ArgumentOf<long long>(entry, 1), ArgumentOf<long long>(entry, 2));
         }
         return sent;
     }
@@ -38,12 +43,12 @@ protected:
 TEST_F(StreamModifiersTest, NewBurstModifierSendsAndShowsItsDefaults)
 {
     Stream* stream = AddStream();
-    server.clearJournal();
+    sim.clearJournal();
 
     MultipleBurstModifier* modifier = stream->MultipleBurstModifierAdd();
 
     EXPECT_EQ(BurstSettingsSent(), (std::vector<std::pair<long long, long long>>{{1000000000LL, 100}}));
-    EXPECT_EQ(Argument<RemoteId>(server.journal().back(), 0), stream->getRemoteId());
+    EXPECT_EQ(ArgumentOf<RemoteId>(journal().entries().back(), 0), stream->getRemoteId());
     EXPECT_EQ(modifier->InterBurstGapGet(), 1000000000LL);
     EXPECT_EQ(modifier->BurstSizeGet(), 100);
     EXPECT_EQ(modifier->GetAttributeGetters().at("InterBurstGap")(), Duration(1000000000LL).toString());
@@ -55,7 +60,7 @@ TEST_F(StreamModifiersTest, NewBurstModifierSendsAndShowsItsDefaults)
 TEST_F(StreamModifiersTest, EachBurstSetterSendsTheWholeSettingWithTheOtherValueFromTheCache)
 {
     MultipleBurstModifier* modifier = AddStream()->MultipleBurstModifierAdd();
-    server.clearJournal();
+    sim.clearJournal();
 
     modifier->BurstSizeSet(10);
     modifier->InterBurstGapSet(5000);
@@ -71,11 +76,11 @@ TEST_F(StreamModifiersTest, NormalDistributionSendsItsVariance)
     NormalDistributionTimingModifier* modifier = stream->NormalDistributionTimingModifierAdd();
     modifier->VarianceSet(250);
 
-    const std::vector<sim::JournalEntry> sent = Requests(server, "Stream.SetNormalDistributionModifier");
+    const std::vector<sim::JournalEntry> sent = journal().requests<Wire::Stream::SetNormalDistributionModifier>();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(Argument<RemoteId>(sent[0], 0), stream->getRemoteId());
-    EXPECT_EQ(Argument<long long>(sent[0], 1), 10000000);
-    EXPECT_EQ(Argument<long long>(sent[1], 1), 250);
+    EXPECT_EQ(ArgumentOf<RemoteId>(sent[0], 0), stream->getRemoteId());
+    EXPECT_EQ(ArgumentOf<long long>(sent[0], 1), 10000000);
+    EXPECT_EQ(ArgumentOf<long long>(sent[1], 1), 250);
     EXPECT_EQ(modifier->VarianceGet(), 250);
     EXPECT_EQ(modifier->GetAttributeGetters().at("Variance")(), "250");
 }
@@ -84,7 +89,7 @@ TEST_F(StreamModifiersTest, RefusedTimingSettingKeepsTheCachedValue)
 {
     Stream* stream = AddStream();
     MultipleBurstModifier* burst = stream->MultipleBurstModifierAdd();
-    server.addFault(sim::Fault::Throw("Stream.SetMultipleBurstModifier", {"DomainError", "InvalidConfig"}, "no")
+    sim.addFault(sim::Fault::Throw("Stream.SetMultipleBurstModifier", {"DomainError", "InvalidConfig"}, "no")
                         .times(2));
     EXPECT_THROW(burst->BurstSizeSet(0), Korbalux::RPC::Exception);
     EXPECT_THROW(burst->InterBurstGapSet(-1), Korbalux::RPC::Exception);
@@ -92,7 +97,7 @@ TEST_F(StreamModifiersTest, RefusedTimingSettingKeepsTheCachedValue)
     EXPECT_EQ(burst->InterBurstGapGet(), 1000000000LL);
 
     NormalDistributionTimingModifier* normal = stream->NormalDistributionTimingModifierAdd();
-    server.addFault(sim::Fault::Throw("Stream.SetNormalDistributionModifier", {"DomainError", "InvalidConfig"}, "no"));
+    sim.addFault(sim::Fault::Throw("Stream.SetNormalDistributionModifier", {"DomainError", "InvalidConfig"}, "no"));
     EXPECT_THROW(normal->VarianceSet(1), Korbalux::RPC::Exception);
     EXPECT_EQ(normal->VarianceGet(), 10000000);
 }
@@ -101,11 +106,11 @@ TEST_F(StreamModifiersTest, NewTimingModifierReplacesTheOldOneWithoutTellingTheS
 {
     Stream* stream = AddStream();
     proxy::Proxy<MultipleBurstModifier> burst(stream->MultipleBurstModifierAdd());
-    server.clearJournal();
+    sim.clearJournal();
 
     NormalDistributionTimingModifier* normal = stream->NormalDistributionTimingModifierAdd();
 
-    EXPECT_EQ(Commands(server), std::vector<std::string>{"Stream.SetNormalDistributionModifier"});
+    EXPECT_EQ(journal().names(), std::vector<std::string>{"Stream.SetNormalDistributionModifier"});
     EXPECT_EQ(stream->ModifierTimingGet(), normal);
     EXPECT_TRUE(burst.IsNull());
     EXPECT_EQ(stream->GetChildrenByType<AbstractModifier>(), std::vector<AbstractModifier*>{normal});
@@ -115,7 +120,7 @@ TEST_F(StreamModifiersTest, RefusedTimingModifierKeepsTheOneHeld)
 {
     Stream* stream = AddStream();
     MultipleBurstModifier* burst = stream->MultipleBurstModifierAdd();
-    server.addFault(sim::Fault::Throw("Stream.SetNormalDistributionModifier", {"TechnicalError"}, "no"));
+    sim.addFault(sim::Fault::Throw("Stream.SetNormalDistributionModifier", {"TechnicalError"}, "no"));
 
     EXPECT_THROW(stream->NormalDistributionTimingModifierAdd(), Korbalux::RPC::Exception);
     EXPECT_EQ(stream->ModifierTimingGet(), burst);
@@ -125,7 +130,7 @@ TEST_F(StreamModifiersTest, RefusedTimingModifierKeepsTheOneHeld)
 TEST_F(StreamModifiersTest, EmptySlotsAnswerWithoutARequestAndDestroyingSendsNothing)
 {
     Stream* stream = AddStream();
-    server.clearJournal();
+    sim.clearJournal();
 
     try {
         stream->ModifierTimingGet();
@@ -139,15 +144,15 @@ TEST_F(StreamModifiersTest, EmptySlotsAnswerWithoutARequestAndDestroyingSendsNot
 
     proxy::Proxy<MultipleBurstModifier> burst(stream->MultipleBurstModifierAdd());
     proxy::Proxy<StreamRandomSizeModifier> size(stream->RandomSizeModifierAdd());
-    server.clearJournal();
+    sim.clearJournal();
     stream->ModifierTimingDestroy();
     stream->ModifierFrameDestroy();
-    connection.Sync();
+    connection->Sync();
 
     EXPECT_TRUE(burst.IsNull());
     EXPECT_TRUE(size.IsNull());
     EXPECT_EQ(stream->ModifierFrameGet(), nullptr);
-    EXPECT_EQ(Commands(server), std::vector<std::string>{"Server.GetCurrentTimestamp"});
+    EXPECT_EQ(Journal(sim.journal()).names(), std::vector<std::string>{"Server.GetCurrentTimestamp"});
 }
 
 TEST_F(StreamModifiersTest, EveryModifierTellsItsKind)
@@ -169,7 +174,7 @@ protected:
     sim::SizeModifierState ServerSizeOf(const Frame* frame)
     {
         const RemoteId id = frame->getRemoteId();
-        return server.withState(
+        return sim.withState(
             [&](sim::SimState& state) { return state.objects().get<sim::FrameObject>(id).size; });
     }
 
@@ -177,7 +182,7 @@ protected:
     std::vector<std::string> CommandsBesidesMDL()
     {
         std::vector<std::string> names;
-        for (const std::string& name : Commands(server)) {
+        for (const std::string& name : journal().names()) {
             if (name != "Port.GetMaximumMDL") {
                 names.push_back(name);
             }
@@ -185,7 +190,7 @@ protected:
         return names;
     }
 
-    std::size_t MDLQueries() { return Requests(server, "Port.GetMaximumMDL").size(); }
+    std::size_t MDLQueries() { return journal().requests<Wire::Port::GetMaximumMDL>().size(); }
 };
 
 TEST_F(StreamSizeModifiersTest, NewGrowingModifierGivesEveryFrameTheDefaults)
@@ -229,7 +234,7 @@ TEST_F(StreamSizeModifiersTest, FrameRefusalReachesTheCallerAfterTheSettingWasSt
     Frame* first = stream->FrameAdd();
     Frame* second = stream->FrameAdd();
     StreamGrowingSizeModifier* modifier = stream->GrowingSizeModifierAdd();
-    server.addFault(sim::Fault::Throw("Frame.SetGrowingSizeModifier", {"DomainError", "InvalidConfig"}, "no")
+    sim.addFault(sim::Fault::Throw("Frame.SetGrowingSizeModifier", {"DomainError", "InvalidConfig"}, "no")
                         .after(4));
 
     // Four frame-level calls per frame: the fifth request, the second frame's first, is refused.
@@ -248,7 +253,7 @@ TEST_F(StreamSizeModifiersTest, FailureWhileTheDefaultsAreAppliedLeavesNoModifie
     StreamRandomSizeModifier* held = stream->RandomSizeModifierAdd();
     // The first frame's growing modifier: its creation, then four setters. The
     // sixth request creates the second frame's and is refused.
-    server.addFault(sim::Fault::Throw("Frame.SetGrowingSizeModifier", {"TechnicalError"}, "busy").after(5));
+    sim.addFault(sim::Fault::Throw("Frame.SetGrowingSizeModifier", {"TechnicalError"}, "busy").after(5));
 
     EXPECT_THROW(stream->GrowingSizeModifierAdd(), Korbalux::RPC::Exception);
 
@@ -285,7 +290,7 @@ TEST_F(StreamSizeModifiersTest, RefusedValuesChangeNothingAndSendOnlyTheMDLQueri
 
     for (const RefusedSizeRow& row : kRefusedSizes) {
         SCOPED_TRACE(row.name);
-        server.clearJournal();
+        sim.clearJournal();
         try {
             (modifier->*row.set)(row.value);
             ADD_FAILURE() << "no error";
@@ -305,11 +310,11 @@ TEST_F(StreamSizeModifiersTest, RefusedValuesChangeNothingAndSendOnlyTheMDLQueri
 TEST_F(StreamSizeModifiersTest, RandomModifierRefusesValuesBeyond32BitsBeforeAnyRequest)
 {
     StreamRandomSizeModifier* modifier = AddStream()->RandomSizeModifierAdd();
-    server.clearJournal();
+    sim.clearJournal();
 
     EXPECT_THROW(modifier->MaximumSet(4294967296LL + 100), PrivateExceptions::OutOfRange);
     EXPECT_THROW(modifier->MinimumSet(-4294967296LL + 100), PrivateExceptions::OutOfRange);
-    EXPECT_TRUE(Commands(server).empty());
+    EXPECT_TRUE(journal().names().empty());
     EXPECT_EQ(modifier->MinimumGet(), 60);
     EXPECT_EQ(modifier->MaximumGet(), 1514);
 }
@@ -318,7 +323,7 @@ TEST_F(StreamSizeModifiersTest, StreamWithoutFramesOnlyAsksTheMDL)
 {
     Stream* stream = AddStream();
     StreamRandomSizeModifier* modifier = stream->RandomSizeModifierAdd();
-    server.clearJournal();
+    sim.clearJournal();
 
     modifier->MinimumSet(64);
 
@@ -353,9 +358,9 @@ TEST_F(StreamSizeModifiersTest, DroppingTheStreamModifierLeavesTheFramesModifier
     EXPECT_EQ(ServerSizeOf(frame), sim::SizeModifierState(sim::GrowingSize{60, 300, 1, 1}));
 }
 
-class SmallMDLTest : public StreamFixture {
+class SmallMDLTest : public SimTest {
 protected:
-    SmallMDLTest() : StreamFixture(Config()) {}
+    SmallMDLTest() : SimTest({.server = Config(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
 
     static sim::SimConfig Config()
     {

@@ -11,7 +11,8 @@
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "sim/SimConfig.h"
-#include "tests/api/StreamTestSupport.h"
+#include "api/stream/StreamCommands.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -31,12 +32,15 @@ RecursiveAttribute Record(long long timestampNs, std::vector<int> keys, std::vec
                                                            RecursiveAttribute(std::move(values))})});
 }
 
-class StreamRuntimeStatusTest : public StreamFixture {
+class StreamRuntimeStatusTest : public SimTest {
+protected:
+    StreamRuntimeStatusTest() : SimTest({.connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
+
 protected:
     // The status of a new stream, built from `record`.
     StreamRuntimeStatus* StatusFrom(const RecursiveAttribute& record)
     {
-        server.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, record));
+        sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, record));
         return AddStream()->StatusGet();
     }
 };
@@ -115,7 +119,7 @@ TEST_F(StreamRuntimeStatusTest, MalformedRecordKeepsTheLastOne)
 
     for (const MalformedRow& row : rows) {
         SCOPED_TRACE(row.name);
-        server.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, row.record));
+        sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, row.record));
         try {
             status->Refresh();
             ADD_FAILURE() << "no error";
@@ -133,9 +137,9 @@ TEST_F(StreamRuntimeStatusTest, RefreshAndDescriptionFetchAgain)
 {
     StreamRuntimeStatus* status = StatusFrom(Record(1, {1}, {1}));
     Stream* stream = dynamic_cast<Stream*>(status->ParentGet());
-    server.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, Record(2, {1}, {2})));
-    server.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, Record(3, {1}, {1})));
-    server.clearJournal();
+    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, Record(2, {1}, {2})));
+    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, Record(3, {1}, {1})));
+    sim.clearJournal();
 
     status->Refresh();
     EXPECT_EQ(status->StatusGet(), Status::ACTIVE);
@@ -144,14 +148,14 @@ TEST_F(StreamRuntimeStatusTest, RefreshAndDescriptionFetchAgain)
     const std::string text = stream->DescriptionGet();
     EXPECT_NE(text.find("Status: Inactive"), std::string::npos) << text;
     EXPECT_EQ(status->RefreshTimestampGet(), 3);
-    EXPECT_EQ(Commands(server), (std::vector<std::string>{"Stream.GetRuntimeStatus", "Stream.GetRuntimeStatus"}));
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{"Stream.GetRuntimeStatus", "Stream.GetRuntimeStatus"}));
 }
 
 TEST_F(StreamRuntimeStatusTest, ServerErrorKeepsTheRecord)
 {
     StreamRuntimeStatus* status = StatusFrom(Record(1, {1}, {2}));
-    server.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
-    server.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 102));
+    sim.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
+    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 102));
 
     EXPECT_THROW(status->Refresh(), Korbalux::RPC::Exception);
     EXPECT_THROW(status->Refresh(), Korbalux::RPC::Client::BadResultCode);
@@ -160,7 +164,7 @@ TEST_F(StreamRuntimeStatusTest, ServerErrorKeepsTheRecord)
 }
 
 // Starts the batched refresh of `statuses` and takes the replies in, as the
-// root object's ResultsRefresh does for one connection.
+// root object's ResultsRefresh does for one connection->
 void RefreshTogether(const Korbalux::RPC::Client& client, const std::vector<StreamRuntimeStatus*>& statuses)
 {
     const std::vector<AbstractRefreshableResult*> results(statuses.begin(), statuses.end());
@@ -175,15 +179,15 @@ TEST_F(StreamRuntimeStatusTest, BatchedRefreshAsksForEveryStreamInOneRequestAndM
     StreamRuntimeStatus* second = StatusFrom(Record(1, {1}, {1}));
     const RemoteId secondId = dynamic_cast<Stream*>(second->ParentGet())->getRemoteId();
     const RemoteId firstId = dynamic_cast<Stream*>(first->ParentGet())->getRemoteId();
-    server.addFault(sim::Fault::Code(
+    sim.addFault(sim::Fault::Code(
         "Stream.GetRuntimeStatus/Batch", 100,
         RecursiveAttribute(std::vector<RecursiveAttribute>{Record(7, {1}, {2}), Record(8, {100}, {1})})));
-    server.clearJournal();
+    sim.clearJournal();
 
-    RefreshTogether(connection.client, {second, first});
+    RefreshTogether(connection->client, {second, first});
 
-    ASSERT_EQ(Commands(server), std::vector<std::string>{"Stream.GetRuntimeStatus/Batch"});
-    EXPECT_EQ(Argument<std::vector<RemoteId>>(server.journal().back(), 0), (std::vector<RemoteId>{secondId, firstId}));
+    ASSERT_EQ(journal().names(), std::vector<std::string>{"Stream.GetRuntimeStatus/Batch"});
+    EXPECT_EQ(ArgumentOf<std::vector<RemoteId>>(journal().entries().back(), 0), (std::vector<RemoteId>{secondId, firstId}));
     EXPECT_EQ(second->StatusGet(), Status::ACTIVE);
     EXPECT_EQ(second->RefreshTimestampGet(), 7);
     EXPECT_EQ(first->ErrorStatusGet(), ErrorStatus::OUT_OF_RESOURCES);
@@ -194,17 +198,17 @@ TEST_F(StreamRuntimeStatusTest, BatchedReplyWithAnotherRecordCountUpdatesNothing
 {
     StreamRuntimeStatus* first = StatusFrom(Record(1, {1}, {1}));
     StreamRuntimeStatus* second = StatusFrom(Record(1, {1}, {1}));
-    server.addFault(sim::Fault::Code("Stream.GetRuntimeStatus/Batch", 100,
+    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus/Batch", 100,
                                      RecursiveAttribute(std::vector<RecursiveAttribute>{Record(7, {1}, {2})})));
 
-    EXPECT_THROW(RefreshTogether(connection.client, {first, second}), TechnicalError);
+    EXPECT_THROW(RefreshTogether(connection->client, {first, second}), TechnicalError);
     EXPECT_EQ(first->RefreshTimestampGet(), 1);
     EXPECT_EQ(second->RefreshTimestampGet(), 1);
 }
 
-class LegacyStreamRuntimeStatusTest : public StreamFixture {
+class LegacyStreamRuntimeStatusTest : public SimTest {
 protected:
-    LegacyStreamRuntimeStatusTest() : StreamFixture(Legacy()) {}
+    LegacyStreamRuntimeStatusTest() : SimTest({.server = Legacy(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
 
     static sim::SimConfig Legacy()
     {
@@ -218,20 +222,20 @@ TEST_F(LegacyStreamRuntimeStatusTest, ServerWithoutTheBatchGetsOneRequestPerStre
 {
     StreamRuntimeStatus* first = AddStream()->StatusGet();
     StreamRuntimeStatus* second = AddStream()->StatusGet();
-    server.clearJournal();
+    sim.clearJournal();
 
-    RefreshTogether(connection.client, {first, second});
+    RefreshTogether(connection->client, {first, second});
 
-    const std::vector<sim::JournalEntry> sent = Requests(server, "Stream.GetRuntimeStatus");
-    ASSERT_EQ(Commands(server).size(), 2u);
+    const std::vector<sim::JournalEntry> sent = journal().requests<Wire::Stream::GetRuntimeStatus>();
+    ASSERT_EQ(journal().names().size(), 2u);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(Argument<RemoteId>(sent[0], 0), dynamic_cast<Stream*>(first->ParentGet())->getRemoteId());
-    EXPECT_EQ(Argument<RemoteId>(sent[1], 0), dynamic_cast<Stream*>(second->ParentGet())->getRemoteId());
+    EXPECT_EQ(ArgumentOf<RemoteId>(sent[0], 0), dynamic_cast<Stream*>(first->ParentGet())->getRemoteId());
+    EXPECT_EQ(ArgumentOf<RemoteId>(sent[1], 0), dynamic_cast<Stream*>(second->ParentGet())->getRemoteId());
 }
 
-class ManualClockStreamTest : public StreamFixture {
+class ManualClockStreamTest : public SimTest {
 protected:
-    ManualClockStreamTest() : StreamFixture(ManualClock()) {}
+    ManualClockStreamTest() : SimTest({.server = ManualClock(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
 
     static sim::SimConfig ManualClock()
     {
@@ -253,9 +257,9 @@ TEST_F(ManualClockStreamTest, StatusFollowsTheStreamFromStartToItsLastFrame)
     stream->Start();
     status->Refresh();
     EXPECT_EQ(status->StatusGet(), Status::ACTIVE);
-    EXPECT_EQ(status->RefreshTimestampGet(), server.clockNs());
+    EXPECT_EQ(status->RefreshTimestampGet(), sim.clockNs());
 
-    server.advanceClock(20000000);
+    sim.advanceClock(20000000);
     status->Refresh();
     EXPECT_EQ(status->StatusGet(), Status::INACTIVE);
     EXPECT_EQ(status->ErrorStatusGet(), ErrorStatus::NONE);
@@ -268,7 +272,7 @@ TEST_F(ManualClockStreamTest, EndlessStreamIsActiveUntilStopped)
     stream->FrameAdd();
     stream->NumberOfFramesSet(-1);
     stream->Start();
-    server.advanceClock(3600000000000LL);
+    sim.advanceClock(3600000000000LL);
     StreamRuntimeStatus* status = stream->StatusGet();
     EXPECT_EQ(status->StatusGet(), Status::ACTIVE);
 

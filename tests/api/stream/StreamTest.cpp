@@ -10,28 +10,33 @@
 #include "api/stream/MultipleBurstModifier.h"
 #include "api/stream/StreamRuntimeStatus.h"
 #include "common/Duration.h"
-#include "tests/api/StreamTestSupport.h"
+#include "api/stream/StreamCommands.h"
+#include "api/frame/FrameCommands.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
 
 using Korbalux::RPC::RemoteId;
 
-class StreamTest : public StreamFixture {};
+class StreamTest : public SimTest {
+protected:
+    StreamTest() : SimTest({.connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
+};
 
 TEST_F(StreamTest, NewStreamHoldsTheServerDefaultsAndCostsOneCreateWithThePortsId)
 {
-    server.clearJournal();
+    sim.clearJournal();
     Stream* stream = AddStream();
 
-    ASSERT_EQ(Commands(server), std::vector<std::string>{"Stream.Create"});
-    EXPECT_EQ(Argument<RemoteId>(Requests(server, "Stream.Create").at(0), 0), port->getRemoteId());
+    ASSERT_EQ(journal().names(), std::vector<std::string>{"Stream.Create"});
+    EXPECT_EQ(ArgumentOf<RemoteId>(journal().requests<Wire::Stream::Create>().at(0), 0), ports[0]->getRemoteId());
     EXPECT_EQ(stream->NumberOfFramesGet(), 100);
     EXPECT_EQ(stream->InterFrameGapGet(), 10000000);
     EXPECT_EQ(stream->InitialTimeToWaitGet(), 0);
-    EXPECT_EQ(stream->PortGet(), port);
+    EXPECT_EQ(stream->PortGet(), ports[0]);
     EXPECT_TRUE(stream->FrameGet().empty());
-    EXPECT_EQ(stream->ParentGet(), port);
+    EXPECT_EQ(stream->ParentGet(), ports[0]);
     EXPECT_EQ(stream->GetMetaDataName(), "Stream");
 }
 
@@ -61,18 +66,18 @@ TEST_F(StreamTest, SettersSendTheValueAsSixtyFourBitsAndKeepItOnceAccepted)
     for (const SettingRow& row : kSettings) {
         SCOPED_TRACE(row.name);
         Stream* stream = AddStream();
-        server.clearJournal();
+        sim.clearJournal();
 
         (stream->*row.set)(row.value);
 
-        const std::vector<sim::JournalEntry> sent = Requests(server, row.command);
+        const std::vector<sim::JournalEntry> sent = journal().requests(row.command);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(Argument<RemoteId>(sent[0], 0), stream->getRemoteId());
-        EXPECT_EQ(Argument<long long>(sent[0], 1), row.value);
+        EXPECT_EQ(ArgumentOf<RemoteId>(sent[0], 0), stream->getRemoteId());
+        EXPECT_EQ(ArgumentOf<long long>(sent[0], 1), row.value);
         EXPECT_EQ((stream->*row.get)(), row.value);
         EXPECT_EQ(stream->GetAttributeGetters().at(row.attribute)(), row.attributeText);
         // Reading back costs nothing.
-        EXPECT_EQ(Commands(server).size(), 1u);
+        EXPECT_EQ(journal().names().size(), 1u);
     }
 }
 
@@ -82,7 +87,7 @@ TEST_F(StreamTest, RefusedSettingLeavesTheCopyAsItWas)
         SCOPED_TRACE(row.name);
         Stream* stream = AddStream();
         const long long before = (stream->*row.get)();
-        server.addFault(sim::Fault::Throw(row.command, {"DomainError", "InvalidConfig"}, "refused"));
+        sim.addFault(sim::Fault::Throw(row.command, {"DomainError", "InvalidConfig"}, "refused"));
 
         EXPECT_THROW((stream->*row.set)(row.value), Korbalux::RPC::Exception);
         EXPECT_EQ((stream->*row.get)(), before);
@@ -99,19 +104,19 @@ TEST_F(StreamTest, StartStopAndResultClearSendOneCommandEachWithTheStreamsId)
     for (const Row& row : {Row{"Stream.Start", &Stream::Start}, Row{"Stream.Stop", &Stream::Stop},
                            Row{"Stream.Stop", &Stream::Stop}, Row{"Stream.ClearCounters", &Stream::ResultClear}}) {
         SCOPED_TRACE(row.command);
-        server.clearJournal();
+        sim.clearJournal();
         (stream->*row.call)();
-        ASSERT_EQ(Commands(server), std::vector<std::string>{row.command});
-        EXPECT_EQ(Argument<RemoteId>(server.journal().back(), 0), stream->getRemoteId());
+        ASSERT_EQ(journal().names(), std::vector<std::string>{row.command});
+        EXPECT_EQ(ArgumentOf<RemoteId>(journal().entries().back(), 0), stream->getRemoteId());
     }
 }
 
 TEST_F(StreamTest, RefusedCreationAddsNothing)
 {
-    server.addFault(sim::Fault::Throw("Stream.Create", {"DomainError", "ConfigError"}, "no room"));
+    sim.addFault(sim::Fault::Throw("Stream.Create", {"DomainError", "ConfigError"}, "no room"));
 
     EXPECT_THROW(AddStream(), Korbalux::RPC::Exception);
-    EXPECT_TRUE(port->GetChildrenByType<Stream>().empty());
+    EXPECT_TRUE(ports[0]->GetChildrenByType<Stream>().empty());
     EXPECT_TRUE(streams.empty());
 }
 
@@ -125,27 +130,27 @@ TEST_F(StreamTest, FramesAreKeptInCreationOrderAndDestroyedByIdentity)
     EXPECT_EQ(stream->FrameGet(), (std::vector<Frame*>{first, second}));
     const RemoteId firstId = first->getRemoteId();
     proxy::Proxy<Frame> firstHandle(first);
-    server.clearJournal();
+    sim.clearJournal();
 
     stream->FrameDestroy(*foreign);
-    connection.Sync();
-    EXPECT_EQ(Commands(server), std::vector<std::string>{"Server.GetCurrentTimestamp"});
+    connection->Sync();
+    EXPECT_EQ(Journal(sim.journal()).names(), std::vector<std::string>{"Server.GetCurrentTimestamp"});
     EXPECT_EQ(other->FrameGet(), std::vector<Frame*>{foreign});
 
     stream->FrameDestroy(*first);
-    connection.Sync();
+    connection->Sync();
     EXPECT_TRUE(firstHandle.IsNull());
     EXPECT_EQ(stream->FrameGet(), std::vector<Frame*>{second});
-    const std::vector<sim::JournalEntry> destroyed = Requests(server, "Frame.Destroy");
+    const std::vector<sim::JournalEntry> destroyed = journal().requests<Wire::Frame::Destroy>();
     ASSERT_EQ(destroyed.size(), 1u);
-    EXPECT_EQ(Argument<RemoteId>(destroyed[0], 0), firstId);
+    EXPECT_EQ(ArgumentOf<RemoteId>(destroyed[0], 0), firstId);
 }
 
 TEST_F(StreamTest, FrameCreationRefusedAddsNoFrame)
 {
     Stream* stream = AddStream();
     Frame* kept = stream->FrameAdd();
-    server.addFault(sim::Fault::Throw("Frame.Create", {"DomainError", "ConfigError"}, "no room"));
+    sim.addFault(sim::Fault::Throw("Frame.Create", {"DomainError", "ConfigError"}, "no room"));
 
     EXPECT_THROW(stream->FrameAdd(), Korbalux::RPC::Exception);
     EXPECT_EQ(stream->FrameGet(), std::vector<Frame*>{kept});
@@ -160,17 +165,15 @@ TEST_F(StreamTest, TeardownDestroysFramesFirstToLastThenTheStreamWithoutWaiting)
     stream->MultipleBurstModifierAdd();
     stream->StatusGet();
     // A reply that never comes would hang a teardown that waited for it.
-    server.addFault(sim::Fault::NoReply("Stream.Destroy"));
-    server.addFault(sim::Fault::NoReply("Frame.Destroy").times(2));
-    server.clearJournal();
+    sim.addFault(sim::Fault::NoReply("Stream.Destroy"));
+    sim.addFault(sim::Fault::NoReply("Frame.Destroy").times(2));
+    sim.clearJournal();
 
     RemoveStream(stream);
 
     std::vector<std::pair<std::string, RemoteId>> sent;
-    for (const sim::JournalEntry& entry : server.journal()) {
-        if (entry.command != "Server.GetCurrentTimestamp") {
-            sent.emplace_back(entry.command, Argument<RemoteId>(entry, 0));
-        }
+    for (const sim::JournalEntry& entry : journal().entries()) {
+        sent.emplace_back(entry.command, ArgumentOf<RemoteId>(entry, 0));
     }
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, RemoteId>>{
                         {"Frame.Destroy", first}, {"Frame.Destroy", second}, {"Stream.Destroy", streamId}}));
@@ -178,7 +181,7 @@ TEST_F(StreamTest, TeardownDestroysFramesFirstToLastThenTheStreamWithoutWaiting)
 
 TEST_F(StreamTest, StreamDestroyedWhileInAScheduleGroupLeavesTheGroup)
 {
-    ChildObject<ScheduleGroup> group = MakeChildObject<ScheduleGroup>(connection);
+    ChildObject<ScheduleGroup> group = MakeChildObject<ScheduleGroup>(*connection);
     Stream* stream = AddStream();
     Stream* staying = AddStream();
     group.Get()->MembersAdd(*stream);
@@ -194,18 +197,18 @@ TEST_F(StreamTest, StreamDestroyedWhileInAScheduleGroupLeavesTheGroup)
 TEST_F(StreamTest, RuntimeStatusIsMadeOnceAndFetchedOnce)
 {
     Stream* stream = AddStream();
-    server.clearJournal();
+    sim.clearJournal();
 
     StreamRuntimeStatus* status = stream->StatusGet();
     EXPECT_EQ(stream->StatusGet(), status);
-    EXPECT_EQ(Commands(server), std::vector<std::string>{"Stream.GetRuntimeStatus"});
+    EXPECT_EQ(journal().names(), std::vector<std::string>{"Stream.GetRuntimeStatus"});
     EXPECT_EQ(status->ParentGet(), stream);
 }
 
 TEST_F(StreamTest, FailedFirstStatusFetchKeepsNothingAndTheNextCallTriesAgain)
 {
     Stream* stream = AddStream();
-    server.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
+    sim.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
 
     EXPECT_THROW(stream->StatusGet(), Korbalux::RPC::Exception);
     EXPECT_TRUE(stream->GetChildrenByType<StreamRuntimeStatus>().empty());
@@ -216,12 +219,12 @@ TEST_F(StreamTest, DescriptionSendsNothingForTheSettings)
 {
     Stream* stream = AddStream();
     stream->NumberOfFramesSet(7);
-    server.clearJournal();
+    sim.clearJournal();
 
     const std::string text = stream->DescriptionGet();
 
     EXPECT_NE(text.find("NumberOfFrames: 7"), std::string::npos) << text;
-    EXPECT_TRUE(Commands(server).empty());
+    EXPECT_TRUE(journal().names().empty());
 }
 
 } // namespace
