@@ -18,7 +18,6 @@
 
 namespace API::Testing {
 
-inline constexpr long long kMs = 1000000;
 inline constexpr long long kFrameBytes = 64;
 
 class SenderReceiver : public SimTest {

@@ -29,6 +29,9 @@ inline sim::SimConfig ConfigWith(std::vector<sim::PhysicalInterfaceConfig> inter
     return config;
 }
 
+// One millisecond of the server's clock, which counts nanoseconds.
+inline constexpr long long kMs = 1000000;
+
 // Time moves only when the test advances it, so counts are exact.
 inline sim::SimConfig ManualClockConfig(sim::Profile profile = sim::Profile::Modern)
 {

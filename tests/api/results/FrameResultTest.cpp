@@ -6,12 +6,12 @@
 #include "api/results/FrameResultHistory.h"
 #include "api/results/FrameResultSnapshot.h"
 #include "api/results/FrameSizeModifierResultSnapshot.h"
-#include "tests/api/results/TxResultTestSupport.h"
+#include "tests/support/SenderReceiver.h"
 
 namespace API::Testing {
 namespace {
 
-class FrameResultTest : public TxResultFixture {};
+class FrameResultTest : public SenderReceiver {};
 
 TEST_F(FrameResultTest, FrameSnapshotAndHistoryCountWhatTheFrameSent)
 {
@@ -20,7 +20,7 @@ TEST_F(FrameResultTest, FrameSnapshotAndHistoryCountWhatTheFrameSent)
     FrameResultSnapshot* snapshot = frame->ResultGet();
     FrameResultHistory* history = frame->ResultHistoryGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     snapshot->Refresh();
     history->Refresh();
 
@@ -41,7 +41,7 @@ TEST_F(FrameResultTest, SizeModifierCountsPacketsPerSize)
     modifier->MaximumSet(67);
     FrameSizeModifierResultSnapshot* result = modifier->ResultGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     result->Refresh();
 
     EXPECT_EQ(result->PacketCountGet(), 40);
@@ -67,7 +67,7 @@ TEST_F(FrameResultTest, FrameResultClearReachesHistorySnapshotAndSizeModifier)
     FrameResultHistory* history = frame->ResultHistoryGet();
     FrameSizeModifierResultSnapshot* result = modifier->ResultGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     snapshot->Refresh();
     result->Refresh();
 
@@ -88,10 +88,10 @@ TEST_F(FrameResultTest, SizeModifierClearSendsNothing)
     Stream* stream = AddStream(5, 10000);
     FrameSizeModifierGrowing* modifier = stream->FrameGet().front()->ModifierSizeGrowingSet();
     modifier->ResultGet();
-    server.clearJournal();
+    sim.clearJournal();
     modifier->ResultClear();
-    connection.Sync();
-    EXPECT_EQ(server.journal().size(), 1u);  // the Sync itself
+    connection->Sync();
+    EXPECT_EQ(sim.journal().size(), 1u);  // the Sync itself
 }
 
 } // namespace

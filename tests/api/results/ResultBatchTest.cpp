@@ -6,7 +6,9 @@
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "api/results/StreamResultSnapshot.h"
-#include "tests/api/results/TxResultTestSupport.h"
+#include "api/results/StreamResultCommands.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
@@ -14,25 +16,19 @@ namespace {
 constexpr int kStreamsPerServer = 50;
 
 // One simulated server with its port and streams, each stream with a snapshot.
-struct ServerWithSnapshots {
+struct ServerWithSnapshots : SimFixture {
     explicit ServerWithSnapshots(sim::Profile profile)
-        : server(ManualClockConfig(profile)), connection(server)
+        : SimFixture({.server = ManualClockConfig(profile),
+                      .connect = Connect::StandIn,
+                      .ports = {"nontrunk-1"},
+                      .streams = kStreamsPerServer})
     {
-        connection.discovery.Update();
-        port = connection.discovery.InterfaceGetByName("nontrunk-1")->PortCreate();
-        for (int i = 0; i < kStreamsPerServer; ++i) {
-            streams.push_back(MakeChildObject<Stream>(*port));
-            snapshots.push_back(streams.back().Get()->ResultGet());
+        for (const ChildObject<Stream>& stream : streams) {
+            snapshots.push_back(stream.Get()->ResultGet());
         }
-        server.clearJournal();
+        sim.clearJournal();
     }
 
-    std::size_t CountOf(const std::string& command) { return Requests(server, command).size(); }
-
-    sim::SimServer server;
-    SimConnection connection;
-    BurstmillPort* port = nullptr;
-    std::vector<ChildObject<Stream>> streams;
     std::vector<AbstractRefreshableResult*> snapshots;
 };
 
@@ -41,7 +37,7 @@ void RefreshAll(const std::vector<ServerWithSnapshots*>& servers)
 {
     std::vector<std::shared_ptr<AbstractAsyncResult>> pending;
     for (ServerWithSnapshots* s : servers) {
-        for (auto& result : Detail::RefreshResults(s->connection.client, s->snapshots)) {
+        for (auto& result : Detail::RefreshResults(s->connection->client, s->snapshots)) {
             pending.push_back(result);
         }
     }
@@ -63,16 +59,16 @@ TEST(ResultBatchTest, HundredSnapshotsOnTwoServersCostOneRequestPerServer)
         SCOPED_TRACE(row.name);
         ServerWithSnapshots first(row.profile);
         ServerWithSnapshots second(row.profile);
-        first.server.advanceClock(5 * kMs);
-        second.server.advanceClock(7 * kMs);
+        first.sim.advanceClock(5 * kMs);
+        second.sim.advanceClock(7 * kMs);
         RefreshAll({&first, &second});
-        first.connection.Sync();
-        second.connection.Sync();
+        first.Sync();
+        second.Sync();
 
         for (ServerWithSnapshots* s : {&first, &second}) {
-            EXPECT_EQ(s->CountOf("Stream.GetCounters/Batch"), row.batched);
-            EXPECT_EQ(s->CountOf("Stream.GetCounters"), row.single);
-            const long long now = s->server.withState([](sim::SimState& state) { return state.clock().nowNs(); });
+            EXPECT_EQ(s->journal().count<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), row.batched);
+            EXPECT_EQ(s->journal().count<Wire::Stream::GetCounters>(), row.single);
+            const long long now = s->sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
             for (AbstractRefreshableResult* object : s->snapshots) {
                 EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), now);
             }

@@ -17,7 +17,7 @@
 #include "api/results/FrameResultHistory.h"
 #include "api/results/StreamResultData.h"
 #include "api/results/StreamResultHistory.h"
-#include "tests/api/results/TxResultTestSupport.h"
+#include "tests/support/SenderReceiver.h"
 
 namespace API::Testing {
 namespace {
@@ -58,7 +58,7 @@ struct Polled {
 
 enum class Refresh { EachAlone, OneBatch };
 
-class ResultHistoryRefreshTest : public TxResultFixture, public ::testing::WithParamInterface<Refresh> {
+class ResultHistoryRefreshTest : public SenderReceiver, public ::testing::WithParamInterface<Refresh> {
 protected:
     void RefreshAll(const std::vector<Polled>& polled)
     {
@@ -72,7 +72,7 @@ protected:
         for (const Polled& entry : polled) {
             histories.push_back(entry.history);
         }
-        for (auto& pending : Detail::RefreshResults(connection.client, histories)) {
+        for (auto& pending : Detail::RefreshResults(connection->client, histories)) {
             pending->AcceptResults();
         }
     }
@@ -102,10 +102,10 @@ TEST_P(ResultHistoryRefreshTest, EveryIntervalIsHeldOnceAfterEachRefresh)
         ASSERT_EQ(before.back().intervalTimes.size(), 1u) << entry.name << ": only the running interval";
     }
 
-    server.clearJournal();
-    server.advanceClock(kMs / 2);
+    sim.clearJournal();
+    sim.advanceClock(kMs / 2);
     StartPorts();
-    server.advanceClock(kSecondNs - kMs / 2);
+    sim.advanceClock(kSecondNs - kMs / 2);
     const std::vector<long long> perInterval{1000, 1000, 1000, 0, 0, 0};
     for (std::size_t closed = 1; closed <= 6; ++closed) {
         SCOPED_TRACE("refresh at " + std::to_string(closed) + " s");
@@ -134,12 +134,12 @@ TEST_P(ResultHistoryRefreshTest, EveryIntervalIsHeldOnceAfterEachRefresh)
             EXPECT_EQ(held.samples[0], start.samples[0]);
             EXPECT_EQ(held.samples[held.intervalTimes.size()], start.samples[1]);
         }
-        server.advanceClock(kSecondNs);
+        sim.advanceClock(kSecondNs);
     }
-    connection.Sync();
+    connection->Sync();
     for (const char* command : {"Stream.GetHistoryCounters", "Frame.GetHistoryCounters", "Port.GetHistoryCounters"}) {
         const std::string batched = std::string(command) + "/Batch";
-        EXPECT_EQ(CountOf(GetParam() == Refresh::OneBatch ? batched : command), 6u) << command;
+        EXPECT_EQ(journal().count(GetParam() == Refresh::OneBatch ? batched : command), 6u) << command;
     }
 }
 

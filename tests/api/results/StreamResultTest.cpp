@@ -12,7 +12,8 @@
 #include "api/results/StreamResultHistory.h"
 #include "api/results/StreamResultSnapshot.h"
 #include "rpc/CompositePacking.h"
-#include "tests/api/results/TxResultTestSupport.h"
+#include "api/results/StreamResultCommands.h"
+#include "tests/support/SenderReceiver.h"
 
 namespace API::Testing {
 namespace {
@@ -20,14 +21,14 @@ namespace {
 using Korbalux::Communication::Stream::CounterId;
 using Counters = Korbalux::Communication::Stream::Counters;
 
-class StreamResultTest : public TxResultFixture {};
+class StreamResultTest : public SenderReceiver {};
 
 TEST_F(StreamResultTest, SnapshotCountsEveryFrameTheStreamSent)
 {
     Stream* stream = AddStream(250, 10000);
     StreamResultSnapshot* snapshot = stream->ResultGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     snapshot->Refresh();
 
     EXPECT_EQ(snapshot->PacketCountGet(), 250);
@@ -43,12 +44,12 @@ TEST_F(StreamResultTest, SnapshotCountsEveryFrameTheStreamSent)
 TEST_F(StreamResultTest, ResultGetMakesOneSnapshotAndAsksOnce)
 {
     Stream* stream = AddStream(10, 10000);
-    server.clearJournal();
+    sim.clearJournal();
     StreamResultSnapshot* first = stream->ResultGet();
     StreamResultSnapshot* second = stream->ResultGet();
-    connection.Sync();
+    connection->Sync();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(CountOf("Stream.GetCounters"), 1u);
+    EXPECT_EQ(journal().count<Wire::Stream::GetCounters>(), 1u);
 }
 
 TEST_F(StreamResultTest, SnapshotKeepsItsValuesUntilRefreshed)
@@ -56,7 +57,7 @@ TEST_F(StreamResultTest, SnapshotKeepsItsValuesUntilRefreshed)
     Stream* stream = AddStream(100, 10000);
     StreamResultSnapshot* snapshot = stream->ResultGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     EXPECT_EQ(stream->ResultGet()->PacketCountGet(), 0);
     snapshot->Refresh();
     EXPECT_EQ(snapshot->PacketCountGet(), 100);
@@ -70,7 +71,7 @@ TEST_F(StreamResultTest, HistoryOverFiveIntervalsAddsUpToTheCumulativeCount)
     history->SamplingIntervalDurationSet(kIntervalNs);
     history->Refresh();  // the sampling starts here
     StartPorts();
-    server.advanceClock(5 * kIntervalNs);
+    sim.advanceClock(5 * kIntervalNs);
     history->Refresh();
 
     // Five closed intervals and the running one.
@@ -100,13 +101,13 @@ TEST_F(StreamResultTest, RunningSampleKeepsItsTimestampAndIsUpdatedInPlace)
     Stream* stream = AddStream(1000, 100000);
     StreamResultHistory* history = stream->ResultHistoryGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     history->Refresh();
     const std::size_t length = history->CumulativeLengthGet();
     StreamResultData* running = history->CumulativeLatestGet();
     const long long timestamp = running->TimestampGet();
 
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     history->Refresh();
     EXPECT_EQ(history->CumulativeLengthGet(), length);
     EXPECT_EQ(history->CumulativeLatestGet(), running);
@@ -125,7 +126,7 @@ TEST_F(StreamResultTest, BufferKeepsTheConfiguredNumberOfSamples)
     history->SamplingBufferLengthSet(3);
     StartPorts();
     history->Refresh();
-    server.advanceClock(20 * kIntervalNs);
+    sim.advanceClock(20 * kIntervalNs);
     history->Clear();
     history->Refresh();
     EXPECT_EQ(history->IntervalLengthGet(), 3u);
@@ -136,24 +137,24 @@ TEST_F(StreamResultTest, SamplingSettingsAreAskedOnceAndCachedAfterASet)
 {
     Stream* stream = AddStream(10, 10000);
     StreamResultHistory* history = stream->ResultHistoryGet();
-    server.clearJournal();
+    sim.clearJournal();
     const long long interval = history->SamplingIntervalDurationGet();
     EXPECT_GT(interval, 0);
     EXPECT_EQ(history->SamplingIntervalDurationGet(), interval);
     EXPECT_GT(history->SamplingBufferLengthGet(), 0);
-    connection.Sync();
-    EXPECT_EQ(CountOf("Stream.GetIntervalDuration"), 1u);
-    EXPECT_EQ(CountOf("Stream.GetIntervalBufferLength"), 1u);
+    connection->Sync();
+    EXPECT_EQ(journal().count<Wire::Stream::GetIntervalDuration>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Stream::GetIntervalBufferLength>(), 1u);
 
     history->SamplingIntervalDurationSet(5 * kMs);
     history->SamplingBufferLengthSet(7);
     EXPECT_EQ(history->SamplingIntervalDurationGet(), 5 * kMs);
     EXPECT_EQ(history->SamplingBufferLengthGet(), 7);
-    connection.Sync();
-    EXPECT_EQ(CountOf("Stream.GetIntervalDuration"), 1u);
+    connection->Sync();
+    EXPECT_EQ(journal().count<Wire::Stream::GetIntervalDuration>(), 1u);
 
     // A fresh reader sees what the server now holds.
-    EXPECT_EQ(connection.client.send<Korbalux::Communication::Stream::GetIntervalDuration>(stream->getRemoteId()),
+    EXPECT_EQ(connection->client.send<Korbalux::Communication::Stream::GetIntervalDuration>(stream->getRemoteId()),
               5 * kMs);
 }
 
@@ -181,7 +182,7 @@ TEST_F(StreamResultTest, ResultClearEmptiesSnapshotAndHistoryUntilTheNextRefresh
     StreamResultSnapshot* snapshot = stream->ResultGet();
     StreamResultHistory* history = stream->ResultHistoryGet();
     StartPorts();
-    server.advanceClock(10 * kMs);
+    sim.advanceClock(10 * kMs);
     snapshot->Refresh();
     history->Refresh();
     const long long refreshed = history->RefreshTimestampGet();
