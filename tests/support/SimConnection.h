@@ -13,6 +13,7 @@
 #include "api/core/BurstmillObject.h"
 #include "api/server/InterfaceDiscovery.h"
 #include "api/server/User.h"
+#include "communication/commands/Server.h"
 #include "rpc/Client.h"
 #include "sim/SimServer.h"
 #include "tests/Patience.h"
@@ -45,7 +46,7 @@ public:
 
     // Returns once the server has handled every request sent before it, also the
     // ones nobody waits for.
-    void Sync() const { client.sendImpl("Server.GetCurrentTimestamp", Korbalux::RPC::Pack(std::tuple<>())).get(); }
+    void Sync() const { client.send<Korbalux::Communication::Server::GetCurrentTimestamp>(); }
 
     mutable Korbalux::RPC::Client client;
     InterfaceDiscovery discovery;

@@ -26,6 +26,7 @@
 #include "api/server/BurstmillServer.h"
 #include "api/server/ServerErrorTranslation.h"
 #include "api/stream/Stream.h"
+#include "communication/commands/Server.h"
 #include "sim/SimServer.h"
 #include "tests/support/Journal.h"
 #include "tests/support/SimConnection.h"
@@ -47,13 +48,13 @@ enum class Connect {
 };
 
 struct SimSetup {
-    sim::SimConfig server;
+    sim::SimConfig server{};
     Connect connect = Connect::Library;
     // StandIn only (the library always translates): remote errors become the
     // library's exceptions, naming "localhost", instead of RPC exceptions.
     bool translateErrors = false;
     // A port is made on each interface named here, in order, into `ports`.
-    std::vector<std::string> ports;
+    std::vector<std::string> ports{};
     // Streams made on the first of those ports, into `streams`.
     int streams = 0;
 };
@@ -131,7 +132,7 @@ public:
     Journal journal()
     {
         Sync();
-        return Journal(sim.journal()).without("Server.GetCurrentTimestamp");
+        return Journal(sim.journal()).without<Wire::Server::GetCurrentTimestamp>();
     }
 
     // The journal's command names, which then starts afresh.

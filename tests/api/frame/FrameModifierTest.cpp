@@ -12,7 +12,8 @@
 #include "api/frame/Frame.h"
 #include "communication/Exceptions.h"
 #include "sim/Fault.h"
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/FrameModifier.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 

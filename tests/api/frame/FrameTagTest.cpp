@@ -16,7 +16,7 @@
 #include "api/frame/FrameTagType.h"
 #include "api/frame/TaggedRx.h"
 #include "sim/Fault.h"
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/Frame.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 

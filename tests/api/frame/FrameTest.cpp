@@ -12,7 +12,7 @@
 #include "api/frame/FrameTagTx.h"
 #include "sim/Fault.h"
 #include "tests/Patience.h"
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/Frame.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 

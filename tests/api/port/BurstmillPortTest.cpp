@@ -15,7 +15,7 @@
 #include "api/server/BurstmillInterface.h"
 #include "common/Logger.h"
 #include "sim/objects/PortObject.h"
-#include "api/port/PortCommands.h"
+#include "communication/commands/Port.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/CapturedLog.h"
 

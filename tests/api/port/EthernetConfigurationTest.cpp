@@ -8,7 +8,7 @@
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
-#include "api/port/PortCommands.h"
+#include "communication/commands/Port.h"
 #include "sim/objects/PortObject.h"
 #include "tests/support/SimFixture.h"
 

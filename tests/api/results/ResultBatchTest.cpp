@@ -6,7 +6,7 @@
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "api/results/StreamResultSnapshot.h"
-#include "api/results/StreamResultCommands.h"
+#include "communication/commands/StreamResults.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 

@@ -12,7 +12,7 @@
 #include "api/results/StreamResultHistory.h"
 #include "api/results/StreamResultSnapshot.h"
 #include "rpc/CompositePacking.h"
-#include "api/results/StreamResultCommands.h"
+#include "communication/commands/StreamResults.h"
 #include "tests/support/SenderReceiver.h"
 
 namespace API::Testing {

@@ -15,8 +15,8 @@
 #include "api/stream/StreamGrowingSizeModifier.h"
 #include "api/stream/StreamRandomSizeModifier.h"
 #include "common/Duration.h"
-#include "api/stream/StreamCommands.h"
-#include "api/port/PortCommands.h"
+#include "communication/commands/Stream.h"
+#include "communication/commands/Port.h"
 #include "tests/support/SimFixture.h"
 
 namespace API::Testing {

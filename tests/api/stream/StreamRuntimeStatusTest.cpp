@@ -11,7 +11,7 @@
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "sim/SimConfig.h"
-#include "api/stream/StreamCommands.h"
+#include "communication/commands/Stream.h"
 #include "tests/support/SimFixture.h"
 
 namespace API::Testing {

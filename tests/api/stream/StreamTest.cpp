@@ -10,8 +10,8 @@
 #include "api/stream/MultipleBurstModifier.h"
 #include "api/stream/StreamRuntimeStatus.h"
 #include "common/Duration.h"
-#include "api/stream/StreamCommands.h"
-#include "api/frame/FrameCommands.h"
+#include "communication/commands/Stream.h"
+#include "communication/commands/Frame.h"
 #include "tests/support/SimFixture.h"
 
 namespace API::Testing {
