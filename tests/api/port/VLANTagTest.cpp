@@ -22,7 +22,8 @@
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
 #include "sim/objects/PortObject.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
 
 namespace API {
 namespace {
@@ -39,20 +40,17 @@ sim::SimConfig Profiled(sim::Profile profile)
 
 // A whole client stack (root, connection with its error translation, port with
 // its Ethernet layer) against a simulated server; the journal starts empty.
-struct Stack {
+struct Stack : Testing::SimFixture {
     explicit Stack(sim::SimConfig config = {}, const std::string& interfaceName = "trunk-1-1")
-        : sim(std::move(config)), root(new Burstmill())
+        : SimFixture({.server = std::move(config), .ports = {interfaceName}})
     {
-        root.Get()->Initialize();
-        server = root.Get()->ServerAdd(sim.host(), sim.port());
-        port = server->PortCreate(interfaceName);
         port->Layer2EthIISet();
         sim.clearJournal();
     }
 
     VLANTag& Add() { return *port->Layer25VlanAdd(); }
 
-    std::vector<std::string> Commands() { return Testing::Commands(sim); }
+    std::vector<std::string> Commands() { return journal().names(); }
 
     // The requests named `command`, with their arguments after the port id.
     std::vector<RecursiveAttribute> Sent(const std::string& command)
@@ -88,10 +86,7 @@ struct Stack {
             [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(id).vlanTags; });
     }
 
-    sim::SimServer sim;
-    ChildObject<Burstmill> root;
-    BurstmillServer* server = nullptr;
-    BurstmillPort* port = nullptr;
+    BurstmillPort* port = ports.at(0);
 };
 
 std::string Attribute(const VLANTag& tag, const std::string& name)

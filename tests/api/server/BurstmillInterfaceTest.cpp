@@ -10,10 +10,13 @@
 #include "common/Utils.h"
 #include "rpc/RecursiveAttribute.h"
 #include "sim/objects/PortObject.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/SimConnection.h"
+#include "tests/support/Journal.h"
 
 namespace API::Testing {
 namespace {
+
+using BurstmillTesting::Journal;
 
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
@@ -154,7 +157,7 @@ TEST_P(InterfacePropertiesTest, SwitchIdAndSpeedComeFromTheServerOrTheDefaults)
     const std::vector<std::string> expected =
         row.asked ? std::vector<std::string>{"Interface.GetSwitchId", "Interface.GetSpeed"}
                   : std::vector<std::string>{};
-    EXPECT_EQ(Commands(server), expected);
+    EXPECT_EQ(Journal(server.journal()).names(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

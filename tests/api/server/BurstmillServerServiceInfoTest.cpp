@@ -7,10 +7,14 @@
 
 #include "api/core/ChildObject.h"
 #include "rpc/RecursiveAttribute.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/SimConnection.h"
+#include "tests/support/Journal.h"
 
 namespace API::Testing {
 namespace {
+
+using BurstmillTesting::Journal;
 
 using Korbalux::RPC::RecursiveAttribute;
 
@@ -49,7 +53,7 @@ TEST(BurstmillServerServiceInfoTest, ModernServerAnswersEachValueOnce)
     EXPECT_EQ(info.MachineIDGet(), "SIM-0001");
     EXPECT_EQ(info.ServiceIDGet(), "TrafficServer:SIM-0001");
     EXPECT_EQ(info.TypeGet(), "TrafficServer");
-    EXPECT_EQ(Commands(c.server), (std::vector<std::string>{"Server.GetServiceType", "Server.GetSeries",
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetServiceType", "Server.GetSeries",
                                                             "Server.GetVersion", "Server.GetMachineId",
                                                             "Server.GetServiceID"}));
 }
@@ -67,7 +71,7 @@ TEST(BurstmillServerServiceInfoTest, LegacyServerFallsBackToTheOldTypeAndTheAddr
     EXPECT_EQ(info.TypeGet(), "TrafficServer");
     EXPECT_EQ(info.MachineIDGet(), "127.0.0.1");
     EXPECT_EQ(info.ServiceIDGet(), "TrafficServer:127.0.0.1");
-    EXPECT_EQ(Commands(c.server), (std::vector<std::string>{"Server.GetType"}));
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetType"}));
 }
 
 TEST(BurstmillServerServiceInfoTest, ServiceTypeWithoutSeriesUsesTheOldTypeForBoth)
@@ -76,7 +80,7 @@ TEST(BurstmillServerServiceInfoTest, ServiceTypeWithoutSeriesUsesTheOldTypeForBo
 
     EXPECT_EQ(c.Info().TypeGet(), "TrafficServer");
     EXPECT_EQ(c.Info().SeriesGet(), "2100");
-    EXPECT_EQ(Commands(c.server), (std::vector<std::string>{"Server.GetType"}));
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetType"}));
 }
 
 TEST(BurstmillServerServiceInfoTest, OldTypeTextIsSplitAtTheFirstBlank)
@@ -121,7 +125,7 @@ TEST(BurstmillServerServiceInfoTest, VersionFromAServerThatDoesNotListItFailsEve
             EXPECT_EQ(error.getTypeNames().back(), "UnknownCommand");
         }
     }
-    EXPECT_TRUE(Commands(c.server).empty());
+    EXPECT_TRUE(Journal(c.server.journal()).names().empty());
 }
 
 TEST(BurstmillServerServiceInfoTest, SeriesFailureKeepsTheTypeAndAsksBothAgainForTheSeries)
@@ -132,7 +136,7 @@ TEST(BurstmillServerServiceInfoTest, SeriesFailureKeepsTheTypeAndAsksBothAgainFo
     EXPECT_THROW(c.Info().SeriesGet(), Korbalux::RPC::Exception);
     EXPECT_EQ(c.Info().TypeGet(), "TrafficServer");
     EXPECT_EQ(c.Info().SeriesGet(), "2100");
-    EXPECT_EQ(Commands(c.server), (std::vector<std::string>{"Server.GetServiceType", "Server.GetSeries",
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetServiceType", "Server.GetSeries",
                                                             "Server.GetServiceType", "Server.GetSeries"}));
 }
 
@@ -149,7 +153,7 @@ TEST(BurstmillServerServiceInfoTest, DescriptionListsNineAttributesAndAsksInName
 
     const std::string description = c.Info().DescriptionGet();
     EXPECT_NE(description.find("TrafficServer:SIM-0001"), std::string::npos) << description;
-    EXPECT_EQ(Commands(c.server), (std::vector<std::string>{"Server.GetMachineId", "Server.GetServiceType",
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetMachineId", "Server.GetServiceType",
                                                             "Server.GetSeries", "Server.GetServiceID",
                                                             "Server.GetVersion"}));
 }

@@ -12,7 +12,9 @@
 #include "api/server/PhysicalInterface.h"
 #include "communication/PhysicalInterfaceDescriptor.h"
 #include "rpc/CompositePacking.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/SimConnection.h"
+#include "tests/support/SimConfigs.h"
 
 namespace API::Testing {
 namespace {

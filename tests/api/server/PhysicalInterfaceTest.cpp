@@ -7,7 +7,8 @@
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/server/BurstmillInterface.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/SimConnection.h"
+#include "tests/support/SimConfigs.h"
 
 namespace API::Testing {
 namespace {

@@ -11,7 +11,8 @@
 #include "api/server/BurstmillInterface.h"
 #include "common/Utils.h"
 #include "rpc/CompositePacking.h"
-#include "tests/api/SimConnection.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/SimConnection.h"
 
 namespace API::Testing {
 namespace {
