@@ -23,6 +23,7 @@
 #include "rpc/RecursiveAttribute.h"
 #include "sim/Fault.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/Port.h"
 
 namespace API::Testing {
 namespace {
@@ -131,7 +132,8 @@ TEST(ErrorInfoTest, EveryErrorTheLibraryRaisesShowsTheValueItsMessageIsAbout)
          }},
         {"reply that cannot be decoded", "",
          [](SimFixture& s, BurstmillPort& p) {
-             s.sim.addFault(sim::Fault::Code("Port.GetMDL", 100, Korbalux::RPC::Pack(std::string("x"))));
+             s.sim.addFault(
+                 sim::Fault::Code(WireName<Wire::Port::GetMDL>(), 100, Korbalux::RPC::Pack(std::string("x"))));
              p.MDLGet();
          }},
     };

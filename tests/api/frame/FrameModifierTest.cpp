@@ -49,19 +49,19 @@ protected:
 TEST_F(FrameModifierTest, ANewIncrementalModifierShowsWhatTheServerReported)
 {
     setup.NewCommands();
-    setup.sim.addFault(sim::Fault::Code("FrameModifier.GetFieldModifierInitialValue", 100, Int64(-7)));
-    setup.sim.addFault(sim::Fault::Code("FrameModifier.GetFieldModifierValueStep", 100, Int64(-3)));
+    setup.sim.addFault(sim::Fault::Code(WireName<Wire::FrameModifier::GetFieldModifierInitialValue>(), 100, Int64(-7)));
+    setup.sim.addFault(sim::Fault::Code(WireName<Wire::FrameModifier::GetFieldModifierValueStep>(), 100, Int64(-3)));
 
     FrameFieldModifierIncremental* modifier = frame->ModifierFieldIncrementalAdd();
 
     EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{
-                                       "FrameModifier.AddIncrementalFieldModifier",
-                                       "FrameModifier.GetFieldModifierOffset",
-                                       "FrameModifier.GetFieldModifierLength",
-                                       "FrameModifier.GetFieldModifierInitialValue",
-                                       "FrameModifier.GetFieldModifierMinimumValue",
-                                       "FrameModifier.GetFieldModifierMaximumValue",
-                                       "FrameModifier.GetFieldModifierValueStep",
+                                       WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierOffset>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierLength>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierInitialValue>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierValueStep>(),
                                    }));
     EXPECT_EQ(modifier->OffsetGet(), 56);
     EXPECT_EQ(modifier->LengthGet(), 2);
@@ -78,11 +78,11 @@ TEST_F(FrameModifierTest, ANewRandomModifierReadsItsFourValuesOnly)
     FrameFieldModifierRandom* modifier = frame->ModifierFieldRandomAdd();
 
     EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{
-                                       "FrameModifier.AddRandomFieldModifier",
-                                       "FrameModifier.GetFieldModifierOffset",
-                                       "FrameModifier.GetFieldModifierLength",
-                                       "FrameModifier.GetFieldModifierMinimumValue",
-                                       "FrameModifier.GetFieldModifierMaximumValue",
+                                       WireName<Wire::FrameModifier::AddRandomFieldModifier>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierOffset>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierLength>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>(),
                                    }));
     EXPECT_EQ(modifier->OffsetGet(), 56);
     EXPECT_EQ(modifier->MaximumGet(), 65535);
@@ -91,12 +91,12 @@ TEST_F(FrameModifierTest, ANewRandomModifierReadsItsFourValuesOnly)
 TEST(FrameModifierGateTest, AServerWithoutTheAddCommandRefusesThatKindOnly)
 {
     struct Row {
-        const char* hidden;
+        std::string hidden;
         bool incrementalWorks;
     };
     const std::vector<Row> rows = {
-        {"FrameModifier.AddIncrementalFieldModifier", false},
-        {"FrameModifier.AddRandomFieldModifier", true},
+        {WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), false},
+        {WireName<Wire::FrameModifier::AddRandomFieldModifier>(), true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hidden);
@@ -175,9 +175,9 @@ TEST_F(FrameModifierTest, OffsetLengthAndStepAreCachedAsSentWithoutAReadBack)
     modifier->StepSet(-5);
 
     EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{
-                                       "FrameModifier.SetFieldModifierOffset",
-                                       "FrameModifier.SetFieldModifierLength",
-                                       "FrameModifier.SetFieldModifierValueStep",
+                                       WireName<Wire::FrameModifier::SetFieldModifierOffset>(),
+                                       WireName<Wire::FrameModifier::SetFieldModifierLength>(),
+                                       WireName<Wire::FrameModifier::SetFieldModifierValueStep>(),
                                    }));
     EXPECT_EQ(modifier->OffsetGet(), 88);
     EXPECT_EQ(modifier->LengthGet(), 4);
@@ -201,18 +201,21 @@ TEST_F(FrameModifierTest, BoundsAreReadBackAsTheServerAdjustedThem)
         SCOPED_TRACE(row.name);
         setup.NewCommands();
         // The server reports values other than those sent: the cache must follow it.
-        setup.sim.addFault(sim::Fault::Code("FrameModifier.GetFieldModifierInitialValue", 100, Int64(11)));
-        setup.sim.addFault(sim::Fault::Code("FrameModifier.GetFieldModifierMinimumValue", 100, Int64(-12)));
-        setup.sim.addFault(sim::Fault::Code("FrameModifier.GetFieldModifierMaximumValue", 100, Int64(13)));
+        setup.sim.addFault(
+            sim::Fault::Code(WireName<Wire::FrameModifier::GetFieldModifierInitialValue>(), 100, Int64(11)));
+        setup.sim.addFault(
+            sim::Fault::Code(WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(), 100, Int64(-12)));
+        setup.sim.addFault(
+            sim::Fault::Code(WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>(), 100, Int64(13)));
 
         row.set(*modifier);
 
         const std::vector<std::string> sent = setup.NewCommands();
         ASSERT_EQ(sent.size(), 4u);
         EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.end()),
-                  (std::vector<std::string>{"FrameModifier.GetFieldModifierInitialValue",
-                                            "FrameModifier.GetFieldModifierMinimumValue",
-                                            "FrameModifier.GetFieldModifierMaximumValue"}));
+                  (std::vector<std::string>{WireName<Wire::FrameModifier::GetFieldModifierInitialValue>(),
+                                            WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(),
+                                            WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>()}));
         EXPECT_EQ(modifier->InitialValueGet(), 11);
         EXPECT_EQ(modifier->MinimumGet(), -12);
         EXPECT_EQ(modifier->MaximumGet(), 13);
@@ -223,20 +226,21 @@ TEST_F(FrameModifierTest, ARandomModifiersBoundsAreReadBackMinimumFirst)
 {
     FrameFieldModifierRandom* modifier = frame->ModifierFieldRandomAdd();
     setup.NewCommands();
-    setup.sim.addFault(sim::Fault::Code("FrameModifier.GetFieldModifierMinimumValue", 100, Int64(-1)));
+    setup.sim.addFault(sim::Fault::Code(WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(), 100, Int64(-1)));
 
     modifier->MaximumSet(500);
 
     EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{
-                                       "FrameModifier.SetFieldModifierMaximumValue",
-                                       "FrameModifier.GetFieldModifierMinimumValue",
-                                       "FrameModifier.GetFieldModifierMaximumValue",
+                                       WireName<Wire::FrameModifier::SetFieldModifierMaximumValue>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(),
+                                       WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>(),
                                    }));
     EXPECT_EQ(modifier->MinimumGet(), -1);
     EXPECT_EQ(modifier->MaximumGet(), 500);
 
     // A failing maximum read keeps the minimum already read.
-    setup.sim.addFault(sim::Fault::Throw("FrameModifier.GetFieldModifierMaximumValue", {"InvalidConfig"}, "gone"));
+    setup.sim.addFault(
+        sim::Fault::Throw(WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>(), {"InvalidConfig"}, "gone"));
     EXPECT_THROW(modifier->MinimumSet(7), PrivateExceptions::InvalidConfig);
     EXPECT_EQ(modifier->MinimumGet(), 7);
     EXPECT_EQ(modifier->MaximumGet(), 500);
@@ -313,7 +317,7 @@ TEST(FrameFieldModifierDropTest, AFrameDropsItsOwnFieldModifierAndLeavesAnotherF
         EXPECT_EQ(local.ServerCount<sim::FieldModifierObject>(), 2u);
 
         row.drop(*mine, *own);
-        EXPECT_EQ(local.NewCommands(), std::vector<std::string>{"FrameModifier.DestroyFieldModifier"});
+        EXPECT_EQ(local.NewCommands(), std::vector<std::string>{WireName<Wire::FrameModifier::DestroyFieldModifier>()});
         EXPECT_EQ(mine->ModifierFieldGet<FrameFieldModifier>(), nullptr);
         EXPECT_EQ(other->ModifierFieldGet<FrameFieldModifier>(), foreign);
         EXPECT_EQ(local.ServerCount<sim::FieldModifierObject>(), 1u);
@@ -329,7 +333,7 @@ TEST(FrameFieldModifierDropTest, AFrameDropsItsOwnFieldModifierAndLeavesAnotherF
 TEST_F(FrameModifierTest, DroppingAModifierOnALostConnectionRaisesNothing)
 {
     frame->ModifierFieldIncrementalAdd();
-    setup.sim.addFault(sim::Fault::Close("FrameModifier.DestroyFieldModifier"));
+    setup.sim.addFault(sim::Fault::Close(WireName<Wire::FrameModifier::DestroyFieldModifier>()));
 
     frame->ModifierFieldIncrementalDestroy(*frame->ModifierFieldIncrementalGet().at(0));
 

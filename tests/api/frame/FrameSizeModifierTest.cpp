@@ -12,6 +12,8 @@
 #include "sim/Fault.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/Port.h"
 
 namespace API::Testing {
 namespace {
@@ -52,9 +54,10 @@ TEST_F(FrameSizeModifierTest, ANewGrowingModifierChecksAndSendsTheDefaults)
     setup.NewCommands();
     FrameSizeModifierGrowing* growing = frame->ModifierSizeGrowingSet();
 
-    EXPECT_EQ(setup.journal().names(), (std::vector<std::string>{"Port.GetMaximumMDL", "Port.GetMaximumMDL",
-                                                          "Frame.SetGrowingSizeModifier"}));
-    EXPECT_EQ(LastSetting("Frame.SetGrowingSizeModifier"), (std::vector<long long>{60, 1514, 1, 1}));
+    EXPECT_EQ(setup.journal().names(),
+              (std::vector<std::string>{WireName<Wire::Port::GetMaximumMDL>(), WireName<Wire::Port::GetMaximumMDL>(),
+                                        WireName<Wire::Frame::SetGrowingSizeModifier>()}));
+    EXPECT_EQ(LastSetting(WireName<Wire::Frame::SetGrowingSizeModifier>()), (std::vector<long long>{60, 1514, 1, 1}));
     std::vector<std::pair<std::string, std::string>> shown;
     for (const auto& [name, getter] : growing->GetAttributeGetters()) {
         shown.emplace_back(name, getter());
@@ -85,7 +88,7 @@ TEST_F(FrameSizeModifierTest, EverySetterSendsTheWholeSettingOnceTheSizesPass)
         SCOPED_TRACE(row.name);
         setup.NewCommands();
         row.set(*growing);
-        EXPECT_EQ(LastSetting("Frame.SetGrowingSizeModifier"), row.expected);
+        EXPECT_EQ(LastSetting(WireName<Wire::Frame::SetGrowingSizeModifier>()), row.expected);
         EXPECT_EQ((std::vector<long long>{growing->MinimumGet(), growing->MaximumGet(), growing->StepGet(),
                                           growing->IterationGet()}),
                   row.expected);
@@ -104,10 +107,16 @@ TEST_F(FrameSizeModifierTest, SizesOutsideThePortsLimitsAreRefusedBeforeAnything
     const std::vector<Row> rows = {
         {"growing minimum 59", [](Frame& f) { f.ModifierSizeGrowingGet()->MinimumSet(59); }, "59", true, {}},
         {"random minimum -1", [](Frame& f) { f.ModifierSizeRandomSet()->MinimumSet(-1); }, "-1", true, {}},
-        {"growing maximum above the port's limit", [](Frame& f) { f.ModifierSizeGrowingGet()->MaximumSet(9015); },
-         "9015", false, {"Port.GetMaximumMDL", "Port.GetMaximumMDL"}},
-        {"random maximum above the port's limit", [](Frame& f) { f.ModifierSizeRandomSet()->MaximumSet(9015); },
-         "9015", false, {"Port.GetMaximumMDL", "Port.GetMaximumMDL"}},
+        {"growing maximum above the port's limit",
+         [](Frame& f) { f.ModifierSizeGrowingGet()->MaximumSet(9015); },
+         "9015",
+         false,
+         {WireName<Wire::Port::GetMaximumMDL>(), WireName<Wire::Port::GetMaximumMDL>()}},
+        {"random maximum above the port's limit",
+         [](Frame& f) { f.ModifierSizeRandomSet()->MaximumSet(9015); },
+         "9015",
+         false,
+         {WireName<Wire::Port::GetMaximumMDL>(), WireName<Wire::Port::GetMaximumMDL>()}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,14 +154,14 @@ TEST_F(FrameSizeModifierTest, StepAndIterationAreTheServersToJudge)
     EXPECT_EQ(growing->StepGet(), 0);
 
     EXPECT_THROW(growing->IterationSet(-1), PrivateExceptions::InvalidConfig);
-    EXPECT_EQ(LastSetting("Frame.SetGrowingSizeModifier"), (std::vector<long long>{60, 1514, 0, -1}));
+    EXPECT_EQ(LastSetting(WireName<Wire::Frame::SetGrowingSizeModifier>()), (std::vector<long long>{60, 1514, 0, -1}));
     EXPECT_EQ(growing->IterationGet(), 1);
 }
 
 TEST_F(FrameSizeModifierTest, SettingAnotherKindReplacesTheHeldModifierOnlyOnceItIsMade)
 {
     FrameSizeModifierGrowing* growing = frame->ModifierSizeGrowingSet();
-    setup.sim.addFault(sim::Fault::Throw("Frame.SetRandomSizeModifier", {"InvalidConfig"}, "refused"));
+    setup.sim.addFault(sim::Fault::Throw(WireName<Wire::Frame::SetRandomSizeModifier>(), {"InvalidConfig"}, "refused"));
     EXPECT_THROW(frame->ModifierSizeRandomSet(), PrivateExceptions::InvalidConfig);
     EXPECT_EQ(frame->ModifierSizeGrowingGet(), growing);
 
@@ -160,7 +169,7 @@ TEST_F(FrameSizeModifierTest, SettingAnotherKindReplacesTheHeldModifierOnlyOnceI
     EXPECT_EQ(frame->ModifierSizeGet(), random);
     EXPECT_EQ(frame->ModifierSizeGrowingGet(), nullptr);
     EXPECT_EQ(random->StreamGet(), setup.streams[0].Get());
-    EXPECT_EQ(LastSetting("Frame.SetRandomSizeModifier"), (std::vector<long long>{60, 1514}));
+    EXPECT_EQ(LastSetting(WireName<Wire::Frame::SetRandomSizeModifier>()), (std::vector<long long>{60, 1514}));
 
     setup.NewCommands();
     frame->ModifierSizeRandomDestroy(*random);
@@ -225,7 +234,8 @@ TEST_F(SmallPortFrameSizeModifierTest, APortBelowTheDefaultMaximumCannotTakeEith
             EXPECT_EQ(error.getInfo(), "1514");
         }
         EXPECT_EQ(frame->ModifierSizeGet(), nullptr);
-        EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{"Port.GetMaximumMDL", "Port.GetMaximumMDL"}));
+        EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{WireName<Wire::Port::GetMaximumMDL>(),
+                                                                 WireName<Wire::Port::GetMaximumMDL>()}));
     }
 }
 

@@ -403,7 +403,7 @@ TEST_F(FrameTagTxTest, EnableIsSentEveryTimeAndCachedOnlyOnceAccepted)
     EXPECT_EQ(ArgumentOf<int>(enables[1], 2), 1);
     EXPECT_EQ(tag->GetAttributeGetters().at("Enabled")(), "1");
 
-    setup.sim.addFault(sim::Fault::Throw("Frame.EnableTag", {"InvalidConfig"}, "refused"));
+    setup.sim.addFault(sim::Fault::Throw(WireName<Wire::Frame::EnableTag>(), {"InvalidConfig"}, "refused"));
     EXPECT_THROW(tag->Enable(false), PrivateExceptions::InvalidConfig);
     EXPECT_TRUE(tag->IsEnabled());
 }
@@ -449,7 +449,8 @@ TEST_F(FrameTagTxTest, FormatAndMetricsComeFromTheServerOnceThenFromTheSnapshot)
     EXPECT_EQ(tag->MetricsGet()->GetPacketTagMetrics(), tag->GetMetrics());
 
     EXPECT_EQ(setup.NewCommands(),
-              (std::vector<std::string>{"Frame.GetTagFormat", "Frame.GetTagMetrics", "Frame.GetTagMetrics"}));
+              (std::vector<std::string>{WireName<Wire::Frame::GetTagFormat>(), WireName<Wire::Frame::GetTagMetrics>(),
+                                        WireName<Wire::Frame::GetTagMetrics>()}));
 }
 
 } // namespace

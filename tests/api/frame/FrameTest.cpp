@@ -15,6 +15,7 @@
 #include "communication/commands/Frame.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/FrameModifier.h"
 
 namespace API::Testing {
 namespace {
@@ -23,10 +24,10 @@ using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
 
 const std::vector<std::string> kSwitchReads = {
-    "Frame.GetL3AutoChecksumEnabled",
-    "Frame.GetL3AutoLengthEnabled",
-    "Frame.GetL4AutoChecksumEnabled",
-    "Frame.GetL4AutoLengthEnabled",
+    WireName<Wire::Frame::GetL3AutoChecksumEnabled>(),
+    WireName<Wire::Frame::GetL3AutoLengthEnabled>(),
+    WireName<Wire::Frame::GetL4AutoChecksumEnabled>(),
+    WireName<Wire::Frame::GetL4AutoLengthEnabled>(),
 };
 
 bool AllSwitches(const Frame& frame, bool value)
@@ -44,11 +45,15 @@ TEST(FrameCreationTest, ANewFrameReadsTheSwitchesTheServerListsAndHoldsSixtyZero
         std::vector<std::string> expected;
     };
     const std::vector<Row> rows = {
-        {"modern server", sim::Profile::Modern, {}, {"Frame.Create", kSwitchReads[0], kSwitchReads[1], kSwitchReads[2],
-                                                    kSwitchReads[3]}},
-        {"legacy server lists none", sim::Profile::Legacy, {}, {"Frame.Create"}},
-        {"layer-3 length read missing", sim::Profile::Modern, {"Frame.GetL3AutoLengthEnabled"},
-         {"Frame.Create", kSwitchReads[0], kSwitchReads[2], kSwitchReads[3]}},
+        {"modern server",
+         sim::Profile::Modern,
+         {},
+         {WireName<Wire::Frame::Create>(), kSwitchReads[0], kSwitchReads[1], kSwitchReads[2], kSwitchReads[3]}},
+        {"legacy server lists none", sim::Profile::Legacy, {}, {WireName<Wire::Frame::Create>()}},
+        {"layer-3 length read missing",
+         sim::Profile::Modern,
+         {WireName<Wire::Frame::GetL3AutoLengthEnabled>()},
+         {WireName<Wire::Frame::Create>(), kSwitchReads[0], kSwitchReads[2], kSwitchReads[3]}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -65,8 +70,10 @@ TEST(FrameCreationTest, ANewFrameReadsTheSwitchesTheServerListsAndHoldsSixtyZero
 TEST(FrameCreationTest, SwitchesStartAsTheServerReportsThem)
 {
     SimFixture setup{{.ports = {"nontrunk-1"}, .streams = 1}};
-    setup.sim.addFault(sim::Fault::Code("Frame.GetL3AutoLengthEnabled", 100, RecursiveAttribute(std::vector<int>{1})));
-    setup.sim.addFault(sim::Fault::Code("Frame.GetL4AutoLengthEnabled", 100, RecursiveAttribute(std::vector<int>{1})));
+    setup.sim.addFault(sim::Fault::Code(WireName<Wire::Frame::GetL3AutoLengthEnabled>(), 100,
+                                        RecursiveAttribute(std::vector<int>{1})));
+    setup.sim.addFault(sim::Fault::Code(WireName<Wire::Frame::GetL4AutoLengthEnabled>(), 100,
+                                        RecursiveAttribute(std::vector<int>{1})));
 
     Frame* frame = setup.NewFrame();
 
@@ -83,8 +90,9 @@ TEST(FrameCreationTest, TheSwitchReadsLeaveBeforeTheFirstReplyIsAwaited)
 {
     SimFixture setup{{.ports = {"nontrunk-1"}, .streams = 1}};
     constexpr long long kHoldLimitNs = std::chrono::nanoseconds(BurstmillTesting::kPatience).count();
-    for (const char* command : {"Frame.GetL3AutoChecksumEnabled", "Frame.GetL3AutoLengthEnabled",
-                                "Frame.GetL4AutoChecksumEnabled", "Frame.GetL4AutoLengthEnabled"}) {
+    for (const std::string& command :
+         {WireName<Wire::Frame::GetL3AutoChecksumEnabled>(), WireName<Wire::Frame::GetL3AutoLengthEnabled>(),
+          WireName<Wire::Frame::GetL4AutoChecksumEnabled>(), WireName<Wire::Frame::GetL4AutoLengthEnabled>()}) {
         setup.sim.addFault(sim::Fault::Hold(command, 4, kHoldLimitNs));
     }
 
@@ -93,7 +101,7 @@ TEST(FrameCreationTest, TheSwitchReadsLeaveBeforeTheFirstReplyIsAwaited)
     EXPECT_TRUE(AllSwitches(*frame, false));
 }
 
-// Creation is "Frame.Create" and four reads; failing request N must leave
+// Creation is WireName<Wire::Frame::Create>() and four reads; failing request N must leave
 // neither a client frame nor a server frame behind.
 TEST(FrameCreationTest, ACreationFailingAtAnyStepLeavesNoFrameOnEitherSide)
 {
@@ -236,7 +244,7 @@ TEST_F(FrameTest, ContentsTheServerRefusesAreNotKept)
 TEST_F(FrameTest, ContentsSentOnALostConnectionAreNotKept)
 {
     const std::string before = frame->BytesGet();
-    setup.sim.addFault(sim::Fault::Close("Frame.SetBytes"));
+    setup.sim.addFault(sim::Fault::Close(WireName<Wire::Frame::SetBytes>()));
 
     EXPECT_ANY_THROW(frame->BytesSet("ab" + std::string(118, '0')));
 
@@ -244,7 +252,7 @@ TEST_F(FrameTest, ContentsSentOnALostConnectionAreNotKept)
 }
 
 struct SwitchRow {
-    const char* command;
+    std::string command;
     void (Frame::*set)(bool);
     void (Frame::*alias)(bool);
     bool (Frame::*get)() const;
@@ -253,13 +261,13 @@ struct SwitchRow {
 };
 
 const std::vector<SwitchRow> kSwitches = {
-    {"Frame.SetL3AutoChecksumEnabled", &Frame::SetL3AutoChecksum, &Frame::L3AutoChecksumEnable,
+    {WireName<Wire::Frame::SetL3AutoChecksumEnabled>(), &Frame::SetL3AutoChecksum, &Frame::L3AutoChecksumEnable,
      &Frame::IsL3AutoChecksumEnabled, &Frame::L3AutoChecksumGet, "EnableL3AutoChecksum"},
-    {"Frame.SetL3AutoLengthEnabled", &Frame::SetL3AutoLength, &Frame::L3AutoLengthEnable,
+    {WireName<Wire::Frame::SetL3AutoLengthEnabled>(), &Frame::SetL3AutoLength, &Frame::L3AutoLengthEnable,
      &Frame::IsL3AutoLengthEnabled, &Frame::L3AutoLengthGet, "EnableL3AutoLength"},
-    {"Frame.SetL4AutoChecksumEnabled", &Frame::SetL4AutoChecksum, &Frame::L4AutoChecksumEnable,
+    {WireName<Wire::Frame::SetL4AutoChecksumEnabled>(), &Frame::SetL4AutoChecksum, &Frame::L4AutoChecksumEnable,
      &Frame::IsL4AutoChecksumEnabled, &Frame::L4AutoChecksumGet, "EnableL4AutoChecksum"},
-    {"Frame.SetL4AutoLengthEnabled", &Frame::SetL4AutoLength, &Frame::L4AutoLengthEnable,
+    {WireName<Wire::Frame::SetL4AutoLengthEnabled>(), &Frame::SetL4AutoLength, &Frame::L4AutoLengthEnable,
      &Frame::IsL4AutoLengthEnabled, &Frame::L4AutoLengthGet, "EnableL4AutoLength"},
 };
 
@@ -309,7 +317,7 @@ TEST_F(FrameTest, TagsAreMadeOnceEachAndDisabledOnTheServer)
 
 TEST_F(FrameTest, ATagWhoseSetUpFailsIsMadeAgainOnTheNextRequest)
 {
-    setup.sim.addFault(sim::Fault::Throw("Frame.EnableTag", {"InvalidConfig"}, "refused"));
+    setup.sim.addFault(sim::Fault::Throw(WireName<Wire::Frame::EnableTag>(), {"InvalidConfig"}, "refused"));
     EXPECT_THROW(frame->FrameTagTimeGet(), PrivateExceptions::InvalidConfig);
 
     FrameTagTx* tag = frame->FrameTagTimeGet();
@@ -322,7 +330,7 @@ TEST_F(FrameTest, ResultClearClearsTheServerCounters)
 {
     setup.NewCommands();
     frame->ResultClear();
-    EXPECT_EQ(setup.NewCommands(), std::vector<std::string>{"Frame.ClearCounters"});
+    EXPECT_EQ(setup.NewCommands(), std::vector<std::string>{WireName<Wire::Frame::ClearCounters>()});
 }
 
 TEST_F(FrameTest, DestroyingAFrameSendsItsDestroyBeforeItsFieldModifiersAndNoTagCommand)
@@ -334,7 +342,8 @@ TEST_F(FrameTest, DestroyingAFrameSendsItsDestroyBeforeItsFieldModifiersAndNoTag
 
     setup.streams[0].Get()->FrameDestroy(*frame);
 
-    EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{"Frame.Destroy", "FrameModifier.DestroyFieldModifier"}));
+    EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{WireName<Wire::Frame::Destroy>(),
+                                                             WireName<Wire::FrameModifier::DestroyFieldModifier>()}));
     EXPECT_EQ(setup.ServerCount<sim::FrameObject>(), 0u);
     EXPECT_EQ(setup.ServerCount<sim::FieldModifierObject>(), 0u);
 }

@@ -18,6 +18,8 @@
 #include "communication/commands/Port.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/CapturedLog.h"
+#include "communication/commands/IPv4.h"
+#include "communication/commands/VLAN.h"
 
 namespace API::Testing {
 namespace {
@@ -97,7 +99,9 @@ TEST(BurstmillPortTest, StartStopAndCounterResetEachSendTheirCommand)
     EXPECT_FALSE(running());
     port->ResultClear();
 
-    EXPECT_EQ(setup.journal().names(), (std::vector<std::string>{"Port.Start", "Port.Stop", "Port.ResetCounters"}));
+    EXPECT_EQ(setup.journal().names(),
+              (std::vector<std::string>{WireName<Wire::Port::Start>(), WireName<Wire::Port::Stop>(),
+                                        WireName<Wire::Port::ResetCounters>()}));
 }
 
 TEST(BurstmillPortTest, ADescriptionAsksForTheMdlEachTime)
@@ -113,15 +117,17 @@ TEST(BurstmillPortTest, ADescriptionAsksForTheMdlEachTime)
     EXPECT_NE(first.find("nontrunk-2"), std::string::npos) << first;
     EXPECT_NE(first.find("1600"), std::string::npos) << first;
     EXPECT_NE(first.find("9014"), std::string::npos) << first;
-    EXPECT_EQ(setup.journal().names(), (std::vector<std::string>{"Port.GetMDL", "Port.GetMaximumMDL", "Port.GetMDL",
-                                                          "Port.GetMaximumMDL"}));
+    EXPECT_EQ(setup.journal().names(),
+              (std::vector<std::string>{WireName<Wire::Port::GetMDL>(), WireName<Wire::Port::GetMaximumMDL>(),
+                                        WireName<Wire::Port::GetMDL>(), WireName<Wire::Port::GetMaximumMDL>()}));
 }
 
 TEST(BurstmillPortTest, ServerErrorsOfPortCommandsReachTheCaller)
 {
     SimFixture setup;
     BurstmillPort* port = setup.Port();
-    setup.sim.addFault(sim::Fault::Throw("Port.Start", {"DomainError", "ConfigError", "NotAllowed"}, "busy"));
+    setup.sim.addFault(
+        sim::Fault::Throw(WireName<Wire::Port::Start>(), {"DomainError", "ConfigError", "NotAllowed"}, "busy"));
 
     EXPECT_THROW(port->Start(), PrivateExceptions::NotAllowed);
 }
@@ -201,9 +207,10 @@ TEST_F(LayerStackTest, VlanTagsStackInOrderAndRemovalKeepsTheOthers)
 TEST_F(LayerStackTest, ARefusedLayerObjectLeavesTheStackUnchanged)
 {
     port->Layer2EthIISet();
-    setup.sim.addFault(sim::Fault::Throw("IPv4.AddIPv4Protocol", {"DomainError", "ConfigError"}, "no room"));
     setup.sim.addFault(
-        sim::Fault::Throw("VLAN.AddVLANTag", {"DomainError", "ConfigError", "MaxVLANCountExceeded"}, ""));
+        sim::Fault::Throw(WireName<Wire::IPv4::AddIPv4Protocol>(), {"DomainError", "ConfigError"}, "no room"));
+    setup.sim.addFault(sim::Fault::Throw(WireName<Wire::VLAN::AddVLANTag>(),
+                                         {"DomainError", "ConfigError", "MaxVLANCountExceeded"}, ""));
 
     EXPECT_THROW(port->Layer3IPv4Set(), ConfigError);
     EXPECT_THROW(port->Layer3IPv4Get(), PrivateExceptions::Layer3NotSet);
@@ -257,7 +264,7 @@ TEST(BurstmillPortTeardownTest, ChildrenGoTopDownBeforeThePortsDestroy)
 
     const std::vector<std::string> commands = setup.journal().names();
     ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back(), "Port.Destroy");
+    EXPECT_EQ(commands.back(), WireName<Wire::Port::Destroy>());
     EXPECT_EQ(std::get<0>(setup.journal().last<Korbalux::Communication::Port::Destroy>()), id);
 }
 
@@ -275,7 +282,7 @@ TEST(BurstmillPortTeardownTest, APortDeletedWithoutFinalizeLeavesTheServersPort)
 
     EXPECT_TRUE(handle.IsNull());
     for (const std::string& command : setup.journal().names()) {
-        EXPECT_NE(command, "Port.Destroy");
+        EXPECT_NE(command, WireName<Wire::Port::Destroy>());
     }
 }
 

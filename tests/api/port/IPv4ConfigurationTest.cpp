@@ -17,6 +17,9 @@
 #include "sim/objects/PortObject.h"
 #include "tests/Patience.h"
 #include "tests/support/TwoHosts.h"
+#include "communication/commands/IPv4.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
 
 namespace API::Testing {
 namespace {
@@ -51,13 +54,13 @@ std::vector<Sent> IPv4Requests(const Journal& journal)
 {
     std::vector<Sent> requests;
     for (const sim::JournalEntry& entry : journal.entries()) {
-        if (entry.command.rfind("IPv4.", 0) != 0 || entry.command == "IPv4.AddIPv4Protocol") {
+        if (entry.command.rfind("IPv4.", 0) != 0 || entry.command == WireName<Wire::IPv4::AddIPv4Protocol>()) {
             continue;
         }
         Sent sent{entry.command, {}, std::nullopt};
         const auto arguments = entry.arguments.values<RecursiveAttribute>();
         for (std::size_t i = 1; i < arguments.size(); ++i) {
-            if (i == 2 && entry.command == "IPv4.ResolveIP") {
+            if (i == 2 && entry.command == WireName<Wire::IPv4::ResolveIP>()) {
                 std::int32_t flag = 0;
                 Korbalux::RPC::Unpack(arguments[i], flag);
                 sent.flag = flag;
@@ -72,7 +75,10 @@ std::vector<Sent> IPv4Requests(const Journal& journal)
     return requests;
 }
 
-Sent Resolution(const std::string& address, std::int32_t flag) { return {"IPv4.ResolveIP", {address}, flag}; }
+Sent Resolution(const std::string& address, std::int32_t flag)
+{
+    return {WireName<Wire::IPv4::ResolveIP>(), {address}, flag};
+}
 
 using IPv4ConfigurationTest = TwoHosts<IPv4Configuration>;
 
@@ -83,15 +89,21 @@ TEST_F(IPv4ConfigurationTest, IpSetSendsTheAddressAndTheNetmaskOfASlashForm)
         std::vector<Sent> sent;
     };
     const Row rows[] = {
-        {"10.1.1.2/24", {{"IPv4.SetIP", {"10.1.1.2"}}, {"IPv4.SetNetmask", {"255.255.255.0"}}}},
-        {"10.1.1.2/0", {{"IPv4.SetIP", {"10.1.1.2"}}, {"IPv4.SetNetmask", {"0.0.0.0"}}}},
-        {"10.1.1.2/32", {{"IPv4.SetIP", {"10.1.1.2"}}, {"IPv4.SetNetmask", {"255.255.255.255"}}}},
-        {"10.1.1.2/08", {{"IPv4.SetIP", {"10.1.1.2"}}, {"IPv4.SetNetmask", {"255.0.0.0"}}}},
-        {"10.1.1.2/8", {{"IPv4.SetIP", {"10.1.1.2"}}, {"IPv4.SetNetmask", {"255.0.0.0"}}}},
-        {"192.168.7.1/19", {{"IPv4.SetIP", {"192.168.7.1"}}, {"IPv4.SetNetmask", {"255.255.224.0"}}}},
-        {"10.1.1.2", {{"IPv4.SetIP", {"10.1.1.2"}}}},
+        {"10.1.1.2/24",
+         {{WireName<Wire::IPv4::SetIP>(), {"10.1.1.2"}}, {WireName<Wire::IPv4::SetNetmask>(), {"255.255.255.0"}}}},
+        {"10.1.1.2/0",
+         {{WireName<Wire::IPv4::SetIP>(), {"10.1.1.2"}}, {WireName<Wire::IPv4::SetNetmask>(), {"0.0.0.0"}}}},
+        {"10.1.1.2/32",
+         {{WireName<Wire::IPv4::SetIP>(), {"10.1.1.2"}}, {WireName<Wire::IPv4::SetNetmask>(), {"255.255.255.255"}}}},
+        {"10.1.1.2/08",
+         {{WireName<Wire::IPv4::SetIP>(), {"10.1.1.2"}}, {WireName<Wire::IPv4::SetNetmask>(), {"255.0.0.0"}}}},
+        {"10.1.1.2/8",
+         {{WireName<Wire::IPv4::SetIP>(), {"10.1.1.2"}}, {WireName<Wire::IPv4::SetNetmask>(), {"255.0.0.0"}}}},
+        {"192.168.7.1/19",
+         {{WireName<Wire::IPv4::SetIP>(), {"192.168.7.1"}}, {WireName<Wire::IPv4::SetNetmask>(), {"255.255.224.0"}}}},
+        {"10.1.1.2", {{WireName<Wire::IPv4::SetIP>(), {"10.1.1.2"}}}},
         // Valid but not canonical: sent as written.
-        {"010.1.1.2", {{"IPv4.SetIP", {"010.1.1.2"}}}},
+        {"010.1.1.2", {{WireName<Wire::IPv4::SetIP>(), {"010.1.1.2"}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -164,7 +176,7 @@ TEST_F(IPv4ConfigurationTest, TheNetmaskIsSentUncheckedAndOnlyTheServerRefusesIt
         SCOPED_TRACE(text);
         sim.clearJournal();
         EXPECT_THROW(a->NetmaskSet(text), PrivateExceptions::InvalidConfig);
-        EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{{"IPv4.SetNetmask", {text}}}));
+        EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{{WireName<Wire::IPv4::SetNetmask>(), {text}}}));
     }
     EXPECT_EQ(a->NetmaskGet(), "255.255.0.0");
 }
@@ -172,7 +184,7 @@ TEST_F(IPv4ConfigurationTest, TheNetmaskIsSentUncheckedAndOnlyTheServerRefusesIt
 TEST_F(IPv4ConfigurationTest, AFailedNetmaskLeavesTheNewAddressWithTheOldNetmask)
 {
     a->IpSet("10.0.0.1/24");
-    sim.addFault(sim::Fault::Throw("IPv4.SetNetmask", {"TechnicalError"}, "netmask refused"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::IPv4::SetNetmask>(), {"TechnicalError"}, "netmask refused"));
     EXPECT_THROW(a->IpSet("172.16.0.1/16"), TechnicalError);
     EXPECT_EQ(a->IpGet(), "172.16.0.1");
     EXPECT_EQ(a->NetmaskGet(), "255.255.255.0");
@@ -208,7 +220,8 @@ TEST_F(IPv4ConfigurationTest, TheDescriptionAsksTheServerForEveryAddress)
         commands.push_back(sent.command);
     }
     std::sort(commands.begin(), commands.end());
-    EXPECT_EQ(commands, (std::vector<std::string>{"IPv4.GetGateway", "IPv4.GetIP", "IPv4.GetNetmask"}));
+    EXPECT_EQ(commands, (std::vector<std::string>{WireName<Wire::IPv4::GetGateway>(), WireName<Wire::IPv4::GetIP>(),
+                                                  WireName<Wire::IPv4::GetNetmask>()}));
 }
 
 TEST_F(IPv4ConfigurationTest, PortsOnOneSegmentResolveEachOther)
@@ -342,7 +355,7 @@ TEST_F(IPv4ConfigurationTest, DestroyingThePortDropsPendingRepliesUnread)
     // The replies are never released; a teardown that waited for one would take
     // the timeout and find it answered.
     constexpr long long kHeldForNs = std::chrono::nanoseconds(BurstmillTesting::kPatience).count();
-    sim.addFault(sim::Fault::Hold("IPv4.ResolveIP", 0, kHeldForNs).times(sim::kUntilCleared));
+    sim.addFault(sim::Fault::Hold(WireName<Wire::IPv4::ResolveIP>(), 0, kHeldForNs).times(sim::kUntilCleared));
     a->ResolveAsync("10.0.0.2");
     a->ProtocolArpAsync("10.0.0.2");
     BurstmillPort* port = &a->GetBurstmillPort();
@@ -351,8 +364,8 @@ TEST_F(IPv4ConfigurationTest, DestroyingThePortDropsPendingRepliesUnread)
 
     const std::vector<std::string> commands = Journal(sim.journal()).names();
     ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back(), "Server.GetCurrentTimestamp");
-    EXPECT_EQ(commands.at(commands.size() - 2), "Port.Destroy");
+    EXPECT_EQ(commands.back(), WireName<Wire::Server::GetCurrentTimestamp>());
+    EXPECT_EQ(commands.at(commands.size() - 2), WireName<Wire::Port::Destroy>());
     EXPECT_EQ(sim.heldReplies(), 2u);
 }
 
@@ -361,10 +374,9 @@ TEST_F(IPv4ConfigurationTest, EachGratuitousAnnouncementSendsOneCommand)
     a->ProtocolGratuitousArpRequest();
     a->ProtocolGratuitousArpRequest();
     a->ProtocolGratuitousArpReply();
-    EXPECT_EQ(IPv4Requests(journal()),
-              (std::vector<Sent>{{"IPv4.SendGratuitousARPRequest"},
-                                 {"IPv4.SendGratuitousARPRequest"},
-                                 {"IPv4.SendGratuitousARPReply"}}));
+    EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{{WireName<Wire::IPv4::SendGratuitousARPRequest>()},
+                                                          {WireName<Wire::IPv4::SendGratuitousARPRequest>()},
+                                                          {WireName<Wire::IPv4::SendGratuitousARPReply>()}}));
     const auto id = a->getRemoteId();
     const auto counts = sim.withState([&](sim::SimState& state) {
         const auto& protocol = state.objects().get<sim::IPv4ProtocolObject>(id);

@@ -15,6 +15,8 @@
 #include "sim/objects/IPv6Objects.h"
 #include "sim/objects/PortObject.h"
 #include "tests/support/TwoHosts.h"
+#include "communication/commands/IPv6.h"
+#include "communication/commands/Server.h"
 
 namespace API::Testing {
 namespace {
@@ -40,7 +42,10 @@ protected:
     {
     }
 
-    std::size_t AutoconfigurationRequests() { return journal().count("IPv6.StatelessAutoconfiguration"); }
+    std::size_t AutoconfigurationRequests()
+    {
+        return journal().count(WireName<Wire::IPv6::StatelessAutoconfiguration>());
+    }
 };
 
 TEST_F(IPv6ConfigurationTest, ThePrefixIsSplitFromTheAddressUpToASlash128)
@@ -79,7 +84,7 @@ TEST_F(IPv6ConfigurationTest, AManualHostAddressKeepsItsSlash128OnTheServer)
 {
     a->IpManualAdd("3000:3128::24/128");
 
-    const std::vector<sim::JournalEntry> sent = journal().requests("IPv6.AddManualIP");
+    const std::vector<sim::JournalEntry> sent = journal().requests(WireName<Wire::IPv6::AddManualIP>());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(ArgumentOf<std::string>(sent[0], 1), "3000:3128::24");
     EXPECT_EQ(ArgumentOf<std::int32_t>(sent[0], 2), 128);
@@ -96,7 +101,8 @@ TEST_F(IPv6ConfigurationTest, ManualAddressesAreAddedRemovedAndCleared)
                                                           "2001:0db8:0003:0000:0000:0000:0000:0001/64"}));
 
     a->IpManualRemove("2001:db8:2::1/48");
-    EXPECT_EQ(ArgumentOf<std::string>(journal().requests("IPv6.RemoveManualIP").at(0), 1), "2001:db8:2::1/48");
+    EXPECT_EQ(ArgumentOf<std::string>(journal().requests(WireName<Wire::IPv6::RemoveManualIP>()).at(0), 1),
+              "2001:db8:2::1/48");
     EXPECT_EQ(a->IpManualGet(), (std::vector<std::string>{"2001:0db8:0000:0000:0000:0000:0000:0001/64",
                                                           "2001:0db8:0003:0000:0000:0000:0000:0001/64"}));
     EXPECT_THROW(a->IpManualRemove("2001:db8:2::1"), PrivateExceptions::InvalidConfig);
@@ -139,10 +145,10 @@ TEST_F(IPv6ConfigurationTest, TheGatewayMustBeAnAddressAndTravelsAsWritten)
             EXPECT_EQ(error.getInfo(), refused);
         }
     }
-    EXPECT_TRUE(journal().requests("IPv6.SetGateway").empty());
+    EXPECT_TRUE(journal().requests(WireName<Wire::IPv6::SetGateway>()).empty());
 
     a->GatewaySet("fe80::1");
-    EXPECT_EQ(ArgumentOf<std::string>(journal().requests("IPv6.SetGateway").at(0), 1), "fe80::1");
+    EXPECT_EQ(ArgumentOf<std::string>(journal().requests(WireName<Wire::IPv6::SetGateway>()).at(0), 1), "fe80::1");
     EXPECT_EQ(a->GatewayGet(), "fe80:0000:0000:0000:0000:0000:0000:0001");
 }
 
@@ -181,7 +187,7 @@ TEST_F(IPv6ConfigurationTest, HostsOnOneSegmentResolveEachOthersAddresses)
     EXPECT_THROW(a->NeighborDiscovery("2001:db8::99"), AddressResolutionFailed);
     // A suffix is not split off here: the server refuses the text.
     EXPECT_THROW(a->Resolve("2001:db8::2/64"), PrivateExceptions::BadIPv6Address);
-    EXPECT_EQ(ArgumentOf<std::string>(journal().requests("IPv6.Resolve").back(), 1), "2001:db8::2/64");
+    EXPECT_EQ(ArgumentOf<std::string>(journal().requests(WireName<Wire::IPv6::Resolve>()).back(), 1), "2001:db8::2/64");
 }
 
 TEST_F(IPv6ConfigurationTest, VlanIdStacksSeparateSegments)
@@ -287,9 +293,8 @@ TEST_F(IPv6ConfigurationTest, AnAsynchronousAutoconfigurationPairsWithTheNextWai
 
 TEST_F(IPv6ConfigurationTest, TheErrorOfAnAsynchronousAutoconfigurationIsRaisedOnceByTheNextWaitingCall)
 {
-    sim.addFault(sim::Fault::Throw("IPv6.StatelessAutoconfiguration", {"DomainError", "InitializationError",
-                                                                           "RouterSolicitationFailed"},
-                                      ""));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::IPv6::StatelessAutoconfiguration>(),
+                                   {"DomainError", "InitializationError", "RouterSolicitationFailed"}, ""));
 
     a->StatelessAutoconfigurationAsync();
     Sync();
@@ -303,7 +308,7 @@ TEST_F(IPv6ConfigurationTest, AConfigurationDroppedWithAPendingReplySendsNothing
 {
     BurstmillPort* port = Port("trunk-1-1");
     ChildObject<IPv6Configuration> own = MakeChildObject<IPv6Configuration>(*port);
-    const std::vector<sim::JournalEntry> created = journal().requests("IPv6.AddIPv6Protocol");
+    const std::vector<sim::JournalEntry> created = journal().requests(WireName<Wire::IPv6::AddIPv6Protocol>());
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(ArgumentOf<Korbalux::RPC::RemoteId>(created[0], 0), port->getRemoteId());
 
@@ -313,7 +318,8 @@ TEST_F(IPv6ConfigurationTest, AConfigurationDroppedWithAPendingReplySendsNothing
     Sync();
 
     EXPECT_EQ(Journal(sim.journal()).names(),
-              (std::vector<std::string>{"IPv6.StatelessAutoconfiguration", "Server.GetCurrentTimestamp"}));
+              (std::vector<std::string>{WireName<Wire::IPv6::StatelessAutoconfiguration>(),
+                                        WireName<Wire::Server::GetCurrentTimestamp>()}));
 }
 
 TEST_F(IPv6ConfigurationTest, TheDescriptionShowsEveryAddressKind)

@@ -15,6 +15,7 @@
 #include "tests/support/SimFixture.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/SimConfigs.h"
+#include "communication/commands/Port.h"
 
 namespace API::Testing {
 namespace {
@@ -52,15 +53,16 @@ sim::SimConfig ServerOf(const std::string& version, const std::string& series, b
     config.identity.version = version;
     config.identity.series = series;
     if (!capabilitiesCommand) {
-        config.hiddenCommands.insert("Port.CapabilitiesGet");
+        config.hiddenCommands.insert(WireName<Wire::Port::CapabilitiesGet>());
     }
     return config;
 }
 
-// The server answers "Port.CapabilitiesGet" with exactly these records.
+// The server answers WireName<Wire::Port::CapabilitiesGet>() with exactly these records.
 void Answer(SimFixture& setup, const CapabilityList& list)
 {
-    setup.sim.addFault(sim::Fault::Code("Port.CapabilitiesGet", 100, Korbalux::Communication::Pack(list)));
+    setup.sim.addFault(
+        sim::Fault::Code(WireName<Wire::Port::CapabilitiesGet>(), 100, Korbalux::Communication::Pack(list)));
 }
 
 TEST(PortCapabilitiesTest, AnEmptyServerListIsCompletedInTableOrder)
@@ -111,7 +113,7 @@ TEST_P(CapabilityDefaultsTest, DefaultsFollowVersionSeriesAndInterface)
     EXPECT_EQ(port->CapabilityIsSupported("Scenario.Stop"), row.scenarioStop);
     EXPECT_EQ(port->CapabilityListGet().size(), 13u);
     for (const std::string& command : setup.journal().names()) {
-        EXPECT_NE(command, "Port.CapabilitiesGet");
+        EXPECT_NE(command, WireName<Wire::Port::CapabilitiesGet>());
     }
 }
 
@@ -221,14 +223,14 @@ TEST(PortCapabilitiesTest, NamesAreExactAndTheListIsBuiltOnce)
     EXPECT_FALSE(port->CapabilityIsSupported("ipv4"));
     EXPECT_TRUE(port->CapabilityIsSupported("IPv4"));
     const std::vector<std::string> commands = setup.journal().names();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Port.CapabilitiesGet"), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), WireName<Wire::Port::CapabilitiesGet>()), 1);
 }
 
 TEST(PortCapabilitiesTest, AFailedQueryBuildsNothingAndTheNextOneRetries)
 {
     SimFixture setup;
     BurstmillPort* port = setup.Port("nontrunk-1");
-    setup.sim.addFault(sim::Fault::Throw("Port.CapabilitiesGet", {"TechnicalError"}, "busy"));
+    setup.sim.addFault(sim::Fault::Throw(WireName<Wire::Port::CapabilitiesGet>(), {"TechnicalError"}, "busy"));
 
     EXPECT_THROW(port->CapabilityListGet(), TechnicalError);
     EXPECT_TRUE(port->GetChildrenByType<API::Capability>().empty());

@@ -24,12 +24,15 @@
 #include "sim/objects/PortObject.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/VLAN.h"
 
 namespace API {
 namespace {
 
+using BurstmillTesting::WireName;
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
+namespace Wire = Korbalux::Communication;
 
 sim::SimConfig Profiled(sim::Profile profile)
 {
@@ -98,14 +101,15 @@ TEST(VLANTagTest, TagsOnAStackingServerAddressTheirPositionsAndKeepThemWhenOneIs
 {
     Stack s({}, "nontrunk-1");
     VLANTag& first = s.Add();
-    EXPECT_EQ(s.Commands(), (std::vector<std::string>{"VLAN.AddVLANTag", "VLAN.GetCount"}));
+    EXPECT_EQ(s.Commands(),
+              (std::vector<std::string>{WireName<Wire::VLAN::AddVLANTag>(), WireName<Wire::VLAN::GetCount>()}));
     VLANTag& second = s.Add();
     VLANTag& third = s.Add();
 
     first.IDSet(10);
     second.IDSet(20);
     third.IDSet(30);
-    EXPECT_EQ(s.IntsSent("VLAN.SetIdByIndex", 1), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(s.IntsSent(WireName<Wire::VLAN::SetIdByIndex>(), 1), (std::vector<int>{0, 1, 2}));
 
     s.sim.clearJournal();
     s.port->Layer25VlanRemove(first);
@@ -113,7 +117,7 @@ TEST(VLANTagTest, TagsOnAStackingServerAddressTheirPositionsAndKeepThemWhenOneIs
 
     second.PrioritySet(5);
     third.PrioritySet(6);
-    EXPECT_EQ(s.IntsSent("VLAN.SetPriorityByIndex", 1), (std::vector<int>{1, 2}));
+    EXPECT_EQ(s.IntsSent(WireName<Wire::VLAN::SetPriorityByIndex>(), 1), (std::vector<int>{1, 2}));
 
     // The dropped object's tag stays on the server, where it was.
     const std::vector<sim::VlanTagState> tags = s.ServerTags();
@@ -128,12 +132,12 @@ TEST(VLANTagTest, TagsOnAStackingServerAddressTheirPositionsAndKeepThemWhenOneIs
 TEST(VLANTagTest, ATagTakesTheLastPositionTheServerCounts)
 {
     Stack s;
-    s.sim.addFault(sim::Fault::Code("VLAN.GetCount", 100, Korbalux::RPC::Pack(std::int32_t{3})));
+    s.sim.addFault(sim::Fault::Code(WireName<Wire::VLAN::GetCount>(), 100, Korbalux::RPC::Pack(std::int32_t{3})));
     VLANTag& tag = s.Add();
     // The count is taken as it comes: this server holds one tag, so position 2
     // is one it does not have.
     EXPECT_THROW(tag.IDGet(), ConfigError);
-    EXPECT_EQ(s.IntsSent("VLAN.GetIdByIndex", 1), (std::vector<int>{2}));
+    EXPECT_EQ(s.IntsSent(WireName<Wire::VLAN::GetIdByIndex>(), 1), (std::vector<int>{2}));
 }
 
 // One row per cached field: its wire names in both command sets, a value the
@@ -150,14 +154,16 @@ struct CachedField {
 std::vector<CachedField> CachedFields()
 {
     return {
-        {"ID", "VLAN.GetIdByIndex", "VLAN.SetIdByIndex", "VLAN.GetId", "VLAN.SetId",
-         [](VLANTag& t) { return t.IDGet(); }, [](VLANTag& t, int v) { t.IDSet(v); }, 4095, 0},
-        {"Priority", "VLAN.GetPriorityByIndex", "VLAN.SetPriorityByIndex", "VLAN.GetPriority",
-         "VLAN.SetPriority", [](VLANTag& t) { return t.PriorityGet(); }, [](VLANTag& t, int v) { t.PrioritySet(v); },
-         7, 0},
-        {"DropEligible", "VLAN.GetDropEligibleByIndex", "VLAN.SetDropEligibleByIndex", "VLAN.GetDropEligible",
-         "VLAN.SetDropEligible", [](VLANTag& t) { return t.DropEligibleGet() ? 1 : 0; },
-         [](VLANTag& t, int v) { t.DropEligibleSet(v != 0); }, 1, 0},
+        {"ID", WireName<Wire::VLAN::GetIdByIndex>(), WireName<Wire::VLAN::SetIdByIndex>(),
+         WireName<Wire::VLAN::GetId>(), WireName<Wire::VLAN::SetId>(), [](VLANTag& t) { return t.IDGet(); },
+         [](VLANTag& t, int v) { t.IDSet(v); }, 4095, 0},
+        {"Priority", WireName<Wire::VLAN::GetPriorityByIndex>(), WireName<Wire::VLAN::SetPriorityByIndex>(),
+         WireName<Wire::VLAN::GetPriority>(), WireName<Wire::VLAN::SetPriority>(),
+         [](VLANTag& t) { return t.PriorityGet(); }, [](VLANTag& t, int v) { t.PrioritySet(v); }, 7, 0},
+        {"DropEligible", WireName<Wire::VLAN::GetDropEligibleByIndex>(), WireName<Wire::VLAN::SetDropEligibleByIndex>(),
+         WireName<Wire::VLAN::GetDropEligible>(), WireName<Wire::VLAN::SetDropEligible>(),
+         [](VLANTag& t) { return t.DropEligibleGet() ? 1 : 0; }, [](VLANTag& t, int v) { t.DropEligibleSet(v != 0); },
+         1, 0},
     };
 }
 
@@ -190,16 +196,16 @@ TEST(VLANTagTest, AWriteTheServerRefusesLeavesTheCacheAsItWas)
 
     // Out-of-range values travel unchanged; the server alone refuses them.
     EXPECT_THROW(tag.IDSet(5000), ConfigError);
-    EXPECT_EQ(s.IntsSent("VLAN.SetIdByIndex", 2), (std::vector<int>{5000}));
+    EXPECT_EQ(s.IntsSent(WireName<Wire::VLAN::SetIdByIndex>(), 2), (std::vector<int>{5000}));
     s.sim.clearJournal();
     EXPECT_EQ(tag.IDGet(), 0);
-    EXPECT_EQ(s.Commands(), (std::vector<std::string>{"VLAN.GetIdByIndex"}));
+    EXPECT_EQ(s.Commands(), (std::vector<std::string>{WireName<Wire::VLAN::GetIdByIndex>()}));
 
     tag.PrioritySet(3);
     s.sim.clearJournal();
     EXPECT_THROW(tag.PrioritySet(9), ConfigError);
     EXPECT_THROW(tag.PrioritySet(-1), ConfigError);
-    EXPECT_EQ(s.IntsSent("VLAN.SetPriorityByIndex", 2), (std::vector<int>{9, -1}));
+    EXPECT_EQ(s.IntsSent(WireName<Wire::VLAN::SetPriorityByIndex>(), 2), (std::vector<int>{9, -1}));
     s.sim.clearJournal();
     EXPECT_EQ(tag.PriorityGet(), 3);
     EXPECT_TRUE(s.Commands().empty());
@@ -210,10 +216,11 @@ TEST(VLANTagTest, AReadThatFailsCachesNothing)
     Stack s;
     VLANTag& tag = s.Add();
     s.sim.clearJournal();
-    s.sim.addFault(sim::Fault::Throw("VLAN.GetDropEligibleByIndex", {"TechnicalError"}, "busy"));
+    s.sim.addFault(sim::Fault::Throw(WireName<Wire::VLAN::GetDropEligibleByIndex>(), {"TechnicalError"}, "busy"));
     EXPECT_THROW(tag.DropEligibleGet(), TechnicalError);
     tag.DropEligibleGet();
-    EXPECT_EQ(s.Commands(), (std::vector<std::string>{"VLAN.GetDropEligibleByIndex", "VLAN.GetDropEligibleByIndex"}));
+    EXPECT_EQ(s.Commands(), (std::vector<std::string>{WireName<Wire::VLAN::GetDropEligibleByIndex>(),
+                                                      WireName<Wire::VLAN::GetDropEligibleByIndex>()}));
 }
 
 TEST(VLANTagTest, TheTPIDOfAStackingServerIsAskedOnEveryRead)
@@ -224,23 +231,27 @@ TEST(VLANTagTest, TheTPIDOfAStackingServerIsAskedOnEveryRead)
     tag.ProtocolIDSet(0x88a8);
     EXPECT_EQ(tag.ProtocolIDGet(), 0x88a8);
     EXPECT_EQ(s.ServerTags().at(0).protocolId, 0x88a8);
-    EXPECT_EQ(s.Commands(), (std::vector<std::string>{"VLAN.AddVLANTag", "VLAN.GetCount",
-                                                      "VLAN.GetProtocolIdByIndex", "VLAN.SetProtocolIdByIndex",
-                                                      "VLAN.GetProtocolIdByIndex"}));
+    EXPECT_EQ(s.Commands(),
+              (std::vector<std::string>{WireName<Wire::VLAN::AddVLANTag>(), WireName<Wire::VLAN::GetCount>(),
+                                        WireName<Wire::VLAN::GetProtocolIdByIndex>(),
+                                        WireName<Wire::VLAN::SetProtocolIdByIndex>(),
+                                        WireName<Wire::VLAN::GetProtocolIdByIndex>()}));
 }
 
 TEST(VLANTagTest, ANegativeTPIDFromTheServerIsRefusedWithItsValue)
 {
     Stack s;
     VLANTag& tag = s.Add();
-    s.sim.addFault(sim::Fault::Code("VLAN.GetProtocolIdByIndex", 100, Korbalux::RPC::Pack(std::int32_t{-1})));
+    s.sim.addFault(
+        sim::Fault::Code(WireName<Wire::VLAN::GetProtocolIdByIndex>(), 100, Korbalux::RPC::Pack(std::int32_t{-1})));
     try {
         tag.ProtocolIDGet();
         ADD_FAILURE() << "a negative TPID was accepted";
     } catch (const Korbalux::Communication::InvalidConfig& error) {
         EXPECT_EQ(error.getMessage(), "-1");
     }
-    s.sim.addFault(sim::Fault::Code("VLAN.GetProtocolIdByIndex", 100, Korbalux::RPC::Pack(std::int32_t{0})));
+    s.sim.addFault(
+        sim::Fault::Code(WireName<Wire::VLAN::GetProtocolIdByIndex>(), 100, Korbalux::RPC::Pack(std::int32_t{0})));
     EXPECT_EQ(tag.ProtocolIDGet(), 0);
 }
 
@@ -248,7 +259,7 @@ TEST(VLANTagTest, WithoutStackingTheTPIDIsTheClientsOwnAndNeverSent)
 {
     Stack s(Profiled(sim::Profile::Legacy));
     VLANTag& tag = s.Add();
-    EXPECT_EQ(s.Commands(), (std::vector<std::string>{"VLAN.AddVLANTag"}));
+    EXPECT_EQ(s.Commands(), (std::vector<std::string>{WireName<Wire::VLAN::AddVLANTag>()}));
 
     s.sim.clearJournal();
     EXPECT_EQ(tag.ProtocolIDGet(), 33024);
@@ -286,8 +297,9 @@ TEST(VLANTagTest, ADescriptionReadsEachCachedFieldOnceAndTheTPIDEveryTime)
     const std::string first = tag.DescriptionGet();
     std::vector<std::string> sent = s.Commands();
     std::sort(sent.begin(), sent.end());
-    EXPECT_EQ(sent, (std::vector<std::string>{"VLAN.GetDropEligibleByIndex", "VLAN.GetIdByIndex",
-                                              "VLAN.GetProtocolIdByIndex"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{WireName<Wire::VLAN::GetDropEligibleByIndex>(),
+                                              WireName<Wire::VLAN::GetIdByIndex>(),
+                                              WireName<Wire::VLAN::GetProtocolIdByIndex>()}));
     EXPECT_EQ(Attribute(tag, "Priority"), "5");
     EXPECT_EQ(Attribute(tag, "DropEligible"), "0");
     EXPECT_EQ(Attribute(tag, "ID"), "0");
@@ -295,7 +307,7 @@ TEST(VLANTagTest, ADescriptionReadsEachCachedFieldOnceAndTheTPIDEveryTime)
 
     s.sim.clearJournal();
     tag.DescriptionGet();
-    EXPECT_EQ(s.Commands(), (std::vector<std::string>{"VLAN.GetProtocolIdByIndex"}));
+    EXPECT_EQ(s.Commands(), (std::vector<std::string>{WireName<Wire::VLAN::GetProtocolIdByIndex>()}));
 }
 
 TEST(VLANTagTest, AServerHoldingNoMoreTagsRefusesTheNextWithItsLimit)
@@ -337,8 +349,8 @@ TEST(VLANTagTest, AServerHoldingNoMoreTagsRefusesTheNextWithItsLimit)
 
 TEST(VLANTagTest, ACreationFailingAtEachStepLeavesNoTagObject)
 {
-    // Step 0 is "VLAN.AddVLANTag", step 1 "VLAN.GetCount". No command takes a
-    // tag back, so a tag added before "VLAN.GetCount" failed stays on the
+    // Step 0 is WireName<Wire::VLAN::AddVLANTag>(), step 1 WireName<Wire::VLAN::GetCount>(). No command takes a
+    // tag back, so a tag added before WireName<Wire::VLAN::GetCount>() failed stays on the
     // server; the next tag then counts it and addresses the position after it.
     struct Row {
         int failingStep;
@@ -356,7 +368,8 @@ TEST(VLANTagTest, ACreationFailingAtEachStepLeavesNoTagObject)
         s.sim.clearJournal();
         VLANTag& tag = s.Add();
         tag.IDSet(42);
-        EXPECT_EQ(s.IntsSent("VLAN.SetIdByIndex", 1), (std::vector<int>{static_cast<int>(row.tagsLeftOnServer)}));
+        EXPECT_EQ(s.IntsSent(WireName<Wire::VLAN::SetIdByIndex>(), 1),
+                  (std::vector<int>{static_cast<int>(row.tagsLeftOnServer)}));
         EXPECT_EQ(s.ServerTags().back().id, 42);
     }
 }

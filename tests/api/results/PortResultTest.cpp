@@ -194,7 +194,7 @@ TEST_F(PortResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
     BurstmillPortResultSnapshot* second = sender->ResultGet();
     const long long before = first->RxAllGet()->PacketCountGet();
     sim.advanceClock(20 * kMs);
-    sim.addFault(sim::Fault::BatchRecords("Port.GetCounters/Batch", -1));
+    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), -1));
 
     auto pending = Detail::RefreshResults(connection->client, {first, second});
     ASSERT_EQ(pending.size(), 1u);
@@ -219,8 +219,9 @@ TEST_F(LegacyPortResultTest, WithoutTheBatchedFormEachResultIsFetchedAlone)
     for (const auto& pending : Detail::RefreshResults(connection->client, results)) {
         pending->AcceptResults();
     }
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{"Port.GetCounters", "Port.GetCounters",
-                                                          "Port.GetHistoryCounters"}));
+    EXPECT_EQ(journal().names(),
+              (std::vector<std::string>{WireName<Wire::Port::GetCounters>(), WireName<Wire::Port::GetCounters>(),
+                                        WireName<Wire::Port::GetHistoryCounters>()}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
 }
 
@@ -235,7 +236,8 @@ TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerResultClass)
         pending->AcceptResults();
     }
     EXPECT_EQ(journal().names(),
-              (std::vector<std::string>{"Port.GetCounters/Batch", "Port.GetHistoryCounters/Batch"}));
+              (std::vector<std::string>{WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(),
+                                        WireName<Wire::Batch<Wire::Bound<Wire::Port::GetHistoryCounters>>>()}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
     EXPECT_EQ(receiver->ResultHistoryGet()->CumulativeLatestGet()->RxUnicastGet()->PacketCountGet(), 10);
 }
@@ -264,10 +266,9 @@ TEST_F(CraftedReplyTest, SamplesThatCannotBePlacedAreDroppedAndNeverBlockLaterMe
     BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
     history->Clear();
     CapturedLog log;
-    Reply("Port.GetHistoryCounters",
-          Korbalux::Communication::Pack(Port::History(1, {Sample(std::nullopt, 5), Sample(300, 3), Sample(100, 1),
-                                                          Sample(200, 2), Sample(300, 9)},
-                                                      {})));
+    Reply(WireName<Wire::Port::GetHistoryCounters>(),
+          Korbalux::Communication::Pack(Port::History(
+              1, {Sample(std::nullopt, 5), Sample(300, 3), Sample(100, 1), Sample(200, 2), Sample(300, 9)}, {})));
     history->Refresh();
     ASSERT_EQ(history->IntervalLengthGet(), 1u);
     EXPECT_EQ(history->IntervalGetByIndex(0)->TimestampGet(), 300);
@@ -278,7 +279,8 @@ TEST_F(CraftedReplyTest, SamplesThatCannotBePlacedAreDroppedAndNeverBlockLaterMe
                         "snapshot @ 300[ns]"),
               warnings.end());
 
-    Reply("Port.GetHistoryCounters", Korbalux::Communication::Pack(Port::History(2, {Sample(400, 4)}, {})));
+    Reply(WireName<Wire::Port::GetHistoryCounters>(),
+          Korbalux::Communication::Pack(Port::History(2, {Sample(400, 4)}, {})));
     history->Refresh();
     EXPECT_EQ(history->IntervalLengthGet(), 2u);
     EXPECT_EQ(history->RefreshTimestampGet(), 2);
@@ -292,9 +294,10 @@ TEST_F(CraftedReplyTest, AMalformedCounterMapKeepsTheOldCounters)
     // Two ids, one value.
     const RecursiveAttribute uneven(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<int>{100, 110}),
                                                                      RecursiveAttribute(std::vector<long long>{5})});
-    Reply("Port.GetCounters", RecursiveAttribute(std::vector<RecursiveAttribute>{
-                                  RecursiveAttribute(std::vector<long long>{7}),
-                                  RecursiveAttribute(std::vector<RecursiveAttribute>{uneven, uneven})}));
+    Reply(WireName<Wire::Port::GetCounters>(),
+          RecursiveAttribute(
+              std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<long long>{7}),
+                                              RecursiveAttribute(std::vector<RecursiveAttribute>{uneven, uneven})}));
     EXPECT_ANY_THROW(snapshot->Refresh());
     EXPECT_EQ(snapshot->RefreshTimestampGet(), before);
     EXPECT_EQ(snapshot->RxUnicastGet()->PacketCountGet(), 0);
@@ -303,7 +306,7 @@ TEST_F(CraftedReplyTest, AMalformedCounterMapKeepsTheOldCounters)
 TEST_F(CraftedReplyTest, WithoutAnIntervalDurationTheCombinedSetAsksTheHistory)
 {
     Counters side = Map({{CounterId::PacketCount, 1}, {CounterId::ByteCount, 64}, {CounterId::Timestamp, 900}});
-    Reply("Port.GetCounters", Korbalux::Communication::Port::Pack(Port::Result{1234, {side, side}}));
+    Reply(WireName<Wire::Port::GetCounters>(), Korbalux::Communication::Port::Pack(Port::Result{1234, {side, side}}));
     BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
     EXPECT_EQ(snapshot->RxAllGet()->IntervalDurationGet(), 1000000000);
     EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);

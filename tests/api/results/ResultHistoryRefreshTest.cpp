@@ -18,6 +18,9 @@
 #include "api/results/StreamResultData.h"
 #include "api/results/StreamResultHistory.h"
 #include "tests/support/SenderReceiver.h"
+#include "communication/commands/FrameResults.h"
+#include "communication/commands/PortResults.h"
+#include "communication/commands/StreamResults.h"
 
 namespace API::Testing {
 namespace {
@@ -137,8 +140,10 @@ TEST_P(ResultHistoryRefreshTest, EveryIntervalIsHeldOnceAfterEachRefresh)
         sim.advanceClock(kSecondNs);
     }
     connection->Sync();
-    for (const char* command : {"Stream.GetHistoryCounters", "Frame.GetHistoryCounters", "Port.GetHistoryCounters"}) {
-        const std::string batched = std::string(command) + "/Batch";
+    for (const std::string& command :
+         {WireName<Wire::Stream::GetHistoryCounters>(), WireName<Wire::Frame::GetHistoryCounters>(),
+          WireName<Wire::Port::GetHistoryCounters>()}) {
+        const std::string batched = command + "/Batch";
         EXPECT_EQ(journal().count(GetParam() == Refresh::OneBatch ? batched : command), 6u) << command;
     }
 }

@@ -12,9 +12,14 @@
 #include "sim/objects/PortObject.h"
 #include "tests/support/SimConnection.h"
 #include "tests/support/Journal.h"
+#include "communication/commands/Interface.h"
+#include "communication/commands/Port.h"
 
 namespace API::Testing {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using BurstmillTesting::Journal;
 
@@ -70,7 +75,7 @@ TEST_F(BurstmillInterfaceTest, PortsAreCreatedOnTheServerAndListedInCreationOrde
 
     const std::vector<sim::JournalEntry> journal = server.journal();
     const sim::JournalEntry& create = journal.at(journal.size() - 1);
-    ASSERT_EQ(create.command, "Port.Create");
+    ASSERT_EQ(create.command, WireName<Wire::Port::Create>());
     RemoteId sentInterface;
     Korbalux::RPC::Unpack(create.arguments.values<RecursiveAttribute>().at(0), sentInterface);
     EXPECT_EQ(sentInterface, interface.getRemoteId());
@@ -98,14 +103,14 @@ TEST_F(BurstmillInterfaceTest, DestroyingAPortRemovesOnlyThatPort)
     EXPECT_TRUE(firstHandle.IsNull());
     EXPECT_EQ(interface.PortGet(), (std::vector<BurstmillPort*>{second}));
     EXPECT_EQ(interface.GetChildrenByType<BurstmillPort>(), (std::vector<BurstmillPort*>{second}));
-    EXPECT_EQ(IdsSentWith(server, "Port.Destroy"), (std::vector<RemoteId>{firstId}));
+    EXPECT_EQ(IdsSentWith(server, WireName<Wire::Port::Destroy>()), (std::vector<RemoteId>{firstId}));
     EXPECT_EQ(Named("nontrunk-2").PortCountGet(), 1u);
 }
 
 TEST_F(BurstmillInterfaceTest, RefusedCreationLeavesNothingBehind)
 {
     BurstmillInterface& interface = Named("trunk-1-1");
-    server.addFault(sim::Fault::Throw("Port.Create", {"DomainError", "ConfigError"}, "no room"));
+    server.addFault(sim::Fault::Throw(WireName<Wire::Port::Create>(), {"DomainError", "ConfigError"}, "no room"));
 
     EXPECT_THROW(interface.PortCreate(), Korbalux::RPC::Exception);
     EXPECT_EQ(interface.PortCountGet(), 0u);
@@ -126,7 +131,7 @@ TEST_F(BurstmillInterfaceTest, FinalizeDestroysPortsInCreationOrderInterfaceByIn
     connection.discovery.Clear();
     connection.Sync();
 
-    EXPECT_EQ(IdsSentWith(server, "Port.Destroy"), expected);
+    EXPECT_EQ(IdsSentWith(server, WireName<Wire::Port::Destroy>()), expected);
     EXPECT_TRUE(ServerPorts(server).empty());
 }
 
@@ -155,8 +160,9 @@ TEST_P(InterfacePropertiesTest, SwitchIdAndSpeedComeFromTheServerOrTheDefaults)
     EXPECT_EQ(interface.SwitchIdGet(), row.switchId);
     EXPECT_EQ(interface.SpeedGet(), row.speedBps);
     const std::vector<std::string> expected =
-        row.asked ? std::vector<std::string>{"Interface.GetSwitchId", "Interface.GetSpeed"}
-                  : std::vector<std::string>{};
+        row.asked
+            ? std::vector<std::string>{WireName<Wire::Interface::GetSwitchId>(), WireName<Wire::Interface::GetSpeed>()}
+            : std::vector<std::string>{};
     EXPECT_EQ(Journal(server.journal()).names(), expected);
 }
 
@@ -170,8 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BurstmillInterfaceTest, SwitchIdIsReadAsThirtyTwoBitsAndSpeedInFull)
 {
     const BurstmillInterface& interface = Named("trunk-1-1");
-    server.addFault(sim::Fault::Code("Interface.GetSwitchId", 100, RecursiveAttribute(std::vector<long long>{4294967295LL})));
-    server.addFault(sim::Fault::Code("Interface.GetSpeed", 100, RecursiveAttribute(std::vector<long long>{10000000000LL})));
+    server.addFault(sim::Fault::Code(WireName<Wire::Interface::GetSwitchId>(), 100,
+                                     RecursiveAttribute(std::vector<long long>{4294967295LL})));
+    server.addFault(sim::Fault::Code(WireName<Wire::Interface::GetSpeed>(), 100,
+                                     RecursiveAttribute(std::vector<long long>{10000000000LL})));
 
     EXPECT_EQ(interface.SwitchIdGet(), -1);
     EXPECT_EQ(interface.SpeedGet(), 10000000000LL);
@@ -180,8 +188,8 @@ TEST_F(BurstmillInterfaceTest, SwitchIdIsReadAsThirtyTwoBitsAndSpeedInFull)
 TEST_F(BurstmillInterfaceTest, PropertyErrorsReachTheCaller)
 {
     const BurstmillInterface& interface = Named("trunk-1-1");
-    server.addFault(sim::Fault::Throw("Interface.GetSpeed", {"TechnicalError"}, "no link"));
-    server.addFault(sim::Fault::Code("Interface.GetSwitchId", 102));
+    server.addFault(sim::Fault::Throw(WireName<Wire::Interface::GetSpeed>(), {"TechnicalError"}, "no link"));
+    server.addFault(sim::Fault::Code(WireName<Wire::Interface::GetSwitchId>(), 102));
 
     EXPECT_THROW(interface.SpeedGet(), Korbalux::RPC::Exception);
     EXPECT_THROW(interface.SwitchIdGet(), Korbalux::RPC::Client::BadResultCode);

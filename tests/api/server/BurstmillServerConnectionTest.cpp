@@ -18,9 +18,14 @@
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
 #include "tests/Patience.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 namespace API {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using namespace std::chrono_literals;
 
@@ -52,7 +57,7 @@ TEST(BurstmillServerConnectionTest, ASetUpPastItsTimeLimitIsUnreachableAndLeaves
     // The server lists its commands but keeps the interfaces back; without the
     // limit the set-up would end only with the held reply's own time-out, as a
     // TechnicalError.
-    sim.addFault(sim::Fault::Hold("Server.GetInterfaces", 0, 60 * kOneSecondNs));
+    sim.addFault(sim::Fault::Hold(WireName<Wire::Server::GetInterfaces>(), 0, 60 * kOneSecondNs));
     const Detail::ScopedServer1xPort probe(ClosedPort());
     Root root;
 
@@ -75,7 +80,7 @@ TEST(BurstmillServerConnectionTest, ASetUpDoneInTimeKeepsItsConnectionPastTheLim
 
     // The held reply comes back, as an error, only after longer than the set-up
     // limit: a limit still armed would have closed the connection by then.
-    sim.addFault(sim::Fault::Hold("Server.GetCurrentTimestamp", 0, 2 * kOneSecondNs));
+    sim.addFault(sim::Fault::Hold(WireName<Wire::Server::GetCurrentTimestamp>(), 0, 2 * kOneSecondNs));
     EXPECT_THROW(server->TimestampGet(), TechnicalError);
     EXPECT_GT(server->TimestampGet(), 0);
 }
@@ -85,7 +90,7 @@ TEST(BurstmillServerConnectionTest, TheCallOnTheWireWhenTheConnectionIsLostIsUnr
     sim::SimServer sim;
     Root root;
     BurstmillServer* server = root->ServerAdd(sim.host(), sim.port());
-    sim.addFault(sim::Fault::Close("Server.GetCurrentTimestamp"));
+    sim.addFault(sim::Fault::Close(WireName<Wire::Server::GetCurrentTimestamp>()));
 
     for (const char* call : {"on the wire", "after the loss"}) {
         SCOPED_TRACE(call);

@@ -10,9 +10,13 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/SimConnection.h"
 #include "tests/support/Journal.h"
+#include "communication/commands/Server.h"
 
 namespace API::Testing {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using BurstmillTesting::Journal;
 
@@ -53,9 +57,10 @@ TEST(BurstmillServerServiceInfoTest, ModernServerAnswersEachValueOnce)
     EXPECT_EQ(info.MachineIDGet(), "SIM-0001");
     EXPECT_EQ(info.ServiceIDGet(), "TrafficServer:SIM-0001");
     EXPECT_EQ(info.TypeGet(), "TrafficServer");
-    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetServiceType", "Server.GetSeries",
-                                                            "Server.GetVersion", "Server.GetMachineId",
-                                                            "Server.GetServiceID"}));
+    EXPECT_EQ(Journal(c.server.journal()).names(),
+              (std::vector<std::string>{WireName<Wire::Server::GetServiceType>(), WireName<Wire::Server::GetSeries>(),
+                                        WireName<Wire::Server::GetVersion>(), WireName<Wire::Server::GetMachineId>(),
+                                        WireName<Wire::Server::GetServiceID>()}));
 }
 
 TEST(BurstmillServerServiceInfoTest, LegacyServerFallsBackToTheOldTypeAndTheAddress)
@@ -71,16 +76,16 @@ TEST(BurstmillServerServiceInfoTest, LegacyServerFallsBackToTheOldTypeAndTheAddr
     EXPECT_EQ(info.TypeGet(), "TrafficServer");
     EXPECT_EQ(info.MachineIDGet(), "127.0.0.1");
     EXPECT_EQ(info.ServiceIDGet(), "TrafficServer:127.0.0.1");
-    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetType"}));
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{WireName<Wire::Server::GetType>()}));
 }
 
 TEST(BurstmillServerServiceInfoTest, ServiceTypeWithoutSeriesUsesTheOldTypeForBoth)
 {
-    Connected c(Profile(sim::Profile::Modern, {"Server.GetSeries"}));
+    Connected c(Profile(sim::Profile::Modern, {WireName<Wire::Server::GetSeries>()}));
 
     EXPECT_EQ(c.Info().TypeGet(), "TrafficServer");
     EXPECT_EQ(c.Info().SeriesGet(), "2100");
-    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetType"}));
+    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{WireName<Wire::Server::GetType>()}));
 }
 
 TEST(BurstmillServerServiceInfoTest, OldTypeTextIsSplitAtTheFirstBlank)
@@ -101,8 +106,8 @@ TEST(BurstmillServerServiceInfoTest, OldTypeTextIsSplitAtTheFirstBlank)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         Connected c(Profile(sim::Profile::Legacy));
-        c.server.addFault(
-            sim::Fault::Code("Server.GetType", 100, RecursiveAttribute(std::vector<std::string>{row.text})));
+        c.server.addFault(sim::Fault::Code(WireName<Wire::Server::GetType>(), 100,
+                                           RecursiveAttribute(std::vector<std::string>{row.text})));
         CapturedLog log;
 
         EXPECT_EQ(c.Info().TypeGet(), row.type);
@@ -115,7 +120,7 @@ TEST(BurstmillServerServiceInfoTest, OldTypeTextIsSplitAtTheFirstBlank)
 
 TEST(BurstmillServerServiceInfoTest, VersionFromAServerThatDoesNotListItFailsEveryTime)
 {
-    Connected c(Profile(sim::Profile::Modern, {"Server.GetVersion"}));
+    Connected c(Profile(sim::Profile::Modern, {WireName<Wire::Server::GetVersion>()}));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -131,13 +136,15 @@ TEST(BurstmillServerServiceInfoTest, VersionFromAServerThatDoesNotListItFailsEve
 TEST(BurstmillServerServiceInfoTest, SeriesFailureKeepsTheTypeAndAsksBothAgainForTheSeries)
 {
     Connected c(Profile(sim::Profile::Modern));
-    c.server.addFault(sim::Fault::Throw("Server.GetSeries", {"TechnicalError"}, "busy"));
+    c.server.addFault(sim::Fault::Throw(WireName<Wire::Server::GetSeries>(), {"TechnicalError"}, "busy"));
 
     EXPECT_THROW(c.Info().SeriesGet(), Korbalux::RPC::Exception);
     EXPECT_EQ(c.Info().TypeGet(), "TrafficServer");
     EXPECT_EQ(c.Info().SeriesGet(), "2100");
-    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetServiceType", "Server.GetSeries",
-                                                            "Server.GetServiceType", "Server.GetSeries"}));
+    EXPECT_EQ(
+        Journal(c.server.journal()).names(),
+        (std::vector<std::string>{WireName<Wire::Server::GetServiceType>(), WireName<Wire::Server::GetSeries>(),
+                                  WireName<Wire::Server::GetServiceType>(), WireName<Wire::Server::GetSeries>()}));
 }
 
 TEST(BurstmillServerServiceInfoTest, DescriptionListsNineAttributesAndAsksInNameOrder)
@@ -153,9 +160,10 @@ TEST(BurstmillServerServiceInfoTest, DescriptionListsNineAttributesAndAsksInName
 
     const std::string description = c.Info().DescriptionGet();
     EXPECT_NE(description.find("TrafficServer:SIM-0001"), std::string::npos) << description;
-    EXPECT_EQ(Journal(c.server.journal()).names(), (std::vector<std::string>{"Server.GetMachineId", "Server.GetServiceType",
-                                                            "Server.GetSeries", "Server.GetServiceID",
-                                                            "Server.GetVersion"}));
+    EXPECT_EQ(Journal(c.server.journal()).names(),
+              (std::vector<std::string>{WireName<Wire::Server::GetMachineId>(),
+                                        WireName<Wire::Server::GetServiceType>(), WireName<Wire::Server::GetSeries>(),
+                                        WireName<Wire::Server::GetServiceID>(), WireName<Wire::Server::GetVersion>()}));
 }
 
 } // namespace

@@ -18,9 +18,14 @@
 #include "rpc/CompositePacking.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 namespace API {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using Korbalux::RPC::RemoteId;
 
@@ -63,11 +68,11 @@ TEST(BurstmillServerTest, PortsStartRefusesAPortOfAnotherConnectionBeforeSending
 
     EXPECT_THROW(c.server->PortsStart({mine, theirs}), ConfigError);
     EXPECT_THROW(c.server->PortsStop({theirs}), ConfigError);
-    EXPECT_TRUE(c.Requests("Server.StartPorts").empty());
-    EXPECT_TRUE(c.Requests("Server.StopPorts").empty());
+    EXPECT_TRUE(c.Requests(WireName<Wire::Server::StartPorts>()).empty());
+    EXPECT_TRUE(c.Requests(WireName<Wire::Server::StopPorts>()).empty());
 
     c.server->PortsStart({mine, mine});
-    const auto starts = c.Requests("Server.StartPorts");
+    const auto starts = c.Requests(WireName<Wire::Server::StartPorts>());
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(Ids(starts[0]), (std::vector<RemoteId>{mine->getRemoteId(), mine->getRemoteId()}));
 }
@@ -76,7 +81,7 @@ TEST(BurstmillServerTest, PortsStartAllSendsAnEmptyListWhenThereAreNoPorts)
 {
     Connected c;
     c.server->PortsStartAll();
-    const auto starts = c.Requests("Server.StartPorts");
+    const auto starts = c.Requests(WireName<Wire::Server::StartPorts>());
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_TRUE(Ids(starts[0]).empty());
 }
@@ -90,13 +95,13 @@ TEST(BurstmillServerTest, TheDescriptionReadsTheServerClockOnce)
 
     const std::string description = c.server->DescriptionGet();
     EXPECT_NE(description.find(std::to_string(sim::kManualClockStartNs)), std::string::npos) << description;
-    EXPECT_EQ(c.Requests("Server.GetCurrentTimestamp").size(), 2u);
+    EXPECT_EQ(c.Requests(WireName<Wire::Server::GetCurrentTimestamp>()).size(), 2u);
 }
 
 TEST(BurstmillServerTest, ServerErrorsAfterSetUpArriveTranslatedWithTheHostText)
 {
     sim::SimConfig config;
-    config.hiddenCommands = {"Server.GetCurrentTimestamp"};
+    config.hiddenCommands = {WireName<Wire::Server::GetCurrentTimestamp>()};
     Connected c(config);
 
     try {
@@ -107,8 +112,8 @@ TEST(BurstmillServerTest, ServerErrorsAfterSetUpArriveTranslatedWithTheHostText)
         EXPECT_EQ(error.GetServer(), c.sim.host());
     }
 
-    c.sim.addFault(sim::Fault::Throw("Server.StartPorts", {"DomainError", "InProgressError", "ConfigAttemptedDuringRun"},
-                                     "running"));
+    c.sim.addFault(sim::Fault::Throw(WireName<Wire::Server::StartPorts>(),
+                                     {"DomainError", "InProgressError", "ConfigAttemptedDuringRun"}, "running"));
     EXPECT_THROW(c.server->PortsStartAll(), PrivateExceptions::ConfigAttemptedDuringRun);
 }
 

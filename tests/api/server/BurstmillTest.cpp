@@ -28,6 +28,9 @@
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
 #include "tests/Patience.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 // A result command of this test's own, served by the simulator with its batched
 // form: the record is the id it was asked for, so a test sees who got what.
@@ -49,6 +52,8 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 namespace RootTest = Korbalux::Communication::RootTest;
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 constexpr const char* kCounters = "RootTest.GetCounters";
 constexpr const char* kCountersBatch = "RootTest.GetCounters/Batch";
@@ -200,7 +205,8 @@ TEST(BurstmillTest, APortOutsideTheTcpRangeIsRefusedBeforeConnecting)
 TEST(BurstmillTest, AFailedDiscoveryIsTranslatedAndLeavesNoServer)
 {
     sim::SimServer sim;
-    sim.addFault(sim::Fault::Throw("Server.GetInterfaces", {"DomainError", "ConfigError"}, "no interfaces"));
+    sim.addFault(
+        sim::Fault::Throw(WireName<Wire::Server::GetInterfaces>(), {"DomainError", "ConfigError"}, "no interfaces"));
     Root root;
 
     try {
@@ -251,7 +257,7 @@ TEST(BurstmillTest, TeardownFinalisesServersInAddOrderBeforeScheduleGroups)
         ASSERT_TRUE(sim.waitUntilClosed(connection, BurstmillTesting::kPatience));
     }
 
-    const std::vector<sim::JournalEntry> destroys = Requests(sim, "Port.Destroy");
+    const std::vector<sim::JournalEntry> destroys = Requests(sim, WireName<Wire::Port::Destroy>());
     ASSERT_EQ(destroys.size(), 2u);
     EXPECT_EQ(Ids(destroys[0]), std::vector<RemoteId>{portOfA});
     EXPECT_EQ(Ids(destroys[1]), std::vector<RemoteId>{portOfB});
@@ -270,10 +276,10 @@ TEST(BurstmillTest, PortsStartSendsOneRequestPerServerWithOnlyItsPortsInInputOrd
     BurstmillPort* b2 = b->PortCreate("trunk-1-1");
 
     root->PortsStart({});
-    EXPECT_TRUE(Requests(sim, "Server.StartPorts").empty());
+    EXPECT_TRUE(Requests(sim, WireName<Wire::Server::StartPorts>()).empty());
 
     root->PortsStart({b1, a1, b2, b1});
-    const std::vector<sim::JournalEntry> starts = Requests(sim, "Server.StartPorts");
+    const std::vector<sim::JournalEntry> starts = Requests(sim, WireName<Wire::Server::StartPorts>());
     ASSERT_EQ(starts.size(), 2u);
     // Servers in add order, whatever the input order.
     EXPECT_EQ(starts[0].connection, connections[0]);
@@ -283,7 +289,7 @@ TEST(BurstmillTest, PortsStartSendsOneRequestPerServerWithOnlyItsPortsInInputOrd
               (std::vector<RemoteId>{b1->getRemoteId(), b2->getRemoteId(), b1->getRemoteId()}));
 
     root->PortsStopAll();
-    const std::vector<sim::JournalEntry> stops = Requests(sim, "Server.StopPorts");
+    const std::vector<sim::JournalEntry> stops = Requests(sim, WireName<Wire::Server::StopPorts>());
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(Ids(stops[0]), std::vector<RemoteId>{a1->getRemoteId()});
     // Each server's own ports by interface in discovery order: trunk before non-trunk.

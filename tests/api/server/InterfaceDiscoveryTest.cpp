@@ -15,9 +15,14 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/SimConnection.h"
 #include "tests/support/SimConfigs.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 namespace API::Testing {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using Descriptor = Korbalux::Communication::Server::PhysicalInterfaceDescriptor;
 using Korbalux::RPC::RemoteId;
@@ -41,10 +46,10 @@ Descriptor Described(const std::string& type, const std::string& mac, std::vecto
     return descriptor;
 }
 
-// The next "Server.GetInterfaces" answers exactly these descriptions.
+// The next WireName<Wire::Server::GetInterfaces>() answers exactly these descriptions.
 void NextReport(sim::SimServer& server, const std::vector<Descriptor>& descriptors)
 {
-    server.addFault(sim::Fault::Code("Server.GetInterfaces", 100, Korbalux::RPC::Pack(descriptors)));
+    server.addFault(sim::Fault::Code(WireName<Wire::Server::GetInterfaces>(), 100, Korbalux::RPC::Pack(descriptors)));
 }
 
 std::vector<std::string> PhysicalNames(const InterfaceDiscovery& discovery)
@@ -185,7 +190,7 @@ TEST_F(InterfaceDiscoveryTest, FailedRequestChangesNothing)
 {
     NextReport(server, {Described("nontrunk", "B", {20})});
     discovery.Update();
-    server.addFault(sim::Fault::Throw("Server.GetInterfaces", {"TechnicalError"}, "busy"));
+    server.addFault(sim::Fault::Throw(WireName<Wire::Server::GetInterfaces>(), {"TechnicalError"}, "busy"));
 
     EXPECT_THROW(discovery.Update(), Korbalux::RPC::Exception);
     EXPECT_EQ(PhysicalNames(discovery), (std::vector<std::string>{"nontrunk-1"}));

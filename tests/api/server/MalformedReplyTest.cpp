@@ -14,6 +14,8 @@
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/PortResults.h"
 
 namespace API::Testing {
 namespace {
@@ -41,7 +43,7 @@ TEST(MalformedReplyTest, AnUndecodableReplyToAWaitedCallIsATechnicalErrorNamingT
         sim::Fault fault;
         std::string fault_text;
     };
-    const std::string mdl = "Port.GetMDL";
+    const std::string mdl = WireName<Wire::Port::GetMDL>();
     const Row rows[] = {
         {"value of the wrong kind", sim::Fault::Code(mdl, 100, Pack(std::string("1514"))),
          "unreadable result: a value of the wrong kind"},
@@ -71,7 +73,8 @@ TEST(MalformedReplyTest, AnUndecodableBatchedReplyIsATechnicalErrorNamingTheBatc
 {
     SimFixture setup;
     BurstmillPortResultSnapshot* snapshot = setup.Port()->ResultGet();
-    setup.sim.addFault(sim::Fault::Code("Port.GetCounters/Batch", 100, Pack(std::string("x"))));
+    setup.sim.addFault(
+        sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), 100, Pack(std::string("x"))));
     EXPECT_EQ(TechnicalErrorMessage([&] { setup.root.Get()->ResultsRefresh({snapshot}); }, setup.sim.host()),
               "Technical error: Malformed reply to Port.GetCounters/Batch: unreadable result: a value of the wrong "
               "kind");

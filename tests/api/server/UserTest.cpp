@@ -13,9 +13,15 @@
 #include "rpc/CompositePacking.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/SimConnection.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 namespace API::Testing {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using Korbalux::RPC::RemoteId;
 
@@ -38,7 +44,7 @@ protected:
 
     void AnswerNextUsers(const std::map<RemoteId, std::vector<std::string>>& users)
     {
-        server.addFault(sim::Fault::Code("Server.GetUsers", 100, Korbalux::RPC::Pack(users)));
+        server.addFault(sim::Fault::Code(WireName<Wire::Server::GetUsers>(), 100, Korbalux::RPC::Pack(users)));
     }
 
     sim::SimServer server;
@@ -50,7 +56,10 @@ TEST_F(UserTest, UsersComeFromEveryClientsPortsByInterfaceInIdOrder)
     // Another client on the same server, with its own identity.
     Korbalux::RPC::Client other(server.host(), server.port(), 5);
     const RemoteId trunk11 = Named("trunk-1-1").getRemoteId();
-    other.sendImpl("Port.Create", Korbalux::RPC::Pack(std::make_tuple(trunk11, std::string("other@lab")))).get();
+    other
+        .sendImpl(WireName<Wire::Port::Create>(),
+                  Korbalux::RPC::Pack(std::make_tuple(trunk11, std::string("other@lab"))))
+        .get();
 
     Named("nontrunk-1").PortCreate();
     Named("trunk-1-1").PortCreate();
@@ -72,7 +81,7 @@ TEST_F(UserTest, EachCallReplacesThePreviousUsersEvenWhenItFails)
     ASSERT_EQ(first.size(), 1u);
     proxy::Proxy<User> firstUser(first[0]);
 
-    server.addFault(sim::Fault::Throw("Server.GetUsers", {"TechnicalError"}, "busy"));
+    server.addFault(sim::Fault::Throw(WireName<Wire::Server::GetUsers>(), {"TechnicalError"}, "busy"));
     EXPECT_THROW(connection.users.UsersGet(), Korbalux::RPC::Exception);
     EXPECT_TRUE(firstUser.IsNull());
     EXPECT_TRUE(Named("nontrunk-2").GetChildrenByType<User>().empty());

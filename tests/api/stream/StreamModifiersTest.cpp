@@ -18,6 +18,8 @@
 #include "communication/commands/Stream.h"
 #include "communication/commands/Port.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/Server.h"
+#include "communication/commands/Frame.h"
 
 namespace API::Testing {
 namespace {
@@ -29,7 +31,7 @@ protected:
     StreamModifiersTest() : SimTest({.connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
 
 protected:
-    // The (gap, burst size) of every "Stream.SetMultipleBurstModifier", in order.
+    // The (gap, burst size) of every WireName<Wire::Stream::SetMultipleBurstModifier>(), in order.
     std::vector<std::pair<long long, long long>> BurstSettingsSent()
     {
         std::vector<std::pair<long long, long long>> sent;
@@ -89,15 +91,17 @@ TEST_F(StreamModifiersTest, RefusedTimingSettingKeepsTheCachedValue)
 {
     Stream* stream = AddStream();
     MultipleBurstModifier* burst = stream->MultipleBurstModifierAdd();
-    sim.addFault(sim::Fault::Throw("Stream.SetMultipleBurstModifier", {"DomainError", "InvalidConfig"}, "no")
-                        .times(2));
+    sim.addFault(
+        sim::Fault::Throw(WireName<Wire::Stream::SetMultipleBurstModifier>(), {"DomainError", "InvalidConfig"}, "no")
+            .times(2));
     EXPECT_THROW(burst->BurstSizeSet(0), Korbalux::RPC::Exception);
     EXPECT_THROW(burst->InterBurstGapSet(-1), Korbalux::RPC::Exception);
     EXPECT_EQ(burst->BurstSizeGet(), 100);
     EXPECT_EQ(burst->InterBurstGapGet(), 1000000000LL);
 
     NormalDistributionTimingModifier* normal = stream->NormalDistributionTimingModifierAdd();
-    sim.addFault(sim::Fault::Throw("Stream.SetNormalDistributionModifier", {"DomainError", "InvalidConfig"}, "no"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::SetNormalDistributionModifier>(),
+                                   {"DomainError", "InvalidConfig"}, "no"));
     EXPECT_THROW(normal->VarianceSet(1), Korbalux::RPC::Exception);
     EXPECT_EQ(normal->VarianceGet(), 10000000);
 }
@@ -110,7 +114,7 @@ TEST_F(StreamModifiersTest, NewTimingModifierReplacesTheOldOneWithoutTellingTheS
 
     NormalDistributionTimingModifier* normal = stream->NormalDistributionTimingModifierAdd();
 
-    EXPECT_EQ(journal().names(), std::vector<std::string>{"Stream.SetNormalDistributionModifier"});
+    EXPECT_EQ(journal().names(), std::vector<std::string>{WireName<Wire::Stream::SetNormalDistributionModifier>()});
     EXPECT_EQ(stream->ModifierTimingGet(), normal);
     EXPECT_TRUE(burst.IsNull());
     EXPECT_EQ(stream->GetChildrenByType<AbstractModifier>(), std::vector<AbstractModifier*>{normal});
@@ -120,7 +124,7 @@ TEST_F(StreamModifiersTest, RefusedTimingModifierKeepsTheOneHeld)
 {
     Stream* stream = AddStream();
     MultipleBurstModifier* burst = stream->MultipleBurstModifierAdd();
-    sim.addFault(sim::Fault::Throw("Stream.SetNormalDistributionModifier", {"TechnicalError"}, "no"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::SetNormalDistributionModifier>(), {"TechnicalError"}, "no"));
 
     EXPECT_THROW(stream->NormalDistributionTimingModifierAdd(), Korbalux::RPC::Exception);
     EXPECT_EQ(stream->ModifierTimingGet(), burst);
@@ -152,7 +156,7 @@ TEST_F(StreamModifiersTest, EmptySlotsAnswerWithoutARequestAndDestroyingSendsNot
     EXPECT_TRUE(burst.IsNull());
     EXPECT_TRUE(size.IsNull());
     EXPECT_EQ(stream->ModifierFrameGet(), nullptr);
-    EXPECT_EQ(Journal(sim.journal()).names(), std::vector<std::string>{"Server.GetCurrentTimestamp"});
+    EXPECT_EQ(Journal(sim.journal()).names(), std::vector<std::string>{WireName<Wire::Server::GetCurrentTimestamp>()});
 }
 
 TEST_F(StreamModifiersTest, EveryModifierTellsItsKind)
@@ -183,7 +187,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const std::string& name : journal().names()) {
-            if (name != "Port.GetMaximumMDL") {
+            if (name != WireName<Wire::Port::GetMaximumMDL>()) {
                 names.push_back(name);
             }
         }
@@ -234,8 +238,9 @@ TEST_F(StreamSizeModifiersTest, FrameRefusalReachesTheCallerAfterTheSettingWasSt
     Frame* first = stream->FrameAdd();
     Frame* second = stream->FrameAdd();
     StreamGrowingSizeModifier* modifier = stream->GrowingSizeModifierAdd();
-    sim.addFault(sim::Fault::Throw("Frame.SetGrowingSizeModifier", {"DomainError", "InvalidConfig"}, "no")
-                        .after(4));
+    sim.addFault(
+        sim::Fault::Throw(WireName<Wire::Frame::SetGrowingSizeModifier>(), {"DomainError", "InvalidConfig"}, "no")
+            .after(4));
 
     // Four frame-level calls per frame: the fifth request, the second frame's first, is refused.
     EXPECT_THROW(modifier->StepSet(5), Korbalux::RPC::Exception);
@@ -253,7 +258,8 @@ TEST_F(StreamSizeModifiersTest, FailureWhileTheDefaultsAreAppliedLeavesNoModifie
     StreamRandomSizeModifier* held = stream->RandomSizeModifierAdd();
     // The first frame's growing modifier: its creation, then four setters. The
     // sixth request creates the second frame's and is refused.
-    sim.addFault(sim::Fault::Throw("Frame.SetGrowingSizeModifier", {"TechnicalError"}, "busy").after(5));
+    sim.addFault(
+        sim::Fault::Throw(WireName<Wire::Frame::SetGrowingSizeModifier>(), {"TechnicalError"}, "busy").after(5));
 
     EXPECT_THROW(stream->GrowingSizeModifierAdd(), Korbalux::RPC::Exception);
 

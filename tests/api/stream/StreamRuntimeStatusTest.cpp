@@ -40,7 +40,7 @@ protected:
     // The status of a new stream, built from `record`.
     StreamRuntimeStatus* StatusFrom(const RecursiveAttribute& record)
     {
-        sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, record));
+        sim.addFault(sim::Fault::Code(WireName<Wire::Stream::GetRuntimeStatus>(), 100, record));
         return AddStream()->StatusGet();
     }
 };
@@ -119,7 +119,7 @@ TEST_F(StreamRuntimeStatusTest, MalformedRecordKeepsTheLastOne)
 
     for (const MalformedRow& row : rows) {
         SCOPED_TRACE(row.name);
-        sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, row.record));
+        sim.addFault(sim::Fault::Code(WireName<Wire::Stream::GetRuntimeStatus>(), 100, row.record));
         try {
             status->Refresh();
             ADD_FAILURE() << "no error";
@@ -137,8 +137,8 @@ TEST_F(StreamRuntimeStatusTest, RefreshAndDescriptionFetchAgain)
 {
     StreamRuntimeStatus* status = StatusFrom(Record(1, {1}, {1}));
     Stream* stream = dynamic_cast<Stream*>(status->ParentGet());
-    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, Record(2, {1}, {2})));
-    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 100, Record(3, {1}, {1})));
+    sim.addFault(sim::Fault::Code(WireName<Wire::Stream::GetRuntimeStatus>(), 100, Record(2, {1}, {2})));
+    sim.addFault(sim::Fault::Code(WireName<Wire::Stream::GetRuntimeStatus>(), 100, Record(3, {1}, {1})));
     sim.clearJournal();
 
     status->Refresh();
@@ -148,14 +148,15 @@ TEST_F(StreamRuntimeStatusTest, RefreshAndDescriptionFetchAgain)
     const std::string text = stream->DescriptionGet();
     EXPECT_NE(text.find("Status: Inactive"), std::string::npos) << text;
     EXPECT_EQ(status->RefreshTimestampGet(), 3);
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{"Stream.GetRuntimeStatus", "Stream.GetRuntimeStatus"}));
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Wire::Stream::GetRuntimeStatus>(),
+                                                           WireName<Wire::Stream::GetRuntimeStatus>()}));
 }
 
 TEST_F(StreamRuntimeStatusTest, ServerErrorKeepsTheRecord)
 {
     StreamRuntimeStatus* status = StatusFrom(Record(1, {1}, {2}));
-    sim.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
-    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus", 102));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::GetRuntimeStatus>(), {"TechnicalError"}, "busy"));
+    sim.addFault(sim::Fault::Code(WireName<Wire::Stream::GetRuntimeStatus>(), 102));
 
     EXPECT_THROW(status->Refresh(), Korbalux::RPC::Exception);
     EXPECT_THROW(status->Refresh(), Korbalux::RPC::Client::BadResultCode);
@@ -180,13 +181,14 @@ TEST_F(StreamRuntimeStatusTest, BatchedRefreshAsksForEveryStreamInOneRequestAndM
     const RemoteId secondId = dynamic_cast<Stream*>(second->ParentGet())->getRemoteId();
     const RemoteId firstId = dynamic_cast<Stream*>(first->ParentGet())->getRemoteId();
     sim.addFault(sim::Fault::Code(
-        "Stream.GetRuntimeStatus/Batch", 100,
+        WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>(), 100,
         RecursiveAttribute(std::vector<RecursiveAttribute>{Record(7, {1}, {2}), Record(8, {100}, {1})})));
     sim.clearJournal();
 
     RefreshTogether(connection->client, {second, first});
 
-    ASSERT_EQ(journal().names(), std::vector<std::string>{"Stream.GetRuntimeStatus/Batch"});
+    ASSERT_EQ(journal().names(),
+              std::vector<std::string>{WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>()});
     EXPECT_EQ(ArgumentOf<std::vector<RemoteId>>(journal().entries().back(), 0), (std::vector<RemoteId>{secondId, firstId}));
     EXPECT_EQ(second->StatusGet(), Status::ACTIVE);
     EXPECT_EQ(second->RefreshTimestampGet(), 7);
@@ -198,8 +200,8 @@ TEST_F(StreamRuntimeStatusTest, BatchedReplyWithAnotherRecordCountUpdatesNothing
 {
     StreamRuntimeStatus* first = StatusFrom(Record(1, {1}, {1}));
     StreamRuntimeStatus* second = StatusFrom(Record(1, {1}, {1}));
-    sim.addFault(sim::Fault::Code("Stream.GetRuntimeStatus/Batch", 100,
-                                     RecursiveAttribute(std::vector<RecursiveAttribute>{Record(7, {1}, {2})})));
+    sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>(), 100,
+                                  RecursiveAttribute(std::vector<RecursiveAttribute>{Record(7, {1}, {2})})));
 
     EXPECT_THROW(RefreshTogether(connection->client, {first, second}), TechnicalError);
     EXPECT_EQ(first->RefreshTimestampGet(), 1);

@@ -13,6 +13,7 @@
 #include "communication/commands/Stream.h"
 #include "communication/commands/Frame.h"
 #include "tests/support/SimFixture.h"
+#include "communication/commands/Server.h"
 
 namespace API::Testing {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(StreamTest, NewStreamHoldsTheServerDefaultsAndCostsOneCreateWithThePortsI
     sim.clearJournal();
     Stream* stream = AddStream();
 
-    ASSERT_EQ(journal().names(), std::vector<std::string>{"Stream.Create"});
+    ASSERT_EQ(journal().names(), std::vector<std::string>{WireName<Wire::Stream::Create>()});
     EXPECT_EQ(ArgumentOf<RemoteId>(journal().requests<Wire::Stream::Create>().at(0), 0), ports[0]->getRemoteId());
     EXPECT_EQ(stream->NumberOfFramesGet(), 100);
     EXPECT_EQ(stream->InterFrameGapGet(), 10000000);
@@ -44,21 +45,22 @@ struct SettingRow {
     const char* name;
     void (Stream::*set)(long long);
     long long (Stream::*get)() const;
-    const char* command;
+    std::string command;
     const char* attribute;
     long long value;
     std::string attributeText;
 };
 
 const SettingRow kSettings[] = {
-    {"UntilStopped", &Stream::NumberOfFramesSet, &Stream::NumberOfFramesGet, "Stream.SetNumberOfFrames",
-     "NumberOfFrames", -1, "-1"},
-    {"LargeCount", &Stream::NumberOfFramesSet, &Stream::NumberOfFramesGet, "Stream.SetNumberOfFrames",
+    {"UntilStopped", &Stream::NumberOfFramesSet, &Stream::NumberOfFramesGet,
+     WireName<Wire::Stream::SetNumberOfFrames>(), "NumberOfFrames", -1, "-1"},
+    {"LargeCount", &Stream::NumberOfFramesSet, &Stream::NumberOfFramesGet, WireName<Wire::Stream::SetNumberOfFrames>(),
      "NumberOfFrames", 5000000000LL, "5000000000"},
-    {"Gap", &Stream::InterFrameGapSet, &Stream::InterFrameGapGet, "Stream.SetInterFrameGap", "InterPacketGap",
-     1500000, Duration(1500000).toString()},
-    {"Wait", &Stream::InitialTimeToWaitSet, &Stream::InitialTimeToWaitGet, "Stream.SetInitialTimeToWait",
-     "InitialTimeToWait", 3000000000LL, Duration(3000000000LL).toString()},
+    {"Gap", &Stream::InterFrameGapSet, &Stream::InterFrameGapGet, WireName<Wire::Stream::SetInterFrameGap>(),
+     "InterPacketGap", 1500000, Duration(1500000).toString()},
+    {"Wait", &Stream::InitialTimeToWaitSet, &Stream::InitialTimeToWaitGet,
+     WireName<Wire::Stream::SetInitialTimeToWait>(), "InitialTimeToWait", 3000000000LL,
+     Duration(3000000000LL).toString()},
 };
 
 TEST_F(StreamTest, SettersSendTheValueAsSixtyFourBitsAndKeepItOnceAccepted)
@@ -98,11 +100,13 @@ TEST_F(StreamTest, StartStopAndResultClearSendOneCommandEachWithTheStreamsId)
 {
     Stream* stream = AddStream();
     struct Row {
-        const char* command;
+        std::string command;
         void (Stream::*call)();
     };
-    for (const Row& row : {Row{"Stream.Start", &Stream::Start}, Row{"Stream.Stop", &Stream::Stop},
-                           Row{"Stream.Stop", &Stream::Stop}, Row{"Stream.ClearCounters", &Stream::ResultClear}}) {
+    for (const Row& row :
+         {Row{WireName<Wire::Stream::Start>(), &Stream::Start}, Row{WireName<Wire::Stream::Stop>(), &Stream::Stop},
+          Row{WireName<Wire::Stream::Stop>(), &Stream::Stop},
+          Row{WireName<Wire::Stream::ClearCounters>(), &Stream::ResultClear}}) {
         SCOPED_TRACE(row.command);
         sim.clearJournal();
         (stream->*row.call)();
@@ -113,7 +117,7 @@ TEST_F(StreamTest, StartStopAndResultClearSendOneCommandEachWithTheStreamsId)
 
 TEST_F(StreamTest, RefusedCreationAddsNothing)
 {
-    sim.addFault(sim::Fault::Throw("Stream.Create", {"DomainError", "ConfigError"}, "no room"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::Create>(), {"DomainError", "ConfigError"}, "no room"));
 
     EXPECT_THROW(AddStream(), Korbalux::RPC::Exception);
     EXPECT_TRUE(ports[0]->GetChildrenByType<Stream>().empty());
@@ -134,7 +138,7 @@ TEST_F(StreamTest, FramesAreKeptInCreationOrderAndDestroyedByIdentity)
 
     stream->FrameDestroy(*foreign);
     connection->Sync();
-    EXPECT_EQ(Journal(sim.journal()).names(), std::vector<std::string>{"Server.GetCurrentTimestamp"});
+    EXPECT_EQ(Journal(sim.journal()).names(), std::vector<std::string>{WireName<Wire::Server::GetCurrentTimestamp>()});
     EXPECT_EQ(other->FrameGet(), std::vector<Frame*>{foreign});
 
     stream->FrameDestroy(*first);
@@ -150,7 +154,7 @@ TEST_F(StreamTest, FrameCreationRefusedAddsNoFrame)
 {
     Stream* stream = AddStream();
     Frame* kept = stream->FrameAdd();
-    sim.addFault(sim::Fault::Throw("Frame.Create", {"DomainError", "ConfigError"}, "no room"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Frame::Create>(), {"DomainError", "ConfigError"}, "no room"));
 
     EXPECT_THROW(stream->FrameAdd(), Korbalux::RPC::Exception);
     EXPECT_EQ(stream->FrameGet(), std::vector<Frame*>{kept});
@@ -165,8 +169,8 @@ TEST_F(StreamTest, TeardownDestroysFramesFirstToLastThenTheStreamWithoutWaiting)
     stream->MultipleBurstModifierAdd();
     stream->StatusGet();
     // A reply that never comes would hang a teardown that waited for it.
-    sim.addFault(sim::Fault::NoReply("Stream.Destroy"));
-    sim.addFault(sim::Fault::NoReply("Frame.Destroy").times(2));
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::Stream::Destroy>()));
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::Frame::Destroy>()).times(2));
     sim.clearJournal();
 
     RemoveStream(stream);
@@ -175,8 +179,9 @@ TEST_F(StreamTest, TeardownDestroysFramesFirstToLastThenTheStreamWithoutWaiting)
     for (const sim::JournalEntry& entry : journal().entries()) {
         sent.emplace_back(entry.command, ArgumentOf<RemoteId>(entry, 0));
     }
-    EXPECT_EQ(sent, (std::vector<std::pair<std::string, RemoteId>>{
-                        {"Frame.Destroy", first}, {"Frame.Destroy", second}, {"Stream.Destroy", streamId}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, RemoteId>>{{WireName<Wire::Frame::Destroy>(), first},
+                                                                   {WireName<Wire::Frame::Destroy>(), second},
+                                                                   {WireName<Wire::Stream::Destroy>(), streamId}}));
 }
 
 TEST_F(StreamTest, StreamDestroyedWhileInAScheduleGroupLeavesTheGroup)
@@ -201,14 +206,14 @@ TEST_F(StreamTest, RuntimeStatusIsMadeOnceAndFetchedOnce)
 
     StreamRuntimeStatus* status = stream->StatusGet();
     EXPECT_EQ(stream->StatusGet(), status);
-    EXPECT_EQ(journal().names(), std::vector<std::string>{"Stream.GetRuntimeStatus"});
+    EXPECT_EQ(journal().names(), std::vector<std::string>{WireName<Wire::Stream::GetRuntimeStatus>()});
     EXPECT_EQ(status->ParentGet(), stream);
 }
 
 TEST_F(StreamTest, FailedFirstStatusFetchKeepsNothingAndTheNextCallTriesAgain)
 {
     Stream* stream = AddStream();
-    sim.addFault(sim::Fault::Throw("Stream.GetRuntimeStatus", {"TechnicalError"}, "busy"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::GetRuntimeStatus>(), {"TechnicalError"}, "busy"));
 
     EXPECT_THROW(stream->StatusGet(), Korbalux::RPC::Exception);
     EXPECT_TRUE(stream->GetChildrenByType<StreamRuntimeStatus>().empty());
