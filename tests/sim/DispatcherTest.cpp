@@ -9,6 +9,8 @@
 
 #include "sim/objects/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
 
 namespace sim {
 namespace {
@@ -53,18 +55,20 @@ TEST(DispatcherTest, TheJournalKeepsEachConnectionsCommandsArgumentsAndOrder) {
     const std::uint64_t secondId = NewestConnection(server);
     const RemoteId interface = TrafficInterfaces(*second).at(0);
 
-    Call<long long>(*first, "Server.GetCurrentTimestamp");
-    Call<RemoteId>(*second, "Port.Create", interface, std::string("me@host"));
+    Call<long long>(*first, WireName<Wire::Server::GetCurrentTimestamp>());
+    Call<RemoteId>(*second, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
     Call<long long>(*first, "Sim.Clock.Get");  // control commands stay out
     server.setProfile(Profile::Legacy);
-    RemoteError(*first, "Server.GetSeries");  // refused, yet recorded
+    RemoteError(*first, WireName<Wire::Server::GetSeries>());  // refused, yet recorded
 
     const std::vector<JournalEntry> firstJournal = server.journal(firstId);
-    EXPECT_EQ(Commands(firstJournal), (std::vector<std::string>{"RPC.Server.GetCommands", "Server.GetCurrentTimestamp",
-                                                                "Server.GetSeries"}));
+    EXPECT_EQ(Commands(firstJournal),
+              (std::vector<std::string>{"RPC.Server.GetCommands", WireName<Wire::Server::GetCurrentTimestamp>(),
+                                        WireName<Wire::Server::GetSeries>()}));
     const std::vector<JournalEntry> secondJournal = server.journal(secondId);
     ASSERT_EQ(Commands(secondJournal),
-              (std::vector<std::string>{"RPC.Server.GetCommands", "Server.GetInterfaces", "Port.Create"}));
+              (std::vector<std::string>{"RPC.Server.GetCommands", WireName<Wire::Server::GetInterfaces>(),
+                                        WireName<Wire::Port::Create>()}));
     EXPECT_EQ(secondJournal[2].connection, secondId);
     const auto [id, identity] = Korbalux::RPC::Extract<std::tuple<RemoteId, std::string>>(secondJournal[2].arguments);
     EXPECT_EQ(id, interface);
@@ -84,11 +88,12 @@ TEST(DispatcherTest, TheJournalOfAClosedConnectionStaysUntilCleared) {
     SimServer server;
     auto client = Connect(server);
     const std::uint64_t id = NewestConnection(server);
-    Call<std::string>(*client, "Server.GetVersion");
+    Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
     client.reset();
     ASSERT_TRUE(server.waitUntilClosed(id, kGenerous));
 
-    EXPECT_EQ(Commands(server.journal(id)), (std::vector<std::string>{"RPC.Server.GetCommands", "Server.GetVersion"}));
+    EXPECT_EQ(Commands(server.journal(id)),
+              (std::vector<std::string>{"RPC.Server.GetCommands", WireName<Wire::Server::GetVersion>()}));
     server.clearJournal();
     EXPECT_TRUE(server.journal().empty());
 }
@@ -118,25 +123,27 @@ TEST(DispatcherTest, AnExceptionFaultAnswersWithAnyNamesAndMessageAndTheCommandD
     SimServer server;
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
-    server.addFault(Fault::Throw("Port.Create", {"DomainError", "ConfigError", "NoSuchClass"}, "refused on purpose"));
+    server.addFault(Fault::Throw(WireName<Wire::Port::Create>(), {"DomainError", "ConfigError", "NoSuchClass"},
+                                 "refused on purpose"));
 
-    const Korbalux::RPC::Exception error = RemoteError(*client, "Port.Create", interface, std::string("me@host"));
+    const Korbalux::RPC::Exception error =
+        RemoteError(*client, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
     EXPECT_EQ(Names(error), (std::vector<std::string>{"DomainError", "ConfigError", "NoSuchClass"}));
     EXPECT_EQ(error.getMessage(), "refused on purpose");
     EXPECT_EQ(PortCount(server), 0u);
 
     // Used up: the next request is served.
-    Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+    Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
     EXPECT_EQ(PortCount(server), 1u);
 }
 
 TEST(DispatcherTest, AResultCodeFaultAnswersWithThatCode) {
     SimServer server;
     const auto client = Connect(server);
-    server.addFault(Fault::Code("Server.GetVersion", 102));
+    server.addFault(Fault::Code(WireName<Wire::Server::GetVersion>(), 102));
 
     try {
-        Call<std::string>(*client, "Server.GetVersion");
+        Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
         ADD_FAILURE() << "no error";
     } catch (const Client::BadResultCode& error) {
         EXPECT_EQ(error.getMessage(), "Malformed reply to Server.GetVersion: result code 102");
@@ -147,12 +154,12 @@ TEST(DispatcherTest, ANoReplyFaultLeavesTheCallPendingWhileLaterCallsAreAnswered
     SimServer server;
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
-    server.addFault(Fault::NoReply("Port.Create"));
+    server.addFault(Fault::NoReply(WireName<Wire::Port::Create>()));
 
     std::future<std::string> unanswered =
-        Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
+        Send(*client, WireName<Wire::Port::Create>(), Arguments(interface, std::string("me@host")));
     // Served after the faulted request on the same connection.
-    Call<long long>(*client, "Server.GetCurrentTimestamp");
+    Call<long long>(*client, WireName<Wire::Server::GetCurrentTimestamp>());
 
     EXPECT_FALSE(Ready(unanswered));
     EXPECT_EQ(PortCount(server), 0u);
@@ -163,9 +170,10 @@ TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt) {
     const auto client = Connect(server);
     const std::uint64_t id = NewestConnection(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
-    server.addFault(Fault::Close("Port.Create"));
+    server.addFault(Fault::Close(WireName<Wire::Port::Create>()));
 
-    std::future<std::string> reply = Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
+    std::future<std::string> reply =
+        Send(*client, WireName<Wire::Port::Create>(), Arguments(interface, std::string("me@host")));
     EXPECT_THROW(Decode<RemoteId>(reply), Korbalux::RPC::Client::ConnectionError);
     EXPECT_TRUE(server.waitUntilClosed(id, kGenerous));
     EXPECT_EQ(PortCount(server), 0u);
@@ -176,13 +184,13 @@ TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt) {
 TEST(DispatcherTest, ADelayedReplyLeavesNoEarlierThanTheDelayAndHoldsBackNothingElse) {
     SimServer server;
     const auto client = Connect(server);
-    server.addFault(Fault::Delay("Server.GetVersion", std::chrono::nanoseconds(50ms).count()));
-    server.addFault(Fault::Delay("Server.GetSeries", std::chrono::nanoseconds(1h).count()));
+    server.addFault(Fault::Delay(WireName<Wire::Server::GetVersion>(), std::chrono::nanoseconds(50ms).count()));
+    server.addFault(Fault::Delay(WireName<Wire::Server::GetSeries>(), std::chrono::nanoseconds(1h).count()));
 
     const auto sent = std::chrono::steady_clock::now();
-    std::future<std::string> delayed = Send(*client, "Server.GetVersion", Arguments());
-    std::future<std::string> parked = Send(*client, "Server.GetSeries", Arguments());
-    EXPECT_EQ(Call<std::string>(*client, "Server.GetType"), "TrafficServer 2100");
+    std::future<std::string> delayed = Send(*client, WireName<Wire::Server::GetVersion>(), Arguments());
+    std::future<std::string> parked = Send(*client, WireName<Wire::Server::GetSeries>(), Arguments());
+    EXPECT_EQ(Call<std::string>(*client, WireName<Wire::Server::GetType>()), "TrafficServer 2100");
 
     EXPECT_EQ(Decode<std::string>(delayed), "2.21.0");
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 50ms);
@@ -193,18 +201,18 @@ TEST(DispatcherTest, HeldRepliesLeaveTogetherOnceTheReleaseCountArrivesFromAnyCo
     SimServer server;
     const auto first = Connect(server);
     const auto second = Connect(server);
-    server.addFault(Fault::Hold("Server.GetVersion", 3).times(kUntilCleared));
+    server.addFault(Fault::Hold(WireName<Wire::Server::GetVersion>(), 3).times(kUntilCleared));
 
-    std::future<std::string> a = Send(*first, "Server.GetVersion", Arguments());
-    std::future<std::string> b = Send(*second, "Server.GetVersion", Arguments());
+    std::future<std::string> a = Send(*first, WireName<Wire::Server::GetVersion>(), Arguments());
+    std::future<std::string> b = Send(*second, WireName<Wire::Server::GetVersion>(), Arguments());
     // Each connection serves in order: these prove the held requests arrived.
-    Call<long long>(*first, "Server.GetCurrentTimestamp");
-    Call<long long>(*second, "Server.GetCurrentTimestamp");
+    Call<long long>(*first, WireName<Wire::Server::GetCurrentTimestamp>());
+    Call<long long>(*second, WireName<Wire::Server::GetCurrentTimestamp>());
     EXPECT_EQ(server.heldReplies(), 2u);
     EXPECT_FALSE(Ready(a));
     EXPECT_FALSE(Ready(b));
 
-    std::future<std::string> c = Send(*first, "Server.GetVersion", Arguments());
+    std::future<std::string> c = Send(*first, WireName<Wire::Server::GetVersion>(), Arguments());
 
     EXPECT_EQ(Decode<std::string>(a), "2.21.0");
     EXPECT_EQ(Decode<std::string>(b), "2.21.0");
@@ -216,10 +224,11 @@ TEST(DispatcherTest, HeldRepliesWithoutACountLeaveWhenReleased) {
     SimServer server;
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
-    server.addFault(Fault::Hold("Port.Create", 0));
+    server.addFault(Fault::Hold(WireName<Wire::Port::Create>(), 0));
 
-    std::future<std::string> held = Send(*client, "Port.Create", Arguments(interface, std::string("me@host")));
-    Call<long long>(*client, "Server.GetCurrentTimestamp");
+    std::future<std::string> held =
+        Send(*client, WireName<Wire::Port::Create>(), Arguments(interface, std::string("me@host")));
+    Call<long long>(*client, WireName<Wire::Server::GetCurrentTimestamp>());
     // The command ran; only its answer waits.
     EXPECT_EQ(PortCount(server), 1u);
     EXPECT_FALSE(Ready(held));
@@ -232,9 +241,9 @@ TEST(DispatcherTest, HeldRepliesWithoutACountLeaveWhenReleased) {
 TEST(DispatcherTest, AReplyHeldPastItsTimeLimitIsAnsweredWithATechnicalError) {
     SimServer server;
     const auto client = Connect(server);
-    server.addFault(Fault::Hold("Server.GetVersion", 2, std::chrono::nanoseconds(20ms).count()));
+    server.addFault(Fault::Hold(WireName<Wire::Server::GetVersion>(), 2, std::chrono::nanoseconds(20ms).count()));
 
-    std::future<std::string> reply = Send(*client, "Server.GetVersion", Arguments());
+    std::future<std::string> reply = Send(*client, WireName<Wire::Server::GetVersion>(), Arguments());
     try {
         Decode<std::string>(reply);
         ADD_FAILURE() << "no error";
@@ -281,7 +290,7 @@ TEST(DispatcherTest, ABatchedCommandFailsWholeWhenOneObjectFails) {
     SimServer server(config);
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
-    const auto port = Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+    const auto port = Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
 
     using Record = std::tuple<std::string>;
     EXPECT_EQ(Call<std::vector<Record>>(*client, "Test.GetPort/Batch", std::vector<RemoteId>{port, port}),

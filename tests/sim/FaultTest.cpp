@@ -1,4 +1,7 @@
 #include "sim/Fault.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 #include <optional>
 #include <stdexcept>
@@ -9,6 +12,9 @@
 
 namespace sim {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using Kind = Fault::Kind;
 using Korbalux::RPC::RecursiveAttribute;
@@ -22,14 +28,17 @@ TEST(FaultTest, RulesApplyAfterTheirSkipForTheirCountInOrder) {
     };
     const std::vector<Row> rows = {
         {"skip one, then two",
-         {Fault::NoReply("Port.Create").after(1).times(2)},
-         {"Port.Create", "Port.Create", "Server.GetVersion", "Port.Create", "Port.Create"},
+         {Fault::NoReply(WireName<Wire::Port::Create>()).after(1).times(2)},
+         {WireName<Wire::Port::Create>(), WireName<Wire::Port::Create>(), WireName<Wire::Server::GetVersion>(),
+          WireName<Wire::Port::Create>(), WireName<Wire::Port::Create>()},
          {std::nullopt, Kind::NoReply, std::nullopt, Kind::NoReply, std::nullopt}},
         {"any command, the third request",
          {Fault::Close(kAnyCommand).after(2)},
          {"A", "B", "C", "D"},
          {std::nullopt, std::nullopt, Kind::Close, std::nullopt}},
-        {"until cleared", {Fault::Code("A", 102).times(kUntilCleared)}, {"A", "A", "A"},
+        {"until cleared",
+         {Fault::Code("A", 102).times(kUntilCleared)},
+         {"A", "A", "A"},
          {Kind::ResultCode, Kind::ResultCode, Kind::ResultCode}},
         {"first matching rule wins",
          {Fault::Throw("A", {"TechnicalError"}, ""), Fault::Close(kAnyCommand).times(2)},

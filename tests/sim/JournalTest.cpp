@@ -7,9 +7,15 @@
 
 #include "rpc/CompositePacking.h"
 #include "rpc/RemoteId.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "tests/support/Journal.h"
 
 namespace sim {
 namespace {
+
+using BurstmillTesting::WireName;
+namespace Wire = Korbalux::Communication;
 
 using Korbalux::RPC::Pack;
 using Korbalux::RPC::RecursiveAttribute;
@@ -39,7 +45,7 @@ TEST(JournalTest, EverySecretOfTheTableIsMaskedAndNothingElse) {
 
 TEST(JournalTest, ArgumentsOfOtherCommandsAreKeptAsSent) {
     const RecursiveAttribute arguments = Pack(std::make_tuple(RemoteId(3), std::string("s3cret")));
-    const RecursiveAttribute kept = MaskSecrets("Port.Create", arguments);
+    const RecursiveAttribute kept = MaskSecrets(WireName<Wire::Port::Create>(), arguments);
     EXPECT_EQ(kept.values<RecursiveAttribute>().at(1).values<std::string>(), std::vector<std::string>{"s3cret"});
 }
 
@@ -51,7 +57,7 @@ TEST(JournalTest, ASecretCommandWhoseArgumentsAreNotAListKeepsNothingOfThem) {
 TEST(JournalTest, AJournalKeepsItsNewestEntries) {
     Journal journal;
     for (std::uint64_t sequence = 1; sequence <= kMaxJournalEntries + 2; ++sequence) {
-        journal.record(JournalEntry{sequence, 0, "Server.GetCurrentTimestamp", RecursiveAttribute()});
+        journal.record(JournalEntry{sequence, 0, WireName<Wire::Server::GetCurrentTimestamp>(), RecursiveAttribute()});
     }
     ASSERT_EQ(journal.entries().size(), kMaxJournalEntries);
     EXPECT_EQ(journal.entries().front().sequence, 3u);

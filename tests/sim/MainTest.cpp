@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Server.h"
 
 namespace sim {
 namespace {
@@ -123,7 +124,7 @@ TEST(MainTest, TheProgramPrintsItsPortServesAndExitsCleanlyOnSigterm) {
     {
         Client client("127.0.0.1", port, BurstmillTesting::kPatienceSeconds);
         EXPECT_TRUE(client.hasCommandImpl("Sim.Clock.Advance"));
-        EXPECT_EQ(Call<long long>(client, "Server.GetCurrentTimestamp"), kManualClockStartNs);
+        EXPECT_EQ(Call<long long>(client, WireName<Wire::Server::GetCurrentTimestamp>()), kManualClockStartNs);
     }
 
     program.signal(SIGTERM);

@@ -9,6 +9,7 @@
 #include "communication/Capabilities.h"
 #include "sim/objects/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Port.h"
 
 namespace sim {
 namespace {
@@ -32,7 +33,8 @@ SimConfig WithUsb() {
 class PortCommandsTest : public ::testing::Test {
 protected:
     RemoteId createPort(std::size_t interface = 0) {
-        return Call<RemoteId>(*client, "Port.Create", interfaces.at(interface), std::string("tester@host"));
+        return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interfaces.at(interface),
+                              std::string("tester@host"));
     }
 
     template <typename T>
@@ -48,9 +50,9 @@ protected:
 TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum) {
     const RemoteId trunk = createPort(0);
     const RemoteId usb = createPort(4);
-    EXPECT_EQ(Call<std::int32_t>(*client, "Port.GetMDL", trunk), 1514);
-    EXPECT_EQ(Call<std::int32_t>(*client, "Port.GetMaximumMDL", trunk), 9014);
-    EXPECT_EQ(Call<std::int32_t>(*client, "Port.GetMaximumMDL", usb), 1518);
+    EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::Port::GetMDL>(), trunk), 1514);
+    EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::Port::GetMaximumMDL>(), trunk), 9014);
+    EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::Port::GetMaximumMDL>(), usb), 1518);
 
     struct Row {
         const RemoteId* port;
@@ -67,10 +69,10 @@ TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum) {
         SCOPED_TRACE(row.mdl);
         const std::uint32_t before = onServer(*row.port, &PortObject::mdl);
         if (row.accepted) {
-            Call(*client, "Port.SetMDL", *row.port, row.mdl);
-            EXPECT_EQ(Call<std::int32_t>(*client, "Port.GetMDL", *row.port), row.mdl);
+            Call(*client, WireName<Wire::Port::SetMDL>(), *row.port, row.mdl);
+            EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::Port::GetMDL>(), *row.port), row.mdl);
         } else {
-            const auto error = RemoteError(*client, "Port.SetMDL", *row.port, row.mdl);
+            const auto error = RemoteError(*client, WireName<Wire::Port::SetMDL>(), *row.port, row.mdl);
             EXPECT_EQ(Names(error), (std::vector<std::string>{"DomainError", "ConfigError", "InvalidConfig"}));
             EXPECT_EQ(error.getMessage(), std::to_string(row.mdl));
             EXPECT_EQ(onServer(*row.port, &PortObject::mdl), before);
@@ -97,10 +99,10 @@ TEST_F(PortCommandsTest, SetMacTakesTheThreeFormsAndKeepsTheServersForm) {
         SCOPED_TRACE(row.text);
         const std::string before = onServer(port, &PortObject::mac);
         if (row.stored) {
-            Call(*client, "Port.SetMAC", port, std::string(row.text));
+            Call(*client, WireName<Wire::Port::SetMAC>(), port, std::string(row.text));
             EXPECT_EQ(onServer(port, &PortObject::mac), row.stored);
         } else {
-            const auto error = RemoteError(*client, "Port.SetMAC", port, std::string(row.text));
+            const auto error = RemoteError(*client, WireName<Wire::Port::SetMAC>(), port, std::string(row.text));
             EXPECT_EQ(Names(error).back(), "BadMACAddress");
             EXPECT_EQ(onServer(port, &PortObject::mac), before);
         }
@@ -111,14 +113,16 @@ TEST_F(PortCommandsTest, StartStopAndResetActOnTheNamedPortOnly) {
     const RemoteId port = createPort();
     const RemoteId other = createPort();
 
-    Call(*client, "Port.Start", port);
+    Call(*client, WireName<Wire::Port::Start>(), port);
     EXPECT_TRUE(onServer(port, &PortObject::running));
     EXPECT_FALSE(onServer(other, &PortObject::running));
-    Call(*client, "Port.ResetCounters", port);
-    Call(*client, "Port.Stop", port);
+    Call(*client, WireName<Wire::Port::ResetCounters>(), port);
+    Call(*client, WireName<Wire::Port::Stop>(), port);
     EXPECT_FALSE(onServer(port, &PortObject::running));
 
-    for (const char* command : {"Port.Start", "Port.Stop", "Port.ResetCounters", "Port.GetMDL", "Port.CapabilitiesGet"}) {
+    for (const std::string& command :
+         {WireName<Wire::Port::Start>(), WireName<Wire::Port::Stop>(), WireName<Wire::Port::ResetCounters>(),
+          WireName<Wire::Port::GetMDL>(), WireName<Wire::Port::CapabilitiesGet>()}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(Names(RemoteError(*client, command, interfaces.at(0))), std::vector<std::string>{"TechnicalError"});
     }
@@ -128,7 +132,7 @@ TEST_F(PortCommandsTest, CapabilitiesFollowTheInterfaceType) {
     const std::vector<long long> stacking = {2, 2, 3, 3, 0};
     for (std::size_t i = 0; i < interfaces.size(); ++i) {
         SCOPED_TRACE(i);
-        const auto list = Call<CapabilityList>(*client, "Port.CapabilitiesGet", createPort(i));
+        const auto list = Call<CapabilityList>(*client, WireName<Wire::Port::CapabilitiesGet>(), createPort(i));
         ASSERT_EQ(list.numbers.size(), 1u);
         EXPECT_EQ(list.numbers[0].type, CapabilityType::VlanStacking);
         EXPECT_EQ(list.numbers[0].value, stacking[i]);
@@ -149,8 +153,9 @@ TEST_F(PortCommandsTest, CapabilitiesAreANewerCommand) {
     const RemoteId port = createPort();
     server.setProfile(Profile::Legacy);
 
-    EXPECT_EQ(Names(RemoteError(*client, "Port.CapabilitiesGet", port)), std::vector<std::string>{"UnknownCommand"});
-    Call(*client, "Port.SetMDL", port, std::int32_t{2000});
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Port::CapabilitiesGet>(), port)),
+              std::vector<std::string>{"UnknownCommand"});
+    Call(*client, WireName<Wire::Port::SetMDL>(), port, std::int32_t{2000});
 }
 
 }  // namespace

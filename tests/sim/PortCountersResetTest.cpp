@@ -1,5 +1,5 @@
-// "Port.ResetCounters" on the manual clock: a port's receive counters count
-// again from the reset, as "Port.GetCounters" reports them, and nothing
+// WireName<Wire::Port::ResetCounters>() on the manual clock: a port's receive counters count
+// again from the reset, as WireName<Wire::Port::GetCounters>() reports them, and nothing
 // received is lost or counted twice across the reset.
 
 #include <cstdint>
@@ -14,6 +14,11 @@
 #include "communication/ResultRecords.h"
 #include "sim/objects/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/PortResults.h"
+#include "communication/commands/Stream.h"
+#include "communication/commands/StreamResults.h"
 
 namespace sim {
 namespace {
@@ -58,24 +63,24 @@ protected:
     explicit PortCountersResetTest(LinkImpairment link = {}) : server(ManualClock(link)) {}
 
     RemoteId port(const std::string& mac) {
-        const RemoteId id = Call<RemoteId>(*client, "Port.Create", interfaces.at(ports++ % interfaces.size()),
-                                           std::string("tester@host"));
+        const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Port::Create>(),
+                                           interfaces.at(ports++ % interfaces.size()), std::string("tester@host"));
         server.withState([&](SimState& state) { state.objects().get<PortObject>(id).mac = mac; });
         return id;
     }
 
     // `count` frames kGapNs apart, the first at the start.
     RemoteId stream(const RemoteId& from, long long count, const std::string& destination) {
-        const RemoteId id = Call<RemoteId>(*client, "Stream.Create", from);
-        Call(*client, "Stream.SetNumberOfFrames", id, count);
-        Call(*client, "Stream.SetInterFrameGap", id, kGapNs);
-        const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", id);
-        Call(*client, "Frame.SetBytes", frame, FrameTo(destination));
+        const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), from);
+        Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, count);
+        Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, kGapNs);
+        const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), id);
+        Call(*client, WireName<Wire::Frame::SetBytes>(), frame, FrameTo(destination));
         return id;
     }
 
     Received counters(const RemoteId& id) {
-        const auto record = Call<Port::Result>(*client, "Port.GetCounters", id);
+        const auto record = Call<Port::Result>(*client, WireName<Wire::Port::GetCounters>(), id);
         auto value = [](const Korbalux::Communication::Trigger::Counters& map, CounterId counter) {
             const long long* found = map.find(counter);
             return found ? *found : -1;
@@ -116,18 +121,18 @@ TEST_F(PortCountersResetTest, CountingStartsAgainFromTheResetForUnicastAndBroadc
         const RemoteId receiver = port("00:00:00:00:00:02");
         const RemoteId id = stream(sender, 10, row.destination);
         origin = server.clockNs();
-        Call(*client, "Stream.Start", id);
+        Call(*client, WireName<Wire::Stream::Start>(), id);
 
         at(4 * kGapNs);  // frames 0 to 4 have arrived
         EXPECT_EQ(counters(receiver), row.expect(5));
-        Call(*client, "Port.ResetCounters", receiver);
+        Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
         EXPECT_EQ(counters(receiver), row.expect(0));
 
         at(100 * kGapNs);
         EXPECT_EQ(counters(receiver), row.expect(5));
 
-        Call(*client, "Port.Destroy", sender);
-        Call(*client, "Port.Destroy", receiver);
+        Call(*client, WireName<Wire::Port::Destroy>(), sender);
+        Call(*client, WireName<Wire::Port::Destroy>(), receiver);
     }
 }
 
@@ -137,10 +142,10 @@ TEST_F(PortCountersResetTest, ResetTouchesOnlyThePortItNames) {
     const RemoteId kept = port("00:00:00:00:00:03");
     const RemoteId id = stream(sender, 10, "ff:ff:ff:ff:ff:ff");
     at(0);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(100 * kGapNs);
 
-    Call(*client, "Port.ResetCounters", reset);
+    Call(*client, WireName<Wire::Port::ResetCounters>(), reset);
     EXPECT_EQ(counters(reset), Broadcast(0));
     EXPECT_EQ(counters(kept), Broadcast(10));
     EXPECT_EQ(counters(sender), Broadcast(0));
@@ -153,17 +158,17 @@ TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRu
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 10, "00:00:00:00:00:02");
     at(0);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(4 * kGapNs);
-    Call(*client, "Port.ResetCounters", receiver);
+    Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
 
     at(100 * kGapNs);
-    Call(*client, "Stream.Start", id);  // a second run of ten frames
+    Call(*client, WireName<Wire::Stream::Start>(), id);  // a second run of ten frames
     EXPECT_EQ(counters(receiver), Unicast(5 + 1));
     at(200 * kGapNs);
     EXPECT_EQ(counters(receiver), Unicast(5 + 10));
 
-    Call(*client, "Stream.Destroy", id);
+    Call(*client, WireName<Wire::Stream::Destroy>(), id);
     EXPECT_EQ(counters(receiver), Unicast(5 + 10));
 }
 
@@ -172,17 +177,17 @@ TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRu
 TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset) {
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId receiver = port("00:00:00:00:00:02");
-    Call(*client, "Port.SetIntervalDuration", receiver, 10 * kGapNs);
+    Call(*client, WireName<Wire::Port::SetIntervalDuration>(), receiver, 10 * kGapNs);
     const RemoteId id = stream(sender, 100, "00:00:00:00:00:02");
     at(0);
-    Call(*client, "Port.GetHistoryCounters", receiver);  // sampling starts here
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);  // sampling starts here
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(25 * kGapNs);
-    Call(*client, "Port.GetHistoryCounters", receiver);
-    Call(*client, "Port.ResetCounters", receiver);
+    Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
+    Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
     at(55 * kGapNs);
 
-    const auto history = Call<Port::History>(*client, "Port.GetHistoryCounters", receiver);
+    const auto history = Call<Port::History>(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
     ASSERT_FALSE(history.interval.empty());
     long long sum = 0;
     for (const Port::Snapshot& sample : history.interval) {
@@ -202,14 +207,15 @@ TEST_F(PortCountersResetTest, AHistoryReadAfterTheTrafficCoversItFromTheInterval
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 30, "00:00:00:00:00:02");
     at(0);
-    Call(*client, "Port.SetIntervalDuration", receiver, 10 * kGapNs);
-    Call(*client, "Stream.SetIntervalDuration", id, 10 * kGapNs);
+    Call(*client, WireName<Wire::Port::SetIntervalDuration>(), receiver, 10 * kGapNs);
+    Call(*client, WireName<Wire::Stream::SetIntervalDuration>(), id, 10 * kGapNs);
     at(kGapNs / 2);  // no frame on an interval boundary
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(35 * kGapNs);
 
-    const auto received = Call<Port::History>(*client, "Port.GetHistoryCounters", receiver);
-    const auto sent = Call<Korbalux::Communication::Stream::History>(*client, "Stream.GetHistoryCounters", id);
+    const auto received = Call<Port::History>(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
+    const auto sent =
+        Call<Korbalux::Communication::Stream::History>(*client, WireName<Wire::Stream::GetHistoryCounters>(), id);
     std::vector<long long> receivedPerInterval;
     for (const Port::Snapshot& sample : received.interval) {
         receivedPerInterval.push_back(*sample.unicast.find(CounterId::PacketCount));
@@ -233,12 +239,12 @@ TEST_F(PortCountersResetOnASlowLinkTest, FramesOnTheWireAtTheResetCountAfterIt) 
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 10, "00:00:00:00:00:02");
     at(0);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
 
     at(5 * kGapNs);  // frames 0 to 5 sent, 0 and 1 arrived
     const Received before = counters(receiver);
     EXPECT_EQ(before, Unicast(2));
-    Call(*client, "Port.ResetCounters", receiver);
+    Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
 
     at(100 * kGapNs);
     EXPECT_EQ(counters(receiver), Unicast(10 - 2));

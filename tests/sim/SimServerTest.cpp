@@ -12,6 +12,10 @@
 
 #include "sim/objects/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Interface.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Schedule.h"
+#include "communication/commands/Server.h"
 
 namespace sim {
 namespace {
@@ -20,8 +24,9 @@ using namespace sim::testing;
 
 // The commands the legacy profile leaves out, besides every "/Batch" form.
 const std::vector<std::string> kNewerCommands = {
-    "Server.GetServiceType", "Server.GetSeries",       "Server.GetMachineId",
-    "Server.GetServiceID",   "Interface.GetSwitchId",  "Interface.GetSpeed",
+    WireName<Wire::Server::GetServiceType>(), WireName<Wire::Server::GetSeries>(),
+    WireName<Wire::Server::GetMachineId>(),   WireName<Wire::Server::GetServiceID>(),
+    WireName<Wire::Interface::GetSwitchId>(), WireName<Wire::Interface::GetSpeed>(),
 };
 
 // A per-object command of a later family, so that a "/Batch" form exists.
@@ -49,8 +54,10 @@ TEST(SimServerTest, ProfilesChangeWhatANewConnectionIsAnnounced) {
         }
         EXPECT_EQ(client->hasCommandImpl("Test.GetRecord/Batch"), row.newerListed);
         // What every profile has, older servers' fallbacks included.
-        for (const char* command : {"RPC.Server.GetCommands", "Server.GetInterfaces", "Server.GetType",
-                                    "Server.GetVersion", "Port.Create", "Test.GetRecord"}) {
+        for (const std::string& command :
+             {WireName<Korbalux::RPC::Detail::GetCommands>(), WireName<Wire::Server::GetInterfaces>(),
+              WireName<Wire::Server::GetType>(), WireName<Wire::Server::GetVersion>(), WireName<Wire::Port::Create>(),
+              std::string("Test.GetRecord")}) {
             EXPECT_TRUE(client->hasCommandImpl(command)) << command;
         }
     }
@@ -59,35 +66,35 @@ TEST(SimServerTest, ProfilesChangeWhatANewConnectionIsAnnounced) {
 TEST(SimServerTest, ACommandOutsideTheProfileIsRefusedAsUnknownEvenToAnEarlierConnection) {
     SimServer server;
     const auto client = Connect(server);
-    ASSERT_TRUE(client->hasCommandImpl("Server.GetSeries"));
-    EXPECT_EQ(Call<std::string>(*client, "Server.GetSeries"), "2100");
+    ASSERT_TRUE(client->hasCommandImpl(WireName<Wire::Server::GetSeries>()));
+    EXPECT_EQ(Call<std::string>(*client, WireName<Wire::Server::GetSeries>()), "2100");
 
     server.setProfile(Profile::Legacy);
 
-    const Korbalux::RPC::Exception refused = RemoteError(*client, "Server.GetSeries");
+    const Korbalux::RPC::Exception refused = RemoteError(*client, WireName<Wire::Server::GetSeries>());
     EXPECT_EQ(Names(refused), std::vector<std::string>{"UnknownCommand"});
-    EXPECT_EQ(refused.getMessage(), "Server.GetSeries");
-    EXPECT_EQ(Call<std::string>(*client, "Server.GetType"), "TrafficServer 2100");
+    EXPECT_EQ(refused.getMessage(), WireName<Wire::Server::GetSeries>());
+    EXPECT_EQ(Call<std::string>(*client, WireName<Wire::Server::GetType>()), "TrafficServer 2100");
 }
 
 TEST(SimServerTest, AHiddenCommandIsNeitherAnnouncedNorServedUntilShownAgain) {
     SimConfig config;
-    config.hiddenCommands = {"Server.GetVersion"};
+    config.hiddenCommands = {WireName<Wire::Server::GetVersion>()};
     SimServer server(config);
     const auto early = Connect(server);
-    EXPECT_FALSE(early->hasCommandImpl("Server.GetVersion"));
+    EXPECT_FALSE(early->hasCommandImpl(WireName<Wire::Server::GetVersion>()));
 
     // Hidden after the client learnt the list: the server itself refuses it.
-    server.hideCommand("Server.GetCurrentTimestamp");
-    const Korbalux::RPC::Exception refused = RemoteError(*early, "Server.GetCurrentTimestamp");
+    server.hideCommand(WireName<Wire::Server::GetCurrentTimestamp>());
+    const Korbalux::RPC::Exception refused = RemoteError(*early, WireName<Wire::Server::GetCurrentTimestamp>());
     EXPECT_EQ(Names(refused), std::vector<std::string>{"UnknownCommand"});
-    EXPECT_EQ(refused.getMessage(), "Server.GetCurrentTimestamp");
+    EXPECT_EQ(refused.getMessage(), WireName<Wire::Server::GetCurrentTimestamp>());
 
-    server.showCommand("Server.GetVersion");
+    server.showCommand(WireName<Wire::Server::GetVersion>());
     const auto later = Connect(server);
-    EXPECT_TRUE(later->hasCommandImpl("Server.GetVersion"));
-    EXPECT_FALSE(later->hasCommandImpl("Server.GetCurrentTimestamp"));
-    EXPECT_EQ(Call<std::string>(*later, "Server.GetVersion"), "2.21.0");
+    EXPECT_TRUE(later->hasCommandImpl(WireName<Wire::Server::GetVersion>()));
+    EXPECT_FALSE(later->hasCommandImpl(WireName<Wire::Server::GetCurrentTimestamp>()));
+    EXPECT_EQ(Call<std::string>(*later, WireName<Wire::Server::GetVersion>()), "2.21.0");
 }
 
 TEST(SimServerTest, TheAnnouncedListIsInByteOrder) {
@@ -106,12 +113,13 @@ TEST(SimServerTest, IdsAreUniqueAndNeverReusedAfterDestruction) {
     std::set<RemoteId> seen(interfaces.begin(), interfaces.end());
 
     for (int round = 0; round < 3; ++round) {
-        const auto port = Call<RemoteId>(*client, "Port.Create", interfaces[0], std::string("me@host"));
+        const auto port =
+            Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interfaces[0], std::string("me@host"));
         const auto schedule = Call<RemoteId>(*client, "Sim.Schedule.Create");
         EXPECT_TRUE(seen.insert(port).second) << port;
         EXPECT_TRUE(seen.insert(schedule).second) << schedule;
-        Call(*client, "Port.Destroy", port);
-        Call(*client, "Schedule.Destroy", schedule);
+        Call(*client, WireName<Wire::Port::Destroy>(), port);
+        Call(*client, WireName<Wire::Schedule::Destroy>(), schedule);
     }
 }
 
@@ -124,9 +132,9 @@ TEST(SimServerTest, ChosenKindsGetTextIdsFromTheSameCounter) {
     const RemoteId interface = TrafficInterfaces(*client).at(0);
     ASSERT_TRUE(interface.isInt64());
 
-    const auto first = Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+    const auto first = Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
     const auto schedule = Call<RemoteId>(*client, "Sim.Schedule.Create");
-    const auto second = Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+    const auto second = Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
 
     ASSERT_TRUE(first.isString());
     EXPECT_EQ(first.asString(), "port-" + std::to_string(schedule.asInt64() - 1));
@@ -140,8 +148,8 @@ TEST(SimServerTest, ADisconnectReleasesThatConnectionsPortsAndNoOthers) {
     const auto staying = Connect(server);
     const RemoteId interface = TrafficInterfaces(*staying).at(0);
 
-    Call<RemoteId>(*leaving, "Port.Create", interface, std::string("left@host"));
-    const auto kept = Call<RemoteId>(*staying, "Port.Create", interface, std::string("stays@host"));
+    Call<RemoteId>(*leaving, WireName<Wire::Port::Create>(), interface, std::string("left@host"));
+    const auto kept = Call<RemoteId>(*staying, WireName<Wire::Port::Create>(), interface, std::string("stays@host"));
     leaving.reset();
     ASSERT_TRUE(server.waitUntilClosed(leavingId, kGenerous));
 
@@ -153,7 +161,7 @@ TEST(SimServerTest, ADisconnectReleasesThatConnectionsPortsAndNoOthers) {
         return ids;
     });
     EXPECT_EQ(ports, std::vector<RemoteId>{kept});
-    const auto users = Call<std::map<RemoteId, std::vector<std::string>>>(*staying, "Server.GetUsers");
+    const auto users = Call<std::map<RemoteId, std::vector<std::string>>>(*staying, WireName<Wire::Server::GetUsers>());
     EXPECT_EQ(users, (std::map<RemoteId, std::vector<std::string>>{{interface, {"stays@host"}}}));
 }
 
@@ -163,10 +171,10 @@ TEST(SimServerTest, AManualClockMovesOnlyWhenAdvanced) {
     SimServer server(config);
     const auto client = Connect(server);
 
-    EXPECT_EQ(Call<long long>(*client, "Server.GetCurrentTimestamp"), kManualClockStartNs);
-    EXPECT_EQ(Call<long long>(*client, "Server.GetCurrentTimestamp"), kManualClockStartNs);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::Server::GetCurrentTimestamp>()), kManualClockStartNs);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::Server::GetCurrentTimestamp>()), kManualClockStartNs);
     EXPECT_EQ(server.advanceClock(250), kManualClockStartNs + 250);
-    EXPECT_EQ(Call<long long>(*client, "Server.GetCurrentTimestamp"), kManualClockStartNs + 250);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::Server::GetCurrentTimestamp>()), kManualClockStartNs + 250);
     EXPECT_EQ(server.clockNs(), kManualClockStartNs + 250);
 }
 
@@ -188,11 +196,11 @@ TEST(SimServerTest, ANonLoopbackAddressIsRefusedUnlessRemoteAccessIsAllowed) {
 TEST(SimServerTest, StopClosesEveryConnectionAndReleasesItsObjects) {
     SimServer server;
     const auto client = Connect(server);
-    Call<RemoteId>(*client, "Port.Create", TrafficInterfaces(*client).at(0), std::string("me@host"));
+    Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(0), std::string("me@host"));
 
     server.stop();
 
-    EXPECT_THROW(Call<long long>(*client, "Server.GetCurrentTimestamp"), std::exception);
+    EXPECT_THROW(Call<long long>(*client, WireName<Wire::Server::GetCurrentTimestamp>()), std::exception);
     EXPECT_TRUE(server.withState([](SimState& state) { return state.objects().all<PortObject>().empty(); }));
     EXPECT_FALSE(server.connectionIds().empty());
 }
@@ -211,7 +219,7 @@ TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscov
 
     Client hubstead(server.host(), *server.hubsteadPort(), BurstmillTesting::kPatienceSeconds);
     EXPECT_TRUE(hubstead.hasCommandImpl("RPC.Server.GetCommands"));
-    EXPECT_FALSE(hubstead.hasCommandImpl("Server.GetInterfaces"));
+    EXPECT_FALSE(hubstead.hasCommandImpl(WireName<Wire::Server::GetInterfaces>()));
 }
 
 }  // namespace

@@ -21,12 +21,19 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
 #include "tests/Patience.h"
+#include "tests/support/Journal.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
 
 namespace sim::testing {
 
+using BurstmillTesting::WireName;
 using Korbalux::RPC::Client;
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
+
+// Command types read as their wire names: Wire::Port::Start is WireName<Wire::Port::Start>().
+namespace Wire = Korbalux::Communication;
 
 // The tests' one wait for a hang (tests/Patience.h), under this folder's name.
 inline constexpr std::chrono::seconds kGenerous = BurstmillTesting::kPatience;
@@ -81,7 +88,7 @@ inline std::vector<std::string> Names(const Korbalux::RPC::Exception& error) { r
 // The traffic interfaces of the default set, in the order the server lists them.
 inline std::vector<RemoteId> TrafficInterfaces(const Client& client) {
     std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> descriptors;
-    std::future<std::string> reply = Send(client, "Server.GetInterfaces", Arguments());
+    std::future<std::string> reply = Send(client, WireName<Wire::Server::GetInterfaces>(), Arguments());
     descriptors = Decode<decltype(descriptors)>(reply);
     std::vector<RemoteId> interfaces;
     for (const auto& descriptor : descriptors) {

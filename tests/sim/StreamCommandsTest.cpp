@@ -13,6 +13,10 @@
 #include "sim/objects/PortObject.h"
 #include "sim/objects/TrafficObjects.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/FrameModifier.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Stream.h"
 
 namespace sim {
 namespace {
@@ -34,7 +38,8 @@ const std::vector<std::string> kDuringRun{"DomainError", "InProgressError", "Con
 class StreamCommandsTest : public ::testing::Test {
 protected:
     RemoteId createPort() {
-        return Call<RemoteId>(*client, "Port.Create", TrafficInterfaces(*client).at(2), std::string("tester@host"));
+        return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(2),
+                              std::string("tester@host"));
     }
 
     // Number of frames, gap, wait and timing modifier as the server holds them.
@@ -50,38 +55,38 @@ protected:
     }
 
     int status(const RemoteId& id, RuntimeStatusId key) {
-        return Call<RuntimeStatusResult>(*client, "Stream.GetRuntimeStatus", id).status.at(key);
+        return Call<RuntimeStatusResult>(*client, WireName<Wire::Stream::GetRuntimeStatus>(), id).status.at(key);
     }
 
     SimServer server{ManualClock()};
     std::unique_ptr<Client> client = Connect(server);
     RemoteId port = createPort();
-    RemoteId stream = Call<RemoteId>(*client, "Stream.Create", port);
+    RemoteId stream = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
 };
 
 TEST_F(StreamCommandsTest, ANewStreamStartsWithTheSettingsTheClientAssumes) {
     EXPECT_EQ(settings(stream), std::make_tuple(100LL, 10000000LL, 0LL, TimingModifierState{}));
-    Call(*client, "Stream.SetNumberOfFrames", stream, -1LL);
-    Call(*client, "Stream.SetInterFrameGap", stream, 5000LL);
-    Call(*client, "Stream.SetInitialTimeToWait", stream, 7LL);
-    Call(*client, "Stream.SetMultipleBurstModifier", stream, 2000LL, 10LL);
+    Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, -1LL);
+    Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 5000LL);
+    Call(*client, WireName<Wire::Stream::SetInitialTimeToWait>(), stream, 7LL);
+    Call(*client, WireName<Wire::Stream::SetMultipleBurstModifier>(), stream, 2000LL, 10LL);
     EXPECT_EQ(settings(stream), std::make_tuple(-1LL, 5000LL, 7LL, TimingModifierState{MultipleBurst{2000, 10}}));
-    Call(*client, "Stream.SetNormalDistributionModifier", stream, 99LL);
+    Call(*client, WireName<Wire::Stream::SetNormalDistributionModifier>(), stream, 99LL);
     EXPECT_EQ(std::get<3>(settings(stream)), TimingModifierState{NormalDistribution{99}});
 }
 
 TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing) {
     struct Row {
-        const char* command;
+        std::string command;
         std::vector<long long> values;
     };
     const std::vector<Row> rows{
-        {"Stream.SetNumberOfFrames", {-2}},
-        {"Stream.SetInterFrameGap", {0}},
-        {"Stream.SetInitialTimeToWait", {-1}},
-        {"Stream.SetMultipleBurstModifier", {0, 10}},
-        {"Stream.SetMultipleBurstModifier", {1000, 0}},
-        {"Stream.SetNormalDistributionModifier", {-1}},
+        {WireName<Wire::Stream::SetNumberOfFrames>(), {-2}},
+        {WireName<Wire::Stream::SetInterFrameGap>(), {0}},
+        {WireName<Wire::Stream::SetInitialTimeToWait>(), {-1}},
+        {WireName<Wire::Stream::SetMultipleBurstModifier>(), {0, 10}},
+        {WireName<Wire::Stream::SetMultipleBurstModifier>(), {1000, 0}},
+        {WireName<Wire::Stream::SetNormalDistributionModifier>(), {-1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
@@ -97,40 +102,42 @@ TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing) 
 }
 
 TEST_F(StreamCommandsTest, ATransmittingStreamRefusesChangesUntilItHasSentItsFrames) {
-    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
-    Call(*client, "Stream.SetNumberOfFrames", stream, 3LL);
-    Call(*client, "Stream.SetInterFrameGap", stream, 1000LL);
-    Call(*client, "Stream.Start", stream);
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, 3LL);
+    Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 1000LL);
+    Call(*client, WireName<Wire::Stream::Start>(), stream);
     EXPECT_EQ(status(stream, RuntimeStatusId::TransmitStatus), 2);
 
-    EXPECT_EQ(Names(RemoteError(*client, "Stream.SetInterFrameGap", stream, 2000LL)), kDuringRun);
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetBytes", frame, std::vector<unsigned char>(64, 1))), kDuringRun);
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.Create", stream)), kDuringRun);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 2000LL)), kDuringRun);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetBytes>(), frame, std::vector<unsigned char>(64, 1))),
+              kDuringRun);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::Create>(), stream)), kDuringRun);
 
     server.advanceClock(2000);  // the third frame leaves now
     EXPECT_EQ(status(stream, RuntimeStatusId::TransmitStatus), 1);
-    Call(*client, "Stream.SetInterFrameGap", stream, 2000LL);
+    Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 2000LL);
     EXPECT_EQ(std::get<1>(settings(stream)), 2000);
 }
 
 TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch) {
-    const RemoteId second = Call<RemoteId>(*client, "Stream.Create", port);
-    Call(*client, "Frame.Create", second);
-    Call(*client, "Stream.Start", second);
-    const auto records =
-        Call<std::vector<RuntimeStatusResult>>(*client, "Stream.GetRuntimeStatus/Batch", std::vector<RemoteId>{stream, second});
+    const RemoteId second = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
+    Call(*client, WireName<Wire::Frame::Create>(), second);
+    Call(*client, WireName<Wire::Stream::Start>(), second);
+    const auto records = Call<std::vector<RuntimeStatusResult>>(
+        *client, WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>(),
+        std::vector<RemoteId>{stream, second});
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].status.at(RuntimeStatusId::TransmitStatus), 1) << "never started";
     EXPECT_EQ(records[1].status.at(RuntimeStatusId::TransmitStatus), 2);
     EXPECT_EQ(records[1].status.at(RuntimeStatusId::TransmitErrorStatus), 0);
     EXPECT_EQ(records[1].refreshTimestamp, server.clockNs());
 
-    Call(*client, "Stream.Stop", second);
+    Call(*client, WireName<Wire::Stream::Stop>(), second);
     EXPECT_EQ(status(second, RuntimeStatusId::TransmitStatus), 1);
 }
 
 TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl) {
-    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const long long mdl = server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).mdl; });
     struct Row {
         std::size_t size;
@@ -142,22 +149,25 @@ TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl
         SCOPED_TRACE(row.size);
         const std::vector<unsigned char> bytes(row.size, 0xab);
         if (row.error.empty()) {
-            Call(*client, "Frame.SetBytes", frame, bytes);
+            Call(*client, WireName<Wire::Frame::SetBytes>(), frame, bytes);
             EXPECT_EQ(server.withState([&](SimState& state) { return state.objects().get<FrameObject>(frame).bytes.size(); }),
                       row.size);
         } else {
-            EXPECT_EQ(Names(RemoteError(*client, "Frame.SetBytes", frame, bytes)), row.error);
+            EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetBytes>(), frame, bytes)), row.error);
         }
     }
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetGrowingSizeModifier", frame, 59LL, 100LL, 1LL, 1LL)).back(),
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetGrowingSizeModifier>(), frame, 59LL, 100LL, 1LL, 1LL))
+                  .back(),
               "FrameTooSmall");
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetRandomSizeModifier", frame, 60LL, mdl + 1)).back(),
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetRandomSizeModifier>(), frame, 60LL, mdl + 1)).back(),
               "FrameSizeExceedsMDL");
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetGrowingSizeModifier", frame, 60LL, 100LL, 1LL, 0LL)), kInvalidConfig);
+    EXPECT_EQ(
+        Names(RemoteError(*client, WireName<Wire::Frame::SetGrowingSizeModifier>(), frame, 60LL, 100LL, 1LL, 0LL)),
+        kInvalidConfig);
 }
 
 TEST_F(StreamCommandsTest, SwitchesAreStoredAndReadBack) {
-    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     for (const std::string name : {"L3AutoChecksumEnabled", "L3AutoLengthEnabled", "L4AutoChecksumEnabled",
                                    "L4AutoLengthEnabled"}) {
         SCOPED_TRACE(name);
@@ -168,82 +178,90 @@ TEST_F(StreamCommandsTest, SwitchesAreStoredAndReadBack) {
 }
 
 TEST_F(StreamCommandsTest, TagsSitAtTheEndUnlessPlacedAndReportTheirFormat) {
-    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
-    Call(*client, "Frame.SetBytes", frame, std::vector<unsigned char>(100, 0));
-    auto position = [&](int type) { return Call<int>(*client, "Frame.GetTagPosition", frame, type); };
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    Call(*client, WireName<Wire::Frame::SetBytes>(), frame, std::vector<unsigned char>(100, 0));
+    auto position = [&](int type) { return Call<int>(*client, WireName<Wire::Frame::GetTagPosition>(), frame, type); };
     EXPECT_EQ(position(0), 8);
     EXPECT_EQ(position(1), 4);
-    Call(*client, "Frame.EnableTag", frame, 0, 1);
-    Call(*client, "Frame.EnableTag", frame, 1, 1);
+    Call(*client, WireName<Wire::Frame::EnableTag>(), frame, 0, 1);
+    Call(*client, WireName<Wire::Frame::EnableTag>(), frame, 1, 1);
     EXPECT_EQ(position(0), 8);
     EXPECT_EQ(position(1), 12) << "the sequence number goes in front of the time stamp";
-    Call(*client, "Frame.SetTagPosition", frame, 0, 40);
+    Call(*client, WireName<Wire::Frame::SetTagPosition>(), frame, 0, 40);
     EXPECT_EQ(position(0), 40);
     EXPECT_EQ(position(1), 4) << "behind the placed time stamp, where it fits";
-    Call(*client, "Frame.SetTagPosition", frame, 0, 10);
+    Call(*client, WireName<Wire::Frame::SetTagPosition>(), frame, 0, 10);
     EXPECT_EQ(position(1), 14) << "in front of the placed time stamp, where it does not";
-    Call(*client, "Frame.SetAutomaticTagPosition", frame, 0);
+    Call(*client, WireName<Wire::Frame::SetAutomaticTagPosition>(), frame, 0);
     EXPECT_EQ(position(0), 8);
 
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetTagPosition", frame, 0, 7)), kInvalidConfig);
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.SetTagPosition", frame, 1, 101)), kInvalidConfig);
-    EXPECT_EQ(Names(RemoteError(*client, "Frame.EnableTag", frame, 2, 1)), kInvalidConfig);
-    EXPECT_EQ(Call<packet::TagFormat>(*client, "Frame.GetTagFormat", frame, 1), (packet::TagFormat{packet::SequenceNumber, 0}));
-    EXPECT_EQ(Call<packet::TagMetrics>(*client, "Frame.GetTagMetrics", frame, 0), (packet::TagMetrics{8, 1}));
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetTagPosition>(), frame, 0, 7)), kInvalidConfig);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetTagPosition>(), frame, 1, 101)), kInvalidConfig);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::EnableTag>(), frame, 2, 1)), kInvalidConfig);
+    EXPECT_EQ(Call<packet::TagFormat>(*client, WireName<Wire::Frame::GetTagFormat>(), frame, 1),
+              (packet::TagFormat{packet::SequenceNumber, 0}));
+    EXPECT_EQ(Call<packet::TagMetrics>(*client, WireName<Wire::Frame::GetTagMetrics>(), frame, 0),
+              (packet::TagMetrics{8, 1}));
 }
 
 TEST_F(StreamCommandsTest, AFrameHoldsOneFieldModifierWithTheDocumentedDefaults) {
-    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
-    const RemoteId modifier = Call<RemoteId>(*client, "FrameModifier.AddIncrementalFieldModifier", frame);
-    EXPECT_EQ(Call<int>(*client, "FrameModifier.GetFieldModifierOffset", modifier), 56);
-    EXPECT_EQ(Call<int>(*client, "FrameModifier.GetFieldModifierLength", modifier), 2);
-    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierInitialValue", modifier), 0);
-    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierMinimumValue", modifier), 0);
-    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierMaximumValue", modifier), 65535);
-    EXPECT_EQ(Call<long long>(*client, "FrameModifier.GetFieldModifierValueStep", modifier), 1);
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    const RemoteId modifier =
+        Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), frame);
+    EXPECT_EQ(Call<int>(*client, WireName<Wire::FrameModifier::GetFieldModifierOffset>(), modifier), 56);
+    EXPECT_EQ(Call<int>(*client, WireName<Wire::FrameModifier::GetFieldModifierLength>(), modifier), 2);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::FrameModifier::GetFieldModifierInitialValue>(), modifier), 0);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::FrameModifier::GetFieldModifierMinimumValue>(), modifier), 0);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::FrameModifier::GetFieldModifierMaximumValue>(), modifier), 65535);
+    EXPECT_EQ(Call<long long>(*client, WireName<Wire::FrameModifier::GetFieldModifierValueStep>(), modifier), 1);
 
-    const Korbalux::RPC::Exception second = RemoteError(*client, "FrameModifier.AddRandomFieldModifier", frame);
+    const Korbalux::RPC::Exception second =
+        RemoteError(*client, WireName<Wire::FrameModifier::AddRandomFieldModifier>(), frame);
     EXPECT_EQ(Names(second).back(), "UnsupportedConfig");
     EXPECT_EQ(second.getMessage(), "Multiple Frame Field Modifiers");
 
     struct Row {
-        const char* command;
+        std::string command;
         long long value;
     };
-    for (const Row& row : {Row{"FrameModifier.SetFieldModifierValueStep", 0},
-                           Row{"FrameModifier.SetFieldModifierMinimumValue", 65535},
-                           Row{"FrameModifier.SetFieldModifierMaximumValue", 0}}) {
+    for (const Row& row : {Row{WireName<Wire::FrameModifier::SetFieldModifierValueStep>(), 0},
+                           Row{WireName<Wire::FrameModifier::SetFieldModifierMinimumValue>(), 65535},
+                           Row{WireName<Wire::FrameModifier::SetFieldModifierMaximumValue>(), 0}}) {
         SCOPED_TRACE(row.command);
         EXPECT_EQ(Names(RemoteError(*client, row.command, modifier, row.value)), kInvalidConfig);
     }
     for (const int length : {0, 8}) {
-        EXPECT_EQ(Names(RemoteError(*client, "FrameModifier.SetFieldModifierLength", modifier, length)), kInvalidConfig);
+        EXPECT_EQ(
+            Names(RemoteError(*client, WireName<Wire::FrameModifier::SetFieldModifierLength>(), modifier, length)),
+            kInvalidConfig);
     }
-    EXPECT_EQ(Names(RemoteError(*client, "FrameModifier.SetFieldModifierOffset", modifier, -1)), kInvalidConfig);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::FrameModifier::SetFieldModifierOffset>(), modifier, -1)),
+              kInvalidConfig);
 
-    Call(*client, "FrameModifier.DestroyFieldModifier", modifier);
+    Call(*client, WireName<Wire::FrameModifier::DestroyFieldModifier>(), modifier);
     EXPECT_FALSE(exists(modifier));
-    Call<RemoteId>(*client, "FrameModifier.AddRandomFieldModifier", frame);
+    Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddRandomFieldModifier>(), frame);
 }
 
 TEST_F(StreamCommandsTest, DestroyingAStreamTakesItsFramesAndModifiersAlong) {
-    const RemoteId first = Call<RemoteId>(*client, "Frame.Create", stream);
-    const RemoteId second = Call<RemoteId>(*client, "Frame.Create", stream);
-    const RemoteId modifier = Call<RemoteId>(*client, "FrameModifier.AddIncrementalFieldModifier", second);
-    Call(*client, "Frame.Destroy", first);
+    const RemoteId first = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    const RemoteId second = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    const RemoteId modifier =
+        Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), second);
+    Call(*client, WireName<Wire::Frame::Destroy>(), first);
     EXPECT_EQ(server.withState([&](SimState& state) { return state.objects().get<StreamObject>(stream).frames; }),
               std::vector<RemoteId>{second});
 
-    Call(*client, "Stream.Destroy", stream);
+    Call(*client, WireName<Wire::Stream::Destroy>(), stream);
     for (const RemoteId& id : {stream, second, modifier}) {
         EXPECT_FALSE(exists(id)) << id.toString();
     }
-    const Korbalux::RPC::Exception gone = RemoteError(*client, "Stream.Start", stream);
+    const Korbalux::RPC::Exception gone = RemoteError(*client, WireName<Wire::Stream::Start>(), stream);
     EXPECT_EQ(gone.getMessage(), "Remote object not found: " + stream.toString());
 }
 
 TEST_F(StreamCommandsTest, TheTrafficObjectsGoWithThePortsConnection) {
-    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", stream);
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const std::uint64_t connection = NewestConnection(server);
     client.reset();
     ASSERT_TRUE(server.waitUntilClosed(connection, kGenerous));
@@ -266,12 +284,15 @@ TEST(StreamCommandsProfile, TheLegacyProfileLacksTheNewerFrameCommandsAndTheBatc
     config.profile = Profile::Legacy;
     SimServer server(config);
     const std::vector<std::string> announced = server.announcedCommands();
-    for (const std::string name : {"Frame.GetL3AutoChecksumEnabled", "FrameModifier.AddIncrementalFieldModifier",
-                                   "FrameModifier.AddRandomFieldModifier", "Stream.GetRuntimeStatus/Batch"}) {
+    for (const std::string& name : {WireName<Wire::Frame::GetL3AutoChecksumEnabled>(),
+                                   WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(),
+                                   WireName<Wire::FrameModifier::AddRandomFieldModifier>(),
+                                   WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>()}) {
         EXPECT_EQ(std::count(announced.begin(), announced.end(), name), 0) << name;
     }
-    for (const std::string name : {"Stream.Create", "Frame.SetBytes", "Stream.GetRuntimeStatus",
-                                   "FrameModifier.GetFieldModifierOffset"}) {
+    for (const std::string& name :
+         {WireName<Wire::Stream::Create>(), WireName<Wire::Frame::SetBytes>(),
+          WireName<Wire::Stream::GetRuntimeStatus>(), WireName<Wire::FrameModifier::GetFieldModifierOffset>()}) {
         EXPECT_EQ(std::count(announced.begin(), announced.end(), name), 1) << name;
     }
 }

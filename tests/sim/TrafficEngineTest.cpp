@@ -12,6 +12,10 @@
 #include "sim/objects/PortObject.h"
 #include "sim/objects/TrafficObjects.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Frame.h"
+#include "communication/commands/FrameModifier.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Stream.h"
 
 namespace sim {
 namespace {
@@ -43,8 +47,8 @@ protected:
 
     // A port on the n-th traffic interface with this MAC and VLAN id stack.
     RemoteId port(const std::string& mac, std::vector<std::int32_t> vlans = {}) {
-        const RemoteId id = Call<RemoteId>(*client, "Port.Create", interfaces.at(ports++ % interfaces.size()),
-                                           std::string("tester@host"));
+        const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Port::Create>(),
+                                           interfaces.at(ports++ % interfaces.size()), std::string("tester@host"));
         server.withState([&](SimState& state) {
             PortObject& object = state.objects().get<PortObject>(id);
             object.mac = mac;
@@ -57,11 +61,11 @@ protected:
 
     // A stream of `count` frames `gapNs` apart with one frame of these bytes.
     RemoteId stream(const RemoteId& port, long long count, long long gapNs, std::vector<unsigned char> bytes = FrameTo("ff:ff:ff:ff:ff:ff")) {
-        const RemoteId id = Call<RemoteId>(*client, "Stream.Create", port);
-        Call(*client, "Stream.SetNumberOfFrames", id, count);
-        Call(*client, "Stream.SetInterFrameGap", id, gapNs);
-        lastFrame = Call<RemoteId>(*client, "Frame.Create", id);
-        Call(*client, "Frame.SetBytes", lastFrame, bytes);
+        const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
+        Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, count);
+        Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, gapNs);
+        lastFrame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), id);
+        Call(*client, WireName<Wire::Frame::SetBytes>(), lastFrame, bytes);
         return id;
     }
 
@@ -107,8 +111,8 @@ protected:
 TEST_F(TrafficEngineTest, AFiniteStreamSendsExactlyItsFramesByTheScheduledEnd) {
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId id = stream(sender, 5, 1000);
-    Call(*client, "Stream.SetInitialTimeToWait", id, 500LL);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::SetInitialTimeToWait>(), id, 500LL);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
 
     struct Row {
         long long offsetNs;
@@ -133,16 +137,16 @@ TEST_F(TrafficEngineTest, AnEndlessStreamCountsWithTheClockAtAnyRateAndFreezesWh
     port("00:00:00:00:00:01");
     port("00:00:00:00:00:02");
     // Ten million frames per second of 60 bytes fit the third port's 10 Gbit/s interface.
-    const RemoteId id = Call<RemoteId>(*client, "Stream.Create", port("00:00:00:00:00:03"));
-    Call(*client, "Stream.SetNumberOfFrames", id, -1LL);
-    Call(*client, "Stream.SetInterFrameGap", id, 100LL);
-    Call(*client, "Frame.Create", id);
-    Call(*client, "Stream.Start", id);
+    const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port("00:00:00:00:00:03"));
+    Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, -1LL);
+    Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, 100LL);
+    Call(*client, WireName<Wire::Frame::Create>(), id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
 
     at(3600LL * 1000000000LL);  // an hour: 36 billion frames
     EXPECT_EQ(sent(id), 36000000001LL);
     EXPECT_TRUE(active(id));
-    Call(*client, "Stream.Stop", id);
+    Call(*client, WireName<Wire::Stream::Stop>(), id);
     at(7200LL * 1000000000LL);
     EXPECT_EQ(sent(id), 36000000001LL);
     EXPECT_FALSE(active(id));
@@ -151,8 +155,8 @@ TEST_F(TrafficEngineTest, AnEndlessStreamCountsWithTheClockAtAnyRateAndFreezesWh
 
 TEST_F(TrafficEngineTest, BurstsSendTheirFramesAGapApartAndWaitTheInterBurstGapBetween) {
     const RemoteId id = stream(port("00:00:00:00:00:01"), 7, 1000);
-    Call(*client, "Stream.SetMultipleBurstModifier", id, 100000LL, 3LL);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::SetMultipleBurstModifier>(), id, 100000LL, 3LL);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     const std::vector<long long> expected{0, 1000, 2000, 102000, 103000, 104000, 204000};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(departure(id, static_cast<long long>(i)), kStart + expected[i]) << "frame " << i;
@@ -169,13 +173,14 @@ TEST_F(TrafficEngineTest, BurstsSendTheirFramesAGapApartAndWaitTheInterBurstGapB
 std::vector<long long> NormalDepartures(std::uint64_t seed) {
     SimServer server(Traffic(seed));
     std::unique_ptr<Client> client = Connect(server);
-    const RemoteId port = Call<RemoteId>(*client, "Port.Create", TrafficInterfaces(*client).at(0), std::string("t@h"));
-    const RemoteId id = Call<RemoteId>(*client, "Stream.Create", port);
-    Call(*client, "Stream.SetNumberOfFrames", id, 2000LL);
-    Call(*client, "Stream.SetInterFrameGap", id, 100000LL);
-    Call(*client, "Stream.SetNormalDistributionModifier", id, 100000000LL);  // standard deviation 10 us
-    Call(*client, "Frame.Create", id);
-    Call(*client, "Stream.Start", id);
+    const RemoteId port =
+        Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(0), std::string("t@h"));
+    const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
+    Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, 2000LL);
+    Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, 100000LL);
+    Call(*client, WireName<Wire::Stream::SetNormalDistributionModifier>(), id, 100000000LL);  // standard deviation 10 us
+    Call(*client, WireName<Wire::Frame::Create>(), id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     return server.withState([&](SimState& state) {
         const StreamObject& stream = state.objects().get<StreamObject>(id);
         std::vector<long long> departures;
@@ -213,8 +218,8 @@ TEST(TrafficEngineTiming, NormalDistributedGapsFollowTheSeedAndTheVariance) {
 
 TEST_F(TrafficEngineTest, GrowingSizesStepThroughTheRangeAndWrapAround) {
     const RemoteId id = stream(port("00:00:00:00:00:01"), 20, 1000);
-    Call(*client, "Frame.SetGrowingSizeModifier", lastFrame, 60LL, 62LL, 1LL, 2LL);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Frame::SetGrowingSizeModifier>(), lastFrame, 60LL, 62LL, 1LL, 2LL);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     const std::vector<std::size_t> sizes{60, 60, 61, 61, 62, 62, 60, 60, 61};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         EXPECT_EQ(packet(id, static_cast<long long>(i)).size(), sizes[i]) << "packet " << i;
@@ -233,8 +238,8 @@ TEST_F(TrafficEngineTest, GrowingSizesStepThroughTheRangeAndWrapAround) {
 
 TEST_F(TrafficEngineTest, RandomSizesStayWithinTheirBoundsAndAddUpToTheByteCount) {
     const RemoteId id = stream(port("00:00:00:00:00:01"), 3000, 1000);
-    Call(*client, "Frame.SetRandomSizeModifier", lastFrame, 100LL, 64LL);  // bounds in either order
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Frame::SetRandomSizeModifier>(), lastFrame, 100LL, 64LL);  // bounds in either order
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(2999 * 1000);
     long long bytes = 0;
     std::map<std::size_t, int> seen;
@@ -251,12 +256,13 @@ TEST_F(TrafficEngineTest, RandomSizesStayWithinTheirBoundsAndAddUpToTheByteCount
 
 TEST_F(TrafficEngineTest, FieldModifiersWriteTheirValuesIntoEachPacket) {
     const RemoteId id = stream(port("00:00:00:00:00:01"), 10, 1000);
-    const RemoteId modifier = Call<RemoteId>(*client, "FrameModifier.AddIncrementalFieldModifier", lastFrame);
-    Call(*client, "FrameModifier.SetFieldModifierOffset", modifier, 20);
-    Call(*client, "FrameModifier.SetFieldModifierMaximumValue", modifier, 258LL);
-    Call(*client, "FrameModifier.SetFieldModifierMinimumValue", modifier, 256LL);
-    Call(*client, "FrameModifier.SetFieldModifierInitialValue", modifier, 257LL);
-    Call(*client, "Stream.Start", id);
+    const RemoteId modifier =
+        Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), lastFrame);
+    Call(*client, WireName<Wire::FrameModifier::SetFieldModifierOffset>(), modifier, 20);
+    Call(*client, WireName<Wire::FrameModifier::SetFieldModifierMaximumValue>(), modifier, 258LL);
+    Call(*client, WireName<Wire::FrameModifier::SetFieldModifierMinimumValue>(), modifier, 256LL);
+    Call(*client, WireName<Wire::FrameModifier::SetFieldModifierInitialValue>(), modifier, 257LL);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     // 257, 258, then around to 256: big-endian in bytes 20 and 21.
     const std::vector<std::vector<unsigned char>> fields{{1, 1}, {1, 2}, {1, 0}, {1, 1}};
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -269,9 +275,9 @@ TEST_F(TrafficEngineTest, FieldModifiersWriteTheirValuesIntoEachPacket) {
 
 TEST_F(TrafficEngineTest, EnabledTagsCarryTheSendTimeAndTheSequenceNumber) {
     const RemoteId id = stream(port("00:00:00:00:00:01"), 3, 1000000);
-    Call(*client, "Frame.EnableTag", lastFrame, 0, 1);
-    Call(*client, "Frame.EnableTag", lastFrame, 1, 1);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Frame::EnableTag>(), lastFrame, 0, 1);
+    Call(*client, WireName<Wire::Frame::EnableTag>(), lastFrame, 1, 1);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     const std::vector<unsigned char> bytes = packet(id, 2);
     // Time stamp in the last 8 bytes (microseconds), sequence number in the 4 before.
     std::uint64_t stamp = 0;
@@ -307,7 +313,7 @@ TEST_F(TrafficEngineTest, FramesReachTheOwnerOfTheirDestinationOrEveryPortOfTheS
         const RxCounters beforeB = received(b);
         const RxCounters beforeC = received(c);
         const RemoteId id = stream(a, 4, 1000, FrameTo(row.destination));
-        Call(*client, "Stream.Start", id);
+        Call(*client, WireName<Wire::Stream::Start>(), id);
         at(server.clockNs() - kStart + 1000000);
         RxCounters atB = received(b);
         RxCounters atC = received(c);
@@ -330,12 +336,12 @@ TEST_F(TrafficEngineTest, ReceptionsOutliveTheRunAndTheStreamThatSentThem) {
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
     const RemoteId id = stream(a, 3, 1000, FrameTo("00:00:00:00:00:0b"));
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(10000);
-    Call(*client, "Stream.Start", id);  // a new run: the stream counts from zero
+    Call(*client, WireName<Wire::Stream::Start>(), id);  // a new run: the stream counts from zero
     EXPECT_EQ(streamCounters(id).packets, 1);
     EXPECT_EQ(received(b).unicastPackets, 4);
-    Call(*client, "Stream.Destroy", id);
+    Call(*client, WireName<Wire::Stream::Destroy>(), id);
     EXPECT_EQ(received(b).unicastPackets, 4);
 }
 
@@ -348,7 +354,7 @@ TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndTheLossRateIsExact) {
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
     const RemoteId id = stream(a, 1000, 1000, FrameTo("00:00:00:00:00:0b"));
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(4999);
     EXPECT_EQ(received(b).unicastPackets, 0);
     at(5000);
@@ -363,7 +369,7 @@ TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone) {
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
     const RemoteId id = stream(a, 500, 1000, FrameTo("00:00:00:00:00:0b"));
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     long long previous = 0;
     for (long long t = 0; t < 510000; t += 700) {
         at(t);
@@ -379,7 +385,7 @@ TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone) {
 TEST_F(TrafficEngineTest, AStreamAskingMoreThanItsLinkCarriesSendsNothingAndSaysWhy) {
     // 1514-byte frames every 100 ns exceed the 1 Gbit/s trunk interface.
     const RemoteId id = stream(port("00:00:00:00:00:01"), -1, 100, FrameTo("ff:ff:ff:ff:ff:ff", 1514));
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(1000000);
     EXPECT_EQ(sent(id), 0);
     const auto status = server.withState([&](SimState& state) {
@@ -393,10 +399,10 @@ TEST_F(TrafficEngineTest, AStreamAskingMoreThanItsLinkCarriesSendsNothingAndSays
 
 TEST_F(TrafficEngineTest, ClearingCountsFromNowWhileTheRunGoesOn) {
     const RemoteId id = stream(port("00:00:00:00:00:01"), -1, 1000);
-    Call(*client, "Stream.Start", id);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
     at(9500);
-    Call(*client, "Stream.ClearCounters", id);
-    Call(*client, "Frame.ClearCounters", lastFrame);
+    Call(*client, WireName<Wire::Stream::ClearCounters>(), id);
+    Call(*client, WireName<Wire::Frame::ClearCounters>(), lastFrame);
     at(12000);
     EXPECT_EQ(streamCounters(id).packets, 3);
     EXPECT_EQ(streamCounters(id).firstNs, kStart + 10000);

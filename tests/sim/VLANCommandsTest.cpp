@@ -9,6 +9,8 @@
 
 #include "sim/objects/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/VLAN.h"
 
 namespace sim {
 namespace {
@@ -16,20 +18,22 @@ namespace {
 using namespace sim::testing;
 
 const std::vector<std::string> kStackingCommands = {
-    "VLAN.GetCount",
-    "VLAN.GetIdByIndex",
-    "VLAN.SetIdByIndex",
-    "VLAN.GetPriorityByIndex",
-    "VLAN.SetPriorityByIndex",
-    "VLAN.GetDropEligibleByIndex",
-    "VLAN.SetDropEligibleByIndex",
-    "VLAN.GetProtocolIdByIndex",
-    "VLAN.SetProtocolIdByIndex",
+    WireName<Wire::VLAN::GetCount>(),
+    WireName<Wire::VLAN::GetIdByIndex>(),
+    WireName<Wire::VLAN::SetIdByIndex>(),
+    WireName<Wire::VLAN::GetPriorityByIndex>(),
+    WireName<Wire::VLAN::SetPriorityByIndex>(),
+    WireName<Wire::VLAN::GetDropEligibleByIndex>(),
+    WireName<Wire::VLAN::SetDropEligibleByIndex>(),
+    WireName<Wire::VLAN::GetProtocolIdByIndex>(),
+    WireName<Wire::VLAN::SetProtocolIdByIndex>(),
 };
 
 const std::vector<std::string> kSingleTagCommands = {
-    "VLAN.AddVLANTag",         "VLAN.GetId",           "VLAN.SetId", "VLAN.GetPriority", "VLAN.SetPriority",
-    "VLAN.GetDropEligible",    "VLAN.SetDropEligible",
+    WireName<Wire::VLAN::AddVLANTag>(),      WireName<Wire::VLAN::GetId>(),
+    WireName<Wire::VLAN::SetId>(),           WireName<Wire::VLAN::GetPriority>(),
+    WireName<Wire::VLAN::SetPriority>(),     WireName<Wire::VLAN::GetDropEligible>(),
+    WireName<Wire::VLAN::SetDropEligible>(),
 };
 
 bool Announced(SimServer& server, const std::string& command) {
@@ -39,7 +43,9 @@ bool Announced(SimServer& server, const std::string& command) {
 
 class VLANCommandsTest : public ::testing::Test {
 protected:
-    RemoteId createPort() { return Call<RemoteId>(*client, "Port.Create", TrafficInterfaces(*client).at(2), "t@h"); }
+    RemoteId createPort() {
+        return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(2), "t@h");
+    }
 
     std::vector<VlanTagState> tags(const RemoteId& port) {
         return server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).vlanTags; });
@@ -70,7 +76,7 @@ TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest) {
     };
     const Row rows[] = {{"Id", 0, 4095}, {"Priority", 0, 7}, {"ProtocolId", 0, 0xFFFF}};
     const RemoteId port = createPort();
-    Call(*client, "VLAN.AddVLANTag", port);
+    Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
         const std::string set = std::string("VLAN.Set") + row.field + "ByIndex";
@@ -83,8 +89,8 @@ TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest) {
         Call(*client, set, port, 0, row.highest);
         EXPECT_EQ(Call<std::int32_t>(*client, get, port, 0), row.highest);
     }
-    Call(*client, "VLAN.SetDropEligibleByIndex", port, 0, true);
-    EXPECT_TRUE(Call<bool>(*client, "VLAN.GetDropEligibleByIndex", port, 0));
+    Call(*client, WireName<Wire::VLAN::SetDropEligibleByIndex>(), port, 0, true);
+    EXPECT_TRUE(Call<bool>(*client, WireName<Wire::VLAN::GetDropEligibleByIndex>(), port, 0));
 
     const VlanTagState tag = tags(port).at(0);
     EXPECT_EQ(tag.id, 4095);
@@ -96,27 +102,28 @@ TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest) {
 TEST_F(VLANCommandsTest, APositionTheStackDoesNotHaveIsRefused) {
     const RemoteId port = createPort();
     // A port without a tag refuses the single-tag commands too.
-    EXPECT_EQ(RemoteError(*client, "VLAN.GetId", port).getTypeNames().back(), "InvalidConfig");
-    Call(*client, "VLAN.AddVLANTag", port);
-    Call(*client, "VLAN.AddVLANTag", port);
-    EXPECT_EQ(Call<std::int32_t>(*client, "VLAN.GetCount", port), 2);
+    EXPECT_EQ(RemoteError(*client, WireName<Wire::VLAN::GetId>(), port).getTypeNames().back(), "InvalidConfig");
+    Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
+    Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
+    EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::VLAN::GetCount>(), port), 2);
     for (const std::int32_t index : {-1, 2}) {
         SCOPED_TRACE(index);
-        const Korbalux::RPC::Exception error = RemoteError(*client, "VLAN.GetPriorityByIndex", port, index);
+        const Korbalux::RPC::Exception error =
+            RemoteError(*client, WireName<Wire::VLAN::GetPriorityByIndex>(), port, index);
         EXPECT_EQ(error.getTypeNames().back(), "InvalidConfig");
         EXPECT_EQ(error.getMessage(), std::to_string(index));
     }
-    EXPECT_EQ(RemoteError(*client, "VLAN.GetCount", RemoteId(999999LL)).getMessage(),
+    EXPECT_EQ(RemoteError(*client, WireName<Wire::VLAN::GetCount>(), RemoteId(999999LL)).getMessage(),
               "Remote object not found: 999999");
 }
 
 TEST_F(VLANCommandsTest, TheSingleTagCommandsReachTheBottomTag) {
     const RemoteId port = createPort();
-    Call(*client, "VLAN.AddVLANTag", port);
-    Call(*client, "VLAN.AddVLANTag", port);
-    Call(*client, "VLAN.SetId", port, 7);
-    Call(*client, "VLAN.SetIdByIndex", port, 1, 8);
-    EXPECT_EQ(Call<std::int32_t>(*client, "VLAN.GetId", port), 7);
+    Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
+    Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
+    Call(*client, WireName<Wire::VLAN::SetId>(), port, 7);
+    Call(*client, WireName<Wire::VLAN::SetIdByIndex>(), port, 1, 8);
+    EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::VLAN::GetId>(), port), 7);
     const RemoteId id = port;
     EXPECT_EQ(server.withState([&](SimState& state) { return state.objects().get<PortObject>(id).segment(); }),
               (std::vector<std::int32_t>{7, 8}));
