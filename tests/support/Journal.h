@@ -104,7 +104,8 @@ public:
         return all.empty() ? typename Cmd::argument_type{} : all.back();
     }
 
-    // For the commands not yet declared as types: the same queries by wire name.
+    // The same queries by wire name, for tables of commands and for names no
+    // command type has.
     std::vector<sim::JournalEntry> requests(const std::string& command) const
     {
         return Matching([&](const std::string& name) { return name == command; });
