@@ -31,36 +31,11 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/RemoteIdKind.h"
+#include "communication/commands/Batch.h"
 #include "rpc/Client.h"
 #include "rpc/CommandName.h"
 #include "rpc/Future.h"
 #include "rpc/RemoteId.h"
-
-namespace Korbalux::Communication {
-
-// Cmd addressed to one server object by its RemoteId; on the wire it carries
-// Cmd's name.
-template <typename Cmd>
-struct Bound {
-    using command_type = Cmd;
-    using result_type = typename Cmd::result_type;
-};
-
-// The objects of one batched request for a Bound command, in the order they were
-// appended. Travels as LIST[one node holding every id] under the command's name
-// followed by "/Batch"; the reply is one record per id, in the same order.
-template <typename BoundCmd>
-struct Batch {
-    using record_type = typename BoundCmd::result_type;
-    using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = std::vector<record_type>;
-
-    void append(const RPC::RemoteId& id) { ids.push_back(id); }
-
-    std::vector<RPC::RemoteId> ids;
-};
-
-} // namespace Korbalux::Communication
 
 namespace API {
 
