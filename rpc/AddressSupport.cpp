@@ -1,8 +1,6 @@
 #include "rpc/AddressSupport.h"
 
-#include <stdexcept>
 #include <string>
-#include <tuple>
 
 #include "rpc/CompositePacking.h"
 
@@ -41,41 +39,3 @@ void Unpack(const RPC::RecursiveAttribute& in, IPv6Address& out)
 }
 
 } // namespace Korbalux
-
-namespace packet {
-
-Korbalux::RPC::RecursiveAttribute Pack(TagFormat format)
-{
-    if (static_cast<std::uint32_t>(format.type) > SequenceNumber) {
-        throw std::logic_error("Invalid tag format");
-    }
-    return Korbalux::RPC::Pack(std::tuple<TagType, int>(format.type, format.format));
-}
-
-Korbalux::RPC::RecursiveAttribute Pack(TagMetrics metrics)
-{
-    // The wire has no unsigned 32-bit kind: the bit pattern travels as INT32.
-    return Korbalux::RPC::Pack(
-        std::tuple<int, int>(static_cast<int>(metrics.length), static_cast<int>(metrics.alignment)));
-}
-
-void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagFormat& out)
-{
-    std::tuple<TagType, int> read(TimeStamp, 0);
-    Korbalux::RPC::Unpack(in, read);
-    const TagType type = std::get<0>(read);
-    if (type == TimeStamp || type == SequenceNumber) {
-        out.type = type;
-        out.format = std::get<1>(read);
-    }
-}
-
-void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagMetrics& out)
-{
-    std::tuple<int, int> read(0, 0);
-    Korbalux::RPC::Unpack(in, read);
-    out.length = static_cast<std::uint32_t>(std::get<0>(read));
-    out.alignment = static_cast<std::uint32_t>(std::get<1>(read));
-}
-
-} // namespace packet

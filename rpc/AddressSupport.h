@@ -1,14 +1,11 @@
 #pragma once
 
-// Wire forms of the address values and the frame-tag records. Each overload sits
-// in the namespace of its type so that the tuple and vector packers find it by
-// argument-dependent lookup when an address or a record is a member or an element.
+// Wire forms of the address values. Each overload sits in the namespace of its
+// type so that the tuple and vector packers find it by argument-dependent lookup
+// when an address is a member or an element.
 //
 //   IPv4Address   STRING, one value: dotted decimal ("192.0.2.1")
 //   IPv6Address   STRING, one value: the full 39-character text, never shortened
-//   TagFormat     LIST[INT32 type, INT32 format]
-//   TagMetrics    LIST[INT32 length, INT32 alignment], each unsigned value as
-//                 its 32-bit pattern
 //
 // Readers throw what the tree readers throw (std::runtime_error for an empty
 // handle, std::bad_cast for another node kind, std::out_of_range for a missing
@@ -17,7 +14,6 @@
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
 #include "rpc/RecursiveAttribute.h"
-#include "rpc/TagFormat.h"
 
 namespace Korbalux {
 
@@ -30,18 +26,3 @@ void Unpack(const RPC::RecursiveAttribute& in, IPv4Address& out);
 void Unpack(const RPC::RecursiveAttribute& in, IPv6Address& out);
 
 } // namespace Korbalux
-
-namespace packet {
-
-// Throws std::logic_error "Invalid tag format" for a type other than 0 or 1.
-// The format code is not checked.
-Korbalux::RPC::RecursiveAttribute Pack(TagFormat format);
-Korbalux::RPC::RecursiveAttribute Pack(TagMetrics metrics);
-
-// A type other than 0 or 1 leaves `out` as it was, without an error: a reply
-// read into a zeroed record then reads as a time stamp of format 0.
-void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagFormat& out);
-// Both members are stored only after both were read.
-void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagMetrics& out);
-
-} // namespace packet

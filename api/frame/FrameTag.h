@@ -17,7 +17,7 @@
 #include "api/core/BurstmillObject.h"
 #include "api/core/ChildObject.h"
 #include "api/frame/FrameTagType.h"
-#include "rpc/TagFormat.h"
+#include "communication/FrameTagRecords.h"
 
 namespace API {
 

@@ -8,7 +8,7 @@
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
 #include "api/frame/FrameTagType.h"
-#include "rpc/TagFormat.h"
+#include "communication/FrameTagRecords.h"
 
 namespace API {
 

@@ -6,7 +6,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "rpc/TagFormat.h"
+#include "communication/FrameTagRecords.h"
 
 namespace API {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The kinds of frame tag and the encodings of each. The values equal the wire
-// codes of packet::TagType and packet::TagFormat (rpc/TagFormat.h).
+// codes of packet::TagType and packet::TagFormat (communication/FrameTagRecords.h).
 
 #include <ostream>
 #include <string>

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "api/core/BurstmillObject.h"
-#include "rpc/TagFormat.h"
+#include "communication/FrameTagRecords.h"
 
 namespace API {
 

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "communication/FrameTagRecords.h"
 #include "communication/commands/Command.h"
-// Packing of the tag records.
-#include "rpc/AddressSupport.h"
-#include "rpc/TagFormat.h"
 
 namespace Korbalux::Communication::Frame {
 

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "communication/Exceptions.h"
-#include "rpc/AddressSupport.h"
+#include "communication/FrameTagRecords.h"
 #include "rpc/RemoteId.h"
-#include "rpc/TagFormat.h"
 #include "sim/SimState.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"

@@ -10,6 +10,7 @@
 
 #include "TreeFromText.h"
 #include "TreeText.h"
+#include "WireRows.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RemoteId.h"
 
@@ -17,33 +18,9 @@ namespace Korbalux {
 namespace {
 
 using RPC::RecursiveAttribute;
+using RPC::Testing::RunBothWays;
 using RPC::Testing::TreeFromText;
 using RPC::Testing::TreeText;
-
-template <typename T>
-struct WireRow {
-    const char* name;
-    T value;
-    const char* tree;
-};
-
-// Packs the value and compares the tree; reads the tree into a target that
-// starts elsewhere and compares the value.
-template <typename T>
-void RunBothWays(const std::vector<WireRow<T>>& rows, const T& elsewhere)
-{
-    // Unqualified, as generic packing code calls them: the overloads are found
-    // in the value's own namespace.
-    using RPC::Pack;
-    using RPC::Unpack;
-    for (const WireRow<T>& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(TreeText(Pack(row.value)), row.tree);
-        T read = elsewhere;
-        Unpack(TreeFromText(row.tree), read);
-        EXPECT_EQ(read, row.value);
-    }
-}
 
 TEST(AddressSupportTest, AddressesTravelAsTheirCanonicalText)
 {
@@ -65,25 +42,6 @@ TEST(AddressSupportTest, AddressesTravelAsTheirCanonicalText)
         IPv6Address::FromString("fe80::1"));
 }
 
-TEST(AddressSupportTest, TagRecordsTravelAsTwoInt32)
-{
-    RunBothWays<packet::TagFormat>(
-        {
-            {"time stamp", {packet::TimeStamp, packet::TagFormat::TenNanoseconds}, "list[i32[0], i32[2]]"},
-            {"sequence number", {packet::SequenceNumber, packet::TagFormat::SequenceNumber_0_CRC},
-             "list[i32[1], i32[1]]"},
-            // The format code is the server's business; it passes unchecked.
-            {"unknown format code", {packet::TimeStamp, -5}, "list[i32[0], i32[-5]]"},
-        },
-        packet::TagFormat{packet::SequenceNumber, 7});
-    RunBothWays<packet::TagMetrics>(
-        {
-            {"typical", {8, 4}, "list[i32[8], i32[4]]"},
-            {"unsigned beyond int32", {4294967295u, 2147483648u}, "list[i32[-1], i32[-2147483648]]"},
-        },
-        packet::TagMetrics{1, 1});
-}
-
 TEST(AddressSupportTest, ReadersAcceptEveryTextTheAddressTypesRead)
 {
     IPv6Address v6;
@@ -94,15 +52,13 @@ TEST(AddressSupportTest, ReadersAcceptEveryTextTheAddressTypesRead)
     EXPECT_EQ(v4, IPv4Address(0x0a000001u));
 }
 
-TEST(AddressSupportTest, AddressListsAndRecordsNestInArgumentTuples)
+TEST(AddressSupportTest, AddressListsNestInArgumentTuples)
 {
     const std::vector<IPv4Address> sources = {IPv4Address(0x0a000001u), IPv4Address(0x0a000002u)};
     EXPECT_EQ(TreeText(RPC::Pack(std::make_tuple(RPC::RemoteId(5), sources))),
               R"(list[i64[5], list[str["10.0.0.1"], str["10.0.0.2"]]])");
     EXPECT_EQ(TreeText(RPC::Pack(std::make_tuple(RPC::RemoteId(5), std::vector<IPv6Address>{}))),
               "list[i64[5], list[]]");
-    EXPECT_EQ(TreeText(RPC::Pack(std::make_tuple(RPC::RemoteId(5), packet::TagMetrics{8, 4}))),
-              "list[i64[5], list[i32[8], i32[4]]]");
 
     std::vector<IPv6Address> read;
     RPC::Unpack(TreeFromText(R"(list[str["::1"], str["fe80::2"]])"), read);
@@ -138,65 +94,6 @@ TEST(AddressSupportTest, BadAddressNodesLeaveTheTargetUnchanged)
     EXPECT_THROW(Unpack(TreeFromText(R"(str[""])"), v6), IPv6Address::ParseError);
     EXPECT_THROW(Unpack(TreeFromText(R"(str["1::2::3"])"), v6), IPv6Address::ParseError);
     EXPECT_EQ(v6, IPv6Address::FromString("fe80::1"));
-}
-
-TEST(AddressSupportTest, TagFormatOfUnknownTypeCannotBePacked)
-{
-    for (const std::uint32_t type : {2u, 4294967295u}) {
-        SCOPED_TRACE(type);
-        try {
-            Pack(packet::TagFormat{static_cast<packet::TagType>(type), 0});
-            ADD_FAILURE() << "packed";
-        } catch (const std::logic_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid tag format");
-        }
-    }
-}
-
-TEST(AddressSupportTest, TagFormatReplyOfUnknownTypeLeavesTheRecord)
-{
-    packet::TagFormat zeroed;
-    Unpack(TreeFromText("list[i32[7], i32[2]]"), zeroed);
-    EXPECT_EQ(zeroed, (packet::TagFormat{packet::TimeStamp, 0}));
-
-    packet::TagFormat set{packet::SequenceNumber, 1};
-    Unpack(TreeFromText("list[i32[-1], i32[0]]"), set);
-    EXPECT_EQ(set, (packet::TagFormat{packet::SequenceNumber, 1}));
-}
-
-TEST(AddressSupportTest, MalformedTagRecordsThrowAndLeaveTheRecord)
-{
-    struct Row {
-        const char* name;
-        const char* tree;
-        bool outOfRange; // otherwise std::bad_cast
-    };
-    const Row rows[] = {
-        {"one child", "list[i32[8]]", true},
-        {"no children", "list[]", true},
-        {"child without value", "list[i32[8], i32[]]", true},
-        {"not a list", "i32[8, 4]", false},
-        {"child of another kind", R"(list[i32[1], str["4"]])", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const RecursiveAttribute tree = TreeFromText(row.tree);
-        packet::TagMetrics metrics{3, 5};
-        packet::TagFormat format{packet::SequenceNumber, 1};
-        if (row.outOfRange) {
-            EXPECT_THROW(Unpack(tree, metrics), std::out_of_range);
-            EXPECT_THROW(Unpack(tree, format), std::out_of_range);
-        } else {
-            EXPECT_THROW(Unpack(tree, metrics), std::bad_cast);
-            EXPECT_THROW(Unpack(tree, format), std::bad_cast);
-        }
-        EXPECT_EQ(metrics, (packet::TagMetrics{3, 5}));
-        EXPECT_EQ(format, (packet::TagFormat{packet::SequenceNumber, 1}));
-    }
-    // Children after the second are not part of the record.
-    packet::TagMetrics metrics;
-    Unpack(TreeFromText("list[i32[8], i32[4], i32[99]]"), metrics);
-    EXPECT_EQ(metrics, (packet::TagMetrics{8, 4}));
 }
 
 } // namespace

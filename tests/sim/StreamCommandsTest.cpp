@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "communication/FrameTagRecords.h"
 #include "communication/ResultRecords.h"
-#include "rpc/AddressSupport.h"
-#include "rpc/TagFormat.h"
 #include "sim/objects/PortObject.h"
 #include "sim/objects/TrafficObjects.h"
 #include "tests/sim/SimTestSupport.h"

@@ -2,10 +2,22 @@
 
 // The frame-tag records: how a time-stamp or sequence-number tag is written into
 // a frame (format) and how much room it takes (metrics). Plain values shared by
-// the frames that write tags and the analysers that read them; their wire forms
-// are in rpc/AddressSupport.h.
+// the frames that write tags and the analysers that read them.
+//
+// Wire forms. Each overload sits in the namespace of its record so that the tuple
+// and vector packers find it by argument-dependent lookup.
+//
+//   TagFormat     LIST[INT32 type, INT32 format]
+//   TagMetrics    LIST[INT32 length, INT32 alignment], each unsigned value as
+//                 its 32-bit pattern
+//
+// Readers throw what the tree readers throw (std::runtime_error for an empty
+// handle, std::bad_cast for another node kind, std::out_of_range for a missing
+// value or child) and leave the target unchanged on every failure.
 
 #include <cstdint>
+
+#include "rpc/RecursiveAttribute.h"
 
 namespace packet {
 
@@ -43,5 +55,16 @@ struct TagMetrics {
 
     friend bool operator==(const TagMetrics&, const TagMetrics&) = default;
 };
+
+// Throws std::logic_error "Invalid tag format" for a type other than 0 or 1.
+// The format code is not checked.
+Korbalux::RPC::RecursiveAttribute Pack(TagFormat format);
+Korbalux::RPC::RecursiveAttribute Pack(TagMetrics metrics);
+
+// A type other than 0 or 1 leaves `out` as it was, without an error: a reply
+// read into a zeroed record then reads as a time stamp of format 0.
+void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagFormat& out);
+// Both members are stored only after both were read.
+void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagMetrics& out);
 
 } // namespace packet
