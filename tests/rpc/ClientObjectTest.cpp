@@ -31,7 +31,7 @@ namespace {
 using Testing::PeerConnection;
 using Testing::Request;
 using Testing::ScriptedPeer;
-namespace Cmd = Communication::ClientObjectTest;
+namespace ObjectCommands = Communication::ClientObjectTest;
 
 // Stands in for a server-connection object: it owns the client of its branch and
 // hands it out through getClient(), const as the real ones do.
@@ -53,10 +53,10 @@ class Schedulable : public virtual ClientGetter {};
 class Widget : public ClientObject<Widget>, public Schedulable {
 public:
     explicit Widget(const ServerConnectionStandIn& server)
-        : ClientObject<Widget>(server, server.getClient().send<Cmd::Create>()) {}
+        : ClientObject<Widget>(server, server.getClient().send<ObjectCommands::Create>()) {}
     Widget(const ServerConnectionStandIn& server, const RemoteId& id) : ClientObject<Widget>(server, id) {}
 
-    void ping() const { getClient().send<Cmd::Ping>(getRemoteId()); }
+    void ping() const { getClient().send<ObjectCommands::Ping>(getRemoteId()); }
 };
 
 // Answers creations with ids 41, 42, ... (or refuses them) and records every
@@ -131,7 +131,7 @@ TEST(ClientObjectTest, DestroyingAnObjectSendsNothing) {
         Widget widget(connection);
         widget.ping();
     }
-    connection.getClient().send<Cmd::Ping>(RemoteId(41LL));
+    connection.getClient().send<ObjectCommands::Ping>(RemoteId(41LL));
     EXPECT_EQ(server.names(), (std::vector<std::string>{"ClientObjectTest.Create",
                                                         "ClientObjectTest.Ping", "ClientObjectTest.Ping"}));
 }

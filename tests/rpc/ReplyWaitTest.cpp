@@ -29,7 +29,7 @@ namespace {
 using Testing::PeerConnection;
 using Testing::Request;
 using Testing::ScriptedPeer;
-namespace Cmd = Communication::ReplyWaitTest;
+namespace WaitCommands = Communication::ReplyWaitTest;
 
 // Installs a check for one scope; none is installed outside it.
 class ScopedCheck {
@@ -114,7 +114,7 @@ TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet) {
 }
 
 TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn) {
-    const std::string echo = GetTypeName(Identity<Cmd::Echo>{});
+    const std::string echo = GetTypeName(Identity<WaitCommands::Echo>{});
     std::promise<void> release;
     ScriptedPeer peer([&](PeerConnection& connection) {
         const auto answer = [&connection](const Request& request) {
@@ -133,10 +133,10 @@ TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn
     Client client("127.0.0.1", peer.port(), 5);
     {
         ScopedCheck check(&AlwaysInterrupted);
-        EXPECT_THROW(client.send<Cmd::Echo>(std::string("first")), WaitInterrupted);
+        EXPECT_THROW(client.send<WaitCommands::Echo>(std::string("first")), WaitInterrupted);
     }
     release.set_value();
-    EXPECT_EQ(client.send<Cmd::Echo>(std::string("second")), "second");
+    EXPECT_EQ(client.send<WaitCommands::Echo>(std::string("second")), "second");
 }
 
 }  // namespace

@@ -48,15 +48,7 @@ namespace {
 using namespace ServerTesting;
 namespace Commands = Communication::ServerTestCommands;
 
-const std::string kGetCommands = "RPC.Server.GetCommands";
-
 RecursiveAttribute Text(const std::string& text) { return Pack(text); }
-
-std::string AsText(const RecursiveAttribute& tree) {
-    std::string text;
-    Unpack(tree, text);
-    return text;
-}
 
 int AsInt(const RecursiveAttribute& tree) {
     int number = 0;

@@ -19,8 +19,6 @@ namespace {
 
 using namespace ServerTesting;
 
-const std::string kGetCommands = "RPC.Server.GetCommands";
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Registers "Own <name>", which gives its connection two cleanup actions that

@@ -20,18 +20,10 @@ namespace {
 
 using namespace ServerTesting;
 
-const std::string kGetCommands = "RPC.Server.GetCommands";
-
 TypeErasedCommand EchoCommand() {
     return [](ClientSession&, RecursiveAttribute arguments, CommandCompletion done) {
         done(Detail::MakeReadyFuture(RecursiveAttribute(arguments)));
     };
-}
-
-std::string AsText(const RecursiveAttribute& tree) {
-    std::string text;
-    Unpack(tree, text);
-    return text;
 }
 
 std::string RandomBytes(std::size_t size) {

@@ -88,6 +88,15 @@ inline std::string Frame(std::uint32_t id, std::string payload) {
 
 inline RecursiveAttribute NoArguments() { return RecursiveAttribute(std::vector<RecursiveAttribute>{}); }
 
+// The server's own command, which lists every registered command.
+inline const std::string kGetCommands = "RPC.Server.GetCommands";
+
+inline std::string AsText(const RecursiveAttribute& tree) {
+    std::string text;
+    Unpack(tree, text);
+    return text;
+}
+
 // A blocking TCP client that reads and writes raw frames. Reads give up after
 // kPatience, so that a missing reply fails the test instead of hanging it; a test
 // whose replies are slow by design waits without a limit of its own instead.
