@@ -13,7 +13,7 @@ namespace API {
 namespace {
 
 // One row per member: the value as a number, its text, and how it converts.
-struct Row {
+struct MemberRow {
     const char* enumeration;
     int value;
     const char* text;
@@ -22,15 +22,15 @@ struct Row {
 };
 
 template <typename E>
-Row Member(const char* enumeration, E value, const char* text, std::string (*toText)(E),
+MemberRow Member(const char* enumeration, E value, const char* text, std::string (*toText)(E),
            E (*parse)(const std::string&))
 {
-    return Row{enumeration, static_cast<int>(value), text,
+    return MemberRow{enumeration, static_cast<int>(value), text,
                [toText](int number) { return toText(static_cast<E>(number)); },
                [parse](const std::string& name) { return static_cast<int>(parse(name)); }};
 }
 
-std::vector<Row> Members()
+std::vector<MemberRow> Members()
 {
     return {
         Member("PhysicalInterfaceType", PhysicalInterfaceType::Trunk, "trunk", ConvertPhysicalInterfaceTypeToString,
@@ -58,7 +58,7 @@ std::string Upper(std::string text)
 
 TEST(EnumNamesTest, EveryMemberConvertsBothWaysInAnyLetterCase)
 {
-    for (const Row& row : Members()) {
+    for (const MemberRow& row : Members()) {
         SCOPED_TRACE(std::string(row.enumeration) + " " + row.text);
         EXPECT_EQ(row.toText(row.value), row.text);
         EXPECT_EQ(row.parse(row.text), row.value);
@@ -69,7 +69,7 @@ TEST(EnumNamesTest, EveryMemberConvertsBothWaysInAnyLetterCase)
 
 TEST(EnumNamesTest, TextsOutsideTheTableNameTheEnumerationAndTheInput)
 {
-    for (const Row& row : Members()) {
+    for (const MemberRow& row : Members()) {
         for (const std::string& bad : {std::string(row.text) + " ", std::string(row.text).substr(1), std::string()}) {
             SCOPED_TRACE(std::string(row.enumeration) + " '" + bad + "'");
             try {

@@ -14,7 +14,7 @@ using Time = std::optional<long long>;
 using Action = SamplePlacement::Action;
 constexpr Time kNone = std::nullopt;
 
-struct Row {
+struct PolicyRow {
     std::string name;
     std::vector<Time> held;  // oldest first
     Time received;
@@ -22,9 +22,9 @@ struct Row {
 };
 
 template <typename Policy>
-void Check(const std::vector<Row>& rows)
+void Check(const std::vector<PolicyRow>& rows)
 {
-    for (const Row& row : rows) {
+    for (const PolicyRow& row : rows) {
         SCOPED_TRACE(row.name);
         const SamplePlacement placement =
             Policy::Place(row.held.size(), [&row](std::size_t n) { return row.held.at(n); }, row.received);
