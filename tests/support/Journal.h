@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
+#include "rpc/RemoteId.h"
 #include "sim/Journal.h"
 
 namespace BurstmillTesting {
@@ -28,6 +30,14 @@ T ArgumentOf(const sim::JournalEntry& entry, std::size_t index)
     T value{};
     Korbalux::RPC::Unpack(entry.arguments.values<Korbalux::RPC::RecursiveAttribute>().at(index), value);
     return value;
+}
+
+// The object ids of a request whose one argument is a list of ids, in its order.
+inline std::vector<Korbalux::RPC::RemoteId> Ids(const sim::JournalEntry& entry)
+{
+    std::vector<Korbalux::RPC::RemoteId> ids;
+    Korbalux::RPC::UnpackStruct(entry.arguments, std::tie(ids));
+    return ids;
 }
 
 template <typename Cmd>

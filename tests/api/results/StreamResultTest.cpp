@@ -18,8 +18,8 @@
 namespace API::Testing {
 namespace {
 
-using Korbalux::Communication::Stream::CounterId;
-using Counters = Korbalux::Communication::Stream::Counters;
+using StreamCounterId = Korbalux::Communication::Stream::CounterId;
+using StreamCounters = Korbalux::Communication::Stream::Counters;
 
 class StreamResultTest : public SenderReceiver {};
 
@@ -213,9 +213,9 @@ TEST_F(StreamResultTest, HistoryLookupsOutsideTheListsAreOutOfRange)
 }
 
 // A history fed records by hand, as a batched refresh hands them over.
-Counters Map(std::initializer_list<std::pair<CounterId, long long>> entries)
+StreamCounters StreamCounterMap(std::initializer_list<std::pair<StreamCounterId, long long>> entries)
 {
-    Counters map;
+    StreamCounters map;
     for (const auto& [id, value] : entries) {
         map[id] = value;
     }
@@ -228,9 +228,9 @@ TEST_F(StreamResultTest, SampleWithoutTimestampNeverBlocksLaterMerges)
     StreamResultHistory* history = stream->ResultHistoryGet();
     history->Clear();
     using Record = Korbalux::Communication::Stream::History;
-    history->AcceptResult(Record(1, {}, {Map({{CounterId::PacketCount, 1}})}));
-    history->AcceptResult(Record(2, {}, {Map({{CounterId::PacketCount, 2}, {CounterId::Timestamp, 100}})}));
-    history->AcceptResult(Record(3, {}, {Map({{CounterId::PacketCount, 3}, {CounterId::Timestamp, 100}})}));
+    history->AcceptResult(Record(1, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 1}})}));
+    history->AcceptResult(Record(2, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 2}, {StreamCounterId::Timestamp, 100}})}));
+    history->AcceptResult(Record(3, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 3}, {StreamCounterId::Timestamp, 100}})}));
 
     ASSERT_EQ(history->CumulativeLengthGet(), 2u);
     EXPECT_THROW(history->CumulativeGetByIndex(0)->TimestampGet(), PrivateExceptions::CounterUnavailable);
@@ -240,11 +240,11 @@ TEST_F(StreamResultTest, SampleWithoutTimestampNeverBlocksLaterMerges)
 
 TEST(CounterLookupTest, MissingCounterIsUnavailableAndNamed)
 {
-    const Counters map = Map({{CounterId::PacketCount, 5}});
-    EXPECT_EQ(GetCounter(map, CounterId::PacketCount), 5);
-    EXPECT_FALSE(TryGetCounter(map, CounterId::TimestampFirst).has_value());
+    const StreamCounters map = StreamCounterMap({{StreamCounterId::PacketCount, 5}});
+    EXPECT_EQ(GetCounter(map, StreamCounterId::PacketCount), 5);
+    EXPECT_FALSE(TryGetCounter(map, StreamCounterId::TimestampFirst).has_value());
     try {
-        GetCounter(map, CounterId::TimestampFirst);
+        GetCounter(map, StreamCounterId::TimestampFirst);
         FAIL() << "no exception";
     } catch (const PrivateExceptions::CounterUnavailable& error) {
         EXPECT_NE(std::string(error.what()).find("TimestampFirst"), std::string::npos) << error.what();

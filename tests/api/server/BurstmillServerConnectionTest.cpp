@@ -19,35 +19,22 @@
 #include "sim/SimServer.h"
 #include "tests/Patience.h"
 #include "communication/commands/Server.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/Journal.h"
+#include "tests/support/OwnRoot.h"
 
 namespace API {
 namespace {
 
 using BurstmillTesting::WireName;
+using BurstmillTesting::ClosedPort;
+using Testing::Root;
 namespace Wire = Korbalux::Communication;
 
 using namespace std::chrono_literals;
 
 using BurstmillTesting::kPatience;
 constexpr long long kOneSecondNs = 1000000000LL;
-
-// A root of the test's own: the process root is a singleton that a test may
-// destroy only once.
-struct Root {
-    Root() : handle(new Burstmill()) { handle.Get()->Initialize(); }
-    Burstmill* operator->() const { return handle.Get(); }
-    ChildObject<Burstmill> handle;
-};
-
-// A port that nothing listens on, so that probing the old server port finds
-// nothing (and never a real server of the machine).
-std::uint16_t ClosedPort()
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
 
 std::string AddressOf(sim::SimServer& sim) { return sim.host() + ":" + std::to_string(sim.port()); }
 

@@ -25,6 +25,7 @@ namespace API {
 namespace {
 
 using BurstmillTesting::WireName;
+using BurstmillTesting::Ids;
 namespace Wire = Korbalux::Communication;
 
 using Korbalux::RPC::RemoteId;
@@ -51,13 +52,6 @@ struct Connected {
     ChildObject<Burstmill> root;
     BurstmillServer* server = nullptr;
 };
-
-std::vector<RemoteId> Ids(const sim::JournalEntry& entry)
-{
-    std::vector<RemoteId> ids;
-    Korbalux::RPC::UnpackStruct(entry.arguments, std::tie(ids));
-    return ids;
-}
 
 TEST(BurstmillServerTest, PortsStartRefusesAPortOfAnotherConnectionBeforeSending)
 {

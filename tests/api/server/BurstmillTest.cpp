@@ -30,7 +30,9 @@
 #include "tests/Patience.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/Server.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/Journal.h"
+#include "tests/support/OwnRoot.h"
 
 // A result command of this test's own, served by the simulator with its batched
 // form: the record is the id it was asked for, so a test sees who got what.
@@ -53,18 +55,13 @@ namespace {
 using Korbalux::RPC::RemoteId;
 namespace RootTest = Korbalux::Communication::RootTest;
 using BurstmillTesting::WireName;
+using BurstmillTesting::ClosedPort;
+using BurstmillTesting::Ids;
+using Testing::Root;
 namespace Wire = Korbalux::Communication;
 
 constexpr const char* kCounters = "RootTest.GetCounters";
 constexpr const char* kCountersBatch = "RootTest.GetCounters/Batch";
-
-// A root of the test's own: the process root is a singleton that a test may
-// destroy only once.
-struct Root {
-    Root() : handle(new Burstmill()) { handle.Get()->Initialize(); }
-    Burstmill* operator->() const { return handle.Get(); }
-    ChildObject<Burstmill> handle;
-};
 
 sim::SimConfig WithResults(sim::SimConfig config = {})
 {
@@ -83,21 +80,6 @@ std::vector<sim::JournalEntry> Requests(sim::SimServer& sim, const std::string& 
         }
     }
     return found;
-}
-
-std::vector<RemoteId> Ids(const sim::JournalEntry& entry)
-{
-    std::vector<RemoteId> ids;
-    Korbalux::RPC::UnpackStruct(entry.arguments, std::tie(ids));
-    return ids;
-}
-
-// A port that nothing listens on: bound, then closed, so connecting is refused.
-std::uint16_t ClosedPort()
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
 }
 
 sim::SimConfig WithProbePort()
