@@ -10,7 +10,7 @@
 # unchanged, so two files of one executable must not both define a helper of the
 # same name in their anonymous namespaces; the executables not listed still do
 # (ManualClock, Root, kGetCommands, ...).
-set(BURSTMILL_UNITY_TEST_TARGETS common_tests communication_tests rpc_tests api_core_tests api_tests)
+set(BURSTMILL_UNITY_TEST_TARGETS common_tests communication_tests rpc_tests api_core_tests api_tests sim_tests)
 option(BURSTMILL_UNITY_TESTS
        "Compile the test files of ${BURSTMILL_UNITY_TEST_TARGETS} in batches (off: each file alone, as when checking its includes)"
        ON)

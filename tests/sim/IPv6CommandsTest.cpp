@@ -20,7 +20,7 @@ namespace {
 
 using namespace sim::testing;
 
-SimConfig ManualClock() {
+SimConfig ManualClockWithoutTestControl() {
     SimConfig config;
     config.clock = ClockMode::Manual;
     return config;
@@ -40,7 +40,7 @@ protected:
         return server.withState([&](SimState& state) { return state.objects().get<IPv6ProtocolObject>(protocol).port; });
     }
 
-    SimServer server{ManualClock()};
+    SimServer server{ManualClockWithoutTestControl()};
     std::unique_ptr<Client> client = Connect(server);
 };
 

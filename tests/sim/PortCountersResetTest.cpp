@@ -30,7 +30,7 @@ namespace Port = Korbalux::Communication::Port;
 constexpr long long kGapNs = 1000;
 constexpr std::size_t kFrameBytes = 60;
 
-SimConfig ManualClock(LinkImpairment link = {}) {
+SimConfig ManualClockOverLink(LinkImpairment link = {}) {
     SimConfig config;
     config.clock = ClockMode::Manual;
     config.traffic.link = link;
@@ -60,7 +60,7 @@ std::ostream& operator<<(std::ostream& out, const Received& r) {
 
 class PortCountersResetTest : public ::testing::Test {
 protected:
-    explicit PortCountersResetTest(LinkImpairment link = {}) : server(ManualClock(link)) {}
+    explicit PortCountersResetTest(LinkImpairment link = {}) : server(ManualClockOverLink(link)) {}
 
     RemoteId port(const std::string& mac) {
         const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Port::Create>(),

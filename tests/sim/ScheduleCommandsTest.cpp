@@ -17,13 +17,6 @@ namespace {
 
 using namespace sim::testing;
 
-SimConfig ManualClock() {
-    SimConfig config;
-    config.clock = ClockMode::Manual;
-    config.testControl = true;
-    return config;
-}
-
 class ScheduleCommandsTest : public ::testing::Test {
 protected:
     RemoteId createSchedule() { return Call<RemoteId>(*client, "Sim.Schedule.Create"); }

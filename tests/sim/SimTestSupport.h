@@ -38,6 +38,18 @@ namespace Wire = Korbalux::Communication;
 // The tests' one wait for a hang (tests/Patience.h), under this folder's name.
 inline constexpr std::chrono::seconds kGenerous = BurstmillTesting::kPatience;
 
+// Where the manual clock starts, for times the tests count from.
+inline constexpr long long kStart = kManualClockStartNs;
+
+// Time moves only when the test advances it, and the test may drive the server's
+// internals through its test controls.
+inline SimConfig ManualClock() {
+    SimConfig config;
+    config.clock = ClockMode::Manual;
+    config.testControl = true;
+    return config;
+}
+
 inline std::unique_ptr<Client> Connect(SimServer& server) {
     return std::make_unique<Client>(server.host(), server.port(), BurstmillTesting::kPatienceSeconds);
 }

@@ -24,13 +24,6 @@ using namespace sim::testing;
 using Korbalux::Communication::Stream::RuntimeStatusId;
 using Korbalux::Communication::Stream::RuntimeStatusResult;
 
-SimConfig ManualClock() {
-    SimConfig config;
-    config.clock = ClockMode::Manual;
-    config.testControl = true;
-    return config;
-}
-
 const std::vector<std::string> kInvalidConfig{"DomainError", "ConfigError", "InvalidConfig"};
 const std::vector<std::string> kDuringRun{"DomainError", "InProgressError", "ConfigAttemptedDuringRun"};
 

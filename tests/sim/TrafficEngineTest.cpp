@@ -22,7 +22,6 @@ namespace {
 
 using namespace sim::testing;
 
-constexpr long long kStart = kManualClockStartNs;
 
 SimConfig Traffic(std::uint64_t seed = 1, LinkImpairment link = {}) {
     SimConfig config;

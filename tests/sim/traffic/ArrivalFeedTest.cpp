@@ -18,7 +18,6 @@ namespace {
 
 using namespace sim::testing;
 
-constexpr long long kStart = kManualClockStartNs;
 constexpr long long kLatencyNs = 300;
 
 SimConfig DelayingLink() {
