@@ -8,8 +8,10 @@
 # Test executables whose files are compiled in batches, sharing one parse of the
 # headers (a third of the time again). A file joins its executable's batches
 # unchanged, so two files of one executable must not both define a helper of the
-# same name in their anonymous namespaces; the executables not listed still do
-# (ManualClock, Root, kGetCommands, ...).
+# same name in their anonymous namespaces: a helper several files need lives in
+# tests/support (or the folder's own support header), and a file-local one gets a
+# name of its own. A same-named helper can also hide a shared one without any
+# error, so a rename is checked by the tests, not only by the compiler.
 set(BURSTMILL_UNITY_TEST_TARGETS common_tests communication_tests rpc_tests api_core_tests api_tests sim_tests)
 option(BURSTMILL_UNITY_TESTS
        "Compile the test files of ${BURSTMILL_UNITY_TEST_TARGETS} in batches (off: each file alone, as when checking its includes)"

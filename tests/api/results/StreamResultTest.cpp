@@ -229,8 +229,10 @@ TEST_F(StreamResultTest, SampleWithoutTimestampNeverBlocksLaterMerges)
     history->Clear();
     using Record = Korbalux::Communication::Stream::History;
     history->AcceptResult(Record(1, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 1}})}));
-    history->AcceptResult(Record(2, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 2}, {StreamCounterId::Timestamp, 100}})}));
-    history->AcceptResult(Record(3, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 3}, {StreamCounterId::Timestamp, 100}})}));
+    history->AcceptResult(
+        Record(2, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 2}, {StreamCounterId::Timestamp, 100}})}));
+    history->AcceptResult(
+        Record(3, {}, {StreamCounterMap({{StreamCounterId::PacketCount, 3}, {StreamCounterId::Timestamp, 100}})}));
 
     ASSERT_EQ(history->CumulativeLengthGet(), 2u);
     EXPECT_THROW(history->CumulativeGetByIndex(0)->TimestampGet(), PrivateExceptions::CounterUnavailable);
