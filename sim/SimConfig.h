@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/dhcp/DhcpSettings.h"
+
 namespace sim {
 
 class CommandTable;
@@ -143,6 +145,7 @@ struct SimConfig {
 
     TrafficSettings traffic;
     IPv6Settings ipv6;
+    DHCPSettings dhcp;
 };
 
 }  // namespace sim

@@ -16,9 +16,11 @@ SimState::SimState(const SimConfig& config)
       samplers_(objects_),
       identity_(config.identity),
       ipv6_(config.ipv6),
+      dhcp_((CheckDHCPSettings(config.dhcp), config.dhcp)),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
     traffic_.attachDestroyHooks();
+    dhcp_.attachDestroyHooks(objects_, clock_);
     clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {

@@ -30,6 +30,7 @@
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
+#include "sim/dhcp/DhcpNetwork.h"
 #include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
@@ -136,6 +137,8 @@ public:
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
     const IPv6Settings& ipv6() const { return ipv6_; }
+    // The DHCP servers of the network and their leases.
+    DhcpNetwork& dhcp() { return dhcp_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -174,6 +177,7 @@ private:
     FaultTable faults_;
     ServiceIdentity identity_;
     IPv6Settings ipv6_;
+    DhcpNetwork dhcp_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

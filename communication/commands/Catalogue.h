@@ -5,6 +5,8 @@
 // not here, and a test checks that it serves every one.
 
 #include "communication/commands/Command.h"
+#include "communication/commands/DHCPv4.h"
+#include "communication/commands/DHCPv6.h"
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameModifier.h"
 #include "communication/commands/FrameResults.h"
@@ -25,6 +27,8 @@ namespace Korbalux::Communication {
 using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands,
                                      VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
                                      ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
-                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands>;
+                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
+                                     DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
+                                     DHCPv6::SessionInfo::Commands>;
 
 }  // namespace Korbalux::Communication

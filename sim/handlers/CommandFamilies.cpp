@@ -22,6 +22,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterVLANCommands(table);
     RegisterIPv4Commands(table);
     RegisterIPv6Commands(table);
+    RegisterDHCPv4Commands(table);
+    RegisterDHCPv6Commands(table);
     RegisterScheduleCommands(table);
     RegisterStreamCommands(table);
     RegisterFrameCommands(table);

@@ -22,6 +22,8 @@ void RegisterPortResultCommands(CommandTable& table);
 void RegisterVLANCommands(CommandTable& table);
 void RegisterIPv4Commands(CommandTable& table);
 void RegisterIPv6Commands(CommandTable& table);
+void RegisterDHCPv4Commands(CommandTable& table);
+void RegisterDHCPv6Commands(CommandTable& table);
 void RegisterScheduleCommands(CommandTable& table);
 void RegisterStreamCommands(CommandTable& table);
 void RegisterFrameCommands(CommandTable& table);
