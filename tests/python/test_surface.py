@@ -333,6 +333,47 @@ NOT_PUBLISHED += [
     "FrameSizeModifierResultSnapshot_AppendToBatch", "FrameSizeModifierResultSnapshot_Finalize",
 ]
 
+# The DHCP clients of the layer-3 configurations and their session information.
+CLASSES.update({
+    "DHCPv4Protocol": [
+        "Perform", "PerformAsync", "Release", "ReleaseEnable", "ReleaseIsEnabled", "BroadcastFlagEnable",
+        "BroadcastFlagIsEnabled", "DiscoverInitialTimeoutSet", "DiscoverInitialTimeoutGet", "DiscoverMaxRetriesSet",
+        "DiscoverMaxRetriesGet", "RequestInitialTimeoutSet", "RequestInitialTimeoutGet", "RequestMaxRetriesSet",
+        "RequestMaxRetriesGet", "RetransmissionPolicySet", "RetransmissionPolicyGet", "DHCPv4SessionInfoGet",
+    ],
+    "DHCPv4SessionInfo": [
+        "RefreshTimestampGet", "TxGet", "RxGet", "DiscoverTimestampLastGet", "OfferTimestampLastGet",
+        "RequestTimestampLastGet", "AckTimestampLastGet", "TransactionIDGet", "LeaseTimeGet", "SiAddrGet",
+        "GiAddrGet", "DHCPServerAddrGet", "DHCPOptionGet",
+    ],
+    "DHCPv6Protocol": [
+        "Perform", "PerformAsync", "Release", "ReleaseEnable", "ReleaseIsEnabled", "RetransmissionPolicySet",
+        "RetransmissionPolicyGet", "DHCPv6SessionInfoGet",
+    ] + [stage + parameter + suffix
+         for stage in ("Solicit", "Request", "Confirm", "Renew", "Inform")
+         for parameter in ("InitialTimeout", "MaxTimeout", "MaxRetries", "MaxDuration")
+         for suffix in ("Set", "Get")],
+    "DHCPv6SessionInfo": [
+        "RefreshTimestampGet", "TxGet", "RxGet", "SolicitTimestampLastGet", "AdvertiseTimestampLastGet",
+        "RequestTimestampLastGet", "ReplyTimestampLastGet",
+    ],
+})
+CLASSES["IPv4Configuration"].append("ProtocolDhcpGet")
+CLASSES["IPv6Configuration"].append("ProtocolDhcpGet")
+BASES["AbstractObject"] += ["DHCPv4Protocol", "DHCPv4SessionInfo", "DHCPv6Protocol", "DHCPv6SessionInfo"]
+CONSTANTS.update({
+    "RetransmissionPolicy_Unknown": 0, "RetransmissionPolicy_RfcSuggested": 1, "RetransmissionPolicy_FixedTiming": 2,
+})
+MODULE_FUNCTIONS += ["ConvertRetransmissionPolicyToString", "ConvertRetransmissionPolicyFromString"]
+NOT_PUBLISHED += [
+    "new_DHCPv4Protocol", "DHCPv4Protocol_Initialize", "DHCPv4Protocol_Finalize", "new_DHCPv4SessionInfo",
+    "DHCPv4SessionInfo_Initialize", "DHCPv4SessionInfo_Finalize", "new_DHCPv6Protocol", "DHCPv6Protocol_Initialize",
+    "DHCPv6Protocol_Finalize", "new_DHCPv6SessionInfo", "DHCPv6SessionInfo_Initialize",
+    "DHCPv6SessionInfo_Finalize", "RetransmissionPolicyToWire", "RetransmissionPolicyFromWire",
+    "DhcpCounterSnapshot", "PendingPerform",
+]
+
+
 @pytest.fixture(scope="session")
 def ext(bm):
     import _burstmill
