@@ -45,7 +45,8 @@ Layer3Host<IPv4ProtocolObject> HostOf(CommandContext& context, const DHCPv4Clien
     return FindLayer3Host<IPv4ProtocolObject>(context.state, client.protocol);
 }
 
-// Gives the lease back to its server and takes its settings off the host.
+// Ends the binding: the lease is released, or left to run out at its end, and
+// its settings come off the host.
 void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLease) {
     if (!client.state.binding) {
         return;
@@ -54,8 +55,14 @@ void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLea
     client.state.binding.reset();
     client.options.clear();
     DhcpNetwork& network = context.state.dhcp();
-    if (LeasePool* pool = network.v4Pool(binding.segment); pool && releaseLease) {
-        pool->release(binding.position);
+    if (LeasePool* pool = network.v4Pool(binding.segment)) {
+        if (releaseLease) {
+            pool->release(binding.position);
+        } else {
+            // Kept for this client until the lease's end, not for ever: the
+            // port's MAC may change before the next exchange.
+            pool->abandon(binding.position, binding.endNs());
+        }
     }
     IPv4ProtocolObject& protocol = HostOf(context, client).protocol;
     if (protocol.ip == network.v4Address(binding.position)) {

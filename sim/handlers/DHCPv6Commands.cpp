@@ -42,6 +42,8 @@ Layer3Host<IPv6ProtocolObject> HostOf(CommandContext& context, const DHCPv6Clien
     return FindLayer3Host<IPv6ProtocolObject>(context.state, client.protocol);
 }
 
+// Ends the binding: the lease is released, or left to run out at its end, and
+// the address comes off the host.
 void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLease) {
     if (!client.state.binding) {
         return;
@@ -49,8 +51,14 @@ void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLea
     const DhcpBinding binding = *client.state.binding;
     client.state.binding.reset();
     DhcpNetwork& network = context.state.dhcp();
-    if (LeasePool* pool = network.v6Pool(binding.segment); pool && releaseLease) {
-        pool->release(binding.position);
+    if (LeasePool* pool = network.v6Pool(binding.segment)) {
+        if (releaseLease) {
+            pool->release(binding.position);
+        } else {
+            // Kept for this client until the lease's end, not for ever: the
+            // port's MAC may change before the next exchange.
+            pool->abandon(binding.position, binding.endNs());
+        }
     }
     std::erase_if(HostOf(context, client).protocol.dhcp, [&](const IPv6HostAddress& held) {
         return held.address == network.v6Address(binding.position);

@@ -16,6 +16,8 @@
 #include "communication/commands/DHCPv4.h"
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
+#include "sim/SimState.h"
+#include "sim/dhcp/DhcpClients.h"
 #include "tests/support/TwoHosts.h"
 
 namespace API::Testing {
@@ -146,6 +148,31 @@ TEST_F(DHCPv4ExhaustedPoolTest, AnotherExchangeOfTheSameClientKeepsItsAddress)
     dhcp->Perform();
     EXPECT_EQ(a->IpGet(), "192.0.2.100");
     EXPECT_EQ(dhcp->DHCPv4SessionInfoGet()->TxGet(), 4);
+}
+
+TEST_F(DHCPv4ExhaustedPoolTest, AnAddressLeftBehindByANewExchangeRunsOutAtTheLeasesEnd)
+{
+    DHCPv4Protocol* dhcp = a->ProtocolDhcpGet();
+    dhcp->Perform();
+    // A new MAC is a new client to the server, which keeps the old one's address.
+    a->PortGet().Layer2EthIIGet()->AddressSet("00:00:5e:00:53:c4");
+    EXPECT_THROW(dhcp->Perform(), DHCPFailed);
+    EXPECT_THROW(b->ProtocolDhcpGet()->Perform(), DHCPFailed);
+
+    sim.advanceClock(3600 * kDhcp4SecondNs);
+    b->ProtocolDhcpGet()->Perform();
+    EXPECT_EQ(b->IpGet(), "192.0.2.100");
+}
+
+TEST_F(DHCPv4ProtocolTest, AFailedCreationLeavesNothingAndTheNextCallTriesAgain)
+{
+    sim.addFault(sim::Fault::Throw(WireName<Dhcp4Wire::Create>(), {"ConfigError"}, "refused"));
+    EXPECT_THROW(a->ProtocolDhcpGet(), ConfigError);
+    DHCPv4Protocol* dhcp = a->ProtocolDhcpGet();
+    EXPECT_EQ(journal().count<Dhcp4Wire::Create>(), 2u);
+    EXPECT_EQ(sim.withState([](sim::SimState& state) { return state.objects().all<sim::DHCPv4ClientObject>().size(); }),
+              1u);
+    dhcp->Perform();
 }
 
 TEST_F(DHCPv4ExhaustedPoolTest, AnAddressSetByHandAfterTheLeaseStaysOnRelease)

@@ -51,6 +51,23 @@ TEST_F(DHCPv4SessionInfoTest, ItIsCreatedOnceWithItsFirstCountersAndReadsThemWit
     EXPECT_EQ(session->TxGet(), 2);
 }
 
+TEST_F(DHCPv4SessionInfoTest, AFailureAtEitherStepOfTheCreationLeavesNothingAndTheNextCallTriesAgain)
+{
+    for (const std::string& failing :
+         {WireName<Session4Wire::CreateSessionInfo>(), WireName<Session4Wire::GetCurrentStats>()}) {
+        SCOPED_TRACE(failing);
+        sim.addFault(sim::Fault::Throw(failing, {"ConfigError"}, "refused"));
+        EXPECT_THROW(dhcp->DHCPv4SessionInfoGet(), ConfigError);
+    }
+    sim.clearJournal();
+    DHCPv4SessionInfo* session = dhcp->DHCPv4SessionInfoGet();
+    EXPECT_EQ(journal().count<Session4Wire::CreateSessionInfo>(), 1u);
+    EXPECT_EQ(session->TxGet(), 0);
+    // Only the object the last call made hangs under the protocol.
+    const std::string description = dhcp->DescriptionGet();
+    EXPECT_EQ(description.find("DHCPv4SessionInfo"), description.rfind("DHCPv4SessionInfo")) << description;
+}
+
 TEST_F(DHCPv4SessionInfoTest, ACounterTheLastRefreshLackedIsUnavailable)
 {
     DHCPv4SessionInfo* session = dhcp->DHCPv4SessionInfoGet();
