@@ -27,9 +27,11 @@ struct StageGetters {
     long long (DHCPv6Protocol::*maxDuration)() const;
 };
 
-#define BURSTMILL_DHCPV6_STAGE_GETTERS(Stage)                                                  \
-    StageGetters{#Stage, &DHCPv6Protocol::Stage##InitialTimeoutGet, &DHCPv6Protocol::Stage##MaxTimeoutGet, \
-                 &DHCPv6Protocol::Stage##MaxRetriesGet, &DHCPv6Protocol::Stage##MaxDurationGet}
+// clang-format off
+#define BURSTMILL_DHCPV6_STAGE_GETTERS(Stage)                                              \
+    StageGetters{#Stage, &DHCPv6Protocol::Stage##InitialTimeoutGet,                        \
+                 &DHCPv6Protocol::Stage##MaxTimeoutGet, &DHCPv6Protocol::Stage##MaxRetriesGet, \
+                 &DHCPv6Protocol::Stage##MaxDurationGet}
 
 const StageGetters kStages[] = {
     BURSTMILL_DHCPV6_STAGE_GETTERS(Solicit), BURSTMILL_DHCPV6_STAGE_GETTERS(Request),
@@ -38,6 +40,7 @@ const StageGetters kStages[] = {
 };
 
 #undef BURSTMILL_DHCPV6_STAGE_GETTERS
+// clang-format on
 
 } // namespace
 
@@ -104,17 +107,17 @@ RetransmissionPolicy DHCPv6Protocol::RetransmissionPolicyGet() const
 
 // Each parameter of each stage is one command each way; the values travel
 // unchanged.
-#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument)                    \
-    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument)                                  \
-    {                                                                                          \
-        getClient().send<Wire::Set##Stage##Parameter>(getRemoteId(), Argument);                \
-    }                                                                                          \
-    Type DHCPv6Protocol::Stage##Parameter##Get() const                                         \
-    {                                                                                          \
-        return getClient().send<Wire::Get##Stage##Parameter>(getRemoteId());                   \
+#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument)      \
+    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument)                   \
+    {                                                                           \
+        getClient().send<Wire::Set##Stage##Parameter>(getRemoteId(), Argument); \
+    }                                                                           \
+    Type DHCPv6Protocol::Stage##Parameter##Get() const                          \
+    {                                                                           \
+        return getClient().send<Wire::Get##Stage##Parameter>(getRemoteId());    \
     }
 
-#define BURSTMILL_DHCPV6_STAGE(Stage)                                          \
+#define BURSTMILL_DHCPV6_STAGE(Stage)                                           \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, InitialTimeout, long long, timeout) \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, MaxTimeout, long long, timeout)     \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, MaxRetries, int, retries)           \

@@ -9,7 +9,7 @@
 namespace API {
 
 enum class RetransmissionPolicy {
-    Unknown = 0,  // never sent; any policy the server reports that this library does not know
+    Unknown = 0, // never sent; any policy the server reports that this library does not know
     RfcSuggested = 1,
     FixedTiming = 2,
 };

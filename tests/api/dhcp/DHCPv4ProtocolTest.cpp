@@ -74,12 +74,12 @@ TEST_F(DHCPv4ProtocolTest, ALeaseConfiguresTheHostWithWhatTheServerHandedOut)
     EXPECT_EQ(session->LeaseTimeGet(), 3600 * kDhcp4SecondNs);
     EXPECT_NE(session->TransactionIDGet(), 0);
     const std::map<long long, std::string> options{{1, "255.255.255.0"}, {3, "192.0.2.1"}, {6, "192.0.2.53"},
-                                                   {15, "sim.test"},     {51, "3600"},      {54, "192.0.2.1"},
+                                                   {15, "sim.test"},     {51, "3600"},     {54, "192.0.2.1"},
                                                    {58, "1800"},         {59, "3150"}};
     EXPECT_EQ(session->DHCPOptionGet(), options);
     const long long now = sim.clockNs();
-    EXPECT_EQ(session->TxGet(), 2);  // Discover, Request
-    EXPECT_EQ(session->RxGet(), 2);  // Offer, Ack
+    EXPECT_EQ(session->TxGet(), 2); // Discover, Request
+    EXPECT_EQ(session->RxGet(), 2); // Offer, Ack
     EXPECT_EQ(session->DiscoverTimestampLastGet(), now);
     EXPECT_EQ(session->OfferTimestampLastGet(), now);
     EXPECT_EQ(session->RequestTimestampLastGet(), now);
@@ -268,10 +268,10 @@ TEST_F(DHCPv4ExhaustedPoolTest, AnAsynchronousFailureIsRaisedOnceByTheNextPerfor
     dhcp->PerformAsync();
     dhcp->PerformAsync();
     EXPECT_THROW(dhcp->Perform(), DHCPFailed);
-    EXPECT_EQ(Performs(), 2u);  // a's and b's first
+    EXPECT_EQ(Performs(), 2u); // a's and b's first
 
     a->ProtocolDhcpGet()->Release();
-    dhcp->Perform();  // a new exchange, not the failed one again
+    dhcp->Perform(); // a new exchange, not the failed one again
     EXPECT_EQ(Performs(), 3u);
     EXPECT_EQ(b->IpGet(), "192.0.2.100");
 }
@@ -340,8 +340,7 @@ TEST_F(DHCPv4ProtocolTest, ThePolicyTravelsAsItsWireValueAndReadsBack)
     };
     for (const auto& [wire, policy] : replies) {
         SCOPED_TRACE(wire);
-        sim.addFault(sim::Fault::Code(WireName<Dhcp4Wire::GetRetransmissionPolicy>(), 100,
-                                      Korbalux::RPC::Pack(wire)));
+        sim.addFault(sim::Fault::Code(WireName<Dhcp4Wire::GetRetransmissionPolicy>(), 100, Korbalux::RPC::Pack(wire)));
         EXPECT_EQ(dhcp->RetransmissionPolicyGet(), policy);
     }
 }
@@ -390,8 +389,9 @@ TEST_F(DHCPv4OlderServerTest, AServerWithoutTheBroadcastFlagIsNeverAskedAboutIt)
         dhcp->BroadcastFlagEnable(false);
         ADD_FAILURE() << "no exception";
     } catch (const UnsupportedFeature& error) {
-        EXPECT_NE(std::string(error.what()).find("Unable to configure the Broadcast flag in DHCP.  Please update "
-                                                 "your server."),
+        EXPECT_NE(std::string(error.what())
+                      .find("Unable to configure the Broadcast flag in DHCP.  Please update "
+                            "your server."),
                   std::string::npos)
             << error.what();
     }
@@ -407,9 +407,13 @@ TEST_F(DHCPv4ProtocolTest, TheDescriptionAsksForEverySettingInNameOrder)
     const std::string description = dhcp->DescriptionGet();
     const std::string fourSeconds = Duration(4 * kDhcp4SecondNs).toString();
     const std::vector<std::string> lines = {
-        "BroadcastFlag.Enabled: 0",  "InitialDiscoverTimeout: " + fourSeconds,
-        "InitialRequestTimeout: " + fourSeconds, "MaximumDiscoverRetries: 4",
-        "MaximumRequestRetries: 4", "Release.Enabled: 1", "RetransmissionPolicy: RfcSuggested",
+        "BroadcastFlag.Enabled: 0",
+        "InitialDiscoverTimeout: " + fourSeconds,
+        "InitialRequestTimeout: " + fourSeconds,
+        "MaximumDiscoverRetries: 4",
+        "MaximumRequestRetries: 4",
+        "Release.Enabled: 1",
+        "RetransmissionPolicy: RfcSuggested",
     };
     std::size_t previous = description.find("DHCPv4");
     ASSERT_NE(previous, std::string::npos) << description;
@@ -422,5 +426,5 @@ TEST_F(DHCPv4ProtocolTest, TheDescriptionAsksForEverySettingInNameOrder)
     EXPECT_EQ(journal().entries().size(), 7u);
 }
 
-}  // namespace
-}  // namespace API::Testing
+} // namespace
+} // namespace API::Testing

@@ -43,7 +43,7 @@ TEST_F(DHCPv4SessionInfoTest, ItIsCreatedOnceWithItsFirstCountersAndReadsThemWit
 
     sim.clearJournal();
     dhcp->Perform();
-    EXPECT_EQ(session->TxGet(), 0);  // cached until refreshed
+    EXPECT_EQ(session->TxGet(), 0); // cached until refreshed
     EXPECT_EQ(session->RxGet(), 0);
     EXPECT_EQ(session->RefreshTimestampGet(), sim.clockNs());
     EXPECT_EQ(journal().without<Wire::DHCPv4::Perform>().entries().size(), 0u);
@@ -83,7 +83,7 @@ TEST_F(DHCPv4SessionInfoTest, ACounterTheLastRefreshLackedIsUnavailable)
     }
     const std::string description = session->DescriptionGet();
     EXPECT_NE(description.find("Ack.Timestamp.Last: (unavailable)"), std::string::npos) << description;
-    EXPECT_NE(description.find("Tx: 0"), std::string::npos) << description;  // the description refreshed
+    EXPECT_NE(description.find("Tx: 0"), std::string::npos) << description; // the description refreshed
 
     NextStats({{"Tx", 4}, {"Ack.Timestamp.Last", 9}});
     session->Refresh();
@@ -107,8 +107,8 @@ TEST_F(DHCPv4SessionInfoTest, AFailedRefreshKeepsTheCountersItHad)
 TEST_F(DHCPv4SessionInfoTest, TheTransactionIdKeepsItsSign)
 {
     DHCPv4SessionInfo* session = dhcp->DHCPv4SessionInfoGet();
-    sim.addFault(sim::Fault::Code(WireName<Session4Wire::GetTransactionID>(), 100,
-                                  Korbalux::RPC::Pack(std::int32_t{-1})));
+    sim.addFault(
+        sim::Fault::Code(WireName<Session4Wire::GetTransactionID>(), 100, Korbalux::RPC::Pack(std::int32_t{-1})));
     EXPECT_EQ(session->TransactionIDGet(), -1);
 }
 
@@ -119,11 +119,10 @@ TEST_F(DHCPv4SessionInfoTest, TheDescriptionRefreshesOnceAndAsksForTheExchangesD
     sim.clearJournal();
     const std::string description = session->DescriptionGet();
     EXPECT_EQ(journal().names(),
-              (std::vector<std::string>{WireName<Session4Wire::GetCurrentStats>(),
-                                        WireName<Session4Wire::GetDHCPServerAddr>(),
-                                        WireName<Session4Wire::GetGiAddr>(), WireName<Session4Wire::GetLeaseTime>(),
-                                        WireName<Session4Wire::GetSiAddr>(),
-                                        WireName<Session4Wire::GetTransactionID>()}));
+              (std::vector<std::string>{
+                  WireName<Session4Wire::GetCurrentStats>(), WireName<Session4Wire::GetDHCPServerAddr>(),
+                  WireName<Session4Wire::GetGiAddr>(), WireName<Session4Wire::GetLeaseTime>(),
+                  WireName<Session4Wire::GetSiAddr>(), WireName<Session4Wire::GetTransactionID>()}));
     for (const char* line : {"DHCPServer: 192.0.2.1", "GiAddr: 0.0.0.0", "Rx: 2", "Tx: 2"}) {
         EXPECT_NE(description.find(line), std::string::npos) << line << " in\n" << description;
     }
@@ -132,5 +131,5 @@ TEST_F(DHCPv4SessionInfoTest, TheDescriptionRefreshesOnceAndAsksForTheExchangesD
     EXPECT_LT(protocol.find("RetransmissionPolicy"), protocol.find("DHCPv4SessionInfo")) << protocol;
 }
 
-}  // namespace
-}  // namespace API::Testing
+} // namespace
+} // namespace API::Testing

@@ -53,8 +53,8 @@ TEST_F(DHCPv6ProtocolTest, TheBoundAddressIsTheHostsDhcpAddress)
 
     DHCPv6SessionInfo* session = a->ProtocolDhcpGet()->DHCPv6SessionInfoGet();
     const long long now = sim.clockNs();
-    EXPECT_EQ(session->TxGet(), 2);  // Solicit, Request
-    EXPECT_EQ(session->RxGet(), 2);  // Advertise, Reply
+    EXPECT_EQ(session->TxGet(), 2); // Solicit, Request
+    EXPECT_EQ(session->RxGet(), 2); // Advertise, Reply
     EXPECT_EQ(session->SolicitTimestampLastGet(), now);
     EXPECT_EQ(session->AdvertiseTimestampLastGet(), now);
     EXPECT_EQ(session->RequestTimestampLastGet(), now);
@@ -80,7 +80,7 @@ TEST_F(DHCPv6ProtocolTest, ABoundAddressRenewsAtHalfItsPreferredLifetime)
     DHCPv6SessionInfo* session = dhcp->DHCPv6SessionInfoGet();
     sim.advanceClock(900 * kDhcp6SecondNs);
     session->Refresh();
-    EXPECT_EQ(session->TxGet(), 3);  // one Renew
+    EXPECT_EQ(session->TxGet(), 3); // one Renew
     EXPECT_EQ(session->RxGet(), 3);
     EXPECT_EQ(session->ReplyTimestampLastGet(), start + 900 * kDhcp6SecondNs);
     EXPECT_EQ(session->RequestTimestampLastGet(), start);
@@ -143,7 +143,7 @@ TEST_F(DHCPv6ExhaustedPoolTest, ASecondAsynchronousPerformNeverHidesTheFirstOnes
     dhcp->PerformAsync();
     dhcp->PerformAsync();
     EXPECT_THROW(dhcp->Perform(), DHCPFailed);
-    EXPECT_EQ(Performs(), 2u);  // a's and b's first
+    EXPECT_EQ(Performs(), 2u); // a's and b's first
 
     a->ProtocolDhcpGet()->Release();
     dhcp->Perform();
@@ -189,10 +189,10 @@ TEST_F(DHCPv6ProtocolTest, TheDescriptionListsTwentyOneSettingsInNameOrder)
     sim.clearJournal();
     const std::string description = dhcp->DescriptionGet();
     const std::vector<std::string> names = {
-        "ConfirmInitialTimeout", "ConfirmMaxDuration", "ConfirmMaxRetries", "ConfirmMaxTimeout",
-        "InformInitialTimeout",  "InformMaxDuration",  "InformMaxRetries",  "InformMaxTimeout",
-        "RenewInitialTimeout",   "RenewMaxDuration",   "RenewMaxRetries",   "RenewMaxTimeout",
-        "RequestInitialTimeout", "RequestMaxDuration", "RequestMaxRetries", "RequestMaxTimeout",
+        "ConfirmInitialTimeout", "ConfirmMaxDuration",    "ConfirmMaxRetries",  "ConfirmMaxTimeout",
+        "InformInitialTimeout",  "InformMaxDuration",     "InformMaxRetries",   "InformMaxTimeout",
+        "RenewInitialTimeout",   "RenewMaxDuration",      "RenewMaxRetries",    "RenewMaxTimeout",
+        "RequestInitialTimeout", "RequestMaxDuration",    "RequestMaxRetries",  "RequestMaxTimeout",
         "RetransmissionPolicy",  "SolicitInitialTimeout", "SolicitMaxDuration", "SolicitMaxRetries",
         "SolicitMaxTimeout",
     };
@@ -209,5 +209,5 @@ TEST_F(DHCPv6ProtocolTest, TheDescriptionListsTwentyOneSettingsInNameOrder)
     EXPECT_EQ(journal().entries().size(), 21u);
 }
 
-}  // namespace
-}  // namespace API::Testing
+} // namespace
+} // namespace API::Testing

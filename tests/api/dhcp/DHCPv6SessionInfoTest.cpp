@@ -57,5 +57,5 @@ TEST_F(DHCPv6SessionInfoTest, BeforeAnyExchangeOnlyTheCountsAreAvailable)
     EXPECT_NE(session->DescriptionGet().find("Reply.Timestamp.Last: (unavailable)"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace API::Testing
+} // namespace
+} // namespace API::Testing

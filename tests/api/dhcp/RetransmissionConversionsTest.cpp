@@ -40,12 +40,11 @@ TEST(RetransmissionConversionsTest, TextsReadBackInAnyLetterCaseButUntrimmed)
             ConvertRetransmissionPolicyFromString(text);
             ADD_FAILURE() << "no exception";
         } catch (const PrivateExceptions::ParseEnumException& error) {
-            EXPECT_NE(std::string(error.what()).find(std::string("RetransmissionPolicy: ") + text),
-                      std::string::npos)
+            EXPECT_NE(std::string(error.what()).find(std::string("RetransmissionPolicy: ") + text), std::string::npos)
                 << error.what();
         }
     }
 }
 
-}  // namespace
-}  // namespace API
+} // namespace
+} // namespace API

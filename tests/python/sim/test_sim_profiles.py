@@ -30,6 +30,8 @@ NEWER_COMMANDS = {
     "Frame.GetL4AutoLengthEnabled",
     "FrameModifier.AddIncrementalFieldModifier",
     "FrameModifier.AddRandomFieldModifier",
+    "DHCPv4.SetBroadcastFlag",
+    "DHCPv4.GetBroadcastFlag",
 }
 
 
