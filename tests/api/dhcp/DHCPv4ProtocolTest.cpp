@@ -87,6 +87,39 @@ TEST_F(DHCPv4ProtocolTest, ALeaseConfiguresTheHostWithWhatTheServerHandedOut)
     EXPECT_EQ(session->RefreshTimestampGet(), now);
 }
 
+TEST_F(DHCPv4ExhaustedPoolTest, EverySegmentHasAServerWithAPoolOfItsOwn)
+{
+    SetVlanIds(*b, {7});
+    a->ProtocolDhcpGet()->Perform();
+    b->ProtocolDhcpGet()->Perform();
+    EXPECT_EQ(a->IpGet(), "192.0.2.100");
+    EXPECT_EQ(b->IpGet(), "192.0.2.100");
+}
+
+class DHCPv4WithoutServerTest : public DHCPv4ProtocolTest {
+protected:
+    DHCPv4WithoutServerTest()
+        : DHCPv4ProtocolTest([] {
+              sim::SimConfig config = Dhcp4Pool(100);
+              config.dhcp.v4.enabled = false;
+              return config;
+          }())
+    {
+    }
+};
+
+TEST_F(DHCPv4WithoutServerTest, WithoutAServerEveryDiscoverGoesUnanswered)
+{
+    DHCPv4Protocol* dhcp = a->ProtocolDhcpGet();
+    EXPECT_THROW(dhcp->Perform(), DHCPFailed);
+    DHCPv4SessionInfo* session = dhcp->DHCPv4SessionInfoGet();
+    EXPECT_EQ(session->TxGet(), 5); // the default: four retransmissions
+    EXPECT_EQ(session->RxGet(), 0);
+    EXPECT_EQ(session->DHCPServerAddrGet(), "0.0.0.0");
+    EXPECT_TRUE(session->DHCPOptionGet().empty());
+    EXPECT_EQ(a->IpGet(), "0.0.0.0");
+}
+
 TEST_F(DHCPv4ProtocolTest, TheClientIsCreatedOnceWithTheConfigurationsId)
 {
     DHCPv4Protocol* first = a->ProtocolDhcpGet();
