@@ -60,6 +60,8 @@
 %include "port/vlan.i"
 %include "port/ipv4.i"
 %include "port/ipv6.i"
+%include "ppp/pppoe.i"
+%include "ppp/ppp.i"
 %include "port/ports.i"
 %include "core/schedules.i"
 %include "core/capabilities.i"

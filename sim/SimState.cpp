@@ -16,6 +16,7 @@ SimState::SimState(const SimConfig& config)
       samplers_(objects_),
       identity_(config.identity),
       ipv6_(config.ipv6),
+      pppoe_(config.pppoe),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
     traffic_.attachDestroyHooks();

@@ -136,6 +136,7 @@ public:
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
     const IPv6Settings& ipv6() const { return ipv6_; }
+    const PPPoESettings& pppoe() const { return pppoe_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -174,6 +175,7 @@ private:
     FaultTable faults_;
     ServiceIdentity identity_;
     IPv6Settings ipv6_;
+    PPPoESettings pppoe_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

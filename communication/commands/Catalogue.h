@@ -11,6 +11,8 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Interface.h"
+#include "communication/commands/PPP.h"
+#include "communication/commands/PPPoE.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/Schedule.h"
@@ -25,6 +27,7 @@ namespace Korbalux::Communication {
 using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands,
                                      VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
                                      ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
-                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands>;
+                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
+                                     PPPoE::Client::Commands, PPP::Commands>;
 
 }  // namespace Korbalux::Communication
