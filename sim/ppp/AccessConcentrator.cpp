@@ -119,8 +119,10 @@ void NegotiateIPCP(SimState& state, PPPObject& ppp) {
     if (local == kNoIPv4Address || taken.count(local) != 0) {
         local.clear();
         const std::uint32_t first = IPv4Value(Korbalux::IPv4Address::FromString(settings.poolFirst));
-        for (int i = 0; i < settings.poolSize && local.empty(); ++i) {
-            const std::string candidate = Korbalux::IPv4Address(first + static_cast<std::uint32_t>(i)).toString();
+        // A pool never wraps past 255.255.255.255.
+        const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + settings.poolSize, 0x100000000ULL);
+        for (std::uint64_t value = first; value < end && local.empty(); ++value) {
+            const std::string candidate = Korbalux::IPv4Address(static_cast<std::uint32_t>(value)).toString();
             if (taken.count(candidate) == 0) {
                 local = candidate;
             }
