@@ -1,7 +1,7 @@
 // The PPPoE client of a port's layer 2.5, with its status. Clients come from
 // BurstmillPort.Layer25PPPoEAdd and belong to the port; scripts never
 // construct them. The client's PPP object (PppGet) carries PAP, CHAP, IPCP and
-// IPv6CP (ppp.i).
+// IPv6CP (ppp.i, included before this file so that PppGet returns its handle).
 
 %{
 #include "api/ppp/PPPoEClient.h"
