@@ -15,6 +15,7 @@
 #include "api/ppp/PAPProtocol.h"
 #include "api/ppp/PPPProtocol.h"
 #include "api/ppp/PPPoEStatus.h"
+#include "common/Logger.h"
 #include "communication/commands/PPP.h"
 #include "communication/commands/PPPoE.h"
 #include "rpc/CompositePacking.h"
@@ -22,6 +23,7 @@
 #include "sim/ppp/PPPObjects.h"
 #include "tests/Patience.h"
 #include "tests/api/ppp/PPPoEStack.h"
+#include "tests/support/CapturedLog.h"
 
 namespace API {
 namespace {
@@ -62,6 +64,31 @@ TEST(PPPoEClientOnPort, EachAddCreatesAClientWithItsPPPObjectAndRemoveSendsNothi
     stack.port->Layer25PPPoERemove(first);
     EXPECT_EQ(stack.port->Layer25PPPoEGet(), (std::vector<PPPoEClient*>{&second}));
     EXPECT_TRUE(stack.NewCommands().empty());
+}
+
+TEST(PPPoEClientOnPort, GoesWithItsPortAfterTheLayer3AndBeforeTheVLANTags)
+{
+    PPPoEStack stack;
+    stack.port->Layer25VlanAdd();
+    stack.AddClient();
+    stack.port->Layer3IPv4Set();
+
+    const Korbalux::Logging::LogLevel threshold = Korbalux::Logging::Detail::GetTreshold();
+    Korbalux::Logging::Detail::SetTreshold(Korbalux::Logging::TRACE);
+    std::vector<std::string> finalized;
+    {
+        Testing::CapturedLog log;
+        stack.server->PortDestroy(*stack.port);
+        for (const std::string& text : log.At(Korbalux::Logging::TRACE)) {
+            for (const char* kind : {"Layer3Configuration>", "PPPoEClient>", "VLANTag>"}) {
+                if (text.find(kind) != std::string::npos) {
+                    finalized.push_back(kind);
+                }
+            }
+        }
+    }
+    Korbalux::Logging::Detail::SetTreshold(threshold);
+    EXPECT_EQ(finalized, (std::vector<std::string>{"Layer3Configuration>", "PPPoEClient>", "VLANTag>"}));
 }
 
 TEST(PPPoEClientSession, GoesFromDiscoveryToActiveAndTerminatesKeepingItsSessionId)
