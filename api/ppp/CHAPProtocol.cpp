@@ -11,7 +11,8 @@ struct CHAPProtocol::Impl {
     std::string secret;
 };
 
-CHAPProtocol::CHAPProtocol(PPPProtocol& ppp) : PPPAuthProtocol(ppp, "CHAP"), fImpl(std::make_unique<Impl>(Impl{ppp, {}}))
+CHAPProtocol::CHAPProtocol(PPPProtocol& ppp)
+    : PPPAuthProtocol(ppp, "CHAP"), fImpl(std::make_unique<Impl>(Impl{ppp, {}}))
 {
 }
 

@@ -51,10 +51,8 @@ TEST(PAPSettings, GoToTheServerTogetherOnceBothAreHeld)
     const Row rows[] = {
         {"password alone", [](PAPProtocol& pap) { pap.PasswordSet("pw"); }, {}},
         {"peer id alone", [](PAPProtocol& pap) { pap.PeerIDSet("alice"); }, {}},
-        {"password, then peer id", [](PAPProtocol& pap) { pap.PasswordSet("pw"), pap.PeerIDSet("alice"); },
-         {"alice"}},
-        {"an empty peer id counts as set", [](PAPProtocol& pap) { pap.PasswordSet("pw"), pap.PeerIDSet(""); },
-         {""}},
+        {"password, then peer id", [](PAPProtocol& pap) { pap.PasswordSet("pw"), pap.PeerIDSet("alice"); }, {"alice"}},
+        {"an empty peer id counts as set", [](PAPProtocol& pap) { pap.PasswordSet("pw"), pap.PeerIDSet(""); }, {""}},
         {"then every setter sends both, also an unchanged value",
          [](PAPProtocol& pap) {
              pap.PeerIDSet("alice");
@@ -140,10 +138,9 @@ TEST(PPPAuthentication, TheConcentratorAcceptsOnlyTheCredentialsOfItsScenario)
          [](PPPProtocol& ppp) { ppp.AuthProtocolPapAdd()->PasswordSet(kPassword); }, false},
         {"PAP, CHAP offered instead", Concentrator(PPPAuthentication::PAP),
          [](PPPProtocol& ppp) { UseCHAP(ppp, kPassword); }, false},
-        {"PAP, no user configured: nothing is built in", noUsers,
-         [](PPPProtocol& ppp) { UsePAP(ppp, "", ""); }, false},
-        {"CHAP, right secret", Concentrator(PPPAuthentication::CHAP),
-         [](PPPProtocol& ppp) { UseCHAP(ppp, kPassword); }, true},
+        {"PAP, no user configured: nothing is built in", noUsers, [](PPPProtocol& ppp) { UsePAP(ppp, "", ""); }, false},
+        {"CHAP, right secret", Concentrator(PPPAuthentication::CHAP), [](PPPProtocol& ppp) { UseCHAP(ppp, kPassword); },
+         true},
         {"CHAP, wrong secret", Concentrator(PPPAuthentication::CHAP),
          [](PPPProtocol& ppp) { UseCHAP(ppp, kWrongPassword); }, false},
         {"CHAP, no secret", Concentrator(PPPAuthentication::CHAP), [](PPPProtocol&) {}, false},
@@ -182,7 +179,10 @@ void CollectTexts(const RecursiveAttribute& node, std::vector<std::string>& text
 {
     struct Visitor {
         std::vector<std::string>& texts;
-        void operator()(const std::vector<std::string>& values) { texts.insert(texts.end(), values.begin(), values.end()); }
+        void operator()(const std::vector<std::string>& values)
+        {
+            texts.insert(texts.end(), values.begin(), values.end());
+        }
         void operator()(const std::vector<RecursiveAttribute>& children)
         {
             for (const RecursiveAttribute& child : children) {
@@ -215,7 +215,7 @@ TEST(PPPCredentials, NeverShowInDescriptionsTheJournalOrTheLog)
         EXPECT_EQ(ppp.AuthProtocolChapGet().at(0)->DescriptionGet(), "CHAP: {\n  Secret: ***\n}\n");
         // Every ancestor prints them as they do.
         for (const std::string& description : {ppp.DescriptionGet(), client.DescriptionGet(),
-                                                stack.port->DescriptionGet(), stack.server->DescriptionGet()}) {
+                                               stack.port->DescriptionGet(), stack.server->DescriptionGet()}) {
             EXPECT_NE(description.find("Password: ***"), std::string::npos) << description;
             EXPECT_NE(description.find("Secret: ***"), std::string::npos) << description;
             EXPECT_EQ(description.find(kPassword), std::string::npos) << description;

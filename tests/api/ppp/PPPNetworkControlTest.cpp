@@ -114,9 +114,8 @@ TEST(IPCP, AClosedProtocolDoesNotComeUpAndOpeningItNegotiatesAtOnce)
 TEST(IPv6CP, DerivesTheLocalIdentifierFromThePortsMACAndLearnsTheConcentrators)
 {
     NetworkControl stack;
-    const std::string mac = stack.sim.withState([&](sim::SimState& state) {
-        return state.objects().get<sim::PortObject>(stack.port->getRemoteId()).mac;
-    });
+    const std::string mac = stack.sim.withState(
+        [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(stack.port->getRemoteId()).mac; });
     const std::string expected = InterfaceIdOf(mac);
     EXPECT_EQ(expected.substr(0, 6), "00:b5:");
     EXPECT_EQ(stack.ipv6cp.InterfaceIdentifierGet(), expected);
@@ -137,9 +136,9 @@ TEST(NetworkControlDescriptions, AskTheServerEachTimeLocalValueFirst)
     EXPECT_EQ(ipcpText, "IPv4CP: {\n  IPAddress: 100.64.0.10\n  RemoteIPAddress: 100.64.0.1\n}\n");
     stack.ipv6cp.DescriptionGet();
     EXPECT_EQ(stack.NewCommands(),
-              (std::vector<std::string>{WireName<IPCPWire::GetLocalIPAddress>(), WireName<IPCPWire::GetRemoteIPAddress>(),
-                                        WireName<IPv6CPWire::GetLocalInterfaceId>(),
-                                        WireName<IPv6CPWire::GetRemoteInterfaceId>()}));
+              (std::vector<std::string>{
+                  WireName<IPCPWire::GetLocalIPAddress>(), WireName<IPCPWire::GetRemoteIPAddress>(),
+                  WireName<IPv6CPWire::GetLocalInterfaceId>(), WireName<IPv6CPWire::GetRemoteInterfaceId>()}));
 }
 
 } // namespace

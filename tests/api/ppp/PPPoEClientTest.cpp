@@ -190,8 +190,7 @@ TEST(PPPoEClientSession, AFailedStartRaisesTheServersErrorEndsTerminatedAndLeave
     const FailedStart rows[] = {
         {"no concentrator", WithoutConcentrator(), [](PPPoEClient&) {},
          IsA<PrivateExceptions::PPPoEDiscoveryTimeout>()},
-        {"service not offered", OfferingOnly("internet"),
-         [](PPPoEClient& client) { client.ServiceNameSet("voice"); },
+        {"service not offered", OfferingOnly("internet"), [](PPPoEClient& client) { client.ServiceNameSet("voice"); },
          IsA<PrivateExceptions::PPPoEServiceNameError>()},
         {"PAP refused", Concentrator(sim::PPPAuthentication::PAP),
          [](PPPoEClient& client) { SetPAP(client, "alice", "wrong"); }, IsA<InitializationError>()},
@@ -253,10 +252,8 @@ TEST(PPPoEClientStatus, AServerValueOutsideTheEnumerationRaisesInvalidEnum)
 TEST(PPPoEClientStatus, ConvertsEachStatusToItsTextAndRefusesOthers)
 {
     const std::pair<PPPoEStatus, const char*> rows[] = {
-        {PPPoEStatus::Initial, "Initial"},
-        {PPPoEStatus::Discovering, "Discovering"},
-        {PPPoEStatus::Requesting, "Requesting"},
-        {PPPoEStatus::SessionActive, "SessionActive"},
+        {PPPoEStatus::Initial, "Initial"},       {PPPoEStatus::Discovering, "Discovering"},
+        {PPPoEStatus::Requesting, "Requesting"}, {PPPoEStatus::SessionActive, "SessionActive"},
         {PPPoEStatus::Terminated, "Terminated"},
     };
     for (const auto& [status, text] : rows) {
