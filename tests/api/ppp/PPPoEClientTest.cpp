@@ -19,6 +19,7 @@
 #include "communication/commands/PPP.h"
 #include "communication/commands/PPPoE.h"
 #include "rpc/CompositePacking.h"
+#include "rpc/ReplyWait.h"
 #include "sim/Fault.h"
 #include "sim/ppp/PPPObjects.h"
 #include "tests/Patience.h"
@@ -142,6 +143,28 @@ TEST(PPPoEClientSession, DestroyingAClientWithAStartPendingNeitherWaitsNorSends)
     EXPECT_TRUE(stack.port->Layer25PPPoEGet().empty());
     EXPECT_TRUE(stack.journal().names().empty());
     stack.sim.releaseHeld();
+}
+
+// Ends every interruptible wait after its first slice.
+bool InterruptEveryWait() noexcept { return true; }
+
+TEST(PPPoEClientSession, AStartInterruptedWhileWaitingStaysPendingAndTheNextStartCollectsIt)
+{
+    PPPoEStack stack;
+    PPPoEClient& client = stack.AddClient();
+    stack.sim.addFault(sim::Fault::Hold(WireName<PPPoEWire::Start>(), 0,
+                                        std::chrono::nanoseconds(BurstmillTesting::kPatience).count()));
+    stack.sim.clearJournal();
+
+    Korbalux::RPC::SetInterruptionCheck(&InterruptEveryWait);
+    EXPECT_THROW(client.Start(), Korbalux::RPC::WaitInterrupted);
+    Korbalux::RPC::SetInterruptionCheck(nullptr);
+    EXPECT_EQ(client.SessionIdGet(), 0);
+
+    stack.Sync();
+    EXPECT_EQ(stack.sim.releaseHeld(), 1U);
+    EXPECT_EQ(client.Start(), 1);
+    EXPECT_EQ(stack.journal().count<PPPoEWire::Start>(), 1U);
 }
 
 struct FailedStart {
