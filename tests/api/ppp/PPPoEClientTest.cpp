@@ -67,6 +67,22 @@ TEST(PPPoEClientOnPort, EachAddCreatesAClientWithItsPPPObjectAndRemoveSendsNothi
     EXPECT_TRUE(stack.NewCommands().empty());
 }
 
+TEST(PPPoEClientOnPort, AFailureAtEitherCreationStepAddsNothingAndTheNextAddStartsAfresh)
+{
+    for (const std::string& failing : {WireName<PPPoEWire::Create>(), WireName<PPPWire::CreateOnTopOfPPPoE>()}) {
+        SCOPED_TRACE(failing);
+        PPPoEStack stack;
+        stack.sim.addFault(sim::Fault::Throw(failing, {"DomainError", "ConfigError"}, "refused"));
+        EXPECT_THROW(stack.AddClient(), ConfigError);
+        EXPECT_TRUE(stack.port->Layer25PPPoEGet().empty());
+        EXPECT_EQ(stack.ServerCount<sim::PPPObject>(), 0U);
+
+        PPPoEClient& client = stack.AddClient();
+        EXPECT_EQ(stack.port->Layer25PPPoEGet(), std::vector<PPPoEClient*>{&client});
+        EXPECT_EQ(client.Start(), 1);
+    }
+}
+
 TEST(PPPoEClientOnPort, GoesWithItsPortAfterTheLayer3AndBeforeTheVLANTags)
 {
     PPPoEStack stack;
