@@ -63,6 +63,8 @@
 %include "dhcp/dhcpv6.i"
 %include "port/ipv4.i"
 %include "port/ipv6.i"
+%include "ppp/ppp.i"
+%include "ppp/pppoe.i"
 %include "port/ports.i"
 %include "core/schedules.i"
 %include "core/capabilities.i"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/IPv4Address.h"
 #include "sim/objects/IPv6Objects.h"
 
 namespace sim {
@@ -191,6 +192,59 @@ void DhcpServerLine(const std::vector<std::string>& words, DHCPSettings& dhcp) {
     dhcp = changed;
 }
 
+std::string IPv4Text(const std::string& text, const std::string& what) {
+    if (!Korbalux::IPv4Address::IsValidAddress(text)) {
+        throw std::invalid_argument(what + " is not an IPv4 address: " + text);
+    }
+    return text;
+}
+
+// pppoe-ipv4 local=ADDRESS pool=ADDRESS size=N (any of them, any order)
+void PPPoEIPv4(const std::vector<std::string>& words, PPPoESettings& pppoe) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::size_t equals = words[i].find('=');
+        const std::string name = words[i].substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : words[i].substr(equals + 1);
+        if (name == "local") {
+            pppoe.localIPv4 = IPv4Text(value, "local");
+        } else if (name == "pool") {
+            pppoe.poolFirst = IPv4Text(value, "pool");
+        } else if (name == "size") {
+            const long long size = Number(value, "size");
+            if (size < 1 || size > 65536) {
+                throw std::invalid_argument("size out of range (1 to 65536): " + value);
+            }
+            pppoe.poolSize = static_cast<int>(size);
+        } else {
+            throw std::invalid_argument("unknown pppoe-ipv4 setting: " + words[i]);
+        }
+    }
+}
+
+// The access concentrator's keys; false for a key of another family. The
+// values of pppoe-user are never repeated in an error: one is a secret.
+bool ApplyPPPoELine(const std::vector<std::string>& words, PPPoESettings& pppoe) {
+    const std::string& key = words[0];
+    if (key == "pppoe-concentrator") {
+        ExpectValues(words, 1);
+        pppoe.concentratorName = words[1] == "none" ? std::string() : words[1];
+    } else if (key == "pppoe-service") {
+        ExpectValues(words, 1);
+        pppoe.services.push_back(words[1]);
+    } else if (key == "pppoe-auth") {
+        ExpectValues(words, 1);
+        pppoe.authentication = ParsePPPAuthentication(words[1]);
+    } else if (key == "pppoe-user") {
+        ExpectValues(words, 2);
+        pppoe.users.push_back({words[1], words[2]});
+    } else if (key == "pppoe-ipv4") {
+        PPPoEIPv4(words, pppoe);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& interfacesReplaced) {
     const std::string& key = words[0];
     if (key == "profile") {
@@ -262,7 +316,7 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
             interfacesReplaced = true;
         }
         config.interfaces.push_back(Interface(words));
-    } else {
+    } else if (!ApplyPPPoELine(words, config.pppoe)) {
         throw std::invalid_argument("unknown setting: " + key);
     }
 }

@@ -17,6 +17,7 @@ SimState::SimState(const SimConfig& config)
       identity_(config.identity),
       ipv6_(config.ipv6),
       dhcp_((CheckDHCPSettings(config.dhcp), config.dhcp)),
+      pppoe_(config.pppoe),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
     traffic_.attachDestroyHooks();

@@ -139,6 +139,7 @@ public:
     const IPv6Settings& ipv6() const { return ipv6_; }
     // The DHCP servers of the network and their leases.
     DhcpNetwork& dhcp() { return dhcp_; }
+    const PPPoESettings& pppoe() const { return pppoe_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -178,6 +179,7 @@ private:
     ServiceIdentity identity_;
     IPv6Settings ipv6_;
     DhcpNetwork dhcp_;
+    PPPoESettings pppoe_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

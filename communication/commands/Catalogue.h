@@ -13,6 +13,8 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Interface.h"
+#include "communication/commands/PPP.h"
+#include "communication/commands/PPPoE.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/Schedule.h"
@@ -29,6 +31,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
                                      Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
                                      DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
-                                     DHCPv6::SessionInfo::Commands>;
+                                     DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
+                                     PPP::Commands>;
 
 }  // namespace Korbalux::Communication

@@ -8,6 +8,7 @@
 #include "api/port/IPv4Configuration.h"
 #include "api/port/IPv6Configuration.h"
 #include "api/port/VLANTag.h"
+#include "api/ppp/PPPoEClient.h"
 #include "api/stream/Stream.h"
 #include "api/core/Capabilities.h"
 %}
@@ -15,6 +16,7 @@
 namespace API {
 class Capability;
 class VLANTag;
+class PPPoEClient;
 class Stream;
 class BurstmillPortResultSnapshot;
 class BurstmillPortResultHistory;
@@ -42,6 +44,9 @@ public:
     VLANTag* Layer25VlanAdd();
     std::vector<VLANTag*> Layer25VlanGet();
     void Layer25VlanRemove(VLANTag& tag);
+    PPPoEClient* Layer25PPPoEAdd();
+    std::vector<PPPoEClient*> Layer25PPPoEGet();
+    void Layer25PPPoERemove(PPPoEClient& client);
     IPv4Configuration* Layer3IPv4Set();
     IPv4Configuration* Layer3IPv4Get();
     IPv6Configuration* Layer3IPv6Set();

@@ -29,6 +29,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterFrameCommands(table);
     RegisterFrameModifierCommands(table);
     RegisterStreamResultCommands(table);
+    RegisterPPPoECommands(table);
+    RegisterPPPCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
     }

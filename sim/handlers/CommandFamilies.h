@@ -29,6 +29,8 @@ void RegisterStreamCommands(CommandTable& table);
 void RegisterFrameCommands(CommandTable& table);
 void RegisterFrameModifierCommands(CommandTable& table);
 void RegisterStreamResultCommands(CommandTable& table);
+void RegisterPPPoECommands(CommandTable& table);
+void RegisterPPPCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 

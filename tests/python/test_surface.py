@@ -374,6 +374,45 @@ NOT_PUBLISHED += [
 ]
 
 
+# PPPoE clients of a port's layer 2.5, their PPP object, PAP, CHAP, IPCP and IPv6CP.
+CLASSES["BurstmillPort"] += ["Layer25PPPoEAdd", "Layer25PPPoEGet", "Layer25PPPoERemove"]
+CLASSES.update({
+    "PPPoEClient": ["PppGet", "ServiceNameSet", "ServiceNameGet", "SessionIdGet", "Start", "StartAsync", "Terminate",
+                    "StatusGet", "ServerGet"],
+    "PPPProtocol": ["PortGet", "AuthProtocolPapAdd", "AuthProtocolPapGet", "AuthProtocolChapAdd",
+                    "AuthProtocolChapGet", "NcpIpcpAdd", "NcpIpcpGet", "NcpIpv6cpAdd", "NcpIpv6cpGet"],
+    "PPPAuthProtocol": [],
+    "PAPProtocol": ["PeerIDGet", "PeerIDSet", "PasswordGet", "PasswordSet", "GetPPPProtocol"],
+    "CHAPProtocol": ["SecretGet", "SecretSet", "GetPPPProtocol"],
+    "PPPNetworkControlProtocol": [],
+    "IPv4CPProtocol": ["IpAddressGet", "IpAddressSet", "IpAddressRemoteGet", "IpAddressPeerProvided", "Open", "Close"],
+    "IPv6CPProtocol": ["InterfaceIdentifierGet", "InterfaceIdentifierRemoteGet", "Open", "Close"],
+})
+BASES["Layer25Configuration"] += ["PPPoEClient"]
+BASES["AbstractObject"] += ["PPPProtocol", "PPPAuthProtocol", "PPPNetworkControlProtocol"]
+BASES.update({
+    "PPPAuthProtocol": ["PAPProtocol", "CHAPProtocol"],
+    "PPPNetworkControlProtocol": ["IPv4CPProtocol", "IPv6CPProtocol"],
+})
+OBJECT_LISTS.update({
+    "Layer25PPPoEList": "PPPoEClient",
+    "PAPProtocolList": "PAPProtocol",
+    "CHAPProtocolList": "CHAPProtocol",
+    "IPCPProtocolList": "IPv4CPProtocol",
+    "IPv6CPProtocolList": "IPv6CPProtocol",
+})
+CONSTANTS.update({
+    "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1, "PPPoEStatus_Requesting": 2,
+    "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
+})
+MODULE_FUNCTIONS += ["ConvertPPPoEStatusToString"]
+NOT_PUBLISHED += [
+    "new_PPPoEClient", "PPPoEClient_Initialize", "PPPoEClient_Finalize", "PPPoEClient_createSchedule",
+    "new_PPPProtocol", "PPPProtocol_Initialize", "PPPProtocol_Finalize", "new_PAPProtocol", "PAPProtocol_Initialize",
+    "new_CHAPProtocol", "new_IPv4CPProtocol", "new_IPv6CPProtocol", "new_PPPAuthProtocol",
+    "new_PPPNetworkControlProtocol", "MaskedCredential", "kMaskedCredential",
+]
+
 @pytest.fixture(scope="session")
 def ext(bm):
     import _burstmill
