@@ -27,8 +27,12 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterFrameCommands(table);
     RegisterFrameModifierCommands(table);
     RegisterStreamResultCommands(table);
+    RegisterTriggerCommands(table);
+    RegisterSizeDistributionCommands(table);
+    RegisterOutOfSequenceCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
+        RegisterRxControlCommands(table);
     }
 }
 
