@@ -96,3 +96,20 @@ def test_lists_keep_creation_order_and_a_removed_analyser_raises_reference_error
         tag.PositionGet()
     with pytest.raises(ValueError, match="invalid null reference"):
         rx.receiver.RxTriggerBasicRemove(None)
+
+
+def test_size_distribution_counts_per_size_of_the_senders_growing_sizes(bm, rx):
+    sizes = rx.receiver.RxTriggerSizeDistributionAdd()
+    stream = add_stream(rx.sender, 2, 9)
+    growing = stream.FrameGet()[0].ModifierSizeGrowingSet()
+    growing.MinimumSet(64)
+    growing.MaximumSet(66)
+    rx.receiver.Start()
+    rx.sender.Start()
+    rx.sim.ctl.advance_clock(100000)
+    analyser_id = [entry.arguments[0] for entry in rx.sim.ctl.journal()
+                   if entry.command == "SizeDistribution.SetFilter"][-1]
+    counts = [(size.value, packets.value) for size, packets in rx.sim.ctl._call("Sim.Rx.SizeCounts", analyser_id)]
+    assert counts == [(64, 3), (65, 3), (66, 3)]
+    sizes.ResultClear()
+    assert list(rx.sim.ctl._call("Sim.Rx.SizeCounts", analyser_id)) == []
