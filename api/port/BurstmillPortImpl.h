@@ -21,6 +21,9 @@
 #include "api/port/Layer3Configuration.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/rx/OutOfSequence.h"
+#include "api/rx/TriggerBasic.h"
+#include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
 #include "communication/Capabilities.h"
 
@@ -46,6 +49,9 @@ struct BurstmillPort::Impl {
     std::optional<ChildObject<Layer3Configuration>> layer3;
     // Child families, in the order their teardown asks for (the last goes first).
     ChildList<Stream> streams;
+    ChildList<OutOfSequence> outOfSequenceAnalysers;
+    ChildList<TriggerBasic> basicTriggers;
+    ChildList<TriggerSizeDistribution> sizeDistributionTriggers;
     Korbalux::Communication::CapabilityList capabilityRecords;
     ChildList<Capability> capabilities;
 };

@@ -17,11 +17,14 @@
 #include "communication/commands/PPPoE.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
+#include "communication/commands/OutOfSequence.h"
 #include "communication/commands/Schedule.h"
 #include "communication/commands/ScheduleGroup.h"
 #include "communication/commands/Server.h"
+#include "communication/commands/SizeDistribution.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
+#include "communication/commands/Trigger.h"
 #include "communication/commands/VLAN.h"
 
 namespace Korbalux::Communication {
@@ -32,6 +35,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
                                      DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
                                      DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
-                                     PPP::Commands>;
+                                     PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
+                                     OutOfSequence::Commands>;
 
 }  // namespace Korbalux::Communication

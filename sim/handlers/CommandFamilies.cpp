@@ -31,8 +31,12 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterStreamResultCommands(table);
     RegisterPPPoECommands(table);
     RegisterPPPCommands(table);
+    RegisterTriggerCommands(table);
+    RegisterSizeDistributionCommands(table);
+    RegisterOutOfSequenceCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
+        RegisterRxControlCommands(table);
     }
 }
 

@@ -31,8 +31,13 @@ void RegisterFrameModifierCommands(CommandTable& table);
 void RegisterStreamResultCommands(CommandTable& table);
 void RegisterPPPoECommands(CommandTable& table);
 void RegisterPPPCommands(CommandTable& table);
+void RegisterTriggerCommands(CommandTable& table);
+void RegisterSizeDistributionCommands(CommandTable& table);
+void RegisterOutOfSequenceCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
+// "Sim.Rx.*": the receive analysers' counters.
+void RegisterRxControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);

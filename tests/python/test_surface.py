@@ -250,7 +250,7 @@ NOT_PUBLISHED = [
 ]
 
 NOT_PUBLISHED += [
-    "TaggedRx", "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
+    "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
     "Frame_ModifierFieldGet", "FrameTag_GetFormat", "FrameTag_GetMetrics", "FrameTagRx_SetFormat",
     "FrameTagRx_GetFormatFromString", "FrameTagFormat_GetPacketTagFormat", "FrameTagMetrics_GetPacketTagMetrics",
     "FrameSizeModifier_checkSize", "new_FrameTagTx", "new_FrameFieldModifierIncremental",
@@ -411,6 +411,40 @@ NOT_PUBLISHED += [
     "new_PPPProtocol", "PPPProtocol_Initialize", "PPPProtocol_Finalize", "new_PAPProtocol", "PAPProtocol_Initialize",
     "new_CHAPProtocol", "new_IPv4CPProtocol", "new_IPv6CPProtocol", "new_PPPAuthProtocol",
     "new_PPPNetworkControlProtocol", "MaskedCredential", "kMaskedCredential",
+]
+
+# The receive analysers: their bases, and the analysers a port holds.
+CLASSES.update({
+    "Rx": ["FilterSet", "FilterGet"],
+    "Trigger": [],
+    "TaggedRx": ["FrameTagGet", "FrameTagSet", "FrameTagDefaultSet"],
+    "Latency": [],
+})
+CLASSES.update({
+    "TriggerBasic": ["ResultClear"],
+    "TriggerSizeDistribution": ["ResultClear"],
+    "OutOfSequence": ["ResultClear"],
+})
+CLASSES["BurstmillPort"] += [
+    "RxTriggerBasicAdd", "RxTriggerBasicGet", "RxTriggerBasicRemove", "RxTriggerSizeDistributionAdd",
+    "RxTriggerSizeDistributionGet", "RxTriggerSizeDistributionRemove", "RxOutOfSequenceBasicAdd",
+    "RxOutOfSequenceBasicGet", "RxOutOfSequenceBasicRemove",
+]
+BASES["AbstractObject"] += ["Rx"]
+BASES.update({
+    "Rx": ["Trigger", "TaggedRx"],
+    "Trigger": ["TriggerBasic", "TriggerSizeDistribution"],
+    "TaggedRx": ["Latency", "OutOfSequence"],
+})
+OBJECT_LISTS.update({
+    "TriggerBasicList": "TriggerBasic",
+    "TriggerSizeDistributionList": "TriggerSizeDistribution",
+    "OutOfSequenceList": "OutOfSequence",
+})
+NOT_PUBLISHED += [
+    "Rx_Initialize", "Rx_Finalize", "TaggedRx_SetTagFormat", "TaggedRx_GetTagFormat", "TaggedRx_SetTagPosition",
+    "TaggedRx_TagTypeGet", "TriggerBasic_Initialize", "TriggerBasic_Finalize", "OutOfSequence_SetTagPosition",
+    "OutOfSequence_GetTagFormat",
 ]
 
 @pytest.fixture(scope="session")
