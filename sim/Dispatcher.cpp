@@ -65,7 +65,7 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
     const bool control = entry != nullptr && entry->control;
     std::optional<Fault> fault;
     if (!control) {
-        state_.record(*connection, name, arguments);
+        state_.record(*connection, payload);
         if (!state_.faults().empty()) {
             fault = state_.faults().take(name);
         }

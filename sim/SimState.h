@@ -158,8 +158,9 @@ public:
 
     // ---- Journal -------------------------------------------------------------
 
-    // Records one request of `connection`, its secrets masked.
-    void record(Connection& connection, std::string_view command, const Korbalux::RPC::RecursiveAttribute& arguments);
+    // Records one request of `connection`: `payload` is the encoded request as
+    // it arrived, already known to decode (see Journal::record).
+    void record(Connection& connection, std::string_view payload);
     // The entries of one connection, or of all, in sequence order.
     std::vector<JournalEntry> journal(std::optional<std::uint64_t> connection = std::nullopt) const;
     void clearJournals();
