@@ -1,7 +1,7 @@
 // Requests per second the simulated traffic server sustains for the smallest
-// useful request, "Server.GetCurrentTimestamp", from 1 and from 8 connections,
-// each keeping a window of requests in flight, and the simulator's CPU time per
-// request.
+// useful request, "Server.GetCurrentTimestamp", from 1 and from 8 connections
+// each keeping a window of requests in flight, and from one connection making
+// one call after the other; and the simulator's CPU time per request.
 //
 // The connections are raw blocking sockets that write ready-made request frames
 // and only count the reply frames (the first reply of each connection is decoded
@@ -48,9 +48,10 @@ using Korbalux::RPC::MessageProtocol::Message;
 
 constexpr const char* kCommand = "Server.GetCurrentTimestamp";
 constexpr int kRequestsPerConnection = 50000;
-// Requests in flight per connection: enough to keep the server busy while each
-// reply travels back, far below anything that would queue without bound.
-constexpr int kWindow = 128;
+// Requests in flight per pipelined connection: enough to keep the server busy
+// while each reply travels back, far below anything that would queue without
+// bound. A window of 1 is one synchronous call after the other.
+constexpr int kMaxWindow = 128;
 constexpr double kGoalRequestsPerSecond = 200000;
 
 long long CpuNs(clockid_t clock) {
@@ -66,10 +67,10 @@ std::uint32_t BigEndian32(const char* bytes) {
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
-// One connection to the simulator with `kWindow` copies of the request frame.
+// One connection to the simulator with `window` copies of the request frame.
 class RawConnection {
 public:
-    RawConnection(const std::string& host, std::uint16_t port) {
+    RawConnection(const std::string& host, std::uint16_t port, int window) : window_(window) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0) {
             Fail("socket");
@@ -86,7 +87,7 @@ public:
         const std::string payload = Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{
             RecursiveAttribute(std::vector<std::string>{kCommand}), RecursiveAttribute(std::vector<RecursiveAttribute>{})}));
         frame_ = Message(payload).data;
-        for (int i = 0; i < kWindow; ++i) {
+        for (int i = 0; i < window_; ++i) {
             requests_ += frame_;
         }
         received_.resize(1 << 16);
@@ -95,11 +96,11 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    // Sends `count` requests with at most kWindow in flight and waits for every
+    // Sends `count` requests with at most `window` in flight and waits for every
     // reply. Returns the thread's CPU time in nanoseconds.
     long long drive(int count) {
         const long long cpuStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
-        int sent = send(std::min(count, kWindow));
+        int sent = send(std::min(count, window_));
         int answered = 0;
         bool checked = false;
         std::size_t filled = 0;
@@ -152,6 +153,7 @@ private:
         benchmark::DoNotOptimize(now);
     }
 
+    const int window_;
     int fd_ = -1;
     std::string frame_;
     std::string requests_;
@@ -160,10 +162,11 @@ private:
 
 void BM_PipelinedTimestamps(benchmark::State& state) {
     const int connections = static_cast<int>(state.range(0));
+    const int window = static_cast<int>(state.range(1));
     sim::SimServer server;
     std::vector<std::unique_ptr<RawConnection>> raw;
     for (int i = 0; i < connections; ++i) {
-        raw.push_back(std::make_unique<RawConnection>(server.host(), server.port()));
+        raw.push_back(std::make_unique<RawConnection>(server.host(), server.port(), window));
     }
     long long simulatorCpuNs = 0;
     for (auto _ : state) {
@@ -188,9 +191,10 @@ void BM_PipelinedTimestamps(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PipelinedTimestamps)
-    ->ArgName("connections")
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgNames({"connections", "window"})
+    ->Args({1, 1})
+    ->Args({1, kMaxWindow})
+    ->Args({8, kMaxWindow})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -214,10 +218,10 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%s through burstmill-sim, pipelined raw connections:\n", kCommand);
         for (auto& [args, figure] : figures_) {
-            std::printf("  %-16s median %8.0f requests/s (stddev %6.0f), simulator CPU %6.2f us/request (stddev %.2f)",
+            std::printf("  %-28s median %8.0f requests/s (stddev %6.0f), simulator CPU %6.2f us/request (stddev %.2f)",
                         args.c_str(), figure["items_per_second/median"], figure["items_per_second/stddev"],
                         figure["sim_cpu_ns_per_request/median"] / 1000, figure["sim_cpu_ns_per_request/stddev"] / 1000);
-            if (args == "connections:8") {
+            if (args == "connections:8/window:" + std::to_string(kMaxWindow)) {
                 const double ratio = figure["items_per_second/median"] / kGoalRequestsPerSecond;
                 std::printf("  goal >= %.0f/s: %.2fx %s", kGoalRequestsPerSecond, ratio, ratio >= 1 ? "met" : "NOT met");
             }
