@@ -123,6 +123,9 @@ public:
         }
     }
 
+    // Whether any object has this id.
+    bool contains(const ObjectKey& key) const { return objects_.find(key) != objects_.end(); }
+
     // Throws std::runtime_error "Remote object not found: <id>" when no object of
     // kind T has this id, so that a command on the wrong kind fails like one on
     // an id that does not exist.

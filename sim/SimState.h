@@ -19,6 +19,7 @@
 #include <string_view>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "communication/PhysicalInterfaceDescriptor.h"
@@ -91,11 +92,10 @@ public:
         }
         auto& table = static_cast<Table<Sampler>&>(*slot);
         if (table.samplers.size() >= table.pruneAt) {
-            std::erase_if(table.samplers,
-                          [this](const auto& entry) { return objects_.find<SimObject>(entry.first) == nullptr; });
+            std::erase_if(table.samplers, [this](const auto& entry) { return !objects_.contains(entry.first); });
             table.pruneAt = std::max(kMinimumPruneSize, 2 * table.samplers.size());
         }
-        return table.samplers[id];
+        return table.samplers[ObjectKey::Of(id)];
     }
 
 private:
@@ -106,7 +106,8 @@ private:
     };
     template <typename Sampler>
     struct Table final : AnyTable {
-        std::map<Korbalux::RPC::RemoteId, Sampler> samplers;
+        // Keyed like the objects: a batch looks one up per id.
+        std::unordered_map<ObjectKey, Sampler, ObjectKeyHash> samplers;
         std::size_t pruneAt = kMinimumPruneSize;
     };
 
