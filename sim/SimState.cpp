@@ -1,6 +1,7 @@
 #include "sim/SimState.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "communication/Exceptions.h"
@@ -98,14 +99,8 @@ std::vector<std::uint64_t> SimState::connectionIds() const {
     return ids;
 }
 
-void SimState::record(Connection& connection, std::string_view command,
-                      const Korbalux::RPC::RecursiveAttribute& arguments) {
-    JournalEntry entry;
-    entry.sequence = nextSequence_++;
-    entry.connection = connection.id_;
-    entry.command.assign(command);
-    entry.arguments = MaskSecrets(command, arguments);
-    connection.journal_.record(std::move(entry));
+void SimState::record(Connection& connection, std::string_view payload) {
+    connection.journal_.record(nextSequence_++, payload);
 }
 
 std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connection) const {
@@ -114,7 +109,8 @@ std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connect
         if (connection && *connection != id) {
             continue;
         }
-        entries.insert(entries.end(), kept.journal_.entries().begin(), kept.journal_.entries().end());
+        std::vector<JournalEntry> own = kept.journal_.entries(id);
+        entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
     std::sort(entries.begin(), entries.end(),
               [](const JournalEntry& a, const JournalEntry& b) { return a.sequence < b.sequence; });
