@@ -86,7 +86,7 @@ protected:
     // Refreshes once; what that refresh throws leaves the constructor.
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                           const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
-        : AbstractRefreshableResult(owner, objectName),
+        : AbstractRefreshableResult(owner, objectName, client),
           fClient(&client),
           fRemoteId(&remoteId),
           fIntervalFallback(std::move(intervalFallback))
