@@ -59,7 +59,7 @@ public:
     bool Finalize() override { return AbstractRefreshableResult::Finalize(); }
 
     // One request, awaited.
-    void RefreshImpl() override { AcceptResult(fClient->template send<Cmd>(*fRemoteId)); }
+    void RefreshImpl() override { AcceptResult(this->ConnectionGet().template send<Cmd>(*fRemoteId)); }
 
     // Nanoseconds; no fallback of its own (see above).
     long long IntervalDurationGet() const { return GetCounter(fRecord.counters, Map::key_type::IntervalDuration); }
@@ -87,7 +87,6 @@ protected:
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                           const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
         : AbstractRefreshableResult(owner, objectName, client),
-          fClient(&client),
           fRemoteId(&remoteId),
           fIntervalFallback(std::move(intervalFallback))
     {
@@ -100,7 +99,6 @@ protected:
 private:
     friend Batched;
 
-    const Korbalux::RPC::Client* fClient;
     const Korbalux::RPC::RemoteId* fRemoteId;
     IntervalFallback fIntervalFallback;
     Record fRecord;
