@@ -59,7 +59,7 @@ public:
     bool Finalize() override { return AbstractRefreshableResult::Finalize(); }
 
     // One request, awaited.
-    void RefreshImpl() override { AcceptResult(fClient->template send<Cmd>(*fRemoteId)); }
+    void RefreshImpl() override { AcceptResult(this->ConnectionGet().template send<Cmd>(*fRemoteId)); }
 
     // Nanoseconds; no fallback of its own (see above).
     long long IntervalDurationGet() const { return GetCounter(fRecord.counters, Map::key_type::IntervalDuration); }
@@ -86,8 +86,7 @@ protected:
     // Refreshes once; what that refresh throws leaves the constructor.
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                           const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
-        : AbstractRefreshableResult(owner, objectName),
-          fClient(&client),
+        : AbstractRefreshableResult(owner, objectName, client),
           fRemoteId(&remoteId),
           fIntervalFallback(std::move(intervalFallback))
     {
@@ -100,7 +99,6 @@ protected:
 private:
     friend Batched;
 
-    const Korbalux::RPC::Client* fClient;
     const Korbalux::RPC::RemoteId* fRemoteId;
     IntervalFallback fIntervalFallback;
     Record fRecord;
