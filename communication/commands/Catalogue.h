@@ -11,6 +11,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Interface.h"
+#include "communication/commands/Latency.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/Schedule.h"
@@ -25,6 +26,7 @@ namespace Korbalux::Communication {
 using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands,
                                      VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
                                      ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
-                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands>;
+                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
+                                     Latency::Basic::Commands, Latency::Tracker::Commands>;
 
 }  // namespace Korbalux::Communication

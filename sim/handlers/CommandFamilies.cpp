@@ -27,8 +27,10 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterFrameCommands(table);
     RegisterFrameModifierCommands(table);
     RegisterStreamResultCommands(table);
+    RegisterLatencyCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
+        RegisterLatencyControlCommands(table);
     }
 }
 

@@ -27,8 +27,11 @@ void RegisterStreamCommands(CommandTable& table);
 void RegisterFrameCommands(CommandTable& table);
 void RegisterFrameModifierCommands(CommandTable& table);
 void RegisterStreamResultCommands(CommandTable& table);
+void RegisterLatencyCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
+// "Sim.Latency.*": what the latency analysers measured; see sim/README.md.
+void RegisterLatencyControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);
