@@ -250,7 +250,7 @@ NOT_PUBLISHED = [
 ]
 
 NOT_PUBLISHED += [
-    "TaggedRx", "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
+    "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
     "Frame_ModifierFieldGet", "FrameTag_GetFormat", "FrameTag_GetMetrics", "FrameTagRx_SetFormat",
     "FrameTagRx_GetFormatFromString", "FrameTagFormat_GetPacketTagFormat", "FrameTagMetrics_GetPacketTagMetrics",
     "FrameSizeModifier_checkSize", "new_FrameTagTx", "new_FrameFieldModifierIncremental",
@@ -331,6 +331,23 @@ NOT_PUBLISHED += [
     "FrameResultSnapshot_AcceptResult", "new_FrameResultHistory", "FrameResultHistory_AcceptResult",
     "new_FrameSizeModifierResultSnapshot", "FrameSizeModifierResultSnapshot_AcceptResult",
     "FrameSizeModifierResultSnapshot_AppendToBatch", "FrameSizeModifierResultSnapshot_Finalize",
+]
+
+# The receive analysers: their bases, and the analysers a port holds.
+CLASSES.update({
+    "Rx": ["FilterSet", "FilterGet"],
+    "Trigger": [],
+    "TaggedRx": ["FrameTagGet", "FrameTagSet", "FrameTagDefaultSet"],
+    "Latency": [],
+})
+BASES["AbstractObject"] += ["Rx"]
+BASES.update({
+    "Rx": ["Trigger", "TaggedRx"],
+    "TaggedRx": ["Latency"],
+})
+NOT_PUBLISHED += [
+    "Rx_Initialize", "Rx_Finalize", "TaggedRx_SetTagFormat", "TaggedRx_GetTagFormat", "TaggedRx_SetTagPosition",
+    "TaggedRx_TagTypeGet",
 ]
 
 @pytest.fixture(scope="session")
