@@ -45,6 +45,8 @@ class Capability;
 class EthernetConfiguration;
 class IPv4Configuration;
 class IPv6Configuration;
+class LatencyBasic;
+class LatencyDistribution;
 class VLANTag;
 class Stream;
 
@@ -131,6 +133,14 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+
+    LatencyBasic* RxLatencyBasicAdd();
+    std::vector<LatencyBasic*> RxLatencyBasicGet();
+    void RxLatencyBasicRemove(LatencyBasic& analyser);
+
+    LatencyDistribution* RxLatencyDistributionAdd();
+    std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
     // ---- Capabilities --------------------------------------------------------
     // Built on the first query from "Port.CapabilitiesGet" (when the server

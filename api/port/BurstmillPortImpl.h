@@ -21,6 +21,8 @@
 #include "api/port/Layer3Configuration.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
 #include "api/stream/Stream.h"
 #include "communication/Capabilities.h"
 
@@ -45,6 +47,8 @@ struct BurstmillPort::Impl {
     std::optional<ChildObject<Layer3Configuration>> layer3;
     // Child families, in the order their teardown asks for (the last goes first).
     ChildList<Stream> streams;
+    ChildList<LatencyBasic> latencyBasics;
+    ChildList<LatencyDistribution> latencyDistributions;
     Korbalux::Communication::CapabilityList capabilityRecords;
     ChildList<Capability> capabilities;
 };

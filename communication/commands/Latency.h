@@ -14,7 +14,7 @@
 #include "communication/FrameTagRecords.h"
 #include "communication/RangedValue.h"
 #include "communication/commands/Command.h"
-#include "communication/commands/ReceiveTagFormat.h"
+#include "communication/ReceiveTagRecords.h"
 
 namespace Korbalux::Communication::Latency {
 
@@ -39,7 +39,7 @@ struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
 struct SetDefaultTagFormat : Command<void, RemoteId> {};
 struct SetDefaultTagMetrics : Command<void, RemoteId> {};
 struct SetDefaultTagPosition : Command<void, RemoteId> {};
-struct GetTagFormat : Command<packet::ReceiveTagFormat, RemoteId> {};
+struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
 struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
 struct GetTagPosition : Command<TagPosition, RemoteId> {};
 
@@ -71,7 +71,7 @@ struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
 struct SetDefaultTagFormat : Command<void, RemoteId> {};
 struct SetDefaultTagMetrics : Command<void, RemoteId> {};
 struct SetDefaultTagPosition : Command<void, RemoteId> {};
-struct GetTagFormat : Command<packet::ReceiveTagFormat, RemoteId> {};
+struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
 struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
 struct GetTagPosition : Command<TagPosition, RemoteId> {};
 

@@ -20,6 +20,8 @@ class BurstmillPortResultSnapshot;
 class BurstmillPortResultHistory;
 class IPv4Configuration;
 class IPv6Configuration;
+class LatencyBasic;
+class LatencyDistribution;
 
 class BurstmillPort : public AbstractObject {
 public:
@@ -50,6 +52,13 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+
+    LatencyBasic* RxLatencyBasicAdd();
+    std::vector<LatencyBasic*> RxLatencyBasicGet();
+    void RxLatencyBasicRemove(LatencyBasic& analyser);
+    LatencyDistribution* RxLatencyDistributionAdd();
+    std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
     std::vector<Capability*> CapabilityListGet() const;
     Capability* CapabilityGetByName(const std::string& name) const;

@@ -30,7 +30,7 @@ void RegisterStreamResultCommands(CommandTable& table);
 void RegisterLatencyCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
-// "Sim.Latency.*": what the latency analysers measured; see sim/README.md.
+// "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
 void RegisterLatencyControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.

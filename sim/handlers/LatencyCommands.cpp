@@ -19,6 +19,11 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 
+void StartCounting(CommandContext& context, LatencyAnalyserObject& analyser) {
+    analyser.clear();
+    analyser.countingSinceNs = context.state.clock().nowNs();
+}
+
 // The commands both analysers share, named alike in their two areas.
 template <typename Object, typename Create, typename Destroy, typename SetFilter, typename SetTagFormat,
           typename SetTagMetrics, typename SetTagPosition, typename SetDefaultTagFormat,
@@ -28,12 +33,17 @@ void RegisterAnalyser(CommandTable& table) {
     table.add<Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         // An analyser goes with its port's connection, whoever created it.
-        return context.state.objects().createChild<Object>(port, port.owner(), context.state.traffic(), portId).id();
+        Object& analyser =
+            context.state.objects().createChild<Object>(port, port.owner(), context.state.traffic(), portId);
+        analyser.countingSinceNs = context.state.clock().nowNs();
+        return analyser.id();
     });
     table.addOn<Destroy, Object>(
         [](CommandContext& context, Object& analyser) { context.state.objects().destroy(analyser.id()); });
+    // The counters go on: frames counted under the previous filter stay (the
+    // basic analyser's client clears them right after).
     table.addOn<SetFilter, Object>(
-        [](CommandContext&, Object& analyser, const std::string& filter) { analyser.filter = filter; });
+        [](CommandContext&, Object& analyser, const std::string& filter) { analyser.setFilter(filter); });
 
     const rx::TimeStampTagSettings defaults;
     table.addOn<SetTagFormat, Object>([](CommandContext&, Object& analyser, const packet::TagFormat& format) {
@@ -55,7 +65,7 @@ void RegisterAnalyser(CommandTable& table) {
     table.addOn<SetDefaultTagPosition, Object>(
         [defaults](CommandContext&, Object& analyser) { analyser.tag.position = defaults.position; });
     table.addOn<GetTagFormat, Object>(
-        [](CommandContext&, const Object& analyser) { return packet::ReceiveTagFormat(analyser.tag.format); });
+        [](CommandContext&, const Object& analyser) { return packet::ReceivedTagFormat{analyser.tag.format}; });
     table.addOn<GetTagMetrics, Object>([](CommandContext&, const Object& analyser) { return analyser.tag.metrics; });
     table.addOn<GetTagPosition, Object>([](CommandContext&, const Object& analyser) {
         return wire::Latency::TagPosition(analyser.tag.position);
@@ -71,7 +81,7 @@ void RegisterLatencyCommands(CommandTable& table) {
                      Basic::SetDefaultTagMetrics, Basic::SetDefaultTagPosition, Basic::GetTagFormat,
                      Basic::GetTagMetrics, Basic::GetTagPosition>(table);
     table.addOn<Basic::ClearCounters, LatencyBasicObject>(
-        [](CommandContext&, LatencyBasicObject& analyser) { analyser.clear(); });
+        [](CommandContext& context, LatencyBasicObject& analyser) { StartCounting(context, analyser); });
 
     namespace Tracker = wire::Latency::Tracker;
     RegisterAnalyser<LatencyTrackerObject, Tracker::Create, Tracker::Destroy, Tracker::SetFilter,
@@ -79,7 +89,7 @@ void RegisterLatencyCommands(CommandTable& table) {
                      Tracker::SetDefaultTagFormat, Tracker::SetDefaultTagMetrics, Tracker::SetDefaultTagPosition,
                      Tracker::GetTagFormat, Tracker::GetTagMetrics, Tracker::GetTagPosition>(table);
     table.addOn<Tracker::Reset, LatencyTrackerObject>(
-        [](CommandContext&, LatencyTrackerObject& tracker) { tracker.clear(); });
+        [](CommandContext& context, LatencyTrackerObject& tracker) { StartCounting(context, tracker); });
     table.addOn<Tracker::GetRange, LatencyTrackerObject>([](CommandContext&, const LatencyTrackerObject& tracker) {
         return std::make_pair(tracker.histogram.minimumNs(), tracker.histogram.maximumNs());
     });
@@ -94,17 +104,9 @@ void RegisterLatencyCommands(CommandTable& table) {
 }
 
 void RegisterLatencyControlCommands(CommandTable& table) {
-    // LIST[INT64 packets, INT64 invalid, INT64 bytes, INT64 minimum, INT64
-    // average, INT64 maximum, INT64 jitter], latencies in ns; either analyser.
-    table.addControl("Sim.Latency.Get", [](CommandContext& context, const RemoteId& id) {
-        const auto& statistics = context.state.objects().get<LatencyAnalyserObject>(id).statistics;
-        return std::make_tuple(statistics.packets(), statistics.invalid(), statistics.bytes(), statistics.minimumNs(),
-                               statistics.averageNs(), statistics.maximumNs(), statistics.jitterNs());
-    });
-    // LIST[INT64 below, INT64 above, LIST of INT64 per bucket]; trackers only.
-    table.addControl("Sim.Latency.Histogram", [](CommandContext& context, const RemoteId& id) {
-        const auto& histogram = context.state.objects().get<LatencyTrackerObject>(id).histogram;
-        return std::make_tuple(histogram.below(), histogram.above(), histogram.buckets());
+    // LIST[tracker id] -> LIST of INT64, the packets of each bucket in order.
+    table.addControl("Sim.Rx.LatencyBuckets", [](CommandContext& context, const RemoteId& id) {
+        return context.state.objects().get<LatencyTrackerObject>(id).histogram.buckets();
     });
 }
 

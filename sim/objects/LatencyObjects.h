@@ -1,56 +1,48 @@
 #pragma once
 
-// The latency analysers of a port: each hears every packet that arrives at
-// its port (the receive hook of the traffic engine), keeps those its filter
-// accepts, reads their time-stamp tag with its own tag settings and measures
-// latency as arrival time minus tag time. A packet whose tag cannot be read,
-// or whose time lies after its arrival, counts as invalid.
-//
-// Objects are children of their port and belong to its connection. The
-// subscription to the port's arrivals ends with the object.
+// The latency analysers of a port, on the receive engine (RxAnalyserObject):
+// each reads the time-stamp tag of the packets its filter passes, with tag
+// settings of its own, and measures latency as arrival time minus tag time. A
+// packet whose tag cannot be read with those settings, or whose time is no
+// time it can have been sent at (after its arrival, or before the analyser
+// began counting: the bytes of a frame without a tag, most likely), counts as
+// invalid. The tracker also sorts the latencies into its histogram.
 //
 // Threads: the server's loop thread only.
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "rpc/RemoteId.h"
-#include "sim/ObjectTable.h"
 #include "sim/rx/LatencyHistogram.h"
 #include "sim/rx/LatencyStatistics.h"
+#include "sim/rx/ReceiveTally.h"
+#include "sim/rx/RxAnalyserObject.h"
 #include "sim/rx/TimeStampTag.h"
-#include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
 
-class LatencyAnalyserObject : public SimObject {
+class LatencyAnalyserObject : public RxAnalyserObject {
 public:
-    // `engine` outlives the object (both belong to the server state); the
-    // subscription starts here and sees what arrives from now on.
-    LatencyAnalyserObject(TrafficEngine& engine, Korbalux::RPC::RemoteId port);
-    ~LatencyAnalyserObject() override;
-    LatencyAnalyserObject(const LatencyAnalyserObject&) = delete;
-    LatencyAnalyserObject& operator=(const LatencyAnalyserObject&) = delete;
+    using RxAnalyserObject::RxAnalyserObject;
 
-    const Korbalux::RPC::RemoteId port;
-    // As the client sent it; empty: every packet.
-    std::string filter;
     rx::TimeStampTagSettings tag;
-    rx::LatencyStatistics statistics;
+    // Server clock; packets sent earlier are not measured. Set at creation and
+    // by every clear (by the commands, which know the clock).
+    long long countingSinceNs = 0;
+    // Every packet the filter passed, measured or not.
+    ReceiveTally tally;
+    rx::LatencyStatistics latency;
 
-    // Forgets what was counted.
-    virtual void clear() { statistics = {}; }
+    long long invalid() const { return tally.packets - latency.measured(); }
+
+    void clear() override;
+    // The tally's counters, then MinimumLatency, AverageLatency,
+    // MaximumLatency, Jitter and PacketCountInvalid.
+    NamedCounters counters() const override;
 
 protected:
-    // A packet the filter accepted whose latency could be measured.
+    void onArrival(const Arrival& arrival) override;
+    // A packet whose latency was measured.
     virtual void measured(long long latencyNs) { (void)latencyNs; }
-
-private:
-    void arrived(const Arrival& arrival);
-
-    TrafficEngine& engine_;
-    std::uint64_t subscription_ = 0;
 };
 
 class LatencyBasicObject : public LatencyAnalyserObject {
@@ -64,10 +56,14 @@ public:
     static constexpr std::string_view kKind = "latency-tracker";
     using LatencyAnalyserObject::LatencyAnalyserObject;
 
-    // A new range starts an empty histogram; the statistics go on.
+    // A new range starts an empty histogram; the other counters go on.
     rx::LatencyHistogram histogram;
 
     void clear() override;
+    // Those of every latency analyser, then RangeMinimum, RangeMaximum,
+    // BucketWidth, BucketCount, PacketCountBelowMinimum and
+    // PacketCountAboveMaximum.
+    NamedCounters counters() const override;
 
 protected:
     void measured(long long latencyNs) override { histogram.add(latencyNs); }

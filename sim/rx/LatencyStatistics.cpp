@@ -5,21 +5,7 @@
 
 namespace sim::rx {
 
-void LatencyStatistics::count(std::int64_t frameBytes, long long arrivalNs) {
-    if (packets_ == 0) {
-        firstNs_ = arrivalNs;
-        smallest_ = frameBytes;
-        largest_ = frameBytes;
-    }
-    ++packets_;
-    bytes_ += frameBytes;
-    lastNs_ = arrivalNs;
-    smallest_ = std::min<long long>(smallest_, frameBytes);
-    largest_ = std::max<long long>(largest_, frameBytes);
-}
-
-void LatencyStatistics::addMeasured(long long latencyNs, std::int64_t frameBytes, long long arrivalNs) {
-    count(frameBytes, arrivalNs);
+void LatencyStatistics::add(long long latencyNs) {
     if (measured_ == 0) {
         reference_ = latencyNs;
         minimum_ = latencyNs;
@@ -32,8 +18,6 @@ void LatencyStatistics::addMeasured(long long latencyNs, std::int64_t frameBytes
     sum_ += offset;
     sumOfSquares_ += offset * offset;
 }
-
-void LatencyStatistics::addInvalid(std::int64_t frameBytes, long long arrivalNs) { count(frameBytes, arrivalNs); }
 
 long long LatencyStatistics::averageNs() const {
     if (measured_ == 0) {

@@ -83,10 +83,9 @@ TEST(TimeStampTagChecks, RefuseSettingsNoTransmitterWrites) {
 TEST(LatencyStatistics, AConstantLatencyHasNoJitter) {
     LatencyStatistics statistics;
     for (int i = 0; i < 1000; ++i) {
-        statistics.addMeasured(5000, 64, 1000 + i);
+        statistics.add(5000);
     }
-    EXPECT_EQ(statistics.packets(), 1000);
-    EXPECT_EQ(statistics.invalid(), 0);
+    EXPECT_EQ(statistics.measured(), 1000);
     EXPECT_EQ(statistics.minimumNs(), 5000);
     EXPECT_EQ(statistics.averageNs(), 5000);
     EXPECT_EQ(statistics.maximumNs(), 5000);
@@ -97,7 +96,7 @@ TEST(LatencyStatistics, SpreadGivesAverageAndStandardDeviation) {
     LatencyStatistics statistics;
     // 2, 4, 4, 4, 5, 5, 7, 9 µs: mean 5 µs, population deviation 2 µs.
     for (long long us : {2, 4, 4, 4, 5, 5, 7, 9}) {
-        statistics.addMeasured(us * 1000, 100, us);
+        statistics.add(us * 1000);
     }
     EXPECT_EQ(statistics.minimumNs(), 2000);
     EXPECT_EQ(statistics.averageNs(), 5000);
@@ -105,25 +104,17 @@ TEST(LatencyStatistics, SpreadGivesAverageAndStandardDeviation) {
     EXPECT_EQ(statistics.jitterNs(), 2000);
 }
 
-TEST(LatencyStatistics, InvalidFramesCountButAreNotMeasured) {
+TEST(LatencyStatistics, TheAverageIsRoundedToTheNearestNanosecond) {
     LatencyStatistics statistics;
-    statistics.addInvalid(60, 10);
-    statistics.addMeasured(300, 70, 20);
-    statistics.addInvalid(80, 30);
-    EXPECT_EQ(statistics.packets(), 3);
-    EXPECT_EQ(statistics.invalid(), 2);
-    EXPECT_EQ(statistics.bytes(), 210);
-    EXPECT_EQ(statistics.firstArrivalNs(), 10);
-    EXPECT_EQ(statistics.lastArrivalNs(), 30);
-    EXPECT_EQ(statistics.smallestFrame(), 60);
-    EXPECT_EQ(statistics.largestFrame(), 80);
-    EXPECT_EQ(statistics.minimumNs(), 300);
-    EXPECT_EQ(statistics.averageNs(), 300);
+    for (long long ns : {10, 11, 11}) {
+        statistics.add(ns);
+    }
+    EXPECT_EQ(statistics.averageNs(), 11);
 }
 
 TEST(LatencyStatistics, NothingMeasuredReadsAsZero) {
-    LatencyStatistics statistics;
-    statistics.addInvalid(60, 10);
+    const LatencyStatistics statistics;
+    EXPECT_EQ(statistics.measured(), 0);
     EXPECT_EQ(statistics.minimumNs(), 0);
     EXPECT_EQ(statistics.averageNs(), 0);
     EXPECT_EQ(statistics.maximumNs(), 0);
