@@ -48,7 +48,10 @@ class IPv6Configuration;
 class LatencyBasic;
 class LatencyDistribution;
 class VLANTag;
+class OutOfSequence;
 class Stream;
+class TriggerBasic;
+class TriggerSizeDistribution;
 
 class BurstmillPort : public AbstractObject,
                       public Korbalux::RPC::ClientObject<BurstmillPort>,
@@ -133,6 +136,15 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+    TriggerBasic* RxTriggerBasicAdd();
+    std::vector<TriggerBasic*> RxTriggerBasicGet();
+    void RxTriggerBasicRemove(TriggerBasic& trigger);
+    TriggerSizeDistribution* RxTriggerSizeDistributionAdd();
+    std::vector<TriggerSizeDistribution*> RxTriggerSizeDistributionGet();
+    void RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger);
+    OutOfSequence* RxOutOfSequenceBasicAdd();
+    std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
+    void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
 
     LatencyBasic* RxLatencyBasicAdd();
     std::vector<LatencyBasic*> RxLatencyBasicGet();

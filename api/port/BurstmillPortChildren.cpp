@@ -5,6 +5,9 @@
 #include "api/port/BurstmillPortImpl.h"
 #include "api/rx/LatencyBasic.h"
 #include "api/rx/LatencyDistribution.h"
+#include "api/rx/OutOfSequence.h"
+#include "api/rx/TriggerBasic.h"
+#include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
 
 namespace API {
@@ -25,6 +28,30 @@ std::vector<LatencyDistribution*> BurstmillPort::RxLatencyDistributionGet()
 void BurstmillPort::RxLatencyDistributionRemove(LatencyDistribution& analyser)
 {
     fImpl->latencyDistributions.Remove(analyser);
+}
+
+TriggerBasic* BurstmillPort::RxTriggerBasicAdd() { return fImpl->basicTriggers.Add(*this); }
+std::vector<TriggerBasic*> BurstmillPort::RxTriggerBasicGet() { return fImpl->basicTriggers.Get(); }
+void BurstmillPort::RxTriggerBasicRemove(TriggerBasic& trigger) { fImpl->basicTriggers.Remove(trigger); }
+
+TriggerSizeDistribution* BurstmillPort::RxTriggerSizeDistributionAdd()
+{
+    return fImpl->sizeDistributionTriggers.Add(*this);
+}
+std::vector<TriggerSizeDistribution*> BurstmillPort::RxTriggerSizeDistributionGet()
+{
+    return fImpl->sizeDistributionTriggers.Get();
+}
+void BurstmillPort::RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger)
+{
+    fImpl->sizeDistributionTriggers.Remove(trigger);
+}
+
+OutOfSequence* BurstmillPort::RxOutOfSequenceBasicAdd() { return fImpl->outOfSequenceAnalysers.Add(*this); }
+std::vector<OutOfSequence*> BurstmillPort::RxOutOfSequenceBasicGet() { return fImpl->outOfSequenceAnalysers.Get(); }
+void BurstmillPort::RxOutOfSequenceBasicRemove(OutOfSequence& analyser)
+{
+    fImpl->outOfSequenceAnalysers.Remove(analyser);
 }
 
 } // namespace API

@@ -23,6 +23,9 @@
 #include "api/results/BurstmillPortResultSnapshot.h"
 #include "api/rx/LatencyBasic.h"
 #include "api/rx/LatencyDistribution.h"
+#include "api/rx/OutOfSequence.h"
+#include "api/rx/TriggerBasic.h"
+#include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
 #include "communication/Capabilities.h"
 
@@ -49,6 +52,9 @@ struct BurstmillPort::Impl {
     ChildList<Stream> streams;
     ChildList<LatencyBasic> latencyBasics;
     ChildList<LatencyDistribution> latencyDistributions;
+    ChildList<OutOfSequence> outOfSequenceAnalysers;
+    ChildList<TriggerBasic> basicTriggers;
+    ChildList<TriggerSizeDistribution> sizeDistributionTriggers;
     Korbalux::Communication::CapabilityList capabilityRecords;
     ChildList<Capability> capabilities;
 };

@@ -164,4 +164,7 @@ ELEMENT._object_list = NAME
 %object_list(ScheduleList, Schedule)
 %object_list(StreamList, Stream)
 %object_list(StreamResultList, StreamResultData)
+%object_list(TriggerBasicList, TriggerBasic)
+%object_list(TriggerSizeDistributionList, TriggerSizeDistribution)
+%object_list(OutOfSequenceList, OutOfSequence)
 %object_list(UserList, User)

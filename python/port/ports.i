@@ -16,6 +16,9 @@ namespace API {
 class Capability;
 class VLANTag;
 class Stream;
+class TriggerBasic;
+class TriggerSizeDistribution;
+class OutOfSequence;
 class BurstmillPortResultSnapshot;
 class BurstmillPortResultHistory;
 class IPv4Configuration;
@@ -52,6 +55,15 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+    TriggerBasic* RxTriggerBasicAdd();
+    std::vector<TriggerBasic*> RxTriggerBasicGet();
+    void RxTriggerBasicRemove(TriggerBasic& trigger);
+    TriggerSizeDistribution* RxTriggerSizeDistributionAdd();
+    std::vector<TriggerSizeDistribution*> RxTriggerSizeDistributionGet();
+    void RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger);
+    OutOfSequence* RxOutOfSequenceBasicAdd();
+    std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
+    void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
 
     LatencyBasic* RxLatencyBasicAdd();
     std::vector<LatencyBasic*> RxLatencyBasicGet();

@@ -1,6 +1,7 @@
-// The receive analysers of a port: the bases every analyser shares (a filter;
-// for tagged receivers the receive tag and taking over a transmit tag's
-// settings). Included after frames.i, whose tag classes they use.
+// The receive analysers of a port (BurstmillPort.RxTriggerBasicAdd, ...) and
+// the bases every analyser shares: a filter, and for tagged receivers the
+// receive tag and taking over a transmit tag's settings. Included after
+// frames.i, whose tag classes they use.
 
 namespace API {
 
@@ -23,5 +24,20 @@ public:
 };
 
 class Latency : public TaggedRx {};
+
+class TriggerBasic : public Trigger {
+public:
+    void ResultClear();
+};
+
+class TriggerSizeDistribution : public Trigger {
+public:
+    void ResultClear();
+};
+
+class OutOfSequence : public TaggedRx {
+public:
+    void ResultClear();
+};
 
 } // namespace API

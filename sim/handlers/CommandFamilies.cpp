@@ -27,9 +27,13 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterFrameCommands(table);
     RegisterFrameModifierCommands(table);
     RegisterStreamResultCommands(table);
+    RegisterTriggerCommands(table);
+    RegisterSizeDistributionCommands(table);
+    RegisterOutOfSequenceCommands(table);
     RegisterLatencyCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
+        RegisterRxControlCommands(table);
         RegisterLatencyControlCommands(table);
     }
 }

@@ -27,9 +27,14 @@ void RegisterStreamCommands(CommandTable& table);
 void RegisterFrameCommands(CommandTable& table);
 void RegisterFrameModifierCommands(CommandTable& table);
 void RegisterStreamResultCommands(CommandTable& table);
+void RegisterTriggerCommands(CommandTable& table);
+void RegisterSizeDistributionCommands(CommandTable& table);
+void RegisterOutOfSequenceCommands(CommandTable& table);
 void RegisterLatencyCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
+// "Sim.Rx.*": the receive analysers' counters.
+void RegisterRxControlCommands(CommandTable& table);
 // "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
 void RegisterLatencyControlCommands(CommandTable& table);
 

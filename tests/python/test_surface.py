@@ -340,14 +340,31 @@ CLASSES.update({
     "TaggedRx": ["FrameTagGet", "FrameTagSet", "FrameTagDefaultSet"],
     "Latency": [],
 })
+CLASSES.update({
+    "TriggerBasic": ["ResultClear"],
+    "TriggerSizeDistribution": ["ResultClear"],
+    "OutOfSequence": ["ResultClear"],
+})
+CLASSES["BurstmillPort"] += [
+    "RxTriggerBasicAdd", "RxTriggerBasicGet", "RxTriggerBasicRemove", "RxTriggerSizeDistributionAdd",
+    "RxTriggerSizeDistributionGet", "RxTriggerSizeDistributionRemove", "RxOutOfSequenceBasicAdd",
+    "RxOutOfSequenceBasicGet", "RxOutOfSequenceBasicRemove",
+]
 BASES["AbstractObject"] += ["Rx"]
 BASES.update({
     "Rx": ["Trigger", "TaggedRx"],
-    "TaggedRx": ["Latency"],
+    "Trigger": ["TriggerBasic", "TriggerSizeDistribution"],
+    "TaggedRx": ["Latency", "OutOfSequence"],
+})
+OBJECT_LISTS.update({
+    "TriggerBasicList": "TriggerBasic",
+    "TriggerSizeDistributionList": "TriggerSizeDistribution",
+    "OutOfSequenceList": "OutOfSequence",
 })
 NOT_PUBLISHED += [
     "Rx_Initialize", "Rx_Finalize", "TaggedRx_SetTagFormat", "TaggedRx_GetTagFormat", "TaggedRx_SetTagPosition",
-    "TaggedRx_TagTypeGet",
+    "TaggedRx_TagTypeGet", "TriggerBasic_Initialize", "TriggerBasic_Finalize", "OutOfSequence_SetTagPosition",
+    "OutOfSequence_GetTagFormat",
 ]
 
 # The latency analysers of a port (their results come with the latency results).

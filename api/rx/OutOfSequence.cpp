@@ -1,0 +1,95 @@
+#include "api/rx/OutOfSequence.h"
+
+#include "api/frame/FrameTag.h"
+#include "api/port/BurstmillPort.h"
+#include "communication/commands/OutOfSequence.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::OutOfSequence;
+
+namespace {
+
+Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
+{
+    return port.getClient().send<Commands::Create>(port.getRemoteId());
+}
+
+} // namespace
+
+struct OutOfSequence::Impl {
+    std::string filter;
+};
+
+OutOfSequence::OutOfSequence(BurstmillPort& port)
+    : TaggedRx(port, "OutOfSequence", FrameTagType::SequenceNumber),
+      Korbalux::RPC::ClientObject<OutOfSequence>(port.getClient(), CreateOnServer(port)),
+      fImpl(std::make_unique<Impl>())
+{
+}
+
+OutOfSequence::~OutOfSequence() = default;
+
+bool OutOfSequence::Initialize()
+{
+    RegisterAttribute("Filter", &OutOfSequence::FilterGet);
+    return TaggedRx::Initialize();
+}
+
+bool OutOfSequence::Finalize()
+{
+    fImpl.reset();
+    getClient().send_no_return<Commands::Destroy>(getRemoteId());
+    return TaggedRx::Finalize();
+}
+
+void OutOfSequence::FilterSet(const std::string& filter)
+{
+    getClient().send<Commands::SetFilter>(getRemoteId(), filter);
+    fImpl->filter = filter;
+    ResultClear();
+}
+
+std::string OutOfSequence::FilterGet() const { return fImpl->filter; }
+
+void OutOfSequence::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+
+void OutOfSequence::SetTagFormat(const packet::TagFormat& format)
+{
+    getClient().send<Commands::SetTagFormat>(getRemoteId(), format);
+}
+
+void OutOfSequence::SetTagMetrics(const packet::TagMetrics& metrics)
+{
+    getClient().send<Commands::SetTagMetrics>(getRemoteId(), metrics);
+}
+
+void OutOfSequence::SetTagPosition(unsigned int position)
+{
+    const std::int32_t wirePosition = TagPositionToWire(position);
+    getClient().send<Commands::SetTagPosition>(getRemoteId(), wirePosition);
+}
+
+void OutOfSequence::SetDefaultTagFormat() { getClient().send<Commands::SetDefaultTagFormat>(getRemoteId()); }
+
+void OutOfSequence::SetDefaultTagMetrics() { getClient().send<Commands::SetDefaultTagMetrics>(getRemoteId()); }
+
+void OutOfSequence::SetDefaultTagPosition() { getClient().send<Commands::SetDefaultTagPosition>(getRemoteId()); }
+
+packet::TagFormat OutOfSequence::GetTagFormat() const
+{
+    return getClient().send<Commands::GetTagFormat>(getRemoteId()).format;
+}
+
+packet::TagMetrics OutOfSequence::GetTagMetrics() const
+{
+    return getClient().send<Commands::GetTagMetrics>(getRemoteId());
+}
+
+unsigned int OutOfSequence::GetTagPosition() const
+{
+    return static_cast<unsigned int>(getClient().send<Commands::GetTagPosition>(getRemoteId()));
+}
+
+} // namespace API

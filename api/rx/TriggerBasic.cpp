@@ -1,0 +1,57 @@
+#include "api/rx/TriggerBasic.h"
+
+#include "api/port/BurstmillPort.h"
+#include "communication/commands/Trigger.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::Trigger;
+
+namespace {
+
+Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
+{
+    return port.getClient().send<Commands::CreateBasic>(port.getRemoteId());
+}
+
+} // namespace
+
+struct TriggerBasic::Impl {
+    std::string filter;
+};
+
+TriggerBasic::TriggerBasic(BurstmillPort& port)
+    : Trigger(port, "TriggerBasic"),
+      Korbalux::RPC::ClientObject<TriggerBasic>(port.getClient(), CreateOnServer(port)),
+      fImpl(std::make_unique<Impl>())
+{
+}
+
+TriggerBasic::~TriggerBasic() = default;
+
+bool TriggerBasic::Initialize()
+{
+    RegisterAttribute("Filter", &TriggerBasic::FilterGet);
+    return Trigger::Initialize();
+}
+
+bool TriggerBasic::Finalize()
+{
+    fImpl.reset();
+    getClient().send_no_return<Commands::Destroy>(getRemoteId());
+    return Trigger::Finalize();
+}
+
+void TriggerBasic::FilterSet(const std::string& filter)
+{
+    getClient().send<Commands::SetFilter>(getRemoteId(), filter);
+    fImpl->filter = filter;
+    ResultClear();
+}
+
+std::string TriggerBasic::FilterGet() const { return fImpl->filter; }
+
+void TriggerBasic::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+
+} // namespace API
