@@ -11,6 +11,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagRx.h"
 #include "api/rx/LatencyBasic.h"
+#include "communication/Exceptions.h"
 #include "communication/commands/Latency.h"
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
@@ -170,6 +171,18 @@ TEST_F(LatencyBasicTest, ATagFormatReplyOfAnUnknownTypeIsADecodeError)
     sim.addFault(sim::Fault::Code(WireName<Basic::GetTagFormat>(), 100, Korbalux::RPC::Pack(std::make_tuple(7, 0))));
 
     EXPECT_THROW(analyser->GetTagFormat(), Korbalux::RPC::ClientErrors::MalformedReply);
+}
+
+TEST_F(LatencyBasicTest, ANegativePositionFromTheServerIsRefusedWithItsValue)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagPosition>(), 100, Korbalux::RPC::Pack(std::int32_t{-8})));
+    try {
+        analyser->GetTagPosition();
+        ADD_FAILURE() << "a negative position was accepted";
+    } catch (const Korbalux::Communication::InvalidConfig& error) {
+        EXPECT_EQ(error.getMessage(), "-8");
+    }
 }
 
 TEST_F(LatencyBasicTest, TagSettingsRoundTripThroughTheServer)
