@@ -74,3 +74,39 @@ def test_a_position_the_wire_cannot_carry_is_refused(bm, port):
     with pytest.raises(bm.ConfigError):
         analyser.FrameTagGet().PositionSet(2**31)
     assert analyser.FrameTagGet().PositionGet() == 8
+
+
+def test_each_stream_has_its_own_latency_through_its_filter(bm, start_sim):
+    from wireclient import Int32, Int64
+
+    simulator = start_sim("--port", "0", "--test-control", "--clock", "manual")
+    ctl = simulator.control(simulator.connect())
+    ctl._call("Sim.Link.Set", Int64(3000), Int64(0), Int32(0), Int32(0))
+    connection = bm.BM().ServerAdd(simulator.host, simulator.port)
+    try:
+        sender, receiver = connection.PortCreate("nontrunk-1"), connection.PortCreate("nontrunk-2")
+        analysers = {}
+        for ethertype, count in (("88b5", 30), ("88b6", 20)):
+            stream = sender.TxStreamAdd()
+            stream.NumberOfFramesSet(count)
+            stream.InterFrameGapSet(1000)
+            frame = stream.FrameAdd()
+            frame.BytesSet("ffffffffffff" "00005e0053aa" + ethertype + "00" * 50)
+            frame.FrameTagTimeGet().Enable(True)
+            analyser = receiver.RxLatencyBasicAdd()
+            analyser.FilterSet(f"ether proto 0x{ethertype}")
+            analysers[ethertype] = (analyser, count)
+        receiver.Start()
+        sender.Start()
+        ctl.advance_clock(1_000_000)
+
+        # The analysers' ids, in creation order, from their filter commands.
+        ids = [entry.arguments[0] for entry in ctl.journal() if entry.command == "Latency.Basic.SetFilter"]
+        for analyser_id, (ethertype, (analyser, count)) in zip(ids[1::2], analysers.items()):
+            counters = {name.text: value.value for name, value in ctl._call("Sim.Rx.Counters", analyser_id)}
+            assert counters["PacketCount"] == count, ethertype
+            assert counters["PacketCountInvalid"] == 0
+            assert (counters["MinimumLatency"], counters["AverageLatency"], counters["MaximumLatency"]) == (
+                3000, 3000, 3000)
+    finally:
+        bm.BM().ServerRemove(connection)
