@@ -6,7 +6,7 @@ import pytest
 
 @pytest.fixture
 def port(bm, start_sim):
-    """A port on "nontrunk-1" of a fresh simulator, with a time-stamped frame."""
+    """A port on "nontrunk-1" of a fresh simulator."""
     simulator = start_sim("--port", "0")
     connection = bm.BM().ServerAdd(simulator.host, simulator.port)
     receiver = connection.PortCreate("nontrunk-1")
