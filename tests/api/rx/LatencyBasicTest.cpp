@@ -49,6 +49,19 @@ TEST_F(LatencyBasicTest, ANewAnalyserCreatesInstallsTheEmptyFilterAndClearsInTha
     EXPECT_EQ(receiver->RxLatencyBasicGet(), (std::vector<LatencyBasic*>{analyser}));
 }
 
+TEST_F(LatencyBasicTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
+{
+    for (const std::string& failing :
+         {WireName<Basic::Create>(), WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}) {
+        SCOPED_TRACE(failing);
+        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
+
+        EXPECT_THROW(receiver->RxLatencyBasicAdd(), Korbalux::RPC::Exception);
+        EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
+        EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
+    }
+}
+
 TEST_F(LatencyBasicTest, MeasuresTheLinkLatencyOfEveryFrame)
 {
     LatencyBasic* analyser = receiver->RxLatencyBasicAdd();

@@ -77,6 +77,19 @@ TEST_F(LatencyDistributionTest, AFailedRangeReadDestroysTheNewTrackerBeforeTheEr
     EXPECT_TRUE(receiver->RxLatencyDistributionGet().empty());
 }
 
+TEST_F(LatencyDistributionTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
+{
+    for (const std::string& failing :
+         {WireName<Tracker::Create>(), WireName<Tracker::GetRange>(), WireName<Tracker::SetFilter>()}) {
+        SCOPED_TRACE(failing);
+        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
+
+        EXPECT_THROW(receiver->RxLatencyDistributionAdd(), Korbalux::RPC::Exception);
+        EXPECT_TRUE(receiver->RxLatencyDistributionGet().empty());
+        EXPECT_EQ(ServerCount<sim::LatencyTrackerObject>(), 0u);
+    }
+}
+
 TEST_F(LatencyDistributionTest, BucketsAndBothSidesOfTheRangeAccountForEveryFrame)
 {
     LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
