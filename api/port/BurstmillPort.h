@@ -46,6 +46,8 @@ class EthernetConfiguration;
 class IPv4Configuration;
 class IPv6Configuration;
 class PPPoEClient;
+class LatencyBasic;
+class LatencyDistribution;
 class VLANTag;
 class OutOfSequence;
 class Stream;
@@ -154,6 +156,14 @@ public:
     OutOfSequence* RxOutOfSequenceBasicAdd();
     std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
     void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+
+    LatencyBasic* RxLatencyBasicAdd();
+    std::vector<LatencyBasic*> RxLatencyBasicGet();
+    void RxLatencyBasicRemove(LatencyBasic& analyser);
+
+    LatencyDistribution* RxLatencyDistributionAdd();
+    std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
     // ---- Capabilities --------------------------------------------------------
     // Built on the first query from "Port.CapabilitiesGet" (when the server

@@ -3,6 +3,8 @@
 #include "api/port/BurstmillPort.h"
 
 #include "api/port/BurstmillPortImpl.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
@@ -13,6 +15,20 @@ namespace API {
 Stream* BurstmillPort::TxStreamAdd() { return fImpl->streams.Add(*this); }
 std::vector<Stream*> BurstmillPort::TxStreamGet() { return fImpl->streams.Get(); }
 void BurstmillPort::TxStreamRemove(Stream& stream) { fImpl->streams.Remove(stream); }
+
+LatencyBasic* BurstmillPort::RxLatencyBasicAdd() { return fImpl->latencyBasics.Add(*this); }
+std::vector<LatencyBasic*> BurstmillPort::RxLatencyBasicGet() { return fImpl->latencyBasics.Get(); }
+void BurstmillPort::RxLatencyBasicRemove(LatencyBasic& analyser) { fImpl->latencyBasics.Remove(analyser); }
+
+LatencyDistribution* BurstmillPort::RxLatencyDistributionAdd() { return fImpl->latencyDistributions.Add(*this); }
+std::vector<LatencyDistribution*> BurstmillPort::RxLatencyDistributionGet()
+{
+    return fImpl->latencyDistributions.Get();
+}
+void BurstmillPort::RxLatencyDistributionRemove(LatencyDistribution& analyser)
+{
+    fImpl->latencyDistributions.Remove(analyser);
+}
 
 TriggerBasic* BurstmillPort::RxTriggerBasicAdd() { return fImpl->basicTriggers.Add(*this); }
 std::vector<TriggerBasic*> BurstmillPort::RxTriggerBasicGet() { return fImpl->basicTriggers.Get(); }

@@ -21,6 +21,8 @@
 #include "api/port/Layer3Configuration.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
@@ -49,6 +51,8 @@ struct BurstmillPort::Impl {
     std::optional<ChildObject<Layer3Configuration>> layer3;
     // Child families, in the order their teardown asks for (the last goes first).
     ChildList<Stream> streams;
+    ChildList<LatencyBasic> latencyBasics;
+    ChildList<LatencyDistribution> latencyDistributions;
     ChildList<OutOfSequence> outOfSequenceAnalysers;
     ChildList<TriggerBasic> basicTriggers;
     ChildList<TriggerSizeDistribution> sizeDistributionTriggers;

@@ -13,6 +13,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Interface.h"
+#include "communication/commands/Latency.h"
 #include "communication/commands/PPP.h"
 #include "communication/commands/PPPoE.h"
 #include "communication/commands/Port.h"
@@ -36,6 +37,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
                                      DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
                                      PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
-                                     OutOfSequence::Commands>;
+                                     OutOfSequence::Commands, Latency::Basic::Commands,
+                                     Latency::Tracker::Commands>;
 
 }  // namespace Korbalux::Communication

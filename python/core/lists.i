@@ -156,6 +156,8 @@ ELEMENT._object_list = NAME
 %object_list(FrameResultSnapshotList, FrameResultSnapshot)
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
 %object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)
+%object_list(LatencyBasicList, LatencyBasic)
+%object_list(LatencyDistributionList, LatencyDistribution)
 %object_list(Layer25VlanList, VLANTag)
 %object_list(Layer25PPPoEList, PPPoEClient)
 %object_list(PAPProtocolList, PAPProtocol)

@@ -25,6 +25,8 @@ class BurstmillPortResultSnapshot;
 class BurstmillPortResultHistory;
 class IPv4Configuration;
 class IPv6Configuration;
+class LatencyBasic;
+class LatencyDistribution;
 
 class BurstmillPort : public AbstractObject {
 public:
@@ -67,6 +69,13 @@ public:
     OutOfSequence* RxOutOfSequenceBasicAdd();
     std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
     void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+
+    LatencyBasic* RxLatencyBasicAdd();
+    std::vector<LatencyBasic*> RxLatencyBasicGet();
+    void RxLatencyBasicRemove(LatencyBasic& analyser);
+    LatencyDistribution* RxLatencyDistributionAdd();
+    std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
     std::vector<Capability*> CapabilityListGet() const;
     Capability* CapabilityGetByName(const std::string& name) const;

@@ -34,9 +34,11 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterTriggerCommands(table);
     RegisterSizeDistributionCommands(table);
     RegisterOutOfSequenceCommands(table);
+    RegisterLatencyCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);
+        RegisterLatencyControlCommands(table);
     }
 }
 

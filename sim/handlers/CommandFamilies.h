@@ -34,10 +34,13 @@ void RegisterPPPCommands(CommandTable& table);
 void RegisterTriggerCommands(CommandTable& table);
 void RegisterSizeDistributionCommands(CommandTable& table);
 void RegisterOutOfSequenceCommands(CommandTable& table);
+void RegisterLatencyCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
 void RegisterRxControlCommands(CommandTable& table);
+// "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
+void RegisterLatencyControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);

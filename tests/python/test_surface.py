@@ -447,6 +447,22 @@ NOT_PUBLISHED += [
     "OutOfSequence_GetTagFormat",
 ]
 
+# The latency analysers of a port (their results come with the latency results).
+CLASSES["BurstmillPort"] += ["RxLatencyBasicAdd", "RxLatencyBasicGet", "RxLatencyBasicRemove",
+                             "RxLatencyDistributionAdd", "RxLatencyDistributionGet", "RxLatencyDistributionRemove"]
+CLASSES.update({
+    "LatencyBasic": ["ResultClear"],
+    "LatencyDistribution": ["RangeSet", "RangeGet", "RangeMinimumGet", "RangeMaximumGet", "BucketWidthGet",
+                            "BucketCountGet", "ResultClear", "FrameTagSet"],
+})
+BASES["Latency"] = ["LatencyBasic", "LatencyDistribution"]
+OBJECT_LISTS.update({"LatencyBasicList": "LatencyBasic", "LatencyDistributionList": "LatencyDistribution"})
+NOT_PUBLISHED += [
+    "new_LatencyBasic", "LatencyBasic_Initialize", "LatencyBasic_Finalize", "LatencyBasic_SetTagFormat",
+    "LatencyBasic_GetTagPosition", "new_LatencyDistribution", "LatencyDistribution_Finalize",
+    "LatencyDistribution_SetTagMetrics", "LatencyDistribution_GetTagFormat", "LatencyTagCommands",
+]
+
 @pytest.fixture(scope="session")
 def ext(bm):
     import _burstmill
