@@ -14,13 +14,16 @@
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/OutOfSequence.h"
+#include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/Schedule.h"
 #include "communication/commands/ScheduleGroup.h"
 #include "communication/commands/Server.h"
 #include "communication/commands/SizeDistribution.h"
+#include "communication/commands/SizeDistributionResults.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
 #include "communication/commands/Trigger.h"
+#include "communication/commands/TriggerResults.h"
 #include "communication/commands/VLAN.h"
 
 namespace Korbalux::Communication {
@@ -29,6 +32,8 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
                                      ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
                                      Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
-                                     Trigger::Commands, SizeDistribution::Commands, OutOfSequence::Commands>;
+                                     Trigger::Commands, SizeDistribution::Commands, OutOfSequence::Commands,
+                                     Trigger::ResultCommands, SizeDistribution::ResultCommands,
+                                     OutOfSequence::ResultCommands>;
 
 }  // namespace Korbalux::Communication

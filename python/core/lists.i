@@ -157,6 +157,7 @@ ELEMENT._object_list = NAME
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
 %object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)
 %object_list(Layer25VlanList, VLANTag)
+%object_list(OutOfSequenceResultDataList, OutOfSequenceResultData)
 %object_list(PhysicalInterfaceList, PhysicalInterface)
 %object_list(ScheduleGroupList, ScheduleGroup)
 %object_list(ScheduleList, Schedule)
@@ -165,4 +166,5 @@ ELEMENT._object_list = NAME
 %object_list(TriggerBasicList, TriggerBasic)
 %object_list(TriggerSizeDistributionList, TriggerSizeDistribution)
 %object_list(OutOfSequenceList, OutOfSequence)
+%object_list(TriggerBasicResultDataList, TriggerBasicResultData)
 %object_list(UserList, User)

@@ -30,6 +30,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterTriggerCommands(table);
     RegisterSizeDistributionCommands(table);
     RegisterOutOfSequenceCommands(table);
+    RegisterTriggerResultCommands(table);
+    RegisterOutOfSequenceResultCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);
