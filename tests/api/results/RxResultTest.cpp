@@ -160,6 +160,13 @@ TEST_F(RxResultTest, TriggerHistoryHoldsEachIntervalOnce)
     EXPECT_EQ(history->IntervalLengthGet(), 0u);
     EXPECT_THROW(history->IntervalLatestGet(), PrivateExceptions::OutOfRange);
     EXPECT_THROW(history->CumulativeLatestGet(), PrivateExceptions::OutOfRange);
+
+    // The server samples afresh from its cleared counters.
+    sim.advanceClock(kRxSecondNs);
+    history->Refresh();
+    ASSERT_EQ(history->CumulativeLengthGet(), 1u);
+    EXPECT_EQ(history->CumulativeLatestGet()->PacketCountGet(), 0);
+    EXPECT_EQ(history->IntervalGetByIndex(0)->PacketCountGet(), 0);
 }
 
 TEST_F(RxResultTest, TriggerSamplingIntervalAndBufferLength)
