@@ -86,7 +86,7 @@ struct RxResults {
         if (!sampler.watching) {
             // The store keeps the sampler as long as the analyser, which owns the watcher.
             analyser.watchArrivals(
-                [&sampler, &analyser](long long arrivalNs) { closeBefore(sampler, Family::totals(analyser), arrivalNs); });
+                [&sampler, &analyser](long long arrivalNs) { closeBefore(sampler, analyser, arrivalNs); });
             sampler.watching = true;
         }
         return sampler;
@@ -124,13 +124,14 @@ struct RxResults {
         sampler.history.startAt(context.state.clock().nowNs(), Family::totals(object(context, id)));
     }
 
-    // Takes `totals` (those before the arrival) at each boundary before
-    // `arrivalNs` not taken yet, as far back as the buffer reaches.
-    static void closeBefore(Sampler& sampler, const Totals& totals, long long arrivalNs) {
+    // Takes the analyser's totals (those before the arrival) at each boundary
+    // before `arrivalNs` not taken yet, as far back as the buffer reaches.
+    static void closeBefore(Sampler& sampler, const Object& analyser, long long arrivalNs) {
         IntervalSampler<Totals>& sampled = sampler.history;
         if (!sampled.started()) {
             return;
         }
+        const Totals totals = Family::totals(analyser);
         if (totals.packets < sampled.boundaries.rbegin()->second.packets) {
             sampled.restart();
             return;
