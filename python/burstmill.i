@@ -73,6 +73,7 @@
 %include "core/results.i"
 %include "results/portresults.i"
 %include "results/txresults.i"
+%include "results/rxresults.i"
 %include "stream/streams.i"
 %include "frame/frames.i"
 %include "rx/receivers.i"

@@ -9,7 +9,7 @@
 // PrivateExceptions::CounterUnavailable naming it. Frame sizes are the low 32
 // bits of the counter.
 //
-// CounterResultData<Self, Map> is one sample of a history: a copy of one
+// CounterResultData<Self, Map, Interface> is one sample of a history: a copy of one
 // counter map and whether it is cumulative or covers one interval. It keeps
 // its history as parent but leaves the history's description children, so
 // refreshing or describing the history never walks its samples. It never
@@ -19,6 +19,7 @@
 // when the parent is not that history). Threads: the API thread only.
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "api/core/BurstmillObject.h"
@@ -55,7 +56,7 @@ protected:
     virtual const Map& Counters() const = 0;
 
     // The description attributes of the counter getters; `intervalDuration`
-    // supplies "Interval.Duration".
+    // supplies "Interval.Duration" (nullptr for a family without one).
     template <typename Object, typename IntervalDuration>
     static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
     {
@@ -67,12 +68,22 @@ protected:
         object.RegisterAttribute("Timestamp.Last", [self] { return Duration(self->TimestampLastGet()); });
         object.RegisterAttribute("Framesize.Minimum", [self] { return DataSize(self->FramesizeMinimumGet()); });
         object.RegisterAttribute("Framesize.Maximum", [self] { return DataSize(self->FramesizeMaximumGet()); });
-        object.RegisterAttribute("Interval.Duration", [intervalDuration] { return Duration(intervalDuration()); });
+        if constexpr (!std::is_null_pointer_v<IntervalDuration>) {
+            object.RegisterAttribute("Interval.Duration", [intervalDuration] { return Duration(intervalDuration()); });
+        }
     }
 };
 
-template <typename Self, typename Map>
-class CounterResultData : public AbstractObject, public CountersFromMap<ResultCounters, Map> {
+// The getters of Interface over Map. A family whose interface adds getters to
+// ResultCounters specialises this with a class deriving from CountersFromMap
+// that implements them (and hides RegisterCounterAttributes to describe them).
+template <typename Interface, typename Map>
+struct CounterGetters {
+    using type = CountersFromMap<Interface, Map>;
+};
+
+template <typename Self, typename Map, typename Interface = ResultCounters>
+class CounterResultData : public AbstractObject, public CounterGetters<Interface, Map>::type {
 public:
     ~CounterResultData() override = default;
 

@@ -35,13 +35,15 @@ namespace API {
 template <typename Self, typename Cmd, typename Interface>
 class CounterResultSnapshot : public AbstractRefreshableResult,
                               private RefreshableResultImpl<Self, Cmd>,
-                              public CountersFromMap<Interface, decltype(Cmd::result_type::counters)> {
+                              public CounterGetters<Interface, decltype(Cmd::result_type::counters)>::type {
     using Batched = RefreshableResultImpl<Self, Cmd>;
 
 public:
     using Record = typename Cmd::result_type;
     using Map = decltype(Record::counters);
     using BatchType = typename Batched::BatchType;
+    // Whether the family counts an interval duration (a size distribution does not).
+    static constexpr bool kHasIntervalDuration = requires { Map::key_type::IntervalDuration; };
     // Nanoseconds; called when a record lacks the interval duration.
     using IntervalFallback = std::function<long long()>;
 
@@ -50,7 +52,11 @@ public:
     // Registers the counter attributes and "Refresh.Timestamp".
     bool Initialize() override
     {
-        this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
+        if constexpr (kHasIntervalDuration) {
+            this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
+        } else {
+            this->RegisterCounterAttributes(*this, nullptr);
+        }
         RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
         return AbstractRefreshableResult::Initialize();
     }
@@ -73,11 +79,13 @@ public:
     void AcceptResult(const Record& record)
     {
         fRecord = record;
-        if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
-            return;
+        if constexpr (kHasIntervalDuration) {
+            if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
+                return;
+            }
+            const long long intervalNs = fIntervalFallback();
+            fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
         }
-        const long long intervalNs = fIntervalFallback();
-        fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
     }
 
     void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }

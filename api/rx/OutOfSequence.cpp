@@ -1,7 +1,10 @@
 #include "api/rx/OutOfSequence.h"
 
 #include "api/frame/FrameTag.h"
+#include "api/core/LazyChild.h"
 #include "api/port/BurstmillPort.h"
+#include "api/results/OutOfSequenceResultHistory.h"
+#include "api/results/OutOfSequenceResultSnapshot.h"
 #include "communication/commands/OutOfSequence.h"
 #include "rpc/Client.h"
 
@@ -20,6 +23,9 @@ Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
 
 struct OutOfSequence::Impl {
     std::string filter;
+    // The snapshot may ask the history, so it goes first.
+    LazyChild<OutOfSequenceResultHistory> history;
+    LazyChild<OutOfSequenceResultSnapshot> snapshot;
 };
 
 OutOfSequence::OutOfSequence(BurstmillPort& port)
@@ -53,7 +59,26 @@ void OutOfSequence::FilterSet(const std::string& filter)
 
 std::string OutOfSequence::FilterGet() const { return fImpl->filter; }
 
-void OutOfSequence::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+void OutOfSequence::ResultClear()
+{
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+    if (OutOfSequenceResultHistory* history = fImpl->history.TryGet()) {
+        history->Clear();
+    }
+    if (OutOfSequenceResultSnapshot* snapshot = fImpl->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+}
+
+OutOfSequenceResultSnapshot* OutOfSequence::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<OutOfSequenceResultSnapshot>(*this); });
+}
+
+OutOfSequenceResultHistory* OutOfSequence::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<OutOfSequenceResultHistory>(*this); });
+}
 
 void OutOfSequence::SetTagFormat(const packet::TagFormat& format)
 {

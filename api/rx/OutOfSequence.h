@@ -27,6 +27,8 @@
 namespace API {
 
 class BurstmillPort;
+class OutOfSequenceResultHistory;
+class OutOfSequenceResultSnapshot;
 
 class OutOfSequence : public TaggedRx,
                       public Korbalux::RPC::ClientObject<OutOfSequence>,
@@ -50,8 +52,15 @@ public:
     // The last accepted filter; sends nothing.
     std::string FilterGet() const override;
 
-    // Sends "OutOfSequence.ClearCounters" and waits.
+    // Sends "OutOfSequence.ClearCounters" and waits; then forgets what the
+    // snapshot and the history hold (locally, sending nothing more).
     void ResultClear();
+
+    // The cumulative counters, made and refreshed on the first call; later
+    // calls return the same object unrefreshed. Owned by the analyser.
+    OutOfSequenceResultSnapshot* ResultGet();
+    // The sampled counters, likewise.
+    OutOfSequenceResultHistory* ResultHistoryGet();
 
     // One request each ("OutOfSequence.SetTagFormat", ...); results are kept.
     // A format of a tag type other than time stamp or sequence number fails

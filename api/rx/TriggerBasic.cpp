@@ -1,6 +1,9 @@
 #include "api/rx/TriggerBasic.h"
 
+#include "api/core/LazyChild.h"
 #include "api/port/BurstmillPort.h"
+#include "api/results/TriggerBasicResultHistory.h"
+#include "api/results/TriggerBasicResultSnapshot.h"
 #include "communication/commands/Trigger.h"
 #include "rpc/Client.h"
 
@@ -19,6 +22,9 @@ Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
 
 struct TriggerBasic::Impl {
     std::string filter;
+    // The snapshot may ask the history, so it goes first.
+    LazyChild<TriggerBasicResultHistory> history;
+    LazyChild<TriggerBasicResultSnapshot> snapshot;
 };
 
 TriggerBasic::TriggerBasic(BurstmillPort& port)
@@ -52,6 +58,25 @@ void TriggerBasic::FilterSet(const std::string& filter)
 
 std::string TriggerBasic::FilterGet() const { return fImpl->filter; }
 
-void TriggerBasic::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+void TriggerBasic::ResultClear()
+{
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+    if (TriggerBasicResultHistory* history = fImpl->history.TryGet()) {
+        history->Clear();
+    }
+    if (TriggerBasicResultSnapshot* snapshot = fImpl->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+}
+
+TriggerBasicResultSnapshot* TriggerBasic::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<TriggerBasicResultSnapshot>(*this); });
+}
+
+TriggerBasicResultHistory* TriggerBasic::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<TriggerBasicResultHistory>(*this); });
+}
 
 } // namespace API

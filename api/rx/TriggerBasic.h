@@ -24,6 +24,8 @@
 namespace API {
 
 class BurstmillPort;
+class TriggerBasicResultHistory;
+class TriggerBasicResultSnapshot;
 
 class TriggerBasic : public Trigger,
                      public Korbalux::RPC::ClientObject<TriggerBasic>,
@@ -47,8 +49,15 @@ public:
     // The last accepted filter; sends nothing.
     std::string FilterGet() const override;
 
-    // Sends "Trigger.ClearCounters" and waits.
+    // Sends "Trigger.ClearCounters" and waits; then forgets what the snapshot
+    // and the history hold (locally, sending nothing more).
     void ResultClear();
+
+    // The cumulative counters, made and refreshed on the first call; later
+    // calls return the same object unrefreshed. Owned by the trigger.
+    TriggerBasicResultSnapshot* ResultGet();
+    // The sampled counters, likewise.
+    TriggerBasicResultHistory* ResultHistoryGet();
 
 private:
     struct Impl;

@@ -1,6 +1,8 @@
 #include "api/rx/TriggerSizeDistribution.h"
 
+#include "api/core/LazyChild.h"
 #include "api/port/BurstmillPort.h"
+#include "api/results/TriggerSizeDistributionResultSnapshot.h"
 #include "communication/commands/SizeDistribution.h"
 #include "rpc/Client.h"
 
@@ -19,6 +21,7 @@ Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
 
 struct TriggerSizeDistribution::Impl {
     std::string filter;
+    LazyChild<TriggerSizeDistributionResultSnapshot> snapshot;
 };
 
 TriggerSizeDistribution::TriggerSizeDistribution(BurstmillPort& port)
@@ -47,6 +50,17 @@ void TriggerSizeDistribution::FilterSet(const std::string& filter)
 
 std::string TriggerSizeDistribution::FilterGet() const { return fImpl->filter; }
 
-void TriggerSizeDistribution::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+void TriggerSizeDistribution::ResultClear()
+{
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+    if (TriggerSizeDistributionResultSnapshot* snapshot = fImpl->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+}
+
+TriggerSizeDistributionResultSnapshot* TriggerSizeDistribution::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<TriggerSizeDistributionResultSnapshot>(*this); });
+}
 
 } // namespace API

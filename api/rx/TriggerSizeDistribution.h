@@ -25,6 +25,7 @@
 namespace API {
 
 class BurstmillPort;
+class TriggerSizeDistributionResultSnapshot;
 
 class TriggerSizeDistribution : public Trigger,
                                 public Korbalux::RPC::ClientObject<TriggerSizeDistribution>,
@@ -47,8 +48,13 @@ public:
     // The last accepted filter; sends nothing.
     std::string FilterGet() const override;
 
-    // Sends "SizeDistribution.ClearCounters" and waits.
+    // Sends "SizeDistribution.ClearCounters" and waits; then forgets what the
+    // snapshot holds (locally, sending nothing more).
     void ResultClear();
+
+    // The counters, made and refreshed on the first call; later calls return
+    // the same object unrefreshed. Owned by the trigger.
+    TriggerSizeDistributionResultSnapshot* ResultGet();
 
 private:
     struct Impl;

@@ -10,22 +10,25 @@
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameModifier.h"
 #include "communication/commands/FrameResults.h"
+#include "communication/commands/Interface.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
-#include "communication/commands/Interface.h"
 #include "communication/commands/Latency.h"
-#include "communication/commands/PPP.h"
-#include "communication/commands/PPPoE.h"
+#include "communication/commands/OutOfSequence.h"
+#include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
-#include "communication/commands/OutOfSequence.h"
+#include "communication/commands/PPP.h"
+#include "communication/commands/PPPoE.h"
 #include "communication/commands/Schedule.h"
 #include "communication/commands/ScheduleGroup.h"
 #include "communication/commands/Server.h"
 #include "communication/commands/SizeDistribution.h"
+#include "communication/commands/SizeDistributionResults.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
 #include "communication/commands/Trigger.h"
+#include "communication/commands/TriggerResults.h"
 #include "communication/commands/VLAN.h"
 
 namespace Korbalux::Communication {
@@ -38,6 +41,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
                                      PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
                                      OutOfSequence::Commands, Latency::Basic::Commands,
-                                     Latency::Tracker::Commands>;
+                                     Latency::Tracker::Commands, Trigger::ResultCommands,
+                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands>;
 
 }  // namespace Korbalux::Communication

@@ -164,6 +164,7 @@ ELEMENT._object_list = NAME
 %object_list(CHAPProtocolList, CHAPProtocol)
 %object_list(IPCPProtocolList, IPv4CPProtocol)
 %object_list(IPv6CPProtocolList, IPv6CPProtocol)
+%object_list(OutOfSequenceResultDataList, OutOfSequenceResultData)
 %object_list(PhysicalInterfaceList, PhysicalInterface)
 %object_list(ScheduleGroupList, ScheduleGroup)
 %object_list(ScheduleList, Schedule)
@@ -172,4 +173,5 @@ ELEMENT._object_list = NAME
 %object_list(TriggerBasicList, TriggerBasic)
 %object_list(TriggerSizeDistributionList, TriggerSizeDistribution)
 %object_list(OutOfSequenceList, OutOfSequence)
+%object_list(TriggerBasicResultDataList, TriggerBasicResultData)
 %object_list(UserList, User)

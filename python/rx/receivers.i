@@ -28,16 +28,21 @@ class Latency : public TaggedRx {};
 class TriggerBasic : public Trigger {
 public:
     void ResultClear();
+    TriggerBasicResultSnapshot* ResultGet();
+    TriggerBasicResultHistory* ResultHistoryGet();
 };
 
 class TriggerSizeDistribution : public Trigger {
 public:
     void ResultClear();
+    TriggerSizeDistributionResultSnapshot* ResultGet();
 };
 
 class OutOfSequence : public TaggedRx {
 public:
     void ResultClear();
+    OutOfSequenceResultSnapshot* ResultGet();
+    OutOfSequenceResultHistory* ResultHistoryGet();
 };
 
 } // namespace API

@@ -35,6 +35,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterSizeDistributionCommands(table);
     RegisterOutOfSequenceCommands(table);
     RegisterLatencyCommands(table);
+    RegisterTriggerResultCommands(table);
+    RegisterOutOfSequenceResultCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

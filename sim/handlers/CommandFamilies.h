@@ -35,6 +35,8 @@ void RegisterTriggerCommands(CommandTable& table);
 void RegisterSizeDistributionCommands(CommandTable& table);
 void RegisterOutOfSequenceCommands(CommandTable& table);
 void RegisterLatencyCommands(CommandTable& table);
+void RegisterTriggerResultCommands(CommandTable& table);
+void RegisterOutOfSequenceResultCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.

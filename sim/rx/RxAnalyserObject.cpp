@@ -20,6 +20,9 @@ void RxAnalyserObject::setFilter(const std::string& text) {
 }
 
 void RxAnalyserObject::arrived(const Arrival& arrival) {
+    if (watcher_) {
+        watcher_(arrival.arrivalNs);
+    }
     if (verdicts_.passes(filter_, arrival)) {
         onArrival(arrival);
     }

@@ -14,8 +14,10 @@
 // Threads: the server's loop thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
@@ -46,6 +48,11 @@ public:
     // How many times the filter ran (once per template and run, FilterVerdicts.h).
     long long filterRuns() const { return verdicts_.judgements(); }
 
+    // Called with the arrival time of every packet at the port before the
+    // packet is judged, so that a history sampler can take the counters at the
+    // interval boundaries that lie before it. One watcher; a new one replaces it.
+    void watchArrivals(std::function<void(long long arrivalNs)> watcher) { watcher_ = std::move(watcher); }
+
     // Forgets everything counted; packets arriving from now on count.
     virtual void clear() = 0;
     // The analyser's counters, for the control command "Sim.Rx.Counters".
@@ -62,6 +69,7 @@ private:
     PacketFilter filter_{""};
     FilterVerdicts verdicts_;
     std::uint64_t subscription_ = 0;
+    std::function<void(long long)> watcher_;
 };
 
 }  // namespace sim

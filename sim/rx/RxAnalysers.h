@@ -23,6 +23,7 @@ public:
 
     void clear() override { tally_ = {}; }
     NamedCounters counters() const override;
+    const ReceiveTally& tally() const { return tally_; }
 
 protected:
     void onArrival(const Arrival& arrival) override { tally_.add(arrival); }
@@ -41,6 +42,7 @@ public:
 
     void clear() override;
     NamedCounters counters() const override;
+    const ReceiveTally& tally() const { return tally_; }
     // Packets per size, sizes with none left out.
     const std::map<long long, long long>& sizes() const { return sizes_; }
 
@@ -61,6 +63,8 @@ public:
 
     void clear() override;
     NamedCounters counters() const override;
+    const ReceiveTally& tally() const { return tally_; }
+    const SequenceCounts& sequence() const { return sequence_.counts(); }
     TagSettings& tag() { return tag_; }
     const TagSettings& tag() const { return tag_; }
 

@@ -421,9 +421,9 @@ CLASSES.update({
     "Latency": [],
 })
 CLASSES.update({
-    "TriggerBasic": ["ResultClear"],
-    "TriggerSizeDistribution": ["ResultClear"],
-    "OutOfSequence": ["ResultClear"],
+    "TriggerBasic": ["ResultClear", "ResultGet", "ResultHistoryGet"],
+    "TriggerSizeDistribution": ["ResultClear", "ResultGet"],
+    "OutOfSequence": ["ResultClear", "ResultGet", "ResultHistoryGet"],
 })
 CLASSES["BurstmillPort"] += [
     "RxTriggerBasicAdd", "RxTriggerBasicGet", "RxTriggerBasicRemove", "RxTriggerSizeDistributionAdd",
@@ -461,6 +461,40 @@ NOT_PUBLISHED += [
     "new_LatencyBasic", "LatencyBasic_Initialize", "LatencyBasic_Finalize", "LatencyBasic_SetTagFormat",
     "LatencyBasic_GetTagPosition", "new_LatencyDistribution", "LatencyDistribution_Finalize",
     "LatencyDistribution_SetTagMetrics", "LatencyDistribution_GetTagFormat", "LatencyTagCommands",
+]
+
+# The receive analysers' results: snapshots, histories and their samples.
+RX_COUNTERS = ["TimestampGet", "TimestampFirstGet", "TimestampLastGet", "PacketCountGet", "ByteCountGet",
+               "FramesizeMaximumGet", "FramesizeMinimumGet"]
+SEQUENCE_COUNTERS = RX_COUNTERS + ["PacketCountOutOfSequenceGet", "PacketCountValidGet", "PacketCountInvalidGet",
+                                   "PacketCountMissingGet", "BiggestSequenceNumberGapGet", "IntervalDurationGet"]
+CLASSES.update({
+    "TriggerBasicResultData": RX_COUNTERS + ["IntervalDurationGet", "TypeGet"],
+    "TriggerBasicResultSnapshot": RX_COUNTERS + ["IntervalDurationGet", "RefreshTimestampGet"],
+    "TriggerBasicResultHistory": TX_HISTORY,
+    "TriggerSizeDistributionResultSnapshot": RX_COUNTERS + [
+        "PacketCountBelowMinimumGet", "PacketCountAboveMaximumGet", "RefreshTimestampGet"],
+    "OutOfSequenceResultData": SEQUENCE_COUNTERS,
+    "OutOfSequenceResultSnapshot": SEQUENCE_COUNTERS + ["RefreshTimestampGet"],
+    "OutOfSequenceResultHistory": TX_HISTORY,
+})
+BASES["AbstractObject"] += ["TriggerBasicResultData", "OutOfSequenceResultData"]
+BASES["AbstractRefreshableResult"] += [
+    "TriggerBasicResultSnapshot", "TriggerBasicResultHistory", "TriggerSizeDistributionResultSnapshot",
+    "OutOfSequenceResultSnapshot", "OutOfSequenceResultHistory"]
+OBJECT_LISTS.update({
+    "TriggerBasicResultDataList": "TriggerBasicResultData",
+    "OutOfSequenceResultDataList": "OutOfSequenceResultData",
+})
+# A snapshot's Clear belongs to its analyser's ResultClear.
+NOT_PUBLISHED += [
+    "ResultValidated", "ResultOutOfSequence",
+    "TriggerBasicResultSnapshot_Clear", "TriggerSizeDistributionResultSnapshot_Clear",
+    "OutOfSequenceResultSnapshot_Clear", "new_TriggerBasicResultSnapshot", "new_TriggerBasicResultHistory",
+    "new_TriggerBasicResultData", "TriggerBasicResultData_update", "TriggerBasicResultSnapshot_AcceptResult",
+    "TriggerBasicResultHistory_AcceptResult", "new_OutOfSequenceResultData", "new_OutOfSequenceResultSnapshot",
+    "new_OutOfSequenceResultHistory", "OutOfSequenceResultHistory_AcceptResult",
+    "new_TriggerSizeDistributionResultSnapshot",
 ]
 
 @pytest.fixture(scope="session")
