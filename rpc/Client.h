@@ -185,6 +185,10 @@ private:
     // The request, its outgoing errors mapped by `mapper`.
     std::future<std::string> sendMapped(const std::string& name, const RecursiveAttribute& arguments,
                                         const ExceptionMapper& mapper) const;
+    // Sends and waits (AwaitReply): the raw reply payload, or throws the request's
+    // error mapped by `mapper`, or WaitInterrupted.
+    std::string call(const std::string& name, const RecursiveAttribute& arguments,
+                     const ExceptionMapper& mapper) const;
     ExceptionMapper currentMapper() const;
 
     std::unique_ptr<Impl> impl_;

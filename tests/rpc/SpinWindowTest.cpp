@@ -1,0 +1,58 @@
+// The polling window's adaptation: what it keeps after polls that catch or miss.
+
+#include "rpc/SpinWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace Korbalux::RPC {
+namespace {
+
+// Misses until the window is closed; returns how many polls that took.
+int CloseWindow(SpinWindow& window) {
+    int misses = 0;
+    while (window.current().count() != 0) {
+        EXPECT_FALSE(window.poll([] { return false; }));
+        ++misses;
+    }
+    return misses;
+}
+
+TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt) {
+    SpinWindow window;
+    int calls = 0;
+    EXPECT_TRUE(window.poll([&] { return ++calls == 3; }));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(window.current(), SpinWindow::kLongest);
+
+    EXPECT_FALSE(window.poll([] { return false; }));
+    EXPECT_EQ(window.current(), SpinWindow::kLongest / 2) << "one miss halves the window";
+    // Halving from the longest down past the shortest, never for ever.
+    EXPECT_GT(CloseWindow(window), 1);
+}
+
+TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesAtFullLengthNowAndThen) {
+    SpinWindow window;
+    CloseWindow(window);
+    for (unsigned i = 0; i + 1 < SpinWindow::kProbeInterval; ++i) {
+        int calls = 0;
+        EXPECT_FALSE(window.poll([&] {
+            ++calls;
+            return false;
+        }));
+        ASSERT_EQ(calls, 1) << "wait " << i << " polled with a closed window";
+    }
+    // The probe polls long enough to catch what arrives within the longest window,
+    // and a caught probe opens the window again.
+    int calls = 0;
+    EXPECT_TRUE(window.poll([&] { return ++calls == 2; }));
+    EXPECT_EQ(window.current(), SpinWindow::kLongest);
+}
+
+TEST(SpinWindowTest, WhatIsAlreadyThereIsTakenEvenWithTheWindowClosed) {
+    SpinWindow window;
+    CloseWindow(window);
+    EXPECT_TRUE(window.poll([] { return true; }));
+}
+
+}  // namespace
+}  // namespace Korbalux::RPC
