@@ -10,12 +10,20 @@
 // still polls at full length every kProbeInterval waits, so that it recovers
 // once waits get short again.
 //
+// Polling yields the core between two looks: on a machine with more runnable
+// threads than cores, a thread that held its core while polling would keep the
+// very thread it waits for (the server, the input/output thread) from running:
+// measured on a loaded machine, polling with a bare pause instruction made calls
+// slower than sleeping did, polling with yields faster. Without other runnable
+// threads a yield returns at once.
+//
 // Threads: one window may be shared by any number of threads (relaxed atomics:
 // the window is a hint, not a contract).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace Korbalux::RPC {
 
@@ -47,15 +55,6 @@ private:
     std::atomic<unsigned> closedWaits_{0};
 };
 
-// Tells the core a thread is polling (lets a sibling hyper-thread run).
-inline void CpuRelax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 template <typename Done>
 bool SpinWindow::poll(Done&& done) {
     const std::chrono::nanoseconds window = next();
@@ -68,7 +67,7 @@ bool SpinWindow::poll(Done&& done) {
             caught();
             return true;
         }
-        CpuRelax();
+        std::this_thread::yield();
     } while (std::chrono::steady_clock::now() < end);
     if (done()) {
         caught();

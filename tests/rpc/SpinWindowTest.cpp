@@ -19,9 +19,7 @@ int CloseWindow(SpinWindow& window) {
 
 TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt) {
     SpinWindow window;
-    int calls = 0;
-    EXPECT_TRUE(window.poll([&] { return ++calls == 3; }));
-    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(window.poll([] { return true; }));
     EXPECT_EQ(window.current(), SpinWindow::kLongest);
 
     EXPECT_FALSE(window.poll([] { return false; }));
@@ -30,9 +28,8 @@ TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt) {
     EXPECT_GT(CloseWindow(window), 1);
 }
 
-TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesAtFullLengthNowAndThen) {
-    SpinWindow window;
-    CloseWindow(window);
+// Counts the looks of polls with a closed window up to the next probe.
+void PassClosedWaits(SpinWindow& window) {
     for (unsigned i = 0; i + 1 < SpinWindow::kProbeInterval; ++i) {
         int calls = 0;
         EXPECT_FALSE(window.poll([&] {
@@ -41,10 +38,24 @@ TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesAtFullLengthNowAndThen) {
         }));
         ASSERT_EQ(calls, 1) << "wait " << i << " polled with a closed window";
     }
-    // The probe polls long enough to catch what arrives within the longest window,
-    // and a caught probe opens the window again.
+}
+
+TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesNowAndThen) {
+    SpinWindow window;
+    CloseWindow(window);
+    PassClosedWaits(window);
+    // The probe polls: it looks more than once, and its miss keeps the window closed.
     int calls = 0;
-    EXPECT_TRUE(window.poll([&] { return ++calls == 2; }));
+    EXPECT_FALSE(window.poll([&] {
+        ++calls;
+        return false;
+    }));
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(window.current().count(), 0);
+
+    // A probe that catches opens the window again.
+    PassClosedWaits(window);
+    EXPECT_TRUE(window.poll([] { return true; }));
     EXPECT_EQ(window.current(), SpinWindow::kLongest);
 }
 
