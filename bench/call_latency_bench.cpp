@@ -236,7 +236,9 @@ private:
 struct Row {
     const char* name;
     std::function<void()> call;
-    std::vector<double> nsPerCall;  // one per round
+    std::vector<double> nsPerCall;        // one per round
+    std::vector<double> sleepsPerCall;    // the whole process's voluntary context switches, one per round
+    std::vector<double> preemptionsPerCall;  // and its involuntary ones (a yield that gave the core away too)
 };
 
 double Median(std::vector<double> values) {
@@ -250,6 +252,20 @@ std::pair<double, double> Quartiles(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return {values[(n - 1) / 4], values[(3 * (n - 1) + 3) / 4]};
+}
+
+// Context switches (voluntary: a thread slept; involuntary: it was preempted)
+// of every thread of the process so far: where a call's time goes on a loaded
+// machine, since each sleep costs a wake-up that waits for a free core.
+struct Switches {
+    double slept = 0;
+    double preempted = 0;
+};
+
+Switches ProcessContextSwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<double>(usage.ru_nvcsw), static_cast<double>(usage.ru_nivcsw)};
 }
 
 double TimeCalls(const std::function<void()>& call, int calls) {
@@ -340,11 +356,11 @@ int Measure(int rounds, int calls) {
     // The idle client first, while nothing else in the process has run: the
     // process with the simulator alone, then with a connected client beside it.
     const double simulatorIdle = IdleCpuPercent();
-    double clientIdle = 0;
+    double processIdle = 0;
     {
         ApiServer idle(sim.host(), sim.port());
         idle.timestamp();
-        clientIdle = IdleCpuPercent() - simulatorIdle;
+        processIdle = IdleCpuPercent();
     }
 
     RawCaller rawPingPong(echo.port(), frame);
@@ -369,17 +385,23 @@ int Measure(int rounds, int calls) {
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row& row = rows[(i + static_cast<std::size_t>(round)) % rows.size()];
+            const Switches before = ProcessContextSwitches();
             row.nsPerCall.push_back(TimeCalls(row.call, calls));
+            const Switches after = ProcessContextSwitches();
+            row.sleepsPerCall.push_back((after.slept - before.slept) / calls);
+            row.preemptionsPerCall.push_back((after.preempted - before.preempted) / calls);
         }
     }
 
-    std::printf("one synchronous call on loopback, %d rounds x %d calls: median [quartiles] per call\n", rounds,
-                calls);
+    std::printf("one synchronous call on loopback, %d rounds x %d calls: median [quartiles] per call, and the\n"
+                "process's context switches per call (in-process servers included)\n",
+                rounds, calls);
     const double floor = Median(Find(rows, "raw ping-pong")->nsPerCall);
     for (const Row& row : rows) {
         const auto [low, high] = Quartiles(row.nsPerCall);
-        std::printf("  %-18s %8.2f us [%.2f..%.2f]   %4.2fx the raw ping-pong\n", row.name,
-                    Median(row.nsPerCall) / 1000, low / 1000, high / 1000, Median(row.nsPerCall) / floor);
+        std::printf("  %-18s %8.2f us [%.2f..%.2f]   %5.2fx the raw ping-pong   switches: %4.2f slept %4.2f preempted\n",
+                    row.name, Median(row.nsPerCall) / 1000, low / 1000, high / 1000, Median(row.nsPerCall) / floor,
+                    Median(row.sleepsPerCall), Median(row.preemptionsPerCall));
     }
     PrintRatios(rows, {
                           {"TimestampGet / raw to simulator", "TimestampGet", "raw to simulator", "<= 1.15", true, 1.15},
@@ -387,10 +409,11 @@ int Measure(int rounds, int calls) {
                           {"TimestampGet / raw ping-pong", "TimestampGet", "raw ping-pong", "<= 1.3", true, 1.3},
                           {"gRPC unary / TimestampGet", "gRPC unary", "TimestampGet", ">= 1.5", false, 1.5},
                       });
-    std::printf("\nidle connected client: %.3f %% of one core (process %.3f %%, simulator alone %.3f %%) over %llds"
-                "   goal < 1 %%   %s\n",
-                clientIdle, clientIdle + simulatorIdle, simulatorIdle,
-                static_cast<long long>(kIdleSample.count()), clientIdle < 1.0 ? "met" : "NOT MET");
+    // The whole process bounds the client's share: the simulator idles beside it.
+    std::printf("\nidle connected client: at most %.3f %% of one core (the process with it and the simulator,"
+                " over %llds; the simulator alone %.3f %%)   goal < 1 %%   %s\n",
+                processIdle, static_cast<long long>(kIdleSample.count()), simulatorIdle,
+                processIdle < 1.0 ? "met" : "NOT MET");
     return 0;
 }
 
