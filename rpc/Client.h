@@ -30,7 +30,10 @@
 // reconnect: build a new Client.
 //
 // Blocking waits for replies go through AwaitReply (rpc/ReplyWait.h): an
-// interruption check installed there may end one with WaitInterrupted.
+// interruption check installed there may end one with WaitInterrupted. A
+// synchronous call's caller polls its reply, and the input/output thread its
+// event loop, for an adaptive window of tens of microseconds before sleeping
+// (rpc/SpinWindow.h); an idle client sleeps.
 
 #include <chrono>
 #include <cstdint>
