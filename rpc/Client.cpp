@@ -131,18 +131,23 @@ private:
 class PendingCall {
 public:
     // For an asynchronous call: the outcome goes to future().
-    PendingCall(std::string name, std::shared_ptr<MessageClient> connection, ExceptionMapper mapper)
-        : benchmark_(std::move(name)), connection_(std::move(connection)), mapper_(std::move(mapper)), sink_(promise_) {}
+    PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper)
+        : benchmark_(std::move(name)),
+          host_(connection.host()),
+          port_(connection.port()),
+          mapper_(std::move(mapper)),
+          sink_(promise_) {}
     // For a synchronous call: the outcome goes to `slot`.
-    PendingCall(std::string name, std::shared_ptr<MessageClient> connection, ExceptionMapper mapper,
+    PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
                 std::shared_ptr<ReplySlot> slot)
         : benchmark_(std::move(name)),
-          connection_(std::move(connection)),
+          host_(connection.host()),
+          port_(connection.port()),
           mapper_(std::move(mapper)),
           sink_(std::move(slot)) {}
     ~PendingCall() {
         if (!settled_) {
-            fail(std::make_exception_ptr(MessageClient::ConnectionError(connection_->host(), connection_->port())));
+            fail(std::make_exception_ptr(MessageClient::ConnectionError(host_, port_)));
         }
     }
     PendingCall(const PendingCall&) = delete;
@@ -169,7 +174,10 @@ public:
 private:
     std::promise<std::string> promise_;
     Detail::Benchmark benchmark_;
-    std::shared_ptr<MessageClient> connection_;
+    // Copies, not the connection: the connection holds this call through its
+    // reply callback, and a reference back would keep both alive for ever.
+    std::string host_;
+    int port_;
     ExceptionMapper mapper_;
     ReplySink sink_;
     bool settled_ = false;
@@ -225,7 +233,7 @@ public:
         if (connection_->failed()) {
             return Failed(connectionError(mapper));
         }
-        auto call = std::make_shared<PendingCall>(name, connection_, mapper);
+        auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
         std::future<std::string> reply = call->future();
         post(name, arguments, std::move(call));
         return reply;
@@ -240,7 +248,7 @@ public:
             std::rethrow_exception(connectionError(mapper));
         }
         auto slot = std::make_shared<ReplySlot>();
-        post(name, arguments, std::make_shared<PendingCall>(name, connection_, mapper, slot));
+        post(name, arguments, std::make_shared<PendingCall>(name, *connection_, mapper, slot));
         return slot;
     }
 
