@@ -10,6 +10,7 @@
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameModifier.h"
 #include "communication/commands/FrameResults.h"
+#include "communication/commands/ICMP.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Interface.h"
@@ -32,6 +33,6 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
                                      DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
                                      DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
-                                     PPP::Commands>;
+                                     PPP::Commands, ICMPv4::Commands, ICMPv4::SessionInfo::Commands>;
 
 }  // namespace Korbalux::Communication
