@@ -14,6 +14,7 @@
 #include "api/icmp/ICMPProtocol.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/commands/ICMP.h"
+#include "sim/Fault.h"
 #include "sim/icmp/EchoSessionObject.h"
 #include "tests/support/TwoHosts.h"
 
@@ -67,6 +68,15 @@ TEST_F(ICMPEchoSessionTest, ANewSessionSendsItsDefaultsInOrderAndReadsThemWithou
     EXPECT_EQ(session->EchoLoopCountGet(), std::numeric_limits<long long>::max());
     EXPECT_EQ(session->GetICMPProtocol(), a->ProtocolIcmpGet());
     EXPECT_TRUE(journal().entries().empty());
+}
+
+TEST_F(ICMPEchoSessionTest, ASessionWhoseSettingsAreRefusedIsRemovedAgainAndNotListed)
+{
+    sim.addFault(sim::Fault::Throw(WireName<Echo::SetTTL>(), {"ConfigError"}, "refused"));
+    EXPECT_THROW(a->ProtocolIcmpGet()->SessionAdd(), ConfigError);
+    EXPECT_EQ(journal().count<Echo::DestroySession>(), 1u);
+    EXPECT_EQ(a->ProtocolIcmpGet()->SessionGet(), (std::vector<ICMPEchoSession*>{pinger}));
+    EXPECT_EQ(ServerCount<sim::EchoSessionObject>(), 1u);
 }
 
 TEST_F(ICMPEchoSessionTest, GeneratedIdentifiersFollowOneSequenceAcrossPortsAndAGivenOneLeavesItAlone)
