@@ -63,6 +63,7 @@
 %include "dhcp/retransmission.i"
 %include "dhcp/dhcpv4.i"
 %include "dhcp/dhcpv6.i"
+%include "icmp/icmp.i"
 %include "port/ipv4.i"
 %include "port/ipv6.i"
 %include "ppp/ppp.i"

@@ -11,6 +11,7 @@
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/dhcp/DHCPv4Protocol.h"
+#include "api/icmp/ICMPProtocol.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv4Address.h"
 #include "communication/commands/DHCPv4.h"
@@ -88,6 +89,7 @@ public:
     IPv4Configuration& configuration;
     // The protocol children (ICMP, DHCPv4, IGMP) join here as LazyChild slots,
     // declared ICMP, DHCPv4, IGMP so that they go in the reverse order.
+    LazyChild<ICMPProtocol> icmpProtocol;
     LazyChild<DHCPv4Protocol> dhcpProtocol;
 
     // Replies of the non-blocking forms nobody has collected yet, by the address
@@ -182,6 +184,11 @@ DHCPv4Protocol* IPv4Configuration::ProtocolDhcpGet()
             getClient().send<Korbalux::Communication::DHCPv4::Create>(getRemoteId());
         return MakeChildObject<DHCPv4Protocol>(*this, id);
     });
+}
+
+ICMPProtocol* IPv4Configuration::ProtocolIcmpGet()
+{
+    return fImpl->icmpProtocol.Get([this] { return MakeChildObject<ICMPProtocol>(*this); });
 }
 
 BurstmillPort& IPv4Configuration::GetBurstmillPort() { return PortGet(); }

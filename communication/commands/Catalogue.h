@@ -10,6 +10,7 @@
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameModifier.h"
 #include "communication/commands/FrameResults.h"
+#include "communication/commands/ICMP.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
@@ -42,6 +43,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
                                      OutOfSequence::Commands, Latency::Basic::Commands,
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
-                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands>;
+                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
+                                     ICMPv4::SessionInfo::Commands>;
 
 }  // namespace Korbalux::Communication

@@ -27,5 +27,6 @@ public:
     BurstmillPort& GetBurstmillPort();
     BurstmillServer* ServerGet() const;
     DHCPv4Protocol* ProtocolDhcpGet();
+    ICMPProtocol* ProtocolIcmpGet();
 };
 }

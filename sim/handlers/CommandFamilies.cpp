@@ -37,6 +37,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterLatencyCommands(table);
     RegisterTriggerResultCommands(table);
     RegisterOutOfSequenceResultCommands(table);
+    RegisterICMPCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

@@ -496,6 +496,29 @@ NOT_PUBLISHED += [
     "new_OutOfSequenceResultHistory", "OutOfSequenceResultHistory_AcceptResult",
     "new_TriggerSizeDistributionResultSnapshot",
 ]
+# ICMP echo sessions of an IPv4 configuration and their counters.
+CLASSES["IPv4Configuration"].append("ProtocolIcmpGet")
+CLASSES.update({
+    "ICMPProtocol": ["SessionAdd", "SessionGet", "SessionDestroy", "PortGet", "ServerGet"],
+    "ICMPEchoSession": [
+        "RemoteAddressGet", "TtlGet", "TypeOfServiceGet", "IdentifierGet", "DataSizeGet", "EchoLoopIntervalGet",
+        "EchoLoopCountGet", "GetICMPProtocol", "RemoteAddressSet", "TtlSet", "TypeOfServiceSet", "DataSizeSet",
+        "EchoLoopIntervalSet", "EchoLoopCountSet", "EchoRequestSend", "EchoLoopStart", "EchoLoopStop",
+        "EchoStatsClear", "SessionInfoGet",
+    ],
+    "ICMPEchoSessionInfo": [
+        "TxEchoRequestsGet", "TxEchoRepliesGet", "RxEchoRequestsGet", "RxEchoRepliesGet", "RefreshTimestampGet",
+    ],
+})
+BASES["AbstractObject"] += ["ICMPProtocol", "ICMPEchoSession", "ICMPEchoSessionInfo"]
+OBJECT_LISTS.update({"ICMPEchoSessionList": "ICMPEchoSession"})
+NOT_PUBLISHED += [
+    "new_ICMPProtocol", "ICMPProtocol_Initialize", "ICMPProtocol_Finalize", "new_ICMPEchoSession",
+    "ICMPEchoSession_Initialize", "ICMPEchoSession_Finalize", "new_ICMPEchoSessionInfo",
+    "ICMPEchoSessionInfo_Initialize", "ICMPEchoSessionInfo_Finalize", "ICMPEchoSessionInfo_AcceptResult",
+    "ICMPEchoSessionInfo_AppendToBatch", "NextEchoIdentifier",
+]
+
 
 @pytest.fixture(scope="session")
 def ext(bm):
