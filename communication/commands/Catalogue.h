@@ -15,6 +15,7 @@
 #include "communication/commands/Interface.h"
 #include "communication/commands/PPP.h"
 #include "communication/commands/PPPoE.h"
+#include "communication/commands/PacketDump.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/Schedule.h"
@@ -32,6 +33,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
                                      DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
                                      DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
-                                     PPP::Commands>;
+                                     PPP::Commands,
+                                     PacketDump::Commands>;
 
 }  // namespace Korbalux::Communication

@@ -31,6 +31,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterStreamResultCommands(table);
     RegisterPPPoECommands(table);
     RegisterPPPCommands(table);
+    RegisterPacketDumpCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
     }

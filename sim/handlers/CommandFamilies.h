@@ -31,6 +31,7 @@ void RegisterFrameModifierCommands(CommandTable& table);
 void RegisterStreamResultCommands(CommandTable& table);
 void RegisterPPPoECommands(CommandTable& table);
 void RegisterPPPCommands(CommandTable& table);
+void RegisterPacketDumpCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 
