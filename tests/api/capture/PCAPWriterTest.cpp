@@ -51,9 +51,11 @@ const std::vector<PcapTestFrame>& PcapSampleFrames()
 {
     static const std::vector<PcapTestFrame> frames = {
         {1700000000123456789, PcapTestFrameBytes(60, 1)},
-        {1700000000123456999, PcapTestFrameBytes(1514, 2)},
-        // Longer than the 65535 bytes most tools expect, shorter than the cut.
-        {1700000001000000001, PcapTestFrameBytes(70000, 3)},
+        // Longer than the 65535 bytes most tools expect, shorter than the cut;
+        // second, where readers look when they guess the file's variant (zeros
+        // make another variant's record headers look plausible).
+        {1700000000123456999, std::vector<std::uint8_t>(70000, 0)},
+        {1700000001000000001, PcapTestFrameBytes(1514, 3)},
         // Time stamps are written as they come, also backwards.
         {1699999999999999999, PcapTestFrameBytes(64, 4)},
     };

@@ -117,6 +117,15 @@ TEST_F(PacketDumpTest, StartsEmptyAndKeepsItsSettingsAfterTheServerAcceptedThem)
     EXPECT_EQ(dump->FilterGet(), "");
 }
 
+TEST_F(PacketDumpTest, ACreationWhoseReadsFailLeavesNoDumpOnTheServer)
+{
+    sim.addFault(sim::Fault::Throw(WireName<Wire::PacketDump::GetSnapshotLength>(), {"TechnicalError"}, "refused"));
+    EXPECT_ANY_THROW(NewDump());
+    EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
+    EXPECT_EQ(connection->discovery.InterfaceGetByName("nontrunk-2")->PacketDumpCreate()->SnapshotLengthGet(),
+              sim::PacketDumpObject::kDefaultSnapshotLengthBytes);
+}
+
 TEST_F(PacketDumpTest, AFileThatCannotBeOpenedRaisesNamingItAndAsksNothingOfTheServer)
 {
     PacketDump* dump = NewDump();
