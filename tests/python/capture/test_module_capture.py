@@ -48,7 +48,7 @@ def test_a_dump_of_an_interface_is_downloaded_into_a_file_tshark_reads(bm, serve
 
     path = tmp_path / "dump.pcap"
     dump.Start(str(path))
-    assert "Active" in dump.DescriptionGet()
+    assert "Active" in dump.DescriptionGet() and "Inactive" not in dump.DescriptionGet()
     stream = sender.TxStreamAdd()
     stream.NumberOfFramesSet(FRAMES)
     stream.InterFrameGapSet(100_000)
