@@ -68,6 +68,7 @@
 %include "port/ipv6.i"
 %include "ppp/ppp.i"
 %include "ppp/pppoe.i"
+%include "capture/packetdump.i"
 %include "port/ports.i"
 %include "core/schedules.i"
 %include "core/capabilities.i"

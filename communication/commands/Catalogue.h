@@ -17,6 +17,7 @@
 #include "communication/commands/Latency.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/OutOfSequenceResults.h"
+#include "communication/commands/PacketDump.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/PPP.h"
@@ -44,6 +45,6 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      OutOfSequence::Commands, Latency::Basic::Commands,
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
-                                     ICMPv4::SessionInfo::Commands>;
+                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands>;
 
 }  // namespace Korbalux::Communication

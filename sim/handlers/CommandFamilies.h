@@ -38,6 +38,7 @@ void RegisterLatencyCommands(CommandTable& table);
 void RegisterTriggerResultCommands(CommandTable& table);
 void RegisterOutOfSequenceResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
+void RegisterPacketDumpCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.

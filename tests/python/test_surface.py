@@ -519,6 +519,14 @@ NOT_PUBLISHED += [
     "ICMPEchoSessionInfo_AppendToBatch", "NextEchoIdentifier",
 ]
 
+# Packet dumps of traffic interfaces, downloaded into pcap files.
+CLASSES["BurstmillServer"] += ["PacketDumpCreate", "PacketDumpDestroy"]
+CLASSES["BurstmillInterface"] += ["PacketDumpCreate", "PacketDumpDestroy"]
+CLASSES["PacketDump"] = ["SnapshotLengthGet", "SnapshotLengthSet", "FilterGet", "FilterSet", "Start", "Stop",
+                         "FileNameGet", "FileSizeGet", "ServerGet"]
+BASES["AbstractObject"] += ["PacketDump"]
+NOT_PUBLISHED += ["new_PacketDump", "PacketDump_Initialize", "PacketDump_Finalize", "PacketDump_GetBurstmillInterface",
+                  "PCAPWriter", "OwnerOnlyFile"]
 
 @pytest.fixture(scope="session")
 def ext(bm):

@@ -32,6 +32,10 @@ NEWER_COMMANDS = {
     "FrameModifier.AddRandomFieldModifier",
     "DHCPv4.SetBroadcastFlag",
     "DHCPv4.GetBroadcastFlag",
+    # Older servers have no packet dumps at all.
+    "PacketDump.Create", "PacketDump.GetFilter", "PacketDump.SetFilter", "PacketDump.GetSnapshotLength",
+    "PacketDump.SetSnapshotLength", "PacketDump.Start", "PacketDump.DownloadPart", "PacketDump.Stop",
+    "PacketDump.Destroy",
 }
 
 
