@@ -2,10 +2,9 @@
 
 #include <tuple>
 
+#include "api/icmp/EchoSnapshotFetch.h"
 #include "api/icmp/ICMPEchoSession.h"
-#include "common/Logger.h"
 #include "rpc/Client.h"
-#include "rpc/CommandName.h"
 
 namespace API {
 
@@ -13,21 +12,10 @@ namespace {
 
 namespace Wire = Korbalux::Communication::ICMPv4;
 
-// Positions in Wire::Snapshot.
-enum Counter : std::size_t { RxEchoRequests, RxEchoReplies, TxEchoRequests, TxEchoReplies };
-
 Wire::ICMPv4Result Fetch(const ICMPEchoSession& session, long long lastTimestamp)
 {
-    const Korbalux::RPC::Client& client = session.getClient();
-    if (client.hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::SessionInfo::GetCumulativeSnapshot>())) {
-        return client.send<Wire::SessionInfo::GetCumulativeSnapshot>(session.getRemoteId());
-    }
-    if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::INFO)) {
-        Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::INFO);
-        helper.ss() << "Using a pre 2.3.x call command to update the ICMPv4 session statistics.  "
-                       "Please update your server.";
-    }
-    return {lastTimestamp, client.send<Wire::GetStats>(session.getRemoteId())};
+    return Detail::FetchEchoSnapshot<Wire::SessionInfo::GetCumulativeSnapshot, Wire::GetStats, Wire::ICMPv4Result>(
+        session.getClient(), session.getRemoteId(), lastTimestamp, "ICMPv4");
 }
 
 } // namespace
@@ -56,13 +44,13 @@ void ICMPEchoSessionInfo::AppendToBatch(BatchType& batch) { batch.append(fSessio
 
 void ICMPEchoSessionInfo::AcceptResult(const Wire::ICMPv4Result& record) { fRecord = record; }
 
-long long ICMPEchoSessionInfo::TxEchoRequestsGet() const { return std::get<TxEchoRequests>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::TxEchoRequestsGet() const { return std::get<Detail::kTxEchoRequests>(std::get<1>(fRecord)); }
 
-long long ICMPEchoSessionInfo::TxEchoRepliesGet() const { return std::get<TxEchoReplies>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::TxEchoRepliesGet() const { return std::get<Detail::kTxEchoReplies>(std::get<1>(fRecord)); }
 
-long long ICMPEchoSessionInfo::RxEchoRequestsGet() const { return std::get<RxEchoRequests>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::RxEchoRequestsGet() const { return std::get<Detail::kRxEchoRequests>(std::get<1>(fRecord)); }
 
-long long ICMPEchoSessionInfo::RxEchoRepliesGet() const { return std::get<RxEchoReplies>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::RxEchoRepliesGet() const { return std::get<Detail::kRxEchoReplies>(std::get<1>(fRecord)); }
 
 long long ICMPEchoSessionInfo::RefreshTimestampGet() const { return std::get<0>(fRecord); }
 

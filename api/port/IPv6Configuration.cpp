@@ -10,6 +10,7 @@
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/dhcp/DHCPv6Protocol.h"
+#include "api/icmp/ICMPv6Protocol.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv6Address.h"
 #include "common/RegexHelper.h"
@@ -55,6 +56,7 @@ public:
     // The protocol children (ICMPv6, DHCPv6, MLD) belong here, before the
     // pending reply: members go in reverse order, so the reply is dropped first
     // and the children follow in the order MLD, DHCPv6, ICMPv6.
+    LazyChild<ICMPv6Protocol> icmpProtocol;
     LazyChild<DHCPv6Protocol> dhcpProtocol;
 
     // The reply of an autoconfiguration sent without waiting, until a waiting
@@ -195,6 +197,11 @@ void IPv6Configuration::StatelessAutoconfigurationAsync()
     }
     fImpl->pendingAutoconfiguration =
         getClient().do_send_async<Commands::StatelessAutoconfiguration>(std::make_tuple(getRemoteId()));
+}
+
+ICMPv6Protocol* IPv6Configuration::ProtocolIcmpGet()
+{
+    return fImpl->icmpProtocol.Get([this] { return MakeChildObject<ICMPv6Protocol>(*this); });
 }
 
 DHCPv6Protocol* IPv6Configuration::ProtocolDhcpGet()

@@ -28,6 +28,7 @@ namespace API {
 
 class BurstmillPort;
 class DHCPv6Protocol;
+class ICMPv6Protocol;
 
 class IPv6Configuration : public Layer3Configuration,
                           public Korbalux::RPC::ClientObject<IPv6Configuration>,
@@ -99,6 +100,10 @@ public:
     void StatelessAutoconfigurationAsync();
 
     // ---- Protocol children -----------------------------------------------------
+
+    // The port's ICMPv6 layer (echo sessions), created on the first call;
+    // sends nothing. Owned here.
+    ICMPv6Protocol* ProtocolIcmpGet();
 
     // The port's DHCPv6 client, created on the first call: "DHCPv6.Create" with
     // this configuration's id, then the client's Initialize. A failure of

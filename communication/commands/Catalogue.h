@@ -11,6 +11,7 @@
 #include "communication/commands/FrameModifier.h"
 #include "communication/commands/FrameResults.h"
 #include "communication/commands/ICMP.h"
+#include "communication/commands/ICMPv6.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
@@ -45,6 +46,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      OutOfSequence::Commands, Latency::Basic::Commands,
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
-                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands>;
+                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands,
+                                     ICMPv6::Commands, ICMPv6::SessionInfo::Commands>;
 
 }  // namespace Korbalux::Communication

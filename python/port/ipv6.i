@@ -60,6 +60,7 @@ public:
     std::string SelectSourceAddressFor(const std::string& destination);
     void StatelessAutoconfiguration();
     void StatelessAutoconfigurationAsync();
+    ICMPv6Protocol* ProtocolIcmpGet();
     DHCPv6Protocol* ProtocolDhcpGet();
 };
 }

@@ -1,8 +1,11 @@
-// The ICMP echo sessions of the ports' IPv4 protocols (sim/icmp/).
+// The ICMP and ICMPv6 echo sessions of the ports' IPv4 and IPv6 protocols
+// (sim/icmp/). Both families are served by one set of handlers over a table
+// of their commands.
 //
-// A session needs the port's IPv4 protocol. Values outside what a sender can
-// put in a packet are refused with InvalidConfig; the destination and the
-// loop's timing cannot change while the loop runs (ConfigAttemptedDuringRun);
+// A session needs the port's protocol of its family. Values outside what a
+// sender can put in a packet are refused with InvalidConfig; the destination
+// and the loop's timing cannot change while the loop runs
+// (ConfigAttemptedDuringRun), nor the IPv6 traffic class while the port runs;
 // sending without a destination is IncompleteConfig.
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <tuple>
 
 #include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
@@ -18,26 +22,60 @@
 #include "sim/icmp/EchoNetwork.h"
 #include "sim/icmp/EchoSessionObject.h"
 #include "sim/objects/IPv4Objects.h"
+#include "sim/objects/IPv6Objects.h"
 #include "sim/objects/PortObject.h"
 
 namespace sim {
 
 namespace {
 
-using Korbalux::IPv4Address;
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
-namespace Wire = wire::ICMPv4;
 
-// The largest echo data of an IPv4 packet: 65535 - 20 (IPv4) - 8 (ICMP).
-constexpr std::int32_t kMaxDataSize = 65507;
+// The commands of one family, under the names the handlers use.
+struct IPv4EchoCommands {
+    using Family = IPv4Echo;
+    using Create = wire::ICMPv4::CreateSession;
+    using Destroy = wire::ICMPv4::DestroySession;
+    using SetDestination = wire::ICMPv4::SetDestinationIP;
+    using SetHopLimit = wire::ICMPv4::SetTTL;
+    using SetTrafficClass = wire::ICMPv4::SetTypeOfService;
+    using SetDataSize = wire::ICMPv4::SetDataSize;
+    using SetLoopInterval = wire::ICMPv4::SetEchoLoopInterval;
+    using SetLoopCount = wire::ICMPv4::SetEchoLoopCount;
+    using Send = wire::ICMPv4::SendEchoRequest;
+    using Start = wire::ICMPv4::StartEchoLoop;
+    using Stop = wire::ICMPv4::StopEchoLoop;
+    using Clear = wire::ICMPv4::ClearStats;
+    using GetStats = wire::ICMPv4::GetStats;
+    using Snapshot = wire::ICMPv4::Snapshot;
+    using Result = wire::ICMPv4::ICMPv4Result;
+    using GetSnapshot = wire::ICMPv4::SessionInfo::GetCumulativeSnapshot;
+    using BadAddress = Errors::BadIPv4Address;
+    static constexpr bool kTrafficClassOnlyWhilePortStopped = false;
+};
 
-// The session with every running loop counted up to now.
-EchoSessionObject& Session(CommandContext& context, const RemoteId& id) {
-    EchoSessionObject& session = context.state.objects().get<EchoSessionObject>(id);
-    CatchUpEchoLoops(context.state);
-    return session;
-}
+struct IPv6EchoCommands {
+    using Family = IPv6Echo;
+    using Create = wire::ICMPv6::CreateSession;
+    using Destroy = wire::ICMPv6::DestroySession;
+    using SetDestination = wire::ICMPv6::SetDestinationIP;
+    using SetHopLimit = wire::ICMPv6::SetHopLimit;
+    using SetTrafficClass = wire::ICMPv6::SetTrafficClass;
+    using SetDataSize = wire::ICMPv6::SetDataSize;
+    using SetLoopInterval = wire::ICMPv6::SetEchoLoopInterval;
+    using SetLoopCount = wire::ICMPv6::SetEchoLoopCount;
+    using Send = wire::ICMPv6::SendEchoRequest;
+    using Start = wire::ICMPv6::StartEchoLoop;
+    using Stop = wire::ICMPv6::StopEchoLoop;
+    using Clear = wire::ICMPv6::ClearStats;
+    using GetStats = wire::ICMPv6::GetStats;
+    using Snapshot = wire::ICMPv6::Snapshot;
+    using Result = wire::ICMPv6::ICMPv6Result;
+    using GetSnapshot = wire::ICMPv6::SessionInfo::GetCumulativeSnapshot;
+    using BadAddress = Errors::BadIPv6Address;
+    static constexpr bool kTrafficClassOnlyWhilePortStopped = true;
+};
 
 template <typename T>
 T InRange(T value, T low, T high) {
@@ -47,97 +85,127 @@ T InRange(T value, T low, T high) {
     return value;
 }
 
-void RequireStopped(const EchoSessionObject& session) {
+template <typename Session>
+void RequireStopped(const Session& session) {
     if (session.loopRunning) {
         throw Errors::ConfigAttemptedDuringRun();
     }
 }
 
-void RequireDestination(const EchoSessionObject& session) {
+template <typename Session>
+void RequireDestination(const Session& session) {
     if (!session.destination) {
         throw Errors::IncompleteConfig();
     }
 }
 
-Wire::Snapshot SnapshotOf(const EchoCounters& counters) {
-    return {counters.rxRequests, counters.rxReplies, counters.txRequests, counters.txReplies};
-}
+template <typename Commands>
+struct EchoHandlers {
+    using Family = typename Commands::Family;
+    using Session = BasicEchoSession<Family>;
+    using Address = typename Family::Address;
+
+    // The session with every running loop counted up to now.
+    static Session& Find(CommandContext& context, const RemoteId& id) {
+        Session& session = context.state.objects().get<Session>(id);
+        CatchUpEchoLoops(context.state);
+        return session;
+    }
+
+    static typename Commands::Snapshot SnapshotOf(const EchoCounters& counters) {
+        return {counters.rxRequests, counters.rxReplies, counters.txRequests, counters.txReplies};
+    }
+
+    static void Register(CommandTable& table) {
+        // The port's id and the identifier, which is not checked (the client's
+        // sequence wraps at 16 bits, a script may pass anything).
+        table.add<typename Commands::Create>(
+            [](CommandContext& context, const RemoteId& portId, std::int32_t identifier) {
+                ObjectTable& objects = context.state.objects();
+                PortObject& port = objects.get<PortObject>(portId);
+                for (const RemoteId& child : port.children()) {
+                    if (objects.find<typename Family::Protocol>(child)) {
+                        return objects.createChild<Session>(port, context.connection.id(), child, identifier).id();
+                    }
+                }
+                throw Errors::IncompleteConfig();
+            });
+        table.add<typename Commands::Destroy>([](CommandContext& context, const RemoteId& id) {
+            context.state.objects().get<Session>(id);
+            context.state.objects().destroy(id);
+        });
+
+        table.add<typename Commands::SetDestination>(
+            [](CommandContext& context, const RemoteId& id, const std::string& text) {
+                Session& session = Find(context, id);
+                if (!Address::IsValidAddress(text)) {
+                    throw typename Commands::BadAddress();
+                }
+                RequireStopped(session);
+                session.destination = Address::FromString(text);
+            });
+        table.add<typename Commands::SetHopLimit>([](CommandContext& context, const RemoteId& id, std::int32_t value) {
+            Find(context, id).hopLimit = InRange(value, 1, 255);
+        });
+        table.add<typename Commands::SetTrafficClass>(
+            [](CommandContext& context, const RemoteId& id, std::int32_t value) {
+                Session& session = Find(context, id);
+                if constexpr (Commands::kTrafficClassOnlyWhilePortStopped) {
+                    const auto& protocol = context.state.objects().get<typename Family::Protocol>(session.protocol);
+                    if (context.state.objects().get<PortObject>(protocol.port).running) {
+                        throw Errors::ConfigAttemptedDuringRun();
+                    }
+                }
+                session.trafficClass = InRange(value, 0, 255);
+            });
+        table.add<typename Commands::SetDataSize>([](CommandContext& context, const RemoteId& id, std::int32_t size) {
+            Find(context, id).dataSize = InRange(size, 0, Family::kMaxDataSize);
+        });
+        table.add<typename Commands::SetLoopInterval>(
+            [](CommandContext& context, const RemoteId& id, long long intervalNs) {
+                Session& session = Find(context, id);
+                RequireStopped(session);
+                session.loopIntervalNs = InRange(intervalNs, 1LL, std::numeric_limits<long long>::max());
+            });
+        table.add<typename Commands::SetLoopCount>([](CommandContext& context, const RemoteId& id, long long count) {
+            Session& session = Find(context, id);
+            RequireStopped(session);
+            session.loopCount = InRange(count, 0LL, std::numeric_limits<long long>::max());
+        });
+
+        table.add<typename Commands::Send>([](CommandContext& context, const RemoteId& id) {
+            Session& session = Find(context, id);
+            RequireDestination(session);
+            SendEchoRequests(context.state, session, 1);
+        });
+        // The first request goes at once; starting a running loop starts it over.
+        table.add<typename Commands::Start>([](CommandContext& context, const RemoteId& id) {
+            Session& session = Find(context, id);
+            RequireDestination(session);
+            session.loopRunning = true;
+            session.loopStartNs = context.state.clock().nowNs();
+            session.loopSent = 0;
+            CatchUpEchoLoops(context.state);
+        });
+        // Stopping a loop that does not run is no error.
+        table.add<typename Commands::Stop>(
+            [](CommandContext& context, const RemoteId& id) { Find(context, id).loopRunning = false; });
+        table.add<typename Commands::Clear>(
+            [](CommandContext& context, const RemoteId& id) { Find(context, id).counters = EchoCounters{}; });
+        table.add<typename Commands::GetStats>(
+            [](CommandContext& context, const RemoteId& id) { return SnapshotOf(Find(context, id).counters); });
+        table.addBatched<typename Commands::GetSnapshot>([](CommandContext& context, const RemoteId& id) {
+            const EchoCounters& counters = Find(context, id).counters;
+            return typename Commands::Result{context.state.clock().nowNs(), SnapshotOf(counters)};
+        });
+    }
+};
 
 }  // namespace
 
 void RegisterICMPCommands(CommandTable& table) {
-    // The port's id and the identifier, which is not checked (the client's
-    // sequence wraps at 16 bits, a script may pass anything).
-    table.add<Wire::CreateSession>([](CommandContext& context, const RemoteId& portId, std::int32_t identifier) {
-        ObjectTable& objects = context.state.objects();
-        PortObject& port = objects.get<PortObject>(portId);
-        for (const RemoteId& child : port.children()) {
-            if (objects.find<IPv4ProtocolObject>(child)) {
-                return objects.createChild<EchoSessionObject>(port, context.connection.id(), child, identifier).id();
-            }
-        }
-        throw Errors::IncompleteConfig();
-    });
-    table.add<Wire::DestroySession>([](CommandContext& context, const RemoteId& id) {
-        context.state.objects().get<EchoSessionObject>(id);
-        context.state.objects().destroy(id);
-    });
-
-    table.add<Wire::SetDestinationIP>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        EchoSessionObject& session = Session(context, id);
-        if (!IPv4Address::IsValidAddress(text)) {
-            throw Errors::BadIPv4Address();
-        }
-        RequireStopped(session);
-        session.destination = IPv4Address::FromString(text);
-    });
-    table.add<Wire::SetTTL>([](CommandContext& context, const RemoteId& id, std::int32_t ttl) {
-        Session(context, id).ttl = InRange(ttl, 1, 255);
-    });
-    table.add<Wire::SetTypeOfService>([](CommandContext& context, const RemoteId& id, std::int32_t value) {
-        Session(context, id).typeOfService = InRange(value, 0, 255);
-    });
-    table.add<Wire::SetDataSize>([](CommandContext& context, const RemoteId& id, std::int32_t size) {
-        Session(context, id).dataSize = InRange(size, 0, kMaxDataSize);
-    });
-    table.add<Wire::SetEchoLoopInterval>([](CommandContext& context, const RemoteId& id, long long intervalNs) {
-        EchoSessionObject& session = Session(context, id);
-        RequireStopped(session);
-        session.loopIntervalNs = InRange(intervalNs, 1LL, std::numeric_limits<long long>::max());
-    });
-    table.add<Wire::SetEchoLoopCount>([](CommandContext& context, const RemoteId& id, long long count) {
-        EchoSessionObject& session = Session(context, id);
-        RequireStopped(session);
-        session.loopCount = InRange(count, 0LL, std::numeric_limits<long long>::max());
-    });
-
-    table.add<Wire::SendEchoRequest>([](CommandContext& context, const RemoteId& id) {
-        EchoSessionObject& session = Session(context, id);
-        RequireDestination(session);
-        SendEchoRequests(context.state, session, 1);
-    });
-    // The first request goes at once; starting a running loop starts it over.
-    table.add<Wire::StartEchoLoop>([](CommandContext& context, const RemoteId& id) {
-        EchoSessionObject& session = Session(context, id);
-        RequireDestination(session);
-        session.loopRunning = true;
-        session.loopStartNs = context.state.clock().nowNs();
-        session.loopSent = 0;
-        CatchUpEchoLoops(context.state);
-    });
-    // Stopping a loop that does not run is no error.
-    table.add<Wire::StopEchoLoop>([](CommandContext& context, const RemoteId& id) {
-        Session(context, id).loopRunning = false;
-    });
-    table.add<Wire::ClearStats>([](CommandContext& context, const RemoteId& id) {
-        Session(context, id).counters = EchoCounters{};
-    });
-    table.add<Wire::GetStats>(
-        [](CommandContext& context, const RemoteId& id) { return SnapshotOf(Session(context, id).counters); });
-    table.addBatched<Wire::SessionInfo::GetCumulativeSnapshot>([](CommandContext& context, const RemoteId& id) {
-        const EchoCounters& counters = Session(context, id).counters;
-        return Wire::ICMPv4Result{context.state.clock().nowNs(), SnapshotOf(counters)};
-    });
+    EchoHandlers<IPv4EchoCommands>::Register(table);
+    EchoHandlers<IPv6EchoCommands>::Register(table);
 }
 
 }  // namespace sim

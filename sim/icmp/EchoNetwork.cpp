@@ -1,11 +1,14 @@
 #include "sim/icmp/EchoNetwork.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "common/MACAddress.h"
 #include "sim/dhcp/DhcpNetwork.h"
 #include "sim/handlers/Layer3Hosts.h"
 #include "sim/objects/IPv4Objects.h"
+#include "sim/objects/IPv6Objects.h"
 #include "sim/objects/PortObject.h"
 
 namespace sim {
@@ -13,45 +16,47 @@ namespace sim {
 namespace {
 
 using Korbalux::IPv4Address;
-using Host = Layer3Host<IPv4ProtocolObject>;
+using Korbalux::IPv6Address;
+using V4Host = Layer3Host<IPv4ProtocolObject>;
+using V6Host = Layer3Host<IPv6ProtocolObject>;
 
-bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination) {
-    const std::uint32_t mask = IPv4Value(host.netmask);
-    return (IPv4Value(host.ip) & mask) == (IPv4Value(destination) & mask);
-}
-
-// The host on the sender's segment holding `address`, the sender itself
-// included; the first created when several do.
-const Host* Holder(const std::vector<Host>& hosts, const IPv4Address& address) {
-    const auto found =
-        std::find_if(hosts.begin(), hosts.end(), [&](const Host& host) { return host.protocol.ip == address; });
-    return found == hosts.end() ? nullptr : &*found;
-}
-
-bool IsSimulatedRouter(SimState& state, const Host& sender, const IPv4Address& address) {
-    const DHCPv4ServerSettings& settings = state.dhcp().settings().v4;
-    return state.dhcp().v4Pool(sender.port.segment()) != nullptr &&
-           address == IPv4Address::FromString(settings.router);
-}
-
-// Counts `count` requests received and replies sent in every session of the port.
+// Counts `count` requests received and replies sent in every session of the
+// family on the port.
+template <typename Family>
 void CountAnswers(SimState& state, const PortObject& port, long long count) {
     for (const auto& child : port.children()) {
-        if (EchoSessionObject* session = state.objects().find<EchoSessionObject>(child)) {
+        if (auto* session = state.objects().find<BasicEchoSession<Family>>(child)) {
             session->counters.rxRequests += count;
             session->counters.txReplies += count;
         }
     }
 }
 
+// The sender and the hosts that hear it, in creation order after the sender.
+template <typename Protocol>
+std::vector<Layer3Host<Protocol>> Segment(SimState& state, const Layer3Host<Protocol>& sender) {
+    std::vector<Layer3Host<Protocol>> hosts{sender};
+    for (const Layer3Host<Protocol>& peer : SegmentPeers(state, sender)) {
+        hosts.push_back(peer);
+    }
+    return hosts;
+}
+
+bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination) {
+    const std::uint32_t mask = IPv4Value(host.netmask);
+    return (IPv4Value(host.ip) & mask) == (IPv4Value(destination) & mask);
+}
+
+bool IsSimulatedRouter(SimState& state, const V4Host& sender, const IPv4Address& address) {
+    const DHCPv4ServerSettings& settings = state.dhcp().settings().v4;
+    return state.dhcp().v4Pool(sender.port.segment()) != nullptr &&
+           address == IPv4Address::FromString(settings.router);
+}
+
 // Whether the request is answered, counting the answer at its host.
-bool Answer(SimState& state, const Host& sender, const IPv4Address& destination, long long count) {
+bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destination, long long count) {
     if (IPv4Value(sender.protocol.ip) == 0) {
         return false;
-    }
-    std::vector<Host> hosts{sender};
-    for (const Host& peer : SegmentPeers(state, sender)) {
-        hosts.push_back(peer);
     }
     if (!SameSubnet(sender.protocol, destination)) {
         // Routed: only the gateway itself answers.
@@ -59,29 +64,53 @@ bool Answer(SimState& state, const Host& sender, const IPv4Address& destination,
             return false;
         }
     }
-    if (const Host* holder = Holder(hosts, destination)) {
-        CountAnswers(state, holder->port, count);
+    const std::vector<V4Host> hosts = Segment(state, sender);
+    const auto holder =
+        std::find_if(hosts.begin(), hosts.end(), [&](const V4Host& host) { return host.protocol.ip == destination; });
+    if (holder != hosts.end()) {
+        CountAnswers<IPv4Echo>(state, holder->port, count);
         return true;
     }
     return IsSimulatedRouter(state, sender, destination);
 }
 
-}  // namespace
-
-void SendEchoRequests(SimState& state, EchoSessionObject& session, long long count) {
-    if (count <= 0 || !session.destination) {
-        return;
+// Whether the host answers for `address`: one of its addresses, the
+// link-local one included, once its stack is up.
+bool Holds(const V6Host& host, const IPv6Address& address) {
+    const IPv6ProtocolObject& protocol = host.protocol;
+    if (!protocol.stackUp) {
+        return false;
     }
-    const Host sender = FindLayer3Host<IPv4ProtocolObject>(state, session.protocol);
-    session.counters.txRequests += count;
-    if (Answer(state, sender, *session.destination, count)) {
-        session.counters.rxReplies += count;
-    }
+    const auto held = [&](const std::vector<IPv6HostAddress>& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const IPv6HostAddress& entry) { return entry.address == address; });
+    };
+    return held(protocol.manual) || held(protocol.stateless) || held(protocol.dhcp) ||
+           LinkLocalAddressFor(host.port.macAddress()) == address;
 }
 
-void CatchUpEchoLoops(SimState& state) {
-    const long long nowNs = state.clock().nowNs();
-    for (EchoSessionObject* session : state.objects().all<EchoSessionObject>()) {
+bool IsSimulatedRouter(const SimState& state, const IPv6Address& address) {
+    return ParseIPv6RouterPrefix(state.ipv6().routerPrefix) &&
+           LinkLocalAddressFor(Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac))) == address;
+}
+
+bool Answer(SimState& state, const V6Host& sender, const IPv6Address& destination, long long count) {
+    if (!sender.protocol.stackUp) {
+        return false;
+    }
+    const std::vector<V6Host> hosts = Segment(state, sender);
+    const auto holder =
+        std::find_if(hosts.begin(), hosts.end(), [&](const V6Host& host) { return Holds(host, destination); });
+    if (holder != hosts.end()) {
+        CountAnswers<IPv6Echo>(state, holder->port, count);
+        return true;
+    }
+    return IsSimulatedRouter(state, destination);
+}
+
+template <typename Family>
+void CatchUpLoops(SimState& state, long long nowNs) {
+    for (BasicEchoSession<Family>* session : state.objects().all<BasicEchoSession<Family>>()) {
         if (!session->loopRunning) {
             continue;
         }
@@ -95,6 +124,29 @@ void CatchUpEchoLoops(SimState& state) {
             session->loopRunning = false;
         }
     }
+}
+
+}  // namespace
+
+template <typename Family>
+void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count) {
+    if (count <= 0 || !session.destination) {
+        return;
+    }
+    const auto sender = FindLayer3Host<typename Family::Protocol>(state, session.protocol);
+    session.counters.txRequests += count;
+    if (Answer(state, sender, *session.destination, count)) {
+        session.counters.rxReplies += count;
+    }
+}
+
+template void SendEchoRequests<IPv4Echo>(SimState&, BasicEchoSession<IPv4Echo>&, long long);
+template void SendEchoRequests<IPv6Echo>(SimState&, BasicEchoSession<IPv6Echo>&, long long);
+
+void CatchUpEchoLoops(SimState& state) {
+    const long long nowNs = state.clock().nowNs();
+    CatchUpLoops<IPv4Echo>(state, nowNs);
+    CatchUpLoops<IPv6Echo>(state, nowNs);
 }
 
 }  // namespace sim

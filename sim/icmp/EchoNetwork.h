@@ -1,17 +1,24 @@
 #pragma once
 
-// Echo requests on the simulated IPv4 network and who answers them.
+// Echo requests on the simulated IPv4 and IPv6 networks and who answers them.
 //
-// A request reaches the host holding its destination address on the sender's
-// segment and subnet, or, off the subnet, the sender's gateway, which answers
-// only for its own address. The gateway is another host holding that address,
-// or the simulated router at the DHCPv4 server's router address on a segment
-// whose DHCPv4 server is on. A sender without an address, and a destination
-// nobody holds, get no reply. Every echo session of the answering port counts
-// the request received and the reply sent.
+// IPv4: a request reaches the host holding its destination address on the
+// sender's segment and subnet, or, off the subnet, the sender's gateway, which
+// answers only for its own address. The gateway is another host holding that
+// address, or the simulated router at the DHCPv4 server's router address on a
+// segment whose DHCPv4 server is on.
 //
-// Loops are not timed by events: each command of the family first counts what
-// the running loops sent up to the clock's now (CatchUpEchoLoops).
+// IPv6: a request reaches the host on the sender's segment holding its
+// destination among its addresses (manual, stateless, DHCP, link-local), or
+// the simulated router at its link-local address while a router prefix is
+// set. Nothing is routed further.
+//
+// A sender without an address (IPv6: before its stack is up), and a
+// destination nobody holds, get no reply. Every echo session of the same
+// family on the answering port counts the request received and the reply sent.
+//
+// Loops are not timed by events: each command of the families first counts
+// what the running loops sent up to the clock's now (CatchUpEchoLoops).
 //
 // Threads: the server's loop thread only.
 
@@ -21,10 +28,11 @@
 namespace sim {
 
 // Sends `count` echo requests of `session` at once and counts their replies.
-void SendEchoRequests(SimState& state, EchoSessionObject& session, long long count);
+template <typename Family>
+void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count);
 
-// Counts, for every running loop, the requests due by now; a loop that has
-// sent its count stops.
+// Counts, for every running loop of both families, the requests due by now; a
+// loop that has sent its count stops.
 void CatchUpEchoLoops(SimState& state);
 
 }  // namespace sim

@@ -519,6 +519,29 @@ NOT_PUBLISHED += [
     "ICMPEchoSessionInfo_AppendToBatch", "NextEchoIdentifier",
 ]
 
+# ICMPv6 echo sessions of an IPv6 configuration and their counters.
+CLASSES["IPv6Configuration"].append("ProtocolIcmpGet")
+CLASSES.update({
+    "ICMPv6Protocol": ["SessionAdd", "SessionGet", "SessionDestroy", "PortGet"],
+    "ICMPv6EchoSession": [
+        "RemoteAddressGet", "HopLimitGet", "TrafficClassGet", "IdentifierGet", "DataSizeGet", "EchoLoopIntervalGet",
+        "EchoLoopCountGet", "GetICMPv6Protocol", "RemoteAddressSet", "HopLimitSet", "TrafficClassSet",
+        "DataSizeSet", "EchoLoopIntervalSet", "EchoLoopCountSet", "EchoRequestSend", "EchoLoopStart",
+        "EchoLoopStop", "EchoStatisticsClear", "SessionInfoGet",
+    ],
+    "ICMPv6EchoSessionInfo": [
+        "TxEchoRequestsGet", "TxEchoRepliesGet", "RxEchoRequestsGet", "RxEchoRepliesGet", "RefreshTimestampGet",
+    ],
+})
+BASES["AbstractObject"] += ["ICMPv6Protocol", "ICMPv6EchoSession", "ICMPv6EchoSessionInfo"]
+OBJECT_LISTS.update({"ICMPv6EchoSessionList": "ICMPv6EchoSession"})
+NOT_PUBLISHED += [
+    "new_ICMPv6Protocol", "ICMPv6Protocol_Initialize", "ICMPv6Protocol_Finalize", "new_ICMPv6EchoSession",
+    "ICMPv6EchoSession_Initialize", "ICMPv6EchoSession_Finalize", "new_ICMPv6EchoSessionInfo",
+    "ICMPv6EchoSessionInfo_Initialize", "ICMPv6EchoSessionInfo_Finalize", "ICMPv6EchoSessionInfo_AcceptResult",
+    "ICMPv6EchoSessionInfo_AppendToBatch", "FetchEchoSnapshot",
+]
+
 # Packet dumps of traffic interfaces, downloaded into pcap files.
 CLASSES["BurstmillServer"] += ["PacketDumpCreate", "PacketDumpDestroy"]
 CLASSES["BurstmillInterface"] += ["PacketDumpCreate", "PacketDumpDestroy"]
