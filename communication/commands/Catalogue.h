@@ -15,6 +15,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/PacketDump.h"
@@ -44,7 +45,8 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
                                      OutOfSequence::Commands, Latency::Basic::Commands,
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
-                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
+                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, Latency::Basic::ResultCommands,
+                                     ICMPv4::Commands,
                                      ICMPv4::SessionInfo::Commands, PacketDump::Commands>;
 
 }  // namespace Korbalux::Communication
