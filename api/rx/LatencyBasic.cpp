@@ -1,6 +1,9 @@
 #include "api/rx/LatencyBasic.h"
 
+#include "api/core/LazyChild.h"
 #include "api/port/BurstmillPort.h"
+#include "api/results/LatencyBasicResultHistory.h"
+#include "api/results/LatencyBasicResultSnapshot.h"
 #include "api/rx/LatencyTagCommands.h"
 #include "communication/commands/Latency.h"
 #include "rpc/Client.h"
@@ -35,6 +38,8 @@ struct LatencyBasic::Impl {
 
     const LatencyTagCommands<TagArea> tag;
     std::string filter;
+    LazyChild<LatencyBasicResultHistory> history;
+    LazyChild<LatencyBasicResultSnapshot> snapshot;
 };
 
 LatencyBasic::LatencyBasic(BurstmillPort& port)
@@ -68,7 +73,26 @@ void LatencyBasic::FilterSet(const std::string& filter)
 
 std::string LatencyBasic::FilterGet() const { return fImpl->filter; }
 
-void LatencyBasic::ResultClear() { getClient().send<Commands::ClearCounters>(getRemoteId()); }
+void LatencyBasic::ResultClear()
+{
+    if (LatencyBasicResultHistory* history = fImpl->history.TryGet()) {
+        history->Clear();
+    }
+    if (LatencyBasicResultSnapshot* snapshot = fImpl->snapshot.TryGet()) {
+        snapshot->Clear();
+    }
+    getClient().send<Commands::ClearCounters>(getRemoteId());
+}
+
+LatencyBasicResultSnapshot* LatencyBasic::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<LatencyBasicResultSnapshot>(*this); });
+}
+
+LatencyBasicResultHistory* LatencyBasic::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<LatencyBasicResultHistory>(*this); });
+}
 
 void LatencyBasic::SetTagFormat(const packet::TagFormat& format) { fImpl->tag.SetFormat(format); }
 void LatencyBasic::SetTagMetrics(const packet::TagMetrics& metrics) { fImpl->tag.SetMetrics(metrics); }

@@ -29,6 +29,8 @@
 namespace API {
 
 class BurstmillPort;
+class LatencyBasicResultHistory;
+class LatencyBasicResultSnapshot;
 
 class LatencyBasic : public Latency,
                      public Korbalux::RPC::ClientObject<LatencyBasic>,
@@ -49,8 +51,13 @@ public:
     void FilterSet(const std::string& filter) override;
     std::string FilterGet() const override;
 
-    // Sends "Latency.Basic.ClearCounters" and waits.
+    // Forgets the local history and snapshot samples (when they exist), then
+    // sends "Latency.Basic.ClearCounters" and waits.
     void ResultClear();
+
+    // Made (one refresh) on the first call and kept; owned by the analyser.
+    LatencyBasicResultSnapshot* ResultGet();
+    LatencyBasicResultHistory* ResultHistoryGet();
 
     void SetTagFormat(const packet::TagFormat& format) override;
     void SetTagMetrics(const packet::TagMetrics& metrics) override;

@@ -16,6 +16,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/PacketDump.h"
@@ -47,6 +48,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
                                      ICMPv4::SessionInfo::Commands, PacketDump::Commands,
-                                     ICMPv6::Commands, ICMPv6::SessionInfo::Commands>;
+                                     ICMPv6::Commands, ICMPv6::SessionInfo::Commands,
+                                     Latency::Basic::ResultCommands>;
 
 }  // namespace Korbalux::Communication

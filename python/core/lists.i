@@ -157,6 +157,7 @@ ELEMENT._object_list = NAME
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
 %object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)
 %object_list(LatencyBasicList, LatencyBasic)
+%object_list(LatencyBasicResultDataList, LatencyBasicResultData)
 %object_list(LatencyDistributionList, LatencyDistribution)
 %object_list(Layer25VlanList, VLANTag)
 %object_list(Layer25PPPoEList, PPPoEClient)

@@ -16,6 +16,9 @@
 #include "api/results/FrameResultHistory.h"
 #include "api/results/FrameResultSnapshot.h"
 #include "api/results/FrameSizeModifierResultSnapshot.h"
+#include "api/results/LatencyBasicResultData.h"
+#include "api/results/LatencyBasicResultHistory.h"
+#include "api/results/LatencyBasicResultSnapshot.h"
 #include "api/results/OutOfSequenceResultData.h"
 #include "api/results/OutOfSequenceResultHistory.h"
 #include "api/results/OutOfSequenceResultSnapshot.h"
@@ -46,3 +49,6 @@
 %checked_handle(API::OutOfSequenceResultData)
 %checked_handle(API::OutOfSequenceResultSnapshot)
 %checked_handle(API::OutOfSequenceResultHistory)
+%checked_handle(API::LatencyBasicResultData)
+%checked_handle(API::LatencyBasicResultSnapshot)
+%checked_handle(API::LatencyBasicResultHistory)

@@ -1,6 +1,6 @@
-// The receive counters of the analysers: a basic trigger's and an
-// out-of-sequence analyser's cumulative snapshot (ResultGet) and sampled
-// history (ResultHistoryGet) with its samples, and a size-distribution
+// The receive counters of the analysers: a basic trigger's, an
+// out-of-sequence analyser's and a basic latency analyser's cumulative
+// snapshot (ResultGet) and sampled history (ResultHistoryGet) with its samples, and a size-distribution
 // trigger's snapshot with the packets counted per frame size. All of them
 // belong to their analyser; their handles are declared in resulthandles.i.
 //
@@ -28,6 +28,17 @@
     long long PacketCountInvalidGet() const;
     long long PacketCountMissingGet() const;
     long long BiggestSequenceNumberGapGet() const;
+    long long IntervalDurationGet() const;
+%enddef
+
+%define %latency_counters
+    %rx_counters
+    long long PacketCountValidGet() const;
+    long long PacketCountInvalidGet() const;
+    long long LatencyMinimumGet() const;
+    long long LatencyMaximumGet() const;
+    long long LatencyAverageGet() const;
+    long long JitterGet() const;
     long long IntervalDurationGet() const;
 %enddef
 
@@ -76,6 +87,25 @@ public:
 class OutOfSequenceResultHistory : public AbstractRefreshableResult {
 public:
     %tx_history(OutOfSequenceResultData)
+};
+
+class LatencyBasicResultData : public AbstractObject {
+public:
+    %latency_counters
+    ResultDataType TypeGet() const;
+};
+
+// A record without the interval duration leaves IntervalDurationGet raising
+// DomainError; the snapshot asks nothing else for it.
+class LatencyBasicResultSnapshot : public AbstractRefreshableResult {
+public:
+    %latency_counters
+    long long RefreshTimestampGet() const;
+};
+
+class LatencyBasicResultHistory : public AbstractRefreshableResult {
+public:
+    %tx_history(LatencyBasicResultData)
 };
 
 }

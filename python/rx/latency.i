@@ -19,6 +19,8 @@ class FrameTagTx;
 class LatencyBasic : public Latency {
 public:
     void ResultClear();
+    LatencyBasicResultSnapshot* ResultGet();
+    LatencyBasicResultHistory* ResultHistoryGet();
 };
 
 class LatencyDistribution : public Latency {

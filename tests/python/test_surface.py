@@ -496,6 +496,23 @@ NOT_PUBLISHED += [
     "new_OutOfSequenceResultHistory", "OutOfSequenceResultHistory_AcceptResult",
     "new_TriggerSizeDistributionResultSnapshot",
 ]
+# The basic latency analyser's results: its snapshot, history and samples.
+CLASSES["LatencyBasic"] += ["ResultGet", "ResultHistoryGet"]
+LATENCY_COUNTERS = RX_COUNTERS + ["PacketCountValidGet", "PacketCountInvalidGet", "LatencyMinimumGet",
+                                  "LatencyMaximumGet", "LatencyAverageGet", "JitterGet", "IntervalDurationGet"]
+CLASSES.update({
+    "LatencyBasicResultData": LATENCY_COUNTERS + ["TypeGet"],
+    "LatencyBasicResultSnapshot": LATENCY_COUNTERS + ["RefreshTimestampGet"],
+    "LatencyBasicResultHistory": TX_HISTORY,
+})
+BASES["AbstractObject"] += ["LatencyBasicResultData"]
+BASES["AbstractRefreshableResult"] += ["LatencyBasicResultSnapshot", "LatencyBasicResultHistory"]
+OBJECT_LISTS.update({"LatencyBasicResultDataList": "LatencyBasicResultData"})
+NOT_PUBLISHED += [
+    "ResultLatency", "LatencyBasicResultSnapshot_Clear", "new_LatencyBasicResultSnapshot",
+    "new_LatencyBasicResultHistory", "new_LatencyBasicResultData", "LatencyBasicResultData_update",
+    "LatencyBasicResultSnapshot_AcceptResult", "LatencyBasicResultHistory_AcceptResult",
+]
 # ICMP echo sessions of an IPv4 configuration and their counters.
 CLASSES["IPv4Configuration"].append("ProtocolIcmpGet")
 CLASSES.update({

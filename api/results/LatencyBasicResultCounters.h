@@ -1,0 +1,78 @@
+#pragma once
+
+// What a latency measurement offers besides the validated receive counters
+// (ResultLatency), and its getters over a basic latency counter map, shared by
+// the analyser's samples and its snapshot: what CounterResultData and
+// CounterResultSnapshot derive from for that interface. A missing counter
+// throws PrivateExceptions::CounterUnavailable naming it.
+
+#include <limits>
+
+#include "api/core/CounterLookup.h"
+#include "api/core/CounterResultData.h"
+#include "api/core/ResultInterfaces.h"
+#include "common/Duration.h"
+#include "communication/ResultRecords.h"
+
+namespace API {
+
+// Latencies and jitter in nanoseconds; the jitter is the standard deviation
+// of the measured latency.
+class ResultLatency : public ResultValidated {
+public:
+    virtual long long LatencyMinimumGet() const = 0;
+    virtual long long LatencyMaximumGet() const = 0;
+    virtual long long LatencyAverageGet() const = 0;
+    virtual long long JitterGet() const = 0;
+};
+
+// later - earlier, held at the int64 bounds where the exact difference does
+// not fit: the counters come from the server and may be anything.
+inline long long CounterDifference(long long later, long long earlier)
+{
+    long long difference = 0;
+    if (__builtin_sub_overflow(later, earlier, &difference)) {
+        return earlier < 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    }
+    return difference;
+}
+
+template <typename Map>
+class LatencyCountersFromMap : public CountersFromMap<ResultLatency, Map> {
+    using Base = CountersFromMap<ResultLatency, Map>;
+    using Id = typename Map::key_type;
+
+public:
+    long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::PacketCountInvalid); }
+    // The packet count is looked up first, so a record without it names it.
+    long long PacketCountValidGet() const override
+    {
+        const long long packets = this->PacketCountGet();
+        return CounterDifference(packets, PacketCountInvalidGet());
+    }
+    long long LatencyMinimumGet() const override { return GetCounter(this->Counters(), Id::MinimumLatency); }
+    long long LatencyMaximumGet() const override { return GetCounter(this->Counters(), Id::MaximumLatency); }
+    long long LatencyAverageGet() const override { return GetCounter(this->Counters(), Id::AverageLatency); }
+    long long JitterGet() const override { return GetCounter(this->Counters(), Id::Jitter); }
+
+protected:
+    template <typename Object, typename IntervalDuration>
+    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    {
+        Base::RegisterCounterAttributes(object, intervalDuration);
+        const auto* self = &object;
+        object.RegisterAttribute("PacketCount.Invalid", [self] { return self->PacketCountInvalidGet(); });
+        object.RegisterAttribute("PacketCount.Valid", [self] { return self->PacketCountValidGet(); });
+        object.RegisterAttribute("Latency.Average", [self] { return Duration(self->LatencyAverageGet()); });
+        object.RegisterAttribute("Jitter", [self] { return Duration(self->JitterGet()); });
+        object.RegisterAttribute("Latency.Minimum", [self] { return Duration(self->LatencyMinimumGet()); });
+        object.RegisterAttribute("Latency.Maximum", [self] { return Duration(self->LatencyMaximumGet()); });
+    }
+};
+
+template <>
+struct CounterGetters<ResultLatency, Korbalux::Communication::Latency::Basic::Counters> {
+    using type = LatencyCountersFromMap<Korbalux::Communication::Latency::Basic::Counters>;
+};
+
+} // namespace API

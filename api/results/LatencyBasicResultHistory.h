@@ -1,0 +1,45 @@
+#pragma once
+
+// The sampled counters of one basic latency analyser: the server's cumulative
+// and interval samples, merged into two local lists at every refresh
+// ("Latency.Basic.GetHistoryCounters", alone or batched with the other basic
+// latency histories of the server), and the server's sampling interval and
+// buffer length. Each received sample is compared with the newest held one
+// only, so a held sample without a timestamp never stops a later merge.
+// Behaviour, caching and errors: api/core/SampleListHistory.h.
+//
+// Created by LatencyBasic::ResultHistoryGet (the constructor refreshes once and
+// throws what that refresh throws); owned by the analyser, which outlives it.
+// Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/SampleListHistory.h"
+#include "api/results/LatencyBasicResultData.h"
+#include "communication/commands/LatencyResults.h"
+
+namespace API {
+
+class LatencyBasic;
+
+namespace Detail {
+
+struct LatencyBasicHistoryCommands {
+    using GetHistory = Korbalux::Communication::Latency::Basic::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::Latency::Basic::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::Latency::Basic::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::Latency::Basic::GetIntervalBufferLength;
+    using SetBufferLength = Korbalux::Communication::Latency::Basic::SetIntervalBufferLength;
+};
+
+} // namespace Detail
+
+class LatencyBasicResultHistory
+    : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
+                               Detail::LatencyBasicHistoryCommands, MergeLatestInPlace>,
+      public proxy::Proxiable<LatencyBasicResultHistory> {
+public:
+    explicit LatencyBasicResultHistory(LatencyBasic& owner);
+    ~LatencyBasicResultHistory() override;
+};
+
+} // namespace API

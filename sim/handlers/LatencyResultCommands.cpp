@@ -1,0 +1,80 @@
+// The receive results of the latency analysers. Basic: the counters
+// ("Latency.Basic.GetCounters", also "/Batch"), the history and its sampling
+// settings (see RxResultSampling.h), read from the receive engine's analysers.
+//
+// An interval sample carries the frame and invalid counts of its interval but
+// no latency figures: the minimum, maximum and jitter of an interval are not
+// known from the totals at its two ends. Cumulative samples carry them all.
+
+#include "communication/ResultRecords.h"
+#include "communication/commands/LatencyResults.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/handlers/RxResultSampling.h"
+#include "sim/objects/LatencyObjects.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+
+struct LatencyTotals : ReceiveTally {
+    long long invalid = 0;
+    rx::LatencyStatistics latency;
+    bool sinceStart = true;
+};
+
+template <typename Object, typename CounterMap>
+struct LatencySampling {
+    using Totals = LatencyTotals;
+    using Map = CounterMap;
+
+    static Totals totals(const Object& analyser) {
+        Totals totals;
+        static_cast<ReceiveTally&>(totals) = analyser.tally;
+        totals.invalid = analyser.invalid();
+        totals.latency = analyser.latency;
+        return totals;
+    }
+    static Totals minus(const Totals& later, const Totals& earlier) {
+        Totals between;
+        static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
+        between.invalid = later.invalid - earlier.invalid;
+        between.sinceStart = false;
+        return between;
+    }
+    static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
+        using CounterId = typename Map::key_type;
+        Map map;
+        PutTally(map, totals, stampNs);
+        map[CounterId::PacketCountInvalid] = totals.invalid;
+        map[CounterId::IntervalDuration] = intervalNs;
+        if (totals.sinceStart) {
+            map[CounterId::MinimumLatency] = totals.latency.minimumNs();
+            map[CounterId::AverageLatency] = totals.latency.averageNs();
+            map[CounterId::MaximumLatency] = totals.latency.maximumNs();
+            map[CounterId::Jitter] = totals.latency.jitterNs();
+        }
+        return map;
+    }
+};
+
+struct BasicSampling : LatencySampling<LatencyBasicObject, wire::Latency::Basic::Counters> {
+    using Object = LatencyBasicObject;
+};
+
+using BasicResults = RxResults<BasicSampling>;
+
+}  // namespace
+
+void RegisterLatencyResultCommands(CommandTable& table) {
+    namespace Basic = wire::Latency::Basic;
+    table.addBatched<Basic::GetCounters>([](CommandContext& context, const RemoteId& id) {
+        const long long now = context.state.clock().nowNs();
+        return Basic::Result(now, BasicResults::snapshot(context, id, now));
+    });
+    BasicResults::registerSampling<Basic::GetHistoryCounters, Basic::GetIntervalDuration, Basic::SetIntervalDuration,
+                                   Basic::GetIntervalBufferLength, Basic::SetIntervalBufferLength>(table);
+}
+
+}  // namespace sim
