@@ -15,6 +15,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/PacketDump.h"
@@ -45,6 +46,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      OutOfSequence::Commands, Latency::Basic::Commands,
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
-                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands>;
+                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands,
+                                     Latency::Tracker::ResultCommands>;
 
 }  // namespace Korbalux::Communication

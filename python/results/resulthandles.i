@@ -16,6 +16,9 @@
 #include "api/results/FrameResultHistory.h"
 #include "api/results/FrameResultSnapshot.h"
 #include "api/results/FrameSizeModifierResultSnapshot.h"
+#include "api/results/LatencyDistributionResultData.h"
+#include "api/results/LatencyDistributionResultHistory.h"
+#include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/results/OutOfSequenceResultData.h"
 #include "api/results/OutOfSequenceResultHistory.h"
 #include "api/results/OutOfSequenceResultSnapshot.h"
@@ -46,3 +49,6 @@
 %checked_handle(API::OutOfSequenceResultData)
 %checked_handle(API::OutOfSequenceResultSnapshot)
 %checked_handle(API::OutOfSequenceResultHistory)
+%checked_handle(API::LatencyDistributionResultData)
+%checked_handle(API::LatencyDistributionResultSnapshot)
+%checked_handle(API::LatencyDistributionResultHistory)

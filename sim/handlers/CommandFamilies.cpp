@@ -37,6 +37,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterLatencyCommands(table);
     RegisterTriggerResultCommands(table);
     RegisterOutOfSequenceResultCommands(table);
+    RegisterLatencyDistributionResultCommands(table);
     RegisterICMPCommands(table);
     RegisterPacketDumpCommands(table);
     if (testControl) {
