@@ -62,7 +62,7 @@ def histogram_lines(distribution):
         for n in range(used[0], used[-1] + 1):
             start = low + n * width
             bar = "#" * (counts[n] * BAR_WIDTH // fullest) if counts[n] else ""
-            lines.append(f"{start / 1000:10.1f} us .. {(start + width) / 1000:<8.1f} {counts[n]:7d} {bar}")
+            lines.append(f"{start / 1000:8.1f} .. {(start + width) / 1000:8.1f} us {counts[n]:7d} {bar}")
     else:
         lines.append("no frame fell inside the range")
     lines.append(f"below the range {result.PacketCountBelowMinimumGet()}, above it "
