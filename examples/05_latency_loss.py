@@ -6,12 +6,9 @@ a basic latency analyser and a latency distribution (its latency) and an
 out-of-sequence analyser (its loss), all selecting that stream's frames with a
 BPF filter and reading the tags where that stream's transmit tags put them.
 The script runs both streams to completion and prints, per stream, what it
-sent and how each analyser on B is set up, and what B received in total.
-
-The analysers count on the server. Their figures (received frames per
-trigger, minimum/average/maximum latency and jitter, the latency buckets,
-missing and out-of-sequence frames) are read through result objects, which
-this build does not have yet; the script says so instead of printing them.
+sent, how each analyser on B is set up, what the trigger received, what the
+out-of-sequence analyser counted as lost, and the latency distribution as a
+text histogram; then what B received in total.
 
 Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/05_latency_loss.py HOST [PORT]
 (`make demo` runs it against the simulated server.) Exits with status 1 and the
@@ -28,6 +25,8 @@ FRAMES, GAP_NS, FRAME_BYTES = 1000, 100_000, 128
 # Latency buckets over 0 up to 1 ms.
 RANGE_NS = (0, 1_000_000)
 STREAMS = {"voice": "88b5", "video": "88b6"}
+# Width of the longest bar of a histogram, in characters.
+BAR_WIDTH = 40
 
 
 def frame_bytes(destination, source, ethertype, size):
@@ -47,6 +46,28 @@ def wait_until_inactive(streams, timeout_s=15):
         if time.monotonic() > deadline:
             raise RuntimeError(f"the streams did not finish within {timeout_s} s")
         time.sleep(0.05)
+
+
+def histogram_lines(distribution):
+    """The latency distribution's snapshot as text: one line per bucket from
+    the first to the last that counted a frame, each with a bar scaled to the
+    fullest bucket, then the frames outside the range and the invalid ones."""
+    result = distribution.ResultGet()
+    counts = list(result.PacketCountBucketsGet())
+    low, width = result.RangeMinimumGet(), result.BucketWidthGet()
+    used = [n for n, count in enumerate(counts) if count]
+    lines = []
+    if used:
+        fullest = max(counts)
+        for n in range(used[0], used[-1] + 1):
+            start = low + n * width
+            bar = "#" * (counts[n] * BAR_WIDTH // fullest) if counts[n] else ""
+            lines.append(f"{start / 1000:8.1f} .. {(start + width) / 1000:8.1f} us {counts[n]:7d} {bar}")
+    else:
+        lines.append("no frame fell inside the range")
+    lines.append(f"below the range {result.PacketCountBelowMinimumGet()}, above it "
+                 f"{result.PacketCountAboveMaximumGet()}, invalid {result.PacketCountInvalidGet()}")
+    return lines
 
 
 def analysers_for(receiver, frame, ethertype):
@@ -109,13 +130,21 @@ def main(host, port):
             print(f"    latency: time stamp read {latency.FrameTagGet().PositionGet()} bytes before the end; "
                   f"{buckets} buckets of {width // 1000} us over {low // 1000}..{high // 1000} us")
             print(f"    loss: sequence number read {loss.FrameTagGet().PositionGet()} bytes before the end")
+            counted, sequence = trigger.ResultGet(), loss.ResultGet()
+            counted.Refresh()
+            sequence.Refresh()
+            print(f"    received: {counted.PacketCountGet()} frames")
+            print(f"    lost: {sequence.PacketCountMissingGet()} frames missing, "
+                  f"{sequence.PacketCountOutOfSequenceGet()} out of sequence")
+            # The basic latency figures (minimum, average, maximum, jitter) go here.
+            print("    latency distribution:")
+            for line in histogram_lines(distribution):
+                print(f"      {line}")
 
         received = b.ResultGet()
         received.Refresh()
         received_total = received.RxUnicastGet().PacketCountGet()
         print(f"  B received {received_total} frames of the {sent_total} sent, both streams together")
-        print("  Per-stream received frames, latency and loss are counted by the analysers on the server;")
-        print("  they are read through the analysers' result objects, which this build does not have yet.")
         if received_total != sent_total:
             raise RuntimeError(f"sent {sent_total} frames but {received_total} arrived")
     finally:

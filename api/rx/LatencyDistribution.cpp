@@ -1,9 +1,15 @@
 #include "api/rx/LatencyDistribution.h"
 
+#include <optional>
+
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
 #include "api/frame/FrameTagTx.h"
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
 #include "api/port/BurstmillPort.h"
+#include "api/results/LatencyDistributionResultHistory.h"
+#include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/rx/LatencyTagCommands.h"
 #include "communication/commands/Latency.h"
 #include "rpc/Client.h"
@@ -39,6 +45,8 @@ struct LatencyDistribution::Impl {
     const LatencyTagCommands<TagArea> tag;
     LatencyDistributionRange range;
     std::string filter;
+    LazyChild<LatencyDistributionResultHistory> history;
+    std::optional<ChildObject<LatencyDistributionResultSnapshot>> snapshot;
 };
 
 LatencyDistribution::LatencyDistribution(BurstmillPort& port)
@@ -96,6 +104,19 @@ long long LatencyDistribution::BucketWidthGet() const
 int LatencyDistribution::BucketCountGet() const { return getClient().send<Commands::GetBucketCount>(getRemoteId()); }
 
 void LatencyDistribution::ResultClear() { getClient().send<Commands::Reset>(getRemoteId()); }
+
+LatencyDistributionResultSnapshot* LatencyDistribution::ResultGet()
+{
+    ChildObject<LatencyDistributionResultSnapshot> fresh = MakeChildObject<LatencyDistributionResultSnapshot>(*this);
+    LatencyDistributionResultSnapshot* snapshot = fresh.Get();
+    fImpl->snapshot = std::move(fresh);
+    return snapshot;
+}
+
+LatencyDistributionResultHistory* LatencyDistribution::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<LatencyDistributionResultHistory>(*this); });
+}
 
 void LatencyDistribution::FrameTagSet(FrameTagTx& tag)
 {

@@ -34,6 +34,8 @@ namespace API {
 
 class BurstmillPort;
 class FrameTagTx;
+class LatencyDistributionResultHistory;
+class LatencyDistributionResultSnapshot;
 
 // Minimum and maximum of a latency range, nanoseconds.
 using LatencyDistributionRange = std::pair<long long, long long>;
@@ -68,8 +70,17 @@ public:
     long long BucketWidthGet() const;
     int BucketCountGet() const;
 
-    // Sends "Latency.Tracker.Reset" and waits.
+    // Sends "Latency.Tracker.Reset" and waits; the local snapshot and history
+    // keep what they hold until their next refresh.
     void ResultClear();
+
+    // A new snapshot on every call (its constructor refreshes once), which
+    // replaces and so destroys the one an earlier call returned; when the
+    // refresh fails, that error propagates and the earlier snapshot stays.
+    LatencyDistributionResultSnapshot* ResultGet();
+    // Made (with its first refresh) on the first call, then kept; a failed
+    // first refresh propagates and keeps nothing.
+    LatencyDistributionResultHistory* ResultHistoryGet();
 
     // Takes over a transmit tag's format, metrics and position, sending each as
     // it is read (three commands on every call). Unlike TaggedRx::FrameTagSet,

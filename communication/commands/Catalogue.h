@@ -49,6 +49,6 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
                                      ICMPv4::SessionInfo::Commands, PacketDump::Commands,
                                      ICMPv6::Commands, ICMPv6::SessionInfo::Commands,
-                                     Latency::Basic::ResultCommands>;
+                                     Latency::Basic::ResultCommands, Latency::Tracker::ResultCommands>;
 
 }  // namespace Korbalux::Communication

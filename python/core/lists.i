@@ -166,6 +166,7 @@ ELEMENT._object_list = NAME
 %object_list(IPCPProtocolList, IPv4CPProtocol)
 %object_list(IPv6CPProtocolList, IPv6CPProtocol)
 %object_list(OutOfSequenceResultDataList, OutOfSequenceResultData)
+%object_list(LatencyDistributionResultDataList, LatencyDistributionResultData)
 %object_list(ICMPEchoSessionList, ICMPEchoSession)
 %object_list(ICMPv6EchoSessionList, ICMPv6EchoSession)
 %object_list(PhysicalInterfaceList, PhysicalInterface)

@@ -19,6 +19,9 @@
 #include "api/results/LatencyBasicResultData.h"
 #include "api/results/LatencyBasicResultHistory.h"
 #include "api/results/LatencyBasicResultSnapshot.h"
+#include "api/results/LatencyDistributionResultData.h"
+#include "api/results/LatencyDistributionResultHistory.h"
+#include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/results/OutOfSequenceResultData.h"
 #include "api/results/OutOfSequenceResultHistory.h"
 #include "api/results/OutOfSequenceResultSnapshot.h"
@@ -52,3 +55,6 @@
 %checked_handle(API::LatencyBasicResultData)
 %checked_handle(API::LatencyBasicResultSnapshot)
 %checked_handle(API::LatencyBasicResultHistory)
+%checked_handle(API::LatencyDistributionResultData)
+%checked_handle(API::LatencyDistributionResultSnapshot)
+%checked_handle(API::LatencyDistributionResultHistory)

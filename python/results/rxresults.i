@@ -1,6 +1,7 @@
 // The receive counters of the analysers: a basic trigger's, an
 // out-of-sequence analyser's and a basic latency analyser's cumulative
-// snapshot (ResultGet) and sampled history (ResultHistoryGet) with its samples, and a size-distribution
+// snapshot (ResultGet) and sampled history (ResultHistoryGet) with its samples, a
+// latency distribution's snapshot and history with their buckets, and a size-distribution
 // trigger's snapshot with the packets counted per frame size. All of them
 // belong to their analyser; their handles are declared in resulthandles.i.
 //
@@ -40,6 +41,24 @@
     long long LatencyAverageGet() const;
     long long JitterGet() const;
     long long IntervalDurationGet() const;
+%enddef
+
+%define %latency_distribution_counters
+    %rx_counters
+    long long PacketCountValidGet() const;
+    long long PacketCountInvalidGet() const;
+    long long LatencyMinimumGet() const;
+    long long LatencyMaximumGet() const;
+    long long LatencyAverageGet() const;
+    long long JitterGet() const;
+    long long RangeMinimumGet() const;
+    long long RangeMaximumGet() const;
+    long long BucketWidthGet() const;
+    long long BucketCountGet() const;
+    long long PacketCountBelowMinimumGet() const;
+    long long PacketCountAboveMaximumGet() const;
+    // Packets per bucket, lowest latency first.
+    std::vector<long long> PacketCountBucketsGet() const;
 %enddef
 
 namespace API {
@@ -106,6 +125,28 @@ public:
 class LatencyBasicResultHistory : public AbstractRefreshableResult {
 public:
     %tx_history(LatencyBasicResultData)
+};
+
+// A latency distribution analyser's snapshot reads the invalid, below- and
+// above-range counts as 0 when the record lacks them; its samples raise
+// DomainError as for any other counter. An interval sample has no minimum,
+// maximum, average or jitter of its own.
+class LatencyDistributionResultData : public AbstractObject {
+public:
+    %latency_distribution_counters
+    long long IntervalDurationGet() const;
+    ResultDataType TypeGet() const;
+};
+
+class LatencyDistributionResultSnapshot : public AbstractRefreshableResult {
+public:
+    %latency_distribution_counters
+    long long RefreshTimestampGet() const;
+};
+
+class LatencyDistributionResultHistory : public AbstractRefreshableResult {
+public:
+    %tx_history(LatencyDistributionResultData)
 };
 
 }

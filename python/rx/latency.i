@@ -32,6 +32,10 @@ public:
     long long BucketWidthGet() const;
     int BucketCountGet() const;
     void ResultClear();
+    // A new snapshot on every call: a handle to an earlier one raises
+    // ReferenceError from then on.
+    LatencyDistributionResultSnapshot* ResultGet();
+    LatencyDistributionResultHistory* ResultHistoryGet();
     // Copies the transmit tag's settings whatever its type; the server decides.
     void FrameTagSet(FrameTagTx& tag);
 };

@@ -38,6 +38,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterTriggerResultCommands(table);
     RegisterOutOfSequenceResultCommands(table);
     RegisterLatencyResultCommands(table);
+    RegisterLatencyDistributionResultCommands(table);
     RegisterICMPCommands(table);
     RegisterPacketDumpCommands(table);
     if (testControl) {

@@ -38,6 +38,7 @@ void RegisterLatencyCommands(CommandTable& table);
 void RegisterTriggerResultCommands(CommandTable& table);
 void RegisterOutOfSequenceResultCommands(CommandTable& table);
 void RegisterLatencyResultCommands(CommandTable& table);
+void RegisterLatencyDistributionResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.

@@ -513,6 +513,28 @@ NOT_PUBLISHED += [
     "new_LatencyBasicResultHistory", "new_LatencyBasicResultData", "LatencyBasicResultData_update",
     "LatencyBasicResultSnapshot_AcceptResult", "LatencyBasicResultHistory_AcceptResult",
 ]
+
+# The latency distribution analyser's results: a new snapshot per ResultGet,
+# the history and its samples, each with the packet count of every bucket.
+LATENCY_DISTRIBUTION_COUNTERS = RX_COUNTERS + [
+    "PacketCountValidGet", "PacketCountInvalidGet", "LatencyMinimumGet", "LatencyMaximumGet", "LatencyAverageGet",
+    "JitterGet", "RangeMinimumGet", "RangeMaximumGet", "BucketWidthGet", "BucketCountGet",
+    "PacketCountBelowMinimumGet", "PacketCountAboveMaximumGet", "PacketCountBucketsGet"]
+CLASSES["LatencyDistribution"] += ["ResultGet", "ResultHistoryGet"]
+CLASSES.update({
+    "LatencyDistributionResultData": LATENCY_DISTRIBUTION_COUNTERS + ["IntervalDurationGet", "TypeGet"],
+    "LatencyDistributionResultSnapshot": LATENCY_DISTRIBUTION_COUNTERS + ["RefreshTimestampGet"],
+    "LatencyDistributionResultHistory": TX_HISTORY,
+})
+BASES["AbstractObject"] += ["LatencyDistributionResultData"]
+BASES["AbstractRefreshableResult"] += ["LatencyDistributionResultSnapshot", "LatencyDistributionResultHistory"]
+OBJECT_LISTS.update({"LatencyDistributionResultDataList": "LatencyDistributionResultData"})
+NOT_PUBLISHED += [
+    "new_LatencyDistributionResultData", "new_LatencyDistributionResultSnapshot",
+    "new_LatencyDistributionResultHistory", "LatencyDistributionResultSnapshot_Clear",
+    "LatencyDistributionResultSnapshot_AcceptResult", "LatencyDistributionResultHistory_AcceptResult",
+    "LatencyDistributionResultHistory_BucketsOf", "LatencyDistributionResultData_update",
+]
 # ICMP echo sessions of an IPv4 configuration and their counters.
 CLASSES["IPv4Configuration"].append("ProtocolIcmpGet")
 CLASSES.update({

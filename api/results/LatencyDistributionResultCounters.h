@@ -1,0 +1,81 @@
+#pragma once
+
+// The getters of a latency distribution analyser's counter map, shared by its
+// samples and its snapshot: the common receive counters, the valid and
+// invalid packets, the latency figures and the histogram's shape and
+// overflows. A missing counter throws PrivateExceptions::CounterUnavailable
+// naming it (the snapshot softens three of them, see its header).
+
+#include "api/core/CounterLookup.h"
+#include "api/core/CounterResultData.h"
+#include "api/core/ResultInterfaces.h"
+#include "communication/ResultRecords.h"
+
+namespace API {
+
+// a - b without undefined behaviour: a server's counters are 64-bit and may
+// wrap, so the difference wraps as the server's own arithmetic would.
+inline long long WrappingDifference(long long a, long long b)
+{
+    return static_cast<long long>(static_cast<unsigned long long>(a) - static_cast<unsigned long long>(b));
+}
+
+template <typename Map>
+class LatencyDistributionCountersFromMap : public CountersFromMap<ResultValidated, Map> {
+    using Base = CountersFromMap<ResultValidated, Map>;
+    using Id = typename Map::key_type;
+
+public:
+    long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::PacketCountInvalid); }
+    // The packet count is looked up first, so a record without it names it.
+    long long PacketCountValidGet() const override
+    {
+        const long long packets = this->PacketCountGet();
+        return WrappingDifference(packets, PacketCountInvalidGet());
+    }
+    // Nanoseconds.
+    long long LatencyMinimumGet() const { return GetCounter(this->Counters(), Id::MinimumLatency); }
+    long long LatencyMaximumGet() const { return GetCounter(this->Counters(), Id::MaximumLatency); }
+    long long LatencyAverageGet() const { return GetCounter(this->Counters(), Id::AverageLatency); }
+    long long JitterGet() const { return GetCounter(this->Counters(), Id::Jitter); }
+    // The configured range: minimum included, maximum excluded; nanoseconds.
+    long long RangeMinimumGet() const { return GetCounter(this->Counters(), Id::RangeMinimum); }
+    long long RangeMaximumGet() const { return GetCounter(this->Counters(), Id::RangeMaximum); }
+    long long BucketWidthGet() const { return GetCounter(this->Counters(), Id::BucketWidth); }
+    long long BucketCountGet() const { return GetCounter(this->Counters(), Id::BucketCount); }
+    virtual long long PacketCountBelowMinimumGet() const
+    {
+        return GetCounter(this->Counters(), Id::PacketCountBelowMinimum);
+    }
+    virtual long long PacketCountAboveMaximumGet() const
+    {
+        return GetCounter(this->Counters(), Id::PacketCountAboveMaximum);
+    }
+
+protected:
+    template <typename Object, typename IntervalDuration>
+    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    {
+        Base::RegisterCounterAttributes(object, intervalDuration);
+        const auto* self = &object;
+        object.RegisterAttribute("PacketCount.Valid", [self] { return self->PacketCountValidGet(); });
+        object.RegisterAttribute("PacketCount.Invalid", [self] { return self->PacketCountInvalidGet(); });
+        object.RegisterAttribute("PacketCount.BelowMinimum", [self] { return self->PacketCountBelowMinimumGet(); });
+        object.RegisterAttribute("PacketCount.AboveMaximum", [self] { return self->PacketCountAboveMaximumGet(); });
+        object.RegisterAttribute("Latency.Minimum", [self] { return Duration(self->LatencyMinimumGet()); });
+        object.RegisterAttribute("Latency.Maximum", [self] { return Duration(self->LatencyMaximumGet()); });
+        object.RegisterAttribute("Latency.Average", [self] { return Duration(self->LatencyAverageGet()); });
+        object.RegisterAttribute("Jitter", [self] { return Duration(self->JitterGet()); });
+        object.RegisterAttribute("Range.Minimum", [self] { return Duration(self->RangeMinimumGet()); });
+        object.RegisterAttribute("Range.Maximum", [self] { return Duration(self->RangeMaximumGet()); });
+        object.RegisterAttribute("Bucket.Width", [self] { return Duration(self->BucketWidthGet()); });
+        object.RegisterAttribute("Bucket.Count", [self] { return self->BucketCountGet(); });
+    }
+};
+
+template <>
+struct CounterGetters<ResultValidated, Korbalux::Communication::Latency::Tracker::Counters> {
+    using type = LatencyDistributionCountersFromMap<Korbalux::Communication::Latency::Tracker::Counters>;
+};
+
+} // namespace API

@@ -1,0 +1,45 @@
+#pragma once
+
+// One sample of a latency distribution analyser's history, over one sampling
+// interval or since counting began: the counters of
+// api/results/LatencyDistributionResultCounters.h (every missing counter
+// throws CounterUnavailable, unlike the snapshot) and the packet count of
+// every bucket. Made, updated and owned by LatencyDistributionResultHistory
+// only. Threads: the API thread only.
+
+#include <vector>
+
+#include "api/core/CounterResultData.h"
+#include "api/core/Proxy.h"
+#include "api/results/LatencyDistributionResultCounters.h"
+#include "communication/ResultRecords.h"
+
+namespace API {
+
+class LatencyDistributionResultHistory;
+
+class LatencyDistributionResultData
+    : public CounterResultData<LatencyDistributionResultData, Korbalux::Communication::Latency::Tracker::Counters,
+                               ResultValidated>,
+      public proxy::Proxiable<LatencyDistributionResultData> {
+public:
+    static constexpr const char* kHistoryName = "LatencyDistributionResultHistory";
+
+    // The buckets are those the history's record pairs with `counters`.
+    LatencyDistributionResultData(LatencyDistributionResultHistory& history,
+                                  const Korbalux::Communication::Latency::Tracker::Counters& counters,
+                                  ResultDataType type);
+    ~LatencyDistributionResultData() override;
+
+    // Replaces the counters and, from the record being merged, the buckets.
+    void update(const Korbalux::Communication::Latency::Tracker::Counters& counters);
+
+    // As the server sent them, lowest latency first; empty when the record
+    // had no bucket list for this sample.
+    std::vector<long long> PacketCountBucketsGet() const { return fBuckets; }
+
+private:
+    std::vector<long long> fBuckets;
+};
+
+} // namespace API

@@ -1,0 +1,64 @@
+#include "api/results/LatencyDistributionResultHistory.h"
+
+#include <functional>
+
+#include "api/rx/LatencyDistribution.h"
+
+namespace API {
+
+namespace {
+
+// The list paired with `sample` when it is an element of `maps`.
+const std::vector<long long>* PairedBuckets(const Korbalux::Communication::Latency::Tracker::Counters& sample,
+                                            const std::vector<Korbalux::Communication::Latency::Tracker::Counters>& maps,
+                                            const std::vector<std::vector<long long>>& buckets)
+{
+    const std::less<const void*> before;
+    if (maps.empty() || before(&sample, maps.data()) || !before(&sample, maps.data() + maps.size())) {
+        return nullptr;
+    }
+    const auto index = static_cast<std::size_t>(&sample - maps.data());
+    return index < buckets.size() ? &buckets[index] : nullptr;
+}
+
+} // namespace
+
+LatencyDistributionResultHistory::LatencyDistributionResultHistory(LatencyDistribution& owner)
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyDistributionResultHistory", owner.getClient(),
+                        owner.getRemoteId()),
+      fOwner(&owner)
+{
+    RefreshImpl();
+}
+
+LatencyDistributionResultHistory::~LatencyDistributionResultHistory() = default;
+
+void LatencyDistributionResultHistory::RefreshImpl()
+{
+    AcceptResult(ConnectionGet().send<Detail::LatencyDistributionHistoryCommands::GetHistory>(fOwner->getRemoteId()));
+}
+
+void LatencyDistributionResultHistory::AcceptResult(const Record& record)
+{
+    // The samples' constructors and updates ask BucketsOf while this runs.
+    fMerging = &record;
+    struct EndOfMerge {
+        const Record*& merging;
+        ~EndOfMerge() { merging = nullptr; }
+    } endOfMerge{fMerging};
+    Base::AcceptResult(record);
+}
+
+std::vector<long long> LatencyDistributionResultHistory::BucketsOf(const Sample& sample) const
+{
+    if (fMerging == nullptr) {
+        return {};
+    }
+    const std::vector<long long>* paired = PairedBuckets(sample, fMerging->interval, fMerging->intervalBuckets);
+    if (paired == nullptr) {
+        paired = PairedBuckets(sample, fMerging->cumulative, fMerging->cumulativeBuckets);
+    }
+    return paired != nullptr ? *paired : std::vector<long long>();
+}
+
+} // namespace API

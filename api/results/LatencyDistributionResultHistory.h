@@ -1,0 +1,66 @@
+#pragma once
+
+// The sampled results of one latency distribution analyser: the server's
+// cumulative and interval samples, merged into two local lists at every
+// refresh ("Latency.Tracker.GetHistoryCounters", alone or batched with the
+// other latency distribution histories of the server), and the server's
+// sampling interval and buffer length. Behaviour, caching and errors:
+// api/core/SampleListHistory.h; each sample is compared with the last one of
+// its list only, so one without its timestamp counter is appended and never
+// holds later samples back.
+//
+// A record carries the bucket lists apart from the counter maps, list i
+// belonging to map i; a map without its list gets no buckets.
+//
+// Created by LatencyDistribution::ResultHistoryGet (the constructor refreshes
+// once and throws what that refresh throws); owned by the analyser, which
+// outlives it. Threads: the API thread only.
+
+#include <vector>
+
+#include "api/core/Proxy.h"
+#include "api/core/SampleListHistory.h"
+#include "api/results/LatencyDistributionResultData.h"
+#include "communication/commands/LatencyResults.h"
+
+namespace API {
+
+class LatencyDistribution;
+
+namespace Detail {
+
+struct LatencyDistributionHistoryCommands {
+    using GetHistory = Korbalux::Communication::Latency::Tracker::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::Latency::Tracker::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::Latency::Tracker::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::Latency::Tracker::GetIntervalBufferLength;
+    using SetBufferLength = Korbalux::Communication::Latency::Tracker::SetIntervalBufferLength;
+};
+
+} // namespace Detail
+
+class LatencyDistributionResultHistory
+    : public SampleListHistory<LatencyDistributionResultHistory, LatencyDistributionResultData,
+                               Detail::LatencyDistributionHistoryCommands, MergeLatestInPlace>,
+      public proxy::Proxiable<LatencyDistributionResultHistory> {
+    using Base = SampleListHistory<LatencyDistributionResultHistory, LatencyDistributionResultData,
+                                   Detail::LatencyDistributionHistoryCommands, MergeLatestInPlace>;
+
+public:
+    explicit LatencyDistributionResultHistory(LatencyDistribution& owner);
+    ~LatencyDistributionResultHistory() override;
+
+    void RefreshImpl() override;
+    // Merges one record, each sample with its own buckets.
+    void AcceptResult(const Record& record);
+
+    // The bucket list the record being merged pairs with `sample`, which must
+    // be one of that record's own maps; empty outside a merge.
+    std::vector<long long> BucketsOf(const Sample& sample) const;
+
+private:
+    LatencyDistribution* fOwner;
+    const Record* fMerging = nullptr;
+};
+
+} // namespace API

@@ -1,0 +1,166 @@
+// The receive results of the latency trackers: the counters with the
+// histogram's buckets ("Latency.Tracker.GetCounters", also "/Batch"), the
+// history and its sampling settings (see RxResultSampling.h), read from the
+// receive engine's trackers.
+//
+// An interval's packets, bytes, invalid packets and bucket counts are the
+// differences of the totals at its two ends; its minimum, maximum, average
+// and jitter are not known from two totals, so interval samples leave them
+// out. A histogram restarted within an interval (a new range, a reset) lists
+// the new histogram's counts for it.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "communication/ResultRecords.h"
+#include "communication/commands/LatencyResults.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/handlers/RxResultSampling.h"
+#include "sim/objects/LatencyObjects.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+namespace Tracker = wire::Latency::Tracker;
+
+struct HistogramTotals {
+    long long rangeMinimumNs = 0;
+    long long rangeMaximumNs = 0;
+    long long bucketWidthNs = 0;
+    long long below = 0;
+    long long above = 0;
+    std::vector<long long> buckets;
+
+    bool sameRange(const HistogramTotals& other) const {
+        return rangeMinimumNs == other.rangeMinimumNs && rangeMaximumNs == other.rangeMaximumNs &&
+               buckets.size() == other.buckets.size();
+    }
+};
+
+struct TrackerTotals : ReceiveTally {
+    long long invalid = 0;
+    rx::LatencyStatistics latency;
+    HistogramTotals histogram;
+    // Minimum, maximum, average and jitter are known since the start only.
+    bool sinceStart = true;
+};
+
+// One sample on the wire: the counter map and its bucket list.
+struct TrackerSample {
+    Tracker::Counters counters;
+    std::vector<long long> buckets;
+};
+
+// What the histogram counted between two totals; a histogram that started
+// again in between (fewer packets somewhere) counted `later` only.
+HistogramTotals HistogramBetween(const HistogramTotals& later, const HistogramTotals& earlier) {
+    HistogramTotals between = later;
+    if (!later.sameRange(earlier) || later.below < earlier.below || later.above < earlier.above) {
+        return between;
+    }
+    for (std::size_t n = 0; n < later.buckets.size(); ++n) {
+        if (later.buckets[n] < earlier.buckets[n]) {
+            return later;
+        }
+        between.buckets[n] = later.buckets[n] - earlier.buckets[n];
+    }
+    between.below = later.below - earlier.below;
+    between.above = later.above - earlier.above;
+    return between;
+}
+
+struct TrackerSampling {
+    using Object = LatencyTrackerObject;
+    using Totals = TrackerTotals;
+    using Map = TrackerSample;
+
+    static Totals totals(const Object& tracker) {
+        Totals totals;
+        static_cast<ReceiveTally&>(totals) = tracker.tally;
+        totals.invalid = tracker.invalid();
+        totals.latency = tracker.latency;
+        const rx::LatencyHistogram& histogram = tracker.histogram;
+        totals.histogram = {histogram.minimumNs(), histogram.maximumNs(), histogram.bucketWidthNs(),
+                            histogram.below(),     histogram.above(),     histogram.buckets()};
+        return totals;
+    }
+    static Totals minus(const Totals& later, const Totals& earlier) {
+        Totals between;
+        static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
+        between.invalid = later.invalid - earlier.invalid;
+        between.histogram = HistogramBetween(later.histogram, earlier.histogram);
+        between.sinceStart = false;
+        return between;
+    }
+    static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
+        using CounterId = Tracker::CounterId;
+        Map sample;
+        Tracker::Counters& map = sample.counters;
+        PutTally(map, totals, stampNs);
+        if (totals.sinceStart) {
+            map[CounterId::MinimumLatency] = totals.latency.minimumNs();
+            map[CounterId::AverageLatency] = totals.latency.averageNs();
+            map[CounterId::MaximumLatency] = totals.latency.maximumNs();
+            map[CounterId::Jitter] = totals.latency.jitterNs();
+        }
+        const HistogramTotals& histogram = totals.histogram;
+        map[CounterId::RangeMinimum] = histogram.rangeMinimumNs;
+        map[CounterId::RangeMaximum] = histogram.rangeMaximumNs;
+        map[CounterId::BucketWidth] = histogram.bucketWidthNs;
+        map[CounterId::BucketCount] = static_cast<long long>(histogram.buckets.size());
+        map[CounterId::PacketCountInvalid] = totals.invalid;
+        map[CounterId::PacketCountBelowMinimum] = histogram.below;
+        map[CounterId::PacketCountAboveMaximum] = histogram.above;
+        map[CounterId::IntervalDuration] = intervalNs;
+        sample.buckets = histogram.buckets;
+        return sample;
+    }
+};
+
+using TrackerResults = RxResults<TrackerSampling>;
+
+Tracker::ResultHistory HistoryRecord(Korbalux::Communication::CounterHistory<TrackerSample> sampled) {
+    Tracker::ResultHistory record;
+    record.refreshTimestamp = sampled.refreshTimestamp;
+    for (TrackerSample& sample : sampled.interval) {
+        record.interval.push_back(sample.counters);
+        record.intervalBuckets.push_back(std::move(sample.buckets));
+    }
+    for (TrackerSample& sample : sampled.cumulative) {
+        record.cumulative.push_back(sample.counters);
+        record.cumulativeBuckets.push_back(std::move(sample.buckets));
+    }
+    return record;
+}
+
+}  // namespace
+
+void RegisterLatencyDistributionResultCommands(CommandTable& table) {
+    table.addBatched<Tracker::GetCounters>([](CommandContext& context, const RemoteId& id) {
+        const long long now = context.state.clock().nowNs();
+        TrackerSample sample = TrackerResults::snapshot(context, id, now);
+        return Tracker::Result{now, sample.counters, std::move(sample.buckets)};
+    });
+    table.addBatched<Tracker::GetHistoryCounters>([](CommandContext& context, const RemoteId& id) {
+        return HistoryRecord(TrackerResults::history(context, id));
+    });
+    // The history's record pairs bucket lists with the maps, so only the
+    // sampling settings are the shared ones.
+    table.add<Tracker::GetIntervalDuration>([](CommandContext& context, const RemoteId& id) {
+        return TrackerResults::samplerOf(context, id).settings.intervalNs;
+    });
+    table.add<Tracker::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
+        TrackerResults::setInterval(context, id, ns);
+    });
+    table.add<Tracker::GetIntervalBufferLength>([](CommandContext& context, const RemoteId& id) {
+        return TrackerResults::samplerOf(context, id).settings.bufferLength;
+    });
+    table.add<Tracker::SetIntervalBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
+        TrackerResults::samplerOf(context, id).settings.setBufferLength(length);
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,323 @@
+// The latency distribution analyser's results against the simulator's receive
+// engine over a link with latency and jitter, on the manual clock: the
+// snapshot, the history with its merges, and the batched refresh with its
+// fallback.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/results/LatencyDistributionResultData.h"
+#include "api/results/LatencyDistributionResultHistory.h"
+#include "api/results/LatencyDistributionResultSnapshot.h"
+#include "api/rx/LatencyDistribution.h"
+#include "communication/commands/LatencyResults.h"
+#include "rpc/Exception.h"
+#include "sim/Fault.h"
+#include "tests/api/rx/TimeStampedTraffic.h"
+
+namespace API::Testing {
+namespace {
+
+namespace TrackerResults = Wire::Latency::Tracker;
+
+constexpr long long kDistributionLatencyNs = 5000;
+constexpr long long kDistributionJitterNs = 2000;
+constexpr long long kDistributionFrames = 300;
+
+long long SumOf(const std::vector<long long>& buckets) { return std::accumulate(buckets.begin(), buckets.end(), 0LL); }
+
+// Every packet is in exactly one place: a bucket, below, above or invalid.
+template <typename Result>
+void ExpectEveryPacketPlacedOnce(const Result& result)
+{
+    EXPECT_EQ(SumOf(result.PacketCountBucketsGet()) + result.PacketCountBelowMinimumGet() +
+                  result.PacketCountAboveMaximumGet() + result.PacketCountInvalidGet(),
+              result.PacketCountGet());
+}
+
+class LatencyDistributionResultTest : public TimeStampedTraffic {
+protected:
+    LatencyDistributionResultTest() : TimeStampedTraffic(kDistributionLatencyNs, kDistributionJitterNs) {}
+
+    // A tracker over [minimum, maximum) with time-stamped frames waiting to start.
+    LatencyDistribution* TrackerOver(long long minimumNs, long long maximumNs)
+    {
+        LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+        tracker->RangeSet(minimumNs, maximumNs);
+        TimeStampedStream(kDistributionFrames);
+        return tracker;
+    }
+};
+
+// The range covers every latency the link can give: all frames land in the
+// buckets the jittered latency reaches, exactly as the server counted them.
+TEST_F(LatencyDistributionResultTest, SnapshotBucketsFollowTheConfiguredLatencyAndJitter)
+{
+    LatencyDistribution* tracker = TrackerOver(0, 10000);
+    RunToCompletion(kDistributionFrames);
+    LatencyDistributionResultSnapshot* snapshot = tracker->ResultGet();
+
+    const Measurement measured = Measured(*tracker);
+    const sim::rx::LatencyHistogram histogram = Histogram(*tracker);
+    EXPECT_EQ(snapshot->PacketCountGet(), kDistributionFrames);
+    EXPECT_EQ(snapshot->PacketCountValidGet(), kDistributionFrames);
+    EXPECT_EQ(snapshot->PacketCountInvalidGet(), 0);
+    EXPECT_EQ(snapshot->LatencyMinimumGet(), measured.minimumNs);
+    EXPECT_EQ(snapshot->LatencyAverageGet(), measured.averageNs);
+    EXPECT_EQ(snapshot->LatencyMaximumGet(), measured.maximumNs);
+    EXPECT_EQ(snapshot->JitterGet(), measured.jitterNs);
+    EXPECT_GE(snapshot->LatencyMinimumGet(), kDistributionLatencyNs - kDistributionJitterNs);
+    EXPECT_LE(snapshot->LatencyMaximumGet(), kDistributionLatencyNs + kDistributionJitterNs);
+    EXPECT_EQ(snapshot->RangeMinimumGet(), 0);
+    EXPECT_EQ(snapshot->RangeMaximumGet(), 10000);
+    EXPECT_EQ(snapshot->BucketWidthGet(), 100);
+    EXPECT_EQ(snapshot->BucketCountGet(), 100);
+    EXPECT_EQ(snapshot->PacketCountBucketsGet(), histogram.buckets());
+    EXPECT_EQ(snapshot->PacketCountBelowMinimumGet(), 0);
+    EXPECT_EQ(snapshot->PacketCountAboveMaximumGet(), 0);
+    ExpectEveryPacketPlacedOnce(*snapshot);
+
+    const std::vector<long long> buckets = snapshot->PacketCountBucketsGet();
+    for (std::size_t n = 0; n < buckets.size(); ++n) {
+        const long long lowNs = static_cast<long long>(n) * 100;
+        if (buckets[n] > 0) {
+            EXPECT_GE(lowNs + 100, snapshot->LatencyMinimumGet()) << "bucket " << n;
+            EXPECT_LE(lowNs, snapshot->LatencyMaximumGet()) << "bucket " << n;
+        }
+    }
+}
+
+// A range narrower than the jitter: the rest is below or above, and the
+// buckets still add up with them to the packet count.
+TEST_F(LatencyDistributionResultTest, SnapshotCountsWhatFallsOutsideTheRange)
+{
+    // Inside the jitter whether the link adds it or spreads it around the latency.
+    LatencyDistribution* tracker = TrackerOver(kDistributionLatencyNs + kDistributionJitterNs / 4,
+                                               kDistributionLatencyNs + kDistributionJitterNs * 3 / 4);
+    RunToCompletion(kDistributionFrames);
+    LatencyDistributionResultSnapshot* snapshot = tracker->ResultGet();
+
+    const sim::rx::LatencyHistogram histogram = Histogram(*tracker);
+    EXPECT_EQ(snapshot->PacketCountBelowMinimumGet(), histogram.below());
+    EXPECT_EQ(snapshot->PacketCountAboveMaximumGet(), histogram.above());
+    EXPECT_GT(histogram.below(), 0);
+    EXPECT_GT(histogram.above(), 0);
+    EXPECT_EQ(snapshot->PacketCountBucketsGet(), histogram.buckets());
+    ExpectEveryPacketPlacedOnce(*snapshot);
+}
+
+// Records without the three overflow counters read 0 on the snapshot but are
+// unavailable on a sample; the valid count never overflows into undefined
+// behaviour.
+TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSample)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultSnapshot* snapshot = tracker->ResultGet();
+    TrackerResults::Counters counters;
+    counters[CounterId::PacketCount] = 4;
+    snapshot->AcceptResult(TrackerResults::Result{9, counters, {1, 3}});
+    EXPECT_EQ(snapshot->PacketCountInvalidGet(), 0);
+    EXPECT_EQ(snapshot->PacketCountBelowMinimumGet(), 0);
+    EXPECT_EQ(snapshot->PacketCountAboveMaximumGet(), 0);
+    EXPECT_EQ(snapshot->PacketCountValidGet(), 4);
+    EXPECT_EQ(snapshot->PacketCountBucketsGet(), (std::vector<long long>{1, 3}));
+    EXPECT_THROW(snapshot->JitterGet(), PrivateExceptions::CounterUnavailable);
+
+    counters[CounterId::PacketCount] = std::numeric_limits<long long>::min();
+    counters[CounterId::PacketCountInvalid] = 1;
+    snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
+    EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::max());
+
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 11;
+    record.cumulative = {TrackerResults::Counters{}};
+    record.cumulative[0][CounterId::PacketCount] = 2;
+    history->AcceptResult(record);
+    const LatencyDistributionResultData* sample = history->CumulativeLatestGet();
+    EXPECT_THROW(sample->PacketCountBelowMinimumGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_THROW(sample->PacketCountInvalidGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_TRUE(sample->PacketCountBucketsGet().empty()) << "a map without its bucket list";
+}
+
+// Every call makes a new snapshot in place of the last; a failed one keeps it.
+TEST_F(LatencyDistributionResultTest, ResultGetReplacesTheSnapshotUnlessItsRefreshFails)
+{
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultSnapshot* first = tracker->ResultGet();
+    const proxy::Proxy<LatencyDistributionResultSnapshot> firstProxy(first);
+    LatencyDistributionResultSnapshot* second = tracker->ResultGet();
+    EXPECT_FALSE(firstProxy) << "the first snapshot is gone";
+    ASSERT_NE(second, nullptr);
+
+    const proxy::Proxy<LatencyDistributionResultSnapshot> secondProxy(second);
+    sim.addFault(sim::Fault::Throw(WireName<TrackerResults::GetCounters>(), {"TechnicalError"}, "no counters"));
+    EXPECT_THROW(tracker->ResultGet(), Korbalux::RPC::Exception);
+    EXPECT_TRUE(secondProxy) << "a failed replacement keeps the last snapshot";
+    EXPECT_EQ(second->PacketCountGet(), 0);
+}
+
+// Sampled each millisecond while the frames arrive: the interval samples add
+// up to the cumulative one, bucket by bucket, and each sample places every
+// packet once. A refresh at the same moment updates the running samples in
+// place; a later one appends.
+TEST_F(LatencyDistributionResultTest, HistoryIntervalsAddUpToTheCumulativeSample)
+{
+    LatencyDistribution* tracker = TrackerOver(0, 10000);
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    history->SamplingBufferLengthSet(1000);
+    history->SamplingIntervalDurationSet(kMs);
+    RunToCompletion(kDistributionFrames);
+    history->Refresh();
+
+    const std::vector<LatencyDistributionResultData*> intervals = history->IntervalGet();
+    ASSERT_GE(intervals.size(), 3u);
+    std::vector<long long> summed(100, 0);
+    long long packets = 0;
+    for (const LatencyDistributionResultData* interval : intervals) {
+        ExpectEveryPacketPlacedOnce(*interval);
+        EXPECT_EQ(interval->TypeGet(), ResultDataType::Interval);
+        EXPECT_THROW(interval->LatencyMinimumGet(), PrivateExceptions::CounterUnavailable)
+            << "an interval's minimum is not known from two totals";
+        packets += interval->PacketCountGet();
+        const std::vector<long long> buckets = interval->PacketCountBucketsGet();
+        ASSERT_EQ(buckets.size(), summed.size());
+        for (std::size_t n = 0; n < buckets.size(); ++n) {
+            summed[n] += buckets[n];
+        }
+    }
+    const LatencyDistributionResultData* cumulative = history->CumulativeLatestGet();
+    EXPECT_EQ(packets, kDistributionFrames);
+    EXPECT_EQ(cumulative->PacketCountGet(), kDistributionFrames);
+    EXPECT_EQ(cumulative->PacketCountBucketsGet(), summed);
+    EXPECT_EQ(cumulative->PacketCountBucketsGet(), Histogram(*tracker).buckets());
+    EXPECT_EQ(cumulative->LatencyAverageGet(), Measured(*tracker).averageNs);
+    ExpectEveryPacketPlacedOnce(*cumulative);
+
+    const std::size_t held = history->IntervalLengthGet();
+    history->Refresh();
+    EXPECT_EQ(history->IntervalLengthGet(), held) << "the running sample is updated in place";
+    sim.advanceClock(3 * kMs);
+    history->Refresh();
+    EXPECT_GT(history->IntervalLengthGet(), held) << "closed intervals are appended";
+}
+
+// A merged sample without its timestamp counter is appended, and the
+// server's samples after it merge as ever: appended, then updated in place.
+TEST_F(LatencyDistributionResultTest, ASampleWithoutTimestampNeverBlocksLaterMerges)
+{
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    const std::size_t before = history->CumulativeLengthGet();
+
+    TrackerResults::ResultHistory stampless;
+    stampless.refreshTimestamp = 1;
+    stampless.cumulative = {TrackerResults::Counters{}};
+    stampless.cumulativeBuckets = {{7, 8}};
+    history->AcceptResult(stampless);
+    ASSERT_EQ(history->CumulativeLengthGet(), before + 1);
+    EXPECT_EQ(history->CumulativeLatestGet()->PacketCountBucketsGet(), (std::vector<long long>{7, 8}));
+
+    history->Refresh();
+    EXPECT_EQ(history->CumulativeLengthGet(), before + 2);
+    EXPECT_EQ(history->CumulativeLatestGet()->PacketCountGet(), 0);
+    history->Refresh();
+    EXPECT_EQ(history->CumulativeLengthGet(), before + 2) << "the same server sample, updated in place";
+    EXPECT_EQ(history->CumulativeGetByIndex(static_cast<unsigned int>(before))->PacketCountBucketsGet(),
+              (std::vector<long long>{7, 8}));
+}
+
+struct DistributionBatchRow {
+    const char* name;
+    sim::Profile profile;
+    std::size_t batched;
+    std::size_t single;
+};
+
+class LatencyDistributionBatchTest : public SenderReceiver, public ::testing::WithParamInterface<DistributionBatchRow> {
+protected:
+    LatencyDistributionBatchTest() : SenderReceiver(OverLinkWith(GetParam().profile)) {}
+
+    static sim::SimConfig OverLinkWith(sim::Profile profile)
+    {
+        sim::SimConfig config = ManualClockOverLink(kDistributionLatencyNs, kDistributionJitterNs);
+        config.profile = profile;
+        return config;
+    }
+};
+
+// Two trackers: one request per result class with "/Batch", else one per
+// object; each ends with what a refresh of its own gives.
+TEST_P(LatencyDistributionBatchTest, ResultsRefreshPerClass)
+{
+    std::vector<LatencyDistribution*> trackers{receiver->RxLatencyDistributionAdd(),
+                                               receiver->RxLatencyDistributionAdd()};
+    std::vector<AbstractRefreshableResult*> results;
+    for (LatencyDistribution* tracker : trackers) {
+        tracker->RangeSet(0, 10000);
+        results.push_back(tracker->ResultGet());
+        results.push_back(tracker->ResultHistoryGet());
+    }
+    AddStream(kDistributionFrames, 10000)->FrameGet().at(0)->FrameTagTimeGet()->Enable(true);
+    StartPorts();
+    sim.advanceClock(kDistributionFrames * 10000 + 10 * kMs);
+
+    sim.clearJournal();
+    for (auto& pending : Detail::RefreshResults(connection->client, results)) {
+        pending->AcceptResults();
+    }
+    const Journal sent = journal();
+    const DistributionBatchRow& row = GetParam();
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::GetCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::GetHistoryCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<TrackerResults::GetCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<TrackerResults::GetHistoryCounters>(), 2 * row.single);
+    for (std::size_t n = 0; n < trackers.size(); ++n) {
+        const auto* snapshot = static_cast<LatencyDistributionResultSnapshot*>(results[2 * n]);
+        const LatencyDistributionResultData* latest = trackers[n]->ResultHistoryGet()->CumulativeLatestGet();
+        EXPECT_EQ(snapshot->PacketCountGet(), kDistributionFrames);
+        EXPECT_EQ(latest->PacketCountGet(), kDistributionFrames);
+        EXPECT_EQ(SumOf(snapshot->PacketCountBucketsGet()), kDistributionFrames);
+        EXPECT_EQ(latest->PacketCountBucketsGet(), snapshot->PacketCountBucketsGet());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LatencyDistributionBatchTest,
+                         ::testing::Values(DistributionBatchRow{"batched", sim::Profile::Modern, 1, 0},
+                                           DistributionBatchRow{"legacy", sim::Profile::Legacy, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LatencyDistributionResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
+{
+    LatencyDistribution* first = TrackerOver(0, 10000);
+    LatencyDistribution* second = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultSnapshot* firstSnapshot = first->ResultGet();
+    LatencyDistributionResultHistory* firstHistory = first->ResultHistoryGet();
+    std::vector<AbstractRefreshableResult*> results{firstSnapshot, second->ResultGet(), firstHistory,
+                                                    second->ResultHistoryGet()};
+    RunToCompletion(kDistributionFrames);
+    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetCounters>>>(), -1));
+    sim.addFault(
+        sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetHistoryCounters>>>(), 1));
+
+    auto pending = Detail::RefreshResults(connection->client, results);
+    ASSERT_EQ(pending.size(), 2u);
+    for (auto& reply : pending) {
+        EXPECT_THROW(reply->AcceptResults(), TechnicalError);
+    }
+    EXPECT_EQ(firstSnapshot->PacketCountGet(), 0);
+    EXPECT_TRUE(firstSnapshot->PacketCountBucketsGet() == std::vector<long long>(100, 0));
+    EXPECT_EQ(firstHistory->CumulativeLatestGet()->PacketCountGet(), 0);
+}
+
+} // namespace
+} // namespace API::Testing
