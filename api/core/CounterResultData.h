@@ -54,20 +54,25 @@ public:
 protected:
     virtual const Map& Counters() const = 0;
 
-    // The description attributes of the counter getters; `intervalDuration`
-    // supplies "Interval.Duration".
-    template <typename Object, typename IntervalDuration>
-    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    // The description attributes of the counter getters, for the table of
+    // Object; its IntervalDurationGet() supplies "Interval.Duration". `more`
+    // are Object's other attributes.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base,
+                                            std::initializer_list<AttributeTable::Row<Object>> more)
     {
-        const auto* self = &object;
-        object.RegisterAttribute("PacketCount", [self] { return self->PacketCountGet(); });
-        object.RegisterAttribute("ByteCount", [self] { return DataSize(self->ByteCountGet()); });
-        object.RegisterAttribute("Timestamp", [self] { return Duration(self->TimestampGet()); });
-        object.RegisterAttribute("Timestamp.First", [self] { return Duration(self->TimestampFirstGet()); });
-        object.RegisterAttribute("Timestamp.Last", [self] { return Duration(self->TimestampLastGet()); });
-        object.RegisterAttribute("Framesize.Minimum", [self] { return DataSize(self->FramesizeMinimumGet()); });
-        object.RegisterAttribute("Framesize.Maximum", [self] { return DataSize(self->FramesizeMaximumGet()); });
-        object.RegisterAttribute("Interval.Duration", [intervalDuration] { return Duration(intervalDuration()); });
+        std::vector<AttributeTable::Row<Object>> rows{
+            {"PacketCount", [](const Object& self) { return self.PacketCountGet(); }},
+            {"ByteCount", [](const Object& self) { return DataSize(self.ByteCountGet()); }},
+            {"Timestamp", [](const Object& self) { return Duration(self.TimestampGet()); }},
+            {"Timestamp.First", [](const Object& self) { return Duration(self.TimestampFirstGet()); }},
+            {"Timestamp.Last", [](const Object& self) { return Duration(self.TimestampLastGet()); }},
+            {"Framesize.Minimum", [](const Object& self) { return DataSize(self.FramesizeMinimumGet()); }},
+            {"Framesize.Maximum", [](const Object& self) { return DataSize(self.FramesizeMaximumGet()); }},
+            {"Interval.Duration", [](const Object& self) { return Duration(self.IntervalDurationGet()); }},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return base.With<Object>(rows);
     }
 };
 
@@ -76,12 +81,18 @@ class CounterResultData : public AbstractObject, public CountersFromMap<ResultCo
 public:
     ~CounterResultData() override = default;
 
-    // Registers "Snapshot.Type" and the counter attributes. Sends nothing.
-    bool Initialize() override
+    // Sends nothing.
+    bool Initialize() override { return AbstractObject::Initialize(); }
+
+    // "Snapshot.Type" and the counter attributes.
+    const AttributeTable& DescriptionAttributes() const override
     {
-        RegisterAttribute("Snapshot.Type", [this] { return fType; });
-        this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
-        return AbstractObject::Initialize();
+        static const AttributeTable table = CounterResultData::template CounterAttributes<CounterResultData>(
+            AbstractObject::DescriptionAttributes(),
+            {
+                {"Snapshot.Type", [](const CounterResultData& self) { return self.fType; }},
+            });
+        return table;
     }
 
     // Sends nothing.
