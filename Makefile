@@ -31,7 +31,8 @@ demo:
 	@scripts/build-quietly $(BUILD) $(JOBS) burstmill-sim _burstmill demo_examples
 	@scripts/run-demo $(BUILD)
 
-bench: deps
+bench:
+	@scripts/install-deps bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBURSTMILL_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-bench $(BENCH_BUILD)

@@ -3,10 +3,14 @@
 Two burstmill-sim processes are started here on ephemeral ports: one modern,
 which serves "Stream.GetCounters/Batch", and one with the legacy profile,
 which does not, so the client falls back to one "Stream.GetCounters" per
-stream. On each, 10,000 streams are created on one port and their snapshots
-taken; each repetition then refreshes all of them with one
-BM().ResultsRefresh(list) call. The batched refresh is meant to stay under
-50 ms and at least 50x faster than the fallback.
+stream. On the modern one, N streams (N = 10,000 and 50,000) are created on
+one port and their snapshots taken; each repetition then refreshes all of them
+with one BM().ResultsRefresh(list) call. Reported per result: wall time and
+this process's CPU time (the API thread and the connection's input/output
+thread; the simulator's CPU is not counted), the growth of the process's
+resident memory per refreshed snapshot (taking the snapshots and refreshing
+them once), and how the per-result cost at 50,000 compares with 10,000
+(linear when about 1). The fallback is timed at 10,000 for comparison.
 
 At the end, in fresh interpreters, what 10,000 refreshed stream snapshots add
 to the Python process that holds them: meant to stay within 0.5 KB each.
@@ -15,6 +19,7 @@ Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_results_refresh_ben
 (scripts/run-bench does this).
 """
 
+import gc
 import pathlib
 import statistics
 import sys
@@ -25,45 +30,66 @@ import burstmill
 import benchmemory
 from benchsim import running_sim
 
-STREAMS = 10000
+SIZES = (10000, 50000)
 BATCHED_REPETITIONS = 9
 # The fallback costs about one round trip per stream: fewer repetitions keep
 # the whole bench under a minute.
 SINGLE_REPETITIONS = 3
-# Timed repetitions of one side stop early once they took this long, so that a
+# Timed repetitions of one case stop early once they took this long, so that a
 # slow server or build still ends the bench in reasonable time (with fewer runs).
 BUDGET_SECONDS = 10
-GOAL_BATCHED_MS = 50
-GOAL_RATIO = 50
+
+GOAL_WALL_US = 1.5
+GOAL_CPU_US = 1.0
+GOAL_KB_PER_SNAPSHOT = 0.5
+# Per-result cost at the largest N over the smallest; above this it is not linear.
+GOAL_LINEARITY = 1.2
 
 
-def refresh_times_ns(port_number, repetitions):
-    """Creates STREAMS streams with their snapshots on one server, then times
-    `repetitions` refreshes of all of them (after one untimed warm-up), fewer
-    when they exceed BUDGET_SECONDS."""
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096
+
+
+def measure(port_number, count, repetitions):
+    """Creates `count` streams on one server, takes their snapshots and refreshes
+    them once (the memory this costs is measured), then times `repetitions`
+    refreshes of all of them. Returns (wall ns, CPU ns) per repetition and the
+    resident bytes per snapshot."""
     server = burstmill.BM().ServerAdd("127.0.0.1", port_number)
     try:
         port = server.PortCreate("nontrunk-1")
-        snapshots = [port.TxStreamAdd().ResultGet() for _ in range(STREAMS)]
+        streams = [port.TxStreamAdd() for _ in range(count)]
         root = burstmill.BM()
+        gc.collect()
+        before = resident_bytes()
+        snapshots = [stream.ResultGet() for stream in streams]
         root.ResultsRefresh(snapshots)
+        gc.collect()
+        bytes_per_snapshot = (resident_bytes() - before) / count
         times = []
-        while len(times) < repetitions and sum(times) < BUDGET_SECONDS * 1e9:
-            start = time.perf_counter_ns()
+        while len(times) < repetitions and sum(wall for wall, _ in times) < BUDGET_SECONDS * 1e9:
+            wall_start, cpu_start = time.perf_counter_ns(), time.process_time_ns()
             root.ResultsRefresh(snapshots)
-            times.append(time.perf_counter_ns() - start)
-        return times
+            times.append((time.perf_counter_ns() - wall_start, time.process_time_ns() - cpu_start))
+        return times, bytes_per_snapshot
     finally:
         burstmill.BM().ServerRemove(server)
 
 
-def describe(name, times_ns):
-    median = statistics.median(times_ns)
-    quartiles = statistics.quantiles(times_ns, n=4) if len(times_ns) > 1 else [times_ns[0]] * 3
-    spread = quartiles[2] - quartiles[0]
-    print(f"{name}: median {median / 1e6:.1f} ms per {STREAMS} snapshots ({len(times_ns)} runs),"
-          f" spread (IQR) {spread / 1e6:.1f} ms, min {min(times_ns) / 1e6:.1f} ms, max {max(times_ns) / 1e6:.1f} ms")
-    return median
+def spread(values):
+    if len(values) < 2:
+        return 0.0
+    quartiles = statistics.quantiles(values, n=4)
+    return quartiles[2] - quartiles[0]
+
+
+def per_result_us(values_ns, count):
+    return [value / count / 1e3 for value in values_ns]
+
+
+def verdict(value, goal):
+    return "within" if value <= goal else "OUTSIDE"
 
 
 def main():
@@ -75,15 +101,29 @@ def main():
         legacy_config.write("profile legacy\n")
         legacy_config.flush()
         with running_sim(build) as modern_port, running_sim(build, "--config", legacy_config.name) as legacy_port:
-            batched = refresh_times_ns(modern_port, BATCHED_REPETITIONS)
-            single = refresh_times_ns(legacy_port, SINGLE_REPETITIONS)
+            batched = {count: measure(modern_port, count, BATCHED_REPETITIONS) for count in SIZES}
+            single, _ = measure(legacy_port, SIZES[0], SINGLE_REPETITIONS)
 
-    batched_ms = describe("ResultsRefresh with \"/Batch\"", batched) / 1e6
-    single_ms = describe("ResultsRefresh with single requests (legacy)", single) / 1e6
-    ratio = single_ms / batched_ms
-    verdict = "within" if batched_ms < GOAL_BATCHED_MS and ratio >= GOAL_RATIO else "OUTSIDE"
-    print(f"batched {batched_ms:.1f} ms, {ratio:.0f}x faster than single requests"
-          f" ({verdict} the goal of under {GOAL_BATCHED_MS} ms and at least {GOAL_RATIO}x)")
+    wall_median = {}
+    for count, (times, bytes_per_snapshot) in batched.items():
+        wall = per_result_us([w for w, _ in times], count)
+        cpu = per_result_us([c for _, c in times], count)
+        wall_median[count] = statistics.median(wall)
+        cpu_median = statistics.median(cpu)
+        kb = bytes_per_snapshot / 1024
+        print(f"ResultsRefresh of {count} snapshots with \"/Batch\" ({len(times)} runs):"
+              f" wall {wall_median[count]:.2f} us per result (IQR {spread(wall):.2f}),"
+              f" client CPU {cpu_median:.2f} us per result (IQR {spread(cpu):.2f})")
+        print(f"  wall {verdict(wall_median[count], GOAL_WALL_US)} the goal of {GOAL_WALL_US} us,"
+              f" CPU {verdict(cpu_median, GOAL_CPU_US)} the goal of {GOAL_CPU_US} us;"
+              f" {kb:.2f} KB per refreshed snapshot ({verdict(kb, GOAL_KB_PER_SNAPSHOT)}"
+              f" the goal of {GOAL_KB_PER_SNAPSHOT} KB)")
+    linearity = wall_median[SIZES[-1]] / wall_median[SIZES[0]]
+    print(f"per-result wall time at {SIZES[-1]} over {SIZES[0]}: {linearity:.2f}"
+          f" ({verdict(linearity, GOAL_LINEARITY)} linear, goal at most {GOAL_LINEARITY})")
+    single_us = statistics.median(per_result_us([w for w, _ in single], SIZES[0]))
+    print(f"ResultsRefresh of {SIZES[0]} snapshots with single requests (legacy, {len(single)} runs):"
+          f" {single_us:.2f} us per result, {single_us / wall_median[SIZES[0]]:.0f}x the batched refresh")
     return 0
 
 

@@ -1,80 +1,96 @@
 """The cost Python adds to a server round trip.
 
 Times BurstmillServer.TimestampGet from Python against a burstmill-sim started
-here on an ephemeral port, and puts its median per-call time beside the C++
-client's synchronous round trip (BM_ClientSyncCall of rpc_bench). The module's
-wrappers are meant to add at most 3 us per call.
+here on an ephemeral port, and the same call made from C++ (call_latency_bench
+--serve, connected to the same simulator) in the same rounds, alternating, so
+that both see the same machine load. Prints the median per-call time of each,
+and the median and spread of the per-round ratio beside its goal (Python at
+most 1.1x the C++ call); also the time Python adds per call (meant to stay
+under 3 us).
 
 Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_roundtrip_bench.py <build>
 (scripts/run-bench does this after the C++ benchmarks).
 """
 
-import json
 import pathlib
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 import burstmill
 from benchsim import running_sim
 
-REPETITIONS = 15
-CALLS_PER_REPETITION = 2000
-WARM_UP_CALLS = 500
-GOAL_NS = 3000
+ROUNDS = 15
+CALLS_PER_ROUND = 5000
+WARM_UP_CALLS = 1000
+ADDED_GOAL_NS = 3000
+RATIO_GOAL = 1.1
 
 
-def python_call_times_ns(port):
-    """Per-call times of TimestampGet, one value per repetition."""
-    server = burstmill.BM().ServerAdd("127.0.0.1", port)
-    try:
-        for _ in range(WARM_UP_CALLS):
-            server.TimestampGet()
-        times = []
-        for _ in range(REPETITIONS):
-            start = time.perf_counter_ns()
-            for _ in range(CALLS_PER_REPETITION):
-                server.TimestampGet()
-            times.append((time.perf_counter_ns() - start) / CALLS_PER_REPETITION)
-        return times
-    finally:
-        burstmill.BM().ServerRemove(server)
+class CppCaller:
+    """call_latency_bench --serve: C++ TimestampGet rounds on request."""
+
+    def __init__(self, program, port):
+        self.process = subprocess.Popen([str(program), "--serve", f"--port={port}"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            raise SystemExit(f"{program} --serve did not start")
+
+    def ns_per_call(self, calls):
+        self.process.stdin.write(f"{calls}\n")
+        self.process.stdin.flush()
+        return float(self.process.stdout.readline())
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
 
 
-def cpp_sync_call_median_ns(rpc_bench):
-    """The median real time of BM_ClientSyncCall as rpc_bench reports it."""
-    # The program's console reporter is its own; the JSON report goes to a file.
-    with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run([str(rpc_bench), "--benchmark_filter=BM_ClientSyncCall", f"--benchmark_out={out.name}",
-                        "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, check=True)
-        report = json.load(out)
-    for row in report["benchmarks"]:
-        if row["name"].startswith("BM_ClientSyncCall") and row.get("aggregate_name") == "median":
-            scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[row["time_unit"]]
-            return row["real_time"] * scale
-    raise SystemExit(f"{rpc_bench} reported no median for BM_ClientSyncCall")
+def python_ns_per_call(server, calls):
+    start = time.perf_counter_ns()
+    for _ in range(calls):
+        server.TimestampGet()
+    return (time.perf_counter_ns() - start) / calls
+
+
+def spread(values):
+    quartiles = statistics.quantiles(values, n=4)
+    return f"[{quartiles[0]:.2f}..{quartiles[2]:.2f}]"
 
 
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
+    program = build / "bench" / "call_latency_bench"
     with running_sim(build) as port:
-        times = python_call_times_ns(port)
-    median = statistics.median(times)
-    quartiles = statistics.quantiles(times, n=4)
-    print(f"Python TimestampGet: median {median / 1000:.2f} us, spread (IQR) {(quartiles[2] - quartiles[0]) / 1000:.2f} us,"
-          f" min {min(times) / 1000:.2f} us, max {max(times) / 1000:.2f} us"
-          f" ({REPETITIONS} x {CALLS_PER_REPETITION} calls)")
-    rpc_bench = build / "bench" / "rpc_bench"
-    if not rpc_bench.exists():
-        print(f"{rpc_bench} not built: no C++ round trip to compare with")
+        server = burstmill.BM().ServerAdd("127.0.0.1", port)
+        cpp = CppCaller(program, port) if program.exists() else None
+        try:
+            python_ns_per_call(server, WARM_UP_CALLS)
+            python_times, cpp_times = [], []
+            for _ in range(ROUNDS):
+                python_times.append(python_ns_per_call(server, CALLS_PER_ROUND))
+                if cpp:
+                    cpp_times.append(cpp.ns_per_call(CALLS_PER_ROUND))
+        finally:
+            if cpp:
+                cpp.close()
+            burstmill.BM().ServerRemove(server)
+    us = [t / 1000 for t in python_times]
+    print(f"Python TimestampGet: median {statistics.median(us):.2f} us {spread(us)}"
+          f" ({ROUNDS} rounds x {CALLS_PER_ROUND} calls)")
+    if not cpp_times:
+        print(f"{program} not built: no C++ call to compare with")
         return 0
-    cpp = cpp_sync_call_median_ns(rpc_bench)
-    added = median - cpp
-    verdict = "within" if added <= GOAL_NS else "OVER"
-    print(f"C++ BM_ClientSyncCall: median {cpp / 1000:.2f} us")
-    print(f"Python adds {added / 1000:.2f} us per call ({verdict} the goal of {GOAL_NS / 1000:.0f} us)")
+    cpp_us = [t / 1000 for t in cpp_times]
+    print(f"C++ TimestampGet:    median {statistics.median(cpp_us):.2f} us {spread(cpp_us)} (same rounds)")
+    ratios = [p / c for p, c in zip(python_times, cpp_times)]
+    ratio = statistics.median(ratios)
+    print(f"Python / C++ within each round: {ratio:.2f}x {spread(ratios)} (min {min(ratios):.2f}, max {max(ratios):.2f})"
+          f"   goal <= {RATIO_GOAL}   {'met' if ratio <= RATIO_GOAL else 'NOT MET'}")
+    added = statistics.median([p - c for p, c in zip(python_times, cpp_times)])
+    print(f"Python adds {added / 1000:.2f} us per call"
+          f" ({'within' if added <= ADDED_GOAL_NS else 'OVER'} the goal of {ADDED_GOAL_NS / 1000:.0f} us)")
     return 0
 
 

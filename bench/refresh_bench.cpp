@@ -115,7 +115,8 @@ class CounterResult : public API::AbstractRefreshableResult,
                       public proxy::Proxiable<CounterResult<Cmd>> {
 public:
     CounterResult(API::AbstractObject& parent, Korbalux::RPC::Client& client, long long id)
-        : AbstractRefreshableResult(parent, "CounterResult"), Korbalux::RPC::ClientObject<CounterResult>(client, RemoteId(id))
+        : AbstractRefreshableResult(parent, "CounterResult", client),
+          Korbalux::RPC::ClientObject<CounterResult>(client, RemoteId(id))
     {
     }
     bool Initialize() override { return AbstractObject::Initialize(); }

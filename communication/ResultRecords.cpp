@@ -10,7 +10,7 @@ RPC::RecursiveAttribute Pack(const FrameSizeModifierResult& record) {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize));
 }
 void Unpack(const RPC::RecursiveAttribute& in, FrameSizeModifierResult& record) {
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 }  // namespace Frame
 
@@ -34,7 +34,7 @@ RPC::RecursiveAttribute Pack(const RuntimeStatusResult& record) {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.status));
 }
 void Unpack(const RPC::RecursiveAttribute& in, RuntimeStatusResult& record) {
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.status));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 }  // namespace Stream
 
@@ -43,7 +43,7 @@ RPC::RecursiveAttribute Pack(const SizeDistributionCounters& record) {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize));
 }
 void Unpack(const RPC::RecursiveAttribute& in, SizeDistributionCounters& record) {
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 }  // namespace SizeDistribution
 
@@ -74,14 +74,14 @@ void Unpack(const RPC::RecursiveAttribute& in, ResultHistory& record) {
 namespace Port {
 RPC::RecursiveAttribute Pack(const Snapshot& record) { return RPC::Pack(std::tie(record.unicast, record.broadcast)); }
 void Unpack(const RPC::RecursiveAttribute& in, Snapshot& record) {
-    RPC::UnpackStruct(in, std::tie(record.unicast, record.broadcast));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 
 RPC::RecursiveAttribute Pack(const Result& record) {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.snapshot));
 }
 void Unpack(const RPC::RecursiveAttribute& in, Result& record) {
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.snapshot));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 }  // namespace Port
 

@@ -59,22 +59,33 @@ struct CounterHistory {
     friend bool operator==(const CounterHistory&, const CounterHistory&) = default;
 };
 
+// WireFields(record) names a record's members in wire order for both readers: the tree's
+// (Unpack) and the one that reads replies straight from their bytes (rpc/RecordDecoding.h).
+
+template <typename CounterMap>
+auto WireFields(CounterResult<CounterMap>& record) {
+    return std::tie(record.refreshTimestamp, record.counters);
+}
 template <typename CounterMap>
 RPC::RecursiveAttribute Pack(const CounterResult<CounterMap>& record) {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.counters));
 }
 template <typename CounterMap>
 void Unpack(const RPC::RecursiveAttribute& in, CounterResult<CounterMap>& record) {
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.counters));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 
+template <typename Sample>
+auto WireFields(CounterHistory<Sample>& record) {
+    return std::tie(record.refreshTimestamp, record.interval, record.cumulative);
+}
 template <typename Sample>
 RPC::RecursiveAttribute Pack(const CounterHistory<Sample>& record) {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.interval, record.cumulative));
 }
 template <typename Sample>
 void Unpack(const RPC::RecursiveAttribute& in, CounterHistory<Sample>& record) {
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.interval, record.cumulative));
+    RPC::UnpackStruct(in, WireFields(record));
 }
 
 // Counter-map capacities leave room for 8 ids beyond those each family knows today, so a
@@ -95,6 +106,9 @@ struct FrameSizeModifierResult {
 };
 RPC::RecursiveAttribute Pack(const FrameSizeModifierResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, FrameSizeModifierResult& record);
+inline auto WireFields(FrameSizeModifierResult& record) {
+    return std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize);
+}
 }  // namespace Frame
 
 namespace Stream {
@@ -134,6 +148,7 @@ struct RuntimeStatusResult {
 // Received entries are merged into the record's map: keys the reply lacks keep their value.
 RPC::RecursiveAttribute Pack(const RuntimeStatusResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, RuntimeStatusResult& record);
+inline auto WireFields(RuntimeStatusResult& record) { return std::tie(record.refreshTimestamp, record.status); }
 }  // namespace Stream
 
 namespace Trigger {
@@ -155,6 +170,9 @@ struct SizeDistributionCounters {
 };
 RPC::RecursiveAttribute Pack(const SizeDistributionCounters& record);
 void Unpack(const RPC::RecursiveAttribute& in, SizeDistributionCounters& record);
+inline auto WireFields(SizeDistributionCounters& record) {
+    return std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize);
+}
 }  // namespace SizeDistribution
 
 namespace OutOfSequence {
@@ -215,6 +233,7 @@ struct Snapshot {
 };
 RPC::RecursiveAttribute Pack(const Snapshot& record);
 void Unpack(const RPC::RecursiveAttribute& in, Snapshot& record);
+inline auto WireFields(Snapshot& record) { return std::tie(record.unicast, record.broadcast); }
 
 struct Result {
     long long refreshTimestamp = 0;
@@ -224,6 +243,7 @@ struct Result {
 };
 RPC::RecursiveAttribute Pack(const Result& record);
 void Unpack(const RPC::RecursiveAttribute& in, Result& record);
+inline auto WireFields(Result& record) { return std::tie(record.refreshTimestamp, record.snapshot); }
 
 using History = CounterHistory<Snapshot>;
 }  // namespace Port

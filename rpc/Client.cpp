@@ -14,7 +14,9 @@
 
 #include "common/Logger.h"
 #include "rpc/MessageClient.h"
+#include "rpc/ReplySlot.h"
 #include "rpc/ReplyWait.h"
+#include "rpc/SpinWindow.h"
 
 namespace Korbalux::RPC {
 
@@ -94,15 +96,55 @@ std::exception_ptr AsClientError(const std::exception_ptr& error, const Exceptio
     }
 }
 
+// Where a request's outcome goes: the promise of an asynchronous call, or the
+// lighter slot a synchronous caller polls.
+class ReplySink {
+public:
+    explicit ReplySink(std::promise<std::string>& promise) : promise_(&promise) {}
+    explicit ReplySink(std::shared_ptr<ReplySlot> slot) : slot_(std::move(slot)) {}
+
+    void setValue(std::string payload) {
+        if (slot_) {
+            slot_->setValue(std::move(payload));
+        } else {
+            promise_->set_value(std::move(payload));
+        }
+    }
+    void setError(std::exception_ptr error) {
+        if (slot_) {
+            slot_->setError(std::move(error));
+        } else {
+            promise_->set_exception(std::move(error));
+        }
+    }
+
+private:
+    std::promise<std::string>* promise_ = nullptr;
+    std::shared_ptr<ReplySlot> slot_;
+};
+
 // The state of one request, shared by the task that sends it and the callback
 // that receives its reply (both on the input/output thread). Whoever drops it
-// last settles a promise still open: a request that was never sent, or whose
+// last settles a reply still open: a request that was never sent, or whose
 // reply never came because the client went away, fails instead of leaving its
 // caller waiting for ever.
 class PendingCall {
 public:
-    PendingCall(std::string name, std::string host, int port, ExceptionMapper mapper)
-        : benchmark_(std::move(name)), host_(std::move(host)), port_(port), mapper_(std::move(mapper)) {}
+    // For an asynchronous call: the outcome goes to future().
+    PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper)
+        : benchmark_(std::move(name)),
+          host_(connection.host()),
+          port_(connection.port()),
+          mapper_(std::move(mapper)),
+          sink_(promise_) {}
+    // For a synchronous call: the outcome goes to `slot`.
+    PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
+                std::shared_ptr<ReplySlot> slot)
+        : benchmark_(std::move(name)),
+          host_(connection.host()),
+          port_(connection.port()),
+          mapper_(std::move(mapper)),
+          sink_(std::move(slot)) {}
     ~PendingCall() {
         if (!settled_) {
             fail(std::make_exception_ptr(MessageClient::ConnectionError(host_, port_)));
@@ -117,7 +159,7 @@ public:
         benchmark_.report();
         if (reply.hasValue()) {
             settled_ = true;
-            promise_.set_value(std::move(reply).get());
+            sink_.setValue(std::move(reply).get());
         } else {
             fail(reply.error());
         }
@@ -126,15 +168,18 @@ public:
     // The connection's errors arrive as the client's, through the call's mapper.
     void fail(const std::exception_ptr& error) {
         settled_ = true;
-        promise_.set_exception(AsClientError(error, mapper_));
+        sink_.setError(AsClientError(error, mapper_));
     }
 
 private:
     std::promise<std::string> promise_;
     Detail::Benchmark benchmark_;
+    // Copies, not the connection: the connection holds this call through its
+    // reply callback, and a reference back would keep both alive for ever.
     std::string host_;
     int port_;
     ExceptionMapper mapper_;
+    ReplySink sink_;
     bool settled_ = false;
 };
 
@@ -162,7 +207,7 @@ public:
 
     void connect(const std::string& host, std::uint16_t port, int seconds) {
         connection_ = MessageClient::Create(loop_, host, port, seconds);
-        thread_ = std::thread([this] { loop_.run(); });
+        thread_ = std::thread([this] { runLoop(); });
     }
 
     // Closes the connection on the input/output thread, waits for that at most
@@ -186,22 +231,30 @@ public:
     std::future<std::string> send(const std::string& name, const RecursiveAttribute& arguments,
                                   const ExceptionMapper& mapper) {
         if (connection_->failed()) {
-            return Failed(Mapped(Client::ConnectionError(connection_->host(), connection_->port()), mapper));
+            return Failed(connectionError(mapper));
         }
-        std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
-        auto call = std::make_shared<PendingCall>(name, connection_->host(), connection_->port(), mapper);
+        auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
         std::future<std::string> reply = call->future();
-        boost::asio::post(loop_, [connection = connection_, call, payload = std::move(payload)]() mutable {
-            try {
-                connection->send(
-                    std::move(payload), [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); },
-                    false);
-            } catch (...) {
-                call->fail(std::current_exception());
-            }
-        });
+        post(name, arguments, std::move(call));
         return reply;
     }
+
+    // The same for a caller that waits at once: the reply comes through a slot,
+    // and the caller polls it within callerSpin before it sleeps. Throws the
+    // mapped connection error when the connection has failed.
+    std::shared_ptr<ReplySlot> sendAwaited(const std::string& name, const RecursiveAttribute& arguments,
+                                           const ExceptionMapper& mapper) {
+        if (connection_->failed()) {
+            std::rethrow_exception(connectionError(mapper));
+        }
+        auto slot = std::make_shared<ReplySlot>();
+        post(name, arguments, std::make_shared<PendingCall>(name, *connection_, mapper, slot));
+        return slot;
+    }
+
+    // Shared with every waiting caller: a caller may still be polling when the
+    // client is destroyed by another thread.
+    const std::shared_ptr<SpinWindow> callerSpin = std::make_shared<SpinWindow>();
 
     std::uint32_t sendPersistent(const std::string& name, const RecursiveAttribute& arguments,
                                  ReplyCallback callback) {
@@ -281,6 +334,44 @@ public:
 
 private:
     enum class CloseState { Unarmed, Armed, Cancelled, Expired };
+
+    std::exception_ptr connectionError(const ExceptionMapper& mapper) const {
+        return Mapped(Client::ConnectionError(connection_->host(), connection_->port()), mapper);
+    }
+
+    // Encodes the request on the calling thread and hands it to the input/output
+    // thread, which alone touches the socket.
+    void post(const std::string& name, const RecursiveAttribute& arguments, std::shared_ptr<PendingCall> call) {
+        std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
+        boost::asio::post(loop_, [connection = connection_, call = std::move(call), payload = std::move(payload)]() mutable {
+            try {
+                connection->send(
+                    std::move(payload), [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); },
+                    false);
+            } catch (...) {
+                call->fail(std::current_exception());
+            }
+        });
+    }
+
+    // The input/output thread. After each burst of work it keeps polling the loop
+    // for a while (loopSpin_), since a caller's next request or the reply to the
+    // request just sent is usually microseconds away; picking it up awake saves
+    // the wake-up through the kernel on both sides. Once the window passes it
+    // sleeps in the loop until there is work, so an idle client costs nothing.
+    void runLoop() {
+        while (!loop_.stopped()) {
+            if (loop_.poll() > 0) {
+                continue;
+            }
+            if (loopSpin_.poll([this] { return loop_.poll() > 0 || loop_.stopped(); })) {
+                continue;
+            }
+            loop_.run_one();
+        }
+    }
+
+    SpinWindow loopSpin_;
 
     // Copied out under the lock by every request: the lock is held only for the
     // copy, never while a mapper runs.
@@ -363,6 +454,19 @@ std::future<std::string> Client::sendMapped(const std::string& name, const Recur
         return Failed(Mapped(UnknownCommand(name), mapper));
     }
     return impl_->send(name, arguments, mapper);
+}
+
+std::string Client::call(const std::string& name, const RecursiveAttribute& arguments,
+                         const ExceptionMapper& mapper) const {
+    if (!hasCommandImpl(name)) {
+        std::rethrow_exception(Mapped(UnknownCommand(name), mapper));
+    }
+    const std::shared_ptr<SpinWindow> spin = impl_->callerSpin;
+    const std::shared_ptr<ReplySlot> reply = impl_->sendAwaited(name, arguments, mapper);
+    // From here on nothing of the client is touched: it may be destroyed while
+    // this caller waits, which fails the reply.
+    AwaitReply(*reply, *spin);
+    return reply->take();
 }
 
 void Client::rethrow_mapped_exception() const { Detail::RethrowMapped(currentMapper()); }

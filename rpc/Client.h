@@ -30,7 +30,10 @@
 // reconnect: build a new Client.
 //
 // Blocking waits for replies go through AwaitReply (rpc/ReplyWait.h): an
-// interruption check installed there may end one with WaitInterrupted.
+// interruption check installed there may end one with WaitInterrupted. A
+// synchronous call's caller polls its reply, and the input/output thread its
+// event loop, for an adaptive window of tens of microseconds before sleeping
+// (rpc/SpinWindow.h); an idle client sleeps.
 
 #include <chrono>
 #include <cstdint>
@@ -185,6 +188,10 @@ private:
     // The request, its outgoing errors mapped by `mapper`.
     std::future<std::string> sendMapped(const std::string& name, const RecursiveAttribute& arguments,
                                         const ExceptionMapper& mapper) const;
+    // Sends and waits (AwaitReply): the raw reply payload, or throws the request's
+    // error mapped by `mapper`, or WaitInterrupted.
+    std::string call(const std::string& name, const RecursiveAttribute& arguments,
+                     const ExceptionMapper& mapper) const;
     ExceptionMapper currentMapper() const;
 
     std::unique_ptr<Impl> impl_;

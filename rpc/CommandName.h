@@ -7,7 +7,8 @@
 // in communication/commands/, one header per area). Its wire name is its type name
 // without "Korbalux::Communication::" and with "::" turned into "."
 // (Korbalux::Communication::HTTP::Client::Destroy travels as "HTTP.Client.Destroy").
-// The name is recomputed at every call.
+// The name is computed once per command type, on first use, and kept for the
+// life of the process: GetTypeName returns a reference to that one string.
 //
 // Korbalux::Communication::GetTypeName<Cmd>() names every command, the bootstrap
 // command and the Bound/Batch wrappers included. Inside Korbalux::RPC the
@@ -46,10 +47,18 @@ std::string GetTypeName(Identity<GetCommands>);
 // The rule applied to a demangled type name.
 std::string CommandNameFromTypeName(const char* mangledName);
 
+// Each specialisation computes its name in make(); Of<Cmd>() keeps the result.
 template <typename Cmd>
 struct WireName {
-    static std::string get() { return CommandNameFromTypeName(typeid(Cmd).name()); }
+    static std::string make() { return CommandNameFromTypeName(typeid(Cmd).name()); }
 };
+
+// Demangling costs about as much as encoding a small request: done once per type.
+template <typename Cmd>
+const std::string& KeptWireName() {
+    static const std::string name = WireName<Cmd>::make();
+    return name;
+}
 
 }  // namespace Detail
 }  // namespace Korbalux::RPC
@@ -65,8 +74,8 @@ template <typename BoundCmd>
 struct Batch;
 
 template <typename Cmd>
-std::string GetTypeName(RPC::Identity<Cmd> = {}) {
-    return RPC::Detail::WireName<Cmd>::get();
+const std::string& GetTypeName(RPC::Identity<Cmd> = {}) {
+    return RPC::Detail::KeptWireName<Cmd>();
 }
 
 }  // namespace Korbalux::Communication
@@ -81,17 +90,17 @@ namespace Korbalux::RPC::Detail {
 // that GetTypeName<Bound<Cmd>>() with an explicit argument names the inner command too.
 template <typename Cmd>
 struct WireName<Communication::Bound<Cmd>> {
-    static std::string get() { return WireName<Cmd>::get(); }
+    static std::string make() { return KeptWireName<Cmd>(); }
 };
 
 template <typename BoundCmd>
 struct WireName<Communication::Batch<BoundCmd>> {
-    static std::string get() { return WireName<BoundCmd>::get() + "/Batch"; }
+    static std::string make() { return KeptWireName<BoundCmd>() + "/Batch"; }
 };
 
 template <>
 struct WireName<GetCommands> {
-    static std::string get() { return GetTypeName(Identity<GetCommands>{}); }
+    static std::string make() { return GetTypeName(Identity<GetCommands>{}); }
 };
 
 }  // namespace Korbalux::RPC::Detail

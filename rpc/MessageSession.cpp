@@ -200,8 +200,11 @@ void MessageSession::dispatchFrame(Message& frame) {
         leave();
         return;
     }
-    const std::string payload(frame.payload());
-    handler_.handleRequest(*this, payload, makeReply(frame.id()));
+    const std::uint32_t messageId = frame.id();
+    // The payload alone, in the frame's own buffer: no copy per request. The
+    // buffer is refilled for the next frame only after the handler returned.
+    frame.data.erase(0, kHeaderBytes);
+    handler_.handleRequest(*this, frame.data, makeReply(messageId));
 }
 
 ReplyFunction MessageSession::makeReply(std::uint32_t messageId) {

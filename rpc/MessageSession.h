@@ -73,7 +73,8 @@ public:
     // How a session reports to the server. Called on the loop thread.
     class MessageHandler {
     public:
-        // One request; `payload` is the uncompressed encoded request tree.
+        // One request; `payload` is the uncompressed encoded request tree, valid
+        // only during the call.
         virtual void handleRequest(AbstractMessageSession& session, const std::string& payload,
                                    ReplyFunction reply) = 0;
         // The connection ended; called once per session.

@@ -12,11 +12,13 @@
 // error of the request. The connection stays usable; only that call fails.
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "rpc/Client.h"
+#include "rpc/RecordDecoding.h"
 
 namespace Korbalux::RPC {
 
@@ -44,8 +46,16 @@ ClientErrors::MalformedReply UnreadableResult(const std::string& command, const 
 // All of these go through `mapper`. Two errors pass unmapped: a RangedValue
 // outside its range (Communication::InvalidConfig: the reply was read, its value
 // is refused) and std::bad_alloc.
+//
+// Results of the shapes rpc/RecordDecoding.h reads are read straight from the
+// bytes when the reply is in the encoder's own form, with the same outcome.
 template <typename T>
 T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper) {
+    if constexpr (Canonical::Readable<T>) {
+        if (std::optional<T> direct = Canonical::TryDecodeSuccess<T>(payload, Client::kResultSuccess)) {
+            return std::move(*direct);
+        }
+    }
     std::pair<ResultCode, RecursiveAttribute> reply;
     try {
         reply = Detail::ReadReply(command, payload);
@@ -77,6 +87,13 @@ T DecodeReply(const std::string& command, const std::string& payload, const Exce
         }
         return result;
     }
+}
+
+// Handed over as it came, whatever it holds; read later with the same mapper.
+template <>
+inline UndecodedReply DecodeReply<UndecodedReply>(const std::string& command, const std::string& payload,
+                                                  const ExceptionMapper& mapper) {
+    return UndecodedReply{command, payload, mapper};
 }
 
 template <typename T>

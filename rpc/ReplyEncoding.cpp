@@ -8,7 +8,13 @@
 namespace Korbalux::RPC {
 
 std::string EncodeReply(ResultCode code, const RecursiveAttribute& value) {
-    return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(code), value}));
+    // Nodes are immutable and their counts atomic: the usual codes are packed
+    // once for every reply of every thread.
+    static const RecursiveAttribute kSuccess = Pack(kReplySuccess);
+    static const RecursiveAttribute kRemoteException = Pack(kReplyRemoteException);
+    const RecursiveAttribute packedCode =
+        code == kReplySuccess ? kSuccess : code == kReplyRemoteException ? kRemoteException : Pack(code);
+    return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{packedCode, value}));
 }
 
 std::string EncodeException(const Exception& error) { return EncodeReply(kReplyRemoteException, Pack(error)); }

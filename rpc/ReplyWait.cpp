@@ -7,23 +7,33 @@ namespace Korbalux::RPC {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::atomic<InterruptionCheck> gInterruptionCheck{nullptr};
 
-}  // namespace
-
-void SetInterruptionCheck(InterruptionCheck check) noexcept {
-    gInterruptionCheck.store(check, std::memory_order_release);
+// The two kinds of reply, behind the one waiting rule below; no end means no
+// time limit.
+bool WaitUntil(const std::future<std::string>& reply, std::optional<Clock::time_point> until) {
+    if (!until) {
+        reply.wait();
+        return true;
+    }
+    return reply.wait_until(*until) == std::future_status::ready;
 }
 
-bool AwaitReply(const std::future<std::string>& reply, std::optional<std::chrono::steady_clock::time_point> deadline) {
-    using Clock = std::chrono::steady_clock;
+bool WaitUntil(const ReplySlot& reply, std::optional<Clock::time_point> until) {
+    if (!until) {
+        reply.wait();
+        return true;
+    }
+    return reply.waitUntil(*until);
+}
+
+template <typename Reply>
+bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadline) {
     const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
     if (check == nullptr) {
-        if (!deadline) {
-            reply.wait();
-            return true;
-        }
-        return reply.wait_until(*deadline) == std::future_status::ready;
+        return WaitUntil(reply, deadline);
     }
     // A reply that arrives ends the slice at once: slicing costs only a wake-up
     // per slice while nothing comes.
@@ -32,7 +42,7 @@ bool AwaitReply(const std::future<std::string>& reply, std::optional<std::chrono
         if (deadline) {
             sliceEnd = std::min(sliceEnd, *deadline);
         }
-        if (reply.wait_until(sliceEnd) == std::future_status::ready) {
+        if (WaitUntil(reply, sliceEnd)) {
             return true;
         }
         if (check()) {
@@ -42,6 +52,23 @@ bool AwaitReply(const std::future<std::string>& reply, std::optional<std::chrono
             return false;
         }
     }
+}
+
+}  // namespace
+
+void SetInterruptionCheck(InterruptionCheck check) noexcept {
+    gInterruptionCheck.store(check, std::memory_order_release);
+}
+
+bool AwaitReply(const std::future<std::string>& reply, std::optional<Clock::time_point> deadline) {
+    return SleepUntilReady(reply, deadline);
+}
+
+bool AwaitReply(const ReplySlot& reply, SpinWindow& spin, std::optional<Clock::time_point> deadline) {
+    if (spin.poll([&reply] { return reply.ready(); })) {
+        return true;
+    }
+    return SleepUntilReady(reply, deadline);
 }
 
 }  // namespace Korbalux::RPC

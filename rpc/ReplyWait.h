@@ -10,11 +10,18 @@
 // an interruption the wait throws WaitInterrupted. The request itself stays
 // pending in the client like any unanswered one: its reply, when it comes, goes
 // to a future nobody reads and is dropped.
+//
+// A synchronous call's reply (ReplySlot) is first polled for the length of the
+// caller's SpinWindow (tens of microseconds at most), then waited for as above;
+// the interruption check is asked only once the wait sleeps.
 
 #include <chrono>
 #include <future>
 #include <optional>
 #include <string>
+
+#include "rpc/ReplySlot.h"
+#include "rpc/SpinWindow.h"
 
 namespace Korbalux::RPC {
 
@@ -39,6 +46,10 @@ void SetInterruptionCheck(InterruptionCheck check) noexcept;
 // passed; returns whether it is ready. Throws WaitInterrupted as described above;
 // `reply` is left untouched then, so it can still be waited for or read.
 bool AwaitReply(const std::future<std::string>& reply,
+                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+
+// The same for a synchronous call's reply, polled first within `spin`.
+bool AwaitReply(const ReplySlot& reply, SpinWindow& spin,
                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 }  // namespace Korbalux::RPC

@@ -11,10 +11,8 @@ template <typename Cmd, typename R>
 R Client::do_send(typename Cmd::argument_type argument) const {
     RecursiveAttribute tree = Pack(std::move(argument));
     const ExceptionMapper mapper = currentMapper();
-    const std::string command = GetTypeName(Identity<Cmd>{});
-    std::future<std::string> reply = sendMapped(command, tree, mapper);
-    AwaitReply(reply);
-    return DecodeReply<R>(command, reply.get(), mapper);
+    const std::string& command = GetTypeName(Identity<Cmd>{});
+    return DecodeReply<R>(command, call(command, tree, mapper), mapper);
 }
 
 template <typename Cmd, typename... Args>

@@ -1,5 +1,7 @@
 #include "sim/CommandTable.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -60,6 +62,7 @@ std::vector<std::string> CommandTable::announced(Profile profile,
             names.push_back(name);
         }
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -23,6 +23,7 @@
 //
 // Threads: built before the server starts, read-only afterwards.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,9 +54,12 @@ class Dispatcher;
 class CommandContext {
 public:
     using Answer = std::function<void(Korbalux::RPC::RecursiveAttribute)>;
+    // Makes the function that answers later; called at most once, by the first
+    // defer(), so that a request answered at once pays nothing for it.
+    using AnswerMaker = std::function<Answer()>;
 
-    CommandContext(SimState& state, Connection& connection, Dispatcher& dispatcher, Answer answerLater)
-        : state(state), connection(connection), dispatcher(dispatcher), answerLater_(std::move(answerLater)) {}
+    CommandContext(SimState& state, Connection& connection, Dispatcher& dispatcher, AnswerMaker makeAnswer)
+        : state(state), connection(connection), dispatcher(dispatcher), makeAnswer_(std::move(makeAnswer)) {}
 
     SimState& state;
     // The connection the request came on; valid for the duration of the call.
@@ -65,12 +70,16 @@ public:
     // leaves when the returned function is called (once, on the loop thread;
     // never, if it is dropped).
     Answer defer() {
-        deferred_ = true;
+        if (!deferred_) {
+            answerLater_ = makeAnswer_();
+            deferred_ = true;
+        }
         return answerLater_;
     }
     bool deferred() const { return deferred_; }
 
 private:
+    AnswerMaker makeAnswer_;
     Answer answerLater_;
     bool deferred_ = false;
 };
@@ -137,9 +146,17 @@ public:
     std::vector<std::string> announced(Profile profile, const std::set<std::string, std::less<>>& hidden) const;
 
 private:
+    // Looks names up without making a std::string of each one.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+
     void insert(const std::string& name, Entry entry);
 
-    std::map<std::string, Entry, std::less<>> entries_;
+    // Every request looks its command up here; ordered listing is left to
+    // announced(), which discovery alone calls.
+    std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
 };
 
 namespace detail {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/IPv4Address.h"
 #include "sim/objects/IPv6Objects.h"
 
 namespace sim {
@@ -138,6 +139,112 @@ PhysicalInterfaceConfig Interface(const std::vector<std::string>& words) {
     return setup;
 }
 
+// dhcpv4 off | dhcpv4 pool-start=A pool-size=N netmask=A router=A server=A dns=A
+//     domain=TEXT next-server=A lease=SECONDS
+// dhcpv6 off | dhcpv6 pool-start=A pool-size=N preferred=SECONDS valid=SECONDS
+// (any of the settings, any order; "on" turns a server back on).
+void DhcpServerLine(const std::vector<std::string>& words, DHCPSettings& dhcp) {
+    constexpr long long kSecondNs = 1000000000LL;
+    const bool v4 = words[0] == "dhcpv4";
+    DHCPSettings changed = dhcp;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "off" || words[i] == "on") {
+            (v4 ? changed.v4.enabled : changed.v6.enabled) = words[i] == "on";
+            continue;
+        }
+        const std::size_t equals = words[i].find('=');
+        const std::string name = words[i].substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : words[i].substr(equals + 1);
+        const auto seconds = [&] {
+            const long long count = Number(value, name);
+            if (count < 1 || count > 1000000000LL) {
+                throw std::invalid_argument(name + " out of range (1 to 1000000000 seconds): " + value);
+            }
+            return count * kSecondNs;
+        };
+        if (name == "pool-start") {
+            (v4 ? changed.v4.poolStart : changed.v6.poolStart) = value;
+        } else if (name == "pool-size") {
+            (v4 ? changed.v4.poolSize : changed.v6.poolSize) = Number(value, name);
+        } else if (v4 && name == "netmask") {
+            changed.v4.netmask = value;
+        } else if (v4 && name == "router") {
+            changed.v4.router = value;
+        } else if (v4 && name == "server") {
+            changed.v4.serverAddress = value;
+        } else if (v4 && name == "dns") {
+            changed.v4.dnsServer = value;
+        } else if (v4 && name == "domain") {
+            changed.v4.domainName = value;
+        } else if (v4 && name == "next-server") {
+            changed.v4.nextServer = value;
+        } else if (v4 && name == "lease") {
+            changed.v4.leaseNs = seconds();
+        } else if (!v4 && name == "preferred") {
+            changed.v6.preferredLifetimeNs = seconds();
+        } else if (!v4 && name == "valid") {
+            changed.v6.validLifetimeNs = seconds();
+        } else {
+            throw std::invalid_argument("unknown " + words[0] + " setting: " + words[i]);
+        }
+    }
+    CheckDHCPSettings(changed);
+    dhcp = changed;
+}
+
+std::string IPv4Text(const std::string& text, const std::string& what) {
+    if (!Korbalux::IPv4Address::IsValidAddress(text)) {
+        throw std::invalid_argument(what + " is not an IPv4 address: " + text);
+    }
+    return text;
+}
+
+// pppoe-ipv4 local=ADDRESS pool=ADDRESS size=N (any of them, any order)
+void PPPoEIPv4(const std::vector<std::string>& words, PPPoESettings& pppoe) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::size_t equals = words[i].find('=');
+        const std::string name = words[i].substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : words[i].substr(equals + 1);
+        if (name == "local") {
+            pppoe.localIPv4 = IPv4Text(value, "local");
+        } else if (name == "pool") {
+            pppoe.poolFirst = IPv4Text(value, "pool");
+        } else if (name == "size") {
+            const long long size = Number(value, "size");
+            if (size < 1 || size > 65536) {
+                throw std::invalid_argument("size out of range (1 to 65536): " + value);
+            }
+            pppoe.poolSize = static_cast<int>(size);
+        } else {
+            throw std::invalid_argument("unknown pppoe-ipv4 setting: " + words[i]);
+        }
+    }
+}
+
+// The access concentrator's keys; false for a key of another family. The
+// values of pppoe-user are never repeated in an error: one is a secret.
+bool ApplyPPPoELine(const std::vector<std::string>& words, PPPoESettings& pppoe) {
+    const std::string& key = words[0];
+    if (key == "pppoe-concentrator") {
+        ExpectValues(words, 1);
+        pppoe.concentratorName = words[1] == "none" ? std::string() : words[1];
+    } else if (key == "pppoe-service") {
+        ExpectValues(words, 1);
+        pppoe.services.push_back(words[1]);
+    } else if (key == "pppoe-auth") {
+        ExpectValues(words, 1);
+        pppoe.authentication = ParsePPPAuthentication(words[1]);
+    } else if (key == "pppoe-user") {
+        ExpectValues(words, 2);
+        pppoe.users.push_back({words[1], words[2]});
+    } else if (key == "pppoe-ipv4") {
+        PPPoEIPv4(words, pppoe);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& interfacesReplaced) {
     const std::string& key = words[0];
     if (key == "profile") {
@@ -201,13 +308,15 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
         const std::string prefix = words[1] == "none" ? std::string() : words[1];
         ParseIPv6RouterPrefix(prefix);
         config.ipv6.routerPrefix = prefix;
+    } else if (key == "dhcpv4" || key == "dhcpv6") {
+        DhcpServerLine(words, config.dhcp);
     } else if (key == "interface") {
         if (!interfacesReplaced) {
             config.interfaces.clear();
             interfacesReplaced = true;
         }
         config.interfaces.push_back(Interface(words));
-    } else {
+    } else if (!ApplyPPPoELine(words, config.pppoe)) {
         throw std::invalid_argument("unknown setting: " + key);
     }
 }

@@ -28,50 +28,103 @@ Dispatcher::Dispatcher(SimState& state, const CommandTable& commands, boost::asi
 
 Dispatcher::~Dispatcher() = default;
 
+namespace {
+
+// Every way out of the dispatcher answers through this, so that a reply too
+// long to frame still gets an answer instead of silence.
+void SendSafely(const ReplyFunction& reply, std::string encoded) {
+    try {
+        reply(std::move(encoded));
+    } catch (const std::exception& error) {
+        try {
+            reply(EncodeTechnicalError(error.what()));
+        } catch (...) {
+            // Only allocation fails for a reply this small; the client then
+            // loses this call, not the connection.
+        }
+    }
+}
+
+std::string EncodeAnswer(const RecursiveAttribute& value, int recordDelta) {
+    try {
+        return EncodeReply(Korbalux::RPC::kReplySuccess, recordDelta == 0 ? value : AdjustRecords(value, recordDelta));
+    } catch (...) {
+        return EncodeFailure(std::current_exception());
+    }
+}
+
+}  // namespace
+
+// How one request's reply leaves: straight back, or through a fault that delays
+// or holds it. Lives on the stack of handleRequest; what a deferred answer needs
+// is copied out of it.
+struct Dispatcher::Outgoing {
+    ReplyFunction reply;
+    // Set only by a fault that delays or holds the reply.
+    Send through;
+    int recordDelta = 0;
+    // Made by the first defer(): true once the deferred answer or a failure left.
+    std::shared_ptr<bool> answered;
+
+    void send(std::string encoded) const {
+        if (through) {
+            through(std::move(encoded));
+        } else {
+            SendSafely(reply, std::move(encoded));
+        }
+    }
+
+    Send sender() const {
+        if (through) {
+            return through;
+        }
+        return [reply = reply](std::string encoded) { SendSafely(reply, std::move(encoded)); };
+    }
+
+    // A handler that deferred its answer and then failed must not answer twice.
+    CommandContext::Answer deferredAnswer() {
+        answered = std::make_shared<bool>(false);
+        return [send = sender(), recordDelta = recordDelta, answered = answered](RecursiveAttribute value) {
+            if (*answered) {
+                return;
+            }
+            *answered = true;
+            send(EncodeAnswer(value, recordDelta));
+        };
+    }
+};
+
 void Dispatcher::handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply) {
     Connection* connection = state_.findConnection(session.getId());
     if (connection == nullptr || !connection->isOpen()) {
         return;
     }
+    Outgoing out{std::move(reply), {}, 0, nullptr};
 
-    // Every way out of here answers through this, so that a reply too long to
-    // frame still gets an answer instead of silence.
-    Send send = [reply = std::move(reply)](std::string encoded) {
-        try {
-            reply(std::move(encoded));
-        } catch (const std::exception& error) {
-            try {
-                reply(EncodeTechnicalError(error.what()));
-            } catch (...) {
-                // Only allocation fails for a reply this small; the client then
-                // loses this call, not the connection.
-            }
-        }
-    };
-
-    std::string name;
-    RecursiveAttribute arguments;
+    // Read in place: the command's name and arguments stay in the tree.
+    std::optional<RecursiveAttribute> tree;
+    const std::string* name = nullptr;
+    const RecursiveAttribute* arguments = nullptr;
     try {
-        const RecursiveAttribute tree = Korbalux::RPC::Deserialize(payload);
-        const std::vector<RecursiveAttribute>& children = tree.values<RecursiveAttribute>();
-        Korbalux::RPC::Unpack(children.at(0), name);
-        arguments = children.at(1);
+        tree.emplace(Korbalux::RPC::Deserialize(payload));
+        const std::vector<RecursiveAttribute>& children = tree->values<RecursiveAttribute>();
+        name = &children.at(0).values<std::string>().at(0);
+        arguments = &children.at(1);
     } catch (...) {
-        send(EncodeFailure(std::current_exception()));
+        out.send(EncodeFailure(std::current_exception()));
         return;
     }
 
-    const CommandTable::Entry* entry = commands_.find(name);
+    const CommandTable::Entry* entry = commands_.find(*name);
     const bool control = entry != nullptr && entry->control;
     std::optional<Fault> fault;
     if (!control) {
-        state_.record(*connection, name, arguments);
+        state_.record(*connection, payload);
         if (!state_.faults().empty()) {
-            fault = state_.faults().take(name);
+            fault = state_.faults().take(*name);
         }
     }
 
-    int recordDelta = 0;
     if (fault) {
         switch (fault->kind) {
             case Fault::Kind::RemoteException: {
@@ -79,11 +132,11 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
                 for (const std::string& className : fault->exceptionNames) {
                     error.addTypeName(className);
                 }
-                send(EncodeException(error));
+                out.send(EncodeException(error));
                 return;
             }
             case Fault::Kind::ResultCode:
-                send(EncodeReply(fault->resultCode, fault->value));
+                out.send(EncodeReply(fault->resultCode, fault->value));
                 return;
             case Fault::Kind::NoReply:
                 return;
@@ -91,51 +144,41 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
                 session.close();
                 return;
             case Fault::Kind::Delay:
-                send = delayed(std::move(send), fault->delayNs);
+                out.through = delayed(out.sender(), fault->delayNs);
                 break;
             case Fault::Kind::Hold:
-                send = holding(std::move(send), fault->releaseAt, fault->timeoutNs);
+                out.through = holding(out.sender(), fault->releaseAt, fault->timeoutNs);
                 break;
             case Fault::Kind::BatchRecords:
-                recordDelta = fault->recordDelta;
+                out.recordDelta = fault->recordDelta;
                 break;
         }
     }
 
-    if (entry == nullptr || !commands_.isVisible(name, *entry, state_.profile(), state_.hiddenCommands())) {
-        send(EncodeFailure(std::make_exception_ptr(Korbalux::RPC::UnknownCommand(name))));
+    if (entry == nullptr || !commands_.isVisible(*name, *entry, state_.profile(), state_.hiddenCommands())) {
+        out.send(EncodeFailure(std::make_exception_ptr(Korbalux::RPC::UnknownCommand(*name))));
         return;
     }
 
-    // A handler that deferred its answer and then failed must not answer twice.
-    auto answered = std::make_shared<bool>(false);
-    CommandContext::Answer answer = [send, recordDelta, answered](RecursiveAttribute value) {
-        if (*answered) {
-            return;
-        }
-        *answered = true;
-        std::string encoded;
-        try {
-            encoded = EncodeReply(Korbalux::RPC::kReplySuccess,
-                                  recordDelta == 0 ? value : AdjustRecords(value, recordDelta));
-        } catch (...) {
-            encoded = EncodeFailure(std::current_exception());
-        }
-        send(std::move(encoded));
-    };
     // A real clock moves by itself: what arrived meanwhile is handed out before
     // the command sees the state.
     state_.traffic().deliverArrivals(state_.clock().nowNs());
-    CommandContext context(state_, *connection, *this, answer);
+    // One pointer: small enough for std::function to hold without allocating.
+    CommandContext context(state_, *connection, *this, [pending = &out] { return pending->deferredAnswer(); });
+    bool answered = false;
     try {
-        RecursiveAttribute value = entry->handler(context, arguments);
+        RecursiveAttribute value = entry->handler(context, *arguments);
         if (!context.deferred()) {
-            answer(std::move(value));
+            answered = true;
+            out.send(EncodeAnswer(value, out.recordDelta));
         }
     } catch (...) {
-        if (!*answered) {
-            *answered = true;
-            send(EncodeFailure(std::current_exception()));
+        if (out.answered) {
+            answered = *out.answered;
+            *out.answered = true;
+        }
+        if (!answered) {
+            out.send(EncodeFailure(std::current_exception()));
         }
     }
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     using Send = std::function<void(std::string)>;
+    struct Outgoing;
 
     struct HeldReply {
         std::uint64_t ticket;

@@ -1,8 +1,13 @@
 #pragma once
 
 // The record of the requests one connection sent, for tests to read back:
-// command, arguments and order. Secrets among the arguments are masked before
-// they are stored, so a journal can be shown anywhere.
+// command, arguments and order. Secrets among the arguments are masked in every
+// entry read, so a journal can be shown anywhere.
+//
+// Every request passes through here and few are ever read: a journal keeps the
+// request's bytes as they arrived, packed into a few large blocks, and decodes
+// them when read. Keeping the decoded trees instead cost more than serving the
+// request once journals filled up (a cold tree freed per request).
 //
 // Threads: the server's loop thread only.
 
@@ -47,13 +52,31 @@ Korbalux::RPC::RecursiveAttribute MaskSecrets(std::string_view command,
 
 class Journal {
 public:
-    // Keeps the newest kMaxJournalEntries entries.
-    void record(JournalEntry entry);
-    const std::deque<JournalEntry>& entries() const { return entries_; }
-    void clear() { entries_.clear(); }
+    // `payload` is the encoded request tree, LIST[STRING command, arguments, ...],
+    // as the server decoded it (the caller checked it decodes). Keeps the newest
+    // kMaxJournalEntries requests.
+    void record(std::uint64_t sequence, std::string_view payload);
+
+    // The requests kept, oldest first, decoded, their secrets masked, each
+    // naming `connection`.
+    std::vector<JournalEntry> entries(std::uint64_t connection) const;
+    std::size_t size() const { return stored_.size(); }
+    void clear();
 
 private:
-    std::deque<JournalEntry> entries_;
+    struct Stored {
+        std::uint64_t sequence;
+        // Counted from the first block ever made, not from the first kept.
+        std::size_t block;
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    void dropOldest();
+
+    std::deque<Stored> stored_;
+    std::deque<std::string> blocks_;
+    std::size_t firstBlock_ = 0;
 };
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,26 @@ private:
 // The text of every failure to find an object, with the id as RemoteId prints it.
 std::string ObjectNotFoundText(const Korbalux::RPC::RemoteId& id);
 
+// An id's kind and value as plain data, the table's key: every command looks its
+// objects up, and comparing RemoteIds themselves goes through their virtual,
+// type-checked comparison at every step. A text id and a number id never match,
+// whatever their digits.
+struct ObjectKey {
+    enum class Kind : unsigned char { Empty, Number, Text };
+
+    static ObjectKey Of(const Korbalux::RPC::RemoteId& id);
+
+    Kind kind = Kind::Empty;
+    long long number = 0;
+    std::string text;
+
+    bool operator==(const ObjectKey&) const = default;
+};
+
+struct ObjectKeyHash {
+    std::size_t operator()(const ObjectKey& key) const noexcept;
+};
+
 class ObjectTable {
 public:
     explicit ObjectTable(IdAllocator& ids) : ids_(ids) {}
@@ -89,9 +112,19 @@ public:
     // Null when no object of kind T has this id.
     template <typename T>
     T* find(const Korbalux::RPC::RemoteId& id) const {
-        const auto found = objects_.find(id);
-        return found == objects_.end() ? nullptr : dynamic_cast<T*>(found->second.get());
+        const auto found = objects_.find(ObjectKey::Of(id));
+        if (found == objects_.end()) {
+            return nullptr;
+        }
+        if constexpr (std::is_same_v<T, SimObject>) {
+            return found->second.get();
+        } else {
+            return dynamic_cast<T*>(found->second.get());
+        }
     }
+
+    // Whether any object has this id.
+    bool contains(const ObjectKey& key) const { return objects_.find(key) != objects_.end(); }
 
     // Throws std::runtime_error "Remote object not found: <id>" when no object of
     // kind T has this id, so that a command on the wrong kind fails like one on
@@ -115,7 +148,7 @@ public:
     template <typename T>
     std::vector<T*> all() const {
         std::map<std::uint64_t, T*> bySerial;
-        for (const auto& [id, object] : objects_) {
+        for (const auto& [key, object] : objects_) {
             if (T* typed = dynamic_cast<T*>(object.get())) {
                 bySerial.emplace(object->serial_, typed);
             }
@@ -142,13 +175,13 @@ private:
             parent->children_.push_back(object->id_);
         }
         T& created = *object;
-        objects_.emplace(created.id_, std::move(object));
+        objects_.emplace(ObjectKey::Of(created.id_), std::move(object));
         return created;
     }
 
     IdAllocator& ids_;
     std::vector<std::function<void(SimObject&)>> hooks_;
-    std::map<Korbalux::RPC::RemoteId, std::unique_ptr<SimObject>> objects_;
+    std::unordered_map<ObjectKey, std::unique_ptr<SimObject>, ObjectKeyHash> objects_;
     std::uint64_t serial_ = 0;
 };
 

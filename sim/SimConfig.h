@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/dhcp/DhcpSettings.h"
+
 namespace sim {
 
 class CommandTable;
@@ -107,6 +109,41 @@ struct IPv6Settings {
     std::string routerPrefix = "2001:db8:1::/64";
 };
 
+// The PPPoE access concentrator of the simulated network (sim/ppp/). It
+// answers discovery on every segment, runs LCP, authenticates, and assigns
+// addresses through IPCP and interface identifiers through IPv6CP.
+enum class PPPAuthentication {
+    None,  // no authentication phase
+    PAP,
+    CHAP,
+};
+
+// "none" / "pap" / "chap"; std::invalid_argument "Unknown PPP authentication: <text>" otherwise.
+PPPAuthentication ParsePPPAuthentication(const std::string& text);
+
+// A user the concentrator accepts: a PAP peer id with its password, or a CHAP
+// secret (whose name, when PAP names one too, must be this peer id).
+struct PPPUser {
+    std::string peerId;
+    std::string secret;
+};
+
+struct PPPoESettings {
+    // Sent in its offers; empty: no concentrator, so discovery times out.
+    std::string concentratorName = "burstmill-sim-ac";
+    // The services it offers; none listed: it serves whatever name is asked.
+    std::vector<std::string> services;
+    PPPAuthentication authentication = PPPAuthentication::None;
+    // No credentials are built in: with PAP or CHAP and no users, every
+    // authentication fails.
+    std::vector<PPPUser> users;
+    // IPCP: the concentrator's own address, and the client addresses it hands
+    // out, `poolSize` of them counting up from `poolFirst`.
+    std::string localIPv4 = "100.64.0.1";
+    std::string poolFirst = "100.64.0.10";
+    int poolSize = 256;
+};
+
 // Registers additional commands (a test's own command family) next to the
 // built-in ones; called once while the server is built.
 using CommandFamily = std::function<void(CommandTable&)>;
@@ -143,6 +180,8 @@ struct SimConfig {
 
     TrafficSettings traffic;
     IPv6Settings ipv6;
+    DHCPSettings dhcp;
+    PPPoESettings pppoe;
 };
 
 }  // namespace sim

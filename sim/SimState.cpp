@@ -1,6 +1,7 @@
 #include "sim/SimState.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "communication/Exceptions.h"
@@ -16,9 +17,12 @@ SimState::SimState(const SimConfig& config)
       samplers_(objects_),
       identity_(config.identity),
       ipv6_(config.ipv6),
+      dhcp_((CheckDHCPSettings(config.dhcp), config.dhcp)),
+      pppoe_(config.pppoe),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
     traffic_.attachDestroyHooks();
+    dhcp_.attachDestroyHooks(objects_, clock_);
     clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {
@@ -95,14 +99,8 @@ std::vector<std::uint64_t> SimState::connectionIds() const {
     return ids;
 }
 
-void SimState::record(Connection& connection, std::string_view command,
-                      const Korbalux::RPC::RecursiveAttribute& arguments) {
-    JournalEntry entry;
-    entry.sequence = nextSequence_++;
-    entry.connection = connection.id_;
-    entry.command.assign(command);
-    entry.arguments = MaskSecrets(command, arguments);
-    connection.journal_.record(std::move(entry));
+void SimState::record(Connection& connection, std::string_view payload) {
+    connection.journal_.record(nextSequence_++, payload);
 }
 
 std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connection) const {
@@ -111,7 +109,8 @@ std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connect
         if (connection && *connection != id) {
             continue;
         }
-        entries.insert(entries.end(), kept.journal_.entries().begin(), kept.journal_.entries().end());
+        std::vector<JournalEntry> own = kept.journal_.entries(id);
+        entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
     std::sort(entries.begin(), entries.end(),
               [](const JournalEntry& a, const JournalEntry& b) { return a.sequence < b.sequence; });

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "communication/PhysicalInterfaceDescriptor.h"
@@ -30,6 +31,7 @@
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
+#include "sim/dhcp/DhcpNetwork.h"
 #include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
@@ -91,11 +93,10 @@ public:
         }
         auto& table = static_cast<Table<Sampler>&>(*slot);
         if (table.samplers.size() >= table.pruneAt) {
-            std::erase_if(table.samplers,
-                          [this](const auto& entry) { return objects_.find<SimObject>(entry.first) == nullptr; });
+            std::erase_if(table.samplers, [this](const auto& entry) { return !objects_.contains(entry.first); });
             table.pruneAt = std::max(kMinimumPruneSize, 2 * table.samplers.size());
         }
-        return table.samplers[id];
+        return table.samplers[ObjectKey::Of(id)];
     }
 
 private:
@@ -106,7 +107,8 @@ private:
     };
     template <typename Sampler>
     struct Table final : AnyTable {
-        std::map<Korbalux::RPC::RemoteId, Sampler> samplers;
+        // Keyed like the objects: a batch looks one up per id.
+        std::unordered_map<ObjectKey, Sampler, ObjectKeyHash> samplers;
         std::size_t pruneAt = kMinimumPruneSize;
     };
 
@@ -136,6 +138,9 @@ public:
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
     const IPv6Settings& ipv6() const { return ipv6_; }
+    // The DHCP servers of the network and their leases.
+    DhcpNetwork& dhcp() { return dhcp_; }
+    const PPPoESettings& pppoe() const { return pppoe_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -158,8 +163,9 @@ public:
 
     // ---- Journal -------------------------------------------------------------
 
-    // Records one request of `connection`, its secrets masked.
-    void record(Connection& connection, std::string_view command, const Korbalux::RPC::RecursiveAttribute& arguments);
+    // Records one request of `connection`: `payload` is the encoded request as
+    // it arrived, already known to decode (see Journal::record).
+    void record(Connection& connection, std::string_view payload);
     // The entries of one connection, or of all, in sequence order.
     std::vector<JournalEntry> journal(std::optional<std::uint64_t> connection = std::nullopt) const;
     void clearJournals();
@@ -174,6 +180,8 @@ private:
     FaultTable faults_;
     ServiceIdentity identity_;
     IPv6Settings ipv6_;
+    DhcpNetwork dhcp_;
+    PPPoESettings pppoe_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

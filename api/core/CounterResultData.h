@@ -9,7 +9,7 @@
 // PrivateExceptions::CounterUnavailable naming it. Frame sizes are the low 32
 // bits of the counter.
 //
-// CounterResultData<Self, Map> is one sample of a history: a copy of one
+// CounterResultData<Self, Map, Interface> is one sample of a history: a copy of one
 // counter map and whether it is cumulative or covers one interval. It keeps
 // its history as parent but leaves the history's description children, so
 // refreshing or describing the history never walks its samples. It never
@@ -19,6 +19,7 @@
 // when the parent is not that history). Threads: the API thread only.
 
 #include <memory>
+#include <vector>
 #include <utility>
 
 #include "api/core/BurstmillObject.h"
@@ -55,11 +56,12 @@ protected:
     virtual const Map& Counters() const = 0;
 
     // The description attributes of the counter getters, for the table of
-    // Object; its IntervalDurationGet() supplies "Interval.Duration". `more`
-    // are Object's other attributes.
+    // Object, followed by `more` (Object's other attributes). Object's
+    // IntervalDurationGet() supplies "Interval.Duration" when Map counts one (a
+    // size distribution does not). A family's CountersFromMap hides this to add
+    // its own counters.
     template <typename Object>
-    static AttributeTable CounterAttributes(const AttributeTable& base,
-                                            std::initializer_list<AttributeTable::Row<Object>> more)
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
     {
         std::vector<AttributeTable::Row<Object>> rows{
             {"PacketCount", [](const Object& self) { return self.PacketCountGet(); }},
@@ -69,15 +71,26 @@ protected:
             {"Timestamp.Last", [](const Object& self) { return Duration(self.TimestampLastGet()); }},
             {"Framesize.Minimum", [](const Object& self) { return DataSize(self.FramesizeMinimumGet()); }},
             {"Framesize.Maximum", [](const Object& self) { return DataSize(self.FramesizeMaximumGet()); }},
-            {"Interval.Duration", [](const Object& self) { return Duration(self.IntervalDurationGet()); }},
         };
+        if constexpr (requires { CounterId::IntervalDuration; }) {
+            rows.push_back(
+                {"Interval.Duration", [](const Object& self) { return Duration(self.IntervalDurationGet()); }});
+        }
         rows.insert(rows.end(), more.begin(), more.end());
         return base.With<Object>(rows);
     }
 };
 
-template <typename Self, typename Map>
-class CounterResultData : public AbstractObject, public CountersFromMap<ResultCounters, Map> {
+// The getters of Interface over Map. A family whose interface adds getters to
+// ResultCounters specialises this with a class deriving from CountersFromMap
+// that implements them (and hides CounterAttributes to describe them).
+template <typename Interface, typename Map>
+struct CounterGetters {
+    using type = CountersFromMap<Interface, Map>;
+};
+
+template <typename Self, typename Map, typename Interface = ResultCounters>
+class CounterResultData : public AbstractObject, public CounterGetters<Interface, Map>::type {
 public:
     ~CounterResultData() override = default;
 

@@ -35,13 +35,15 @@ namespace API {
 template <typename Self, typename Cmd, typename Interface>
 class CounterResultSnapshot : public AbstractRefreshableResult,
                               private RefreshableResultImpl<Self, Cmd>,
-                              public CountersFromMap<Interface, decltype(Cmd::result_type::counters)> {
+                              public CounterGetters<Interface, decltype(Cmd::result_type::counters)>::type {
     using Batched = RefreshableResultImpl<Self, Cmd>;
 
 public:
     using Record = typename Cmd::result_type;
     using Map = decltype(Record::counters);
     using BatchType = typename Batched::BatchType;
+    // Whether the family counts an interval duration (a size distribution does not).
+    static constexpr bool kHasIntervalDuration = requires { Map::key_type::IntervalDuration; };
     // Nanoseconds; called when a record lacks the interval duration.
     using IntervalFallback = std::function<long long()>;
 
@@ -64,7 +66,7 @@ public:
     bool Finalize() override { return AbstractRefreshableResult::Finalize(); }
 
     // One request, awaited.
-    void RefreshImpl() override { AcceptResult(fClient->template send<Cmd>(*fRemoteId)); }
+    void RefreshImpl() override { AcceptResult(this->ConnectionGet().template send<Cmd>(*fRemoteId)); }
 
     // Nanoseconds; no fallback of its own (see above).
     long long IntervalDurationGet() const { return GetCounter(fRecord.counters, Map::key_type::IntervalDuration); }
@@ -78,11 +80,13 @@ public:
     void AcceptResult(const Record& record)
     {
         fRecord = record;
-        if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
-            return;
+        if constexpr (kHasIntervalDuration) {
+            if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
+                return;
+            }
+            const long long intervalNs = fIntervalFallback();
+            fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
         }
-        const long long intervalNs = fIntervalFallback();
-        fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
     }
 
     void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }
@@ -91,8 +95,7 @@ protected:
     // Refreshes once; what that refresh throws leaves the constructor.
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                           const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
-        : AbstractRefreshableResult(owner, objectName),
-          fClient(&client),
+        : AbstractRefreshableResult(owner, objectName, client),
           fRemoteId(&remoteId),
           fIntervalFallback(std::move(intervalFallback))
     {
@@ -105,7 +108,6 @@ protected:
 private:
     friend Batched;
 
-    const Korbalux::RPC::Client* fClient;
     const Korbalux::RPC::RemoteId* fRemoteId;
     IntervalFallback fIntervalFallback;
     Record fRecord;

@@ -19,8 +19,10 @@
 // the reply arrives from the connection's input/output thread. The result objects
 // named by a pending reply must stay alive until its AcceptResults has run.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <typeindex>
@@ -35,6 +37,7 @@
 #include "rpc/Client.h"
 #include "rpc/CommandName.h"
 #include "rpc/Future.h"
+#include "rpc/RecordDecoding.h"
 #include "rpc/RemoteId.h"
 
 namespace API {
@@ -43,8 +46,24 @@ namespace API {
 // part of a batch (RefreshableResultImpl).
 class AbstractRefreshableResult : public AbstractObject {
 public:
-    using AbstractObject::AbstractObject;
+    // `connection` is the owner's, which outlives the result: a batched refresh
+    // sends this result's request on it.
+    AbstractRefreshableResult(AbstractObject& owner, const std::string& objectName,
+                              const Korbalux::RPC::Client& connection)
+        : AbstractObject(owner, objectName), fConnection(&connection)
+    {
+    }
+
+    const Korbalux::RPC::Client& ConnectionGet() const noexcept { return *fConnection; }
+
+private:
+    const Korbalux::RPC::Client* fConnection;
 };
+
+// A result as a pending refresh holds it: the object may be destroyed before
+// the reply is handed over (by what another reply's hand-over runs, or by the
+// fallback's single refreshes), and then it is skipped.
+using HeldResult = proxy::Proxy<AbstractRefreshableResult>;
 
 // The pending reply of one refresh request.
 class AbstractAsyncResult {
@@ -63,7 +82,8 @@ public:
     void AcceptResults() override {}
 };
 
-// Starts the refresh of `objects`, all of one result class, through `client`.
+// Starts the refresh of `objects`, all of exactly one result class (the class
+// the function was registered for), through `client`.
 using RefreshFunction = std::shared_ptr<AbstractAsyncResult> (*)(const Korbalux::RPC::Client& client,
                                                                   const std::vector<AbstractRefreshableResult*>& objects);
 
@@ -74,15 +94,52 @@ extern std::unordered_map<std::type_index, RefreshFunction> gRefreshFunctions;
 // Sets (or overwrites) the batch function of one result class.
 void RegisterRefreshFunction(std::type_index type, RefreshFunction function);
 
-// Groups `results` by their dynamic class (input order kept within a class) and
-// starts one refresh per class, classes in order of first appearance. Returns
-// one pending reply per class; an empty list sends nothing and returns nothing.
-// Every class is looked up before the first request; throws:
-//   std::bad_typeid        for a null result;
-//   API::TechnicalError    for a class without a batch function;
-//   what a group's refresh throws (see RefreshableResultImpl::RefreshObjects).
-// When a later group fails, the pending replies of the earlier ones are dropped
-// unread and their objects keep their old data.
+// The results of one refresh call split by connection and dynamic class, all
+// grouping done before anything is sent: one group per (connection, class), in
+// order of first appearance, input order kept within a group. The connection is
+// the one each result holds, or `only` for every result when given.
+class RefreshGroups {
+public:
+    explicit RefreshGroups(const Korbalux::RPC::Client* only = nullptr) : fOnly(only) {}
+
+    // Looks the class up when it first appears; throws std::bad_typeid for a null
+    // result and API::TechnicalError for a class without a batch function.
+    void Add(AbstractRefreshableResult* result);
+
+    // Orders the groups by rank(connection), stably.
+    template <typename Rank>
+    void SortByConnection(Rank rank)
+    {
+        std::stable_sort(fGroups.begin(), fGroups.end(),
+                         [&rank](const Group& a, const Group& b) { return rank(a.connection) < rank(b.connection); });
+        fLast = 0;
+    }
+
+    // Starts one refresh per group, in group order, and returns one pending reply
+    // per group. Throws what a group's refresh throws (see
+    // RefreshableResultImpl::RefreshObjects): the pending replies of the groups
+    // before are then dropped unread and their objects keep their old data.
+    std::vector<std::shared_ptr<AbstractAsyncResult>> Send() const;
+
+private:
+    struct Group {
+        const Korbalux::RPC::Client* connection;
+        std::type_index type;
+        RefreshFunction refresh;
+        std::vector<AbstractRefreshableResult*> objects;
+    };
+    Group* Find(const Korbalux::RPC::Client* connection, std::type_index type);
+
+    const Korbalux::RPC::Client* fOnly;
+    std::vector<Group> fGroups;
+    // The group of the previous result: runs of one connection and class, the
+    // common case, skip the search.
+    std::size_t fLast = 0;
+};
+
+// Groups `results` by their dynamic class alone and sends every group through
+// `client` (RefreshGroups with `only`); an empty list sends nothing and returns
+// nothing.
 std::vector<std::shared_ptr<AbstractAsyncResult>> RefreshResults(
     const Korbalux::RPC::Client& client, const std::vector<AbstractRefreshableResult*>& results);
 
@@ -115,49 +172,85 @@ public:
     // The pending reply of one batched request. Records are matched to objects by
     // position. A reply whose record count differs from the number of objects
     // updates nothing: the server answered some other question.
+    //
+    // A reply in the encoder's own form is read twice straight from its bytes,
+    // one record at a time: first to check every record and count them, then
+    // into the objects. Any other reply (an error, another encoding, a malformed
+    // one) is decoded whole as any reply is, so that it fails or reads the same.
     class AsyncResult final : public AbstractAsyncResult {
     public:
-        AsyncResult(std::vector<AbstractRefreshableResult*> objects,
-                    Korbalux::RPC::Future<std::vector<Record>> reply)
+        AsyncResult(std::vector<HeldResult> objects, Korbalux::RPC::Future<Korbalux::RPC::UndecodedReply> reply)
             : objects_(std::move(objects)), reply_(std::move(reply))
         {
         }
 
         // Throws std::future_error (no_state) on a second call; the reply's error
         // (translated by the connection's mapper, or the lost connection);
-        // API::TechnicalError when the record count differs; std::bad_cast for an
-        // object that is not an R. Nothing is updated when it throws before the
-        // first record was handed over.
+        // API::TechnicalError when the record count differs. Nothing is updated
+        // when it throws before the first record was handed over. An object
+        // destroyed since the request left is skipped.
         void AcceptResults() override
         {
-            const std::vector<Record> records = reply_.get();
-            if (records.size() != objects_.size()) {
-                Detail::ThrowRecordCountMismatch(Korbalux::Communication::GetTypeName<BatchType>(), records.size(),
-                                                 objects_.size());
+            const Korbalux::RPC::UndecodedReply reply = reply_.get();
+            if constexpr (Korbalux::RPC::Canonical::Readable<Record>) {
+                using Korbalux::RPC::Canonical::TryReadEach;
+                const auto success = Korbalux::RPC::Client::kResultSuccess;
+                if (const auto count = TryReadEach<Record>(reply.payload, success, [](std::size_t, const Record&) {})) {
+                    CheckCount(*count);
+                    TryReadEach<Record>(reply.payload, success,
+                                        [this](std::size_t n, const Record& record) { Apply(n, record); });
+                    return;
+                }
             }
-            for (std::size_t n = 0; n < records.size(); ++n) {
-                dynamic_cast<R&>(*objects_[n]).AcceptResult(records[n]);
-            }
+            Apply(Korbalux::RPC::DecodeReply<typename BatchType::records_type>(reply.command, reply.payload,
+                                                                               reply.mapper));
         }
 
     private:
-        std::vector<AbstractRefreshableResult*> objects_;
-        Korbalux::RPC::Future<std::vector<Record>> reply_;
+        void CheckCount(std::size_t records) const
+        {
+            if (records != objects_.size()) {
+                Detail::ThrowRecordCountMismatch(Korbalux::Communication::GetTypeName<BatchType>(), records,
+                                                 objects_.size());
+            }
+        }
+
+        void Apply(std::size_t n, const Record& record) const
+        {
+            if (AbstractRefreshableResult* object = objects_[n].TryGet()) {
+                Exactly(*object).AcceptResult(record);
+            }
+        }
+
+        void Apply(const typename BatchType::records_type& records) const
+        {
+            CheckCount(records.size());
+            for (std::size_t n = 0; n < records.size(); ++n) {
+                Apply(n, records[n]);
+            }
+        }
+
+        std::vector<HeldResult> objects_;
+        Korbalux::RPC::Future<Korbalux::RPC::UndecodedReply> reply_;
     };
 
     // When the server announces the batched command: one request naming every
     // object, in list order, sent without waiting. Otherwise each object's
     // Refresh() in list order, each waiting for its reply, and an empty pending
-    // reply. Throws std::bad_cast for an object that is not an R, and
+    // reply; an object destroyed by an earlier one's refresh is skipped. Throws
     // API::ConfigError, before sending, when the objects' ids are not all of one
-    // kind; in the fallback, the first failing Refresh stops the loop.
+    // kind; in the fallback, the first failing Refresh stops the loop. Every
+    // object is an R exactly (its group was chosen by its dynamic class).
     static std::shared_ptr<AbstractAsyncResult> RefreshObjects(const Korbalux::RPC::Client& client,
                                                                const std::vector<AbstractRefreshableResult*>& objects)
     {
-        const std::string batchName = Korbalux::Communication::GetTypeName<BatchType>();
+        static const std::string batchName = Korbalux::Communication::GetTypeName<BatchType>();
+        std::vector<HeldResult> held(objects.begin(), objects.end());
         if (!client.hasCommandImpl(batchName)) {
-            for (AbstractRefreshableResult* object : objects) {
-                dynamic_cast<R&>(*object).Refresh();
+            for (const HeldResult& object : held) {
+                if (AbstractRefreshableResult* alive = object.TryGet()) {
+                    alive->Refresh();
+                }
             }
             return std::make_shared<Detail::AsyncNoResult>();
         }
@@ -165,15 +258,22 @@ public:
         BatchType batch;
         batch.ids.reserve(objects.size());
         for (AbstractRefreshableResult* object : objects) {
-            dynamic_cast<R&>(*object).AppendToBatch(batch);
+            Exactly(*object).AppendToBatch(batch);
         }
         Detail::RequireOneIdKind(batch.ids, batchName);
         auto reply = client.do_send_async<BatchType>(typename BatchType::argument_type(std::move(batch.ids)));
-        return std::make_shared<AsyncResult>(objects, std::move(reply));
+        return std::make_shared<AsyncResult>(std::move(held), std::move(reply));
     }
 
 protected:
     RefreshableResultImpl() { Detail::RegisterRefreshFunction(std::type_index(typeid(R)), &RefreshObjects); }
+
+private:
+    // The batch functions only ever see objects whose dynamic class is R: the
+    // cast needs no run-time check.
+    static R& Exactly(AbstractRefreshableResult& object) { return static_cast<R&>(object); }
+
+protected:
     ~RefreshableResultImpl() = default;
     RefreshableResultImpl(const RefreshableResultImpl&) = delete;
     RefreshableResultImpl& operator=(const RefreshableResultImpl&) = delete;

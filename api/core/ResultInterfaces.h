@@ -32,6 +32,22 @@ public:
     virtual int FramesizeMinimumGet() const = 0;
 };
 
+// Received counters that tell damaged packets from sound ones.
+class ResultValidated : public ResultCounters {
+public:
+    // PacketCountGet() less PacketCountInvalidGet(), unclamped.
+    virtual long long PacketCountValidGet() const = 0;
+    // Received packets that were invalid or corrupted.
+    virtual long long PacketCountInvalidGet() const = 0;
+};
+
+// What a sequence-number check counts besides.
+class ResultOutOfSequence : public ResultValidated {
+public:
+    // Received packets whose sequence number came out of order.
+    virtual long long PacketCountOutOfSequenceGet() const = 0;
+};
+
 class ResultCountersSizeDistribution : public ResultCounters {
 public:
     using ResultCounters::PacketCountGet;

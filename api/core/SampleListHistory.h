@@ -168,7 +168,7 @@ protected:
     // `client` and `remoteId` belong to the owner, which outlives the history.
     SampleListHistory(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                       const Korbalux::RPC::RemoteId& remoteId)
-        : AbstractRefreshableResult(owner, objectName), fClient(&client), fRemoteId(&remoteId)
+        : AbstractRefreshableResult(owner, objectName, client), fClient(&client), fRemoteId(&remoteId)
     {
     }
 

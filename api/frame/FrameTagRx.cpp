@@ -3,7 +3,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
-#include "api/frame/TaggedRx.h"
+#include "api/rx/TaggedRx.h"
 
 namespace API {
 

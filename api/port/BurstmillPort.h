@@ -11,7 +11,7 @@
 //
 // Teardown (Finalize): the children go first, in this order: capabilities,
 // the child lists (last family first, each list from its first child to its
-// last), layer 3, VLAN tags, layer 2; then "Port.Destroy" is sent without
+// last), layer 3, PPPoE clients, VLAN tags, layer 2; then "Port.Destroy" is sent without
 // waiting. A port deleted without Finalize sends no "Port.Destroy".
 //
 // Adding a child family (streams, triggers, ...): declare a ChildList<Child>
@@ -45,8 +45,14 @@ class Capability;
 class EthernetConfiguration;
 class IPv4Configuration;
 class IPv6Configuration;
+class PPPoEClient;
+class LatencyBasic;
+class LatencyDistribution;
 class VLANTag;
+class OutOfSequence;
 class Stream;
+class TriggerBasic;
+class TriggerSizeDistribution;
 
 class BurstmillPort : public AbstractObject,
                       public Korbalux::RPC::ClientObject<BurstmillPort>,
@@ -99,8 +105,9 @@ public:
     BurstmillServer* ServerGet() const;
 
     // ---- Layer stack ---------------------------------------------------------
-    // One layer 2 (Ethernet II), any number of VLAN tags on it, at most one
-    // layer 3 (IPv4 or IPv6). Nothing is ever taken back but VLAN tags. The
+    // One layer 2 (Ethernet II), any number of VLAN tags and PPPoE clients on
+    // it, at most one layer 3 (IPv4 or IPv6). Nothing is ever taken back but
+    // VLAN tags and PPPoE clients. The
     // checks run before anything is built or sent; errors are ConfigError
     // refinements: Layer2NotSet, Layer2EthIINotSet, Layer2AlreadySet,
     // Layer3NotSet, Layer3AlreadySet. Returned objects belong to the port.
@@ -116,6 +123,15 @@ public:
     std::vector<VLANTag*> Layer25VlanGet();
     // Destroys the tag if this port holds it; anything else is ignored.
     void Layer25VlanRemove(VLANTag& tag);
+
+    // Layer2NotSet without a layer 2; the client's constructor and Initialize
+    // talk to the server. Each call adds one more client.
+    PPPoEClient* Layer25PPPoEAdd();
+    // In order of addition; a copy.
+    std::vector<PPPoEClient*> Layer25PPPoEGet();
+    // Destroys the client (sending nothing) if this port holds it; anything
+    // else is ignored.
+    void Layer25PPPoERemove(PPPoEClient& client);
 
     // Layer2NotSet without a layer 2, then Layer3AlreadySet with a layer 3.
     IPv4Configuration* Layer3IPv4Set();
@@ -133,6 +149,23 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+    TriggerBasic* RxTriggerBasicAdd();
+    std::vector<TriggerBasic*> RxTriggerBasicGet();
+    void RxTriggerBasicRemove(TriggerBasic& trigger);
+    TriggerSizeDistribution* RxTriggerSizeDistributionAdd();
+    std::vector<TriggerSizeDistribution*> RxTriggerSizeDistributionGet();
+    void RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger);
+    OutOfSequence* RxOutOfSequenceBasicAdd();
+    std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
+    void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+
+    LatencyBasic* RxLatencyBasicAdd();
+    std::vector<LatencyBasic*> RxLatencyBasicGet();
+    void RxLatencyBasicRemove(LatencyBasic& analyser);
+
+    LatencyDistribution* RxLatencyDistributionAdd();
+    std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
     // ---- Capabilities --------------------------------------------------------
     // Built on the first query from "Port.CapabilitiesGet" (when the server

@@ -3,6 +3,11 @@
 #include "api/port/BurstmillPort.h"
 
 #include "api/port/BurstmillPortImpl.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
+#include "api/rx/OutOfSequence.h"
+#include "api/rx/TriggerBasic.h"
+#include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
 
 namespace API {
@@ -10,5 +15,43 @@ namespace API {
 Stream* BurstmillPort::TxStreamAdd() { return fImpl->streams.Add(*this); }
 std::vector<Stream*> BurstmillPort::TxStreamGet() { return fImpl->streams.Get(); }
 void BurstmillPort::TxStreamRemove(Stream& stream) { fImpl->streams.Remove(stream); }
+
+LatencyBasic* BurstmillPort::RxLatencyBasicAdd() { return fImpl->latencyBasics.Add(*this); }
+std::vector<LatencyBasic*> BurstmillPort::RxLatencyBasicGet() { return fImpl->latencyBasics.Get(); }
+void BurstmillPort::RxLatencyBasicRemove(LatencyBasic& analyser) { fImpl->latencyBasics.Remove(analyser); }
+
+LatencyDistribution* BurstmillPort::RxLatencyDistributionAdd() { return fImpl->latencyDistributions.Add(*this); }
+std::vector<LatencyDistribution*> BurstmillPort::RxLatencyDistributionGet()
+{
+    return fImpl->latencyDistributions.Get();
+}
+void BurstmillPort::RxLatencyDistributionRemove(LatencyDistribution& analyser)
+{
+    fImpl->latencyDistributions.Remove(analyser);
+}
+
+TriggerBasic* BurstmillPort::RxTriggerBasicAdd() { return fImpl->basicTriggers.Add(*this); }
+std::vector<TriggerBasic*> BurstmillPort::RxTriggerBasicGet() { return fImpl->basicTriggers.Get(); }
+void BurstmillPort::RxTriggerBasicRemove(TriggerBasic& trigger) { fImpl->basicTriggers.Remove(trigger); }
+
+TriggerSizeDistribution* BurstmillPort::RxTriggerSizeDistributionAdd()
+{
+    return fImpl->sizeDistributionTriggers.Add(*this);
+}
+std::vector<TriggerSizeDistribution*> BurstmillPort::RxTriggerSizeDistributionGet()
+{
+    return fImpl->sizeDistributionTriggers.Get();
+}
+void BurstmillPort::RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger)
+{
+    fImpl->sizeDistributionTriggers.Remove(trigger);
+}
+
+OutOfSequence* BurstmillPort::RxOutOfSequenceBasicAdd() { return fImpl->outOfSequenceAnalysers.Add(*this); }
+std::vector<OutOfSequence*> BurstmillPort::RxOutOfSequenceBasicGet() { return fImpl->outOfSequenceAnalysers.Get(); }
+void BurstmillPort::RxOutOfSequenceBasicRemove(OutOfSequence& analyser)
+{
+    fImpl->outOfSequenceAnalysers.Remove(analyser);
+}
 
 } // namespace API

@@ -6,9 +6,9 @@
 // Field order is teardown order, reversed: C++ releases members last-declared
 // first, and each ChildList releases its children first-added first. So the
 // capability objects go before the records they were made from, the layer 3
-// before the VLAN tags, the VLAN tags before the layer 2. Families of children
-// added later take their place between the layer 3 and the capability records
-// (see api/port/BurstmillPort.h).
+// before the PPPoE clients, those before the VLAN tags, the VLAN tags before the
+// layer 2. Families of children added later take their place between the layer
+// 3 and the capability records (see api/port/BurstmillPort.h).
 
 #include <optional>
 
@@ -21,6 +21,11 @@
 #include "api/port/Layer3Configuration.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
+#include "api/rx/OutOfSequence.h"
+#include "api/rx/TriggerBasic.h"
+#include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
 #include "communication/Capabilities.h"
 
@@ -42,9 +47,15 @@ struct BurstmillPort::Impl {
     // Empty until set; once set, kept for the port's life.
     std::optional<ChildObject<Layer2Configuration>> layer2;
     ChildList<VLANTag> vlanTags;
+    ChildList<PPPoEClient> pppoeClients;
     std::optional<ChildObject<Layer3Configuration>> layer3;
     // Child families, in the order their teardown asks for (the last goes first).
     ChildList<Stream> streams;
+    ChildList<LatencyBasic> latencyBasics;
+    ChildList<LatencyDistribution> latencyDistributions;
+    ChildList<OutOfSequence> outOfSequenceAnalysers;
+    ChildList<TriggerBasic> basicTriggers;
+    ChildList<TriggerSizeDistribution> sizeDistributionTriggers;
     Korbalux::Communication::CapabilityList capabilityRecords;
     ChildList<Capability> capabilities;
 };

@@ -1,4 +1,5 @@
-// The port's layer stack: one layer 2, VLAN tags on it, at most one layer 3.
+// The port's layer stack: one layer 2, VLAN tags and PPPoE clients on it, at
+// most one layer 3.
 
 #include "api/port/BurstmillPort.h"
 
@@ -12,6 +13,7 @@
 #include "api/port/IPv4Configuration.h"
 #include "api/port/IPv6Configuration.h"
 #include "api/port/VLANTag.h"
+#include "api/ppp/PPPoEClient.h"
 
 namespace API {
 
@@ -99,6 +101,18 @@ VLANTag* BurstmillPort::Layer25VlanAdd()
 std::vector<VLANTag*> BurstmillPort::Layer25VlanGet() { return fImpl->vlanTags.Get(); }
 
 void BurstmillPort::Layer25VlanRemove(VLANTag& tag) { fImpl->vlanTags.Remove(tag); }
+
+PPPoEClient* BurstmillPort::Layer25PPPoEAdd()
+{
+    if (!fImpl->layer2) {
+        ThrowLayerError<PrivateExceptions::Layer2NotSet>(*this);
+    }
+    return fImpl->pppoeClients.Add(*this);
+}
+
+std::vector<PPPoEClient*> BurstmillPort::Layer25PPPoEGet() { return fImpl->pppoeClients.Get(); }
+
+void BurstmillPort::Layer25PPPoERemove(PPPoEClient& client) { fImpl->pppoeClients.Remove(client); }
 
 IPv4Configuration* BurstmillPort::Layer3IPv4Set() { return SetLayer3<IPv4Configuration>(*this, *fImpl); }
 

@@ -7,9 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/dhcp/DHCPv4Protocol.h"
+#include "api/icmp/ICMPProtocol.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv4Address.h"
+#include "communication/commands/DHCPv4.h"
 #include "communication/commands/IPv4.h"
 #include "rpc/Client.h"
 
@@ -84,6 +89,8 @@ public:
     IPv4Configuration& configuration;
     // The protocol children (ICMP, DHCPv4, IGMP) join here as LazyChild slots,
     // declared ICMP, DHCPv4, IGMP so that they go in the reverse order.
+    LazyChild<ICMPProtocol> icmpProtocol;
+    LazyChild<DHCPv4Protocol> dhcpProtocol;
 
     // Replies of the non-blocking forms nobody has collected yet, by the address
     // text as given and the cache flag. Declared last: released first, unread.
@@ -172,6 +179,20 @@ void IPv4Configuration::ProtocolGratuitousArpReply()
 bool IPv4Configuration::IsValidLayer3Address(const std::string& text)
 {
     return Korbalux::IPv4Address::IsValidAddress(text);
+}
+
+DHCPv4Protocol* IPv4Configuration::ProtocolDhcpGet()
+{
+    return fImpl->dhcpProtocol.Get([this] {
+        const Korbalux::RPC::RemoteId id =
+            getClient().send<Korbalux::Communication::DHCPv4::Create>(getRemoteId());
+        return MakeChildObject<DHCPv4Protocol>(*this, id);
+    });
+}
+
+ICMPProtocol* IPv4Configuration::ProtocolIcmpGet()
+{
+    return fImpl->icmpProtocol.Get([this] { return MakeChildObject<ICMPProtocol>(*this); });
 }
 
 BurstmillPort& IPv4Configuration::GetBurstmillPort() { return PortGet(); }

@@ -29,6 +29,8 @@ namespace API {
 
 class BurstmillPort;
 class BurstmillServer;
+class DHCPv4Protocol;
+class ICMPProtocol;
 
 // A dotted-decimal IPv4 address with a prefix length: "10.1.1.2/24". Octets
 // 0-255 without leading zeros, prefix 0-32 (a leading zero allowed: "08").
@@ -86,6 +88,14 @@ public:
     // (or reply); one command per call.
     void ProtocolGratuitousArpRequest();
     void ProtocolGratuitousArpReply();
+
+    // The port's DHCPv4 client, created on the first call: "DHCPv4.Create" with
+    // this configuration's id, then the client's Initialize. A failure of
+    // either leaves nothing, and the next call tries again. Owned here.
+    DHCPv4Protocol* ProtocolDhcpGet();
+    // The port's ICMP layer (echo sessions), created on the first call; sends
+    // nothing. Owned here.
+    ICMPProtocol* ProtocolIcmpGet();
 
     // IPv4 text only (Layer3Configuration's version also takes IPv6); sends nothing.
     static bool IsValidLayer3Address(const std::string& text);

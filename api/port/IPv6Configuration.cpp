@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/dhcp/DHCPv6Protocol.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv6Address.h"
 #include "common/RegexHelper.h"
+#include "communication/commands/DHCPv6.h"
 #include "communication/commands/IPv6.h"
 #include "rpc/Client.h"
 #include "rpc/Future.h"
@@ -51,6 +55,7 @@ public:
     // The protocol children (ICMPv6, DHCPv6, MLD) belong here, before the
     // pending reply: members go in reverse order, so the reply is dropped first
     // and the children follow in the order MLD, DHCPv6, ICMPv6.
+    LazyChild<DHCPv6Protocol> dhcpProtocol;
 
     // The reply of an autoconfiguration sent without waiting, until a waiting
     // StatelessAutoconfiguration() takes it; empty otherwise.
@@ -194,6 +199,15 @@ void IPv6Configuration::StatelessAutoconfigurationAsync()
     }
     fImpl->pendingAutoconfiguration =
         getClient().do_send_async<Commands::StatelessAutoconfiguration>(std::make_tuple(getRemoteId()));
+}
+
+DHCPv6Protocol* IPv6Configuration::ProtocolDhcpGet()
+{
+    return fImpl->dhcpProtocol.Get([this] {
+        const Korbalux::RPC::RemoteId id =
+            getClient().send<Korbalux::Communication::DHCPv6::Create>(getRemoteId());
+        return MakeChildObject<DHCPv6Protocol>(*this, id);
+    });
 }
 
 } // namespace API

@@ -27,6 +27,7 @@
 namespace API {
 
 class BurstmillPort;
+class DHCPv6Protocol;
 
 class IPv6Configuration : public Layer3Configuration,
                           public Korbalux::RPC::ClientObject<IPv6Configuration>,
@@ -97,6 +98,13 @@ public:
     // Sends the request and returns at once; does nothing while one is pending.
     // Its outcome is reported by the next StatelessAutoconfiguration() only.
     void StatelessAutoconfigurationAsync();
+
+    // ---- Protocol children -----------------------------------------------------
+
+    // The port's DHCPv6 client, created on the first call: "DHCPv6.Create" with
+    // this configuration's id, then the client's Initialize. A failure of
+    // either leaves nothing, and the next call tries again. Owned here.
+    DHCPv6Protocol* ProtocolDhcpGet();
 
 private:
     class Impl;

@@ -10,7 +10,7 @@ namespace API {
 namespace Port = Korbalux::Communication::Port;
 
 BurstmillPortResultSnapshot::BurstmillPortResultSnapshot(BurstmillPort& port)
-    : AbstractRefreshableResult(port, "BurstmillPortResultSnapshot"), fPort(port)
+    : AbstractRefreshableResult(port, "BurstmillPortResultSnapshot", port.getClient()), fPort(port)
 {
     RefreshImpl();
 }

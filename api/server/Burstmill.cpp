@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,10 +28,6 @@ class Hubstead;
 namespace {
 
 const char kVersion[] = "2.21.0";
-
-// How far ResultsRefresh climbs from a result to find its connection: results
-// hang a few levels below a port, never deeper than this.
-constexpr int kMaxConnectionSearchDepth = 10;
 
 // Releases the handles front to back, then forgets them.
 template <typename T>
@@ -250,22 +247,6 @@ BurstmillServer* ServerOfSchedule(Schedule* schedule)
     return server;
 }
 
-BurstmillServer* ServerOfResult(AbstractRefreshableResult* result)
-{
-    if (result == nullptr) {
-        throw PrivateExceptions::NullPointerException("AbstractRefreshableResult");
-    }
-    AbstractObject* current = result;
-    for (int level = 0; level < kMaxConnectionSearchDepth && current != nullptr; ++level) {
-        AbstractObject* parent = current->ParentGet();
-        if (BurstmillServer* server = dynamic_cast<BurstmillServer*>(parent)) {
-            return server;
-        }
-        current = parent;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void Burstmill::PortsStart(const std::vector<BurstmillPort*>& ports)
@@ -312,13 +293,26 @@ void Burstmill::SchedulesStop(const std::vector<Schedule*>& schedules)
 
 void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& results)
 {
-    std::vector<std::shared_ptr<AbstractAsyncResult>> pending;
-    for (auto& [server, group] : fImpl->GroupByServer(results, &ServerOfResult)) {
-        std::vector<std::shared_ptr<AbstractAsyncResult>> sent = Detail::RefreshResults(server->getClient(), group);
-        pending.insert(pending.end(), sent.begin(), sent.end());
+    Detail::RefreshGroups groups;
+    for (AbstractRefreshableResult* result : results) {
+        if (result == nullptr) {
+            throw PrivateExceptions::NullPointerException("AbstractRefreshableResult");
+        }
+        groups.Add(result);
     }
+    // Requests leave server by server in the order the servers were added, so
+    // that one call always sends in the same order.
+    std::unordered_map<const Korbalux::RPC::Client*, std::size_t> addIndex;
+    for (std::size_t n = 0; n < fImpl->servers.size(); ++n) {
+        addIndex.emplace(&fImpl->servers[n].Get()->getClient(), n);
+    }
+    groups.SortByConnection([&addIndex](const Korbalux::RPC::Client* connection) {
+        const auto found = addIndex.find(connection);
+        return found != addIndex.end() ? found->second : addIndex.size();
+    });
     // Every request is out before the first wait, so the refresh costs about one
     // round trip however many connections and result classes take part.
+    const std::vector<std::shared_ptr<AbstractAsyncResult>> pending = groups.Send();
     for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
         if (*entry) {
             (*entry)->AcceptResults();

@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "api/capture/PacketDump.h"
+#include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/PhysicalInterface.h"
@@ -37,13 +39,14 @@ struct BurstmillInterface::Impl {
     int index;
     std::string name;
     std::vector<ChildObject<BurstmillPort>> ports;
+    ChildList<PacketDump> packetDumps;
 };
 
 BurstmillInterface::BurstmillInterface(PhysicalInterface& physicalInterface, const Korbalux::RPC::RemoteId& id,
                                        int index)
     : AbstractObject(physicalInterface, "BurstmillInterface"),
       Korbalux::RPC::ClientObject<BurstmillInterface>(physicalInterface.getClient(), id),
-      fImpl(std::make_unique<Impl>(Impl{physicalInterface, index, InterfaceName(physicalInterface, index), {}}))
+      fImpl(new Impl{physicalInterface, index, InterfaceName(physicalInterface, index), {}, {}})
 {
 }
 
@@ -66,6 +69,7 @@ bool BurstmillInterface::Finalize()
         while (!fImpl->ports.empty()) {
             fImpl->ports.erase(fImpl->ports.begin());
         }
+        fImpl->packetDumps.Clear();
         fImpl.reset();
     }
     return AbstractObject::Finalize();
@@ -106,6 +110,15 @@ void BurstmillInterface::PortDestroy(BurstmillPort* port)
             fImpl->ports.erase(it);
             return;
         }
+    }
+}
+
+PacketDump* BurstmillInterface::PacketDumpCreate() { return fImpl->packetDumps.Add(*this); }
+
+void BurstmillInterface::PacketDumpDestroy(PacketDump* dump)
+{
+    if (dump) {
+        fImpl->packetDumps.Remove(*dump);
     }
 }
 

@@ -24,6 +24,7 @@
 namespace API {
 
 class BurstmillPort;
+class PacketDump;
 class PhysicalInterface;
 
 class BurstmillInterface : public AbstractObject,
@@ -38,7 +39,8 @@ public:
     bool Initialize() override;
     // Description attributes: "Name".
     const AttributeTable& DescriptionAttributes() const override;
-    // Destroys the ports in creation order (each sends its destroy command).
+    // Destroys the ports, then the packet dumps, each in creation order (each
+    // sends its destroy command).
     bool Finalize() override;
 
     const std::string& NameGet() const;
@@ -54,6 +56,11 @@ public:
     // Destroys the port if this interface holds it; any other port (or null) is
     // ignored. Never fails because the server refused the destroy.
     void PortDestroy(BurstmillPort* port);
+
+    // Creates a packet dump of this interface's traffic; see PacketDump.
+    PacketDump* PacketDumpCreate();
+    // As PortDestroy, for packet dumps: a running download is stopped first.
+    void PacketDumpDestroy(PacketDump* dump);
 
     // Asked at every call. A server that does not list "Interface.GetSwitchId"
     // gives 1 without a request; the reply is read as a 32-bit signed value.

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/capture/PacketDump.h"
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
@@ -281,5 +282,14 @@ BurstmillPort* BurstmillServer::PortCreate(PhysicalInterface& physicalInterface,
 }
 
 void BurstmillServer::PortDestroy(BurstmillPort& port) { port.GetBurstmillInterface().PortDestroy(&port); }
+
+PacketDump* BurstmillServer::PacketDumpCreate(BurstmillInterface& interface) { return interface.PacketDumpCreate(); }
+
+PacketDump* BurstmillServer::PacketDumpCreate(const std::string& interfaceName)
+{
+    return PacketDumpCreate(*InterfaceGetByName(interfaceName));
+}
+
+void BurstmillServer::PacketDumpDestroy(PacketDump& dump) { dump.GetBurstmillInterface()->PacketDumpDestroy(&dump); }
 
 } // namespace API

@@ -39,6 +39,7 @@ class Burstmill;
 class BurstmillInterface;
 class BurstmillPort;
 class BurstmillServerServiceInfo;
+class PacketDump;
 class PhysicalInterface;
 class Schedule;
 class User;
@@ -123,6 +124,12 @@ public:
     BurstmillPort* PortCreate(PhysicalInterface& physicalInterface, int index);
     // Destroys the port through the interface that created it.
     void PortDestroy(BurstmillPort& port);
+
+    // Creates a packet dump of the traffic interface; the interface owns it.
+    PacketDump* PacketDumpCreate(BurstmillInterface& interface);
+    PacketDump* PacketDumpCreate(const std::string& interfaceName);
+    // Destroys the dump through the interface that created it.
+    void PacketDumpDestroy(PacketDump& dump);
 
 private:
     struct Impl;

@@ -42,7 +42,9 @@ RuntimeStatusResult Fetch(const Stream& stream)
 } // namespace
 
 StreamRuntimeStatus::StreamRuntimeStatus(Stream& stream)
-    : AbstractRefreshableResult(stream, "StreamRuntimeStatus"), fStream(stream), fRecord(Fetch(stream))
+    : AbstractRefreshableResult(stream, "StreamRuntimeStatus", stream.getClient()),
+      fStream(stream),
+      fRecord(Fetch(stream))
 {
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "rpc/RecordDecoding.h"
 #include "rpc/RemoteId.h"
 
 namespace Korbalux::Communication {
@@ -21,11 +22,16 @@ struct Bound {
 // The objects of one batched request for a Bound command, in the order they were
 // appended. Travels as LIST[one node holding every id] under the command's name
 // followed by "/Batch"; the reply is one record per id, in the same order.
+//
+// The reply is handed over undecoded (result_type): its one reader, the batched
+// refresh, reads the records straight into its result objects
+// (rpc/RecordDecoding.h); decoded whole it is a records_type.
 template <typename BoundCmd>
 struct Batch {
     using record_type = typename BoundCmd::result_type;
+    using records_type = std::vector<record_type>;
     using argument_type = std::tuple<std::vector<RPC::RemoteId>>;
-    using result_type = std::vector<record_type>;
+    using result_type = RPC::UndecodedReply;
 
     void append(const RPC::RemoteId& id) { ids.push_back(id); }
 

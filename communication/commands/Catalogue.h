@@ -5,19 +5,32 @@
 // not here, and a test checks that it serves every one.
 
 #include "communication/commands/Command.h"
+#include "communication/commands/DHCPv4.h"
+#include "communication/commands/DHCPv6.h"
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameModifier.h"
 #include "communication/commands/FrameResults.h"
+#include "communication/commands/ICMP.h"
+#include "communication/commands/Interface.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
-#include "communication/commands/Interface.h"
+#include "communication/commands/Latency.h"
+#include "communication/commands/OutOfSequence.h"
+#include "communication/commands/OutOfSequenceResults.h"
+#include "communication/commands/PacketDump.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
+#include "communication/commands/PPP.h"
+#include "communication/commands/PPPoE.h"
 #include "communication/commands/Schedule.h"
 #include "communication/commands/ScheduleGroup.h"
 #include "communication/commands/Server.h"
+#include "communication/commands/SizeDistribution.h"
+#include "communication/commands/SizeDistributionResults.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
+#include "communication/commands/Trigger.h"
+#include "communication/commands/TriggerResults.h"
 #include "communication/commands/VLAN.h"
 
 namespace Korbalux::Communication {
@@ -25,6 +38,13 @@ namespace Korbalux::Communication {
 using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands,
                                      VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
                                      ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
-                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands>;
+                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
+                                     DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
+                                     DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
+                                     PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
+                                     OutOfSequence::Commands, Latency::Basic::Commands,
+                                     Latency::Tracker::Commands, Trigger::ResultCommands,
+                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
+                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands>;
 
 }  // namespace Korbalux::Communication

@@ -161,12 +161,29 @@ bool ObjectsFromPython(PyObject* input, swig_type_info* handleType, std::vector<
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(items);
     result.clear();
     result.reserve(static_cast<std::size_t>(count));
+    // Long lists (a batched refresh of thousands of results) hold few classes,
+    // and a dynamic_cast through the API classes' many bases costs more than
+    // the rest of a refresh per object. Where the cast goes from an object
+    // depends on the object's dynamic class alone, so the cast's adjustment is
+    // taken once per class and reused for the objects of that class.
+    const std::type_info* castClass = nullptr;
+    std::ptrdiff_t castAdjustment = 0;
     for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* item = PySequence_Fast_GET_ITEM(items, i);
+        API::AbstractObject* live = nullptr;
+        if (LookUpHandle(item, handleType, live) == HandleState::Live && castClass != nullptr &&
+            typeid(*live) == *castClass) {
+            result.push_back(reinterpret_cast<T*>(reinterpret_cast<char*>(live) + castAdjustment));
+            continue;
+        }
         T* object = nullptr;
-        if (!ObjectFromPython(PySequence_Fast_GET_ITEM(items, i), handleType, object, false, function, position,
-                              typeName)) {
+        if (!ObjectFromPython(item, handleType, object, false, function, position, typeName)) {
             Py_DECREF(items);
             return false;
+        }
+        if (live != nullptr && object != nullptr) {
+            castClass = &typeid(*live);
+            castAdjustment = reinterpret_cast<char*>(object) - reinterpret_cast<char*>(live);
         }
         result.push_back(object);
     }

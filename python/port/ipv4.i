@@ -26,5 +26,7 @@ public:
     static bool IsValidLayer3Address(const std::string& text);
     BurstmillPort& GetBurstmillPort();
     BurstmillServer* ServerGet() const;
+    DHCPv4Protocol* ProtocolDhcpGet();
+    ICMPProtocol* ProtocolIcmpGet();
 };
 }

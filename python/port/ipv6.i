@@ -60,5 +60,6 @@ public:
     std::string SelectSourceAddressFor(const std::string& destination);
     void StatelessAutoconfiguration();
     void StatelessAutoconfigurationAsync();
+    DHCPv6Protocol* ProtocolDhcpGet();
 };
 }

@@ -8,6 +8,7 @@
 #include "api/port/IPv4Configuration.h"
 #include "api/port/IPv6Configuration.h"
 #include "api/port/VLANTag.h"
+#include "api/ppp/PPPoEClient.h"
 #include "api/stream/Stream.h"
 #include "api/core/Capabilities.h"
 %}
@@ -15,11 +16,17 @@
 namespace API {
 class Capability;
 class VLANTag;
+class PPPoEClient;
 class Stream;
+class TriggerBasic;
+class TriggerSizeDistribution;
+class OutOfSequence;
 class BurstmillPortResultSnapshot;
 class BurstmillPortResultHistory;
 class IPv4Configuration;
 class IPv6Configuration;
+class LatencyBasic;
+class LatencyDistribution;
 
 class BurstmillPort : public AbstractObject {
 public:
@@ -42,6 +49,9 @@ public:
     VLANTag* Layer25VlanAdd();
     std::vector<VLANTag*> Layer25VlanGet();
     void Layer25VlanRemove(VLANTag& tag);
+    PPPoEClient* Layer25PPPoEAdd();
+    std::vector<PPPoEClient*> Layer25PPPoEGet();
+    void Layer25PPPoERemove(PPPoEClient& client);
     IPv4Configuration* Layer3IPv4Set();
     IPv4Configuration* Layer3IPv4Get();
     IPv6Configuration* Layer3IPv6Set();
@@ -50,6 +60,22 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+    TriggerBasic* RxTriggerBasicAdd();
+    std::vector<TriggerBasic*> RxTriggerBasicGet();
+    void RxTriggerBasicRemove(TriggerBasic& trigger);
+    TriggerSizeDistribution* RxTriggerSizeDistributionAdd();
+    std::vector<TriggerSizeDistribution*> RxTriggerSizeDistributionGet();
+    void RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger);
+    OutOfSequence* RxOutOfSequenceBasicAdd();
+    std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
+    void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+
+    LatencyBasic* RxLatencyBasicAdd();
+    std::vector<LatencyBasic*> RxLatencyBasicGet();
+    void RxLatencyBasicRemove(LatencyBasic& analyser);
+    LatencyDistribution* RxLatencyDistributionAdd();
+    std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
     std::vector<Capability*> CapabilityListGet() const;
     Capability* CapabilityGetByName(const std::string& name) const;

@@ -16,9 +16,16 @@
 #include "api/results/FrameResultHistory.h"
 #include "api/results/FrameResultSnapshot.h"
 #include "api/results/FrameSizeModifierResultSnapshot.h"
+#include "api/results/OutOfSequenceResultData.h"
+#include "api/results/OutOfSequenceResultHistory.h"
+#include "api/results/OutOfSequenceResultSnapshot.h"
 #include "api/results/StreamResultData.h"
 #include "api/results/StreamResultHistory.h"
 #include "api/results/StreamResultSnapshot.h"
+#include "api/results/TriggerBasicResultData.h"
+#include "api/results/TriggerBasicResultHistory.h"
+#include "api/results/TriggerBasicResultSnapshot.h"
+#include "api/results/TriggerSizeDistributionResultSnapshot.h"
 %}
 
 %checked_handle(API::BurstmillPortResultRxData)
@@ -32,3 +39,10 @@
 %checked_handle(API::FrameResultSnapshot)
 %checked_handle(API::FrameResultHistory)
 %checked_handle(API::FrameSizeModifierResultSnapshot)
+%checked_handle(API::TriggerBasicResultData)
+%checked_handle(API::TriggerBasicResultSnapshot)
+%checked_handle(API::TriggerBasicResultHistory)
+%checked_handle(API::TriggerSizeDistributionResultSnapshot)
+%checked_handle(API::OutOfSequenceResultData)
+%checked_handle(API::OutOfSequenceResultSnapshot)
+%checked_handle(API::OutOfSequenceResultHistory)

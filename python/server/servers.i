@@ -11,6 +11,7 @@
 #include "api/server/BurstmillServerServiceInfo.h"
 #include "api/server/PhysicalInterface.h"
 #include "api/server/User.h"
+#include "api/capture/PacketDump.h"
 %}
 
 %checked_handle(API::Burstmill)
@@ -20,6 +21,7 @@
 %checked_handle(API::BurstmillInterface)
 %checked_handle(API::BurstmillPort)
 %checked_handle(API::User)
+%checked_handle(API::PacketDump)
 
 namespace API {
 class Burstmill;
@@ -27,6 +29,7 @@ class BurstmillServer;
 class BurstmillInterface;
 class BurstmillPort;
 class PhysicalInterface;
+class PacketDump;
 
 class Burstmill : public AbstractObject {
 public:
@@ -79,6 +82,9 @@ public:
     BurstmillPort* PortCreate(const std::string& interfaceName);
     BurstmillPort* PortCreate(PhysicalInterface& physicalInterface, int index);
     void PortDestroy(BurstmillPort& port);
+    PacketDump* PacketDumpCreate(BurstmillInterface& interface);
+    PacketDump* PacketDumpCreate(const std::string& interfaceName);
+    void PacketDumpDestroy(PacketDump& dump);
 };
 
 class PhysicalInterface : public AbstractObject {
@@ -105,6 +111,8 @@ public:
     BurstmillPort* PortCreate();
     std::vector<BurstmillPort*> PortGet();
     void PortDestroy(BurstmillPort* port);
+    PacketDump* PacketDumpCreate();
+    void PacketDumpDestroy(PacketDump* dump);
     long long SwitchIdGet() const;
     long long SpeedGet() const;
 };

@@ -22,13 +22,27 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterVLANCommands(table);
     RegisterIPv4Commands(table);
     RegisterIPv6Commands(table);
+    RegisterDHCPv4Commands(table);
+    RegisterDHCPv6Commands(table);
     RegisterScheduleCommands(table);
     RegisterStreamCommands(table);
     RegisterFrameCommands(table);
     RegisterFrameModifierCommands(table);
     RegisterStreamResultCommands(table);
+    RegisterPPPoECommands(table);
+    RegisterPPPCommands(table);
+    RegisterTriggerCommands(table);
+    RegisterSizeDistributionCommands(table);
+    RegisterOutOfSequenceCommands(table);
+    RegisterLatencyCommands(table);
+    RegisterTriggerResultCommands(table);
+    RegisterOutOfSequenceResultCommands(table);
+    RegisterICMPCommands(table);
+    RegisterPacketDumpCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
+        RegisterRxControlCommands(table);
+        RegisterLatencyControlCommands(table);
     }
 }
 

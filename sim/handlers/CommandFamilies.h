@@ -22,13 +22,29 @@ void RegisterPortResultCommands(CommandTable& table);
 void RegisterVLANCommands(CommandTable& table);
 void RegisterIPv4Commands(CommandTable& table);
 void RegisterIPv6Commands(CommandTable& table);
+void RegisterDHCPv4Commands(CommandTable& table);
+void RegisterDHCPv6Commands(CommandTable& table);
 void RegisterScheduleCommands(CommandTable& table);
 void RegisterStreamCommands(CommandTable& table);
 void RegisterFrameCommands(CommandTable& table);
 void RegisterFrameModifierCommands(CommandTable& table);
 void RegisterStreamResultCommands(CommandTable& table);
+void RegisterPPPoECommands(CommandTable& table);
+void RegisterPPPCommands(CommandTable& table);
+void RegisterTriggerCommands(CommandTable& table);
+void RegisterSizeDistributionCommands(CommandTable& table);
+void RegisterOutOfSequenceCommands(CommandTable& table);
+void RegisterLatencyCommands(CommandTable& table);
+void RegisterTriggerResultCommands(CommandTable& table);
+void RegisterOutOfSequenceResultCommands(CommandTable& table);
+void RegisterICMPCommands(CommandTable& table);
+void RegisterPacketDumpCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
+// "Sim.Rx.*": the receive analysers' counters.
+void RegisterRxControlCommands(CommandTable& table);
+// "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
+void RegisterLatencyControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);

@@ -74,10 +74,13 @@ struct TxResults {
         return context.state.samplers().of<TxSampler>(id);
     }
 
+    // Batched reads ask this for thousands of ids at once: the object is looked
+    // up once, not once for the sampler and again for the counters.
     static Map snapshot(CommandContext& context, const RemoteId& id) {
-        const TxSampler& sampler = samplerOf(context, id);
+        const Object& object = context.state.objects().get<Object>(id);
+        const TxSampler& sampler = context.state.samplers().of<TxSampler>(id);
         const long long now = context.state.clock().nowNs();
-        return CountersOf<Map>(read(context, id, now), now, sampler.settings.intervalNs);
+        return CountersOf<Map>((context.state.traffic().*count)(object, now), now, sampler.settings.intervalNs);
     }
 
     static History history(CommandContext& context, const RemoteId& id) {

@@ -43,9 +43,10 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     Tracked tracked;
     tracked.run = run;
     tracked.order = ++nextOrder_;
+    tracked.fresh = run->startNs >= deliveredNs_;
     // Uses that surely arrived by the last delivery are no one's business now.
     const Wide surely = Wide(deliveredNs_) - run->startNs - run->link.latencyNs - MaxExtraDelay(*run);
-    const long long packets = SentBy(*run, surely);
+    const long long packets = tracked.fresh ? 0 : SentBy(*run, surely);
     for (std::size_t index = 0; index < run->frames.size(); ++index) {
         tracked.nextUse.push_back(UsesOf(packets, index, run->frames.size()));
     }
@@ -73,12 +74,13 @@ void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
             const long long packet = static_cast<long long>(index) + use * static_cast<long long>(frames);
             const long long arrivalNs =
                 Clamp(Wide(run.startNs) + Offset(run, packet) + run.link.latencyNs + ExtraDelay(run, index, use, sent));
-            if (arrivalNs > deliveredNs_) {
+            if (tracked.fresh || arrivalNs > deliveredNs_) {
                 tracked.pending.emplace(arrivalNs, packet);
             }
         }
         tracked.nextUse[index] = sent;
     }
+    tracked.fresh = false;
     const auto last = tracked.pending.upper_bound(nowNs);
     for (auto it = tracked.pending.begin(); it != last; ++it) {
         due.emplace_back(it->first, tracked.order, it->second, &tracked);
@@ -111,8 +113,10 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
     });
     for (const auto& [arrivalNs, order, packet, tracked] : due) {
         const StreamRun& run = *tracked->run;
-        const PlannedFrame& frame = *run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
+        const auto& planned = run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
+        const PlannedFrame& frame = *planned;
         Arrival arrival;
+        arrival.planned = planned;
         arrival.sender = run.port;
         arrival.stream = run.stream;
         arrival.frame = frame.id;

@@ -32,6 +32,10 @@ struct Arrival {
     // The stream and frame template it came from, when it came from one.
     std::optional<Korbalux::RPC::RemoteId> stream;
     std::optional<Korbalux::RPC::RemoteId> frame;
+    // That template as its run planned it: packets sharing it share this object,
+    // so receivers can judge per template instead of per packet. Null when the
+    // packet came from no template.
+    std::shared_ptr<const PlannedFrame> planned;
     // As it left the sender, without CRC.
     std::vector<std::uint8_t> bytes;
     // Simulator clock.
@@ -73,6 +77,9 @@ private:
         std::vector<long long> nextUse;
         // Departed and not yet arrived: (arrival, stream packet index).
         std::multimap<long long, long long> pending;
+        // Started at or after the last delivery, so none of its packets was
+        // handed out yet, not even one arriving at that very instant.
+        bool fresh = false;
     };
 
     bool reachesSubscriber(const StreamRun& run) const;

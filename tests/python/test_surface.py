@@ -250,7 +250,7 @@ NOT_PUBLISHED = [
 ]
 
 NOT_PUBLISHED += [
-    "TaggedRx", "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
+    "FieldModifierBinding", "TagPositionToWire", "new_Frame", "Frame_Initialize", "Frame_Finalize",
     "Frame_ModifierFieldGet", "FrameTag_GetFormat", "FrameTag_GetMetrics", "FrameTagRx_SetFormat",
     "FrameTagRx_GetFormatFromString", "FrameTagFormat_GetPacketTagFormat", "FrameTagMetrics_GetPacketTagMetrics",
     "FrameSizeModifier_checkSize", "new_FrameTagTx", "new_FrameFieldModifierIncremental",
@@ -332,6 +332,201 @@ NOT_PUBLISHED += [
     "new_FrameSizeModifierResultSnapshot", "FrameSizeModifierResultSnapshot_AcceptResult",
     "FrameSizeModifierResultSnapshot_AppendToBatch", "FrameSizeModifierResultSnapshot_Finalize",
 ]
+
+# The DHCP clients of the layer-3 configurations and their session information.
+CLASSES.update({
+    "DHCPv4Protocol": [
+        "Perform", "PerformAsync", "Release", "ReleaseEnable", "ReleaseIsEnabled", "BroadcastFlagEnable",
+        "BroadcastFlagIsEnabled", "DiscoverInitialTimeoutSet", "DiscoverInitialTimeoutGet", "DiscoverMaxRetriesSet",
+        "DiscoverMaxRetriesGet", "RequestInitialTimeoutSet", "RequestInitialTimeoutGet", "RequestMaxRetriesSet",
+        "RequestMaxRetriesGet", "RetransmissionPolicySet", "RetransmissionPolicyGet", "DHCPv4SessionInfoGet",
+    ],
+    "DHCPv4SessionInfo": [
+        "RefreshTimestampGet", "TxGet", "RxGet", "DiscoverTimestampLastGet", "OfferTimestampLastGet",
+        "RequestTimestampLastGet", "AckTimestampLastGet", "TransactionIDGet", "LeaseTimeGet", "SiAddrGet",
+        "GiAddrGet", "DHCPServerAddrGet", "DHCPOptionGet",
+    ],
+    "DHCPv6Protocol": [
+        "Perform", "PerformAsync", "Release", "ReleaseEnable", "ReleaseIsEnabled", "RetransmissionPolicySet",
+        "RetransmissionPolicyGet", "DHCPv6SessionInfoGet",
+    ] + [stage + parameter + suffix
+         for stage in ("Solicit", "Request", "Confirm", "Renew", "Inform")
+         for parameter in ("InitialTimeout", "MaxTimeout", "MaxRetries", "MaxDuration")
+         for suffix in ("Set", "Get")],
+    "DHCPv6SessionInfo": [
+        "RefreshTimestampGet", "TxGet", "RxGet", "SolicitTimestampLastGet", "AdvertiseTimestampLastGet",
+        "RequestTimestampLastGet", "ReplyTimestampLastGet",
+    ],
+})
+CLASSES["IPv4Configuration"].append("ProtocolDhcpGet")
+CLASSES["IPv6Configuration"].append("ProtocolDhcpGet")
+BASES["AbstractObject"] += ["DHCPv4Protocol", "DHCPv4SessionInfo", "DHCPv6Protocol", "DHCPv6SessionInfo"]
+CONSTANTS.update({
+    "RetransmissionPolicy_Unknown": 0, "RetransmissionPolicy_RfcSuggested": 1, "RetransmissionPolicy_FixedTiming": 2,
+})
+MODULE_FUNCTIONS += ["ConvertRetransmissionPolicyToString", "ConvertRetransmissionPolicyFromString"]
+NOT_PUBLISHED += [
+    "new_DHCPv4Protocol", "DHCPv4Protocol_Initialize", "DHCPv4Protocol_Finalize", "new_DHCPv4SessionInfo",
+    "DHCPv4SessionInfo_Initialize", "DHCPv4SessionInfo_Finalize", "new_DHCPv6Protocol", "DHCPv6Protocol_Initialize",
+    "DHCPv6Protocol_Finalize", "new_DHCPv6SessionInfo", "DHCPv6SessionInfo_Initialize",
+    "DHCPv6SessionInfo_Finalize", "RetransmissionPolicyToWire", "RetransmissionPolicyFromWire",
+    "DhcpCounterSnapshot", "PendingPerform",
+]
+
+
+# PPPoE clients of a port's layer 2.5, their PPP object, PAP, CHAP, IPCP and IPv6CP.
+CLASSES["BurstmillPort"] += ["Layer25PPPoEAdd", "Layer25PPPoEGet", "Layer25PPPoERemove"]
+CLASSES.update({
+    "PPPoEClient": ["PppGet", "ServiceNameSet", "ServiceNameGet", "SessionIdGet", "Start", "StartAsync", "Terminate",
+                    "StatusGet", "ServerGet"],
+    "PPPProtocol": ["PortGet", "AuthProtocolPapAdd", "AuthProtocolPapGet", "AuthProtocolChapAdd",
+                    "AuthProtocolChapGet", "NcpIpcpAdd", "NcpIpcpGet", "NcpIpv6cpAdd", "NcpIpv6cpGet"],
+    "PPPAuthProtocol": [],
+    "PAPProtocol": ["PeerIDGet", "PeerIDSet", "PasswordGet", "PasswordSet", "GetPPPProtocol"],
+    "CHAPProtocol": ["SecretGet", "SecretSet", "GetPPPProtocol"],
+    "PPPNetworkControlProtocol": [],
+    "IPv4CPProtocol": ["IpAddressGet", "IpAddressSet", "IpAddressRemoteGet", "IpAddressPeerProvided", "Open", "Close"],
+    "IPv6CPProtocol": ["InterfaceIdentifierGet", "InterfaceIdentifierRemoteGet", "Open", "Close"],
+})
+BASES["Layer25Configuration"] += ["PPPoEClient"]
+BASES["AbstractObject"] += ["PPPProtocol", "PPPAuthProtocol", "PPPNetworkControlProtocol"]
+BASES.update({
+    "PPPAuthProtocol": ["PAPProtocol", "CHAPProtocol"],
+    "PPPNetworkControlProtocol": ["IPv4CPProtocol", "IPv6CPProtocol"],
+})
+OBJECT_LISTS.update({
+    "Layer25PPPoEList": "PPPoEClient",
+    "PAPProtocolList": "PAPProtocol",
+    "CHAPProtocolList": "CHAPProtocol",
+    "IPCPProtocolList": "IPv4CPProtocol",
+    "IPv6CPProtocolList": "IPv6CPProtocol",
+})
+CONSTANTS.update({
+    "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1, "PPPoEStatus_Requesting": 2,
+    "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
+})
+MODULE_FUNCTIONS += ["ConvertPPPoEStatusToString"]
+NOT_PUBLISHED += [
+    "new_PPPoEClient", "PPPoEClient_Initialize", "PPPoEClient_Finalize", "PPPoEClient_createSchedule",
+    "new_PPPProtocol", "PPPProtocol_Initialize", "PPPProtocol_Finalize", "new_PAPProtocol", "PAPProtocol_Initialize",
+    "new_CHAPProtocol", "new_IPv4CPProtocol", "new_IPv6CPProtocol", "new_PPPAuthProtocol",
+    "new_PPPNetworkControlProtocol", "MaskedCredential", "kMaskedCredential",
+]
+
+# The receive analysers: their bases, and the analysers a port holds.
+CLASSES.update({
+    "Rx": ["FilterSet", "FilterGet"],
+    "Trigger": [],
+    "TaggedRx": ["FrameTagGet", "FrameTagSet", "FrameTagDefaultSet"],
+    "Latency": [],
+})
+CLASSES.update({
+    "TriggerBasic": ["ResultClear", "ResultGet", "ResultHistoryGet"],
+    "TriggerSizeDistribution": ["ResultClear", "ResultGet"],
+    "OutOfSequence": ["ResultClear", "ResultGet", "ResultHistoryGet"],
+})
+CLASSES["BurstmillPort"] += [
+    "RxTriggerBasicAdd", "RxTriggerBasicGet", "RxTriggerBasicRemove", "RxTriggerSizeDistributionAdd",
+    "RxTriggerSizeDistributionGet", "RxTriggerSizeDistributionRemove", "RxOutOfSequenceBasicAdd",
+    "RxOutOfSequenceBasicGet", "RxOutOfSequenceBasicRemove",
+]
+BASES["AbstractObject"] += ["Rx"]
+BASES.update({
+    "Rx": ["Trigger", "TaggedRx"],
+    "Trigger": ["TriggerBasic", "TriggerSizeDistribution"],
+    "TaggedRx": ["Latency", "OutOfSequence"],
+})
+OBJECT_LISTS.update({
+    "TriggerBasicList": "TriggerBasic",
+    "TriggerSizeDistributionList": "TriggerSizeDistribution",
+    "OutOfSequenceList": "OutOfSequence",
+})
+NOT_PUBLISHED += [
+    "Rx_Initialize", "Rx_Finalize", "TaggedRx_SetTagFormat", "TaggedRx_GetTagFormat", "TaggedRx_SetTagPosition",
+    "TaggedRx_TagTypeGet", "TriggerBasic_Initialize", "TriggerBasic_Finalize", "OutOfSequence_SetTagPosition",
+    "OutOfSequence_GetTagFormat",
+]
+
+# The latency analysers of a port (their results come with the latency results).
+CLASSES["BurstmillPort"] += ["RxLatencyBasicAdd", "RxLatencyBasicGet", "RxLatencyBasicRemove",
+                             "RxLatencyDistributionAdd", "RxLatencyDistributionGet", "RxLatencyDistributionRemove"]
+CLASSES.update({
+    "LatencyBasic": ["ResultClear"],
+    "LatencyDistribution": ["RangeSet", "RangeGet", "RangeMinimumGet", "RangeMaximumGet", "BucketWidthGet",
+                            "BucketCountGet", "ResultClear", "FrameTagSet"],
+})
+BASES["Latency"] = ["LatencyBasic", "LatencyDistribution"]
+OBJECT_LISTS.update({"LatencyBasicList": "LatencyBasic", "LatencyDistributionList": "LatencyDistribution"})
+NOT_PUBLISHED += [
+    "new_LatencyBasic", "LatencyBasic_Initialize", "LatencyBasic_Finalize", "LatencyBasic_SetTagFormat",
+    "LatencyBasic_GetTagPosition", "new_LatencyDistribution", "LatencyDistribution_Finalize",
+    "LatencyDistribution_SetTagMetrics", "LatencyDistribution_GetTagFormat", "LatencyTagCommands",
+]
+
+# The receive analysers' results: snapshots, histories and their samples.
+RX_COUNTERS = ["TimestampGet", "TimestampFirstGet", "TimestampLastGet", "PacketCountGet", "ByteCountGet",
+               "FramesizeMaximumGet", "FramesizeMinimumGet"]
+SEQUENCE_COUNTERS = RX_COUNTERS + ["PacketCountOutOfSequenceGet", "PacketCountValidGet", "PacketCountInvalidGet",
+                                   "PacketCountMissingGet", "BiggestSequenceNumberGapGet", "IntervalDurationGet"]
+CLASSES.update({
+    "TriggerBasicResultData": RX_COUNTERS + ["IntervalDurationGet", "TypeGet"],
+    "TriggerBasicResultSnapshot": RX_COUNTERS + ["IntervalDurationGet", "RefreshTimestampGet"],
+    "TriggerBasicResultHistory": TX_HISTORY,
+    "TriggerSizeDistributionResultSnapshot": RX_COUNTERS + [
+        "PacketCountBelowMinimumGet", "PacketCountAboveMaximumGet", "RefreshTimestampGet"],
+    "OutOfSequenceResultData": SEQUENCE_COUNTERS,
+    "OutOfSequenceResultSnapshot": SEQUENCE_COUNTERS + ["RefreshTimestampGet"],
+    "OutOfSequenceResultHistory": TX_HISTORY,
+})
+BASES["AbstractObject"] += ["TriggerBasicResultData", "OutOfSequenceResultData"]
+BASES["AbstractRefreshableResult"] += [
+    "TriggerBasicResultSnapshot", "TriggerBasicResultHistory", "TriggerSizeDistributionResultSnapshot",
+    "OutOfSequenceResultSnapshot", "OutOfSequenceResultHistory"]
+OBJECT_LISTS.update({
+    "TriggerBasicResultDataList": "TriggerBasicResultData",
+    "OutOfSequenceResultDataList": "OutOfSequenceResultData",
+})
+# A snapshot's Clear belongs to its analyser's ResultClear.
+NOT_PUBLISHED += [
+    "ResultValidated", "ResultOutOfSequence",
+    "TriggerBasicResultSnapshot_Clear", "TriggerSizeDistributionResultSnapshot_Clear",
+    "OutOfSequenceResultSnapshot_Clear", "new_TriggerBasicResultSnapshot", "new_TriggerBasicResultHistory",
+    "new_TriggerBasicResultData", "TriggerBasicResultData_update", "TriggerBasicResultSnapshot_AcceptResult",
+    "TriggerBasicResultHistory_AcceptResult", "new_OutOfSequenceResultData", "new_OutOfSequenceResultSnapshot",
+    "new_OutOfSequenceResultHistory", "OutOfSequenceResultHistory_AcceptResult",
+    "new_TriggerSizeDistributionResultSnapshot",
+]
+# ICMP echo sessions of an IPv4 configuration and their counters.
+CLASSES["IPv4Configuration"].append("ProtocolIcmpGet")
+CLASSES.update({
+    "ICMPProtocol": ["SessionAdd", "SessionGet", "SessionDestroy", "PortGet", "ServerGet"],
+    "ICMPEchoSession": [
+        "RemoteAddressGet", "TtlGet", "TypeOfServiceGet", "IdentifierGet", "DataSizeGet", "EchoLoopIntervalGet",
+        "EchoLoopCountGet", "GetICMPProtocol", "RemoteAddressSet", "TtlSet", "TypeOfServiceSet", "DataSizeSet",
+        "EchoLoopIntervalSet", "EchoLoopCountSet", "EchoRequestSend", "EchoLoopStart", "EchoLoopStop",
+        "EchoStatsClear", "SessionInfoGet",
+    ],
+    "ICMPEchoSessionInfo": [
+        "TxEchoRequestsGet", "TxEchoRepliesGet", "RxEchoRequestsGet", "RxEchoRepliesGet", "RefreshTimestampGet",
+    ],
+})
+BASES["AbstractObject"] += ["ICMPProtocol", "ICMPEchoSession", "ICMPEchoSessionInfo"]
+OBJECT_LISTS.update({"ICMPEchoSessionList": "ICMPEchoSession"})
+NOT_PUBLISHED += [
+    "new_ICMPProtocol", "ICMPProtocol_Initialize", "ICMPProtocol_Finalize", "new_ICMPEchoSession",
+    "ICMPEchoSession_Initialize", "ICMPEchoSession_Finalize", "new_ICMPEchoSessionInfo",
+    "ICMPEchoSessionInfo_Initialize", "ICMPEchoSessionInfo_Finalize", "ICMPEchoSessionInfo_AcceptResult",
+    "ICMPEchoSessionInfo_AppendToBatch", "NextEchoIdentifier",
+]
+
+# Packet dumps of traffic interfaces, downloaded into pcap files.
+CLASSES["BurstmillServer"] += ["PacketDumpCreate", "PacketDumpDestroy"]
+CLASSES["BurstmillInterface"] += ["PacketDumpCreate", "PacketDumpDestroy"]
+CLASSES["PacketDump"] = ["SnapshotLengthGet", "SnapshotLengthSet", "FilterGet", "FilterSet", "Start", "Stop",
+                         "FileNameGet", "FileSizeGet", "ServerGet"]
+BASES["AbstractObject"] += ["PacketDump"]
+NOT_PUBLISHED += ["new_PacketDump", "PacketDump_Initialize", "PacketDump_Finalize", "PacketDump_GetBurstmillInterface",
+                  "PCAPWriter", "OwnerOnlyFile"]
 
 @pytest.fixture(scope="session")
 def ext(bm):

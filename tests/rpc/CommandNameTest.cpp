@@ -25,6 +25,11 @@ std::string nameFoundByLookup() {
     return GetTypeName(Identity<Cmd>{});
 }
 
+template <typename Cmd>
+const std::string& nameFoundByLookupKept() {
+    return GetTypeName(Identity<Cmd>{});
+}
+
 TEST(CommandNameTest, CommandTypesAreNamedByTheirNestedPath) {
     struct Row {
         const char* name;
@@ -47,6 +52,13 @@ TEST(CommandNameTest, CommandTypesAreNamedByTheirNestedPath) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.wire, row.expected);
     }
+}
+
+TEST(CommandNameTest, EachCommandsNameIsComputedOnceAndKept) {
+    EXPECT_EQ(&C::GetTypeName<C::Port::Destroy>(), &nameFoundByLookupKept<C::Port::Destroy>());
+    EXPECT_EQ(&C::GetTypeName<C::Batch<C::Bound<C::Port::GetCounters>>>(),
+              &C::GetTypeName<C::Batch<C::Bound<C::Port::GetCounters>>>());
+    EXPECT_NE(&C::GetTypeName<C::Port::Destroy>(), &C::GetTypeName<C::HTTP::Client::Destroy>());
 }
 
 TEST(CommandNameTest, ReplaceSubstitutesEveryOccurrenceOnce) {

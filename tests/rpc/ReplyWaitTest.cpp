@@ -7,7 +7,9 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,59 @@ TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet) {
     EXPECT_TRUE(future.valid());
     promise.set_value("7");
     EXPECT_EQ(future.get(), 7);
+}
+
+// A synchronous call's slot: the check is asked only once the caller has
+// stopped polling and sleeps, so a reply given by the check arrives after the
+// back-off.
+ReplySlot* gSlotSetByTheCheck = nullptr;
+bool SetsTheSlotOnTheFirstCheck() noexcept {
+    if (++gChecks == 1) {
+        gSlotSetByTheCheck->setValue("after the poll");
+    }
+    return false;
+}
+
+TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait) {
+    ReplySlot reply;
+    SpinWindow spin;
+    gChecks = 0;
+    gSlotSetByTheCheck = &reply;
+    ScopedCheck check(&SetsTheSlotOnTheFirstCheck);
+
+    EXPECT_TRUE(AwaitReply(reply, spin));
+    EXPECT_EQ(gChecks.load(), 1);
+    EXPECT_EQ(reply.take(), "after the poll");
+}
+
+TEST(ReplyWaitTest, AnInterruptionEndsASlotWaitAndLeavesTheReplyToBeTaken) {
+    ReplySlot reply;
+    SpinWindow spin;
+    {
+        ScopedCheck check(&AlwaysInterrupted);
+        EXPECT_THROW(AwaitReply(reply, spin), WaitInterrupted);
+    }
+    reply.setError(std::make_exception_ptr(std::runtime_error("lost")));
+    reply.setValue("too late: a slot is settled once");
+    ASSERT_TRUE(AwaitReply(reply, spin));
+    EXPECT_THROW(reply.take(), std::runtime_error);
+}
+
+TEST(ReplyWaitTest, ASlotSettledByAnotherThreadEndsTheWaitWhetherPolledOrSlept) {
+    SpinWindow spin;
+    // A fresh window polls, a closed one sleeps at once; the reply gets through either way.
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed window" : "open window");
+        while (closed && spin.current().count() != 0) {
+            ReplySlot never;
+            EXPECT_FALSE(AwaitReply(never, spin, std::chrono::steady_clock::now()));
+        }
+        ReplySlot reply;
+        std::thread settler([&reply] { reply.setValue("from the reading thread"); });
+        EXPECT_TRUE(AwaitReply(reply, spin));
+        settler.join();
+        EXPECT_EQ(reply.take(), "from the reading thread");
+    }
 }
 
 TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn) {

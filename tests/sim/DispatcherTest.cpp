@@ -99,15 +99,11 @@ TEST(DispatcherTest, TheJournalOfAClosedConnectionStaysUntilCleared) {
 }
 
 TEST(DispatcherTest, SecretArgumentsAreMaskedInTheJournal) {
-    SimConfig config;
-    config.extraCommands.push_back([](CommandTable& table) {
-        table.add("PPP.PAP.SetConfig", [](CommandContext&, const RemoteId&, const std::string&, const std::string&) {});
-        table.add("PPP.CHAP.SetSecret", [](CommandContext&, const RemoteId&, const std::string&) {});
-    });
-    SimServer server(config);
+    // Refused (no PPP object 7), yet recorded, and masked all the same.
+    SimServer server;
     const auto client = Connect(server);
-    Call(*client, "PPP.PAP.SetConfig", RemoteId(7), std::string("peer"), std::string("hunter2"));
-    Call(*client, "PPP.CHAP.SetSecret", RemoteId(7), std::string("s3cret"));
+    RemoteError(*client, "PPP.PAP.SetConfig", RemoteId(7), std::string("peer"), std::string("hunter2"));
+    RemoteError(*client, "PPP.CHAP.SetSecret", RemoteId(7), std::string("s3cret"));
 
     const std::vector<JournalEntry> journal = server.journal();
     ASSERT_EQ(journal.size(), 3u);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +87,72 @@ TEST_F(ObjectTableTest, AConnectionsEndTakesTheChildrenOthersHungOnItsObjects)
     EXPECT_EQ(destroyed, (std::vector<RemoteId>{child, portId}));
     EXPECT_NE(objects.find<Node>(othersOwn), nullptr);
     EXPECT_EQ(objects.size(), 1u);
+}
+
+TEST_F(ObjectTableTest, ADestroyedIdStaysUnknownWhileObjectsComeAndGoAroundIt)
+{
+    std::vector<RemoteId> kept;
+    const RemoteId gone = objects.create<Node>(1).id();
+    objects.destroy(gone);
+    // Enough objects to make the table grow several times over.
+    for (int i = 0; i < 1000; ++i) {
+        const RemoteId id = objects.create<Node>(1).id();
+        if (i % 3 == 0) {
+            objects.destroy(id);
+        } else {
+            kept.push_back(id);
+        }
+    }
+
+    EXPECT_EQ(objects.find<SimObject>(gone), nullptr);
+    EXPECT_THROW(objects.get<Node>(gone), std::runtime_error);
+    for (const RemoteId& id : kept) {
+        ASSERT_NE(objects.find<Node>(id), nullptr) << id;
+        EXPECT_EQ(objects.get<Node>(id).id(), id);
+    }
+    EXPECT_EQ(objects.size(), kept.size());
+}
+
+TEST_F(ObjectTableTest, AnIdOfAnotherKindOrFormFailsWithTheTextOfAnUnknownId)
+{
+    IdAllocator textIds({"node"});
+    ObjectTable table(textIds);
+    const RemoteId text = table.create<Node>(1).id();
+    const RemoteId number = table.create<Bystander>(1).id();
+    ASSERT_EQ(text, RemoteId(std::string("node-1")));
+
+    // The same digits as a number, a text without the kind, the other kind.
+    for (const RemoteId& wrong : {RemoteId(1), RemoteId(std::string("1")), RemoteId(std::string("2")), number}) {
+        SCOPED_TRACE(wrong.toString());
+        try {
+            table.get<Node>(wrong);
+            ADD_FAILURE() << "found";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Remote object not found: " + wrong.toString());
+        }
+    }
+    EXPECT_EQ(table.find<SimObject>(RemoteId()), nullptr);
+    EXPECT_EQ(&table.get<Node>(RemoteId(std::string("node-1"))), table.find<SimObject>(text));
+}
+
+TEST_F(ObjectTableTest, AConnectionsObjectsGoInIdOrder)
+{
+    // Text ids order by their bytes: "node-10" before "node-9".
+    IdAllocator textIds({"node"});
+    ObjectTable table(textIds);
+    std::vector<RemoteId> order;
+    table.onDestroy<Node>([&](Node& node) { order.push_back(node.id()); });
+    std::vector<RemoteId> created;
+    for (int i = 0; i < 12; ++i) {
+        created.push_back(table.create<Node>(1).id());
+    }
+
+    table.releaseOwnedBy(1);
+
+    std::vector<RemoteId> expected = created;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(order, expected);
+    EXPECT_NE(order, created);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,8 @@ inline void Unpack(const RPC::RecursiveAttribute& in, Record& record)
 {
     RPC::UnpackStruct(in, std::tie(record.askedFor, record.value));
 }
+// Batched replies are read straight from their bytes as well.
+inline auto WireFields(Record& record) { return std::tie(record.askedFor, record.value); }
 
 struct GetCounters {
     using argument_type = std::tuple<RPC::RemoteId>;
@@ -60,11 +63,13 @@ class ProbeResult : public AbstractRefreshableResult,
                     public proxy::Proxiable<ProbeResult<Cmd>> {
 public:
     ProbeResult(AbstractObject& parent, Korbalux::RPC::Client& client, long long id)
-        : AbstractRefreshableResult(parent, "ProbeResult"), Korbalux::RPC::ClientObject<ProbeResult>(client, RemoteId(id))
+        : AbstractRefreshableResult(parent, "ProbeResult", client),
+          Korbalux::RPC::ClientObject<ProbeResult>(client, RemoteId(id))
     {
     }
     ProbeResult(AbstractObject& parent, Korbalux::RPC::Client& client, const std::string& id)
-        : AbstractRefreshableResult(parent, "ProbeResult"), Korbalux::RPC::ClientObject<ProbeResult>(client, RemoteId(id))
+        : AbstractRefreshableResult(parent, "ProbeResult", client),
+          Korbalux::RPC::ClientObject<ProbeResult>(client, RemoteId(id))
     {
     }
     bool Initialize() override { return AbstractObject::Initialize(); }
@@ -81,7 +86,17 @@ private:
     {
         batch.append(this->getRemoteId());
     }
-    void AcceptResult(const Probe::Record& record) { value = record.value; }
+    void AcceptResult(const Probe::Record& record)
+    {
+        value = record.value;
+        if (onAccept) {
+            onAccept();
+        }
+    }
+
+public:
+    // Runs after each record taken.
+    std::function<void()> onAccept;
 };
 
 using CountersResult = ProbeResult<Probe::GetCounters>;
@@ -349,7 +364,10 @@ TEST(RefreshResultsTest, ASecondAcceptResultsOfOneBatchFails)
 // A result class that never registered a batch function.
 class UnregisteredResult : public AbstractRefreshableResult {
 public:
-    explicit UnregisteredResult(AbstractObject& parent) : AbstractRefreshableResult(parent, "Unregistered") {}
+    UnregisteredResult(AbstractObject& parent, const Korbalux::RPC::Client& client)
+        : AbstractRefreshableResult(parent, "Unregistered", client)
+    {
+    }
     bool Initialize() override { return AbstractObject::Initialize(); }
     bool Finalize() override { return AbstractObject::Finalize(); }
 };
@@ -359,13 +377,49 @@ TEST(RefreshResultsTest, AClassWithoutABatchFunctionIsRefusedBeforeAnythingIsSen
     Connection connection({{kCountersBatch, BatchAnswer()}, {kCounters, SingleAnswer()}});
     auto& registered = connection.add<CountersResult>(1);
     TestRoot root;
-    UnregisteredResult unregistered(root);
+    UnregisteredResult unregistered(root, connection.client());
 
     EXPECT_THROW(Detail::RefreshResults(connection.client(), {&registered, &unregistered}), TechnicalError);
     EXPECT_THROW(Detail::RefreshResults(connection.client(), {&registered, nullptr}), std::bad_typeid);
 
     connection.client().send<Korbalux::Communication::Probe::GetCounters>(RemoteId(1LL));
     EXPECT_EQ(connection.server.commands(), (std::vector<std::string>{kCounters}));
+}
+
+TEST(RefreshResultsTest, AResultDestroyedBeforeItsRecordIsHandedOverIsSkipped)
+{
+    Connection connection({{kCountersBatch, BatchAnswer()}, {kHistoryBatch, BatchAnswer()}});
+    auto& first = connection.add<CountersResult>(1);
+    auto doomed = std::make_unique<ChildObject<CountersResult>>(
+        MakeChildObject<CountersResult>(*connection.traffic.Get(), connection.client(), 2));
+    auto& last = connection.add<CountersResult>(3);
+    auto& history = connection.add<HistoryResult>(5);
+    // Replies are taken last group first: the history's hand-over destroys a
+    // counters result whose record is still to come.
+    history.onAccept = [&doomed] { doomed.reset(); };
+
+    AcceptAll(Detail::RefreshResults(connection.client(), {&first, doomed->Get(), &last, &history}));
+
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(first.value, ValueFor(1));
+    EXPECT_EQ(last.value, ValueFor(3));
+    EXPECT_EQ(history.value, ValueFor(5));
+}
+
+TEST(RefreshResultsTest, WithoutTheBatchedCommandAResultDestroyedByAnEarlierRefreshIsSkipped)
+{
+    Connection connection({{kCounters, SingleAnswer()}});
+    auto& first = connection.add<CountersResult>(1);
+    auto doomed = std::make_unique<ChildObject<CountersResult>>(
+        MakeChildObject<CountersResult>(*connection.traffic.Get(), connection.client(), 2));
+    first.onAccept = [&doomed] { doomed.reset(); };
+
+    Detail::RefreshResults(connection.client(), {&first, doomed->Get()});
+
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(first.value, ValueFor(1));
+    const auto requests = connection.requests();
+    ASSERT_EQ(requests.size(), 1u) << "nothing is asked for the destroyed result";
 }
 
 } // namespace

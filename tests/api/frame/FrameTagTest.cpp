@@ -14,9 +14,10 @@
 #include "api/frame/FrameTagRx.h"
 #include "api/frame/FrameTagTx.h"
 #include "api/frame/FrameTagType.h"
-#include "api/frame/TaggedRx.h"
+#include "api/rx/TaggedRx.h"
 #include "sim/Fault.h"
 #include "communication/commands/Frame.h"
+#include "tests/support/FakeTaggedRx.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 
@@ -186,45 +187,8 @@ TEST(FrameTagFormatTest, ASnapshotDescribesItsTypeAndFormat)
 
 // ---- Receive tag ------------------------------------------------------------
 
-// A receiver whose tag settings live in memory; it counts every call.
-class FakeReceiver : public TaggedRx {
-public:
-    explicit FakeReceiver(Root& root) : TaggedRx(root, "FakeReceiver") {}
-    bool Initialize() override { return AbstractObject::Initialize(); }
-    bool Finalize() override { return AbstractObject::Finalize(); }
-
-    void SetTagFormat(const packet::TagFormat& value) override { record("SetTagFormat"); format = value; }
-    void SetTagMetrics(const packet::TagMetrics& value) override { record("SetTagMetrics"); metrics = value; }
-    void SetTagPosition(unsigned int value) override { record("SetTagPosition"); position = value; }
-    void SetDefaultTagFormat() override { record("SetDefaultTagFormat"); format = {packet::TimeStamp, 0}; }
-    void SetDefaultTagMetrics() override { record("SetDefaultTagMetrics"); metrics = {4, 1}; }
-    void SetDefaultTagPosition() override { record("SetDefaultTagPosition"); position = 0; }
-    packet::TagFormat GetTagFormat() const override { record("GetTagFormat"); return format; }
-    packet::TagMetrics GetTagMetrics() const override { record("GetTagMetrics"); return metrics; }
-    unsigned int GetTagPosition() const override { record("GetTagPosition"); return position; }
-
-    std::vector<std::string> Calls()
-    {
-        std::vector<std::string> seen = std::move(calls);
-        calls.clear();
-        return seen;
-    }
-
-    packet::TagFormat format{packet::TimeStamp, 2};
-    packet::TagMetrics metrics{10, 2};
-    unsigned int position = 20;
-    bool refuse = false;
-
-private:
-    void record(const char* call) const
-    {
-        calls.push_back(call);
-        if (refuse) {
-            throw PrivateExceptions::InvalidConfig("refused");
-        }
-    }
-    mutable std::vector<std::string> calls;
-};
+// A receiver whose tag settings live in memory; it records every call.
+using FakeReceiver = FakeTaggedRx;
 
 class FrameTagRxTest : public ::testing::Test {
 protected:

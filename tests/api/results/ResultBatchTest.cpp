@@ -5,13 +5,20 @@
 
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/results/BurstmillPortResultSnapshot.h"
 #include "api/results/StreamResultSnapshot.h"
+#include "communication/commands/PortResults.h"
 #include "communication/commands/StreamResults.h"
+#include "rpc/TreeFromText.h"
+#include "tests/support/OwnRoot.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 
 namespace API::Testing {
 namespace {
+
+using Korbalux::RPC::RecursiveAttribute;
+using Korbalux::RPC::Testing::TreeFromText;
 
 constexpr int kStreamsPerServer = 50;
 
@@ -73,6 +80,59 @@ TEST(ResultBatchTest, HundredSnapshotsOnTwoServersCostOneRequestPerServer)
                 EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), now);
             }
         }
+    }
+}
+
+TEST(ResultBatchTest, StreamAndPortResultsOfTwoServersMixedInOneCallCostOneBatchPerServerAndClass)
+{
+    sim::SimServer first(ManualClockConfig(sim::Profile::Modern));
+    sim::SimServer second(ManualClockConfig(sim::Profile::Modern));
+    Root root;
+    BurstmillServer* a = root->ServerAdd(first.host(), first.port());
+    BurstmillServer* b = root->ServerAdd(second.host(), second.port());
+    BurstmillPort* portA = a->PortCreate("nontrunk-1");
+    BurstmillPort* portB = b->PortCreate("nontrunk-1");
+    std::vector<StreamResultSnapshot*> streamsA{portA->TxStreamAdd()->ResultGet(), portA->TxStreamAdd()->ResultGet()};
+    std::vector<StreamResultSnapshot*> streamsB{portB->TxStreamAdd()->ResultGet(), portB->TxStreamAdd()->ResultGet()};
+    BurstmillPortResultSnapshot* resultA = portA->ResultGet();
+    BurstmillPortResultSnapshot* resultB = portB->ResultGet();
+    first.advanceClock(5 * kMs);
+    second.advanceClock(7 * kMs);
+    first.clearJournal();
+    second.clearJournal();
+
+    root->ResultsRefresh({streamsB[1], resultA, streamsA[0], resultB, streamsB[0], streamsA[1]});
+
+    for (auto [sim, streams, port] : {std::tuple{&first, streamsA, resultA}, std::tuple{&second, streamsB, resultB}}) {
+        SCOPED_TRACE(sim == &first ? "first server" : "second server");
+        const Journal journal(sim->journal());
+        EXPECT_EQ(journal.count<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), 1u);
+        EXPECT_EQ(journal.count<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), 1u);
+        EXPECT_EQ(journal.count<Wire::Stream::GetCounters>(), 0u);
+        const long long now = sim->withState([](sim::SimState& state) { return state.clock().nowNs(); });
+        for (StreamResultSnapshot* stream : streams) {
+            EXPECT_EQ(stream->RefreshTimestampGet(), now);
+        }
+        EXPECT_EQ(port->RefreshTimestampGet(), now);
+    }
+}
+
+TEST(ResultBatchTest, AMalformedRecordAmongGoodOnesUpdatesNothing)
+{
+    ServerWithSnapshots s(sim::Profile::Modern);
+    const long long before = dynamic_cast<StreamResultSnapshot*>(s.snapshots[0])->RefreshTimestampGet();
+    s.sim.advanceClock(5 * kMs);
+    std::vector<RecursiveAttribute> records(kStreamsPerServer - 1,
+                                            TreeFromText("list[i64[9], list[i32[100], i64[1]]]"));
+    // The last record lacks its counters.
+    records.push_back(TreeFromText("list[i64[9]]"));
+    s.sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), 100,
+                                    RecursiveAttribute(std::move(records))));
+
+    EXPECT_THROW(RefreshAll({&s}), Korbalux::RPC::ClientErrors::MalformedReply);
+
+    for (AbstractRefreshableResult* object : s.snapshots) {
+        EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), before);
     }
 }
 

@@ -285,7 +285,7 @@ class CounterResult : public AbstractRefreshableResult,
                       public proxy::Proxiable<CounterResult> {
 public:
     CounterResult(BurstmillServer& server, long long id)
-        : AbstractRefreshableResult(server, "CounterResult"),
+        : AbstractRefreshableResult(server, "CounterResult", server.getClient()),
           Korbalux::RPC::ClientObject<CounterResult>(server.getClient(), RemoteId(id))
     {
     }

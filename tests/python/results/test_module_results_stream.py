@@ -303,3 +303,12 @@ def test_kept_handles_raise_reference_error_once_the_stream_is_removed(bm, link)
     # The stream that stays is untouched.
     bm.BM().ResultsRefresh([other])
     assert other.PacketCountGet() == 0
+
+
+def test_an_object_that_is_no_result_among_results_is_refused_before_anything_is_sent(bm, link):
+    stream = stream_of(link, 1)
+    result = stream.ResultGet()
+    link.ctl.clear_journal()
+    with pytest.raises(TypeError):
+        bm.BM().ResultsRefresh([result, result, stream])
+    assert commands(link) == []

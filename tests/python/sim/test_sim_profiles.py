@@ -30,6 +30,12 @@ NEWER_COMMANDS = {
     "Frame.GetL4AutoLengthEnabled",
     "FrameModifier.AddIncrementalFieldModifier",
     "FrameModifier.AddRandomFieldModifier",
+    "DHCPv4.SetBroadcastFlag",
+    "DHCPv4.GetBroadcastFlag",
+    # Older servers have no packet dumps at all.
+    "PacketDump.Create", "PacketDump.GetFilter", "PacketDump.SetFilter", "PacketDump.GetSnapshotLength",
+    "PacketDump.SetSnapshotLength", "PacketDump.Start", "PacketDump.DownloadPart", "PacketDump.Stop",
+    "PacketDump.Destroy",
 }
 
 

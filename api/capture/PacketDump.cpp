@@ -1,0 +1,241 @@
+#include "api/capture/PacketDump.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "api/capture/OwnerOnlyFile.h"
+#include "api/core/PublicExceptions.h"
+#include "api/server/BurstmillInterface.h"
+#include "api/server/PhysicalInterface.h"
+#include "common/DataSize.h"
+#include "communication/commands/PacketDump.h"
+#include "rpc/Client.h"
+#include "rpc/CommandName.h"
+
+namespace API {
+
+namespace {
+
+namespace Wire = Korbalux::Communication::PacketDump;
+
+// A server with nothing new is asked again after this pause; it is waited in
+// slices so that Stop does not wait for the whole of it.
+constexpr auto IdlePause = std::chrono::seconds(1);
+constexpr auto IdleSlice = std::chrono::milliseconds(10);
+
+Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
+{
+    const Korbalux::RPC::Client& client = interface.getClient();
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::Create>())) {
+        throw UnsupportedFeature("PacketDump");
+    }
+    return client.send<Wire::Create>(interface.getRemoteId());
+}
+
+} // namespace
+
+// One running download. The thread owns the file while it runs; the API thread
+// touches the file only after the join.
+struct PacketDump::Download {
+    Download(const Korbalux::RPC::Client& client, Korbalux::RPC::RemoteId id, const std::string& fileName)
+        : client(client), id(std::move(id)), file(fileName, Detail::OwnerOnlyFile::Existing::Keep)
+    {
+    }
+
+    ~Download() { end(); }
+
+    void begin()
+    {
+        thread = std::thread([this] { run(); });
+    }
+
+    // Returns whether this call ended it (the first one does).
+    bool requestStop() { return !stopRequested.exchange(true); }
+
+    void end()
+    {
+        stopRequested.store(true);
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    void run() noexcept
+    {
+        try {
+            while (!stopRequested.load()) {
+                const std::string part =
+                    client.send<Wire::DownloadPart>(id, byteCount.load(), static_cast<int>(PartLimitBytes));
+                if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
+                    std::ostringstream text;
+                    text << "PacketDump: the server sent a part of " << part.size() << " bytes, more than the "
+                         << PartLimitBytes << " asked for";
+                    throw TechnicalError(text.str());
+                }
+                file.write(part.data(), part.size());
+                byteCount.fetch_add(static_cast<long long>(part.size()));
+                if (part.empty()) {
+                    file.flush();
+                    idle();
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    void idle()
+    {
+        const auto until = std::chrono::steady_clock::now() + IdlePause;
+        while (!stopRequested.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(IdleSlice);
+        }
+    }
+
+    const Korbalux::RPC::Client& client;
+    const Korbalux::RPC::RemoteId id;
+    Detail::OwnerOnlyFile file;
+    std::atomic<long long> byteCount{0};
+    std::atomic<bool> stopRequested{false};
+    // Written by the thread before it ends, read after the join.
+    std::exception_ptr failure;
+    std::thread thread;
+};
+
+struct PacketDump::Impl {
+    explicit Impl(BurstmillInterface& interface) : interface(interface) {}
+
+    BurstmillInterface& interface;
+    long long lastKnownSizeBytes = 0;
+    std::string filter;
+    int snapshotLengthBytes = 0;
+    std::string fileName;
+    // Last: goes first, so a running thread is joined while the rest still exists.
+    std::unique_ptr<Download> download;
+};
+
+PacketDump::PacketDump(BurstmillInterface& interface)
+    : AbstractObject(interface, "PacketDump"),
+      Korbalux::RPC::ClientObject<PacketDump>(interface.getClient(), CreateOnServer(interface)),
+      fImpl(std::make_unique<Impl>(interface))
+{
+    try {
+        fImpl->filter = getClient().send<Wire::GetFilter>(getRemoteId());
+        fImpl->snapshotLengthBytes = getClient().send<Wire::GetSnapshotLength>(getRemoteId());
+    } catch (...) {
+        // Nobody will hold this dump: the server's one would stay for the connection's life.
+        getClient().send_no_return<Wire::Destroy>(getRemoteId());
+        throw;
+    }
+}
+
+PacketDump::~PacketDump() = default;
+
+bool PacketDump::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& PacketDump::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PacketDump>({
+        {"SnapshotLength", &PacketDump::SnapshotLengthGet},
+        {"Filter", &PacketDump::FilterGet},
+        {"Status", [](const PacketDump& self) { return std::string(self.fImpl->download ? "Active" : "Inactive"); }},
+        {"Size",
+         [](const PacketDump& self) {
+             std::ostringstream text;
+             text << DataSize(self.FileSizeGet());
+             return text.str();
+         }},
+        {"File", &PacketDump::FileNameGet},
+    });
+    return table;
+}
+
+bool PacketDump::Finalize()
+{
+    if (fImpl) {
+        try {
+            Stop();
+        } catch (...) {
+            // Reported by the owner's deleter; the server's dump goes all the same.
+            getClient().send_no_return<Wire::Destroy>(getRemoteId());
+            fImpl.reset();
+            AbstractObject::Finalize();
+            throw;
+        }
+        getClient().send_no_return<Wire::Destroy>(getRemoteId());
+        fImpl.reset();
+    }
+    return AbstractObject::Finalize();
+}
+
+int PacketDump::SnapshotLengthGet() const { return fImpl->snapshotLengthBytes; }
+
+void PacketDump::SnapshotLengthSet(int lengthBytes)
+{
+    getClient().send<Wire::SetSnapshotLength>(getRemoteId(), lengthBytes);
+    fImpl->snapshotLengthBytes = lengthBytes;
+}
+
+std::string PacketDump::FilterGet() const { return fImpl->filter; }
+
+void PacketDump::FilterSet(const std::string& filter)
+{
+    getClient().send<Wire::SetFilter>(getRemoteId(), filter);
+    fImpl->filter = filter;
+}
+
+void PacketDump::Start(const std::string& fileName)
+{
+    if (fImpl->download) {
+        return;
+    }
+    auto download = std::make_unique<Download>(getClient(), getRemoteId(), fileName);
+    getClient().send<Wire::Start>(getRemoteId());
+    try {
+        download->file.truncate();
+        download->begin();
+    } catch (...) {
+        getClient().send_no_return<Wire::Stop>(getRemoteId());
+        throw;
+    }
+    fImpl->download = std::move(download);
+    fImpl->fileName = fileName;
+}
+
+void PacketDump::Stop()
+{
+    if (!fImpl->download) {
+        return;
+    }
+    std::unique_ptr<Download> download = std::move(fImpl->download);
+    if (download->requestStop()) {
+        getClient().send_no_return<Wire::Stop>(getRemoteId());
+    }
+    download->end();
+    fImpl->lastKnownSizeBytes = download->byteCount.load();
+    const std::exception_ptr failure = download->failure;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    download->file.close();
+}
+
+std::string PacketDump::FileNameGet() const { return fImpl->fileName; }
+
+long long PacketDump::FileSizeGet() const
+{
+    if (fImpl->download) {
+        fImpl->lastKnownSizeBytes = fImpl->download->byteCount.load();
+    }
+    return fImpl->lastKnownSizeBytes;
+}
+
+BurstmillServer* PacketDump::ServerGet() { return &fImpl->interface.GetPhysicalInterface().GetBurstmillServer(); }
+
+BurstmillInterface* PacketDump::GetBurstmillInterface() { return &fImpl->interface; }
+
+} // namespace API

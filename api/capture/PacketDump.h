@@ -1,0 +1,81 @@
+#pragma once
+
+// A packet dump: a traffic interface records its traffic on the server, and a
+// background thread downloads the recording into a local file while it runs.
+// Created and destroyed through BurstmillInterface::PacketDumpCreate /
+// PacketDumpDestroy (or the server's forms), which own it.
+//
+// Threads: every operation runs on the API thread. A running download has one
+// thread of its own, which shares with the API thread only an atomic byte
+// count, an atomic stop flag and the server's RPC client; it never lets an
+// error escape: it records the first one, stops, and Stop raises it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillInterface;
+class BurstmillServer;
+
+class PacketDump : public AbstractObject,
+                   public Korbalux::RPC::ClientObject<PacketDump>,
+                   public proxy::Proxiable<PacketDump> {
+public:
+    // Parts are asked for at most this long.
+    static constexpr int PartLimitBytes = 1048576;
+
+    // Creates the dump on the server ("PacketDump.Create") and reads its filter
+    // and snapshot length. UnsupportedFeature "PacketDump" from a server without
+    // packet dumps; a failed read destroys the dump just created on the server.
+    explicit PacketDump(BurstmillInterface& interface);
+    // Stops and joins a download still running.
+    ~PacketDump() override;
+
+    // Sends nothing.
+    bool Initialize() override;
+    // Description attributes: "SnapshotLength", "Filter", "Status", "Size", "File".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Stops a running download (its errors are logged, not raised), then sends
+    // "PacketDump.Destroy" without waiting.
+    bool Finalize() override;
+
+    // Kept values, set only after the server accepted them.
+    int SnapshotLengthGet() const;
+    void SnapshotLengthSet(int lengthBytes);
+    std::string FilterGet() const;
+    void FilterSet(const std::string& filter);
+
+    // Opens the file (created 0600 if new), asks the server to start, and only
+    // then empties the file and starts the download thread. Does nothing while a
+    // download runs. A file that cannot be opened raises ConfigError
+    // "Could not open <file>: <reason>" and sends nothing; a refused start leaves
+    // an existing file untouched. On any failure the file name stays as it was.
+    void Start(const std::string& fileName);
+    // Ends the download: sends "PacketDump.Stop", joins the thread, closes the
+    // file. Raises what ended the download early (a failed part request, a write
+    // error such as a full disk, a part longer than asked for), or an error
+    // while closing the file; the download is over either way. Nothing while no
+    // download runs.
+    void Stop();
+
+    // The file of the last successful Start; empty before.
+    std::string FileNameGet() const;
+    // Bytes downloaded: live while a download runs, the final count after.
+    long long FileSizeGet() const;
+
+    BurstmillServer* ServerGet();
+    BurstmillInterface* GetBurstmillInterface();
+
+private:
+    struct Impl;
+    struct Download;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

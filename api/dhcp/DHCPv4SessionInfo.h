@@ -1,0 +1,75 @@
+#pragma once
+
+// The read-only view of the DHCPv4 client a server runs for one IPv4
+// configuration: messages sent and received and when the last Discover,
+// Offer, Request and Ack went or came (cached; refreshed by Refresh() and
+// DescriptionGet(), never in batches), and the transaction id, lease time,
+// addresses and options of the exchange (asked of the server on every call).
+//
+// Created only by DHCPv4Protocol::DHCPv4SessionInfoGet, which owns it; it has a
+// server object of its own that goes with the port (nothing here destroys it).
+//
+// Errors: server errors arrive as the API exceptions of the connection's
+// translation; a counter the last refresh did not carry raises
+// PrivateExceptions::CounterUnavailable naming it.
+//
+// Threads: the API thread only.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class DHCPv4Protocol;
+
+class DHCPv4SessionInfo : public AbstractObject,
+                          public Korbalux::RPC::ClientObject<DHCPv4SessionInfo>,
+                          public proxy::Proxiable<DHCPv4SessionInfo> {
+public:
+    // Sends "DHCPv4.SessionInfo.CreateSessionInfo" for the protocol, then the
+    // first "DHCPv4.SessionInfo.GetCurrentStats"; either's error propagates.
+    explicit DHCPv4SessionInfo(DHCPv4Protocol& protocol);
+    ~DHCPv4SessionInfo() override;
+
+    // Sends nothing.
+    bool Initialize() override;
+    // Description attributes: "Refresh timestamp", "Rx", "Tx", "SiAddr", "GiAddr", "DHCPServer", "LeaseTime",
+    // "TransactionID", "Discover.Timestamp.Last", "Offer.Timestamp.Last", "Request.Timestamp.Last",
+    // "Ack.Timestamp.Last".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Drops the cached counters; sends nothing.
+    bool Finalize() override;
+    // Fetches new counters; a failure leaves the old ones.
+    void RefreshImpl() override;
+
+    // From the cache, nanoseconds since the epoch (the counts are counts).
+    long long RefreshTimestampGet() const;
+    long long TxGet() const;
+    long long RxGet() const;
+    long long DiscoverTimestampLastGet() const;
+    long long OfferTimestampLastGet() const;
+    long long RequestTimestampLastGet() const;
+    long long AckTimestampLastGet() const;
+
+    // One request each, on every call. The transaction id keeps its sign (an
+    // id with its top bit set is negative); the lease time is in nanoseconds;
+    // the address texts and option values are the server's, unchanged.
+    long long TransactionIDGet() const;
+    long long LeaseTimeGet() const;
+    std::string SiAddrGet() const;
+    std::string GiAddrGet() const;
+    std::string DHCPServerAddrGet() const;
+    // By option number, ascending.
+    std::map<long long, std::string> DHCPOptionGet() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

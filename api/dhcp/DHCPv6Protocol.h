@@ -1,0 +1,130 @@
+#pragma once
+
+// The DHCPv6 client a server runs for the IPv6 configuration of one port. The
+// exchanges and their retransmission timers run on the server; this object
+// starts the address acquisition (Perform, PerformAsync), releases the
+// address, and reads and writes the client's settings there. No setting is
+// cached or checked here: every getter asks the server, every setter tells it,
+// and the server judges the values.
+//
+// Created only by IPv6Configuration::ProtocolDhcpGet (which sends
+// "DHCPv6.Create"); owned by the configuration; its server object goes with
+// the port, so nothing here sends a destroy command.
+//
+// Errors: server errors arrive as the API exceptions of the connection's
+// translation: an exchange that fails as DHCPFailed; a server without a
+// command as the connection's unknown-command error.
+//
+// Threads: the API thread only; the connection's input/output thread
+// completes the reply of PerformAsync.
+
+#include <memory>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/dhcp/RetransmissionConversions.h"
+#include "rpc/ClientObject.h"
+#include "rpc/RemoteId.h"
+
+namespace API {
+
+class IPv6Configuration;
+class DHCPv6SessionInfo;
+
+class DHCPv6Protocol : public AbstractObject,
+                       public Korbalux::RPC::ClientObject<DHCPv6Protocol>,
+                       public proxy::Proxiable<DHCPv6Protocol> {
+public:
+    // Binds to the client of the configuration's port and to `id`; sends nothing.
+    DHCPv6Protocol(IPv6Configuration& configuration, const Korbalux::RPC::RemoteId& id);
+    ~DHCPv6Protocol() override;
+
+    // Sends nothing.
+    bool Initialize() override;
+    // Description attributes (each asks the server when printed):
+    // "RetransmissionPolicy" and, for each of Solicit, Request, Confirm, Renew
+    // and Inform, "<stage>InitialTimeout", "<stage>MaxTimeout",
+    // "<stage>MaxRetries" and "<stage>MaxDuration".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Drops the session information and, unread and without waiting, a
+    // pending PerformAsync reply; sends nothing.
+    bool Finalize() override;
+
+    // Starts a new acquisition and waits for its outcome. After PerformAsync
+    // it collects that exchange's outcome instead of starting another; either
+    // way nothing is pending afterwards.
+    void Perform();
+    // Starts an acquisition without waiting; its outcome, failure included, is
+    // reported by the next Perform. While one is pending this sends nothing,
+    // so no failure is ever lost to a second call.
+    void PerformAsync();
+    void Release();
+
+    // Whether the server releases the address when the port goes.
+    void ReleaseEnable(bool enable);
+    bool ReleaseIsEnabled() const;
+
+    // Unknown or a value outside the enumeration:
+    // PrivateExceptions::InvalidArgumentException, nothing sent (as DHCPv4Protocol).
+    void RetransmissionPolicySet(RetransmissionPolicy policy);
+    // A policy this library does not know reads as Unknown.
+    RetransmissionPolicy RetransmissionPolicyGet() const;
+
+    // The retransmission parameters of each message exchange: initial and
+    // maximum retransmission timeout and maximum duration in nanoseconds,
+    // retransmission count. Inform is the Information-request exchange.
+    void SolicitInitialTimeoutSet(long long timeout);
+    long long SolicitInitialTimeoutGet() const;
+    void SolicitMaxTimeoutSet(long long timeout);
+    long long SolicitMaxTimeoutGet() const;
+    void SolicitMaxRetriesSet(int retries);
+    int SolicitMaxRetriesGet() const;
+    void SolicitMaxDurationSet(long long duration);
+    long long SolicitMaxDurationGet() const;
+
+    void RequestInitialTimeoutSet(long long timeout);
+    long long RequestInitialTimeoutGet() const;
+    void RequestMaxTimeoutSet(long long timeout);
+    long long RequestMaxTimeoutGet() const;
+    void RequestMaxRetriesSet(int retries);
+    int RequestMaxRetriesGet() const;
+    void RequestMaxDurationSet(long long duration);
+    long long RequestMaxDurationGet() const;
+
+    void ConfirmInitialTimeoutSet(long long timeout);
+    long long ConfirmInitialTimeoutGet() const;
+    void ConfirmMaxTimeoutSet(long long timeout);
+    long long ConfirmMaxTimeoutGet() const;
+    void ConfirmMaxRetriesSet(int retries);
+    int ConfirmMaxRetriesGet() const;
+    void ConfirmMaxDurationSet(long long duration);
+    long long ConfirmMaxDurationGet() const;
+
+    void RenewInitialTimeoutSet(long long timeout);
+    long long RenewInitialTimeoutGet() const;
+    void RenewMaxTimeoutSet(long long timeout);
+    long long RenewMaxTimeoutGet() const;
+    void RenewMaxRetriesSet(int retries);
+    int RenewMaxRetriesGet() const;
+    void RenewMaxDurationSet(long long duration);
+    long long RenewMaxDurationGet() const;
+
+    void InformInitialTimeoutSet(long long timeout);
+    long long InformInitialTimeoutGet() const;
+    void InformMaxTimeoutSet(long long timeout);
+    long long InformMaxTimeoutGet() const;
+    void InformMaxRetriesSet(int retries);
+    int InformMaxRetriesGet() const;
+    void InformMaxDurationSet(long long duration);
+    long long InformMaxDurationGet() const;
+
+    // Created on the first call (its constructor sends its own requests; a
+    // failure leaves nothing and the next call tries again); owned here.
+    DHCPv6SessionInfo* DHCPv6SessionInfoGet();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

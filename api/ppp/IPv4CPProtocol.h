@@ -1,0 +1,54 @@
+#pragma once
+
+// IPCP of a PPP link: the IPv4 addresses of its two ends. Addresses are texts,
+// passed on and returned unchanged; the server alone accepts or refuses them.
+//
+// Local address: the one set here until IPCP has negotiated ("0.0.0.0", also
+// what IpAddressPeerProvided asks for, lets the peer choose), then the
+// negotiated one. Remote address: the one the peer asked for in the last
+// negotiation, "0.0.0.0" before any.
+//
+// No server object of its own: commands name the PPP object's id and go over
+// its connection. Created and owned by a PPPProtocol (NcpIpcpAdd); several on
+// one PPP object see the same values. Nothing is sent when one is created or
+// destroyed.
+//
+// Threads: the API thread only; every call waits for its reply.
+
+#include <memory>
+#include <string>
+
+#include "api/core/Proxy.h"
+#include "api/ppp/PPPNetworkControlProtocol.h"
+
+namespace API {
+
+class PPPProtocol;
+
+class IPv4CPProtocol : public PPPNetworkControlProtocol, public proxy::Proxiable<IPv4CPProtocol> {
+public:
+    explicit IPv4CPProtocol(PPPProtocol& ppp);
+    ~IPv4CPProtocol() override;
+
+    // Sends nothing.
+    bool Initialize() override;
+    // Description attributes: "IPAddress" and "RemoteIPAddress", each asked of
+    // the server when a description is made.
+    const AttributeTable& DescriptionAttributes() const override;
+    bool Finalize() override;
+
+    std::string IpAddressGet() const;
+    void IpAddressSet(const std::string& ipAddress);
+    std::string IpAddressRemoteGet() const;
+    void IpAddressPeerProvided();
+    // The link is available: IPCP comes up with the session (at once when the
+    // session is up). Close: it does not, and an established one goes down.
+    void Open();
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

@@ -1,0 +1,64 @@
+#pragma once
+
+// PPP on top of a PPPoE client: the server's PPP object and the protocols a
+// script attaches to the link, authentication (PAP, CHAP) and network control
+// (IPCP, IPv6CP). It has no settings of its own; creating it is the only
+// command it sends. Its children have no server object: their commands name
+// this object's id and go over its connection.
+//
+// Created and owned by its PPPoE client (PPPoEClient::PppGet). The four child
+// lists only grow; they go when this object is finalised, IPv6CP first, then
+// IPCP, CHAP and PAP, each from the first added to the last. Nothing is sent
+// for any of them.
+//
+// Threads: the API thread only.
+
+#include <memory>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillPort;
+class CHAPProtocol;
+class IPv4CPProtocol;
+class IPv6CPProtocol;
+class PAPProtocol;
+class PPPoEClient;
+
+class PPPProtocol : public AbstractObject,
+                    public Korbalux::RPC::ClientObject<PPPProtocol>,
+                    public proxy::Proxiable<PPPProtocol> {
+public:
+    // Sends "PPP.CreateOnTopOfPPPoE" with the client's id and waits; its error
+    // leaves the constructor and nothing exists.
+    explicit PPPProtocol(PPPoEClient& client);
+    ~PPPProtocol() override;
+
+    // No attributes of its own; the children describe themselves.
+    bool Initialize() override;
+    bool Finalize() override;
+
+    BurstmillPort* PortGet();
+    const BurstmillPort* PortGet() const;
+
+    // Each Add creates one more child (no limit, nothing sent by this object);
+    // each Get is a copy of its list in creation order.
+    PAPProtocol* AuthProtocolPapAdd();
+    std::vector<PAPProtocol*> AuthProtocolPapGet();
+    CHAPProtocol* AuthProtocolChapAdd();
+    std::vector<CHAPProtocol*> AuthProtocolChapGet();
+    IPv4CPProtocol* NcpIpcpAdd();
+    std::vector<IPv4CPProtocol*> NcpIpcpGet();
+    IPv6CPProtocol* NcpIpv6cpAdd();
+    std::vector<IPv6CPProtocol*> NcpIpv6cpGet();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

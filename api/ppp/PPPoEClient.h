@@ -1,0 +1,91 @@
+#pragma once
+
+// A PPPoE client at layer 2.5 of a port. The server runs it: discovery, the
+// session, PPP on top of it, authentication and the network control
+// protocols. This object creates the server's client, sends the service name,
+// starts it (blocking, or in the background and collected later), terminates
+// it and reads its status; it remembers the session id of the last completed
+// start and owns the one PPP object (PppGet) that holds PAP, CHAP, IPCP and
+// IPv6CP.
+//
+// Only the port creates clients (BurstmillPort::Layer25PPPoEAdd) and owns them.
+// No command destroys one: dropping the object sends nothing, and the server's
+// client goes with the port.
+//
+// Errors: server refusals arrive as the API exceptions the connection's
+// translation gives them (PPPoEDiscoveryTimeout, PPPoEServiceNameError,
+// InitializationError for a failed authentication or address assignment, ...);
+// a lost connection as the connection error. The client checks nothing itself.
+//
+// Threads: the API thread only. A background start is completed by the
+// connection's input/output thread and collected on the API thread.
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "api/core/Proxy.h"
+#include "api/port/Layer25Configuration.h"
+#include "api/ppp/PPPoEStatus.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillServer;
+class PPPProtocol;
+class Schedule;
+
+class PPPoEClient : public Layer25Configuration,
+                    public Korbalux::RPC::ClientObject<PPPoEClient>,
+                    public proxy::Proxiable<PPPoEClient> {
+public:
+    // Sends "PPPoE.Client.Create" with the port's id on the port's client and
+    // waits; its error leaves the constructor and nothing exists.
+    explicit PPPoEClient(BurstmillPort& port);
+    ~PPPoEClient() override;
+
+    // Creates the PPP object ("PPP.CreateOnTopOfPPPoE").
+    bool Initialize() override;
+    // Description attributes: "ServiceName" (held here) and "Status" (asked of
+    // the server at each description).
+    const AttributeTable& DescriptionAttributes() const override;
+    // Abandons a background start unread, finalises the PPP object and its
+    // children. Sends nothing.
+    bool Finalize() override;
+
+    // Sent unchecked (the empty name asks for any service); held once the
+    // server accepted it, so a refused name leaves the previous one.
+    void ServiceNameSet(const std::string& serviceName);
+    std::string ServiceNameGet() const;
+
+    // Collects the background start when one is pending, else sends
+    // "PPPoE.Client.Start" and waits (no time limit; Ctrl-C interrupts the wait
+    // and leaves the start pending). Returns the session id and keeps it. After
+    // any outcome but an interrupted wait nothing is pending; a failure leaves
+    // SessionIdGet unchanged.
+    int Start();
+    // Sends "PPPoE.Client.Start" without waiting, unless a start is pending
+    // (then nothing is sent, whether or not its reply has arrived).
+    void StartAsync();
+    // The session id of the last successful Start; 0 before.
+    int SessionIdGet() const;
+    // Sends "PPPoE.Client.Terminate" and waits. Changes nothing held here.
+    void Terminate();
+    // Asks the server at every call. A value outside the enumeration raises
+    // InvalidEnumException<Korbalux::Communication::PPPoE::Client::Status>.
+    PPPoEStatus StatusGet() const;
+
+    // The PPP object, owned by this client. Before Initialize completed: the
+    // empty-handle error of ChildObject<PPPProtocol>.
+    PPPProtocol* PppGet();
+    // The port's server; sends nothing.
+    BurstmillServer* ServerGet();
+    // A PPPoE client cannot be scheduled: always PrivateExceptions::NotImplemented.
+    virtual Schedule* createSchedule(const std::type_info& type);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

@@ -1,0 +1,49 @@
+#pragma once
+
+// The sampled counters of one out-of-sequence analyser: the server's cumulative
+// and interval samples, merged into two local lists at every refresh
+// ("OutOfSequence.GetHistoryCounters", alone or batched with the other
+// out-of-sequence histories of the server), and the server's sampling interval
+// and buffer length. Behaviour, caching and errors:
+// api/core/SampleListHistory.h. Its object name and its attribute
+// "Sampling.Duration" are the ones the servers' other clients know it by.
+//
+// Created by OutOfSequence::ResultHistoryGet (the constructor refreshes once and
+// throws what that refresh throws); owned by the analyser, which outlives it.
+// Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/SampleListHistory.h"
+#include "api/results/OutOfSequenceResultData.h"
+#include "communication/commands/OutOfSequenceResults.h"
+
+namespace API {
+
+class OutOfSequence;
+
+namespace Detail {
+
+struct OutOfSequenceHistoryCommands {
+    using GetHistory = Korbalux::Communication::OutOfSequence::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::OutOfSequence::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::OutOfSequence::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::OutOfSequence::GetIntervalBufferLength;
+    using SetBufferLength = Korbalux::Communication::OutOfSequence::SetIntervalBufferLength;
+};
+
+} // namespace Detail
+
+class OutOfSequenceResultHistory : public SampleListHistory<OutOfSequenceResultHistory, OutOfSequenceResultData,
+                                                            Detail::OutOfSequenceHistoryCommands, MergeLatestInPlace>,
+                                   public proxy::Proxiable<OutOfSequenceResultHistory> {
+public:
+    explicit OutOfSequenceResultHistory(OutOfSequence& owner);
+    ~OutOfSequenceResultHistory() override;
+
+    // Description attributes: "Refresh.Timestamp", "Sampling.Duration" and
+    // "Sampling.BufferLength" (both may ask the server); no
+    // "Sampling.IntervalDuration".
+    const AttributeTable& DescriptionAttributes() const override;
+};
+
+} // namespace API

@@ -1,0 +1,43 @@
+#pragma once
+
+// The sampled receive counters of one basic trigger: the server's cumulative
+// and interval samples, merged into two local lists at every refresh
+// ("Trigger.GetHistoryCounters", alone or batched with the other trigger
+// histories of the server), and the server's sampling interval and buffer
+// length. Behaviour, caching and errors: api/core/SampleListHistory.h.
+//
+// Created by TriggerBasic::ResultHistoryGet (the constructor refreshes once and
+// throws what that refresh throws); owned by the trigger, which outlives it.
+// Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/SampleListHistory.h"
+#include "api/results/TriggerBasicResultData.h"
+#include "communication/commands/TriggerResults.h"
+
+namespace API {
+
+class TriggerBasic;
+
+namespace Detail {
+
+struct TriggerHistoryCommands {
+    using GetHistory = Korbalux::Communication::Trigger::GetHistoryCounters;
+    using GetIntervalDuration = Korbalux::Communication::Trigger::GetIntervalDuration;
+    using SetIntervalDuration = Korbalux::Communication::Trigger::SetIntervalDuration;
+    using GetBufferLength = Korbalux::Communication::Trigger::GetIntervalBufferLength;
+    using SetBufferLength = Korbalux::Communication::Trigger::SetIntervalBufferLength;
+};
+
+} // namespace Detail
+
+class TriggerBasicResultHistory
+    : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData, Detail::TriggerHistoryCommands,
+                               MergeLatestInPlace>,
+      public proxy::Proxiable<TriggerBasicResultHistory> {
+public:
+    explicit TriggerBasicResultHistory(TriggerBasic& owner);
+    ~TriggerBasicResultHistory() override;
+};
+
+} // namespace API

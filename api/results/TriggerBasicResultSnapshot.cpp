@@ -1,0 +1,17 @@
+#include "api/results/TriggerBasicResultSnapshot.h"
+
+#include "api/results/TriggerBasicResultHistory.h"
+#include "api/rx/TriggerBasic.h"
+
+namespace API {
+
+TriggerBasicResultSnapshot::TriggerBasicResultSnapshot(TriggerBasic& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerBasicResult", owner.getClient(),
+                            owner.getRemoteId(),
+                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+{
+}
+
+TriggerBasicResultSnapshot::~TriggerBasicResultSnapshot() = default;
+
+} // namespace API

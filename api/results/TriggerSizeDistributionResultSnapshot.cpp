@@ -1,0 +1,53 @@
+#include "api/results/TriggerSizeDistributionResultSnapshot.h"
+
+#include "api/rx/TriggerSizeDistribution.h"
+
+namespace API {
+
+namespace {
+using CounterId = Korbalux::Communication::SizeDistribution::CounterId;
+} // namespace
+
+TriggerSizeDistributionResultSnapshot::TriggerSizeDistributionResultSnapshot(TriggerSizeDistribution& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerSizeDistributionResult", owner.getClient(),
+                            owner.getRemoteId(), nullptr)
+{
+}
+
+TriggerSizeDistributionResultSnapshot::~TriggerSizeDistributionResultSnapshot() = default;
+
+bool TriggerSizeDistributionResultSnapshot::Initialize() { return CounterResultSnapshot::Initialize(); }
+
+const AttributeTable& TriggerSizeDistributionResultSnapshot::DescriptionAttributes() const
+{
+    static const AttributeTable table =
+        CounterResultSnapshot::DescriptionAttributes().With<TriggerSizeDistributionResultSnapshot>({
+            {"PacketCount.BelowMinimum", &TriggerSizeDistributionResultSnapshot::PacketCountBelowMinimumGet},
+            {"PacketCount.AboveMaximum", &TriggerSizeDistributionResultSnapshot::PacketCountAboveMaximumGet},
+        });
+    return table;
+}
+
+long long TriggerSizeDistributionResultSnapshot::PacketCountGet() const
+{
+    return CounterResultSnapshot::PacketCountGet();
+}
+
+long long TriggerSizeDistributionResultSnapshot::PacketCountGet(int size) const
+{
+    const auto& perSize = RecordGet().packetsPerFrameSize;
+    const auto found = perSize.find(size);
+    return found == perSize.end() ? 0 : found->second;
+}
+
+long long TriggerSizeDistributionResultSnapshot::PacketCountBelowMinimumGet() const
+{
+    return GetCounter(Counters(), CounterId::PacketCountBelowMinimum);
+}
+
+long long TriggerSizeDistributionResultSnapshot::PacketCountAboveMaximumGet() const
+{
+    return GetCounter(Counters(), CounterId::PacketCountAboveMaximum);
+}
+
+} // namespace API

@@ -1,0 +1,22 @@
+#pragma once
+
+// A receive analyser that counts frames without reading a tag: the basic and
+// the size-distribution trigger. Adds nothing to Rx but its place in the tree
+// of classes. Threads: the API thread only.
+
+#include <string>
+
+#include "api/rx/Rx.h"
+
+namespace API {
+
+class Trigger : public Rx {
+public:
+    Trigger(AbstractObject& parent, const std::string& name);
+    ~Trigger() override;
+
+    bool Initialize() override = 0;
+    bool Finalize() override = 0;
+};
+
+} // namespace API

@@ -1,0 +1,82 @@
+#pragma once
+
+// The two latency analysers of a port: the basic one (minimum, average and
+// maximum latency) and the tracker (a latency histogram over a range). Create
+// takes the port's id; every other command the analyser's. Both read the
+// time-stamp tag with settings of their own, kept by the server: a position
+// counts bytes from the end of the frame to the start of the tag.
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "communication/FrameTagRecords.h"
+#include "communication/RangedValue.h"
+#include "communication/commands/Command.h"
+#include "communication/ReceiveTagRecords.h"
+
+namespace Korbalux::Communication::Latency {
+
+// A tag position is never negative: the reply reader refuses one with
+// InvalidConfig carrying the value.
+using TagPosition = RangedValue<int, 0, INT_MAX>;
+
+}  // namespace Korbalux::Communication::Latency
+
+namespace Korbalux::Communication::Latency::Basic {
+
+// The port's id; the new analyser's id.
+struct Create : Command<RemoteId, RemoteId> {};
+// Sent without waiting for the reply.
+struct Destroy : Command<void, RemoteId> {};
+// A BPF expression; empty: every frame.
+struct SetFilter : Command<void, RemoteId, std::string> {};
+struct ClearCounters : Command<void, RemoteId> {};
+struct SetTagFormat : Command<void, RemoteId, packet::TagFormat> {};
+struct SetTagMetrics : Command<void, RemoteId, packet::TagMetrics> {};
+struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
+struct SetDefaultTagFormat : Command<void, RemoteId> {};
+struct SetDefaultTagMetrics : Command<void, RemoteId> {};
+struct SetDefaultTagPosition : Command<void, RemoteId> {};
+struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
+struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
+struct GetTagPosition : Command<TagPosition, RemoteId> {};
+
+using Commands = CommandList<Create, Destroy, SetFilter, ClearCounters, SetTagFormat, SetTagMetrics, SetTagPosition,
+                             SetDefaultTagFormat, SetDefaultTagMetrics, SetDefaultTagPosition, GetTagFormat,
+                             GetTagMetrics, GetTagPosition>;
+
+}  // namespace Korbalux::Communication::Latency::Basic
+
+namespace Korbalux::Communication::Latency::Tracker {
+
+// The port's id; the new tracker's id.
+struct Create : Command<RemoteId, RemoteId> {};
+// Sent without waiting for the reply.
+struct Destroy : Command<void, RemoteId> {};
+// The histogram's range in nanoseconds, minimum then maximum (excluded).
+struct GetRange : Command<std::pair<long long, long long>, RemoteId> {};
+struct SetRange : Command<void, RemoteId, long long, long long> {};
+// Nanoseconds.
+struct GetBucketWidth : Command<long long, RemoteId> {};
+struct GetBucketCount : Command<int, RemoteId> {};
+// A BPF expression; empty: every frame.
+struct SetFilter : Command<void, RemoteId, std::string> {};
+// Clears the counters.
+struct Reset : Command<void, RemoteId> {};
+struct SetTagFormat : Command<void, RemoteId, packet::TagFormat> {};
+struct SetTagMetrics : Command<void, RemoteId, packet::TagMetrics> {};
+struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
+struct SetDefaultTagFormat : Command<void, RemoteId> {};
+struct SetDefaultTagMetrics : Command<void, RemoteId> {};
+struct SetDefaultTagPosition : Command<void, RemoteId> {};
+struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
+struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
+struct GetTagPosition : Command<TagPosition, RemoteId> {};
+
+using Commands = CommandList<Create, Destroy, GetRange, SetRange, GetBucketWidth, GetBucketCount, SetFilter, Reset,
+                             SetTagFormat, SetTagMetrics, SetTagPosition, SetDefaultTagFormat, SetDefaultTagMetrics,
+                             SetDefaultTagPosition, GetTagFormat, GetTagMetrics, GetTagPosition>;
+
+}  // namespace Korbalux::Communication::Latency::Tracker

@@ -1,0 +1,67 @@
+// ICMP echo (ping) sessions of an IPv4 configuration. The configuration
+// creates the protocol object (IPv4Configuration.ProtocolIcmpGet), the
+// protocol its sessions, a session its counters; scripts never construct any.
+
+%{
+#include "api/icmp/ICMPEchoSession.h"
+#include "api/icmp/ICMPEchoSessionInfo.h"
+#include "api/icmp/ICMPProtocol.h"
+%}
+
+%checked_handle(API::ICMPEchoSessionInfo)
+%checked_handle(API::ICMPEchoSession)
+%checked_handle(API::ICMPProtocol)
+
+%feature("docstring") API::ICMPProtocol::SessionAdd
+"SessionAdd() or SessionAdd(identifier): a new echo session. Without an
+identifier it takes the next of this process's sequence, which starts at a
+random value.";
+%feature("docstring") API::ICMPEchoSession::EchoLoopStart
+"Sends an echo request every EchoLoopInterval (ns) until EchoLoopCount requests
+went or EchoLoopStop is called.";
+
+namespace API {
+class ICMPEchoSession;
+
+class ICMPEchoSessionInfo : public AbstractObject {
+public:
+    long long TxEchoRequestsGet() const;
+    long long TxEchoRepliesGet() const;
+    long long RxEchoRequestsGet() const;
+    long long RxEchoRepliesGet() const;
+    long long RefreshTimestampGet() const;
+};
+
+class ICMPProtocol : public AbstractObject {
+public:
+    ICMPEchoSession* SessionAdd();
+    ICMPEchoSession* SessionAdd(int32_t identifier);
+    std::vector<ICMPEchoSession*> SessionGet() const;
+    void SessionDestroy(ICMPEchoSession& session);
+    BurstmillPort* PortGet() const;
+    BurstmillServer* ServerGet() const;
+};
+
+class ICMPEchoSession : public AbstractObject {
+public:
+    std::string RemoteAddressGet() const;
+    int TtlGet() const;
+    int TypeOfServiceGet() const;
+    int IdentifierGet() const;
+    int DataSizeGet() const;
+    long long EchoLoopIntervalGet() const;
+    long long EchoLoopCountGet() const;
+    ICMPProtocol* GetICMPProtocol();
+    void RemoteAddressSet(const std::string& ipv4Address);
+    void TtlSet(int ttl);
+    void TypeOfServiceSet(int value) const;
+    void DataSizeSet(int dataSize);
+    void EchoLoopIntervalSet(long long loopInterval);
+    void EchoLoopCountSet(long long packetCount);
+    void EchoRequestSend();
+    void EchoLoopStart();
+    void EchoLoopStop();
+    void EchoStatsClear();
+    ICMPEchoSessionInfo* SessionInfoGet();
+};
+}

@@ -1,0 +1,77 @@
+// Packet dumps of traffic interfaces (sim/capture/PacketDumpObject.h). A dump is
+// a child of its interface and belongs to the caller's connection; any number
+// per interface.
+
+#include <string>
+#include <vector>
+
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/capture/PacketDumpObject.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/objects/InterfaceObjects.h"
+#include "sim/objects/PortObject.h"
+
+namespace sim {
+
+namespace {
+
+std::vector<Korbalux::RPC::RemoteId> PortsOfInterface(SimState& state, const Korbalux::RPC::RemoteId& interface) {
+    std::vector<Korbalux::RPC::RemoteId> ports;
+    for (const PortObject* port : state.objects().all<PortObject>()) {
+        if (port->interface == interface) {
+            ports.push_back(port->id());
+        }
+    }
+    return ports;
+}
+
+}  // namespace
+
+void RegisterPacketDumpCommands(CommandTable& table) {
+    namespace Dump = wire::PacketDump;
+    table.addOn<Dump::Create, InterfaceObject>([](CommandContext& context, InterfaceObject& interface) {
+        return context.state.objects()
+            .createChild<PacketDumpObject>(interface, context.connection.id(), context.state.traffic())
+            .id();
+    });
+    table.addOn<Dump::GetFilter, PacketDumpObject>(
+        [](CommandContext&, const PacketDumpObject& dump) { return dump.filter; });
+    table.addOn<Dump::SetFilter, PacketDumpObject>(
+        [](CommandContext&, PacketDumpObject& dump, const std::string& filter) {
+            if (!filter.empty()) {
+                throw Korbalux::Communication::BadFilter();
+            }
+            dump.filter = filter;
+        });
+    table.addOn<Dump::GetSnapshotLength, PacketDumpObject>(
+        [](CommandContext&, const PacketDumpObject& dump) { return dump.snapshotLengthBytes; });
+    table.addOn<Dump::SetSnapshotLength, PacketDumpObject>(
+        [](CommandContext&, PacketDumpObject& dump, int lengthBytes) {
+            if (lengthBytes < 1 || lengthBytes > PacketDumpObject::kMaxSnapshotLengthBytes) {
+                throw Korbalux::Communication::InvalidConfig(lengthBytes);
+            }
+            dump.snapshotLengthBytes = lengthBytes;
+        });
+    table.addOn<Dump::Start, PacketDumpObject>([](CommandContext& context, PacketDumpObject& dump) {
+        dump.start(PortsOfInterface(context.state, *dump.parent()));
+    });
+    table.addOn<Dump::DownloadPart, PacketDumpObject>(
+        [](CommandContext&, const PacketDumpObject& dump, long long offset, int maxLengthBytes) {
+            if (offset < 0) {
+                throw Korbalux::Communication::InvalidConfig(offset);
+            }
+            if (maxLengthBytes < 1) {
+                throw Korbalux::Communication::InvalidConfig(maxLengthBytes);
+            }
+            return dump.part(offset, maxLengthBytes);
+        });
+    table.addOn<Dump::Stop, PacketDumpObject>([](CommandContext&, PacketDumpObject& dump) { dump.stop(); });
+    table.add<Dump::Destroy>([](CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+        context.state.objects().get<PacketDumpObject>(id);
+        context.state.objects().destroy(id);
+    });
+}
+
+}  // namespace sim

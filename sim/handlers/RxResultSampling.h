@@ -1,0 +1,170 @@
+#pragma once
+
+// The result commands every sampled receive analyser answers the same way (the
+// basic trigger, the out-of-sequence analyser): its cumulative counters, its
+// history ("<area>.GetHistoryCounters", also "/Batch") and the history's two
+// sampling settings, kept in the server's sampler store (SimState::samplers).
+//
+// A receive analyser counts packets as they are handed to it, so its totals at
+// an interval boundary are not known afterwards. Its sampler therefore watches
+// the analyser's arrivals (RxAnalyserObject::watchArrivals) and takes the
+// totals at every boundary that lies before an arrival, just before that
+// arrival is counted; a boundary with no arrival after it (up to now) has the
+// current totals. The record is then built as sim/IntervalHistory.h describes,
+// each closed interval listed once, as for streams.
+//
+// Counters cleared since a boundary (the totals went down) start the sampling
+// again at the next read, as a stream's do.
+//
+// Family supplies
+//     using Object = ...;   the analyser's object kind (an RxAnalyserObject)
+//     using Totals = ...;   what it counts, with a `packets` member
+//     using Map = ...;      its counter map on the wire
+//     static Totals totals(const Object&);
+//     static Totals minus(const Totals& later, const Totals& earlier);
+//     static Map counters(const Totals&, long long stampNs, long long intervalNs);
+//
+// Threads: the server's loop thread only.
+
+#include <algorithm>
+
+#include "communication/ResultRecords.h"
+#include "rpc/RemoteId.h"
+#include "sim/CommandTable.h"
+#include "sim/IntervalHistory.h"
+#include "sim/SimState.h"
+#include "sim/rx/ReceiveTally.h"
+
+namespace sim {
+
+// The common receive counters (ids 100 to 160) of `tally` into `map`, stamped
+// `stampNs`; times and sizes only once something was counted.
+template <typename Map>
+void PutTally(Map& map, const ReceiveTally& tally, long long stampNs) {
+    using CounterId = typename Map::key_type;
+    map[CounterId::PacketCount] = tally.packets;
+    map[CounterId::ByteCount] = tally.bytes;
+    map[CounterId::Timestamp] = stampNs;
+    if (tally.firstNs) map[CounterId::TimestampFirst] = *tally.firstNs;
+    if (tally.lastNs) map[CounterId::TimestampLast] = *tally.lastNs;
+    if (tally.minimumSize) map[CounterId::FramesizeMinimum] = *tally.minimumSize;
+    if (tally.maximumSize) map[CounterId::FramesizeMaximum] = *tally.maximumSize;
+}
+
+// What lies between two tallies: only the sums subtract; of the times and
+// sizes only the last arrival's time is known, when the interval had any.
+inline ReceiveTally TallyBetween(const ReceiveTally& later, const ReceiveTally& earlier) {
+    ReceiveTally between;
+    between.packets = later.packets - earlier.packets;
+    between.bytes = later.bytes - earlier.bytes;
+    if (between.packets > 0) between.lastNs = later.lastNs;
+    return between;
+}
+
+template <typename Family>
+struct RxResults {
+    using Object = typename Family::Object;
+    using Totals = typename Family::Totals;
+    using Map = typename Family::Map;
+    using History = Korbalux::Communication::CounterHistory<Map>;
+
+    struct Sampler {
+        SamplingSettings settings;
+        // Started by an interval change, or else by the first history read.
+        IntervalSampler<Totals> history;
+        bool watching = false;
+    };
+
+    // Throws the object table's error for an id of another kind.
+    static Object& object(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+        return context.state.objects().template get<Object>(id);
+    }
+
+    static Sampler& samplerOf(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+        Object& analyser = object(context, id);
+        Sampler& sampler = context.state.samplers().template of<Sampler>(id);
+        if (!sampler.watching) {
+            // The store keeps the sampler as long as the analyser, which owns the watcher.
+            analyser.watchArrivals(
+                [&sampler, &analyser](long long arrivalNs) { closeBefore(sampler, analyser, arrivalNs); });
+            sampler.watching = true;
+        }
+        return sampler;
+    }
+
+    static Map snapshot(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long nowNs) {
+        const Sampler& sampler = samplerOf(context, id);
+        return Family::counters(Family::totals(object(context, id)), nowNs, sampler.settings.intervalNs);
+    }
+
+    static History history(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+        Sampler& sampler = samplerOf(context, id);
+        IntervalSampler<Totals>& sampled = sampler.history;
+        const Totals now = Family::totals(object(context, id));
+        const long long nowNs = context.state.clock().nowNs();
+        const long long interval = sampler.settings.intervalNs;
+        if (sampled.started() && now.packets < sampled.boundaries.rbegin()->second.packets) {
+            sampled.restart();
+        }
+        if (!sampled.started()) {
+            sampled.startAt(nowNs, now);
+        }
+        return SampleHistory<Map>(
+            sampled.boundaries, sampled.originNs, nowNs, interval, sampler.settings.bufferLength,
+            [&now](long long) { return now; }, Family::minus,
+            [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
+            &sampled.listedThrough);
+    }
+
+    static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs) {
+        Sampler& sampler = samplerOf(context, id);
+        sampler.settings.setIntervalNs(intervalNs);
+        // Sampling begins again here, so that a history read after the
+        // traffic still covers it.
+        sampler.history.startAt(context.state.clock().nowNs(), Family::totals(object(context, id)));
+    }
+
+    // Takes the analyser's totals (those before the arrival) at each boundary
+    // before `arrivalNs` not taken yet, as far back as the buffer reaches.
+    static void closeBefore(Sampler& sampler, const Object& analyser, long long arrivalNs) {
+        IntervalSampler<Totals>& sampled = sampler.history;
+        if (!sampled.started()) {
+            return;
+        }
+        const Totals totals = Family::totals(analyser);
+        if (totals.packets < sampled.boundaries.rbegin()->second.packets) {
+            sampled.restart();
+            return;
+        }
+        if (arrivalNs <= sampled.originNs) {
+            return;
+        }
+        const long long interval = sampler.settings.intervalNs;
+        const long long last = (arrivalNs - 1 - sampled.originNs) / interval;
+        const long long oldestKept = last - (sampler.settings.bufferLength - 1);
+        const long long first = std::max(sampled.boundaries.rbegin()->first + 1, oldestKept);
+        for (long long k = first; k <= last; ++k) {
+            sampled.boundaries.emplace(k, totals);
+        }
+        sampled.boundaries.erase(sampled.boundaries.begin(), sampled.boundaries.lower_bound(oldestKept));
+    }
+
+    // The history and sampling commands of one area.
+    template <typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength,
+              typename SetLength>
+    static void registerSampling(CommandTable& table) {
+        using Korbalux::RPC::RemoteId;
+        table.addBatched<GetHistory>(&history);
+        table.add<GetDuration>(
+            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.intervalNs; });
+        table.add<SetDuration>(
+            [](CommandContext& context, const RemoteId& id, long long ns) { setInterval(context, id, ns); });
+        table.add<GetLength>(
+            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.bufferLength; });
+        table.add<SetLength>([](CommandContext& context, const RemoteId& id, long long length) {
+            samplerOf(context, id).settings.setBufferLength(length);
+        });
+    }
+};
+
+}  // namespace sim

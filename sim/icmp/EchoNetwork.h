@@ -1,0 +1,30 @@
+#pragma once
+
+// Echo requests on the simulated IPv4 network and who answers them.
+//
+// A request reaches the host holding its destination address on the sender's
+// segment and subnet, or, off the subnet, the sender's gateway, which answers
+// only for its own address. The gateway is another host holding that address,
+// or the simulated router at the DHCPv4 server's router address on a segment
+// whose DHCPv4 server is on. A sender without an address, and a destination
+// nobody holds, get no reply. Every echo session of the answering port counts
+// the request received and the reply sent.
+//
+// Loops are not timed by events: each command of the family first counts what
+// the running loops sent up to the clock's now (CatchUpEchoLoops).
+//
+// Threads: the server's loop thread only.
+
+#include "sim/SimState.h"
+#include "sim/icmp/EchoSessionObject.h"
+
+namespace sim {
+
+// Sends `count` echo requests of `session` at once and counts their replies.
+void SendEchoRequests(SimState& state, EchoSessionObject& session, long long count);
+
+// Counts, for every running loop, the requests due by now; a loop that has
+// sent its count stops.
+void CatchUpEchoLoops(SimState& state);
+
+}  // namespace sim

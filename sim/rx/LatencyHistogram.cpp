@@ -1,0 +1,39 @@
+#include "sim/rx/LatencyHistogram.h"
+
+#include <algorithm>
+
+#include "communication/Exceptions.h"
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim::rx {
+
+namespace {
+
+long long CheckedSpan(long long minimumNs, long long maximumNs) {
+    if (minimumNs < 0 || maximumNs <= minimumNs) {
+        throw Korbalux::Communication::InvalidRangeBoundaries();
+    }
+    return maximumNs - minimumNs;
+}
+
+}  // namespace
+
+LatencyHistogram::LatencyHistogram(long long minimumNs, long long maximumNs)
+    : minimum_(minimumNs), maximum_(maximumNs) {
+    const long long span = CheckedSpan(minimumNs, maximumNs);
+    const long long count = std::min(span, kLatencyBuckets);
+    width_ = (span + count - 1) / count;
+    buckets_.assign(static_cast<std::size_t>(count), 0);
+}
+
+void LatencyHistogram::add(long long latencyNs) {
+    if (latencyNs < minimum_) {
+        ++below_;
+    } else if (latencyNs >= maximum_) {
+        ++above_;
+    } else {
+        ++buckets_[static_cast<std::size_t>((latencyNs - minimum_) / width_)];
+    }
+}
+
+}  // namespace sim::rx

@@ -1,0 +1,48 @@
+#include "sim/rx/RxAnalysers.h"
+
+namespace sim {
+
+NamedCounters TriggerObject::counters() const {
+    NamedCounters named;
+    tally_.appendTo(named);
+    return named;
+}
+
+void SizeDistributionObject::clear() {
+    tally_ = {};
+    sizes_.clear();
+}
+
+NamedCounters SizeDistributionObject::counters() const {
+    NamedCounters named;
+    tally_.appendTo(named);
+    return named;
+}
+
+void SizeDistributionObject::onArrival(const Arrival& arrival) {
+    tally_.add(arrival);
+    ++sizes_[static_cast<long long>(arrival.bytes.size())];
+}
+
+void OutOfSequenceObject::clear() {
+    tally_ = {};
+    sequence_ = {};
+}
+
+NamedCounters OutOfSequenceObject::counters() const {
+    NamedCounters named;
+    tally_.appendTo(named);
+    const SequenceCounts& counts = sequence_.counts();
+    named.emplace_back("OutOfSequenceCount", counts.outOfSequence);
+    named.emplace_back("InvalidSequenceCount", counts.invalid);
+    named.emplace_back("MissingPacketCount", counts.missing);
+    named.emplace_back("BiggestSequenceGap", counts.biggestGap);
+    return named;
+}
+
+void OutOfSequenceObject::onArrival(const Arrival& arrival) {
+    tally_.add(arrival);
+    sequence_.add(tag_.read(arrival.bytes));
+}
+
+}  // namespace sim

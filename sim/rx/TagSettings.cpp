@@ -1,0 +1,76 @@
+#include "sim/rx/TagSettings.h"
+
+#include "communication/Exceptions.h"
+#include "sim/traffic/PacketBytes.h"
+
+namespace sim {
+
+namespace {
+
+// Format codes per tag type: time stamps 0..2, sequence numbers 0..1.
+std::int32_t LastFormatCode(packet::TagType type) {
+    return type == packet::TimeStamp ? packet::TagFormat::TenNanoseconds : packet::TagFormat::SequenceNumber_0_CRC;
+}
+
+std::uint32_t DefaultLength(packet::TagType type) {
+    return static_cast<std::uint32_t>(type == packet::TimeStamp ? kTimeStampTagLength : kSequenceTagLength);
+}
+
+constexpr std::uint32_t kLongestTag = 8;
+constexpr std::int32_t kFurthestPosition = 65535;
+
+}  // namespace
+
+TagSettings::TagSettings(packet::TagType type) : type_(type) {
+    defaultFormat();
+    defaultMetrics();
+    defaultPosition();
+}
+
+void TagSettings::setFormat(const packet::TagFormat& format) {
+    if (format.type != type_) {
+        throw Korbalux::Communication::InvalidConfig(static_cast<std::uint32_t>(format.type));
+    }
+    if (format.format < 0 || format.format > LastFormatCode(type_)) {
+        throw Korbalux::Communication::InvalidConfig(format.format);
+    }
+    format_ = format;
+}
+
+void TagSettings::setMetrics(const packet::TagMetrics& metrics) {
+    if (metrics.length == 0 || metrics.length > kLongestTag) {
+        throw Korbalux::Communication::InvalidConfig(metrics.length);
+    }
+    if (metrics.alignment == 0) {
+        throw Korbalux::Communication::InvalidConfig(metrics.alignment);
+    }
+    metrics_ = metrics;
+}
+
+void TagSettings::setPosition(std::int32_t position) {
+    if (position < static_cast<std::int64_t>(metrics_.length) || position > kFurthestPosition) {
+        throw Korbalux::Communication::InvalidConfig(position);
+    }
+    position_ = position;
+}
+
+void TagSettings::defaultFormat() { format_ = packet::TagFormat{type_, 0}; }
+
+void TagSettings::defaultMetrics() { metrics_ = packet::TagMetrics{DefaultLength(type_), 1}; }
+
+void TagSettings::defaultPosition() { position_ = static_cast<std::int32_t>(DefaultLength(type_)); }
+
+std::optional<std::uint64_t> TagSettings::read(const std::vector<std::uint8_t>& bytes) const {
+    const auto size = static_cast<long long>(bytes.size());
+    const long long start = size - position_;
+    if (start < 0 || start + metrics_.length > size) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (std::uint32_t i = 0; i < metrics_.length; ++i) {
+        value = (value << 8) | bytes[static_cast<std::size_t>(start + i)];
+    }
+    return value;
+}
+
+}  // namespace sim

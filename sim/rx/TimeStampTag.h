@@ -1,0 +1,35 @@
+#pragma once
+
+// How a latency analyser finds the transmit time in a frame it receives: the
+// tag settings it keeps (format, metrics, position) and the reading of the tag
+// from the frame's bytes. Transmitters write a time stamp as an unsigned
+// big-endian count, by default of microseconds in the last 8 bytes.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "communication/FrameTagRecords.h"
+
+namespace sim::rx {
+
+struct TimeStampTagSettings {
+    packet::TagFormat format{packet::TimeStamp, packet::TagFormat::Microseconds};
+    packet::TagMetrics metrics{8, 1};
+    // Bytes from the end of the frame to the start of the tag.
+    std::int32_t position = 8;
+};
+
+// InvalidConfig carrying the offending value: a time-stamp format code other
+// than 0..2, a sequence-number format code other than 0..1, a length outside
+// 1..8, an alignment of 0, a negative position.
+void CheckFormat(const packet::TagFormat& format);
+void CheckMetrics(const packet::TagMetrics& metrics);
+void CheckPosition(std::int32_t position);
+
+// The transmit time in nanoseconds that the tag holds, or none when these
+// settings cannot read one: not a time-stamp tag, a tag that does not lie
+// inside the frame, or a time that does not fit.
+std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame);
+
+}  // namespace sim::rx

@@ -1,0 +1,215 @@
+#include "api/capture/PacketDump.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "api/core/PublicExceptions.h"
+#include "communication/commands/PacketDump.h"
+#include "sim/capture/PacketDumpObject.h"
+#include "tests/Patience.h"
+#include "tests/api/capture/CaptureFiles.h"
+#include "tests/support/SenderReceiver.h"
+
+namespace API::Testing {
+namespace {
+
+using CaptureTestSupport::ScratchFolder;
+using CaptureTestSupport::TsharkRead;
+
+constexpr long long DumpFileHeaderBytes = 24;
+constexpr long long DumpRecordHeaderBytes = 16;
+
+// A dump of the receiver's interface, created as the interface's own list does.
+class PacketDumpTest : public SenderReceiver {
+protected:
+    PacketDump* NewDump()
+    {
+        return connection->discovery.InterfaceGetByName("nontrunk-2")->PacketDumpCreate();
+    }
+
+    void DestroyDump(PacketDump* dump)
+    {
+        connection->discovery.InterfaceGetByName("nontrunk-2")->PacketDumpDestroy(dump);
+    }
+
+    // The download thread runs on real time; the server's recording on the manual clock.
+    static void WaitForDumpBytes(const PacketDump& dump, long long bytes)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + BurstmillTesting::kPatience;
+        while (dump.FileSizeGet() < bytes && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(dump.FileSizeGet(), bytes);
+    }
+
+    // Once it is there, the download thread has its answer or is about to.
+    void WaitForFirstPartRequest()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + BurstmillTesting::kPatience;
+        while (Journal(sim.journal()).count<Wire::PacketDump::DownloadPart>() == 0 &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // Sends `frames` frames to the receiver and lets them arrive.
+    void SendFrames(long long frames)
+    {
+        // Not at the instant of the start: the receive hook hands out what
+        // arrives after its last delivery, which ran at that same instant.
+        AddStream(frames, kMs)->InitialTimeToWaitSet(kMs);
+        StartPorts();
+        sim.advanceClock((frames + 10) * kMs);
+        Sync();
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(PacketDumpTest, DownloadsWhatArrivesIntoAFileTsharkReads)
+{
+    SKIP_WITHOUT_TSHARK();
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("dump.pcap");
+    dump->Start(path);
+    SendFrames(5);
+    const long long expectedBytes = DumpFileHeaderBytes + 5 * (DumpRecordHeaderBytes + kFrameBytes);
+    WaitForDumpBytes(*dump, expectedBytes);
+    dump->Stop();
+
+    EXPECT_EQ(dump->FileSizeGet(), expectedBytes);
+    EXPECT_EQ(dump->FileNameGet(), path);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), expectedBytes);
+    const auto frames = TsharkRead(path);
+    ASSERT_EQ(frames.size(), 5u);
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame.lengthBytes, static_cast<std::uint32_t>(kFrameBytes));
+        EXPECT_EQ(frame.bytes.size(), static_cast<std::size_t>(kFrameBytes));
+    }
+    // One millisecond apart, as the stream sent them.
+    EXPECT_LT(frames[0].epoch, frames[1].epoch);
+
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u);
+}
+
+TEST_F(PacketDumpTest, StartsEmptyAndKeepsItsSettingsAfterTheServerAcceptedThem)
+{
+    PacketDump* dump = NewDump();
+    EXPECT_EQ(dump->FileNameGet(), "");
+    EXPECT_EQ(dump->FileSizeGet(), 0);
+    EXPECT_EQ(dump->SnapshotLengthGet(), sim::PacketDumpObject::kDefaultSnapshotLengthBytes);
+    EXPECT_EQ(dump->FilterGet(), "");
+
+    dump->SnapshotLengthSet(128);
+    EXPECT_EQ(dump->SnapshotLengthGet(), 128);
+    EXPECT_ANY_THROW(dump->SnapshotLengthSet(0));
+    EXPECT_EQ(dump->SnapshotLengthGet(), 128);
+    EXPECT_ANY_THROW(dump->FilterSet("udp"));
+    EXPECT_EQ(dump->FilterGet(), "");
+}
+
+TEST_F(PacketDumpTest, ACreationWhoseReadsFailLeavesNoDumpOnTheServer)
+{
+    sim.addFault(sim::Fault::Throw(WireName<Wire::PacketDump::GetSnapshotLength>(), {"TechnicalError"}, "refused"));
+    EXPECT_ANY_THROW(NewDump());
+    EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
+    EXPECT_EQ(connection->discovery.InterfaceGetByName("nontrunk-2")->PacketDumpCreate()->SnapshotLengthGet(),
+              sim::PacketDumpObject::kDefaultSnapshotLengthBytes);
+}
+
+TEST_F(PacketDumpTest, AFileThatCannotBeOpenedRaisesNamingItAndAsksNothingOfTheServer)
+{
+    PacketDump* dump = NewDump();
+    sim.clearJournal();
+    const std::string path = folder.file("missing/dump.pcap");
+    try {
+        dump->Start(path);
+        FAIL() << "no error";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(error.getInfo(), "Could not open " + path + ": No such file or directory");
+    }
+    EXPECT_TRUE(journal().names().empty());
+    EXPECT_EQ(dump->FileNameGet(), "");
+}
+
+TEST_F(PacketDumpTest, ARefusedStartLeavesAnExistingFileAndTheNameAsTheyWere)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("keep.pcap");
+    std::ofstream(path) << "precious";
+    sim.addFault(sim::Fault::Throw(WireName<Wire::PacketDump::Start>(), {"TechnicalError"}, "refused"));
+
+    EXPECT_ANY_THROW(dump->Start(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+    EXPECT_EQ(dump->FileNameGet(), "");
+}
+
+TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesIt)
+{
+    PacketDump* dump = NewDump();
+    dump->Start("/dev/full");
+    // The header alone is flushed after the first empty part, and fails there.
+    WaitForDumpBytes(*dump, DumpFileHeaderBytes);
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(error.getInfo(), "Could not write /dev/full: No space left on device");
+    }
+    EXPECT_EQ(dump->FileNameGet(), "/dev/full");
+    // The download is over: a second Stop has nothing to report.
+    EXPECT_NO_THROW(dump->Stop());
+}
+
+TEST_F(PacketDumpTest, APartLongerThanAskedForIsRefusedAndNotWritten)
+{
+    PacketDump* dump = NewDump();
+    sim.addFault(sim::Fault::Code(WireName<Wire::PacketDump::DownloadPart>(), 100,
+                                  Korbalux::RPC::Pack(std::string(PacketDump::PartLimitBytes + 1, 'x'))));
+    const std::string path = folder.file("oversize.pcap");
+    dump->Start(path);
+    WaitForFirstPartRequest();
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_NE(error.getInfo().find("more than the 1048576 asked for"), std::string::npos) << error.getInfo();
+    }
+    EXPECT_EQ(dump->FileSizeGet(), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(PacketDumpTest, DestroyingARunningDumpStopsItsDownloadAndTheServersDump)
+{
+    PacketDump* dump = NewDump();
+    dump->Start(folder.file("running.pcap"));
+    WaitForDumpBytes(*dump, DumpFileHeaderBytes);
+    DestroyDump(dump);
+
+    EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
+    const auto names = journal().names();
+    EXPECT_NE(std::find(names.begin(), names.end(), WireName<Wire::PacketDump::Stop>()), names.end());
+}
+
+TEST_F(PacketDumpTest, ASecondStartWhileRunningChangesNothing)
+{
+    PacketDump* dump = NewDump();
+    const std::string first = folder.file("first.pcap");
+    dump->Start(first);
+    dump->Start(folder.file("second.pcap"));
+    EXPECT_EQ(dump->FileNameGet(), first);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("second.pcap")));
+    dump->Stop();
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,253 @@
+// The basic latency analyser against the simulated server on the manual
+// clock: what it sends, and what the server measures with the settings it
+// forwards.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/frame/FrameTagRx.h"
+#include "api/rx/LatencyBasic.h"
+#include "communication/Exceptions.h"
+#include "communication/commands/Latency.h"
+#include "rpc/CompositePacking.h"
+#include "sim/Fault.h"
+#include "tests/api/rx/TimeStampedTraffic.h"
+
+namespace API::Testing {
+namespace {
+
+namespace Basic = Wire::Latency::Basic;
+
+constexpr long long kBasicLatencyNs = 5000;
+constexpr long long kBasicJitterNs = 2000;
+
+class LatencyBasicTest : public TimeStampedTraffic {
+protected:
+    LatencyBasicTest() : TimeStampedTraffic(kBasicLatencyNs) {}
+};
+
+class LatencyBasicJitterTest : public TimeStampedTraffic {
+protected:
+    LatencyBasicJitterTest() : TimeStampedTraffic(kBasicLatencyNs, kBasicJitterNs) {}
+};
+
+TEST_F(LatencyBasicTest, ANewAnalyserCreatesInstallsTheEmptyFilterAndClearsInThatOrder)
+{
+    sim.clearJournal();
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+
+    const Journal sent = journal();
+    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Basic::Create>(), WireName<Basic::SetFilter>(),
+                                                      WireName<Basic::ClearCounters>()}));
+    EXPECT_EQ(std::get<0>(sent.last<Basic::Create>()), receiver->getRemoteId());
+    EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "");
+    EXPECT_EQ(analyser->FilterGet(), "");
+    EXPECT_EQ(receiver->RxLatencyBasicGet(), (std::vector<LatencyBasic*>{analyser}));
+}
+
+TEST_F(LatencyBasicTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
+{
+    for (const std::string& failing :
+         {WireName<Basic::Create>(), WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}) {
+        SCOPED_TRACE(failing);
+        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
+
+        EXPECT_THROW(receiver->RxLatencyBasicAdd(), Korbalux::RPC::Exception);
+        EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
+        EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
+    }
+}
+
+TEST_F(LatencyBasicTest, MeasuresTheLinkLatencyOfEveryFrame)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    TimeStampedStream(100);
+    RunToCompletion(100);
+
+    const Measurement measured = Measured(*analyser);
+    EXPECT_EQ(measured.packets, 100);
+    EXPECT_EQ(measured.invalid, 0);
+    EXPECT_EQ(measured.minimumNs, kBasicLatencyNs);
+    EXPECT_EQ(measured.averageNs, kBasicLatencyNs);
+    EXPECT_EQ(measured.maximumNs, kBasicLatencyNs);
+    EXPECT_EQ(measured.jitterNs, 0);
+}
+
+TEST_F(LatencyBasicJitterTest, JitterSpreadsTheLatencyWithinTheLinksBounds)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    TimeStampedStream(1000);
+    RunToCompletion(1000);
+
+    const Measurement measured = Measured(*analyser);
+    EXPECT_EQ(measured.packets, 1000);
+    EXPECT_EQ(measured.invalid, 0);
+    EXPECT_GE(measured.minimumNs, kBasicLatencyNs);
+    EXPECT_LE(measured.maximumNs, kBasicLatencyNs + kBasicJitterNs);
+    EXPECT_LT(measured.minimumNs, measured.averageNs);
+    EXPECT_LT(measured.averageNs, measured.maximumNs);
+    EXPECT_GT(measured.jitterNs, 0);
+}
+
+TEST_F(LatencyBasicTest, FramesWithoutATimeStampCountAsInvalid)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    AddStream(10, TimeStampedTraffic::kGapNs);
+    RunToCompletion(10);
+
+    const Measurement measured = Measured(*analyser);
+    EXPECT_EQ(measured.packets, 10);
+    EXPECT_EQ(measured.invalid, 10);
+}
+
+TEST_F(LatencyBasicTest, TakesOverTheTagSettingsOfATransmitTag)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    Stream* stream = TimeStampedStream(20);
+    FrameTagTx* tag = stream->FrameGet().at(0)->FrameTagTimeGet();
+    tag->PositionSet(30);
+
+    sim.clearJournal();
+    analyser->FrameTagSet(*tag);
+    const Journal sent = journal();
+    EXPECT_EQ(std::get<1>(sent.last<Basic::SetTagPosition>()), 30);
+    EXPECT_EQ(std::get<1>(sent.last<Basic::SetTagMetrics>()), (packet::TagMetrics{8, 1}));
+    EXPECT_EQ(analyser->GetTagPosition(), 30u);
+
+    RunToCompletion(20);
+    const Measurement measured = Measured(*analyser);
+    EXPECT_EQ(measured.invalid, 0);
+    EXPECT_EQ(measured.maximumNs, kBasicLatencyNs);
+}
+
+TEST_F(LatencyBasicTest, WithoutTheTransmitTagsPositionTheTimeStampIsNotFound)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    TimeStampedStream(20)->FrameGet().at(0)->FrameTagTimeGet()->PositionSet(30);
+    RunToCompletion(20);
+
+    EXPECT_EQ(Measured(*analyser).invalid, 20);
+}
+
+TEST_F(LatencyBasicTest, ASequenceNumberTagIsRefusedBeforeAnythingIsSent)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    FrameTagTx* sequence = TimeStampedStream(1)->FrameGet().at(0)->FrameTagSequenceGet();
+    sim.clearJournal();
+
+    EXPECT_THROW(analyser->FrameTagSet(*sequence), PrivateExceptions::InvalidArgumentException);
+    EXPECT_TRUE(journal().names().empty());
+}
+
+TEST_F(LatencyBasicTest, FilterSetSendsTheTextThenClears)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    sim.clearJournal();
+    analyser->FilterSet("udp");
+
+    const Journal sent = journal();
+    EXPECT_EQ(sent.names(),
+              (std::vector<std::string>{WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}));
+    EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "udp");
+    EXPECT_EQ(analyser->FilterGet(), "udp");
+    EXPECT_NE(analyser->DescriptionGet().find("udp"), std::string::npos);
+}
+
+TEST_F(LatencyBasicTest, ClearingForgetsWhatWasMeasured)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    TimeStampedStream(10);
+    RunToCompletion(10);
+    ASSERT_EQ(Measured(*analyser).packets, 10);
+
+    analyser->ResultClear();
+    EXPECT_EQ(Measured(*analyser).packets, 0);
+}
+
+TEST_F(LatencyBasicTest, APositionTheWireCannotCarryIsRefusedBeforeAnythingIsSent)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    sim.clearJournal();
+
+    EXPECT_THROW(analyser->SetTagPosition(kMaxTagPosition + 1u), PrivateExceptions::OutOfRange);
+    EXPECT_THROW(analyser->FrameTagGet()->PositionSet(kMaxTagPosition + 1u), PrivateExceptions::OutOfRange);
+    EXPECT_EQ(journal().count<Basic::SetTagPosition>(), 0u);
+}
+
+TEST_F(LatencyBasicTest, ATagFormatReplyOfAnUnknownTypeIsADecodeError)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagFormat>(), 100, Korbalux::RPC::Pack(std::make_tuple(7, 0))));
+
+    EXPECT_THROW(analyser->GetTagFormat(), Korbalux::RPC::ClientErrors::MalformedReply);
+}
+
+TEST_F(LatencyBasicTest, ANegativePositionFromTheServerIsRefusedWithItsValue)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagPosition>(), 100, Korbalux::RPC::Pack(std::int32_t{-8})));
+    try {
+        analyser->GetTagPosition();
+        ADD_FAILURE() << "a negative position was accepted";
+    } catch (const Korbalux::Communication::InvalidConfig& error) {
+        EXPECT_EQ(error.getMessage(), "-8");
+    }
+}
+
+TEST_F(LatencyBasicTest, TagSettingsRoundTripThroughTheServer)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    analyser->SetTagFormat({packet::TimeStamp, packet::TagFormat::TenNanoseconds});
+    analyser->SetTagMetrics({4, 2});
+    analyser->SetTagPosition(12);
+    EXPECT_EQ(analyser->GetTagFormat(), (packet::TagFormat{packet::TimeStamp, packet::TagFormat::TenNanoseconds}));
+    EXPECT_EQ(analyser->GetTagMetrics(), (packet::TagMetrics{4, 2}));
+    EXPECT_EQ(analyser->GetTagPosition(), 12u);
+
+    analyser->FrameTagDefaultSet();
+    EXPECT_EQ(analyser->GetTagFormat(), (packet::TagFormat{packet::TimeStamp, packet::TagFormat::Microseconds}));
+    EXPECT_EQ(analyser->GetTagMetrics(), (packet::TagMetrics{8, 1}));
+    EXPECT_EQ(analyser->GetTagPosition(), 8u);
+}
+
+TEST_F(LatencyBasicTest, OnlyFramesThatPassTheFilterAreMeasured)
+{
+    LatencyBasic* ipv4 = receiver->RxLatencyBasicAdd();
+    LatencyBasic* ipv6 = receiver->RxLatencyBasicAdd();
+    ipv4->FilterSet("ether proto 0x0800");
+    ipv6->FilterSet("ether proto 0x86dd");
+    TimeStampedStream(30);
+    RunToCompletion(30);
+
+    EXPECT_EQ(Measured(*ipv4).packets, 30);
+    EXPECT_EQ(Measured(*ipv6).packets, 0);
+}
+
+TEST_F(LatencyBasicTest, AFilterTheServerCannotCompileLeavesTheKeptOne)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    analyser->FilterSet("udp");
+    sim.clearJournal();
+
+    EXPECT_THROW(analyser->FilterSet("udp and and"), Korbalux::RPC::Exception);
+    EXPECT_EQ(analyser->FilterGet(), "udp");
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Basic::SetFilter>()}));
+}
+
+TEST_F(LatencyBasicTest, RemovingTheAnalyserDestroysItOnTheServer)
+{
+    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+    sim.clearJournal();
+    receiver->RxLatencyBasicRemove(*analyser);
+
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Basic::Destroy>()}));
+    EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
+    EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
+}
+
+} // namespace
+} // namespace API::Testing

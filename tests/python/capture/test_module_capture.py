@@ -1,0 +1,89 @@
+"""Packet dumps through the Python module: a traffic interface's traffic
+downloaded into a pcap file that Debian's tshark reads."""
+
+import os
+import shutil
+import stat
+import subprocess
+import time
+
+import pytest
+
+DESTINATION_MAC, SOURCE_MAC = "00:00:5e:00:53:b2", "00:00:5e:00:53:a1"
+FRAMES, FRAME_BYTES = 20, 100
+PCAP_HEADER_BYTES, RECORD_HEADER_BYTES = 24, 16
+PATIENCE_SECONDS = 300
+
+
+def _frame_hex():
+    mac = lambda text: text.replace(":", "")
+    header = mac(DESTINATION_MAC) + mac(SOURCE_MAC) + "88b5"
+    return header + "ab" * (FRAME_BYTES - len(header) // 2)
+
+
+def _wait_for_bytes(dump, size):
+    deadline = time.monotonic() + PATIENCE_SECONDS
+    while dump.FileSizeGet() < size and time.monotonic() < deadline:
+        time.sleep(0.01)
+    assert dump.FileSizeGet() >= size
+
+
+def _tshark_frames(path):
+    output = subprocess.run(["tshark", "-r", str(path), "-T", "fields", "-e", "frame.len", "-e", "eth.dst"],
+                            capture_output=True, text=True, check=True).stdout
+    return [line.split("\t") for line in output.splitlines()]
+
+
+def test_a_dump_of_an_interface_is_downloaded_into_a_file_tshark_reads(bm, server, tmp_path):
+    if shutil.which("tshark") is None:
+        pytest.skip("tshark is not installed (scripts/install-deps installs it): no independent reader")
+    interface = server.InterfaceNamesGet()[0]
+    sender, receiver = server.PortCreate(interface), server.PortCreate(interface)
+    sender.Layer2EthIISet().AddressSet(SOURCE_MAC)
+    receiver.Layer2EthIISet().AddressSet(DESTINATION_MAC)
+    dump = server.PacketDumpCreate(interface)
+    assert isinstance(dump, bm.PacketDump)
+    assert (dump.FileNameGet(), dump.FileSizeGet()) == ("", 0)
+    assert "Inactive" in dump.DescriptionGet()
+
+    path = tmp_path / "dump.pcap"
+    dump.Start(str(path))
+    assert "Active" in dump.DescriptionGet() and "Inactive" not in dump.DescriptionGet()
+    stream = sender.TxStreamAdd()
+    stream.NumberOfFramesSet(FRAMES)
+    stream.InterFrameGapSet(100_000)
+    stream.FrameAdd().BytesSet(_frame_hex())
+    server.PortsStart([sender, receiver])
+    stream.Start()
+    _wait_for_bytes(dump, PCAP_HEADER_BYTES + FRAMES * (RECORD_HEADER_BYTES + FRAME_BYTES))
+    dump.Stop()
+
+    assert dump.FileNameGet() == str(path)
+    assert dump.FileSizeGet() == os.path.getsize(path)
+    assert stat.S_IMODE(os.stat(path).st_mode) & 0o077 == 0
+    assert _tshark_frames(path) == [[str(FRAME_BYTES), DESTINATION_MAC]] * FRAMES
+
+
+def test_an_unwritable_file_raises_config_error_naming_it(bm, server, tmp_path):
+    dump = server.PacketDumpCreate(server.InterfaceNamesGet()[0])
+    path = tmp_path / "missing" / "dump.pcap"
+    with pytest.raises(bm.ConfigError, match=f"Could not open {path}: No such file or directory"):
+        dump.Start(str(path))
+    assert dump.FileNameGet() == ""
+
+
+def test_a_full_disk_is_reported_by_stop(bm, server):
+    dump = server.PacketDumpCreate(server.InterfaceNamesGet()[0])
+    dump.Start("/dev/full")
+    _wait_for_bytes(dump, PCAP_HEADER_BYTES)
+    with pytest.raises(bm.ConfigError, match="Could not write /dev/full: No space left on device"):
+        dump.Stop()
+
+
+def test_a_destroyed_dump_raises_reference_error(bm, server, tmp_path):
+    interface = server.InterfaceGetByName(server.InterfaceNamesGet()[0])
+    dump = interface.PacketDumpCreate()
+    dump.Start(str(tmp_path / "running.pcap"))
+    server.PacketDumpDestroy(dump)
+    with pytest.raises(ReferenceError):
+        dump.FileSizeGet()
