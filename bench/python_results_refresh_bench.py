@@ -12,6 +12,9 @@ resident memory per refreshed snapshot (taking the snapshots and refreshing
 them once), and how the per-result cost at 50,000 compares with 10,000
 (linear when about 1). The fallback is timed at 10,000 for comparison.
 
+At the end, in fresh interpreters, what 10,000 refreshed stream snapshots add
+to the Python process that holds them: meant to stay within 0.5 KB each.
+
 Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_results_refresh_bench.py <build>
 (scripts/run-bench does this).
 """
@@ -24,6 +27,7 @@ import tempfile
 import time
 
 import burstmill
+import benchmemory
 from benchsim import running_sim
 
 SIZES = (10000, 50000)
@@ -123,5 +127,42 @@ def main():
     return 0
 
 
+# ---- Memory per refreshed snapshot ---------------------------------------
+
+MEMORY_SNAPSHOTS = 10000
+MEMORY_RUNS = 3
+GOAL_BYTES_PER_SNAPSHOT = 512
+
+
+def snapshot_footprint(build):
+    """Per-snapshot growth of this process for MEMORY_SNAPSHOTS stream
+    snapshots taken and refreshed once in a batch, the streams already there
+    (one fresh interpreter, bench/benchmemory.py)."""
+    with running_sim(pathlib.Path(build)) as sim_port:
+        server = burstmill.BM().ServerAdd("127.0.0.1", sim_port)
+        try:
+            port = server.PortCreate("nontrunk-1")
+            streams = [port.TxStreamAdd() for _ in range(MEMORY_SNAPSHOTS)]
+            burstmill.BM().ResultsRefresh([port.TxStreamAdd().ResultGet()])  # first-use costs
+            footprint = benchmemory.Footprint()
+            footprint.start()
+            snapshots = [stream.ResultGet() for stream in streams]
+            burstmill.BM().ResultsRefresh(snapshots)
+            return footprint.stop(len(snapshots))
+        finally:
+            burstmill.BM().ServerRemove(server)
+
+
+def memory_main(build):
+    if not hasattr(burstmill.Stream, "ResultGet"):
+        return 0
+    benchmemory.describe(f"{MEMORY_SNAPSHOTS:,} refreshed stream snapshots",
+                         benchmemory.fresh_runs("python_results_refresh_bench", "snapshot_footprint", MEMORY_RUNS,
+                                                build),
+                         GOAL_BYTES_PER_SNAPSHOT)
+    return 0
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    sys.exit(status or memory_main(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench")))

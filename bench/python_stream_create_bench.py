@@ -7,6 +7,10 @@ switches the server lists, sent together), and times 1,000 no-op round trips
 (BurstmillServer.TimestampGet, one request each) on the same connection: the
 floor. Stream creation is meant to stay within 1.5x of the floor per call.
 
+Then, in fresh interpreters (bench/benchmemory.py), what 10,000 streams with
+one frame each add to the Python process that holds them: meant to stay
+within 1 KB per stream with its frame.
+
 Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_stream_create_bench.py <build>
 (scripts/run-bench does this).
 """
@@ -17,11 +21,15 @@ import sys
 import time
 
 import burstmill
+import benchmemory
 from benchsim import running_sim
 
 REPETITIONS = 7
 STREAMS = 1000
 GOAL_RATIO = 1.5
+MEMORY_STREAMS = 10000
+MEMORY_RUNS = 3
+GOAL_BYTES_PER_STREAM = 1024
 
 
 def timed_ns(call, count):
@@ -76,7 +84,28 @@ def main():
     verdict = "within" if streams <= GOAL_RATIO * floor else "OVER"
     print(f"TxStreamAdd costs {streams / floor:.2f}x the floor ({verdict} the goal of {GOAL_RATIO}x);"
           f" FrameAdd {frames / floor:.2f}x; a stream with its frame {both / floor:.2f}x")
+    benchmemory.describe(f"{MEMORY_STREAMS:,} streams with a frame each",
+                         benchmemory.fresh_runs("python_stream_create_bench", "stream_footprint", MEMORY_RUNS, build),
+                         GOAL_BYTES_PER_STREAM)
     return 0
+
+
+def stream_footprint(build):
+    """Per-stream growth of this process for MEMORY_STREAMS streams with one
+    frame each, the script holding the streams (one fresh interpreter)."""
+    with running_sim(pathlib.Path(build)) as sim_port:
+        server = burstmill.BM().ServerAdd("127.0.0.1", sim_port)
+        try:
+            port = server.PortCreate("nontrunk-1")
+            port.TxStreamAdd().FrameAdd()  # first-use costs: type tables, buffers
+            footprint = benchmemory.Footprint()
+            footprint.start()
+            streams = [port.TxStreamAdd() for _ in range(MEMORY_STREAMS)]
+            for stream in streams:
+                stream.FrameAdd()
+            return footprint.stop(len(streams))
+        finally:
+            burstmill.BM().ServerRemove(server)
 
 
 if __name__ == "__main__":

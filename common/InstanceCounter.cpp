@@ -1,10 +1,11 @@
 #include "common/InstanceCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <set>
 #include <typeinfo>
+#include <vector>
 
 #include "common/Demangle.h"
 
@@ -12,15 +13,10 @@ namespace API {
 
 namespace {
 
-using Registry = std::set<const CountedInstance*>;
-
-// Deliberately never destroyed: objects owned by other statics may be torn
-// down after the report, in any order, and must still find a valid registry.
-Registry& Instances()
-{
-    static auto* instances = new Registry;
-    return *instances;
-}
+// The newest registered object. A plain pointer, constant-initialised and never
+// destroyed: objects owned by other statics may be torn down after the report,
+// in any order, and must still find a valid registry.
+constinit const CountedInstance* sNewest = nullptr;
 
 std::string TypeNameOf(const CountedInstance& instance)
 {
@@ -40,16 +36,33 @@ LeakChecker& LeakChecker::Instance()
     return instance;
 }
 
-void LeakChecker::Push(const CountedInstance* instance) { Instances().insert(instance); }
+void LeakChecker::Push(const CountedInstance* instance)
+{
+    if (!instance->IsRegistered()) {
+        instance->Register();
+    }
+}
 
-void LeakChecker::Pop(const CountedInstance* instance) { Instances().erase(instance); }
+void LeakChecker::Pop(const CountedInstance* instance)
+{
+    for (const CountedInstance* live = sNewest; live; live = live->fPrevious) {
+        if (live == instance) {
+            live->Unregister();
+            return;
+        }
+    }
+}
 
 void LeakChecker::ReportLeaks() const
 {
-    const Registry& instances = Instances();
+    std::vector<const CountedInstance*> instances;
+    for (const CountedInstance* live = sNewest; live; live = live->fPrevious) {
+        instances.push_back(live);
+    }
     if (instances.empty()) {
         return;
     }
+    std::sort(instances.begin(), instances.end());
     std::cerr << std::endl;
     std::cerr << "*** Leaks detected! ***" << std::endl;
     for (const CountedInstance* instance : instances) {
@@ -74,11 +87,45 @@ CountedInstance::CountedInstance()
     // The checker is complete before the first counted object is, so a static
     // that is itself a counted object is destroyed before the report runs.
     LeakChecker::Instance();
-    LeakChecker::Push(this);
+    Register();
 }
 
 CountedInstance::CountedInstance(const CountedInstance&) : CountedInstance() {}
 
-CountedInstance::~CountedInstance() { LeakChecker::Pop(this); }
+CountedInstance::~CountedInstance()
+{
+    if (IsRegistered()) {
+        Unregister();
+    }
+}
+
+bool CountedInstance::IsRegistered() const noexcept
+{
+    return fPrevious != nullptr || fNext != nullptr || sNewest == this;
+}
+
+void CountedInstance::Register() const noexcept
+{
+    fPrevious = sNewest;
+    fNext = nullptr;
+    if (sNewest) {
+        sNewest->fNext = this;
+    }
+    sNewest = this;
+}
+
+void CountedInstance::Unregister() const noexcept
+{
+    if (fPrevious) {
+        fPrevious->fNext = fNext;
+    }
+    if (fNext) {
+        fNext->fPrevious = fPrevious;
+    } else {
+        sNewest = fPrevious;
+    }
+    fPrevious = nullptr;
+    fNext = nullptr;
+}
 
 } // namespace API

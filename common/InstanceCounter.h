@@ -20,9 +20,12 @@ public:
 
     /// The registry outlives every static object, so these stay safe for
     /// objects torn down at exit after the report was written.
-    /// Registers `instance`; an address already present stays once.
+    /// Registers the live object `instance`; an object registered already
+    /// stays once.
     static void Push(const CountedInstance* instance);
-    /// Forgets `instance`; an unknown address is ignored.
+    /// Forgets `instance`; an unknown address is ignored and never read
+    /// (a search through the live objects: objects leave in constant time on
+    /// their own when destroyed).
     static void Pop(const CountedInstance* instance);
 
     /// When objects are registered: an empty line, "*** Leaks detected! ***",
@@ -41,12 +44,26 @@ private:
 
 /// Base of every API object: registered with the LeakChecker from the
 /// moment this base is built until it is destroyed (after the derived parts).
+/// The registry is a list threaded through the objects themselves, so that
+/// registering allocates nothing: two pointers per object.
 class CountedInstance {
 public:
     CountedInstance();
     CountedInstance(const CountedInstance& other);
-    CountedInstance& operator=(const CountedInstance&) = default;
+    /// Assigning keeps each object's own registration.
+    CountedInstance& operator=(const CountedInstance&) noexcept { return *this; }
     virtual ~CountedInstance();
+
+private:
+    friend class LeakChecker;
+
+    bool IsRegistered() const noexcept;
+    void Register() const noexcept;
+    void Unregister() const noexcept;
+
+    // Neighbours in the registry, null at its ends and while unregistered.
+    mutable const CountedInstance* fPrevious = nullptr;
+    mutable const CountedInstance* fNext = nullptr;
 };
 
 } // namespace API

@@ -48,7 +48,10 @@ struct PacketDump::Download {
 
     ~Download() { end(); }
 
-    void begin() { thread = std::thread([this] { run(); }); }
+    void begin()
+    {
+        thread = std::thread([this] { run(); });
+    }
 
     // Returns whether this call ended it (the first one does).
     bool requestStop() { return !stopRequested.exchange(true); }
@@ -132,18 +135,23 @@ PacketDump::PacketDump(BurstmillInterface& interface)
 
 PacketDump::~PacketDump() = default;
 
-bool PacketDump::Initialize()
+bool PacketDump::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& PacketDump::DescriptionAttributes() const
 {
-    RegisterAttribute("SnapshotLength", &PacketDump::SnapshotLengthGet);
-    RegisterAttribute("Filter", &PacketDump::FilterGet);
-    RegisterAttribute("Status", [this] { return std::string(fImpl->download ? "Active" : "Inactive"); });
-    RegisterAttribute("Size", [this] {
-        std::ostringstream text;
-        text << DataSize(FileSizeGet());
-        return text.str();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PacketDump>({
+        {"SnapshotLength", &PacketDump::SnapshotLengthGet},
+        {"Filter", &PacketDump::FilterGet},
+        {"Status", [](const PacketDump& self) { return std::string(self.fImpl->download ? "Active" : "Inactive"); }},
+        {"Size",
+         [](const PacketDump& self) {
+             std::ostringstream text;
+             text << DataSize(self.FileSizeGet());
+             return text.str();
+         }},
+        {"File", &PacketDump::FileNameGet},
     });
-    RegisterAttribute("File", &PacketDump::FileNameGet);
-    return AbstractObject::Initialize();
+    return table;
 }
 
 bool PacketDump::Finalize()

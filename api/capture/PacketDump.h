@@ -37,8 +37,10 @@ public:
     // Stops and joins a download still running.
     ~PacketDump() override;
 
-    // Registers "SnapshotLength", "Filter", "Status", "Size", "File".
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "SnapshotLength", "Filter", "Status", "Size", "File".
+    const AttributeTable& DescriptionAttributes() const override;
     // Stops a running download (its errors are logged, not raised), then sends
     // "PacketDump.Destroy" without waiting.
     bool Finalize() override;

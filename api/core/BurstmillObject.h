@@ -40,8 +40,10 @@ public:
     AbstractObject(const AbstractObject&) = delete;
     AbstractObject& operator=(const AbstractObject&) = delete;
 
-    // Overrides call the base (which returns true) and register the object's
-    // description attributes. Failures are exceptions, never false.
+    // Overrides finish what the constructor could not (requests that need the
+    // object complete) and call the base, which returns true. Failures are
+    // exceptions, never false. Description attributes are not set up here:
+    // they come from the class's table (DescriptionAttributes).
     virtual bool Initialize() = 0;
     // Overrides send the object's destroy command where the server needs one,
     // drop the object's children, release private state and return the base's

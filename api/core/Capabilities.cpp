@@ -42,11 +42,15 @@ CapabilityValue::CapabilityValue(AbstractObject* parent, const std::string& valu
 
 CapabilityValue::~CapabilityValue() = default;
 
-bool CapabilityValue::Initialize()
+bool CapabilityValue::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& CapabilityValue::DescriptionAttributes() const
 {
-    RegisterAttribute("Type", &CapabilityValue::TypeGet);
-    RegisterAttribute("Value", &CapabilityValue::ValueText);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<CapabilityValue>({
+        {"Type", &CapabilityValue::TypeGet},
+        {"Value", &CapabilityValue::ValueText},
+    });
+    return table;
 }
 
 bool CapabilityValue::Finalize() { return AbstractObject::Finalize(); }
@@ -127,12 +131,16 @@ Capability::Capability(AbstractObject* parent, const Korbalux::Communication::Ca
 // Releases the value child too when Finalize did not run.
 Capability::~Capability() = default;
 
-bool Capability::Initialize()
+bool Capability::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& Capability::DescriptionAttributes() const
 {
-    RegisterAttribute("Name", &Capability::NameGet);
-    RegisterAttribute("Description", &Capability::CapabilityDescriptionGet);
-    RegisterAttribute("Version Added", &Capability::VersionAddedGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Capability>({
+        {"Name", &Capability::NameGet},
+        {"Description", &Capability::CapabilityDescriptionGet},
+        {"Version Added", &Capability::VersionAddedGet},
+    });
+    return table;
 }
 
 bool Capability::Finalize()

@@ -37,8 +37,9 @@ public:
     CapabilityValue(AbstractObject* parent, const char* value) = delete;
     ~CapabilityValue() override;
 
-    // Registers "Type" and "Value" ("yes"/"no", the decimal integer, or the text).
     bool Initialize() override;
+    // Description attributes "Type" and "Value" ("yes"/"no", the decimal integer, or the text).
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     Type TypeGet() const;
@@ -71,8 +72,9 @@ public:
     Capability(AbstractObject* parent, const Korbalux::Communication::Capability<std::string>& record);
     ~Capability() override;
 
-    // Registers "Name", "Description" and "Version Added".
     bool Initialize() override;
+    // Description attributes "Name", "Description" and "Version Added".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the value child and the private state; the getters must not be
     // called afterwards (the object is deleted right after).
     bool Finalize() override;

@@ -19,7 +19,7 @@
 // when the parent is not that history). Threads: the API thread only.
 
 #include <memory>
-#include <type_traits>
+#include <vector>
 #include <utility>
 
 #include "api/core/BurstmillObject.h"
@@ -55,28 +55,35 @@ public:
 protected:
     virtual const Map& Counters() const = 0;
 
-    // The description attributes of the counter getters; `intervalDuration`
-    // supplies "Interval.Duration" (nullptr for a family without one).
-    template <typename Object, typename IntervalDuration>
-    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    // The description attributes of the counter getters, for the table of
+    // Object, followed by `more` (Object's other attributes). Object's
+    // IntervalDurationGet() supplies "Interval.Duration" when Map counts one (a
+    // size distribution does not). A family's CountersFromMap hides this to add
+    // its own counters.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
     {
-        const auto* self = &object;
-        object.RegisterAttribute("PacketCount", [self] { return self->PacketCountGet(); });
-        object.RegisterAttribute("ByteCount", [self] { return DataSize(self->ByteCountGet()); });
-        object.RegisterAttribute("Timestamp", [self] { return Duration(self->TimestampGet()); });
-        object.RegisterAttribute("Timestamp.First", [self] { return Duration(self->TimestampFirstGet()); });
-        object.RegisterAttribute("Timestamp.Last", [self] { return Duration(self->TimestampLastGet()); });
-        object.RegisterAttribute("Framesize.Minimum", [self] { return DataSize(self->FramesizeMinimumGet()); });
-        object.RegisterAttribute("Framesize.Maximum", [self] { return DataSize(self->FramesizeMaximumGet()); });
-        if constexpr (!std::is_null_pointer_v<IntervalDuration>) {
-            object.RegisterAttribute("Interval.Duration", [intervalDuration] { return Duration(intervalDuration()); });
+        std::vector<AttributeTable::Row<Object>> rows{
+            {"PacketCount", [](const Object& self) { return self.PacketCountGet(); }},
+            {"ByteCount", [](const Object& self) { return DataSize(self.ByteCountGet()); }},
+            {"Timestamp", [](const Object& self) { return Duration(self.TimestampGet()); }},
+            {"Timestamp.First", [](const Object& self) { return Duration(self.TimestampFirstGet()); }},
+            {"Timestamp.Last", [](const Object& self) { return Duration(self.TimestampLastGet()); }},
+            {"Framesize.Minimum", [](const Object& self) { return DataSize(self.FramesizeMinimumGet()); }},
+            {"Framesize.Maximum", [](const Object& self) { return DataSize(self.FramesizeMaximumGet()); }},
+        };
+        if constexpr (requires { CounterId::IntervalDuration; }) {
+            rows.push_back(
+                {"Interval.Duration", [](const Object& self) { return Duration(self.IntervalDurationGet()); }});
         }
+        rows.insert(rows.end(), more.begin(), more.end());
+        return base.With<Object>(rows);
     }
 };
 
 // The getters of Interface over Map. A family whose interface adds getters to
 // ResultCounters specialises this with a class deriving from CountersFromMap
-// that implements them (and hides RegisterCounterAttributes to describe them).
+// that implements them (and hides CounterAttributes to describe them).
 template <typename Interface, typename Map>
 struct CounterGetters {
     using type = CountersFromMap<Interface, Map>;
@@ -87,12 +94,18 @@ class CounterResultData : public AbstractObject, public CounterGetters<Interface
 public:
     ~CounterResultData() override = default;
 
-    // Registers "Snapshot.Type" and the counter attributes. Sends nothing.
-    bool Initialize() override
+    // Sends nothing.
+    bool Initialize() override { return AbstractObject::Initialize(); }
+
+    // "Snapshot.Type" and the counter attributes.
+    const AttributeTable& DescriptionAttributes() const override
     {
-        RegisterAttribute("Snapshot.Type", [this] { return fType; });
-        this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
-        return AbstractObject::Initialize();
+        static const AttributeTable table = CounterResultData::template CounterAttributes<CounterResultData>(
+            AbstractObject::DescriptionAttributes(),
+            {
+                {"Snapshot.Type", [](const CounterResultData& self) { return self.fType; }},
+            });
+        return table;
     }
 
     // Sends nothing.

@@ -49,16 +49,17 @@ public:
 
     ~CounterResultSnapshot() override = default;
 
-    // Registers the counter attributes and "Refresh.Timestamp".
-    bool Initialize() override
+    // Sends nothing.
+    bool Initialize() override { return AbstractRefreshableResult::Initialize(); }
+
+    // The counter attributes and "Refresh.Timestamp".
+    const AttributeTable& DescriptionAttributes() const override
     {
-        if constexpr (kHasIntervalDuration) {
-            this->RegisterCounterAttributes(*this, [this] { return IntervalDurationGet(); });
-        } else {
-            this->RegisterCounterAttributes(*this, nullptr);
-        }
-        RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
-        return AbstractRefreshableResult::Initialize();
+        static const AttributeTable table = CounterResultSnapshot::template CounterAttributes<CounterResultSnapshot>(
+            AbstractRefreshableResult::DescriptionAttributes(),
+            {{"Refresh.Timestamp",
+              [](const CounterResultSnapshot& self) { return Duration(self.RefreshTimestampGet()); }}});
+        return table;
     }
 
     // Sends nothing: the snapshot has no server object of its own.

@@ -1,6 +1,7 @@
 #include "api/core/DescriptionPrinter.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "api/core/ErrorMessages.h"
@@ -21,12 +22,14 @@ std::string ShownClassName(const Korbalux::RPC::Exception& error)
     return names.empty() ? std::string("TechnicalError") : names.back();
 }
 
-// The text of one attribute; exceptions outside std::exception pass through.
-std::string AttributeText(const MetaData::AttributeGetter& getter)
+// Runs `step`; the text a failure shows in the description, or nothing when
+// it succeeded. Exceptions outside std::exception pass through.
+template <typename Step>
+std::optional<std::string> FailureText(Step step)
 {
     try {
-        std::string text = getter();
-        return text.empty() ? std::string("(empty)") : text;
+        step();
+        return std::nullopt;
     } catch (const PrivateExceptions::CounterUnavailable&) {
         return "(unavailable)";
     } catch (const Exception& error) {
@@ -36,6 +39,15 @@ std::string AttributeText(const MetaData::AttributeGetter& getter)
     } catch (const std::exception& error) {
         return std::string("(Caught exception: ") + error.what() + ")";
     }
+}
+
+std::string AttributeText(const AttributeTable::Entry& entry, const MetaData& node)
+{
+    std::string text;
+    if (std::optional<std::string> failure = FailureText([&] { text = entry.text(node); })) {
+        return *std::move(failure);
+    }
+    return text.empty() ? std::string("(empty)") : text;
 }
 
 } // namespace
@@ -56,8 +68,20 @@ MetaDataPlainTextPrinter::MetaDataPlainTextPrinter(const MetaData* node, std::ui
 std::ostream& MetaDataPlainTextPrinter::print(std::ostream& out)
 {
     out << fIndent << fNode->GetMetaDataName() << ": {\n";
-    for (const auto& [name, getter] : fNode->GetAttributeGetters()) {
-        out << fIndent << fUnit << name << ": " << AttributeText(getter) << "\n";
+    for (const AttributeTable::Entry* entry : fNode->DescriptionAttributes().Entries()) {
+        // A condition that fails shows its failure as the attribute's text.
+        std::optional<std::string> conditionFailure;
+        if (entry->condition) {
+            bool present = false;
+            conditionFailure = FailureText([&] { present = entry->condition(*fNode); });
+            if (!present && !conditionFailure) {
+                continue;
+            }
+        }
+        // The name goes out before the getter runs, so an exception that leaves
+        // the printer leaves the text up to the failing attribute.
+        out << fIndent << fUnit << entry->name << ": ";
+        out << (conditionFailure ? *conditionFailure : AttributeText(*entry, *fNode)) << "\n";
     }
     // By index: a getter that creates objects on first use may append to a
     // child list while it is being printed.

@@ -10,6 +10,8 @@
 // An empty attribute text reads "(empty)". A getter that throws does not stop
 // the printing: CounterUnavailable reads "(unavailable)", an API or RPC error
 // "(Error: <message>)", any other std::exception "(Caught exception: <what>)".
+// A conditional attribute whose condition does not hold is left out; one whose
+// condition throws shows that failure the same way.
 // Anything not derived from std::exception leaves print() at once.
 //
 // Threads: the thread that owns the tree.

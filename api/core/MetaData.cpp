@@ -1,24 +1,29 @@
 #include "api/core/MetaData.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace API {
 
-namespace Detail {
+namespace {
 
-void WriteAttributeValue(std::ostream& out, const std::vector<std::string>& values)
+// Object names are few (about one per class) and objects many: each name is
+// kept once. Deliberately never destroyed, like every static a node may reach
+// while statics are torn down at exit; nodes may be built on any thread.
+const std::string* InternedName(const std::string& name)
 {
-    const char* separator = "";
-    for (const std::string& value : values) {
-        out << separator << value;
-        separator = ", ";
-    }
+    static std::mutex mutex;
+    static auto* names = new std::unordered_set<std::string>;
+    const std::scoped_lock lock(mutex);
+    return &*names->insert(name).first;
 }
 
-} // namespace Detail
+} // namespace
 
-MetaData::MetaData(MetaData* parent, const std::string& objectName) : fParent(parent), fObjectName(objectName)
+MetaData::MetaData(MetaData* parent, const std::string& objectName)
+    : fParent(parent), fObjectName(InternedName(objectName))
 {
     if (fParent) {
         fParent->RegisterChild(this);
@@ -53,11 +58,17 @@ void MetaData::UnregisterChild(MetaData* child)
     }
 }
 
-void MetaData::RegisterAttributeImpl(const std::string& name, AttributeGetter getter)
-{
-    fAttributes[name] = std::move(getter);
-}
+const AttributeTable& MetaData::DescriptionAttributes() const { return AttributeTable::Empty(); }
 
-void MetaData::UnregisterAttribute(const std::string& name) { fAttributes.erase(name); }
+MetaData::AttributeGetters MetaData::GetAttributeGetters() const
+{
+    AttributeGetters getters;
+    for (const AttributeTable::Entry* entry : DescriptionAttributes().Entries()) {
+        if (!entry->condition || entry->condition(*this)) {
+            getters.emplace_hint(getters.end(), entry->name, [entry, this] { return entry->text(*this); });
+        }
+    }
+    return getters;
+}
 
 } // namespace API

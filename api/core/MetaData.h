@@ -9,54 +9,19 @@
 // child that outlives its parent never reaches freed memory.
 //
 // Attributes are named getters computed when the description is printed
-// (DescriptionPrinter.h), listed in byte-wise name order.
+// (DescriptionPrinter.h), listed in byte-wise name order. They are described
+// once per class (AttributeTable.h); a node stores nothing for them.
 //
 // Threads: only the thread that calls the API builds, changes and reads the tree.
 
-#include <concepts>
 #include <functional>
 #include <map>
-#include <ostream>
-#include <sstream>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "api/core/AttributeTable.h"
+
 namespace API {
-
-namespace Detail {
-
-// An attribute's text is what the value's stream output operator writes, in a
-// default-state stream: bool as "1"/"0", double with six significant digits,
-// enumerations through their own operator.
-template <typename V>
-void WriteAttributeValue(std::ostream& out, const V& value)
-{
-    out << value;
-}
-
-// A list of texts reads as its elements separated by ", "; an empty list is empty.
-void WriteAttributeValue(std::ostream& out, const std::vector<std::string>& values);
-
-// Turns a callable of no arguments into an attribute getter that returns text.
-template <typename F>
-class Adaptor {
-public:
-    explicit Adaptor(F function) : fFunction(std::move(function)) {}
-
-    std::string operator()() const
-    {
-        std::ostringstream text;
-        WriteAttributeValue(text, fFunction());
-        return text.str();
-    }
-
-private:
-    F fFunction;
-};
-
-} // namespace Detail
 
 class MetaData {
 public:
@@ -78,38 +43,18 @@ public:
     // printed with its parent). An unlisted pointer is ignored.
     void UnregisterChild(MetaData* child);
 
-    // Stores the getter under the name, replacing an existing one.
-    void RegisterAttributeImpl(const std::string& name, AttributeGetter getter);
-
-    // A const member getter of C, called on this node when the description is
-    // printed. When this node is not a C the call throws std::bad_cast (which the
-    // printer shows in the text).
-    template <typename T, typename C>
-    void RegisterAttribute(const std::string& name, T (C::*getter)() const)
-    {
-        const MetaData* node = this;
-        RegisterAttributeImpl(name, Detail::Adaptor([node, getter]() -> T {
-                                  return (dynamic_cast<const C&>(*node).*getter)();
-                              }));
-    }
-
-    // Any callable of no arguments whose result has an output operator (or is a
-    // list of texts). Whatever it captures must live as long as this node.
-    template <typename F>
-        requires std::invocable<const F&> && (!std::is_member_function_pointer_v<F>)
-    void RegisterAttribute(const std::string& name, F getter)
-    {
-        RegisterAttributeImpl(name, Detail::Adaptor<F>(std::move(getter)));
-    }
-
-    // A name without a getter is ignored.
-    void UnregisterAttribute(const std::string& name);
+    // The attribute table of this node's class; a class with attributes
+    // overrides it (AttributeTable.h). A plain node has none.
+    virtual const AttributeTable& DescriptionAttributes() const;
 
     MetaData* GetMetaDataParent() noexcept { return fParent; }
     const MetaData* GetMetaDataParent() const noexcept { return fParent; }
     const std::vector<MetaData*>& GetMetaDataChildren() const noexcept { return fChildren; }
-    const std::string& GetMetaDataName() const noexcept { return fObjectName; }
-    const AttributeGetters& GetAttributeGetters() const noexcept { return fAttributes; }
+    const std::string& GetMetaDataName() const noexcept { return *fObjectName; }
+    // The attributes this node has now, each bound to this node: the entries
+    // of its class's table whose condition holds (evaluating a condition may
+    // throw what it throws). The getters must not outlive the node.
+    AttributeGetters GetAttributeGetters() const;
 
     // The topmost descendants that are T, depth first, children in list order; the
     // walk does not descend below a match and never includes this node.
@@ -136,8 +81,8 @@ private:
 
     MetaData* fParent;
     std::vector<MetaData*> fChildren;
-    std::string fObjectName;
-    AttributeGetters fAttributes;
+    // Interned: objects of one class share the text of their name.
+    const std::string* fObjectName;
 };
 
 } // namespace API

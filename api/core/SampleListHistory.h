@@ -68,11 +68,20 @@ public:
     // Drops the interval samples, then the cumulative ones.
     ~SampleListHistory() override { Clear(); }
 
-    // Registers the description attributes (Self::RegisterHistoryAttributes).
-    bool Initialize() override
+    // Sends nothing.
+    bool Initialize() override { return AbstractRefreshableResult::Initialize(); }
+
+    // "Sampling.IntervalDuration", "Sampling.BufferLength" (both may ask the
+    // server) and "Refresh.Timestamp"; Self may override entries in its own table.
+    const AttributeTable& DescriptionAttributes() const override
     {
-        self().RegisterHistoryAttributes();
-        return AbstractRefreshableResult::Initialize();
+        static const AttributeTable table = AbstractRefreshableResult::DescriptionAttributes().With<SampleListHistory>({
+            {"Sampling.IntervalDuration",
+             [](const SampleListHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
+            {"Sampling.BufferLength", &SampleListHistory::SamplingBufferLengthGet},
+            {"Refresh.Timestamp", [](const SampleListHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+        });
+        return table;
     }
 
     // Drops the samples; sends nothing.
@@ -166,13 +175,6 @@ protected:
     // ---- Hooks; Self hides the ones its family needs otherwise ----------------
 
     static constexpr bool kCachesSampling = true;
-
-    void RegisterHistoryAttributes()
-    {
-        RegisterAttribute("Sampling.IntervalDuration", [this] { return Duration(SamplingIntervalDurationGet()); });
-        RegisterAttribute("Sampling.BufferLength", [this] { return SamplingBufferLengthGet(); });
-        RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
-    }
 
     static std::optional<long long> ReceivedTimestamp(const Sample& received)
     {

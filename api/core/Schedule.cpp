@@ -32,10 +32,14 @@ void Schedule::Start() { getClient().send<Commands::Start>(getRemoteId()); }
 
 void Schedule::Stop() { getClient().send<Commands::Stop>(getRemoteId()); }
 
-bool Schedule::Initialize()
+bool Schedule::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& Schedule::DescriptionAttributes() const
 {
-    RegisterAttribute("InitialTimeToWait", [this] { return Duration(initialTimeToWaitNs_); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Schedule>({
+        {"InitialTimeToWait", [](const Schedule& self) { return Duration(self.initialTimeToWaitNs_); }},
+    });
+    return table;
 }
 
 bool Schedule::Finalize()

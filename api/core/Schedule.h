@@ -52,8 +52,9 @@ public:
     void Start();
     void Stop();
 
-    // Registers the description attribute "InitialTimeToWait" (a duration text).
     bool Initialize() override;
+    // Description attribute "InitialTimeToWait" (a duration text).
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends "Schedule.Destroy" without waiting; never fails.
     bool Finalize() override;
 

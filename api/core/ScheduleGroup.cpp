@@ -91,11 +91,15 @@ ScheduleGroup::ScheduleGroup(AbstractObject& root) : AbstractObject(root, "Sched
 
 ScheduleGroup::~ScheduleGroup() { Unlink(); }
 
-bool ScheduleGroup::Initialize()
+bool ScheduleGroup::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& ScheduleGroup::DescriptionAttributes() const
 {
-    RegisterAttribute("Number of members", &ScheduleGroup::MembersLengthGet);
-    RegisterAttribute("Status", &ScheduleGroup::StatusGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<ScheduleGroup>({
+        {"Number of members", &ScheduleGroup::MembersLengthGet},
+        {"Status", &ScheduleGroup::StatusGet},
+    });
+    return table;
 }
 
 bool ScheduleGroup::Finalize()

@@ -60,8 +60,9 @@ public:
     // Clears the links of every member and referrer, as Finalize does.
     ~ScheduleGroup() override;
 
-    // Registers "Number of members" and "Status".
     bool Initialize() override;
+    // Description attributes: "Number of members" and "Status".
+    const AttributeTable& DescriptionAttributes() const override;
     // Clears every member's back-reference and link to this group and empties the
     // member lists; sends nothing.
     bool Finalize() override;

@@ -52,17 +52,18 @@ std::string ServiceInfo::ServiceIDGet() const
     return Cached(serviceIdCache_, *this, &ServiceInfo::ServiceIDGetImpl);
 }
 
-bool ServiceInfo::Initialize()
+bool ServiceInfo::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& ServiceInfo::DescriptionAttributes() const
 {
-    const bool initialized = AbstractObject::Initialize();
-    if (initialized) {
-        RegisterAttribute("Type", &ServiceInfo::TypeGet);
-        RegisterAttribute("Series", &ServiceInfo::SeriesGet);
-        RegisterAttribute("Version", &ServiceInfo::VersionGet);
-        RegisterAttribute("MachineID", &ServiceInfo::MachineIDGet);
-        RegisterAttribute("ServiceID", &ServiceInfo::ServiceIDGet);
-    }
-    return initialized;
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<ServiceInfo>({
+        {"Type", &ServiceInfo::TypeGet},
+        {"Series", &ServiceInfo::SeriesGet},
+        {"Version", &ServiceInfo::VersionGet},
+        {"MachineID", &ServiceInfo::MachineIDGet},
+        {"ServiceID", &ServiceInfo::ServiceIDGet},
+    });
+    return table;
 }
 
 bool ServiceInfo::Finalize() { return AbstractObject::Finalize(); }

@@ -33,9 +33,11 @@ public:
     std::string MachineIDGet() const;
     std::string ServiceIDGet() const;
 
-    // Registers "Type", "Series", "Version", "MachineID" and "ServiceID", bound to
-    // the getters above; sends nothing (a value is asked when it is printed).
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes "Type", "Series", "Version", "MachineID" and
+    // "ServiceID", bound to the getters above (a value is asked when it is printed).
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends nothing; the kept values stay.
     bool Finalize() override;
 

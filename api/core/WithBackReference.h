@@ -4,7 +4,11 @@
 // hear when the object is destroyed. The link is a checked handle: when the
 // observer dies first, the object simply has no back reference any more.
 //
-// Threads: the thread that owns the object (the interpreter's).
+// Few objects ever have a back reference, so the links live in one table
+// beside the objects rather than in each of them.
+//
+// Threads: the thread that owns the object (the interpreter's); objects owned
+// by different threads may be linked and destroyed at the same time.
 
 #include "api/core/Proxy.h"
 
@@ -39,9 +43,6 @@ public:
 
     // Replaces the back reference; null clears it. Not owned.
     void SetBackReference(AbstractBackReference* reference);
-
-private:
-    proxy::Proxy<AbstractBackReference> fBackReference;
 };
 
 } // namespace API

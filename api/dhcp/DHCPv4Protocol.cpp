@@ -34,17 +34,24 @@ DHCPv4Protocol::DHCPv4Protocol(IPv4Configuration& configuration, const Korbalux:
 
 DHCPv4Protocol::~DHCPv4Protocol() = default;
 
-bool DHCPv4Protocol::Initialize()
+bool DHCPv4Protocol::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& DHCPv4Protocol::DescriptionAttributes() const
 {
-    RegisterAttribute("RetransmissionPolicy",
-                      [this] { return ConvertRetransmissionPolicyToString(RetransmissionPolicyGet()); });
-    RegisterAttribute("InitialDiscoverTimeout", [this] { return Duration(DiscoverInitialTimeoutGet()); });
-    RegisterAttribute("MaximumDiscoverRetries", &DHCPv4Protocol::DiscoverMaxRetriesGet);
-    RegisterAttribute("InitialRequestTimeout", [this] { return Duration(RequestInitialTimeoutGet()); });
-    RegisterAttribute("MaximumRequestRetries", &DHCPv4Protocol::RequestMaxRetriesGet);
-    RegisterAttribute("BroadcastFlag.Enabled", &DHCPv4Protocol::BroadcastFlagIsEnabled);
-    RegisterAttribute("Release.Enabled", &DHCPv4Protocol::ReleaseIsEnabled);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DHCPv4Protocol>({
+        {"RetransmissionPolicy",
+         [](const DHCPv4Protocol& self) {
+             return ConvertRetransmissionPolicyToString(self.RetransmissionPolicyGet());
+         }},
+        {"InitialDiscoverTimeout",
+         [](const DHCPv4Protocol& self) { return Duration(self.DiscoverInitialTimeoutGet()); }},
+        {"MaximumDiscoverRetries", &DHCPv4Protocol::DiscoverMaxRetriesGet},
+        {"InitialRequestTimeout", [](const DHCPv4Protocol& self) { return Duration(self.RequestInitialTimeoutGet()); }},
+        {"MaximumRequestRetries", &DHCPv4Protocol::RequestMaxRetriesGet},
+        {"BroadcastFlag.Enabled", &DHCPv4Protocol::BroadcastFlagIsEnabled},
+        {"Release.Enabled", &DHCPv4Protocol::ReleaseIsEnabled},
+    });
+    return table;
 }
 
 bool DHCPv4Protocol::Finalize()

@@ -36,8 +36,13 @@ public:
     DHCPv4Protocol(IPv4Configuration& configuration, const Korbalux::RPC::RemoteId& id);
     ~DHCPv4Protocol() override;
 
-    // Registers the description attributes (each asks the server when printed).
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes (each asks the server when printed):
+    // "RetransmissionPolicy", "InitialDiscoverTimeout", "MaximumDiscoverRetries",
+    // "InitialRequestTimeout", "MaximumRequestRetries", "BroadcastFlag.Enabled",
+    // "Release.Enabled".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the session information and, unread and without waiting, a
     // pending PerformAsync reply; sends nothing.
     bool Finalize() override;

@@ -28,21 +28,25 @@ DHCPv4SessionInfo::DHCPv4SessionInfo(DHCPv4Protocol& protocol)
 
 DHCPv4SessionInfo::~DHCPv4SessionInfo() = default;
 
-bool DHCPv4SessionInfo::Initialize()
+bool DHCPv4SessionInfo::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& DHCPv4SessionInfo::DescriptionAttributes() const
 {
-    RegisterAttribute("Refresh timestamp", &DHCPv4SessionInfo::RefreshTimestampGet);
-    RegisterAttribute("Rx", &DHCPv4SessionInfo::RxGet);
-    RegisterAttribute("Tx", &DHCPv4SessionInfo::TxGet);
-    RegisterAttribute("SiAddr", &DHCPv4SessionInfo::SiAddrGet);
-    RegisterAttribute("GiAddr", &DHCPv4SessionInfo::GiAddrGet);
-    RegisterAttribute("DHCPServer", &DHCPv4SessionInfo::DHCPServerAddrGet);
-    RegisterAttribute("LeaseTime", [this] { return Duration(LeaseTimeGet()); });
-    RegisterAttribute("TransactionID", &DHCPv4SessionInfo::TransactionIDGet);
-    RegisterAttribute("Discover.Timestamp.Last", &DHCPv4SessionInfo::DiscoverTimestampLastGet);
-    RegisterAttribute("Offer.Timestamp.Last", &DHCPv4SessionInfo::OfferTimestampLastGet);
-    RegisterAttribute("Request.Timestamp.Last", &DHCPv4SessionInfo::RequestTimestampLastGet);
-    RegisterAttribute("Ack.Timestamp.Last", &DHCPv4SessionInfo::AckTimestampLastGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DHCPv4SessionInfo>({
+        {"Refresh timestamp", &DHCPv4SessionInfo::RefreshTimestampGet},
+        {"Rx", &DHCPv4SessionInfo::RxGet},
+        {"Tx", &DHCPv4SessionInfo::TxGet},
+        {"SiAddr", &DHCPv4SessionInfo::SiAddrGet},
+        {"GiAddr", &DHCPv4SessionInfo::GiAddrGet},
+        {"DHCPServer", &DHCPv4SessionInfo::DHCPServerAddrGet},
+        {"LeaseTime", [](const DHCPv4SessionInfo& self) { return Duration(self.LeaseTimeGet()); }},
+        {"TransactionID", &DHCPv4SessionInfo::TransactionIDGet},
+        {"Discover.Timestamp.Last", &DHCPv4SessionInfo::DiscoverTimestampLastGet},
+        {"Offer.Timestamp.Last", &DHCPv4SessionInfo::OfferTimestampLastGet},
+        {"Request.Timestamp.Last", &DHCPv4SessionInfo::RequestTimestampLastGet},
+        {"Ack.Timestamp.Last", &DHCPv4SessionInfo::AckTimestampLastGet},
+    });
+    return table;
 }
 
 bool DHCPv4SessionInfo::Finalize()

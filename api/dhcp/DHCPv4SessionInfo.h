@@ -36,8 +36,12 @@ public:
     explicit DHCPv4SessionInfo(DHCPv4Protocol& protocol);
     ~DHCPv4SessionInfo() override;
 
-    // Registers the description attributes; sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Refresh timestamp", "Rx", "Tx", "SiAddr", "GiAddr", "DHCPServer", "LeaseTime",
+    // "TransactionID", "Discover.Timestamp.Last", "Offer.Timestamp.Last", "Request.Timestamp.Last",
+    // "Ack.Timestamp.Last".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the cached counters; sends nothing.
     bool Finalize() override;
     // Fetches new counters; a failure leaves the old ones.

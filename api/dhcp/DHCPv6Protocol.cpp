@@ -1,6 +1,7 @@
 #include "api/dhcp/DHCPv6Protocol.h"
 
 #include <string>
+#include <vector>
 
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
@@ -42,6 +43,31 @@ const StageGetters kStages[] = {
 #undef BURSTMILL_DHCPV6_STAGE_GETTERS
 // clang-format on
 
+// "RetransmissionPolicy" and the four attributes of every stage.
+std::vector<AttributeTable::Row<DHCPv6Protocol>> DescriptionRows()
+{
+    std::vector<AttributeTable::Row<DHCPv6Protocol>> rows{
+        {"RetransmissionPolicy",
+         [](const DHCPv6Protocol& self) {
+             return ConvertRetransmissionPolicyToString(self.RetransmissionPolicyGet());
+         }},
+    };
+    for (const StageGetters& getters : kStages) {
+        const std::string stage = getters.stage;
+        rows.push_back({stage + "InitialTimeout", [getter = getters.initialTimeout](const DHCPv6Protocol& self) {
+                            return Duration((self.*getter)());
+                        }});
+        rows.push_back({stage + "MaxTimeout", [getter = getters.maxTimeout](const DHCPv6Protocol& self) {
+                            return Duration((self.*getter)());
+                        }});
+        rows.push_back({stage + "MaxRetries", getters.maxRetries});
+        rows.push_back({stage + "MaxDuration", [getter = getters.maxDuration](const DHCPv6Protocol& self) {
+                            return Duration((self.*getter)());
+                        }});
+    }
+    return rows;
+}
+
 } // namespace
 
 class DHCPv6Protocol::Impl {
@@ -60,21 +86,12 @@ DHCPv6Protocol::DHCPv6Protocol(IPv6Configuration& configuration, const Korbalux:
 
 DHCPv6Protocol::~DHCPv6Protocol() = default;
 
-bool DHCPv6Protocol::Initialize()
+bool DHCPv6Protocol::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& DHCPv6Protocol::DescriptionAttributes() const
 {
-    RegisterAttribute("RetransmissionPolicy",
-                      [this] { return ConvertRetransmissionPolicyToString(RetransmissionPolicyGet()); });
-    for (const StageGetters& getters : kStages) {
-        const std::string stage = getters.stage;
-        RegisterAttribute(stage + "InitialTimeout",
-                          [this, getter = getters.initialTimeout] { return Duration((this->*getter)()); });
-        RegisterAttribute(stage + "MaxTimeout",
-                          [this, getter = getters.maxTimeout] { return Duration((this->*getter)()); });
-        RegisterAttribute(stage + "MaxRetries", getters.maxRetries);
-        RegisterAttribute(stage + "MaxDuration",
-                          [this, getter = getters.maxDuration] { return Duration((this->*getter)()); });
-    }
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DHCPv6Protocol>(DescriptionRows());
+    return table;
 }
 
 bool DHCPv6Protocol::Finalize()

@@ -39,8 +39,13 @@ public:
     DHCPv6Protocol(IPv6Configuration& configuration, const Korbalux::RPC::RemoteId& id);
     ~DHCPv6Protocol() override;
 
-    // Registers the description attributes (each asks the server when printed).
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes (each asks the server when printed):
+    // "RetransmissionPolicy" and, for each of Solicit, Request, Confirm, Renew
+    // and Inform, "<stage>InitialTimeout", "<stage>MaxTimeout",
+    // "<stage>MaxRetries" and "<stage>MaxDuration".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the session information and, unread and without waiting, a
     // pending PerformAsync reply; sends nothing.
     bool Finalize() override;

@@ -25,16 +25,20 @@ DHCPv6SessionInfo::DHCPv6SessionInfo(DHCPv6Protocol& protocol)
 
 DHCPv6SessionInfo::~DHCPv6SessionInfo() = default;
 
-bool DHCPv6SessionInfo::Initialize()
+bool DHCPv6SessionInfo::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& DHCPv6SessionInfo::DescriptionAttributes() const
 {
-    RegisterAttribute("Refresh timestamp", &DHCPv6SessionInfo::RefreshTimestampGet);
-    RegisterAttribute("Rx", &DHCPv6SessionInfo::RxGet);
-    RegisterAttribute("Tx", &DHCPv6SessionInfo::TxGet);
-    RegisterAttribute("Solicit.Timestamp.Last", &DHCPv6SessionInfo::SolicitTimestampLastGet);
-    RegisterAttribute("Advertise.Timestamp.Last", &DHCPv6SessionInfo::AdvertiseTimestampLastGet);
-    RegisterAttribute("Request.Timestamp.Last", &DHCPv6SessionInfo::RequestTimestampLastGet);
-    RegisterAttribute("Reply.Timestamp.Last", &DHCPv6SessionInfo::ReplyTimestampLastGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DHCPv6SessionInfo>({
+        {"Refresh timestamp", &DHCPv6SessionInfo::RefreshTimestampGet},
+        {"Rx", &DHCPv6SessionInfo::RxGet},
+        {"Tx", &DHCPv6SessionInfo::TxGet},
+        {"Solicit.Timestamp.Last", &DHCPv6SessionInfo::SolicitTimestampLastGet},
+        {"Advertise.Timestamp.Last", &DHCPv6SessionInfo::AdvertiseTimestampLastGet},
+        {"Request.Timestamp.Last", &DHCPv6SessionInfo::RequestTimestampLastGet},
+        {"Reply.Timestamp.Last", &DHCPv6SessionInfo::ReplyTimestampLastGet},
+    });
+    return table;
 }
 
 bool DHCPv6SessionInfo::Finalize()

@@ -33,8 +33,11 @@ public:
     explicit DHCPv6SessionInfo(DHCPv6Protocol& protocol);
     ~DHCPv6SessionInfo() override;
 
-    // Registers the description attributes; sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Refresh timestamp", "Rx", "Tx", "Solicit.Timestamp.Last", "Advertise.Timestamp.Last",
+    // "Request.Timestamp.Last", "Reply.Timestamp.Last".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the cached counters; sends nothing.
     bool Finalize() override;
     // Fetches new counters; a failure leaves the old ones.

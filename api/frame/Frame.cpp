@@ -119,14 +119,18 @@ Stream* Frame::StreamGet() { return &fImpl->stream; }
 
 const Stream* Frame::StreamGet() const { return &fImpl->stream; }
 
-bool Frame::Initialize()
+bool Frame::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& Frame::DescriptionAttributes() const
 {
-    RegisterAttribute("Contents", &Frame::BytesGet);
-    RegisterAttribute("EnableL3AutoChecksum", &Frame::IsL3AutoChecksumEnabled);
-    RegisterAttribute("EnableL3AutoLength", &Frame::IsL3AutoLengthEnabled);
-    RegisterAttribute("EnableL4AutoChecksum", &Frame::IsL4AutoChecksumEnabled);
-    RegisterAttribute("EnableL4AutoLength", &Frame::IsL4AutoLengthEnabled);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Frame>({
+        {"Contents", &Frame::BytesGet},
+        {"EnableL3AutoChecksum", &Frame::IsL3AutoChecksumEnabled},
+        {"EnableL3AutoLength", &Frame::IsL3AutoLengthEnabled},
+        {"EnableL4AutoChecksum", &Frame::IsL4AutoChecksumEnabled},
+        {"EnableL4AutoLength", &Frame::IsL4AutoLengthEnabled},
+    });
+    return table;
 }
 
 bool Frame::Finalize()

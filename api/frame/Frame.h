@@ -54,8 +54,9 @@ public:
     Stream* StreamGet();
     const Stream* StreamGet() const;
 
-    // Registers the description attributes; sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends "Frame.Destroy" without waiting; never throws. The children are
     // released afterwards, by the destructor, so a held field modifier's destroy
     // command follows the frame's.

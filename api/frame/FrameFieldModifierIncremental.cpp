@@ -44,15 +44,20 @@ FrameFieldModifierIncremental::FrameFieldModifierIncremental(Frame& frame)
 
 FrameFieldModifierIncremental::~FrameFieldModifierIncremental() = default;
 
-bool FrameFieldModifierIncremental::Initialize()
+bool FrameFieldModifierIncremental::Initialize() { return FrameFieldModifier::Initialize(); }
+
+const AttributeTable& FrameFieldModifierIncremental::DescriptionAttributes() const
 {
-    RegisterAttribute("Offset", &FrameFieldModifierIncremental::OffsetGet);
-    RegisterAttribute("Length", &FrameFieldModifierIncremental::LengthGet);
-    RegisterAttribute("Initial value", &FrameFieldModifierIncremental::InitialValueGet);
-    RegisterAttribute("Minimum value", &FrameFieldModifierIncremental::MinimumGet);
-    RegisterAttribute("Maximum value", &FrameFieldModifierIncremental::MaximumGet);
-    RegisterAttribute("Step", &FrameFieldModifierIncremental::StepGet);
-    return FrameFieldModifier::Initialize();
+    static const AttributeTable table =
+        FrameFieldModifier::DescriptionAttributes().With<FrameFieldModifierIncremental>({
+            {"Offset", &FrameFieldModifierIncremental::OffsetGet},
+            {"Length", &FrameFieldModifierIncremental::LengthGet},
+            {"Initial value", &FrameFieldModifierIncremental::InitialValueGet},
+            {"Minimum value", &FrameFieldModifierIncremental::MinimumGet},
+            {"Maximum value", &FrameFieldModifierIncremental::MaximumGet},
+            {"Step", &FrameFieldModifierIncremental::StepGet},
+        });
+    return table;
 }
 
 bool FrameFieldModifierIncremental::Finalize()

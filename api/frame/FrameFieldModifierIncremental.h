@@ -29,9 +29,10 @@ public:
     explicit FrameFieldModifierIncremental(Frame& frame);
     ~FrameFieldModifierIncremental() override;
 
-    // Registers "Offset", "Length", "Initial value", "Minimum value",
-    // "Maximum value", "Step" (cached values, in decimal).
     bool Initialize() override;
+    // Description attributes: "Offset", "Length", "Initial value", "Minimum value", "Maximum
+    // value", "Step" (cached values, in decimal).
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     int OffsetGet() const override;

@@ -38,13 +38,17 @@ FrameFieldModifierRandom::FrameFieldModifierRandom(Frame& frame)
 
 FrameFieldModifierRandom::~FrameFieldModifierRandom() = default;
 
-bool FrameFieldModifierRandom::Initialize()
+bool FrameFieldModifierRandom::Initialize() { return FrameFieldModifier::Initialize(); }
+
+const AttributeTable& FrameFieldModifierRandom::DescriptionAttributes() const
 {
-    RegisterAttribute("Offset", &FrameFieldModifierRandom::OffsetGet);
-    RegisterAttribute("Length", &FrameFieldModifierRandom::LengthGet);
-    RegisterAttribute("Minimum value", &FrameFieldModifierRandom::MinimumGet);
-    RegisterAttribute("Maximum value", &FrameFieldModifierRandom::MaximumGet);
-    return FrameFieldModifier::Initialize();
+    static const AttributeTable table = FrameFieldModifier::DescriptionAttributes().With<FrameFieldModifierRandom>({
+        {"Offset", &FrameFieldModifierRandom::OffsetGet},
+        {"Length", &FrameFieldModifierRandom::LengthGet},
+        {"Minimum value", &FrameFieldModifierRandom::MinimumGet},
+        {"Maximum value", &FrameFieldModifierRandom::MaximumGet},
+    });
+    return table;
 }
 
 bool FrameFieldModifierRandom::Finalize()

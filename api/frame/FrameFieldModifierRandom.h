@@ -25,8 +25,9 @@ public:
     explicit FrameFieldModifierRandom(Frame& frame);
     ~FrameFieldModifierRandom() override;
 
-    // Registers "Offset", "Length", "Minimum value", "Maximum value".
     bool Initialize() override;
+    // Description attributes: "Offset", "Length", "Minimum value", "Maximum value".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     int OffsetGet() const override;

@@ -36,13 +36,17 @@ void FrameSizeModifierGrowing::apply(const Settings& wanted)
     fSettings = std::make_unique<Settings>(wanted);
 }
 
-bool FrameSizeModifierGrowing::Initialize()
+bool FrameSizeModifierGrowing::Initialize() { return FrameSizeModifier::Initialize(); }
+
+const AttributeTable& FrameSizeModifierGrowing::DescriptionAttributes() const
 {
-    RegisterAttribute("Minimum", &FrameSizeModifierGrowing::MinimumGet);
-    RegisterAttribute("Maximum", &FrameSizeModifierGrowing::MaximumGet);
-    RegisterAttribute("Step", &FrameSizeModifierGrowing::StepGet);
-    RegisterAttribute("Iteration", &FrameSizeModifierGrowing::IterationGet);
-    return FrameSizeModifier::Initialize();
+    static const AttributeTable table = FrameSizeModifier::DescriptionAttributes().With<FrameSizeModifierGrowing>({
+        {"Minimum", &FrameSizeModifierGrowing::MinimumGet},
+        {"Maximum", &FrameSizeModifierGrowing::MaximumGet},
+        {"Step", &FrameSizeModifierGrowing::StepGet},
+        {"Iteration", &FrameSizeModifierGrowing::IterationGet},
+    });
+    return table;
 }
 
 bool FrameSizeModifierGrowing::Finalize() { return FrameSizeModifier::Finalize(); }

@@ -26,8 +26,9 @@ public:
     explicit FrameSizeModifierGrowing(Frame& frame);
     ~FrameSizeModifierGrowing() override;
 
-    // Registers "Minimum", "Maximum", "Step", "Iteration".
     bool Initialize() override;
+    // Description attributes: "Minimum", "Maximum", "Step", "Iteration".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // Bytes, except the iteration (frames).

@@ -33,11 +33,15 @@ void FrameSizeModifierRandom::apply(const Settings& wanted)
     fSettings = std::make_unique<Settings>(wanted);
 }
 
-bool FrameSizeModifierRandom::Initialize()
+bool FrameSizeModifierRandom::Initialize() { return FrameSizeModifier::Initialize(); }
+
+const AttributeTable& FrameSizeModifierRandom::DescriptionAttributes() const
 {
-    RegisterAttribute("Minimum", &FrameSizeModifierRandom::MinimumGet);
-    RegisterAttribute("Maximum", &FrameSizeModifierRandom::MaximumGet);
-    return FrameSizeModifier::Initialize();
+    static const AttributeTable table = FrameSizeModifier::DescriptionAttributes().With<FrameSizeModifierRandom>({
+        {"Minimum", &FrameSizeModifierRandom::MinimumGet},
+        {"Maximum", &FrameSizeModifierRandom::MaximumGet},
+    });
+    return table;
 }
 
 bool FrameSizeModifierRandom::Finalize() { return FrameSizeModifier::Finalize(); }

@@ -23,8 +23,9 @@ public:
     explicit FrameSizeModifierRandom(Frame& frame);
     ~FrameSizeModifierRandom() override;
 
-    // Registers "Minimum", "Maximum".
     bool Initialize() override;
+    // Description attributes: "Minimum", "Maximum".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // Bytes.

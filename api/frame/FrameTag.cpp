@@ -45,11 +45,15 @@ void FrameTag::FormatDestroy() { fFormat.reset(); }
 
 void FrameTag::MetricsDestroy() { fMetrics.reset(); }
 
-bool FrameTag::Initialize()
+bool FrameTag::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& FrameTag::DescriptionAttributes() const
 {
-    RegisterAttribute("Type", &FrameTag::TypeGet);
-    RegisterAttribute("Position", [this] { return PositionGet(); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<FrameTag>({
+        {"Type", &FrameTag::TypeGet},
+        {"Position", [](FrameTag& self) { return self.PositionGet(); }},
+    });
+    return table;
 }
 
 bool FrameTag::Finalize()

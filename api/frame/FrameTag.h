@@ -59,9 +59,10 @@ public:
     virtual packet::TagFormat GetFormat() = 0;
     virtual packet::TagMetrics GetMetrics() = 0;
 
-    // Registers "Type" and "Position" (the latter may ask the server whenever a
-    // description is made).
     bool Initialize() override;
+    // Description attributes: "Type" and "Position" (the latter may ask the server whenever a
+    // description is made).
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the metrics snapshot, then the format snapshot. Sends nothing.
     bool Finalize() override;
 

@@ -79,11 +79,15 @@ std::string FrameTagFormat::FormatStringGet() const
     throw PrivateExceptions::BadCastException("BurstmillPacketTagFormat::PacketTagFormat");
 }
 
-bool FrameTagFormat::Initialize()
+bool FrameTagFormat::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& FrameTagFormat::DescriptionAttributes() const
 {
-    RegisterAttribute("Type", &FrameTagFormat::TypeGet);
-    RegisterAttribute("Format", &FrameTagFormat::FormatStringGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<FrameTagFormat>({
+        {"Type", &FrameTagFormat::TypeGet},
+        {"Format", &FrameTagFormat::FormatStringGet},
+    });
+    return table;
 }
 
 bool FrameTagFormat::Finalize() { return AbstractObject::Finalize(); }

@@ -30,8 +30,9 @@ public:
     // the same errors, and BadCastException for a type code other than 0 or 1.
     std::string FormatStringGet() const;
 
-    // Registers "Type" and "Format".
     bool Initialize() override;
+    // Description attributes: "Type" and "Format".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
 private:

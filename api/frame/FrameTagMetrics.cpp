@@ -21,11 +21,15 @@ const FrameTag* FrameTagMetrics::FrameTagGet() const { return fTag; }
 
 const packet::TagMetrics& FrameTagMetrics::GetPacketTagMetrics() const { return fMetrics; }
 
-bool FrameTagMetrics::Initialize()
+bool FrameTagMetrics::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& FrameTagMetrics::DescriptionAttributes() const
 {
-    RegisterAttribute("Length", &FrameTagMetrics::LengthGet);
-    RegisterAttribute("Alignment", &FrameTagMetrics::AlignmentGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<FrameTagMetrics>({
+        {"Length", &FrameTagMetrics::LengthGet},
+        {"Alignment", &FrameTagMetrics::AlignmentGet},
+    });
+    return table;
 }
 
 bool FrameTagMetrics::Finalize() { return AbstractObject::Finalize(); }

@@ -24,8 +24,9 @@ public:
     const FrameTag* FrameTagGet() const;
     const packet::TagMetrics& GetPacketTagMetrics() const;
 
-    // Registers "Length" and "Alignment".
     bool Initialize() override;
+    // Description attributes: "Length" and "Alignment".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
 private:

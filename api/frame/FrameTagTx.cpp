@@ -43,8 +43,15 @@ FrameTagTx::~FrameTagTx() = default;
 bool FrameTagTx::Initialize()
 {
     Enable(IsEnabled());
-    RegisterAttribute("Enabled", &FrameTagTx::IsEnabled);
     return FrameTag::Initialize();
+}
+
+const AttributeTable& FrameTagTx::DescriptionAttributes() const
+{
+    static const AttributeTable table = FrameTag::DescriptionAttributes().With<FrameTagTx>({
+        {"Enabled", &FrameTagTx::IsEnabled},
+    });
+    return table;
 }
 
 bool FrameTagTx::Finalize() { return FrameTag::Finalize(); }

@@ -30,8 +30,10 @@ public:
     ~FrameTagTx() override;
 
     // Sends "Frame.EnableTag" with the cached state (false for a new tag), so
-    // the server's tag is disabled once set-up is done; registers "Enabled".
+    // the server's tag is disabled once set-up is done.
     bool Initialize() override;
+    // Adds "Enabled" to the base's attributes.
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends nothing: the server's tag goes with its frame.
     bool Finalize() override;
 

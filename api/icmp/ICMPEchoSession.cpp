@@ -47,9 +47,16 @@ bool ICMPEchoSession::Initialize()
     EchoLoopCountSet(fImpl->echoLoopCount);
     EchoLoopIntervalSet(fImpl->echoLoopInterval);
     TtlSet(fImpl->ttl);
-    RegisterAttribute("PacketSize", &ICMPEchoSession::DataSizeGet);
-    RegisterAttribute("DestinationIP", &ICMPEchoSession::RemoteAddressGet);
     return AbstractObject::Initialize();
+}
+
+const AttributeTable& ICMPEchoSession::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<ICMPEchoSession>({
+        {"PacketSize", &ICMPEchoSession::DataSizeGet},
+        {"DestinationIP", &ICMPEchoSession::RemoteAddressGet},
+    });
+    return table;
 }
 
 bool ICMPEchoSession::Finalize()

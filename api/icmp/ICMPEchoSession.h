@@ -40,6 +40,8 @@ public:
     // Sends the data size, loop count, loop interval and TTL, in that order;
     // the first refusal stops it and propagates.
     bool Initialize() override;
+    // Description attributes: "PacketSize", "DestinationIP".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the session information, then sends "ICMPv4.DestroySession"
     // without waiting; never fails because of the connection.
     bool Finalize() override;

@@ -21,19 +21,25 @@ Wire::ICMPv4Result Fetch(const ICMPEchoSession& session, long long lastTimestamp
 } // namespace
 
 ICMPEchoSessionInfo::ICMPEchoSessionInfo(ICMPEchoSession& session)
-    : AbstractRefreshableResult(session, "ICMPEchoSessionInfo", session.getClient()), fSession(session), fRecord(Fetch(session, 0))
+    : AbstractRefreshableResult(session, "ICMPEchoSessionInfo", session.getClient()),
+      fSession(session),
+      fRecord(Fetch(session, 0))
 {
 }
 
 ICMPEchoSessionInfo::~ICMPEchoSessionInfo() = default;
 
-bool ICMPEchoSessionInfo::Initialize()
+bool ICMPEchoSessionInfo::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& ICMPEchoSessionInfo::DescriptionAttributes() const
 {
-    RegisterAttribute("TxEchoRequests", &ICMPEchoSessionInfo::TxEchoRequestsGet);
-    RegisterAttribute("TxEchoReplies", &ICMPEchoSessionInfo::TxEchoRepliesGet);
-    RegisterAttribute("RxEchoRequests", &ICMPEchoSessionInfo::RxEchoRequestsGet);
-    RegisterAttribute("RxEchoReplies", &ICMPEchoSessionInfo::RxEchoRepliesGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<ICMPEchoSessionInfo>({
+        {"TxEchoRequests", &ICMPEchoSessionInfo::TxEchoRequestsGet},
+        {"TxEchoReplies", &ICMPEchoSessionInfo::TxEchoRepliesGet},
+        {"RxEchoRequests", &ICMPEchoSessionInfo::RxEchoRequestsGet},
+        {"RxEchoReplies", &ICMPEchoSessionInfo::RxEchoRepliesGet},
+    });
+    return table;
 }
 
 bool ICMPEchoSessionInfo::Finalize() { return AbstractObject::Finalize(); }

@@ -27,15 +27,18 @@ class ICMPEchoSession;
 
 class ICMPEchoSessionInfo
     : public AbstractRefreshableResult,
-      private RefreshableResultImpl<ICMPEchoSessionInfo, Korbalux::Communication::ICMPv4::SessionInfo::GetCumulativeSnapshot>,
+      private RefreshableResultImpl<ICMPEchoSessionInfo,
+                                    Korbalux::Communication::ICMPv4::SessionInfo::GetCumulativeSnapshot>,
       public proxy::Proxiable<ICMPEchoSessionInfo> {
 public:
     // Fetches the first snapshot; its error propagates and nothing is made.
     explicit ICMPEchoSessionInfo(ICMPEchoSession& session);
     ~ICMPEchoSessionInfo() override;
 
-    // Registers the four counters; sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "TxEchoRequests", "TxEchoReplies", "RxEchoRequests", "RxEchoReplies".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
     // Replaces the snapshot once a reply was decoded completely; any failure
     // keeps the old one.

@@ -58,9 +58,16 @@ bool ICMPv6EchoSession::Initialize()
     EchoLoopCountSet(fImpl->echoLoopCount);
     EchoLoopIntervalSet(fImpl->echoLoopInterval);
     HopLimitSet(fImpl->hopLimit);
-    RegisterAttribute("PacketSize", &ICMPv6EchoSession::DataSizeGet);
-    RegisterAttribute("Remote Address", &ICMPv6EchoSession::RemoteAddressGet);
     return AbstractObject::Initialize();
+}
+
+const AttributeTable& ICMPv6EchoSession::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<ICMPv6EchoSession>({
+        {"PacketSize", &ICMPv6EchoSession::DataSizeGet},
+        {"Remote Address", &ICMPv6EchoSession::RemoteAddressGet},
+    });
+    return table;
 }
 
 bool ICMPv6EchoSession::Finalize()

@@ -40,6 +40,8 @@ public:
     // Sends the data size, loop count, loop interval and hop limit, in that
     // order; the first refusal stops it and propagates.
     bool Initialize() override;
+    // Described by "PacketSize" and "Remote Address".
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops the session information, then sends "ICMPv6.DestroySession" and
     // waits: a refusal propagates (the owner's deleter logs it).
     bool Finalize() override;

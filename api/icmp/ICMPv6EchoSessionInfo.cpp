@@ -29,13 +29,17 @@ ICMPv6EchoSessionInfo::ICMPv6EchoSessionInfo(ICMPv6EchoSession& session)
 
 ICMPv6EchoSessionInfo::~ICMPv6EchoSessionInfo() = default;
 
-bool ICMPv6EchoSessionInfo::Initialize()
+bool ICMPv6EchoSessionInfo::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& ICMPv6EchoSessionInfo::DescriptionAttributes() const
 {
-    RegisterAttribute("TxEchoRequests", &ICMPv6EchoSessionInfo::TxEchoRequestsGet);
-    RegisterAttribute("TxEchoReplies", &ICMPv6EchoSessionInfo::TxEchoRepliesGet);
-    RegisterAttribute("RxEchoRequests", &ICMPv6EchoSessionInfo::RxEchoRequestsGet);
-    RegisterAttribute("RxEchoReplies", &ICMPv6EchoSessionInfo::RxEchoRepliesGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<ICMPv6EchoSessionInfo>({
+        {"TxEchoRequests", &ICMPv6EchoSessionInfo::TxEchoRequestsGet},
+        {"TxEchoReplies", &ICMPv6EchoSessionInfo::TxEchoRepliesGet},
+        {"RxEchoRequests", &ICMPv6EchoSessionInfo::RxEchoRequestsGet},
+        {"RxEchoReplies", &ICMPv6EchoSessionInfo::RxEchoRepliesGet},
+    });
+    return table;
 }
 
 bool ICMPv6EchoSessionInfo::Finalize() { return AbstractObject::Finalize(); }

@@ -35,6 +35,9 @@ public:
 
     // Registers the four counters; sends nothing.
     bool Initialize() override;
+    // Described by its four counters: "TxEchoRequests", "TxEchoReplies",
+    // "RxEchoRequests", "RxEchoReplies".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
     // Replaces the snapshot once a reply was decoded completely; any failure
     // keeps the old one.

@@ -35,12 +35,16 @@ BurstmillPort::BurstmillPort(BurstmillInterface& interface)
 // port is left alone.
 BurstmillPort::~BurstmillPort() = default;
 
-bool BurstmillPort::Initialize()
+bool BurstmillPort::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& BurstmillPort::DescriptionAttributes() const
 {
-    RegisterAttribute("Name", [this] { return InterfaceNameGet(); });
-    RegisterAttribute("MDL", [this] { return MDLGet(); });
-    RegisterAttribute("Maximum MDL", [this] { return MDLMaximumGet(); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<BurstmillPort>({
+        {"Name", [](const BurstmillPort& self) { return self.InterfaceNameGet(); }},
+        {"MDL", [](const BurstmillPort& self) { return self.MDLGet(); }},
+        {"Maximum MDL", [](const BurstmillPort& self) { return self.MDLMaximumGet(); }},
+    });
+    return table;
 }
 
 bool BurstmillPort::Finalize()

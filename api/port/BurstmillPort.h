@@ -64,9 +64,11 @@ public:
     explicit BurstmillPort(BurstmillInterface& interface);
     ~BurstmillPort() override;
 
-    // Registers "Name", "MDL" and "Maximum MDL"; the two MDL attributes ask the
-    // server each time a description is made. Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Name", "MDL" and "Maximum MDL"; the two MDL attributes ask the
+    // server each time a description is made.
+    const AttributeTable& DescriptionAttributes() const override;
     // Destroys the children (order above), then sends "Port.Destroy" without
     // waiting. Never throws.
     bool Finalize() override;

@@ -66,10 +66,14 @@ EthernetConfiguration::EthernetConfiguration(BurstmillPort* port)
 
 EthernetConfiguration::~EthernetConfiguration() = default;
 
-bool EthernetConfiguration::Initialize()
+bool EthernetConfiguration::Initialize() { return Layer2Configuration::Initialize(); }
+
+const AttributeTable& EthernetConfiguration::DescriptionAttributes() const
 {
-    RegisterAttribute("MAC", [this] { return AddressGet(); });
-    return Layer2Configuration::Initialize();
+    static const AttributeTable table = Layer2Configuration::DescriptionAttributes().With<EthernetConfiguration>({
+        {"MAC", [](const EthernetConfiguration& self) { return self.AddressGet(); }},
+    });
+    return table;
 }
 
 bool EthernetConfiguration::Finalize() { return Layer2Configuration::Finalize(); }

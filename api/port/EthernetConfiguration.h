@@ -38,8 +38,9 @@ public:
     explicit EthernetConfiguration(BurstmillPort* port);
     ~EthernetConfiguration() override;
 
-    // Registers "MAC".
     bool Initialize() override;
+    // Description attributes: "MAC".
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends nothing: the port's own destroy follows.
     bool Finalize() override;
 

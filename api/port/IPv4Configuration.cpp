@@ -107,12 +107,16 @@ IPv4Configuration::IPv4Configuration(BurstmillPort& port)
 
 IPv4Configuration::~IPv4Configuration() = default;
 
-bool IPv4Configuration::Initialize()
+bool IPv4Configuration::Initialize() { return Layer3Configuration::Initialize(); }
+
+const AttributeTable& IPv4Configuration::DescriptionAttributes() const
 {
-    RegisterAttribute("IP", [this] { return IpGet(); });
-    RegisterAttribute("Gateway", [this] { return GatewayGet(); });
-    RegisterAttribute("Netmask", [this] { return NetmaskGet(); });
-    return Layer3Configuration::Initialize();
+    static const AttributeTable table = Layer3Configuration::DescriptionAttributes().With<IPv4Configuration>({
+        {"IP", [](const IPv4Configuration& self) { return self.IpGet(); }},
+        {"Gateway", [](const IPv4Configuration& self) { return self.GatewayGet(); }},
+        {"Netmask", [](const IPv4Configuration& self) { return self.NetmaskGet(); }},
+    });
+    return table;
 }
 
 bool IPv4Configuration::Finalize()

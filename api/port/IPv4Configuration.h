@@ -46,9 +46,11 @@ public:
     explicit IPv4Configuration(BurstmillPort& port);
     ~IPv4Configuration() override;
 
-    // Registers the description attributes "IP", "Gateway", "Netmask" (each
-    // read from the server when a description is produced); sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes "IP", "Gateway", "Netmask" (each read from the server when a
+    // description is produced).
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops pending resolutions unread, then the protocol children; sends no
     // command of its own.
     bool Finalize() override;

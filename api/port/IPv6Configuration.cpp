@@ -73,15 +73,19 @@ IPv6Configuration::IPv6Configuration(BurstmillPort& port)
 
 IPv6Configuration::~IPv6Configuration() = default;
 
-bool IPv6Configuration::Initialize()
+bool IPv6Configuration::Initialize() { return Layer3Configuration::Initialize(); }
+
+const AttributeTable& IPv6Configuration::DescriptionAttributes() const
 {
-    RegisterAttribute("LinkLocalIP", [this] { return IpLinkLocalGet(); });
-    RegisterAttribute("ManualIP", [this] { return IpManualGet(); });
-    RegisterAttribute("StatelessIP", [this] { return IpStatelessGet(); });
-    RegisterAttribute("DHCPIP", [this] { return IpDhcpGet(); });
-    RegisterAttribute("ManualGateway", [this] { return GatewayGet(); });
-    RegisterAttribute("AdvertisedGateways", [this] { return GatewayAdvertisedGet(); });
-    return Layer3Configuration::Initialize();
+    static const AttributeTable table = Layer3Configuration::DescriptionAttributes().With<IPv6Configuration>({
+        {"LinkLocalIP", [](const IPv6Configuration& self) { return self.IpLinkLocalGet(); }},
+        {"ManualIP", [](const IPv6Configuration& self) { return self.IpManualGet(); }},
+        {"StatelessIP", [](const IPv6Configuration& self) { return self.IpStatelessGet(); }},
+        {"DHCPIP", [](const IPv6Configuration& self) { return self.IpDhcpGet(); }},
+        {"ManualGateway", [](const IPv6Configuration& self) { return self.GatewayGet(); }},
+        {"AdvertisedGateways", [](const IPv6Configuration& self) { return self.GatewayAdvertisedGet(); }},
+    });
+    return table;
 }
 
 bool IPv6Configuration::Finalize()

@@ -39,8 +39,9 @@ public:
     explicit IPv6Configuration(BurstmillPort& port);
     ~IPv6Configuration() override;
 
-    // Registers the description attributes; sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    const AttributeTable& DescriptionAttributes() const override;
     // Drops a pending autoconfiguration reply (it is never reported) and the
     // private state; sends nothing: the server's protocol goes with its port.
     bool Finalize() override;

@@ -148,13 +148,17 @@ VLANTag::VLANTag(BurstmillPort& port)
 
 VLANTag::~VLANTag() = default;
 
-bool VLANTag::Initialize()
+bool VLANTag::Initialize() { return Layer25Configuration::Initialize(); }
+
+const AttributeTable& VLANTag::DescriptionAttributes() const
 {
-    RegisterAttribute("ID", [this] { return IDGet(); });
-    RegisterAttribute("TPID", [this] { return TPIDText(ProtocolIDGet()); });
-    RegisterAttribute("Priority", [this] { return PriorityGet(); });
-    RegisterAttribute("DropEligible", [this] { return DropEligibleGet(); });
-    return Layer25Configuration::Initialize();
+    static const AttributeTable table = Layer25Configuration::DescriptionAttributes().With<VLANTag>({
+        {"ID", [](const VLANTag& self) { return self.IDGet(); }},
+        {"TPID", [](const VLANTag& self) { return TPIDText(self.ProtocolIDGet()); }},
+        {"Priority", [](const VLANTag& self) { return self.PriorityGet(); }},
+        {"DropEligible", [](const VLANTag& self) { return self.DropEligibleGet(); }},
+    });
+    return table;
 }
 
 bool VLANTag::Finalize()

@@ -45,9 +45,11 @@ public:
     explicit VLANTag(BurstmillPort& port);
     ~VLANTag() override;
 
-    // Registers "ID", "TPID" ("0x" and at least four lower-case hex digits),
-    // "Priority" and "DropEligible" ("1"/"0"). Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "ID", "TPID" ("0x" and at least four lower-case hex digits),
+    // "Priority" and "DropEligible" ("1"/"0").
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends nothing (see above).
     bool Finalize() override;
 

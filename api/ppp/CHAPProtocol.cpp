@@ -18,10 +18,14 @@ CHAPProtocol::CHAPProtocol(PPPProtocol& ppp)
 
 CHAPProtocol::~CHAPProtocol() = default;
 
-bool CHAPProtocol::Initialize()
+bool CHAPProtocol::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& CHAPProtocol::DescriptionAttributes() const
 {
-    RegisterAttribute("Secret", [this] { return Detail::MaskedCredential(SecretGet()); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<CHAPProtocol>({
+        {"Secret", [](const CHAPProtocol& self) { return Detail::MaskedCredential(self.SecretGet()); }},
+    });
+    return table;
 }
 
 bool CHAPProtocol::Finalize() { return AbstractObject::Finalize(); }

@@ -28,8 +28,10 @@ public:
     explicit CHAPProtocol(PPPProtocol& ppp);
     ~CHAPProtocol() override;
 
-    // Registers "Secret" (masked). Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Secret" (masked).
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // "" until a SecretSet succeeded.

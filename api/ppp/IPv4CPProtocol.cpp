@@ -29,11 +29,15 @@ IPv4CPProtocol::IPv4CPProtocol(PPPProtocol& ppp)
 
 IPv4CPProtocol::~IPv4CPProtocol() = default;
 
-bool IPv4CPProtocol::Initialize()
+bool IPv4CPProtocol::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& IPv4CPProtocol::DescriptionAttributes() const
 {
-    RegisterAttribute("IPAddress", [this] { return IpAddressGet(); });
-    RegisterAttribute("RemoteIPAddress", [this] { return IpAddressRemoteGet(); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<IPv4CPProtocol>({
+        {"IPAddress", [](const IPv4CPProtocol& self) { return self.IpAddressGet(); }},
+        {"RemoteIPAddress", [](const IPv4CPProtocol& self) { return self.IpAddressRemoteGet(); }},
+    });
+    return table;
 }
 
 bool IPv4CPProtocol::Finalize() { return AbstractObject::Finalize(); }

@@ -30,9 +30,11 @@ public:
     explicit IPv4CPProtocol(PPPProtocol& ppp);
     ~IPv4CPProtocol() override;
 
-    // Registers "IPAddress" and "RemoteIPAddress", each asked of the server
-    // when a description is made. Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "IPAddress" and "RemoteIPAddress", each asked of
+    // the server when a description is made.
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     std::string IpAddressGet() const;

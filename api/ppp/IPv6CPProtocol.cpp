@@ -29,11 +29,15 @@ IPv6CPProtocol::IPv6CPProtocol(PPPProtocol& ppp)
 
 IPv6CPProtocol::~IPv6CPProtocol() = default;
 
-bool IPv6CPProtocol::Initialize()
+bool IPv6CPProtocol::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& IPv6CPProtocol::DescriptionAttributes() const
 {
-    RegisterAttribute("InterfaceIdentifier", &IPv6CPProtocol::InterfaceIdentifierGet);
-    RegisterAttribute("InterfaceIdentifierRemote", &IPv6CPProtocol::InterfaceIdentifierRemoteGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<IPv6CPProtocol>({
+        {"InterfaceIdentifier", &IPv6CPProtocol::InterfaceIdentifierGet},
+        {"InterfaceIdentifierRemote", &IPv6CPProtocol::InterfaceIdentifierRemoteGet},
+    });
+    return table;
 }
 
 bool IPv6CPProtocol::Finalize() { return AbstractObject::Finalize(); }

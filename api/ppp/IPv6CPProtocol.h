@@ -29,9 +29,12 @@ public:
     explicit IPv6CPProtocol(PPPProtocol& ppp);
     ~IPv6CPProtocol() override;
 
-    // Registers "InterfaceIdentifier" and "InterfaceIdentifierRemote", each
-    // asked of the server when a description is made. Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "InterfaceIdentifier" and
+    // "InterfaceIdentifierRemote", each asked of the server when a description
+    // is made.
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     std::string InterfaceIdentifierGet() const;

@@ -29,11 +29,15 @@ PAPProtocol::PAPProtocol(PPPProtocol& ppp) : PPPAuthProtocol(ppp, "PAP"), fImpl(
 
 PAPProtocol::~PAPProtocol() = default;
 
-bool PAPProtocol::Initialize()
+bool PAPProtocol::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& PAPProtocol::DescriptionAttributes() const
 {
-    RegisterAttribute("Password", [this] { return Detail::MaskedCredential(PasswordGet()); });
-    RegisterAttribute("PeerID", &PAPProtocol::PeerIDGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PAPProtocol>({
+        {"Password", [](const PAPProtocol& self) { return Detail::MaskedCredential(self.PasswordGet()); }},
+        {"PeerID", &PAPProtocol::PeerIDGet},
+    });
+    return table;
 }
 
 bool PAPProtocol::Finalize() { return AbstractObject::Finalize(); }

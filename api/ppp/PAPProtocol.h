@@ -29,8 +29,10 @@ public:
     explicit PAPProtocol(PPPProtocol& ppp);
     ~PAPProtocol() override;
 
-    // Registers "Password" (masked) and "PeerID". Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Password" (masked), "PeerID".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // "" while none has been given.

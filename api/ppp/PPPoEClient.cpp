@@ -46,10 +46,17 @@ PPPoEClient::~PPPoEClient() = default;
 
 bool PPPoEClient::Initialize()
 {
-    RegisterAttribute("ServiceName", &PPPoEClient::ServiceNameGet);
-    RegisterAttribute("Status", &PPPoEClient::StatusGet);
     fImpl->ppp = MakeChildObject<PPPProtocol>(*this);
     return Layer25Configuration::Initialize();
+}
+
+const AttributeTable& PPPoEClient::DescriptionAttributes() const
+{
+    static const AttributeTable table = Layer25Configuration::DescriptionAttributes().With<PPPoEClient>({
+        {"ServiceName", &PPPoEClient::ServiceNameGet},
+        {"Status", &PPPoEClient::StatusGet},
+    });
+    return table;
 }
 
 bool PPPoEClient::Finalize()

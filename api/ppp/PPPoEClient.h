@@ -44,9 +44,11 @@ public:
     explicit PPPoEClient(BurstmillPort& port);
     ~PPPoEClient() override;
 
-    // Registers "ServiceName" (held here) and "Status" (asked of the server at
-    // each description), then creates the PPP object ("PPP.CreateOnTopOfPPPoE").
+    // Creates the PPP object ("PPP.CreateOnTopOfPPPoE").
     bool Initialize() override;
+    // Description attributes: "ServiceName" (held here) and "Status" (asked of
+    // the server at each description).
+    const AttributeTable& DescriptionAttributes() const override;
     // Abandons a background start unread, finalises the PPP object and its
     // children. Sends nothing.
     bool Finalize() override;

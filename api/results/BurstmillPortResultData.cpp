@@ -16,11 +16,15 @@ BurstmillPortResultData::BurstmillPortResultData(BurstmillPortResultHistory& his
 
 BurstmillPortResultData::~BurstmillPortResultData() = default;
 
-bool BurstmillPortResultData::Initialize()
+bool BurstmillPortResultData::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& BurstmillPortResultData::DescriptionAttributes() const
 {
-    RegisterAttribute("Snapshot.Type", [this] { return fType; });
-    RegisterAttribute("Timestamp", [this] { return Duration(TimestampGet()); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<BurstmillPortResultData>({
+        {"Snapshot.Type", [](const BurstmillPortResultData& self) { return self.fType; }},
+        {"Timestamp", [](const BurstmillPortResultData& self) { return Duration(self.TimestampGet()); }},
+    });
+    return table;
 }
 
 bool BurstmillPortResultData::Finalize()

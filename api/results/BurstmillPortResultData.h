@@ -31,8 +31,10 @@ public:
                             ResultDataType type);
     ~BurstmillPortResultData() override;
 
-    // Registers "Snapshot.Type" and "Timestamp". Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Snapshot.Type" and "Timestamp".
+    const AttributeTable& DescriptionAttributes() const override;
     // Releases the counter sets. Sends nothing.
     bool Finalize() override;
 

@@ -38,13 +38,15 @@ BurstmillPortResultHistory::BurstmillPortResultHistory(BurstmillPort& port)
 
 BurstmillPortResultHistory::~BurstmillPortResultHistory() = default;
 
-void BurstmillPortResultHistory::RegisterHistoryAttributes()
+const AttributeTable& BurstmillPortResultHistory::DescriptionAttributes() const
 {
-    RegisterAttribute<long long, BurstmillPortResultHistory>("Refresh.Timestamp",
-                                                             &BurstmillPortResultHistory::RefreshTimestampGet);
-    RegisterAttribute("Sampling.IntervalDuration", [this] { return Duration(SamplingIntervalDurationGet()); });
-    RegisterAttribute<long long, BurstmillPortResultHistory>("Sampling.BufferLength",
-                                                             &BurstmillPortResultHistory::SamplingBufferLengthGet);
+    static const AttributeTable table = SampleListHistory::DescriptionAttributes().With<BurstmillPortResultHistory>({
+        {"Refresh.Timestamp", &BurstmillPortResultHistory::RefreshTimestampGet},
+        {"Sampling.IntervalDuration",
+         [](const BurstmillPortResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
+        {"Sampling.BufferLength", &BurstmillPortResultHistory::SamplingBufferLengthGet},
+    });
+    return table;
 }
 
 std::optional<long long> BurstmillPortResultHistory::ReceivedTimestamp(const Port::Snapshot& received)

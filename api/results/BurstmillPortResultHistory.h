@@ -63,9 +63,10 @@ private:
     // Another port of the same traffic interface may change them.
     static constexpr bool kCachesSampling = false;
 
-    // "Refresh.Timestamp", "Sampling.IntervalDuration" and
-    // "Sampling.BufferLength" (the last two ask the server when printed).
-    void RegisterHistoryAttributes();
+    // Replaces the base's three attributes: "Refresh.Timestamp" and
+    // "Sampling.BufferLength" as plain numbers, "Sampling.IntervalDuration" as a
+    // duration (the last two ask the server when printed).
+    const AttributeTable& DescriptionAttributes() const override;
     // The unicast counters' timestamp.
     static std::optional<long long> ReceivedTimestamp(const Korbalux::Communication::Port::Snapshot& received);
     static std::optional<long long> HeldTimestamp(const BurstmillPortResultData& held);

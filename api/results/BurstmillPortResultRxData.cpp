@@ -41,19 +41,27 @@ BurstmillPortResultRxData::BurstmillPortResultRxData(AbstractObject& holder, Cou
 {
 }
 
-bool BurstmillPortResultRxData::Initialize()
+bool BurstmillPortResultRxData::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& BurstmillPortResultRxData::DescriptionAttributes() const
 {
-    RegisterAttribute("Counter.Type", [this] { return ConvertCounterType(fType); });
-    RegisterAttribute<long long, BurstmillPortResultRxData>("PacketCount", &BurstmillPortResultRxData::PacketCountGet);
-    RegisterAttribute("ByteCount", [this] { return DataSize(ByteCountGet()); });
-    RegisterAttribute("ByteCount.WithCRC", [this] { return DataSize(ByteCountWithCRCGet()); });
-    RegisterAttribute("Timestamp", [this] { return Duration(TimestampGet()); });
-    RegisterAttribute("Timestamp.First", [this] { return Duration(TimestampFirstGet()); });
-    RegisterAttribute("Timestamp.Last", [this] { return Duration(TimestampLastGet()); });
-    RegisterAttribute("Framesize.Minimum", [this] { return DataSize(FramesizeMinimumGet()); });
-    RegisterAttribute("Framesize.Maximum", [this] { return DataSize(FramesizeMaximumGet()); });
-    RegisterAttribute("Interval.Duration", [this] { return Duration(IntervalDurationGet()); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<BurstmillPortResultRxData>({
+        {"Counter.Type", [](const BurstmillPortResultRxData& self) { return ConvertCounterType(self.fType); }},
+        {"PacketCount", &BurstmillPortResultRxData::PacketCountGet},
+        {"ByteCount", [](const BurstmillPortResultRxData& self) { return DataSize(self.ByteCountGet()); }},
+        {"ByteCount.WithCRC",
+         [](const BurstmillPortResultRxData& self) { return DataSize(self.ByteCountWithCRCGet()); }},
+        {"Timestamp", [](const BurstmillPortResultRxData& self) { return Duration(self.TimestampGet()); }},
+        {"Timestamp.First", [](const BurstmillPortResultRxData& self) { return Duration(self.TimestampFirstGet()); }},
+        {"Timestamp.Last", [](const BurstmillPortResultRxData& self) { return Duration(self.TimestampLastGet()); }},
+        {"Framesize.Minimum",
+         [](const BurstmillPortResultRxData& self) { return DataSize(self.FramesizeMinimumGet()); }},
+        {"Framesize.Maximum",
+         [](const BurstmillPortResultRxData& self) { return DataSize(self.FramesizeMaximumGet()); }},
+        {"Interval.Duration",
+         [](const BurstmillPortResultRxData& self) { return Duration(self.IntervalDurationGet()); }},
+    });
+    return table;
 }
 
 bool BurstmillPortResultRxData::Finalize() { return AbstractObject::Finalize(); }

@@ -37,8 +37,10 @@ public:
 
     BurstmillPortResultRxData(AbstractObject& holder, CounterType type, Counters counters);
 
-    // Registers the ten description attributes. Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // "Counter.Type" and nine counter attributes ("PacketCount", "ByteCount", ...).
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // Replaces every counter; the type stays.

@@ -17,11 +17,17 @@ BurstmillPortResultSnapshot::BurstmillPortResultSnapshot(BurstmillPort& port)
 
 BurstmillPortResultSnapshot::~BurstmillPortResultSnapshot() = default;
 
-bool BurstmillPortResultSnapshot::Initialize()
+bool BurstmillPortResultSnapshot::Initialize() { return AbstractRefreshableResult::Initialize(); }
+
+const AttributeTable& BurstmillPortResultSnapshot::DescriptionAttributes() const
 {
-    RegisterAttribute("Timestamp", [this] { return Duration(TimestampGet()); });
-    RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
-    return AbstractRefreshableResult::Initialize();
+    static const AttributeTable table =
+        AbstractRefreshableResult::DescriptionAttributes().With<BurstmillPortResultSnapshot>({
+            {"Timestamp", [](const BurstmillPortResultSnapshot& self) { return Duration(self.TimestampGet()); }},
+            {"Refresh.Timestamp",
+             [](const BurstmillPortResultSnapshot& self) { return Duration(self.RefreshTimestampGet()); }},
+        });
+    return table;
 }
 
 bool BurstmillPortResultSnapshot::Finalize()

@@ -35,8 +35,10 @@ public:
     explicit BurstmillPortResultSnapshot(BurstmillPort& port);
     ~BurstmillPortResultSnapshot() override;
 
-    // Registers "Timestamp" and "Refresh.Timestamp". Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: "Timestamp" and "Refresh.Timestamp".
+    const AttributeTable& DescriptionAttributes() const override;
     // Releases the counter sets (broadcast, unicast, all). Sends nothing.
     bool Finalize() override;
     // One "Port.GetCounters", awaited. The whole record is read before

@@ -8,6 +8,9 @@
 
 #include <limits>
 
+#include <utility>
+#include <vector>
+
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
 #include "api/core/ResultInterfaces.h"
@@ -56,17 +59,20 @@ public:
     long long JitterGet() const override { return GetCounter(this->Counters(), Id::Jitter); }
 
 protected:
-    template <typename Object, typename IntervalDuration>
-    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    // The shared counter attributes, these, then `more`.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
     {
-        Base::RegisterCounterAttributes(object, intervalDuration);
-        const auto* self = &object;
-        object.RegisterAttribute("PacketCount.Invalid", [self] { return self->PacketCountInvalidGet(); });
-        object.RegisterAttribute("PacketCount.Valid", [self] { return self->PacketCountValidGet(); });
-        object.RegisterAttribute("Latency.Average", [self] { return Duration(self->LatencyAverageGet()); });
-        object.RegisterAttribute("Jitter", [self] { return Duration(self->JitterGet()); });
-        object.RegisterAttribute("Latency.Minimum", [self] { return Duration(self->LatencyMinimumGet()); });
-        object.RegisterAttribute("Latency.Maximum", [self] { return Duration(self->LatencyMaximumGet()); });
+        std::vector<AttributeTable::Row<Object>> rows{
+            {"PacketCount.Invalid", [](const Object& self) { return self.PacketCountInvalidGet(); }},
+            {"PacketCount.Valid", [](const Object& self) { return self.PacketCountValidGet(); }},
+            {"Latency.Average", [](const Object& self) { return Duration(self.LatencyAverageGet()); }},
+            {"Jitter", [](const Object& self) { return Duration(self.JitterGet()); }},
+            {"Latency.Minimum", [](const Object& self) { return Duration(self.LatencyMinimumGet()); }},
+            {"Latency.Maximum", [](const Object& self) { return Duration(self.LatencyMaximumGet()); }},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return Base::template CounterAttributes<Object>(base, std::move(rows));
     }
 };
 

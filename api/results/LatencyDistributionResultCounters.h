@@ -6,6 +6,9 @@
 // overflows. A missing counter throws PrivateExceptions::CounterUnavailable
 // naming it (the snapshot softens three of them, see its header).
 
+#include <utility>
+#include <vector>
+
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
 #include "api/core/ResultInterfaces.h"
@@ -53,23 +56,26 @@ public:
     }
 
 protected:
-    template <typename Object, typename IntervalDuration>
-    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    // The shared counter attributes, these, then `more`.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
     {
-        Base::RegisterCounterAttributes(object, intervalDuration);
-        const auto* self = &object;
-        object.RegisterAttribute("PacketCount.Valid", [self] { return self->PacketCountValidGet(); });
-        object.RegisterAttribute("PacketCount.Invalid", [self] { return self->PacketCountInvalidGet(); });
-        object.RegisterAttribute("PacketCount.BelowMinimum", [self] { return self->PacketCountBelowMinimumGet(); });
-        object.RegisterAttribute("PacketCount.AboveMaximum", [self] { return self->PacketCountAboveMaximumGet(); });
-        object.RegisterAttribute("Latency.Minimum", [self] { return Duration(self->LatencyMinimumGet()); });
-        object.RegisterAttribute("Latency.Maximum", [self] { return Duration(self->LatencyMaximumGet()); });
-        object.RegisterAttribute("Latency.Average", [self] { return Duration(self->LatencyAverageGet()); });
-        object.RegisterAttribute("Jitter", [self] { return Duration(self->JitterGet()); });
-        object.RegisterAttribute("Range.Minimum", [self] { return Duration(self->RangeMinimumGet()); });
-        object.RegisterAttribute("Range.Maximum", [self] { return Duration(self->RangeMaximumGet()); });
-        object.RegisterAttribute("Bucket.Width", [self] { return Duration(self->BucketWidthGet()); });
-        object.RegisterAttribute("Bucket.Count", [self] { return self->BucketCountGet(); });
+        std::vector<AttributeTable::Row<Object>> rows{
+            {"PacketCount.Valid", [](const Object& self) { return self.PacketCountValidGet(); }},
+            {"PacketCount.Invalid", [](const Object& self) { return self.PacketCountInvalidGet(); }},
+            {"PacketCount.BelowMinimum", [](const Object& self) { return self.PacketCountBelowMinimumGet(); }},
+            {"PacketCount.AboveMaximum", [](const Object& self) { return self.PacketCountAboveMaximumGet(); }},
+            {"Latency.Minimum", [](const Object& self) { return Duration(self.LatencyMinimumGet()); }},
+            {"Latency.Maximum", [](const Object& self) { return Duration(self.LatencyMaximumGet()); }},
+            {"Latency.Average", [](const Object& self) { return Duration(self.LatencyAverageGet()); }},
+            {"Jitter", [](const Object& self) { return Duration(self.JitterGet()); }},
+            {"Range.Minimum", [](const Object& self) { return Duration(self.RangeMinimumGet()); }},
+            {"Range.Maximum", [](const Object& self) { return Duration(self.RangeMaximumGet()); }},
+            {"Bucket.Width", [](const Object& self) { return Duration(self.BucketWidthGet()); }},
+            {"Bucket.Count", [](const Object& self) { return self.BucketCountGet(); }},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return Base::template CounterAttributes<Object>(base, std::move(rows));
     }
 };
 

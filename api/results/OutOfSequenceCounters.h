@@ -5,6 +5,9 @@
 // CounterResultSnapshot derive from for that interface. A missing counter
 // throws PrivateExceptions::CounterUnavailable naming it.
 
+#include <utility>
+#include <vector>
+
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
 #include "api/core/ResultInterfaces.h"
@@ -18,7 +21,10 @@ class OutOfSequenceCountersFromMap : public CountersFromMap<ResultOutOfSequence,
     using Id = typename Map::key_type;
 
 public:
-    long long PacketCountOutOfSequenceGet() const override { return GetCounter(this->Counters(), Id::OutOfSequenceCount); }
+    long long PacketCountOutOfSequenceGet() const override
+    {
+        return GetCounter(this->Counters(), Id::OutOfSequenceCount);
+    }
     long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::InvalidSequenceCount); }
     // The packet count is looked up first, so a record without it names it.
     long long PacketCountValidGet() const override
@@ -30,16 +36,19 @@ public:
     long long BiggestSequenceNumberGapGet() const { return GetCounter(this->Counters(), Id::BiggestSequenceGap); }
 
 protected:
-    template <typename Object, typename IntervalDuration>
-    static void RegisterCounterAttributes(Object& object, IntervalDuration intervalDuration)
+    // The shared counter attributes, the out-of-sequence counters, then `more`.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
     {
-        Base::RegisterCounterAttributes(object, intervalDuration);
-        const auto* self = &object;
-        object.RegisterAttribute("PacketCount.OutOfSequence", [self] { return self->PacketCountOutOfSequenceGet(); });
-        object.RegisterAttribute("PacketCount.Valid", [self] { return self->PacketCountValidGet(); });
-        object.RegisterAttribute("PacketCount.Invalid", [self] { return self->PacketCountInvalidGet(); });
-        object.RegisterAttribute("PacketCount.Missing", [self] { return self->PacketCountMissingGet(); });
-        object.RegisterAttribute("BiggestSequenceNumberGap", [self] { return self->BiggestSequenceNumberGapGet(); });
+        std::vector<AttributeTable::Row<Object>> rows{
+            {"PacketCount.OutOfSequence", [](const Object& self) { return self.PacketCountOutOfSequenceGet(); }},
+            {"PacketCount.Valid", [](const Object& self) { return self.PacketCountValidGet(); }},
+            {"PacketCount.Invalid", [](const Object& self) { return self.PacketCountInvalidGet(); }},
+            {"PacketCount.Missing", [](const Object& self) { return self.PacketCountMissingGet(); }},
+            {"BiggestSequenceNumberGap", [](const Object& self) { return self.BiggestSequenceNumberGapGet(); }},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return Base::template CounterAttributes<Object>(base, std::move(rows));
     }
 };
 

@@ -13,11 +13,19 @@ OutOfSequenceResultHistory::OutOfSequenceResultHistory(OutOfSequence& owner)
 
 OutOfSequenceResultHistory::~OutOfSequenceResultHistory() = default;
 
-void OutOfSequenceResultHistory::RegisterHistoryAttributes()
+const AttributeTable& OutOfSequenceResultHistory::DescriptionAttributes() const
 {
-    RegisterAttribute("Refresh.Timestamp", [this] { return Duration(RefreshTimestampGet()); });
-    RegisterAttribute("Sampling.Duration", [this] { return Duration(SamplingIntervalDurationGet()); });
-    RegisterAttribute("Sampling.BufferLength", [this] { return SamplingBufferLengthGet(); });
+    // Built on the refreshable result's table, not the sample list's: this
+    // history names its interval "Sampling.Duration" only.
+    static const AttributeTable table =
+        AbstractRefreshableResult::DescriptionAttributes().With<OutOfSequenceResultHistory>({
+            {"Refresh.Timestamp",
+             [](const OutOfSequenceResultHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+            {"Sampling.Duration",
+             [](const OutOfSequenceResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
+            {"Sampling.BufferLength", &OutOfSequenceResultHistory::SamplingBufferLengthGet},
+        });
+    return table;
 }
 
 } // namespace API

@@ -33,18 +33,17 @@ struct OutOfSequenceHistoryCommands {
 
 } // namespace Detail
 
-class OutOfSequenceResultHistory
-    : public SampleListHistory<OutOfSequenceResultHistory, OutOfSequenceResultData,
-                               Detail::OutOfSequenceHistoryCommands, MergeLatestInPlace>,
-      public proxy::Proxiable<OutOfSequenceResultHistory> {
+class OutOfSequenceResultHistory : public SampleListHistory<OutOfSequenceResultHistory, OutOfSequenceResultData,
+                                                            Detail::OutOfSequenceHistoryCommands, MergeLatestInPlace>,
+                                   public proxy::Proxiable<OutOfSequenceResultHistory> {
 public:
     explicit OutOfSequenceResultHistory(OutOfSequence& owner);
     ~OutOfSequenceResultHistory() override;
 
-private:
-    friend SampleListHistory;
-
-    void RegisterHistoryAttributes();
+    // Description attributes: "Refresh.Timestamp", "Sampling.Duration" and
+    // "Sampling.BufferLength" (both may ask the server); no
+    // "Sampling.IntervalDuration".
+    const AttributeTable& DescriptionAttributes() const override;
 };
 
 } // namespace API

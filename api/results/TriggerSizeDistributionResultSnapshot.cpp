@@ -16,11 +16,16 @@ TriggerSizeDistributionResultSnapshot::TriggerSizeDistributionResultSnapshot(Tri
 
 TriggerSizeDistributionResultSnapshot::~TriggerSizeDistributionResultSnapshot() = default;
 
-bool TriggerSizeDistributionResultSnapshot::Initialize()
+bool TriggerSizeDistributionResultSnapshot::Initialize() { return CounterResultSnapshot::Initialize(); }
+
+const AttributeTable& TriggerSizeDistributionResultSnapshot::DescriptionAttributes() const
 {
-    RegisterAttribute("PacketCount.BelowMinimum", [this] { return PacketCountBelowMinimumGet(); });
-    RegisterAttribute("PacketCount.AboveMaximum", [this] { return PacketCountAboveMaximumGet(); });
-    return CounterResultSnapshot::Initialize();
+    static const AttributeTable table =
+        CounterResultSnapshot::DescriptionAttributes().With<TriggerSizeDistributionResultSnapshot>({
+            {"PacketCount.BelowMinimum", &TriggerSizeDistributionResultSnapshot::PacketCountBelowMinimumGet},
+            {"PacketCount.AboveMaximum", &TriggerSizeDistributionResultSnapshot::PacketCountAboveMaximumGet},
+        });
+    return table;
 }
 
 long long TriggerSizeDistributionResultSnapshot::PacketCountGet() const

@@ -28,8 +28,11 @@ public:
     explicit TriggerSizeDistributionResultSnapshot(TriggerSizeDistribution& owner);
     ~TriggerSizeDistributionResultSnapshot() override;
 
-    // Adds the counts outside the distinguished sizes to the counter attributes.
+    // Sends nothing.
     bool Initialize() override;
+    // Description attributes: the counter attributes, "PacketCount.BelowMinimum"
+    // and "PacketCount.AboveMaximum".
+    const AttributeTable& DescriptionAttributes() const override;
 
     using ResultCountersSizeDistribution::PacketCountGet;
     long long PacketCountGet() const override;

@@ -51,10 +51,14 @@ LatencyBasic::LatencyBasic(BurstmillPort& port)
 
 LatencyBasic::~LatencyBasic() = default;
 
-bool LatencyBasic::Initialize()
+bool LatencyBasic::Initialize() { return Latency::Initialize(); }
+
+const AttributeTable& LatencyBasic::DescriptionAttributes() const
 {
-    RegisterAttribute("Filter", &LatencyBasic::FilterGet);
-    return Latency::Initialize();
+    static const AttributeTable table = Latency::DescriptionAttributes().With<LatencyBasic>({
+        {"Filter", &LatencyBasic::FilterGet},
+    });
+    return table;
 }
 
 bool LatencyBasic::Finalize()

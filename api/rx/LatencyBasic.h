@@ -41,8 +41,10 @@ public:
     explicit LatencyBasic(BurstmillPort& port);
     ~LatencyBasic() override;
 
-    // Registers "Filter", then installs the empty filter (Rx::Initialize).
+    // Installs the empty filter (Rx::Initialize).
     bool Initialize() override;
+    // Description attributes: "Filter".
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends "Latency.Basic.Destroy" (not awaited), then drops the receive tag.
     bool Finalize() override;
 

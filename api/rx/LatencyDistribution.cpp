@@ -66,10 +66,14 @@ LatencyDistribution::LatencyDistribution(BurstmillPort& port)
 
 LatencyDistribution::~LatencyDistribution() = default;
 
-bool LatencyDistribution::Initialize()
+bool LatencyDistribution::Initialize() { return Latency::Initialize(); }
+
+const AttributeTable& LatencyDistribution::DescriptionAttributes() const
 {
-    RegisterAttribute("Filter", &LatencyDistribution::FilterGet);
-    return Latency::Initialize();
+    static const AttributeTable table = Latency::DescriptionAttributes().With<LatencyDistribution>({
+        {"Filter", &LatencyDistribution::FilterGet},
+    });
+    return table;
 }
 
 bool LatencyDistribution::Finalize()

@@ -50,8 +50,10 @@ public:
     explicit LatencyDistribution(BurstmillPort& port);
     ~LatencyDistribution() override;
 
-    // Registers "Filter", then installs the empty filter (Rx::Initialize).
+    // Installs the empty filter (Rx::Initialize).
     bool Initialize() override;
+    // Description attributes: "Filter".
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends "Latency.Tracker.Destroy" (not awaited), then drops the receive tag.
     bool Finalize() override;
 

@@ -37,10 +37,14 @@ OutOfSequence::OutOfSequence(BurstmillPort& port)
 
 OutOfSequence::~OutOfSequence() = default;
 
-bool OutOfSequence::Initialize()
+bool OutOfSequence::Initialize() { return TaggedRx::Initialize(); }
+
+const AttributeTable& OutOfSequence::DescriptionAttributes() const
 {
-    RegisterAttribute("Filter", &OutOfSequence::FilterGet);
-    return TaggedRx::Initialize();
+    static const AttributeTable table = TaggedRx::DescriptionAttributes().With<OutOfSequence>({
+        {"Filter", &OutOfSequence::FilterGet},
+    });
+    return table;
 }
 
 bool OutOfSequence::Finalize()

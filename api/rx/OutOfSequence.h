@@ -40,8 +40,10 @@ public:
     // Without a Finalize before, sends nothing.
     ~OutOfSequence() override;
 
-    // Registers "Filter", then installs the empty filter (Rx::Initialize).
+    // Installs the empty filter (Rx::Initialize).
     bool Initialize() override;
+    // Description attributes: "Filter".
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends "OutOfSequence.Destroy" without waiting, then drops the receive tag.
     bool Finalize() override;
 

@@ -36,10 +36,14 @@ TriggerBasic::TriggerBasic(BurstmillPort& port)
 
 TriggerBasic::~TriggerBasic() = default;
 
-bool TriggerBasic::Initialize()
+bool TriggerBasic::Initialize() { return Trigger::Initialize(); }
+
+const AttributeTable& TriggerBasic::DescriptionAttributes() const
 {
-    RegisterAttribute("Filter", &TriggerBasic::FilterGet);
-    return Trigger::Initialize();
+    static const AttributeTable table = Trigger::DescriptionAttributes().With<TriggerBasic>({
+        {"Filter", &TriggerBasic::FilterGet},
+    });
+    return table;
 }
 
 bool TriggerBasic::Finalize()

@@ -37,8 +37,10 @@ public:
     // Without a Finalize before, sends nothing.
     ~TriggerBasic() override;
 
-    // Registers "Filter", then installs the empty filter (Rx::Initialize).
+    // Installs the empty filter (Rx::Initialize).
     bool Initialize() override;
+    // Description attributes: "Filter".
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends "Trigger.Destroy" without waiting.
     bool Finalize() override;
 

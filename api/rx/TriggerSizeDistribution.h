@@ -7,7 +7,7 @@
 // ResultClear once its filter is set.
 //
 // Set-up costs two requests: "SizeDistribution.Create", "SizeDistribution.SetFilter"
-// with the empty text. Registers no description attribute.
+// with the empty text. Has no description attribute of its own.
 //
 // Owned by its port (BurstmillPort::RxTriggerSizeDistributionAdd / ...Remove)
 // through a ChildObject<TriggerSizeDistribution>. Errors: awaited commands raise

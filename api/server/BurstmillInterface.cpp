@@ -52,10 +52,14 @@ BurstmillInterface::BurstmillInterface(PhysicalInterface& physicalInterface, con
 
 BurstmillInterface::~BurstmillInterface() = default;
 
-bool BurstmillInterface::Initialize()
+bool BurstmillInterface::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& BurstmillInterface::DescriptionAttributes() const
 {
-    RegisterAttribute("Name", [this] { return NameGet(); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<BurstmillInterface>({
+        {"Name", [](const BurstmillInterface& self) { return self.NameGet(); }},
+    });
+    return table;
 }
 
 bool BurstmillInterface::Finalize()

@@ -36,8 +36,9 @@ public:
     BurstmillInterface(PhysicalInterface& physicalInterface, const Korbalux::RPC::RemoteId& id, int index);
     ~BurstmillInterface() override;
 
-    // Registers "Name".
     bool Initialize() override;
+    // Description attributes: "Name".
+    const AttributeTable& DescriptionAttributes() const override;
     // Destroys the ports, then the packet dumps, each in creation order (each
     // sends its destroy command).
     bool Finalize() override;

@@ -137,10 +137,17 @@ bool BurstmillServer::Initialize()
     // already reaches ServerAdd's caller as an API exception.
     fImpl->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(fImpl->translation));
     Update();
-    RegisterAttribute("Timestamp", [this]() { return TimestampGet(); });
     // Set up: from here on a request waits as long as its server takes.
     fImpl->client->cancelClose();
     return initialized;
+}
+
+const AttributeTable& BurstmillServer::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<BurstmillServer>({
+        {"Timestamp", [](const BurstmillServer& self) { return self.TimestampGet(); }},
+    });
+    return table;
 }
 
 bool BurstmillServer::Finalize()

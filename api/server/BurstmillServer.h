@@ -8,7 +8,7 @@
 //
 // Life: the constructor connects and reads the command list; Initialize
 // installs the error translation (ServerErrorTranslation.h), discovers the
-// interfaces ("Server.GetInterfaces") and registers the "Timestamp" attribute;
+// interfaces ("Server.GetInterfaces"); the description attribute is "Timestamp";
 // Finalize destroys the users, then the physical interfaces (their destroy
 // requests still go out), then the service information, then closes the client.
 // Server errors reach callers as API exceptions from the first request of
@@ -63,6 +63,8 @@ public:
 
     bool Initialize() override;
     bool Finalize() override;
+    // Description attribute "Timestamp".
+    const AttributeTable& DescriptionAttributes() const override;
 
     // Valid from construction until Finalize has closed the connection.
     Korbalux::RPC::Client& getClient() const override;

@@ -83,16 +83,18 @@ BurstmillServerServiceInfo::BurstmillServerServiceInfo(AbstractObject& server, K
 
 BurstmillServerServiceInfo::~BurstmillServerServiceInfo() = default;
 
-bool BurstmillServerServiceInfo::Initialize()
+bool BurstmillServerServiceInfo::Initialize() { return ServiceInfo::Initialize(); }
+
+const AttributeTable& BurstmillServerServiceInfo::DescriptionAttributes() const
 {
-    const bool initialized = ServiceInfo::Initialize();
-    if (initialized) {
-        RegisterAttribute("Management.IPAddress", [this] { return ManagementIPAddressGet(); });
-        RegisterAttribute("Connection.Host", [this] { return ConnectionHostGet(); });
-        RegisterAttribute("Connection.IPAddress", [this] { return ConnectionIPAddressGet(); });
-        RegisterAttribute("Connection.PortNumber", [this] { return ConnectionPortNumberGet(); });
-    }
-    return initialized;
+    static const AttributeTable table = ServiceInfo::DescriptionAttributes().With<BurstmillServerServiceInfo>({
+        {"Management.IPAddress", [](const BurstmillServerServiceInfo& self) { return self.ManagementIPAddressGet(); }},
+        {"Connection.Host", [](const BurstmillServerServiceInfo& self) { return self.ConnectionHostGet(); }},
+        {"Connection.IPAddress", [](const BurstmillServerServiceInfo& self) { return self.ConnectionIPAddressGet(); }},
+        {"Connection.PortNumber",
+         [](const BurstmillServerServiceInfo& self) { return self.ConnectionPortNumberGet(); }},
+    });
+    return table;
 }
 
 bool BurstmillServerServiceInfo::Finalize()

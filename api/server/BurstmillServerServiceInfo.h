@@ -35,9 +35,11 @@ public:
     BurstmillServerServiceInfo(AbstractObject& server, Korbalux::RPC::Client& client, std::string host, int port);
     ~BurstmillServerServiceInfo() override;
 
-    // Adds "Management.IPAddress", "Connection.Host", "Connection.IPAddress" and
-    // "Connection.PortNumber" to the base's attributes. Sends nothing.
+    // Sends nothing.
     bool Initialize() override;
+    // Adds "Management.IPAddress", "Connection.Host", "Connection.IPAddress" and
+    // "Connection.PortNumber" to the base's attributes.
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     std::string ConnectionHostGet() const;

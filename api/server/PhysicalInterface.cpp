@@ -34,11 +34,6 @@ PhysicalInterface::~PhysicalInterface() = default;
 
 bool PhysicalInterface::Initialize()
 {
-    RegisterAttribute("Name", [this] { return NameGet(); });
-    RegisterAttribute("Type", [this] { return ConvertPhysicalInterfaceTypeToString(TypeGet()); });
-    RegisterAttribute("NumberOfInterfaces", [this] { return BurstmillInterfaceCountGet(); });
-    RegisterAttribute("LinkStatus", [this] { return ConvertLinkStatusToString(LinkStatusGet()); });
-
     const std::vector<Korbalux::RPC::RemoteId>& ids = fImpl->descriptor.getInterfaceIds();
     if (TypeGet() == PhysicalInterfaceType::Trunk) {
         // A trunk's traffic interfaces are the switch ports, numbered from 1.
@@ -53,6 +48,17 @@ bool PhysicalInterface::Initialize()
         fImpl->interfaces.push_back(MakeChildObject<BurstmillInterface>(*this, ids.front(), 0));
     }
     return AbstractObject::Initialize();
+}
+
+const AttributeTable& PhysicalInterface::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PhysicalInterface>({
+        {"Name", [](const PhysicalInterface& self) { return self.NameGet(); }},
+        {"Type", [](const PhysicalInterface& self) { return ConvertPhysicalInterfaceTypeToString(self.TypeGet()); }},
+        {"NumberOfInterfaces", [](const PhysicalInterface& self) { return self.BurstmillInterfaceCountGet(); }},
+        {"LinkStatus", [](const PhysicalInterface& self) { return ConvertLinkStatusToString(self.LinkStatusGet()); }},
+    });
+    return table;
 }
 
 bool PhysicalInterface::Finalize()

@@ -44,8 +44,9 @@ public:
                       const Descriptor& descriptor, const std::string& name);
     ~PhysicalInterface() override;
 
-    // Registers "Name", "Type", "NumberOfInterfaces" and "LinkStatus", then
-    // creates the traffic interfaces: one per interface id for a trunk (indexes
+    // Description attributes "Name", "Type", "NumberOfInterfaces" and "LinkStatus".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Creates the traffic interfaces: one per interface id for a trunk (indexes
     // 1, 2, ...), one for the first id otherwise (index 0). Throws
     // ParseEnumException for an unknown type text and std::out_of_range for a
     // non-trunk description without interface ids.

@@ -19,10 +19,14 @@ User::User(BurstmillInterface* interface, const std::string& name)
 
 User::~User() = default;
 
-bool User::Initialize()
+bool User::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& User::DescriptionAttributes() const
 {
-    RegisterAttribute("Name", [this] { return NameGet(); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<User>({
+        {"Name", [](const User& self) { return self.NameGet(); }},
+    });
+    return table;
 }
 
 bool User::Finalize() { return AbstractObject::Finalize(); }

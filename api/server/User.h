@@ -31,8 +31,9 @@ public:
     User(BurstmillInterface* interface, const std::string& name);
     ~User() override;
 
-    // Registers "Name".
     bool Initialize() override;
+    // Description attributes: "Name".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // The client identity exactly as the server reported it.

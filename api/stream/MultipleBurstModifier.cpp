@@ -13,11 +13,15 @@ MultipleBurstModifier::MultipleBurstModifier(Stream& stream)
     Send(kDefaultInterBurstGapNs, kDefaultBurstSize);
 }
 
-bool MultipleBurstModifier::Initialize()
+bool MultipleBurstModifier::Initialize() { return AbstractModifier::Initialize(); }
+
+const AttributeTable& MultipleBurstModifier::DescriptionAttributes() const
 {
-    RegisterAttribute("BurstSize", &MultipleBurstModifier::BurstSizeGet);
-    RegisterAttribute("InterBurstGap", [this] { return Duration(InterBurstGapGet()); });
-    return AbstractModifier::Initialize();
+    static const AttributeTable table = AbstractModifier::DescriptionAttributes().With<MultipleBurstModifier>({
+        {"BurstSize", &MultipleBurstModifier::BurstSizeGet},
+        {"InterBurstGap", [](const MultipleBurstModifier& self) { return Duration(self.InterBurstGapGet()); }},
+    });
+    return table;
 }
 
 bool MultipleBurstModifier::Finalize() { return AbstractModifier::Finalize(); }

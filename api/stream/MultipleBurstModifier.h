@@ -23,8 +23,9 @@ public:
     // Sends the defaults (1 s, 100 frames) and waits; a failure propagates.
     explicit MultipleBurstModifier(Stream& stream);
 
-    // Registers "BurstSize" and "InterBurstGap".
     bool Initialize() override;
+    // Description attributes: "BurstSize" and "InterBurstGap".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // Nanoseconds.

@@ -12,10 +12,15 @@ NormalDistributionTimingModifier::NormalDistributionTimingModifier(Stream& strea
     Send(kDefaultVariance);
 }
 
-bool NormalDistributionTimingModifier::Initialize()
+bool NormalDistributionTimingModifier::Initialize() { return AbstractModifier::Initialize(); }
+
+const AttributeTable& NormalDistributionTimingModifier::DescriptionAttributes() const
 {
-    RegisterAttribute("Variance", &NormalDistributionTimingModifier::VarianceGet);
-    return AbstractModifier::Initialize();
+    static const AttributeTable table =
+        AbstractModifier::DescriptionAttributes().With<NormalDistributionTimingModifier>({
+            {"Variance", &NormalDistributionTimingModifier::VarianceGet},
+        });
+    return table;
 }
 
 bool NormalDistributionTimingModifier::Finalize() { return AbstractModifier::Finalize(); }

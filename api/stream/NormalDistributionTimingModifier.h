@@ -22,8 +22,9 @@ public:
     // Sends the default variance and waits; a failure propagates.
     explicit NormalDistributionTimingModifier(Stream& stream);
 
-    // Registers "Variance".
     bool Initialize() override;
+    // Description attributes: "Variance".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     void VarianceSet(long long variance);

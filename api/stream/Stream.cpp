@@ -79,12 +79,16 @@ Stream::Stream(BurstmillPort& port)
 
 Stream::~Stream() = default;
 
-bool Stream::Initialize()
+bool Stream::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& Stream::DescriptionAttributes() const
 {
-    RegisterAttribute("NumberOfFrames", &Stream::NumberOfFramesGet);
-    RegisterAttribute("InterPacketGap", [this] { return Duration(InterFrameGapGet()); });
-    RegisterAttribute("InitialTimeToWait", [this] { return Duration(InitialTimeToWaitGet()); });
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Stream>({
+        {"NumberOfFrames", &Stream::NumberOfFramesGet},
+        {"InterPacketGap", [](const Stream& self) { return Duration(self.InterFrameGapGet()); }},
+        {"InitialTimeToWait", [](const Stream& self) { return Duration(self.InitialTimeToWaitGet()); }},
+    });
+    return table;
 }
 
 bool Stream::Finalize()

@@ -60,8 +60,9 @@ public:
     // go out) but sends no "Stream.Destroy".
     ~Stream() override;
 
-    // Registers "NumberOfFrames", "InterPacketGap", "InitialTimeToWait".
     bool Initialize() override;
+    // Description attributes: "NumberOfFrames", "InterPacketGap", "InitialTimeToWait".
+    const AttributeTable& DescriptionAttributes() const override;
     // Teardown as above. No operation may be called afterwards.
     bool Finalize() override;
 

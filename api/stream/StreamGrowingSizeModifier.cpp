@@ -23,13 +23,17 @@ StreamGrowingSizeModifier::StreamGrowingSizeModifier(Stream& stream)
     Change(fSetting);
 }
 
-bool StreamGrowingSizeModifier::Initialize()
+bool StreamGrowingSizeModifier::Initialize() { return SizeModifier::Initialize(); }
+
+const AttributeTable& StreamGrowingSizeModifier::DescriptionAttributes() const
 {
-    RegisterAttribute("Minimum", &StreamGrowingSizeModifier::MinimumGet);
-    RegisterAttribute("Maximum", &StreamGrowingSizeModifier::MaximumGet);
-    RegisterAttribute("Step", &StreamGrowingSizeModifier::StepGet);
-    RegisterAttribute("Iteration", &StreamGrowingSizeModifier::IterationGet);
-    return SizeModifier::Initialize();
+    static const AttributeTable table = SizeModifier::DescriptionAttributes().With<StreamGrowingSizeModifier>({
+        {"Minimum", &StreamGrowingSizeModifier::MinimumGet},
+        {"Maximum", &StreamGrowingSizeModifier::MaximumGet},
+        {"Step", &StreamGrowingSizeModifier::StepGet},
+        {"Iteration", &StreamGrowingSizeModifier::IterationGet},
+    });
+    return table;
 }
 
 bool StreamGrowingSizeModifier::Finalize() { return SizeModifier::Finalize(); }

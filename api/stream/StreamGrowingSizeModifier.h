@@ -29,8 +29,9 @@ public:
     // no modifier is made (frames handled before it keep the defaults).
     explicit StreamGrowingSizeModifier(Stream& stream);
 
-    // Registers "Minimum", "Maximum", "Step", "Iteration".
     bool Initialize() override;
+    // Description attributes: "Minimum", "Maximum", "Step", "Iteration".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // Bytes.

@@ -20,11 +20,15 @@ StreamRandomSizeModifier::StreamRandomSizeModifier(Stream& stream)
     Change(fSetting);
 }
 
-bool StreamRandomSizeModifier::Initialize()
+bool StreamRandomSizeModifier::Initialize() { return SizeModifier::Initialize(); }
+
+const AttributeTable& StreamRandomSizeModifier::DescriptionAttributes() const
 {
-    RegisterAttribute("Minimum", &StreamRandomSizeModifier::MinimumGet);
-    RegisterAttribute("Maximum", &StreamRandomSizeModifier::MaximumGet);
-    return SizeModifier::Initialize();
+    static const AttributeTable table = SizeModifier::DescriptionAttributes().With<StreamRandomSizeModifier>({
+        {"Minimum", &StreamRandomSizeModifier::MinimumGet},
+        {"Maximum", &StreamRandomSizeModifier::MaximumGet},
+    });
+    return table;
 }
 
 bool StreamRandomSizeModifier::Finalize() { return SizeModifier::Finalize(); }

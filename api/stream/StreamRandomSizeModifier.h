@@ -21,8 +21,9 @@ public:
     // frame; a failure propagates and no modifier is made.
     explicit StreamRandomSizeModifier(Stream& stream);
 
-    // Registers "Minimum" and "Maximum".
     bool Initialize() override;
+    // Description attributes: "Minimum" and "Maximum".
+    const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
     // Bytes.

@@ -50,13 +50,17 @@ StreamRuntimeStatus::StreamRuntimeStatus(Stream& stream)
 
 StreamRuntimeStatus::~StreamRuntimeStatus() = default;
 
-bool StreamRuntimeStatus::Initialize()
+bool StreamRuntimeStatus::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& StreamRuntimeStatus::DescriptionAttributes() const
 {
-    RegisterAttribute("Refresh timestamp", &StreamRuntimeStatus::RefreshTimestampGet);
-    RegisterAttribute("Status", &StreamRuntimeStatus::StatusGet);
-    RegisterAttribute("ErrorStatus", &StreamRuntimeStatus::ErrorStatusGet);
-    RegisterAttribute("ErrorSource", &StreamRuntimeStatus::ErrorSourceGet);
-    return AbstractObject::Initialize();
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<StreamRuntimeStatus>({
+        {"Refresh timestamp", &StreamRuntimeStatus::RefreshTimestampGet},
+        {"Status", &StreamRuntimeStatus::StatusGet},
+        {"ErrorStatus", &StreamRuntimeStatus::ErrorStatusGet},
+        {"ErrorSource", &StreamRuntimeStatus::ErrorSourceGet},
+    });
+    return table;
 }
 
 bool StreamRuntimeStatus::Finalize() { return AbstractObject::Finalize(); }

@@ -51,8 +51,9 @@ public:
     explicit StreamRuntimeStatus(Stream& stream);
     ~StreamRuntimeStatus() override;
 
-    // Registers "Refresh timestamp", "Status", "ErrorStatus", "ErrorSource".
     bool Initialize() override;
+    // Description attributes: "Refresh timestamp", "Status", "ErrorStatus", "ErrorSource".
+    const AttributeTable& DescriptionAttributes() const override;
     // Sends nothing: the server keeps no object of its own for the status.
     bool Finalize() override;
     // Replaces the whole record once a reply was decoded completely; any error

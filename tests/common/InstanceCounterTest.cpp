@@ -82,6 +82,37 @@ TEST(LeakCheckerTest, DestroyedObjectsLeaveTheReport)
     EXPECT_EQ(CaptureReport(), "");
 }
 
+// The registry is threaded through the objects: an object leaving from its
+// start, middle or end must leave the others linked.
+TEST(LeakCheckerTest, ObjectsLeaveTheRegistryFromAnyPlaceInIt)
+{
+    std::vector<std::unique_ptr<leaktest::LeakyObject>> objects;
+    for (int i = 0; i < 5; ++i) {
+        objects.push_back(std::make_unique<leaktest::LeakyObject>());
+    }
+    for (int gone : {0, 2, 4}) {
+        objects[gone].reset();
+    }
+    EXPECT_EQ(CaptureReport(), ExpectedReport({{objects[1].get(), "leaktest::LeakyObject"},
+                                               {objects[3].get(), "leaktest::LeakyObject"}}));
+    objects[3].reset();
+    auto later = std::make_unique<leaktest::LeakyObject>();
+    objects[1].reset();
+    EXPECT_EQ(CaptureReport(), ExpectedReport({{later.get(), "leaktest::LeakyObject"}}));
+    later.reset();
+    EXPECT_EQ(CaptureReport(), "");
+}
+
+TEST(LeakCheckerTest, AnAssignedObjectKeepsItsOwnRegistration)
+{
+    leaktest::LeakyObject target;
+    {
+        const leaktest::LeakyObject source;
+        target = source;
+    }
+    EXPECT_EQ(CaptureReport(), ExpectedReport({{&target, "leaktest::LeakyObject"}}));
+}
+
 TEST(LeakCheckerTest, ACopyIsCountedAsAnObjectOfItsOwn)
 {
     auto original = std::make_unique<leaktest::LeakyObject>();

@@ -110,7 +110,9 @@ TEST(AbstractObjectTest, DescriptionGetRefreshesTheSubtreeBeforePrinting)
     SmallTree tree;
     int refreshes = 0;
     tree.a1->onRefresh = [&refreshes] { ++refreshes; };
-    tree.a1->RegisterAttribute("Refreshes", [&refreshes] { return refreshes; });
+    const AttributeTable counted = AttributeTable::Empty().With<TreeTestObject>(
+        {{"Refreshes", [&refreshes](const TreeTestObject&) { return refreshes; }}});
+    tree.a1->describedBy = &counted;
 
     const std::string text = tree.a->DescriptionGet();
 

@@ -12,8 +12,9 @@
 #include "api/core/PublicExceptions.h"
 #include "communication/Exceptions.h"
 #include "rpc/Exception.h"
+#include "DescribedNode.h"
 
-namespace API {
+namespace API::Testing {
 namespace {
 
 std::string Print(const MetaData& node, std::uint32_t level = 0)
@@ -32,14 +33,17 @@ TEST(DescriptionPrinterTest, ANodeWithoutAttributesOrChildrenIsTwoLines)
 
 TEST(DescriptionPrinterTest, AttributesPrintInNameOrderAndChildrenNestTwoBlanksDeeper)
 {
-    MetaData root(nullptr, "Root");
-    root.RegisterAttribute("Version Added", [] { return "2.0"; });
-    root.RegisterAttribute("Name", [] { return "IPv4"; });
-    root.RegisterAttribute("Description", [] { return ""; });
+    const AttributeTable rootTable = AttributeTable::Empty().With<DescribedNode>({
+        {"Version Added", [](const DescribedNode&) { return "2.0"; }},
+        {"Name", [](const DescribedNode&) { return "IPv4"; }},
+        {"Description", [](const DescribedNode&) { return ""; }},
+    });
+    const AttributeTable deepTable =
+        AttributeTable::Empty().With<DescribedNode>({{"Deep", [](const DescribedNode&) { return 3; }}});
+    DescribedNode root(nullptr, "Root", rootTable);
     MetaData first(&root, "First");
     MetaData second(&first, "Second");
-    MetaData third(&second, "Third");
-    third.RegisterAttribute("Deep", [] { return 3; });
+    DescribedNode third(&second, "Third", deepTable);
     MetaData sibling(&root, "Sibling");
 
     EXPECT_EQ(Print(root), "Root: {\n"
@@ -83,10 +87,12 @@ TEST(DescriptionPrinterTest, FailingAttributesAreShownInPlaceAndDoNotStopThePrin
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        MetaData node(nullptr, "Node");
-        node.RegisterAttribute("A", [] { return "before"; });
-        node.RegisterAttributeImpl("B", row.getter);
-        node.RegisterAttribute("C", [] { return "after"; });
+        const AttributeTable table = AttributeTable::Empty().With<DescribedNode>({
+            {"A", [](const DescribedNode&) { return "before"; }},
+            {"B", [&row](const DescribedNode&) { return row.getter(); }},
+            {"C", [](const DescribedNode&) { return "after"; }},
+        });
+        DescribedNode node(nullptr, "Node", table);
         MetaData child(&node, "Child");
 
         EXPECT_EQ(Print(node), "Node: {\n"
@@ -99,22 +105,13 @@ TEST(DescriptionPrinterTest, FailingAttributesAreShownInPlaceAndDoNotStopThePrin
     }
 }
 
-TEST(DescriptionPrinterTest, AGetterOfTheWrongClassShowsTheBadCast)
-{
-    struct Other : MetaData {
-        Other() : MetaData(nullptr, "Other") {}
-        int Value() const { return 1; }
-    };
-    MetaData node(nullptr, "Node");
-    node.RegisterAttribute("Value", &Other::Value);
-    EXPECT_EQ(Print(node), "Node: {\n  Value: (Caught exception: " + std::string(std::bad_cast().what()) + ")\n}\n");
-}
-
 TEST(DescriptionPrinterTest, AnExceptionOfNoStandardKindLeavesThePrinter)
 {
-    MetaData node(nullptr, "Node");
-    node.RegisterAttribute("A", [] { return "before"; });
-    node.RegisterAttributeImpl("B", []() -> std::string { throw 42; });
+    const AttributeTable table = AttributeTable::Empty().With<DescribedNode>({
+        {"A", [](const DescribedNode&) { return "before"; }},
+        {"B", [](const DescribedNode&) -> std::string { throw 42; }},
+    });
+    DescribedNode node(nullptr, "Node", table);
     std::ostringstream text;
     EXPECT_THROW(MetaDataPlainTextPrinter(&node, 0).print(text), int);
     EXPECT_EQ(text.str(), "Node: {\n  A: before\n  B: ");
@@ -124,14 +121,17 @@ TEST(DescriptionPrinterTest, AnExceptionOfNoStandardKindLeavesThePrinter)
 TEST(DescriptionPrinterTest, AChildAddedByAGetterDuringPrintingIsPrintedToo)
 {
     MetaData root(nullptr, "Root");
-    MetaData first(&root, "First");
     std::vector<std::unique_ptr<MetaData>> created;
-    first.RegisterAttribute("Creates", [&root, &created] {
-        for (int i = 0; i < 16; ++i) {
-            created.push_back(std::make_unique<MetaData>(&root, "Late"));
-        }
-        return "16";
+    const AttributeTable table = AttributeTable::Empty().With<DescribedNode>({
+        {"Creates",
+         [&root, &created](const DescribedNode&) {
+             for (int i = 0; i < 16; ++i) {
+                 created.push_back(std::make_unique<MetaData>(&root, "Late"));
+             }
+             return "16";
+         }},
     });
+    DescribedNode first(&root, "First", table);
 
     const std::string text = Print(root);
 
@@ -143,4 +143,4 @@ TEST(DescriptionPrinterTest, AChildAddedByAGetterDuringPrintingIsPrintedToo)
 }
 
 } // namespace
-} // namespace API
+} // namespace API::Testing

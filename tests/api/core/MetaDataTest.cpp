@@ -4,91 +4,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "api/core/Capabilities.h"
-
 namespace API {
 namespace {
 
 using ::testing::ElementsAre;
-
-// A tree node with typed getters of every kind an attribute may return.
-class Values : public MetaData {
-public:
-    Values() : MetaData(nullptr, "values") {}
-    int Int() const { return -7; }
-    unsigned int Unsigned() const { return 4000000000u; }
-    long long Long() const { return -9000000000LL; }
-    bool True() const { return true; }
-    bool False() const { return false; }
-    double Precise() const { return 1234567.891; }
-    double Tenth() const { return 0.1; }
-    const std::string& Text() const { return fText; }
-    CapabilityValue::Type Enumeration() const { return CapabilityValue::Type::INTEGER; }
-    std::vector<std::string> List() const { return {"a", "b c", ""}; }
-    std::vector<std::string> NoList() const { return {}; }
-
-private:
-    std::string fText = "some text";
-};
-
-TEST(MetaDataTest, AttributeValuesReadAsTheirStreamText)
-{
-    Values node;
-    node.RegisterAttribute("int", &Values::Int);
-    node.RegisterAttribute("unsigned", &Values::Unsigned);
-    node.RegisterAttribute("long long", &Values::Long);
-    node.RegisterAttribute("true", &Values::True);
-    node.RegisterAttribute("false", &Values::False);
-    node.RegisterAttribute("precise", &Values::Precise);
-    node.RegisterAttribute("tenth", &Values::Tenth);
-    node.RegisterAttribute("text", &Values::Text);
-    node.RegisterAttribute("enumeration", &Values::Enumeration);
-    node.RegisterAttribute("list", &Values::List);
-    node.RegisterAttribute("empty list", &Values::NoList);
-    node.RegisterAttribute("callable", [] { return 2.5; });
-
-    const struct {
-        const char* name;
-        const char* text;
-    } rows[] = {
-        {"int", "-7"},          {"unsigned", "4000000000"}, {"long long", "-9000000000"},
-        {"true", "1"},          {"false", "0"},             {"precise", "1.23457e+06"},
-        {"tenth", "0.1"},       {"text", "some text"},      {"enumeration", "Integer"},
-        {"list", "a, b c, "},   {"empty list", ""},         {"callable", "2.5"},
-    };
-    const MetaData::AttributeGetters& getters = node.GetAttributeGetters();
-    ASSERT_EQ(getters.size(), std::size(rows));
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(getters.at(row.name)(), row.text);
-    }
-}
-
-TEST(MetaDataTest, AMemberGetterOnANodeOfAnotherClassThrowsBadCast)
-{
-    MetaData node(nullptr, "node");
-    node.RegisterAttribute("int", &Values::Int);
-    EXPECT_THROW(node.GetAttributeGetters().at("int")(), std::bad_cast);
-}
-
-TEST(MetaDataTest, RegisteringAnAttributeAgainReplacesItAndUnregisteringRemovesIt)
-{
-    MetaData node(nullptr, "node");
-    node.RegisterAttribute("x", [] { return 1; });
-    node.RegisterAttribute("x", [] { return 2; });
-    node.RegisterAttribute("y", [] { return 3; });
-    EXPECT_EQ(node.GetAttributeGetters().at("x")(), "2");
-
-    node.UnregisterAttribute("y");
-    node.UnregisterAttribute("never registered");
-    EXPECT_EQ(node.GetAttributeGetters().size(), 1u);
-}
 
 TEST(MetaDataTest, ChildrenAreListedInRegistrationOrderAndLeaveWhenDestroyed)
 {
@@ -101,6 +25,17 @@ TEST(MetaDataTest, ChildrenAreListedInRegistrationOrderAndLeaveWhenDestroyed)
 
     second.reset();
     EXPECT_THAT(parent.GetMetaDataChildren(), ElementsAre(&first, &third));
+}
+
+// Names are kept once per text: the node must not depend on the caller's string.
+TEST(MetaDataTest, ANodeKeepsItsNameWhenTheTextItWasGivenIsGone)
+{
+    auto name = std::make_unique<std::string>("built at run time, longer than a short string");
+    const MetaData node(nullptr, *name);
+    const MetaData twin(nullptr, std::string("built at run time, longer than a short string"));
+    name.reset();
+    EXPECT_EQ(node.GetMetaDataName(), "built at run time, longer than a short string");
+    EXPECT_EQ(twin.GetMetaDataName(), node.GetMetaDataName());
 }
 
 TEST(MetaDataTest, RegisteringAListedChildAgainFails)

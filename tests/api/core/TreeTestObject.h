@@ -62,10 +62,17 @@ public:
 
     std::uint64_t Id() const { return ObjectIdGet(); }
 
+    // The table `describedBy` points to, when set; none otherwise.
+    const AttributeTable& DescriptionAttributes() const override
+    {
+        return describedBy ? *describedBy : AbstractObject::DescriptionAttributes();
+    }
+
     std::vector<ChildObject<TreeTestObject>> children;
     std::function<void()> onInitialize;
     std::function<void()> onFinalize;
     std::function<void()> onRefresh;
+    const AttributeTable* describedBy = nullptr;
 
 private:
     void Record(const std::string& entry)

@@ -1,6 +1,7 @@
 #include "api/core/WithBackReference.h"
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -79,6 +80,22 @@ TEST(WithBackReferenceTest, AReferenceDestroyedFirstIsForgotten)
     }
     EXPECT_FALSE(object.HasBackReference());
     EXPECT_THROW(object.GetAbstractBackReference(), std::logic_error);
+}
+
+// Links are kept beside the objects, by address: a new object where a linked
+// one was must not inherit its link.
+TEST(WithBackReferenceTest, AnObjectBuiltWhereALinkedOneDiedStartsWithoutAReference)
+{
+    Observer observer;
+    alignas(TreeTestObject) unsigned char storage[sizeof(TreeTestObject)];
+    auto* first = new (storage) TreeTestObject(nullptr, "first");
+    first->SetBackReference(&observer);
+    first->~TreeTestObject();
+
+    auto* second = new (storage) TreeTestObject(nullptr, "second");
+    EXPECT_FALSE(second->HasBackReference());
+    second->~TreeTestObject();
+    EXPECT_EQ(observer.destroyed.size(), 1u);
 }
 
 } // namespace
