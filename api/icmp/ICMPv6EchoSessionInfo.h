@@ -33,7 +33,7 @@ public:
     explicit ICMPv6EchoSessionInfo(ICMPv6EchoSession& session);
     ~ICMPv6EchoSessionInfo() override;
 
-    // Registers the four counters; sends nothing.
+    // Sends nothing.
     bool Initialize() override;
     // Described by its four counters: "TxEchoRequests", "TxEchoReplies",
     // "RxEchoRequests", "RxEchoReplies".
