@@ -4,6 +4,7 @@
 // joins its area's list; the simulator refuses to register a command that is
 // not here, and a test checks that it serves every one.
 
+#include "communication/commands/Capture.h"
 #include "communication/commands/Command.h"
 #include "communication/commands/DHCPv4.h"
 #include "communication/commands/DHCPv6.h"
@@ -45,6 +46,7 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      OutOfSequence::Commands, Latency::Basic::Commands,
                                      Latency::Tracker::Commands, Trigger::ResultCommands,
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
-                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands>;
+                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands,
+                                     Capture::Commands>;
 
 }  // namespace Korbalux::Communication

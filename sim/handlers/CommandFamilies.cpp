@@ -39,6 +39,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterOutOfSequenceResultCommands(table);
     RegisterICMPCommands(table);
     RegisterPacketDumpCommands(table);
+    RegisterCaptureCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

@@ -39,6 +39,7 @@ void RegisterTriggerResultCommands(CommandTable& table);
 void RegisterOutOfSequenceResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
+void RegisterCaptureCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
