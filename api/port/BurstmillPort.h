@@ -50,6 +50,7 @@ class LatencyBasic;
 class LatencyDistribution;
 class VLANTag;
 class OutOfSequence;
+class CaptureRawPacket;
 class Stream;
 class TriggerBasic;
 class TriggerSizeDistribution;
@@ -158,6 +159,9 @@ public:
     OutOfSequence* RxOutOfSequenceBasicAdd();
     std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
     void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+    CaptureRawPacket* RxCaptureBasicAdd();
+    std::vector<CaptureRawPacket*> RxCaptureBasicGet();
+    void RxCaptureBasicRemove(CaptureRawPacket& capture);
 
     LatencyBasic* RxLatencyBasicAdd();
     std::vector<LatencyBasic*> RxLatencyBasicGet();

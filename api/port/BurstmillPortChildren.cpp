@@ -6,6 +6,7 @@
 #include "api/rx/LatencyBasic.h"
 #include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
+#include "api/capture/CaptureRawPacket.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
@@ -53,5 +54,9 @@ void BurstmillPort::RxOutOfSequenceBasicRemove(OutOfSequence& analyser)
 {
     fImpl->outOfSequenceAnalysers.Remove(analyser);
 }
+
+CaptureRawPacket* BurstmillPort::RxCaptureBasicAdd() { return fImpl->captures.Add(*this); }
+std::vector<CaptureRawPacket*> BurstmillPort::RxCaptureBasicGet() { return fImpl->captures.Get(); }
+void BurstmillPort::RxCaptureBasicRemove(CaptureRawPacket& capture) { fImpl->captures.Remove(capture); }
 
 } // namespace API

@@ -24,6 +24,7 @@
 #include "api/rx/LatencyBasic.h"
 #include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
+#include "api/capture/CaptureRawPacket.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
@@ -54,6 +55,7 @@ struct BurstmillPort::Impl {
     ChildList<LatencyBasic> latencyBasics;
     ChildList<LatencyDistribution> latencyDistributions;
     ChildList<OutOfSequence> outOfSequenceAnalysers;
+    ChildList<CaptureRawPacket> captures;
     ChildList<TriggerBasic> basicTriggers;
     ChildList<TriggerSizeDistribution> sizeDistributionTriggers;
     Korbalux::Communication::CapabilityList capabilityRecords;

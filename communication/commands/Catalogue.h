@@ -4,6 +4,7 @@
 // joins its area's list; the simulator refuses to register a command that is
 // not here, and a test checks that it serves every one.
 
+#include "communication/commands/Capture.h"
 #include "communication/commands/Command.h"
 #include "communication/commands/DHCPv4.h"
 #include "communication/commands/DHCPv6.h"
@@ -49,6 +50,6 @@ using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port
                                      SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
                                      ICMPv4::SessionInfo::Commands, PacketDump::Commands,
                                      ICMPv6::Commands, ICMPv6::SessionInfo::Commands,
-                                     Latency::Basic::ResultCommands, Latency::Tracker::ResultCommands>;
+                                     Latency::Basic::ResultCommands, Latency::Tracker::ResultCommands, Capture::Commands>;
 
 }  // namespace Korbalux::Communication

@@ -177,5 +177,7 @@ ELEMENT._object_list = NAME
 %object_list(TriggerBasicList, TriggerBasic)
 %object_list(TriggerSizeDistributionList, TriggerSizeDistribution)
 %object_list(OutOfSequenceList, OutOfSequence)
+%object_list(CaptureRawPacketList, CaptureRawPacket)
+%object_list(CapturedFrameList, CapturedFrame)
 %object_list(TriggerBasicResultDataList, TriggerBasicResultData)
 %object_list(UserList, User)

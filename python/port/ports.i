@@ -21,6 +21,7 @@ class Stream;
 class TriggerBasic;
 class TriggerSizeDistribution;
 class OutOfSequence;
+class CaptureRawPacket;
 class BurstmillPortResultSnapshot;
 class BurstmillPortResultHistory;
 class IPv4Configuration;
@@ -69,6 +70,9 @@ public:
     OutOfSequence* RxOutOfSequenceBasicAdd();
     std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
     void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+    CaptureRawPacket* RxCaptureBasicAdd();
+    std::vector<CaptureRawPacket*> RxCaptureBasicGet();
+    void RxCaptureBasicRemove(CaptureRawPacket& capture);
 
     LatencyBasic* RxLatencyBasicAdd();
     std::vector<LatencyBasic*> RxLatencyBasicGet();

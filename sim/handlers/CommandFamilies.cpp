@@ -41,6 +41,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     RegisterLatencyDistributionResultCommands(table);
     RegisterICMPCommands(table);
     RegisterPacketDumpCommands(table);
+    RegisterCaptureCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

@@ -41,6 +41,7 @@ void RegisterLatencyResultCommands(CommandTable& table);
 void RegisterLatencyDistributionResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
+void RegisterCaptureCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.

@@ -590,6 +590,27 @@ BASES["AbstractObject"] += ["PacketDump"]
 NOT_PUBLISHED += ["new_PacketDump", "PacketDump_Initialize", "PacketDump_Finalize", "PacketDump_GetBurstmillInterface",
                   "PCAPWriter", "OwnerOnlyFile"]
 
+# Raw packet captures of a port, their result snapshot and captured frames.
+CLASSES["BurstmillPort"] += ["RxCaptureBasicAdd", "RxCaptureBasicGet", "RxCaptureBasicRemove"]
+CLASSES.update({
+    "Capture": ["FileNameRemoteGet", "Start", "Stop", "ResultGet"],
+    "CaptureRawPacket": ["FilterSet", "FilterGet", "FileNameRemoteGet", "Start", "Stop", "ResultGet"],
+    "CaptureResultSnapshot": [
+        "PacketCountGet", "ByteCountGet", "ErrorCountGet", "CaptureDurationGet", "StateNameGet",
+        "RefreshTimestampGet", "FramesGet", "FramesGetByIndex", "PcapLastFileNameGet", "Clear", "PcapSave",
+        "PcapNanoSave",
+    ],
+    "CapturedFrame": ["TimestampGet", "BufferGet", "LengthGet", "BytesGet"],
+})
+BASES["AbstractObject"] += ["CaptureResultSnapshot", "CapturedFrame"]
+BASES["Rx"] += ["Capture"]
+BASES["Capture"] = ["CaptureRawPacket"]
+OBJECT_LISTS.update({"CaptureRawPacketList": "CaptureRawPacket", "CapturedFrameList": "CapturedFrame"})
+NOT_PUBLISHED += [
+    "new_CaptureRawPacket", "CaptureRawPacket_Initialize", "CaptureRawPacket_Finalize", "new_CaptureResultSnapshot",
+    "CaptureResultSnapshot_Initialize", "CaptureResultSnapshot_Finalize", "CaptureResultSnapshot_RefreshImpl",
+]
+
 @pytest.fixture(scope="session")
 def ext(bm):
     import _burstmill

@@ -1,0 +1,78 @@
+#include "api/capture/CaptureRawPacket.h"
+
+#include "api/capture/CaptureResultSnapshot.h"
+#include "api/core/LazyChild.h"
+#include "api/port/BurstmillPort.h"
+#include "communication/commands/Capture.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace Commands = Korbalux::Communication::Capture;
+
+namespace {
+
+Korbalux::RPC::RemoteId AddOnServer(const BurstmillPort& port)
+{
+    return port.getClient().send<Commands::Add>(port.getRemoteId());
+}
+
+} // namespace
+
+struct CaptureRawPacket::Impl {
+    std::string filter;
+    LazyChild<CaptureResultSnapshot> result;
+};
+
+CaptureRawPacket::CaptureRawPacket(BurstmillPort& port)
+    : Capture(port, "CaptureRawPacket"),
+      Korbalux::RPC::ClientObject<CaptureRawPacket>(port.getClient(), AddOnServer(port)),
+      fImpl(std::make_unique<Impl>())
+{
+}
+
+CaptureRawPacket::~CaptureRawPacket() = default;
+
+bool CaptureRawPacket::Initialize() { return Rx::Initialize(); }
+
+const AttributeTable& CaptureRawPacket::DescriptionAttributes() const
+{
+    static const AttributeTable table = Capture::DescriptionAttributes().With<CaptureRawPacket>({
+        {"Filter", &CaptureRawPacket::FilterGet},
+    });
+    return table;
+}
+
+bool CaptureRawPacket::Finalize()
+{
+    fImpl.reset();
+    getClient().send_no_return<Commands::Destroy>(getRemoteId());
+    return Rx::Finalize();
+}
+
+void CaptureRawPacket::FilterSet(const std::string& filter)
+{
+    getClient().send<Commands::SetFilter>(getRemoteId(), filter);
+    fImpl->filter = filter;
+}
+
+std::string CaptureRawPacket::FilterGet() const { return fImpl->filter; }
+
+std::string CaptureRawPacket::FileNameRemoteGet() { return "Capture_" + getRemoteId().toString() + ".out"; }
+
+void CaptureRawPacket::Start()
+{
+    getClient().send<Commands::Start>(getRemoteId());
+    if (CaptureResultSnapshot* result = fImpl->result.TryGet()) {
+        result->Clear();
+    }
+}
+
+void CaptureRawPacket::Stop() { getClient().send<Commands::Stop>(getRemoteId()); }
+
+CaptureResultSnapshot* CaptureRawPacket::ResultGet()
+{
+    return fImpl->result.Get([this] { return MakeChildObject<CaptureResultSnapshot>(*this); });
+}
+
+} // namespace API

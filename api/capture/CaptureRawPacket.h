@@ -1,0 +1,63 @@
+#pragma once
+
+// A raw packet capture of a port: the server records the frames the port
+// receives that pass a BPF filter; this object sets the filter, starts and
+// stops the recording, and owns the result snapshot that downloads the frames.
+//
+// Set-up costs two requests: "Capture.Add", then "Capture.SetFilter" with the
+// empty text. The client keeps no run state: Start and Stop are always sent.
+//
+// Owned by its port (BurstmillPort::RxCaptureBasicAdd / ...Remove) through a
+// ChildObject<CaptureRawPacket>. Errors: awaited commands raise the server's
+// error as the connection translates it (a filter it cannot compile:
+// BadFilter), or the connection's error.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <string>
+
+#include "api/capture/Capture.h"
+#include "api/core/Proxy.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillPort;
+
+class CaptureRawPacket : public Capture,
+                         public Korbalux::RPC::ClientObject<CaptureRawPacket>,
+                         public proxy::Proxiable<CaptureRawPacket> {
+public:
+    // Sends "Capture.Add" with the port's id and waits; a failure propagates.
+    explicit CaptureRawPacket(BurstmillPort& port);
+    // Without a Finalize before, sends nothing.
+    ~CaptureRawPacket() override;
+
+    // Installs the empty filter (Rx::Initialize).
+    bool Initialize() override;
+    // Described by "Filter".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Drops the snapshot (which clears the capture on the server and waits),
+    // then sends "Capture.Destroy" without waiting.
+    bool Finalize() override;
+
+    // Sent unchanged; kept once accepted. A refused filter keeps the previous.
+    void FilterSet(const std::string& filter) override;
+    std::string FilterGet() const override;
+
+    std::string FileNameRemoteGet() override;
+    // Once the server started, the snapshot (if any) is cleared: a new run
+    // does not mix with the frames of the previous one.
+    void Start() override;
+    void Stop() override;
+    // Made and refreshed on the first call; later calls return the same one.
+    CaptureResultSnapshot* ResultGet() override;
+
+private:
+    struct Impl;
+
+    // Present from construction until Finalize.
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

@@ -1,0 +1,77 @@
+#pragma once
+
+// The result of one raw packet capture: the status counters as the server last
+// reported them and every captured frame downloaded so far, each a
+// CapturedFrame child, in index order. A refresh downloads only the frames not
+// held yet, at most 1000 per request; the getters and the saves read what is
+// held and send nothing.
+//
+// A refresh asks the status, fetches the missing frames, then asks the status
+// again for the counters. A frame reply without frames while frames are still
+// missing ends the fetching for that refresh (a server that lost frames must
+// not make the client ask forever).
+//
+// Saves write a pcap file readable by its owner only; a file that cannot be
+// opened or written raises ConfigError naming it and the system's reason, and
+// the last-saved name keeps its value.
+//
+// Made only by CaptureRawPacket::ResultGet, which owns it; it is no description
+// child of the capture. Finalizing it clears the capture on the server.
+// Threads: the interpreter's thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/Proxy.h"
+#include "api/core/RefreshableResult.h"
+
+namespace API {
+
+class CaptureRawPacket;
+class CapturedFrame;
+
+class CaptureResultSnapshot : public AbstractRefreshableResult, public proxy::Proxiable<CaptureResultSnapshot> {
+public:
+    // Refreshes once; its error propagates and nothing is made.
+    explicit CaptureResultSnapshot(CaptureRawPacket& capture);
+    // Without a Finalize before, clears the capture on the server; never throws.
+    ~CaptureResultSnapshot() override;
+
+    bool Initialize() override;
+    // Described by "PacketCount", "ByteCount", "ErrorCount", "Active for",
+    // "Pcap.LastFileName", "State" and "Refresh.Timestamp".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Sends "Capture.Clear" and waits; the local state goes whatever the outcome.
+    bool Finalize() override;
+    void RefreshImpl() override;
+
+    // PrivateExceptions::CounterUnavailable when the last status lacked the counter.
+    long long PacketCountGet() const;
+    long long ByteCountGet() const;
+    long long ErrorCountGet() const;
+    long long CaptureDurationGet() const;
+    // "unknown", "unavailable", "inactive", "active" or "invalid".
+    std::string StateNameGet() const;
+    // The server's time of the last frame reply; 0 before one.
+    long long RefreshTimestampGet() const;
+
+    std::vector<CapturedFrame*> FramesGet();
+    // PrivateExceptions::OutOfRange past the held frames.
+    CapturedFrame* FramesGetByIndex(unsigned int index);
+    const std::string& PcapLastFileNameGet() const;
+
+    // Drops the held frames, then sends "Capture.Clear"; the counters read as
+    // unavailable until the next refresh.
+    void Clear();
+    // Time stamps in microseconds, or nanoseconds.
+    void PcapSave(const std::string& fileName);
+    void PcapNanoSave(const std::string& fileName);
+
+private:
+    struct Impl;
+
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

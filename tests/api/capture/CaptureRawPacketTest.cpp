@@ -1,0 +1,218 @@
+// Raw packet captures against the simulated network on the manual clock: the
+// filter selects exactly one of two streams, frames are downloaded once and in
+// parts, saved pcap files read back by tshark hold the same frames, and the
+// failure paths (unwritable file, a server that answers no frames) end cleanly.
+
+#include "api/capture/CaptureRawPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/capture/CaptureResultSnapshot.h"
+#include "api/capture/CapturedFrame.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "communication/commands/Capture.h"
+#include "sim/Fault.h"
+#include "sim/capture/CaptureObject.h"
+#include "tests/api/capture/CaptureFiles.h"
+#include "tests/support/SenderReceiver.h"
+
+namespace API::Testing {
+namespace {
+
+using CaptureTestSupport::ScratchFolder;
+using CaptureTestSupport::TsharkRead;
+
+namespace CaptureWire = Wire::Capture;
+constexpr long long kCaptureGapNs = 5000;
+
+class CaptureRawPacketTest : public SenderReceiver {
+protected:
+    // `count` UDP frames to 1.1.1.<host> on the receiver's MAC, one every kCaptureGapNs.
+    Stream* UdpStreamTo(int host, long long count)
+    {
+        std::string hex;
+        for (char c : MacOf(receiver)) {
+            if (c != ':') {
+                hex += c;
+            }
+        }
+        char headers[120];
+        std::snprintf(headers, sizeof(headers), "%s%s%04x%s%s%02x%04x%04x%04x%s", "00005e0053aa0800", "4500", 50,
+                      "0000000040110000c0000201", "010101", host, 4096, 4096, 30, "0000");
+        hex += headers;
+        hex += std::string(2 * 64 - hex.size(), '0');
+        Stream* stream = SimFixture::AddStream(*sender);
+        stream->FrameAdd()->BytesSet(hex);
+        stream->NumberOfFramesSet(count);
+        stream->InterFrameGapSet(kCaptureGapNs);
+        return stream;
+    }
+
+    void Run(long long count)
+    {
+        StartPorts();
+        sim.advanceClock((count + 10) * kCaptureGapNs);
+    }
+
+    static std::string Epoch(long long timestampNs, bool nano)
+    {
+        char text[40];
+        std::snprintf(text, sizeof(text), "%lld.%09lld", timestampNs / 1'000'000'000,
+                      nano ? timestampNs % 1'000'000'000 : timestampNs % 1'000'000'000 / 1000 * 1000);
+        return text;
+    }
+};
+
+TEST_F(CaptureRawPacketTest, AddingSendsAddThenTheEmptyFilterAndNamesTheServerFile)
+{
+    sim.clearJournal();
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    EXPECT_EQ(journal().names(),
+              (std::vector<std::string>{WireName<CaptureWire::Add>(), WireName<CaptureWire::SetFilter>()}));
+    EXPECT_EQ(std::get<1>(journal().last<CaptureWire::SetFilter>()), "");
+    EXPECT_EQ(capture->FilterGet(), "");
+    EXPECT_EQ(capture->FileNameRemoteGet(), "Capture_" + capture->getRemoteId().toString() + ".out");
+    EXPECT_EQ(receiver->RxCaptureBasicGet(), (std::vector<CaptureRawPacket*>{capture}));
+}
+
+TEST_F(CaptureRawPacketTest, ARefusedFilterKeepsThePreviousOne)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->FilterSet("udp");
+    EXPECT_ANY_THROW(capture->FilterSet("this is no filter"));
+    EXPECT_EQ(capture->FilterGet(), "udp");
+}
+
+TEST_F(CaptureRawPacketTest, AFilteredCaptureHoldsExactlyTheFramesOfItsStreamInArrivalOrder)
+{
+    CaptureRawPacket* wanted = receiver->RxCaptureBasicAdd();
+    CaptureRawPacket* everything = receiver->RxCaptureBasicAdd();
+    wanted->FilterSet("ip dst 1.1.1.2");
+    Stream* stream = UdpStreamTo(2, 30);
+    UdpStreamTo(3, 20);
+    wanted->Start();
+    everything->Start();
+    Run(30);
+
+    CaptureResultSnapshot* result = wanted->ResultGet();
+    ASSERT_EQ(result->FramesGet().size(), 30u);
+    EXPECT_EQ(result->PacketCountGet(), 30);
+    EXPECT_EQ(result->ByteCountGet(), 30 * 64);
+    EXPECT_EQ(result->ErrorCountGet(), 0);
+    EXPECT_EQ(result->StateNameGet(), "active");
+    const std::string sent = stream->FrameGet().at(0)->BytesGet();
+    long long previous = -1;
+    for (CapturedFrame* frame : result->FramesGet()) {
+        EXPECT_EQ(frame->BytesGet(), sent);
+        EXPECT_GT(frame->TimestampGet(), previous);
+        previous = frame->TimestampGet();
+    }
+    EXPECT_EQ(everything->ResultGet()->FramesGet().size(), 50u);
+    EXPECT_THROW(result->FramesGetByIndex(30), PrivateExceptions::OutOfRange);
+}
+
+TEST_F(CaptureRawPacketTest, FramesAreFetchedOnceInPartsOfAThousand)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 2500);
+    Run(2500);
+    sim.clearJournal();
+    CaptureResultSnapshot* result = capture->ResultGet();
+    EXPECT_EQ(journal().names(),
+              (std::vector<std::string>{WireName<CaptureWire::GetStatus>(), WireName<CaptureWire::GetFrames>(),
+                                        WireName<CaptureWire::GetFrames>(), WireName<CaptureWire::GetFrames>(),
+                                        WireName<CaptureWire::GetStatus>()}));
+    const auto parts = journal().calls<CaptureWire::GetFrames>();
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(std::get<1>(parts[2]), 2000);
+    EXPECT_EQ(std::get<2>(parts[2]), 500);
+    EXPECT_EQ(result->FramesGet().size(), 2500u);
+
+    sim.clearJournal();
+    result->Refresh();
+    EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 0u);
+}
+
+TEST_F(CaptureRawPacketTest, AReplyWithoutFramesWhileFramesAreMissingEndsThatRefresh)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 5);
+    Run(5);
+    sim.addFault(sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100,
+                                  CaptureWire::Pack(CaptureWire::CaptureResult{77, {}}))
+                     .times(sim::kUntilCleared));
+    sim.clearJournal();
+    CaptureResultSnapshot* result = capture->ResultGet();
+    EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 1u);
+    EXPECT_TRUE(result->FramesGet().empty());
+    EXPECT_EQ(result->PacketCountGet(), 5);
+    EXPECT_EQ(result->RefreshTimestampGet(), 77);
+}
+
+TEST_F(CaptureRawPacketTest, StartClearsTheSnapshotAndDroppingTheCaptureClearsThenDestroys)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 5);
+    Run(5);
+    CaptureResultSnapshot* result = capture->ResultGet();
+    ASSERT_EQ(result->FramesGet().size(), 5u);
+    capture->Start();
+    EXPECT_TRUE(result->FramesGet().empty());
+    EXPECT_THROW(result->PacketCountGet(), PrivateExceptions::CounterUnavailable);
+
+    sim.clearJournal();
+    receiver->RxCaptureBasicRemove(*capture);
+    EXPECT_EQ(journal().names(),
+              (std::vector<std::string>{WireName<CaptureWire::Clear>(), WireName<CaptureWire::Destroy>()}));
+    EXPECT_EQ(ServerCount<sim::CaptureObject>(), 0u);
+}
+
+TEST_F(CaptureRawPacketTest, SavedFilesHoldTheSameFramesBytesAndTimesForTshark)
+{
+    SKIP_WITHOUT_TSHARK();
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 4);
+    Run(4);
+    CaptureResultSnapshot* result = capture->ResultGet();
+    ScratchFolder folder;
+    for (bool nano : {false, true}) {
+        const std::string file = folder.file(nano ? "nano.pcap" : "micro.pcap");
+        nano ? result->PcapNanoSave(file) : result->PcapSave(file);
+        EXPECT_EQ(result->PcapLastFileNameGet(), file);
+        const auto read = TsharkRead(file);
+        ASSERT_EQ(read.size(), 4u);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const CapturedFrame* frame = result->FramesGetByIndex(static_cast<unsigned>(i));
+            EXPECT_EQ(read[i].epoch, Epoch(frame->TimestampGet(), nano));
+            EXPECT_EQ(read[i].bytes, frame->BufferGet());
+            EXPECT_EQ(read[i].lengthBytes, 64u);
+        }
+    }
+}
+
+TEST_F(CaptureRawPacketTest, AnUnwritableFileRaisesNamingItAndKeepsTheLastName)
+{
+    CaptureResultSnapshot* result = receiver->RxCaptureBasicAdd()->ResultGet();
+    ScratchFolder folder;
+    result->PcapSave(folder.file("first.pcap"));
+    const std::string missing = folder.file("no-such-folder/second.pcap");
+    try {
+        result->PcapNanoSave(missing);
+        ADD_FAILURE() << "saving into a missing folder succeeded";
+    } catch (const ConfigError& error) {
+        EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(result->PcapLastFileNameGet(), folder.file("first.pcap"));
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,90 @@
+"""Raw packet captures through the Python module: a filtered capture of a
+stream on the manual clock, its frames as bytes, a pcap file tshark reads back,
+an unwritable file, and a capture used after its port is gone."""
+
+import os
+import shutil
+import subprocess
+
+import pytest
+
+GAP_NS = 5000
+RECEIVER_MAC = "00:00:5e:00:53:b2"
+
+
+@pytest.fixture
+def clocked_server(bm, sim):
+    connection = bm.BM().ServerAdd(sim.host, sim.port)
+    yield connection
+    bm.BM().ServerRemove(connection)
+
+
+def udp_frame(host):
+    header = (RECEIVER_MAC.replace(":", "") + "00005e0053a10800" + "4500" + "0032" + "00000000" + "4011" + "0000" + "c0000201"
+              + f"010101{host:02x}" + "10001000001e0000")
+    return header + "00" * (64 - len(header) // 2)
+
+
+def capture_stream(server, sim, capture_filter):
+    a, b = server.PortCreate("trunk-1-2"), server.PortCreate("trunk-1-2")
+    b.Layer2EthIISet().AddressSet(RECEIVER_MAC)
+    capture = b.RxCaptureBasicAdd()
+    capture.FilterSet(capture_filter)
+    capture.Start()
+    for host, count in ((2, 6), (3, 4)):
+        stream = a.TxStreamAdd()
+        stream.NumberOfFramesSet(count)
+        stream.InterFrameGapSet(GAP_NS)
+        stream.FrameAdd().BytesSet(udp_frame(host))
+    server.PortsStart([a, b])
+    for stream in a.TxStreamGet():
+        stream.Start()
+    sim.ctl.advance_clock(20 * GAP_NS)
+    return b, capture
+
+
+def test_a_filtered_capture_holds_its_streams_frames(bm, sim, clocked_server):
+    port, capture = capture_stream(clocked_server, sim, "ip dst 1.1.1.2")
+    assert isinstance(capture, bm.CaptureRawPacket) and port.RxCaptureBasicGet() == [capture]
+    result = capture.ResultGet()
+    assert isinstance(result, bm.CaptureResultSnapshot) and capture.ResultGet() == result
+    frames = result.FramesGet()
+    assert isinstance(frames, bm.CapturedFrameList) and len(frames) == 6
+    assert result.PacketCountGet() == 6 and result.StateNameGet() == "active"
+    frame = result.FramesGetByIndex(0)
+    assert frame.BufferGet() == bytes.fromhex(udp_frame(2)) and frame.LengthGet() == 64
+    assert frame.BytesGet() == udp_frame(2)
+    with pytest.raises(bm.BurstmillAPIException):
+        result.FramesGetByIndex(6)
+
+
+@pytest.mark.skipif(shutil.which("tshark") is None, reason="tshark is not installed: no independent reader")
+def test_a_saved_file_is_read_back_by_tshark(sim, clocked_server, tmp_path):
+    _, capture = capture_stream(clocked_server, sim, "")
+    result = capture.ResultGet()
+    target = str(tmp_path / "capture.pcap")
+    result.PcapNanoSave(target)
+    assert result.PcapLastFileNameGet() == target
+    assert os.stat(target).st_mode & 0o077 == 0
+    listed = subprocess.run(["tshark", "-r", target, "-T", "fields", "-e", "frame.time_epoch"],
+                            capture_output=True, text=True, check=True).stdout.split()
+    assert listed == [f"{f.TimestampGet() // 10**9}.{f.TimestampGet() % 10**9:09d}" for f in result.FramesGet()]
+
+
+def test_an_unwritable_file_raises_and_keeps_the_last_name(bm, sim, clocked_server, tmp_path):
+    _, capture = capture_stream(clocked_server, sim, "")
+    result = capture.ResultGet()
+    missing = str(tmp_path / "no-such-folder" / "capture.pcap")
+    with pytest.raises(bm.ConfigError, match="no-such-folder"):
+        result.PcapSave(missing)
+    assert result.PcapLastFileNameGet() == ""
+
+
+def test_a_capture_of_a_destroyed_port_raises_reference_error(sim, clocked_server):
+    port, capture = capture_stream(clocked_server, sim, "")
+    result = capture.ResultGet()
+    clocked_server.PortDestroy(port)
+    with pytest.raises(ReferenceError):
+        capture.FilterGet()
+    with pytest.raises(ReferenceError):
+        result.FramesGet()
