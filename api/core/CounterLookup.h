@@ -6,6 +6,7 @@
 // without a value at its position reads as unavailable: the lookup never
 // returns another counter's value and never reads past the value list.
 
+#include <limits>
 #include <optional>
 
 #include "api/core/PrivateExceptions.h"
@@ -31,6 +32,17 @@ long long GetCounter(const Map& counters, typename Map::key_type id)
         return static_cast<long long>(*value);
     }
     throw PrivateExceptions::CounterUnavailable(id);
+}
+
+// later - earlier, held at the int64 bounds where the exact difference does
+// not fit: the counters come from the server and may be anything.
+inline long long CounterDifference(long long later, long long earlier)
+{
+    long long difference = 0;
+    if (__builtin_sub_overflow(later, earlier, &difference)) {
+        return earlier < 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    }
+    return difference;
 }
 
 } // namespace API

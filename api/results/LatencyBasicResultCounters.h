@@ -6,7 +6,6 @@
 // CounterResultSnapshot derive from for that interface. A missing counter
 // throws PrivateExceptions::CounterUnavailable naming it.
 
-#include <limits>
 
 #include <utility>
 #include <vector>
@@ -28,17 +27,6 @@ public:
     virtual long long LatencyAverageGet() const = 0;
     virtual long long JitterGet() const = 0;
 };
-
-// later - earlier, held at the int64 bounds where the exact difference does
-// not fit: the counters come from the server and may be anything.
-inline long long CounterDifference(long long later, long long earlier)
-{
-    long long difference = 0;
-    if (__builtin_sub_overflow(later, earlier, &difference)) {
-        return earlier < 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
-    }
-    return difference;
-}
 
 template <typename Map>
 class LatencyCountersFromMap : public CountersFromMap<ResultLatency, Map> {

@@ -30,7 +30,7 @@ public:
     long long PacketCountValidGet() const override
     {
         const long long packets = this->PacketCountGet();
-        return packets - PacketCountInvalidGet();
+        return CounterDifference(packets, PacketCountInvalidGet());
     }
     long long PacketCountMissingGet() const { return GetCounter(this->Counters(), Id::MissingPacketCount); }
     long long BiggestSequenceNumberGapGet() const { return GetCounter(this->Counters(), Id::BiggestSequenceGap); }

@@ -3,6 +3,7 @@
 // analyser's, the size-distribution trigger's snapshot, and their batched
 // refresh with its fallback.
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -248,6 +249,33 @@ TEST_F(RxResultTest, OutOfSequenceSamplesFallBackToTheHistoryAndNeverBlockAMerge
     EXPECT_EQ(sample->PacketCountValidGet(), 7);
     EXPECT_EQ(sample->IntervalDurationGet(), history->SamplingIntervalDurationGet());
     EXPECT_EQ(history->IntervalGetByTime(100), history->IntervalGetByIndex(1));
+}
+
+// The counters come from the server: a difference that does not fit is held
+// at the int64 bounds instead of overflowing.
+TEST_F(RxResultTest, OutOfSequenceValidCountNeverOverflows)
+{
+    using Wire::OutOfSequence::CounterId;
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    OutOfSequenceResultHistory* history = receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet();
+    history->Clear();
+    using Record = Korbalux::Communication::OutOfSequence::History;
+    struct ValidRow {
+        long long packets;
+        long long invalid;
+        long long valid;
+    };
+    for (const ValidRow& row : {ValidRow{10, 3, 7}, ValidRow{kMin, 1, kMin}, ValidRow{kMax, -1, kMax}}) {
+        SCOPED_TRACE(std::to_string(row.packets) + " - " + std::to_string(row.invalid));
+        Korbalux::Communication::OutOfSequence::Counters counters;
+        counters[CounterId::PacketCount] = row.packets;
+        counters[CounterId::InvalidSequenceCount] = row.invalid;
+        history->AcceptResult(Record(1, {counters}, {}));
+        EXPECT_EQ(history->IntervalGetByIndex(static_cast<unsigned int>(history->IntervalLengthGet() - 1))
+                      ->PacketCountValidGet(),
+                  row.valid);
+    }
 }
 
 TEST_F(RxResultTest, SizeDistributionCountsPerFrameSize)
