@@ -7,8 +7,8 @@ out-of-sequence analyser (its loss), all selecting that stream's frames with a
 BPF filter and reading the tags where that stream's transmit tags put them.
 The script runs both streams to completion and prints, per stream, what it
 sent, how each analyser on B is set up, what the trigger received, what the
-out-of-sequence analyser counted as lost, and the latency distribution as a
-text histogram; then what B received in total.
+out-of-sequence analyser counted as lost, the latency figures, and the latency
+distribution as a text histogram; then what B received in total.
 
 Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/05_latency_loss.py HOST [PORT]
 (`make demo` runs it against the simulated server.) Exits with status 1 and the
@@ -136,7 +136,11 @@ def main(host, port):
             print(f"    received: {counted.PacketCountGet()} frames")
             print(f"    lost: {sequence.PacketCountMissingGet()} frames missing, "
                   f"{sequence.PacketCountOutOfSequenceGet()} out of sequence")
-            # The basic latency figures (minimum, average, maximum, jitter) go here.
+            figures = latency.ResultGet()
+            figures.Refresh()
+            print(f"    latency: minimum {figures.LatencyMinimumGet() / 1000:.1f} us, "
+                  f"average {figures.LatencyAverageGet() / 1000:.1f} us, "
+                  f"maximum {figures.LatencyMaximumGet() / 1000:.1f} us, jitter {figures.JitterGet() / 1000:.1f} us")
             print("    latency distribution:")
             for line in histogram_lines(distribution):
                 print(f"      {line}")
