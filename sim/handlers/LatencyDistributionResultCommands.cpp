@@ -4,9 +4,9 @@
 // receive engine's trackers.
 //
 // An interval's packets, bytes, invalid packets and bucket counts are the
-// differences of the totals at its two ends; its minimum, maximum, average
-// and jitter are not known from two totals, so interval samples leave them
-// out. A histogram restarted within an interval (a new range, a reset) lists
+// differences of the totals at its two ends; its minimum, average, maximum
+// and jitter, which two totals cannot give, are those the tracker measured
+// since the sampler took the earlier end. A histogram restarted within an interval (a new range, a reset) lists
 // the new histogram's counts for it.
 
 #include <cstddef>
@@ -43,9 +43,8 @@ struct HistogramTotals {
 struct TrackerTotals : ReceiveTally {
     long long invalid = 0;
     rx::LatencyStatistics latency;
+    rx::LatencyStatistics sinceBoundary;
     HistogramTotals histogram;
-    // Minimum, maximum, average and jitter are known since the start only.
-    bool sinceStart = true;
 };
 
 // One sample on the wire: the counter map and its bucket list.
@@ -82,17 +81,19 @@ struct TrackerSampling {
         static_cast<ReceiveTally&>(totals) = tracker.tally;
         totals.invalid = tracker.invalid();
         totals.latency = tracker.latency;
+        totals.sinceBoundary = tracker.sinceBoundary;
         const rx::LatencyHistogram& histogram = tracker.histogram;
         totals.histogram = {histogram.minimumNs(), histogram.maximumNs(), histogram.bucketWidthNs(),
                             histogram.below(),     histogram.above(),     histogram.buckets()};
         return totals;
     }
+    static void startInterval(Object& tracker) { tracker.startInterval(); }
     static Totals minus(const Totals& later, const Totals& earlier) {
         Totals between;
         static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
         between.invalid = later.invalid - earlier.invalid;
+        between.latency = later.sinceBoundary;
         between.histogram = HistogramBetween(later.histogram, earlier.histogram);
-        between.sinceStart = false;
         return between;
     }
     static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
@@ -100,12 +101,10 @@ struct TrackerSampling {
         Map sample;
         Tracker::Counters& map = sample.counters;
         PutTally(map, totals, stampNs);
-        if (totals.sinceStart) {
-            map[CounterId::MinimumLatency] = totals.latency.minimumNs();
-            map[CounterId::AverageLatency] = totals.latency.averageNs();
-            map[CounterId::MaximumLatency] = totals.latency.maximumNs();
-            map[CounterId::Jitter] = totals.latency.jitterNs();
-        }
+        map[CounterId::MinimumLatency] = totals.latency.minimumNs();
+        map[CounterId::AverageLatency] = totals.latency.averageNs();
+        map[CounterId::MaximumLatency] = totals.latency.maximumNs();
+        map[CounterId::Jitter] = totals.latency.jitterNs();
         const HistogramTotals& histogram = totals.histogram;
         map[CounterId::RangeMinimum] = histogram.rangeMinimumNs;
         map[CounterId::RangeMaximum] = histogram.rangeMaximumNs;

@@ -2,9 +2,10 @@
 // ("Latency.Basic.GetCounters", also "/Batch"), the history and its sampling
 // settings (see RxResultSampling.h), read from the receive engine's analysers.
 //
-// An interval sample carries the frame and invalid counts of its interval but
-// no latency figures: the minimum, maximum and jitter of an interval are not
-// known from the totals at its two ends. Cumulative samples carry them all.
+// An interval sample's frame and invalid counts are the differences of the
+// totals at its two ends; its minimum, average, maximum and jitter, which two
+// totals cannot give, are those the analyser measured since the sampler took
+// the earlier end (LatencyAnalyserObject::sinceBoundary).
 
 #include "communication/ResultRecords.h"
 #include "communication/commands/LatencyResults.h"
@@ -21,7 +22,7 @@ using Korbalux::RPC::RemoteId;
 struct LatencyTotals : ReceiveTally {
     long long invalid = 0;
     rx::LatencyStatistics latency;
-    bool sinceStart = true;
+    rx::LatencyStatistics sinceBoundary;
 };
 
 template <typename Object, typename CounterMap>
@@ -34,13 +35,15 @@ struct LatencySampling {
         static_cast<ReceiveTally&>(totals) = analyser.tally;
         totals.invalid = analyser.invalid();
         totals.latency = analyser.latency;
+        totals.sinceBoundary = analyser.sinceBoundary;
         return totals;
     }
+    static void startInterval(Object& analyser) { analyser.startInterval(); }
     static Totals minus(const Totals& later, const Totals& earlier) {
         Totals between;
         static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
         between.invalid = later.invalid - earlier.invalid;
-        between.sinceStart = false;
+        between.latency = later.sinceBoundary;
         return between;
     }
     static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
@@ -49,12 +52,10 @@ struct LatencySampling {
         PutTally(map, totals, stampNs);
         map[CounterId::PacketCountInvalid] = totals.invalid;
         map[CounterId::IntervalDuration] = intervalNs;
-        if (totals.sinceStart) {
-            map[CounterId::MinimumLatency] = totals.latency.minimumNs();
-            map[CounterId::AverageLatency] = totals.latency.averageNs();
-            map[CounterId::MaximumLatency] = totals.latency.maximumNs();
-            map[CounterId::Jitter] = totals.latency.jitterNs();
-        }
+        map[CounterId::MinimumLatency] = totals.latency.minimumNs();
+        map[CounterId::AverageLatency] = totals.latency.averageNs();
+        map[CounterId::MaximumLatency] = totals.latency.maximumNs();
+        map[CounterId::Jitter] = totals.latency.jitterNs();
         return map;
     }
 };

@@ -23,6 +23,12 @@
 //     static Totals totals(const Object&);
 //     static Totals minus(const Totals& later, const Totals& earlier);
 //     static Map counters(const Totals&, long long stampNs, long long intervalNs);
+// and may supply
+//     static void startInterval(Object&);
+// called just after the totals at a boundary (or at the origin) are taken, for
+// an analyser that measures each interval itself: `minus` then gets, as the
+// later totals, those taken at the next boundary (or now, for the running
+// interval) after that call.
 //
 // Threads: the server's loop thread only.
 
@@ -92,6 +98,15 @@ struct RxResults {
         return sampler;
     }
 
+    // The analyser's totals as those of a boundary; the next interval starts here.
+    static Totals takeAtBoundary(Object& analyser) {
+        Totals totals = Family::totals(analyser);
+        if constexpr (requires { Family::startInterval(analyser); }) {
+            Family::startInterval(analyser);
+        }
+        return totals;
+    }
+
     static Map snapshot(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long nowNs) {
         const Sampler& sampler = samplerOf(context, id);
         return Family::counters(Family::totals(object(context, id)), nowNs, sampler.settings.intervalNs);
@@ -99,19 +114,28 @@ struct RxResults {
 
     static History history(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
         Sampler& sampler = samplerOf(context, id);
+        Object& analyser = object(context, id);
         IntervalSampler<Totals>& sampled = sampler.history;
-        const Totals now = Family::totals(object(context, id));
         const long long nowNs = context.state.clock().nowNs();
         const long long interval = sampler.settings.intervalNs;
-        if (sampled.started() && now.packets < sampled.boundaries.rbegin()->second.packets) {
+        if (sampled.started() && Family::totals(analyser).packets < sampled.boundaries.rbegin()->second.packets) {
             sampled.restart();
         }
         if (!sampled.started()) {
-            sampled.startAt(nowNs, now);
+            sampled.startAt(nowNs, takeAtBoundary(analyser));
         }
+        // Nothing arrives during the read, so every moment asked for has the
+        // current totals; a boundary past the newest one kept starts the next
+        // interval (the read fills boundaries oldest first).
+        const auto totalAt = [&analyser, &sampled, interval](long long atNs) {
+            const bool boundary = (atNs - sampled.originNs) % interval == 0;
+            const bool newest = sampled.boundaries.empty() ||
+                                atNs > sampled.originNs + sampled.boundaries.rbegin()->first * interval;
+            return boundary && newest ? takeAtBoundary(analyser) : Family::totals(analyser);
+        };
         return SampleHistory<Map>(
-            sampled.boundaries, sampled.originNs, nowNs, interval, sampler.settings.bufferLength,
-            [&now](long long) { return now; }, Family::minus,
+            sampled.boundaries, sampled.originNs, nowNs, interval, sampler.settings.bufferLength, totalAt,
+            Family::minus,
             [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
             &sampled.listedThrough);
     }
@@ -121,18 +145,17 @@ struct RxResults {
         sampler.settings.setIntervalNs(intervalNs);
         // Sampling begins again here, so that a history read after the
         // traffic still covers it.
-        sampler.history.startAt(context.state.clock().nowNs(), Family::totals(object(context, id)));
+        sampler.history.startAt(context.state.clock().nowNs(), takeAtBoundary(object(context, id)));
     }
 
     // Takes the analyser's totals (those before the arrival) at each boundary
     // before `arrivalNs` not taken yet, as far back as the buffer reaches.
-    static void closeBefore(Sampler& sampler, const Object& analyser, long long arrivalNs) {
+    static void closeBefore(Sampler& sampler, Object& analyser, long long arrivalNs) {
         IntervalSampler<Totals>& sampled = sampler.history;
         if (!sampled.started()) {
             return;
         }
-        const Totals totals = Family::totals(analyser);
-        if (totals.packets < sampled.boundaries.rbegin()->second.packets) {
+        if (Family::totals(analyser).packets < sampled.boundaries.rbegin()->second.packets) {
             sampled.restart();
             return;
         }
@@ -144,7 +167,7 @@ struct RxResults {
         const long long oldestKept = last - (sampler.settings.bufferLength - 1);
         const long long first = std::max(sampled.boundaries.rbegin()->first + 1, oldestKept);
         for (long long k = first; k <= last; ++k) {
-            sampled.boundaries.emplace(k, totals);
+            sampled.boundaries.emplace(k, takeAtBoundary(analyser));
         }
         sampled.boundaries.erase(sampled.boundaries.begin(), sampled.boundaries.lower_bound(oldestKept));
     }

@@ -12,12 +12,14 @@ void LatencyAnalyserObject::onArrival(const Arrival& arrival) {
     }
     const long long latencyNs = arrival.arrivalNs - *sentNs;
     latency.add(latencyNs);
+    sinceBoundary.add(latencyNs);
     measured(latencyNs);
 }
 
 void LatencyAnalyserObject::clear() {
     tally = {};
     latency = {};
+    sinceBoundary = {};
 }
 
 NamedCounters LatencyAnalyserObject::counters() const {

@@ -31,6 +31,13 @@ public:
     // Every packet the filter passed, measured or not.
     ReceiveTally tally;
     rx::LatencyStatistics latency;
+    // The same figures over the packets since the history's sampler last took
+    // a boundary: an interval's minimum and maximum are not known from the
+    // totals at its two ends.
+    rx::LatencyStatistics sinceBoundary;
+
+    // Called by the sampler when it takes the totals at a boundary.
+    void startInterval() { sinceBoundary = {}; }
 
     long long invalid() const { return tally.packets - latency.measured(); }
 

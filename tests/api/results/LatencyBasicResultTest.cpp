@@ -60,6 +60,59 @@ protected:
 class LatencyBasicJitterResultTest : public LatencyBasicResultTest {
 protected:
     LatencyBasicJitterResultTest() : LatencyBasicResultTest(kResultJitterNs) {}
+
+    // 250 frames 10 ms apart over two and a half one-second intervals, then an
+    // idle one and a half. A second analyser, cleared at every boundary (no
+    // frame is in flight there), measures each interval's packets on its own;
+    // the history's interval samples must carry its figures. Read every half
+    // second, the sampler takes each boundary at a read and the running sample
+    // is checked too; read once at the end, it takes them at arrivals.
+    void ExpectIntervalsMeasureTheirOwnPackets(bool readEveryHalfSecond)
+    {
+        LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
+        LatencyBasic* reference = receiver->RxLatencyBasicAdd();
+        LatencyBasicResultHistory* history = analyser->ResultHistoryGet();
+        history->SamplingIntervalDurationSet(kResultSecondNs);
+        const long long origin = ServerNow();
+        AddStream(250, 10 * kMs)->FrameGet().at(0)->FrameTagTimeGet()->Enable(true);
+        sim.advanceClock(kMs / 2);
+        StartPorts();
+
+        std::vector<Measurement> closed;
+        for (long long half = 1; half <= 8; ++half) {
+            sim.advanceClock(kResultSecondNs / 2 - (half == 1 ? kMs / 2 : 0));
+            if (half % 2 == 0) {
+                closed.push_back(Measured(*reference));
+                reference->ResultClear();
+            }
+            if (readEveryHalfSecond) {
+                history->Refresh();
+                if (half % 2 == 1) {
+                    SCOPED_TRACE("running at " + std::to_string(half) + " half seconds");
+                    ExpectMeasured(*history->IntervalGetByTime(origin + (half + 1) / 2 * kResultSecondNs),
+                                   Measured(*reference));
+                }
+            }
+        }
+        history->Refresh();
+
+        ASSERT_EQ(closed.size(), 4u);
+        for (std::size_t k = 0; k < closed.size(); ++k) {
+            SCOPED_TRACE("interval " + std::to_string(k + 1));
+            const LatencyBasicResultData* interval =
+                history->IntervalGetByTime(origin + static_cast<long long>(k + 1) * kResultSecondNs);
+            ASSERT_NE(interval, nullptr);
+            ExpectMeasured(*interval, closed[k]);
+            if (closed[k].packets > 0) {
+                EXPECT_GE(interval->LatencyMinimumGet(), kResultLatencyNs);
+                EXPECT_LE(interval->LatencyMaximumGet(), kResultLatencyNs + kResultJitterNs);
+                EXPECT_GT(interval->JitterGet(), 0);
+            }
+        }
+        EXPECT_EQ(closed[3].packets, 0) << "the last interval is idle";
+        EXPECT_EQ(history->CumulativeLatestGet()->PacketCountGet(), 250);
+        ExpectMeasured(*history->CumulativeLatestGet(), Measured(*analyser));
+    }
 };
 
 TEST_F(LatencyBasicResultTest, SnapshotShowsTheLinkLatencyAndItsClearEmptiesItFirst)
@@ -114,6 +167,16 @@ TEST_F(LatencyBasicJitterResultTest, SnapshotAndLatestCumulativeSampleCarryTheSe
     EXPECT_LE(snapshot->JitterGet(), kResultJitterNs);
 }
 
+TEST_F(LatencyBasicJitterResultTest, IntervalSamplesTakenAtArrivalsMeasureTheirOwnPackets)
+{
+    ExpectIntervalsMeasureTheirOwnPackets(false);
+}
+
+TEST_F(LatencyBasicJitterResultTest, IntervalSamplesTakenAtReadsMeasureTheirOwnPackets)
+{
+    ExpectIntervalsMeasureTheirOwnPackets(true);
+}
+
 // Frames over two and a half sampling intervals: each closed interval is held
 // once, the running one is updated in place, and the interval counts add up
 // to the cumulative ones.
@@ -142,8 +205,10 @@ TEST_F(LatencyBasicResultTest, HistoryMergesEachIntervalOnce)
         EXPECT_EQ(interval->PacketCountGet(), perInterval[closed - 1]);
         EXPECT_EQ(interval->PacketCountInvalidGet(), 0);
         EXPECT_EQ(interval->TypeGet(), ResultDataType::Interval);
-        EXPECT_THROW(interval->LatencyAverageGet(), PrivateExceptions::CounterUnavailable)
-            << "an interval's latency figures are not known from its two ends";
+        EXPECT_EQ(interval->LatencyMinimumGet(), kResultLatencyNs);
+        EXPECT_EQ(interval->LatencyAverageGet(), kResultLatencyNs);
+        EXPECT_EQ(interval->LatencyMaximumGet(), kResultLatencyNs);
+        EXPECT_EQ(interval->JitterGet(), 0);
         total += perInterval[closed - 1];
         LatencyBasicResultData* cumulative = history->CumulativeGetByTime(stamp);
         EXPECT_EQ(cumulative->PacketCountGet(), total);

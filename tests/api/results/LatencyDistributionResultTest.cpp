@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <numeric>
@@ -183,11 +184,19 @@ TEST_F(LatencyDistributionResultTest, HistoryIntervalsAddUpToTheCumulativeSample
     ASSERT_GE(intervals.size(), 3u);
     std::vector<long long> summed(100, 0);
     long long packets = 0;
+    long long minimum = std::numeric_limits<long long>::max();
+    long long maximum = 0;
     for (const LatencyDistributionResultData* interval : intervals) {
         ExpectEveryPacketPlacedOnce(*interval);
         EXPECT_EQ(interval->TypeGet(), ResultDataType::Interval);
-        EXPECT_THROW(interval->LatencyMinimumGet(), PrivateExceptions::CounterUnavailable)
-            << "an interval's minimum is not known from two totals";
+        if (interval->PacketCountValidGet() > 0) {
+            EXPECT_GE(interval->LatencyMinimumGet(), kDistributionLatencyNs);
+            EXPECT_LE(interval->LatencyMaximumGet(), kDistributionLatencyNs + kDistributionJitterNs);
+            minimum = std::min(minimum, interval->LatencyMinimumGet());
+            maximum = std::max(maximum, interval->LatencyMaximumGet());
+        } else {
+            EXPECT_EQ(interval->LatencyMaximumGet(), 0) << "nothing measured, as in the cumulative sample";
+        }
         packets += interval->PacketCountGet();
         const std::vector<long long> buckets = interval->PacketCountBucketsGet();
         ASSERT_EQ(buckets.size(), summed.size());
@@ -201,6 +210,8 @@ TEST_F(LatencyDistributionResultTest, HistoryIntervalsAddUpToTheCumulativeSample
     EXPECT_EQ(cumulative->PacketCountBucketsGet(), summed);
     EXPECT_EQ(cumulative->PacketCountBucketsGet(), Histogram(*tracker).buckets());
     EXPECT_EQ(cumulative->LatencyAverageGet(), Measured(*tracker).averageNs);
+    EXPECT_EQ(cumulative->LatencyMinimumGet(), minimum) << "the smallest interval minimum";
+    EXPECT_EQ(cumulative->LatencyMaximumGet(), maximum) << "the largest interval maximum";
     ExpectEveryPacketPlacedOnce(*cumulative);
 
     const std::size_t held = history->IntervalLengthGet();
@@ -209,6 +220,47 @@ TEST_F(LatencyDistributionResultTest, HistoryIntervalsAddUpToTheCumulativeSample
     sim.advanceClock(3 * kMs);
     history->Refresh();
     EXPECT_GT(history->IntervalLengthGet(), held) << "closed intervals are appended";
+}
+
+// Frames 10 ms apart over one-second intervals, so that none is in flight at
+// a boundary: a second tracker, cleared at every boundary, measures each
+// interval's packets on its own, and the history's interval samples (read once
+// at the end, their boundaries taken at arrivals) carry its figures.
+TEST_F(LatencyDistributionResultTest, IntervalSamplesMeasureTheirOwnPackets)
+{
+    constexpr long long kSecondNs = 1000 * kMs;
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistribution* reference = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(kSecondNs);
+    Sync();
+    const long long origin = sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
+    AddStream(250, 10 * kMs)->FrameGet().at(0)->FrameTagTimeGet()->Enable(true);
+    sim.advanceClock(kMs / 2);
+    StartPorts();
+
+    std::vector<Measurement> closed;
+    for (int second = 1; second <= 4; ++second) {
+        sim.advanceClock(kSecondNs - (second == 1 ? kMs / 2 : 0));
+        closed.push_back(Measured(*reference));
+        reference->ResultClear();
+    }
+    history->Refresh();
+
+    for (std::size_t k = 0; k < closed.size(); ++k) {
+        SCOPED_TRACE("interval " + std::to_string(k + 1));
+        const LatencyDistributionResultData* interval =
+            history->IntervalGetByTime(origin + static_cast<long long>(k + 1) * static_cast<long long>(kSecondNs));
+        ASSERT_NE(interval, nullptr);
+        EXPECT_EQ(interval->PacketCountGet(), closed[k].packets);
+        EXPECT_EQ(interval->LatencyMinimumGet(), closed[k].minimumNs);
+        EXPECT_EQ(interval->LatencyAverageGet(), closed[k].averageNs);
+        EXPECT_EQ(interval->LatencyMaximumGet(), closed[k].maximumNs);
+        EXPECT_EQ(interval->JitterGet(), closed[k].jitterNs);
+    }
+    EXPECT_EQ(closed[0].packets, 100);
+    EXPECT_GT(closed[0].jitterNs, 0);
+    EXPECT_EQ(closed[3].packets, 0) << "the last interval is idle";
 }
 
 // A merged sample without its timestamp counter is appended, and the

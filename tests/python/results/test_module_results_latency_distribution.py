@@ -93,8 +93,9 @@ def test_history_samples_carry_their_buckets(bm, start_latency_link):
     latest = history.CumulativeLatestGet()
     assert latest.PacketCountGet() == FRAMES
     assert list(latest.PacketCountBucketsGet()) == list(tracker.ResultGet().PacketCountBucketsGet())
-    with pytest.raises(bm.DomainError):
-        intervals[0].LatencyMinimumGet()
+    measured = [sample for sample in intervals if sample.PacketCountValidGet() > 0]
+    assert min(sample.LatencyMinimumGet() for sample in measured) == latest.LatencyMinimumGet()
+    assert max(sample.LatencyMaximumGet() for sample in measured) == latest.LatencyMaximumGet()
 
 
 @pytest.mark.parametrize("profile, sent", [
