@@ -12,6 +12,7 @@
 #include "api/dhcp/DHCPv4Protocol.h"
 #include "api/icmp/ICMPEchoSessionInfo.h"
 #include "api/icmp/ICMPProtocol.h"
+#include "api/server/BurstmillInterface.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/commands/ICMP.h"
 #include "sim/Fault.h"
@@ -295,7 +296,8 @@ TEST_F(ICMPEchoSessionTest, DestroyingRemovesSessionsOnTheServerOldestFirst)
 
     Sync(); // the destroy of the second is not awaited
     sim.clearJournal();
-    server->PortDestroy(a->PortGet());
+    // The stand-in connection has no BurstmillServer: the port goes through its interface.
+    a->PortGet().GetBurstmillInterface().PortDestroy(&a->PortGet());
     const auto destroyed = journal().calls<Echo::DestroySession>();
     ASSERT_EQ(destroyed.size(), 2u);
     EXPECT_EQ(std::get<0>(destroyed[0]), firstId);

@@ -11,6 +11,7 @@
 #include "api/core/PublicExceptions.h"
 #include "api/icmp/ICMPv6EchoSessionInfo.h"
 #include "api/icmp/ICMPv6Protocol.h"
+#include "api/server/BurstmillInterface.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/commands/ICMPv6.h"
 #include "sim/Fault.h"
@@ -182,7 +183,8 @@ TEST_F(ICMPv6EchoSessionTest, DestroyingThePortRemovesItsSessionsOldestFirst)
     const auto firstId = pinger->getRemoteId();
     const auto secondId = second->getRemoteId();
     sim.clearJournal();
-    server->PortDestroy(a->PortGet());
+    // The stand-in connection has no BurstmillServer: the port goes through its interface.
+    a->PortGet().GetBurstmillInterface().PortDestroy(&a->PortGet());
     const auto destroyed = journal().calls<Echo6::DestroySession>();
     ASSERT_EQ(destroyed.size(), 2u);
     EXPECT_EQ(std::get<0>(destroyed[0]), firstId);
