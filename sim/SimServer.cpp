@@ -17,6 +17,7 @@
 
 #include "common/Logger.h"
 #include "rpc/MessageServer.h"
+#include "rpc/SpinWindow.h"
 #include "sim/CommandTable.h"
 #include "sim/Dispatcher.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -175,7 +176,7 @@ private:
     void serve() {
         for (;;) {
             try {
-                loop_.run();
+                runLoop();
                 return;
             } catch (const std::exception& error) {
                 // A test server that stops answering helps nobody: report and go on.
@@ -184,6 +185,22 @@ private:
                     helper.ss() << "burstmill-sim: " << Korbalux::Logging::EscapeForLog(error.what());
                 }
             }
+        }
+    }
+
+    // Like the client's input/output thread, the loop keeps polling for a while
+    // after each burst of work: a caller's next request is usually microseconds
+    // away, and catching it awake saves the wake-up through the kernel. Once the
+    // window has passed without work it sleeps, so an idle simulator costs nothing.
+    void runLoop() {
+        while (!loop_.stopped()) {
+            if (loop_.poll() > 0) {
+                continue;
+            }
+            if (spin_.poll([this] { return loop_.poll() > 0 || loop_.stopped(); })) {
+                continue;
+            }
+            loop_.run_one();
         }
     }
 
@@ -220,6 +237,7 @@ private:
     std::unique_ptr<Endpoint> traffic_;
     std::unique_ptr<Endpoint> hubstead_;
     std::unique_ptr<ProbeListener> probe_;
+    Korbalux::RPC::SpinWindow spin_;
     std::uint16_t port_ = 0;
     std::optional<std::uint16_t> probePort_;
     std::optional<std::uint16_t> hubsteadPort_;
