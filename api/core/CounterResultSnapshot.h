@@ -13,8 +13,8 @@
 // When a record lacks the interval duration, the snapshot asks the function it
 // was given with its owner (the owner's history's sampling interval, which may
 // create that history and ask the server) and appends the answer; without a
-// function the counter stays unavailable. A failure there reaches the refresh's caller with
-// the new counters already stored.
+// function the counter stays unavailable. A failure there reaches the
+// refresh's caller with the new counters already stored.
 //
 // The client and remote id are the owner's; the owner outlives the snapshot.
 // Errors of a refresh: the server's error as the connection translates it, a
