@@ -217,8 +217,10 @@ bool MessageClient::completeFrame() {
         return false;
     }
     deliver(received_.id(), std::string(received_.payload()));
-    // A large frame's buffer is not kept for the next one.
-    received_.data = std::string();
+    // A large frame's buffer is not kept for the next one. Assigning an empty
+    // string would keep it: a moved-from short string is copied into the
+    // target's own buffer, whatever its size.
+    std::string().swap(received_.data);
     return true;
 }
 

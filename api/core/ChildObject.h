@@ -44,7 +44,7 @@ public:
     // Takes ownership of an object just created with new (null gives a handle that
     // owns nothing). When the ownership record cannot be allocated the object is
     // destroyed through destroy() and std::bad_alloc propagates.
-    explicit ChildObject(T* object) : fObject(object, &ChildObject::destroy) {}
+    explicit ChildObject(T* object) : fObject(object, Deleter{}) {}
 
     // The held object; throws std::runtime_error "<handle type>: value not set."
     // for an empty handle.
@@ -55,6 +55,10 @@ public:
         }
         return fObject.get();
     }
+
+    // The held object, or null for an empty handle.
+    T* TryGet() const noexcept { return fObject.get(); }
+    explicit operator bool() const noexcept { return fObject != nullptr; }
 
     // The deleter: finalises and deletes the object. Never throws.
     static void destroy(T* object) noexcept
@@ -74,6 +78,13 @@ public:
     }
 
 private:
+    // Stateless, unlike a pointer to destroy: the ownership record then stores
+    // no deleter and is 24 bytes, which malloc serves from its smallest block
+    // (32 bytes instead of 48 per object).
+    struct Deleter {
+        void operator()(T* object) const noexcept { destroy(object); }
+    };
+
     std::shared_ptr<T> fObject;
 };
 

@@ -11,17 +11,16 @@
 // counts of a size modifier) reads it through RecordGet().
 //
 // When a record lacks the interval duration, the snapshot asks the function it
-// was given (the owner's history's sampling interval, which may create that
-// history and ask the server) and appends the answer; without a function the
-// counter stays unavailable. A failure there reaches the refresh's caller with
-// the new counters already stored.
+// was given with its owner (the owner's history's sampling interval, which may
+// create that history and ask the server) and appends the answer; without a
+// function the counter stays unavailable. A failure there reaches the
+// refresh's caller with the new counters already stored.
 //
 // The client and remote id are the owner's; the owner outlives the snapshot.
 // Errors of a refresh: the server's error as the connection translates it, a
 // malformed record; the stored record is then unchanged.
 // Threads: the API thread only; refreshes block until the reply.
 
-#include <functional>
 #include <utility>
 
 #include "api/core/CounterLookup.h"
@@ -44,8 +43,18 @@ public:
     using BatchType = typename Batched::BatchType;
     // Whether the family counts an interval duration (a size distribution does not).
     static constexpr bool kHasIntervalDuration = requires { Map::key_type::IntervalDuration; };
-    // Nanoseconds; called when a record lacks the interval duration.
-    using IntervalFallback = std::function<long long()>;
+    // Nanoseconds; called with the snapshot's owner when a record lacks the
+    // interval duration. A plain function, not a closure over the owner: the
+    // owner is the snapshot's parent, and thousands of snapshots then carry
+    // 8 bytes for it instead of a 32-byte std::function.
+    using IntervalFallback = long long (*)(AbstractObject& owner);
+
+    // The fallback of an owner whose own history knows the interval.
+    template <typename Owner>
+    static long long OwnerHistoryInterval(AbstractObject& owner)
+    {
+        return static_cast<Owner&>(owner).ResultHistoryGet()->SamplingIntervalDurationGet();
+    }
 
     ~CounterResultSnapshot() override = default;
 
@@ -84,7 +93,11 @@ public:
             if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
                 return;
             }
-            const long long intervalNs = fIntervalFallback();
+            AbstractObject* owner = this->ParentGet();
+            if (!owner) {
+                return;
+            }
+            const long long intervalNs = fIntervalFallback(*owner);
             fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
         }
     }
@@ -97,7 +110,7 @@ protected:
                           const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
         : AbstractRefreshableResult(owner, objectName, client),
           fRemoteId(&remoteId),
-          fIntervalFallback(std::move(intervalFallback))
+          fIntervalFallback(intervalFallback)
     {
         RefreshImpl();
     }

@@ -15,7 +15,6 @@
 // Not copyable: the slot owns its child. Threads: the thread that owns the
 // object tree (the interpreter's); no lock.
 
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -39,17 +38,18 @@ public:
         if (!fChild) {
             ChildObject<T> created = std::forward<Make>(make)();
             T* object = created.Get();  // an empty handle throws here and fills nothing
-            fChild.emplace(std::move(created));
+            fChild = std::move(created);
             return object;
         }
-        return fChild->Get();
+        return fChild.Get();
     }
 
     // The try form: the child, or null before the first successful Get.
-    T* TryGet() const noexcept { return fChild ? fChild->Get() : nullptr; }
+    T* TryGet() const noexcept { return fChild.TryGet(); }
 
 private:
-    std::optional<ChildObject<T>> fChild;
+    // Empty until the first successful Get: a handle is its own "not yet".
+    ChildObject<T> fChild;
 };
 
 } // namespace API

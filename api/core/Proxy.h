@@ -106,6 +106,10 @@ public:
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
 
+    // The subject's address as given, also once it is gone: for telling handles
+    // of one object apart from others, never to be dereferenced.
+    const void* Address() const noexcept { return fSubject; }
+
     bool IsNull() const noexcept { return TryGet() == nullptr; }
     explicit operator bool() const noexcept { return !IsNull(); }
 

@@ -83,8 +83,9 @@ public:
     // the tags.
     LazyChild<FrameTagTx> timeStampTag;
     LazyChild<FrameTagTx> sequenceNumberTag;
-    std::optional<ChildObject<FrameSizeModifier>> sizeModifier;
-    std::optional<ChildObject<FrameFieldModifier>> fieldModifier;
+    // Empty while the frame has no modifier of the kind.
+    ChildObject<FrameSizeModifier> sizeModifier;
+    ChildObject<FrameFieldModifier> fieldModifier;
     // The snapshot may create the history, so it goes first.
     LazyChild<FrameResultHistory> history;
     LazyChild<FrameResultSnapshot> snapshot;
@@ -242,13 +243,13 @@ FrameResultHistory* Frame::ResultHistoryGet()
 
 FrameFieldModifier* Frame::heldFieldModifier() const
 {
-    return fImpl->fieldModifier ? fImpl->fieldModifier->Get() : nullptr;
+    return fImpl->fieldModifier.TryGet();
 }
 
 namespace {
 
 template <typename Modifier>
-Modifier* AddFieldModifier(Frame& frame, std::optional<ChildObject<FrameFieldModifier>>& slot)
+Modifier* AddFieldModifier(Frame& frame, ChildObject<FrameFieldModifier>& slot)
 {
     if (slot) {
         throw Korbalux::Communication::UnsupportedConfig("Multiple Frame Field Modifiers");
@@ -271,15 +272,15 @@ std::vector<Modifier*> HeldAs(FrameFieldModifier* held)
 // frame's modifier, or any when the slot is empty) is left alone, as a child
 // list ignores a child it does not hold. The argument is compared, never read.
 template <typename Base>
-void DropIfHeld(std::optional<ChildObject<Base>>& slot, const Base& modifier)
+void DropIfHeld(ChildObject<Base>& slot, const Base& modifier)
 {
-    if (slot && slot->Get() == &modifier) {
-        slot.reset();
+    if (slot && slot.Get() == &modifier) {
+        slot = {};
     }
 }
 
 template <typename Modifier>
-Modifier* SetSizeModifier(Frame& frame, std::optional<ChildObject<FrameSizeModifier>>& slot)
+Modifier* SetSizeModifier(Frame& frame, ChildObject<FrameSizeModifier>& slot)
 {
     auto [child, created] = MakeChildAs<FrameSizeModifier, Modifier>(frame);
     // The held modifier is released only now, after its successor is in place.
@@ -331,7 +332,7 @@ FrameSizeModifierRandom* Frame::ModifierSizeRandomSet()
 
 FrameSizeModifier* Frame::ModifierSizeGet() const
 {
-    return fImpl->sizeModifier ? fImpl->sizeModifier->Get() : nullptr;
+    return fImpl->sizeModifier.TryGet();
 }
 
 FrameSizeModifierGrowing* Frame::ModifierSizeGrowingGet() const

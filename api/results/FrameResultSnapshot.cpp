@@ -8,7 +8,7 @@ namespace API {
 FrameResultSnapshot::FrameResultSnapshot(Frame& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "FrameResultSnapshot", owner.getClient(),
                             owner.getRemoteId(),
-                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+                            &OwnerHistoryInterval<Frame>)
 {
 }
 

@@ -9,7 +9,10 @@ namespace API {
 FrameSizeModifierResultSnapshot::FrameSizeModifierResultSnapshot(FrameSizeModifier& modifier)
     : CounterResultSnapshot(modifier, "FrameSizeModifierResult", modifier.FrameGet()->getClient(),
                             modifier.FrameGet()->getRemoteId(),
-                            [&modifier] { return modifier.FrameGet()->ResultHistoryGet()->SamplingIntervalDurationGet(); })
+                            [](AbstractObject& owner) {
+                                return static_cast<FrameSizeModifier&>(owner).FrameGet()->ResultHistoryGet()
+                                    ->SamplingIntervalDurationGet();
+                            })
 {
 }
 

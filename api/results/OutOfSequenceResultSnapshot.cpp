@@ -8,7 +8,7 @@ namespace API {
 OutOfSequenceResultSnapshot::OutOfSequenceResultSnapshot(OutOfSequence& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "OutOfSequenceResultSnapshot", owner.getClient(),
                             owner.getRemoteId(),
-                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+                            &OwnerHistoryInterval<OutOfSequence>)
 {
 }
 

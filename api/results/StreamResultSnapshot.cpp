@@ -8,7 +8,7 @@ namespace API {
 StreamResultSnapshot::StreamResultSnapshot(Stream& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "StreamResultSnapshot", owner.getClient(),
                             owner.getRemoteId(),
-                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+                            &OwnerHistoryInterval<Stream>)
 {
 }
 

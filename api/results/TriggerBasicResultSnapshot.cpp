@@ -8,7 +8,7 @@ namespace API {
 TriggerBasicResultSnapshot::TriggerBasicResultSnapshot(TriggerBasic& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerBasicResult", owner.getClient(),
                             owner.getRemoteId(),
-                            [&owner] { return owner.ResultHistoryGet()->SamplingIntervalDurationGet(); })
+                            &OwnerHistoryInterval<TriggerBasic>)
 {
 }
 

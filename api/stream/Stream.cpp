@@ -1,6 +1,5 @@
 #include "api/stream/Stream.h"
 
-#include <optional>
 #include <utility>
 
 #include "api/core/ChildList.h"
@@ -31,7 +30,8 @@ Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
     return port.getClient().send<Commands::Create>(port.getRemoteId());
 }
 
-using ModifierSlot = std::optional<ChildObject<AbstractModifier>>;
+// Empty while the stream has no modifier of the kind.
+using ModifierSlot = ChildObject<AbstractModifier>;
 
 // Builds and initialises a modifier of kind M, then puts it in the slot; the
 // previous one is dropped only once the new one stands, so a failure keeps it.
@@ -175,13 +175,10 @@ NormalDistributionTimingModifier* Stream::NormalDistributionTimingModifierAdd()
 
 AbstractModifier* Stream::ModifierTimingGet()
 {
-    if (!fImpl->timingModifier) {
-        Detail::ThrowChildValueNotSet(typeid(ChildObject<AbstractModifier>*));
-    }
-    return fImpl->timingModifier->Get();
+    return fImpl->timingModifier.Get();
 }
 
-void Stream::ModifierTimingDestroy() { fImpl->timingModifier.reset(); }
+void Stream::ModifierTimingDestroy() { fImpl->timingModifier = {}; }
 
 StreamGrowingSizeModifier* Stream::GrowingSizeModifierAdd()
 {
@@ -193,8 +190,8 @@ StreamRandomSizeModifier* Stream::RandomSizeModifierAdd()
     return ReplaceModifier<StreamRandomSizeModifier>(fImpl->sizeModifier, *this);
 }
 
-AbstractModifier* Stream::ModifierFrameGet() { return fImpl->sizeModifier ? fImpl->sizeModifier->Get() : nullptr; }
+AbstractModifier* Stream::ModifierFrameGet() { return fImpl->sizeModifier.TryGet(); }
 
-void Stream::ModifierFrameDestroy() { fImpl->sizeModifier.reset(); }
+void Stream::ModifierFrameDestroy() { fImpl->sizeModifier = {}; }
 
 } // namespace API

@@ -12,10 +12,10 @@
 %{
 namespace bmpy {
 
+// Two handles of one object are equal: their proxies hold the same address
+// (proxy::Proxy::Address), compared, never dereferenced.
 struct CheckedHandle {
     proxy::Proxy<API::AbstractObject> object;
-    // Compared, never dereferenced: two handles of one object are equal.
-    const void* identity;
 };
 
 enum class HandleState { Live, None, Foreign, Stale };
@@ -98,7 +98,7 @@ inline PyObject* ObjectToPython(API::AbstractObject* object, swig_type_info* cla
     if (!object) {
         Py_RETURN_NONE;
     }
-    auto* handle = new CheckedHandle{proxy::Proxy<API::AbstractObject>(object), object};
+    auto* handle = new CheckedHandle{proxy::Proxy<API::AbstractObject>(object)};
     PyObject* self = SwigPyObject_New(handle, handleType, SWIG_POINTER_OWN);
     auto* data = classType ? static_cast<SwigPyClientData*>(classType->clientdata) : nullptr;
     if (!self || !data) {
@@ -249,6 +249,6 @@ unsigned long long _HandleIdentity(PyObject* input)
         PyErr_Clear();
         return 0;
     }
-    return reinterpret_cast<std::uintptr_t>(static_cast<bmpy::CheckedHandle*>(self->ptr)->identity);
+    return reinterpret_cast<std::uintptr_t>(static_cast<bmpy::CheckedHandle*>(self->ptr)->object.Address());
 }
 %}

@@ -295,6 +295,31 @@ TEST(ClientConnectionTest, CompressedReplyIsDeliveredDecompressed) {
     EXPECT_EQ(ValueOf(reply), big);
 }
 
+// The buffer a large reply arrived in must not stay with the connection: with
+// thousands of results refreshed at once that is megabytes held for good.
+TEST(ClientConnectionTest, ALargeReplysBufferIsHandedBackOnceTheReplyIsDelivered) {
+    const std::string big(2000000, 'z');
+    ScriptedPeer peer([&](PeerConnection& connection) {
+        connection.answerDiscovery({"T.Big", "T.Echo"});
+        connection.reply(connection.readRequest(), Pack(std::string("before")));
+        Request request = connection.readRequest();
+        connection.writeRaw(Frame(request.id, Compress(ReplyPayload(100, Pack(big))), 0x01));
+        connection.reply(connection.readRequest(), Pack(std::string("after")));
+        connection.waitForClose();
+    });
+    Client client("127.0.0.1", peer.port(), kPatienceSeconds);
+    const auto call = [&client](const std::string& command, const RecursiveAttribute& argument) {
+        std::future<std::string> reply = client.sendImpl(command, argument);
+        EXPECT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+        return ValueOf(reply);
+    };
+    EXPECT_EQ(call("T.Echo", Pack(std::string("x"))), "before");
+    const long long heldBefore = Testing::LiveAllocationBytes();
+    EXPECT_EQ(call("T.Big", RecursiveAttribute(std::vector<RecursiveAttribute>{})).size(), big.size());
+    EXPECT_EQ(call("T.Echo", Pack(std::string("x"))), "after");
+    EXPECT_LT(Testing::LiveAllocationBytes() - heldBefore, static_cast<long long>(big.size() / 4));
+}
+
 TEST(ClientConnectionTest, CorruptCompressedReplyEndsTheConnection) {
     LogCapture log(Logging::ERROR);
     ScriptedPeer peer([](PeerConnection& connection) {

@@ -127,6 +127,20 @@ TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHandleType)
     }
 }
 
+TEST(ChildObjectTest, TheTryFormTellsAnEmptyHandleFromAFullOneWithoutThrowing)
+{
+    Journal journal;
+    ChildObject<TreeTestObject> full = MakeChildObject<TreeTestObject>(nullptr, "full", &journal);
+    const ChildObject<TreeTestObject> handles[] = {ChildObject<TreeTestObject>(),
+                                                   ChildObject<TreeTestObject>(nullptr), full};
+    EXPECT_FALSE(handles[0]);
+    EXPECT_EQ(handles[0].TryGet(), nullptr);
+    EXPECT_FALSE(handles[1]);
+    EXPECT_EQ(handles[1].TryGet(), nullptr);
+    EXPECT_TRUE(handles[2]);
+    EXPECT_EQ(handles[2].TryGet(), full.Get());
+}
+
 TEST(ChildObjectTest, DroppingAHandleThatHoldsNothingDoesNothing)
 {
     LogCapture log(TRACE);

@@ -41,6 +41,16 @@ TEST(ProxyTest, YieldsTheObjectWhileItLivesAndNothingAfterwards)
     ExpectSubjectIsNull(copy);
 }
 
+TEST(ProxyTest, TheAddressStaysAfterTheObjectIsGoneSoThatHandlesStillCompare)
+{
+    auto object = std::make_unique<TreeTestObject>(nullptr, "object");
+    const void* address = object.get();
+    const proxy::Proxy<TreeTestObject> handle(object.get());
+    object.reset();
+    EXPECT_EQ(handle.Address(), address);
+    EXPECT_EQ(proxy::Proxy<TreeTestObject>().Address(), nullptr);
+}
+
 TEST(ProxyTest, EmptyAndResetHandlesReferToNothing)
 {
     ExpectSubjectIsNull(proxy::Proxy<TreeTestObject>());

@@ -6,6 +6,8 @@
 #include "api/results/FrameResultHistory.h"
 #include "api/results/FrameResultSnapshot.h"
 #include "api/results/FrameSizeModifierResultSnapshot.h"
+#include "api/results/StreamResultHistory.h"
+#include "api/results/StreamResultSnapshot.h"
 #include "tests/support/SenderReceiver.h"
 
 namespace API::Testing {
@@ -56,6 +58,27 @@ TEST_F(FrameResultTest, SizeModifierCountsPacketsPerSize)
     EXPECT_EQ(result->PacketCountAboveMaximumGet(), 0);
     EXPECT_EQ(result->FramesizeMinimumGet(), 64);
     EXPECT_EQ(result->FramesizeMaximumGet(), 67);
+}
+
+// A record without the interval duration takes it from the history of what the
+// snapshot counts: the stream's, the frame's, and for a size modifier its
+// frame's.
+TEST_F(FrameResultTest, SnapshotsTakeAMissingIntervalFromTheirOwnersHistory)
+{
+    namespace Wire = Korbalux::Communication;
+    Stream* stream = AddStream(40, 10000);
+    Frame* frame = stream->FrameGet().front();
+    stream->ResultHistoryGet()->SamplingIntervalDurationSet(2 * kMs);
+    frame->ResultHistoryGet()->SamplingIntervalDurationSet(3 * kMs);
+    FrameSizeModifierResultSnapshot* sizes = frame->ModifierSizeGrowingSet()->ResultGet();
+
+    stream->ResultGet()->AcceptResult(Wire::Stream::StreamResult(42, {}));
+    frame->ResultGet()->AcceptResult(Wire::Frame::Result(42, {}));
+    sizes->AcceptResult(Wire::Frame::FrameSizeModifierResult{42, {}, {}});
+
+    EXPECT_EQ(stream->ResultGet()->IntervalDurationGet(), 2 * kMs);
+    EXPECT_EQ(frame->ResultGet()->IntervalDurationGet(), 3 * kMs);
+    EXPECT_EQ(sizes->IntervalDurationGet(), 3 * kMs);
 }
 
 TEST_F(FrameResultTest, FrameResultClearReachesHistorySnapshotAndSizeModifier)
