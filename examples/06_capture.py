@@ -62,8 +62,8 @@ def main(host, port, file_name):
         capture.Start()
         print(f"Capturing on B with filter \"{capture.FilterGet()}\" "
               f"(server file {capture.FileNameRemoteGet()})")
+        # Starting the ports sends their streams.
         server.PortsStart([a, b])
-        stream.Start()
         result = capture.ResultGet()
         wait_for_frames(result, FRAMES)
         capture.Stop()

@@ -53,8 +53,9 @@ def test_a_dump_of_an_interface_is_downloaded_into_a_file_tshark_reads(bm, serve
     stream.NumberOfFramesSet(FRAMES)
     stream.InterFrameGapSet(100_000)
     stream.FrameAdd().BytesSet(_frame_hex())
+    # Starting the ports sends their streams; starting the stream again could
+    # send it a second time once its frames are through.
     server.PortsStart([sender, receiver])
-    stream.Start()
     _wait_for_bytes(dump, PCAP_HEADER_BYTES + FRAMES * (RECORD_HEADER_BYTES + FRAME_BYTES))
     dump.Stop()
 
