@@ -167,10 +167,19 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
     CommandContext context(state_, *connection, *this, [pending = &out] { return pending->deferredAnswer(); });
     bool answered = false;
     try {
-        RecursiveAttribute value = entry->handler(context, *arguments);
+        // Ready bytes, unless a fault is to change the records of the value.
+        std::string encoded;
+        if (entry->encoded && out.recordDelta == 0) {
+            encoded = entry->encoded(context, *arguments);
+        } else {
+            RecursiveAttribute value = entry->handler(context, *arguments);
+            if (!context.deferred()) {
+                encoded = EncodeAnswer(value, out.recordDelta);
+            }
+        }
         if (!context.deferred()) {
             answered = true;
-            out.send(EncodeAnswer(value, out.recordDelta));
+            out.send(std::move(encoded));
         }
     } catch (...) {
         if (out.answered) {
