@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "rpc/Compression.h"
 #include "rpc/Exception.h"
 #include "rpc/ReplyEncoding.h"
 #include "rpc/Serialization.h"
@@ -33,6 +34,10 @@ namespace {
 // Every way out of the dispatcher answers through this, so that a reply too
 // long to frame still gets an answer instead of silence.
 void SendSafely(const ReplyFunction& reply, std::string encoded) {
+    // A long reply is compressed as its frame is made, inside reply(): for a
+    // client on the same machine, zlib's fastest level costs less than half the
+    // default's time and barely more bytes.
+    const Korbalux::RPC::CompressionLevelScope fastest(Korbalux::RPC::kFastestCompressionLevel);
     try {
         reply(std::move(encoded));
     } catch (const std::exception& error) {
