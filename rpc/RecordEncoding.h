@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -297,66 +296,63 @@ struct Form<Record> {
 
 // The payload of a reply with result code `code` whose value is a list of
 // records, written one record at a time as they are made, so that a batch of
-// any length is never held twice beside its bytes.
+// any length is never held twice beside its bytes. The records are written
+// behind room for the reply's head, whose length is known only at the end; the
+// head then goes right before them and the bytes move forward by the room left
+// over, in place: no second buffer of megabytes to fault in and copy to.
 class RecordListReply {
 public:
     // `expectedRecords` sizes the buffer after the first record, when known.
-    explicit RecordListReply(std::size_t expectedRecords = 0) : expected_(expectedRecords) {}
+    explicit RecordListReply(std::size_t expectedRecords = 0) : expected_(expectedRecords), bytes_(kHeadRoom, '\0') {}
 
     template <Writable Record>
     void append(const Record& record)
     {
         const std::size_t bytes = ElementBytes(record);
         reserve(bytes);
-        end_ = WriteElement(end_, record);
+        auto* begin = reinterpret_cast<std::uint8_t*>(bytes_.data());
+        used_ = static_cast<std::size_t>(WriteElement(begin + used_, record) - begin);
     }
 
     std::string finish(ResultCode code) &&
     {
-        const std::size_t recordBytes = static_cast<std::size_t>(end_ - buffer_.get());
-        const std::size_t valueBody = 2 + recordBytes;
+        const std::size_t recordBytes = used_ - kHeadRoom;
         // LIST[INT32 code, LIST[records]]: the reply's type, its code, then the
         // list's own tag, length and type before the records.
-        std::uint8_t head[2 + 1 + 1 + 16 + 1 + kMaxVarintBytes + 2];
+        std::uint8_t head[kHeadRoom];
         std::uint8_t* p = head;
         *p++ = kTypeTag;
         *p++ = static_cast<std::uint8_t>(Kind::List);
         p = WriteElement(p, static_cast<int>(code));
         *p++ = kListTag;
-        p = WriteVarint(p, valueBody);
+        p = WriteVarint(p, 2 + recordBytes);
         *p++ = kTypeTag;
         *p++ = static_cast<std::uint8_t>(Kind::List);
-        std::string payload;
-        payload.reserve(static_cast<std::size_t>(p - head) + recordBytes);
-        payload.append(reinterpret_cast<const char*>(head), static_cast<std::size_t>(p - head));
-        if (recordBytes != 0) {
-            payload.append(reinterpret_cast<const char*>(buffer_.get()), recordBytes);
-        }
-        return payload;
+        const auto headBytes = static_cast<std::size_t>(p - head);
+        std::memcpy(bytes_.data() + kHeadRoom - headBytes, head, headBytes);
+        bytes_.resize(used_);
+        bytes_.erase(0, kHeadRoom - headBytes);
+        return std::move(bytes_);
     }
 
 private:
-    // Left uninitialised: every byte up to end_ is written before it is read.
+    // The longest head: the reply's type (2); the code's element (at most 16:
+    // tag, length, type, block tag, block length, a ten-byte varint); the
+    // list's tag (1), length (at most 10) and type (2).
+    static constexpr std::size_t kHeadRoom = 2 + 16 + 1 + kMaxVarintBytes + 2;
+
     void reserve(std::size_t bytes)
     {
-        const std::size_t used = static_cast<std::size_t>(end_ - buffer_.get());
-        if (capacity_ - used >= bytes) {
+        if (bytes_.size() - used_ >= bytes) {
             return;
         }
-        std::size_t capacity = std::max({2 * capacity_, used + bytes, bytes * expected_});
-        std::unique_ptr<std::uint8_t[]> grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-        if (used != 0) {
-            std::memcpy(grown.get(), buffer_.get(), used);
-        }
-        buffer_ = std::move(grown);
-        capacity_ = capacity;
-        end_ = buffer_.get() + used;
+        bytes_.resize(std::max({2 * bytes_.size(), used_ + bytes, kHeadRoom + bytes * expected_}));
     }
 
     std::size_t expected_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::uint8_t* end_ = nullptr;
+    // The head's room, the records up to used_, then room for more.
+    std::string bytes_;
+    std::size_t used_ = kHeadRoom;
 };
 
 }  // namespace Korbalux::RPC::Canonical

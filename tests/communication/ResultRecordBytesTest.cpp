@@ -189,13 +189,14 @@ TEST(ResultRecordBytes, WhatOnlyTheTreeReaderMayJudgeIsLeftToIt)
 // `expected` is the record count the writer is told to size for: none, the
 // true one, or fewer, so that every way its buffer grows is taken.
 template <typename Record>
-std::string Written(const std::vector<Record>& records, std::size_t expected)
+std::string Written(const std::vector<Record>& records, std::size_t expected,
+                    Korbalux::RPC::ResultCode code = kSuccess)
 {
     Korbalux::RPC::Canonical::RecordListReply reply(expected);
     for (const Record& record : records) {
         reply.append(record);
     }
-    return std::move(reply).finish(kSuccess);
+    return std::move(reply).finish(code);
 }
 
 template <typename Record>
@@ -244,6 +245,9 @@ TEST(ResultRecordBytes, LongListsAndExtremeNumbersAreWrittenAsTheTreeEncoderWrit
         SCOPED_TRACE(std::to_string(count) + " records");
         ExpectWrittenAsTheTreeWritesIt(std::vector<Stream::StreamResult>(records.begin(), records.begin() + count));
     }
+    // The longest head a reply can have: a negative code is ten varint bytes.
+    using Korbalux::RPC::Pack;
+    EXPECT_EQ(Written(records, records.size(), -1), Korbalux::RPC::EncodeReply(-1, Pack(records)));
 }
 
 } // namespace
