@@ -308,10 +308,14 @@ public:
     template <Writable Record>
     void append(const Record& record)
     {
-        const std::size_t bytes = ElementBytes(record);
-        reserve(bytes);
+        // Sized once, for both the room and the element's length.
+        const std::size_t body = Form<Record>::bodyBytes(record);
+        reserve(1 + VarintBytes(body) + body);
         auto* begin = reinterpret_cast<std::uint8_t*>(bytes_.data());
-        used_ = static_cast<std::size_t>(WriteElement(begin + used_, record) - begin);
+        std::uint8_t* p = begin + used_;
+        *p++ = kListTag;
+        p = WriteVarint(p, body);
+        used_ = static_cast<std::size_t>(Form<Record>::writeBody(p, record) - begin);
     }
 
     std::string finish(ResultCode code) &&
