@@ -4,38 +4,52 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "rpc/WireLimits.h"
 
+static_assert(Korbalux::RPC::kDefaultCompressionLevel == Z_DEFAULT_COMPRESSION);
+static_assert(Korbalux::RPC::kFastestCompressionLevel == Z_BEST_SPEED);
+
 namespace Korbalux::RPC {
 
-std::string Compress(const std::string& input) {
+namespace {
+
+thread_local int threadCompressionLevel = kDefaultCompressionLevel;
+
+}  // namespace
+
+CompressionLevelScope::CompressionLevelScope(int level) : previous_(threadCompressionLevel) {
+    threadCompressionLevel = level;
+}
+
+CompressionLevelScope::~CompressionLevelScope() { threadCompressionLevel = previous_; }
+
+std::string Compress(const std::string& input) { return Compress(input, threadCompressionLevel); }
+
+std::string Compress(const std::string& input, int level) {
     if (input.empty()) {
         return {};
     }
-    std::string output(2 * input.size(), '\0');
-    for (;;) {
-        uLongf length = output.size();
-        const int result = compress2(reinterpret_cast<Bytef*>(output.data()), &length,
-                                     reinterpret_cast<const Bytef*>(input.data()), input.size(),
-                                     Z_DEFAULT_COMPRESSION);
-        switch (result) {
-            case Z_OK:
-                output.resize(length);
-                return output;
-            case Z_BUF_ERROR:
-                // Tiny inputs grow by zlib's fixed overhead beyond twice their size.
-                output.resize(2 * output.size());
-                break;
-            case Z_MEM_ERROR:
-                throw std::runtime_error("Memory error occurred during compression.");
-            case Z_STREAM_ERROR:
-                throw std::runtime_error("Compression failed due to invalid level parameter.");
-            default:
-                throw std::runtime_error("Unknown error occurred during compression. Error code: " +
-                                         std::to_string(result));
-        }
+    // compressBound is enough for any input, and the buffer is left
+    // uninitialised: a reply of megabytes compresses to a small fraction of
+    // them, and filling (and faulting in) pages deflate never writes cost more
+    // than the compression of highly repetitive records itself.
+    uLongf length = compressBound(static_cast<uLong>(input.size()));
+    const std::unique_ptr<Bytef[]> output = std::make_unique_for_overwrite<Bytef[]>(length);
+    const int result =
+        compress2(output.get(), &length, reinterpret_cast<const Bytef*>(input.data()), input.size(), level);
+    switch (result) {
+        case Z_OK:
+            return std::string(reinterpret_cast<const char*>(output.get()), length);
+        case Z_MEM_ERROR:
+            throw std::runtime_error("Memory error occurred during compression.");
+        case Z_STREAM_ERROR:
+            throw std::runtime_error("Compression failed due to invalid level parameter.");
+        default:
+            throw std::runtime_error("Unknown error occurred during compression. Error code: " +
+                                     std::to_string(result));
     }
 }
 

@@ -7,9 +7,32 @@
 
 namespace Korbalux::RPC {
 
-// The default-level compression of `input`; an empty input gives an empty text.
+// zlib's levels: its default (level 6) and its fastest. Any level's stream
+// decompresses to the same bytes; they differ in speed and size.
+inline constexpr int kDefaultCompressionLevel = -1;
+inline constexpr int kFastestCompressionLevel = 1;
+
+// The compression of `input` at the calling thread's level (the default, unless
+// a CompressionLevelScope says otherwise); an empty input gives an empty text.
 // Throws std::runtime_error for a zlib failure, std::bad_alloc.
 std::string Compress(const std::string& input);
+// The same at `level`: kDefaultCompressionLevel or 0 (stored) to 9.
+std::string Compress(const std::string& input, int level);
+
+// While it lives, Compress(input) on the thread that made it uses `level`, so
+// that a server can choose how its own replies are compressed where it builds
+// them (frames are compressed as they are made). Scopes nest: each restores the
+// level that was in force before it. Lives and dies on one thread.
+class CompressionLevelScope {
+public:
+    explicit CompressionLevelScope(int level);
+    ~CompressionLevelScope();
+    CompressionLevelScope(const CompressionLevelScope&) = delete;
+    CompressionLevelScope& operator=(const CompressionLevelScope&) = delete;
+
+private:
+    int previous_;
+};
 
 // The decompressed bytes of one complete zlib stream; an empty range gives an
 // empty text. Throws std::runtime_error for bytes that are not a zlib stream

@@ -12,6 +12,7 @@
 
 #include "common/Demangle.h"
 #include "common/Logger.h"
+#include "rpc/Compression.h"
 
 namespace Korbalux::RPC::MessageProtocol {
 
@@ -209,14 +210,22 @@ void MessageClient::handle_read_body(const boost::system::error_code& error) {
 }
 
 bool MessageClient::completeFrame() {
+    // A compressed body is decompressed straight into the payload handed on:
+    // for a batched reply of megabytes, a copy less into the frame and out again.
+    std::string payload;
     try {
-        received_.decode_payload();
+        if (received_.isCompressed()) {
+            const std::string_view body = received_.payload();
+            payload = Uncompress(body.data(), body.data() + body.size());
+        } else {
+            payload.assign(received_.payload());
+        }
     } catch (const std::exception& e) {
         Log(Logging::CRITICAL, [&](std::ostream& os) { os << "RPC Error: Message decompression failed. Reason: " << e.what(); });
         handle_error();
         return false;
     }
-    deliver(received_.id(), std::string(received_.payload()));
+    deliver(received_.id(), std::move(payload));
     // A large frame's buffer is not kept for the next one. Assigning an empty
     // string would keep it: a moved-from short string is copied into the
     // target's own buffer, whatever its size.

@@ -15,8 +15,14 @@ bool IsBatchName(std::string_view name) {
 }  // namespace
 
 void CommandTable::addRaw(const std::string& name, Handler handler, Availability availability) {
+    addRaw(name, std::move(handler), nullptr, availability);
+}
+
+void CommandTable::addRaw(const std::string& name, Handler handler, EncodedHandler encoded,
+                          Availability availability) {
     Entry entry;
     entry.handler = std::move(handler);
+    entry.encoded = std::move(encoded);
     entry.availability = IsBatchName(name) ? Availability::Modern : availability;
     insert(name, std::move(entry));
 }

@@ -40,7 +40,9 @@
 #include "communication/commands/Catalogue.h"
 #include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
+#include "rpc/RecordEncoding.h"
 #include "rpc/RecursiveAttribute.h"
+#include "rpc/ReplyEncoding.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimConfig.h"
 
@@ -95,8 +97,17 @@ public:
     using Handler = std::function<Korbalux::RPC::RecursiveAttribute(CommandContext&,
                                                                     const Korbalux::RPC::RecursiveAttribute&)>;
 
+    // Answers with the complete reply payload, byte for byte what `handler`'s
+    // value gives through rpc/ReplyEncoding.h, without building the value:
+    // offered by the "/Batch" form of a batched command whose records are
+    // written straight to bytes (rpc/RecordEncoding.h).
+    using EncodedHandler = std::function<std::string(CommandContext&, const Korbalux::RPC::RecursiveAttribute&)>;
+
     struct Entry {
         Handler handler;
+        // Empty unless the command can answer this way; `handler` stays, for
+        // whoever needs the value itself (a fault that changes the records).
+        EncodedHandler encoded;
         Availability availability = Availability::Always;
         // "Sim.*": never journaled, never faulted, never hidden, in every profile.
         bool control = false;
@@ -106,6 +117,7 @@ public:
     // stays) or "Invalid handler." for an empty one. A name ending in "/Batch" is
     // registered as Availability::Modern whatever is asked.
     void addRaw(const std::string& name, Handler handler, Availability availability = Availability::Always);
+    void addRaw(const std::string& name, Handler handler, EncodedHandler encoded, Availability availability);
 
     // A catalogue command: `handler(CommandContext&, Args...)` with Args and the
     // result those of Cmd (each argument by value or const&; void for none).
@@ -259,6 +271,24 @@ struct OnObject<Object, std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
     }
 };
 
+// The "/Batch" answer written straight to bytes: the same ids read the same
+// way, the handler called for each in the same order, so that it fails, and
+// changes the state, exactly as the value's way does.
+template <typename Record, typename F>
+CommandTable::EncodedHandler EncodedBatch(std::shared_ptr<F> shared) {
+    return [shared](CommandContext& context, const Korbalux::RPC::RecursiveAttribute& tree) {
+        std::tuple<std::vector<Korbalux::RPC::RemoteId>> arguments{};
+        using Korbalux::RPC::Unpack;
+        Unpack(tree, arguments);
+        const std::vector<Korbalux::RPC::RemoteId>& ids = std::get<0>(arguments);
+        Korbalux::RPC::Canonical::RecordListReply reply(ids.size());
+        for (const Korbalux::RPC::RemoteId& id : ids) {
+            reply.append<Record>((*shared)(context, id));
+        }
+        return std::move(reply).finish(Korbalux::RPC::kReplySuccess);
+    };
+}
+
 }  // namespace detail
 
 template <typename Cmd, typename F>
@@ -298,17 +328,21 @@ void CommandTable::addBatched(const std::string& name, F handler, Availability a
         name,
         [shared](CommandContext& context, const Korbalux::RPC::RemoteId& id) { return (*shared)(context, id); },
         availability);
-    add(name + "/Batch",
-        [shared](CommandContext& context, const std::vector<Korbalux::RPC::RemoteId>& ids) {
-            using Korbalux::RPC::Pack;
-            std::vector<Korbalux::RPC::RecursiveAttribute> records;
-            records.reserve(ids.size());
-            for (const Korbalux::RPC::RemoteId& id : ids) {
-                records.push_back(Pack((*shared)(context, id)));
-            }
-            return Korbalux::RPC::RecursiveAttribute(std::move(records));
-        },
-        availability);
+    auto batch = [shared](CommandContext& context, const std::vector<Korbalux::RPC::RemoteId>& ids) {
+        using Korbalux::RPC::Pack;
+        std::vector<Korbalux::RPC::RecursiveAttribute> records;
+        records.reserve(ids.size());
+        for (const Korbalux::RPC::RemoteId& id : ids) {
+            records.push_back(Pack((*shared)(context, id)));
+        }
+        return Korbalux::RPC::RecursiveAttribute(std::move(records));
+    };
+    using Record = std::decay_t<std::invoke_result_t<F&, CommandContext&, const Korbalux::RPC::RemoteId&>>;
+    if constexpr (Korbalux::RPC::Canonical::Writable<Record>) {
+        addRaw(name + "/Batch", detail::Typed(std::move(batch)), detail::EncodedBatch<Record>(shared), availability);
+    } else {
+        add(name + "/Batch", std::move(batch), availability);
+    }
 }
 
 template <typename F>

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "rpc/Compression.h"
 #include "rpc/Exception.h"
 #include "rpc/ReplyEncoding.h"
 #include "rpc/Serialization.h"
@@ -33,6 +34,10 @@ namespace {
 // Every way out of the dispatcher answers through this, so that a reply too
 // long to frame still gets an answer instead of silence.
 void SendSafely(const ReplyFunction& reply, std::string encoded) {
+    // A long reply is compressed as its frame is made, inside reply(): for a
+    // client on the same machine, zlib's fastest level costs less than half the
+    // default's time and barely more bytes.
+    const Korbalux::RPC::CompressionLevelScope fastest(Korbalux::RPC::kFastestCompressionLevel);
     try {
         reply(std::move(encoded));
     } catch (const std::exception& error) {
@@ -167,10 +172,19 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
     CommandContext context(state_, *connection, *this, [pending = &out] { return pending->deferredAnswer(); });
     bool answered = false;
     try {
-        RecursiveAttribute value = entry->handler(context, *arguments);
+        // Ready bytes, unless a fault is to change the records of the value.
+        std::string encoded;
+        if (entry->encoded && out.recordDelta == 0) {
+            encoded = entry->encoded(context, *arguments);
+        } else {
+            RecursiveAttribute value = entry->handler(context, *arguments);
+            if (!context.deferred()) {
+                encoded = EncodeAnswer(value, out.recordDelta);
+            }
+        }
         if (!context.deferred()) {
             answered = true;
-            out.send(EncodeAnswer(value, out.recordDelta));
+            out.send(std::move(encoded));
         }
     } catch (...) {
         if (out.answered) {

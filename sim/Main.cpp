@@ -1,6 +1,7 @@
 // burstmill-sim: the simulated traffic server as a program. Prints its ports
 // once every listener is open, serves until SIGINT or SIGTERM, exits 0.
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -22,6 +23,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // A batched read builds and frees replies of megabytes, one after another:
+    // memory freed is kept for the next one instead of going back to the
+    // kernel, whose page faults on every new reply (costly on a virtual
+    // machine) took a fifth of the simulator's time. The largest limits malloc
+    // accepts; an idle simulator keeps what its largest reply needed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     sim::SimConfig config;
     try {

@@ -1,8 +1,11 @@
 // Result records read straight from reply bytes (rpc/RecordDecoding.h) against
 // the same replies read through the value tree: the direct reader must give
-// what the tree reader gives, or give up and leave the reply to it.
+// what the tree reader gives, or give up and leave the reply to it. And records
+// written straight to bytes (rpc/RecordEncoding.h), which must be exactly the
+// bytes the tree encoder writes.
 
 #include "rpc/RecordDecoding.h"
+#include "rpc/RecordEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,72 @@ TEST(ResultRecordBytes, WhatOnlyTheTreeReaderMayJudgeIsLeftToIt)
     }
     EXPECT_EQ(TreeRead<std::vector<Stream::StreamResult>>(rows[7].payload), StreamResults())
         << "the tree reader still reads it";
+}
+
+// ---- Writing -------------------------------------------------------------------
+
+// `expected` is the record count the writer is told to size for: none, the
+// true one, or fewer, so that every way its buffer grows is taken.
+template <typename Record>
+std::string Written(const std::vector<Record>& records, std::size_t expected,
+                    Korbalux::RPC::ResultCode code = kSuccess)
+{
+    Korbalux::RPC::Canonical::RecordListReply reply(expected);
+    for (const Record& record : records) {
+        reply.append(record);
+    }
+    return std::move(reply).finish(code);
+}
+
+template <typename Record>
+void ExpectWrittenAsTheTreeWritesIt(const std::vector<Record>& records)
+{
+    static_assert(Korbalux::RPC::Canonical::Writable<Record>, "every batched record kind is written straight");
+    const std::string tree = SuccessBytes(records);
+    for (const std::size_t expected : {std::size_t{0}, records.size(), records.size() / 3}) {
+        SCOPED_TRACE("sized for " + std::to_string(expected) + " records");
+        EXPECT_EQ(Written(records, expected), tree);
+    }
+}
+
+TEST(ResultRecordBytes, EveryBatchedRecordKindIsWrittenByteForByteAsTheTreeEncoderWritesIt)
+{
+    ExpectWrittenAsTheTreeWritesIt(StreamResults());
+    ExpectWrittenAsTheTreeWritesIt(std::vector<Frame::History>{
+        Frame::History(9, {CountersOf<Frame::Counters>({{100, 1}})}, {CountersOf<Frame::Counters>({{100, 2}}), {}}),
+        Frame::History()});
+    Frame::FrameSizeModifierResult sizes;
+    sizes.refreshTimestamp = 4;
+    sizes.counters = CountersOf<Frame::Counters>({{100, 3}});
+    sizes.packetsPerFrameSize = {{-64, 2}, {1518, -1}, {0, 0}};
+    ExpectWrittenAsTheTreeWritesIt(std::vector<Frame::FrameSizeModifierResult>{sizes, {}});
+    Stream::RuntimeStatusResult status;
+    status.refreshTimestamp = 11;
+    status.setActive(true);
+    ExpectWrittenAsTheTreeWritesIt(std::vector<Stream::RuntimeStatusResult>{status, {}});
+    ExpectWrittenAsTheTreeWritesIt(std::vector<Port::Result>{{5, {CountersOf<Trigger::Counters>({{100, 8}}), {}}}});
+    ExpectWrittenAsTheTreeWritesIt(PortHistories());
+    ExpectWrittenAsTheTreeWritesIt(std::vector<Stream::StreamResult>{});
+}
+
+// Lengths of one, two and three varint bytes, and numbers at the ends of their
+// ranges (negative ones travel as ten bytes).
+TEST(ResultRecordBytes, LongListsAndExtremeNumbersAreWrittenAsTheTreeEncoderWritesThem)
+{
+    const long long extremes[] = {0, 1, 127, 128, 16383, 16384, -1, (1LL << 63) - 1, -(1LL << 63)};
+    std::vector<Stream::StreamResult> records;
+    for (int n = 0; n < 3000; ++n) {
+        const long long value = extremes[n % std::size(extremes)];
+        records.emplace_back(value, CountersOf<Stream::Counters>(
+                                        {{n % 2 == 0 ? 100 : -2147483647 - 1, value}, {2147483647, n}, {n, value}}));
+    }
+    for (const std::size_t count : {std::size_t{1}, std::size_t{9}, std::size_t{200}, records.size()}) {
+        SCOPED_TRACE(std::to_string(count) + " records");
+        ExpectWrittenAsTheTreeWritesIt(std::vector<Stream::StreamResult>(records.begin(), records.begin() + count));
+    }
+    // The longest head a reply can have: a negative code is ten varint bytes.
+    using Korbalux::RPC::Pack;
+    EXPECT_EQ(Written(records, records.size(), -1), Korbalux::RPC::EncodeReply(-1, Pack(records)));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "rpc/WireLimits.h"
 
@@ -44,6 +46,57 @@ TEST(CompressionTest, UncompressReturnsTheCompressedBytes) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Uncompress(Compress(row.input)), row.input);
     }
+}
+
+TEST(CompressionTest, EveryLevelGivesBackTheSameBytes) {
+    const std::string inputs[] = {"x", std::string(1 << 20, '\0'), randomBytes(50000)};
+    for (const int level : {kDefaultCompressionLevel, kFastestCompressionLevel, 0, 9}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        for (const std::string& input : inputs) {
+            EXPECT_EQ(Uncompress(Compress(input, level)), input);
+        }
+    }
+}
+
+// Counter-like text that zlib's levels compress differently.
+std::string recordLikeText() {
+    std::string text;
+    for (int n = 0; n < 20000; ++n) {
+        text += "counter " + std::to_string(n % 97) + "=" + std::to_string(n * 7919 % 100003) + ";";
+    }
+    return text;
+}
+
+std::string zlibStream(const std::string& input, int level) {
+    std::string stream(compressBound(input.size()), '\0');
+    uLongf length = stream.size();
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
+                        reinterpret_cast<const Bytef*>(input.data()), input.size(), level),
+              Z_OK);
+    stream.resize(length);
+    return stream;
+}
+
+TEST(CompressionTest, ALevelScopeChangesItsOwnThreadsLevelUntilItEnds) {
+    const std::string text = recordLikeText();
+    const std::string byDefault = zlibStream(text, Z_DEFAULT_COMPRESSION);
+    const std::string fastest = zlibStream(text, Z_BEST_SPEED);
+    ASSERT_NE(byDefault, fastest) << "the text tells the levels apart";
+
+    EXPECT_EQ(Compress(text), byDefault) << "zlib's default level unless a scope says otherwise";
+    {
+        const CompressionLevelScope outer(kFastestCompressionLevel);
+        EXPECT_EQ(Compress(text), fastest);
+        std::string onAnotherThread;
+        std::thread([&] { onAnotherThread = Compress(text); }).join();
+        EXPECT_EQ(onAnotherThread, byDefault);
+        {
+            const CompressionLevelScope inner(9);
+            EXPECT_EQ(Compress(text), zlibStream(text, 9));
+        }
+        EXPECT_EQ(Compress(text), fastest) << "the inner scope restored the outer one's level";
+    }
+    EXPECT_EQ(Compress(text), byDefault);
 }
 
 TEST(CompressionTest, EmptyInputIsNeitherCompressedNorUncompressed) {
