@@ -371,7 +371,7 @@ private:
         }
     }
 
-    SpinWindow loopSpin_;
+    SpinWindow loopSpin_{SpinWindow::kSystemCallLooksPerYield};
 
     // Copied out under the lock by every request: the lock is held only for the
     // copy, never while a mapper runs.

@@ -15,7 +15,14 @@
 // very thread it waits for (the server, the input/output thread) from running:
 // measured on a loaded machine, polling with a bare pause instruction made calls
 // slower than sleeping did, polling with yields faster. Without other runnable
-// threads a yield returns at once.
+// threads a yield returns at once, but it is still a system call (about a
+// microsecond on a virtual machine): where a look is itself a system call (a
+// poll of an io_context), a yield after every look doubles the time between two
+// looks and so the delay in noticing what arrived (measured: the simulator's
+// answers came about 5 % sooner yielding every fourth look than every look).
+// Such a window yields only every few looks: its looks enter the kernel anyway,
+// where a thread woken on the same core can take the core over, and the yields
+// still hand the core to threads that were already waiting for it.
 //
 // Threads: one window may be shared by any number of threads (relaxed atomics:
 // the window is a hint, not a contract).
@@ -35,6 +42,11 @@ public:
     // Below this a poll cannot catch anything worth having: the window closes.
     static constexpr std::chrono::nanoseconds kShortest{2'000};
     static constexpr unsigned kProbeInterval = 64;
+    // For looks that are system calls: a yield about every five microseconds.
+    static constexpr unsigned kSystemCallLooksPerYield = 4;
+
+    // Yields the core after every `looksPerYield` looks that missed (at least 1).
+    explicit SpinWindow(unsigned looksPerYield = 1) noexcept : looksPerYield_(looksPerYield == 0 ? 1 : looksPerYield) {}
 
     // Polls `done` (which must not block) until it returns true or the window
     // has passed; true when it returned true. Adapts the window to the outcome.
@@ -53,6 +65,7 @@ private:
 
     std::atomic<std::int64_t> windowNs_{kLongest.count()};
     std::atomic<unsigned> closedWaits_{0};
+    const unsigned looksPerYield_;
 };
 
 template <typename Done>
@@ -62,12 +75,16 @@ bool SpinWindow::poll(Done&& done) {
         return done();
     }
     const auto end = std::chrono::steady_clock::now() + window;
+    unsigned looks = 0;
     do {
         if (done()) {
             caught();
             return true;
         }
-        std::this_thread::yield();
+        if (++looks == looksPerYield_) {
+            looks = 0;
+            std::this_thread::yield();
+        }
     } while (std::chrono::steady_clock::now() < end);
     if (done()) {
         caught();

@@ -237,7 +237,7 @@ private:
     std::unique_ptr<Endpoint> traffic_;
     std::unique_ptr<Endpoint> hubstead_;
     std::unique_ptr<ProbeListener> probe_;
-    Korbalux::RPC::SpinWindow spin_;
+    Korbalux::RPC::SpinWindow spin_{Korbalux::RPC::SpinWindow::kSystemCallLooksPerYield};
     std::uint16_t port_ = 0;
     std::optional<std::uint16_t> probePort_;
     std::optional<std::uint16_t> hubsteadPort_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace Korbalux::RPC {
 namespace {
 
@@ -18,14 +20,23 @@ int CloseWindow(SpinWindow& window) {
 }
 
 TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt) {
-    SpinWindow window;
-    EXPECT_TRUE(window.poll([] { return true; }));
-    EXPECT_EQ(window.current(), SpinWindow::kLongest);
+    // However often it yields, a window looks until it passes and adapts alike.
+    for (const unsigned looksPerYield : {1u, SpinWindow::kSystemCallLooksPerYield}) {
+        SCOPED_TRACE("a yield every " + std::to_string(looksPerYield) + " looks");
+        SpinWindow window(looksPerYield);
+        EXPECT_TRUE(window.poll([] { return true; }));
+        EXPECT_EQ(window.current(), SpinWindow::kLongest);
 
-    EXPECT_FALSE(window.poll([] { return false; }));
-    EXPECT_EQ(window.current(), SpinWindow::kLongest / 2) << "one miss halves the window";
-    // Halving from the longest down past the shortest, never for ever.
-    EXPECT_GT(CloseWindow(window), 1);
+        int looks = 0;
+        EXPECT_FALSE(window.poll([&] {
+            ++looks;
+            return false;
+        }));
+        EXPECT_GT(looks, 1);
+        EXPECT_EQ(window.current(), SpinWindow::kLongest / 2) << "one miss halves the window";
+        // Halving from the longest down past the shortest, never for ever.
+        EXPECT_GT(CloseWindow(window), 1);
+    }
 }
 
 // Counts the looks of polls with a closed window up to the next probe.
