@@ -1,99 +1,130 @@
 #include "rpc/RemoteId.h"
 
-#include <sstream>
-#include <type_traits>
+#include <atomic>
 #include <typeinfo>
 
 namespace Korbalux::RPC {
 
-template <typename T>
-class RemoteId::Impl final : public RemoteId::ImplBase {
+class RemoteId::Text {
 public:
-    explicit Impl(T v) : value(std::move(v)) {}
+    explicit Text(std::string text) : value(std::move(text)) {}
 
-    std::string toString() const override {
-        if constexpr (std::is_same_v<T, std::string>) {
-            return value;
-        } else {
-            std::ostringstream os;
-            os << value;
-            return os.str();
-        }
-    }
-
-    // String ids order before int64 ids whatever their values.
-    bool less_than(const ImplBase& other) const override {
-        if (const auto* same = dynamic_cast<const Impl*>(&other)) {
-            return value < same->value;  // std::string compares bytes as unsigned char
-        }
-        return std::is_same_v<T, std::string>;
-    }
-
-    bool equal_to(const ImplBase& other) const override {
-        const auto* same = dynamic_cast<const Impl*>(&other);
-        return same != nullptr && value == same->value;
-    }
-
-    RecursiveAttribute pack() const override { return Pack(value); }
-
-    RecursiveAttribute pack_many(const std::vector<RemoteId>& ids) const override {
-        std::vector<T> values;
-        values.reserve(ids.size());
-        for (const RemoteId& id : ids) {
-            values.push_back(dynamic_cast<const Impl&>(id.checked()).value);
-        }
-        return Pack(std::move(values));
-    }
-
-    const T value;
+    // Relaxed to add (the adder already holds a count); acquire-release to drop,
+    // so that the last owner sees every other owner's reads done before it frees.
+    mutable std::atomic<std::size_t> owners{1};
+    const std::string value;
 };
 
-RemoteId::RemoteId(long long value) : impl_(std::make_shared<const Impl<long long>>(value)) {}
+RemoteId::RemoteId(std::string value) : text_(new Text(std::move(value))), kind_(Kind::String) {}
 
-RemoteId::RemoteId(std::string value) : impl_(std::make_shared<const Impl<std::string>>(std::move(value))) {}
+void RemoteId::shareText(const Text* text) noexcept {
+    text->owners.fetch_add(1, std::memory_order_relaxed);
+    text_ = text;
+}
 
-const RemoteId::ImplBase& RemoteId::checked() const {
-    if (!impl_) {
+void RemoteId::dropText() noexcept {
+    if (text_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete text_;
+    }
+}
+
+RemoteId& RemoteId::operator=(const RemoteId& other) noexcept {
+    if (this != &other) {
+        releaseText();
+        shareFrom(other);
+    }
+    return *this;
+}
+
+RemoteId& RemoteId::operator=(RemoteId&& other) noexcept {
+    if (this != &other) {
+        releaseText();
+        takeFrom(other);
+    }
+    return *this;
+}
+
+const std::string& RemoteId::checkedText() const {
+    if (kind_ != Kind::String) {
         throw std::bad_cast();
     }
-    return *impl_;
+    return text_->value;
 }
 
-bool RemoteId::isInt64() const noexcept {
-    return dynamic_cast<const Impl<long long>*>(impl_.get()) != nullptr;
+long long RemoteId::asInt64() const {
+    if (kind_ != Kind::Int64) {
+        throw std::bad_cast();
+    }
+    return number_;
 }
 
-bool RemoteId::isString() const noexcept {
-    return dynamic_cast<const Impl<std::string>*>(impl_.get()) != nullptr;
+std::string RemoteId::asString() const { return checkedText(); }
+
+std::string RemoteId::toString() const {
+    switch (kind_) {
+        case Kind::Int64:
+            return std::to_string(number_);
+        case Kind::String:
+            return text_->value;
+        case Kind::Empty:
+            break;
+    }
+    return "RemoteId()";
 }
 
-long long RemoteId::asInt64() const { return dynamic_cast<const Impl<long long>&>(checked()).value; }
-
-std::string RemoteId::asString() const { return dynamic_cast<const Impl<std::string>&>(checked()).value; }
-
-std::string RemoteId::toString() const { return impl_ ? impl_->toString() : "RemoteId()"; }
-
-RecursiveAttribute RemoteId::pack() const { return checked().pack(); }
+RecursiveAttribute RemoteId::pack() const {
+    if (kind_ == Kind::Int64) {
+        return Pack(number_);
+    }
+    return Pack(checkedText());
+}
 
 RecursiveAttribute RemoteId::pack_many(const std::vector<RemoteId>& ids) const {
-    return checked().pack_many(ids);
+    if (kind_ == Kind::Int64) {
+        std::vector<long long> numbers;
+        numbers.reserve(ids.size());
+        for (const RemoteId& id : ids) {
+            numbers.push_back(id.asInt64());
+        }
+        return Pack(std::move(numbers));
+    }
+    checkedText();  // an empty first id is refused like any other
+    std::vector<std::string> texts;
+    texts.reserve(ids.size());
+    for (const RemoteId& id : ids) {
+        texts.push_back(id.checkedText());
+    }
+    return Pack(std::move(texts));
 }
 
 bool operator<(const RemoteId& a, const RemoteId& b) {
-    if (!b.impl_) {
-        return false;
+    if (a.kind_ != b.kind_) {
+        return a.kind_ < b.kind_;
     }
-    if (!a.impl_) {
-        return true;
+    switch (a.kind_) {
+        case RemoteId::Kind::Int64:
+            return a.number_ < b.number_;
+        case RemoteId::Kind::String:
+            return a.text_->value < b.text_->value;  // std::string compares bytes as unsigned char
+        case RemoteId::Kind::Empty:
+            break;
     }
-    return a.impl_->less_than(*b.impl_);
+    return false;
 }
 
 bool operator==(const RemoteId& a, const RemoteId& b) {
-    if (!a.impl_ || !b.impl_) {
-        return !a.impl_ && !b.impl_;
+    if (a.kind_ != b.kind_) {
+        return false;
     }
-    return a.impl_->equal_to(*b.impl_);
+    switch (a.kind_) {
+        case RemoteId::Kind::Int64:
+            return a.number_ == b.number_;
+        case RemoteId::Kind::String:
+            return a.text_ == b.text_ || a.text_->value == b.text_->value;
+        case RemoteId::Kind::Empty:
+            break;
+    }
+    return true;
 }
 
 std::ostream& operator<<(std::ostream& os, const RemoteId& id) { return os << id.toString(); }

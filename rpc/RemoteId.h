@@ -3,16 +3,17 @@
 // Identity of one server-side object: a signed 64-bit number or a byte string,
 // chosen by the server. The client only stores, compares, prints and sends it back.
 //
-// A RemoteId is a value: copies share one immutable value object through a
-// shared pointer (atomic count), so ids may be copied between the caller's thread
-// and a connection's I/O thread and compared or printed without a lock.
+// A RemoteId is a value of 16 bytes. A number is held inline: making, copying
+// and dropping it touch no heap and no shared counter. A text is one immutable
+// block shared by its copies through an atomic count. Either kind may be copied
+// between the caller's thread and a connection's I/O thread and compared or
+// printed without a lock.
 //
 // Ordering (a strict weak order; maps keyed by RemoteId rely on it):
 //   empty id < every string id < every int64 id;
 //   int64 ids compare as signed numbers, string ids byte-wise as unsigned bytes.
 // Two ids are equal only when they are of the same kind with the same value.
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,32 +24,24 @@ namespace Korbalux::RPC {
 
 class RemoteId {
 public:
-    class ImplBase {
-    public:
-        virtual ~ImplBase() = default;
-        virtual std::string toString() const = 0;
-        virtual bool less_than(const ImplBase& other) const = 0;
-        virtual bool equal_to(const ImplBase& other) const = 0;
-        virtual RecursiveAttribute pack() const = 0;
-        // One node holding every id of `ids`, each read as this object's kind.
-        // Throws std::bad_cast for an id of another kind (or an empty one).
-        virtual RecursiveAttribute pack_many(const std::vector<RemoteId>& ids) const = 0;
-    };
-
-    template <typename T>
-    class Impl;
-
     // Visitors that read one id, or append a list of ids, from an INT64 or STRING
     // node. A node of another kind is no error: the target is left as it was.
     class UnpackVisitor;
     class UnpackVisitor_Multi;
 
-    RemoteId() = default;
-    explicit RemoteId(long long value);
+    RemoteId() noexcept : number_(0) {}
+    explicit RemoteId(long long value) noexcept : number_(value), kind_(Kind::Int64) {}
     explicit RemoteId(std::string value);
 
-    bool isInt64() const noexcept;
-    bool isString() const noexcept;
+    // A moved-from id is empty, whatever its kind.
+    RemoteId(const RemoteId& other) noexcept { shareFrom(other); }
+    RemoteId(RemoteId&& other) noexcept { takeFrom(other); }
+    RemoteId& operator=(const RemoteId& other) noexcept;
+    RemoteId& operator=(RemoteId&& other) noexcept;
+    ~RemoteId() { releaseText(); }
+
+    bool isInt64() const noexcept { return kind_ == Kind::Int64; }
+    bool isString() const noexcept { return kind_ == Kind::String; }
     // Both throw std::bad_cast for an id of the other kind or an empty id.
     long long asInt64() const;
     std::string asString() const;
@@ -64,10 +57,46 @@ public:
     friend bool operator==(const RemoteId& a, const RemoteId& b);
 
 private:
-    // The value object; std::bad_cast for an empty id.
-    const ImplBase& checked() const;
+    class Text;
 
-    std::shared_ptr<const ImplBase> impl_;
+    // Declared in the order ids sort by kind.
+    enum class Kind : unsigned char { Empty, String, Int64 };
+
+    // Both fill an id that holds nothing (just built, or just released).
+    void shareFrom(const RemoteId& other) noexcept {
+        if (other.kind_ == Kind::String) {
+            shareText(other.text_);
+        } else {
+            number_ = other.number_;
+        }
+        kind_ = other.kind_;
+    }
+    void takeFrom(RemoteId& other) noexcept {
+        if (other.kind_ == Kind::String) {
+            text_ = other.text_;
+        } else {
+            number_ = other.number_;
+        }
+        kind_ = other.kind_;
+        other.kind_ = Kind::Empty;
+        other.number_ = 0;
+    }
+    // Out of line and only for text: numbers never leave the header.
+    void shareText(const Text* text) noexcept;
+    void releaseText() noexcept {
+        if (kind_ == Kind::String) {
+            dropText();
+        }
+    }
+    void dropText() noexcept;
+    // The text of a String id; std::bad_cast for any other.
+    const std::string& checkedText() const;
+
+    union {
+        long long number_;
+        const Text* text_;  // owns one count of the block
+    };
+    Kind kind_ = Kind::Empty;
 };
 
 std::ostream& operator<<(std::ostream& os, const RemoteId& id);

@@ -60,9 +60,8 @@ private:
 // The text of every failure to find an object, with the id as RemoteId prints it.
 std::string ObjectNotFoundText(const Korbalux::RPC::RemoteId& id);
 
-// An id's kind and value as plain data, the table's key: every command looks its
-// objects up, and comparing RemoteIds themselves goes through their virtual,
-// type-checked comparison at every step. A text id and a number id never match,
+// An id's kind and value as plain data, the table's key, hashed in one step:
+// every command looks its objects up. A text id and a number id never match,
 // whatever their digits.
 struct ObjectKey {
     enum class Kind : unsigned char { Empty, Number, Text };

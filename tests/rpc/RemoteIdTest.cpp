@@ -6,8 +6,10 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
+#include "tests/rpc/LargestAllocation.h"
 #include "tests/rpc/TreeText.h"
 
 namespace Korbalux::RPC {
@@ -81,6 +83,85 @@ TEST(RemoteIdTest, EqualityNeedsTheSameKindAndValue) {
     EXPECT_LT(RemoteId(std::string("7")), RemoteId(7LL));
     EXPECT_NE(RemoteId(), RemoteId(0LL));
     EXPECT_NE(RemoteId(std::string("a")), RemoteId(std::string("a\0", 2)));
+}
+
+// Every kind copied and moved over every kind: a text id shares one counted
+// block, so a copy, an overwrite or a move that miscounts frees it early or twice.
+TEST(RemoteIdTest, CopiesAndMovesOverEveryKindKeepTheValue) {
+    struct Row {
+        const char* name;
+        RemoteId id;
+    };
+    const Row rows[] = {
+        {"empty", RemoteId()},
+        {"int64", RemoteId(-7LL)},
+        {"short string", RemoteId(std::string("port-1"))},
+        {"string beyond the inline buffer", RemoteId(std::string(100, 'x'))},
+    };
+    for (const Row& source : rows) {
+        SCOPED_TRACE(source.name);
+        const RemoteId copied(source.id);
+        EXPECT_EQ(copied, source.id);
+
+        RemoteId moving(source.id);
+        const RemoteId moved(std::move(moving));
+        EXPECT_EQ(moved, source.id);
+        EXPECT_EQ(moving, RemoteId()) << "a moved-from id is empty";
+
+        RemoteId self(source.id);
+        self = *&self;
+        EXPECT_EQ(self, source.id);
+        self = std::move(*&self);
+        EXPECT_EQ(self, source.id);
+
+        for (const Row& target : rows) {
+            SCOPED_TRACE(target.name);
+            RemoteId assigned(target.id);
+            assigned = source.id;
+            EXPECT_EQ(assigned, source.id);
+            EXPECT_EQ(assigned.toString(), source.id.toString());
+
+            RemoteId from(source.id);
+            RemoteId moveAssigned(target.id);
+            moveAssigned = std::move(from);
+            EXPECT_EQ(moveAssigned, source.id);
+            EXPECT_EQ(from, RemoteId());
+        }
+        EXPECT_EQ(copied, source.id) << "the original outlives its copies unchanged";
+    }
+}
+
+TEST(RemoteIdTest, NumberIdsTakeNoHeapBlock) {
+    Testing::ResetLargestAllocation();
+    {
+        RemoteId id(42LL);
+        RemoteId copy(id);
+        RemoteId moved(std::move(copy));
+        id = moved;
+        moved = RemoteId(43LL);
+        EXPECT_LT(id, moved);
+    }
+    EXPECT_EQ(Testing::LargestAllocationBytes(), 0u);
+}
+
+TEST(RemoteIdTest, TextIdCopiedOnSeveralThreadsStaysIntact) {
+    const std::string text(64, 't');
+    std::vector<RemoteId> ids(4, RemoteId(text));
+    std::vector<std::thread> threads;
+    for (RemoteId& mine : ids) {
+        threads.emplace_back([&mine] {
+            for (int round = 0; round < 10000; ++round) {
+                RemoteId copy(mine);
+                mine = copy;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const RemoteId& id : ids) {
+        EXPECT_EQ(id.asString(), text);
+    }
 }
 
 TEST(RemoteIdTest, IdsKeyAMapWithoutMixingKinds) {
