@@ -36,9 +36,12 @@ namespace Korbalux::RPC {
 
 class SpinWindow {
 public:
-    // Tens of microseconds: a loopback round trip to a server that answers at
-    // once, with room for the server's work and the caller's between calls.
-    static constexpr std::chrono::nanoseconds kLongest{50'000};
+    // A loopback round trip to a server that answers at once, with room for the
+    // server's work and the caller's between calls. Twice the longest such trip
+    // seen on a virtual machine (25 to 45 us): one slow reply then halves the
+    // window to a length that still catches the next one, where a window of 50 us
+    // fell below the usual wait and closed.
+    static constexpr std::chrono::nanoseconds kLongest{100'000};
     // Below this a poll cannot catch anything worth having: the window closes.
     static constexpr std::chrono::nanoseconds kShortest{2'000};
     static constexpr unsigned kProbeInterval = 64;
