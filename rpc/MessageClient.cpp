@@ -23,6 +23,10 @@ using boost::asio::ip::tcp;
 // Bounds one gathered write (the system takes at most IOV_MAX buffers per call).
 constexpr std::size_t kMaxFramesPerWrite = 64;
 
+// The largest frame buffer a connection keeps between replies: room for the
+// compressed reply to a batched refresh of some 50,000 results.
+constexpr std::size_t kKeptFrameBufferBytes = 1024 * 1024;
+
 // Formats only when the level passes the threshold.
 template <typename Write>
 void Log(Logging::LogLevel level, Write&& write) {
@@ -226,10 +230,17 @@ bool MessageClient::completeFrame() {
         return false;
     }
     deliver(received_.id(), std::move(payload));
-    // A large frame's buffer is not kept for the next one. Assigning an empty
-    // string would keep it: a moved-from short string is copied into the
-    // target's own buffer, whatever its size.
-    std::string().swap(received_.data);
+    // The next frame is read into this one's buffer: a script that refreshes
+    // large batches would otherwise grow a fresh buffer for every reply (twice
+    // the time per result at 10,000 results). A buffer beyond kKeptFrameBufferBytes
+    // is handed back, so that one huge reply does not stay with the connection;
+    // assigning an empty string would keep it (a short source is copied into
+    // the target's own buffer, whatever its size).
+    if (received_.data.capacity() > kKeptFrameBufferBytes) {
+        std::string().swap(received_.data);
+    } else {
+        received_.data.clear();
+    }
     return true;
 }
 

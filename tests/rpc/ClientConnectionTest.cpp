@@ -286,7 +286,9 @@ TEST(ClientConnectionTest, CompressedReplyIsDeliveredDecompressed) {
     ScriptedPeer peer([&](PeerConnection& connection) {
         connection.answerDiscovery({"T.Big"});
         Request request = connection.readRequest();
-        connection.writeRaw(Frame(request.id, Compress(ReplyPayload(100, Pack(big))), 0x01));
+        // Sent uncompressed, so that the frame itself is larger than what a
+        // connection keeps between replies.
+        connection.writeRaw(Frame(request.id, ReplyPayload(100, Pack(big)), 0x00));
         connection.waitForClose();
     });
     Client client("127.0.0.1", peer.port(), kPatienceSeconds);
@@ -303,7 +305,9 @@ TEST(ClientConnectionTest, ALargeReplysBufferIsHandedBackOnceTheReplyIsDelivered
         connection.answerDiscovery({"T.Big", "T.Echo"});
         connection.reply(connection.readRequest(), Pack(std::string("before")));
         Request request = connection.readRequest();
-        connection.writeRaw(Frame(request.id, Compress(ReplyPayload(100, Pack(big))), 0x01));
+        // Sent uncompressed, so that the frame itself is larger than what a
+        // connection keeps between replies.
+        connection.writeRaw(Frame(request.id, ReplyPayload(100, Pack(big)), 0x00));
         connection.reply(connection.readRequest(), Pack(std::string("after")));
         connection.waitForClose();
     });
