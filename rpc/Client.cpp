@@ -16,6 +16,7 @@
 #include "rpc/MessageClient.h"
 #include "rpc/ReplySlot.h"
 #include "rpc/ReplyWait.h"
+#include "rpc/PollingLoop.h"
 #include "rpc/SpinWindow.h"
 
 namespace Korbalux::RPC {
@@ -207,7 +208,8 @@ public:
 
     void connect(const std::string& host, std::uint16_t port, int seconds) {
         connection_ = MessageClient::Create(loop_, host, port, seconds);
-        thread_ = std::thread([this] { runLoop(); });
+        // The input/output thread polls before it sleeps (rpc/PollingLoop.h).
+        thread_ = std::thread([this] { RunPolling(loop_, loopSpin_); });
     }
 
     // Closes the connection on the input/output thread, waits for that at most
@@ -352,23 +354,6 @@ private:
                 call->fail(std::current_exception());
             }
         });
-    }
-
-    // The input/output thread. After each burst of work it keeps polling the loop
-    // for a while (loopSpin_), since a caller's next request or the reply to the
-    // request just sent is usually microseconds away; picking it up awake saves
-    // the wake-up through the kernel on both sides. Once the window passes it
-    // sleeps in the loop until there is work, so an idle client costs nothing.
-    void runLoop() {
-        while (!loop_.stopped()) {
-            if (loop_.poll() > 0) {
-                continue;
-            }
-            if (loopSpin_.poll([this] { return loop_.poll() > 0 || loop_.stopped(); })) {
-                continue;
-            }
-            loop_.run_one();
-        }
     }
 
     SpinWindow loopSpin_{SpinWindow::kSystemCallLooksPerYield};

@@ -17,6 +17,7 @@
 
 #include "common/Logger.h"
 #include "rpc/MessageServer.h"
+#include "rpc/PollingLoop.h"
 #include "rpc/SpinWindow.h"
 #include "sim/CommandTable.h"
 #include "sim/Dispatcher.h"
@@ -176,7 +177,8 @@ private:
     void serve() {
         for (;;) {
             try {
-                runLoop();
+                // Polling before it sleeps (rpc/PollingLoop.h): an idle simulator costs nothing.
+                Korbalux::RPC::RunPolling(loop_, spin_);
                 return;
             } catch (const std::exception& error) {
                 // A test server that stops answering helps nobody: report and go on.
@@ -185,22 +187,6 @@ private:
                     helper.ss() << "burstmill-sim: " << Korbalux::Logging::EscapeForLog(error.what());
                 }
             }
-        }
-    }
-
-    // Like the client's input/output thread, the loop keeps polling for a while
-    // after each burst of work: a caller's next request is usually microseconds
-    // away, and catching it awake saves the wake-up through the kernel. Once the
-    // window has passed without work it sleeps, so an idle simulator costs nothing.
-    void runLoop() {
-        while (!loop_.stopped()) {
-            if (loop_.poll() > 0) {
-                continue;
-            }
-            if (spin_.poll([this] { return loop_.poll() > 0 || loop_.stopped(); })) {
-                continue;
-            }
-            loop_.run_one();
         }
     }
 
