@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -234,7 +235,8 @@ TEST(ResultRecordBytes, EveryBatchedRecordKindIsWrittenByteForByteAsTheTreeEncod
 // ranges (negative ones travel as ten bytes).
 TEST(ResultRecordBytes, LongListsAndExtremeNumbersAreWrittenAsTheTreeEncoderWritesThem)
 {
-    const long long extremes[] = {0, 1, 127, 128, 16383, 16384, -1, (1LL << 63) - 1, -(1LL << 63)};
+    const long long extremes[] = {0, 1, 127, 128, 16383, 16384, -1, std::numeric_limits<long long>::max(),
+                                  std::numeric_limits<long long>::min()};
     std::vector<Stream::StreamResult> records;
     for (int n = 0; n < 3000; ++n) {
         const long long value = extremes[n % std::size(extremes)];
