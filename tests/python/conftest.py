@@ -338,3 +338,12 @@ def server(bm, start_sim):
     root = bm.BM()
     if connection in root.ServerGet():
         root.ServerRemove(connection)
+
+
+@pytest.fixture
+def clocked_server(bm, sim):
+    """A connection to a simulator whose clock moves only when the test says
+    (sim.ctl.advance_clock)."""
+    connection = bm.BM().ServerAdd(sim.host, sim.port)
+    yield connection
+    bm.BM().ServerRemove(connection)

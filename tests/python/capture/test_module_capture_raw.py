@@ -12,13 +12,6 @@ GAP_NS = 5000
 RECEIVER_MAC = "00:00:5e:00:53:b2"
 
 
-@pytest.fixture
-def clocked_server(bm, sim):
-    connection = bm.BM().ServerAdd(sim.host, sim.port)
-    yield connection
-    bm.BM().ServerRemove(connection)
-
-
 def udp_frame(host):
     header = (RECEIVER_MAC.replace(":", "") + "00005e0053a10800" + "4500" + "0032" + "00000000" + "4011" + "0000" + "c0000201"
               + f"010101{host:02x}" + "10001000001e0000")

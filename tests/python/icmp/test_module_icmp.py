@@ -7,15 +7,6 @@ import pytest
 SECOND_NS = 10**9
 
 
-@pytest.fixture
-def clocked_server(bm, sim):
-    """A connection to a simulator whose clock moves only when the test says
-    (sim.ctl.advance_clock)."""
-    connection = bm.BM().ServerAdd(sim.host, sim.port)
-    yield connection
-    bm.BM().ServerRemove(connection)
-
-
 def add_host(server, mac, address):
     port = server.PortCreate("trunk-1-2")
     port.Layer2EthIISet().AddressSet(mac)
