@@ -12,17 +12,19 @@ namespace {
 
 class EchoService final : public burstmill::bench::Echo::Service {
     grpc::Status Call(grpc::ServerContext*, const burstmill::bench::EchoBytes* request,
-                      burstmill::bench::EchoBytes* reply) override {
+                      burstmill::bench::EchoBytes* reply) override
+    {
         reply->set_data(request->data());
         return grpc::Status::OK;
     }
 };
 
-}  // namespace
+} // namespace
 
 class GrpcEchoPeer::Impl {
 public:
-    Impl() {
+    Impl()
+    {
         int port = 0;
         grpc::ServerBuilder builder;
         builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
@@ -36,7 +38,8 @@ public:
     }
     ~Impl() { server_->Shutdown(); }
 
-    std::size_t call(const std::string& bytes) {
+    std::size_t call(const std::string& bytes)
+    {
         burstmill::bench::EchoBytes request;
         request.set_data(bytes);
         burstmill::bench::EchoBytes reply;
@@ -59,4 +62,4 @@ GrpcEchoPeer::~GrpcEchoPeer() = default;
 
 std::size_t GrpcEchoPeer::call(const std::string& bytes) { return impl_->call(bytes); }
 
-}  // namespace BurstmillBench
+} // namespace BurstmillBench

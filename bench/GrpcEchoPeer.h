@@ -28,4 +28,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace BurstmillBench
+} // namespace BurstmillBench

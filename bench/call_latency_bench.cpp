@@ -68,11 +68,10 @@ constexpr int kWarmUpCalls = 1000;
 constexpr auto kIdleSettle = std::chrono::milliseconds(200);
 constexpr auto kIdleSample = std::chrono::seconds(2);
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
-std::uint32_t FrameLength(const char* header) {
+std::uint32_t FrameLength(const char* header)
+{
     std::uint32_t value = 0;
     for (int i = 8; i < 12; ++i) {
         value = value << 8 | static_cast<unsigned char>(header[i]);
@@ -81,7 +80,8 @@ std::uint32_t FrameLength(const char* header) {
 }
 
 // Reads one whole frame into `buffer` (usually with one system call).
-void ReadFrame(int fd, std::vector<char>& buffer) {
+void ReadFrame(int fd, std::vector<char>& buffer)
+{
     std::size_t have = 0;
     std::size_t want = MessageProtocol::kHeaderBytes;
     for (;;) {
@@ -102,7 +102,8 @@ void ReadFrame(int fd, std::vector<char>& buffer) {
     }
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteAll(int fd, const char* data, std::size_t size)
+{
     while (size > 0) {
         const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
         if (sent <= 0) {
@@ -113,7 +114,8 @@ void WriteAll(int fd, const char* data, std::size_t size) {
     }
 }
 
-int Connected(std::uint16_t port) {
+int Connected(std::uint16_t port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -135,7 +137,8 @@ public:
     RawCaller(const RawCaller&) = delete;
     RawCaller& operator=(const RawCaller&) = delete;
 
-    void call() {
+    void call()
+    {
         WriteAll(fd_, frame_.data(), frame_.size());
         ReadFrame(fd_, reply_);
     }
@@ -150,7 +153,8 @@ private:
 // own thread: no framing library, no dispatch.
 class RawEchoServer {
 public:
-    RawEchoServer() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    RawEchoServer() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -163,7 +167,8 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~RawEchoServer() {
+    ~RawEchoServer()
+    {
         ::shutdown(listener_, SHUT_RDWR);
         const int connection = connection_.load();
         if (connection >= 0) {
@@ -178,7 +183,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    void serve() {
+    void serve()
+    {
         std::vector<char> frame;
         for (;;) {
             const int fd = ::accept(listener_, nullptr, nullptr);
@@ -207,18 +213,19 @@ private:
     std::thread thread_;
 };
 
-std::string TimestampRequestFrame() {
+std::string TimestampRequestFrame()
+{
     const std::string& name = Korbalux::Communication::GetTypeName<GetCurrentTimestamp>();
-    return MessageProtocol::Message(
-               Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{
-                   Pack(name), Pack(GetCurrentTimestamp::argument_type())})))
+    return MessageProtocol::Message(Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{
+                                        Pack(name), Pack(GetCurrentTimestamp::argument_type())})))
         .data;
 }
 
 // The API's root with one server on the simulator.
 class ApiServer {
 public:
-    ApiServer(const std::string& host, std::uint16_t port) : root_(new API::Burstmill()) {
+    ApiServer(const std::string& host, std::uint16_t port) : root_(new API::Burstmill())
+    {
         root_.Get()->Initialize();
         server_ = root_.Get()->ServerAdd(host, port);
     }
@@ -236,19 +243,21 @@ private:
 struct Row {
     const char* name;
     std::function<void()> call;
-    std::vector<double> nsPerCall;        // one per round
-    std::vector<double> sleepsPerCall;    // the whole process's voluntary context switches, one per round
-    std::vector<double> preemptionsPerCall;  // and its involuntary ones (a yield that gave the core away too)
+    std::vector<double> nsPerCall;          // one per round
+    std::vector<double> sleepsPerCall;      // the whole process's voluntary context switches, one per round
+    std::vector<double> preemptionsPerCall; // and its involuntary ones (a yield that gave the core away too)
 };
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The middle half of the values: quartiles by the nearest rank.
-std::pair<double, double> Quartiles(std::vector<double> values) {
+std::pair<double, double> Quartiles(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return {values[(n - 1) / 4], values[(3 * (n - 1) + 3) / 4]};
@@ -262,13 +271,15 @@ struct Switches {
     double preempted = 0;
 };
 
-Switches ProcessContextSwitches() {
+Switches ProcessContextSwitches()
+{
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return {static_cast<double>(usage.ru_nvcsw), static_cast<double>(usage.ru_nivcsw)};
 }
 
-double TimeCalls(const std::function<void()>& call, int calls) {
+double TimeCalls(const std::function<void()>& call, int calls)
+{
     const auto start = Clock::now();
     for (int i = 0; i < calls; ++i) {
         call();
@@ -277,7 +288,8 @@ double TimeCalls(const std::function<void()>& call, int calls) {
 }
 
 // CPU time (user and system, every thread) the process used so far.
-double ProcessCpuSeconds() {
+double ProcessCpuSeconds()
+{
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
@@ -285,7 +297,8 @@ double ProcessCpuSeconds() {
 }
 
 // Percent of one core the process uses while nobody calls.
-double IdleCpuPercent() {
+double IdleCpuPercent()
+{
     std::this_thread::sleep_for(kIdleSettle);
     const double before = ProcessCpuSeconds();
     const auto start = Clock::now();
@@ -299,11 +312,12 @@ struct Ratio {
     const char* numerator;
     const char* denominator;
     const char* goal;
-    bool atMost;  // the goal is an upper bound, else a lower one
+    bool atMost; // the goal is an upper bound, else a lower one
     double bound;
 };
 
-const Row* Find(const std::vector<Row>& rows, const char* name) {
+const Row* Find(const std::vector<Row>& rows, const char* name)
+{
     for (const Row& row : rows) {
         if (std::strcmp(row.name, name) == 0) {
             return &row;
@@ -312,7 +326,8 @@ const Row* Find(const std::vector<Row>& rows, const char* name) {
     return nullptr;
 }
 
-void PrintRatios(const std::vector<Row>& rows, const std::vector<Ratio>& ratios) {
+void PrintRatios(const std::vector<Row>& rows, const std::vector<Ratio>& ratios)
+{
     std::printf("\nratios within each round: median [quartiles] (min..max)\n");
     for (const Ratio& ratio : ratios) {
         const Row* top = Find(rows, ratio.numerator);
@@ -335,7 +350,8 @@ void PrintRatios(const std::vector<Row>& rows, const std::vector<Ratio>& ratios)
     }
 }
 
-int Serve(std::uint16_t port) {
+int Serve(std::uint16_t port)
+{
     ApiServer server("127.0.0.1", port);
     for (int i = 0; i < kWarmUpCalls; ++i) {
         server.timestamp();
@@ -348,7 +364,8 @@ int Serve(std::uint16_t port) {
     return 0;
 }
 
-int Measure(int rounds, int calls) {
+int Measure(int rounds, int calls)
+{
     sim::SimServer sim;
     RawEchoServer echo;
     const std::string frame = TimestampRequestFrame();
@@ -393,31 +410,35 @@ int Measure(int rounds, int calls) {
         }
     }
 
-    std::printf("one synchronous call on loopback, %d rounds x %d calls: median [quartiles] per call, and the\n"
-                "process's context switches per call (in-process servers included)\n",
-                rounds, calls);
+    std::printf(
+        "one synchronous call on loopback, %d rounds x %d calls: median [quartiles] per call, and the\n"
+        "process's context switches per call (in-process servers included)\n",
+        rounds, calls);
     const double floor = Median(Find(rows, "raw ping-pong")->nsPerCall);
     for (const Row& row : rows) {
         const auto [low, high] = Quartiles(row.nsPerCall);
-        std::printf("  %-18s %8.2f us [%.2f..%.2f]   %5.2fx the raw ping-pong   switches: %4.2f slept %4.2f preempted\n",
-                    row.name, Median(row.nsPerCall) / 1000, low / 1000, high / 1000, Median(row.nsPerCall) / floor,
-                    Median(row.sleepsPerCall), Median(row.preemptionsPerCall));
+        std::printf(
+            "  %-18s %8.2f us [%.2f..%.2f]   %5.2fx the raw ping-pong   switches: %4.2f slept %4.2f preempted\n",
+            row.name, Median(row.nsPerCall) / 1000, low / 1000, high / 1000, Median(row.nsPerCall) / floor,
+            Median(row.sleepsPerCall), Median(row.preemptionsPerCall));
     }
-    PrintRatios(rows, {
-                          {"TimestampGet / raw to simulator", "TimestampGet", "raw to simulator", "<= 1.15", true, 1.15},
-                          {"raw to simulator / raw ping-pong", "raw to simulator", "raw ping-pong", "<= 1.1", true, 1.1},
-                          {"TimestampGet / raw ping-pong", "TimestampGet", "raw ping-pong", "<= 1.3", true, 1.3},
-                          {"gRPC unary / TimestampGet", "gRPC unary", "TimestampGet", ">= 1.5", false, 1.5},
-                      });
+    PrintRatios(rows,
+                {
+                    {"TimestampGet / raw to simulator", "TimestampGet", "raw to simulator", "<= 1.15", true, 1.15},
+                    {"raw to simulator / raw ping-pong", "raw to simulator", "raw ping-pong", "<= 1.1", true, 1.1},
+                    {"TimestampGet / raw ping-pong", "TimestampGet", "raw ping-pong", "<= 1.3", true, 1.3},
+                    {"gRPC unary / TimestampGet", "gRPC unary", "TimestampGet", ">= 1.5", false, 1.5},
+                });
     // The whole process bounds the client's share: the simulator idles beside it.
-    std::printf("\nidle connected client: at most %.3f %% of one core (the process with it and the simulator,"
-                " over %llds; the simulator alone %.3f %%)   goal < 1 %%   %s\n",
-                processIdle, static_cast<long long>(kIdleSample.count()), simulatorIdle,
-                processIdle < 1.0 ? "met" : "NOT MET");
+    std::printf(
+        "\nidle connected client: at most %.3f %% of one core (the process with it and the simulator,"
+        " over %llds; the simulator alone %.3f %%)   goal < 1 %%   %s\n",
+        processIdle, static_cast<long long>(kIdleSample.count()), simulatorIdle, processIdle < 1.0 ? "met" : "NOT MET");
     return 0;
 }
 
-int IntOption(int argc, char** argv, const std::string& name, int fallback) {
+int IntOption(int argc, char** argv, const std::string& name, int fallback)
+{
     const std::string prefix = "--" + name + "=";
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]).rfind(prefix, 0) == 0) {
@@ -427,13 +448,15 @@ int IntOption(int argc, char** argv, const std::string& name, int fallback) {
     return fallback;
 }
 
-bool Flag(int argc, char** argv, const std::string& name) {
+bool Flag(int argc, char** argv, const std::string& name)
+{
     return std::find(argv + 1, argv + argc, "--" + name) != argv + argc;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         if (Flag(argc, argv, "serve")) {
             return Serve(static_cast<std::uint16_t>(IntOption(argc, argv, "port", 0)));

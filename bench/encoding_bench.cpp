@@ -24,14 +24,16 @@ using Korbalux::RPC::Pack;
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::Serialize;
 
-RecursiveAttribute smallRequest() {
-    return Pack(std::vector<RecursiveAttribute>{
-        Pack(std::string("Port.GetCounters")), Pack(std::vector<RecursiveAttribute>{Pack(42LL)})});
+RecursiveAttribute smallRequest()
+{
+    return Pack(std::vector<RecursiveAttribute>{Pack(std::string("Port.GetCounters")),
+                                                Pack(std::vector<RecursiveAttribute>{Pack(42LL)})});
 }
 
 // Code 100 and one record per object: a time stamp and a counter map of 16 ids
 // and 16 values, the shape of a batched counter refresh.
-RecursiveAttribute batchReply() {
+RecursiveAttribute batchReply()
+{
     std::vector<RecursiveAttribute> records;
     records.reserve(10000);
     std::vector<int> ids(16);
@@ -52,7 +54,8 @@ RecursiveAttribute bigString() { return Pack(std::string(1 << 20, 'x')); }
 RecursiveAttribute (*const kTrees[])() = {smallRequest, batchReply, bigString};
 const char* const kTreeNames[] = {"small_request", "batch_reply_10000", "string_1MB"};
 
-void BM_TreeEncode(benchmark::State& state) {
+void BM_TreeEncode(benchmark::State& state)
+{
     const RecursiveAttribute tree = kTrees[state.range(0)]();
     for (auto _ : state) {
         benchmark::DoNotOptimize(Serialize(tree));
@@ -60,7 +63,8 @@ void BM_TreeEncode(benchmark::State& state) {
     state.SetLabel(kTreeNames[state.range(0)]);
 }
 
-void BM_RawEncode(benchmark::State& state) {
+void BM_RawEncode(benchmark::State& state)
+{
     PbMessage message;
     message.ParseFromString(Serialize(kTrees[state.range(0)]()));
     for (auto _ : state) {
@@ -69,7 +73,8 @@ void BM_RawEncode(benchmark::State& state) {
     state.SetLabel(kTreeNames[state.range(0)]);
 }
 
-void BM_TreeDecode(benchmark::State& state) {
+void BM_TreeDecode(benchmark::State& state)
+{
     const std::string bytes = Serialize(kTrees[state.range(0)]());
     for (auto _ : state) {
         benchmark::DoNotOptimize(Deserialize(bytes));
@@ -77,7 +82,8 @@ void BM_TreeDecode(benchmark::State& state) {
     state.SetLabel(kTreeNames[state.range(0)]);
 }
 
-void BM_RawDecode(benchmark::State& state) {
+void BM_RawDecode(benchmark::State& state)
+{
     const std::string bytes = Serialize(kTrees[state.range(0)]());
     for (auto _ : state) {
         PbMessage message;
@@ -95,7 +101,8 @@ ENCODING_BENCH(BM_RawDecode);
 // Keeps the medians to print the tree / raw ratios once every run is done.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             if (run.aggregate_name == "median") {
                 medians_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
@@ -104,7 +111,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         std::printf("\nvalue-tree cost over raw protobuf, median time ratio (goal <= 1.5):\n");
         for (const char* direction : {"Encode", "Decode"}) {
@@ -123,9 +131,10 @@ private:
     std::map<std::string, std::map<std::string, double>> medians_;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

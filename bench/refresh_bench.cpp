@@ -79,14 +79,15 @@ Korbalux::Communication::Stream::StreamResult SampleRecord()
     };
     server.registerCommandImpl("Bench.GetCounters", single);
     server.registerCommandImpl("Bench.GetCountersSingly", single);
-    server.registerCommandImpl("Bench.GetCounters/Batch", [record](Korbalux::RPC::ClientSession&, RecursiveAttribute arguments,
-                                                                  Korbalux::RPC::CommandCompletion done) {
-        std::tuple<std::vector<RemoteId>> ids;
-        Korbalux::RPC::Unpack(arguments, ids);
-        // One shared node per record: the server's cost stays out of the way.
-        done(Korbalux::RPC::Detail::MakeReadyFuture(
-            RecursiveAttribute(std::vector<RecursiveAttribute>(std::get<0>(ids).size(), record))));
-    });
+    server.registerCommandImpl(
+        "Bench.GetCounters/Batch",
+        [record](Korbalux::RPC::ClientSession&, RecursiveAttribute arguments, Korbalux::RPC::CommandCompletion done) {
+            std::tuple<std::vector<RemoteId>> ids;
+            Korbalux::RPC::Unpack(arguments, ids);
+            // One shared node per record: the server's cost stays out of the way.
+            done(Korbalux::RPC::Detail::MakeReadyFuture(
+                RecursiveAttribute(std::vector<RecursiveAttribute>(std::get<0>(ids).size(), record))));
+        });
     const std::uint16_t port = server.open(0);
     if (::write(portPipe, &port, sizeof port) != sizeof port) {
         std::_Exit(1);
@@ -162,15 +163,15 @@ void RefreshAll(benchmark::State& state)
 void BM_Batch(benchmark::State& state) { RefreshAll<Bench::GetCounters>(state); }
 void BM_Singles(benchmark::State& state) { RefreshAll<Bench::GetCountersSingly>(state); }
 
-#define REFRESH_BENCH(fn)                                                                                          \
-    BENCHMARK(fn)                                                                                                  \
-        ->Arg(kSizes[0])                                                                                           \
-        ->Arg(kSizes[1])                                                                                           \
-        ->Arg(kSizes[2])                                                                                           \
-        ->Unit(benchmark::kMicrosecond)                                                                            \
-        ->UseRealTime()                                                                                            \
-        ->MeasureProcessCPUTime()                                                                                  \
-        ->Repetitions(5)                                                                                           \
+#define REFRESH_BENCH(fn)               \
+    BENCHMARK(fn)                       \
+        ->Arg(kSizes[0])                \
+        ->Arg(kSizes[1])                \
+        ->Arg(kSizes[2])                \
+        ->Unit(benchmark::kMicrosecond) \
+        ->UseRealTime()                 \
+        ->MeasureProcessCPUTime()       \
+        ->Repetitions(5)                \
         ->ReportAggregatesOnly(true)
 REFRESH_BENCH(BM_Batch);
 REFRESH_BENCH(BM_Singles);
@@ -193,7 +194,9 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nbatched refresh against one request per result (medians; CPU is this process's, the server runs apart):\n");
+        std::printf(
+            "\nbatched refresh against one request per result (medians; CPU is this process's, the server runs "
+            "apart):\n");
         std::printf("  %8s %14s %14s %10s %22s\n", "N", "batch us", "singles us", "speed-up", "batch CPU/result us");
         for (long long count : kSizes) {
             const auto batch = find("BM_Batch", count);

@@ -34,7 +34,7 @@ struct Noop {
     using result_type = void;
 };
 
-}  // namespace Korbalux::Communication::Bench
+} // namespace Korbalux::Communication::Bench
 
 namespace {
 
@@ -48,12 +48,14 @@ constexpr int kPipelinedCalls = 10000;
 // One server for the whole run, on its own thread.
 class BenchServer {
 public:
-    BenchServer() {
+    BenchServer()
+    {
         server_.registerCommand<Noop>([](ClientSession&) {});
         port_ = server_.open(0);
         thread_ = std::thread([this] { server_.run(); });
     }
-    ~BenchServer() {
+    ~BenchServer()
+    {
         server_.stop();
         thread_.join();
     }
@@ -67,7 +69,8 @@ private:
 
 BenchServer* gServer = nullptr;
 
-void BM_ClientSyncCall(benchmark::State& state) {
+void BM_ClientSyncCall(benchmark::State& state)
+{
     Client client("127.0.0.1", gServer->port(), 5);
     for (auto _ : state) {
         client.send<Noop>();
@@ -77,14 +80,16 @@ BENCHMARK(BM_ClientSyncCall)->Repetitions(kRepetitions)->ReportAggregatesOnly(tr
 
 // The same request frame, written and read with blocking sockets and no client
 // machinery: the floor the client is measured against.
-void BM_RawPingPong(benchmark::State& state) {
+void BM_RawPingPong(benchmark::State& state)
+{
     boost::asio::io_context io;
     tcp::socket socket(io);
     socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), gServer->port()));
     socket.set_option(tcp::no_delay(true));
     const std::string request =
-        MessageProtocol::Message(Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{
-                                     Pack(std::string("Bench.Noop")), RecursiveAttribute(std::vector<RecursiveAttribute>{})})))
+        MessageProtocol::Message(
+            Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{
+                Pack(std::string("Bench.Noop")), RecursiveAttribute(std::vector<RecursiveAttribute>{})})))
             .data;
     MessageProtocol::Message reply;
     for (auto _ : state) {
@@ -101,7 +106,8 @@ void BM_RawPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPingPong)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime();
 
-void BM_ClientPipelined(benchmark::State& state) {
+void BM_ClientPipelined(benchmark::State& state)
+{
     Client client("127.0.0.1", gServer->port(), 5);
     std::vector<Future<void>> inFlight(kPipelinedCalls);
     for (auto _ : state) {
@@ -114,24 +120,33 @@ void BM_ClientPipelined(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kPipelinedCalls);
 }
-BENCHMARK(BM_ClientPipelined)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientPipelined)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
-void BM_ConnectDiscoverClose(benchmark::State& state) {
+void BM_ConnectDiscoverClose(benchmark::State& state)
+{
     for (auto _ : state) {
         Client client("127.0.0.1", gServer->port(), 5);
         benchmark::DoNotOptimize(client.hasCommandImpl("Bench.Noop"));
     }
 }
-BENCHMARK(BM_ConnectDiscoverClose)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConnectDiscoverClose)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps the medians, for the goals printed at the end.
 class MedianKeeper : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                mediansNs[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                                        UnitToSeconds(run.time_unit) * 1e9;
+                mediansNs[run.run_name.function_name] = run.GetAdjustedRealTime() * UnitToSeconds(run.time_unit) * 1e9;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -140,19 +155,25 @@ public:
     std::map<std::string, double> mediansNs;
 
 private:
-    static double UnitToSeconds(benchmark::TimeUnit unit) {
+    static double UnitToSeconds(benchmark::TimeUnit unit)
+    {
         switch (unit) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            default: return 1.0;
+        case benchmark::kNanosecond:
+            return 1e-9;
+        case benchmark::kMicrosecond:
+            return 1e-6;
+        case benchmark::kMillisecond:
+            return 1e-3;
+        default:
+            return 1.0;
         }
     }
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -166,12 +187,12 @@ int main(int argc, char** argv) {
     if (m.count("BM_ClientSyncCall") && m.count("BM_RawPingPong")) {
         const double client = m.at("BM_ClientSyncCall");
         const double raw = m.at("BM_RawPingPong");
-        std::cout << "round trip median: client " << client / 1000 << " us, raw " << raw / 1000
-                  << " us, ratio " << client / raw << " (goal <= 2)\n";
+        std::cout << "round trip median: client " << client / 1000 << " us, raw " << raw / 1000 << " us, ratio "
+                  << client / raw << " (goal <= 2)\n";
     }
     if (m.count("BM_ClientPipelined")) {
-        std::cout << "pipelined: " << kPipelinedCalls / (m.at("BM_ClientPipelined") * 1e-9)
-                  << " calls/s (median of " << kRepetitions << ")\n";
+        std::cout << "pipelined: " << kPipelinedCalls / (m.at("BM_ClientPipelined") * 1e-9) << " calls/s (median of "
+                  << kRepetitions << ")\n";
     }
     if (m.count("BM_ConnectDiscoverClose")) {
         std::cout << "connect + discovery + close median: " << m.at("BM_ConnectDiscoverClose") / 1e6

@@ -31,10 +31,7 @@ void BM_ServerAddRemove(benchmark::State& state)
 
 // Aggregates: mean, median, standard deviation and coefficient of variation.
 
-BENCHMARK(BM_ServerAddRemove)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ServerAddRemove)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -54,7 +54,8 @@ constexpr int kRequestsPerConnection = 50000;
 constexpr int kMaxWindow = 128;
 constexpr double kGoalRequestsPerSecond = 200000;
 
-long long CpuNs(clockid_t clock) {
+long long CpuNs(clockid_t clock)
+{
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
@@ -62,7 +63,8 @@ long long CpuNs(clockid_t clock) {
 
 [[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
-std::uint32_t BigEndian32(const char* bytes) {
+std::uint32_t BigEndian32(const char* bytes)
+{
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
@@ -70,7 +72,8 @@ std::uint32_t BigEndian32(const char* bytes) {
 // One connection to the simulator with `window` copies of the request frame.
 class RawConnection {
 public:
-    RawConnection(const std::string& host, std::uint16_t port, int window) : window_(window) {
+    RawConnection(const std::string& host, std::uint16_t port, int window) : window_(window)
+    {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0) {
             Fail("socket");
@@ -84,8 +87,9 @@ public:
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             Fail("connect");
         }
-        const std::string payload = Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{
-            RecursiveAttribute(std::vector<std::string>{kCommand}), RecursiveAttribute(std::vector<RecursiveAttribute>{})}));
+        const std::string payload = Korbalux::RPC::Serialize(
+            RecursiveAttribute(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<std::string>{kCommand}),
+                                                               RecursiveAttribute(std::vector<RecursiveAttribute>{})}));
         frame_ = Message(payload).data;
         for (int i = 0; i < window_; ++i) {
             requests_ += frame_;
@@ -98,7 +102,8 @@ public:
 
     // Sends `count` requests with at most `window` in flight and waits for every
     // reply. Returns the thread's CPU time in nanoseconds.
-    long long drive(int count) {
+    long long drive(int count)
+    {
         const long long cpuStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
         int sent = send(std::min(count, window_));
         int answered = 0;
@@ -133,7 +138,8 @@ public:
     }
 
 private:
-    int send(int frames) {
+    int send(int frames)
+    {
         std::size_t left = frame_.size() * static_cast<std::size_t>(frames);
         const char* at = requests_.data();
         while (left > 0) {
@@ -147,9 +153,10 @@ private:
         return frames;
     }
 
-    static void check(const std::string& payload) {
-        const long long now = Korbalux::RPC::DecodeReply<long long>(kCommand, payload,
-                                                                    &Korbalux::RPC::Client::DefaultExceptionMapper);
+    static void check(const std::string& payload)
+    {
+        const long long now =
+            Korbalux::RPC::DecodeReply<long long>(kCommand, payload, &Korbalux::RPC::Client::DefaultExceptionMapper);
         benchmark::DoNotOptimize(now);
     }
 
@@ -160,7 +167,8 @@ private:
     std::vector<char> received_;
 };
 
-void BM_PipelinedTimestamps(benchmark::State& state) {
+void BM_PipelinedTimestamps(benchmark::State& state)
+{
     const int connections = static_cast<int>(state.range(0));
     const int window = static_cast<int>(state.range(1));
     sim::SimServer server;
@@ -203,7 +211,8 @@ BENCHMARK(BM_PipelinedTimestamps)
 // Keeps the medians and spreads to print them once every run is done.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             for (const auto& [counter, value] : run.counters) {
                 if (run.aggregate_name == "median" || run.aggregate_name == "stddev") {
@@ -214,7 +223,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         std::printf("\n%s through burstmill-sim, pipelined raw connections:\n", kCommand);
         for (auto& [args, figure] : figures_) {
@@ -223,7 +233,8 @@ public:
                         figure["sim_cpu_ns_per_request/median"] / 1000, figure["sim_cpu_ns_per_request/stddev"] / 1000);
             if (args == "connections:8/window:" + std::to_string(kMaxWindow)) {
                 const double ratio = figure["items_per_second/median"] / kGoalRequestsPerSecond;
-                std::printf("  goal >= %.0f/s: %.2fx %s", kGoalRequestsPerSecond, ratio, ratio >= 1 ? "met" : "NOT met");
+                std::printf("  goal >= %.0f/s: %.2fx %s", kGoalRequestsPerSecond, ratio,
+                            ratio >= 1 ? "met" : "NOT met");
             }
             std::printf("\n");
         }
@@ -233,9 +244,10 @@ private:
     std::map<std::string, std::map<std::string, double>> figures_;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

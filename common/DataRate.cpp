@@ -29,9 +29,6 @@ std::string DataRate::toString() const
     return FormatTwoDecimals(bytesPerSecond) + " B/s";
 }
 
-std::ostream& operator<<(std::ostream& out, const DataRate& rate)
-{
-    return out << rate.toString();
-}
+std::ostream& operator<<(std::ostream& out, const DataRate& rate) { return out << rate.toString(); }
 
 } // namespace API

@@ -38,10 +38,7 @@ std::string DataSize::toString() const
     return std::to_string(mBytes) + " B";
 }
 
-std::ostream& operator<<(std::ostream& out, const DataSize& size)
-{
-    return out << size.toString();
-}
+std::ostream& operator<<(std::ostream& out, const DataSize& size) { return out << size.toString(); }
 
 std::optional<std::string> Detail::FormatBinaryUnits(double bytes, std::string_view suffix)
 {

@@ -7,7 +7,8 @@
 
 namespace Korbalux::RPC {
 
-std::string Demangle(const char* name) {
+std::string Demangle(const char* name)
+{
     if (name == nullptr) {
         return {};
     }
@@ -20,4 +21,4 @@ std::string Demangle(const char* name) {
     return readable.get();
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -10,11 +10,11 @@ namespace Korbalux::RPC {
 // it; the text unchanged when it cannot be demangled (an empty text for null).
 std::string Demangle(const char* name);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC
 
 namespace API {
 
 // The same readable form as Korbalux::RPC::Demangle.
 inline std::string Demangle(const char* name) { return Korbalux::RPC::Demangle(name); }
 
-}  // namespace API
+} // namespace API

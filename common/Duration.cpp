@@ -38,9 +38,6 @@ std::string Duration::toString() const
     return FormatTwoDecimals(ns) + "ns";
 }
 
-std::ostream& operator<<(std::ostream& out, const Duration& duration)
-{
-    return out << duration.toString();
-}
+std::ostream& operator<<(std::ostream& out, const Duration& duration) { return out << duration.toString(); }
 
 } // namespace API

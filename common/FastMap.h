@@ -18,4 +18,4 @@ public:
     using Base::Base;
 };
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -16,8 +16,8 @@ FileLogChannel::~FileLogChannel()
     try {
         CloseLogFile();
     } catch (const std::exception& error) {
-        std::cerr << "BurstmillLogger::Log() : Error while closing `" << mFileName << "' : `" << error.what()
-                  << "'" << std::endl;
+        std::cerr << "BurstmillLogger::Log() : Error while closing `" << mFileName << "' : `" << error.what() << "'"
+                  << std::endl;
     } catch (...) {
         std::cerr << "BurstmillLogger::Log() : Unknown Error while closing `" << mFileName << "'" << std::endl;
     }

@@ -28,9 +28,7 @@ IPAddress::IPAddress(const std::string& text)
 }
 
 IPAddress::IPAddress(Version version, const std::array<std::uint8_t, 16>& bytes)
-    : fVersion(version)
-    , fLength(version == V4 ? 4 : 16)
-    , fBytes(bytes)
+    : fVersion(version), fLength(version == V4 ? 4 : 16), fBytes(bytes)
 {
     if (version == V4) {
         // Keeps equal IPv4 values equal whatever the caller left in the tail.
@@ -46,9 +44,6 @@ std::string IPAddress::toString() const
     return IPv6Address(fBytes).toString();
 }
 
-std::ostream& operator<<(std::ostream& os, const IPAddress& address)
-{
-    return os << address.toString();
-}
+std::ostream& operator<<(std::ostream& os, const IPAddress& address) { return os << address.toString(); }
 
 } // namespace Korbalux

@@ -7,15 +7,9 @@ namespace Korbalux {
 
 namespace {
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one number the way "%d" does (white space, sign, decimal digits) but
 // refuses anything outside 0..255 instead of overflowing. Advances `pos` past
@@ -100,10 +94,7 @@ IPv4Address IPv4Address::FromString(const std::string& text)
     return address;
 }
 
-bool IPv4Address::IsValidAddress(const std::string& text)
-{
-    return ParseDotted(text).has_value();
-}
+bool IPv4Address::IsValidAddress(const std::string& text) { return ParseDotted(text).has_value(); }
 
 IPAddress IPv4Address::toIPAddress() const
 {
@@ -122,9 +113,6 @@ std::string IPv4Address::toString() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& os, const IPv4Address& address)
-{
-    return os << address.toString();
-}
+std::ostream& operator<<(std::ostream& os, const IPv4Address& address) { return os << address.toString(); }
 
 } // namespace Korbalux

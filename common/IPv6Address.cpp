@@ -21,13 +21,12 @@ enum Form { CompressedDotted, FullDotted, Compressed, Full, FormCount };
 // head = 1, tail = 3, dotted numbers = 5..8
 constexpr const char* kCompressedDotted = "^((" HEX4 ":)*)[:]?((:" HEX4 ")*):" DOTTED "$";
 // groups = 1..6, dotted numbers = 7..10
-constexpr const char* kFullDotted =
-    "^(" HEX4 "):(" HEX4 "):(" HEX4 "):(" HEX4 "):(" HEX4 "):(" HEX4 "):" DOTTED "$";
+constexpr const char* kFullDotted = "^(" HEX4 "):(" HEX4 "):(" HEX4 "):(" HEX4 "):(" HEX4 "):(" HEX4 "):" DOTTED "$";
 // head = 1, tail = 3
 constexpr const char* kCompressed = "^((" HEX4 ":)*)[:]?((:" HEX4 ")*)$";
 // groups = 1..8
-constexpr const char* kFull = "^(" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4
-                              ")[:](" HEX4 ")[:](" HEX4 ")$";
+constexpr const char* kFull =
+    "^(" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")[:](" HEX4 ")$";
 
 #undef DOTTED
 #undef OCTET
@@ -250,10 +249,7 @@ bool IPv6Address::IsValidAddress(const std::string& text)
     return !text.empty() && Parse(text).has_value();
 }
 
-IPAddress IPv6Address::toIPAddress() const
-{
-    return IPAddress(IPAddress::V6, fBytes);
-}
+IPAddress IPv6Address::toIPAddress() const { return IPAddress(IPAddress::V6, fBytes); }
 
 std::string IPv6Address::toString() const
 {
@@ -270,9 +266,6 @@ std::string IPv6Address::toString() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& os, const IPv6Address& address)
-{
-    return os << address.toString();
-}
+std::ostream& operator<<(std::ostream& os, const IPv6Address& address) { return os << address.toString(); }
 
 } // namespace Korbalux

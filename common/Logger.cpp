@@ -22,10 +22,7 @@ const char* ToString(LogLevel level)
     return kLevelNames[static_cast<std::size_t>(index)];
 }
 
-std::ostream& operator<<(std::ostream& os, LogLevel level)
-{
-    return os << ToString(level);
-}
+std::ostream& operator<<(std::ostream& os, LogLevel level) { return os << ToString(level); }
 
 LogLevel ParseLogLevel(const std::string& text)
 {
@@ -45,11 +42,20 @@ std::string EscapeForLog(std::string_view text)
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
         }
         if (byte < 0x20 || byte == 0x7f) {
             out += "\\x";
@@ -64,25 +70,13 @@ std::string EscapeForLog(std::string_view text)
 
 namespace Detail {
 
-void SetTreshold(LogLevel level)
-{
-    Logger::Instance().setTreshold(level);
-}
+void SetTreshold(LogLevel level) { Logger::Instance().setTreshold(level); }
 
-LogLevel GetTreshold()
-{
-    return Logger::Instance().getTreshold();
-}
+LogLevel GetTreshold() { return Logger::Instance().getTreshold(); }
 
-bool IsAllowed(LogLevel level)
-{
-    return Logger::Instance().isAllowed(level);
-}
+bool IsAllowed(LogLevel level) { return Logger::Instance().isAllowed(level); }
 
-LogHelper::LogHelper(LogLevel level)
-    : fLevel(level)
-{
-}
+LogHelper::LogHelper(LogLevel level) : fLevel(level) {}
 
 LogHelper::~LogHelper()
 {

@@ -9,25 +9,13 @@ LoggerImpl& LoggerImpl::Instance()
     return fLogger;
 }
 
-void LoggerImpl::setTreshold(LogLevel level)
-{
-    fThreshold.store(level, std::memory_order_relaxed);
-}
+void LoggerImpl::setTreshold(LogLevel level) { fThreshold.store(level, std::memory_order_relaxed); }
 
-LogLevel LoggerImpl::getTreshold() const
-{
-    return fThreshold.load(std::memory_order_relaxed);
-}
+LogLevel LoggerImpl::getTreshold() const { return fThreshold.load(std::memory_order_relaxed); }
 
-bool LoggerImpl::isAllowed(LogLevel level) const
-{
-    return static_cast<int>(level) >= static_cast<int>(getTreshold());
-}
+bool LoggerImpl::isAllowed(LogLevel level) const { return static_cast<int>(level) >= static_cast<int>(getTreshold()); }
 
-void LoggerImpl::setFlushFunction(const FlushFunction& function)
-{
-    fFlush = function;
-}
+void LoggerImpl::setFlushFunction(const FlushFunction& function) { fFlush = function; }
 
 void LoggerImpl::flush(const LogMessage& message)
 {
@@ -36,10 +24,7 @@ void LoggerImpl::flush(const LogMessage& message)
     }
 }
 
-void LoggerImpl::log(LogLevel level, const std::string& text)
-{
-    flush(LogMessage(level, text));
-}
+void LoggerImpl::log(LogLevel level, const std::string& text) { flush(LogMessage(level, text)); }
 
 } // namespace Logging
 } // namespace Korbalux

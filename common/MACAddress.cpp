@@ -8,15 +8,9 @@ namespace Korbalux {
 
 namespace {
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsSeparator(char c)
-{
-    return c == '-' || c == '.' || c == ':';
-}
+bool IsSeparator(char c) { return c == '-' || c == '.' || c == ':'; }
 
 int HexValue(char c)
 {
@@ -153,9 +147,6 @@ std::string MACAddress::toString() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& os, const MACAddress& address)
-{
-    return os << address.toString();
-}
+std::ostream& operator<<(std::ostream& os, const MACAddress& address) { return os << address.toString(); }
 
 } // namespace Korbalux

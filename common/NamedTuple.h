@@ -24,11 +24,13 @@ public:
     explicit NamedTuple(typename Tags::type... values) : m_values(std::move(values)...) {}
 
     template <typename Tag>
-    auto& get() noexcept {
+    auto& get() noexcept
+    {
         return std::get<indexOf<Tag>()>(m_values);
     }
     template <typename Tag>
-    const auto& get() const noexcept {
+    const auto& get() const noexcept
+    {
         return std::get<indexOf<Tag>()>(m_values);
     }
 
@@ -39,7 +41,8 @@ public:
 
 private:
     template <typename Tag>
-    static constexpr std::size_t indexOf() {
+    static constexpr std::size_t indexOf()
+    {
         constexpr bool matches[] = {std::is_same_v<Tag, Tags>...};
         std::size_t found = sizeof...(Tags);
         for (std::size_t i = 0; i < sizeof...(Tags); ++i) {
@@ -51,7 +54,8 @@ private:
     }
 
     template <typename Tag>
-    static constexpr bool occursOnce() {
+    static constexpr bool occursOnce()
+    {
         return (std::size_t{0} + ... + std::size_t{std::is_same_v<Tag, Tags>}) == 1;
     }
     static_assert((occursOnce<Tags>() && ...), "each tag may name only one element");
@@ -59,4 +63,4 @@ private:
     Tuple m_values;
 };
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -24,7 +24,8 @@ public:
 
     // Takes over two lists as received. Throws std::invalid_argument when their
     // lengths differ; nothing is kept then.
-    PairedListMap(KeyList keys, ValueList values) {
+    PairedListMap(KeyList keys, ValueList values)
+    {
         if (keys.size() != values.size()) {
             throw std::invalid_argument("Counter map: number of keys != number of values.");
         }
@@ -39,11 +40,13 @@ public:
     const ValueList& values() const noexcept { return m_values; }
 
     // The value of the first occurrence of key, or nullptr when the key is absent.
-    const mapped_type* find(const key_type& key) const {
+    const mapped_type* find(const key_type& key) const
+    {
         const std::size_t index = indexOf(key);
         return index < size() ? &m_values[index] : nullptr;
     }
-    mapped_type* find(const key_type& key) {
+    mapped_type* find(const key_type& key)
+    {
         const std::size_t index = indexOf(key);
         return index < size() ? &m_values[index] : nullptr;
     }
@@ -53,7 +56,8 @@ public:
     // The value of key; an absent key is appended with a value-initialised (zero)
     // value first. When the lists cannot grow the error of the key list is raised
     // and the map is unchanged.
-    mapped_type& operator[](const key_type& key) {
+    mapped_type& operator[](const key_type& key)
+    {
         if (mapped_type* value = find(key)) {
             return *value;
         }
@@ -67,12 +71,14 @@ public:
         return m_values[m_values.size() - 1];
     }
 
-    friend bool operator==(const PairedListMap& a, const PairedListMap& b) {
+    friend bool operator==(const PairedListMap& a, const PairedListMap& b)
+    {
         return a.m_keys == b.m_keys && a.m_values == b.m_values;
     }
 
 private:
-    std::size_t indexOf(const key_type& key) const {
+    std::size_t indexOf(const key_type& key) const
+    {
         const std::size_t count = size();
         for (std::size_t i = 0; i < count; ++i) {
             if (m_keys[i] == key) {
@@ -86,4 +92,4 @@ private:
     ValueList m_values;
 };
 
-}  // namespace Korbalux::Communication::Detail
+} // namespace Korbalux::Communication::Detail

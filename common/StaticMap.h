@@ -24,4 +24,4 @@ public:
     static constexpr std::size_t capacity() noexcept { return N; }
 };
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -51,29 +51,33 @@ public:
     T& operator[](std::size_t index) noexcept { return m_slots[index]; }
     const T& operator[](std::size_t index) const noexcept { return m_slots[index]; }
 
-    T& at(std::size_t index) {
+    T& at(std::size_t index)
+    {
         checkIndex(index);
         return m_slots[index];
     }
-    const T& at(std::size_t index) const {
+    const T& at(std::size_t index) const
+    {
         checkIndex(index);
         return m_slots[index];
     }
 
-    void push_back(const T& value) {
+    void push_back(const T& value)
+    {
         checkRoomForOne();
         m_slots[m_count] = value;
         ++m_count;
     }
-    void push_back(T&& value) {
+    void push_back(T&& value)
+    {
         checkRoomForOne();
         m_slots[m_count] = std::move(value);
         ++m_count;
     }
 
     // Drops the last element; the vector must not be empty.
-    void pop_back() noexcept(std::is_nothrow_default_constructible_v<T> &&
-                             std::is_nothrow_move_assignable_v<T>) {
+    void pop_back() noexcept(std::is_nothrow_default_constructible_v<T>&& std::is_nothrow_move_assignable_v<T>)
+    {
         --m_count;
         m_slots[m_count] = T{};
     }
@@ -81,7 +85,8 @@ public:
     // Replaces the contents with [first, last). The length is measured before
     // anything is written, so a range that does not fit changes nothing.
     template <std::forward_iterator It>
-    void assign(It first, It last) {
+    void assign(It first, It last)
+    {
         const auto length = std::distance(first, last);
         if (length < 0 || static_cast<std::size_t>(length) > N) {
             throw std::out_of_range("StaticVector::assign: given range exceeds capacity.");
@@ -92,17 +97,20 @@ public:
         m_count = newCount;
     }
 
-    friend bool operator==(const StaticVector& a, const StaticVector& b) {
+    friend bool operator==(const StaticVector& a, const StaticVector& b)
+    {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
 private:
-    void checkRoomForOne() const {
+    void checkRoomForOne() const
+    {
         if (m_count >= N) {
             throw std::runtime_error("StaticVector Capacity exceeded.");
         }
     }
-    void checkIndex(std::size_t index) const {
+    void checkIndex(std::size_t index) const
+    {
         if (index >= m_count) {
             throw std::out_of_range("StaticVector::at: index beyond the element count.");
         }
@@ -112,4 +120,4 @@ private:
     size_type m_count = 0;
 };
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -29,8 +29,7 @@ constexpr CapabilityRow kCapabilities[] = {
      "True when UDP/TCP checksum auto-correction can be combined with TX timestamp insertion"},
     {CapabilityType::RxLatencyDistributionOverTime, "Rx.Latency.Distribution.OverTime",
      "True when LatencyDistribution measurement over time is supported"},
-    {CapabilityType::TxOutOfSequence, "Tx.OutOfSequence",
-     "True when sequence number tagging in streams is supported"},
+    {CapabilityType::TxOutOfSequence, "Tx.OutOfSequence", "True when sequence number tagging in streams is supported"},
     {CapabilityType::RxOutOfSequenceBasic, "Rx.OutOfSequence.Basic",
      "True when basic sequence number processing is supported"},
     {CapabilityType::TcpRestart, "Tcp.Restart", "True when basic TCP restart is supported"},
@@ -42,7 +41,8 @@ constexpr CapabilityRow kCapabilities[] = {
      "True when the Roamling is able to provide live result updates."},
 };
 
-const CapabilityRow* FindRow(CapabilityType type) {
+const CapabilityRow* FindRow(CapabilityType type)
+{
     for (const CapabilityRow& row : kCapabilities) {
         if (row.type == type) {
             return &row;
@@ -52,14 +52,16 @@ const CapabilityRow* FindRow(CapabilityType type) {
 }
 
 template <typename T>
-RPC::RecursiveAttribute PackCapability(const Capability<T>& capability) {
+RPC::RecursiveAttribute PackCapability(const Capability<T>& capability)
+{
     return RPC::Pack(std::tie(capability.type, capability.value, capability.description, capability.versionAdded));
 }
 
 // Last child first, so a record that is too short fails on its missing tail before any node
 // kind is questioned.
 template <typename T>
-void UnpackCapability(const RPC::RecursiveAttribute& in, Capability<T>& capability) {
+void UnpackCapability(const RPC::RecursiveAttribute& in, Capability<T>& capability)
+{
     const std::vector<RPC::RecursiveAttribute>& children = in.values<RPC::RecursiveAttribute>();
     RPC::Unpack(children.at(3), capability.versionAdded);
     RPC::Unpack(children.at(2), capability.description);
@@ -67,16 +69,18 @@ void UnpackCapability(const RPC::RecursiveAttribute& in, Capability<T>& capabili
     RPC::Unpack(children.at(0), capability.type);
 }
 
-}  // namespace
+} // namespace
 
-std::string CapabilityToName(CapabilityType type) {
+std::string CapabilityToName(CapabilityType type)
+{
     const CapabilityRow* row = FindRow(type);
     return row != nullptr ? std::string(row->name) : std::string("UNKNOWN");
 }
 
 // A scan of the constant table instead of a lazily filled reverse map: nothing is written on
 // first use, so concurrent callers need no care.
-CapabilityType NameToCapability(const std::string& name) {
+CapabilityType NameToCapability(const std::string& name)
+{
     for (const CapabilityRow& row : kCapabilities) {
         if (row.name == name) {
             return row.type;
@@ -86,7 +90,8 @@ CapabilityType NameToCapability(const std::string& name) {
 }
 
 BaseCapability::BaseCapability(CapabilityType type, std::string versionAdded)
-    : type(type), versionAdded(std::move(versionAdded)) {
+    : type(type), versionAdded(std::move(versionAdded))
+{
     const CapabilityRow* row = FindRow(type);
     description = row != nullptr ? row->description : FindRow(CapabilityType::Unknown)->description;
 }
@@ -95,18 +100,19 @@ RPC::RecursiveAttribute Pack(const Capability<bool>& capability) { return PackCa
 RPC::RecursiveAttribute Pack(const Capability<long long>& capability) { return PackCapability(capability); }
 RPC::RecursiveAttribute Pack(const Capability<std::string>& capability) { return PackCapability(capability); }
 void Unpack(const RPC::RecursiveAttribute& in, Capability<bool>& capability) { UnpackCapability(in, capability); }
-void Unpack(const RPC::RecursiveAttribute& in, Capability<long long>& capability) {
-    UnpackCapability(in, capability);
-}
-void Unpack(const RPC::RecursiveAttribute& in, Capability<std::string>& capability) {
+void Unpack(const RPC::RecursiveAttribute& in, Capability<long long>& capability) { UnpackCapability(in, capability); }
+void Unpack(const RPC::RecursiveAttribute& in, Capability<std::string>& capability)
+{
     UnpackCapability(in, capability);
 }
 
-RPC::RecursiveAttribute Pack(const CapabilityList& list) {
+RPC::RecursiveAttribute Pack(const CapabilityList& list)
+{
     return RPC::Pack(std::tie(list.flags, list.numbers, list.texts));
 }
 
-void Unpack(const RPC::RecursiveAttribute& in, CapabilityList& list) {
+void Unpack(const RPC::RecursiveAttribute& in, CapabilityList& list)
+{
     const std::vector<RPC::RecursiveAttribute>& children = in.values<RPC::RecursiveAttribute>();
     CapabilityList received;
     RPC::Unpack(children.at(2), received.texts);
@@ -115,4 +121,4 @@ void Unpack(const RPC::RecursiveAttribute& in, CapabilityList& list) {
     list = std::move(received);
 }
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -74,7 +74,9 @@ class Capability : public BaseCapability {
 public:
     Capability() = default;
     Capability(CapabilityType type, T value, std::string versionAdded)
-        : BaseCapability(type, std::move(versionAdded)), value(std::move(value)) {}
+        : BaseCapability(type, std::move(versionAdded)), value(std::move(value))
+    {
+    }
 
     T value{};
 };
@@ -84,10 +86,11 @@ public:
 class CapabilityList {
 public:
     CapabilityList() = default;
-    CapabilityList(const std::vector<Capability<bool>>& flags,
-                   const std::vector<Capability<long long>>& numbers,
+    CapabilityList(const std::vector<Capability<bool>>& flags, const std::vector<Capability<long long>>& numbers,
                    const std::vector<Capability<std::string>>& texts)
-        : flags(flags), numbers(numbers), texts(texts) {}
+        : flags(flags), numbers(numbers), texts(texts)
+    {
+    }
 
     std::vector<Capability<bool>> flags;
     std::vector<Capability<long long>> numbers;
@@ -111,4 +114,4 @@ RPC::RecursiveAttribute Pack(const CapabilityList& list);
 // anything is read.
 void Unpack(const RPC::RecursiveAttribute& in, CapabilityList& list);
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -15,7 +15,8 @@ struct IdName {
 };
 
 // Linear search: the tables hold a few dozen rows at most and are only ever read.
-constexpr std::optional<std::string_view> FindName(std::span<const IdName> table, std::int32_t id) {
+constexpr std::optional<std::string_view> FindName(std::span<const IdName> table, std::int32_t id)
+{
     for (const IdName& row : table) {
         if (row.id == id) {
             return row.name;
@@ -24,4 +25,4 @@ constexpr std::optional<std::string_view> FindName(std::span<const IdName> table
     return std::nullopt;
 }
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -4,12 +4,11 @@
 
 namespace Korbalux::Communication::Server {
 
-RPC::RecursiveAttribute Pack(const PhysicalInterfaceDescriptor& descriptor) {
-    return RPC::Pack(descriptor.m_fields);
-}
+RPC::RecursiveAttribute Pack(const PhysicalInterfaceDescriptor& descriptor) { return RPC::Pack(descriptor.m_fields); }
 
-void Unpack(const RPC::RecursiveAttribute& in, PhysicalInterfaceDescriptor& descriptor) {
+void Unpack(const RPC::RecursiveAttribute& in, PhysicalInterfaceDescriptor& descriptor)
+{
     RPC::Unpack(in, descriptor.m_fields);
 }
 
-}  // namespace Korbalux::Communication::Server
+} // namespace Korbalux::Communication::Server

@@ -71,4 +71,4 @@ private:
 RPC::RecursiveAttribute Pack(const PhysicalInterfaceDescriptor& descriptor);
 void Unpack(const RPC::RecursiveAttribute& in, PhysicalInterfaceDescriptor& descriptor);
 
-}  // namespace Korbalux::Communication::Server
+} // namespace Korbalux::Communication::Server

@@ -57,4 +57,4 @@ struct InboundResult {
 RPC::RecursiveAttribute Pack(const InboundResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, InboundResult& record);
 
-}  // namespace Korbalux::Communication::RTCP
+} // namespace Korbalux::Communication::RTCP

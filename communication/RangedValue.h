@@ -29,7 +29,8 @@ public:
     T get() const noexcept { return m_value; }
 
     // Returns value, or throws InvalidConfig(value) when it lies outside the range.
-    static T Check(T value) {
+    static T Check(T value)
+    {
         if (value < Min || value > Max) {
             throw InvalidConfig(value);
         }
@@ -47,15 +48,17 @@ private:
 // InvalidConfig and leaves `out` unchanged. The composite templates of
 // rpc/CompositePacking.h find these by argument-dependent lookup.
 template <typename T, T Min, T Max>
-RPC::RecursiveAttribute Pack(const RangedValue<T, Min, Max>& value) {
+RPC::RecursiveAttribute Pack(const RangedValue<T, Min, Max>& value)
+{
     return RPC::Pack(RangedValue<T, Min, Max>::Check(value.get()));
 }
 
 template <typename T, T Min, T Max>
-void Unpack(const RPC::RecursiveAttribute& in, RangedValue<T, Min, Max>& out) {
+void Unpack(const RPC::RecursiveAttribute& in, RangedValue<T, Min, Max>& out)
+{
     T value{};
     RPC::Unpack(in, value);
     out = RangedValue<T, Min, Max>(value);
 }
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

@@ -36,7 +36,9 @@ template <typename CounterMap>
 struct CounterResult {
     CounterResult() = default;
     CounterResult(long long refreshTimestamp, const CounterMap& counters)
-        : refreshTimestamp(refreshTimestamp), counters(counters) {}
+        : refreshTimestamp(refreshTimestamp), counters(counters)
+    {
+    }
 
     long long refreshTimestamp = 0;
     CounterMap counters;
@@ -50,7 +52,9 @@ template <typename Sample>
 struct CounterHistory {
     CounterHistory() = default;
     CounterHistory(long long refreshTimestamp, std::vector<Sample> interval, std::vector<Sample> cumulative)
-        : refreshTimestamp(refreshTimestamp), interval(std::move(interval)), cumulative(std::move(cumulative)) {}
+        : refreshTimestamp(refreshTimestamp), interval(std::move(interval)), cumulative(std::move(cumulative))
+    {
+    }
 
     long long refreshTimestamp = 0;
     std::vector<Sample> interval;
@@ -63,28 +67,34 @@ struct CounterHistory {
 // (Unpack) and the one that reads replies straight from their bytes (rpc/RecordDecoding.h).
 
 template <typename CounterMap>
-auto WireFields(CounterResult<CounterMap>& record) {
+auto WireFields(CounterResult<CounterMap>& record)
+{
     return std::tie(record.refreshTimestamp, record.counters);
 }
 template <typename CounterMap>
-RPC::RecursiveAttribute Pack(const CounterResult<CounterMap>& record) {
+RPC::RecursiveAttribute Pack(const CounterResult<CounterMap>& record)
+{
     return RPC::Pack(std::tie(record.refreshTimestamp, record.counters));
 }
 template <typename CounterMap>
-void Unpack(const RPC::RecursiveAttribute& in, CounterResult<CounterMap>& record) {
+void Unpack(const RPC::RecursiveAttribute& in, CounterResult<CounterMap>& record)
+{
     RPC::UnpackStruct(in, WireFields(record));
 }
 
 template <typename Sample>
-auto WireFields(CounterHistory<Sample>& record) {
+auto WireFields(CounterHistory<Sample>& record)
+{
     return std::tie(record.refreshTimestamp, record.interval, record.cumulative);
 }
 template <typename Sample>
-RPC::RecursiveAttribute Pack(const CounterHistory<Sample>& record) {
+RPC::RecursiveAttribute Pack(const CounterHistory<Sample>& record)
+{
     return RPC::Pack(std::tie(record.refreshTimestamp, record.interval, record.cumulative));
 }
 template <typename Sample>
-void Unpack(const RPC::RecursiveAttribute& in, CounterHistory<Sample>& record) {
+void Unpack(const RPC::RecursiveAttribute& in, CounterHistory<Sample>& record)
+{
     RPC::UnpackStruct(in, WireFields(record));
 }
 
@@ -106,10 +116,11 @@ struct FrameSizeModifierResult {
 };
 RPC::RecursiveAttribute Pack(const FrameSizeModifierResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, FrameSizeModifierResult& record);
-inline auto WireFields(FrameSizeModifierResult& record) {
+inline auto WireFields(FrameSizeModifierResult& record)
+{
     return std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize);
 }
-}  // namespace Frame
+} // namespace Frame
 
 namespace Stream {
 using Counters = StaticMap<CounterId, long long, 16>;
@@ -118,7 +129,7 @@ using History = CounterHistory<Counters>;
 
 // Keys of a stream's runtime status.
 enum class RuntimeStatusId : std::int32_t {
-    TransmitStatus = 1,       // 1 not active, 2 active
+    TransmitStatus = 1, // 1 not active, 2 active
     TransmitErrorStatus = 100,
     TransmitErrorSource = 101,
 };
@@ -149,13 +160,13 @@ struct RuntimeStatusResult {
 RPC::RecursiveAttribute Pack(const RuntimeStatusResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, RuntimeStatusResult& record);
 inline auto WireFields(RuntimeStatusResult& record) { return std::tie(record.refreshTimestamp, record.status); }
-}  // namespace Stream
+} // namespace Stream
 
 namespace Trigger {
 using Counters = StaticMap<CounterId, long long, 16>;
 using Result = CounterResult<Counters>;
 using History = CounterHistory<Counters>;
-}  // namespace Trigger
+} // namespace Trigger
 
 namespace SizeDistribution {
 using Counters = StaticMap<CounterId, long long, 17>;
@@ -170,22 +181,23 @@ struct SizeDistributionCounters {
 };
 RPC::RecursiveAttribute Pack(const SizeDistributionCounters& record);
 void Unpack(const RPC::RecursiveAttribute& in, SizeDistributionCounters& record);
-inline auto WireFields(SizeDistributionCounters& record) {
+inline auto WireFields(SizeDistributionCounters& record)
+{
     return std::tie(record.refreshTimestamp, record.counters, record.packetsPerFrameSize);
 }
-}  // namespace SizeDistribution
+} // namespace SizeDistribution
 
 namespace OutOfSequence {
 using Counters = StaticMap<CounterId, long long, 20>;
 using Result = CounterResult<Counters>;
 using History = CounterHistory<Counters>;
-}  // namespace OutOfSequence
+} // namespace OutOfSequence
 
 namespace Latency::Basic {
 using Counters = StaticMap<CounterId, long long, 21>;
 using Result = CounterResult<Counters>;
 using History = CounterHistory<Counters>;
-}  // namespace Latency::Basic
+} // namespace Latency::Basic
 
 namespace Latency::Tracker {
 using Counters = StaticMap<CounterId, long long, 28>;
@@ -216,12 +228,12 @@ struct ResultHistory {
 RPC::RecursiveAttribute Pack(const ResultHistory& record);
 // Reads the fields from the last to the first.
 void Unpack(const RPC::RecursiveAttribute& in, ResultHistory& record);
-}  // namespace Latency::Tracker
+} // namespace Latency::Tracker
 
 namespace HTTP::MultiClient {
 using Counters = FastMap<CounterId, long long>;
 using History = CounterHistory<Counters>;
-}  // namespace HTTP::MultiClient
+} // namespace HTTP::MultiClient
 
 namespace Port {
 // The receive counters of a port, split by destination.
@@ -246,7 +258,7 @@ void Unpack(const RPC::RecursiveAttribute& in, Result& record);
 inline auto WireFields(Result& record) { return std::tie(record.refreshTimestamp, record.snapshot); }
 
 using History = CounterHistory<Snapshot>;
-}  // namespace Port
+} // namespace Port
 
 namespace Capture {
 struct FrameInfo {
@@ -268,6 +280,6 @@ struct CaptureResult {
 };
 RPC::RecursiveAttribute Pack(const CaptureResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, CaptureResult& record);
-}  // namespace Capture
+} // namespace Capture
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

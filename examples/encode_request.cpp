@@ -15,7 +15,8 @@
 
 namespace {
 
-void PrintHex(const char* title, std::string_view bytes) {
+void PrintHex(const char* title, std::string_view bytes)
+{
     std::printf("%s (%zu bytes):\n", title, bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::printf("%02X%s", static_cast<unsigned char>(bytes[i]), (i % 16 == 15) ? "\n" : " ");
@@ -25,16 +26,18 @@ void PrintHex(const char* title, std::string_view bytes) {
     }
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     using namespace Korbalux::RPC;
     try {
         // A request is LIST[STRING command name, argument tree]; this command's
         // arguments are the port's id and the new length.
         const RemoteId port(42LL);
         const RecursiveAttribute arguments = Pack(std::vector<RecursiveAttribute>{port.pack(), Pack(1514)});
-        const RecursiveAttribute request = Pack(std::vector<RecursiveAttribute>{Pack(std::string("Port.SetMDL")), arguments});
+        const RecursiveAttribute request =
+            Pack(std::vector<RecursiveAttribute>{Pack(std::string("Port.SetMDL")), arguments});
 
         std::printf("Request tree: LIST[STRING \"Port.SetMDL\", LIST[INT64 42, INT32 1514]]\n\n");
         const std::string payload = Serialize(request);

@@ -12,7 +12,8 @@ namespace {
 
 // Two trees are equal exactly when their encodings are: the encoding is a
 // function of kinds, counts and element bits only.
-std::string decoded(const std::string& bytes, void (*decode)(const std::string&, Korbalux::RPC::RecursiveAttribute&)) {
+std::string decoded(const std::string& bytes, void (*decode)(const std::string&, Korbalux::RPC::RecursiveAttribute&))
+{
     Korbalux::RPC::RecursiveAttribute tree;
     try {
         decode(bytes, tree);
@@ -22,9 +23,10 @@ std::string decoded(const std::string& bytes, void (*decode)(const std::string&,
     return "decoded " + Korbalux::RPC::Serialize(tree);
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     void (*const direct)(const std::string&, Korbalux::RPC::RecursiveAttribute&) = Korbalux::RPC::Deserialize;
     if (decoded(bytes, direct) != decoded(bytes, Korbalux::RPC::Detail::DeserializeWithProtobuf)) {

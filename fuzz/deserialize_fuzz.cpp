@@ -6,7 +6,8 @@
 
 #include "rpc/Serialization.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     Korbalux::RPC::RecursiveAttribute tree;
     try {

@@ -10,7 +10,8 @@ using Korbalux::RPC::MessageProtocol::kHeaderBytes;
 using Korbalux::RPC::MessageProtocol::kMaxReceivedFrameBytes;
 using Korbalux::RPC::MessageProtocol::Message;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const char* bytes = reinterpret_cast<const char*>(data);
     try {
         Korbalux::RPC::Uncompress(bytes, bytes + size);

@@ -26,21 +26,21 @@ struct Add {
     using result_type = int;
 };
 
-}  // namespace Korbalux::Communication::Fuzz
+} // namespace Korbalux::Communication::Fuzz
 
 namespace {
 
 using namespace Korbalux::RPC;
 
-Server& FuzzedServer() {
+Server& FuzzedServer()
+{
     static Server* server = [] {
-        auto* created = new Server;  // lives for the whole run
+        auto* created = new Server; // lives for the whole run
         created->registerCommandImpl("Echo", [](ClientSession&, RecursiveAttribute arguments, CommandCompletion done) {
             done(Detail::MakeReadyFuture(std::move(arguments)));
         });
-        created->registerCommandImpl("Fail", [](ClientSession&, RecursiveAttribute, CommandCompletion) {
-            throw std::runtime_error("fails");
-        });
+        created->registerCommandImpl(
+            "Fail", [](ClientSession&, RecursiveAttribute, CommandCompletion) { throw std::runtime_error("fails"); });
         created->registerCommand<Korbalux::Communication::Fuzz::Add>(
             [](ClientSession&, int a, int b) { return a + b; });
         return created;
@@ -49,7 +49,8 @@ Server& FuzzedServer() {
 }
 
 // A connection served by `server`; returns this end, non-blocking.
-int Connect(Server& server) {
+int Connect(Server& server)
+{
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
         std::abort();
@@ -60,7 +61,8 @@ int Connect(Server& server) {
 }
 
 // Reads whatever the server sent so far, so that its writes never block.
-std::string Drain(int fd) {
+std::string Drain(int fd)
+{
     std::string received;
     char buffer[65536];
     ssize_t n;
@@ -71,7 +73,8 @@ std::string Drain(int fd) {
 }
 
 // Sends `bytes`, half-closes, and serves until the server has let the connection go.
-std::string Exchange(Server& server, const std::uint8_t* bytes, std::size_t size) {
+std::string Exchange(Server& server, const std::uint8_t* bytes, std::size_t size)
+{
     const std::size_t before = server.getNumberOfSessions();
     const int fd = Connect(server);
     std::string received;
@@ -95,7 +98,8 @@ std::string Exchange(Server& server, const std::uint8_t* bytes, std::size_t size
 }
 
 // True when `reply` is exactly one success frame answering request `id`.
-bool AnswersProbe(const std::string& reply, std::uint32_t id) {
+bool AnswersProbe(const std::string& reply, std::uint32_t id)
+{
     MessageProtocol::Message frame;
     frame.data = reply.substr(0, MessageProtocol::kHeaderBytes);
     if (reply.size() < MessageProtocol::kHeaderBytes || !frame.decode_header() || frame.data.size() != reply.size()) {
@@ -109,18 +113,19 @@ bool AnswersProbe(const std::string& reply, std::uint32_t id) {
     return frame.id() == id && code == Server::kResultSuccess;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     Server& server = FuzzedServer();
     Exchange(server, data, size);
 
     MessageProtocol::Message probe(
         Serialize(Pack(std::make_tuple(std::string("RPC.Server.GetCommands"), RecursiveAttribute()))));
-    const std::string reply = Exchange(server, reinterpret_cast<const std::uint8_t*>(probe.data.data()),
-                                       probe.data.size());
+    const std::string reply =
+        Exchange(server, reinterpret_cast<const std::uint8_t*>(probe.data.data()), probe.data.size());
     if (!AnswersProbe(reply, probe.id())) {
-        std::abort();  // the server stopped serving after that input
+        std::abort(); // the server stopped serving after that input
     }
     return 0;
 }

@@ -33,7 +33,8 @@ constexpr int kDefaultTimeLimitSeconds = 10;
 constexpr std::chrono::seconds kStopTimeLimit{4};
 
 template <typename E>
-std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper) {
+std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper)
+{
     try {
         try {
             throw error;
@@ -45,7 +46,7 @@ std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace Detail {
 
@@ -54,7 +55,8 @@ namespace Detail {
 class Benchmark {
 public:
     explicit Benchmark(std::string name) : name_(std::move(name)), start_(std::chrono::steady_clock::now()) {}
-    ~Benchmark() {
+    ~Benchmark()
+    {
         if (!reported_) {
             report();
         }
@@ -62,7 +64,8 @@ public:
     Benchmark(const Benchmark&) = delete;
     Benchmark& operator=(const Benchmark&) = delete;
 
-    void report() {
+    void report()
+    {
         if (Logging::Detail::IsAllowed(Logging::INFO)) {
             const auto elapsed = std::chrono::steady_clock::now() - start_;
             Logging::Detail::LogHelper helper(Logging::INFO);
@@ -78,14 +81,15 @@ private:
     bool reported_ = false;
 };
 
-}  // namespace Detail
+} // namespace Detail
 
 namespace {
 
 // The connection's own errors become the client's, mapped like every other
 // error of the call: one lost connection is one error class to the caller,
 // whether its call was on the wire or came later.
-std::exception_ptr AsClientError(const std::exception_ptr& error, const ExceptionMapper& mapper) {
+std::exception_ptr AsClientError(const std::exception_ptr& error, const ExceptionMapper& mapper)
+{
     try {
         std::rethrow_exception(error);
     } catch (const MessageClient::ConnectionTimeout& e) {
@@ -104,14 +108,16 @@ public:
     explicit ReplySink(std::promise<std::string>& promise) : promise_(&promise) {}
     explicit ReplySink(std::shared_ptr<ReplySlot> slot) : slot_(std::move(slot)) {}
 
-    void setValue(std::string payload) {
+    void setValue(std::string payload)
+    {
         if (slot_) {
             slot_->setValue(std::move(payload));
         } else {
             promise_->set_value(std::move(payload));
         }
     }
-    void setError(std::exception_ptr error) {
+    void setError(std::exception_ptr error)
+    {
         if (slot_) {
             slot_->setError(std::move(error));
         } else {
@@ -137,7 +143,9 @@ public:
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
-          sink_(promise_) {}
+          sink_(promise_)
+    {
+    }
     // For a synchronous call: the outcome goes to `slot`.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
                 std::shared_ptr<ReplySlot> slot)
@@ -145,8 +153,11 @@ public:
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
-          sink_(std::move(slot)) {}
-    ~PendingCall() {
+          sink_(std::move(slot))
+    {
+    }
+    ~PendingCall()
+    {
         if (!settled_) {
             fail(std::make_exception_ptr(MessageClient::ConnectionError(host_, port_)));
         }
@@ -156,7 +167,8 @@ public:
 
     std::future<std::string> future() { return promise_.get_future(); }
 
-    void complete(Expected<std::string> reply) {
+    void complete(Expected<std::string> reply)
+    {
         benchmark_.report();
         if (reply.hasValue()) {
             settled_ = true;
@@ -167,7 +179,8 @@ public:
     }
 
     // The connection's errors arrive as the client's, through the call's mapper.
-    void fail(const std::exception_ptr& error) {
+    void fail(const std::exception_ptr& error)
+    {
         settled_ = true;
         sink_.setError(AsClientError(error, mapper_));
     }
@@ -184,19 +197,21 @@ private:
     bool settled_ = false;
 };
 
-std::future<std::string> Failed(std::exception_ptr error) {
+std::future<std::string> Failed(std::exception_ptr error)
+{
     std::promise<std::string> promise;
     promise.set_exception(std::move(error));
     return promise.get_future();
 }
 
-}  // namespace
+} // namespace
 
 class Client::Impl {
 public:
     Impl() : work_(boost::asio::make_work_guard(loop_)) {}
 
-    ~Impl() {
+    ~Impl()
+    {
         try {
             try_stop();
         } catch (...) {
@@ -206,7 +221,8 @@ public:
         }
     }
 
-    void connect(const std::string& host, std::uint16_t port, int seconds) {
+    void connect(const std::string& host, std::uint16_t port, int seconds)
+    {
         connection_ = MessageClient::Create(loop_, host, port, seconds);
         // The input/output thread polls before it sleeps (rpc/PollingLoop.h).
         thread_ = std::thread([this] { RunPolling(loop_, loopSpin_); });
@@ -215,7 +231,8 @@ public:
     // Closes the connection on the input/output thread, waits for that at most
     // kStopTimeLimit, then stops the loop. Requests still queued are dropped with
     // the loop, which fails their futures (PendingCall).
-    void try_stop() {
+    void try_stop()
+    {
         if (loop_.stopped() || !thread_.joinable()) {
             loop_.stop();
             return;
@@ -231,7 +248,8 @@ public:
     }
 
     std::future<std::string> send(const std::string& name, const RecursiveAttribute& arguments,
-                                  const ExceptionMapper& mapper) {
+                                  const ExceptionMapper& mapper)
+    {
         if (connection_->failed()) {
             return Failed(connectionError(mapper));
         }
@@ -245,7 +263,8 @@ public:
     // and the caller polls it within callerSpin before it sleeps. Throws the
     // mapped connection error when the connection has failed.
     std::shared_ptr<ReplySlot> sendAwaited(const std::string& name, const RecursiveAttribute& arguments,
-                                           const ExceptionMapper& mapper) {
+                                           const ExceptionMapper& mapper)
+    {
         if (connection_->failed()) {
             std::rethrow_exception(connectionError(mapper));
         }
@@ -258,8 +277,8 @@ public:
     // client is destroyed by another thread.
     const std::shared_ptr<SpinWindow> callerSpin = std::make_shared<SpinWindow>();
 
-    std::uint32_t sendPersistent(const std::string& name, const RecursiveAttribute& arguments,
-                                 ReplyCallback callback) {
+    std::uint32_t sendPersistent(const std::string& name, const RecursiveAttribute& arguments, ReplyCallback callback)
+    {
         if (connection_->failed()) {
             throw Client::ConnectionError(connection_->host(), connection_->port());
         }
@@ -288,7 +307,8 @@ public:
         return id.get();
     }
 
-    void closeAt(std::chrono::steady_clock::time_point deadline) {
+    void closeAt(std::chrono::steady_clock::time_point deadline)
+    {
         closeState_.store(CloseState::Armed, std::memory_order_release);
         boost::asio::post(loop_, [this, connection = connection_, deadline] {
             closeTimer_.expires_at(deadline);
@@ -304,7 +324,8 @@ public:
     }
 
     // False when the deadline came first and closed the connection.
-    bool cancelClose() {
+    bool cancelClose()
+    {
         CloseState armed = CloseState::Armed;
         const bool cancelled = closeState_.compare_exchange_strong(armed, CloseState::Cancelled);
         if (cancelled) {
@@ -313,16 +334,19 @@ public:
         return armed != CloseState::Expired;
     }
 
-    void removePersistent(std::uint32_t id) {
+    void removePersistent(std::uint32_t id)
+    {
         boost::asio::post(loop_, [connection = connection_, id] { connection->removePersistentCallback(id); });
     }
 
-    ExceptionMapper mapper() const {
+    ExceptionMapper mapper() const
+    {
         std::lock_guard<std::mutex> lock(mapperMutex_);
         return mapper_;
     }
 
-    ExceptionMapper exchangeMapper(ExceptionMapper next) {
+    ExceptionMapper exchangeMapper(ExceptionMapper next)
+    {
         std::lock_guard<std::mutex> lock(mapperMutex_);
         std::swap(mapper_, next);
         return next;
@@ -337,23 +361,26 @@ public:
 private:
     enum class CloseState { Unarmed, Armed, Cancelled, Expired };
 
-    std::exception_ptr connectionError(const ExceptionMapper& mapper) const {
+    std::exception_ptr connectionError(const ExceptionMapper& mapper) const
+    {
         return Mapped(Client::ConnectionError(connection_->host(), connection_->port()), mapper);
     }
 
     // Encodes the request on the calling thread and hands it to the input/output
     // thread, which alone touches the socket.
-    void post(const std::string& name, const RecursiveAttribute& arguments, std::shared_ptr<PendingCall> call) {
+    void post(const std::string& name, const RecursiveAttribute& arguments, std::shared_ptr<PendingCall> call)
+    {
         std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
-        boost::asio::post(loop_, [connection = connection_, call = std::move(call), payload = std::move(payload)]() mutable {
-            try {
-                connection->send(
-                    std::move(payload), [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); },
-                    false);
-            } catch (...) {
-                call->fail(std::current_exception());
-            }
-        });
+        boost::asio::post(
+            loop_, [connection = connection_, call = std::move(call), payload = std::move(payload)]() mutable {
+                try {
+                    connection->send(
+                        std::move(payload),
+                        [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); }, false);
+                } catch (...) {
+                    call->fail(std::current_exception());
+                }
+            });
     }
 
     SpinWindow loopSpin_{SpinWindow::kSystemCallLooksPerYield};
@@ -376,7 +403,8 @@ private:
     std::thread thread_;
 };
 
-Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_(std::make_unique<Impl>()) {
+Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_(std::make_unique<Impl>())
+{
     const int limit = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
     impl_->setUpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
     try {
@@ -388,9 +416,8 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
     }
 
     const ExceptionMapper mapper = currentMapper();
-    std::future<std::string> reply =
-        impl_->send(GetTypeName(Identity<Detail::GetCommands>{}), RecursiveAttribute(std::vector<RecursiveAttribute>{}),
-                    mapper);
+    std::future<std::string> reply = impl_->send(GetTypeName(Identity<Detail::GetCommands>{}),
+                                                 RecursiveAttribute(std::vector<RecursiveAttribute>{}), mapper);
     // A server that accepts but never lists its commands would otherwise hold the
     // caller for ever; it is treated like one that dropped the connection. The
     // connect and this wait share one time limit.
@@ -418,7 +445,8 @@ std::chrono::steady_clock::time_point Client::setUpDeadline() const noexcept { r
 
 void Client::closeAt(std::chrono::steady_clock::time_point deadline) const { impl_->closeAt(deadline); }
 
-void Client::cancelClose() const {
+void Client::cancelClose() const
+{
     if (impl_->cancelClose()) {
         return;
     }
@@ -429,12 +457,14 @@ void Client::cancelClose() const {
     }
 }
 
-std::future<std::string> Client::sendImpl(const std::string& name, const RecursiveAttribute& arguments) const {
+std::future<std::string> Client::sendImpl(const std::string& name, const RecursiveAttribute& arguments) const
+{
     return sendMapped(name, arguments, currentMapper());
 }
 
 std::future<std::string> Client::sendMapped(const std::string& name, const RecursiveAttribute& arguments,
-                                            const ExceptionMapper& mapper) const {
+                                            const ExceptionMapper& mapper) const
+{
     if (!hasCommandImpl(name)) {
         return Failed(Mapped(UnknownCommand(name), mapper));
     }
@@ -442,7 +472,8 @@ std::future<std::string> Client::sendMapped(const std::string& name, const Recur
 }
 
 std::string Client::call(const std::string& name, const RecursiveAttribute& arguments,
-                         const ExceptionMapper& mapper) const {
+                         const ExceptionMapper& mapper) const
+{
     if (!hasCommandImpl(name)) {
         std::rethrow_exception(Mapped(UnknownCommand(name), mapper));
     }
@@ -456,7 +487,8 @@ std::string Client::call(const std::string& name, const RecursiveAttribute& argu
 
 void Client::rethrow_mapped_exception() const { Detail::RethrowMapped(currentMapper()); }
 
-ExceptionMapper Client::setExceptionMapper(ExceptionMapper mapper) const {
+ExceptionMapper Client::setExceptionMapper(ExceptionMapper mapper) const
+{
     return impl_->exchangeMapper(std::move(mapper));
 }
 
@@ -467,25 +499,30 @@ void Client::DefaultExceptionMapper() { throw; }
 ExceptionMapper Client::currentMapper() const { return impl_->mapper(); }
 
 std::uint32_t Client::sendImplWithPersistentCallback(const std::string& name, const RecursiveAttribute& arguments,
-                                                     ReplyCallback callback) {
+                                                     ReplyCallback callback)
+{
     return impl_->sendPersistent(name, arguments, std::move(callback));
 }
 
 void Client::removePersistentCallback(std::uint32_t id) { impl_->removePersistent(id); }
 
 Client::ScopedExceptionMapper::ScopedExceptionMapper(const Client& client, ExceptionMapper mapper)
-    : client_(client), previous_(client.setExceptionMapper(std::move(mapper))) {}
+    : client_(client), previous_(client.setExceptionMapper(std::move(mapper)))
+{
+}
 
 Client::ScopedExceptionMapper::~ScopedExceptionMapper() { client_.setExceptionMapper(std::move(previous_)); }
 
 namespace Detail {
 
-void RethrowMapped(const ExceptionMapper& mapper) {
+void RethrowMapped(const ExceptionMapper& mapper)
+{
     mapper();
     throw;
 }
 
-std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& reply) {
+std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& reply)
+{
     const std::vector<RecursiveAttribute>& elements = reply.values<RecursiveAttribute>();
     ResultCode code = 0;
     Unpack(elements.at(0), code);
@@ -494,6 +531,6 @@ std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& r
     return {code, value};
 }
 
-}  // namespace Detail
+} // namespace Detail
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

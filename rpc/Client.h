@@ -190,8 +190,7 @@ private:
                                         const ExceptionMapper& mapper) const;
     // Sends and waits (AwaitReply): the raw reply payload, or throws the request's
     // error mapped by `mapper`, or WaitInterrupted.
-    std::string call(const std::string& name, const RecursiveAttribute& arguments,
-                     const ExceptionMapper& mapper) const;
+    std::string call(const std::string& name, const RecursiveAttribute& arguments, const ExceptionMapper& mapper) const;
     ExceptionMapper currentMapper() const;
 
     std::unique_ptr<Impl> impl_;
@@ -207,9 +206,9 @@ namespace Detail {
 // fewer than two elements, the Unpack errors for other shapes.
 std::pair<ResultCode, RecursiveAttribute> SplitReply(const RecursiveAttribute& reply);
 
-}  // namespace Detail
+} // namespace Detail
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC
 
 #include "rpc/ReplyDecoding.h"
 #include "rpc/Send.h"

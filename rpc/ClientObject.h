@@ -34,8 +34,11 @@ public:
 // or an object already bound to one.
 // Parent may be const-qualified when its getClient() is a const member.
 template <typename Parent>
-concept ClientOwner = requires(Parent& parent) {
-    { parent.getClient() } -> std::same_as<Client&>;
+concept ClientOwner = requires(Parent& parent)
+{
+    {
+        parent.getClient()
+        } -> std::same_as<Client&>;
 };
 
 // The interfaces are virtual bases so that an object reachable through several
@@ -47,7 +50,9 @@ public:
     AbstractClientObject(Client& client, const RemoteId& id) : client_(client), id_(id) {}
 
     template <ClientOwner Parent>
-    AbstractClientObject(Parent& parent, const RemoteId& id) : AbstractClientObject(parent.getClient(), id) {}
+    AbstractClientObject(Parent& parent, const RemoteId& id) : AbstractClientObject(parent.getClient(), id)
+    {
+    }
 
     Client& getClient() const override { return client_; }
     const RemoteId& getRemoteId() const override { return id_; }
@@ -65,4 +70,4 @@ public:
     using AbstractClientObject::AbstractClientObject;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

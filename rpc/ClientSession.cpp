@@ -11,42 +11,49 @@ namespace Korbalux::RPC {
 
 namespace {
 
-void trace(const char* text) {
+void trace(const char* text)
+{
     if (Logging::Detail::IsAllowed(Logging::TRACE)) {
         Logging::Detail::LogHelper helper(Logging::TRACE);
         helper.ss() << text;
     }
 }
 
-void warnCleanupFailed(const char* reason) {
+void warnCleanupFailed(const char* reason)
+{
     if (Logging::Detail::IsAllowed(Logging::WARNING)) {
         Logging::Detail::LogHelper helper(Logging::WARNING);
         helper.ss() << "Exception caught during session cleanup: " << Logging::EscapeForLog(reason);
     }
 }
 
-}  // namespace
+} // namespace
 
 ClientSession::ClientSession(std::weak_ptr<MessageProtocol::AbstractMessageSession> connection, std::uint64_t id)
-    : connection_(std::move(connection)), id_(id) {}
+    : connection_(std::move(connection)), id_(id)
+{
+}
 
 ClientSession::~ClientSession() { trace("Destroying RPC::ClientSession"); }
 
-void ClientSession::addCleanupAction(std::function<void()> action) {
+void ClientSession::addCleanupAction(std::function<void()> action)
+{
     cleanupActions_.push_back(std::move(action));
     if (cleanedUp_) {
         cleanup();
     }
 }
 
-void ClientSession::close() {
+void ClientSession::close()
+{
     closeRequested_ = true;
     if (const std::shared_ptr<MessageProtocol::AbstractMessageSession> connection = connection_.lock()) {
         connection->close();
     }
 }
 
-void ClientSession::cleanup() {
+void ClientSession::cleanup()
+{
     cleanedUp_ = true;
     trace("RPC::ClientSession::cleanup");
     while (!cleanupActions_.empty()) {
@@ -65,4 +72,4 @@ void ClientSession::cleanup() {
     trace("RPC::ClientSession::cleanup finished");
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -57,4 +57,4 @@ private:
     bool cleanedUp_ = false;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -2,7 +2,8 @@
 
 namespace Korbalux::RPC {
 
-void Replace(std::string& text, const std::string& pattern, const std::string& replacement) {
+void Replace(std::string& text, const std::string& pattern, const std::string& replacement)
+{
     if (pattern.empty()) {
         return;
     }
@@ -17,12 +18,13 @@ namespace Detail {
 
 std::string GetTypeName(Identity<GetCommands>) { return "RPC.Server.GetCommands"; }
 
-std::string CommandNameFromTypeName(const char* mangledName) {
+std::string CommandNameFromTypeName(const char* mangledName)
+{
     std::string name = Demangle(mangledName);
     Replace(name, "Korbalux::Communication::", "");
     Replace(name, "::", ".");
     return name;
 }
 
-}  // namespace Detail
-}  // namespace Korbalux::RPC
+} // namespace Detail
+} // namespace Korbalux::RPC

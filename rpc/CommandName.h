@@ -27,7 +27,8 @@
 namespace Korbalux::RPC {
 
 template <typename T>
-struct Identity {};
+struct Identity {
+};
 
 // Replaces every non-overlapping occurrence of `pattern`, scanning left to right;
 // an empty pattern leaves the text unchanged.
@@ -55,13 +56,14 @@ struct WireName {
 
 // Demangling costs about as much as encoding a small request: done once per type.
 template <typename Cmd>
-const std::string& KeptWireName() {
+const std::string& KeptWireName()
+{
     static const std::string name = WireName<Cmd>::make();
     return name;
 }
 
-}  // namespace Detail
-}  // namespace Korbalux::RPC
+} // namespace Detail
+} // namespace Korbalux::RPC
 
 namespace Korbalux::Communication {
 
@@ -74,15 +76,16 @@ template <typename BoundCmd>
 struct Batch;
 
 template <typename Cmd>
-const std::string& GetTypeName(RPC::Identity<Cmd> = {}) {
+const std::string& GetTypeName(RPC::Identity<Cmd> = {})
+{
     return RPC::Detail::KeptWireName<Cmd>();
 }
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication
 
 namespace Korbalux::RPC {
 using Communication::GetTypeName;
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC
 
 namespace Korbalux::RPC::Detail {
 
@@ -103,4 +106,4 @@ struct WireName<GetCommands> {
     static std::string make() { return GetTypeName(Identity<GetCommands>{}); }
 };
 
-}  // namespace Korbalux::RPC::Detail
+} // namespace Korbalux::RPC::Detail

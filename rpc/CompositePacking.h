@@ -75,9 +75,8 @@ using Sequence = std::index_sequence<I...>;
 // Element types whose vectors travel as one node and have overloads of their own.
 template <typename T>
 concept NodeElement = std::same_as<T, int> || std::same_as<T, long> || std::same_as<T, long long> ||
-                      std::same_as<T, double> || std::same_as<T, std::string> ||
-                      std::same_as<T, unsigned char> || std::same_as<T, RecursiveAttribute> ||
-                      std::same_as<T, RemoteId>;
+    std::same_as<T, double> || std::same_as<T, std::string> || std::same_as<T, unsigned char> ||
+    std::same_as<T, RecursiveAttribute> || std::same_as<T, RemoteId>;
 
 template <typename T>
 concept Enumeration = std::is_enum_v<T>;
@@ -86,7 +85,7 @@ concept Enumeration = std::is_enum_v<T>;
 template <typename T>
 concept ListElement = !NodeElement<T> && !Enumeration<T>;
 
-}  // namespace Detail
+} // namespace Detail
 
 // ---- Declarations first, so that composites nest in any order -----------------
 
@@ -149,13 +148,15 @@ namespace Detail {
 // The record reader: member I from child I, straight into the record's fields.
 // Extra children are ignored; a missing one throws std::out_of_range.
 template <typename Tuple, std::size_t... I>
-void UnpackStructImpl(const RecursiveAttribute& in, Tuple&& members, Sequence<I...>) {
+void UnpackStructImpl(const RecursiveAttribute& in, Tuple&& members, Sequence<I...>)
+{
     const std::vector<RecursiveAttribute>& children = in.values<RecursiveAttribute>();
     (Unpack(children.at(I), std::get<I>(members)), ...);
 }
 
 template <typename Tuple, std::size_t... I>
-RecursiveAttribute PackMembers(Tuple&& members, Sequence<I...>) {
+RecursiveAttribute PackMembers(Tuple&& members, Sequence<I...>)
+{
     std::vector<RecursiveAttribute> children;
     children.reserve(sizeof...(I));
     // The comma fold packs in member order, so a member that refuses to pack
@@ -164,7 +165,8 @@ RecursiveAttribute PackMembers(Tuple&& members, Sequence<I...>) {
     return RecursiveAttribute(std::move(children));
 }
 
-inline void CheckMapLists(std::size_t keyCount, std::size_t valueCount) {
+inline void CheckMapLists(std::size_t keyCount, std::size_t valueCount)
+{
     if (keyCount != valueCount) {
         throw std::runtime_error(kMapLengthMismatch);
     }
@@ -174,7 +176,8 @@ inline void CheckMapLists(std::size_t keyCount, std::size_t valueCount) {
 }
 
 template <typename Keys, typename Values>
-RecursiveAttribute PackTwoLists(Keys&& keys, Values&& values) {
+RecursiveAttribute PackTwoLists(Keys&& keys, Values&& values)
+{
     std::vector<RecursiveAttribute> children;
     children.reserve(2);
     children.push_back(Pack(std::forward<Keys>(keys)));
@@ -182,12 +185,13 @@ RecursiveAttribute PackTwoLists(Keys&& keys, Values&& values) {
     return RecursiveAttribute(std::move(children));
 }
 
-}  // namespace Detail
+} // namespace Detail
 
 // Reads a record through references to its members in wire order:
 // UnpackStruct(in, std::tie(r.a, r.b, r.c)).
 template <typename... Ts>
-void UnpackStruct(const RecursiveAttribute& in, std::tuple<Ts&...>&& members) {
+void UnpackStruct(const RecursiveAttribute& in, std::tuple<Ts&...>&& members)
+{
     Detail::UnpackStructImpl(in, std::move(members), std::index_sequence_for<Ts...>{});
 }
 
@@ -196,37 +200,44 @@ void UnpackStruct(const RecursiveAttribute& in, std::tuple<Ts&...>&& members) {
 // Strings and vectors held by value are moved into the tree; members held by
 // reference (a tuple from std::tie) are copied and left alone.
 template <typename... Ts>
-RecursiveAttribute Pack(std::tuple<Ts...>&& members) {
+RecursiveAttribute Pack(std::tuple<Ts...>&& members)
+{
     return Detail::PackMembers(std::move(members), std::index_sequence_for<Ts...>{});
 }
 
 template <typename... Ts>
-RecursiveAttribute Pack(const std::tuple<Ts...>& members) {
+RecursiveAttribute Pack(const std::tuple<Ts...>& members)
+{
     return Detail::PackMembers(members, std::index_sequence_for<Ts...>{});
 }
 
 template <typename A, typename B>
-RecursiveAttribute Pack(std::pair<A, B>&& members) {
+RecursiveAttribute Pack(std::pair<A, B>&& members)
+{
     return Pack(std::tuple<A, B>(std::move(members.first), std::move(members.second)));
 }
 
 template <typename A, typename B>
-RecursiveAttribute Pack(const std::pair<A, B>& members) {
+RecursiveAttribute Pack(const std::pair<A, B>& members)
+{
     return Pack(std::tie(members.first, members.second));
 }
 
 template <typename... Tags>
-RecursiveAttribute Pack(const Communication::NamedTuple<Tags...>& members) {
+RecursiveAttribute Pack(const Communication::NamedTuple<Tags...>& members)
+{
     return Pack(members.asTuple());
 }
 
 template <Detail::Enumeration E>
-RecursiveAttribute Pack(E value) {
+RecursiveAttribute Pack(E value)
+{
     return Pack(static_cast<int>(value));
 }
 
 template <Detail::Enumeration E>
-RecursiveAttribute Pack(const std::vector<E>& values) {
+RecursiveAttribute Pack(const std::vector<E>& values)
+{
     std::vector<int> numbers;
     numbers.reserve(values.size());
     for (E value : values) {
@@ -236,7 +247,8 @@ RecursiveAttribute Pack(const std::vector<E>& values) {
 }
 
 template <Detail::ListElement T>
-RecursiveAttribute Pack(const std::vector<T>& elements) {
+RecursiveAttribute Pack(const std::vector<T>& elements)
+{
     std::vector<RecursiveAttribute> children;
     children.reserve(elements.size());
     for (const T& element : elements) {
@@ -246,7 +258,8 @@ RecursiveAttribute Pack(const std::vector<T>& elements) {
 }
 
 template <Detail::ListElement T>
-RecursiveAttribute Pack(std::vector<T>&& elements) {
+RecursiveAttribute Pack(std::vector<T>&& elements)
+{
     std::vector<RecursiveAttribute> children;
     children.reserve(elements.size());
     for (T& element : elements) {
@@ -256,7 +269,8 @@ RecursiveAttribute Pack(std::vector<T>&& elements) {
 }
 
 template <typename K, typename V, typename C, typename A>
-RecursiveAttribute Pack(const std::map<K, V, C, A>& map) {
+RecursiveAttribute Pack(const std::map<K, V, C, A>& map)
+{
     std::vector<K> keys;
     std::vector<V> values;
     keys.reserve(map.size());
@@ -269,27 +283,32 @@ RecursiveAttribute Pack(const std::map<K, V, C, A>& map) {
 }
 
 template <typename T, std::size_t N>
-RecursiveAttribute Pack(const Communication::StaticVector<T, N>& elements) {
+RecursiveAttribute Pack(const Communication::StaticVector<T, N>& elements)
+{
     return Pack(std::vector<T>(elements.begin(), elements.end()));
 }
 
 template <typename K, typename V, std::size_t N>
-RecursiveAttribute Pack(const Communication::StaticMap<K, V, N>& map) {
+RecursiveAttribute Pack(const Communication::StaticMap<K, V, N>& map)
+{
     return Detail::PackTwoLists(map.keys(), map.values());
 }
 
 template <typename K, typename V>
-RecursiveAttribute Pack(const Communication::FastMap<K, V>& map) {
+RecursiveAttribute Pack(const Communication::FastMap<K, V>& map)
+{
     return Detail::PackTwoLists(map.keys(), map.values());
 }
 
 template <typename... Ts>
-void Unpack(const RecursiveAttribute& in, std::tuple<Ts...>& out) {
+void Unpack(const RecursiveAttribute& in, std::tuple<Ts...>& out)
+{
     Detail::UnpackStructImpl(in, out, std::index_sequence_for<Ts...>{});
 }
 
 template <typename A, typename B>
-void Unpack(const RecursiveAttribute& in, std::pair<A, B>& out) {
+void Unpack(const RecursiveAttribute& in, std::pair<A, B>& out)
+{
     std::tuple<A, B> fresh{};
     Unpack(in, fresh);
     out.first = std::move(std::get<0>(fresh));
@@ -297,19 +316,22 @@ void Unpack(const RecursiveAttribute& in, std::pair<A, B>& out) {
 }
 
 template <typename... Tags>
-void Unpack(const RecursiveAttribute& in, Communication::NamedTuple<Tags...>& out) {
+void Unpack(const RecursiveAttribute& in, Communication::NamedTuple<Tags...>& out)
+{
     Unpack(in, out.asTuple());
 }
 
 template <Detail::Enumeration E>
-void Unpack(const RecursiveAttribute& in, E& out) {
+void Unpack(const RecursiveAttribute& in, E& out)
+{
     int number = 0;
     Unpack(in, number);
     out = static_cast<E>(number);
 }
 
 template <Detail::Enumeration E>
-void Unpack(const RecursiveAttribute& in, std::vector<E>& out) {
+void Unpack(const RecursiveAttribute& in, std::vector<E>& out)
+{
     std::vector<int> numbers;
     Unpack(in, numbers);
     std::vector<E> values;
@@ -321,7 +343,8 @@ void Unpack(const RecursiveAttribute& in, std::vector<E>& out) {
 }
 
 template <Detail::ListElement T>
-void Unpack(const RecursiveAttribute& in, std::vector<T>& out) {
+void Unpack(const RecursiveAttribute& in, std::vector<T>& out)
+{
     const std::vector<RecursiveAttribute>& children = in.values<RecursiveAttribute>();
     out.reserve(out.size() + children.size());
     for (const RecursiveAttribute& child : children) {
@@ -332,7 +355,8 @@ void Unpack(const RecursiveAttribute& in, std::vector<T>& out) {
 }
 
 template <typename K, typename V, typename C, typename A>
-void Unpack(const RecursiveAttribute& in, std::map<K, V, C, A>& out) {
+void Unpack(const RecursiveAttribute& in, std::map<K, V, C, A>& out)
+{
     std::tuple<std::vector<K>, std::vector<V>> lists;
     Unpack(in, lists);
     auto& [keys, values] = lists;
@@ -343,14 +367,16 @@ void Unpack(const RecursiveAttribute& in, std::map<K, V, C, A>& out) {
 }
 
 template <typename T, std::size_t N>
-void Unpack(const RecursiveAttribute& in, Communication::StaticVector<T, N>& out) {
+void Unpack(const RecursiveAttribute& in, Communication::StaticVector<T, N>& out)
+{
     std::vector<T> elements;
     Unpack(in, elements);
     out.assign(elements.begin(), elements.end());
 }
 
 template <typename K, typename V, std::size_t N>
-void Unpack(const RecursiveAttribute& in, Communication::StaticMap<K, V, N>& out) {
+void Unpack(const RecursiveAttribute& in, Communication::StaticMap<K, V, N>& out)
+{
     std::tuple<Communication::StaticVector<K, N>, Communication::StaticVector<V, N>> lists;
     Unpack(in, lists);
     auto& [keys, values] = lists;
@@ -359,7 +385,8 @@ void Unpack(const RecursiveAttribute& in, Communication::StaticMap<K, V, N>& out
 }
 
 template <typename K, typename V>
-void Unpack(const RecursiveAttribute& in, Communication::FastMap<K, V>& out) {
+void Unpack(const RecursiveAttribute& in, Communication::FastMap<K, V>& out)
+{
     std::tuple<std::vector<K>, std::vector<V>> lists;
     Unpack(in, lists);
     auto& [keys, values] = lists;
@@ -367,4 +394,4 @@ void Unpack(const RecursiveAttribute& in, Communication::FastMap<K, V>& out) {
     out = Communication::FastMap<K, V>(std::move(keys), std::move(values));
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -18,9 +18,10 @@ namespace {
 
 thread_local int threadCompressionLevel = kDefaultCompressionLevel;
 
-}  // namespace
+} // namespace
 
-CompressionLevelScope::CompressionLevelScope(int level) : previous_(threadCompressionLevel) {
+CompressionLevelScope::CompressionLevelScope(int level) : previous_(threadCompressionLevel)
+{
     threadCompressionLevel = level;
 }
 
@@ -28,7 +29,8 @@ CompressionLevelScope::~CompressionLevelScope() { threadCompressionLevel = previ
 
 std::string Compress(const std::string& input) { return Compress(input, threadCompressionLevel); }
 
-std::string Compress(const std::string& input, int level) {
+std::string Compress(const std::string& input, int level)
+{
     if (input.empty()) {
         return {};
     }
@@ -41,19 +43,19 @@ std::string Compress(const std::string& input, int level) {
     const int result =
         compress2(output.get(), &length, reinterpret_cast<const Bytef*>(input.data()), input.size(), level);
     switch (result) {
-        case Z_OK:
-            return std::string(reinterpret_cast<const char*>(output.get()), length);
-        case Z_MEM_ERROR:
-            throw std::runtime_error("Memory error occurred during compression.");
-        case Z_STREAM_ERROR:
-            throw std::runtime_error("Compression failed due to invalid level parameter.");
-        default:
-            throw std::runtime_error("Unknown error occurred during compression. Error code: " +
-                                     std::to_string(result));
+    case Z_OK:
+        return std::string(reinterpret_cast<const char*>(output.get()), length);
+    case Z_MEM_ERROR:
+        throw std::runtime_error("Memory error occurred during compression.");
+    case Z_STREAM_ERROR:
+        throw std::runtime_error("Compression failed due to invalid level parameter.");
+    default:
+        throw std::runtime_error("Unknown error occurred during compression. Error code: " + std::to_string(result));
     }
 }
 
-std::string Uncompress(const char* begin, const char* end) {
+std::string Uncompress(const char* begin, const char* end)
+{
     if (begin == end) {
         return {};
     }
@@ -72,10 +74,9 @@ std::string Uncompress(const char* begin, const char* end) {
     stream.avail_in = static_cast<uInt>(inputLength);
     int result = inflateInit(&stream);
     if (result != Z_OK) {
-        throw std::runtime_error(result == Z_MEM_ERROR
-                                     ? "Memory error occurred during decompression."
-                                     : "Unknown error occurred during decompression. Error code: " +
-                                           std::to_string(result));
+        throw std::runtime_error(result == Z_MEM_ERROR ? "Memory error occurred during decompression."
+                                                       : "Unknown error occurred during decompression. Error code: " +
+                                                             std::to_string(result));
     }
     struct End {
         z_stream& stream;
@@ -106,18 +107,18 @@ std::string Uncompress(const char* begin, const char* end) {
             continue;
         }
         switch (result) {
-            case Z_MEM_ERROR:
-                throw std::runtime_error("Memory error occurred during decompression.");
-            case Z_DATA_ERROR:
-            case Z_NEED_DICT:
-                throw std::runtime_error("Data error occurred during decompression.");
-            default:
-                throw std::runtime_error("Unknown error occurred during decompression. Error code: " +
-                                         std::to_string(result));
+        case Z_MEM_ERROR:
+            throw std::runtime_error("Memory error occurred during decompression.");
+        case Z_DATA_ERROR:
+        case Z_NEED_DICT:
+            throw std::runtime_error("Data error occurred during decompression.");
+        default:
+            throw std::runtime_error("Unknown error occurred during decompression. Error code: " +
+                                     std::to_string(result));
         }
     }
 }
 
 std::string Uncompress(const std::string& input) { return Uncompress(input.data(), input.data() + input.size()); }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

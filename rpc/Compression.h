@@ -41,4 +41,4 @@ private:
 std::string Uncompress(const char* begin, const char* end);
 std::string Uncompress(const std::string& input);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

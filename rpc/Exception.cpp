@@ -7,7 +7,8 @@ namespace Korbalux::RPC {
 
 Exception::Exception(std::string message) : fields_(std::vector<std::string>{}, std::move(message)) {}
 
-const char* Exception::what() const noexcept {
+const char* Exception::what() const noexcept
+{
     const std::vector<std::string>& names = std::get<0>(fields_);
     return names.empty() ? "" : names.back().c_str();
 }
@@ -18,12 +19,14 @@ const std::vector<std::string>& Exception::getTypeNames() const noexcept { retur
 
 void Exception::addTypeName(std::string name) { std::get<0>(fields_).push_back(std::move(name)); }
 
-RecursiveAttribute Pack(const Exception& error) {
+RecursiveAttribute Pack(const Exception& error)
+{
     return Pack(std::vector<RecursiveAttribute>{Pack(error.getTypeNames()), Pack(error.getMessage())});
 }
 
 template <>
-Exception Extract<Exception>(const RecursiveAttribute& tree) {
+Exception Extract<Exception>(const RecursiveAttribute& tree)
+{
     const std::vector<RecursiveAttribute>& children = tree.values<RecursiveAttribute>();
     std::vector<std::string> names;
     Unpack(children.at(0), names);
@@ -37,31 +40,32 @@ Exception Extract<Exception>(const RecursiveAttribute& tree) {
     return error;
 }
 
-UnknownCommand::UnknownCommand(const std::string& command) : Exception(command) {
-    addTypeName("UnknownCommand");
-}
+UnknownCommand::UnknownCommand(const std::string& command) : Exception(command) { addTypeName("UnknownCommand"); }
 
 namespace ClientErrors {
 
-ConnectionError::ConnectionError(const std::string& host, int port)
-    : Exception(host + ":" + std::to_string(port)) {
+ConnectionError::ConnectionError(const std::string& host, int port) : Exception(host + ":" + std::to_string(port))
+{
     addTypeName("ConnectionError");
 }
 
-ConnectionTimeout::ConnectionTimeout(const std::string& host, int port) : ConnectionError(host, port) {
+ConnectionTimeout::ConnectionTimeout(const std::string& host, int port) : ConnectionError(host, port)
+{
     addTypeName("ConnectionTimeout");
 }
 
 MalformedReply::MalformedReply(const std::string& command, const std::string& problem)
-    : Exception("Malformed reply to " + command + ": " + problem) {
+    : Exception("Malformed reply to " + command + ": " + problem)
+{
     addTypeName("MalformedReply");
 }
 
 BadResultCode::BadResultCode(const std::string& command, int code)
-    : MalformedReply(command, "result code " + std::to_string(static_cast<std::uint32_t>(code))) {
+    : MalformedReply(command, "result code " + std::to_string(static_cast<std::uint32_t>(code)))
+{
     addTypeName("BadResultCode");
 }
 
-}  // namespace ClientErrors
+} // namespace ClientErrors
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

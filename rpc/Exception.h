@@ -87,6 +87,6 @@ public:
     BadResultCode(const std::string& command, int code);
 };
 
-}  // namespace ClientErrors
+} // namespace ClientErrors
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -29,8 +29,7 @@ public:
     using Decoder = std::function<T(const std::string&)>;
 
     Future() = default;
-    Future(std::future<std::string> reply, Decoder decoder)
-        : reply_(std::move(reply)), decoder_(std::move(decoder)) {}
+    Future(std::future<std::string> reply, Decoder decoder) : reply_(std::move(reply)), decoder_(std::move(decoder)) {}
 
     Future(Future&&) noexcept = default;
     Future& operator=(Future&&) noexcept = default;
@@ -48,7 +47,8 @@ public:
     // A reply already there ends the wait at once; a limit of zero or less does
     // not wait; an empty Future returns false at once.
     template <typename Rep, typename Period>
-    bool wait_for(const std::chrono::duration<Rep, Period>& limit) const {
+    bool wait_for(const std::chrono::duration<Rep, Period>& limit) const
+    {
         if (!reply_.valid()) {
             return false;
         }
@@ -62,7 +62,8 @@ public:
     // value or throws the stored error or the decoder's error. The Future is empty
     // afterwards in every case but one: a wait ended by WaitInterrupted leaves it
     // holding the pending reply. On an empty Future: std::future_error (no_state).
-    T get() {
+    T get()
+    {
         if (!reply_.valid()) {
             throw std::future_error(std::future_errc::no_state);
         }
@@ -79,4 +80,4 @@ private:
     Decoder decoder_;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -29,7 +29,8 @@ constexpr std::size_t kKeptFrameBufferBytes = 1024 * 1024;
 
 // Formats only when the level passes the threshold.
 template <typename Write>
-void Log(Logging::LogLevel level, Write&& write) {
+void Log(Logging::LogLevel level, Write&& write)
+{
     if (Logging::Detail::IsAllowed(level)) {
         Logging::Detail::LogHelper helper(level);
         write(helper.ss());
@@ -38,20 +39,23 @@ void Log(Logging::LogLevel level, Write&& write) {
 
 // Hands one outcome to a callback. A callback that throws must not end the read
 // loop (or the input/output thread): its error is logged and dropped.
-void Invoke(const MessageClient::ReplyCallback& callback, Expected<std::string> outcome) {
+void Invoke(const MessageClient::ReplyCallback& callback, Expected<std::string> outcome)
+{
     try {
         callback(std::move(outcome));
     } catch (const std::exception& e) {
         Log(Logging::ERROR, [&](std::ostream& os) { os << "Caught exception from the client callback: " << e.what(); });
     } catch (...) {
-        Log(Logging::ERROR, [](std::ostream& os) { os << "Caught exception from the client callback: unknown exception."; });
+        Log(Logging::ERROR,
+            [](std::ostream& os) { os << "Caught exception from the client callback: unknown exception."; });
     }
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<MessageClient> MessageClient::Create(boost::asio::io_context& loop, const std::string& host,
-                                                     std::uint16_t port, int seconds) {
+                                                     std::uint16_t port, int seconds)
+{
     std::shared_ptr<MessageClient> client(new MessageClient(loop));
     try {
         client->connect(host, port, std::chrono::seconds(seconds));
@@ -64,15 +68,16 @@ std::shared_ptr<MessageClient> MessageClient::Create(boost::asio::io_context& lo
     return client;
 }
 
-MessageClient::MessageClient(boost::asio::io_context& loop)
-    : loop_(loop), socket_(loop), connectTimer_(loop) {}
+MessageClient::MessageClient(boost::asio::io_context& loop) : loop_(loop), socket_(loop), connectTimer_(loop) {}
 
-MessageClient::~MessageClient() {
+MessageClient::~MessageClient()
+{
     boost::system::error_code ignored;
     socket_.close(ignored);
 }
 
-void MessageClient::connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit) {
+void MessageClient::connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit)
+{
     host_ = host;
     port_ = port;
     // The resolver reads a C string: it would look up only the part before the
@@ -112,10 +117,9 @@ void MessageClient::connect(const std::string& host, std::uint16_t port, std::ch
         self->socket_.close(ignored);
     });
 
-    boost::asio::async_connect(socket_, endpoints,
-                               [result](const boost::system::error_code& error, const tcp::endpoint&) {
-                                   *result = error;
-                               });
+    boost::asio::async_connect(
+        socket_, endpoints,
+        [result](const boost::system::error_code& error, const tcp::endpoint&) { *result = error; });
 
     while (*result == boost::asio::error::would_block) {
         loop_.run_one();
@@ -136,7 +140,8 @@ void MessageClient::connect(const std::string& host, std::uint16_t port, std::ch
     readFrames();
 }
 
-void MessageClient::readMore() {
+void MessageClient::readMore()
+{
     // Unread bytes move to the front so that the read has the rest of the buffer.
     if (inboxBegin_ > 0) {
         std::memmove(inbox_.data(), inbox_.data() + inboxBegin_, inboxEnd_ - inboxBegin_);
@@ -144,13 +149,13 @@ void MessageClient::readMore() {
         inboxBegin_ = 0;
     }
     auto self = shared_from_this();
-    socket_.async_read_some(boost::asio::buffer(inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_),
-                            [self](const boost::system::error_code& error, std::size_t bytes) {
-                                self->handle_read(error, bytes);
-                            });
+    socket_.async_read_some(
+        boost::asio::buffer(inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_),
+        [self](const boost::system::error_code& error, std::size_t bytes) { self->handle_read(error, bytes); });
 }
 
-void MessageClient::handle_read(const boost::system::error_code& error, std::size_t bytes) {
+void MessageClient::handle_read(const boost::system::error_code& error, std::size_t bytes)
+{
     if (error) {
         handle_error();
         return;
@@ -162,7 +167,8 @@ void MessageClient::handle_read(const boost::system::error_code& error, std::siz
 // Takes every complete frame out of the inbox. Replies that arrive together are
 // handled with one read; a body longer than what the inbox holds is read
 // straight into its frame.
-void MessageClient::readFrames() {
+void MessageClient::readFrames()
+{
     for (;;) {
         if (inboxEnd_ - inboxBegin_ < kHeaderBytes) {
             readMore();
@@ -190,7 +196,8 @@ void MessageClient::readFrames() {
 
 // The buffer grows as the body arrives, never straight to the length the header
 // claims (NextFrameBufferBytes).
-void MessageClient::readBody() {
+void MessageClient::readBody()
+{
     const std::size_t filled = received_.data.size();
     received_.data.resize(NextFrameBufferBytes(filled, received_.totalLength()));
     auto self = shared_from_this();
@@ -199,7 +206,8 @@ void MessageClient::readBody() {
         [self](const boost::system::error_code& error, std::size_t) { self->handle_read_body(error); });
 }
 
-void MessageClient::handle_read_body(const boost::system::error_code& error) {
+void MessageClient::handle_read_body(const boost::system::error_code& error)
+{
     if (error) {
         handle_error();
         return;
@@ -213,7 +221,8 @@ void MessageClient::handle_read_body(const boost::system::error_code& error) {
     }
 }
 
-bool MessageClient::completeFrame() {
+bool MessageClient::completeFrame()
+{
     // A compressed body is decompressed straight into the payload handed on:
     // for a batched reply of megabytes, a copy less into the frame and out again.
     std::string payload;
@@ -225,7 +234,8 @@ bool MessageClient::completeFrame() {
             payload.assign(received_.payload());
         }
     } catch (const std::exception& e) {
-        Log(Logging::CRITICAL, [&](std::ostream& os) { os << "RPC Error: Message decompression failed. Reason: " << e.what(); });
+        Log(Logging::CRITICAL,
+            [&](std::ostream& os) { os << "RPC Error: Message decompression failed. Reason: " << e.what(); });
         handle_error();
         return false;
     }
@@ -244,7 +254,8 @@ bool MessageClient::completeFrame() {
     return true;
 }
 
-void MessageClient::deliver(std::uint32_t id, std::string payload) {
+void MessageClient::deliver(std::uint32_t id, std::string payload)
+{
     if (auto it = pending_.find(id); it != pending_.end()) {
         ReplyCallback callback = std::move(it->second);
         pending_.erase(it);
@@ -254,11 +265,13 @@ void MessageClient::deliver(std::uint32_t id, std::string payload) {
         ReplyCallback callback = kept->second;
         Invoke(callback, std::move(payload));
     } else {
-        Log(Logging::ERROR, [&](std::ostream& os) { os << "Client received response with unknown message id: " << id; });
+        Log(Logging::ERROR,
+            [&](std::ostream& os) { os << "Client received response with unknown message id: " << id; });
     }
 }
 
-std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, bool persistent) {
+std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, bool persistent)
+{
     if (!socket_.is_open() || failed()) {
         Log(Logging::ERROR, [](std::ostream& os) {
             os << "RPC::MessageProtocol::MessageClient: send failed because socket is not open.";
@@ -274,7 +287,8 @@ std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, b
 
 void MessageClient::removePersistentCallback(std::uint32_t id) { persistent_.erase(id); }
 
-void MessageClient::do_write(Message frame) {
+void MessageClient::do_write(Message frame)
+{
     const bool idle = outgoing_.empty();
     outgoing_.push_back(std::move(frame));
     if (idle) {
@@ -282,7 +296,8 @@ void MessageClient::do_write(Message frame) {
     }
 }
 
-void MessageClient::writeFront() {
+void MessageClient::writeFront()
+{
     // Frames queued while the previous write was in flight leave together in one
     // gathered write; they stay in the queue, unmoved, until it completed, since
     // the write reads straight from them.
@@ -293,12 +308,12 @@ void MessageClient::writeFront() {
         frames.push_back(boost::asio::buffer(outgoing_[i].data));
     }
     auto self = shared_from_this();
-    boost::asio::async_write(socket_, frames, [self](const boost::system::error_code& error, std::size_t) {
-        self->handle_write(error);
-    });
+    boost::asio::async_write(
+        socket_, frames, [self](const boost::system::error_code& error, std::size_t) { self->handle_write(error); });
 }
 
-void MessageClient::handle_write(const boost::system::error_code& error) {
+void MessageClient::handle_write(const boost::system::error_code& error)
+{
     if (error) {
         handle_error();
         return;
@@ -315,7 +330,8 @@ void MessageClient::handle_error() { failPending<ConnectionError>(); }
 void MessageClient::expire() noexcept { failPending<ConnectionTimeout>(); }
 
 template <typename E>
-void MessageClient::failPending() noexcept {
+void MessageClient::failPending() noexcept
+{
     std::map<std::uint32_t, ReplyCallback> taken;
     taken.swap(pending_);
     close();
@@ -335,7 +351,8 @@ void MessageClient::failPending() noexcept {
     }
 }
 
-void MessageClient::close() noexcept {
+void MessageClient::close() noexcept
+{
     failed_.store(true, std::memory_order_release);
     if (!socket_.is_open()) {
         return;
@@ -347,10 +364,12 @@ void MessageClient::close() noexcept {
             os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": " << e.what();
         });
     } catch (...) {
-        Log(Logging::ERROR, [](std::ostream& os) { os << "MessageClient::close: socket::shutdown: caught unknown exception"; });
+        Log(Logging::ERROR,
+            [](std::ostream& os) { os << "MessageClient::close: socket::shutdown: caught unknown exception"; });
     }
     if (!socket_.is_open()) {
-        Log(Logging::WARNING, [](std::ostream& os) { os << "MessageClient::close: Socket is no longer open after shutdown."; });
+        Log(Logging::WARNING,
+            [](std::ostream& os) { os << "MessageClient::close: Socket is no longer open after shutdown."; });
         return;
     }
     try {
@@ -360,8 +379,9 @@ void MessageClient::close() noexcept {
             os << "MessageClient::close: socket::close: caught " << Demangle(typeid(e).name()) << ": " << e.what();
         });
     } catch (...) {
-        Log(Logging::ERROR, [](std::ostream& os) { os << "MessageClient::close: socket::close: caught unknown exception"; });
+        Log(Logging::ERROR,
+            [](std::ostream& os) { os << "MessageClient::close: socket::close: caught unknown exception"; });
     }
 }
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

@@ -142,4 +142,4 @@ private:
     std::atomic<bool> failed_{false};
 };
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

@@ -16,32 +16,36 @@ constexpr std::size_t kOptionsOffset = 2;
 constexpr std::size_t kIdOffset = 4;
 constexpr std::size_t kLengthOffset = 8;
 
-std::uint32_t readBigEndian32(const std::string& bytes, std::size_t offset) {
+std::uint32_t readBigEndian32(const std::string& bytes, std::size_t offset)
+{
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) << 24 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 16 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 2])) << 8 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 3]));
 }
 
-void writeBigEndian32(std::string& bytes, std::size_t offset, std::uint32_t value) {
+void writeBigEndian32(std::string& bytes, std::size_t offset, std::uint32_t value)
+{
     bytes[offset] = static_cast<char>(value >> 24);
     bytes[offset + 1] = static_cast<char>(value >> 16);
     bytes[offset + 2] = static_cast<char>(value >> 8);
     bytes[offset + 3] = static_cast<char>(value);
 }
 
-void logError(const std::string& text) {
+void logError(const std::string& text)
+{
     if (Logging::Detail::IsAllowed(Logging::ERROR)) {
         Logging::Detail::LogHelper helper(Logging::ERROR);
         helper.ss() << text;
     }
 }
 
-}  // namespace
+} // namespace
 
 Message::Message() : data(kHeaderBytes, '\0') {}
 
-Message::Message(std::string payload) {
+Message::Message(std::string payload)
+{
     std::uint8_t flags = 0;
     if (payload.size() > kLargestUncompressedPayloadBytes) {
         std::string compressed = Compress(payload);
@@ -64,11 +68,13 @@ Message::Message(std::string payload) {
     writeBigEndian32(data, kLengthOffset, static_cast<std::uint32_t>(data.size()));
 }
 
-std::size_t NextFrameBufferBytes(std::size_t filled, std::size_t total) {
+std::size_t NextFrameBufferBytes(std::size_t filled, std::size_t total)
+{
     return std::min(std::max(filled * 2, filled + kFrameBufferGrowthBytes), total);
 }
 
-bool Message::decode_header() {
+bool Message::decode_header()
+{
     if (!check_header()) {
         return false;
     }
@@ -76,7 +82,8 @@ bool Message::decode_header() {
     return true;
 }
 
-bool Message::check_header() const {
+bool Message::check_header() const
+{
     if (data.size() < kHeaderBytes) {
         logError("RPC Error: incomplete message header of " + std::to_string(data.size()) + " bytes");
         return false;
@@ -105,7 +112,8 @@ bool Message::check_header() const {
     return true;
 }
 
-void Message::decode_payload() {
+void Message::decode_payload()
+{
     if (!isCompressed()) {
         return;
     }
@@ -115,7 +123,8 @@ void Message::decode_payload() {
     data[kFlagsOffset] = static_cast<char>(flags() & ~kFlagCompressed);
 }
 
-std::uint32_t Message::get_unique_id() {
+std::uint32_t Message::get_unique_id()
+{
     static std::atomic<std::uint32_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
@@ -132,4 +141,4 @@ std::uint32_t Message::totalLength() const { return readBigEndian32(data, kLengt
 
 std::string_view Message::payload() const { return std::string_view(data).substr(kHeaderBytes); }
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

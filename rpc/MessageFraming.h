@@ -30,10 +30,10 @@ inline constexpr std::size_t kLargestUncompressedPayloadBytes = 9999;
 
 // A writer refuses longer payloads (measured after compression) so that the
 // frame stays within what a reader accepts.
-inline constexpr std::size_t kMaxSentPayloadBytes = 104857588;  // 100 MiB - header
+inline constexpr std::size_t kMaxSentPayloadBytes = 104857588; // 100 MiB - header
 
 // A reader refuses a frame whose total length exceeds this.
-inline constexpr std::uint32_t kMaxReceivedFrameBytes = 104857600;  // 100 MiB
+inline constexpr std::uint32_t kMaxReceivedFrameBytes = 104857600; // 100 MiB
 
 // The connections never size a frame's buffer after the length its header claims:
 // a header costs a peer 12 bytes and could otherwise pin kMaxReceivedFrameBytes
@@ -92,4 +92,4 @@ public:
     std::string data;
 };
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

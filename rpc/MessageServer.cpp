@@ -19,21 +19,25 @@ constexpr std::chrono::milliseconds kAcceptRetryDelay{50};
 
 constexpr int kListenBacklog = 128;
 
-void throwIf(const boost::system::error_code& error, const char* context) {
+void throwIf(const boost::system::error_code& error, const char* context)
+{
     if (error) {
         throw boost::system::system_error(error, context);
     }
 }
 
-}  // namespace
+} // namespace
 
 MessageServer::MessageServer(boost::asio::io_context& loop, AbstractMessageSession::MessageHandler& handler,
                              std::shared_ptr<LoopGate> gate)
-    : loop_(loop), acceptor_(loop), retryTimer_(loop), handler_(handler), gate_(std::move(gate)) {}
+    : loop_(loop), acceptor_(loop), retryTimer_(loop), handler_(handler), gate_(std::move(gate))
+{
+}
 
 MessageServer::~MessageServer() { closeAcceptor(); }
 
-std::uint16_t MessageServer::open(const std::string& address, std::uint16_t port) {
+std::uint16_t MessageServer::open(const std::string& address, std::uint16_t port)
+{
     boost::system::error_code error;
     const boost::asio::ip::address ip = boost::asio::ip::make_address(address, error);
     throwIf(error, "address");
@@ -54,7 +58,8 @@ std::uint16_t MessageServer::open(const std::string& address, std::uint16_t port
     return this->port();
 }
 
-std::uint16_t MessageServer::port() const {
+std::uint16_t MessageServer::port() const
+{
     if (!acceptor_.is_open()) {
         return 0;
     }
@@ -63,7 +68,8 @@ std::uint16_t MessageServer::port() const {
     return error ? 0 : endpoint.port();
 }
 
-void MessageServer::start_accept() {
+void MessageServer::start_accept()
+{
     if (Logging::Detail::IsAllowed(Logging::TRACE)) {
         Logging::Detail::LogHelper helper(Logging::TRACE);
         helper.ss() << "MessageServer::start_accept";
@@ -71,48 +77,52 @@ void MessageServer::start_accept() {
     acceptNext(generation_);
 }
 
-void MessageServer::acceptNext(std::uint64_t generation) {
+void MessageServer::acceptNext(std::uint64_t generation)
+{
     if (generation != generation_ || !acceptor_.is_open()) {
         return;
     }
-    acceptor_.async_accept([this, generation](const boost::system::error_code& error,
-                                              boost::asio::ip::tcp::socket socket) {
-        if (generation != generation_) {
-            return;  // the socket is closed with the parameter
-        }
-        if (!error) {
-            adopt(std::move(socket));
-            acceptNext(generation);
-            return;
-        }
-        if (error == boost::asio::error::operation_aborted) {
-            return;
-        }
-        if (Logging::Detail::IsAllowed(Logging::ERROR)) {
-            Logging::Detail::LogHelper helper(Logging::ERROR);
-            helper.ss() << "MessageServer::start_accept ERROR: " << error.message();
-        }
-        retryTimer_.expires_after(kAcceptRetryDelay);
-        retryTimer_.async_wait([this, generation](const boost::system::error_code& waitError) {
-            if (!waitError) {
-                acceptNext(generation);
+    acceptor_.async_accept(
+        [this, generation](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+            if (generation != generation_) {
+                return; // the socket is closed with the parameter
             }
+            if (!error) {
+                adopt(std::move(socket));
+                acceptNext(generation);
+                return;
+            }
+            if (error == boost::asio::error::operation_aborted) {
+                return;
+            }
+            if (Logging::Detail::IsAllowed(Logging::ERROR)) {
+                Logging::Detail::LogHelper helper(Logging::ERROR);
+                helper.ss() << "MessageServer::start_accept ERROR: " << error.message();
+            }
+            retryTimer_.expires_after(kAcceptRetryDelay);
+            retryTimer_.async_wait([this, generation](const boost::system::error_code& waitError) {
+                if (!waitError) {
+                    acceptNext(generation);
+                }
+            });
         });
-    });
 }
 
-void MessageServer::closeAcceptor() {
+void MessageServer::closeAcceptor()
+{
     ++generation_;
     retryTimer_.cancel();
     boost::system::error_code ignored;
     acceptor_.close(ignored);
 }
 
-void MessageServer::adopt(boost::asio::ip::tcp::socket socket) {
+void MessageServer::adopt(boost::asio::ip::tcp::socket socket)
+{
     MessageSession::Create(std::move(socket), handler_, sessions_, gate_)->start();
 }
 
-void MessageServer::closeAll() {
+void MessageServer::closeAll()
+{
     // Leaving erases from the set: walk a copy.
     const std::vector<std::shared_ptr<AbstractMessageSession>> sessions(sessions_.begin(), sessions_.end());
     for (const std::shared_ptr<AbstractMessageSession>& session : sessions) {
@@ -120,4 +130,4 @@ void MessageServer::closeAll() {
     }
 }
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

@@ -64,4 +64,4 @@ private:
     std::shared_ptr<LoopGate> gate_;
 };
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

@@ -18,52 +18,58 @@ namespace {
 // read straight into its own buffer instead of growing this one.
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 
-void log(Logging::LogLevel level, const std::string& text) {
+void log(Logging::LogLevel level, const std::string& text)
+{
     if (Logging::Detail::IsAllowed(level)) {
         Logging::Detail::LogHelper helper(level);
         helper.ss() << text;
     }
 }
 
-}  // namespace
+} // namespace
 
-AbstractMessageSession::AbstractMessageSession(MessageHandler& handler) : handler_(handler), id_(nextId()) {
+AbstractMessageSession::AbstractMessageSession(MessageHandler& handler) : handler_(handler), id_(nextId())
+{
     if (Logging::Detail::IsAllowed(Logging::INFO)) {
         Logging::Detail::LogHelper helper(Logging::INFO);
         helper.ss() << "Session " << id_ << " created";
     }
 }
 
-AbstractMessageSession::~AbstractMessageSession() {
+AbstractMessageSession::~AbstractMessageSession()
+{
     if (Logging::Detail::IsAllowed(Logging::INFO)) {
         Logging::Detail::LogHelper helper(Logging::INFO);
         helper.ss() << "Session " << id_ << " destroyed";
     }
 }
 
-std::uint64_t AbstractMessageSession::nextId() {
+std::uint64_t AbstractMessageSession::nextId()
+{
     static std::atomic<std::uint64_t> fId{0};
     return fId.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::shared_ptr<MessageSession> MessageSession::Create(Socket socket, MessageHandler& handler, SessionSet& live,
-                                                       std::shared_ptr<LoopGate> gate) {
+                                                       std::shared_ptr<LoopGate> gate)
+{
     return std::shared_ptr<MessageSession>(new MessageSession(std::move(socket), handler, live, std::move(gate)));
 }
 
-MessageSession::MessageSession(Socket socket, MessageHandler& handler, SessionSet& live,
-                               std::shared_ptr<LoopGate> gate)
+MessageSession::MessageSession(Socket socket, MessageHandler& handler, SessionSet& live, std::shared_ptr<LoopGate> gate)
     : AbstractMessageSession(handler),
       socket_(std::move(socket)),
       live_(live),
       gate_(std::move(gate)),
-      readBuffer_(kReadBufferBytes) {
+      readBuffer_(kReadBufferBytes)
+{
     log(Logging::TRACE, "Creating MessageSession");
 }
 
 MessageSession::~MessageSession() { log(Logging::TRACE, "Destroying MessageSession"); }
 
-void MessageSession::start() {
+void MessageSession::start()
+{
     handler_.notifySessionCreated(*this);
     boost::system::error_code error;
     socket_.set_option(boost::asio::socket_base::keep_alive(true), error);
@@ -80,55 +86,58 @@ void MessageSession::start() {
     readSome();
 }
 
-void MessageSession::close() {
+void MessageSession::close()
+{
     if (closing_) {
         return;
     }
     // Stop dispatching at once, but tear down only after the running handler
     // returned, so that cleanup actions never run in the middle of a command.
     closing_ = true;
-    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
-        static_cast<MessageSession&>(*self).closeNow();
-    });
+    boost::asio::post(socket_.get_executor(),
+                      [self = shared_from_this()] { static_cast<MessageSession&>(*self).closeNow(); });
 }
 
-void MessageSession::closeNow() {
+void MessageSession::closeNow()
+{
     closing_ = true;
     outbox_.clear();
     closeSocket();
     leave();
 }
 
-void MessageSession::closeSocket() {
+void MessageSession::closeSocket()
+{
     boost::system::error_code ignored;
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
 }
 
-void MessageSession::readSome() {
+void MessageSession::readSome()
+{
     if (readBegin_ > 0) {
         std::memmove(readBuffer_.data(), readBuffer_.data() + readBegin_, readEnd_ - readBegin_);
         readEnd_ -= readBegin_;
         readBegin_ = 0;
     }
-    socket_.async_read_some(
-        boost::asio::buffer(readBuffer_.data() + readEnd_, readBuffer_.size() - readEnd_),
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
-            static_cast<MessageSession&>(*self).onRead(error, size);
-        });
+    socket_.async_read_some(boost::asio::buffer(readBuffer_.data() + readEnd_, readBuffer_.size() - readEnd_),
+                            [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
+                                static_cast<MessageSession&>(*self).onRead(error, size);
+                            });
 }
 
-void MessageSession::readRestOfFrame() {
+void MessageSession::readRestOfFrame()
+{
     const std::size_t filled = frame_.data.size();
     frame_.data.resize(NextFrameBufferBytes(filled, frame_.totalLength()));
-    boost::asio::async_read(
-        socket_, boost::asio::buffer(frame_.data.data() + filled, frame_.data.size() - filled),
-        [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
-            static_cast<MessageSession&>(*self).onRead(error, size);
-        });
+    boost::asio::async_read(socket_, boost::asio::buffer(frame_.data.data() + filled, frame_.data.size() - filled),
+                            [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
+                                static_cast<MessageSession&>(*self).onRead(error, size);
+                            });
 }
 
-void MessageSession::onRead(const boost::system::error_code& error, std::size_t size) {
+void MessageSession::onRead(const boost::system::error_code& error, std::size_t size)
+{
     if (error) {
         leave();
         return;
@@ -160,7 +169,8 @@ void MessageSession::onRead(const boost::system::error_code& error, std::size_t 
     }
 }
 
-void MessageSession::dispatchBuffered() {
+void MessageSession::dispatchBuffered()
+{
     while (!closing_ && !left_ && !readingFrameBody_) {
         const std::size_t available = readEnd_ - readBegin_;
         if (available < kHeaderBytes) {
@@ -191,7 +201,8 @@ void MessageSession::dispatchBuffered() {
     }
 }
 
-void MessageSession::dispatchFrame(Message& frame) {
+void MessageSession::dispatchFrame(Message& frame)
+{
     try {
         frame.decode_payload();
     } catch (const std::exception& error) {
@@ -207,7 +218,8 @@ void MessageSession::dispatchFrame(Message& frame) {
     handler_.handleRequest(*this, frame.data, makeReply(messageId));
 }
 
-ReplyFunction MessageSession::makeReply(std::uint32_t messageId) {
+ReplyFunction MessageSession::makeReply(std::uint32_t messageId)
+{
     return [weak = weak_from_this(), gate = gate_, messageId](std::string encodedReply) {
         Message frame(std::move(encodedReply));
         frame.setId(messageId);
@@ -221,7 +233,8 @@ ReplyFunction MessageSession::makeReply(std::uint32_t messageId) {
     };
 }
 
-void MessageSession::write(Message frame) {
+void MessageSession::write(Message frame)
+{
     if (closing_) {
         return;
     }
@@ -231,7 +244,8 @@ void MessageSession::write(Message frame) {
     }
 }
 
-void MessageSession::writeQueued() {
+void MessageSession::writeQueued()
+{
     // Everything queued goes out in one gathered write, in queue order.
     sending_.swap(outbox_);
     sendBuffers_.clear();
@@ -244,7 +258,8 @@ void MessageSession::writeQueued() {
                              });
 }
 
-void MessageSession::onWritten(const boost::system::error_code& error) {
+void MessageSession::onWritten(const boost::system::error_code& error)
+{
     sending_.clear();
     if (error) {
         outbox_.clear();
@@ -256,7 +271,8 @@ void MessageSession::onWritten(const boost::system::error_code& error) {
     }
 }
 
-void MessageSession::leave() {
+void MessageSession::leave()
+{
     if (left_) {
         return;
     }
@@ -266,4 +282,4 @@ void MessageSession::leave() {
     live_.erase(self);
 }
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

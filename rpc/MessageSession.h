@@ -44,7 +44,8 @@ public:
     // Runs `task` at once when the caller is the loop thread, else queues it on
     // the loop. Returns false (task dropped, never run) once the gate is closed.
     template <typename Task>
-    bool dispatch(Task&& task) {
+    bool dispatch(Task&& task)
+    {
         std::unique_lock<std::mutex> lock(mutex_);
         if (loop_ == nullptr) {
             return false;
@@ -58,7 +59,8 @@ public:
         return true;
     }
 
-    void close() {
+    void close()
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         loop_ = nullptr;
     }
@@ -115,7 +117,8 @@ public:
     using Socket = boost::asio::ip::tcp::socket;
     struct OrderById {
         bool operator()(const std::shared_ptr<AbstractMessageSession>& a,
-                        const std::shared_ptr<AbstractMessageSession>& b) const {
+                        const std::shared_ptr<AbstractMessageSession>& b) const
+        {
             return a->getId() < b->getId();
         }
     };
@@ -177,4 +180,4 @@ private:
     bool left_ = false;
 };
 
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace Korbalux::RPC::MessageProtocol

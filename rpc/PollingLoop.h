@@ -14,7 +14,8 @@
 
 namespace Korbalux::RPC {
 
-inline void RunPolling(boost::asio::io_context& loop, SpinWindow& spin) {
+inline void RunPolling(boost::asio::io_context& loop, SpinWindow& spin)
+{
     while (!loop.stopped()) {
         if (loop.poll() > 0) {
             continue;
@@ -26,4 +27,4 @@ inline void RunPolling(boost::asio::io_context& loop, SpinWindow& spin) {
     }
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

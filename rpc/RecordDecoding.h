@@ -159,7 +159,7 @@ struct NumberKind<int> {
 };
 
 template <typename E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct NumberKind<E> {
     static constexpr Kind kKind = Kind::Int32;
     static constexpr std::uint8_t kTag = kInt32PackedTag;
@@ -167,7 +167,10 @@ struct NumberKind<E> {
 };
 
 template <typename T>
-concept Number = requires { NumberKind<T>::kKind; };
+concept Number = requires
+{
+    NumberKind<T>::kKind;
+};
 
 // Appends every number of a number node to `out`; gives up past `limit`
 // numbers.
@@ -190,7 +193,10 @@ struct Shape;
 
 // A reader of a value of type T from the next element of a list node.
 template <typename T>
-concept Readable = requires(Cursor& list, T& out) { Shape<T>::read(list, out); };
+concept Readable = requires(Cursor& list, T& out)
+{
+    Shape<T>::read(list, out);
+};
 
 template <Number T>
 struct Shape<T> {
@@ -248,8 +254,7 @@ struct Shape<std::map<K, V>> {
 };
 
 template <typename T>
-    requires(!Number<T>) && Readable<T>
-struct Shape<std::vector<T>> {
+requires(!Number<T>) && Readable<T> struct Shape<std::vector<T>> {
     static void read(Cursor& list, std::vector<T>& out)
     {
         Cursor elements = Element(list, Kind::List);
@@ -262,17 +267,22 @@ struct Shape<std::vector<T>> {
 };
 
 template <typename Fields>
-struct AllReadable : std::false_type {};
+struct AllReadable : std::false_type {
+};
 template <typename... Field>
-struct AllReadable<std::tuple<Field&...>> : std::bool_constant<(Readable<Field> && ...)> {};
+struct AllReadable<std::tuple<Field&...>> : std::bool_constant<(Readable<Field> && ...)> {
+};
 
 // A record whose members are all readable.
 template <typename Record>
-concept Described = requires(Record& record) { WireFields(record); } &&
-                    AllReadable<decltype(WireFields(std::declval<Record&>()))>::value;
+concept Described = requires(Record& record)
+{
+    WireFields(record);
+}
+&&AllReadable<decltype(WireFields(std::declval<Record&>()))>::value;
 
 template <typename Record>
-    requires Described<Record>
+requires Described<Record>
 struct Shape<Record> {
     static void read(Cursor& list, Record& out)
     {
@@ -356,7 +366,7 @@ std::optional<std::size_t> TryReadEach(std::string_view payload, ResultCode succ
     }
 }
 
-}  // namespace Korbalux::RPC::Canonical
+} // namespace Korbalux::RPC::Canonical
 
 namespace Korbalux::RPC {
 
@@ -369,4 +379,4 @@ struct UndecodedReply {
     ExceptionMapper mapper;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -34,7 +34,10 @@
 
 namespace Korbalux::RPC::Canonical {
 
-inline std::size_t VarintBytes(std::uint64_t value) { return (static_cast<std::size_t>(std::bit_width(value | 1)) + 6) / 7; }
+inline std::size_t VarintBytes(std::uint64_t value)
+{
+    return (static_cast<std::size_t>(std::bit_width(value | 1)) + 6) / 7;
+}
 
 inline std::uint8_t* WriteVarint(std::uint8_t* p, std::uint64_t value)
 {
@@ -104,9 +107,14 @@ template <typename T>
 struct Form;
 
 template <typename T>
-concept Writable = requires(const T& value, std::uint8_t* p) {
-    { Form<T>::bodyBytes(value) } -> std::same_as<std::size_t>;
-    { Form<T>::writeBody(p, value) } -> std::same_as<std::uint8_t*>;
+concept Writable = requires(const T& value, std::uint8_t* p)
+{
+    {
+        Form<T>::bodyBytes(value)
+        } -> std::same_as<std::size_t>;
+    {
+        Form<T>::writeBody(p, value)
+        } -> std::same_as<std::uint8_t*>;
 };
 
 // A value as the element of a list: the list tag, its length, its body.
@@ -239,8 +247,7 @@ struct Form<std::map<K, V>> {
 };
 
 template <typename T>
-    requires(!Number<T>) && Writable<T>
-struct Form<std::vector<T>> {
+requires(!Number<T>) && Writable<T> struct Form<std::vector<T>> {
     static std::size_t bodyBytes(const std::vector<T>& elements)
     {
         std::size_t bytes = 2;
@@ -269,16 +276,21 @@ auto ConstFields(const Record& record)
 }
 
 template <typename Fields>
-struct AllWritable : std::false_type {};
+struct AllWritable : std::false_type {
+};
 template <typename... Field>
-struct AllWritable<std::tuple<Field&...>> : std::bool_constant<(Writable<Field> && ...)> {};
+struct AllWritable<std::tuple<Field&...>> : std::bool_constant<(Writable<Field> && ...)> {
+};
 
 template <typename Record>
-concept WritableRecord = requires(Record& record) { WireFields(record); } &&
-                         AllWritable<decltype(WireFields(std::declval<Record&>()))>::value;
+concept WritableRecord = requires(Record& record)
+{
+    WireFields(record);
+}
+&&AllWritable<decltype(WireFields(std::declval<Record&>()))>::value;
 
 template <typename Record>
-    requires WritableRecord<Record>
+requires WritableRecord<Record>
 struct Form<Record> {
     static std::size_t bodyBytes(const Record& record)
     {
@@ -359,4 +371,4 @@ private:
     std::size_t used_ = kHeadRoom;
 };
 
-}  // namespace Korbalux::RPC::Canonical
+} // namespace Korbalux::RPC::Canonical

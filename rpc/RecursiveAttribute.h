@@ -113,14 +113,15 @@ public:
 };
 
 template <typename T>
-const std::vector<T>& RecursiveAttribute::values() const {
+const std::vector<T>& RecursiveAttribute::values() const
+{
     static_assert(std::same_as<T, int> || std::same_as<T, long long> || std::same_as<T, double> ||
                       std::same_as<T, std::string> || std::same_as<T, RecursiveAttribute>,
                   "a node holds int, long long, double, std::string or RecursiveAttribute elements");
     if (node_ == nullptr) {
         throwEmpty();
     }
-    return dynamic_cast<const Impl<T>&>(*node_).values;  // std::bad_cast for another kind
+    return dynamic_cast<const Impl<T>&>(*node_).values; // std::bad_cast for another kind
 }
 
 // ---- Pack: value to a new tree -------------------------------------------------
@@ -134,7 +135,8 @@ RecursiveAttribute Pack(int value);
 // Chosen only for a real bool, so that a pointer (a string literal among them)
 // never packs as a boolean through the implicit pointer-to-bool conversion.
 template <std::same_as<bool> B>
-RecursiveAttribute Pack(B value) {
+RecursiveAttribute Pack(B value)
+{
     return RecursiveAttribute(std::vector<int>{value ? 1 : 0});
 }
 // long and long long are distinct 64-bit types on LP64 (int64_t is long there);
@@ -167,7 +169,7 @@ void Unpack(const RecursiveAttribute& in, RecursiveAttribute& out);
 
 // Scalars read element 0; further elements are ignored.
 void Unpack(const RecursiveAttribute& in, int& out);
-void Unpack(const RecursiveAttribute& in, bool& out);  // INT32, true when not 0
+void Unpack(const RecursiveAttribute& in, bool& out); // INT32, true when not 0
 void Unpack(const RecursiveAttribute& in, long& out);
 void Unpack(const RecursiveAttribute& in, long long& out);
 void Unpack(const RecursiveAttribute& in, double& out);
@@ -186,10 +188,11 @@ void Unpack(const RecursiveAttribute& in, std::vector<RecursiveAttribute>& out);
 // remote exception, reply trees) specialise it; everything else goes through the
 // Unpack overload found for T, declared before the point of use.
 template <typename T>
-T Extract(const RecursiveAttribute& tree) {
+T Extract(const RecursiveAttribute& tree)
+{
     T out{};
     Unpack(tree, out);
     return out;
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

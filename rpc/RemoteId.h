@@ -63,7 +63,8 @@ private:
     enum class Kind : unsigned char { Empty, String, Int64 };
 
     // Both fill an id that holds nothing (just built, or just released).
-    void shareFrom(const RemoteId& other) noexcept {
+    void shareFrom(const RemoteId& other) noexcept
+    {
         if (other.kind_ == Kind::String) {
             shareText(other.text_);
         } else {
@@ -71,7 +72,8 @@ private:
         }
         kind_ = other.kind_;
     }
-    void takeFrom(RemoteId& other) noexcept {
+    void takeFrom(RemoteId& other) noexcept
+    {
         if (other.kind_ == Kind::String) {
             text_ = other.text_;
         } else {
@@ -83,7 +85,8 @@ private:
     }
     // Out of line and only for text: numbers never leave the header.
     void shareText(const Text* text) noexcept;
-    void releaseText() noexcept {
+    void releaseText() noexcept
+    {
         if (kind_ == Kind::String) {
             dropText();
         }
@@ -94,7 +97,7 @@ private:
 
     union {
         long long number_;
-        const Text* text_;  // owns one count of the block
+        const Text* text_; // owns one count of the block
     };
     Kind kind_ = Kind::Empty;
 };
@@ -126,7 +129,8 @@ public:
 
 private:
     template <typename T>
-    void append(const std::vector<T>& values) {
+    void append(const std::vector<T>& values)
+    {
         target_.reserve(target_.size() + values.size());
         for (const T& value : values) {
             target_.emplace_back(value);
@@ -153,4 +157,4 @@ void Unpack(const RecursiveAttribute& in, RemoteId& out);
 // Appends to `out`.
 void Unpack(const RecursiveAttribute& in, std::vector<RemoteId>& out);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -10,7 +10,8 @@ namespace {
 
 // The readers' own errors say what went wrong in the words of the container they
 // read with ("vector::_M_range_check ..."); the caller needs the kind of fault.
-std::string FaultOf(const std::exception& error) {
+std::string FaultOf(const std::exception& error)
+{
     if (dynamic_cast<const std::bad_cast*>(&error) != nullptr) {
         return "a value of the wrong kind";
     }
@@ -20,9 +21,10 @@ std::string FaultOf(const std::exception& error) {
     return error.what();
 }
 
-}  // namespace
+} // namespace
 
-std::pair<ResultCode, RecursiveAttribute> ReadReply(const std::string& command, const std::string& payload) {
+std::pair<ResultCode, RecursiveAttribute> ReadReply(const std::string& command, const std::string& payload)
+{
     RecursiveAttribute tree;
     try {
         tree = Deserialize(payload);
@@ -40,7 +42,8 @@ std::pair<ResultCode, RecursiveAttribute> ReadReply(const std::string& command, 
     }
 }
 
-Exception ReadRemoteException(const std::string& command, const RecursiveAttribute& value) {
+Exception ReadRemoteException(const std::string& command, const RecursiveAttribute& value)
+{
     Exception error;
     try {
         error = Extract<Exception>(value);
@@ -52,15 +55,15 @@ Exception ReadRemoteException(const std::string& command, const RecursiveAttribu
     // Errors are told apart by their class names alone; one without a name could
     // only be reported as nothing in particular.
     if (error.getTypeNames().empty()) {
-        throw ClientErrors::MalformedReply(command,
-                                           "remote exception without a class name, message \"" +
-                                               error.getMessage() + "\"");
+        throw ClientErrors::MalformedReply(
+            command, "remote exception without a class name, message \"" + error.getMessage() + "\"");
     }
     return error;
 }
 
-ClientErrors::MalformedReply UnreadableResult(const std::string& command, const std::exception& error) {
+ClientErrors::MalformedReply UnreadableResult(const std::string& command, const std::exception& error)
+{
     return ClientErrors::MalformedReply(command, "unreadable result: " + FaultOf(error));
 }
 
-}  // namespace Korbalux::RPC::Detail
+} // namespace Korbalux::RPC::Detail

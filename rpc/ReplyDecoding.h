@@ -36,7 +36,7 @@ Exception ReadRemoteException(const std::string& command, const RecursiveAttribu
 // `error`; says what kind of fault that was, never how the reader is built.
 ClientErrors::MalformedReply UnreadableResult(const std::string& command, const std::exception& error);
 
-}  // namespace Detail
+} // namespace Detail
 
 // Decodes the reply of `command`:
 //   code 100  the value read as T (nothing for void);
@@ -50,7 +50,8 @@ ClientErrors::MalformedReply UnreadableResult(const std::string& command, const 
 // Results of the shapes rpc/RecordDecoding.h reads are read straight from the
 // bytes when the reply is in the encoder's own form, with the same outcome.
 template <typename T>
-T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper) {
+T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper)
+{
     if constexpr (Canonical::Readable<T>) {
         if (std::optional<T> direct = Canonical::TryDecodeSuccess<T>(payload, Client::kResultSuccess)) {
             return std::move(*direct);
@@ -92,13 +93,15 @@ T DecodeReply(const std::string& command, const std::string& payload, const Exce
 // Handed over as it came, whatever it holds; read later with the same mapper.
 template <>
 inline UndecodedReply DecodeReply<UndecodedReply>(const std::string& command, const std::string& payload,
-                                                  const ExceptionMapper& mapper) {
+                                                  const ExceptionMapper& mapper)
+{
     return UndecodedReply{command, payload, mapper};
 }
 
 template <typename T>
-T Client::deserialize_maybe_result(const std::string& command, const std::string& payload) const {
+T Client::deserialize_maybe_result(const std::string& command, const std::string& payload) const
+{
     return DecodeReply<T>(command, payload, currentMapper());
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -7,19 +7,22 @@
 
 namespace Korbalux::RPC {
 
-std::string EncodeReply(ResultCode code, const RecursiveAttribute& value) {
+std::string EncodeReply(ResultCode code, const RecursiveAttribute& value)
+{
     // Nodes are immutable and their counts atomic: the usual codes are packed
     // once for every reply of every thread.
     static const RecursiveAttribute kSuccess = Pack(kReplySuccess);
     static const RecursiveAttribute kRemoteException = Pack(kReplyRemoteException);
-    const RecursiveAttribute packedCode =
-        code == kReplySuccess ? kSuccess : code == kReplyRemoteException ? kRemoteException : Pack(code);
+    const RecursiveAttribute packedCode = code == kReplySuccess           ? kSuccess
+                                          : code == kReplyRemoteException ? kRemoteException
+                                                                          : Pack(code);
     return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{packedCode, value}));
 }
 
 std::string EncodeException(const Exception& error) { return EncodeReply(kReplyRemoteException, Pack(error)); }
 
-std::string EncodeTechnicalError(const std::string& text) {
+std::string EncodeTechnicalError(const std::string& text)
+{
     // The name list of Communication::TechnicalError, spelled out: the error
     // classes live a layer above this one.
     Exception error(text);
@@ -27,7 +30,8 @@ std::string EncodeTechnicalError(const std::string& text) {
     return EncodeException(error);
 }
 
-std::string EncodeFailure(const std::exception_ptr& failure) {
+std::string EncodeFailure(const std::exception_ptr& failure)
+{
     try {
         try {
             std::rethrow_exception(failure);
@@ -46,4 +50,4 @@ std::string EncodeFailure(const std::exception_ptr& failure) {
     }
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -49,4 +49,4 @@ std::string EncodeTechnicalError(const std::string& text);
 // TechnicalError carrying its text.
 std::string EncodeFailure(const std::exception_ptr& failure);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

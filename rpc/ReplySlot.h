@@ -50,4 +50,4 @@ private:
     mutable std::condition_variable settled_;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -13,7 +13,8 @@ std::atomic<InterruptionCheck> gInterruptionCheck{nullptr};
 
 // The two kinds of reply, behind the one waiting rule below; no end means no
 // time limit.
-bool WaitUntil(const std::future<std::string>& reply, std::optional<Clock::time_point> until) {
+bool WaitUntil(const std::future<std::string>& reply, std::optional<Clock::time_point> until)
+{
     if (!until) {
         reply.wait();
         return true;
@@ -21,7 +22,8 @@ bool WaitUntil(const std::future<std::string>& reply, std::optional<Clock::time_
     return reply.wait_until(*until) == std::future_status::ready;
 }
 
-bool WaitUntil(const ReplySlot& reply, std::optional<Clock::time_point> until) {
+bool WaitUntil(const ReplySlot& reply, std::optional<Clock::time_point> until)
+{
     if (!until) {
         reply.wait();
         return true;
@@ -30,7 +32,8 @@ bool WaitUntil(const ReplySlot& reply, std::optional<Clock::time_point> until) {
 }
 
 template <typename Reply>
-bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadline) {
+bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadline)
+{
     const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
     if (check == nullptr) {
         return WaitUntil(reply, deadline);
@@ -54,21 +57,24 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
     }
 }
 
-}  // namespace
+} // namespace
 
-void SetInterruptionCheck(InterruptionCheck check) noexcept {
+void SetInterruptionCheck(InterruptionCheck check) noexcept
+{
     gInterruptionCheck.store(check, std::memory_order_release);
 }
 
-bool AwaitReply(const std::future<std::string>& reply, std::optional<Clock::time_point> deadline) {
+bool AwaitReply(const std::future<std::string>& reply, std::optional<Clock::time_point> deadline)
+{
     return SleepUntilReady(reply, deadline);
 }
 
-bool AwaitReply(const ReplySlot& reply, SpinWindow& spin, std::optional<Clock::time_point> deadline) {
+bool AwaitReply(const ReplySlot& reply, SpinWindow& spin, std::optional<Clock::time_point> deadline)
+{
     if (spin.poll([&reply] { return reply.ready(); })) {
         return true;
     }
     return SleepUntilReady(reply, deadline);
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

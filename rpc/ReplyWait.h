@@ -52,4 +52,4 @@ bool AwaitReply(const std::future<std::string>& reply,
 bool AwaitReply(const ReplySlot& reply, SpinWindow& spin,
                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

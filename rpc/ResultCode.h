@@ -15,4 +15,4 @@ using ResultCode = int;
 // error in force.
 using ExceptionMapper = std::function<void()>;
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

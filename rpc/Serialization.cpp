@@ -25,7 +25,8 @@ using google::protobuf::internal::WireFormatLite;
 // and a copy of every string. A first pass sizes each node (nested messages
 // carry their length before their body); the second writes.
 
-constexpr std::uint8_t tag(int field, WireFormatLite::WireType wireType) {
+constexpr std::uint8_t tag(int field, WireFormatLite::WireType wireType)
+{
     return static_cast<std::uint8_t>(WireFormatLite::MakeTag(field, wireType));
 }
 
@@ -40,7 +41,8 @@ constexpr std::uint8_t kStringTag = tag(PbMessage::kStringValueFieldNumber, Wire
 constexpr std::size_t kTypeFieldBytes = 2;
 
 // Negative int32 and int64 values are sign-extended to ten-byte varints.
-std::size_t varintSize(std::uint64_t value) {
+std::size_t varintSize(std::uint64_t value)
+{
     std::size_t size = 1;
     while (value >= 0x80) {
         value >>= 7;
@@ -52,7 +54,8 @@ std::size_t varintSize(std::uint64_t value) {
 std::size_t lengthDelimitedSize(std::size_t bodyBytes) { return 1 + varintSize(bodyBytes) + bodyBytes; }
 
 template <typename T>
-std::size_t packedVarintBytes(const std::vector<T>& values) {
+std::size_t packedVarintBytes(const std::vector<T>& values)
+{
     std::size_t bytes = 0;
     for (T value : values) {
         bytes += varintSize(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
@@ -68,14 +71,16 @@ public:
     void operator()(const std::vector<int>& v) { record(kTypeFieldBytes + packedSize(packedVarintBytes(v))); }
     void operator()(const std::vector<long long>& v) { record(kTypeFieldBytes + packedSize(packedVarintBytes(v))); }
     void operator()(const std::vector<double>& v) { record(kTypeFieldBytes + packedSize(8 * v.size())); }
-    void operator()(const std::vector<std::string>& v) {
+    void operator()(const std::vector<std::string>& v)
+    {
         std::size_t bytes = kTypeFieldBytes;
         for (const std::string& s : v) {
             bytes += lengthDelimitedSize(s.size());
         }
         record(bytes);
     }
-    void operator()(const std::vector<RecursiveAttribute>& children) {
+    void operator()(const std::vector<RecursiveAttribute>& children)
+    {
         const std::size_t index = sizes_.size();
         sizes_.push_back(0);
         std::size_t bytes = kTypeFieldBytes;
@@ -105,7 +110,8 @@ public:
 
     void operator()(const std::vector<int>& v) { packedVarints(PbMessage::INT32, kInt32Tag, v); }
     void operator()(const std::vector<long long>& v) { packedVarints(PbMessage::INT64, kInt64Tag, v); }
-    void operator()(const std::vector<double>& v) {
+    void operator()(const std::vector<double>& v)
+    {
         ++sizes_;
         char* p = type(out_, PbMessage::DOUBLE);
         if (!v.empty()) {
@@ -119,7 +125,8 @@ public:
         }
         out_ = p;
     }
-    void operator()(const std::vector<std::string>& v) {
+    void operator()(const std::vector<std::string>& v)
+    {
         ++sizes_;
         char* p = type(out_, PbMessage::STRING);
         for (const std::string& s : v) {
@@ -130,7 +137,8 @@ public:
         }
         out_ = p;
     }
-    void operator()(const std::vector<RecursiveAttribute>& children) {
+    void operator()(const std::vector<RecursiveAttribute>& children)
+    {
         ++sizes_;
         out_ = type(out_, PbMessage::LIST);
         for (const RecursiveAttribute& child : children) {
@@ -147,7 +155,8 @@ public:
     char* end() const { return out_; }
 
 private:
-    static char* varint(char* p, std::uint64_t value) {
+    static char* varint(char* p, std::uint64_t value)
+    {
         while (value >= 0x80) {
             *p++ = static_cast<char>(value | 0x80);
             value >>= 7;
@@ -155,13 +164,15 @@ private:
         *p++ = static_cast<char>(value);
         return p;
     }
-    static char* type(char* p, PbMessage::Type value) {
+    static char* type(char* p, PbMessage::Type value)
+    {
         p[0] = static_cast<char>(kTypeTag);
         p[1] = static_cast<char>(value);
         return p + 2;
     }
     template <typename T>
-    void packedVarints(PbMessage::Type kind, std::uint8_t fieldTag, const std::vector<T>& v) {
+    void packedVarints(PbMessage::Type kind, std::uint8_t fieldTag, const std::vector<T>& v)
+    {
         ++sizes_;
         char* p = type(out_, kind);
         if (!v.empty()) {
@@ -183,9 +194,10 @@ struct Cleanup {
     ~Cleanup() { google::protobuf::ShutdownProtobufLibrary(); }
 } cleanup;
 
-}  // namespace
+} // namespace
 
-std::string Serialize(const RecursiveAttribute& tree) {
+std::string Serialize(const RecursiveAttribute& tree)
+{
     std::vector<std::size_t> sizes;
     Sizer sizer(sizes);
     RecursiveAttribute::GenericVisitorWrapper<Sizer> sizeWrapper(sizer);
@@ -203,10 +215,11 @@ std::string Serialize(const RecursiveAttribute& tree) {
 
 void Deserialize(const std::string& bytes, RecursiveAttribute& out) { out = DecodeWireTree(bytes); }
 
-RecursiveAttribute Deserialize(const std::string& bytes) {
+RecursiveAttribute Deserialize(const std::string& bytes)
+{
     RecursiveAttribute tree;
     Deserialize(bytes, tree);
     return tree;
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -22,4 +22,4 @@ std::string Serialize(const RecursiveAttribute& tree);
 void Deserialize(const std::string& bytes, RecursiveAttribute& out);
 RecursiveAttribute Deserialize(const std::string& bytes);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -42,11 +42,14 @@ constexpr std::chrono::milliseconds kTickInterval{100};
 class PendingRequest {
 public:
     PendingRequest(ReplyFunction reply, std::shared_ptr<const ExceptionMapper> mapper)
-        : reply_(std::move(reply)), mapper_(std::move(mapper)), start_(std::chrono::system_clock::now()) {}
+        : reply_(std::move(reply)), mapper_(std::move(mapper)), start_(std::chrono::system_clock::now())
+    {
+    }
 
     void setName(std::string name) { name_ = std::move(name); }
 
-    void complete(std::future<RecursiveAttribute> outcome) {
+    void complete(std::future<RecursiveAttribute> outcome)
+    {
         if (answered_.exchange(true)) {
             return;
         }
@@ -59,7 +62,8 @@ public:
     }
 
     // A failure before the command answered; ignored after it answered.
-    void fail(std::exception_ptr failure) {
+    void fail(std::exception_ptr failure)
+    {
         if (answered_.exchange(true)) {
             return;
         }
@@ -67,7 +71,8 @@ public:
     }
 
 private:
-    void replyFailure(std::exception_ptr failure) {
+    void replyFailure(std::exception_ptr failure)
+    {
         try {
             reply_(EncodeFailure(translate(std::move(failure))));
             return;
@@ -82,7 +87,8 @@ private:
         }
     }
 
-    void logUnanswered(const char* reason) const {
+    void logUnanswered(const char* reason) const
+    {
         if (Logging::Detail::IsAllowed(Logging::ERROR)) {
             Logging::Detail::LogHelper helper(Logging::ERROR);
             helper.ss() << "RPC: cannot answer " << Logging::EscapeForLog(name_) << ": "
@@ -90,14 +96,15 @@ private:
         }
     }
 
-    std::exception_ptr translate(std::exception_ptr failure) const {
+    std::exception_ptr translate(std::exception_ptr failure) const
+    {
         if (!mapper_ || !*mapper_) {
             return failure;
         }
         try {
             std::rethrow_exception(failure);
         } catch (const ResultCodeReply&) {
-            return failure;  // a deliberate answer, not an error to translate
+            return failure; // a deliberate answer, not an error to translate
         } catch (...) {
             try {
                 (*mapper_)();
@@ -108,7 +115,8 @@ private:
         return failure;
     }
 
-    void logDuration() const {
+    void logDuration() const
+    {
         if (Logging::Detail::IsAllowed(Logging::INFO)) {
             const auto elapsed = std::chrono::system_clock::now() - start_;
             Logging::Detail::LogHelper helper(Logging::INFO);
@@ -124,17 +132,18 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-}  // namespace
+} // namespace
 
 namespace Detail {
 
-std::future<RecursiveAttribute> MakeFailedFuture(std::exception_ptr error) {
+std::future<RecursiveAttribute> MakeFailedFuture(std::exception_ptr error)
+{
     std::promise<RecursiveAttribute> promise;
     promise.set_exception(std::move(error));
     return promise.get_future();
 }
 
-}  // namespace Detail
+} // namespace Detail
 
 class Server::Impl final : public AbstractMessageSession::MessageHandler {
 public:
@@ -143,16 +152,19 @@ public:
           gate_(std::make_shared<MessageProtocol::LoopGate>(loop_)),
           tickTimer_(loop_),
           acceptor_(loop_, *this, gate_),
-          mapper_(std::make_shared<const ExceptionMapper>()) {
+          mapper_(std::make_shared<const ExceptionMapper>())
+    {
         startTimer();
     }
 
-    ~Impl() {
+    ~Impl()
+    {
         shutdown(false);
         gate_->close();
     }
 
-    std::uint16_t open(std::uint16_t port, const std::string& address) {
+    std::uint16_t open(std::uint16_t port, const std::string& address)
+    {
         if (stopped_) {
             throw std::logic_error("Server is stopped");
         }
@@ -162,9 +174,13 @@ public:
         return bound;
     }
 
-    void run() { drive([this] { loop_.run(); }); }
+    void run()
+    {
+        drive([this] { loop_.run(); });
+    }
 
-    std::size_t poll() {
+    std::size_t poll()
+    {
         std::size_t handlers = 0;
         drive([&] { handlers = loop_.poll(); });
         return handlers;
@@ -172,7 +188,8 @@ public:
 
     // Stops the loop, waits until no other thread runs it, then closes everything
     // on this thread, which from then on is the only one touching the server.
-    void shutdown(bool runCleanup) {
+    void shutdown(bool runCleanup)
+    {
         {
             std::unique_lock<std::mutex> lock(stateMutex_);
             stopped_ = true;
@@ -197,7 +214,8 @@ public:
     std::size_t sessionCount() const { return sessionCount_; }
     std::uint16_t port() const { return port_; }
 
-    void registerCommand(const std::string& name, TypeErasedCommand&& function) {
+    void registerCommand(const std::string& name, TypeErasedCommand&& function)
+    {
         if (Logging::Detail::IsAllowed(Logging::TRACE)) {
             Logging::Detail::LogHelper helper(Logging::TRACE);
             helper.ss() << "Register RPC Command: " << name;
@@ -215,7 +233,8 @@ public:
         commands_.emplace(name, std::move(function));
     }
 
-    std::vector<std::string> commandNames() const {
+    std::vector<std::string> commandNames() const
+    {
         std::vector<std::string> names;
         names.reserve(commands_.size());
         for (const auto& entry : commands_) {
@@ -224,13 +243,15 @@ public:
         return names;
     }
 
-    void setExceptionMapper(const ExceptionMapper& mapper) {
+    void setExceptionMapper(const ExceptionMapper& mapper)
+    {
         mapper_ = std::make_shared<const ExceptionMapper>(mapper);
     }
 
     void post(const std::function<void()>& task) { boost::asio::post(loop_, task); }
 
-    void adopt(int connectedSocket) {
+    void adopt(int connectedSocket)
+    {
         boost::asio::ip::tcp::socket socket(loop_);
         boost::system::error_code error;
         socket.assign(boost::asio::ip::tcp::v4(), connectedSocket, error);
@@ -250,7 +271,8 @@ public:
 
     // ---- MessageHandler, on the loop thread ------------------------------------
 
-    void handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply) override {
+    void handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply) override
+    {
         auto request = std::make_shared<PendingRequest>(std::move(reply), mapper_);
         try {
             const RecursiveAttribute tree = Deserialize(payload);
@@ -266,18 +288,20 @@ public:
             }
             const auto client = sessions_.find(session.getId());
             if (client == sessions_.end()) {
-                return;  // the connection has left: nobody to answer
+                return; // the connection has left: nobody to answer
             }
             // Held for the call: a command that stops the server drops the table entry.
             const std::shared_ptr<ClientSession> clientSession = client->second;
-            command->second(*clientSession, std::move(arguments),
-                            [request](std::future<RecursiveAttribute> outcome) { request->complete(std::move(outcome)); });
+            command->second(*clientSession, std::move(arguments), [request](std::future<RecursiveAttribute> outcome) {
+                request->complete(std::move(outcome));
+            });
         } catch (...) {
             request->fail(std::current_exception());
         }
     }
 
-    void notifySessionClosed(AbstractMessageSession& session) override {
+    void notifySessionClosed(AbstractMessageSession& session) override
+    {
         const auto found = sessions_.find(session.getId());
         if (found == sessions_.end()) {
             return;
@@ -290,9 +314,9 @@ public:
         }
     }
 
-    void notifySessionCreated(AbstractMessageSession& session) override {
-        sessions_.emplace(session.getId(),
-                          std::make_shared<ClientSession>(session.weak_from_this(), session.getId()));
+    void notifySessionCreated(AbstractMessageSession& session) override
+    {
+        sessions_.emplace(session.getId(), std::make_shared<ClientSession>(session.weak_from_this(), session.getId()));
         ++sessionCount_;
     }
 
@@ -301,7 +325,8 @@ private:
 
     // Runs the loop through `body` on this thread, one thread at a time.
     template <typename Body>
-    void drive(Body body) {
+    void drive(Body body)
+    {
         {
             std::lock_guard<std::mutex> lock(stateMutex_);
             if (stopped_) {
@@ -314,7 +339,8 @@ private:
         }
         struct Release {
             Impl& impl;
-            ~Release() {
+            ~Release()
+            {
                 std::lock_guard<std::mutex> lock(impl.stateMutex_);
                 impl.driver_.reset();
                 impl.driverLeft_.notify_all();
@@ -323,7 +349,8 @@ private:
         body();
     }
 
-    void startTimer() {
+    void startTimer()
+    {
         tickTimer_.expires_after(kTickInterval);
         tickTimer_.async_wait([this](const boost::system::error_code& error) {
             if (!error) {
@@ -332,12 +359,14 @@ private:
         });
     }
 
-    void tick() {
+    void tick()
+    {
         // Re-armed also when a listener throws, so that an error that ends run()
         // does not end the tick for good.
         struct Rearm {
             Impl& impl;
-            ~Rearm() {
+            ~Rearm()
+            {
                 if (!impl.stopped_) {
                     impl.startTimer();
                 }
@@ -382,7 +411,8 @@ private:
     std::optional<std::thread::id> driver_;
 };
 
-Server::Server() : impl_(std::make_unique<Impl>()) {
+Server::Server() : impl_(std::make_unique<Impl>())
+{
     auto listCommands = [impl = impl_.get()](ClientSession&) { return impl->commandNames(); };
     do_register<Detail::GetCommands>(GetTypeName(Identity<Detail::GetCommands>{}), listCommands,
                                      Detail::ArgumentTypeIsVoid<true>{},
@@ -395,7 +425,8 @@ std::uint16_t Server::open(std::uint16_t port, const std::string& address) { ret
 
 void Server::run() { impl_->run(); }
 
-void Server::listen(std::uint16_t port, const std::string& address) {
+void Server::listen(std::uint16_t port, const std::string& address)
+{
     open(port, address);
     run();
 }
@@ -408,7 +439,8 @@ bool Server::is_running() const { return impl_->isRunning(); }
 
 std::size_t Server::getNumberOfSessions() const { return impl_->sessionCount(); }
 
-void Server::registerCommandImpl(const std::string& name, TypeErasedCommand&& function) {
+void Server::registerCommandImpl(const std::string& name, TypeErasedCommand&& function)
+{
     impl_->registerCommand(name, std::move(function));
 }
 
@@ -418,9 +450,7 @@ void Server::post_task(const std::function<void()>& task) { impl_->post(task); }
 
 void Server::addGlobalTimerTickListener(TimerTickListener& listener) { impl_->globalListeners().add(listener); }
 
-void Server::removeGlobalTimerTickListener(TimerTickListener& listener) {
-    impl_->globalListeners().remove(listener);
-}
+void Server::removeGlobalTimerTickListener(TimerTickListener& listener) { impl_->globalListeners().remove(listener); }
 
 ServerObjectRegistry& Server::getObjects() { return impl_->objects(); }
 
@@ -432,4 +462,4 @@ std::size_t Server::poll() { return impl_->poll(); }
 
 void PostTask(Server& server, const std::function<void()>& task) { server.post_task(task); }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -57,13 +57,16 @@ using TypeErasedCommand = std::function<void(ClientSession&, RecursiveAttribute,
 namespace Detail {
 
 template <bool IsVoid>
-struct ArgumentTypeIsVoid {};
+struct ArgumentTypeIsVoid {
+};
 
 template <typename R>
-struct ResultTypeTag {};
+struct ResultTypeTag {
+};
 
 template <typename T>
-std::future<std::decay_t<T>> MakeReadyFuture(T&& value) {
+std::future<std::decay_t<T>> MakeReadyFuture(T&& value)
+{
     std::promise<std::decay_t<T>> promise;
     promise.set_value(std::forward<T>(value));
     return promise.get_future();
@@ -73,9 +76,11 @@ std::future<std::decay_t<T>> MakeReadyFuture(T&& value) {
 std::future<RecursiveAttribute> MakeFailedFuture(std::exception_ptr error);
 
 template <typename T>
-struct IsTuple : std::false_type {};
+struct IsTuple : std::false_type {
+};
 template <typename... Ts>
-struct IsTuple<std::tuple<Ts...>> : std::true_type {};
+struct IsTuple<std::tuple<Ts...>> : std::true_type {
+};
 
 // Commands of the server as a whole take the empty tuple; like the bootstrap
 // command they do not look at their argument tree.
@@ -84,7 +89,8 @@ inline constexpr bool kTakesNoArguments = std::is_void_v<A> || std::is_same_v<A,
 
 // Calls `handler` and packs its result; void results travel as an empty LIST.
 template <typename R, typename Call>
-RecursiveAttribute PackResultOf(Call&& call) {
+RecursiveAttribute PackResultOf(Call&& call)
+{
     if constexpr (std::is_void_v<R>) {
         std::forward<Call>(call)();
         return RecursiveAttribute(std::vector<RecursiveAttribute>{});
@@ -93,7 +99,7 @@ RecursiveAttribute PackResultOf(Call&& call) {
     }
 }
 
-}  // namespace Detail
+} // namespace Detail
 
 class Server {
 public:
@@ -150,7 +156,8 @@ public:
     // Cmd::argument_type, and returns Cmd::result_type. The argument tree is
     // unpacked before the call; a tree of the wrong shape is answered as a failure.
     template <typename Cmd, typename Handler>
-    void registerCommand(Handler handler) {
+    void registerCommand(Handler handler)
+    {
         using Arguments = typename Cmd::argument_type;
         do_register<Cmd>(GetTypeName(Identity<Cmd>{}), handler,
                          Detail::ArgumentTypeIsVoid<Detail::kTakesNoArguments<Arguments>>{},
@@ -160,26 +167,29 @@ public:
     // A command without arguments: the argument tree is not looked at.
     template <typename Cmd, typename Handler, typename R>
     void do_register(const std::string& name, Handler& handler, Detail::ArgumentTypeIsVoid<true>,
-                     Detail::ResultTypeTag<R>) {
-        registerCommandImpl(name, [handler](ClientSession& session, RecursiveAttribute, CommandCompletion done) mutable {
-            done(Detail::MakeReadyFuture(Detail::PackResultOf<R>([&] { return handler(session); })));
-        });
+                     Detail::ResultTypeTag<R>)
+    {
+        registerCommandImpl(
+            name, [handler](ClientSession& session, RecursiveAttribute, CommandCompletion done) mutable {
+                done(Detail::MakeReadyFuture(Detail::PackResultOf<R>([&] { return handler(session); })));
+            });
     }
 
     // A command whose arguments are read as Cmd::argument_type: a tuple is
     // passed member by member, any other type as one argument.
     template <typename Cmd, typename Handler, typename R>
     void do_register(const std::string& name, Handler& handler, Detail::ArgumentTypeIsVoid<false>,
-                     Detail::ResultTypeTag<R>) {
+                     Detail::ResultTypeTag<R>)
+    {
         using Arguments = typename Cmd::argument_type;
-        registerCommandImpl(name, [handler](ClientSession& session, RecursiveAttribute tree, CommandCompletion done) mutable {
+        registerCommandImpl(name, [handler](ClientSession& session, RecursiveAttribute tree,
+                                            CommandCompletion done) mutable {
             Arguments arguments{};
             Unpack(tree, arguments);
             done(Detail::MakeReadyFuture(Detail::PackResultOf<R>([&]() -> decltype(auto) {
                 if constexpr (Detail::IsTuple<Arguments>::value) {
-                    return std::apply(
-                        [&](auto&... members) -> decltype(auto) { return handler(session, members...); },
-                        arguments);
+                    return std::apply([&](auto&... members) -> decltype(auto) { return handler(session, members...); },
+                                      arguments);
                 } else {
                     return handler(session, arguments);
                 }
@@ -219,4 +229,4 @@ private:
 
 void PostTask(Server& server, const std::function<void()>& task);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -6,15 +6,18 @@
 
 namespace Korbalux::RPC {
 
-ServerObjectInterface* ServerObjectInterface::FindInterfaceById(const Server& server, const RemoteId& id) {
+ServerObjectInterface* ServerObjectInterface::FindInterfaceById(const Server& server, const RemoteId& id)
+{
     return server.getObjects().find(id);
 }
 
-ServerObjectInterface& ServerObjectInterface::GetInterfaceById(const Server& server, const RemoteId& id) {
+ServerObjectInterface& ServerObjectInterface::GetInterfaceById(const Server& server, const RemoteId& id)
+{
     return server.getObjects().get(id);
 }
 
-void ServerObjectRegistry::add(ServerObjectInterface& object) {
+void ServerObjectRegistry::add(ServerObjectInterface& object)
+{
     const RemoteId& id = object.getRemoteId();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!objects_.emplace(id, &object).second) {
@@ -22,7 +25,8 @@ void ServerObjectRegistry::add(ServerObjectInterface& object) {
     }
 }
 
-bool ServerObjectRegistry::remove(const ServerObjectInterface& object) {
+bool ServerObjectRegistry::remove(const ServerObjectInterface& object)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = objects_.find(object.getRemoteId());
     if (found == objects_.end() || found->second != &object) {
@@ -32,22 +36,25 @@ bool ServerObjectRegistry::remove(const ServerObjectInterface& object) {
     return true;
 }
 
-ServerObjectInterface* ServerObjectRegistry::find(const RemoteId& id) const {
+ServerObjectInterface* ServerObjectRegistry::find(const RemoteId& id) const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = objects_.find(id);
     return found == objects_.end() ? nullptr : found->second;
 }
 
-ServerObjectInterface& ServerObjectRegistry::get(const RemoteId& id) const {
+ServerObjectInterface& ServerObjectRegistry::get(const RemoteId& id) const
+{
     if (ServerObjectInterface* object = find(id)) {
         return *object;
     }
     throw std::runtime_error("Remote object not found: " + id.toString());
 }
 
-std::size_t ServerObjectRegistry::size() const {
+std::size_t ServerObjectRegistry::size() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return objects_.size();
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

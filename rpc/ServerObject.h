@@ -70,4 +70,4 @@ private:
     std::map<RemoteId, ServerObjectInterface*> objects_;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

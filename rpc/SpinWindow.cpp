@@ -2,7 +2,8 @@
 
 namespace Korbalux::RPC {
 
-std::chrono::nanoseconds SpinWindow::next() noexcept {
+std::chrono::nanoseconds SpinWindow::next() noexcept
+{
     const std::chrono::nanoseconds window = current();
     if (window.count() != 0) {
         return window;
@@ -13,7 +14,8 @@ std::chrono::nanoseconds SpinWindow::next() noexcept {
 
 void SpinWindow::caught() noexcept { windowNs_.store(kLongest.count(), std::memory_order_relaxed); }
 
-void SpinWindow::missed() noexcept {
+void SpinWindow::missed() noexcept
+{
     const std::int64_t halved = windowNs_.load(std::memory_order_relaxed) / 2;
     if (halved < kShortest.count()) {
         // Counted from the closing, so the first probe comes a whole interval later.
@@ -24,4 +26,4 @@ void SpinWindow::missed() noexcept {
     windowNs_.store(halved, std::memory_order_relaxed);
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

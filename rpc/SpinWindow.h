@@ -57,7 +57,8 @@ public:
     bool poll(Done&& done);
 
     // The length of the next poll; zero means sleep at once.
-    std::chrono::nanoseconds current() const noexcept {
+    std::chrono::nanoseconds current() const noexcept
+    {
         return std::chrono::nanoseconds(windowNs_.load(std::memory_order_relaxed));
     }
 
@@ -72,7 +73,8 @@ private:
 };
 
 template <typename Done>
-bool SpinWindow::poll(Done&& done) {
+bool SpinWindow::poll(Done&& done)
+{
     const std::chrono::nanoseconds window = next();
     if (window.count() == 0) {
         return done();
@@ -97,4 +99,4 @@ bool SpinWindow::poll(Done&& done) {
     return false;
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -41,4 +41,4 @@ private:
     std::vector<TimerTickListener*> listeners_;
 };
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -57,7 +57,8 @@ struct Cursor {
     bool atEnd() const { return p == end; }
 
     // Bits past 64 are dropped, as by the protobuf library.
-    std::uint64_t varint() {
+    std::uint64_t varint()
+    {
         std::uint64_t value = 0;
         for (int i = 0; i < kMaxVarintBytes; ++i) {
             if (p == end) {
@@ -72,7 +73,8 @@ struct Cursor {
         fail();
     }
 
-    std::uint32_t tag() {
+    std::uint32_t tag()
+    {
         std::uint32_t value = 0;
         for (int i = 0; i < kMaxTagBytes; ++i) {
             if (p == end) {
@@ -89,7 +91,8 @@ struct Cursor {
 
     // A length prefix (at most five bytes) and the region it covers, which must
     // lie inside this one.
-    Cursor delimited() {
+    Cursor delimited()
+    {
         std::uint64_t size = 0;
         for (int i = 0;; ++i) {
             if (i == kMaxTagBytes || p == end) {
@@ -109,7 +112,8 @@ struct Cursor {
         return inner;
     }
 
-    const Byte* take(std::size_t bytes) {
+    const Byte* take(std::size_t bytes)
+    {
         if (bytes > static_cast<std::size_t>(end - p)) {
             fail();
         }
@@ -121,7 +125,8 @@ struct Cursor {
 
 // Elements in a packed varint block; fails when the block does not end on a
 // whole varint or holds one longer than ten bytes.
-std::size_t countPackedVarints(Cursor block) {
+std::size_t countPackedVarints(Cursor block)
+{
     std::size_t count = 0;
     int run = 0;
     for (const Byte* q = block.p; q != block.end; ++q) {
@@ -142,7 +147,8 @@ void skipField(Cursor& in, std::uint32_t tag, int depthBudget);
 
 // A group ends at the end-group tag of its own field number; groups count
 // against the nesting limit like messages.
-void skipGroup(Cursor& in, std::uint32_t startTag, int depthBudget) {
+void skipGroup(Cursor& in, std::uint32_t startTag, int depthBudget)
+{
     if (--depthBudget < 0) {
         fail();
     }
@@ -159,28 +165,29 @@ void skipGroup(Cursor& in, std::uint32_t startTag, int depthBudget) {
     fail();
 }
 
-void skipField(Cursor& in, std::uint32_t tag, int depthBudget) {
+void skipField(Cursor& in, std::uint32_t tag, int depthBudget)
+{
     if ((tag >> 3) == 0) {
         fail();
     }
     switch (tag & 7) {
-        case kVarint:
-            in.varint();
-            return;
-        case kFixed64:
-            in.take(8);
-            return;
-        case kLengthDelimited:
-            in.delimited();
-            return;
-        case kStartGroup:
-            skipGroup(in, tag, depthBudget);
-            return;
-        case kFixed32:
-            in.take(4);
-            return;
-        default:
-            fail();
+    case kVarint:
+        in.varint();
+        return;
+    case kFixed64:
+        in.take(8);
+        return;
+    case kLengthDelimited:
+        in.delimited();
+        return;
+    case kStartGroup:
+        skipGroup(in, tag, depthBudget);
+        return;
+    case kFixed32:
+        in.take(4);
+        return;
+    default:
+        fail();
     }
 }
 
@@ -190,56 +197,57 @@ void skipField(Cursor& in, std::uint32_t tag, int depthBudget) {
 // level the payload was not consumed whole, inside it the message did not end
 // at its length.
 template <typename Visitor>
-void walkFields(Cursor in, int depthBudget, Visitor& visitor) {
+void walkFields(Cursor in, int depthBudget, Visitor& visitor)
+{
     while (!in.atEnd()) {
         const std::uint32_t tag = in.tag();
         switch (tag) {
-            case kTypeTag: {
-                // The enum check looks at the value cut to an int, as the
-                // generated parser does.
-                const auto value = static_cast<std::uint32_t>(in.varint());
-                if (value >= kList && value <= kString) {
-                    visitor.type(static_cast<Type>(value));
-                }
-                break;
+        case kTypeTag: {
+            // The enum check looks at the value cut to an int, as the
+            // generated parser does.
+            const auto value = static_cast<std::uint32_t>(in.varint());
+            if (value >= kList && value <= kString) {
+                visitor.type(static_cast<Type>(value));
             }
-            case kListTag:
-                if (depthBudget == 0) {
-                    fail();
-                }
-                visitor.list(in.delimited());
-                break;
-            case kInt32PackedTag:
-                visitor.packedInt32(in.delimited());
-                break;
-            case kInt32Tag:
-                visitor.int32(in.varint());
-                break;
-            case kInt64PackedTag:
-                visitor.packedInt64(in.delimited());
-                break;
-            case kInt64Tag:
-                visitor.int64(in.varint());
-                break;
-            case kDoublePackedTag: {
-                const Cursor block = in.delimited();
-                if ((block.end - block.p) % 8 != 0) {
-                    fail();
-                }
-                visitor.doubles(block.p, static_cast<std::size_t>(block.end - block.p) / 8);
-                break;
+            break;
+        }
+        case kListTag:
+            if (depthBudget == 0) {
+                fail();
             }
-            case kDoubleTag:
-                visitor.doubles(in.take(8), 1);
-                break;
-            case kStringTag:
-                visitor.string(in.delimited());
-                break;
-            default:
-                if (tag == 0 || (tag & 7) == kEndGroup) {
-                    fail();
-                }
-                skipField(in, tag, depthBudget);
+            visitor.list(in.delimited());
+            break;
+        case kInt32PackedTag:
+            visitor.packedInt32(in.delimited());
+            break;
+        case kInt32Tag:
+            visitor.int32(in.varint());
+            break;
+        case kInt64PackedTag:
+            visitor.packedInt64(in.delimited());
+            break;
+        case kInt64Tag:
+            visitor.int64(in.varint());
+            break;
+        case kDoublePackedTag: {
+            const Cursor block = in.delimited();
+            if ((block.end - block.p) % 8 != 0) {
+                fail();
+            }
+            visitor.doubles(block.p, static_cast<std::size_t>(block.end - block.p) / 8);
+            break;
+        }
+        case kDoubleTag:
+            visitor.doubles(in.take(8), 1);
+            break;
+        case kStringTag:
+            visitor.string(in.delimited());
+            break;
+        default:
+            if (tag == 0 || (tag & 7) == kEndGroup) {
+                fail();
+            }
+            skipField(in, tag, depthBudget);
         }
     }
 }
@@ -282,40 +290,46 @@ struct Filler {
     std::vector<std::string>* strings = nullptr;
 
     void type(Type) {}
-    void list(Cursor message) {
+    void list(Cursor message)
+    {
         RecursiveAttribute child = decodeMessage(message, depthBudget - 1);
         if constexpr (kKind == kList) {
             children->push_back(std::move(child));
         }
     }
-    void packedInt32(Cursor block) {
+    void packedInt32(Cursor block)
+    {
         if constexpr (kKind == kInt32) {
             while (!block.atEnd()) {
                 int32s->push_back(static_cast<int>(block.varint()));
             }
         }
     }
-    void int32(std::uint64_t value) {
+    void int32(std::uint64_t value)
+    {
         if constexpr (kKind == kInt32) {
             int32s->push_back(static_cast<int>(value));
         }
     }
-    void packedInt64(Cursor block) {
+    void packedInt64(Cursor block)
+    {
         if constexpr (kKind == kInt64) {
             while (!block.atEnd()) {
                 int64s->push_back(static_cast<long long>(block.varint()));
             }
         }
     }
-    void int64(std::uint64_t value) {
+    void int64(std::uint64_t value)
+    {
         if constexpr (kKind == kInt64) {
             int64s->push_back(static_cast<long long>(value));
         }
     }
-    void doubles(const Byte* bytes, std::size_t count) {
+    void doubles(const Byte* bytes, std::size_t count)
+    {
         if constexpr (kKind == kDouble) {
             if (count == 0) {
-                return;  // an empty vector may have no storage to copy to
+                return; // an empty vector may have no storage to copy to
             }
             // Little-endian IEEE 754, as on this platform.
             const std::size_t old = doubleValues->size();
@@ -323,7 +337,8 @@ struct Filler {
             std::memcpy(doubleValues->data() + old, bytes, 8 * count);
         }
     }
-    void string(Cursor entry) {
+    void string(Cursor entry)
+    {
         if constexpr (kKind == kString) {
             const auto* text = reinterpret_cast<const char*>(entry.p);
             strings->emplace_back(text, static_cast<std::size_t>(entry.end - entry.p));
@@ -332,7 +347,8 @@ struct Filler {
 };
 
 template <Type kKind, typename T>
-RecursiveAttribute fillNode(Cursor in, int depthBudget, std::size_t count, std::vector<T>* Filler<kKind>::*field) {
+RecursiveAttribute fillNode(Cursor in, int depthBudget, std::size_t count, std::vector<T>* Filler<kKind>::*field)
+{
     std::vector<T> values;
     values.reserve(count);
     Filler<kKind> filler{depthBudget};
@@ -341,30 +357,32 @@ RecursiveAttribute fillNode(Cursor in, int depthBudget, std::size_t count, std::
     return RecursiveAttribute(std::move(values));
 }
 
-RecursiveAttribute decodeMessage(Cursor in, int depthBudget) {
+RecursiveAttribute decodeMessage(Cursor in, int depthBudget)
+{
     Counter counter;
     walkFields(in, depthBudget, counter);
     const Census& census = counter.census;
     switch (census.type) {
-        case kList:
-            return fillNode<kList>(in, depthBudget, census.lists, &Filler<kList>::children);
-        case kInt32:
-            return fillNode<kInt32>(in, depthBudget, census.int32s, &Filler<kInt32>::int32s);
-        case kInt64:
-            return fillNode<kInt64>(in, depthBudget, census.int64s, &Filler<kInt64>::int64s);
-        case kDouble:
-            return fillNode<kDouble>(in, depthBudget, census.doubleCount, &Filler<kDouble>::doubleValues);
-        case kString:
-            return fillNode<kString>(in, depthBudget, census.strings, &Filler<kString>::strings);
-        case kNoType:
-            break;
+    case kList:
+        return fillNode<kList>(in, depthBudget, census.lists, &Filler<kList>::children);
+    case kInt32:
+        return fillNode<kInt32>(in, depthBudget, census.int32s, &Filler<kInt32>::int32s);
+    case kInt64:
+        return fillNode<kInt64>(in, depthBudget, census.int64s, &Filler<kInt64>::int64s);
+    case kDouble:
+        return fillNode<kDouble>(in, depthBudget, census.doubleCount, &Filler<kDouble>::doubleValues);
+    case kString:
+        return fillNode<kString>(in, depthBudget, census.strings, &Filler<kString>::strings);
+    case kNoType:
+        break;
     }
     fail();
 }
 
-}  // namespace
+} // namespace
 
-RecursiveAttribute DecodeWireTree(std::string_view bytes) {
+RecursiveAttribute DecodeWireTree(std::string_view bytes)
+{
     if (bytes.size() > kMaxDecodedPayloadBytes) {
         fail();
     }
@@ -372,4 +390,4 @@ RecursiveAttribute DecodeWireTree(std::string_view bytes) {
     return decodeMessage(Cursor{begin, begin + bytes.size()}, kMaxMessageNestingDepth);
 }
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

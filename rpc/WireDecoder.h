@@ -19,4 +19,4 @@ namespace Korbalux::RPC {
 // kMaxMessageNestingDepth (rpc/WireLimits.h); otherwise only std::bad_alloc.
 RecursiveAttribute DecodeWireTree(std::string_view bytes);
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

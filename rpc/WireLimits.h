@@ -26,4 +26,4 @@ inline constexpr int kMaxMessageNestingDepth = 100;
 // their largest maps (frame-size histograms, user lists) hold thousands.
 inline constexpr std::size_t kMaxMapEntries = std::size_t{1} << 20;
 
-}  // namespace Korbalux::RPC
+} // namespace Korbalux::RPC

@@ -10,7 +10,8 @@ namespace sim {
 
 namespace {
 
-std::uint16_t PortNumber(const std::string& option, const std::string& text) {
+std::uint16_t PortNumber(const std::string& option, const std::string& text)
+{
     std::size_t used = 0;
     unsigned long value = 0;
     try {
@@ -24,15 +25,17 @@ std::uint16_t PortNumber(const std::string& option, const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
-}  // namespace
+} // namespace
 
-std::string Usage() {
+std::string Usage()
+{
     return "usage: burstmill-sim [--port N] [--bind ADDR] [--allow-remote] [--config FILE]\n"
            "                     [--test-control] [--clock real|manual]\n"
            "                     [--probe-port N] [--hubstead-port N]\n";
 }
 
-SimConfig ParseCommandLine(const std::vector<std::string>& arguments) {
+SimConfig ParseCommandLine(const std::vector<std::string>& arguments)
+{
     std::optional<std::string> configFile;
     std::optional<std::uint16_t> port;
     std::optional<std::string> bind;
@@ -92,4 +95,4 @@ SimConfig ParseCommandLine(const std::vector<std::string>& arguments) {
     return config;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -21,4 +21,4 @@ SimConfig ParseCommandLine(const std::vector<std::string>& arguments);
 // One line per option, for --help and errors.
 std::string Usage();
 
-}  // namespace sim
+} // namespace sim

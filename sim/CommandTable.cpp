@@ -8,18 +8,20 @@ namespace {
 
 constexpr std::string_view kBatchSuffix = "/Batch";
 
-bool IsBatchName(std::string_view name) {
+bool IsBatchName(std::string_view name)
+{
     return name.size() >= kBatchSuffix.size() && name.substr(name.size() - kBatchSuffix.size()) == kBatchSuffix;
 }
 
-}  // namespace
+} // namespace
 
-void CommandTable::addRaw(const std::string& name, Handler handler, Availability availability) {
+void CommandTable::addRaw(const std::string& name, Handler handler, Availability availability)
+{
     addRaw(name, std::move(handler), nullptr, availability);
 }
 
-void CommandTable::addRaw(const std::string& name, Handler handler, EncodedHandler encoded,
-                          Availability availability) {
+void CommandTable::addRaw(const std::string& name, Handler handler, EncodedHandler encoded, Availability availability)
+{
     Entry entry;
     entry.handler = std::move(handler);
     entry.encoded = std::move(encoded);
@@ -27,14 +29,16 @@ void CommandTable::addRaw(const std::string& name, Handler handler, EncodedHandl
     insert(name, std::move(entry));
 }
 
-void CommandTable::addControlRaw(const std::string& name, Handler handler) {
+void CommandTable::addControlRaw(const std::string& name, Handler handler)
+{
     Entry entry;
     entry.handler = std::move(handler);
     entry.control = true;
     insert(name, std::move(entry));
 }
 
-void CommandTable::insert(const std::string& name, Entry entry) {
+void CommandTable::insert(const std::string& name, Entry entry)
+{
     if (!entry.handler) {
         throw std::logic_error("Invalid handler.");
     }
@@ -43,13 +47,15 @@ void CommandTable::insert(const std::string& name, Entry entry) {
     }
 }
 
-const CommandTable::Entry* CommandTable::find(std::string_view name) const {
+const CommandTable::Entry* CommandTable::find(std::string_view name) const
+{
     const auto found = entries_.find(name);
     return found == entries_.end() ? nullptr : &found->second;
 }
 
 bool CommandTable::isVisible(std::string_view name, const Entry& entry, Profile profile,
-                             const std::set<std::string, std::less<>>& hidden) const {
+                             const std::set<std::string, std::less<>>& hidden) const
+{
     if (entry.control) {
         return true;
     }
@@ -60,7 +66,8 @@ bool CommandTable::isVisible(std::string_view name, const Entry& entry, Profile 
 }
 
 std::vector<std::string> CommandTable::announced(Profile profile,
-                                                 const std::set<std::string, std::less<>>& hidden) const {
+                                                 const std::set<std::string, std::less<>>& hidden) const
+{
     std::vector<std::string> names;
     names.reserve(entries_.size());
     for (const auto& [name, entry] : entries_) {
@@ -72,4 +79,4 @@ std::vector<std::string> CommandTable::announced(Profile profile,
     return names;
 }
 
-}  // namespace sim
+} // namespace sim

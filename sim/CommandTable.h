@@ -61,7 +61,9 @@ public:
     using AnswerMaker = std::function<Answer()>;
 
     CommandContext(SimState& state, Connection& connection, Dispatcher& dispatcher, AnswerMaker makeAnswer)
-        : state(state), connection(connection), dispatcher(dispatcher), makeAnswer_(std::move(makeAnswer)) {}
+        : state(state), connection(connection), dispatcher(dispatcher), makeAnswer_(std::move(makeAnswer))
+    {
+    }
 
     SimState& state;
     // The connection the request came on; valid for the duration of the call.
@@ -71,7 +73,8 @@ public:
     // Takes over the answer: what the handler returns is ignored, and the reply
     // leaves when the returned function is called (once, on the loop thread;
     // never, if it is dropped).
-    Answer defer() {
+    Answer defer()
+    {
         if (!deferred_) {
             answerLater_ = makeAnswer_();
             deferred_ = true;
@@ -89,13 +92,13 @@ private:
 // Which profiles serve a command.
 enum class Availability {
     Always,
-    Modern,  // a newer command: not in the legacy profile
+    Modern, // a newer command: not in the legacy profile
 };
 
 class CommandTable {
 public:
-    using Handler = std::function<Korbalux::RPC::RecursiveAttribute(CommandContext&,
-                                                                    const Korbalux::RPC::RecursiveAttribute&)>;
+    using Handler =
+        std::function<Korbalux::RPC::RecursiveAttribute(CommandContext&, const Korbalux::RPC::RecursiveAttribute&)>;
 
     // Answers with the complete reply payload, byte for byte what `handler`'s
     // value gives through rpc/ReplyEncoding.h, without building the value:
@@ -174,7 +177,8 @@ private:
 namespace detail {
 
 template <typename T>
-struct HandlerSignature : HandlerSignature<decltype(&T::operator())> {};
+struct HandlerSignature : HandlerSignature<decltype(&T::operator())> {
+};
 
 template <typename C, typename R, typename... A>
 struct HandlerSignature<R (C::*)(CommandContext&, A...) const> {
@@ -183,10 +187,12 @@ struct HandlerSignature<R (C::*)(CommandContext&, A...) const> {
 };
 
 template <typename C, typename R, typename... A>
-struct HandlerSignature<R (C::*)(CommandContext&, A...)> : HandlerSignature<R (C::*)(CommandContext&, A...) const> {};
+struct HandlerSignature<R (C::*)(CommandContext&, A...)> : HandlerSignature<R (C::*)(CommandContext&, A...) const> {
+};
 
 template <typename R, typename Call>
-Korbalux::RPC::RecursiveAttribute PackResult(Call&& call) {
+Korbalux::RPC::RecursiveAttribute PackResult(Call&& call)
+{
     if constexpr (std::is_void_v<R>) {
         std::forward<Call>(call)();
         return Korbalux::RPC::RecursiveAttribute(std::vector<Korbalux::RPC::RecursiveAttribute>{});
@@ -197,22 +203,23 @@ Korbalux::RPC::RecursiveAttribute PackResult(Call&& call) {
 }
 
 template <typename F>
-CommandTable::Handler Typed(F handler) {
+CommandTable::Handler Typed(F handler)
+{
     using Signature = HandlerSignature<F>;
     using Arguments = typename Signature::Arguments;
-    return [handler = std::move(handler)](CommandContext& context,
-                                          const Korbalux::RPC::RecursiveAttribute& tree) mutable {
-        Arguments arguments{};
-        if constexpr (std::tuple_size_v<Arguments> > 0) {
-            // Read into a fresh tuple: a half-read request never reaches the handler.
-            using Korbalux::RPC::Unpack;
-            Unpack(tree, arguments);
-        }
-        return PackResult<typename Signature::Result>([&]() -> decltype(auto) {
-            return std::apply([&](auto&... members) -> decltype(auto) { return handler(context, members...); },
-                              arguments);
-        });
-    };
+    return
+        [handler = std::move(handler)](CommandContext& context, const Korbalux::RPC::RecursiveAttribute& tree) mutable {
+            Arguments arguments{};
+            if constexpr (std::tuple_size_v < Arguments >> 0) {
+                // Read into a fresh tuple: a half-read request never reaches the handler.
+                using Korbalux::RPC::Unpack;
+                Unpack(tree, arguments);
+            }
+            return PackResult<typename Signature::Result>([&]() -> decltype(auto) {
+                return std::apply([&](auto&... members) -> decltype(auto) { return handler(context, members...); },
+                                  arguments);
+            });
+        };
 }
 
 // What a server answers for a result of type T: T, except a range-checked
@@ -229,13 +236,15 @@ struct ServedAs<Korbalux::Communication::RangedValue<T, Min, Max>> {
 };
 
 template <typename Cmd>
-constexpr void CheckCatalogued() {
+constexpr void CheckCatalogued()
+{
     static_assert(Korbalux::Communication::ListContains<Cmd, Korbalux::Communication::Catalogue>,
                   "This command is not in the catalogue: add it to its area's list in communication/commands/.");
 }
 
 template <typename Cmd, typename Result, typename Arguments>
-constexpr void CheckHandler() {
+constexpr void CheckHandler()
+{
     CheckCatalogued<Cmd>();
     static_assert(std::is_same_v<Arguments, typename Cmd::argument_type>,
                   "The handler's arguments after CommandContext& differ from the command's argument_type.");
@@ -245,14 +254,16 @@ constexpr void CheckHandler() {
 }
 
 template <typename Cmd>
-constexpr Availability AvailabilityOf() {
+constexpr Availability AvailabilityOf()
+{
     return Cmd::newer ? Availability::Modern : Availability::Always;
 }
 
 // The object an id names, looked up through the context's state (dependent on
 // Context, so that only the registering file needs the complete SimState).
 template <typename Object, typename Context>
-Object& ResolveObject(Context& context, const Korbalux::RPC::RemoteId& id) {
+Object& ResolveObject(Context& context, const Korbalux::RPC::RemoteId& id)
+{
     return context.state.objects().template get<Object>(id);
 }
 
@@ -263,7 +274,8 @@ struct OnObject;
 template <typename Object, typename... Rest>
 struct OnObject<Object, std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
     template <typename F>
-    static auto wrap(F handler) {
+    static auto wrap(F handler)
+    {
         return [handler = std::move(handler)](CommandContext& context, const Korbalux::RPC::RemoteId& id,
                                               const Rest&... rest) mutable {
             return handler(context, ResolveObject<Object>(context, id), rest...);
@@ -275,7 +287,8 @@ struct OnObject<Object, std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
 // way, the handler called for each in the same order, so that it fails, and
 // changes the state, exactly as the value's way does.
 template <typename Record, typename F>
-CommandTable::EncodedHandler EncodedBatch(std::shared_ptr<F> shared) {
+CommandTable::EncodedHandler EncodedBatch(std::shared_ptr<F> shared)
+{
     return [shared](CommandContext& context, const Korbalux::RPC::RecursiveAttribute& tree) {
         std::tuple<std::vector<Korbalux::RPC::RemoteId>> arguments{};
         using Korbalux::RPC::Unpack;
@@ -289,10 +302,11 @@ CommandTable::EncodedHandler EncodedBatch(std::shared_ptr<F> shared) {
     };
 }
 
-}  // namespace detail
+} // namespace detail
 
 template <typename Cmd, typename F>
-void CommandTable::add(F handler) {
+void CommandTable::add(F handler)
+{
     static_assert(!Cmd::batched, "A BatchedCommand is registered with addBatched, which serves its /Batch form too.");
     using Signature = detail::HandlerSignature<F>;
     detail::CheckHandler<Cmd, typename Signature::Result, typename Signature::Arguments>();
@@ -301,7 +315,8 @@ void CommandTable::add(F handler) {
 }
 
 template <typename Cmd, typename Object, typename F>
-void CommandTable::addOn(F handler) {
+void CommandTable::addOn(F handler)
+{
     using Signature = detail::HandlerSignature<F>;
     static_assert(std::is_same_v<std::tuple_element_t<0, typename Signature::Arguments>, Object>,
                   "The handler of addOn takes the object (Object&) after CommandContext&.");
@@ -309,7 +324,8 @@ void CommandTable::addOn(F handler) {
 }
 
 template <typename Cmd, typename F>
-void CommandTable::addBatched(F handler) {
+void CommandTable::addBatched(F handler)
+{
     static_assert(Cmd::batched, "Only a BatchedCommand has a /Batch form; register this one with add.");
     using Result = std::invoke_result_t<F&, CommandContext&, const Korbalux::RPC::RemoteId&>;
     detail::CheckHandler<Cmd, Result, std::tuple<Korbalux::RPC::RemoteId>>();
@@ -317,16 +333,17 @@ void CommandTable::addBatched(F handler) {
 }
 
 template <typename F>
-void CommandTable::add(const std::string& name, F handler, Availability availability) {
+void CommandTable::add(const std::string& name, F handler, Availability availability)
+{
     addRaw(name, detail::Typed(std::move(handler)), availability);
 }
 
 template <typename F>
-void CommandTable::addBatched(const std::string& name, F handler, Availability availability) {
+void CommandTable::addBatched(const std::string& name, F handler, Availability availability)
+{
     auto shared = std::make_shared<F>(std::move(handler));
     add(
-        name,
-        [shared](CommandContext& context, const Korbalux::RPC::RemoteId& id) { return (*shared)(context, id); },
+        name, [shared](CommandContext& context, const Korbalux::RPC::RemoteId& id) { return (*shared)(context, id); },
         availability);
     auto batch = [shared](CommandContext& context, const std::vector<Korbalux::RPC::RemoteId>& ids) {
         using Korbalux::RPC::Pack;
@@ -346,11 +363,12 @@ void CommandTable::addBatched(const std::string& name, F handler, Availability a
 }
 
 template <typename F>
-void CommandTable::addControl(const std::string& name, F handler) {
+void CommandTable::addControl(const std::string& name, F handler)
+{
     Entry entry;
     entry.handler = detail::Typed(std::move(handler));
     entry.control = true;
     insert(name, std::move(entry));
 }
 
-}  // namespace sim
+} // namespace sim

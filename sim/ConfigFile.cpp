@@ -18,7 +18,8 @@ namespace {
 
 // Splits a line into blank-separated words; a double-quoted stretch belongs to
 // its word without the quotes. Stops at "#" outside quotes.
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> Words(const std::string& line)
+{
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
@@ -59,7 +60,8 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-long long Number(const std::string& text, const std::string& what) {
+long long Number(const std::string& text, const std::string& what)
+{
     std::size_t used = 0;
     long long value = 0;
     try {
@@ -73,14 +75,15 @@ long long Number(const std::string& text, const std::string& what) {
     return value;
 }
 
-void ExpectValues(const std::vector<std::string>& words, std::size_t count) {
+void ExpectValues(const std::vector<std::string>& words, std::size_t count)
+{
     if (words.size() != count + 1) {
-        throw std::invalid_argument(words[0] + " takes " + std::to_string(count) + " value" +
-                                    (count == 1 ? "" : "s"));
+        throw std::invalid_argument(words[0] + " takes " + std::to_string(count) + " value" + (count == 1 ? "" : "s"));
     }
 }
 
-PhysicalInterfaceConfig Interface(const std::vector<std::string>& words) {
+PhysicalInterfaceConfig Interface(const std::vector<std::string>& words)
+{
     if (words.size() < 2) {
         throw std::invalid_argument("interface needs a type");
     }
@@ -143,7 +146,8 @@ PhysicalInterfaceConfig Interface(const std::vector<std::string>& words) {
 //     domain=TEXT next-server=A lease=SECONDS
 // dhcpv6 off | dhcpv6 pool-start=A pool-size=N preferred=SECONDS valid=SECONDS
 // (any of the settings, any order; "on" turns a server back on).
-void DhcpServerLine(const std::vector<std::string>& words, DHCPSettings& dhcp) {
+void DhcpServerLine(const std::vector<std::string>& words, DHCPSettings& dhcp)
+{
     constexpr long long kSecondNs = 1000000000LL;
     const bool v4 = words[0] == "dhcpv4";
     DHCPSettings changed = dhcp;
@@ -192,7 +196,8 @@ void DhcpServerLine(const std::vector<std::string>& words, DHCPSettings& dhcp) {
     dhcp = changed;
 }
 
-std::string IPv4Text(const std::string& text, const std::string& what) {
+std::string IPv4Text(const std::string& text, const std::string& what)
+{
     if (!Korbalux::IPv4Address::IsValidAddress(text)) {
         throw std::invalid_argument(what + " is not an IPv4 address: " + text);
     }
@@ -200,7 +205,8 @@ std::string IPv4Text(const std::string& text, const std::string& what) {
 }
 
 // pppoe-ipv4 local=ADDRESS pool=ADDRESS size=N (any of them, any order)
-void PPPoEIPv4(const std::vector<std::string>& words, PPPoESettings& pppoe) {
+void PPPoEIPv4(const std::vector<std::string>& words, PPPoESettings& pppoe)
+{
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::size_t equals = words[i].find('=');
         const std::string name = words[i].substr(0, equals);
@@ -223,7 +229,8 @@ void PPPoEIPv4(const std::vector<std::string>& words, PPPoESettings& pppoe) {
 
 // The access concentrator's keys; false for a key of another family. The
 // values of pppoe-user are never repeated in an error: one is a secret.
-bool ApplyPPPoELine(const std::vector<std::string>& words, PPPoESettings& pppoe) {
+bool ApplyPPPoELine(const std::vector<std::string>& words, PPPoESettings& pppoe)
+{
     const std::string& key = words[0];
     if (key == "pppoe-concentrator") {
         ExpectValues(words, 1);
@@ -245,7 +252,8 @@ bool ApplyPPPoELine(const std::vector<std::string>& words, PPPoESettings& pppoe)
     return true;
 }
 
-void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& interfacesReplaced) {
+void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& interfacesReplaced)
+{
     const std::string& key = words[0];
     if (key == "profile") {
         ExpectValues(words, 1);
@@ -287,7 +295,8 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
             } else if (name == "loss-ppm") {
                 link.lossPpm = static_cast<int>(std::clamp(Number(value, "loss-ppm"), -1LL, 1LL + kPartsPerMillion));
             } else if (name == "reorder-ppm") {
-                link.reorderPpm = static_cast<int>(std::clamp(Number(value, "reorder-ppm"), -1LL, 1LL + kPartsPerMillion));
+                link.reorderPpm =
+                    static_cast<int>(std::clamp(Number(value, "reorder-ppm"), -1LL, 1LL + kPartsPerMillion));
             } else {
                 throw std::invalid_argument("unknown link setting: " + words[i]);
             }
@@ -321,9 +330,10 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
     }
 }
 
-}  // namespace
+} // namespace
 
-void ApplyConfigText(const std::string& text, SimConfig& config) {
+void ApplyConfigText(const std::string& text, SimConfig& config)
+{
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -341,7 +351,8 @@ void ApplyConfigText(const std::string& text, SimConfig& config) {
     }
 }
 
-void ApplyConfigFile(const std::string& path, SimConfig& config) {
+void ApplyConfigFile(const std::string& path, SimConfig& config)
+{
     std::ifstream file(path);
     if (!file) {
         throw std::invalid_argument("cannot read " + path);
@@ -351,4 +362,4 @@ void ApplyConfigFile(const std::string& path, SimConfig& config) {
     ApplyConfigText(text.str(), config);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -18,4 +18,4 @@ void ApplyConfigText(const std::string& text, SimConfig& config);
 // The same for a file; std::invalid_argument also when it cannot be read.
 void ApplyConfigFile(const std::string& path, SimConfig& config);
 
-}  // namespace sim
+} // namespace sim

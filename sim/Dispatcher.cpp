@@ -25,7 +25,9 @@ using Korbalux::RPC::EncodeReply;
 using Korbalux::RPC::EncodeTechnicalError;
 
 Dispatcher::Dispatcher(SimState& state, const CommandTable& commands, boost::asio::io_context& loop)
-    : state_(state), commands_(commands), loop_(loop) {}
+    : state_(state), commands_(commands), loop_(loop)
+{
+}
 
 Dispatcher::~Dispatcher() = default;
 
@@ -33,7 +35,8 @@ namespace {
 
 // Every way out of the dispatcher answers through this, so that a reply too
 // long to frame still gets an answer instead of silence.
-void SendSafely(const ReplyFunction& reply, std::string encoded) {
+void SendSafely(const ReplyFunction& reply, std::string encoded)
+{
     // A long reply is compressed as its frame is made, inside reply(): for a
     // client on the same machine, zlib's fastest level costs less than half the
     // default's time and barely more bytes.
@@ -50,7 +53,8 @@ void SendSafely(const ReplyFunction& reply, std::string encoded) {
     }
 }
 
-std::string EncodeAnswer(const RecursiveAttribute& value, int recordDelta) {
+std::string EncodeAnswer(const RecursiveAttribute& value, int recordDelta)
+{
     try {
         return EncodeReply(Korbalux::RPC::kReplySuccess, recordDelta == 0 ? value : AdjustRecords(value, recordDelta));
     } catch (...) {
@@ -58,7 +62,7 @@ std::string EncodeAnswer(const RecursiveAttribute& value, int recordDelta) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // How one request's reply leaves: straight back, or through a fault that delays
 // or holds it. Lives on the stack of handleRequest; what a deferred answer needs
@@ -71,7 +75,8 @@ struct Dispatcher::Outgoing {
     // Made by the first defer(): true once the deferred answer or a failure left.
     std::shared_ptr<bool> answered;
 
-    void send(std::string encoded) const {
+    void send(std::string encoded) const
+    {
         if (through) {
             through(std::move(encoded));
         } else {
@@ -79,7 +84,8 @@ struct Dispatcher::Outgoing {
         }
     }
 
-    Send sender() const {
+    Send sender() const
+    {
         if (through) {
             return through;
         }
@@ -87,7 +93,8 @@ struct Dispatcher::Outgoing {
     }
 
     // A handler that deferred its answer and then failed must not answer twice.
-    CommandContext::Answer deferredAnswer() {
+    CommandContext::Answer deferredAnswer()
+    {
         answered = std::make_shared<bool>(false);
         return [send = sender(), recordDelta = recordDelta, answered = answered](RecursiveAttribute value) {
             if (*answered) {
@@ -99,7 +106,8 @@ struct Dispatcher::Outgoing {
     }
 };
 
-void Dispatcher::handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply) {
+void Dispatcher::handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
+{
     Connection* connection = state_.findConnection(session.getId());
     if (connection == nullptr || !connection->isOpen()) {
         return;
@@ -132,31 +140,31 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
 
     if (fault) {
         switch (fault->kind) {
-            case Fault::Kind::RemoteException: {
-                Korbalux::RPC::Exception error(fault->message);
-                for (const std::string& className : fault->exceptionNames) {
-                    error.addTypeName(className);
-                }
-                out.send(EncodeException(error));
-                return;
+        case Fault::Kind::RemoteException: {
+            Korbalux::RPC::Exception error(fault->message);
+            for (const std::string& className : fault->exceptionNames) {
+                error.addTypeName(className);
             }
-            case Fault::Kind::ResultCode:
-                out.send(EncodeReply(fault->resultCode, fault->value));
-                return;
-            case Fault::Kind::NoReply:
-                return;
-            case Fault::Kind::Close:
-                session.close();
-                return;
-            case Fault::Kind::Delay:
-                out.through = delayed(out.sender(), fault->delayNs);
-                break;
-            case Fault::Kind::Hold:
-                out.through = holding(out.sender(), fault->releaseAt, fault->timeoutNs);
-                break;
-            case Fault::Kind::BatchRecords:
-                out.recordDelta = fault->recordDelta;
-                break;
+            out.send(EncodeException(error));
+            return;
+        }
+        case Fault::Kind::ResultCode:
+            out.send(EncodeReply(fault->resultCode, fault->value));
+            return;
+        case Fault::Kind::NoReply:
+            return;
+        case Fault::Kind::Close:
+            session.close();
+            return;
+        case Fault::Kind::Delay:
+            out.through = delayed(out.sender(), fault->delayNs);
+            break;
+        case Fault::Kind::Hold:
+            out.through = holding(out.sender(), fault->releaseAt, fault->timeoutNs);
+            break;
+        case Fault::Kind::BatchRecords:
+            out.recordDelta = fault->recordDelta;
+            break;
         }
     }
 
@@ -197,14 +205,16 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
     }
 }
 
-void Dispatcher::notifySessionCreated(AbstractMessageSession& session) {
+void Dispatcher::notifySessionCreated(AbstractMessageSession& session)
+{
     state_.connectionOpened(session.getId());
     if (observer_) {
         observer_(session.getId(), true);
     }
 }
 
-void Dispatcher::notifySessionClosed(AbstractMessageSession& session) {
+void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
+{
     const std::uint64_t id = session.getId();
     state_.connectionClosed(id);
     const auto [first, last] = closeWaiters_.equal_range(id);
@@ -221,7 +231,8 @@ void Dispatcher::notifySessionClosed(AbstractMessageSession& session) {
     }
 }
 
-bool Dispatcher::whenClosed(std::uint64_t connection, std::function<void()> done) {
+bool Dispatcher::whenClosed(std::uint64_t connection, std::function<void()> done)
+{
     const Connection* known = state_.findConnection(connection);
     if (known == nullptr) {
         return false;
@@ -234,11 +245,13 @@ bool Dispatcher::whenClosed(std::uint64_t connection, std::function<void()> done
     return true;
 }
 
-void Dispatcher::setConnectionObserver(std::function<void(std::uint64_t, bool)> observer) {
+void Dispatcher::setConnectionObserver(std::function<void(std::uint64_t, bool)> observer)
+{
     observer_ = std::move(observer);
 }
 
-Dispatcher::Send Dispatcher::delayed(Send send, long long delayNs) {
+Dispatcher::Send Dispatcher::delayed(Send send, long long delayNs)
+{
     return [this, send = std::move(send), delayNs](std::string encoded) {
         auto timer = std::make_shared<boost::asio::steady_timer>(loop_, std::chrono::nanoseconds(delayNs));
         timer->async_wait([timer, send, encoded = std::move(encoded)](const boost::system::error_code& error) {
@@ -249,13 +262,15 @@ Dispatcher::Send Dispatcher::delayed(Send send, long long delayNs) {
     };
 }
 
-Dispatcher::Send Dispatcher::holding(Send send, int releaseAt, long long timeoutNs) {
+Dispatcher::Send Dispatcher::holding(Send send, int releaseAt, long long timeoutNs)
+{
     return [this, send = std::move(send), releaseAt, timeoutNs](std::string encoded) {
         hold(send, std::move(encoded), releaseAt, timeoutNs);
     };
 }
 
-void Dispatcher::hold(Send send, std::string encoded, int releaseAt, long long timeoutNs) {
+void Dispatcher::hold(Send send, std::string encoded, int releaseAt, long long timeoutNs)
+{
     HeldReply held{++nextTicket_, std::move(send), std::move(encoded), nullptr};
     if (timeoutNs > 0) {
         auto timer = std::make_shared<boost::asio::steady_timer>(loop_, std::chrono::nanoseconds(timeoutNs));
@@ -272,7 +287,8 @@ void Dispatcher::hold(Send send, std::string encoded, int releaseAt, long long t
     }
 }
 
-std::size_t Dispatcher::releaseHeld() {
+std::size_t Dispatcher::releaseHeld()
+{
     std::deque<HeldReply> leaving;
     leaving.swap(held_);
     for (HeldReply& held : leaving) {
@@ -284,7 +300,8 @@ std::size_t Dispatcher::releaseHeld() {
     return leaving.size();
 }
 
-void Dispatcher::holdTimedOut(std::uint64_t ticket) {
+void Dispatcher::holdTimedOut(std::uint64_t ticket)
+{
     for (auto it = held_.begin(); it != held_.end(); ++it) {
         if (it->ticket == ticket) {
             const Send send = std::move(it->send);
@@ -295,7 +312,8 @@ void Dispatcher::holdTimedOut(std::uint64_t ticket) {
     }
 }
 
-void Dispatcher::dropPending() {
+void Dispatcher::dropPending()
+{
     for (HeldReply& held : held_) {
         if (held.timer) {
             std::static_pointer_cast<boost::asio::steady_timer>(held.timer)->cancel();
@@ -305,4 +323,4 @@ void Dispatcher::dropPending() {
     closeWaiters_.clear();
 }
 
-}  // namespace sim
+} // namespace sim

@@ -84,4 +84,4 @@ private:
     std::function<void(std::uint64_t, bool)> observer_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -9,36 +9,41 @@ namespace sim {
 
 namespace {
 
-Fault Make(Fault::Kind kind, std::string command) {
+Fault Make(Fault::Kind kind, std::string command)
+{
     Fault fault;
     fault.kind = kind;
     fault.command = std::move(command);
     return fault;
 }
 
-}  // namespace
+} // namespace
 
-Fault Fault::Throw(std::string command, std::vector<std::string> names, std::string message) {
+Fault Fault::Throw(std::string command, std::vector<std::string> names, std::string message)
+{
     Fault fault = Make(Kind::RemoteException, std::move(command));
     fault.exceptionNames = std::move(names);
     fault.message = std::move(message);
     return fault;
 }
 
-Fault Fault::Code(std::string command, int code, Korbalux::RPC::RecursiveAttribute value) {
+Fault Fault::Code(std::string command, int code, Korbalux::RPC::RecursiveAttribute value)
+{
     Fault fault = Make(Kind::ResultCode, std::move(command));
     fault.resultCode = code;
     fault.value = std::move(value);
     return fault;
 }
 
-Fault Fault::Delay(std::string command, long long delayNs) {
+Fault Fault::Delay(std::string command, long long delayNs)
+{
     Fault fault = Make(Kind::Delay, std::move(command));
     fault.delayNs = delayNs;
     return fault;
 }
 
-Fault Fault::Hold(std::string command, int releaseAt, long long timeoutNs) {
+Fault Fault::Hold(std::string command, int releaseAt, long long timeoutNs)
+{
     Fault fault = Make(Kind::Hold, std::move(command));
     fault.releaseAt = releaseAt;
     fault.timeoutNs = timeoutNs;
@@ -49,23 +54,27 @@ Fault Fault::NoReply(std::string command) { return Make(Kind::NoReply, std::move
 
 Fault Fault::Close(std::string command) { return Make(Kind::Close, std::move(command)); }
 
-Fault Fault::BatchRecords(std::string command, int recordDelta) {
+Fault Fault::BatchRecords(std::string command, int recordDelta)
+{
     Fault fault = Make(Kind::BatchRecords, std::move(command));
     fault.recordDelta = recordDelta;
     return fault;
 }
 
-Fault& Fault::times(int n) {
+Fault& Fault::times(int n)
+{
     count = n;
     return *this;
 }
 
-Fault& Fault::after(int requests) {
+Fault& Fault::after(int requests)
+{
     skip = requests;
     return *this;
 }
 
-void Validate(const Fault& fault) {
+void Validate(const Fault& fault)
+{
     if (fault.command.empty()) {
         throw std::invalid_argument("A fault needs a command name");
     }
@@ -83,12 +92,14 @@ void Validate(const Fault& fault) {
     }
 }
 
-void FaultTable::add(Fault fault) {
+void FaultTable::add(Fault fault)
+{
     Validate(fault);
     rules_.push_back(std::move(fault));
 }
 
-std::optional<Fault> FaultTable::take(std::string_view command) {
+std::optional<Fault> FaultTable::take(std::string_view command)
+{
     for (auto rule = rules_.begin(); rule != rules_.end(); ++rule) {
         if (rule->command != kAnyCommand && rule->command != command) {
             continue;
@@ -106,7 +117,8 @@ std::optional<Fault> FaultTable::take(std::string_view command) {
     return std::nullopt;
 }
 
-Korbalux::RPC::RecursiveAttribute AdjustRecords(const Korbalux::RPC::RecursiveAttribute& value, int delta) {
+Korbalux::RPC::RecursiveAttribute AdjustRecords(const Korbalux::RPC::RecursiveAttribute& value, int delta)
+{
     using Korbalux::RPC::RecursiveAttribute;
     std::vector<RecursiveAttribute> records;
     try {
@@ -125,4 +137,4 @@ Korbalux::RPC::RecursiveAttribute AdjustRecords(const Korbalux::RPC::RecursiveAt
     return RecursiveAttribute(std::move(records));
 }
 
-}  // namespace sim
+} // namespace sim

@@ -27,19 +27,19 @@ inline constexpr int kUntilCleared = -1;
 
 struct Fault {
     enum class Kind {
-        RemoteException,  // answer code 101 with `exceptionNames` and `message`; the command does not run
-        ResultCode,       // answer `resultCode` with `value`; the command does not run
-        Delay,            // the command runs; its reply leaves `delayNs` of wall time later
-        Hold,             // the command runs; its reply waits in the hold queue
-        NoReply,          // never answered; the command does not run
-        Close,            // the connection closes on receipt; the command does not run
-        BatchRecords,     // the command runs; a LIST reply loses or gains `recordDelta` records
+        RemoteException, // answer code 101 with `exceptionNames` and `message`; the command does not run
+        ResultCode,      // answer `resultCode` with `value`; the command does not run
+        Delay,           // the command runs; its reply leaves `delayNs` of wall time later
+        Hold,            // the command runs; its reply waits in the hold queue
+        NoReply,         // never answered; the command does not run
+        Close,           // the connection closes on receipt; the command does not run
+        BatchRecords,    // the command runs; a LIST reply loses or gains `recordDelta` records
     };
 
     static Fault Throw(std::string command, std::vector<std::string> names, std::string message);
     static Fault Code(std::string command, int code,
-                      Korbalux::RPC::RecursiveAttribute value = Korbalux::RPC::RecursiveAttribute(
-                          std::vector<Korbalux::RPC::RecursiveAttribute>{}));
+                      Korbalux::RPC::RecursiveAttribute value =
+                          Korbalux::RPC::RecursiveAttribute(std::vector<Korbalux::RPC::RecursiveAttribute>{}));
     static Fault Delay(std::string command, long long delayNs);
     // The queue is released once it holds `releaseAt` replies (0: only when told);
     // a reply held longer than `timeoutNs` (0: no limit) is answered with a
@@ -97,4 +97,4 @@ private:
 // value that is not a LIST is returned unchanged.
 Korbalux::RPC::RecursiveAttribute AdjustRecords(const Korbalux::RPC::RecursiveAttribute& value, int delta);
 
-}  // namespace sim
+} // namespace sim

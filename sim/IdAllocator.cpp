@@ -7,9 +7,12 @@
 namespace sim {
 
 IdAllocator::IdAllocator(std::set<std::string> stringIdKinds)
-    : stringIdKinds_(stringIdKinds.begin(), stringIdKinds.end()) {}
+    : stringIdKinds_(stringIdKinds.begin(), stringIdKinds.end())
+{
+}
 
-Korbalux::RPC::RemoteId IdAllocator::next(std::string_view kind) {
+Korbalux::RPC::RemoteId IdAllocator::next(std::string_view kind)
+{
     if (next_ == std::numeric_limits<long long>::max()) {
         // Wrapping would hand out an id a client may still hold.
         throw std::overflow_error("Object ids exhausted");
@@ -21,4 +24,4 @@ Korbalux::RPC::RemoteId IdAllocator::next(std::string_view kind) {
     return Korbalux::RPC::RemoteId(number);
 }
 
-}  // namespace sim
+} // namespace sim

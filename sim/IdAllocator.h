@@ -25,4 +25,4 @@ private:
     long long next_ = 1;
 };
 
-}  // namespace sim
+} // namespace sim

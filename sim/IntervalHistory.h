@@ -38,7 +38,8 @@ struct IntervalSampler {
     long long listedThrough = 0;
 
     bool started() const { return !boundaries.empty(); }
-    void startAt(long long nowNs, const Counters& total) {
+    void startAt(long long nowNs, const Counters& total)
+    {
         originNs = nowNs;
         boundaries = {{0, total}};
         listedThrough = 0;
@@ -53,10 +54,10 @@ struct IntervalSampler {
 // closed after it, and it is advanced to the newest closed one.
 template <typename Sample, typename Counters, typename TotalAt, typename Minus, typename SampleOf>
 Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
-                                                              long long originNs, long long nowNs,
-                                                              long long intervalNs, long long bufferLength,
-                                                              TotalAt totalAt, Minus minus, SampleOf sampleOf,
-                                                              long long* listedThrough) {
+                                                              long long originNs, long long nowNs, long long intervalNs,
+                                                              long long bufferLength, TotalAt totalAt, Minus minus,
+                                                              SampleOf sampleOf, long long* listedThrough)
+{
     const long long closed = (nowNs - originNs) / intervalNs;
     // bufferLength - 1 closed intervals and the running one; one boundary more
     // for the oldest interval's start.
@@ -88,4 +89,4 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
     return record;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -9,18 +9,20 @@
 
 namespace sim {
 
-const std::vector<SecretArgument>& SecretArguments() {
+const std::vector<SecretArgument>& SecretArguments()
+{
     // PPP credentials and the RTP and RTCP keys; every one of these commands
     // carries the object's id as argument 0.
     static const std::vector<SecretArgument> table = {
-        {"PPP.PAP.SetConfig", 2},       {"PPP.CHAP.SetSecret", 1},      {"RTP.SetInboundSecret", 1},
-        {"RTP.SetOutboundSecret", 1},   {"RTCP.SetInboundSecret", 1},   {"RTCP.SetOutboundSecret", 1},
+        {"PPP.PAP.SetConfig", 2},     {"PPP.CHAP.SetSecret", 1},    {"RTP.SetInboundSecret", 1},
+        {"RTP.SetOutboundSecret", 1}, {"RTCP.SetInboundSecret", 1}, {"RTCP.SetOutboundSecret", 1},
     };
     return table;
 }
 
 Korbalux::RPC::RecursiveAttribute MaskSecrets(std::string_view command,
-                                              const Korbalux::RPC::RecursiveAttribute& arguments) {
+                                              const Korbalux::RPC::RecursiveAttribute& arguments)
+{
     std::vector<std::size_t> secretIndexes;
     for (const SecretArgument& secret : SecretArguments()) {
         if (secret.command == command) {
@@ -51,9 +53,10 @@ namespace {
 // longer request gets a block of its own size.
 constexpr std::size_t kJournalBlockBytes = 64 * 1024;
 
-}  // namespace
+} // namespace
 
-void Journal::record(std::uint64_t sequence, std::string_view payload) {
+void Journal::record(std::uint64_t sequence, std::string_view payload)
+{
     if (stored_.size() >= kMaxJournalEntries) {
         dropOldest();
     }
@@ -67,7 +70,8 @@ void Journal::record(std::uint64_t sequence, std::string_view payload) {
     block.append(payload);
 }
 
-void Journal::dropOldest() {
+void Journal::dropOldest()
+{
     stored_.pop_front();
     // A block goes once no request kept lies in it.
     const std::size_t firstKept = stored_.empty() ? firstBlock_ + blocks_.size() : stored_.front().block;
@@ -77,13 +81,15 @@ void Journal::dropOldest() {
     }
 }
 
-void Journal::clear() {
+void Journal::clear()
+{
     stored_.clear();
     blocks_.clear();
     firstBlock_ = 0;
 }
 
-std::vector<JournalEntry> Journal::entries(std::uint64_t connection) const {
+std::vector<JournalEntry> Journal::entries(std::uint64_t connection) const
+{
     std::vector<JournalEntry> entries;
     entries.reserve(stored_.size());
     std::string payload;
@@ -103,4 +109,4 @@ std::vector<JournalEntry> Journal::entries(std::uint64_t connection) const {
     return entries;
 }
 
-}  // namespace sim
+} // namespace sim

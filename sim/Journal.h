@@ -79,4 +79,4 @@ private:
     std::size_t firstBlock_ = 0;
 };
 
-}  // namespace sim
+} // namespace sim

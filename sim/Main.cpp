@@ -15,7 +15,8 @@
 #include "sim/CommandLine.h"
 #include "sim/SimServer.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Blocked before any thread starts, so that every thread inherits the mask
     // and the signals reach only the sigwait below.
     sigset_t stopSignals;

@@ -4,9 +4,13 @@
 
 namespace sim {
 
-std::string ObjectNotFoundText(const Korbalux::RPC::RemoteId& id) { return "Remote object not found: " + id.toString(); }
+std::string ObjectNotFoundText(const Korbalux::RPC::RemoteId& id)
+{
+    return "Remote object not found: " + id.toString();
+}
 
-ObjectKey ObjectKey::Of(const Korbalux::RPC::RemoteId& id) {
+ObjectKey ObjectKey::Of(const Korbalux::RPC::RemoteId& id)
+{
     ObjectKey key;
     if (id.isInt64()) {
         key.kind = Kind::Number;
@@ -18,20 +22,22 @@ ObjectKey ObjectKey::Of(const Korbalux::RPC::RemoteId& id) {
     return key;
 }
 
-std::size_t ObjectKeyHash::operator()(const ObjectKey& key) const noexcept {
+std::size_t ObjectKeyHash::operator()(const ObjectKey& key) const noexcept
+{
     switch (key.kind) {
-        case ObjectKey::Kind::Number:
-            return std::hash<long long>{}(key.number);
-        case ObjectKey::Kind::Text:
-            // Apart from the numbers, so that "5" and 5 rarely share a bucket.
-            return ~std::hash<std::string>{}(key.text);
-        case ObjectKey::Kind::Empty:
-            break;
+    case ObjectKey::Kind::Number:
+        return std::hash<long long>{}(key.number);
+    case ObjectKey::Kind::Text:
+        // Apart from the numbers, so that "5" and 5 rarely share a bucket.
+        return ~std::hash<std::string>{}(key.text);
+    case ObjectKey::Kind::Empty:
+        break;
     }
     return 0;
 }
 
-bool ObjectTable::destroy(const Korbalux::RPC::RemoteId& id) {
+bool ObjectTable::destroy(const Korbalux::RPC::RemoteId& id)
+{
     const auto found = objects_.find(ObjectKey::Of(id));
     if (found == objects_.end()) {
         return false;
@@ -55,7 +61,8 @@ bool ObjectTable::destroy(const Korbalux::RPC::RemoteId& id) {
     return true;
 }
 
-void ObjectTable::releaseOwnedBy(std::uint64_t connection) {
+void ObjectTable::releaseOwnedBy(std::uint64_t connection)
+{
     std::vector<Korbalux::RPC::RemoteId> owned;
     for (const auto& [key, object] : objects_) {
         if (object->owner() == connection) {
@@ -71,4 +78,4 @@ void ObjectTable::releaseOwnedBy(std::uint64_t connection) {
     }
 }
 
-}  // namespace sim
+} // namespace sim

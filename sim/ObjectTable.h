@@ -85,13 +85,15 @@ public:
 
     // Creates a top-level T with a new id; `args` go to T's constructor.
     template <typename T, typename... Args>
-    T& create(std::optional<std::uint64_t> owner, Args&&... args) {
+    T& create(std::optional<std::uint64_t> owner, Args&&... args)
+    {
         return insert(std::make_unique<T>(std::forward<Args>(args)...), T::kKind, owner, nullptr);
     }
 
     // Creates a T that goes when `parent` goes, whoever owns it.
     template <typename T, typename... Args>
-    T& createChild(SimObject& parent, std::optional<std::uint64_t> owner, Args&&... args) {
+    T& createChild(SimObject& parent, std::optional<std::uint64_t> owner, Args&&... args)
+    {
         return insert(std::make_unique<T>(std::forward<Args>(args)...), T::kKind, owner, &parent);
     }
 
@@ -100,7 +102,8 @@ public:
     // the table. Hooks must not destroy objects. Not run when the table itself
     // goes (the server state ends as a whole).
     template <typename T>
-    void onDestroy(std::function<void(T&)> hook) {
+    void onDestroy(std::function<void(T&)> hook)
+    {
         hooks_.push_back([hook = std::move(hook)](SimObject& object) {
             if (T* typed = dynamic_cast<T*>(&object)) {
                 hook(*typed);
@@ -110,7 +113,8 @@ public:
 
     // Null when no object of kind T has this id.
     template <typename T>
-    T* find(const Korbalux::RPC::RemoteId& id) const {
+    T* find(const Korbalux::RPC::RemoteId& id) const
+    {
         const auto found = objects_.find(ObjectKey::Of(id));
         if (found == objects_.end()) {
             return nullptr;
@@ -129,7 +133,8 @@ public:
     // kind T has this id, so that a command on the wrong kind fails like one on
     // an id that does not exist.
     template <typename T>
-    T& get(const Korbalux::RPC::RemoteId& id) const {
+    T& get(const Korbalux::RPC::RemoteId& id) const
+    {
         if (T* object = find<T>(id)) {
             return *object;
         }
@@ -145,7 +150,8 @@ public:
 
     // Objects of kind T in creation order.
     template <typename T>
-    std::vector<T*> all() const {
+    std::vector<T*> all() const
+    {
         std::map<std::uint64_t, T*> bySerial;
         for (const auto& [key, object] : objects_) {
             if (T* typed = dynamic_cast<T*>(object.get())) {
@@ -164,8 +170,8 @@ public:
 
 private:
     template <typename T>
-    T& insert(std::unique_ptr<T> object, std::string_view kind, std::optional<std::uint64_t> owner,
-              SimObject* parent) {
+    T& insert(std::unique_ptr<T> object, std::string_view kind, std::optional<std::uint64_t> owner, SimObject* parent)
+    {
         object->id_ = ids_.next(kind);
         object->owner_ = owner;
         object->serial_ = ++serial_;
@@ -184,4 +190,4 @@ private:
     std::uint64_t serial_ = 0;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -8,7 +8,8 @@ namespace sim {
 
 SimClock::SimClock(ClockMode mode, long long manualStartNs) : mode_(mode), manualNs_(manualStartNs) {}
 
-long long SimClock::nowNs() const {
+long long SimClock::nowNs() const
+{
     if (mode_ == ClockMode::Manual) {
         return manualNs_;
     }
@@ -16,7 +17,8 @@ long long SimClock::nowNs() const {
         .count();
 }
 
-long long SimClock::advance(long long stepNs) {
+long long SimClock::advance(long long stepNs)
+{
     if (mode_ != ClockMode::Manual) {
         throw std::logic_error("The clock is not manual");
     }
@@ -33,4 +35,4 @@ long long SimClock::advance(long long stepNs) {
     return manualNs_;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -35,4 +35,4 @@ private:
     std::function<void(long long)> observer_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -5,7 +5,8 @@
 
 namespace sim {
 
-Profile ParseProfile(const std::string& text) {
+Profile ParseProfile(const std::string& text)
+{
     if (text == "modern") {
         return Profile::Modern;
     }
@@ -17,7 +18,8 @@ Profile ParseProfile(const std::string& text) {
 
 const char* ToString(Profile profile) { return profile == Profile::Legacy ? "legacy" : "modern"; }
 
-ClockMode ParseClockMode(const std::string& text) {
+ClockMode ParseClockMode(const std::string& text)
+{
     if (text == "real") {
         return ClockMode::Real;
     }
@@ -27,7 +29,8 @@ ClockMode ParseClockMode(const std::string& text) {
     throw std::invalid_argument("Unknown clock: " + text);
 }
 
-PPPAuthentication ParsePPPAuthentication(const std::string& text) {
+PPPAuthentication ParsePPPAuthentication(const std::string& text)
+{
     if (text == "none") {
         return PPPAuthentication::None;
     }
@@ -40,7 +43,8 @@ PPPAuthentication ParsePPPAuthentication(const std::string& text) {
     throw std::invalid_argument("Unknown PPP authentication: " + text);
 }
 
-std::vector<PhysicalInterfaceConfig> DefaultInterfaces() {
+std::vector<PhysicalInterfaceConfig> DefaultInterfaces()
+{
     PhysicalInterfaceConfig trunk;
     trunk.type = "trunk";
     trunk.mac = "00:00:5E:00:53:01";
@@ -59,7 +63,8 @@ std::vector<PhysicalInterfaceConfig> DefaultInterfaces() {
     return {trunk, first, second};
 }
 
-LinkImpairment CheckedLink(const LinkImpairment& link) {
+LinkImpairment CheckedLink(const LinkImpairment& link)
+{
     if (link.latencyNs < 0) {
         throw std::invalid_argument("Negative link latency: " + std::to_string(link.latencyNs));
     }
@@ -75,4 +80,4 @@ LinkImpairment CheckedLink(const LinkImpairment& link) {
     return link;
 }
 
-}  // namespace sim
+} // namespace sim

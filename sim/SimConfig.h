@@ -20,8 +20,8 @@ class CommandTable;
 
 // Which commands "RPC.Server.GetCommands" announces (and the server serves).
 enum class Profile {
-    Modern,  // every command and every "/Batch" form
-    Legacy,  // without the newer commands and without any "/Batch" form
+    Modern, // every command and every "/Batch" form
+    Legacy, // without the newer commands and without any "/Batch" form
 };
 
 // "modern" / "legacy"; std::invalid_argument "Unknown profile: <text>" otherwise.
@@ -29,8 +29,8 @@ Profile ParseProfile(const std::string& text);
 const char* ToString(Profile profile);
 
 enum class ClockMode {
-    Real,    // the system clock
-    Manual,  // moves only when a test advances it
+    Real,   // the system clock
+    Manual, // moves only when a test advances it
 };
 
 // "real" / "manual"; std::invalid_argument "Unknown clock: <text>" otherwise.
@@ -113,7 +113,7 @@ struct IPv6Settings {
 // answers discovery on every segment, runs LCP, authenticates, and assigns
 // addresses through IPCP and interface identifiers through IPv6CP.
 enum class PPPAuthentication {
-    None,  // no authentication phase
+    None, // no authentication phase
     PAP,
     CHAP,
 };
@@ -184,4 +184,4 @@ struct SimConfig {
     PPPoESettings pppoe;
 };
 
-}  // namespace sim
+} // namespace sim

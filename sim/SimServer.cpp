@@ -27,7 +27,8 @@ namespace sim {
 
 namespace {
 
-void CheckBindAddress(const SimConfig& config) {
+void CheckBindAddress(const SimConfig& config)
+{
     boost::system::error_code error;
     const boost::asio::ip::address address = boost::asio::ip::make_address(config.bindAddress, error);
     if (error) {
@@ -43,8 +44,8 @@ void CheckBindAddress(const SimConfig& config) {
 // something listens there.
 class ProbeListener {
 public:
-    ProbeListener(boost::asio::io_context& loop, const std::string& address, std::uint16_t port)
-        : acceptor_(loop) {
+    ProbeListener(boost::asio::io_context& loop, const std::string& address, std::uint16_t port) : acceptor_(loop)
+    {
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address(address), port);
         acceptor_.open(endpoint.protocol());
         acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
@@ -54,7 +55,8 @@ public:
 
     std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
 
-    void start() {
+    void start()
+    {
         acceptor_.async_accept([this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
             if (error == boost::asio::error::operation_aborted || !acceptor_.is_open()) {
                 return;
@@ -65,7 +67,8 @@ public:
         });
     }
 
-    void close() {
+    void close()
+    {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
     }
@@ -78,7 +81,9 @@ private:
 struct Endpoint {
     Endpoint(const SimConfig& config, boost::asio::io_context& loop,
              std::shared_ptr<Korbalux::RPC::MessageProtocol::LoopGate> gate)
-        : state(config), dispatcher(state, commands, loop), acceptor(loop, dispatcher, std::move(gate)) {}
+        : state(config), dispatcher(state, commands, loop), acceptor(loop, dispatcher, std::move(gate))
+    {
+    }
 
     SimState state;
     CommandTable commands;
@@ -86,14 +91,15 @@ struct Endpoint {
     Korbalux::RPC::MessageProtocol::MessageServer acceptor;
 };
 
-}  // namespace
+} // namespace
 
 class SimServer::Impl {
 public:
     explicit Impl(SimConfig config)
         : config_(std::move(config)),
           work_(loop_.get_executor()),
-          gate_(std::make_shared<Korbalux::RPC::MessageProtocol::LoopGate>(loop_)) {
+          gate_(std::make_shared<Korbalux::RPC::MessageProtocol::LoopGate>(loop_))
+    {
         CheckBindAddress(config_);
 
         traffic_ = std::make_unique<Endpoint>(config_, loop_, gate_);
@@ -128,12 +134,14 @@ public:
         thread_ = std::thread([this] { serve(); });
     }
 
-    ~Impl() {
+    ~Impl()
+    {
         stop();
         gate_->close();
     }
 
-    void stop() {
+    void stop()
+    {
         {
             std::lock_guard<std::mutex> lock(runMutex_);
             if (!running_) {
@@ -146,7 +154,8 @@ public:
         thread_.join();
     }
 
-    void runOnLoop(const std::function<void(SimState&)>& task) {
+    void runOnLoop(const std::function<void(SimState&)>& task)
+    {
         std::unique_lock<std::mutex> lock(runMutex_);
         if (!running_ || loop_.get_executor().running_in_this_thread()) {
             lock.unlock();
@@ -163,7 +172,8 @@ public:
     Dispatcher& dispatcher() { return traffic_->dispatcher; }
     const CommandTable& commands() const { return traffic_->commands; }
 
-    bool waitUntilClosed(std::uint64_t connection, std::chrono::milliseconds limit) {
+    bool waitUntilClosed(std::uint64_t connection, std::chrono::milliseconds limit)
+    {
         std::unique_lock<std::mutex> lock(observedMutex_);
         return observedChange_.wait_for(lock, limit, [&] { return closed_.count(connection) != 0; });
     }
@@ -174,7 +184,8 @@ public:
     std::optional<std::uint16_t> hubsteadPort() const { return hubsteadPort_; }
 
 private:
-    void serve() {
+    void serve()
+    {
         for (;;) {
             try {
                 // Polling before it sleeps (rpc/PollingLoop.h): an idle simulator costs nothing.
@@ -190,7 +201,8 @@ private:
         }
     }
 
-    void shutdownOnLoop() {
+    void shutdownOnLoop()
+    {
         for (Endpoint* endpoint : {traffic_.get(), hubstead_.get()}) {
             if (endpoint != nullptr) {
                 endpoint->acceptor.closeAcceptor();
@@ -205,7 +217,8 @@ private:
         loop_.stop();
     }
 
-    void connectionChanged(std::uint64_t id, bool open) {
+    void connectionChanged(std::uint64_t id, bool open)
+    {
         if (open) {
             return;
         }
@@ -250,65 +263,78 @@ std::optional<std::uint16_t> SimServer::hubsteadPort() const { return impl_->hub
 
 void SimServer::runOnLoop(const std::function<void(SimState&)>& task) { impl_->runOnLoop(task); }
 
-std::vector<JournalEntry> SimServer::journal(std::optional<std::uint64_t> connection) {
+std::vector<JournalEntry> SimServer::journal(std::optional<std::uint64_t> connection)
+{
     return withState([&](SimState& state) { return state.journal(connection); });
 }
 
-void SimServer::clearJournal() {
+void SimServer::clearJournal()
+{
     withState([](SimState& state) { state.clearJournals(); });
 }
 
-std::vector<std::uint64_t> SimServer::connectionIds() {
+std::vector<std::uint64_t> SimServer::connectionIds()
+{
     return withState([](SimState& state) { return state.connectionIds(); });
 }
 
-bool SimServer::waitUntilClosed(std::uint64_t connection, std::chrono::milliseconds limit) {
+bool SimServer::waitUntilClosed(std::uint64_t connection, std::chrono::milliseconds limit)
+{
     return impl_->waitUntilClosed(connection, limit);
 }
 
-void SimServer::addFault(Fault fault) {
+void SimServer::addFault(Fault fault)
+{
     withState([&](SimState& state) { state.faults().add(std::move(fault)); });
 }
 
-void SimServer::clearFaults() {
+void SimServer::clearFaults()
+{
     withState([](SimState& state) { state.faults().clear(); });
 }
 
-std::size_t SimServer::heldReplies() {
+std::size_t SimServer::heldReplies()
+{
     return withState([this](SimState&) { return impl_->dispatcher().heldCount(); });
 }
 
-std::size_t SimServer::releaseHeld() {
+std::size_t SimServer::releaseHeld()
+{
     return withState([this](SimState&) { return impl_->dispatcher().releaseHeld(); });
 }
 
-long long SimServer::clockNs() {
+long long SimServer::clockNs()
+{
     return withState([](SimState& state) { return state.clock().nowNs(); });
 }
 
-long long SimServer::advanceClock(long long stepNs) {
+long long SimServer::advanceClock(long long stepNs)
+{
     return withState([&](SimState& state) { return state.clock().advance(stepNs); });
 }
 
-void SimServer::setProfile(Profile profile) {
+void SimServer::setProfile(Profile profile)
+{
     withState([&](SimState& state) { state.setProfile(profile); });
 }
 
-void SimServer::hideCommand(const std::string& command) {
+void SimServer::hideCommand(const std::string& command)
+{
     if (command.rfind("Sim.", 0) == 0) {
         throw std::invalid_argument("Control commands cannot be hidden: " + command);
     }
     withState([&](SimState& state) { state.hide(command); });
 }
 
-void SimServer::showCommand(const std::string& command) {
+void SimServer::showCommand(const std::string& command)
+{
     withState([&](SimState& state) { state.show(command); });
 }
 
-std::vector<std::string> SimServer::announcedCommands() {
-    return withState([this](SimState& state) {
-        return impl_->commands().announced(state.profile(), state.hiddenCommands());
-    });
+std::vector<std::string> SimServer::announcedCommands()
+{
+    return withState(
+        [this](SimState& state) { return impl_->commands().announced(state.profile(), state.hiddenCommands()); });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -88,7 +88,8 @@ private:
 };
 
 template <typename F>
-auto SimServer::withState(F f) -> std::invoke_result_t<F&, SimState&> {
+auto SimServer::withState(F f) -> std::invoke_result_t<F&, SimState&>
+{
     using R = std::invoke_result_t<F&, SimState&>;
     if constexpr (std::is_void_v<R>) {
         runOnLoop([&](SimState& state) { f(state); });
@@ -99,4 +100,4 @@ auto SimServer::withState(F f) -> std::invoke_result_t<F&, SimState&> {
     }
 }
 
-}  // namespace sim
+} // namespace sim

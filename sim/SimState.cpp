@@ -20,7 +20,8 @@ SimState::SimState(const SimConfig& config)
       dhcp_((CheckDHCPSettings(config.dhcp), config.dhcp)),
       pppoe_(config.pppoe),
       profile_(config.profile),
-      hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()) {
+      hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end())
+{
     traffic_.attachDestroyHooks();
     dhcp_.attachDestroyHooks(objects_, clock_);
     clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
@@ -28,29 +29,32 @@ SimState::SimState(const SimConfig& config)
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {
         PhysicalInterfaceObject& physical = objects_.create<PhysicalInterfaceObject>(std::nullopt, setup);
         for (int i = 0; i < setup.trafficInterfaces; ++i) {
-            const InterfaceObject& interface =
-                objects_.createChild<InterfaceObject>(physical, std::nullopt, physical.id(), setup.speedBps, setup.switchId);
+            const InterfaceObject& interface = objects_.createChild<InterfaceObject>(
+                physical, std::nullopt, physical.id(), setup.speedBps, setup.switchId);
             physical.interfaces.push_back(interface.id());
         }
         physicalInterfaces_.push_back(physical.id());
     }
 }
 
-void SamplingSettings::setIntervalNs(long long ns) {
+void SamplingSettings::setIntervalNs(long long ns)
+{
     if (ns <= 0) {
         throw Korbalux::Communication::InvalidConfig(ns);
     }
     intervalNs = ns;
 }
 
-void SamplingSettings::setBufferLength(long long length) {
+void SamplingSettings::setBufferLength(long long length)
+{
     if (length < 1 || length > kMaxSamplingBufferLength) {
         throw Korbalux::Communication::InvalidConfig(length);
     }
     bufferLength = length;
 }
 
-std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimState::interfaceDescriptors() const {
+std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimState::interfaceDescriptors() const
+{
     std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> descriptors;
     descriptors.reserve(physicalInterfaces_.size());
     for (const Korbalux::RPC::RemoteId& id : physicalInterfaces_) {
@@ -71,7 +75,8 @@ std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimSta
 
 Connection& SimState::connectionOpened(std::uint64_t id) { return connections_.try_emplace(id, id).first->second; }
 
-void SimState::connectionClosed(std::uint64_t id) {
+void SimState::connectionClosed(std::uint64_t id)
+{
     const auto found = connections_.find(id);
     if (found == connections_.end() || !found->second.open_) {
         return;
@@ -85,12 +90,14 @@ void SimState::connectionClosed(std::uint64_t id) {
     }
 }
 
-Connection* SimState::findConnection(std::uint64_t id) {
+Connection* SimState::findConnection(std::uint64_t id)
+{
     const auto found = connections_.find(id);
     return found == connections_.end() ? nullptr : &found->second;
 }
 
-std::vector<std::uint64_t> SimState::connectionIds() const {
+std::vector<std::uint64_t> SimState::connectionIds() const
+{
     std::vector<std::uint64_t> ids;
     ids.reserve(connections_.size());
     for (const auto& entry : connections_) {
@@ -99,11 +106,13 @@ std::vector<std::uint64_t> SimState::connectionIds() const {
     return ids;
 }
 
-void SimState::record(Connection& connection, std::string_view payload) {
+void SimState::record(Connection& connection, std::string_view payload)
+{
     connection.journal_.record(nextSequence_++, payload);
 }
 
-std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connection) const {
+std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connection) const
+{
     std::vector<JournalEntry> entries;
     for (const auto& [id, kept] : connections_) {
         if (connection && *connection != id) {
@@ -117,10 +126,11 @@ std::vector<JournalEntry> SimState::journal(std::optional<std::uint64_t> connect
     return entries;
 }
 
-void SimState::clearJournals() {
+void SimState::clearJournals()
+{
     for (auto& entry : connections_) {
         entry.second.journal_.clear();
     }
 }
 
-}  // namespace sim
+} // namespace sim

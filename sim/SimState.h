@@ -86,7 +86,8 @@ public:
 
     // The caller checks first that `id` names an object of the family's kind.
     template <typename Sampler>
-    Sampler& of(const Korbalux::RPC::RemoteId& id) {
+    Sampler& of(const Korbalux::RPC::RemoteId& id)
+    {
         auto& slot = tables_[std::type_index(typeid(Sampler))];
         if (!slot) {
             slot = std::make_unique<Table<Sampler>>();
@@ -192,4 +193,4 @@ private:
     std::uint64_t nextSequence_ = 1;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -17,4 +17,4 @@ inline constexpr std::chrono::seconds kPatience{300};
 // subject is not that limit.
 inline constexpr int kPatienceSeconds = static_cast<int>(kPatience.count());
 
-}  // namespace BurstmillTesting
+} // namespace BurstmillTesting

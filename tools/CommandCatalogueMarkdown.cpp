@@ -22,7 +22,8 @@ namespace Communication = Korbalux::Communication;
 // records by their own name.
 template <typename T>
 struct TypeText {
-    static std::string get() {
+    static std::string get()
+    {
         std::string name = Korbalux::RPC::Demangle(typeid(T).name());
         for (const std::string prefix : {"Korbalux::Communication::", "Korbalux::RPC::", "packet::"}) {
             Korbalux::RPC::Replace(name, prefix, "");
@@ -32,7 +33,7 @@ struct TypeText {
 };
 
 template <typename T>
-    requires std::is_integral_v<T> && std::is_signed_v<T>
+requires std::is_integral_v<T> && std::is_signed_v<T>
 struct TypeText<T> {
     static std::string get() { return sizeof(T) == 4 ? "int32" : "int64"; }
 };
@@ -74,13 +75,12 @@ struct TypeText<std::map<K, V>> {
 
 template <typename T, T Min, T Max>
 struct TypeText<Communication::RangedValue<T, Min, Max>> {
-    static std::string get() {
-        return TypeText<T>::get() + " " + std::to_string(Min) + ".." + std::to_string(Max);
-    }
+    static std::string get() { return TypeText<T>::get() + " " + std::to_string(Min) + ".." + std::to_string(Max); }
 };
 
 template <typename... Args>
-std::string ArgumentsText(std::tuple<Args...>*) {
+std::string ArgumentsText(std::tuple<Args...>*)
+{
     std::string text;
     ((text += (text.empty() ? "" : ", ") + TypeText<Args>::get()), ...);
     return text.empty() ? "-" : "`" + text + "`";
@@ -92,9 +92,10 @@ struct Row {
     std::string result;
 };
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     std::vector<std::string> areas;
     std::map<std::string, std::vector<Row>> rows;
     Communication::ForEachCommand(Communication::Catalogue{}, [&]<typename Cmd>() {

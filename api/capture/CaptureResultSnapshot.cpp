@@ -49,10 +49,7 @@ struct CaptureResultSnapshot::Impl {
         throw PrivateExceptions::CounterUnavailable(Wire::ConvertStatusInfoId(id));
     }
 
-    Wire::Status FetchStatus() const
-    {
-        return capture.getClient().send<Wire::GetStatus>(capture.getRemoteId());
-    }
+    Wire::Status FetchStatus() const { return capture.getClient().send<Wire::GetStatus>(capture.getRemoteId()); }
 
     void ClearOnServer() const { capture.getClient().send<Wire::Clear>(capture.getRemoteId()); }
 
@@ -136,7 +133,8 @@ bool CaptureResultSnapshot::Finalize()
 void CaptureResultSnapshot::RefreshImpl()
 {
     const Wire::Status first = fImpl->FetchStatus();
-    fImpl->FetchFrames(*this, first.find(Wire::StatusInfoId::PacketCount) ? *first.find(Wire::StatusInfoId::PacketCount) : 0);
+    fImpl->FetchFrames(*this,
+                       first.find(Wire::StatusInfoId::PacketCount) ? *first.find(Wire::StatusInfoId::PacketCount) : 0);
     fImpl->status = fImpl->FetchStatus();
 }
 
@@ -151,11 +149,16 @@ long long CaptureResultSnapshot::CaptureDurationGet() const { return fImpl->Coun
 std::string CaptureResultSnapshot::StateNameGet() const
 {
     switch (fImpl->Counter(Wire::StatusInfoId::State)) {
-    case 0: return "unknown";
-    case 1: return "unavailable";
-    case 2: return "inactive";
-    case 3: return "active";
-    default: return "invalid";
+    case 0:
+        return "unknown";
+    case 1:
+        return "unavailable";
+    case 2:
+        return "inactive";
+    case 3:
+        return "active";
+    default:
+        return "invalid";
     }
 }
 

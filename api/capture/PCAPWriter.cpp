@@ -29,10 +29,10 @@ PCAPWriter::PCAPWriter(const std::string& fileName, PCAPPrecision precision)
 {
     std::array<std::uint8_t, 24> header{};
     PutLittleEndian(header, 0, precision_ == PCAPPrecision::Nanoseconds ? NanosecondMagic : MicrosecondMagic, 4);
-    PutLittleEndian(header, 4, 2, 2);  // major version
-    PutLittleEndian(header, 6, 4, 2);  // minor version
-    PutLittleEndian(header, 8, 0, 4);  // time-zone correction
-    PutLittleEndian(header, 12, 0, 4); // time-stamp accuracy
+    PutLittleEndian(header, 4, 2, 2);                 // major version
+    PutLittleEndian(header, 6, 4, 2);                 // minor version
+    PutLittleEndian(header, 8, 0, 4);                 // time-zone correction
+    PutLittleEndian(header, 12, 0, 4);                // time-stamp accuracy
     PutLittleEndian(header, 16, MaxCapturedBytes, 4); // snapshot length
     PutLittleEndian(header, 20, LinkTypeEthernet, 4);
     file_.write(header.data(), header.size());
@@ -53,9 +53,6 @@ void PCAPWriter::write(std::int64_t timestampNs, const std::uint8_t* data, std::
     file_.write(data, capturedBytes);
 }
 
-void PCAPWriter::close()
-{
-    file_.close();
-}
+void PCAPWriter::close() { file_.close(); }
 
 } // namespace API::Detail

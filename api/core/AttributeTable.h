@@ -99,14 +99,13 @@ public:
     template <typename T>
     struct Row {
         template <typename G>
-            requires Detail::GetterOf<T, G>
-        Row(std::string rowName, G getter) : name(std::move(rowName)), text(TextOf(std::move(getter)))
+        requires Detail::GetterOf<T, G> Row(std::string rowName, G getter)
+            : name(std::move(rowName)), text(TextOf(std::move(getter)))
         {
         }
 
         template <typename G, typename C>
-            requires Detail::GetterOf<T, G> && Detail::GetterOf<T, C>
-        Row(std::string rowName, G getter, C shownWhen)
+        requires Detail::GetterOf<T, G> && Detail::GetterOf<T, C> Row(std::string rowName, G getter, C shownWhen)
             : name(std::move(rowName)), text(TextOf(std::move(getter))), condition(ConditionOf(std::move(shownWhen)))
         {
         }

@@ -61,10 +61,7 @@ bool CommunicationCompatibility::CheckServer1x(const std::string& host)
     return CheckServer(host, gServer1xPort.load());
 }
 
-bool CommunicationCompatibility::CheckServer2x(const std::string& host)
-{
-    return CheckServer(host, kServer2xPort);
-}
+bool CommunicationCompatibility::CheckServer2x(const std::string& host) { return CheckServer(host, kServer2xPort); }
 
 namespace Detail {
 

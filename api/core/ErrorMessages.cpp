@@ -104,7 +104,8 @@ constexpr ErrorMessage ErrorMessageTable[] = {
 
 namespace Detail {
 
-std::map<std::string, std::string> GenerateErrorMessages() {
+std::map<std::string, std::string> GenerateErrorMessages()
+{
     std::map<std::string, std::string> table;
     for (const auto& entry : ErrorMessageTable) {
         table.emplace(entry.name, entry.text); // the first entry of a key wins
@@ -112,24 +113,25 @@ std::map<std::string, std::string> GenerateErrorMessages() {
     return table;
 }
 
-const std::map<std::string, std::string>& GetAllErrorMessages() {
+const std::map<std::string, std::string>& GetAllErrorMessages()
+{
     static const std::map<std::string, std::string> fErrorMessages = GenerateErrorMessages();
     return fErrorMessages;
 }
 
 } // namespace Detail
 
-std::string GetErrorMessage(const std::string& name) {
+std::string GetErrorMessage(const std::string& name)
+{
     const auto& table = Detail::GetAllErrorMessages();
     const auto found = table.find(name);
     return found != table.end() ? found->second : name;
 }
 
-bool ErrorMessageHasArgument(const std::string& text) {
-    return text.find(Placeholder) != std::string::npos;
-}
+bool ErrorMessageHasArgument(const std::string& text) { return text.find(Placeholder) != std::string::npos; }
 
-std::string GetErrorMessage(const std::string& name, const std::string& info) {
+std::string GetErrorMessage(const std::string& name, const std::string& info)
+{
     std::string message = GetErrorMessage(name);
     // SearchAndReplace resumes behind each inserted text, so an info holding "%s"
     // is inserted verbatim and never expanded again.

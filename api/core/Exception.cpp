@@ -8,26 +8,29 @@ namespace API {
 // message table a key, and every concrete class sets one in its constructor.
 Exception::Exception() : RemoteException(LocalServerName, std::string()) {}
 
-Exception::Exception(const std::string& info)
-    : RemoteException(LocalServerName, std::string(), info) {}
+Exception::Exception(const std::string& info) : RemoteException(LocalServerName, std::string(), info) {}
 
-void Exception::setServer(const std::string& server) {
+void Exception::setServer(const std::string& server)
+{
     server_ = server;
     updateMessage();
 }
 
-void Exception::setPublicName(const std::string& name) {
+void Exception::setPublicName(const std::string& name)
+{
     publicName_ = name;
     code_ = name;
     updateMessage();
 }
 
-void Exception::setPrivateName(const std::string& name) {
+void Exception::setPrivateName(const std::string& name)
+{
     code_ = name;
     updateMessage();
 }
 
-void Exception::setInfo(const std::string& info) {
+void Exception::setInfo(const std::string& info)
+{
     additionalInfo_ = info;
     updateMessage();
 }

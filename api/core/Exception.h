@@ -14,14 +14,17 @@ namespace API {
 // A value that can become an error's info text: anything with a stream output
 // operator, except another error (that must go through the copy constructor).
 template <typename T>
-concept InfoValue = !std::is_base_of_v<RemoteException, T> &&
-                    requires(std::ostream& out, const T& value) { out << value; };
+concept InfoValue = !std::is_base_of_v<RemoteException, T> && requires(std::ostream & out, const T& value)
+{
+    out << value;
+};
 
 namespace Detail {
 
 // The info text of a value: what its output operator writes, default formatting.
 template <InfoValue T>
-std::string ToInfoText(const T& value) {
+std::string ToInfoText(const T& value)
+{
     std::ostringstream text;
     text << value;
     return text.str();
@@ -52,7 +55,9 @@ public:
     // The info is what the value's output operator writes (a null C string
     // writes nothing). Code and public name start empty.
     template <InfoValue T>
-    explicit Exception(const T& info) : Exception(Detail::ToInfoText(info)) {}
+    explicit Exception(const T& info) : Exception(Detail::ToInfoText(info))
+    {
+    }
 #endif
 
     void setServer(const std::string& server);
@@ -82,19 +87,20 @@ private:
 #ifdef SWIG
 #define BURSTMILL_EXCEPTION_VALUE_CONSTRUCTOR(Name, Base, NameSetter)
 #else
-#define BURSTMILL_EXCEPTION_VALUE_CONSTRUCTOR(Name, Base, NameSetter)                            \
-    template <::API::InfoValue T>                                                                \
-    explicit Name(const T& info) : Base(info) {                                                  \
-        NameSetter(#Name);                                                                       \
+#define BURSTMILL_EXCEPTION_VALUE_CONSTRUCTOR(Name, Base, NameSetter) \
+    template <::API::InfoValue T>                                     \
+    explicit Name(const T& info) : Base(info)                         \
+    {                                                                 \
+        NameSetter(#Name);                                            \
     }
 #endif
 
-#define BURSTMILL_EXCEPTION_CLASS(Name, Base, NameSetter)                                        \
-    class Name : public Base {                                                                   \
-    public:                                                                                      \
-        Name() { NameSetter(#Name); }                                                            \
-        explicit Name(const std::string& info) : Base(info) { NameSetter(#Name); }               \
-        BURSTMILL_EXCEPTION_VALUE_CONSTRUCTOR(Name, Base, NameSetter)                            \
+#define BURSTMILL_EXCEPTION_CLASS(Name, Base, NameSetter)                          \
+    class Name : public Base {                                                     \
+    public:                                                                        \
+        Name() { NameSetter(#Name); }                                              \
+        explicit Name(const std::string& info) : Base(info) { NameSetter(#Name); } \
+        BURSTMILL_EXCEPTION_VALUE_CONSTRUCTOR(Name, Base, NameSetter)              \
     }
 
 #define BURSTMILL_PUBLIC_EXCEPTION(Name, Base) BURSTMILL_EXCEPTION_CLASS(Name, Base, setPublicName)

@@ -17,9 +17,9 @@ namespace API {
 
 struct SamplePlacement {
     enum class Action {
-        Append,  // a new sample after every held one
-        Update,  // the newer state of held sample `index`, updated in place
-        Drop,    // not merged: it has no timestamp, or does not fit in time
+        Append, // a new sample after every held one
+        Update, // the newer state of held sample `index`, updated in place
+        Drop,   // not merged: it has no timestamp, or does not fit in time
     };
 
     Action action = Action::Append;
@@ -50,7 +50,7 @@ struct MergeByTimestamp {
         if (!receivedNs) {
             return SamplePlacement::Dropped();
         }
-        std::optional<long long> laterNs;  // the oldest held sample newer than the received one
+        std::optional<long long> laterNs; // the oldest held sample newer than the received one
         for (std::size_t n = held; n-- > 0;) {
             const std::optional<long long> heldNs = heldTime(n);
             if (!heldNs) {

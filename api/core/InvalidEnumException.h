@@ -18,8 +18,7 @@ std::string DescribeInvalidEnumValue(const std::type_info& type, unsigned long l
 
 // The number type that writes a value of E as E's underlying type has it.
 template <typename E>
-using EnumNumber = std::conditional_t<std::is_signed_v<std::underlying_type_t<E>>, long long,
-                                      unsigned long long>;
+using EnumNumber = std::conditional_t<std::is_signed_v<std::underlying_type_t<E>>, long long, unsigned long long>;
 
 } // namespace Detail
 
@@ -41,8 +40,9 @@ class InvalidEnumException : public RemoteException {
 public:
     explicit InvalidEnumException(E value)
         : RemoteException(LocalServerName, Detail::InvalidEnumCode,
-                          Detail::DescribeInvalidEnumValue(
-                              typeid(E), static_cast<Detail::EnumNumber<E>>(value))) {}
+                          Detail::DescribeInvalidEnumValue(typeid(E), static_cast<Detail::EnumNumber<E>>(value)))
+    {
+    }
 };
 
 } // namespace API

@@ -37,7 +37,7 @@ public:
                       "the factory of a LazyChild<T> returns ChildObject<T>");
         if (!fChild) {
             ChildObject<T> created = std::forward<Make>(make)();
-            T* object = created.Get();  // an empty handle throws here and fills nothing
+            T* object = created.Get(); // an empty handle throws here and fills nothing
             fChild = std::move(created);
             return object;
         }

@@ -54,7 +54,8 @@ protected:
     void Revoke() noexcept;
 
 private:
-    template <typename> friend class Proxy;
+    template <typename>
+    friend class Proxy;
 
     // Shared with every proxy; outlives the object while a proxy holds it.
     std::shared_ptr<Detail::Liveness> fLiveness;
@@ -81,8 +82,7 @@ public:
 
     // A null subject gives a null proxy. The subject must be alive.
     explicit Proxy(T* subject)
-        : fSubject(subject),
-          fLiveness(subject ? static_cast<const Subject*>(subject)->fLiveness : nullptr)
+        : fSubject(subject), fLiveness(subject ? static_cast<const Subject*>(subject)->fLiveness : nullptr)
     {
     }
 

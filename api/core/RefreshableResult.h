@@ -84,8 +84,8 @@ public:
 
 // Starts the refresh of `objects`, all of exactly one result class (the class
 // the function was registered for), through `client`.
-using RefreshFunction = std::shared_ptr<AbstractAsyncResult> (*)(const Korbalux::RPC::Client& client,
-                                                                  const std::vector<AbstractRefreshableResult*>& objects);
+using RefreshFunction = std::shared_ptr<AbstractAsyncResult> (*)(
+    const Korbalux::RPC::Client& client, const std::vector<AbstractRefreshableResult*>& objects);
 
 // The batch function of every result class constructed so far, by the class's
 // type. Entries are never removed. API thread only: not locked.

@@ -10,7 +10,8 @@ constexpr char FieldSeparator = '\t';
 } // namespace
 
 RemoteException::RemoteException(const std::string& server, const std::string& text)
-    : std::runtime_error(BaseText), server_(server), code_(text) {
+    : std::runtime_error(BaseText), server_(server), code_(text)
+{
     const auto tab = text.find(FieldSeparator);
     if (tab != std::string::npos) {
         code_ = text.substr(0, tab);
@@ -19,14 +20,18 @@ RemoteException::RemoteException(const std::string& server, const std::string& t
     message_ = CreateExceptionString(server_, code_, additionalInfo_);
 }
 
-RemoteException::RemoteException(const std::string& server, const std::string& code,
-                                 const std::string& info)
-    : std::runtime_error(BaseText), server_(server), code_(code), additionalInfo_(info),
-      message_(CreateExceptionString(server, code, info)) {}
+RemoteException::RemoteException(const std::string& server, const std::string& code, const std::string& info)
+    : std::runtime_error(BaseText),
+      server_(server),
+      code_(code),
+      additionalInfo_(info),
+      message_(CreateExceptionString(server, code, info))
+{
+}
 
-std::string RemoteException::CreateExceptionString(const std::string& server,
-                                                   const std::string& code,
-                                                   const std::string& info) {
+std::string RemoteException::CreateExceptionString(const std::string& server, const std::string& code,
+                                                   const std::string& info)
+{
     std::string text = server;
     if (!code.empty()) {
         text += FieldSeparator;

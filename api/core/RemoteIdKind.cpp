@@ -4,7 +4,8 @@
 
 namespace API::Detail {
 
-void RequireOneIdKind(const std::vector<Korbalux::RPC::RemoteId>& ids, const std::string& request) {
+void RequireOneIdKind(const std::vector<Korbalux::RPC::RemoteId>& ids, const std::string& request)
+{
     if (ids.empty()) {
         return;
     }

@@ -13,7 +13,8 @@ constexpr Detail::EnumName<ResultDataType> kResultDataTypeNames[] = {
 
 } // namespace
 
-std::ostream& operator<<(std::ostream& out, ResultDataType type) {
+std::ostream& operator<<(std::ostream& out, ResultDataType type)
+{
     if (const char* name = Detail::FindEnumName(kResultDataTypeNames, type)) {
         return out << name;
     }

@@ -84,10 +84,10 @@ void SendScheduleDestroy(Korbalux::RPC::Client& client, const Korbalux::RPC::Rem
 template <typename T>
 class ScheduleHelper : public Schedule, public Korbalux::RPC::ClientObject<T>, public proxy::Proxiable<T> {
 protected:
-    ScheduleHelper(SchedulableObject& owner, const Korbalux::RPC::RemoteId& id, const std::string& objectName) try
-        : Schedule(owner, objectName), Korbalux::RPC::ClientObject<T>(owner.getClient(), id)
-    {
-    } catch (...) {
+    ScheduleHelper(SchedulableObject& owner, const Korbalux::RPC::RemoteId& id, const std::string& objectName)
+    try : Schedule(owner, objectName), Korbalux
+        ::RPC::ClientObject<T>(owner.getClient(), id) {}
+    catch (...) {
         Detail::SendScheduleDestroy(owner.getClient(), id);
     }
 };

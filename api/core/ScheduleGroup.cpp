@@ -25,8 +25,10 @@ namespace API {
 namespace {
 
 constexpr Detail::EnumName<ScheduleGroupStatus> kStatusNames[] = {
-    {ScheduleGroupStatus::Configuration, "configure"}, {ScheduleGroupStatus::Prepared, "prepared"},
-    {ScheduleGroupStatus::Started, "started"},         {ScheduleGroupStatus::Stopped, "stopped"},
+    {ScheduleGroupStatus::Configuration, "configure"},
+    {ScheduleGroupStatus::Prepared, "prepared"},
+    {ScheduleGroupStatus::Started, "started"},
+    {ScheduleGroupStatus::Stopped, "stopped"},
     {ScheduleGroupStatus::Error, "error"},
 };
 
@@ -85,7 +87,8 @@ struct ScheduleGroup::Impl {
     ScheduleGroupStatus status = ScheduleGroupStatus::Configuration;
 };
 
-ScheduleGroup::ScheduleGroup(AbstractObject& root) : AbstractObject(root, "ScheduleGroup"), fImpl(std::make_unique<Impl>())
+ScheduleGroup::ScheduleGroup(AbstractObject& root)
+    : AbstractObject(root, "ScheduleGroup"), fImpl(std::make_unique<Impl>())
 {
 }
 

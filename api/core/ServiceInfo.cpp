@@ -21,8 +21,7 @@ constexpr std::size_t kMaxLookupBufferBytes = 1024 * 1024;
 
 // The cache is written only once the subclass answered, so a failure leaves it
 // empty and the next call asks again.
-std::string Cached(std::optional<std::string>& cache, const ServiceInfo& info,
-                   std::string (ServiceInfo::*ask)() const)
+std::string Cached(std::optional<std::string>& cache, const ServiceInfo& info, std::string (ServiceInfo::*ask)() const)
 {
     if (!cache) {
         cache = (info.*ask)();
@@ -42,15 +41,9 @@ std::string ServiceInfo::SeriesGet() const { return Cached(seriesCache_, *this, 
 
 std::string ServiceInfo::VersionGet() const { return Cached(versionCache_, *this, &ServiceInfo::VersionGetImpl); }
 
-std::string ServiceInfo::MachineIDGet() const
-{
-    return Cached(machineIdCache_, *this, &ServiceInfo::MachineIDGetImpl);
-}
+std::string ServiceInfo::MachineIDGet() const { return Cached(machineIdCache_, *this, &ServiceInfo::MachineIDGetImpl); }
 
-std::string ServiceInfo::ServiceIDGet() const
-{
-    return Cached(serviceIdCache_, *this, &ServiceInfo::ServiceIDGetImpl);
-}
+std::string ServiceInfo::ServiceIDGet() const { return Cached(serviceIdCache_, *this, &ServiceInfo::ServiceIDGetImpl); }
 
 bool ServiceInfo::Initialize() { return AbstractObject::Initialize(); }
 

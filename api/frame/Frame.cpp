@@ -241,10 +241,7 @@ FrameResultHistory* Frame::ResultHistoryGet()
     return fImpl->history.Get([this] { return MakeChildObject<FrameResultHistory>(*this); });
 }
 
-FrameFieldModifier* Frame::heldFieldModifier() const
-{
-    return fImpl->fieldModifier.TryGet();
-}
+FrameFieldModifier* Frame::heldFieldModifier() const { return fImpl->fieldModifier.TryGet(); }
 
 namespace {
 
@@ -330,10 +327,7 @@ FrameSizeModifierRandom* Frame::ModifierSizeRandomSet()
     return SetSizeModifier<FrameSizeModifierRandom>(*this, fImpl->sizeModifier);
 }
 
-FrameSizeModifier* Frame::ModifierSizeGet() const
-{
-    return fImpl->sizeModifier.TryGet();
-}
+FrameSizeModifier* Frame::ModifierSizeGet() const { return fImpl->sizeModifier.TryGet(); }
 
 FrameSizeModifierGrowing* Frame::ModifierSizeGrowingGet() const
 {

@@ -39,9 +39,7 @@ class FrameSizeModifier;
 class FrameSizeModifierGrowing;
 class FrameSizeModifierRandom;
 
-class Frame : public AbstractObject,
-              public Korbalux::RPC::ClientObject<Frame>,
-              public proxy::Proxiable<Frame> {
+class Frame : public AbstractObject, public Korbalux::RPC::ClientObject<Frame>, public proxy::Proxiable<Frame> {
 public:
     // Sends "Frame.Create" on the stream's server and waits, then reads each
     // switch whose Get command the server lists (a switch the server does not

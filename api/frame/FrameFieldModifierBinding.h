@@ -25,10 +25,7 @@ public:
     template <typename AddCommand>
     static std::unique_ptr<FieldModifierBinding> Create(const Frame& frame);
 
-    FieldModifierBinding(Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& id)
-        : ClientObject(client, id)
-    {
-    }
+    FieldModifierBinding(Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& id) : ClientObject(client, id) {}
     ~FieldModifierBinding() override
     {
         getClient().send_no_return<Korbalux::Communication::FrameModifier::DestroyFieldModifier>(getRemoteId());

@@ -16,8 +16,7 @@ struct FrameSizeModifierGrowing::Settings {
     std::int64_t iteration = DEFAULT_ITERATION;
 };
 
-FrameSizeModifierGrowing::FrameSizeModifierGrowing(Frame& frame)
-    : FrameSizeModifier(frame, "FrameSizeModifierGrowing")
+FrameSizeModifierGrowing::FrameSizeModifierGrowing(Frame& frame) : FrameSizeModifier(frame, "FrameSizeModifierGrowing")
 {
     apply(Settings{});
 }
@@ -64,6 +63,9 @@ void FrameSizeModifierGrowing::MaximumSet(int maximum) { apply(WithField(*fSetti
 
 void FrameSizeModifierGrowing::StepSet(int step) { apply(WithField(*fSettings, &Settings::step, step)); }
 
-void FrameSizeModifierGrowing::IterationSet(int iteration) { apply(WithField(*fSettings, &Settings::iteration, iteration)); }
+void FrameSizeModifierGrowing::IterationSet(int iteration)
+{
+    apply(WithField(*fSettings, &Settings::iteration, iteration));
+}
 
 } // namespace API

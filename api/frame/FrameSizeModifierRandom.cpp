@@ -28,7 +28,7 @@ void FrameSizeModifierRandom::apply(const Settings& wanted)
     const Frame& frame = *FrameGet();
     sendSizes(wanted.minimum, wanted.maximum, [&] {
         frame.getClient().send<Korbalux::Communication::Frame::SetRandomSizeModifier>(frame.getRemoteId(),
-                                                                                     wanted.minimum, wanted.maximum);
+                                                                                      wanted.minimum, wanted.maximum);
     });
     fSettings = std::make_unique<Settings>(wanted);
 }

@@ -32,10 +32,7 @@ constexpr Detail::EnumName<SequenceNumberFormat> kSequenceNumberFormatNames[] = 
 
 } // namespace
 
-std::string ConvertFrameTagTypeToString(FrameTagType type)
-{
-    return Detail::EnumToName(kFrameTagTypeNames, type);
-}
+std::string ConvertFrameTagTypeToString(FrameTagType type) { return Detail::EnumToName(kFrameTagTypeNames, type); }
 
 std::string ConvertTimeStampFormatToString(TimeStampFormat format)
 {
@@ -62,10 +59,7 @@ SequenceNumberFormat ConvertSequenceNumberFormatFromString(const std::string& te
     return Detail::EnumFromName(kSequenceNumberFormatNames, text, "SequenceNumberFormat");
 }
 
-std::ostream& operator<<(std::ostream& out, FrameTagType type)
-{
-    return out << ConvertFrameTagTypeToString(type);
-}
+std::ostream& operator<<(std::ostream& out, FrameTagType type) { return out << ConvertFrameTagTypeToString(type); }
 
 std::ostream& operator<<(std::ostream& out, TimeStampFormat format)
 {

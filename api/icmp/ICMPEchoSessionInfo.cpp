@@ -50,13 +50,25 @@ void ICMPEchoSessionInfo::AppendToBatch(BatchType& batch) { batch.append(fSessio
 
 void ICMPEchoSessionInfo::AcceptResult(const Wire::ICMPv4Result& record) { fRecord = record; }
 
-long long ICMPEchoSessionInfo::TxEchoRequestsGet() const { return std::get<Detail::kTxEchoRequests>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::TxEchoRequestsGet() const
+{
+    return std::get<Detail::kTxEchoRequests>(std::get<1>(fRecord));
+}
 
-long long ICMPEchoSessionInfo::TxEchoRepliesGet() const { return std::get<Detail::kTxEchoReplies>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::TxEchoRepliesGet() const
+{
+    return std::get<Detail::kTxEchoReplies>(std::get<1>(fRecord));
+}
 
-long long ICMPEchoSessionInfo::RxEchoRequestsGet() const { return std::get<Detail::kRxEchoRequests>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::RxEchoRequestsGet() const
+{
+    return std::get<Detail::kRxEchoRequests>(std::get<1>(fRecord));
+}
 
-long long ICMPEchoSessionInfo::RxEchoRepliesGet() const { return std::get<Detail::kRxEchoReplies>(std::get<1>(fRecord)); }
+long long ICMPEchoSessionInfo::RxEchoRepliesGet() const
+{
+    return std::get<Detail::kRxEchoReplies>(std::get<1>(fRecord));
+}
 
 long long ICMPEchoSessionInfo::RefreshTimestampGet() const { return std::get<0>(fRecord); }
 

@@ -70,10 +70,9 @@ std::vector<ICMPEchoSession*> ICMPProtocol::SessionGet() const
 void ICMPProtocol::SessionDestroy(ICMPEchoSession& session)
 {
     auto& sessions = fImpl->sessions;
-    const auto found = std::find_if(sessions.begin(), sessions.end(),
-                                    [&session](const ChildObject<ICMPEchoSession>& entry) {
-                                        return entry.Get() == &session;
-                                    });
+    const auto found =
+        std::find_if(sessions.begin(), sessions.end(),
+                     [&session](const ChildObject<ICMPEchoSession>& entry) { return entry.Get() == &session; });
     if (found != sessions.end()) {
         sessions.erase(found);
     }

@@ -64,10 +64,9 @@ std::vector<ICMPv6EchoSession*> ICMPv6Protocol::SessionGet() const
 void ICMPv6Protocol::SessionDestroy(ICMPv6EchoSession& session)
 {
     auto& sessions = fImpl->sessions;
-    const auto found = std::find_if(sessions.begin(), sessions.end(),
-                                    [&session](const ChildObject<ICMPv6EchoSession>& entry) {
-                                        return entry.Get() == &session;
-                                    });
+    const auto found =
+        std::find_if(sessions.begin(), sessions.end(),
+                     [&session](const ChildObject<ICMPv6EchoSession>& entry) { return entry.Get() == &session; });
     if (found != sessions.end()) {
         sessions.erase(found);
     }

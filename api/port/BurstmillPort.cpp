@@ -102,9 +102,6 @@ long long BurstmillPort::InterfaceSwitchIdGet() const { return interface_.Switch
 
 BurstmillInterface& BurstmillPort::GetBurstmillInterface() const { return interface_; }
 
-BurstmillServer* BurstmillPort::ServerGet() const
-{
-    return &interface_.GetPhysicalInterface().GetBurstmillServer();
-}
+BurstmillServer* BurstmillPort::ServerGet() const { return &interface_.GetPhysicalInterface().GetBurstmillServer(); }
 
 } // namespace API

@@ -80,9 +80,8 @@ bool EthernetConfiguration::Finalize() { return Layer2Configuration::Finalize();
 
 void EthernetConfiguration::AddressSet(const std::string& mac)
 {
-    WithRefusedValue<PrivateExceptions::BadMACAddress>(mac, [&] {
-        fImpl->client->send<Korbalux::Communication::Port::SetMAC>(fImpl->port->getRemoteId(), mac);
-    });
+    WithRefusedValue<PrivateExceptions::BadMACAddress>(
+        mac, [&] { fImpl->client->send<Korbalux::Communication::Port::SetMAC>(fImpl->port->getRemoteId(), mac); });
     fImpl->address = mac;
 }
 
@@ -96,9 +95,6 @@ EthernetEncoding EthernetConfiguration::TypeGet() const { return fImpl->encoding
 
 void EthernetConfiguration::TypeSet(EthernetEncoding encoding) { fImpl->encoding = encoding; }
 
-bool EthernetConfiguration::IsValidMacAddress(const std::string& text)
-{
-    return MacAddressExpression().matches(text);
-}
+bool EthernetConfiguration::IsValidMacAddress(const std::string& text) { return MacAddressExpression().matches(text); }
 
 } // namespace API

@@ -99,8 +99,8 @@ public:
 
 IPv4Configuration::IPv4Configuration(BurstmillPort& port)
     : Layer3Configuration(port, "IPv4Configuration"),
-      Korbalux::RPC::ClientObject<IPv4Configuration>(
-          port.getClient(), port.getClient().send<Wire::AddIPv4Protocol>(port.getRemoteId())),
+      Korbalux::RPC::ClientObject<IPv4Configuration>(port.getClient(),
+                                                     port.getClient().send<Wire::AddIPv4Protocol>(port.getRemoteId())),
       fImpl(std::make_unique<Impl>(port, *this))
 {
 }
@@ -171,10 +171,7 @@ void IPv4Configuration::ProtocolGratuitousArpRequest()
     getClient().send<Wire::SendGratuitousARPRequest>(getRemoteId());
 }
 
-void IPv4Configuration::ProtocolGratuitousArpReply()
-{
-    getClient().send<Wire::SendGratuitousARPReply>(getRemoteId());
-}
+void IPv4Configuration::ProtocolGratuitousArpReply() { getClient().send<Wire::SendGratuitousARPReply>(getRemoteId()); }
 
 bool IPv4Configuration::IsValidLayer3Address(const std::string& text)
 {
@@ -184,8 +181,7 @@ bool IPv4Configuration::IsValidLayer3Address(const std::string& text)
 DHCPv4Protocol* IPv4Configuration::ProtocolDhcpGet()
 {
     return fImpl->dhcpProtocol.Get([this] {
-        const Korbalux::RPC::RemoteId id =
-            getClient().send<Korbalux::Communication::DHCPv4::Create>(getRemoteId());
+        const Korbalux::RPC::RemoteId id = getClient().send<Korbalux::Communication::DHCPv4::Create>(getRemoteId());
         return MakeChildObject<DHCPv4Protocol>(*this, id);
     });
 }

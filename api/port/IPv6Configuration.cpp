@@ -211,8 +211,7 @@ ICMPv6Protocol* IPv6Configuration::ProtocolIcmpGet()
 DHCPv6Protocol* IPv6Configuration::ProtocolDhcpGet()
 {
     return fImpl->dhcpProtocol.Get([this] {
-        const Korbalux::RPC::RemoteId id =
-            getClient().send<Korbalux::Communication::DHCPv6::Create>(getRemoteId());
+        const Korbalux::RPC::RemoteId id = getClient().send<Korbalux::Communication::DHCPv6::Create>(getRemoteId());
         return MakeChildObject<DHCPv6Protocol>(*this, id);
     });
 }

@@ -7,10 +7,8 @@ namespace API {
 namespace {
 
 constexpr Detail::EnumName<PPPoEStatus> kPPPoEStatusNames[] = {
-    {PPPoEStatus::Initial, "Initial"},
-    {PPPoEStatus::Discovering, "Discovering"},
-    {PPPoEStatus::Requesting, "Requesting"},
-    {PPPoEStatus::SessionActive, "SessionActive"},
+    {PPPoEStatus::Initial, "Initial"},       {PPPoEStatus::Discovering, "Discovering"},
+    {PPPoEStatus::Requesting, "Requesting"}, {PPPoEStatus::SessionActive, "SessionActive"},
     {PPPoEStatus::Terminated, "Terminated"},
 };
 

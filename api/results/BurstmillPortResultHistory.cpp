@@ -81,8 +81,8 @@ void BurstmillPortResultHistory::SampleDropped(std::optional<long long> time, co
     const std::optional<long long>& laterTime = placement.laterNs;
     if (laterTime) {
         if (!placement.beforeFirst) {
-            WarnDropped("Cannot insert received snapshot @ " + std::to_string(*time) + "[ns] before stored snapshot @ " +
-                        std::to_string(*laterTime) + "[ns]");
+            WarnDropped("Cannot insert received snapshot @ " + std::to_string(*time) +
+                        "[ns] before stored snapshot @ " + std::to_string(*laterTime) + "[ns]");
             return;
         }
         WarnDropped("Cannot insert received snapshot @ " + std::to_string(*time) +

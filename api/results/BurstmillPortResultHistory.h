@@ -49,10 +49,9 @@ struct PortHistoryCommands {
 
 } // namespace Detail
 
-class BurstmillPortResultHistory
-    : public SampleListHistory<BurstmillPortResultHistory, BurstmillPortResultData, Detail::PortHistoryCommands,
-                               MergeByTimestamp>,
-      public proxy::Proxiable<BurstmillPortResultHistory> {
+class BurstmillPortResultHistory : public SampleListHistory<BurstmillPortResultHistory, BurstmillPortResultData,
+                                                            Detail::PortHistoryCommands, MergeByTimestamp>,
+                                   public proxy::Proxiable<BurstmillPortResultHistory> {
 public:
     explicit BurstmillPortResultHistory(BurstmillPort& port);
     ~BurstmillPortResultHistory() override;

@@ -117,10 +117,10 @@ struct CombinedCounter {
 
 // Order of evaluation, which is the order the warnings of one record appear in.
 constexpr CombinedCounter kCombinedCounters[] = {
-    {CounterId::Timestamp, Combine::Timestamp},     {CounterId::ByteCount, Combine::Sum},
-    {CounterId::PacketCount, Combine::Sum},         {CounterId::FramesizeMaximum, Combine::Higher},
-    {CounterId::FramesizeMinimum, Combine::Lower},  {CounterId::TimestampLast, Combine::Higher},
-    {CounterId::TimestampFirst, Combine::Lower},    {CounterId::IntervalDuration, Combine::Interval},
+    {CounterId::Timestamp, Combine::Timestamp},    {CounterId::ByteCount, Combine::Sum},
+    {CounterId::PacketCount, Combine::Sum},        {CounterId::FramesizeMaximum, Combine::Higher},
+    {CounterId::FramesizeMinimum, Combine::Lower}, {CounterId::TimestampLast, Combine::Higher},
+    {CounterId::TimestampFirst, Combine::Lower},   {CounterId::IntervalDuration, Combine::Interval},
 };
 
 long long TimestampOf(long long u, long long b)
@@ -143,8 +143,9 @@ long long IntervalOf(long long u, long long b)
     if (u != 0 && (u == b || b == 0)) {
         return u;
     }
-    Warn("Invalid unicast/broadcast interval duration received, selecting unicast interval duration. Please update "
-         "your server!");
+    Warn(
+        "Invalid unicast/broadcast interval duration received, selecting unicast interval duration. Please update "
+        "your server!");
     return u;
 }
 

@@ -5,7 +5,8 @@
 namespace API {
 
 FrameResultHistory::FrameResultHistory(Frame& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "FrameResultHistory", owner.getClient(), owner.getRemoteId())
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "FrameResultHistory", owner.getClient(),
+                        owner.getRemoteId())
 {
     RefreshImpl();
 }

@@ -31,8 +31,7 @@ struct FrameHistoryCommands {
 } // namespace Detail
 
 class FrameResultHistory
-    : public SampleListHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands,
-                               MergeLatestInPlace>,
+    : public SampleListHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands, MergeLatestInPlace>,
       public proxy::Proxiable<FrameResultHistory> {
 public:
     explicit FrameResultHistory(Frame& owner);

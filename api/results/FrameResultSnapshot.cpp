@@ -7,8 +7,7 @@ namespace API {
 
 FrameResultSnapshot::FrameResultSnapshot(Frame& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "FrameResultSnapshot", owner.getClient(),
-                            owner.getRemoteId(),
-                            &OwnerHistoryInterval<Frame>)
+                            owner.getRemoteId(), &OwnerHistoryInterval<Frame>)
 {
 }
 

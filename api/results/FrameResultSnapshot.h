@@ -19,7 +19,8 @@ namespace API {
 class Frame;
 
 class FrameResultSnapshot
-    : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::GetCumulativeSnapshot, ResultCounters>,
+    : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::GetCumulativeSnapshot,
+                                   ResultCounters>,
       public proxy::Proxiable<FrameResultSnapshot> {
 public:
     explicit FrameResultSnapshot(Frame& owner);

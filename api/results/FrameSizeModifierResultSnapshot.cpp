@@ -8,9 +8,10 @@ namespace API {
 
 FrameSizeModifierResultSnapshot::FrameSizeModifierResultSnapshot(FrameSizeModifier& modifier)
     : CounterResultSnapshot(modifier, "FrameSizeModifierResult", modifier.FrameGet()->getClient(),
-                            modifier.FrameGet()->getRemoteId(),
-                            [](AbstractObject& owner) {
-                                return static_cast<FrameSizeModifier&>(owner).FrameGet()->ResultHistoryGet()
+                            modifier.FrameGet()->getRemoteId(), [](AbstractObject& owner) {
+                                return static_cast<FrameSizeModifier&>(owner)
+                                    .FrameGet()
+                                    ->ResultHistoryGet()
                                     ->SamplingIntervalDurationGet();
                             })
 {
@@ -18,10 +19,7 @@ FrameSizeModifierResultSnapshot::FrameSizeModifierResultSnapshot(FrameSizeModifi
 
 FrameSizeModifierResultSnapshot::~FrameSizeModifierResultSnapshot() = default;
 
-long long FrameSizeModifierResultSnapshot::PacketCountGet() const
-{
-    return CounterResultSnapshot::PacketCountGet();
-}
+long long FrameSizeModifierResultSnapshot::PacketCountGet() const { return CounterResultSnapshot::PacketCountGet(); }
 
 long long FrameSizeModifierResultSnapshot::PacketCountGet(int size) const
 {

@@ -6,7 +6,6 @@
 // CounterResultSnapshot derive from for that interface. A missing counter
 // throws PrivateExceptions::CounterUnavailable naming it.
 
-
 #include <utility>
 #include <vector>
 

@@ -33,10 +33,9 @@ struct LatencyBasicHistoryCommands {
 
 } // namespace Detail
 
-class LatencyBasicResultHistory
-    : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
-                               Detail::LatencyBasicHistoryCommands, MergeLatestInPlace>,
-      public proxy::Proxiable<LatencyBasicResultHistory> {
+class LatencyBasicResultHistory : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
+                                                           Detail::LatencyBasicHistoryCommands, MergeLatestInPlace>,
+                                  public proxy::Proxiable<LatencyBasicResultHistory> {
 public:
     explicit LatencyBasicResultHistory(LatencyBasic& owner);
     ~LatencyBasicResultHistory() override;

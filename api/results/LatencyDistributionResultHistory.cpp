@@ -9,9 +9,10 @@ namespace API {
 namespace {
 
 // The list paired with `sample` when it is an element of `maps`.
-const std::vector<long long>* PairedBuckets(const Korbalux::Communication::Latency::Tracker::Counters& sample,
-                                            const std::vector<Korbalux::Communication::Latency::Tracker::Counters>& maps,
-                                            const std::vector<std::vector<long long>>& buckets)
+const std::vector<long long>* PairedBuckets(
+    const Korbalux::Communication::Latency::Tracker::Counters& sample,
+    const std::vector<Korbalux::Communication::Latency::Tracker::Counters>& maps,
+    const std::vector<std::vector<long long>>& buckets)
 {
     const std::less<const void*> before;
     if (maps.empty() || before(&sample, maps.data()) || !before(&sample, maps.data() + maps.size())) {

@@ -7,8 +7,7 @@ namespace API {
 
 OutOfSequenceResultSnapshot::OutOfSequenceResultSnapshot(OutOfSequence& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "OutOfSequenceResultSnapshot", owner.getClient(),
-                            owner.getRemoteId(),
-                            &OwnerHistoryInterval<OutOfSequence>)
+                            owner.getRemoteId(), &OwnerHistoryInterval<OutOfSequence>)
 {
 }
 

@@ -4,8 +4,8 @@
 
 namespace API {
 
-StreamResultData::StreamResultData(StreamResultHistory& history, const Korbalux::Communication::Stream::Counters& counters,
-                                 ResultDataType type)
+StreamResultData::StreamResultData(StreamResultHistory& history,
+                                   const Korbalux::Communication::Stream::Counters& counters, ResultDataType type)
     : CounterResultData(history, counters, type, "StreamResultData")
 {
 }

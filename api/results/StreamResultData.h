@@ -14,12 +14,12 @@ namespace API {
 class StreamResultHistory;
 
 class StreamResultData : public CounterResultData<StreamResultData, Korbalux::Communication::Stream::Counters>,
-                        public proxy::Proxiable<StreamResultData> {
+                         public proxy::Proxiable<StreamResultData> {
 public:
     static constexpr const char* kHistoryName = "StreamResultHistory";
 
     StreamResultData(StreamResultHistory& history, const Korbalux::Communication::Stream::Counters& counters,
-                    ResultDataType type);
+                     ResultDataType type);
     ~StreamResultData() override;
 };
 

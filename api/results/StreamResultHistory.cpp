@@ -5,7 +5,8 @@
 namespace API {
 
 StreamResultHistory::StreamResultHistory(Stream& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(), owner.getRemoteId())
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(),
+                        owner.getRemoteId())
 {
     RefreshImpl();
 }

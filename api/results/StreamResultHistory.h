@@ -30,10 +30,9 @@ struct StreamHistoryCommands {
 
 } // namespace Detail
 
-class StreamResultHistory
-    : public SampleListHistory<StreamResultHistory, StreamResultData, Detail::StreamHistoryCommands,
-                               MergeLatestInPlace>,
-      public proxy::Proxiable<StreamResultHistory> {
+class StreamResultHistory : public SampleListHistory<StreamResultHistory, StreamResultData,
+                                                     Detail::StreamHistoryCommands, MergeLatestInPlace>,
+                            public proxy::Proxiable<StreamResultHistory> {
 public:
     explicit StreamResultHistory(Stream& owner);
     ~StreamResultHistory() override;

@@ -7,8 +7,7 @@ namespace API {
 
 StreamResultSnapshot::StreamResultSnapshot(Stream& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "StreamResultSnapshot", owner.getClient(),
-                            owner.getRemoteId(),
-                            &OwnerHistoryInterval<Stream>)
+                            owner.getRemoteId(), &OwnerHistoryInterval<Stream>)
 {
 }
 

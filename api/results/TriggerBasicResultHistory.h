@@ -31,10 +31,9 @@ struct TriggerHistoryCommands {
 
 } // namespace Detail
 
-class TriggerBasicResultHistory
-    : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData, Detail::TriggerHistoryCommands,
-                               MergeLatestInPlace>,
-      public proxy::Proxiable<TriggerBasicResultHistory> {
+class TriggerBasicResultHistory : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData,
+                                                           Detail::TriggerHistoryCommands, MergeLatestInPlace>,
+                                  public proxy::Proxiable<TriggerBasicResultHistory> {
 public:
     explicit TriggerBasicResultHistory(TriggerBasic& owner);
     ~TriggerBasicResultHistory() override;

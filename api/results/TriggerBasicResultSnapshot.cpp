@@ -7,8 +7,7 @@ namespace API {
 
 TriggerBasicResultSnapshot::TriggerBasicResultSnapshot(TriggerBasic& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerBasicResult", owner.getClient(),
-                            owner.getRemoteId(),
-                            &OwnerHistoryInterval<TriggerBasic>)
+                            owner.getRemoteId(), &OwnerHistoryInterval<TriggerBasic>)
 {
 }
 

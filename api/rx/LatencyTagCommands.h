@@ -28,10 +28,7 @@ public:
 
     void SetFormat(const packet::TagFormat& format) const { Send<typename Area::SetTagFormat>(format); }
     void SetMetrics(const packet::TagMetrics& metrics) const { Send<typename Area::SetTagMetrics>(metrics); }
-    void SetPosition(unsigned int position) const
-    {
-        Send<typename Area::SetTagPosition>(TagPositionToWire(position));
-    }
+    void SetPosition(unsigned int position) const { Send<typename Area::SetTagPosition>(TagPositionToWire(position)); }
     void SetDefaultFormat() const { Send<typename Area::SetDefaultTagFormat>(); }
     void SetDefaultMetrics() const { Send<typename Area::SetDefaultTagMetrics>(); }
     void SetDefaultPosition() const { Send<typename Area::SetDefaultTagPosition>(); }

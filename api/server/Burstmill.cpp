@@ -73,16 +73,16 @@ struct Burstmill::Impl {
             if (server == nullptr) {
                 continue;
             }
-            auto group = std::find_if(groups.begin(), groups.end(), [server](const auto& g) { return g.first == server; });
+            auto group =
+                std::find_if(groups.begin(), groups.end(), [server](const auto& g) { return g.first == server; });
             if (group == groups.end()) {
                 groups.emplace_back(server, std::vector<T*>());
                 group = std::prev(groups.end());
             }
             group->second.push_back(object);
         }
-        std::stable_sort(groups.begin(), groups.end(), [this](const auto& a, const auto& b) {
-            return AddIndex(a.first) < AddIndex(b.first);
-        });
+        std::stable_sort(groups.begin(), groups.end(),
+                         [this](const auto& a, const auto& b) { return AddIndex(a.first) < AddIndex(b.first); });
         return groups;
     }
 

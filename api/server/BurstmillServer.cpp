@@ -211,7 +211,10 @@ void SendPorts(const BurstmillServer& server, const std::vector<BurstmillPort*>&
 
 } // namespace
 
-void BurstmillServer::PortsStart(const std::vector<BurstmillPort*>& ports) { SendPorts<Wire::StartPorts>(*this, ports); }
+void BurstmillServer::PortsStart(const std::vector<BurstmillPort*>& ports)
+{
+    SendPorts<Wire::StartPorts>(*this, ports);
+}
 
 void BurstmillServer::PortsStop(const std::vector<BurstmillPort*>& ports) { SendPorts<Wire::StopPorts>(*this, ports); }
 

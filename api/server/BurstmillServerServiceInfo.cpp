@@ -132,10 +132,7 @@ std::string BurstmillServerServiceInfo::SeriesGetImpl() const
     return fImpl->series;
 }
 
-std::string BurstmillServerServiceInfo::VersionGetImpl() const
-{
-    return fImpl->client.send<Commands::GetVersion>();
-}
+std::string BurstmillServerServiceInfo::VersionGetImpl() const { return fImpl->client.send<Commands::GetVersion>(); }
 
 std::string BurstmillServerServiceInfo::MachineIDGetImpl() const
 {

@@ -102,8 +102,7 @@ void InterfaceDiscovery::Update()
 
         const std::string name = NextName(*kind);
         const int id = static_cast<int>(physicalInterfaces_.size());
-        physicalInterfaces_.push_back(
-            MakeChildObject<PhysicalInterface>(server_, client_, id, descriptor, name));
+        physicalInterfaces_.push_back(MakeChildObject<PhysicalInterface>(server_, client_, id, descriptor, name));
     }
 }
 

@@ -15,15 +15,9 @@ constexpr Detail::EnumName<LinkStatus> kLinkStatusNames[] = {
 
 } // namespace
 
-std::string ConvertLinkStatusToString(LinkStatus status)
-{
-    return Detail::EnumToName(kLinkStatusNames, status);
-}
+std::string ConvertLinkStatusToString(LinkStatus status) { return Detail::EnumToName(kLinkStatusNames, status); }
 
-std::ostream& operator<<(std::ostream& out, LinkStatus status)
-{
-    return out << ConvertLinkStatusToString(status);
-}
+std::ostream& operator<<(std::ostream& out, LinkStatus status) { return out << ConvertLinkStatusToString(status); }
 
 LinkStatus ParseLinkStatus(const std::string& text)
 {

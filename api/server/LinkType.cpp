@@ -13,19 +13,10 @@ constexpr Detail::EnumName<LinkType> kLinkTypeNames[] = {
 
 } // namespace
 
-std::string ConvertLinkTypeToString(LinkType type)
-{
-    return Detail::EnumToName(kLinkTypeNames, type);
-}
+std::string ConvertLinkTypeToString(LinkType type) { return Detail::EnumToName(kLinkTypeNames, type); }
 
-std::ostream& operator<<(std::ostream& out, LinkType type)
-{
-    return out << ConvertLinkTypeToString(type);
-}
+std::ostream& operator<<(std::ostream& out, LinkType type) { return out << ConvertLinkTypeToString(type); }
 
-LinkType ParseLinkType(const std::string& text)
-{
-    return Detail::EnumFromName(kLinkTypeNames, text, "LinkType");
-}
+LinkType ParseLinkType(const std::string& text) { return Detail::EnumFromName(kLinkTypeNames, text, "LinkType"); }
 
 } // namespace API

@@ -40,8 +40,8 @@ public:
     // `server` is the connection object (tree parent) and `client` its RPC
     // client; both outlive this object. `id` is the zero-based position in the
     // server's list. Sends nothing.
-    PhysicalInterface(AbstractObject& server, Korbalux::RPC::Client& client, int id,
-                      const Descriptor& descriptor, const std::string& name);
+    PhysicalInterface(AbstractObject& server, Korbalux::RPC::Client& client, int id, const Descriptor& descriptor,
+                      const std::string& name);
     ~PhysicalInterface() override;
 
     // Description attributes "Name", "Type", "NumberOfInterfaces" and "LinkStatus".

@@ -41,8 +41,7 @@ std::string KeyOf()
 std::map<std::string, Thrower> BuildTable()
 {
     std::map<std::string, Thrower> table;
-#define BURSTMILL_TRANSLATION_ENTRY(Name, Parent, Form) \
-    table[KeyOf<Korbalux::Communication::Name>()] = &Throw<Name>;
+#define BURSTMILL_TRANSLATION_ENTRY(Name, Parent, Form) table[KeyOf<Korbalux::Communication::Name>()] = &Throw<Name>;
     KORBALUX_COMMUNICATION_EXCEPTIONS(BURSTMILL_TRANSLATION_ENTRY)
 #undef BURSTMILL_TRANSLATION_ENTRY
     return table;

@@ -173,10 +173,7 @@ NormalDistributionTimingModifier* Stream::NormalDistributionTimingModifierAdd()
     return ReplaceModifier<NormalDistributionTimingModifier>(fImpl->timingModifier, *this);
 }
 
-AbstractModifier* Stream::ModifierTimingGet()
-{
-    return fImpl->timingModifier.Get();
-}
+AbstractModifier* Stream::ModifierTimingGet() { return fImpl->timingModifier.Get(); }
 
 void Stream::ModifierTimingDestroy() { fImpl->timingModifier = {}; }
 

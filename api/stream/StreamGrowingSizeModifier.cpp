@@ -44,7 +44,10 @@ void StreamGrowingSizeModifier::MaximumSet(long long bytes) { Change(WithField(f
 
 void StreamGrowingSizeModifier::StepSet(long long bytes) { Change(WithField(fSetting, &Setting::step, bytes)); }
 
-void StreamGrowingSizeModifier::IterationSet(long long frames) { Change(WithField(fSetting, &Setting::iteration, frames)); }
+void StreamGrowingSizeModifier::IterationSet(long long frames)
+{
+    Change(WithField(fSetting, &Setting::iteration, frames));
+}
 
 long long StreamGrowingSizeModifier::MinimumGet() const { return fSetting.minimum; }
 long long StreamGrowingSizeModifier::MaximumGet() const { return fSetting.maximum; }

@@ -23,10 +23,10 @@ namespace API {
 
 class Stream;
 
-class StreamRuntimeStatus : public AbstractRefreshableResult,
-                            private RefreshableResultImpl<StreamRuntimeStatus,
-                                                          Korbalux::Communication::Stream::GetRuntimeStatus>,
-                            public proxy::Proxiable<StreamRuntimeStatus> {
+class StreamRuntimeStatus
+    : public AbstractRefreshableResult,
+      private RefreshableResultImpl<StreamRuntimeStatus, Korbalux::Communication::Stream::GetRuntimeStatus>,
+      public proxy::Proxiable<StreamRuntimeStatus> {
 public:
     enum class transmit_status : int {
         UNKNOWN = -1,

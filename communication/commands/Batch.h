@@ -38,4 +38,4 @@ struct Batch {
     std::vector<RPC::RemoteId> ids;
 };
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

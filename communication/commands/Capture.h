@@ -36,4 +36,4 @@ struct GetFrames : Command<CaptureResult, RemoteId, long long, long long> {};
 
 using Commands = CommandList<Add, Destroy, SetFilter, Start, Stop, Clear, GetStatus, GetFrames>;
 
-}  // namespace Korbalux::Communication::Capture
+} // namespace Korbalux::Communication::Capture

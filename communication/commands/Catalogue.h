@@ -38,18 +38,14 @@
 
 namespace Korbalux::Communication {
 
-using Catalogue = ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands,
-                                     VLAN::Commands, IPv4::Commands, IPv6::Commands, Schedule::Commands,
-                                     ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
-                                     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
-                                     DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands,
-                                     DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands,
-                                     PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
-                                     OutOfSequence::Commands, Latency::Basic::Commands,
-                                     Latency::Tracker::Commands, Trigger::ResultCommands,
-                                     SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
-                                     ICMPv4::SessionInfo::Commands, PacketDump::Commands,
-                                     ICMPv6::Commands, ICMPv6::SessionInfo::Commands,
-                                     Latency::Basic::ResultCommands, Latency::Tracker::ResultCommands, Capture::Commands>;
+using Catalogue = ConcatCommandLists<
+    Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands, VLAN::Commands, IPv4::Commands,
+    IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
+    Frame::Commands, Frame::ResultCommands, FrameModifier::Commands, DHCPv4::Commands, DHCPv4::SessionInfo::Commands,
+    DHCPv6::Commands, DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands, PPP::Commands, Trigger::Commands,
+    SizeDistribution::Commands, OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
+    Trigger::ResultCommands, SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
+    ICMPv4::SessionInfo::Commands, PacketDump::Commands, ICMPv6::Commands, ICMPv6::SessionInfo::Commands,
+    Latency::Basic::ResultCommands, Latency::Tracker::ResultCommands, Capture::Commands>;
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

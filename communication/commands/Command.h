@@ -63,9 +63,10 @@ struct Concat<CommandList<A...>> {
 };
 
 template <typename... A, typename... B, typename... Rest>
-struct Concat<CommandList<A...>, CommandList<B...>, Rest...> : Concat<CommandList<A..., B...>, Rest...> {};
+struct Concat<CommandList<A...>, CommandList<B...>, Rest...> : Concat<CommandList<A..., B...>, Rest...> {
+};
 
-}  // namespace Detail
+} // namespace Detail
 
 // The commands of several lists, in order.
 template <typename... Lists>
@@ -79,8 +80,9 @@ inline constexpr bool ListContains<Cmd, CommandList<Cmds...>> = (std::is_same_v<
 
 // Calls visit.template operator()<Cmd>() for each command of the list, in order.
 template <typename... Cmds, typename Visit>
-void ForEachCommand(CommandList<Cmds...>, Visit&& visit) {
+void ForEachCommand(CommandList<Cmds...>, Visit&& visit)
+{
     (visit.template operator()<Cmds>(), ...);
 }
 
-}  // namespace Korbalux::Communication
+} // namespace Korbalux::Communication

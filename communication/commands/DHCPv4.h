@@ -44,13 +44,13 @@ struct GetMaximumRequestRetries : Command<std::int32_t, RemoteId> {};
 struct SetRetransmissionPolicy : Command<void, RemoteId, RetransmissionPolicy> {};
 struct GetRetransmissionPolicy : Command<RetransmissionPolicy, RemoteId> {};
 
-using Commands = CommandList<Create, Perform, Release, SetReleaseEnabled, GetReleaseEnabled, SetBroadcastFlag,
-                             GetBroadcastFlag, SetInitialDiscoverTimeout, GetInitialDiscoverTimeout,
-                             SetMaximumDiscoverRetries, GetMaximumDiscoverRetries, SetInitialRequestTimeout,
-                             GetInitialRequestTimeout, SetMaximumRequestRetries, GetMaximumRequestRetries,
-                             SetRetransmissionPolicy, GetRetransmissionPolicy>;
+using Commands =
+    CommandList<Create, Perform, Release, SetReleaseEnabled, GetReleaseEnabled, SetBroadcastFlag, GetBroadcastFlag,
+                SetInitialDiscoverTimeout, GetInitialDiscoverTimeout, SetMaximumDiscoverRetries,
+                GetMaximumDiscoverRetries, SetInitialRequestTimeout, GetInitialRequestTimeout, SetMaximumRequestRetries,
+                GetMaximumRequestRetries, SetRetransmissionPolicy, GetRetransmissionPolicy>;
 
-}  // namespace Korbalux::Communication::DHCPv4
+} // namespace Korbalux::Communication::DHCPv4
 
 namespace Korbalux::Communication::DHCPv4::SessionInfo {
 
@@ -74,4 +74,4 @@ struct GetDHCPOptions : Command<Options, RemoteId> {};
 using Commands = CommandList<CreateSessionInfo, GetCurrentStats, GetTransactionID, GetLeaseTime, GetSiAddr, GetGiAddr,
                              GetDHCPServerAddr, GetDHCPOptions>;
 
-}  // namespace Korbalux::Communication::DHCPv4::SessionInfo
+} // namespace Korbalux::Communication::DHCPv4::SessionInfo

@@ -35,19 +35,19 @@ struct GetReleaseEnabled : Command<bool, RemoteId> {};
 struct SetRetransmissionPolicy : Command<void, RemoteId, RetransmissionPolicy> {};
 struct GetRetransmissionPolicy : Command<RetransmissionPolicy, RemoteId> {};
 
-#define BURSTMILL_DHCPV6_STAGE_COMMANDS(Stage)                                   \
-    struct Set##Stage##InitialTimeout : Command<void, RemoteId, long long> {};   \
-    struct Get##Stage##InitialTimeout : Command<long long, RemoteId> {};         \
-    struct Set##Stage##MaxTimeout : Command<void, RemoteId, long long> {};       \
-    struct Get##Stage##MaxTimeout : Command<long long, RemoteId> {};             \
-    struct Set##Stage##MaxRetries : Command<void, RemoteId, std::int32_t> {};    \
-    struct Get##Stage##MaxRetries : Command<std::int32_t, RemoteId> {};          \
-    struct Set##Stage##MaxDuration : Command<void, RemoteId, long long> {};      \
-    struct Get##Stage##MaxDuration : Command<long long, RemoteId> {};            \
-    using Stage##StageCommands =                                                 \
-        CommandList<Set##Stage##InitialTimeout, Get##Stage##InitialTimeout, Set##Stage##MaxTimeout, \
-                    Get##Stage##MaxTimeout, Set##Stage##MaxRetries, Get##Stage##MaxRetries,         \
-                    Set##Stage##MaxDuration, Get##Stage##MaxDuration>;
+#define BURSTMILL_DHCPV6_STAGE_COMMANDS(Stage)                                                                       \
+    struct Set##Stage##InitialTimeout : Command<void, RemoteId, long long> {};                                       \
+    struct Get##Stage##InitialTimeout : Command<long long, RemoteId> {};                                             \
+    struct Set##Stage##MaxTimeout : Command<void, RemoteId, long long> {};                                           \
+    struct Get##Stage##MaxTimeout : Command<long long, RemoteId> {};                                                 \
+    struct Set##Stage##MaxRetries : Command<void, RemoteId, std::int32_t> {};                                        \
+    struct Get##Stage##MaxRetries : Command<std::int32_t, RemoteId> {};                                              \
+    struct Set##Stage##MaxDuration : Command<void, RemoteId, long long> {};                                          \
+    struct Get##Stage##MaxDuration : Command<long long, RemoteId> {};                                                \
+    using Stage##StageCommands =                                                                                     \
+        CommandList<Set##Stage##InitialTimeout, Get##Stage##InitialTimeout, Set##Stage##MaxTimeout,                  \
+                    Get##Stage##MaxTimeout, Set##Stage##MaxRetries, Get##Stage##MaxRetries, Set##Stage##MaxDuration, \
+                    Get##Stage##MaxDuration>;
 
 BURSTMILL_DHCPV6_STAGE_COMMANDS(Solicit)
 BURSTMILL_DHCPV6_STAGE_COMMANDS(Request)
@@ -62,7 +62,7 @@ using Commands = ConcatCommandLists<CommandList<Create, Perform, Release, SetRel
                                     SolicitStageCommands, RequestStageCommands, ConfirmStageCommands,
                                     RenewStageCommands, InformStageCommands>;
 
-}  // namespace Korbalux::Communication::DHCPv6
+} // namespace Korbalux::Communication::DHCPv6
 
 namespace Korbalux::Communication::DHCPv6::SessionInfo {
 
@@ -75,4 +75,4 @@ struct GetCurrentStats : Command<Snapshot, RemoteId> {};
 
 using Commands = CommandList<CreateSessionInfo, GetCurrentStats>;
 
-}  // namespace Korbalux::Communication::DHCPv6::SessionInfo
+} // namespace Korbalux::Communication::DHCPv6::SessionInfo

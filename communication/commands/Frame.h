@@ -30,8 +30,7 @@ struct SetL4AutoLengthEnabled : Command<void, RemoteId, bool> {};
 
 // Size modifiers are settings of the frame's object: (frame id, minimum,
 // maximum, step, iteration) and (frame id, minimum, maximum).
-struct SetGrowingSizeModifier
-    : Command<void, RemoteId, std::int64_t, std::int64_t, std::int64_t, std::int64_t> {};
+struct SetGrowingSizeModifier : Command<void, RemoteId, std::int64_t, std::int64_t, std::int64_t, std::int64_t> {};
 struct SetRandomSizeModifier : Command<void, RemoteId, std::int64_t, std::int64_t> {};
 
 // Tags are addressed by the frame's id and the tag type (0 time stamp,
@@ -50,4 +49,4 @@ using Commands =
                 GetL4AutoLengthEnabled, SetL4AutoLengthEnabled, SetGrowingSizeModifier, SetRandomSizeModifier,
                 EnableTag, SetTagPosition, SetAutomaticTagPosition, GetTagPosition, GetTagFormat, GetTagMetrics>;
 
-}  // namespace Korbalux::Communication::Frame
+} // namespace Korbalux::Communication::Frame

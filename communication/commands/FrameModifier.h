@@ -30,8 +30,7 @@ struct SetFieldModifierValueStep : Command<void, RemoteId, std::int64_t> {};
 using Commands = CommandList<AddIncrementalFieldModifier, AddRandomFieldModifier, DestroyFieldModifier,
                              GetFieldModifierOffset, SetFieldModifierOffset, GetFieldModifierLength,
                              SetFieldModifierLength, GetFieldModifierInitialValue, SetFieldModifierInitialValue,
-                             GetFieldModifierMinimumValue, SetFieldModifierMinimumValue,
-                             GetFieldModifierMaximumValue, SetFieldModifierMaximumValue, GetFieldModifierValueStep,
-                             SetFieldModifierValueStep>;
+                             GetFieldModifierMinimumValue, SetFieldModifierMinimumValue, GetFieldModifierMaximumValue,
+                             SetFieldModifierMaximumValue, GetFieldModifierValueStep, SetFieldModifierValueStep>;
 
-}  // namespace Korbalux::Communication::FrameModifier
+} // namespace Korbalux::Communication::FrameModifier

@@ -19,8 +19,8 @@ struct SetIntervalDuration : Command<void, RemoteId, long long> {};
 struct GetIntervalBufferLength : Command<long long, RemoteId> {};
 struct SetIntervalBufferLength : Command<void, RemoteId, long long> {};
 
-using ResultCommands = CommandList<GetCumulativeSnapshot, GetHistoryCounters, GetFrameSizeModifierResult,
-                                   GetIntervalDuration, SetIntervalDuration, GetIntervalBufferLength,
-                                   SetIntervalBufferLength>;
+using ResultCommands =
+    CommandList<GetCumulativeSnapshot, GetHistoryCounters, GetFrameSizeModifierResult, GetIntervalDuration,
+                SetIntervalDuration, GetIntervalBufferLength, SetIntervalBufferLength>;
 
-}  // namespace Korbalux::Communication::Frame
+} // namespace Korbalux::Communication::Frame

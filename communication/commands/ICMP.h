@@ -39,7 +39,7 @@ using Commands = CommandList<CreateSession, DestroySession, SetDestinationIP, Se
                              SetEchoLoopInterval, SetEchoLoopCount, SendEchoRequest, StartEchoLoop, StopEchoLoop,
                              ClearStats, GetStats>;
 
-}  // namespace Korbalux::Communication::ICMPv4
+} // namespace Korbalux::Communication::ICMPv4
 
 namespace Korbalux::Communication::ICMPv4::SessionInfo {
 
@@ -48,4 +48,4 @@ struct GetCumulativeSnapshot : BatchedCommand<ICMPv4Result> {};
 
 using Commands = CommandList<GetCumulativeSnapshot>;
 
-}  // namespace Korbalux::Communication::ICMPv4::SessionInfo
+} // namespace Korbalux::Communication::ICMPv4::SessionInfo

@@ -36,11 +36,11 @@ struct ClearStats : Command<void, RemoteId> {};
 // The counters without a time stamp: what servers had before the snapshot.
 struct GetStats : Command<Snapshot, RemoteId> {};
 
-using Commands = CommandList<CreateSession, DestroySession, SetDestinationIP, SetHopLimit, SetTrafficClass,
-                             SetDataSize, SetEchoLoopInterval, SetEchoLoopCount, SendEchoRequest, StartEchoLoop,
-                             StopEchoLoop, ClearStats, GetStats>;
+using Commands = CommandList<CreateSession, DestroySession, SetDestinationIP, SetHopLimit, SetTrafficClass, SetDataSize,
+                             SetEchoLoopInterval, SetEchoLoopCount, SendEchoRequest, StartEchoLoop, StopEchoLoop,
+                             ClearStats, GetStats>;
 
-}  // namespace Korbalux::Communication::ICMPv6
+} // namespace Korbalux::Communication::ICMPv6
 
 namespace Korbalux::Communication::ICMPv6::SessionInfo {
 
@@ -49,4 +49,4 @@ struct GetCumulativeSnapshot : BatchedCommand<ICMPv6Result> {};
 
 using Commands = CommandList<GetCumulativeSnapshot>;
 
-}  // namespace Korbalux::Communication::ICMPv6::SessionInfo
+} // namespace Korbalux::Communication::ICMPv6::SessionInfo

@@ -27,4 +27,4 @@ struct SendGratuitousARPReply : Command<void, RemoteId> {};
 using Commands = CommandList<AddIPv4Protocol, SetIP, SetNetmask, SetGateway, GetIP, GetNetmask, GetGateway, ResolveIP,
                              SendGratuitousARPRequest, SendGratuitousARPReply>;
 
-}  // namespace Korbalux::Communication::IPv4
+} // namespace Korbalux::Communication::IPv4

@@ -33,4 +33,4 @@ using Commands = CommandList<AddIPv6Protocol, AddManualIP, RemoveManualIP, Clear
                              GetStatelessIPs, GetDHCPIPs, GetLinkLocalIP, SetGateway, GetGateway, GetRouters,
                              NeighborDiscovery, Resolve, SelectSourceAddress, StatelessAutoconfiguration>;
 
-}  // namespace Korbalux::Communication::IPv6
+} // namespace Korbalux::Communication::IPv6

@@ -12,4 +12,4 @@ struct GetSpeed : NewerCommand<long long, RemoteId> {};
 
 using Commands = CommandList<GetSwitchId, GetSpeed>;
 
-}  // namespace Korbalux::Communication::Interface
+} // namespace Korbalux::Communication::Interface

@@ -22,7 +22,7 @@ namespace Korbalux::Communication::Latency {
 // InvalidConfig carrying the value.
 using TagPosition = RangedValue<int, 0, INT_MAX>;
 
-}  // namespace Korbalux::Communication::Latency
+} // namespace Korbalux::Communication::Latency
 
 namespace Korbalux::Communication::Latency::Basic {
 
@@ -47,7 +47,7 @@ using Commands = CommandList<Create, Destroy, SetFilter, ClearCounters, SetTagFo
                              SetDefaultTagFormat, SetDefaultTagMetrics, SetDefaultTagPosition, GetTagFormat,
                              GetTagMetrics, GetTagPosition>;
 
-}  // namespace Korbalux::Communication::Latency::Basic
+} // namespace Korbalux::Communication::Latency::Basic
 
 namespace Korbalux::Communication::Latency::Tracker {
 
@@ -79,4 +79,4 @@ using Commands = CommandList<Create, Destroy, GetRange, SetRange, GetBucketWidth
                              SetTagFormat, SetTagMetrics, SetTagPosition, SetDefaultTagFormat, SetDefaultTagMetrics,
                              SetDefaultTagPosition, GetTagFormat, GetTagMetrics, GetTagPosition>;
 
-}  // namespace Korbalux::Communication::Latency::Tracker
+} // namespace Korbalux::Communication::Latency::Tracker

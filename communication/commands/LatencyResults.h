@@ -21,7 +21,7 @@ struct SetIntervalBufferLength : Command<void, RemoteId, long long> {};
 using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
                                    GetIntervalBufferLength, SetIntervalBufferLength>;
 
-}  // namespace Korbalux::Communication::Latency::Basic
+} // namespace Korbalux::Communication::Latency::Basic
 
 namespace Korbalux::Communication::Latency::Tracker {
 
@@ -38,4 +38,4 @@ struct SetIntervalBufferLength : Command<void, RemoteId, long long> {};
 using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
                                    GetIntervalBufferLength, SetIntervalBufferLength>;
 
-}  // namespace Korbalux::Communication::Latency::Tracker
+} // namespace Korbalux::Communication::Latency::Tracker

@@ -36,4 +36,4 @@ using Commands = CommandList<Create, Destroy, SetFilter, ClearCounters, SetTagFo
                              SetDefaultTagFormat, SetDefaultTagMetrics, SetDefaultTagPosition, GetTagFormat,
                              GetTagMetrics, GetTagPosition>;
 
-}  // namespace Korbalux::Communication::OutOfSequence
+} // namespace Korbalux::Communication::OutOfSequence

@@ -21,4 +21,4 @@ struct SetIntervalBufferLength : Command<void, RemoteId, long long> {};
 using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
                                    GetIntervalBufferLength, SetIntervalBufferLength>;
 
-}  // namespace Korbalux::Communication::OutOfSequence
+} // namespace Korbalux::Communication::OutOfSequence

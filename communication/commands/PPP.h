@@ -20,12 +20,12 @@ namespace PAP {
 // PPP id, peer id, password. The password is a secret: never logged, masked in
 // the simulator's journal.
 struct SetConfig : Command<void, RemoteId, std::string, std::string> {};
-}  // namespace PAP
+} // namespace PAP
 
 namespace CHAP {
 // PPP id, secret (never logged, masked in the simulator's journal).
 struct SetSecret : Command<void, RemoteId, std::string> {};
-}  // namespace CHAP
+} // namespace CHAP
 
 namespace IPv4CP {
 struct GetLocalIPAddress : Command<std::string, RemoteId> {};
@@ -36,19 +36,18 @@ struct SetLocalIPAddressPeerProvided : Command<void, RemoteId> {};
 // The administrative Open and Close events.
 struct Open : Command<void, RemoteId> {};
 struct Close : Command<void, RemoteId> {};
-}  // namespace IPv4CP
+} // namespace IPv4CP
 
 namespace IPv6CP {
 struct GetLocalInterfaceId : Command<std::string, RemoteId> {};
 struct GetRemoteInterfaceId : Command<std::string, RemoteId> {};
 struct Open : Command<void, RemoteId> {};
 struct Close : Command<void, RemoteId> {};
-}  // namespace IPv6CP
+} // namespace IPv6CP
 
-using Commands =
-    CommandList<CreateOnTopOfPPPoE, PAP::SetConfig, CHAP::SetSecret, IPv4CP::GetLocalIPAddress,
-                IPv4CP::SetLocalIPAddress, IPv4CP::GetRemoteIPAddress, IPv4CP::SetLocalIPAddressPeerProvided,
-                IPv4CP::Open, IPv4CP::Close, IPv6CP::GetLocalInterfaceId, IPv6CP::GetRemoteInterfaceId,
-                IPv6CP::Open, IPv6CP::Close>;
+using Commands = CommandList<CreateOnTopOfPPPoE, PAP::SetConfig, CHAP::SetSecret, IPv4CP::GetLocalIPAddress,
+                             IPv4CP::SetLocalIPAddress, IPv4CP::GetRemoteIPAddress,
+                             IPv4CP::SetLocalIPAddressPeerProvided, IPv4CP::Open, IPv4CP::Close,
+                             IPv6CP::GetLocalInterfaceId, IPv6CP::GetRemoteInterfaceId, IPv6CP::Open, IPv6CP::Close>;
 
-}  // namespace Korbalux::Communication::PPP
+} // namespace Korbalux::Communication::PPP

@@ -33,4 +33,4 @@ struct GetStatus : Command<int, RemoteId> {};
 
 using Commands = CommandList<Create, SetServiceName, Start, Terminate, GetStatus>;
 
-}  // namespace Korbalux::Communication::PPPoE::Client
+} // namespace Korbalux::Communication::PPPoE::Client

@@ -27,7 +27,7 @@ struct DownloadPart : NewerCommand<std::string, RemoteId, long long, int> {};
 struct Stop : NewerCommand<void, RemoteId> {};
 struct Destroy : NewerCommand<void, RemoteId> {};
 
-using Commands = CommandList<Create, GetFilter, SetFilter, GetSnapshotLength, SetSnapshotLength, Start, DownloadPart,
-                             Stop, Destroy>;
+using Commands =
+    CommandList<Create, GetFilter, SetFilter, GetSnapshotLength, SetSnapshotLength, Start, DownloadPart, Stop, Destroy>;
 
-}  // namespace Korbalux::Communication::PacketDump
+} // namespace Korbalux::Communication::PacketDump

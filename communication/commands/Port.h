@@ -28,4 +28,4 @@ struct CapabilitiesGet : NewerCommand<CapabilityList, RemoteId> {};
 using Commands =
     CommandList<Create, Destroy, SetMDL, GetMDL, GetMaximumMDL, Start, Stop, ResetCounters, SetMAC, CapabilitiesGet>;
 
-}  // namespace Korbalux::Communication::Port
+} // namespace Korbalux::Communication::Port

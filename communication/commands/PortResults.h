@@ -23,4 +23,4 @@ struct SetIntervalCount : Command<void, RemoteId, long long> {};
 using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
                                    GetIntervalCount, SetIntervalCount>;
 
-}  // namespace Korbalux::Communication::Port
+} // namespace Korbalux::Communication::Port

@@ -15,4 +15,4 @@ struct Destroy : Command<void, RemoteId> {};
 
 using Commands = CommandList<SetInitialTimeToWait, Prepare, Start, Stop, Destroy>;
 
-}  // namespace Korbalux::Communication::Schedule
+} // namespace Korbalux::Communication::Schedule

@@ -14,4 +14,4 @@ struct Stop : Command<void, std::vector<RemoteId>> {};
 
 using Commands = CommandList<Prepare, Start, Stop>;
 
-}  // namespace Korbalux::Communication::ScheduleGroup
+} // namespace Korbalux::Communication::ScheduleGroup

@@ -31,4 +31,4 @@ struct GetServiceID : NewerCommand<std::string> {};
 using Commands = CommandList<GetInterfaces, GetUsers, GetCurrentTimestamp, StartPorts, StopPorts, GetServiceType,
                              GetSeries, GetType, GetVersion, GetMachineId, GetServiceID>;
 
-}  // namespace Korbalux::Communication::Server
+} // namespace Korbalux::Communication::Server

@@ -20,4 +20,4 @@ struct ClearCounters : Command<void, RemoteId> {};
 
 using Commands = CommandList<Create, Destroy, SetFilter, ClearCounters>;
 
-}  // namespace Korbalux::Communication::SizeDistribution
+} // namespace Korbalux::Communication::SizeDistribution

@@ -12,4 +12,4 @@ struct GetCounters : BatchedCommand<SizeDistributionCounters> {};
 
 using ResultCommands = CommandList<GetCounters>;
 
-}  // namespace Korbalux::Communication::SizeDistribution
+} // namespace Korbalux::Communication::SizeDistribution

@@ -27,8 +27,8 @@ struct SetMultipleBurstModifier : Command<void, RemoteId, long long, long long> 
 struct SetNormalDistributionModifier : Command<void, RemoteId, long long> {};
 struct GetRuntimeStatus : BatchedCommand<RuntimeStatusResult> {};
 
-using Commands = CommandList<Create, Destroy, Start, Stop, ClearCounters, SetNumberOfFrames, SetInterFrameGap,
-                             SetInitialTimeToWait, SetMultipleBurstModifier, SetNormalDistributionModifier,
-                             GetRuntimeStatus>;
+using Commands =
+    CommandList<Create, Destroy, Start, Stop, ClearCounters, SetNumberOfFrames, SetInterFrameGap, SetInitialTimeToWait,
+                SetMultipleBurstModifier, SetNormalDistributionModifier, GetRuntimeStatus>;
 
-}  // namespace Korbalux::Communication::Stream
+} // namespace Korbalux::Communication::Stream

@@ -19,4 +19,4 @@ struct ClearCounters : Command<void, RemoteId> {};
 
 using Commands = CommandList<CreateBasic, Destroy, SetFilter, ClearCounters>;
 
-}  // namespace Korbalux::Communication::Trigger
+} // namespace Korbalux::Communication::Trigger

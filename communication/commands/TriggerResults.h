@@ -20,4 +20,4 @@ struct SetIntervalBufferLength : Command<void, RemoteId, long long> {};
 using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
                                    GetIntervalBufferLength, SetIntervalBufferLength>;
 
-}  // namespace Korbalux::Communication::Trigger
+} // namespace Korbalux::Communication::Trigger

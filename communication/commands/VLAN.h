@@ -34,9 +34,9 @@ struct SetDropEligibleByIndex : NewerCommand<void, RemoteId, int, bool> {};
 struct GetProtocolIdByIndex : NewerCommand<RangedValue<int, 0, INT_MAX>, RemoteId, int> {};
 struct SetProtocolIdByIndex : NewerCommand<void, RemoteId, int, int> {};
 
-using Commands = CommandList<AddVLANTag, GetCount, GetId, SetId, GetPriority, SetPriority, GetDropEligible,
-                             SetDropEligible, GetIdByIndex, SetIdByIndex, GetPriorityByIndex, SetPriorityByIndex,
-                             GetDropEligibleByIndex, SetDropEligibleByIndex, GetProtocolIdByIndex,
-                             SetProtocolIdByIndex>;
+using Commands =
+    CommandList<AddVLANTag, GetCount, GetId, SetId, GetPriority, SetPriority, GetDropEligible, SetDropEligible,
+                GetIdByIndex, SetIdByIndex, GetPriorityByIndex, SetPriorityByIndex, GetDropEligibleByIndex,
+                SetDropEligibleByIndex, GetProtocolIdByIndex, SetProtocolIdByIndex>;
 
-}  // namespace Korbalux::Communication::VLAN
+} // namespace Korbalux::Communication::VLAN

@@ -15,4 +15,4 @@ namespace Korbalux::RPC::Detail {
 // unchanged on failure, throws std::runtime_error "Failed to deserialize message."
 void DeserializeWithProtobuf(const std::string& bytes, RecursiveAttribute& out);
 
-}  // namespace Korbalux::RPC::Detail
+} // namespace Korbalux::RPC::Detail

@@ -7,9 +7,12 @@ namespace sim {
 namespace Wire = Korbalux::Communication::Capture;
 
 CaptureObject::CaptureObject(TrafficEngine& traffic, Korbalux::RPC::RemoteId port)
-    : traffic_(traffic), port_(std::move(port)) {}
+    : traffic_(traffic), port_(std::move(port))
+{
+}
 
-CaptureObject::~CaptureObject() {
+CaptureObject::~CaptureObject()
+{
     if (subscription_) {
         traffic_.unsubscribeArrivals(*subscription_);
     }
@@ -17,7 +20,8 @@ CaptureObject::~CaptureObject() {
 
 void CaptureObject::setFilter(const std::string& text) { filter_ = PacketFilter(text); }
 
-void CaptureObject::start(long long nowNs) {
+void CaptureObject::start(long long nowNs)
+{
     if (runningSinceNs_) {
         return;
     }
@@ -25,7 +29,8 @@ void CaptureObject::start(long long nowNs) {
     subscription_ = traffic_.subscribeArrivals(port_, [this](const Arrival& arrival) { arrived(arrival); });
 }
 
-void CaptureObject::stop(long long nowNs) {
+void CaptureObject::stop(long long nowNs)
+{
     if (!runningSinceNs_) {
         return;
     }
@@ -35,7 +40,8 @@ void CaptureObject::stop(long long nowNs) {
     subscription_.reset();
 }
 
-void CaptureObject::clear(long long nowNs) {
+void CaptureObject::clear(long long nowNs)
+{
     frames_.clear();
     byteCount_ = 0;
     earlierRunsNs_ = 0;
@@ -44,16 +50,20 @@ void CaptureObject::clear(long long nowNs) {
     }
 }
 
-void CaptureObject::arrived(const Arrival& arrival) {
+void CaptureObject::arrived(const Arrival& arrival)
+{
     if (!filter_.matches(arrival.bytes)) {
         return;
     }
     const std::size_t kept = std::min(arrival.bytes.size(), kSnapshotLengthBytes);
-    frames_.push_back({arrival.arrivalNs, std::vector<unsigned char>(arrival.bytes.begin(), arrival.bytes.begin() + static_cast<std::ptrdiff_t>(kept))});
+    frames_.push_back(
+        {arrival.arrivalNs,
+         std::vector<unsigned char>(arrival.bytes.begin(), arrival.bytes.begin() + static_cast<std::ptrdiff_t>(kept))});
     byteCount_ += static_cast<long long>(arrival.bytes.size());
 }
 
-Wire::Status CaptureObject::status(long long nowNs) const {
+Wire::Status CaptureObject::status(long long nowNs) const
+{
     Wire::Status status;
     status[Wire::StatusInfoId::PacketCount] = static_cast<long long>(frames_.size());
     status[Wire::StatusInfoId::ByteCount] = byteCount_;
@@ -65,7 +75,8 @@ Wire::Status CaptureObject::status(long long nowNs) const {
     return status;
 }
 
-std::vector<Wire::FrameInfo> CaptureObject::frames(long long first, long long count) const {
+std::vector<Wire::FrameInfo> CaptureObject::frames(long long first, long long count) const
+{
     std::vector<Wire::FrameInfo> out;
     const auto size = static_cast<long long>(frames_.size());
     for (long long index = std::max(first, 0LL); index < size && index < first + count; ++index) {
@@ -74,4 +85,4 @@ std::vector<Wire::FrameInfo> CaptureObject::frames(long long first, long long co
     return out;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -55,4 +55,4 @@ private:
     std::optional<std::uint64_t> subscription_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -6,7 +6,8 @@ namespace sim {
 
 PacketDumpObject::~PacketDumpObject() { stop(); }
 
-void PacketDumpObject::start(const std::vector<Korbalux::RPC::RemoteId>& ports) {
+void PacketDumpObject::start(const std::vector<Korbalux::RPC::RemoteId>& ports)
+{
     stop();
     stream_.restart(static_cast<std::uint32_t>(snapshotLengthBytes));
     for (const Korbalux::RPC::RemoteId& port : ports) {
@@ -15,7 +16,8 @@ void PacketDumpObject::start(const std::vector<Korbalux::RPC::RemoteId>& ports) 
     }
 }
 
-void PacketDumpObject::stop() {
+void PacketDumpObject::stop()
+{
     // A port that went took its subscription with it; ending it again is harmless.
     for (std::uint64_t subscription : subscriptions_) {
         traffic_.unsubscribeArrivals(subscription);
@@ -23,7 +25,8 @@ void PacketDumpObject::stop() {
     subscriptions_.clear();
 }
 
-std::string PacketDumpObject::part(long long offset, int maxLengthBytes) const {
+std::string PacketDumpObject::part(long long offset, int maxLengthBytes) const
+{
     const std::string& bytes = stream_.bytes();
     if (offset >= static_cast<long long>(bytes.size())) {
         return {};
@@ -32,4 +35,4 @@ std::string PacketDumpObject::part(long long offset, int maxLengthBytes) const {
     return bytes.substr(start, std::min<std::size_t>(static_cast<std::size_t>(maxLengthBytes), bytes.size() - start));
 }
 
-}  // namespace sim
+} // namespace sim

@@ -48,4 +48,4 @@ private:
     std::vector<std::uint64_t> subscriptions_;
 };
 
-}  // namespace sim
+} // namespace sim

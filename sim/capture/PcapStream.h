@@ -27,4 +27,4 @@ private:
     std::string bytes_;
 };
 
-}  // namespace sim::capture
+} // namespace sim::capture

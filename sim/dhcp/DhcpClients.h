@@ -38,16 +38,19 @@ inline constexpr long long kSecondNs = 1'000'000'000LL;
 // until the first one).
 class DhcpMessageCounters {
 public:
-    void sent(std::string_view message, long long atNs, long long count = 1) {
+    void sent(std::string_view message, long long atNs, long long count = 1)
+    {
         tx_ += count;
         stamp(message, atNs);
     }
-    void received(std::string_view message, long long atNs) {
+    void received(std::string_view message, long long atNs)
+    {
         ++rx_;
         stamp(message, atNs);
     }
 
-    std::map<std::string, long long> snapshot() const {
+    std::map<std::string, long long> snapshot() const
+    {
         std::map<std::string, long long> counters = lastSeen_;
         counters["Tx"] = tx_;
         counters["Rx"] = rx_;
@@ -55,9 +58,7 @@ public:
     }
 
 private:
-    void stamp(std::string_view message, long long atNs) {
-        lastSeen_[std::string(message) + ".Timestamp.Last"] = atNs;
-    }
+    void stamp(std::string_view message, long long atNs) { lastSeen_[std::string(message) + ".Timestamp.Last"] = atNs; }
 
     long long tx_ = 0;
     long long rx_ = 0;
@@ -79,7 +80,8 @@ struct DhcpBinding {
 
 // The wire policy as the simulated clients time their retransmissions.
 template <typename Policy>
-RetransmissionTiming TimingOf(Policy policy) {
+RetransmissionTiming TimingOf(Policy policy)
+{
     return policy == Policy::FixedTiming ? RetransmissionTiming::FixedTiming : RetransmissionTiming::RfcSuggested;
 }
 
@@ -93,8 +95,8 @@ struct DhcpClientState {
 // Renews the binding at every half period that has passed by `nowNs`: each
 // renewal one `request` sent and one `reply` received at its time, the lease
 // starting again there.
-inline void CatchUpRenewals(DhcpClientState& client, std::string_view request, std::string_view reply,
-                            long long nowNs) {
+inline void CatchUpRenewals(DhcpClientState& client, std::string_view request, std::string_view reply, long long nowNs)
+{
     if (!client.binding) {
         return;
     }
@@ -156,7 +158,8 @@ public:
         std::int32_t maxRetries = 0;
         long long maxDurationNs = 0;
 
-        StageLimits limits() const {
+        StageLimits limits() const
+        {
             return {initialTimeoutNs, maxTimeoutNs,
                     maxRetries > 0 ? std::optional<std::int32_t>(maxRetries) : std::nullopt, maxDurationNs};
         }
@@ -165,11 +168,11 @@ public:
     // The DHCPv6 standard's parameters, except that a solicit gives up after
     // four retransmissions instead of going on for ever.
     StageSettings stages[kStageCount] = {
-        {1 * kSecondNs, 3600 * kSecondNs, 4, 0},            // Solicit
-        {1 * kSecondNs, 30 * kSecondNs, 10, 0},             // Request
-        {1 * kSecondNs, 4 * kSecondNs, 0, 10 * kSecondNs},  // Confirm
-        {10 * kSecondNs, 600 * kSecondNs, 0, 0},            // Renew
-        {1 * kSecondNs, 3600 * kSecondNs, 0, 0},            // Inform
+        {1 * kSecondNs, 3600 * kSecondNs, 4, 0},           // Solicit
+        {1 * kSecondNs, 30 * kSecondNs, 10, 0},            // Request
+        {1 * kSecondNs, 4 * kSecondNs, 0, 10 * kSecondNs}, // Confirm
+        {10 * kSecondNs, 600 * kSecondNs, 0, 0},           // Renew
+        {1 * kSecondNs, 3600 * kSecondNs, 0, 0},           // Inform
     };
     Policy policy = Policy::RfcSuggested;
 
@@ -191,4 +194,4 @@ public:
 using DHCPv4SessionInfoObject = DhcpSessionInfoObject<DHCPv4ClientObject>;
 using DHCPv6SessionInfoObject = DhcpSessionInfoObject<DHCPv6ClientObject>;
 
-}  // namespace sim
+} // namespace sim

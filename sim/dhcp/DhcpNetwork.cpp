@@ -12,7 +12,8 @@ namespace sim {
 namespace {
 
 LeasePool* PoolOf(std::map<std::vector<std::int32_t>, LeasePool>& pools, bool enabled, long long size,
-                  const std::vector<std::int32_t>& segment) {
+                  const std::vector<std::int32_t>& segment)
+{
     if (!enabled) {
         return nullptr;
     }
@@ -20,8 +21,9 @@ LeasePool* PoolOf(std::map<std::vector<std::int32_t>, LeasePool>& pools, bool en
 }
 
 template <typename Client>
-void EndWithItsPort(Client& client, DhcpNetwork& network, const SimClock& clock, const char* request,
-                    const char* reply, LeasePool* (DhcpNetwork::*pool)(const std::vector<std::int32_t>&)) {
+void EndWithItsPort(Client& client, DhcpNetwork& network, const SimClock& clock, const char* request, const char* reply,
+                    LeasePool* (DhcpNetwork::*pool)(const std::vector<std::int32_t>&))
+{
     CatchUpRenewals(client.state, request, reply, clock.nowNs());
     if (!client.state.binding) {
         return;
@@ -38,34 +40,39 @@ void EndWithItsPort(Client& client, DhcpNetwork& network, const SimClock& clock,
     }
 }
 
-void RequireIPv4(const std::string& text, const char* what) {
+void RequireIPv4(const std::string& text, const char* what)
+{
     if (!Korbalux::IPv4Address::IsValidAddress(text)) {
         throw std::invalid_argument(std::string(what) + " is no IPv4 address: " + text);
     }
 }
 
-void RequirePoolSize(long long size, const char* what) {
+void RequirePoolSize(long long size, const char* what)
+{
     if (size < 1 || size > kMaxPoolSize) {
         throw std::invalid_argument(std::string(what) + " out of range (1 to " + std::to_string(kMaxPoolSize) +
                                     "): " + std::to_string(size));
     }
 }
 
-void RequireLease(long long ns, const char* what) {
+void RequireLease(long long ns, const char* what)
+{
     if (ns < kMinimumLeaseNs) {
         throw std::invalid_argument(std::string(what) + " below one second: " + std::to_string(ns) + " ns");
     }
 }
 
-std::uint32_t LowWord(const Korbalux::IPv6Address& address) {
+std::uint32_t LowWord(const Korbalux::IPv6Address& address)
+{
     const auto& bytes = address.getBytes();
     return (std::uint32_t{bytes[12]} << 24) | (std::uint32_t{bytes[13]} << 16) | (std::uint32_t{bytes[14]} << 8) |
            std::uint32_t{bytes[15]};
 }
 
-}  // namespace
+} // namespace
 
-void CheckDHCPSettings(const DHCPSettings& settings) {
+void CheckDHCPSettings(const DHCPSettings& settings)
+{
     const DHCPv4ServerSettings& v4 = settings.v4;
     RequireIPv4(v4.poolStart, "dhcpv4 pool-start");
     RequireIPv4(v4.netmask, "dhcpv4 netmask");
@@ -94,20 +101,24 @@ void CheckDHCPSettings(const DHCPSettings& settings) {
     }
 }
 
-LeasePool* DhcpNetwork::v4Pool(const std::vector<std::int32_t>& segment) {
+LeasePool* DhcpNetwork::v4Pool(const std::vector<std::int32_t>& segment)
+{
     return PoolOf(v4Pools_, settings_.v4.enabled, settings_.v4.poolSize, segment);
 }
 
-LeasePool* DhcpNetwork::v6Pool(const std::vector<std::int32_t>& segment) {
+LeasePool* DhcpNetwork::v6Pool(const std::vector<std::int32_t>& segment)
+{
     return PoolOf(v6Pools_, settings_.v6.enabled, settings_.v6.poolSize, segment);
 }
 
-Korbalux::IPv4Address DhcpNetwork::v4Address(std::size_t position) const {
+Korbalux::IPv4Address DhcpNetwork::v4Address(std::size_t position) const
+{
     return Korbalux::IPv4Address(IPv4Value(Korbalux::IPv4Address::FromString(settings_.v4.poolStart)) +
                                  static_cast<std::uint32_t>(position));
 }
 
-Korbalux::IPv6Address DhcpNetwork::v6Address(std::size_t position) const {
+Korbalux::IPv6Address DhcpNetwork::v6Address(std::size_t position) const
+{
     std::array<std::uint8_t, 16> bytes = Korbalux::IPv6Address::FromString(settings_.v6.poolStart).getBytes();
     const std::uint32_t low = LowWord(Korbalux::IPv6Address(bytes)) + static_cast<std::uint32_t>(position);
     bytes[12] = static_cast<std::uint8_t>(low >> 24);
@@ -117,14 +128,16 @@ Korbalux::IPv6Address DhcpNetwork::v6Address(std::size_t position) const {
     return Korbalux::IPv6Address(bytes);
 }
 
-std::int32_t DhcpNetwork::nextTransactionId() {
+std::int32_t DhcpNetwork::nextTransactionId()
+{
     // A full-period 32-bit linear congruential step: ids do not repeat soon and
     // do take the top bit, as real ones do.
     transactionSeed_ = transactionSeed_ * 1664525u + 1013904223u;
     return static_cast<std::int32_t>(transactionSeed_);
 }
 
-void DhcpNetwork::attachDestroyHooks(ObjectTable& objects, const SimClock& clock) {
+void DhcpNetwork::attachDestroyHooks(ObjectTable& objects, const SimClock& clock)
+{
     objects.onDestroy<DHCPv4ClientObject>([this, &clock](DHCPv4ClientObject& client) {
         EndWithItsPort(client, *this, clock, "Request", "Ack", &DhcpNetwork::v4Pool);
     });
@@ -133,4 +146,4 @@ void DhcpNetwork::attachDestroyHooks(ObjectTable& objects, const SimClock& clock
     });
 }
 
-}  // namespace sim
+} // namespace sim

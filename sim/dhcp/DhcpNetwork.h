@@ -48,4 +48,4 @@ private:
     std::uint32_t transactionSeed_ = 0x3903f326u;
 };
 
-}  // namespace sim
+} // namespace sim

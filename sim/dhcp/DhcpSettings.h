@@ -55,4 +55,4 @@ struct DHCPSettings {
 // below kMinimumLeaseNs, a preferred lifetime above the valid one.
 void CheckDHCPSettings(const DHCPSettings& settings);
 
-}  // namespace sim
+} // namespace sim

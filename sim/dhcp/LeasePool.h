@@ -25,7 +25,8 @@ public:
     // The address to offer `client` at `nowNs`: the one it has or had (unless
     // someone else took it since), else the lowest free one; none when every
     // address is bound to someone else.
-    std::optional<std::size_t> offer(const Korbalux::MACAddress& client, long long nowNs) const {
+    std::optional<std::size_t> offer(const Korbalux::MACAddress& client, long long nowNs) const
+    {
         for (const auto& [position, lease] : leases_) {
             if (lease.client == client) {
                 return position;
@@ -43,7 +44,8 @@ public:
     void bind(std::size_t position, const Korbalux::MACAddress& client) { leases_[position] = {client, true, 0}; }
     void release(std::size_t position) { leases_.erase(position); }
     // The client went without releasing: the lease runs out at `endNs`.
-    void abandon(std::size_t position, long long endNs) {
+    void abandon(std::size_t position, long long endNs)
+    {
         const auto lease = leases_.find(position);
         if (lease != leases_.end()) {
             lease->second.held = false;
@@ -52,7 +54,8 @@ public:
     }
 
     // Addresses bound at `nowNs`.
-    std::size_t inUse(long long nowNs) const {
+    std::size_t inUse(long long nowNs) const
+    {
         std::size_t count = 0;
         for (const auto& entry : leases_) {
             count += entry.second.inUse(nowNs) ? 1 : 0;
@@ -73,4 +76,4 @@ private:
     std::map<std::size_t, Lease> leases_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -5,7 +5,8 @@
 
 namespace sim {
 
-UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTiming timing) {
+UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTiming timing)
+{
     constexpr long long kNever = std::numeric_limits<long long>::max();
     UnansweredStage stage{1, 0};
     long long timeoutNs = limits.initialTimeoutNs;
@@ -28,4 +29,4 @@ UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTimi
     return stage;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -38,4 +38,4 @@ struct UnansweredStage {
 // Limits and timeouts are not negative (the setters refuse that).
 UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTiming timing);
 
-}  // namespace sim
+} // namespace sim

@@ -12,7 +12,8 @@
 
 namespace sim {
 
-void RegisterCaptureCommands(CommandTable& table) {
+void RegisterCaptureCommands(CommandTable& table)
+{
     namespace Cmd = wire::Capture;
     using Korbalux::RPC::RemoteId;
     table.add<Cmd::Add>([](CommandContext& context, const RemoteId& portId) {
@@ -27,15 +28,12 @@ void RegisterCaptureCommands(CommandTable& table) {
     });
     table.addOn<Cmd::SetFilter, CaptureObject>(
         [](CommandContext&, CaptureObject& capture, const std::string& filter) { capture.setFilter(filter); });
-    table.addOn<Cmd::Start, CaptureObject>([](CommandContext& context, CaptureObject& capture) {
-        capture.start(context.state.clock().nowNs());
-    });
-    table.addOn<Cmd::Stop, CaptureObject>([](CommandContext& context, CaptureObject& capture) {
-        capture.stop(context.state.clock().nowNs());
-    });
-    table.addOn<Cmd::Clear, CaptureObject>([](CommandContext& context, CaptureObject& capture) {
-        capture.clear(context.state.clock().nowNs());
-    });
+    table.addOn<Cmd::Start, CaptureObject>(
+        [](CommandContext& context, CaptureObject& capture) { capture.start(context.state.clock().nowNs()); });
+    table.addOn<Cmd::Stop, CaptureObject>(
+        [](CommandContext& context, CaptureObject& capture) { capture.stop(context.state.clock().nowNs()); });
+    table.addOn<Cmd::Clear, CaptureObject>(
+        [](CommandContext& context, CaptureObject& capture) { capture.clear(context.state.clock().nowNs()); });
     table.addOn<Cmd::GetStatus, CaptureObject>([](CommandContext& context, const CaptureObject& capture) {
         return capture.status(context.state.clock().nowNs());
     });
@@ -51,4 +49,4 @@ void RegisterCaptureCommands(CommandTable& table) {
         });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -7,13 +7,15 @@
 
 namespace sim {
 
-void RegisterDiscoveryCommand(CommandTable& table) {
+void RegisterDiscoveryCommand(CommandTable& table)
+{
     table.add("RPC.Server.GetCommands", [&table](CommandContext& context) {
         return table.announced(context.state.profile(), context.state.hiddenCommands());
     });
 }
 
-void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
+void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
+{
     RegisterDiscoveryCommand(table);
     RegisterServerCommands(table);
     RegisterInterfaceCommands(table);
@@ -49,4 +51,4 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl) {
     }
 }
 
-}  // namespace sim
+} // namespace sim

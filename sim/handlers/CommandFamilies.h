@@ -52,4 +52,4 @@ void RegisterLatencyControlCommands(CommandTable& table);
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);
 
-}  // namespace sim
+} // namespace sim

@@ -25,20 +25,23 @@ using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
 using Korbalux::RPC::Unpack;
 
-const std::vector<RecursiveAttribute>& Arguments(const RecursiveAttribute& tree) {
+const std::vector<RecursiveAttribute>& Arguments(const RecursiveAttribute& tree)
+{
     return tree.values<RecursiveAttribute>();
 }
 
 RecursiveAttribute Nothing() { return RecursiveAttribute(std::vector<RecursiveAttribute>{}); }
 
 template <typename T>
-T Read(const RecursiveAttribute& node) {
+T Read(const RecursiveAttribute& node)
+{
     T value{};
     Unpack(node, value);
     return value;
 }
 
-Fault ParseFault(const std::string& command, const std::string& kind, const RecursiveAttribute& parameters) {
+Fault ParseFault(const std::string& command, const std::string& kind, const RecursiveAttribute& parameters)
+{
     const std::vector<RecursiveAttribute>& p = Arguments(parameters);
     if (kind == "exception") {
         return Fault::Throw(command, Read<std::vector<std::string>>(p.at(0)), Read<std::string>(p.at(1)));
@@ -64,19 +67,22 @@ Fault ParseFault(const std::string& command, const std::string& kind, const Recu
     throw std::invalid_argument("Unknown fault kind: " + kind);
 }
 
-long long ConnectionNumber(const std::optional<std::uint64_t>& connection) {
+long long ConnectionNumber(const std::optional<std::uint64_t>& connection)
+{
     return connection ? static_cast<long long>(*connection) : -1;
 }
 
-void CheckHideable(const std::string& command) {
+void CheckHideable(const std::string& command)
+{
     if (command.rfind("Sim.", 0) == 0) {
         throw std::invalid_argument("Control commands cannot be hidden: " + command);
     }
 }
 
-}  // namespace
+} // namespace
 
-void RegisterControlCommands(CommandTable& table) {
+void RegisterControlCommands(CommandTable& table)
+{
     table.addControl("Sim.Connection.Id",
                      [](CommandContext& context) { return static_cast<long long>(context.connection.id()); });
 
@@ -184,4 +190,4 @@ void RegisterControlCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -35,19 +35,22 @@ constexpr const char* kNoAddress = "0.0.0.0";
 constexpr long long kMaxTimeoutNs = 64 * kSecondNs;
 
 // The client brought up to date with the clock.
-DHCPv4ClientObject& Client(CommandContext& context, const RemoteId& id) {
+DHCPv4ClientObject& Client(CommandContext& context, const RemoteId& id)
+{
     DHCPv4ClientObject& client = context.state.objects().get<DHCPv4ClientObject>(id);
     CatchUpRenewals(client.state, "Request", "Ack", context.state.clock().nowNs());
     return client;
 }
 
-Layer3Host<IPv4ProtocolObject> HostOf(CommandContext& context, const DHCPv4ClientObject& client) {
+Layer3Host<IPv4ProtocolObject> HostOf(CommandContext& context, const DHCPv4ClientObject& client)
+{
     return FindLayer3Host<IPv4ProtocolObject>(context.state, client.protocol);
 }
 
 // Ends the binding: the lease is released, or left to run out at its end, and
 // its settings come off the host.
-void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLease) {
+void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLease)
+{
     if (!client.state.binding) {
         return;
     }
@@ -77,7 +80,8 @@ void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLea
     }
 }
 
-std::map<long long, std::string> OptionsOf(const DHCPv4ServerSettings& settings) {
+std::map<long long, std::string> OptionsOf(const DHCPv4ServerSettings& settings)
+{
     const long long leaseSeconds = settings.leaseNs / kSecondNs;
     return {
         {1, settings.netmask},
@@ -93,7 +97,8 @@ std::map<long long, std::string> OptionsOf(const DHCPv4ServerSettings& settings)
 
 // Starts over with a new discover. Without a free address (or without a
 // server) the discover stage runs out its retransmissions: DHCPFailed.
-void Perform(CommandContext& context, DHCPv4ClientObject& client) {
+void Perform(CommandContext& context, DHCPv4ClientObject& client)
+{
     const long long nowNs = context.state.clock().nowNs();
     DhcpNetwork& network = context.state.dhcp();
     // The old binding ends, but the server keeps the address for this client.
@@ -126,20 +131,23 @@ void Perform(CommandContext& context, DHCPv4ClientObject& client) {
     host.protocol.gateway = IPv4Address::FromString(settings.router);
 }
 
-void RequireNotNegative(long long value) {
+void RequireNotNegative(long long value)
+{
     if (value < 0) {
         throw Errors::InvalidConfig(value);
     }
 }
 
 // What a session information reads: its client, brought up to date.
-DHCPv4ClientObject& SessionClient(CommandContext& context, const DHCPv4SessionInfoObject& session) {
+DHCPv4ClientObject& SessionClient(CommandContext& context, const DHCPv4SessionInfoObject& session)
+{
     return Client(context, session.client);
 }
 
-}  // namespace
+} // namespace
 
-void RegisterDHCPv4Commands(CommandTable& table) {
+void RegisterDHCPv4Commands(CommandTable& table)
+{
     // One client per IPv4 protocol; it goes with the port.
     table.add<Wire::Create>([](CommandContext& context, const RemoteId& protocolId) {
         ObjectTable& objects = context.state.objects();
@@ -250,4 +258,4 @@ void RegisterDHCPv4Commands(CommandTable& table) {
         });
 }
 
-}  // namespace sim
+} // namespace sim

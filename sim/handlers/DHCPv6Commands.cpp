@@ -32,19 +32,22 @@ using StageSettings = DHCPv6ClientObject::StageSettings;
 
 constexpr int kBoundPrefixLength = 128;
 
-DHCPv6ClientObject& Client(CommandContext& context, const RemoteId& id) {
+DHCPv6ClientObject& Client(CommandContext& context, const RemoteId& id)
+{
     DHCPv6ClientObject& client = context.state.objects().get<DHCPv6ClientObject>(id);
     CatchUpRenewals(client.state, "Renew", "Reply", context.state.clock().nowNs());
     return client;
 }
 
-Layer3Host<IPv6ProtocolObject> HostOf(CommandContext& context, const DHCPv6ClientObject& client) {
+Layer3Host<IPv6ProtocolObject> HostOf(CommandContext& context, const DHCPv6ClientObject& client)
+{
     return FindLayer3Host<IPv6ProtocolObject>(context.state, client.protocol);
 }
 
 // Ends the binding: the lease is released, or left to run out at its end, and
 // the address comes off the host.
-void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLease) {
+void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLease)
+{
     if (!client.state.binding) {
         return;
     }
@@ -60,12 +63,12 @@ void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLea
             pool->abandon(binding.position, binding.endNs());
         }
     }
-    std::erase_if(HostOf(context, client).protocol.dhcp, [&](const IPv6HostAddress& held) {
-        return held.address == network.v6Address(binding.position);
-    });
+    std::erase_if(HostOf(context, client).protocol.dhcp,
+                  [&](const IPv6HostAddress& held) { return held.address == network.v6Address(binding.position); });
 }
 
-void Perform(CommandContext& context, DHCPv6ClientObject& client) {
+void Perform(CommandContext& context, DHCPv6ClientObject& client)
+{
     const long long nowNs = context.state.clock().nowNs();
     DhcpNetwork& network = context.state.dhcp();
     Unbind(context, client, false);
@@ -96,7 +99,8 @@ void Perform(CommandContext& context, DHCPv6ClientObject& client) {
 }
 
 template <typename T>
-void RequireNotNegative(T value) {
+void RequireNotNegative(T value)
+{
     if (value < 0) {
         throw Errors::InvalidConfig(value);
     }
@@ -104,27 +108,31 @@ void RequireNotNegative(T value) {
 
 // One parameter of one stage: its setter (refusing negative values) and getter.
 template <typename Set, typename Get, typename Field>
-void AddStageParameter(CommandTable& table, Stage stage, Field StageSettings::*field) {
+void AddStageParameter(CommandTable& table, Stage stage, Field StageSettings::*field)
+{
     table.add<Set>([stage, field](CommandContext& context, const RemoteId& id, Field value) {
         RequireNotNegative(value);
         Client(context, id).stages[stage].*field = value;
     });
-    table.add<Get>(
-        [stage, field](CommandContext& context, const RemoteId& id) { return Client(context, id).stages[stage].*field; });
+    table.add<Get>([stage, field](CommandContext& context, const RemoteId& id) {
+        return Client(context, id).stages[stage].*field;
+    });
 }
 
 template <typename SetInitial, typename GetInitial, typename SetMaxTimeout, typename GetMaxTimeout,
           typename SetMaxRetries, typename GetMaxRetries, typename SetMaxDuration, typename GetMaxDuration>
-void AddStage(CommandTable& table, Stage stage) {
+void AddStage(CommandTable& table, Stage stage)
+{
     AddStageParameter<SetInitial, GetInitial>(table, stage, &StageSettings::initialTimeoutNs);
     AddStageParameter<SetMaxTimeout, GetMaxTimeout>(table, stage, &StageSettings::maxTimeoutNs);
     AddStageParameter<SetMaxRetries, GetMaxRetries>(table, stage, &StageSettings::maxRetries);
     AddStageParameter<SetMaxDuration, GetMaxDuration>(table, stage, &StageSettings::maxDurationNs);
 }
 
-}  // namespace
+} // namespace
 
-void RegisterDHCPv6Commands(CommandTable& table) {
+void RegisterDHCPv6Commands(CommandTable& table)
+{
     // One client per IPv6 protocol; it goes with the port.
     table.add<Wire::Create>([](CommandContext& context, const RemoteId& protocolId) {
         ObjectTable& objects = context.state.objects();
@@ -171,8 +179,8 @@ void RegisterDHCPv6Commands(CommandTable& table) {
              Wire::GetConfirmMaxTimeout, Wire::SetConfirmMaxRetries, Wire::GetConfirmMaxRetries,
              Wire::SetConfirmMaxDuration, Wire::GetConfirmMaxDuration>(table, Stage::Confirm);
     AddStage<Wire::SetRenewInitialTimeout, Wire::GetRenewInitialTimeout, Wire::SetRenewMaxTimeout,
-             Wire::GetRenewMaxTimeout, Wire::SetRenewMaxRetries, Wire::GetRenewMaxRetries,
-             Wire::SetRenewMaxDuration, Wire::GetRenewMaxDuration>(table, Stage::Renew);
+             Wire::GetRenewMaxTimeout, Wire::SetRenewMaxRetries, Wire::GetRenewMaxRetries, Wire::SetRenewMaxDuration,
+             Wire::GetRenewMaxDuration>(table, Stage::Renew);
     AddStage<Wire::SetInformInitialTimeout, Wire::GetInformInitialTimeout, Wire::SetInformMaxTimeout,
              Wire::GetInformMaxTimeout, Wire::SetInformMaxRetries, Wire::GetInformMaxRetries,
              Wire::SetInformMaxDuration, Wire::GetInformMaxDuration>(table, Stage::Inform);
@@ -189,4 +197,4 @@ void RegisterDHCPv6Commands(CommandTable& table) {
         });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -16,7 +16,8 @@ namespace sim {
 
 // A running stream keeps the plan it started with; changing one of its frames
 // meanwhile would not take effect, so it is refused.
-inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+{
     FrameObject& frame = context.state.objects().get<FrameObject>(id);
     const StreamObject& stream = context.state.objects().get<StreamObject>(frame.stream);
     if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
@@ -26,13 +27,15 @@ inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::R
 }
 
 // The MDL of the frame's port: the longest frame it sends, in bytes without CRC.
-inline std::uint32_t PortMdl(CommandContext& context, const FrameObject& frame) {
+inline std::uint32_t PortMdl(CommandContext& context, const FrameObject& frame)
+{
     const StreamObject& stream = context.state.objects().get<StreamObject>(frame.stream);
     return context.state.objects().get<PortObject>(stream.port).mdl;
 }
 
 // FrameTooSmall below the minimum Ethernet frame, FrameSizeExceedsMDL above the port's MDL.
-inline void CheckFrameSize(long long size, std::uint32_t mdl) {
+inline void CheckFrameSize(long long size, std::uint32_t mdl)
+{
     if (size < static_cast<long long>(kMinimumMdl)) {
         throw Korbalux::Communication::FrameTooSmall();
     }
@@ -41,4 +44,4 @@ inline void CheckFrameSize(long long size, std::uint32_t mdl) {
     }
 }
 
-}  // namespace sim
+} // namespace sim

@@ -20,7 +20,8 @@ namespace {
 using Korbalux::RPC::RemoteId;
 
 // Wire tag type 0 (time stamp) or 1 (sequence number); InvalidConfig otherwise.
-int TagType(int type) {
+int TagType(int type)
+{
     if (type < 0 || type >= kTagTypes) {
         throw Korbalux::Communication::InvalidConfig(type);
     }
@@ -31,16 +32,18 @@ std::int32_t TagLength(int type) { return type == 0 ? kTimeStampTagLength : kSeq
 
 // One switch of the frame: its Get (a newer command) and Set commands.
 template <typename Get, typename Set>
-void AddSwitch(CommandTable& table, bool FrameObject::*field) {
+void AddSwitch(CommandTable& table, bool FrameObject::*field)
+{
     table.addOn<Get, FrameObject>([field](CommandContext&, FrameObject& frame) { return frame.*field; });
     table.add<Set>([field](CommandContext& context, const RemoteId& id, bool enabled) {
         ConfigurableFrame(context, id).*field = enabled;
     });
 }
 
-}  // namespace
+} // namespace
 
-void RegisterFrameCommands(CommandTable& table) {
+void RegisterFrameCommands(CommandTable& table)
+{
     table.add<wire::Frame::Create>([](CommandContext& context, const RemoteId& streamId) {
         StreamObject& stream = context.state.objects().get<StreamObject>(streamId);
         if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
@@ -124,4 +127,4 @@ void RegisterFrameCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -15,37 +15,42 @@ namespace sim {
 
 namespace {
 
-using Korbalux::RPC::RemoteId;
 using Korbalux::Communication::InvalidConfig;
+using Korbalux::RPC::RemoteId;
 
 // Fields are written big-endian into one to seven bytes.
 constexpr std::int32_t kLongestField = 7;
 
-RemoteId AddModifier(CommandContext& context, const RemoteId& frameId, FieldModifierObject::Kind kind) {
+RemoteId AddModifier(CommandContext& context, const RemoteId& frameId, FieldModifierObject::Kind kind)
+{
     const FrameObject& found = context.state.objects().get<FrameObject>(frameId);
     if (found.fieldModifier) {
         throw Korbalux::Communication::UnsupportedConfig("Multiple Frame Field Modifiers");
     }
     FrameObject& frame = ConfigurableFrame(context, frameId);
-    const RemoteId id = context.state.objects().createChild<FieldModifierObject>(frame, frame.owner(), kind, frameId).id();
+    const RemoteId id =
+        context.state.objects().createChild<FieldModifierObject>(frame, frame.owner(), kind, frameId).id();
     frame.fieldModifier = id;
     return id;
 }
 
 // The modifier to change, refused while its frame's stream transmits.
-FieldModifierObject& Configurable(CommandContext& context, const RemoteId& id) {
+FieldModifierObject& Configurable(CommandContext& context, const RemoteId& id)
+{
     FieldModifierObject& modifier = context.state.objects().get<FieldModifierObject>(id);
     ConfigurableFrame(context, modifier.frame);
     return modifier;
 }
 
-const FieldModifierObject& Modifier(CommandContext& context, const RemoteId& id) {
+const FieldModifierObject& Modifier(CommandContext& context, const RemoteId& id)
+{
     return context.state.objects().get<FieldModifierObject>(id);
 }
 
-}  // namespace
+} // namespace
 
-void RegisterFrameModifierCommands(CommandTable& table) {
+void RegisterFrameModifierCommands(CommandTable& table)
+{
     table.add<wire::FrameModifier::AddIncrementalFieldModifier>([](CommandContext& context, const RemoteId& frame) {
         return AddModifier(context, frame, FieldModifierObject::Kind::Incremental);
     });
@@ -117,4 +122,4 @@ void RegisterFrameModifierCommands(CommandTable& table) {
         });
 }
 
-}  // namespace sim
+} // namespace sim

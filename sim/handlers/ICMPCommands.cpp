@@ -78,7 +78,8 @@ struct IPv6EchoCommands {
 };
 
 template <typename T>
-T InRange(T value, T low, T high) {
+T InRange(T value, T low, T high)
+{
     if (value < low || value > high) {
         throw Errors::InvalidConfig(value);
     }
@@ -86,14 +87,16 @@ T InRange(T value, T low, T high) {
 }
 
 template <typename Session>
-void RequireStopped(const Session& session) {
+void RequireStopped(const Session& session)
+{
     if (session.loopRunning) {
         throw Errors::ConfigAttemptedDuringRun();
     }
 }
 
 template <typename Session>
-void RequireDestination(const Session& session) {
+void RequireDestination(const Session& session)
+{
     if (!session.destination) {
         throw Errors::IncompleteConfig();
     }
@@ -106,17 +109,20 @@ struct EchoHandlers {
     using Address = typename Family::Address;
 
     // The session with every running loop counted up to now.
-    static Session& Find(CommandContext& context, const RemoteId& id) {
+    static Session& Find(CommandContext& context, const RemoteId& id)
+    {
         Session& session = context.state.objects().get<Session>(id);
         CatchUpEchoLoops(context.state);
         return session;
     }
 
-    static typename Commands::Snapshot SnapshotOf(const EchoCounters& counters) {
+    static typename Commands::Snapshot SnapshotOf(const EchoCounters& counters)
+    {
         return {counters.rxRequests, counters.rxReplies, counters.txRequests, counters.txReplies};
     }
 
-    static void Register(CommandTable& table) {
+    static void Register(CommandTable& table)
+    {
         // The port's id and the identifier, which is not checked (the client's
         // sequence wraps at 16 bits, a script may pass anything).
         table.add<typename Commands::Create>(
@@ -201,11 +207,12 @@ struct EchoHandlers {
     }
 };
 
-}  // namespace
+} // namespace
 
-void RegisterICMPCommands(CommandTable& table) {
+void RegisterICMPCommands(CommandTable& table)
+{
     EchoHandlers<IPv4EchoCommands>::Register(table);
     EchoHandlers<IPv6EchoCommands>::Register(table);
 }
 
-}  // namespace sim
+} // namespace sim

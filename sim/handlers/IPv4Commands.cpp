@@ -37,7 +37,8 @@ using Host = Layer3Host<IPv4ProtocolObject>;
 Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv4ProtocolObject>(state, id); }
 
 // BadIPv4Address for a text that is no IPv4 address.
-IPv4Address ParseAddress(const std::string& text) {
+IPv4Address ParseAddress(const std::string& text)
+{
     if (!IPv4Address::IsValidAddress(text)) {
         throw Errors::BadIPv4Address();
     }
@@ -45,7 +46,8 @@ IPv4Address ParseAddress(const std::string& text) {
 }
 
 // A run of ones followed by a run of zeros; anything else is no netmask.
-IPv4Address ParseNetmask(const std::string& text) {
+IPv4Address ParseNetmask(const std::string& text)
+{
     if (!IPv4Address::IsValidAddress(text)) {
         throw Errors::InvalidConfig(text);
     }
@@ -57,14 +59,16 @@ IPv4Address ParseNetmask(const std::string& text) {
     return netmask;
 }
 
-bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination) {
+bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination)
+{
     const std::uint32_t mask = IPv4Value(host.netmask);
     return (IPv4Value(host.ip) & mask) == (IPv4Value(destination) & mask);
 }
 
 // Addresses nobody can own: the unspecified and broadcast addresses, multicast
 // and class E, and the broadcast address of the asker's own subnet.
-bool IsUnusableDestination(const IPv4ProtocolObject& asker, const IPv4Address& destination) {
+bool IsUnusableDestination(const IPv4ProtocolObject& asker, const IPv4Address& destination)
+{
     const std::uint32_t value = IPv4Value(destination);
     if (value == 0 || value >= 0xe0000000u) {
         return true;
@@ -76,7 +80,8 @@ bool IsUnusableDestination(const IPv4ProtocolObject& asker, const IPv4Address& d
 
 // The address whose owner answers: the destination on the asker's subnet, the
 // gateway otherwise. No gateway: the destination cannot be reached.
-IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destination) {
+IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destination)
+{
     if (SameSubnet(asker, destination)) {
         return destination;
     }
@@ -88,7 +93,8 @@ IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destinat
 
 // Who answers an ARP request for `target` sent by `asker`: another host on the
 // asker's segment holding the address, the first created if several do.
-std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv4Address& target) {
+std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv4Address& target)
+{
     for (const Host& other : SegmentPeers(state, asker)) {
         if (other.protocol.ip == target) {
             return other.port.macAddress();
@@ -97,7 +103,8 @@ std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv
     return std::nullopt;
 }
 
-std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache) {
+std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
+{
     const Host host = FindHost(context.state, id);
     const IPv4Address destination = ParseAddress(text);
     if (IsUnusableDestination(host.protocol, destination)) {
@@ -121,9 +128,10 @@ std::string Resolve(CommandContext& context, const RemoteId& id, const std::stri
     return mac->toString();
 }
 
-}  // namespace
+} // namespace
 
-void RegisterIPv4Commands(CommandTable& table) {
+void RegisterIPv4Commands(CommandTable& table)
+{
     // One protocol per port; it belongs to the connection that asked for it.
     table.add<wire::IPv4::AddIPv4Protocol>([](CommandContext& context, const RemoteId& portId) {
         return AddLayer3Protocol<IPv4ProtocolObject>(context, portId);
@@ -162,4 +170,4 @@ void RegisterIPv4Commands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

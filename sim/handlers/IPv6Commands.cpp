@@ -38,20 +38,23 @@ using Host = Layer3Host<IPv6ProtocolObject>;
 Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
 
 // BadIPv6Address for a text that is no IPv6 address.
-IPv6Address ParseAddress(const std::string& text) {
+IPv6Address ParseAddress(const std::string& text)
+{
     if (!IPv6Address::IsValidAddress(text)) {
         throw Errors::BadIPv6Address();
     }
     return IPv6Address::FromString(text);
 }
 
-void RequireStackUp(const IPv6ProtocolObject& protocol) {
+void RequireStackUp(const IPv6ProtocolObject& protocol)
+{
     if (!protocol.stackUp) {
         throw Errors::IncompleteConfig();
     }
 }
 
-std::vector<std::string> Texts(const std::vector<IPv6HostAddress>& addresses) {
+std::vector<std::string> Texts(const std::vector<IPv6HostAddress>& addresses)
+{
     std::vector<std::string> texts;
     texts.reserve(addresses.size());
     for (const IPv6HostAddress& address : addresses) {
@@ -61,7 +64,8 @@ std::vector<std::string> Texts(const std::vector<IPv6HostAddress>& addresses) {
 }
 
 // The router's link-local address, when there is a router.
-std::optional<IPv6Address> RouterAddress(const SimState& state) {
+std::optional<IPv6Address> RouterAddress(const SimState& state)
+{
     if (!ParseIPv6RouterPrefix(state.ipv6().routerPrefix)) {
         return std::nullopt;
     }
@@ -70,7 +74,8 @@ std::optional<IPv6Address> RouterAddress(const SimState& state) {
 
 // Every address the host answers for, in the order source selection breaks
 // ties: manual, stateless, DHCP, link-local. None before the stack is up.
-std::vector<IPv6HostAddress> OwnAddresses(const Host& host) {
+std::vector<IPv6HostAddress> OwnAddresses(const Host& host)
+{
     const IPv6ProtocolObject& protocol = host.protocol;
     std::vector<IPv6HostAddress> addresses;
     if (!protocol.stackUp) {
@@ -85,7 +90,8 @@ std::vector<IPv6HostAddress> OwnAddresses(const Host& host) {
 
 // Who answers a neighbour solicitation for `target` sent by `asker`: the router,
 // or another host on the asker's segment that holds the address.
-std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv6Address& target) {
+std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv6Address& target)
+{
     if (RouterAddress(state) == target) {
         return MACAddress::FromString(std::string(kIPv6RouterMac));
     }
@@ -99,7 +105,8 @@ std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv
     return std::nullopt;
 }
 
-std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache) {
+std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
+{
     const Host host = FindHost(context.state, id);
     const IPv6Address target = ParseAddress(text);
     const long long nowNs = context.state.clock().nowNs();
@@ -123,7 +130,8 @@ std::string Resolve(CommandContext& context, const RemoteId& id, const std::stri
 int Scope(const IPv6Address& address) { return IsLinkLocal(address) ? 2 : 14; }
 
 // Leading bits `source` shares with `destination`, up to the source's prefix.
-int CommonPrefixLength(const IPv6HostAddress& source, const IPv6Address& destination) {
+int CommonPrefixLength(const IPv6HostAddress& source, const IPv6Address& destination)
+{
     const auto& a = source.address.getBytes();
     const auto& b = destination.getBytes();
     int bits = 0;
@@ -145,7 +153,8 @@ int CommonPrefixLength(const IPv6HostAddress& source, const IPv6Address& destina
 // RFC 6724 section 5 that apply to a host without deprecated, home, temporary
 // or differently labelled addresses: 1 (same address), 2 (appropriate scope)
 // and 8 (longest matching prefix).
-bool BetterSource(const IPv6HostAddress& a, const IPv6HostAddress& b, const IPv6Address& destination) {
+bool BetterSource(const IPv6HostAddress& a, const IPv6HostAddress& b, const IPv6Address& destination)
+{
     if ((a.address == destination) != (b.address == destination)) {
         return a.address == destination;
     }
@@ -162,7 +171,8 @@ bool BetterSource(const IPv6HostAddress& a, const IPv6HostAddress& b, const IPv6
 }
 
 // Removal by "address" or "address/prefix"; the prefix, when given, must match.
-void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text) {
+void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text)
+{
     const std::size_t slash = text.find('/');
     const IPv6Address address = ParseAddress(text.substr(0, slash));
     std::optional<int> prefixLength;
@@ -183,9 +193,10 @@ void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text) {
     protocol.manual.erase(found);
 }
 
-}  // namespace
+} // namespace
 
-void RegisterIPv6Commands(CommandTable& table) {
+void RegisterIPv6Commands(CommandTable& table)
+{
     // One protocol per port; it belongs to the connection that asked for it.
     table.add<wire::IPv6::AddIPv6Protocol>([](CommandContext& context, const RemoteId& portId) {
         return AddLayer3Protocol<IPv6ProtocolObject>(context, portId);
@@ -299,4 +310,4 @@ void RegisterIPv6Commands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -6,11 +6,12 @@
 
 namespace sim {
 
-void RegisterInterfaceCommands(CommandTable& table) {
+void RegisterInterfaceCommands(CommandTable& table)
+{
     table.addOn<wire::Interface::GetSwitchId, InterfaceObject>(
         [](CommandContext&, const InterfaceObject& interface) { return interface.switchId; });
     table.addOn<wire::Interface::GetSpeed, InterfaceObject>(
         [](CommandContext&, const InterfaceObject& interface) { return interface.speedBps; });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -19,17 +19,18 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 
-void StartCounting(CommandContext& context, LatencyAnalyserObject& analyser) {
+void StartCounting(CommandContext& context, LatencyAnalyserObject& analyser)
+{
     analyser.clear();
     analyser.countingSinceNs = context.state.clock().nowNs();
 }
 
 // The commands both analysers share, named alike in their two areas.
 template <typename Object, typename Create, typename Destroy, typename SetFilter, typename SetTagFormat,
-          typename SetTagMetrics, typename SetTagPosition, typename SetDefaultTagFormat,
-          typename SetDefaultTagMetrics, typename SetDefaultTagPosition, typename GetTagFormat,
-          typename GetTagMetrics, typename GetTagPosition>
-void RegisterAnalyser(CommandTable& table) {
+          typename SetTagMetrics, typename SetTagPosition, typename SetDefaultTagFormat, typename SetDefaultTagMetrics,
+          typename SetDefaultTagPosition, typename GetTagFormat, typename GetTagMetrics, typename GetTagPosition>
+void RegisterAnalyser(CommandTable& table)
+{
     table.add<Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         // An analyser goes with its port's connection, whoever created it.
@@ -67,14 +68,14 @@ void RegisterAnalyser(CommandTable& table) {
     table.addOn<GetTagFormat, Object>(
         [](CommandContext&, const Object& analyser) { return packet::ReceivedTagFormat{analyser.tag.format}; });
     table.addOn<GetTagMetrics, Object>([](CommandContext&, const Object& analyser) { return analyser.tag.metrics; });
-    table.addOn<GetTagPosition, Object>([](CommandContext&, const Object& analyser) {
-        return wire::Latency::TagPosition(analyser.tag.position);
-    });
+    table.addOn<GetTagPosition, Object>(
+        [](CommandContext&, const Object& analyser) { return wire::Latency::TagPosition(analyser.tag.position); });
 }
 
-}  // namespace
+} // namespace
 
-void RegisterLatencyCommands(CommandTable& table) {
+void RegisterLatencyCommands(CommandTable& table)
+{
     namespace Basic = wire::Latency::Basic;
     RegisterAnalyser<LatencyBasicObject, Basic::Create, Basic::Destroy, Basic::SetFilter, Basic::SetTagFormat,
                      Basic::SetTagMetrics, Basic::SetTagPosition, Basic::SetDefaultTagFormat,
@@ -84,10 +85,10 @@ void RegisterLatencyCommands(CommandTable& table) {
         [](CommandContext& context, LatencyBasicObject& analyser) { StartCounting(context, analyser); });
 
     namespace Tracker = wire::Latency::Tracker;
-    RegisterAnalyser<LatencyTrackerObject, Tracker::Create, Tracker::Destroy, Tracker::SetFilter,
-                     Tracker::SetTagFormat, Tracker::SetTagMetrics, Tracker::SetTagPosition,
-                     Tracker::SetDefaultTagFormat, Tracker::SetDefaultTagMetrics, Tracker::SetDefaultTagPosition,
-                     Tracker::GetTagFormat, Tracker::GetTagMetrics, Tracker::GetTagPosition>(table);
+    RegisterAnalyser<LatencyTrackerObject, Tracker::Create, Tracker::Destroy, Tracker::SetFilter, Tracker::SetTagFormat,
+                     Tracker::SetTagMetrics, Tracker::SetTagPosition, Tracker::SetDefaultTagFormat,
+                     Tracker::SetDefaultTagMetrics, Tracker::SetDefaultTagPosition, Tracker::GetTagFormat,
+                     Tracker::GetTagMetrics, Tracker::GetTagPosition>(table);
     table.addOn<Tracker::Reset, LatencyTrackerObject>(
         [](CommandContext& context, LatencyTrackerObject& tracker) { StartCounting(context, tracker); });
     table.addOn<Tracker::GetRange, LatencyTrackerObject>([](CommandContext&, const LatencyTrackerObject& tracker) {
@@ -103,11 +104,12 @@ void RegisterLatencyCommands(CommandTable& table) {
         [](CommandContext&, const LatencyTrackerObject& tracker) { return tracker.histogram.bucketCount(); });
 }
 
-void RegisterLatencyControlCommands(CommandTable& table) {
+void RegisterLatencyControlCommands(CommandTable& table)
+{
     // LIST[tracker id] -> LIST of INT64, the packets of each bucket in order.
     table.addControl("Sim.Rx.LatencyBuckets", [](CommandContext& context, const RemoteId& id) {
         return context.state.objects().get<LatencyTrackerObject>(id).histogram.buckets();
     });
 }
 
-}  // namespace sim
+} // namespace sim

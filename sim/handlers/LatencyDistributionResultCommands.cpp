@@ -34,7 +34,8 @@ struct HistogramTotals {
     long long above = 0;
     std::vector<long long> buckets;
 
-    bool sameRange(const HistogramTotals& other) const {
+    bool sameRange(const HistogramTotals& other) const
+    {
         return rangeMinimumNs == other.rangeMinimumNs && rangeMaximumNs == other.rangeMaximumNs &&
                buckets.size() == other.buckets.size();
     }
@@ -55,7 +56,8 @@ struct TrackerSample {
 
 // What the histogram counted between two totals; a histogram that started
 // again in between (fewer packets somewhere) counted `later` only.
-HistogramTotals HistogramBetween(const HistogramTotals& later, const HistogramTotals& earlier) {
+HistogramTotals HistogramBetween(const HistogramTotals& later, const HistogramTotals& earlier)
+{
     HistogramTotals between = later;
     if (!later.sameRange(earlier) || later.below < earlier.below || later.above < earlier.above) {
         return between;
@@ -76,7 +78,8 @@ struct TrackerSampling {
     using Totals = TrackerTotals;
     using Map = TrackerSample;
 
-    static Totals totals(const Object& tracker) {
+    static Totals totals(const Object& tracker)
+    {
         Totals totals;
         static_cast<ReceiveTally&>(totals) = tracker.tally;
         totals.invalid = tracker.invalid();
@@ -88,7 +91,8 @@ struct TrackerSampling {
         return totals;
     }
     static void startInterval(Object& tracker) { tracker.startInterval(); }
-    static Totals minus(const Totals& later, const Totals& earlier) {
+    static Totals minus(const Totals& later, const Totals& earlier)
+    {
         Totals between;
         static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
         between.invalid = later.invalid - earlier.invalid;
@@ -96,7 +100,8 @@ struct TrackerSampling {
         between.histogram = HistogramBetween(later.histogram, earlier.histogram);
         return between;
     }
-    static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
+    static Map counters(const Totals& totals, long long stampNs, long long intervalNs)
+    {
         using CounterId = Tracker::CounterId;
         Map sample;
         Tracker::Counters& map = sample.counters;
@@ -121,7 +126,8 @@ struct TrackerSampling {
 
 using TrackerResults = RxResults<TrackerSampling>;
 
-Tracker::ResultHistory HistoryRecord(Korbalux::Communication::CounterHistory<TrackerSample> sampled) {
+Tracker::ResultHistory HistoryRecord(Korbalux::Communication::CounterHistory<TrackerSample> sampled)
+{
     Tracker::ResultHistory record;
     record.refreshTimestamp = sampled.refreshTimestamp;
     for (TrackerSample& sample : sampled.interval) {
@@ -135,9 +141,10 @@ Tracker::ResultHistory HistoryRecord(Korbalux::Communication::CounterHistory<Tra
     return record;
 }
 
-}  // namespace
+} // namespace
 
-void RegisterLatencyDistributionResultCommands(CommandTable& table) {
+void RegisterLatencyDistributionResultCommands(CommandTable& table)
+{
     table.addBatched<Tracker::GetCounters>([](CommandContext& context, const RemoteId& id) {
         const long long now = context.state.clock().nowNs();
         TrackerSample sample = TrackerResults::snapshot(context, id, now);
@@ -162,4 +169,4 @@ void RegisterLatencyDistributionResultCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

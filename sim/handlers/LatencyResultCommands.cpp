@@ -30,7 +30,8 @@ struct LatencySampling {
     using Totals = LatencyTotals;
     using Map = CounterMap;
 
-    static Totals totals(const Object& analyser) {
+    static Totals totals(const Object& analyser)
+    {
         Totals totals;
         static_cast<ReceiveTally&>(totals) = analyser.tally;
         totals.invalid = analyser.invalid();
@@ -39,14 +40,16 @@ struct LatencySampling {
         return totals;
     }
     static void startInterval(Object& analyser) { analyser.startInterval(); }
-    static Totals minus(const Totals& later, const Totals& earlier) {
+    static Totals minus(const Totals& later, const Totals& earlier)
+    {
         Totals between;
         static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
         between.invalid = later.invalid - earlier.invalid;
         between.latency = later.sinceBoundary;
         return between;
     }
-    static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
+    static Map counters(const Totals& totals, long long stampNs, long long intervalNs)
+    {
         using CounterId = typename Map::key_type;
         Map map;
         PutTally(map, totals, stampNs);
@@ -66,9 +69,10 @@ struct BasicSampling : LatencySampling<LatencyBasicObject, wire::Latency::Basic:
 
 using BasicResults = RxResults<BasicSampling>;
 
-}  // namespace
+} // namespace
 
-void RegisterLatencyResultCommands(CommandTable& table) {
+void RegisterLatencyResultCommands(CommandTable& table)
+{
     namespace Basic = wire::Latency::Basic;
     table.addBatched<Basic::GetCounters>([](CommandContext& context, const RemoteId& id) {
         const long long now = context.state.clock().nowNs();
@@ -78,4 +82,4 @@ void RegisterLatencyResultCommands(CommandTable& table) {
                                    Basic::GetIntervalBufferLength, Basic::SetIntervalBufferLength>(table);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -22,7 +22,8 @@ struct Layer3Host {
 
 // Throws the "Remote object not found" error when `id` is no Protocol.
 template <typename Protocol>
-Layer3Host<Protocol> FindLayer3Host(SimState& state, const Korbalux::RPC::RemoteId& id) {
+Layer3Host<Protocol> FindLayer3Host(SimState& state, const Korbalux::RPC::RemoteId& id)
+{
     Protocol& protocol = state.objects().get<Protocol>(id);
     return {protocol, state.objects().get<PortObject>(protocol.port)};
 }
@@ -30,7 +31,8 @@ Layer3Host<Protocol> FindLayer3Host(SimState& state, const Korbalux::RPC::Remote
 // The other hosts that hear `asker` (ports with an equal VLAN id stack), in
 // creation order, so that the first created answers when several could.
 template <typename Protocol>
-std::vector<Layer3Host<Protocol>> SegmentPeers(SimState& state, const Layer3Host<Protocol>& asker) {
+std::vector<Layer3Host<Protocol>> SegmentPeers(SimState& state, const Layer3Host<Protocol>& asker)
+{
     const std::vector<std::int32_t> segment = asker.port.segment();
     std::vector<Layer3Host<Protocol>> peers;
     for (Protocol* other : state.objects().all<Protocol>()) {
@@ -48,7 +50,8 @@ std::vector<Layer3Host<Protocol>> SegmentPeers(SimState& state, const Layer3Host
 // One protocol of a kind per port (ProtocolInUse for a second); it belongs to
 // the connection that asked for it and goes with its port.
 template <typename Protocol>
-Korbalux::RPC::RemoteId AddLayer3Protocol(CommandContext& context, const Korbalux::RPC::RemoteId& portId) {
+Korbalux::RPC::RemoteId AddLayer3Protocol(CommandContext& context, const Korbalux::RPC::RemoteId& portId)
+{
     ObjectTable& objects = context.state.objects();
     PortObject& port = objects.get<PortObject>(portId);
     for (const Korbalux::RPC::RemoteId& child : port.children()) {
@@ -59,4 +62,4 @@ Korbalux::RPC::RemoteId AddLayer3Protocol(CommandContext& context, const Korbalu
     return objects.createChild<Protocol>(port, context.connection.id(), portId).id();
 }
 
-}  // namespace sim
+} // namespace sim

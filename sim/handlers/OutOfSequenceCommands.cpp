@@ -28,11 +28,12 @@ struct OutOfSequenceFamily {
     using GetTagPosition = Cmd::GetTagPosition;
 };
 
-}  // namespace
+} // namespace
 
-void RegisterOutOfSequenceCommands(CommandTable& table) {
+void RegisterOutOfSequenceCommands(CommandTable& table)
+{
     RegisterAnalyserCommands<OutOfSequenceFamily, OutOfSequenceObject>(table);
     RegisterTagCommands<OutOfSequenceFamily, OutOfSequenceObject>(table);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -25,13 +25,15 @@ struct OutOfSequenceSampling {
     using Totals = SequenceTotals;
     using Map = wire::OutOfSequence::Counters;
 
-    static Totals totals(const Object& analyser) {
+    static Totals totals(const Object& analyser)
+    {
         Totals totals;
         static_cast<ReceiveTally&>(totals) = analyser.tally();
         totals.sequence = analyser.sequence();
         return totals;
     }
-    static Totals minus(const Totals& later, const Totals& earlier) {
+    static Totals minus(const Totals& later, const Totals& earlier)
+    {
         Totals between;
         static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
         between.sequence.outOfSequence = later.sequence.outOfSequence - earlier.sequence.outOfSequence;
@@ -40,7 +42,8 @@ struct OutOfSequenceSampling {
         between.sinceStart = false;
         return between;
     }
-    static Map counters(const Totals& totals, long long stampNs, long long intervalNs) {
+    static Map counters(const Totals& totals, long long stampNs, long long intervalNs)
+    {
         using CounterId = Map::key_type;
         Map map;
         PutTally(map, totals, stampNs);
@@ -48,16 +51,18 @@ struct OutOfSequenceSampling {
         map[CounterId::InvalidSequenceCount] = totals.sequence.invalid;
         map[CounterId::IntervalDuration] = intervalNs;
         map[CounterId::MissingPacketCount] = totals.sequence.missing;
-        if (totals.sinceStart) map[CounterId::BiggestSequenceGap] = totals.sequence.biggestGap;
+        if (totals.sinceStart)
+            map[CounterId::BiggestSequenceGap] = totals.sequence.biggestGap;
         return map;
     }
 };
 
 using OutOfSequenceResults = RxResults<OutOfSequenceSampling>;
 
-}  // namespace
+} // namespace
 
-void RegisterOutOfSequenceResultCommands(CommandTable& table) {
+void RegisterOutOfSequenceResultCommands(CommandTable& table)
+{
     namespace OutOfSequence = wire::OutOfSequence;
     table.addBatched<OutOfSequence::GetCounters>([](CommandContext& context, const RemoteId& id) {
         const long long now = context.state.clock().nowNs();
@@ -68,4 +73,4 @@ void RegisterOutOfSequenceResultCommands(CommandTable& table) {
                                            OutOfSequence::SetIntervalBufferLength>(table);
 }
 
-}  // namespace sim
+} // namespace sim

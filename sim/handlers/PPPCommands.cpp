@@ -18,27 +18,26 @@ namespace sim {
 namespace {
 
 // The address in dotted form; BadIPv4Address for a text that is none.
-std::string IPv4Text(const std::string& text) {
+std::string IPv4Text(const std::string& text)
+{
     if (!Korbalux::IPv4Address::IsValidAddress(text)) {
         throw Korbalux::Communication::BadIPv4Address();
     }
     return Korbalux::IPv4Address::FromString(text).toString();
 }
 
-}  // namespace
+} // namespace
 
-void RegisterPPPCommands(CommandTable& table) {
+void RegisterPPPCommands(CommandTable& table)
+{
     namespace PPP = wire::PPP;
-    table.addOn<PPP::CreateOnTopOfPPPoE, PPPoEClientObject>(
-        [](CommandContext& context, PPPoEClientObject& client) {
-            if (client.ppp) {
-                throw Korbalux::Communication::ProtocolInUse();
-            }
-            client.ppp = context.state.objects()
-                             .createChild<PPPObject>(client, context.connection.id(), client.id())
-                             .id();
-            return *client.ppp;
-        });
+    table.addOn<PPP::CreateOnTopOfPPPoE, PPPoEClientObject>([](CommandContext& context, PPPoEClientObject& client) {
+        if (client.ppp) {
+            throw Korbalux::Communication::ProtocolInUse();
+        }
+        client.ppp = context.state.objects().createChild<PPPObject>(client, context.connection.id(), client.id()).id();
+        return *client.ppp;
+    });
 
     table.addOn<PPP::PAP::SetConfig, PPPObject>(
         [](CommandContext&, PPPObject& ppp, const std::string& peerId, const std::string& password) {
@@ -69,4 +68,4 @@ void RegisterPPPCommands(CommandTable& table) {
     table.addOn<PPP::IPv6CP::Close, PPPObject>([](CommandContext&, PPPObject& ppp) { CloseIPv6CP(ppp); });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -14,12 +14,11 @@
 
 namespace sim {
 
-void RegisterPPPoECommands(CommandTable& table) {
+void RegisterPPPoECommands(CommandTable& table)
+{
     namespace Client = wire::PPPoE::Client;
     table.addOn<Client::Create, PortObject>([](CommandContext& context, PortObject& port) {
-        return context.state.objects()
-            .createChild<PPPoEClientObject>(port, context.connection.id(), port.id())
-            .id();
+        return context.state.objects().createChild<PPPoEClientObject>(port, context.connection.id(), port.id()).id();
     });
     table.addOn<Client::SetServiceName, PPPoEClientObject>(
         [](CommandContext&, PPPoEClientObject& client, const std::string& name) { client.serviceName = name; });
@@ -28,9 +27,8 @@ void RegisterPPPoECommands(CommandTable& table) {
     });
     table.addOn<Client::Terminate, PPPoEClientObject>(
         [](CommandContext& context, PPPoEClientObject& client) { TerminateSession(context.state, client); });
-    table.addOn<Client::GetStatus, PPPoEClientObject>([](CommandContext&, const PPPoEClientObject& client) {
-        return static_cast<std::int32_t>(client.status);
-    });
+    table.addOn<Client::GetStatus, PPPoEClientObject>(
+        [](CommandContext&, const PPPoEClientObject& client) { return static_cast<std::int32_t>(client.status); });
 }
 
-}  // namespace sim
+} // namespace sim

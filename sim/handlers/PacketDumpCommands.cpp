@@ -17,7 +17,8 @@ namespace sim {
 
 namespace {
 
-std::vector<Korbalux::RPC::RemoteId> PortsOfInterface(SimState& state, const Korbalux::RPC::RemoteId& interface) {
+std::vector<Korbalux::RPC::RemoteId> PortsOfInterface(SimState& state, const Korbalux::RPC::RemoteId& interface)
+{
     std::vector<Korbalux::RPC::RemoteId> ports;
     for (const PortObject* port : state.objects().all<PortObject>()) {
         if (port->interface == interface) {
@@ -27,9 +28,10 @@ std::vector<Korbalux::RPC::RemoteId> PortsOfInterface(SimState& state, const Kor
     return ports;
 }
 
-}  // namespace
+} // namespace
 
-void RegisterPacketDumpCommands(CommandTable& table) {
+void RegisterPacketDumpCommands(CommandTable& table)
+{
     namespace Dump = wire::PacketDump;
     table.addOn<Dump::Create, InterfaceObject>([](CommandContext& context, InterfaceObject& interface) {
         return context.state.objects()
@@ -74,4 +76,4 @@ void RegisterPacketDumpCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -23,13 +23,15 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 
-const PhysicalInterfaceConfig& SetupOf(SimState& state, const PortObject& port) {
+const PhysicalInterfaceConfig& SetupOf(SimState& state, const PortObject& port)
+{
     const InterfaceObject& interface = state.objects().get<InterfaceObject>(port.interface);
     return state.objects().get<PhysicalInterfaceObject>(interface.physical).setup;
 }
 
 // Each group of one or two hex digits becomes one byte.
-std::string BytesToText(const std::vector<std::string>& groups) {
+std::string BytesToText(const std::vector<std::string>& groups)
+{
     std::string text;
     for (const std::string& group : groups) {
         if (!text.empty()) {
@@ -48,7 +50,8 @@ std::string BytesToText(const std::vector<std::string>& groups) {
 // The forms a server accepts: six groups of one or two hex digits, three of
 // four, or twelve digits, separated by ':', '.' or '-' (mixed allowed).
 // Returns the lower-case colon form, or nothing for any other text.
-std::optional<std::string> ParseMac(const std::string& text) {
+std::optional<std::string> ParseMac(const std::string& text)
+{
     std::vector<std::string> groups(1);
     for (char c : text) {
         if (c == ':' || c == '.' || c == '-') {
@@ -87,7 +90,8 @@ std::optional<std::string> ParseMac(const std::string& text) {
 }
 
 // What a port of this interface type offers; unknown types get the widest set.
-Korbalux::Communication::CapabilityList CapabilitiesOf(const std::string& interfaceType) {
+Korbalux::Communication::CapabilityList CapabilitiesOf(const std::string& interfaceType)
+{
     using Korbalux::Communication::Capability;
     using Korbalux::Communication::CapabilityType;
     const bool usb = interfaceType == "usb";
@@ -120,7 +124,8 @@ Korbalux::Communication::CapabilityList CapabilitiesOf(const std::string& interf
 
 // A locally administered address made from the port's creation serial: unique
 // within one simulated server.
-std::string DefaultMac(std::uint64_t serial) {
+std::string DefaultMac(std::uint64_t serial)
+{
     char text[18];
     std::snprintf(text, sizeof text, "02:b5:%02x:%02x:%02x:%02x", static_cast<unsigned>((serial >> 24) & 0xff),
                   static_cast<unsigned>((serial >> 16) & 0xff), static_cast<unsigned>((serial >> 8) & 0xff),
@@ -128,9 +133,10 @@ std::string DefaultMac(std::uint64_t serial) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
-void RegisterPortCommands(CommandTable& table) {
+void RegisterPortCommands(CommandTable& table)
+{
     table.add<wire::Port::Create>([](CommandContext& context, const RemoteId& interface, const std::string& identity) {
         InterfaceObject& parent = context.state.objects().get<InterfaceObject>(interface);
         PortObject& port =
@@ -191,4 +197,4 @@ void RegisterPortCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -29,8 +29,8 @@ namespace sim {
 
 namespace {
 
-using Korbalux::RPC::RemoteId;
 using Korbalux::Communication::Trigger::CounterId;
+using Korbalux::RPC::RemoteId;
 namespace Port = Korbalux::Communication::Port;
 
 // Kept per traffic interface.
@@ -54,7 +54,8 @@ struct PortSampler {
 
 RxCounters Minus(RxCounters a, const RxCounters& b) { return a -= b; }
 
-Port::Snapshot SnapshotOf(const RxCounters& counters, long long timestampNs, long long intervalNs) {
+Port::Snapshot SnapshotOf(const RxCounters& counters, long long timestampNs, long long intervalNs)
+{
     auto side = [&](long long packets, long long bytes) {
         Korbalux::Communication::Trigger::Counters map;
         map[CounterId::PacketCount] = packets;
@@ -68,17 +69,20 @@ Port::Snapshot SnapshotOf(const RxCounters& counters, long long timestampNs, lon
 }
 
 // Throws the object table's error for an id that is not a port.
-InterfaceSampling& SamplingOf(CommandContext& context, const RemoteId& port) {
+InterfaceSampling& SamplingOf(CommandContext& context, const RemoteId& port)
+{
     return context.state.samplers().of<InterfaceSampling>(context.state.objects().get<PortObject>(port).interface);
 }
 
-Port::Result Counters(CommandContext& context, const RemoteId& port) {
+Port::Result Counters(CommandContext& context, const RemoteId& port)
+{
     const InterfaceSampling& sampling = SamplingOf(context, port);
     const long long now = context.state.clock().nowNs();
     return {now, SnapshotOf(context.state.traffic().receiveCounters(port, now), now, sampling.settings.intervalNs)};
 }
 
-Port::History History(CommandContext& context, const RemoteId& port) {
+Port::History History(CommandContext& context, const RemoteId& port)
+{
     const InterfaceSampling& sampling = SamplingOf(context, port);
     const TrafficEngine& traffic = context.state.traffic();
     const long long now = context.state.clock().nowNs();
@@ -103,9 +107,10 @@ Port::History History(CommandContext& context, const RemoteId& port) {
         nullptr);
 }
 
-}  // namespace
+} // namespace
 
-void RegisterPortResultCommands(CommandTable& table) {
+void RegisterPortResultCommands(CommandTable& table)
+{
     table.addBatched<wire::Port::GetCounters>(Counters);
     table.addBatched<wire::Port::GetHistoryCounters>(History);
 
@@ -124,4 +129,4 @@ void RegisterPortResultCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -3,7 +3,7 @@
 // The commands every receive analyser family shares, written once: creation on
 // a port, destruction, the filter, the clearing of the counters, and for tagged
 // families the nine tag settings. A family names its command types in a traits
-// struct (Create, Destroy, SetFilter, ClearCounters; SetTagFormat ... 
+// struct (Create, Destroy, SetFilter, ClearCounters; SetTagFormat ...
 // GetTagPosition for the tag commands) and its analyser kind (sim/rx/).
 //
 // An analyser belongs to its port's connection and goes with its port. A
@@ -24,13 +24,12 @@
 namespace sim {
 
 template <typename Family, typename Analyser>
-void RegisterAnalyserCommands(CommandTable& table) {
+void RegisterAnalyserCommands(CommandTable& table)
+{
     using Korbalux::RPC::RemoteId;
     table.add<typename Family::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
-        return context.state.objects()
-            .createChild<Analyser>(port, port.owner(), context.state.traffic(), portId)
-            .id();
+        return context.state.objects().createChild<Analyser>(port, port.owner(), context.state.traffic(), portId).id();
     });
     table.add<typename Family::Destroy>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<Analyser>(id);
@@ -43,7 +42,8 @@ void RegisterAnalyserCommands(CommandTable& table) {
 }
 
 template <typename Family, typename Analyser>
-void RegisterTagCommands(CommandTable& table) {
+void RegisterTagCommands(CommandTable& table)
+{
     table.addOn<typename Family::SetTagFormat, Analyser>(
         [](CommandContext&, Analyser& analyser, const packet::TagFormat& format) { analyser.tag().setFormat(format); });
     table.addOn<typename Family::SetTagMetrics, Analyser>(
@@ -66,4 +66,4 @@ void RegisterTagCommands(CommandTable& table) {
         [](CommandContext&, const Analyser& analyser) { return analyser.tag().position(); });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -12,7 +12,8 @@
 
 namespace sim {
 
-void RegisterRxControlCommands(CommandTable& table) {
+void RegisterRxControlCommands(CommandTable& table)
+{
     using Korbalux::RPC::RemoteId;
     // LIST[id] -> LIST of LIST[STRING counter name, INT64 value].
     table.addControl("Sim.Rx.Counters", [](CommandContext& context, const RemoteId& id) {
@@ -32,4 +33,4 @@ void RegisterRxControlCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

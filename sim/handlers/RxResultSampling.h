@@ -46,24 +46,31 @@ namespace sim {
 // The common receive counters (ids 100 to 160) of `tally` into `map`, stamped
 // `stampNs`; times and sizes only once something was counted.
 template <typename Map>
-void PutTally(Map& map, const ReceiveTally& tally, long long stampNs) {
+void PutTally(Map& map, const ReceiveTally& tally, long long stampNs)
+{
     using CounterId = typename Map::key_type;
     map[CounterId::PacketCount] = tally.packets;
     map[CounterId::ByteCount] = tally.bytes;
     map[CounterId::Timestamp] = stampNs;
-    if (tally.firstNs) map[CounterId::TimestampFirst] = *tally.firstNs;
-    if (tally.lastNs) map[CounterId::TimestampLast] = *tally.lastNs;
-    if (tally.minimumSize) map[CounterId::FramesizeMinimum] = *tally.minimumSize;
-    if (tally.maximumSize) map[CounterId::FramesizeMaximum] = *tally.maximumSize;
+    if (tally.firstNs)
+        map[CounterId::TimestampFirst] = *tally.firstNs;
+    if (tally.lastNs)
+        map[CounterId::TimestampLast] = *tally.lastNs;
+    if (tally.minimumSize)
+        map[CounterId::FramesizeMinimum] = *tally.minimumSize;
+    if (tally.maximumSize)
+        map[CounterId::FramesizeMaximum] = *tally.maximumSize;
 }
 
 // What lies between two tallies: only the sums subtract; of the times and
 // sizes only the last arrival's time is known, when the interval had any.
-inline ReceiveTally TallyBetween(const ReceiveTally& later, const ReceiveTally& earlier) {
+inline ReceiveTally TallyBetween(const ReceiveTally& later, const ReceiveTally& earlier)
+{
     ReceiveTally between;
     between.packets = later.packets - earlier.packets;
     between.bytes = later.bytes - earlier.bytes;
-    if (between.packets > 0) between.lastNs = later.lastNs;
+    if (between.packets > 0)
+        between.lastNs = later.lastNs;
     return between;
 }
 
@@ -82,11 +89,13 @@ struct RxResults {
     };
 
     // Throws the object table's error for an id of another kind.
-    static Object& object(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+    static Object& object(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
         return context.state.objects().template get<Object>(id);
     }
 
-    static Sampler& samplerOf(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+    static Sampler& samplerOf(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
         Object& analyser = object(context, id);
         Sampler& sampler = context.state.samplers().template of<Sampler>(id);
         if (!sampler.watching) {
@@ -99,7 +108,8 @@ struct RxResults {
     }
 
     // The analyser's totals as those of a boundary; the next interval starts here.
-    static Totals takeAtBoundary(Object& analyser) {
+    static Totals takeAtBoundary(Object& analyser)
+    {
         Totals totals = Family::totals(analyser);
         if constexpr (requires { Family::startInterval(analyser); }) {
             Family::startInterval(analyser);
@@ -107,12 +117,14 @@ struct RxResults {
         return totals;
     }
 
-    static Map snapshot(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long nowNs) {
+    static Map snapshot(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long nowNs)
+    {
         const Sampler& sampler = samplerOf(context, id);
         return Family::counters(Family::totals(object(context, id)), nowNs, sampler.settings.intervalNs);
     }
 
-    static History history(CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+    static History history(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
         Sampler& sampler = samplerOf(context, id);
         Object& analyser = object(context, id);
         IntervalSampler<Totals>& sampled = sampler.history;
@@ -129,8 +141,8 @@ struct RxResults {
         // interval (the read fills boundaries oldest first).
         const auto totalAt = [&analyser, &sampled, interval](long long atNs) {
             const bool boundary = (atNs - sampled.originNs) % interval == 0;
-            const bool newest = sampled.boundaries.empty() ||
-                                atNs > sampled.originNs + sampled.boundaries.rbegin()->first * interval;
+            const bool newest =
+                sampled.boundaries.empty() || atNs > sampled.originNs + sampled.boundaries.rbegin()->first * interval;
             return boundary && newest ? takeAtBoundary(analyser) : Family::totals(analyser);
         };
         return SampleHistory<Map>(
@@ -140,7 +152,8 @@ struct RxResults {
             &sampled.listedThrough);
     }
 
-    static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs) {
+    static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs)
+    {
         Sampler& sampler = samplerOf(context, id);
         sampler.settings.setIntervalNs(intervalNs);
         // Sampling begins again here, so that a history read after the
@@ -150,7 +163,8 @@ struct RxResults {
 
     // Takes the analyser's totals (those before the arrival) at each boundary
     // before `arrivalNs` not taken yet, as far back as the buffer reaches.
-    static void closeBefore(Sampler& sampler, Object& analyser, long long arrivalNs) {
+    static void closeBefore(Sampler& sampler, Object& analyser, long long arrivalNs)
+    {
         IntervalSampler<Totals>& sampled = sampler.history;
         if (!sampled.started()) {
             return;
@@ -173,9 +187,9 @@ struct RxResults {
     }
 
     // The history and sampling commands of one area.
-    template <typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength,
-              typename SetLength>
-    static void registerSampling(CommandTable& table) {
+    template <typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength, typename SetLength>
+    static void registerSampling(CommandTable& table)
+    {
         using Korbalux::RPC::RemoteId;
         table.addBatched<GetHistory>(&history);
         table.add<GetDuration>(
@@ -190,4 +204,4 @@ struct RxResults {
     }
 };
 
-}  // namespace sim
+} // namespace sim

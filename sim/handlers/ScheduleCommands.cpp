@@ -20,7 +20,8 @@ using Korbalux::RPC::RemoteId;
 
 // Every member is looked up before any changes: a group naming one unknown
 // member changes nothing.
-std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<RemoteId>& ids) {
+std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<RemoteId>& ids)
+{
     std::vector<Schedulable*> members;
     members.reserve(ids.size());
     for (const RemoteId& id : ids) {
@@ -32,9 +33,10 @@ std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<Remote
     return members;
 }
 
-}  // namespace
+} // namespace
 
-void RegisterScheduleCommands(CommandTable& table) {
+void RegisterScheduleCommands(CommandTable& table)
+{
     table.add<wire::Schedule::SetInitialTimeToWait>([](CommandContext& context, const RemoteId& id, long long waitNs) {
         ScheduleObject& schedule = context.state.objects().get<ScheduleObject>(id);
         if (waitNs < 0) {
@@ -75,4 +77,4 @@ void RegisterScheduleCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -19,7 +19,8 @@ using Korbalux::RPC::RemoteId;
 
 // Checks every id before touching any port, so that a request naming one
 // unknown port changes nothing.
-void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool running) {
+void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool running)
+{
     std::vector<PortObject*> found;
     found.reserve(ports.size());
     for (const RemoteId& id : ports) {
@@ -36,9 +37,10 @@ void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool runnin
     }
 }
 
-}  // namespace
+} // namespace
 
-void RegisterServerCommands(CommandTable& table) {
+void RegisterServerCommands(CommandTable& table)
+{
     table.add<wire::Server::GetInterfaces>(
         [](CommandContext& context) { return context.state.interfaceDescriptors(); });
 
@@ -72,4 +74,4 @@ void RegisterServerCommands(CommandTable& table) {
     table.add<wire::Server::GetServiceID>([](CommandContext& context) { return context.state.identity().serviceId; });
 }
 
-}  // namespace sim
+} // namespace sim

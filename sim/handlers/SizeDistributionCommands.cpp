@@ -16,10 +16,11 @@ struct SizeDistributionFamily {
     using ClearCounters = wire::SizeDistribution::ClearCounters;
 };
 
-}  // namespace
+} // namespace
 
-void RegisterSizeDistributionCommands(CommandTable& table) {
+void RegisterSizeDistributionCommands(CommandTable& table)
+{
     RegisterAnalyserCommands<SizeDistributionFamily, SizeDistributionObject>(table);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -18,7 +18,8 @@ using Korbalux::RPC::RemoteId;
 
 // A running stream keeps the plan it started with; changing it meanwhile
 // would not take effect, so it is refused.
-StreamObject& Configurable(CommandContext& context, const RemoteId& id) {
+StreamObject& Configurable(CommandContext& context, const RemoteId& id)
+{
     StreamObject& stream = context.state.objects().get<StreamObject>(id);
     if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
         throw Korbalux::Communication::ConfigAttemptedDuringRun();
@@ -26,15 +27,17 @@ StreamObject& Configurable(CommandContext& context, const RemoteId& id) {
     return stream;
 }
 
-void AtLeast(long long value, long long least) {
+void AtLeast(long long value, long long least)
+{
     if (value < least) {
         throw Korbalux::Communication::InvalidConfig(value);
     }
 }
 
-}  // namespace
+} // namespace
 
-void RegisterStreamCommands(CommandTable& table) {
+void RegisterStreamCommands(CommandTable& table)
+{
     table.add<wire::Stream::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         // A stream goes with its port's connection, whoever created it.
@@ -77,10 +80,12 @@ void RegisterStreamCommands(CommandTable& table) {
         });
 
     table.add<wire::Stream::Start>([](CommandContext& context, const RemoteId& id) {
-        context.state.traffic().startStream(context.state.objects().get<StreamObject>(id), context.state.clock().nowNs());
+        context.state.traffic().startStream(context.state.objects().get<StreamObject>(id),
+                                            context.state.clock().nowNs());
     });
     table.add<wire::Stream::Stop>([](CommandContext& context, const RemoteId& id) {
-        context.state.traffic().stopStream(context.state.objects().get<StreamObject>(id), context.state.clock().nowNs());
+        context.state.traffic().stopStream(context.state.objects().get<StreamObject>(id),
+                                           context.state.clock().nowNs());
     });
     table.add<wire::Stream::ClearCounters>([](CommandContext& context, const RemoteId& id) {
         context.state.traffic().clearStreamCounters(context.state.objects().get<StreamObject>(id),
@@ -93,4 +98,4 @@ void RegisterStreamCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

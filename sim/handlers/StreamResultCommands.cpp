@@ -11,7 +11,6 @@
 // record is built as sim/IntervalHistory.h describes, each closed interval
 // listed once.
 
-
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
@@ -34,27 +33,34 @@ struct TxSampler {
 };
 
 template <typename Map>
-Map CountersOf(const TxCounters& counters, long long timestampNs, long long intervalNs) {
+Map CountersOf(const TxCounters& counters, long long timestampNs, long long intervalNs)
+{
     using CounterId = typename Map::key_type;
     Map map;
     map[CounterId::PacketCount] = counters.packets;
     map[CounterId::ByteCount] = counters.bytes;
     map[CounterId::Timestamp] = timestampNs;
-    if (counters.firstNs) map[CounterId::TimestampFirst] = *counters.firstNs;
-    if (counters.lastNs) map[CounterId::TimestampLast] = *counters.lastNs;
-    if (counters.minimumSize) map[CounterId::FramesizeMinimum] = *counters.minimumSize;
-    if (counters.maximumSize) map[CounterId::FramesizeMaximum] = *counters.maximumSize;
+    if (counters.firstNs)
+        map[CounterId::TimestampFirst] = *counters.firstNs;
+    if (counters.lastNs)
+        map[CounterId::TimestampLast] = *counters.lastNs;
+    if (counters.minimumSize)
+        map[CounterId::FramesizeMinimum] = *counters.minimumSize;
+    if (counters.maximumSize)
+        map[CounterId::FramesizeMaximum] = *counters.maximumSize;
     map[CounterId::IntervalDuration] = intervalNs;
     return map;
 }
 
 // Only the sums subtract; the times and sizes of one interval are not known
 // from two totals, except the last packet's when the interval sent any.
-TxCounters Minus(const TxCounters& total, const TxCounters& before) {
+TxCounters Minus(const TxCounters& total, const TxCounters& before)
+{
     TxCounters interval;
     interval.packets = total.packets - before.packets;
     interval.bytes = total.bytes - before.bytes;
-    if (interval.packets > 0) interval.lastNs = total.lastNs;
+    if (interval.packets > 0)
+        interval.lastNs = total.lastNs;
     return interval;
 }
 
@@ -65,25 +71,29 @@ template <typename Map, typename Object, TxCounters (TrafficEngine::*count)(cons
 struct TxResults {
     using History = Korbalux::Communication::CounterHistory<Map>;
 
-    static TxCounters read(CommandContext& context, const RemoteId& id, long long nowNs) {
+    static TxCounters read(CommandContext& context, const RemoteId& id, long long nowNs)
+    {
         return (context.state.traffic().*count)(context.state.objects().get<Object>(id), nowNs);
     }
 
-    static TxSampler& samplerOf(CommandContext& context, const RemoteId& id) {
+    static TxSampler& samplerOf(CommandContext& context, const RemoteId& id)
+    {
         context.state.objects().get<Object>(id);
         return context.state.samplers().of<TxSampler>(id);
     }
 
     // Batched reads ask this for thousands of ids at once: the object is looked
     // up once, not once for the sampler and again for the counters.
-    static Map snapshot(CommandContext& context, const RemoteId& id) {
+    static Map snapshot(CommandContext& context, const RemoteId& id)
+    {
         const Object& object = context.state.objects().get<Object>(id);
         const TxSampler& sampler = context.state.samplers().of<TxSampler>(id);
         const long long now = context.state.clock().nowNs();
         return CountersOf<Map>((context.state.traffic().*count)(object, now), now, sampler.settings.intervalNs);
     }
 
-    static History history(CommandContext& context, const RemoteId& id) {
+    static History history(CommandContext& context, const RemoteId& id)
+    {
         TxSampler& sampler = samplerOf(context, id);
         IntervalSampler<TxCounters>& sampled = sampler.history;
         const long long now = context.state.clock().nowNs();
@@ -98,11 +108,14 @@ struct TxResults {
         return SampleHistory<Map>(
             sampled.boundaries, sampled.originNs, now, interval, sampler.settings.bufferLength,
             [&](long long atNs) { return read(context, id, atNs); }, Minus,
-            [interval](const TxCounters& counters, long long atNs) { return CountersOf<Map>(counters, atNs, interval); },
+            [interval](const TxCounters& counters, long long atNs) {
+                return CountersOf<Map>(counters, atNs, interval);
+            },
             &sampled.listedThrough);
     }
 
-    static void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs) {
+    static void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs)
+    {
         TxSampler& sampler = samplerOf(context, id);
         sampler.settings.setIntervalNs(intervalNs);
         // Sampling begins again here, so that a history read after the
@@ -112,14 +125,16 @@ struct TxResults {
     }
 };
 
-using StreamResults = TxResults<Korbalux::Communication::Stream::Counters, StreamObject, &TrafficEngine::streamCounters>;
+using StreamResults =
+    TxResults<Korbalux::Communication::Stream::Counters, StreamObject, &TrafficEngine::streamCounters>;
 using FrameResults = TxResults<Korbalux::Communication::Frame::Counters, FrameObject, &TrafficEngine::frameCounters>;
 
 // One family's history and sampling commands (the two families' commands share
 // their names, in two areas).
 template <typename Results, typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength,
           typename SetLength>
-void RegisterSampling(CommandTable& table) {
+void RegisterSampling(CommandTable& table)
+{
     table.addBatched<GetHistory>(&Results::history);
     table.add<GetDuration>([](CommandContext& context, const RemoteId& id) {
         return Results::samplerOf(context, id).settings.intervalNs;
@@ -134,15 +149,17 @@ void RegisterSampling(CommandTable& table) {
     });
 }
 
-}  // namespace
+} // namespace
 
-void RegisterStreamResultCommands(CommandTable& table) {
+void RegisterStreamResultCommands(CommandTable& table)
+{
     table.addBatched<wire::Stream::GetCounters>([](CommandContext& context, const RemoteId& id) {
         return Korbalux::Communication::Stream::StreamResult(context.state.clock().nowNs(),
                                                              StreamResults::snapshot(context, id));
     });
     table.addBatched<wire::Frame::GetCumulativeSnapshot>([](CommandContext& context, const RemoteId& id) {
-        return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(), FrameResults::snapshot(context, id));
+        return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(),
+                                                      FrameResults::snapshot(context, id));
     });
     table.addBatched<wire::Frame::GetFrameSizeModifierResult>([](CommandContext& context, const RemoteId& id) {
         Korbalux::Communication::Frame::FrameSizeModifierResult record;
@@ -163,4 +180,4 @@ void RegisterStreamResultCommands(CommandTable& table) {
                      Frame::GetIntervalBufferLength, Frame::SetIntervalBufferLength>(table);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -16,8 +16,8 @@ struct TriggerFamily {
     using ClearCounters = wire::Trigger::ClearCounters;
 };
 
-}  // namespace
+} // namespace
 
 void RegisterTriggerCommands(CommandTable& table) { RegisterAnalyserCommands<TriggerFamily, TriggerObject>(table); }
 
-}  // namespace sim
+} // namespace sim

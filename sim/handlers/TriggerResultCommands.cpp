@@ -24,7 +24,8 @@ struct TriggerSampling {
 
     static Totals totals(const Object& trigger) { return trigger.tally(); }
     static Totals minus(const Totals& later, const Totals& earlier) { return TallyBetween(later, earlier); }
-    static Map counters(const Totals& tally, long long stampNs, long long intervalNs) {
+    static Map counters(const Totals& tally, long long stampNs, long long intervalNs)
+    {
         Map map;
         PutTally(map, tally, stampNs);
         map[Map::key_type::IntervalDuration] = intervalNs;
@@ -35,7 +36,8 @@ struct TriggerSampling {
 using TriggerResults = RxResults<TriggerSampling>;
 
 // Every size is told apart, so nothing falls below or above the range.
-wire::SizeDistribution::SizeDistributionCounters SizeCounters(const SizeDistributionObject& trigger, long long nowNs) {
+wire::SizeDistribution::SizeDistributionCounters SizeCounters(const SizeDistributionObject& trigger, long long nowNs)
+{
     using CounterId = wire::SizeDistribution::CounterId;
     wire::SizeDistribution::SizeDistributionCounters record;
     record.refreshTimestamp = nowNs;
@@ -48,9 +50,10 @@ wire::SizeDistribution::SizeDistributionCounters SizeCounters(const SizeDistribu
     return record;
 }
 
-}  // namespace
+} // namespace
 
-void RegisterTriggerResultCommands(CommandTable& table) {
+void RegisterTriggerResultCommands(CommandTable& table)
+{
     namespace Trigger = wire::Trigger;
     table.addBatched<Trigger::GetCounters>([](CommandContext& context, const RemoteId& id) {
         const long long now = context.state.clock().nowNs();
@@ -64,4 +67,4 @@ void RegisterTriggerResultCommands(CommandTable& table) {
     });
 }
 
-}  // namespace sim
+} // namespace sim

@@ -25,7 +25,8 @@ using Korbalux::RPC::RemoteId;
 // How deep a modern server stacks tags on a port, by the type of its physical
 // interface: the numbers a client derives for "Vlan.Stacking" when the server
 // does not list its capabilities.
-int StackingDepth(const std::string& interfaceType) {
+int StackingDepth(const std::string& interfaceType)
+{
     if (interfaceType == "trunk") {
         return 2;
     }
@@ -38,7 +39,8 @@ int StackingDepth(const std::string& interfaceType) {
     return 4;
 }
 
-int MaxTags(SimState& state, const PortObject& port) {
+int MaxTags(SimState& state, const PortObject& port)
+{
     if (state.profile() == Profile::Legacy) {
         return 1;
     }
@@ -53,7 +55,8 @@ public:
     explicit TooManyTags(int limit) : MaxVLANCountExceeded(std::to_string(limit)) {}
 };
 
-VlanTagState& TagAt(PortObject& port, std::int32_t index) {
+VlanTagState& TagAt(PortObject& port, std::int32_t index)
+{
     if (index < 0 || static_cast<std::size_t>(index) >= port.vlanTags.size()) {
         throw Korbalux::Communication::InvalidConfig(index);
     }
@@ -62,7 +65,8 @@ VlanTagState& TagAt(PortObject& port, std::int32_t index) {
 
 // InvalidConfig carrying the value unless min <= value <= max.
 template <typename T>
-T Checked(T value, T min, T max) {
+T Checked(T value, T min, T max)
+{
     if (value < min || value > max) {
         throw Korbalux::Communication::InvalidConfig(value);
     }
@@ -71,7 +75,8 @@ T Checked(T value, T min, T max) {
 
 // One field of a tag, with the values the server accepts, served by position.
 template <typename GetByIndex, typename SetByIndex, typename T>
-void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max) {
+void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max)
+{
     table.addOn<GetByIndex, PortObject>(
         [member](CommandContext&, PortObject& port, std::int32_t index) { return TagAt(port, index).*member; });
     table.addOn<SetByIndex, PortObject>(
@@ -84,7 +89,8 @@ void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max) {
 // A field the legacy command set also serves through the port alone, which
 // reaches the first tag.
 template <typename Get, typename Set, typename GetByIndex, typename SetByIndex, typename T>
-void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max) {
+void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max)
+{
     RegisterField<GetByIndex, SetByIndex>(table, member, min, max);
     table.addOn<Get, PortObject>([member](CommandContext&, PortObject& port) { return TagAt(port, 0).*member; });
     table.addOn<Set, PortObject>([member, min, max](CommandContext&, PortObject& port, T value) {
@@ -93,9 +99,10 @@ void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max) {
     });
 }
 
-}  // namespace
+} // namespace
 
-void RegisterVLANCommands(CommandTable& table) {
+void RegisterVLANCommands(CommandTable& table)
+{
     table.addOn<wire::VLAN::AddVLANTag, PortObject>([](CommandContext& context, PortObject& port) {
         const int limit = MaxTags(context.state, port);
         if (port.vlanTags.size() >= static_cast<std::size_t>(limit)) {
@@ -117,4 +124,4 @@ void RegisterVLANCommands(CommandTable& table) {
         table, &VlanTagState::protocolId, 0, 0xFFFF);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -23,7 +23,8 @@ using V6Host = Layer3Host<IPv6ProtocolObject>;
 // Counts `count` requests received and replies sent in every session of the
 // family on the port.
 template <typename Family>
-void CountAnswers(SimState& state, const PortObject& port, long long count) {
+void CountAnswers(SimState& state, const PortObject& port, long long count)
+{
     for (const auto& child : port.children()) {
         if (auto* session = state.objects().find<BasicEchoSession<Family>>(child)) {
             session->counters.rxRequests += count;
@@ -34,7 +35,8 @@ void CountAnswers(SimState& state, const PortObject& port, long long count) {
 
 // The sender and the hosts that hear it, in creation order after the sender.
 template <typename Protocol>
-std::vector<Layer3Host<Protocol>> Segment(SimState& state, const Layer3Host<Protocol>& sender) {
+std::vector<Layer3Host<Protocol>> Segment(SimState& state, const Layer3Host<Protocol>& sender)
+{
     std::vector<Layer3Host<Protocol>> hosts{sender};
     for (const Layer3Host<Protocol>& peer : SegmentPeers(state, sender)) {
         hosts.push_back(peer);
@@ -42,19 +44,21 @@ std::vector<Layer3Host<Protocol>> Segment(SimState& state, const Layer3Host<Prot
     return hosts;
 }
 
-bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination) {
+bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination)
+{
     const std::uint32_t mask = IPv4Value(host.netmask);
     return (IPv4Value(host.ip) & mask) == (IPv4Value(destination) & mask);
 }
 
-bool IsSimulatedRouter(SimState& state, const V4Host& sender, const IPv4Address& address) {
+bool IsSimulatedRouter(SimState& state, const V4Host& sender, const IPv4Address& address)
+{
     const DHCPv4ServerSettings& settings = state.dhcp().settings().v4;
-    return state.dhcp().v4Pool(sender.port.segment()) != nullptr &&
-           address == IPv4Address::FromString(settings.router);
+    return state.dhcp().v4Pool(sender.port.segment()) != nullptr && address == IPv4Address::FromString(settings.router);
 }
 
 // Whether the request is answered, counting the answer at its host.
-bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destination, long long count) {
+bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destination, long long count)
+{
     if (IPv4Value(sender.protocol.ip) == 0) {
         return false;
     }
@@ -76,7 +80,8 @@ bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destinatio
 
 // Whether the host answers for `address`: one of its addresses, the
 // link-local one included, once its stack is up.
-bool Holds(const V6Host& host, const IPv6Address& address) {
+bool Holds(const V6Host& host, const IPv6Address& address)
+{
     const IPv6ProtocolObject& protocol = host.protocol;
     if (!protocol.stackUp) {
         return false;
@@ -89,12 +94,14 @@ bool Holds(const V6Host& host, const IPv6Address& address) {
            LinkLocalAddressFor(host.port.macAddress()) == address;
 }
 
-bool IsSimulatedRouter(const SimState& state, const IPv6Address& address) {
+bool IsSimulatedRouter(const SimState& state, const IPv6Address& address)
+{
     return ParseIPv6RouterPrefix(state.ipv6().routerPrefix) &&
            LinkLocalAddressFor(Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac))) == address;
 }
 
-bool Answer(SimState& state, const V6Host& sender, const IPv6Address& destination, long long count) {
+bool Answer(SimState& state, const V6Host& sender, const IPv6Address& destination, long long count)
+{
     if (!sender.protocol.stackUp) {
         return false;
     }
@@ -109,7 +116,8 @@ bool Answer(SimState& state, const V6Host& sender, const IPv6Address& destinatio
 }
 
 template <typename Family>
-void CatchUpLoops(SimState& state, long long nowNs) {
+void CatchUpLoops(SimState& state, long long nowNs)
+{
     for (BasicEchoSession<Family>* session : state.objects().all<BasicEchoSession<Family>>()) {
         if (!session->loopRunning) {
             continue;
@@ -126,10 +134,11 @@ void CatchUpLoops(SimState& state, long long nowNs) {
     }
 }
 
-}  // namespace
+} // namespace
 
 template <typename Family>
-void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count) {
+void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count)
+{
     if (count <= 0 || !session.destination) {
         return;
     }
@@ -143,10 +152,11 @@ void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long l
 template void SendEchoRequests<IPv4Echo>(SimState&, BasicEchoSession<IPv4Echo>&, long long);
 template void SendEchoRequests<IPv6Echo>(SimState&, BasicEchoSession<IPv6Echo>&, long long);
 
-void CatchUpEchoLoops(SimState& state) {
+void CatchUpEchoLoops(SimState& state)
+{
     const long long nowNs = state.clock().nowNs();
     CatchUpLoops<IPv4Echo>(state, nowNs);
     CatchUpLoops<IPv6Echo>(state, nowNs);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -35,4 +35,4 @@ void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long l
 // loop that has sent its count stops.
 void CatchUpEchoLoops(SimState& state);
 
-}  // namespace sim
+} // namespace sim

@@ -54,7 +54,9 @@ public:
     static constexpr std::string_view kKind = Family::kKind;
 
     BasicEchoSession(Korbalux::RPC::RemoteId protocol, std::int32_t identifier)
-        : protocol(std::move(protocol)), identifier(identifier) {}
+        : protocol(std::move(protocol)), identifier(identifier)
+    {
+    }
 
     // The layer-3 protocol of the session's port: its address is the source.
     Korbalux::RPC::RemoteId protocol;
@@ -81,4 +83,4 @@ public:
 using EchoSessionObject = BasicEchoSession<IPv4Echo>;
 using EchoV6SessionObject = BasicEchoSession<IPv6Echo>;
 
-}  // namespace sim
+} // namespace sim

@@ -24,7 +24,8 @@ namespace sim {
 inline constexpr long long kArpCacheValidityNs = 120'000'000'000LL;
 
 // Most significant octet first, for mask arithmetic.
-inline std::uint32_t IPv4Value(const Korbalux::IPv4Address& address) {
+inline std::uint32_t IPv4Value(const Korbalux::IPv4Address& address)
+{
     const auto& bytes = address.getBytes();
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
            std::uint32_t{bytes[3]};
@@ -54,4 +55,4 @@ public:
     std::map<Korbalux::IPv4Address, ArpEntry> arpCache;
 };
 
-}  // namespace sim
+} // namespace sim

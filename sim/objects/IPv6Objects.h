@@ -50,7 +50,8 @@ struct IPv6HostAddress {
 // The prefix's first 64 bits followed by the modified EUI-64 identifier of `mac`
 // (ff:fe in the middle, the universal/local bit flipped).
 inline Korbalux::IPv6Address AddressFromInterfaceIdentifier(const Korbalux::IPv6Address& prefix,
-                                                            const Korbalux::MACAddress& mac) {
+                                                            const Korbalux::MACAddress& mac)
+{
     std::array<std::uint8_t, 16> bytes = prefix.getBytes();
     const std::array<std::uint8_t, 6>& m = mac.getBytes();
     bytes[8] = static_cast<std::uint8_t>(m[0] ^ 0x02);
@@ -65,7 +66,8 @@ inline Korbalux::IPv6Address AddressFromInterfaceIdentifier(const Korbalux::IPv6
 }
 
 // fe80::/64 with the EUI-64 identifier of `mac`.
-inline Korbalux::IPv6Address LinkLocalAddressFor(const Korbalux::MACAddress& mac) {
+inline Korbalux::IPv6Address LinkLocalAddressFor(const Korbalux::MACAddress& mac)
+{
     std::array<std::uint8_t, 16> prefix{};
     prefix[0] = 0xfe;
     prefix[1] = 0x80;
@@ -73,7 +75,8 @@ inline Korbalux::IPv6Address LinkLocalAddressFor(const Korbalux::MACAddress& mac
 }
 
 // fe80::/10.
-inline bool IsLinkLocal(const Korbalux::IPv6Address& address) {
+inline bool IsLinkLocal(const Korbalux::IPv6Address& address)
+{
     const std::array<std::uint8_t, 16>& bytes = address.getBytes();
     return bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80;
 }
@@ -81,7 +84,8 @@ inline bool IsLinkLocal(const Korbalux::IPv6Address& address) {
 // Reads a router prefix "<address>/64": nullopt for the empty text (no router),
 // std::invalid_argument for anything else that is not a /64 prefix. Bits past
 // the prefix are cleared.
-inline std::optional<Korbalux::IPv6Address> ParseIPv6RouterPrefix(const std::string& text) {
+inline std::optional<Korbalux::IPv6Address> ParseIPv6RouterPrefix(const std::string& text)
+{
     if (text.empty()) {
         return std::nullopt;
     }
@@ -126,4 +130,4 @@ public:
     std::map<Korbalux::IPv6Address, NeighbourEntry> neighbourCache;
 };
 
-}  // namespace sim
+} // namespace sim

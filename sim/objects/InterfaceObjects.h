@@ -35,11 +35,13 @@ public:
     static constexpr std::string_view kKind = "interface";
 
     InterfaceObject(Korbalux::RPC::RemoteId physical, long long speedBps, long long switchId)
-        : physical(std::move(physical)), speedBps(speedBps), switchId(switchId) {}
+        : physical(std::move(physical)), speedBps(speedBps), switchId(switchId)
+    {
+    }
 
     Korbalux::RPC::RemoteId physical;
     long long speedBps;
     long long switchId;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -4,7 +4,8 @@
 
 namespace sim {
 
-void LatencyAnalyserObject::onArrival(const Arrival& arrival) {
+void LatencyAnalyserObject::onArrival(const Arrival& arrival)
+{
     tally.add(arrival);
     const std::optional<long long> sentNs = rx::ReadTimeStamp(tag, arrival.bytes);
     if (!sentNs || *sentNs > arrival.arrivalNs || *sentNs < countingSinceNs) {
@@ -16,13 +17,15 @@ void LatencyAnalyserObject::onArrival(const Arrival& arrival) {
     measured(latencyNs);
 }
 
-void LatencyAnalyserObject::clear() {
+void LatencyAnalyserObject::clear()
+{
     tally = {};
     latency = {};
     sinceBoundary = {};
 }
 
-NamedCounters LatencyAnalyserObject::counters() const {
+NamedCounters LatencyAnalyserObject::counters() const
+{
     NamedCounters named;
     tally.appendTo(named);
     named.emplace_back("MinimumLatency", latency.minimumNs());
@@ -33,12 +36,14 @@ NamedCounters LatencyAnalyserObject::counters() const {
     return named;
 }
 
-void LatencyTrackerObject::clear() {
+void LatencyTrackerObject::clear()
+{
     LatencyAnalyserObject::clear();
     histogram = rx::LatencyHistogram(histogram.minimumNs(), histogram.maximumNs());
 }
 
-NamedCounters LatencyTrackerObject::counters() const {
+NamedCounters LatencyTrackerObject::counters() const
+{
     NamedCounters named = LatencyAnalyserObject::counters();
     named.emplace_back("RangeMinimum", histogram.minimumNs());
     named.emplace_back("RangeMaximum", histogram.maximumNs());
@@ -49,4 +54,4 @@ NamedCounters LatencyTrackerObject::counters() const {
     return named;
 }
 
-}  // namespace sim
+} // namespace sim

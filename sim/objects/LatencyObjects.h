@@ -76,4 +76,4 @@ protected:
     void measured(long long latencyNs) override { histogram.add(latencyNs); }
 };
 
-}  // namespace sim
+} // namespace sim

@@ -33,7 +33,9 @@ public:
     static constexpr std::string_view kKind = "port";
 
     PortObject(Korbalux::RPC::RemoteId interface, std::string identity)
-        : interface(std::move(interface)), identity(std::move(identity)) {}
+        : interface(std::move(interface)), identity(std::move(identity))
+    {
+    }
 
     Korbalux::RPC::RemoteId interface;
     // The client identity text sent with "Port.Create" ("user@host").
@@ -50,7 +52,8 @@ public:
     Korbalux::MACAddress macAddress() const { return Korbalux::MACAddress::FromString(mac); }
 
     // The VLAN ids that decide which ports hear this one.
-    std::vector<std::int32_t> segment() const {
+    std::vector<std::int32_t> segment() const
+    {
         std::vector<std::int32_t> ids;
         ids.reserve(vlanTags.size());
         for (const VlanTagState& tag : vlanTags) {
@@ -60,4 +63,4 @@ public:
     }
 };
 
-}  // namespace sim
+} // namespace sim

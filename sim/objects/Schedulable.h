@@ -17,4 +17,4 @@ protected:
     ~Schedulable() = default;
 };
 
-}  // namespace sim
+} // namespace sim

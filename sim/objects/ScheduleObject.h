@@ -25,7 +25,8 @@ public:
     void prepare() override { state = State::Prepared; }
     // A second start of a started schedule changes nothing: it keeps its first
     // start time.
-    void start(long long nowNs) override {
+    void start(long long nowNs) override
+    {
         if (state != State::Started) {
             state = State::Started;
             startedAtNs = nowNs;
@@ -33,7 +34,8 @@ public:
     }
     void stop() override { state = State::Stopped; }
 
-    bool hasFired(long long nowNs) const {
+    bool hasFired(long long nowNs) const
+    {
         return state == State::Started && nowNs - startedAtNs >= initialTimeToWaitNs;
     }
 
@@ -46,4 +48,4 @@ public:
 // "created", "prepared", "started", "stopped".
 const char* ToString(ScheduleObject::State state);
 
-}  // namespace sim
+} // namespace sim

@@ -38,7 +38,7 @@ struct StreamRun;
 struct GrowingSize {
     long long minimum = 60;
     long long maximum = 1514;
-    long long step = 1;  // 0: the size stays at the minimum
+    long long step = 1; // 0: the size stays at the minimum
     long long iteration = 1;
     friend bool operator==(const GrowingSize&, const GrowingSize&) = default;
 };
@@ -133,7 +133,7 @@ public:
     Korbalux::RPC::RemoteId port;
     // Frame templates in creation order; packet i of a run uses frames[i % n].
     std::vector<Korbalux::RPC::RemoteId> frames;
-    long long numberOfFrames = 100;  // -1: until stopped
+    long long numberOfFrames = 100; // -1: until stopped
     long long interFrameGapNs = 10000000LL;
     long long initialTimeToWaitNs = 0;
     TimingModifierState timing;
@@ -150,4 +150,4 @@ private:
     TrafficEngine& engine_;
 };
 
-}  // namespace sim
+} // namespace sim

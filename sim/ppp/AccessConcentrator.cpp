@@ -30,7 +30,9 @@ constexpr int kLastSessionId = 0xfffe;
 class AuthenticationFailed : public Errors::InitializationError {
 public:
     explicit AuthenticationFailed(const std::string& reason)
-        : InitializationError("PPP authentication failed: " + reason) {}
+        : InitializationError("PPP authentication failed: " + reason)
+    {
+    }
 };
 
 class AddressPoolExhausted : public Errors::InitializationError {
@@ -38,12 +40,14 @@ public:
     AddressPoolExhausted() : InitializationError("IPCP: no address left in the pool") {}
 };
 
-PPPObject* FindPPP(SimState& state, const PPPoEClientObject& client) {
+PPPObject* FindPPP(SimState& state, const PPPoEClientObject& client)
+{
     return client.ppp ? state.objects().find<PPPObject>(*client.ppp) : nullptr;
 }
 
 // The PPP objects of the running sessions other than `self`.
-std::vector<const PPPObject*> OtherSessions(SimState& state, const PPPObject& self) {
+std::vector<const PPPObject*> OtherSessions(SimState& state, const PPPObject& self)
+{
     std::vector<const PPPObject*> others;
     for (const PPPoEClientObject* client : state.objects().all<PPPoEClientObject>()) {
         if (!client->active()) {
@@ -57,7 +61,8 @@ std::vector<const PPPObject*> OtherSessions(SimState& state, const PPPObject& se
     return others;
 }
 
-int FreeSessionId(SimState& state) {
+int FreeSessionId(SimState& state)
+{
     std::set<int> used;
     for (const PPPoEClientObject* client : state.objects().all<PPPoEClientObject>()) {
         if (client->active()) {
@@ -72,12 +77,14 @@ int FreeSessionId(SimState& state) {
     throw Errors::SessionUnavailable();
 }
 
-const PPPUser* FindUser(const PPPoESettings& settings, auto matches) {
+const PPPUser* FindUser(const PPPoESettings& settings, auto matches)
+{
     const auto found = std::find_if(settings.users.begin(), settings.users.end(), matches);
     return found == settings.users.end() ? nullptr : &*found;
 }
 
-void Authenticate(const PPPoESettings& settings, const PPPObject& ppp) {
+void Authenticate(const PPPoESettings& settings, const PPPObject& ppp)
+{
     switch (settings.authentication) {
     case PPPAuthentication::None:
         return;
@@ -105,7 +112,8 @@ void Authenticate(const PPPoESettings& settings, const PPPObject& ppp) {
     }
 }
 
-void NegotiateIPCP(SimState& state, PPPObject& ppp) {
+void NegotiateIPCP(SimState& state, PPPObject& ppp)
+{
     const PPPoESettings& settings = state.pppoe();
     std::set<std::string> taken{settings.localIPv4};
     for (const PPPObject* other : OtherSessions(state, ppp)) {
@@ -136,7 +144,8 @@ void NegotiateIPCP(SimState& state, PPPObject& ppp) {
     ppp.ipcp.up = true;
 }
 
-std::string InterfaceIdText(const std::array<std::uint8_t, 8>& bytes) {
+std::string InterfaceIdText(const std::array<std::uint8_t, 8>& bytes)
+{
     std::string text;
     for (std::uint8_t byte : bytes) {
         char pair[4];
@@ -146,7 +155,8 @@ std::string InterfaceIdText(const std::array<std::uint8_t, 8>& bytes) {
     return text;
 }
 
-std::string DerivedInterfaceId(SimState& state, const PPPObject& ppp) {
+std::string DerivedInterfaceId(SimState& state, const PPPObject& ppp)
+{
     const PPPoEClientObject& client = state.objects().get<PPPoEClientObject>(ppp.client);
     const PortObject& port = state.objects().get<PortObject>(client.port);
     const std::array<std::uint8_t, 16> address =
@@ -156,7 +166,8 @@ std::string DerivedInterfaceId(SimState& state, const PPPObject& ppp) {
     return InterfaceIdText(id);
 }
 
-void NegotiateIPv6CP(SimState& state, PPPObject& ppp) {
+void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
+{
     std::set<std::string> taken{kConcentratorInterfaceId};
     for (const PPPObject* other : OtherSessions(state, ppp)) {
         if (other->ipv6cp.up && other->ipv6cpLocal) {
@@ -178,15 +189,17 @@ void NegotiateIPv6CP(SimState& state, PPPObject& ppp) {
     ppp.ipv6cp.up = true;
 }
 
-void TakeDown(PPPObject& ppp) {
+void TakeDown(PPPObject& ppp)
+{
     ppp.ipv6cp.up = false;
     ppp.ipcp.up = false;
     ppp.lcpOpened = false;
 }
 
-}  // namespace
+} // namespace
 
-int StartSession(SimState& state, PPPoEClientObject& client) {
+int StartSession(SimState& state, PPPoEClientObject& client)
+{
     if (client.active()) {
         TerminateSession(state, client);
     }
@@ -227,7 +240,8 @@ int StartSession(SimState& state, PPPoEClientObject& client) {
     }
 }
 
-void TerminateSession(SimState& state, PPPoEClientObject& client) {
+void TerminateSession(SimState& state, PPPoEClientObject& client)
+{
     if (client.status == PPPoEStatus::Initial) {
         return;
     }
@@ -239,41 +253,47 @@ void TerminateSession(SimState& state, PPPoEClientObject& client) {
 
 namespace {
 
-bool SessionUp(SimState& state, const PPPObject& ppp) {
+bool SessionUp(SimState& state, const PPPObject& ppp)
+{
     const PPPoEClientObject* client = state.objects().find<PPPoEClientObject>(ppp.client);
     return client != nullptr && client->active();
 }
 
-}  // namespace
+} // namespace
 
-void OpenIPCP(SimState& state, PPPObject& ppp) {
+void OpenIPCP(SimState& state, PPPObject& ppp)
+{
     ppp.ipcp.open = true;
     if (!ppp.ipcp.up && SessionUp(state, ppp)) {
         NegotiateIPCP(state, ppp);
     }
 }
 
-void CloseIPCP(PPPObject& ppp) {
+void CloseIPCP(PPPObject& ppp)
+{
     ppp.ipcp.open = false;
     ppp.ipcp.up = false;
 }
 
-void OpenIPv6CP(SimState& state, PPPObject& ppp) {
+void OpenIPv6CP(SimState& state, PPPObject& ppp)
+{
     ppp.ipv6cp.open = true;
     if (!ppp.ipv6cp.up && SessionUp(state, ppp)) {
         NegotiateIPv6CP(state, ppp);
     }
 }
 
-void CloseIPv6CP(PPPObject& ppp) {
+void CloseIPv6CP(PPPObject& ppp)
+{
     ppp.ipv6cp.open = false;
     ppp.ipv6cp.up = false;
 }
 
 std::string LocalIPv4Address(const PPPObject& ppp) { return ppp.ipcpLocal.value_or(ppp.ipcpProposed); }
 
-std::string LocalInterfaceId(SimState& state, const PPPObject& ppp) {
+std::string LocalInterfaceId(SimState& state, const PPPObject& ppp)
+{
     return ppp.ipv6cpLocal ? *ppp.ipv6cpLocal : DerivedInterfaceId(state, ppp);
 }
 
-}  // namespace sim
+} // namespace sim

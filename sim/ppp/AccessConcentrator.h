@@ -49,4 +49,4 @@ std::string LocalInterfaceId(SimState& state, const PPPObject& ppp);
 // The concentrator's own interface identifier.
 extern const char* const kConcentratorInterfaceId;
 
-}  // namespace sim
+} // namespace sim

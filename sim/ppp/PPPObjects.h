@@ -80,4 +80,4 @@ public:
     std::string ipv6cpRemote = kNoInterfaceId;
 };
 
-}  // namespace sim
+} // namespace sim

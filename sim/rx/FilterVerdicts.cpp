@@ -4,7 +4,8 @@
 
 namespace sim {
 
-bool FilterVerdicts::passes(const PacketFilter& filter, const Arrival& arrival) {
+bool FilterVerdicts::passes(const PacketFilter& filter, const Arrival& arrival)
+{
     if (!arrival.planned) {
         ++judgements_;
         return filter.matches(arrival.bytes);
@@ -23,4 +24,4 @@ bool FilterVerdicts::passes(const PacketFilter& filter, const Arrival& arrival) 
     return verdict;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -37,4 +37,4 @@ private:
     long long judgements_ = 0;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -9,24 +9,26 @@ namespace sim::rx {
 
 namespace {
 
-long long CheckedSpan(long long minimumNs, long long maximumNs) {
+long long CheckedSpan(long long minimumNs, long long maximumNs)
+{
     if (minimumNs < 0 || maximumNs <= minimumNs) {
         throw Korbalux::Communication::InvalidRangeBoundaries();
     }
     return maximumNs - minimumNs;
 }
 
-}  // namespace
+} // namespace
 
-LatencyHistogram::LatencyHistogram(long long minimumNs, long long maximumNs)
-    : minimum_(minimumNs), maximum_(maximumNs) {
+LatencyHistogram::LatencyHistogram(long long minimumNs, long long maximumNs) : minimum_(minimumNs), maximum_(maximumNs)
+{
     const long long span = CheckedSpan(minimumNs, maximumNs);
     const long long count = std::min(span, kLatencyBuckets);
     width_ = (span + count - 1) / count;
     buckets_.assign(static_cast<std::size_t>(count), 0);
 }
 
-void LatencyHistogram::add(long long latencyNs) {
+void LatencyHistogram::add(long long latencyNs)
+{
     if (latencyNs < minimum_) {
         ++below_;
     } else if (latencyNs >= maximum_) {
@@ -36,4 +38,4 @@ void LatencyHistogram::add(long long latencyNs) {
     }
 }
 
-}  // namespace sim::rx
+} // namespace sim::rx

@@ -41,4 +41,4 @@ private:
     long long above_ = 0;
 };
 
-}  // namespace sim::rx
+} // namespace sim::rx

@@ -5,7 +5,8 @@
 
 namespace sim::rx {
 
-void LatencyStatistics::add(long long latencyNs) {
+void LatencyStatistics::add(long long latencyNs)
+{
     if (measured_ == 0) {
         reference_ = latencyNs;
         minimum_ = latencyNs;
@@ -19,7 +20,8 @@ void LatencyStatistics::add(long long latencyNs) {
     sumOfSquares_ += offset * offset;
 }
 
-long long LatencyStatistics::averageNs() const {
+long long LatencyStatistics::averageNs() const
+{
     if (measured_ == 0) {
         return 0;
     }
@@ -30,7 +32,8 @@ long long LatencyStatistics::averageNs() const {
     return traffic::Clamp(reference_ + rounded);
 }
 
-long long LatencyStatistics::jitterNs() const {
+long long LatencyStatistics::jitterNs() const
+{
     if (measured_ == 0) {
         return 0;
     }
@@ -43,4 +46,4 @@ long long LatencyStatistics::jitterNs() const {
     return std::llround(std::sqrt(static_cast<long double>(scaled)) / static_cast<long double>(measured_));
 }
 
-}  // namespace sim::rx
+} // namespace sim::rx

@@ -32,4 +32,4 @@ private:
     traffic::Wide sumOfSquares_ = 0;
 };
 
-}  // namespace sim::rx
+} // namespace sim::rx

@@ -16,14 +16,16 @@ struct PacketFilter::Program {
 
 namespace {
 
-std::mutex& CompileMutex() {
+std::mutex& CompileMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
 
-}  // namespace
+} // namespace
 
-PacketFilter::PacketFilter(const std::string& text) : text_(text), program_(std::make_unique<Program>()) {
+PacketFilter::PacketFilter(const std::string& text) : text_(text), program_(std::make_unique<Program>())
+{
     if (text.find('\0') != std::string::npos) {
         throw RefusedFilter(text + ": NUL character in filter");
     }
@@ -44,9 +46,10 @@ PacketFilter::~PacketFilter() = default;
 PacketFilter::PacketFilter(PacketFilter&&) noexcept = default;
 PacketFilter& PacketFilter::operator=(PacketFilter&&) noexcept = default;
 
-bool PacketFilter::matches(const std::vector<std::uint8_t>& bytes) const {
+bool PacketFilter::matches(const std::vector<std::uint8_t>& bytes) const
+{
     const auto length = static_cast<u_int>(bytes.size());
     return bpf_filter(program_->code.bf_insns, bytes.data(), length, length) != 0;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -47,4 +47,4 @@ private:
     std::unique_ptr<Program> program_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -4,7 +4,8 @@
 
 namespace sim {
 
-void ReceiveTally::add(const Arrival& arrival) {
+void ReceiveTally::add(const Arrival& arrival)
+{
     const auto size = static_cast<long long>(arrival.bytes.size());
     ++packets;
     bytes += size;
@@ -16,7 +17,8 @@ void ReceiveTally::add(const Arrival& arrival) {
     maximumSize = std::max(maximumSize.value_or(size), size);
 }
 
-void ReceiveTally::appendTo(NamedCounters& counters) const {
+void ReceiveTally::appendTo(NamedCounters& counters) const
+{
     counters.emplace_back("PacketCount", packets);
     counters.emplace_back("ByteCount", bytes);
     const std::pair<const char*, const std::optional<long long>*> optional[] = {
@@ -32,4 +34,4 @@ void ReceiveTally::appendTo(NamedCounters& counters) const {
     }
 }
 
-}  // namespace sim
+} // namespace sim

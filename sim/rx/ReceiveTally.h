@@ -31,4 +31,4 @@ struct ReceiveTally {
     void appendTo(NamedCounters& counters) const;
 };
 
-}  // namespace sim
+} // namespace sim

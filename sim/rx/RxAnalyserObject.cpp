@@ -7,19 +7,22 @@
 namespace sim {
 
 RxAnalyserObject::RxAnalyserObject(TrafficEngine& engine, Korbalux::RPC::RemoteId port)
-    : port(std::move(port)), engine_(engine) {
+    : port(std::move(port)), engine_(engine)
+{
     subscription_ = engine_.subscribeArrivals(this->port, [this](const Arrival& arrival) { arrived(arrival); });
 }
 
 RxAnalyserObject::~RxAnalyserObject() { engine_.unsubscribeArrivals(subscription_); }
 
-void RxAnalyserObject::setFilter(const std::string& text) {
+void RxAnalyserObject::setFilter(const std::string& text)
+{
     PacketFilter compiled(text);
     filter_ = std::move(compiled);
     verdicts_.forget();
 }
 
-void RxAnalyserObject::arrived(const Arrival& arrival) {
+void RxAnalyserObject::arrived(const Arrival& arrival)
+{
     if (watcher_) {
         watcher_(arrival.arrivalNs);
     }
@@ -28,4 +31,4 @@ void RxAnalyserObject::arrived(const Arrival& arrival) {
     }
 }
 
-}  // namespace sim
+} // namespace sim

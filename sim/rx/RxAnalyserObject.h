@@ -72,4 +72,4 @@ private:
     std::function<void(long long)> watcher_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -2,34 +2,40 @@
 
 namespace sim {
 
-NamedCounters TriggerObject::counters() const {
+NamedCounters TriggerObject::counters() const
+{
     NamedCounters named;
     tally_.appendTo(named);
     return named;
 }
 
-void SizeDistributionObject::clear() {
+void SizeDistributionObject::clear()
+{
     tally_ = {};
     sizes_.clear();
 }
 
-NamedCounters SizeDistributionObject::counters() const {
+NamedCounters SizeDistributionObject::counters() const
+{
     NamedCounters named;
     tally_.appendTo(named);
     return named;
 }
 
-void SizeDistributionObject::onArrival(const Arrival& arrival) {
+void SizeDistributionObject::onArrival(const Arrival& arrival)
+{
     tally_.add(arrival);
     ++sizes_[static_cast<long long>(arrival.bytes.size())];
 }
 
-void OutOfSequenceObject::clear() {
+void OutOfSequenceObject::clear()
+{
     tally_ = {};
     sequence_ = {};
 }
 
-NamedCounters OutOfSequenceObject::counters() const {
+NamedCounters OutOfSequenceObject::counters() const
+{
     NamedCounters named;
     tally_.appendTo(named);
     const SequenceCounts& counts = sequence_.counts();
@@ -40,9 +46,10 @@ NamedCounters OutOfSequenceObject::counters() const {
     return named;
 }
 
-void OutOfSequenceObject::onArrival(const Arrival& arrival) {
+void OutOfSequenceObject::onArrival(const Arrival& arrival)
+{
     tally_.add(arrival);
     sequence_.add(tag_.read(arrival.bytes));
 }
 
-}  // namespace sim
+} // namespace sim

@@ -77,4 +77,4 @@ private:
     TagSettings tag_{packet::SequenceNumber};
 };
 
-}  // namespace sim
+} // namespace sim

@@ -4,7 +4,8 @@
 
 namespace sim {
 
-void SequenceTracker::add(std::optional<std::uint64_t> sequence) {
+void SequenceTracker::add(std::optional<std::uint64_t> sequence)
+{
     if (!sequence) {
         ++counts_.invalid;
         return;
@@ -37,4 +38,4 @@ void SequenceTracker::add(std::optional<std::uint64_t> sequence) {
     expected_ = number + 1;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -44,4 +44,4 @@ private:
     std::set<long long> awaited_;
 };
 
-}  // namespace sim
+} // namespace sim

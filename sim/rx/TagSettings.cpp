@@ -8,26 +8,30 @@ namespace sim {
 namespace {
 
 // Format codes per tag type: time stamps 0..2, sequence numbers 0..1.
-std::int32_t LastFormatCode(packet::TagType type) {
+std::int32_t LastFormatCode(packet::TagType type)
+{
     return type == packet::TimeStamp ? packet::TagFormat::TenNanoseconds : packet::TagFormat::SequenceNumber_0_CRC;
 }
 
-std::uint32_t DefaultLength(packet::TagType type) {
+std::uint32_t DefaultLength(packet::TagType type)
+{
     return static_cast<std::uint32_t>(type == packet::TimeStamp ? kTimeStampTagLength : kSequenceTagLength);
 }
 
 constexpr std::uint32_t kLongestTag = 8;
 constexpr std::int32_t kFurthestPosition = 65535;
 
-}  // namespace
+} // namespace
 
-TagSettings::TagSettings(packet::TagType type) : type_(type) {
+TagSettings::TagSettings(packet::TagType type) : type_(type)
+{
     defaultFormat();
     defaultMetrics();
     defaultPosition();
 }
 
-void TagSettings::setFormat(const packet::TagFormat& format) {
+void TagSettings::setFormat(const packet::TagFormat& format)
+{
     if (format.type != type_) {
         throw Korbalux::Communication::InvalidConfig(static_cast<std::uint32_t>(format.type));
     }
@@ -37,7 +41,8 @@ void TagSettings::setFormat(const packet::TagFormat& format) {
     format_ = format;
 }
 
-void TagSettings::setMetrics(const packet::TagMetrics& metrics) {
+void TagSettings::setMetrics(const packet::TagMetrics& metrics)
+{
     if (metrics.length == 0 || metrics.length > kLongestTag) {
         throw Korbalux::Communication::InvalidConfig(metrics.length);
     }
@@ -47,7 +52,8 @@ void TagSettings::setMetrics(const packet::TagMetrics& metrics) {
     metrics_ = metrics;
 }
 
-void TagSettings::setPosition(std::int32_t position) {
+void TagSettings::setPosition(std::int32_t position)
+{
     if (position < static_cast<std::int64_t>(metrics_.length) || position > kFurthestPosition) {
         throw Korbalux::Communication::InvalidConfig(position);
     }
@@ -60,7 +66,8 @@ void TagSettings::defaultMetrics() { metrics_ = packet::TagMetrics{DefaultLength
 
 void TagSettings::defaultPosition() { position_ = static_cast<std::int32_t>(DefaultLength(type_)); }
 
-std::optional<std::uint64_t> TagSettings::read(const std::vector<std::uint8_t>& bytes) const {
+std::optional<std::uint64_t> TagSettings::read(const std::vector<std::uint8_t>& bytes) const
+{
     const auto size = static_cast<long long>(bytes.size());
     const long long start = size - position_;
     if (start < 0 || start + metrics_.length > size) {
@@ -73,4 +80,4 @@ std::optional<std::uint64_t> TagSettings::read(const std::vector<std::uint8_t>& 
     return value;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -46,4 +46,4 @@ private:
     std::int32_t position_ = 0;
 };
 
-}  // namespace sim
+} // namespace sim

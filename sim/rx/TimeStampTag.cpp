@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint32_t kMaxTagLength = 8;
 
 // Nanoseconds per unit of each time-stamp format code.
-std::optional<long long> UnitNs(std::int32_t format) {
+std::optional<long long> UnitNs(std::int32_t format)
+{
     switch (format) {
     case packet::TagFormat::Microseconds:
     case packet::TagFormat::Microseconds_CRC:
@@ -23,9 +24,10 @@ std::optional<long long> UnitNs(std::int32_t format) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void CheckFormat(const packet::TagFormat& format) {
+void CheckFormat(const packet::TagFormat& format)
+{
     const bool known = format.type == packet::TimeStamp ? UnitNs(format.format).has_value()
                                                         : format.format == packet::TagFormat::SequenceNumber_0 ||
                                                               format.format == packet::TagFormat::SequenceNumber_0_CRC;
@@ -34,7 +36,8 @@ void CheckFormat(const packet::TagFormat& format) {
     }
 }
 
-void CheckMetrics(const packet::TagMetrics& metrics) {
+void CheckMetrics(const packet::TagMetrics& metrics)
+{
     if (metrics.length == 0 || metrics.length > kMaxTagLength) {
         throw Korbalux::Communication::InvalidConfig(static_cast<long long>(metrics.length));
     }
@@ -43,13 +46,15 @@ void CheckMetrics(const packet::TagMetrics& metrics) {
     }
 }
 
-void CheckPosition(std::int32_t position) {
+void CheckPosition(std::int32_t position)
+{
     if (position < 0) {
         throw Korbalux::Communication::InvalidConfig(position);
     }
 }
 
-std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame) {
+std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame)
+{
     const std::optional<long long> unitNs = UnitNs(settings.format.format);
     const std::uint32_t length = settings.metrics.length;
     if (settings.format.type != packet::TimeStamp || !unitNs || length == 0 || length > kMaxTagLength ||
@@ -68,4 +73,4 @@ std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, con
     return static_cast<long long>(units) * *unitNs;
 }
 
-}  // namespace sim::rx
+} // namespace sim::rx

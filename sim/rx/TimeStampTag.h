@@ -32,4 +32,4 @@ void CheckPosition(std::int32_t position);
 // inside the frame, or a time that does not fit.
 std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame);
 
-}  // namespace sim::rx
+} // namespace sim::rx

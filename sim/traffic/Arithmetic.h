@@ -21,26 +21,30 @@ enum Salt : std::uint64_t { kTimingSalt = 1, kSizeSalt = 2, kFieldSalt = 3, kJit
 std::uint64_t KeyOf(const Korbalux::RPC::RemoteId& id);
 
 // The nearest long long.
-inline long long Clamp(Wide value) {
+inline long long Clamp(Wide value)
+{
     constexpr long long kMax = std::numeric_limits<long long>::max();
     constexpr long long kMin = std::numeric_limits<long long>::min();
     return value > kMax ? kMax : value < kMin ? kMin : static_cast<long long>(value);
 }
 
-inline std::uint64_t Mix(std::uint64_t x) {
+inline std::uint64_t Mix(std::uint64_t x)
+{
     x += 0x9e3779b97f4a7c15ULL;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
 }
 
-inline std::uint64_t Hash(std::uint64_t seed, std::uint64_t key, std::uint64_t salt, std::uint64_t index) {
+inline std::uint64_t Hash(std::uint64_t seed, std::uint64_t key, std::uint64_t salt, std::uint64_t index)
+{
     return Mix(Mix(Mix(seed ^ Mix(key)) ^ salt) ^ index);
 }
 
 // Uniform in [0, range) for range >= 1.
-inline long long Below(std::uint64_t hash, Wide range) {
+inline long long Below(std::uint64_t hash, Wide range)
+{
     return static_cast<long long>(static_cast<unsigned __int128>(hash) % static_cast<unsigned __int128>(range));
 }
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

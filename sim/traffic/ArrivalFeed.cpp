@@ -10,19 +10,22 @@ namespace sim::traffic {
 
 using Korbalux::RPC::RemoteId;
 
-std::uint64_t ArrivalFeed::subscribe(const RemoteId& port, ArrivalHandler handler) {
+std::uint64_t ArrivalFeed::subscribe(const RemoteId& port, ArrivalHandler handler)
+{
     const std::uint64_t id = ++nextSubscription_;
     subscribers_.emplace(port, std::make_pair(id, std::move(handler)));
     return id;
 }
 
-void ArrivalFeed::unsubscribe(std::uint64_t subscription) {
+void ArrivalFeed::unsubscribe(std::uint64_t subscription)
+{
     std::erase_if(subscribers_, [subscription](const auto& entry) { return entry.second.first == subscription; });
 }
 
 void ArrivalFeed::portGone(const RemoteId& port) { subscribers_.erase(port); }
 
-bool ArrivalFeed::reachesSubscriber(const StreamRun& run) const {
+bool ArrivalFeed::reachesSubscriber(const StreamRun& run) const
+{
     for (const auto& frame : run.frames) {
         for (const RemoteId& receiver : frame->receivers) {
             if (subscribers_.contains(receiver)) {
@@ -33,7 +36,8 @@ bool ArrivalFeed::reachesSubscriber(const StreamRun& run) const {
     return false;
 }
 
-ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>& run) {
+ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>& run)
+{
     if (const auto found = tracked_.find(run.get()); found != tracked_.end()) {
         return &found->second;
     }
@@ -54,7 +58,8 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
 }
 
 void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
-                          std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>>& due) {
+                          std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>>& due)
+{
     const StreamRun& run = *tracked.run;
     long long until = nowNs;
     if (run.stopNs) {
@@ -88,7 +93,8 @@ void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
     tracked.pending.erase(tracked.pending.begin(), last);
 }
 
-void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs) {
+void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs)
+{
     if (subscribers_.empty()) {
         tracked_.clear();
         deliveredNs_ = std::max(deliveredNs_, nowNs);
@@ -131,12 +137,11 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         }
     }
     // A retired run is followed until its last packet has arrived.
-    std::erase_if(tracked_, [](const auto& entry) {
-        return entry.second.retiredNs && entry.second.pending.empty();
-    });
+    std::erase_if(tracked_, [](const auto& entry) { return entry.second.retiredNs && entry.second.pending.empty(); });
 }
 
-void ArrivalFeed::retire(const std::shared_ptr<const StreamRun>& run, long long nowNs) {
+void ArrivalFeed::retire(const std::shared_ptr<const StreamRun>& run, long long nowNs)
+{
     if (subscribers_.empty()) {
         return;
     }
@@ -145,4 +150,4 @@ void ArrivalFeed::retire(const std::shared_ptr<const StreamRun>& run, long long 
     }
 }
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

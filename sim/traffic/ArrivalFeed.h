@@ -45,7 +45,7 @@ struct Arrival {
 // Must not subscribe, unsubscribe, or start, stop or destroy anything that sends.
 using ArrivalHandler = std::function<void(const Arrival&)>;
 
-}  // namespace sim
+} // namespace sim
 
 namespace sim::traffic {
 
@@ -98,4 +98,4 @@ private:
     long long deliveredNs_ = 0;
 };
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -2,7 +2,8 @@
 
 namespace sim {
 
-RxCounters& RxCounters::operator+=(const RxCounters& other) {
+RxCounters& RxCounters::operator+=(const RxCounters& other)
+{
     unicastPackets += other.unicastPackets;
     unicastBytes += other.unicastBytes;
     broadcastPackets += other.broadcastPackets;
@@ -10,7 +11,8 @@ RxCounters& RxCounters::operator+=(const RxCounters& other) {
     return *this;
 }
 
-RxCounters& RxCounters::operator-=(const RxCounters& other) {
+RxCounters& RxCounters::operator-=(const RxCounters& other)
+{
     unicastPackets -= other.unicastPackets;
     unicastBytes -= other.unicastBytes;
     broadcastPackets -= other.broadcastPackets;
@@ -18,4 +20,4 @@ RxCounters& RxCounters::operator-=(const RxCounters& other) {
     return *this;
 }
 
-}  // namespace sim
+} // namespace sim

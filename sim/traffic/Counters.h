@@ -30,4 +30,4 @@ struct RxCounters {
     friend bool operator==(const RxCounters&, const RxCounters&) = default;
 };
 
-}  // namespace sim
+} // namespace sim

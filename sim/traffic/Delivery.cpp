@@ -13,20 +13,23 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-bool Reordered(long long use, int reorderPpm) {
+bool Reordered(long long use, int reorderPpm)
+{
     return Wide(use + 1) * reorderPpm / kPartsPerMillion > Wide(use) * reorderPpm / kPartsPerMillion;
 }
 
-std::string MacText(const std::vector<std::uint8_t>& bytes) {
+std::string MacText(const std::vector<std::uint8_t>& bytes)
+{
     char text[18];
     std::snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
                   bytes[5]);
     return text;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const PortObject* sender) {
+std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const PortObject* sender)
+{
     std::vector<const PortObject*> neighbours;
     for (const PortObject* port : objects.all<PortObject>()) {
         if (port != sender && sender != nullptr && port->segment() == sender->segment()) {
@@ -36,7 +39,8 @@ std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const Port
     return neighbours;
 }
 
-void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours) {
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours)
+{
     const std::string destination = MacText(frame.bytes);
     frame.broadcast = (frame.bytes[0] & 0x01) != 0;
     if (!frame.broadcast) {
@@ -46,18 +50,20 @@ void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours
             }
         }
     }
-    if (frame.receivers.empty()) {  // broadcast, multicast or unknown: every other port of the segment
+    if (frame.receivers.empty()) { // broadcast, multicast or unknown: every other port of the segment
         for (const PortObject* port : neighbours) {
             frame.receivers.push_back(port->id());
         }
     }
 }
 
-bool Lost(long long use, int lossPpm) {
+bool Lost(long long use, int lossPpm)
+{
     return Wide(use + 1) * lossPpm / kPartsPerMillion > Wide(use) * lossPpm / kPartsPerMillion;
 }
 
-Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent) {
+Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent)
+{
     const LinkImpairment& link = run.link;
     const PlannedFrame& frame = *run.frames[index];
     const std::size_t frames = run.frames.size();
@@ -69,28 +75,28 @@ Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long lon
     return delay;
 }
 
-Wide MaxExtraDelay(const StreamRun& run) {
+Wide MaxExtraDelay(const StreamRun& run)
+{
     const std::size_t frames = run.frames.size();
     const LinkImpairment& link = run.link;
-    const Wide useGap = Wide(frames) * run.gapNs +
-                        (std::holds_alternative<MultipleBurst>(run.timing)
-                             ? Wide(std::get<MultipleBurst>(run.timing).interBurstGapNs) * frames
-                             : Wide(run.gapNs));
+    const Wide useGap =
+        Wide(frames) * run.gapNs + (std::holds_alternative<MultipleBurst>(run.timing)
+                                        ? Wide(std::get<MultipleBurst>(run.timing).interBurstGapNs) * frames
+                                        : Wide(run.gapNs));
     return Wide(link.jitterNs) + (link.reorderPpm > 0 ? useGap + link.jitterNs + 1 : 0);
 }
 
 // What one frame template of a run delivered to each of its receivers:
 // uses sent by `sendUntilNs` that arrived by `arriveByNs`.
-Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs) {
+Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs)
+{
     const PlannedFrame& frame = *run.frames[index];
     const std::size_t frames = run.frames.size();
     const long long sent = UsesOf(SentBy(run, Wide(sendUntilNs) - run.startNs), index, frames);
     const LinkImpairment& link = run.link;
     const Wide maxExtra = MaxExtraDelay(run);
-    const Wide threshold = arriveByNs - run.startNs - link.latencyNs;  // latest departure offset that can arrive
-    auto usesBy = [&](Wide offset) {
-        return std::min(sent, UsesOf(SentBy(run, offset), index, frames));
-    };
+    const Wide threshold = arriveByNs - run.startNs - link.latencyNs; // latest departure offset that can arrive
+    auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
     const long long surely = usesBy(threshold - maxExtra);
     const long long maybe = usesBy(threshold);
 
@@ -102,7 +108,7 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
         if (frame.sizes == PlannedFrame::Sizes::Fixed) {
             bytes -= Wide(lostBefore) * static_cast<long long>(frame.bytes.size());
         } else {
-            bytes -= bytes * lostBefore / surely;  // lost frames count at the mean size
+            bytes -= bytes * lostBefore / surely; // lost frames count at the mean size
         }
     }
     auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
@@ -125,7 +131,8 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     return received;
 }
 
-RxCounters AsCounters(const PlannedFrame& frame, const Received& received) {
+RxCounters AsCounters(const PlannedFrame& frame, const Received& received)
+{
     RxCounters counters;
     if (frame.broadcast) {
         counters.broadcastPackets = received.packets;
@@ -137,4 +144,4 @@ RxCounters AsCounters(const PlannedFrame& frame, const Received& received) {
     return counters;
 }
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

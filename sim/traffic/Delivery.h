@@ -23,7 +23,7 @@ namespace sim {
 // counts as arrived in proportion to its time.
 inline constexpr long long kMaxBoundaryPackets = 65536;
 
-}  // namespace sim
+} // namespace sim
 
 namespace sim::traffic {
 
@@ -58,4 +58,4 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
 // Received packets as a receiver counts them (unicast, or broadcast and multicast).
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received);
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -24,4 +24,4 @@ void Merge(TxCounters& into, const PlannedFrame& frame, long long from, long lon
 // Uses [from, to) per size; sizes with none left out.
 std::map<long long, long long> SizeCounts(const PlannedFrame& frame, long long from, long long to);
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -12,7 +12,8 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-long long FieldValue(const PlannedField& field, std::uint64_t seed, long long use) {
+long long FieldValue(const PlannedField& field, std::uint64_t seed, long long use)
+{
     const Wide span = Wide(field.maximum) - field.minimum + 1;
     if (field.kind == FieldModifierObject::Kind::Random) {
         return Clamp(Wide(field.minimum) + Below(Hash(seed, field.key, kFieldSalt, use), span));
@@ -24,7 +25,8 @@ long long FieldValue(const PlannedField& field, std::uint64_t seed, long long us
     return Clamp(Wide(field.minimum) + position);
 }
 
-void WriteBigEndian(std::vector<std::uint8_t>& bytes, long long offset, long long length, std::uint64_t value) {
+void WriteBigEndian(std::vector<std::uint8_t>& bytes, long long offset, long long length, std::uint64_t value)
+{
     for (long long i = length - 1; i >= 0; --i, value >>= 8) {
         if (offset + i >= 0 && offset + i < static_cast<long long>(bytes.size())) {
             bytes[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value & 0xff);
@@ -32,7 +34,8 @@ void WriteBigEndian(std::vector<std::uint8_t>& bytes, long long offset, long lon
     }
 }
 
-std::uint32_t ReadBigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t length) {
+std::uint32_t ReadBigEndian(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t length)
+{
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < length; ++i) {
         value = (value << 8) | bytes[offset + i];
@@ -40,7 +43,8 @@ std::uint32_t ReadBigEndian(const std::vector<std::uint8_t>& bytes, std::size_t 
     return value;
 }
 
-std::uint32_t Sum16(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to, std::uint32_t sum = 0) {
+std::uint32_t Sum16(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to, std::uint32_t sum = 0)
+{
     for (std::size_t i = from; i < to; i += 2) {
         sum += static_cast<std::uint32_t>(bytes[i]) << 8;
         if (i + 1 < to) {
@@ -50,7 +54,8 @@ std::uint32_t Sum16(const std::vector<std::uint8_t>& bytes, std::size_t from, st
     return sum;
 }
 
-std::uint16_t Fold(std::uint32_t sum) {
+std::uint16_t Fold(std::uint32_t sum)
+{
     while (sum >> 16) {
         sum = (sum & 0xffff) + (sum >> 16);
     }
@@ -59,7 +64,8 @@ std::uint16_t Fold(std::uint32_t sum) {
 
 // Recomputes the IPv4/IPv6 and UDP/TCP fields the frame asks for, where the
 // frame holds such headers whole; anything else is left as it is.
-void ApplyAutomaticFields(const PlannedFrame& frame, std::vector<std::uint8_t>& bytes) {
+void ApplyAutomaticFields(const PlannedFrame& frame, std::vector<std::uint8_t>& bytes)
+{
     std::size_t l3 = 12;
     std::uint32_t type = ReadBigEndian(bytes, l3, 2);
     while ((type == 0x8100 || type == 0x88a8) && l3 + 6 <= bytes.size()) {
@@ -109,7 +115,7 @@ void ApplyAutomaticFields(const PlannedFrame& frame, std::vector<std::uint8_t>& 
                             static_cast<std::uint32_t>(segment >> 16);
         std::uint16_t checksum = Fold(Sum16(bytes, l4, bytes.size(), sum));
         if (protocol == 17 && checksum == 0) {
-            checksum = 0xffff;  // 0 means "no checksum" in UDP
+            checksum = 0xffff; // 0 means "no checksum" in UDP
         }
         WriteBigEndian(bytes, static_cast<long long>(l4 + checksumAt), 2, checksum);
     }
@@ -117,11 +123,11 @@ void ApplyAutomaticFields(const PlannedFrame& frame, std::vector<std::uint8_t>& 
 
 std::int32_t TagLength(int type) { return type == 0 ? kTimeStampTagLength : kSequenceTagLength; }
 
-
 // Positions of the enabled tags; disabled ones are left out.
-std::array<std::optional<std::int32_t>, kTagTypes> EnabledTagPositions(const std::array<TagState, kTagTypes>& tags) {
+std::array<std::optional<std::int32_t>, kTagTypes> EnabledTagPositions(const std::array<TagState, kTagTypes>& tags)
+{
     std::array<std::optional<std::int32_t>, kTagTypes> positions{};
-    std::int32_t explicitEnd = std::numeric_limits<std::int32_t>::max();  // the explicit tag nearest the end
+    std::int32_t explicitEnd = std::numeric_limits<std::int32_t>::max(); // the explicit tag nearest the end
     std::int32_t explicitStart = 0;
     for (int type = 0; type < kTagTypes; ++type) {
         if (tags[type].enabled && tags[type].position) {
@@ -135,7 +141,7 @@ std::array<std::optional<std::int32_t>, kTagTypes> EnabledTagPositions(const std
     }
     std::int32_t used = 0;
     bool behind = true;
-    for (int type = 0; type < kTagTypes; ++type) {  // the time stamp first: it ends the frame
+    for (int type = 0; type < kTagTypes; ++type) { // the time stamp first: it ends the frame
         if (!tags[type].enabled || tags[type].position) {
             continue;
         }
@@ -150,13 +156,14 @@ std::array<std::optional<std::int32_t>, kTagTypes> EnabledTagPositions(const std
     return positions;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace sim::traffic
+} // namespace sim::traffic
 
 namespace sim {
 
-std::array<std::int32_t, kTagTypes> TagPositions(const std::array<TagState, kTagTypes>& tags) {
+std::array<std::int32_t, kTagTypes> TagPositions(const std::array<TagState, kTagTypes>& tags)
+{
     std::array<std::int32_t, kTagTypes> positions{};
     for (int type = 0; type < kTagTypes; ++type) {
         if (tags[type].position) {
@@ -170,11 +177,12 @@ std::array<std::int32_t, kTagTypes> TagPositions(const std::array<TagState, kTag
     return positions;
 }
 
-}  // namespace sim
+} // namespace sim
 
 namespace sim::traffic {
 
-std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, long long departure) {
+std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, long long departure)
+{
     const std::size_t frames = run.frames.size();
     const PlannedFrame& frame = *run.frames[static_cast<std::size_t>(index % static_cast<long long>(frames))];
     const long long use = index / static_cast<long long>(frames);
@@ -190,8 +198,8 @@ std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, lon
         if (positions[type]) {
             const long long start = static_cast<long long>(bytes.size()) - *positions[type];
             // Time stamps in microseconds, sequence numbers counting the stream's packets.
-            const std::uint64_t value = type == 0 ? static_cast<std::uint64_t>(departure / 1000)
-                                                  : static_cast<std::uint64_t>(index);
+            const std::uint64_t value =
+                type == 0 ? static_cast<std::uint64_t>(departure / 1000) : static_cast<std::uint64_t>(index);
             WriteBigEndian(bytes, start, TagLength(type), value);
         }
     }
@@ -199,4 +207,4 @@ std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, lon
     return bytes;
 }
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -24,11 +24,11 @@ inline constexpr std::int32_t kSequenceTagLength = 4;
 // would go if it were enabled.
 std::array<std::int32_t, kTagTypes> TagPositions(const std::array<TagState, kTagTypes>& tags);
 
-}  // namespace sim
+} // namespace sim
 
 namespace sim::traffic {
 
 // The bytes of stream packet `index` of `run`, leaving at `departureNs`.
 std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, long long departureNs);
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -9,7 +9,8 @@ namespace sim::traffic {
 
 using Korbalux::RPC::RemoteId;
 
-RxCounters ReceiveAccounting::counters(const RemoteId& port, long long nowNs) const {
+RxCounters ReceiveAccounting::counters(const RemoteId& port, long long nowNs) const
+{
     const auto reset = resets_.find(port);
     if (reset == resets_.end()) {
         return receivedInTotal(port, nowNs);
@@ -21,16 +22,19 @@ RxCounters ReceiveAccounting::counters(const RemoteId& port, long long nowNs) co
     return counters -= reset->second.received;
 }
 
-long long ReceiveAccounting::lastResetNs(const RemoteId& port) const {
+long long ReceiveAccounting::lastResetNs(const RemoteId& port) const
+{
     const auto found = resets_.find(port);
     return found == resets_.end() ? -1 : found->second.atNs;
 }
 
-void ReceiveAccounting::reset(const RemoteId& port, long long nowNs) {
+void ReceiveAccounting::reset(const RemoteId& port, long long nowNs)
+{
     resets_[port] = ReceiveReset{nowNs, receivedInTotal(port, nowNs)};
 }
 
-RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long nowNs) const {
+RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long nowNs) const
+{
     RxCounters counters;
     if (const auto found = settled_.find(port); found != settled_.end()) {
         counters = found->second;
@@ -51,7 +55,8 @@ RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long no
     return counters;
 }
 
-void ReceiveAccounting::settle(const StreamRun& run, long long now) {
+void ReceiveAccounting::settle(const StreamRun& run, long long now)
+{
     const long long until = run.stopNs ? std::min(now, *run.stopNs) : now;
     for (std::size_t index = 0; index < run.frames.size(); ++index) {
         const PlannedFrame& frame = *run.frames[index];
@@ -66,4 +71,4 @@ void ReceiveAccounting::settle(const StreamRun& run, long long now) {
     }
 }
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -51,4 +51,4 @@ private:
     std::map<Korbalux::RPC::RemoteId, ReceiveReset> resets_;
 };
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

@@ -15,9 +15,10 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-long long NormalJitter(const StreamRun& run, long long index, long long variance) {
+long long NormalJitter(const StreamRun& run, long long index, long long variance)
+{
     if (index == 0 || variance <= 0) {
-        return 0;  // the first frame keeps the initial wait exactly
+        return 0; // the first frame keeps the initial wait exactly
     }
     const std::uint64_t a = Hash(run.seed, run.streamKey, kTimingSalt, static_cast<std::uint64_t>(index) * 2);
     const std::uint64_t b = Hash(run.seed, run.streamKey, kTimingSalt, static_cast<std::uint64_t>(index) * 2 + 1);
@@ -31,9 +32,10 @@ long long NormalJitter(const StreamRun& run, long long index, long long variance
     return static_cast<long long>(std::clamp(jitter, -bound, bound));
 }
 
-}  // namespace
+} // namespace
 
-Wide Offset(const StreamRun& run, long long index) {
+Wide Offset(const StreamRun& run, long long index)
+{
     const Wide i = index;
     if (const auto* burst = std::get_if<MultipleBurst>(&run.timing)) {
         const Wide period = Wide(burst->burstSize - 1) * run.gapNs + burst->interBurstGapNs;
@@ -50,7 +52,8 @@ namespace {
 
 // Packets whose departure lies at or before `elapsedNs` after the start,
 // before the count is applied.
-Wide Scheduled(const StreamRun& run, Wide elapsedNs) {
+Wide Scheduled(const StreamRun& run, Wide elapsedNs)
+{
     if (elapsedNs < run.waitNs) {
         return 0;
     }
@@ -61,7 +64,7 @@ Wide Scheduled(const StreamRun& run, Wide elapsedNs) {
         const Wide within = std::min<Wide>(burst->burstSize, (since - bursts * period) / run.gapNs + 1);
         return bursts * burst->burstSize + within;
     }
-    const Wide nominal = since / run.gapNs;  // frames 0..nominal are due without jitter
+    const Wide nominal = since / run.gapNs; // frames 0..nominal are due without jitter
     if (!std::holds_alternative<NormalDistribution>(run.timing)) {
         return nominal + 1;
     }
@@ -77,11 +80,12 @@ Wide Scheduled(const StreamRun& run, Wide elapsedNs) {
     return sent;
 }
 
-}  // namespace
+} // namespace
 
 bool Sends(const StreamRun& run) { return !run.outOfResources && !run.frames.empty() && run.count != 0; }
 
-long long SentBy(const StreamRun& run, Wide elapsedNs) {
+long long SentBy(const StreamRun& run, Wide elapsedNs)
+{
     if (!Sends(run)) {
         return 0;
     }
@@ -92,7 +96,8 @@ long long SentBy(const StreamRun& run, Wide elapsedNs) {
     return Clamp(sent);
 }
 
-long long SentAt(const StreamRun& run, long long nowNs) {
+long long SentAt(const StreamRun& run, long long nowNs)
+{
     long long until = nowNs;
     if (run.stopNs) {
         until = std::min(until, *run.stopNs);
@@ -100,13 +105,15 @@ long long SentAt(const StreamRun& run, long long nowNs) {
     return SentBy(run, Wide(until) - run.startNs);
 }
 
-long long UsesOf(long long packets, std::size_t frame, std::size_t frames) {
+long long UsesOf(long long packets, std::size_t frame, std::size_t frames)
+{
     const long long f = static_cast<long long>(frame);
     return packets > f ? (packets - 1 - f) / static_cast<long long>(frames) + 1 : 0;
 }
 
 std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObject& stream,
-                                   const TrafficSettings& settings, long long nowNs) {
+                                   const TrafficSettings& settings, long long nowNs)
+{
     auto run = std::make_shared<StreamRun>();
     run->startNs = nowNs;
     run->count = stream.numberOfFrames;
@@ -186,4 +193,4 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
     return run;
 }
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

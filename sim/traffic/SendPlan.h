@@ -44,9 +44,9 @@ struct PlannedFrame {
     long long high = 0;
     long long step = 0;
     long long iteration = 1;
-    long long distinctSizes = 1;      // growing: sizes in one cycle
-    std::vector<long long> table;     // random: one period of sizes
-    std::vector<long long> tablePrefix;  // random: byte sums of the first k table entries
+    long long distinctSizes = 1;        // growing: sizes in one cycle
+    std::vector<long long> table;       // random: one period of sizes
+    std::vector<long long> tablePrefix; // random: byte sums of the first k table entries
     std::optional<PlannedField> field;
     bool l3AutoChecksum = false;
     bool l3AutoLength = false;
@@ -63,7 +63,7 @@ struct PlannedFrame {
 struct StreamRun {
     long long startNs = 0;
     std::optional<long long> stopNs;
-    long long count = 0;  // -1: endless
+    long long count = 0; // -1: endless
     long long gapNs = 1;
     long long waitNs = 0;
     TimingModifierState timing;
@@ -82,7 +82,7 @@ struct StreamRun {
     std::map<Korbalux::RPC::RemoteId, long long> clearedUses;
 };
 
-}  // namespace sim
+} // namespace sim
 
 namespace sim::traffic {
 
@@ -103,4 +103,4 @@ long long SentAt(const StreamRun& run, long long nowNs);
 // Uses of template `frame` among the first `packets` packets.
 long long UsesOf(long long packets, std::size_t frame, std::size_t frames);
 
-}  // namespace sim::traffic
+} // namespace sim::traffic

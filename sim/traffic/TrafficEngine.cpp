@@ -15,15 +15,19 @@ using Korbalux::RPC::RemoteId;
 using namespace traffic;
 
 TrafficEngine::TrafficEngine(ObjectTable& objects, SimClock& clock, TrafficSettings settings)
-    : objects_(objects), clock_(clock), settings_(std::move(settings)), receiving_(objects) {}
+    : objects_(objects), clock_(clock), settings_(std::move(settings)), receiving_(objects)
+{
+}
 
-void TrafficEngine::settle(const std::shared_ptr<StreamRun>& run) {
+void TrafficEngine::settle(const std::shared_ptr<StreamRun>& run)
+{
     const long long nowNs = clock_.nowNs();
     receiving_.settle(*run, nowNs);
     arrivals_.retire(run, nowNs);
 }
 
-bool TrafficEngine::isTransmitting(const StreamObject& stream, long long nowNs) const {
+bool TrafficEngine::isTransmitting(const StreamObject& stream, long long nowNs) const
+{
     const StreamRun* run = stream.run.get();
     if (run == nullptr || run->stopNs || !Sends(*run)) {
         return false;
@@ -31,7 +35,8 @@ bool TrafficEngine::isTransmitting(const StreamObject& stream, long long nowNs) 
     return run->count < 0 || SentAt(*run, nowNs) < run->count;
 }
 
-void TrafficEngine::startStream(StreamObject& stream, long long nowNs) {
+void TrafficEngine::startStream(StreamObject& stream, long long nowNs)
+{
     if (isTransmitting(stream, nowNs)) {
         return;
     }
@@ -42,13 +47,15 @@ void TrafficEngine::startStream(StreamObject& stream, long long nowNs) {
     stream.run = std::move(next);
 }
 
-void TrafficEngine::stopStream(StreamObject& stream, long long nowNs) {
+void TrafficEngine::stopStream(StreamObject& stream, long long nowNs)
+{
     if (stream.run && !stream.run->stopNs) {
         stream.run->stopNs = nowNs;
     }
 }
 
-void TrafficEngine::portStarted(const RemoteId& port, long long nowNs) {
+void TrafficEngine::portStarted(const RemoteId& port, long long nowNs)
+{
     for (StreamObject* stream : objects_.all<StreamObject>()) {
         if (stream->port == port) {
             startStream(*stream, nowNs);
@@ -56,7 +63,8 @@ void TrafficEngine::portStarted(const RemoteId& port, long long nowNs) {
     }
 }
 
-void TrafficEngine::portStopped(const RemoteId& port, long long nowNs) {
+void TrafficEngine::portStopped(const RemoteId& port, long long nowNs)
+{
     for (StreamObject* stream : objects_.all<StreamObject>()) {
         if (stream->port == port) {
             stopStream(*stream, nowNs);
@@ -64,7 +72,8 @@ void TrafficEngine::portStopped(const RemoteId& port, long long nowNs) {
     }
 }
 
-void TrafficEngine::attachDestroyHooks() {
+void TrafficEngine::attachDestroyHooks()
+{
     objects_.onDestroy<PortObject>([this](PortObject& port) {
         receiving_.portGone(port.id());
         arrivals_.portGone(port.id());
@@ -75,18 +84,19 @@ void TrafficEngine::attachDestroyHooks() {
             settle(stream.run);
         }
     });
-    objects_.onDestroy<FrameObject>([this](FrameObject& frame) {
-        std::erase(objects_.get<StreamObject>(frame.stream).frames, frame.id());
-    });
+    objects_.onDestroy<FrameObject>(
+        [this](FrameObject& frame) { std::erase(objects_.get<StreamObject>(frame.stream).frames, frame.id()); });
     objects_.onDestroy<FieldModifierObject>(
         [this](FieldModifierObject& modifier) { objects_.get<FrameObject>(modifier.frame).fieldModifier.reset(); });
 }
 
-long long TrafficEngine::packetsSent(const StreamObject& stream, long long nowNs) const {
+long long TrafficEngine::packetsSent(const StreamObject& stream, long long nowNs) const
+{
     return stream.run ? SentAt(*stream.run, nowNs) : 0;
 }
 
-TxCounters TrafficEngine::streamCounters(const StreamObject& stream, long long nowNs) const {
+TxCounters TrafficEngine::streamCounters(const StreamObject& stream, long long nowNs) const
+{
     TxCounters counters;
     const StreamRun* run = stream.run.get();
     if (run == nullptr) {
@@ -108,7 +118,8 @@ TxCounters TrafficEngine::streamCounters(const StreamObject& stream, long long n
 namespace {
 
 // The frame's place in its stream's current run; none when it was added after the start.
-std::optional<std::size_t> PlaceInRun(const StreamRun& run, const RemoteId& frame) {
+std::optional<std::size_t> PlaceInRun(const StreamRun& run, const RemoteId& frame)
+{
     for (std::size_t index = 0; index < run.frames.size(); ++index) {
         if (run.frames[index]->id == frame) {
             return index;
@@ -117,9 +128,10 @@ std::optional<std::size_t> PlaceInRun(const StreamRun& run, const RemoteId& fram
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
-TxCounters TrafficEngine::frameCounters(const FrameObject& frame, long long nowNs) const {
+TxCounters TrafficEngine::frameCounters(const FrameObject& frame, long long nowNs) const
+{
     TxCounters counters;
     const StreamObject* stream = objects_.find<StreamObject>(frame.stream);
     if (stream == nullptr || !stream->run) {
@@ -142,7 +154,8 @@ TxCounters TrafficEngine::frameCounters(const FrameObject& frame, long long nowN
     return counters;
 }
 
-std::map<long long, long long> TrafficEngine::frameSizeCounts(const FrameObject& frame, long long nowNs) const {
+std::map<long long, long long> TrafficEngine::frameSizeCounts(const FrameObject& frame, long long nowNs) const
+{
     std::map<long long, long long> counts;
     const StreamObject* stream = objects_.find<StreamObject>(frame.stream);
     if (stream == nullptr || !stream->run) {
@@ -159,13 +172,15 @@ std::map<long long, long long> TrafficEngine::frameSizeCounts(const FrameObject&
     return SizeCounts(*run.frames[*index], from, used);
 }
 
-void TrafficEngine::clearStreamCounters(StreamObject& stream, long long nowNs) {
+void TrafficEngine::clearStreamCounters(StreamObject& stream, long long nowNs)
+{
     if (stream.run) {
         stream.run->clearedPackets = SentAt(*stream.run, nowNs);
     }
 }
 
-void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs) {
+void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs)
+{
     StreamObject* stream = objects_.find<StreamObject>(frame.stream);
     if (stream == nullptr || !stream->run) {
         return;
@@ -176,7 +191,8 @@ void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs
     }
 }
 
-RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs) const {
+RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs) const
+{
     return receiving_.counters(port, nowNs);
 }
 
@@ -184,14 +200,16 @@ void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs) 
 
 long long TrafficEngine::lastReceiveResetNs(const RemoteId& port) const { return receiving_.lastResetNs(port); }
 
-std::uint64_t TrafficEngine::subscribeArrivals(const RemoteId& port, ArrivalHandler handler) {
+std::uint64_t TrafficEngine::subscribeArrivals(const RemoteId& port, ArrivalHandler handler)
+{
     deliverArrivals(clock_.nowNs());
     return arrivals_.subscribe(port, std::move(handler));
 }
 
 void TrafficEngine::unsubscribeArrivals(std::uint64_t subscription) { arrivals_.unsubscribe(subscription); }
 
-void TrafficEngine::deliverArrivals(long long nowNs) {
+void TrafficEngine::deliverArrivals(long long nowNs)
+{
     std::vector<std::shared_ptr<const StreamRun>> current;
     // Called before every command: without subscribers it must not walk the objects.
     if (arrivals_.idle()) {
@@ -207,7 +225,8 @@ void TrafficEngine::deliverArrivals(long long nowNs) {
 }
 
 Korbalux::Communication::Stream::RuntimeStatusResult TrafficEngine::runtimeStatus(const StreamObject& stream,
-                                                                                  long long nowNs) const {
+                                                                                  long long nowNs) const
+{
     using namespace Korbalux::Communication::Stream;
     RuntimeStatusResult result;
     result.refreshTimestamp = nowNs;
@@ -220,7 +239,8 @@ Korbalux::Communication::Stream::RuntimeStatusResult TrafficEngine::runtimeStatu
     return result;
 }
 
-long long TrafficEngine::departureNs(const StreamObject& stream, long long index) const {
+long long TrafficEngine::departureNs(const StreamObject& stream, long long index) const
+{
     const StreamRun* run = stream.run.get();
     if (run == nullptr || !Sends(*run) || index < 0 || (run->count >= 0 && index >= run->count)) {
         throw std::out_of_range("No such packet: " + std::to_string(index));
@@ -228,7 +248,8 @@ long long TrafficEngine::departureNs(const StreamObject& stream, long long index
     return Clamp(Wide(run->startNs) + Offset(*run, index));
 }
 
-std::vector<std::uint8_t> TrafficEngine::packetBytes(const StreamObject& stream, long long index) const {
+std::vector<std::uint8_t> TrafficEngine::packetBytes(const StreamObject& stream, long long index) const
+{
     const long long departure = departureNs(stream, index);
     return PacketBytes(*stream.run, index, departure);
 }
@@ -241,4 +262,4 @@ void StreamObject::start(long long nowNs) { engine_.startStream(*this, nowNs); }
 
 void StreamObject::stop() { engine_.stopStream(*this, engine_.now()); }
 
-}  // namespace sim
+} // namespace sim

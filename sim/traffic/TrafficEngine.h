@@ -128,4 +128,4 @@ private:
     traffic::ArrivalFeed arrivals_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -121,7 +121,7 @@ TEST_F(BurstmillLoggerTest, AChannelAddedTwiceGetsEveryLineTwiceUntilOneRemoveTa
     EXPECT_EQ(first.lines, (Lines{"[ERROR] a", "[ERROR] a"}));
     EXPECT_EQ(second.lines, (Lines{"[ERROR] a", "[ERROR] b"}));
 
-    logger.RemoveLogChannel(closed);  // never registered: nothing changes
+    logger.RemoveLogChannel(closed); // never registered: nothing changes
     logger.Log(BurstmillLogger::ERROR, "c");
     EXPECT_EQ(second.lines, (Lines{"[ERROR] a", "[ERROR] b", "[ERROR] c"}));
 }

@@ -21,7 +21,7 @@ TEST(DataRateTest, PrintsBytesPerSecondInBinaryUnitsWithTwoDecimals)
     };
     const Row rows[] = {
         {1024, kSecond, "1.00 KiB/s"},
-        {100, kSecond, "100.00 B/s"},  // unlike a size, two decimals below 1 KiB
+        {100, kSecond, "100.00 B/s"}, // unlike a size, two decimals below 1 KiB
         {0, kSecond, "0.00 B/s"},
         {1024, kSecond / 2, "2.00 KiB/s"},
         {3 * 1048576 / 2, kSecond, "1.50 MiB/s"},

@@ -21,7 +21,7 @@ TEST(DataSizeTest, PrintsBinaryUnitsWithTwoDecimalsAndPlainBytesBelowOneKibibyte
         {-5000, "-5000 B"},
         {1024, "1.00 KiB"},
         {1536, "1.50 KiB"},
-        {1048575, "1024.00 KiB"},  // just below a MiB, rounded up in the display only
+        {1048575, "1024.00 KiB"}, // just below a MiB, rounded up in the display only
         {1048576, "1.00 MiB"},
         {1073741823, "1024.00 MiB"},
         {1073741824, "1.00 GiB"},

@@ -66,15 +66,17 @@ TEST(LeakCheckerTest, ReportsLiveObjectsInAddressOrderWithTheirMostDerivedType)
 {
     auto first = std::make_unique<leaktest::LeakyObject>();
     auto second = std::make_unique<leaktest::MostDerived>();
-    EXPECT_EQ(CaptureReport(), ExpectedReport({{first.get(), "leaktest::LeakyObject"},
-                                               {static_cast<API::CountedInstance*>(second.get()),
-                                                "leaktest::MostDerived"}}));
+    EXPECT_EQ(CaptureReport(),
+              ExpectedReport({{first.get(), "leaktest::LeakyObject"},
+                              {static_cast<API::CountedInstance*>(second.get()), "leaktest::MostDerived"}}));
 }
 
 TEST(LeakCheckerTest, DestroyedObjectsLeaveTheReport)
 {
     auto kept = std::make_unique<leaktest::LeakyObject>();
-    { leaktest::LeakyObject gone; }
+    {
+        leaktest::LeakyObject gone;
+    }
     auto removed = std::make_unique<leaktest::LeakyObject>();
     removed.reset();
     EXPECT_EQ(CaptureReport(), ExpectedReport({{kept.get(), "leaktest::LeakyObject"}}));

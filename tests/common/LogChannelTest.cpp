@@ -64,7 +64,8 @@ TEST(LogChannelStamp, DISABLED_Scenario)
 
 TEST(LogChannelStamp, LinesStartWithTheLocalDateAndTimeOfTheCurrentLocale)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("logchannel-stamp-" + std::to_string(getpid()) + ".log");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("logchannel-stamp-" + std::to_string(getpid()) + ".log");
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
         std::filesystem::remove(path);

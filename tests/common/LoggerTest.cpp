@@ -83,12 +83,13 @@ TEST_F(LoggerTest, CallbackReceivesEachMessageOnceAndVerbatim)
         Detail::LogHelper helper(ERROR);
         helper.ss() << "port " << 7 << " down";
     }
-    { Detail::LogHelper helper(WARNING); }
+    {
+        Detail::LogHelper helper(WARNING);
+    }
     // log itself does not filter: the threshold is the call site's business.
     Logger::Instance().log(TRACE, "below threshold");
 
-    const std::vector<LogMessage> expected = {
-        {ERROR, "port 7 down"}, {WARNING, ""}, {TRACE, "below threshold"}};
+    const std::vector<LogMessage> expected = {{ERROR, "port 7 down"}, {WARNING, ""}, {TRACE, "below threshold"}};
     EXPECT_EQ(received, expected);
 }
 

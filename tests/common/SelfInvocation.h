@@ -23,7 +23,7 @@ namespace selftest {
 inline constexpr char kScenarioVariable[] = "BURSTMILL_TEST_SCENARIO";
 
 struct ChildResult {
-    int exitCode = -1;  // -1 when the child did not exit normally
+    int exitCode = -1; // -1 when the child did not exit normally
     std::string out;
     std::string err;
 };
@@ -55,7 +55,8 @@ inline ChildResult RunScenario(const std::string& testName, const std::string& s
             setenv(name.c_str(), value.c_str(), 1);
         }
         const std::string filter = "--gtest_filter=" + testName;
-        execl("/proc/self/exe", "child", filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "child", filter.c_str(), "--gtest_also_run_disabled_tests",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(outPipe[1]);

@@ -27,7 +27,7 @@ TEST(UtilsTest, StringToLowerFoldsEveryCharacter)
 {
     EXPECT_EQ(API::StringToLower("MiXeD"), "mixed");
     EXPECT_EQ(API::StringToLower(" A-Z_09\t"), " a-z_09\t");
-    EXPECT_EQ(API::StringToLower("\xC4"), "\xC4");  // bytes above 127 are not undefined behaviour
+    EXPECT_EQ(API::StringToLower("\xC4"), "\xC4"); // bytes above 127 are not undefined behaviour
 }
 
 TEST(UtilsTest, SearchAndReplaceNeverSearchesItsOwnOutput)
@@ -39,12 +39,9 @@ TEST(UtilsTest, SearchAndReplaceNeverSearchesItsOwnOutput)
         const char* result;
     };
     const Row rows[] = {
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"0x0x0102", "0x", "", "0102"},
-        {"00xx", "0x", "", "0x"},
-        {"a.b.c", ".", "::", "a::b::c"},
-        {"abc", "z", "y", "abc"},
-        {"abc", "", "y", "abc"},
+        {"aaa", "a", "aa", "aaaaaa"}, {"0x0x0102", "0x", "", "0102"},
+        {"00xx", "0x", "", "0x"},     {"a.b.c", ".", "::", "a::b::c"},
+        {"abc", "z", "y", "abc"},     {"abc", "", "y", "abc"},
         {"", "a", "b", ""},
     };
     for (const Row& row : rows) {
@@ -94,13 +91,9 @@ TEST(UtilsTest, MalformedHexadecimalTextIsRefusedQuotingTheInput)
         bool oddLength;
     };
     const Row rows[] = {
-        {"abc", true},
-        {"01\n02", true},  // a line end is a character, not a space
-        {"0x0", true},
-        {"zz", false},
-        {"0X12", false},  // only a lower-case x marks the prefix
-        {"0g", false},
-        {"1-", false},
+        {"abc", true}, {"01\n02", true},                  // a line end is a character, not a space
+        {"0x0", true}, {"zz", false},    {"0X12", false}, // only a lower-case x marks the prefix
+        {"0g", false}, {"1-", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -146,7 +139,7 @@ struct FakeSystem {
     int loginResult = 0;
     const char* loginName = "alice";
     int passwordResult = 0;
-    const char* passwordName = nullptr;  // null: no entry
+    const char* passwordName = nullptr; // null: no entry
     uid_t effectiveUserId = 4242;
     uid_t askedUserId = 0;
     int hostResult = 0;
@@ -180,7 +173,7 @@ const API::IdentitySystemCalls kFakeCalls{
             return gFake.hostResult;
         }
         if (gFake.hostFillsWholeBuffer) {
-            std::memset(name, 'h', size);  // a truncated name comes back unterminated
+            std::memset(name, 'h', size); // a truncated name comes back unterminated
         } else {
             std::strncpy(name, gFake.hostName, size);
         }
@@ -206,7 +199,7 @@ TEST_F(IdentityTest, UserNameFallsBackFromLoginToPasswordDatabaseToPlaceholder)
         int passwordResult;
         const char* passwordName;
         const char* user;
-        const char* stderrText;  // what the user is told when both fail
+        const char* stderrText; // what the user is told when both fail
     };
     const std::string noTty = std::strerror(ENOTTY);
     const std::string ioError = std::strerror(EIO);

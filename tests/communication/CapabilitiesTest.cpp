@@ -45,7 +45,8 @@ const KnownCapability kKnown[] = {
     {160, "Scenario.LiveResultUpdates"},
 };
 
-TEST(CapabilityNames, KnownTypesConvertBothWays) {
+TEST(CapabilityNames, KnownTypesConvertBothWays)
+{
     for (const KnownCapability& known : kKnown) {
         SCOPED_TRACE(known.name);
         EXPECT_EQ(CapabilityToName(CapabilityType(known.type)), known.name);
@@ -53,21 +54,24 @@ TEST(CapabilityNames, KnownTypesConvertBothWays) {
     }
 }
 
-TEST(CapabilityNames, NumbersInTheGapsAreUnknown) {
+TEST(CapabilityNames, NumbersInTheGapsAreUnknown)
+{
     for (std::int32_t type : {4, 99, 105, 109, 112, 161, -1, 7, 2147483647}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(CapabilityToName(CapabilityType(type)), "UNKNOWN");
     }
 }
 
-TEST(CapabilityNames, TextsThatAreNotExactlyANameGiveUnknown) {
+TEST(CapabilityNames, TextsThatAreNotExactlyANameGiveUnknown)
+{
     for (const char* text : {"tcp.restart", "", "UNKNOWN", "Unknown", " IPv4", "IPv4 ", "Vlan"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(NameToCapability(text), CapabilityType::Unknown);
     }
 }
 
-TEST(CapabilityRecord, TakesItsDescriptionFromTheType) {
+TEST(CapabilityRecord, TakesItsDescriptionFromTheType)
+{
     const Capability<bool> ipv4(CapabilityType::IPv4, true, "2.0.0");
     EXPECT_EQ(ipv4.type, CapabilityType::IPv4);
     EXPECT_EQ(ipv4.description, "True when IPv4 traffic is supported");
@@ -83,14 +87,16 @@ TEST(CapabilityRecord, TakesItsDescriptionFromTheType) {
               "True when the device is able to monitor network information like IP, link speed, SSID, BSSID.");
 }
 
-TEST(CapabilityRecord, UnknownTypeKeepsItsNumberAndFallsBackToTheUnknownDescription) {
+TEST(CapabilityRecord, UnknownTypeKeepsItsNumberAndFallsBackToTheUnknownDescription)
+{
     const Capability<bool> odd(CapabilityType(999), false, "2.21.0");
     EXPECT_EQ(static_cast<std::int32_t>(odd.type), 999);
     EXPECT_EQ(odd.description, "Unknown capability");
     EXPECT_EQ(CapabilityToName(odd.type), "UNKNOWN");
 }
 
-TEST(CapabilityRecord, DefaultIsTheUnknownTypeAtVersionZero) {
+TEST(CapabilityRecord, DefaultIsTheUnknownTypeAtVersionZero)
+{
     const Capability<std::string> text;
     EXPECT_EQ(text.type, CapabilityType::Unknown);
     EXPECT_EQ(text.description, "");
@@ -100,7 +106,8 @@ TEST(CapabilityRecord, DefaultIsTheUnknownTypeAtVersionZero) {
     EXPECT_FALSE(Capability<bool>().value);
 }
 
-TEST(CapabilityWire, ListReadsAndWritesAllThreeKinds) {
+TEST(CapabilityWire, ListReadsAndWritesAllThreeKinds)
+{
     const std::string text =
         R"(list[list[list[i32[1], i32[1], str["flag"], str["2.0.0"]], list[i32[2], i32[0], str["v6"], str["2.1.0"]]], )"
         R"(list[list[i32[3], i64[4], str["vlans"], str["2.9.0"]]], )"
@@ -127,7 +134,8 @@ TEST(CapabilityWire, ListReadsAndWritesAllThreeKinds) {
     EXPECT_EQ(TreeText(Pack(list)), text);
 }
 
-TEST(CapabilityWire, RecordReadsAsTheValueKindItCarries) {
+TEST(CapabilityWire, RecordReadsAsTheValueKindItCarries)
+{
     const auto tree = TreeFromText(R"(list[i32[3], i64[2], str["Max VLANs"], str["2.9.0"], str["ignored"]])");
     Capability<long long> number;
     Unpack(tree, number);
@@ -140,7 +148,8 @@ TEST(CapabilityWire, RecordReadsAsTheValueKindItCarries) {
     EXPECT_THROW(Unpack(tree, flag), std::bad_cast);
 }
 
-TEST(CapabilityWire, MalformedTreesFail) {
+TEST(CapabilityWire, MalformedTreesFail)
+{
     struct Malformed {
         const char* text;
         const std::type_info& error;
@@ -172,7 +181,8 @@ TEST(CapabilityWire, MalformedTreesFail) {
     }
 }
 
-TEST(CapabilityWire, EmptyListsReadAsAnEmptyCapabilityList) {
+TEST(CapabilityWire, EmptyListsReadAsAnEmptyCapabilityList)
+{
     CapabilityList list;
     Unpack(TreeFromText("list[list[], list[], list[]]"), list);
     EXPECT_TRUE(list.flags.empty());
@@ -180,4 +190,4 @@ TEST(CapabilityWire, EmptyListsReadAsAnEmptyCapabilityList) {
     EXPECT_TRUE(list.texts.empty());
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ namespace {
 using namespace Korbalux::Communication;
 
 template <typename Id>
-std::string Written(Id id) {
+std::string Written(Id id)
+{
     std::ostringstream out;
     out << id;
     return out.str();
@@ -22,7 +23,7 @@ using Namer = std::function<std::string(std::int32_t)>;
 
 struct Family {
     const char* name;
-    Namer convert;  // the family's conversion function, or its operator<< where that is all it has
+    Namer convert; // the family's conversion function, or its operator<< where that is all it has
 };
 
 const Family kFrame{"Frame", [](std::int32_t id) { return Frame::ConvertCounterId(Frame::CounterId(id)); }};
@@ -32,22 +33,18 @@ const Family kTrigger{"Trigger",
 const Family kSizeDistribution{"SizeDistribution", [](std::int32_t id) {
                                    return SizeDistribution::ConvertCounterId(SizeDistribution::CounterId(id));
                                }};
-const Family kOutOfSequence{"OutOfSequence", [](std::int32_t id) {
-                                return OutOfSequence::ConvertCounterId(OutOfSequence::CounterId(id));
-                            }};
-const Family kLatencyBasic{"Latency::Basic", [](std::int32_t id) {
-                               return Latency::Basic::ConvertCounterId(Latency::Basic::CounterId(id));
-                           }};
+const Family kOutOfSequence{
+    "OutOfSequence", [](std::int32_t id) { return OutOfSequence::ConvertCounterId(OutOfSequence::CounterId(id)); }};
+const Family kLatencyBasic{
+    "Latency::Basic", [](std::int32_t id) { return Latency::Basic::ConvertCounterId(Latency::Basic::CounterId(id)); }};
 const Family kLatencyTracker{"Latency::Tracker", [](std::int32_t id) {
                                  return Latency::Tracker::ConvertCounterId(Latency::Tracker::CounterId(id));
                              }};
-const Family kCapture{"Capture", [](std::int32_t id) {
-                          return Capture::ConvertStatusInfoId(Capture::StatusInfoId(id));
-                      }};
+const Family kCapture{"Capture",
+                      [](std::int32_t id) { return Capture::ConvertStatusInfoId(Capture::StatusInfoId(id)); }};
 const Family kHttpMultiClient{"HTTP::MultiClient",
                               [](std::int32_t id) { return Written(HTTP::MultiClient::CounterId(id)); }};
-const Family kTcpSession{"TCP::SessionInfo",
-                         [](std::int32_t id) { return Written(TCP::SessionInfo::CounterId(id)); }};
+const Family kTcpSession{"TCP::SessionInfo", [](std::int32_t id) { return Written(TCP::SessionInfo::CounterId(id)); }};
 
 struct NameCase {
     const Family& family;
@@ -55,7 +52,8 @@ struct NameCase {
     const char* expected;
 };
 
-TEST(CounterIdNames, KnownIdsAndFallbacksPrintAsTheServersName) {
+TEST(CounterIdNames, KnownIdsAndFallbacksPrintAsTheServersName)
+{
     const NameCase cases[] = {
         {kFrame, 100, "PacketCount"},
         {kFrame, 170, "IntervalDuration"},
@@ -112,7 +110,8 @@ TEST(CounterIdNames, KnownIdsAndFallbacksPrintAsTheServersName) {
 
 // CounterUnavailable builds its message from the output operator, so it must agree with the
 // conversion function for every id, known or not.
-TEST(CounterIdNames, OutputOperatorWritesTheConversionText) {
+TEST(CounterIdNames, OutputOperatorWritesTheConversionText)
+{
     for (std::int32_t id = -1; id <= 300; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(Written(Frame::CounterId(id)), Frame::ConvertCounterId(Frame::CounterId(id)));
@@ -120,8 +119,7 @@ TEST(CounterIdNames, OutputOperatorWritesTheConversionText) {
         EXPECT_EQ(Written(Trigger::CounterId(id)), Trigger::ConvertTriggerCounterId(Trigger::CounterId(id)));
         EXPECT_EQ(Written(SizeDistribution::CounterId(id)),
                   SizeDistribution::ConvertCounterId(SizeDistribution::CounterId(id)));
-        EXPECT_EQ(Written(OutOfSequence::CounterId(id)),
-                  OutOfSequence::ConvertCounterId(OutOfSequence::CounterId(id)));
+        EXPECT_EQ(Written(OutOfSequence::CounterId(id)), OutOfSequence::ConvertCounterId(OutOfSequence::CounterId(id)));
         EXPECT_EQ(Written(Latency::Basic::CounterId(id)),
                   Latency::Basic::ConvertCounterId(Latency::Basic::CounterId(id)));
         EXPECT_EQ(Written(Latency::Tracker::CounterId(id)),
@@ -130,10 +128,11 @@ TEST(CounterIdNames, OutputOperatorWritesTheConversionText) {
     }
 }
 
-TEST(CounterIdNames, OutputOperatorAppendsWithoutSeparators) {
+TEST(CounterIdNames, OutputOperatorAppendsWithoutSeparators)
+{
     std::ostringstream out;
     out << Frame::CounterId::PacketCount << Trigger::CounterId(1) << HTTP::MultiClient::CounterId::Finished;
     EXPECT_EQ(out.str(), "PacketCountTrigger::CounterId(1)Finished");
 }
 
-}  // namespace
+} // namespace

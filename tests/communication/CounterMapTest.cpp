@@ -17,7 +17,8 @@ using Korbalux::Communication::StaticVector;
 enum class CounterId : int { PacketCount = 100, ByteCount = 110, Timestamp = 120 };
 
 template <typename Map>
-std::vector<CounterId> KeyOrder(const Map& map) {
+std::vector<CounterId> KeyOrder(const Map& map)
+{
     return {map.keys().begin(), map.keys().end()};
 }
 
@@ -31,7 +32,8 @@ protected:
 using MapTypes = ::testing::Types<StaticMap<CounterId, long long, 16>, FastMap<CounterId, long long>>;
 TYPED_TEST_SUITE(CounterMapTest, MapTypes);
 
-TYPED_TEST(CounterMapTest, NewKeysAppendZeroInInsertionOrderAndAreNeverAddedTwice) {
+TYPED_TEST(CounterMapTest, NewKeysAppendZeroInInsertionOrderAndAreNeverAddedTwice)
+{
     TypeParam map;
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(map[CounterId::Timestamp], 0);
@@ -44,7 +46,8 @@ TYPED_TEST(CounterMapTest, NewKeysAppendZeroInInsertionOrderAndAreNeverAddedTwic
     EXPECT_EQ(map.values().size(), 2u);
 }
 
-TYPED_TEST(CounterMapTest, FindReportsAbsenceWithoutAddingTheKey) {
+TYPED_TEST(CounterMapTest, FindReportsAbsenceWithoutAddingTheKey)
+{
     TypeParam map;
     map[CounterId::ByteCount] = 42;
     ASSERT_NE(map.find(CounterId::ByteCount), nullptr);
@@ -54,7 +57,8 @@ TYPED_TEST(CounterMapTest, FindReportsAbsenceWithoutAddingTheKey) {
     EXPECT_EQ(map.size(), 1u);
 }
 
-TYPED_TEST(CounterMapTest, ListsTakenAsReceivedKeepDuplicatesAndTheFirstOneWins) {
+TYPED_TEST(CounterMapTest, ListsTakenAsReceivedKeepDuplicatesAndTheFirstOneWins)
+{
     typename TestFixture::Keys keys;
     keys.push_back(CounterId::PacketCount);
     keys.push_back(CounterId::PacketCount);
@@ -67,7 +71,8 @@ TYPED_TEST(CounterMapTest, ListsTakenAsReceivedKeepDuplicatesAndTheFirstOneWins)
     EXPECT_EQ(*map.find(CounterId::PacketCount), 5);
 }
 
-TYPED_TEST(CounterMapTest, ListsOfDifferentLengthsAreRefused) {
+TYPED_TEST(CounterMapTest, ListsOfDifferentLengthsAreRefused)
+{
     typename TestFixture::Keys keys;
     keys.push_back(CounterId::PacketCount);
     keys.push_back(CounterId::ByteCount);
@@ -79,7 +84,8 @@ TYPED_TEST(CounterMapTest, ListsOfDifferentLengthsAreRefused) {
     EXPECT_THROW(TypeParam(typename TestFixture::Keys{}, values), std::invalid_argument);
 }
 
-TEST(StaticMapTest, SeventeenthNewIdOverflowsAndLeavesTheMapUnchanged) {
+TEST(StaticMapTest, SeventeenthNewIdOverflowsAndLeavesTheMapUnchanged)
+{
     StaticMap<int, long long, 16> map;
     for (int id = 0; id < 16; ++id) {
         map[100 + 10 * id] = id;
@@ -99,4 +105,4 @@ TEST(StaticMapTest, SeventeenthNewIdOverflowsAndLeavesTheMapUnchanged) {
     EXPECT_EQ(map[250], 15);
 }
 
-}  // namespace
+} // namespace

@@ -18,9 +18,10 @@ namespace {
 using Names = std::vector<std::string>;
 
 template <typename E>
-Names NamesOf() {
+Names NamesOf()
+{
     if constexpr (std::is_same_v<E, Exception>) {
-        return {};  // the root names nothing and is never built on its own
+        return {}; // the root names nothing and is never built on its own
     } else {
         return E().getTypeNames();
     }
@@ -35,7 +36,8 @@ struct TreeEntry {
     std::string message;
 };
 
-std::vector<TreeEntry> WholeTree() {
+std::vector<TreeEntry> WholeTree()
+{
     std::vector<TreeEntry> entries;
 #define KORBALUX_TEST_ENTRY(Name, Parent, Form) \
     entries.push_back({#Name, #Parent, NamesOf<Name>(), NamesOf<Parent>(), Name().what(), Name().getMessage()});
@@ -44,7 +46,8 @@ std::vector<TreeEntry> WholeTree() {
     return entries;
 }
 
-TEST(CommunicationExceptionsTest, EveryClassListsItsParentsNamesThenItsOwn) {
+TEST(CommunicationExceptionsTest, EveryClassListsItsParentsNamesThenItsOwn)
+{
     const std::vector<TreeEntry> tree = WholeTree();
     std::set<std::string> classNames;
     std::set<std::string> listedNames;
@@ -66,7 +69,8 @@ TEST(CommunicationExceptionsTest, EveryClassListsItsParentsNamesThenItsOwn) {
     EXPECT_EQ(listedNames, classNames);
 }
 
-TEST(CommunicationExceptionsTest, DefaultConstructedClassesListTheirNamesMostGeneralFirst) {
+TEST(CommunicationExceptionsTest, DefaultConstructedClassesListTheirNamesMostGeneralFirst)
+{
     struct Row {
         const char* name;
         Names names;
@@ -102,7 +106,8 @@ TEST(CommunicationExceptionsTest, DefaultConstructedClassesListTheirNamesMostGen
     }
 }
 
-TEST(CommunicationExceptionsTest, HandlersOfEveryBaseCatchADerivedError) {
+TEST(CommunicationExceptionsTest, HandlersOfEveryBaseCatchADerivedError)
+{
     try {
         throw BadIPv4Address();
     } catch (const ConfigError& e) {
@@ -120,7 +125,8 @@ TEST(CommunicationExceptionsTest, HandlersOfEveryBaseCatchADerivedError) {
     }
 }
 
-TEST(CommunicationExceptionsTest, ValueCarryingErrorsWriteTheValueAsTheirMessage) {
+TEST(CommunicationExceptionsTest, ValueCarryingErrorsWriteTheValueAsTheirMessage)
+{
     struct Row {
         const char* name;
         RPC::Exception error;
@@ -144,7 +150,8 @@ TEST(CommunicationExceptionsTest, ValueCarryingErrorsWriteTheValueAsTheirMessage
     }
 }
 
-TEST(CommunicationExceptionsTest, CopiesAndTheWireFormKeepMessageAndNames) {
+TEST(CommunicationExceptionsTest, CopiesAndTheWireFormKeepMessageAndNames)
+{
     const InvalidConfig original(-5LL);
     const InvalidConfig copy = original;
     EXPECT_EQ(copy.getMessage(), "-5");
@@ -156,5 +163,5 @@ TEST(CommunicationExceptionsTest, CopiesAndTheWireFormKeepMessageAndNames) {
     EXPECT_STREQ(rebuilt.what(), "InvalidConfig");
 }
 
-}  // namespace
-}  // namespace Korbalux::Communication
+} // namespace
+} // namespace Korbalux::Communication

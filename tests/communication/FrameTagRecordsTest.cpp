@@ -24,7 +24,8 @@ TEST(FrameTagRecordsTest, TagRecordsTravelAsTwoInt32)
     RunBothWays<packet::TagFormat>(
         {
             {"time stamp", {packet::TimeStamp, packet::TagFormat::TenNanoseconds}, "list[i32[0], i32[2]]"},
-            {"sequence number", {packet::SequenceNumber, packet::TagFormat::SequenceNumber_0_CRC},
+            {"sequence number",
+             {packet::SequenceNumber, packet::TagFormat::SequenceNumber_0_CRC},
              "list[i32[1], i32[1]]"},
             // The format code is the server's business; it passes unchecked.
             {"unknown format code", {packet::TimeStamp, -5}, "list[i32[0], i32[-5]]"},

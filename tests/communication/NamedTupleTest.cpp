@@ -17,7 +17,8 @@ struct Label {
     using type = std::string;
 };
 
-TEST(NamedTupleTest, EachTagReachesItsOwnElementInTagOrder) {
+TEST(NamedTupleTest, EachTagReachesItsOwnElementInTagOrder)
+{
     NamedTuple<RxBytes, TxBytes, Label> counters(10, 20, "eth0");
     EXPECT_EQ(counters.get<RxBytes>(), 10);
     EXPECT_EQ(counters.get<TxBytes>(), 20);
@@ -28,5 +29,5 @@ TEST(NamedTupleTest, EachTagReachesItsOwnElementInTagOrder) {
     EXPECT_EQ(std::get<0>(counters.asTuple()), 10);
 }
 
-}  // namespace
-}  // namespace Korbalux::Communication
+} // namespace
+} // namespace Korbalux::Communication

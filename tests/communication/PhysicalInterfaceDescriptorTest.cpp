@@ -19,7 +19,8 @@ using RPC::Testing::TreeFromText;
 using RPC::Testing::TreeText;
 
 PhysicalInterfaceDescriptor Describe(RemoteId server, RemoteId physical, std::vector<RemoteId> interfaces,
-                                     const std::string& type) {
+                                     const std::string& type)
+{
     PhysicalInterfaceDescriptor d;
     d.setServerId(server);
     d.setPhysicalInterfaceId(physical);
@@ -34,7 +35,8 @@ PhysicalInterfaceDescriptor Describe(RemoteId server, RemoteId physical, std::ve
 
 const char* const kTail = R"(str["Up"], str["00:11:22:33:44:55"], str["Acme"], str["NIC 4000"])";
 
-TEST(PhysicalInterfaceDescriptorTest, WireFormRunsBothWays) {
+TEST(PhysicalInterfaceDescriptorTest, WireFormRunsBothWays)
+{
     struct Row {
         const char* name;
         PhysicalInterfaceDescriptor descriptor;
@@ -43,8 +45,9 @@ TEST(PhysicalInterfaceDescriptorTest, WireFormRunsBothWays) {
     const std::vector<Row> rows = {
         {"numeric ids", Describe(RemoteId(5LL), RemoteId(7LL), {RemoteId(11LL), RemoteId(12LL)}, "trunk"),
          std::string(R"(list[i64[5], i64[7], i64[11, 12], str["trunk"], )") + kTail + "]"},
-        {"text ids", Describe(RemoteId(std::string("srv")), RemoteId(std::string("eth0")),
-                              {RemoteId(std::string("eth0.1"))}, "usb"),
+        {"text ids",
+         Describe(RemoteId(std::string("srv")), RemoteId(std::string("eth0")), {RemoteId(std::string("eth0.1"))},
+                  "usb"),
          std::string(R"(list[str["srv"], str["eth0"], str["eth0.1"], str["usb"], )") + kTail + "]"},
         {"no traffic interfaces", Describe(RemoteId(5LL), RemoteId(7LL), {}, "nontrunk"),
          std::string(R"(list[i64[5], i64[7], i32[], str["nontrunk"], )") + kTail + "]"},
@@ -58,14 +61,16 @@ TEST(PhysicalInterfaceDescriptorTest, WireFormRunsBothWays) {
     }
 }
 
-TEST(PhysicalInterfaceDescriptorTest, ChildrenBeyondTheEighthAreIgnored) {
+TEST(PhysicalInterfaceDescriptorTest, ChildrenBeyondTheEighthAreIgnored)
+{
     const auto text = std::string(R"(list[i64[5], i64[7], i64[11], str["trunk"], )") + kTail + R"(, str["extra"]])";
     PhysicalInterfaceDescriptor back;
     Unpack(TreeFromText(text), back);
     EXPECT_EQ(back, Describe(RemoteId(5LL), RemoteId(7LL), {RemoteId(11LL)}, "trunk"));
 }
 
-TEST(PhysicalInterfaceDescriptorTest, MalformedRecordsFailAtTheFaultyElement) {
+TEST(PhysicalInterfaceDescriptorTest, MalformedRecordsFailAtTheFaultyElement)
+{
     PhysicalInterfaceDescriptor d = Describe(RemoteId(1LL), RemoteId(2LL), {}, "usb");
     const auto sevenChildren = R"(list[i64[5], i64[7], i64[11], str["trunk"], str["Down"], str["m"], str["v"]])";
     EXPECT_THROW(Unpack(TreeFromText(sevenChildren), d), std::out_of_range);
@@ -80,14 +85,16 @@ TEST(PhysicalInterfaceDescriptorTest, MalformedRecordsFailAtTheFaultyElement) {
     EXPECT_THROW(Unpack(TreeFromText(R"(str["not a record"])"), fresh), std::bad_cast);
 }
 
-TEST(PhysicalInterfaceDescriptorTest, ReadingIntoAFilledDescriptorAppendsTheInterfaceIds) {
+TEST(PhysicalInterfaceDescriptorTest, ReadingIntoAFilledDescriptorAppendsTheInterfaceIds)
+{
     PhysicalInterfaceDescriptor back;
     back.setInterfaceIds({RemoteId(3LL)});
     Unpack(TreeFromText(std::string(R"(list[i64[5], i64[7], i64[11, 12], str["trunk"], )") + kTail + "]"), back);
     EXPECT_EQ(back.getInterfaceIds(), (std::vector<RemoteId>{RemoteId(3LL), RemoteId(11LL), RemoteId(12LL)}));
 }
 
-TEST(PhysicalInterfaceDescriptorTest, AListOfDescriptorsIsAListOfRecords) {
+TEST(PhysicalInterfaceDescriptorTest, AListOfDescriptorsIsAListOfRecords)
+{
     const std::vector<PhysicalInterfaceDescriptor> all = {
         Describe(RemoteId(5LL), RemoteId(7LL), {RemoteId(11LL)}, "trunk"),
         Describe(RemoteId(5LL), RemoteId(8LL), {}, "usb"),
@@ -97,5 +104,5 @@ TEST(PhysicalInterfaceDescriptorTest, AListOfDescriptorsIsAListOfRecords) {
     EXPECT_EQ(back, all);
 }
 
-}  // namespace
-}  // namespace Korbalux::Communication::Server
+} // namespace
+} // namespace Korbalux::Communication::Server

@@ -20,18 +20,21 @@ RecursiveAttribute F64(double value) { return RecursiveAttribute(std::vector<dou
 RecursiveAttribute Str(std::string value) { return RecursiveAttribute(std::vector<std::string>{std::move(value)}); }
 RecursiveAttribute List(std::vector<RecursiveAttribute> children) { return RecursiveAttribute(std::move(children)); }
 
-RecursiveAttribute ReceiverDetailsTree() {
+RecursiveAttribute ReceiverDetailsTree()
+{
     return List({I64(0x1234), I64(15), I64(3), F64(0.25), I64(70000), I64(99), I64(655), F64(1.5)});
 }
 
 // The eighteen fields of one remote source, the unused one (7) included.
-std::vector<RecursiveAttribute> InboundFields() {
-    return {I64(0xabcdef), I64(1000), I64(1010), I64(160000), I64(5), I64(1700000000), I64(250000), I64(77),
-            F64(160.0),    Str("alice@host"), Str("Alice"), Str("alice@example.org"), Str("+1"), Str("lab"),
-            Str("tool/1"), Str("note"),        Str(""),      List({ReceiverDetailsTree()})};
+std::vector<RecursiveAttribute> InboundFields()
+{
+    return {I64(0xabcdef), I64(1000),  I64(1010),     I64(160000),       I64(5),       I64(1700000000),
+            I64(250000),   I64(77),    F64(160.0),    Str("alice@host"), Str("Alice"), Str("alice@example.org"),
+            Str("+1"),     Str("lab"), Str("tool/1"), Str("note"),       Str(""),      List({ReceiverDetailsTree()})};
 }
 
-TEST(RTCPRecords, InboundResultReadsEveryFieldInWireOrderAndWritesItBack) {
+TEST(RTCPRecords, InboundResultReadsEveryFieldInWireOrderAndWritesItBack)
+{
     const RecursiveAttribute tree = List(InboundFields());
     InboundResult result;
     Unpack(tree, result);
@@ -67,7 +70,8 @@ TEST(RTCPRecords, InboundResultReadsEveryFieldInWireOrderAndWritesItBack) {
     EXPECT_EQ(TreeText(Pack(result)), TreeText(tree));
 }
 
-TEST(RTCPRecords, ShortOrMistypedRecordsFail) {
+TEST(RTCPRecords, ShortOrMistypedRecordsFail)
+{
     std::vector<RecursiveAttribute> missingReports = InboundFields();
     missingReports.pop_back();
     InboundResult result;
@@ -81,4 +85,4 @@ TEST(RTCPRecords, ShortOrMistypedRecordsFail) {
     EXPECT_THROW(Unpack(List({I64(1), I64(2), I64(3), F64(0.5), I64(4), I64(5), I64(6)}), block), std::out_of_range);
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ using DurationNs = RangedValue<long long, 1, 9223372036854775807>;
 
 // The message InvalidConfig carries, or nothing when the value is accepted.
 template <typename Ranged>
-std::optional<std::string> Refusal(typename Ranged::value_type value) {
+std::optional<std::string> Refusal(typename Ranged::value_type value)
+{
     try {
         const Ranged ranged(value);
         EXPECT_EQ(ranged.get(), value);
@@ -26,7 +27,8 @@ std::optional<std::string> Refusal(typename Ranged::value_type value) {
     }
 }
 
-TEST(RangedValueTest, ValuesBelowTheMinimumAreRefusedWithTheValueAsMessage) {
+TEST(RangedValueTest, ValuesBelowTheMinimumAreRefusedWithTheValueAsMessage)
+{
     struct Row {
         const char* name;
         std::optional<std::string> refusal;
@@ -49,10 +51,11 @@ TEST(RangedValueTest, ValuesBelowTheMinimumAreRefusedWithTheValueAsMessage) {
     }
 }
 
-TEST(RangedValueTest, ADefaultValueLiesInsideTheRange) {
+TEST(RangedValueTest, ADefaultValueLiesInsideTheRange)
+{
     EXPECT_EQ(PortNumber().get(), 1);
     EXPECT_EQ(DurationNs().get(), 1);
 }
 
-}  // namespace
-}  // namespace Korbalux::Communication
+} // namespace
+} // namespace Korbalux::Communication

@@ -44,8 +44,8 @@ Map CountersOf(std::initializer_list<std::pair<int, long long>> entries)
 template <typename T>
 std::string SuccessBytes(const T& value)
 {
-    using Korbalux::RPC::Pack;
     using Korbalux::Communication::Pack;
+    using Korbalux::RPC::Pack;
     return Korbalux::RPC::EncodeReply(kSuccess, Pack(value));
 }
 
@@ -171,8 +171,9 @@ TEST(ResultRecordBytes, WhatOnlyTheTreeReaderMayJudgeIsLeftToIt)
          Korbalux::RPC::EncodeReply(kSuccess, TreeFromText("list[list[i64[7], list[i32[100], i64[]]]]"))},
         {"more counters than the map holds",
          Korbalux::RPC::EncodeReply(
-             kSuccess, TreeFromText("list[list[i64[7], list[i32[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17], "
-                                    "i64[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]]]]"))},
+             kSuccess,
+             TreeFromText("list[list[i64[7], list[i32[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17], "
+                          "i64[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]]]]"))},
         // Field 7, unknown to the message: the tree reader skips it.
         {"an unknown field after the value", wellFormed + std::string("\x38\x01", 2)},
     };
@@ -190,8 +191,7 @@ TEST(ResultRecordBytes, WhatOnlyTheTreeReaderMayJudgeIsLeftToIt)
 // `expected` is the record count the writer is told to size for: none, the
 // true one, or fewer, so that every way its buffer grows is taken.
 template <typename Record>
-std::string Written(const std::vector<Record>& records, std::size_t expected,
-                    Korbalux::RPC::ResultCode code = kSuccess)
+std::string Written(const std::vector<Record>& records, std::size_t expected, Korbalux::RPC::ResultCode code = kSuccess)
 {
     Korbalux::RPC::Canonical::RecordListReply reply(expected);
     for (const Record& record : records) {
@@ -235,8 +235,8 @@ TEST(ResultRecordBytes, EveryBatchedRecordKindIsWrittenByteForByteAsTheTreeEncod
 // ranges (negative ones travel as ten bytes).
 TEST(ResultRecordBytes, LongListsAndExtremeNumbersAreWrittenAsTheTreeEncoderWritesThem)
 {
-    const long long extremes[] = {0, 1, 127, 128, 16383, 16384, -1, std::numeric_limits<long long>::max(),
-                                  std::numeric_limits<long long>::min()};
+    const long long extremes[] = {
+        0, 1, 127, 128, 16383, 16384, -1, std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()};
     std::vector<Stream::StreamResult> records;
     for (int n = 0; n < 3000; ++n) {
         const long long value = extremes[n % std::size(extremes)];

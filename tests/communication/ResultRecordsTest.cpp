@@ -23,7 +23,8 @@ using Korbalux::RPC::Testing::TreeText;
 
 // A counter map holding the given (id, value) pairs in that order.
 template <typename Map>
-Map Counters(std::initializer_list<std::pair<int, long long>> entries) {
+Map Counters(std::initializer_list<std::pair<int, long long>> entries)
+{
     Map map;
     for (const auto& [id, value] : entries) {
         map[typename Map::key_type(id)] = value;
@@ -34,7 +35,8 @@ Map Counters(std::initializer_list<std::pair<int, long long>> entries) {
 // Reads the record from the tree written as text, and packs the expected record back into
 // exactly that text.
 template <typename Record>
-void ExpectWireForm(const std::string& text, const Record& expected) {
+void ExpectWireForm(const std::string& text, const Record& expected)
+{
     Record read;
     Unpack(TreeFromText(text), read);
     EXPECT_EQ(read, expected);
@@ -46,7 +48,8 @@ struct WireCase {
     std::function<void()> check;
 };
 
-TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm) {
+TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm)
+{
     const WireCase cases[] = {
         {"Frame::Result",
          [] {
@@ -55,10 +58,11 @@ TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm) {
          }},
         {"Frame::History",
          [] {
-             ExpectWireForm("list[i64[9], list[list[i32[100], i64[1]]], list[list[i32[100], i64[2]], "
-                            "list[i32[], i64[]]]]",
-                            Frame::History(9, {Counters<Frame::Counters>({{100, 1}})},
-                                           {Counters<Frame::Counters>({{100, 2}}), Frame::Counters()}));
+             ExpectWireForm(
+                 "list[i64[9], list[list[i32[100], i64[1]]], list[list[i32[100], i64[2]], "
+                 "list[i32[], i64[]]]]",
+                 Frame::History(9, {Counters<Frame::Counters>({{100, 1}})},
+                                {Counters<Frame::Counters>({{100, 2}}), Frame::Counters()}));
          }},
         {"Frame::FrameSizeModifierResult",
          [] {
@@ -109,9 +113,9 @@ TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm) {
          }},
         {"Latency::Basic::Result",
          [] {
-             ExpectWireForm("list[i64[6], list[i32[200, 220], i64[30, 1000000000]]]",
-                            Latency::Basic::Result(
-                                6, Counters<Latency::Basic::Counters>({{200, 30}, {220, 1000000000}})));
+             ExpectWireForm(
+                 "list[i64[6], list[i32[200, 220], i64[30, 1000000000]]]",
+                 Latency::Basic::Result(6, Counters<Latency::Basic::Counters>({{200, 30}, {220, 1000000000}})));
          }},
         {"Latency::Basic::History",
          [] {
@@ -135,16 +139,17 @@ TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm) {
                                   Counters<Latency::Tracker::Counters>({{290, 3}})};
              record.intervalBuckets = {{1, 2}};
              record.cumulativeBuckets = {{3}, {}};
-             ExpectWireForm("list[i64[8], list[list[i32[290], i64[1]]], "
-                            "list[list[i32[290], i64[2]], list[i32[290], i64[3]]], "
-                            "list[i64[1, 2]], list[i64[3], i64[]]]",
-                            record);
+             ExpectWireForm(
+                 "list[i64[8], list[list[i32[290], i64[1]]], "
+                 "list[list[i32[290], i64[2]], list[i32[290], i64[3]]], "
+                 "list[i64[1, 2]], list[i64[3], i64[]]]",
+                 record);
          }},
         {"HTTP::MultiClient::History",
          [] {
-             ExpectWireForm("list[i64[10], list[list[i32[200, 700], i64[512, 64]]], list[]]",
-                            HTTP::MultiClient::History(
-                                10, {Counters<HTTP::MultiClient::Counters>({{200, 512}, {700, 64}})}, {}));
+             ExpectWireForm(
+                 "list[i64[10], list[list[i32[200, 700], i64[512, 64]]], list[]]",
+                 HTTP::MultiClient::History(10, {Counters<HTTP::MultiClient::Counters>({{200, 512}, {700, 64}})}, {}));
          }},
         {"Port::Result",
          [] {
@@ -158,9 +163,10 @@ TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm) {
          [] {
              Port::Snapshot first{Counters<Trigger::Counters>({{100, 1}}), Trigger::Counters()};
              Port::Snapshot second{Trigger::Counters(), Counters<Trigger::Counters>({{110, 2}})};
-             ExpectWireForm("list[i64[12], list[list[list[i32[100], i64[1]], list[i32[], i64[]]]], "
-                            "list[list[list[i32[], i64[]], list[i32[110], i64[2]]]]]",
-                            Port::History(12, {first}, {second}));
+             ExpectWireForm(
+                 "list[i64[12], list[list[list[i32[100], i64[1]], list[i32[], i64[]]]], "
+                 "list[list[list[i32[], i64[]], list[i32[110], i64[2]]]]]",
+                 Port::History(12, {first}, {second}));
          }},
         {"Capture::CaptureResult",
          [] {
@@ -177,7 +183,8 @@ TEST(ResultRecords, EveryRecordKindReadsAndWritesItsWireForm) {
     }
 }
 
-TEST(ResultRecords, HistoryKeepsIntervalSamplesFirstAndCumulativeSecond) {
+TEST(ResultRecords, HistoryKeepsIntervalSamplesFirstAndCumulativeSecond)
+{
     Frame::History history;
     Unpack(TreeFromText("list[i64[1], "
                         "list[list[i32[100], i64[11]], list[i32[100], i64[12]]], "
@@ -191,7 +198,8 @@ TEST(ResultRecords, HistoryKeepsIntervalSamplesFirstAndCumulativeSecond) {
     EXPECT_EQ(*history.cumulative[2].find(Frame::CounterId::PacketCount), 23);
 }
 
-TEST(ResultRecords, CounterTheServerLeftOutIsAbsentAndOthersAreFound) {
+TEST(ResultRecords, CounterTheServerLeftOutIsAbsentAndOthersAreFound)
+{
     Trigger::Result result;
     Unpack(TreeFromText("list[i64[1], list[i32[100, 120], i64[5, 77]]]"), result);
     ASSERT_NE(result.counters.find(Trigger::CounterId::Timestamp), nullptr);
@@ -202,7 +210,8 @@ TEST(ResultRecords, CounterTheServerLeftOutIsAbsentAndOthersAreFound) {
 
 // An id without a value (or a value without an id) must never let a lookup pair a counter
 // with a neighbour's value or read past the shorter list: the whole record is refused.
-TEST(ResultRecords, CounterMapWithUnpairedIdsOrValuesIsRefused) {
+TEST(ResultRecords, CounterMapWithUnpairedIdsOrValuesIsRefused)
+{
     const char* trees[] = {
         "list[i64[1], list[i32[100, 110, 120], i64[5, 6]]]",
         "list[i64[1], list[i32[100], i64[5, 6]]]",
@@ -222,7 +231,8 @@ TEST(ResultRecords, CounterMapWithUnpairedIdsOrValuesIsRefused) {
 }
 
 // A LIST of n counter ids and n values, ids counting from 100 in steps of 10.
-RecursiveAttribute CounterMapTree(int n) {
+RecursiveAttribute CounterMapTree(int n)
+{
     std::vector<int> ids;
     std::vector<long long> values;
     for (int i = 0; i < n; ++i) {
@@ -236,7 +246,8 @@ RecursiveAttribute List(std::vector<RecursiveAttribute> children) { return Recur
 RecursiveAttribute Int64(long long value) { return RecursiveAttribute(std::vector<long long>{value}); }
 
 template <typename Record>
-void Read(const RecursiveAttribute& tree) {
+void Read(const RecursiveAttribute& tree)
+{
     Record record;
     Unpack(tree, record);
 }
@@ -250,11 +261,17 @@ struct CapacityCase {
 
 // Counter maps are fixed-size blocks inside the records: a peer that sends more counters than
 // a map holds must get an error, never a write past the block.
-TEST(ResultRecords, CounterMapsAcceptTheirCapacityAndRefuseOneMore) {
+TEST(ResultRecords, CounterMapsAcceptTheirCapacityAndRefuseOneMore)
+{
     const CapacityCase cases[] = {
-        {"Frame::Result", 16, [](int n) { Read<Frame::Result>(List({Int64(1), CounterMapTree(n)})); }},
+        {"Frame::Result", 16,
+         [](int n) {
+             Read<Frame::Result>(List({Int64(1), CounterMapTree(n)}));
+         }},
         {"Stream::History interval sample", 16,
-         [](int n) { Read<Stream::History>(List({Int64(1), List({CounterMapTree(n)}), List({})})); }},
+         [](int n) {
+             Read<Stream::History>(List({Int64(1), List({CounterMapTree(n)}), List({})}));
+         }},
         {"Trigger::History cumulative sample", 16,
          [](int n) {
              Read<Trigger::History>(List({Int64(1), List({}), List({CounterMapTree(1), CounterMapTree(n)})}));
@@ -264,18 +281,27 @@ TEST(ResultRecords, CounterMapsAcceptTheirCapacityAndRefuseOneMore) {
              Read<SizeDistribution::SizeDistributionCounters>(
                  List({Int64(1), CounterMapTree(n), TreeFromText("list[i32[], i64[]]")}));
          }},
-        {"OutOfSequence::Result", 20, [](int n) { Read<OutOfSequence::Result>(List({Int64(1), CounterMapTree(n)})); }},
+        {"OutOfSequence::Result", 20,
+         [](int n) {
+             Read<OutOfSequence::Result>(List({Int64(1), CounterMapTree(n)}));
+         }},
         {"Latency::Basic::History", 21,
-         [](int n) { Read<Latency::Basic::History>(List({Int64(1), List({CounterMapTree(n)}), List({})})); }},
+         [](int n) {
+             Read<Latency::Basic::History>(List({Int64(1), List({CounterMapTree(n)}), List({})}));
+         }},
         {"Latency::Tracker::Result", 28,
-         [](int n) { Read<Latency::Tracker::Result>(List({Int64(1), CounterMapTree(n), TreeFromText("i64[]")})); }},
+         [](int n) {
+             Read<Latency::Tracker::Result>(List({Int64(1), CounterMapTree(n), TreeFromText("i64[]")}));
+         }},
         {"Latency::Tracker::ResultHistory", 28,
          [](int n) {
              Read<Latency::Tracker::ResultHistory>(
                  List({Int64(1), List({}), List({CounterMapTree(n)}), List({}), List({TreeFromText("i64[]")})}));
          }},
         {"Port::Result broadcast", 16,
-         [](int n) { Read<Port::Result>(List({Int64(1), List({CounterMapTree(0), CounterMapTree(n)})})); }},
+         [](int n) {
+             Read<Port::Result>(List({Int64(1), List({CounterMapTree(0), CounterMapTree(n)})}));
+         }},
     };
     for (const CapacityCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -290,7 +316,8 @@ TEST(ResultRecords, CounterMapsAcceptTheirCapacityAndRefuseOneMore) {
     }
 }
 
-TEST(ResultRecords, MalformedRecordsFailWithTheReadersErrors) {
+TEST(ResultRecords, MalformedRecordsFailWithTheReadersErrors)
+{
     struct Malformed {
         const char* text;
         std::function<void(const RecursiveAttribute&)> read;
@@ -314,8 +341,8 @@ TEST(ResultRecords, MalformedRecordsFailWithTheReadersErrors) {
         // A short tracker history fails on its missing tail even though element 1 is no list.
         {"list[i64[1], i64[2], list[], list[]]",
          [](const RecursiveAttribute& t) { Read<Latency::Tracker::ResultHistory>(t); }, typeid(std::out_of_range)},
-        {"list[i64[1], list[list[i64[1], i32[2]]]]", [](const RecursiveAttribute& t) { Read<Capture::CaptureResult>(t); },
-         typeid(std::bad_cast)},
+        {"list[i64[1], list[list[i64[1], i32[2]]]]",
+         [](const RecursiveAttribute& t) { Read<Capture::CaptureResult>(t); }, typeid(std::bad_cast)},
     };
     for (const Malformed& row : cases) {
         SCOPED_TRACE(row.text);
@@ -328,7 +355,8 @@ TEST(ResultRecords, MalformedRecordsFailWithTheReadersErrors) {
     }
 }
 
-TEST(ResultRecords, TrackerResultWithoutBucketsStillCarriesItsCounters) {
+TEST(ResultRecords, TrackerResultWithoutBucketsStillCarriesItsCounters)
+{
     Latency::Tracker::Result result;
     Unpack(TreeFromText("list[i64[1], list[i32[250, 290], i64[0, 5]], i64[]]"), result);
     EXPECT_TRUE(result.buckets.empty());
@@ -336,7 +364,8 @@ TEST(ResultRecords, TrackerResultWithoutBucketsStillCarriesItsCounters) {
     EXPECT_EQ(*result.counters.find(Latency::Tracker::CounterId::IntervalDuration), 5);
 }
 
-TEST(StreamRuntimeStatus, NewRecordReadsNotActiveWithoutError) {
+TEST(StreamRuntimeStatus, NewRecordReadsNotActiveWithoutError)
+{
     const Stream::RuntimeStatusResult status;
     const std::map<Stream::RuntimeStatusId, int> expected = {
         {Stream::RuntimeStatusId::TransmitStatus, 1},
@@ -347,7 +376,8 @@ TEST(StreamRuntimeStatus, NewRecordReadsNotActiveWithoutError) {
     EXPECT_GT(status.refreshTimestamp, 0);
 }
 
-TEST(StreamRuntimeStatus, SettersWriteTheServersValues) {
+TEST(StreamRuntimeStatus, SettersWriteTheServersValues)
+{
     Stream::RuntimeStatusResult status;
     status.setActive(true);
     EXPECT_EQ(status.status.at(Stream::RuntimeStatusId::TransmitStatus), 2);
@@ -365,7 +395,8 @@ TEST(StreamRuntimeStatus, SettersWriteTheServersValues) {
     EXPECT_EQ(status.status, expected);
 }
 
-TEST(StreamRuntimeStatus, ReplyEntriesMergeOverTheDefaultsAndUnknownKeysStay) {
+TEST(StreamRuntimeStatus, ReplyEntriesMergeOverTheDefaultsAndUnknownKeysStay)
+{
     Stream::RuntimeStatusResult status;
     Unpack(TreeFromText("list[i64[42], list[i32[1, 7], i32[2, 99]]]"), status);
     EXPECT_EQ(status.refreshTimestamp, 42);
@@ -381,4 +412,4 @@ TEST(StreamRuntimeStatus, ReplyEntriesMergeOverTheDefaultsAndUnknownKeysStay) {
     EXPECT_EQ(TreeText(Pack(status)), "list[i64[42], list[i32[1, 7, 100, 101], i32[2, 99, 0, 0]]]");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ using Korbalux::Communication::StaticVector;
 
 std::vector<long long> Contents(const StaticVector<long long, 4>& v) { return {v.begin(), v.end()}; }
 
-TEST(StaticVectorTest, NewVectorIsEmpty) {
+TEST(StaticVectorTest, NewVectorIsEmpty)
+{
     StaticVector<long long, 4> v;
     EXPECT_EQ(v.size(), 0u);
     EXPECT_TRUE(v.empty());
@@ -19,7 +20,8 @@ TEST(StaticVectorTest, NewVectorIsEmpty) {
     EXPECT_EQ(v.capacity(), 4u);
 }
 
-TEST(StaticVectorTest, PushBackBeyondCapacityThrowsAndKeepsContents) {
+TEST(StaticVectorTest, PushBackBeyondCapacityThrowsAndKeepsContents)
+{
     StaticVector<long long, 4> v;
     for (long long i = 1; i <= 4; ++i) {
         v.push_back(i * 10);
@@ -33,7 +35,8 @@ TEST(StaticVectorTest, PushBackBeyondCapacityThrowsAndKeepsContents) {
     EXPECT_EQ(Contents(v), (std::vector<long long>{10, 20, 30, 40}));
 }
 
-TEST(StaticVectorTest, AssignAcceptsUpToCapacityAndRefusesLongerRanges) {
+TEST(StaticVectorTest, AssignAcceptsUpToCapacityAndRefusesLongerRanges)
+{
     StaticVector<long long, 4> v;
     v.push_back(7);
 
@@ -51,11 +54,12 @@ TEST(StaticVectorTest, AssignAcceptsUpToCapacityAndRefusesLongerRanges) {
     EXPECT_EQ(Contents(v), full);
 }
 
-TEST(StaticVectorTest, AtRefusesIndicesBeyondTheCount) {
+TEST(StaticVectorTest, AtRefusesIndicesBeyondTheCount)
+{
     StaticVector<long long, 4> v;
     v.push_back(3);
     EXPECT_EQ(v.at(0), 3);
     EXPECT_THROW(v.at(1), std::out_of_range);
 }
 
-}  // namespace
+} // namespace

@@ -75,9 +75,13 @@ TEST(AddressSupportTest, BadAddressNodesLeaveTheTargetUnchanged)
     };
     const Row rows[] = {
         {"out of range", R"(str["300.1.1.1"])",
-         [](const RecursiveAttribute& in, IPv4Address& out) { EXPECT_THROW(Unpack(in, out), IPv4Address::ParseError); }},
+         [](const RecursiveAttribute& in, IPv4Address& out) {
+             EXPECT_THROW(Unpack(in, out), IPv4Address::ParseError);
+         }},
         {"not an address", R"(str["fe80::1"])",
-         [](const RecursiveAttribute& in, IPv4Address& out) { EXPECT_THROW(Unpack(in, out), IPv4Address::ParseError); }},
+         [](const RecursiveAttribute& in, IPv4Address& out) {
+             EXPECT_THROW(Unpack(in, out), IPv4Address::ParseError);
+         }},
         {"another kind", "i32[1]",
          [](const RecursiveAttribute& in, IPv4Address& out) { EXPECT_THROW(Unpack(in, out), std::bad_cast); }},
         {"no value", "str[]",

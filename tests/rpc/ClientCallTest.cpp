@@ -54,7 +54,7 @@ struct Missing {
     using result_type = void;
 };
 
-}  // namespace Korbalux::Communication::ClientTest
+} // namespace Korbalux::Communication::ClientTest
 
 namespace Korbalux::RPC {
 namespace {
@@ -76,8 +76,7 @@ protected:
               server.registerCommand<Cmd::Echo>([](ClientSession&, const std::string& text) { return text; });
               server.registerCommand<Cmd::Add>([](ClientSession&, long long a, long long b) { return a + b; });
               server.registerCommand<Cmd::Fail>([](ClientSession&) { throw Communication::ConfigError(); });
-              server.registerCommand<Cmd::OddCode>(
-                  [](ClientSession&) -> int { throw ResultCodeReply(102, Pack(1)); });
+              server.registerCommand<Cmd::OddCode>([](ClientSession&) -> int { throw ResultCodeReply(102, Pack(1)); });
               server.registerCommand<Cmd::WrongKind>(
                   [](ClientSession&) -> int { throw ResultCodeReply(100, Pack(std::string("1"))); });
               server.registerCommand<Cmd::Count>([this](ClientSession&, int) {
@@ -88,11 +87,14 @@ protected:
               // Never answers: the completion is dropped.
               server.registerCommandImpl(GetTypeName(Identity<Cmd::Hold>{}),
                                          [](ClientSession&, RecursiveAttribute, CommandCompletion) {});
-          }) {}
+          })
+    {
+    }
 
     std::unique_ptr<Client> connect() { return std::make_unique<Client>("127.0.0.1", running_.port, kPatienceSeconds); }
 
-    bool waitForCount(int expected) {
+    bool waitForCount(int expected)
+    {
         std::unique_lock<std::mutex> lock(mutex_);
         return countChanged_.wait_for(lock, kPatience, [&] { return counted_ >= expected; });
     }
@@ -106,7 +108,8 @@ private:
     ServerTesting::RunningServer running_;
 };
 
-TEST_F(ClientCallTest, DiscoveryLearnsExactlyTheServersCommandNames) {
+TEST_F(ClientCallTest, DiscoveryLearnsExactlyTheServersCommandNames)
+{
     auto client = connect();
     EXPECT_TRUE(client->hasCommandImpl("ClientTest.Echo"));
     EXPECT_TRUE(client->hasCommandImpl("RPC.Server.GetCommands"));
@@ -114,7 +117,8 @@ TEST_F(ClientCallTest, DiscoveryLearnsExactlyTheServersCommandNames) {
     EXPECT_FALSE(client->hasCommandImpl("ClientTest.Missing"));
 }
 
-TEST_F(ClientCallTest, BlockingCallsReturnTheDecodedResult) {
+TEST_F(ClientCallTest, BlockingCallsReturnTheDecodedResult)
+{
     auto client = connect();
     EXPECT_EQ(client->send<Cmd::Echo>("hello"), "hello");
     EXPECT_EQ(client->do_send<Cmd::Echo>(std::make_tuple(std::string("tuple"))), "tuple");
@@ -124,14 +128,16 @@ TEST_F(ClientCallTest, BlockingCallsReturnTheDecodedResult) {
     EXPECT_NO_THROW(client->send<Cmd::Count>(1));
 }
 
-TEST_F(ClientCallTest, LongRequestsAndRepliesTravelCompressed) {
+TEST_F(ClientCallTest, LongRequestsAndRepliesTravelCompressed)
+{
     auto client = connect();
     std::string big(300000, 'q');
     big[1234] = 'x';
     EXPECT_EQ(client->send<Cmd::Echo>(big), big);
 }
 
-TEST_F(ClientCallTest, AsynchronousCallsArePipelinedAndResolvedIndependently) {
+TEST_F(ClientCallTest, AsynchronousCallsArePipelinedAndResolvedIndependently)
+{
     auto client = connect();
     std::vector<Future<long long>> sums;
     for (long long i = 0; i < 100; ++i) {
@@ -143,7 +149,8 @@ TEST_F(ClientCallTest, AsynchronousCallsArePipelinedAndResolvedIndependently) {
     }
 }
 
-TEST_F(ClientCallTest, RemoteErrorIsTranslatedByTheMapperInForce) {
+TEST_F(ClientCallTest, RemoteErrorIsTranslatedByTheMapperInForce)
+{
     auto client = connect();
     try {
         client->send<Cmd::Fail>();
@@ -157,7 +164,8 @@ TEST_F(ClientCallTest, RemoteErrorIsTranslatedByTheMapperInForce) {
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::Missing>(); }), "UnknownCommand");
 }
 
-TEST_F(ClientCallTest, UndecodableRepliesNameTheirCommandAndLeaveTheConnectionUsable) {
+TEST_F(ClientCallTest, UndecodableRepliesNameTheirCommandAndLeaveTheConnectionUsable)
+{
     const std::string kWrongKindText =
         "Malformed reply to ClientTest.WrongKind: unreadable result: a value of the wrong kind";
     auto client = connect();
@@ -188,7 +196,8 @@ TEST_F(ClientCallTest, UndecodableRepliesNameTheirCommandAndLeaveTheConnectionUs
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::WrongKind>(); }), "MalformedReply");
 }
 
-TEST_F(ClientCallTest, ScopedMapperIsRestoredWhenTheGuardedCallThrows) {
+TEST_F(ClientCallTest, ScopedMapperIsRestoredWhenTheGuardedCallThrows)
+{
     auto client = connect();
     client->setExceptionMapper(TranslateRpcErrors);
     try {
@@ -200,7 +209,8 @@ TEST_F(ClientCallTest, ScopedMapperIsRestoredWhenTheGuardedCallThrows) {
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::Fail>(); }), "ConfigError");
 }
 
-TEST_F(ClientCallTest, RequestKeepsTheMapperInForceWhenItWasSent) {
+TEST_F(ClientCallTest, RequestKeepsTheMapperInForceWhenItWasSent)
+{
     auto client = connect();
     client->setExceptionMapper(TranslateRpcErrors);
     Future<void> sentTranslated = client->do_send_async<Cmd::Fail>(std::tuple<>());
@@ -212,7 +222,8 @@ TEST_F(ClientCallTest, RequestKeepsTheMapperInForceWhenItWasSent) {
     EXPECT_THROW(sentPlain.get(), Exception);
 }
 
-TEST_F(ClientCallTest, FireAndForgetOnOneThreadNeverChangesAnotherThreadsMapping) {
+TEST_F(ClientCallTest, FireAndForgetOnOneThreadNeverChangesAnotherThreadsMapping)
+{
     auto client = connect();
     client->setExceptionMapper(TranslateRpcErrors);
 
@@ -237,24 +248,26 @@ TEST_F(ClientCallTest, FireAndForgetOnOneThreadNeverChangesAnotherThreadsMapping
     EXPECT_EQ(untranslated, 0);
 }
 
-TEST_F(ClientCallTest, FireAndForgetDeliversAndNeverThrows) {
+TEST_F(ClientCallTest, FireAndForgetDeliversAndNeverThrows)
+{
     auto client = connect();
     client->setExceptionMapper(TranslateRpcErrors);
     for (int i = 0; i < 3; ++i) {
         client->send_no_return<Cmd::Count>(i);
     }
     EXPECT_TRUE(waitForCount(3));
-    client->send_no_return<Cmd::Missing>();  // refused locally, silently
+    client->send_no_return<Cmd::Missing>(); // refused locally, silently
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::Fail>(); }), "ConfigError");
 
     Future<void> waiting = client->do_send_async<Cmd::Hold>(std::tuple<>());
     stopServer();
-    ASSERT_TRUE(waiting.wait_for(kPatience));  // the loss is known from here on
+    ASSERT_TRUE(waiting.wait_for(kPatience)); // the loss is known from here on
     client->send_no_return<Cmd::Count>(4);
     EXPECT_EQ(TranslatedName([&] { client->send<Cmd::Fail>(); }), "ConnectionError");
 }
 
-TEST_F(ClientCallTest, LostConnectionFailsTheWaitingCallAndEveryLaterCallAtOnce) {
+TEST_F(ClientCallTest, LostConnectionFailsTheWaitingCallAndEveryLaterCallAtOnce)
+{
     auto client = connect();
     client->setExceptionMapper(TranslateRpcErrors);
     Future<void> waiting = client->do_send_async<Cmd::Hold>(std::tuple<>());
@@ -268,7 +281,8 @@ TEST_F(ClientCallTest, LostConnectionFailsTheWaitingCallAndEveryLaterCallAtOnce)
     EXPECT_EQ(TranslatedName([&] { later.get(); }), "ConnectionError");
 }
 
-TEST_F(ClientCallTest, PersistentCallbackReceivesTheReplyFrames) {
+TEST_F(ClientCallTest, PersistentCallbackReceivesTheReplyFrames)
+{
     auto client = connect();
     std::promise<std::string> received;
     const std::uint32_t id = client->sendImplWithPersistentCallback(
@@ -283,5 +297,5 @@ TEST_F(ClientCallTest, PersistentCallbackReceivesTheReplyFrames) {
     EXPECT_EQ(client->send<Cmd::Echo>("after removal"), "after removal");
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -39,24 +39,28 @@ using BurstmillTesting::kPatienceSeconds;
 using Testing::Translated;
 using Testing::TranslateRpcErrors;
 
-std::string ArgumentOf(const Request& request) {
+std::string ArgumentOf(const Request& request)
+{
     std::string text;
     Unpack(request.arguments, text);
     return text;
 }
 
-std::string RequestPayload(const std::string& name) {
+std::string RequestPayload(const std::string& name)
+{
     return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), Pack(std::string("x"))}));
 }
 
-std::string ValueOf(std::future<std::string>& reply) {
+std::string ValueOf(std::future<std::string>& reply)
+{
     return DecodeReply<std::string>("a scripted request", reply.get(), Client::DefaultExceptionMapper);
 }
 
 // Waits on every future with a bound, so that a hang fails the test instead of
 // stopping it.
 template <typename F>
-bool AllReady(std::vector<F>& futures) {
+bool AllReady(std::vector<F>& futures)
+{
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (F& future : futures) {
         if (future.wait_until(deadline) != std::future_status::ready) {
@@ -66,11 +70,13 @@ bool AllReady(std::vector<F>& futures) {
     return true;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit) {
+TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit)
+{
     // A bound socket that does not listen: connecting to it is refused at once.
     boost::asio::io_context io;
     Testing::tcp::socket closedPort(io, Testing::tcp::v4());
@@ -81,7 +87,7 @@ TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit) 
         const char* name;
         std::string host;
         std::uint16_t port;
-        bool timeout;  // Client::ConnectionTimeout rather than its base
+        bool timeout; // Client::ConnectionTimeout rather than its base
     };
     const Row rows[] = {
         {"refused", "127.0.0.1", refusedPort, true},
@@ -109,7 +115,8 @@ TEST(ClientConnectionTest, ConnectFailuresAreReportedWithoutWaitingForTheLimit) 
     }
 }
 
-TEST(ClientConnectionTest, EmptyHostNameConnectsToTheLocalHost) {
+TEST(ClientConnectionTest, EmptyHostNameConnectsToTheLocalHost)
+{
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.answerDiscovery({"T.Ping"});
         connection.waitForClose();
@@ -118,10 +125,11 @@ TEST(ClientConnectionTest, EmptyHostNameConnectsToTheLocalHost) {
     EXPECT_TRUE(client.hasCommandImpl("T.Ping"));
 }
 
-TEST(ClientConnectionTest, ServerThatNeverListsItsCommandsIsDroppedAfterTheTimeLimit) {
+TEST(ClientConnectionTest, ServerThatNeverListsItsCommandsIsDroppedAfterTheTimeLimit)
+{
     std::promise<bool> closedByClient;
     ScriptedPeer peer([&](PeerConnection& connection) {
-        connection.readRequest();  // discovery, never answered
+        connection.readRequest(); // discovery, never answered
         closedByClient.set_value(connection.waitForClose());
     });
     const auto start = std::chrono::steady_clock::now();
@@ -135,7 +143,8 @@ TEST(ClientConnectionTest, ServerThatNeverListsItsCommandsIsDroppedAfterTheTimeL
     EXPECT_TRUE(closed.get()) << "the connection was left open";
 }
 
-TEST(ClientConnectionTest, ConnectionLostBeforeTheCommandListIsAConnectionLoss) {
+TEST(ClientConnectionTest, ConnectionLostBeforeTheCommandListIsAConnectionLoss)
+{
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.readRequest();
         connection.close();
@@ -143,7 +152,8 @@ TEST(ClientConnectionTest, ConnectionLostBeforeTheCommandListIsAConnectionLoss) 
     EXPECT_THROW(Client("127.0.0.1", peer.port(), kPatienceSeconds), MessageClient::ConnectionError);
 }
 
-TEST(ClientConnectionTest, RepliesReachTheirCallersWhateverTheirOrder) {
+TEST(ClientConnectionTest, RepliesReachTheirCallersWhateverTheirOrder)
+{
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.answerDiscovery({"T.Echo"});
         std::vector<Request> requests;
@@ -167,12 +177,13 @@ TEST(ClientConnectionTest, RepliesReachTheirCallersWhateverTheirOrder) {
     EXPECT_EQ(ValueOf(replies[2]), "echo c");
 }
 
-TEST(ClientConnectionTest, RepliesSplitOrJoinedOnTheWireArriveWhole) {
+TEST(ClientConnectionTest, RepliesSplitOrJoinedOnTheWireArriveWhole)
+{
     // Two replies written back to back in chunks of each size; the second is
     // larger than one read of the connection takes.
     const std::string large(70000, 'L');
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{12}, std::size_t{13},
-                              std::size_t{1000000}}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{12}, std::size_t{13}, std::size_t{1000000}}) {
         SCOPED_TRACE("chunks of " + std::to_string(chunk) + " bytes");
         ScriptedPeer peer([&](PeerConnection& connection) {
             connection.answerDiscovery({"T.Echo"});
@@ -195,7 +206,8 @@ TEST(ClientConnectionTest, RepliesSplitOrJoinedOnTheWireArriveWhole) {
     }
 }
 
-TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection) {
+TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection)
+{
     struct Row {
         const char* name;
         std::string header;
@@ -222,7 +234,8 @@ TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection) {
     }
 }
 
-TEST(ClientConnectionTest, ReplyLongerThanManyReadsArrivesWhole) {
+TEST(ClientConnectionTest, ReplyLongerThanManyReadsArrivesWhole)
+{
     const std::string large(1024 * 1024 + 7, 'L');
     ScriptedPeer peer([&](PeerConnection& connection) {
         Request request = connection.readRequest();
@@ -237,7 +250,8 @@ TEST(ClientConnectionTest, ReplyLongerThanManyReadsArrivesWhole) {
     EXPECT_EQ(ValueOf(reply), large);
 }
 
-TEST(ClientConnectionTest, ReplyBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims) {
+TEST(ClientConnectionTest, ReplyBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims)
+{
     // The largest frame a reader accepts, of which only the start ever comes.
     std::string claim = Frame(0, std::string(256 * 1024, 'x'));
     for (int i = 0; i < 4; ++i) {
@@ -261,7 +275,8 @@ TEST(ClientConnectionTest, ReplyBufferGrowsWithWhatArrivedNotWithWhatTheHeaderCl
     EXPECT_LT(Testing::LargestAllocationBytes(), 4 * claim.size());
 }
 
-TEST(ClientConnectionTest, ReplyWithAnUnknownIdIsLoggedAndDropped) {
+TEST(ClientConnectionTest, ReplyWithAnUnknownIdIsLoggedAndDropped)
+{
     LogCapture log(Logging::ERROR);
     std::atomic<std::uint32_t> strayId{0};
     ScriptedPeer peer([&](PeerConnection& connection) {
@@ -281,7 +296,8 @@ TEST(ClientConnectionTest, ReplyWithAnUnknownIdIsLoggedAndDropped) {
                              "Client received response with unknown message id: " + std::to_string(strayId.load())));
 }
 
-TEST(ClientConnectionTest, CompressedReplyIsDeliveredDecompressed) {
+TEST(ClientConnectionTest, CompressedReplyIsDeliveredDecompressed)
+{
     const std::string big(200000, 'z');
     ScriptedPeer peer([&](PeerConnection& connection) {
         connection.answerDiscovery({"T.Big"});
@@ -299,7 +315,8 @@ TEST(ClientConnectionTest, CompressedReplyIsDeliveredDecompressed) {
 
 // The buffer a large reply arrived in must not stay with the connection: with
 // thousands of results refreshed at once that is megabytes held for good.
-TEST(ClientConnectionTest, ALargeReplysBufferIsHandedBackOnceTheReplyIsDelivered) {
+TEST(ClientConnectionTest, ALargeReplysBufferIsHandedBackOnceTheReplyIsDelivered)
+{
     const std::string big(2000000, 'z');
     ScriptedPeer peer([&](PeerConnection& connection) {
         connection.answerDiscovery({"T.Big", "T.Echo"});
@@ -324,7 +341,8 @@ TEST(ClientConnectionTest, ALargeReplysBufferIsHandedBackOnceTheReplyIsDelivered
     EXPECT_LT(Testing::LiveAllocationBytes() - heldBefore, static_cast<long long>(big.size() / 4));
 }
 
-TEST(ClientConnectionTest, CorruptCompressedReplyEndsTheConnection) {
+TEST(ClientConnectionTest, CorruptCompressedReplyEndsTheConnection)
+{
     LogCapture log(Logging::ERROR);
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.answerDiscovery({"T.Echo"});
@@ -351,7 +369,8 @@ TEST(ClientConnectionTest, CorruptCompressedReplyEndsTheConnection) {
     }
 }
 
-TEST(ClientConnectionTest, UnlistedCommandIsRefusedLocallyAndNothingIsSent) {
+TEST(ClientConnectionTest, UnlistedCommandIsRefusedLocallyAndNothingIsSent)
+{
     std::promise<std::string> firstRequest;
     ScriptedPeer peer([&](PeerConnection& connection) {
         connection.answerDiscovery({"T.Ping"});
@@ -383,13 +402,15 @@ TEST(ClientConnectionTest, UnlistedCommandIsRefusedLocallyAndNothingIsSent) {
 class LoopThread {
 public:
     LoopThread() : work_(boost::asio::make_work_guard(loop)) {}
-    ~LoopThread() {
+    ~LoopThread()
+    {
         loop.stop();
         if (thread_.joinable()) {
             thread_.join();
         }
     }
-    void start() {
+    void start()
+    {
         thread_ = std::thread([this] { loop.run(); });
     }
 
@@ -400,7 +421,8 @@ private:
     std::thread thread_;
 };
 
-TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder) {
+TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
+{
     LogCapture log(Logging::ERROR);
     ScriptedPeer peer([](PeerConnection& connection) {
         for (int i = 0; i < 3; ++i) {
@@ -420,13 +442,16 @@ TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
     boost::asio::post(io.loop, [&] {
         // One task: all three are registered before the loss can be seen.
         for (std::size_t i = 0; i < 3; ++i) {
-            sent.push_back(connection->send(RequestPayload("T.Echo"), [&, i](Expected<std::string> outcome) {
-                EXPECT_THROW(outcome.get(), MessageClient::ConnectionError);
-                failed.push_back(sent.at(i));
-                if (failed.size() == 3) {
-                    allFailed.set_value();
-                }
-            }, false));
+            sent.push_back(connection->send(
+                RequestPayload("T.Echo"),
+                [&, i](Expected<std::string> outcome) {
+                    EXPECT_THROW(outcome.get(), MessageClient::ConnectionError);
+                    failed.push_back(sent.at(i));
+                    if (failed.size() == 3) {
+                        allFailed.set_value();
+                    }
+                },
+                false));
         }
     });
     std::future<void> done = allFailed.get_future();
@@ -438,7 +463,8 @@ TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
     std::promise<bool> laterSendRefused;
     boost::asio::post(io.loop, [&] {
         try {
-            connection->send(RequestPayload("T.Echo"), [](Expected<std::string>) {}, false);
+            connection->send(
+                RequestPayload("T.Echo"), [](Expected<std::string>) {}, false);
             laterSendRefused.set_value(false);
         } catch (const MessageClient::ConnectionError& e) {
             laterSendRefused.set_value(e.port == peer.port());
@@ -447,11 +473,12 @@ TEST(ClientConnectionTest, ServerClosingFailsPendingCallbacksInAscendingIdOrder)
     std::future<bool> refused = laterSendRefused.get_future();
     ASSERT_EQ(refused.wait_for(kPatience), std::future_status::ready);
     EXPECT_TRUE(refused.get());
-    EXPECT_TRUE(log.contains(Logging::ERROR,
-                             "RPC::MessageProtocol::MessageClient: send failed because socket is not open."));
+    EXPECT_TRUE(
+        log.contains(Logging::ERROR, "RPC::MessageProtocol::MessageClient: send failed because socket is not open."));
 }
 
-TEST(ClientConnectionTest, LostConnectionFailsWaitingCallsAndEveryLaterCall) {
+TEST(ClientConnectionTest, LostConnectionFailsWaitingCallsAndEveryLaterCall)
+{
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.answerDiscovery({"T.Echo"});
         for (int i = 0; i < 3; ++i) {
@@ -481,7 +508,8 @@ TEST(ClientConnectionTest, LostConnectionFailsWaitingCallsAndEveryLaterCall) {
     }
 }
 
-TEST(ClientConnectionTest, CallsRacingAConnectionLossNeverWaitForEver) {
+TEST(ClientConnectionTest, CallsRacingAConnectionLossNeverWaitForEver)
+{
     constexpr int kAnswered = 50;
     constexpr int kThreads = 4;
     constexpr int kCallsPerThread = 200;
@@ -529,13 +557,14 @@ TEST(ClientConnectionTest, CallsRacingAConnectionLossNeverWaitForEver) {
     EXPECT_EQ(unexpected.load(), 0);
 }
 
-TEST(ClientConnectionTest, EveryCallLogsItsDurationOnceAlsoWhenItsReplyNeverCame) {
+TEST(ClientConnectionTest, EveryCallLogsItsDurationOnceAlsoWhenItsReplyNeverCame)
+{
     LogCapture log(Logging::INFO);
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.answerDiscovery({"T.Echo", "T.Hold"});
         Request echo = connection.readRequest();
         connection.reply(echo, Pack(ArgumentOf(echo)));
-        connection.readRequest();  // T.Hold, never answered
+        connection.readRequest(); // T.Hold, never answered
         connection.waitForClose();
     });
     auto client = std::make_unique<Client>("127.0.0.1", peer.port(), kPatienceSeconds);
@@ -555,10 +584,11 @@ TEST(ClientConnectionTest, EveryCallLogsItsDurationOnceAlsoWhenItsReplyNeverCame
     EXPECT_EQ(timed, (std::vector<std::string>{"RPC.Server.GetCommands", "T.Echo", "T.Hold"}));
 }
 
-TEST(ClientConnectionTest, DestroyingAClientWhoseServerHangsReturnsAndFailsItsCalls) {
+TEST(ClientConnectionTest, DestroyingAClientWhoseServerHangsReturnsAndFailsItsCalls)
+{
     ScriptedPeer peer([](PeerConnection& connection) {
         connection.answerDiscovery({"T.Echo"});
-        connection.readRequest();  // never answered
+        connection.readRequest(); // never answered
         connection.waitForClose();
     });
     auto client = std::make_unique<Client>("127.0.0.1", peer.port(), kPatienceSeconds);
@@ -572,5 +602,5 @@ TEST(ClientConnectionTest, DestroyingAClientWhoseServerHangsReturnsAndFailsItsCa
     EXPECT_THROW(pending.get(), Client::ConnectionError);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

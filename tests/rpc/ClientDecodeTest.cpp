@@ -21,13 +21,15 @@ using Testing::TranslateRpcErrors;
 
 constexpr char kCommand[] = "Port.GetMDL";
 
-std::string Reply(std::vector<RecursiveAttribute> elements) {
+std::string Reply(std::vector<RecursiveAttribute> elements)
+{
     return Serialize(RecursiveAttribute(std::move(elements)));
 }
 
 RecursiveAttribute List(std::vector<RecursiveAttribute> children) { return RecursiveAttribute(std::move(children)); }
 
-RecursiveAttribute PackedError(const std::string& name, const std::string& message) {
+RecursiveAttribute PackedError(const std::string& name, const std::string& message)
+{
     Exception error(message);
     error.addTypeName("DomainError");
     error.addTypeName(name);
@@ -35,11 +37,13 @@ RecursiveAttribute PackedError(const std::string& name, const std::string& messa
 }
 
 template <typename T>
-T Decode(const std::string& payload, const ExceptionMapper& mapper = Client::DefaultExceptionMapper) {
+T Decode(const std::string& payload, const ExceptionMapper& mapper = Client::DefaultExceptionMapper)
+{
     return DecodeReply<T>(kCommand, payload, mapper);
 }
 
-TEST(ClientDecodeTest, SuccessCarriesTheValueAndExtraElementsAreIgnored) {
+TEST(ClientDecodeTest, SuccessCarriesTheValueAndExtraElementsAreIgnored)
+{
     EXPECT_EQ(Decode<int>(Reply({Pack(100), Pack(42)})), 42);
     EXPECT_EQ(Decode<std::string>(Reply({Pack(100), Pack(std::string("ok")), Pack(7)})), "ok");
     EXPECT_EQ(Decode<std::vector<std::string>>(Reply({Pack(100), Pack(std::vector<std::string>{"A.B", "C.D"})})),
@@ -50,7 +54,8 @@ TEST(ClientDecodeTest, SuccessCarriesTheValueAndExtraElementsAreIgnored) {
     EXPECT_NO_THROW(Decode<void>(Reply({Pack(100), Pack(std::string("x"))})));
 }
 
-TEST(ClientDecodeTest, RemoteExceptionGoesThroughTheMapper) {
+TEST(ClientDecodeTest, RemoteExceptionGoesThroughTheMapper)
+{
     const std::string payload = Reply({Pack(101), PackedError("ConfigError", "bad port")});
     try {
         Decode<int>(payload, TranslateRpcErrors);
@@ -68,7 +73,8 @@ TEST(ClientDecodeTest, RemoteExceptionGoesThroughTheMapper) {
     }
 }
 
-TEST(ClientDecodeTest, AMapperThatReturnsLeavesTheRemoteExceptionInForce) {
+TEST(ClientDecodeTest, AMapperThatReturnsLeavesTheRemoteExceptionInForce)
+{
     const std::string payload = Reply({Pack(101), PackedError("ConfigError", "bad port")});
     EXPECT_THROW(Decode<int>(payload, [] {}), Exception);
     EXPECT_THROW(Decode<int>(payload, ExceptionMapper()), std::bad_function_call);
@@ -76,7 +82,8 @@ TEST(ClientDecodeTest, AMapperThatReturnsLeavesTheRemoteExceptionInForce) {
 
 // Every reply that cannot be decoded is one error naming the command and the
 // fault, never the reader's own exception (std::bad_cast, "vector::_M_range_check").
-TEST(ClientDecodeTest, UndecodableRepliesAreMalformedReplyNamingTheCommandAndTheFault) {
+TEST(ClientDecodeTest, UndecodableRepliesAreMalformedReplyNamingTheCommandAndTheFault)
+{
     using Decoder = void (*)(const std::string&);
     const Decoder asInt = [](const std::string& p) { Decode<int>(p); };
     const Decoder asRecord = [](const std::string& p) { Decode<std::tuple<long long, std::map<int, int>>>(p); };
@@ -126,7 +133,8 @@ TEST(ClientDecodeTest, UndecodableRepliesAreMalformedReplyNamingTheCommandAndThe
     }
 }
 
-TEST(ClientDecodeTest, MalformedRepliesGoThroughTheMapper) {
+TEST(ClientDecodeTest, MalformedRepliesGoThroughTheMapper)
+{
     const std::string payloads[] = {
         std::string("\xff", 1),
         Reply({Pack(100)}),
@@ -143,7 +151,8 @@ TEST(ClientDecodeTest, MalformedRepliesGoThroughTheMapper) {
     }
 }
 
-TEST(ClientDecodeTest, RangedResultBelowItsMinimumIsInvalidConfig) {
+TEST(ClientDecodeTest, RangedResultBelowItsMinimumIsInvalidConfig)
+{
     using PortNumber = Communication::RangedValue<int, 1, 2147483647>;
     EXPECT_EQ(Decode<PortNumber>(Reply({Pack(100), Pack(8080)}), TranslateRpcErrors).get(), 8080);
     try {
@@ -154,5 +163,5 @@ TEST(ClientDecodeTest, RangedResultBelowItsMinimumIsInvalidConfig) {
     }
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -15,19 +15,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Future<int> LengthOf(std::future<std::string> reply) {
+Future<int> LengthOf(std::future<std::string> reply)
+{
     return Future<int>(std::move(reply), [](const std::string& payload) { return static_cast<int>(payload.size()); });
 }
 
-TEST(ClientFutureTest, DefaultConstructedFutureIsEmptyAndNeverReady) {
+TEST(ClientFutureTest, DefaultConstructedFutureIsEmptyAndNeverReady)
+{
     Future<int> empty;
     EXPECT_FALSE(empty.valid());
     EXPECT_FALSE(empty.ready());
-    EXPECT_FALSE(empty.wait_for(1h));  // returns at once: nothing to wait for
+    EXPECT_FALSE(empty.wait_for(1h)); // returns at once: nothing to wait for
     EXPECT_THROW(empty.get(), std::future_error);
 }
 
-TEST(ClientFutureTest, GetDecodesTheReplyAndEmptiesTheHolder) {
+TEST(ClientFutureTest, GetDecodesTheReplyAndEmptiesTheHolder)
+{
     std::promise<std::string> reply;
     Future<int> future = LengthOf(reply.get_future());
     reply.set_value("four");
@@ -38,7 +41,8 @@ TEST(ClientFutureTest, GetDecodesTheReplyAndEmptiesTheHolder) {
     EXPECT_THROW(future.get(), std::future_error);
 }
 
-TEST(ClientFutureTest, GetEmptiesTheHolderAlsoWhenTheReplyOrTheDecoderFails) {
+TEST(ClientFutureTest, GetEmptiesTheHolderAlsoWhenTheReplyOrTheDecoderFails)
+{
     std::promise<std::string> failedReply;
     Future<int> failed = LengthOf(failedReply.get_future());
     failedReply.set_exception(std::make_exception_ptr(std::runtime_error("lost")));
@@ -52,21 +56,23 @@ TEST(ClientFutureTest, GetEmptiesTheHolderAlsoWhenTheReplyOrTheDecoderFails) {
     EXPECT_FALSE(refused.valid());
 }
 
-TEST(ClientFutureTest, ReadinessIsTestedWithoutWaiting) {
+TEST(ClientFutureTest, ReadinessIsTestedWithoutWaiting)
+{
     std::promise<std::string> reply;
     Future<int> future = LengthOf(reply.get_future());
 
     EXPECT_FALSE(future.ready());
     EXPECT_FALSE(future.wait_for(0ms));
-    EXPECT_FALSE(future.wait_for(-5s));  // a negative limit does not wait either
+    EXPECT_FALSE(future.wait_for(-5s)); // a negative limit does not wait either
     reply.set_value("ab");
     EXPECT_TRUE(future.ready());
     EXPECT_TRUE(future.wait_for(0ms));
-    EXPECT_TRUE(future.valid());  // testing readiness takes nothing
+    EXPECT_TRUE(future.valid()); // testing readiness takes nothing
     EXPECT_EQ(future.get(), 2);
 }
 
-TEST(ClientFutureTest, BoundedWaitEndsWhenTheReplyArrives) {
+TEST(ClientFutureTest, BoundedWaitEndsWhenTheReplyArrives)
+{
     std::promise<std::string> reply;
     Future<int> future = LengthOf(reply.get_future());
     std::thread answer([&] { reply.set_value("abc"); });
@@ -75,19 +81,21 @@ TEST(ClientFutureTest, BoundedWaitEndsWhenTheReplyArrives) {
     EXPECT_EQ(future.get(), 3);
 }
 
-TEST(ClientFutureTest, AssigningAnotherFutureDropsThePendingReplyWithoutWaiting) {
+TEST(ClientFutureTest, AssigningAnotherFutureDropsThePendingReplyWithoutWaiting)
+{
     std::promise<std::string> first;
     std::promise<std::string> second;
     Future<int> slot = LengthOf(first.get_future());
 
-    slot = LengthOf(second.get_future());  // `first` never answers: this must not block
+    slot = LengthOf(second.get_future()); // `first` never answers: this must not block
     second.set_value("12345");
     EXPECT_EQ(slot.get(), 5);
 
-    first.set_value("late");  // the dropped reply arrives to nobody
+    first.set_value("late"); // the dropped reply arrives to nobody
 }
 
-TEST(ClientFutureTest, VoidFutureReportsCompletionAndErrors) {
+TEST(ClientFutureTest, VoidFutureReportsCompletionAndErrors)
+{
     std::promise<std::string> ok;
     Future<void> done(ok.get_future(), [](const std::string&) {});
     ok.set_value("");
@@ -99,7 +107,8 @@ TEST(ClientFutureTest, VoidFutureReportsCompletionAndErrors) {
     EXPECT_THROW(failed.get(), std::logic_error);
 }
 
-TEST(ClientExpectedTest, HoldsAValueOrRethrowsTheExactErrorType) {
+TEST(ClientExpectedTest, HoldsAValueOrRethrowsTheExactErrorType)
+{
     Expected<std::string> value(std::string("payload"));
     ASSERT_TRUE(value.hasValue());
     EXPECT_EQ(value.get(), "payload");
@@ -110,7 +119,8 @@ TEST(ClientExpectedTest, HoldsAValueOrRethrowsTheExactErrorType) {
     EXPECT_THROW(error.get(), std::overflow_error);
 }
 
-TEST(ClientExpectedTest, RefusesAnErrorSeenThroughABaseClass) {
+TEST(ClientExpectedTest, RefusesAnErrorSeenThroughABaseClass)
+{
     const std::overflow_error derived("too big");
     const std::runtime_error& seenAsBase = derived;
     try {
@@ -121,5 +131,5 @@ TEST(ClientExpectedTest, RefusesAnErrorSeenThroughABaseClass) {
     }
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -26,7 +26,7 @@ struct Echo {
     using argument_type = std::tuple<std::string>;
     using result_type = std::string;
 };
-}  // namespace Korbalux::Communication::HandOffTest
+} // namespace Korbalux::Communication::HandOffTest
 
 namespace Korbalux::RPC {
 namespace {
@@ -44,7 +44,8 @@ namespace HandOff = Communication::HandOffTest;
 // only after it stopped polling and went to sleep.
 std::promise<void>* gCallerAsleep = nullptr;
 std::atomic<int> gHandOffChecks{0};
-bool ReportsTheCallerAsleep() noexcept {
+bool ReportsTheCallerAsleep() noexcept
+{
     if (++gHandOffChecks == 1) {
         gCallerAsleep->set_value();
     }
@@ -53,7 +54,8 @@ bool ReportsTheCallerAsleep() noexcept {
 
 class ScopedSleepReport {
 public:
-    explicit ScopedSleepReport(std::promise<void>& asleep) {
+    explicit ScopedSleepReport(std::promise<void>& asleep)
+    {
         gHandOffChecks = 0;
         gCallerAsleep = &asleep;
         SetInterruptionCheck(&ReportsTheCallerAsleep);
@@ -63,11 +65,12 @@ public:
     ScopedSleepReport& operator=(const ScopedSleepReport&) = delete;
 };
 
-TEST(ClientHandOffTest, TheReplyOrTheLostConnectionReachesACallerPollingOrAsleep) {
+TEST(ClientHandOffTest, TheReplyOrTheLostConnectionReachesACallerPollingOrAsleep)
+{
     struct Row {
         const char* name;
-        bool answer;             // else the peer closes the connection
-        bool afterCallerSleeps;  // else at once
+        bool answer;            // else the peer closes the connection
+        bool afterCallerSleeps; // else at once
     };
     const Row rows[] = {
         {"reply at once", true, false},
@@ -111,25 +114,26 @@ TEST(ClientHandOffTest, TheReplyOrTheLostConnectionReachesACallerPollingOrAsleep
     }
 }
 
-TEST(ClientHandOffTest, ACallWaitingWhileAnotherThreadDestroysTheClientFails) {
+TEST(ClientHandOffTest, ACallWaitingWhileAnotherThreadDestroysTheClientFails)
+{
     std::promise<void> requestRead;
     ScriptedPeer peer([&](PeerConnection& connection) {
         connection.answerDiscovery({GetTypeName(Identity<HandOff::Echo>{})});
-        connection.readRequest();  // never answered
+        connection.readRequest(); // never answered
         requestRead.set_value();
         connection.waitForClose();
     });
     auto client = std::make_unique<Client>("127.0.0.1", peer.port(), kPatienceSeconds);
-    std::future<void> waiting = std::async(std::launch::async, [&client] {
-        client->send<HandOff::Echo>(std::string("x"));
-    });
+    std::future<void> waiting =
+        std::async(std::launch::async, [&client] { client->send<HandOff::Echo>(std::string("x")); });
     ASSERT_EQ(requestRead.get_future().wait_for(kPatience), std::future_status::ready);
     client.reset();
     ASSERT_EQ(waiting.wait_for(kPatience), std::future_status::ready) << "the caller was left waiting";
     EXPECT_THROW(waiting.get(), Client::ConnectionError);
 }
 
-TEST(ClientHandOffTest, ManyThreadsCallingAtOnceEachGetTheirOwnRepliesBesideAsynchronousCalls) {
+TEST(ClientHandOffTest, ManyThreadsCallingAtOnceEachGetTheirOwnRepliesBesideAsynchronousCalls)
+{
     constexpr int kThreads = 8;
     constexpr int kCallsPerThread = 300;
     ServerTesting::RunningServer running([](Server& server) {
@@ -159,5 +163,5 @@ TEST(ClientHandOffTest, ManyThreadsCallingAtOnceEachGetTheirOwnRepliesBesideAsyn
     EXPECT_EQ(wrong.load(), 0);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -23,7 +23,7 @@ struct Ping {
     using result_type = void;
 };
 
-}  // namespace Korbalux::Communication::ClientObjectTest
+} // namespace Korbalux::Communication::ClientObjectTest
 
 namespace Korbalux::RPC {
 namespace {
@@ -38,7 +38,9 @@ namespace ObjectCommands = Communication::ClientObjectTest;
 class ServerConnectionStandIn {
 public:
     explicit ServerConnectionStandIn(std::uint16_t port)
-        : client_("127.0.0.1", port, BurstmillTesting::kPatienceSeconds) {}
+        : client_("127.0.0.1", port, BurstmillTesting::kPatienceSeconds)
+    {
+    }
     Client& getClient() const { return client_; }
 
 private:
@@ -53,7 +55,9 @@ class Schedulable : public virtual ClientGetter {};
 class Widget : public ClientObject<Widget>, public Schedulable {
 public:
     explicit Widget(const ServerConnectionStandIn& server)
-        : ClientObject<Widget>(server, server.getClient().send<ObjectCommands::Create>()) {}
+        : ClientObject<Widget>(server, server.getClient().send<ObjectCommands::Create>())
+    {
+    }
     Widget(const ServerConnectionStandIn& server, const RemoteId& id) : ClientObject<Widget>(server, id) {}
 
     void ping() const { getClient().send<ObjectCommands::Ping>(getRemoteId()); }
@@ -83,12 +87,15 @@ public:
                       connection.reply(request, RecursiveAttribute(std::vector<RecursiveAttribute>{}));
                   }
               }
-          }) {}
+          })
+    {
+    }
 
     std::uint16_t port() const { return peer_.port(); }
 
     // The names seen so far; call only after a reply to the last request arrived.
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return names_;
     }
@@ -99,7 +106,8 @@ private:
     ScriptedPeer peer_;
 };
 
-TEST(ClientObjectTest, ObjectIsBoundToItsParentsClientAndTheIdTheServerGave) {
+TEST(ClientObjectTest, ObjectIsBoundToItsParentsClientAndTheIdTheServerGave)
+{
     ObjectServer server;
     ServerConnectionStandIn connection(server.port());
     Widget widget(connection);
@@ -113,7 +121,8 @@ TEST(ClientObjectTest, ObjectIsBoundToItsParentsClientAndTheIdTheServerGave) {
     EXPECT_EQ(asIdGetter.getRemoteId(), RemoteId(41LL));
 }
 
-TEST(ClientObjectTest, TwoHandlesOfOneServerObjectShareIdAndClient) {
+TEST(ClientObjectTest, TwoHandlesOfOneServerObjectShareIdAndClient)
+{
     ObjectServer server;
     ServerConnectionStandIn connection(server.port());
     Widget first(connection);
@@ -124,7 +133,8 @@ TEST(ClientObjectTest, TwoHandlesOfOneServerObjectShareIdAndClient) {
     EXPECT_NE(Widget(connection).getRemoteId(), first.getRemoteId());
 }
 
-TEST(ClientObjectTest, DestroyingAnObjectSendsNothing) {
+TEST(ClientObjectTest, DestroyingAnObjectSendsNothing)
+{
     ObjectServer server;
     ServerConnectionStandIn connection(server.port());
     {
@@ -132,11 +142,12 @@ TEST(ClientObjectTest, DestroyingAnObjectSendsNothing) {
         widget.ping();
     }
     connection.getClient().send<ObjectCommands::Ping>(RemoteId(41LL));
-    EXPECT_EQ(server.names(), (std::vector<std::string>{"ClientObjectTest.Create",
-                                                        "ClientObjectTest.Ping", "ClientObjectTest.Ping"}));
+    EXPECT_EQ(server.names(),
+              (std::vector<std::string>{"ClientObjectTest.Create", "ClientObjectTest.Ping", "ClientObjectTest.Ping"}));
 }
 
-TEST(ClientObjectTest, RefusedCreationLeavesNoObject) {
+TEST(ClientObjectTest, RefusedCreationLeavesNoObject)
+{
     ObjectServer server(/*refuseCreation=*/true);
     ServerConnectionStandIn connection(server.port());
     std::unique_ptr<Widget> widget;
@@ -150,5 +161,5 @@ TEST(ClientObjectTest, RefusedCreationLeavesNoObject) {
     EXPECT_EQ(widget, nullptr);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

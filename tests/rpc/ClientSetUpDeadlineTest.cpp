@@ -24,12 +24,13 @@ using Testing::TranslateRpcErrors;
 
 using BurstmillTesting::kPatience;
 
-TEST(ClientSetUpDeadlineTest, AnExpiredDeadlineClosesTheConnectionAndFailsTheWaitingCallAsATimeOut) {
+TEST(ClientSetUpDeadlineTest, AnExpiredDeadlineClosesTheConnectionAndFailsTheWaitingCallAsATimeOut)
+{
     std::promise<void> requestArrived;
     std::promise<bool> closedByClient;
     ScriptedPeer peer([&](PeerConnection& connection) {
         connection.answerDiscovery({"T.Hold"});
-        connection.readRequest();  // never answered
+        connection.readRequest(); // never answered
         requestArrived.set_value();
         closedByClient.set_value(connection.waitForClose());
     });
@@ -50,5 +51,5 @@ TEST(ClientSetUpDeadlineTest, AnExpiredDeadlineClosesTheConnectionAndFailsTheWai
     EXPECT_TRUE(closed.get()) << "the connection was left open";
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -40,7 +40,8 @@ struct Request {
 };
 
 // A frame built by hand, so that a test controls every header byte.
-inline std::string Frame(std::uint32_t id, const std::string& payload, std::uint8_t flags = 0) {
+inline std::string Frame(std::uint32_t id, const std::string& payload, std::uint8_t flags = 0)
+{
     const std::uint32_t total = static_cast<std::uint32_t>(payload.size() + 12);
     std::string frame{static_cast<char>(1), static_cast<char>(flags), 0, 0};
     for (std::uint32_t field : {id, total}) {
@@ -51,19 +52,22 @@ inline std::string Frame(std::uint32_t id, const std::string& payload, std::uint
     return frame + payload;
 }
 
-inline std::string ReplyPayload(int code, RecursiveAttribute value) {
+inline std::string ReplyPayload(int code, RecursiveAttribute value)
+{
     return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(code), std::move(value)}));
 }
 
 class PeerConnection {
 public:
     // Frames written back to back leave at once, as the real server's do.
-    explicit PeerConnection(tcp::socket socket) : socket_(std::move(socket)) {
+    explicit PeerConnection(tcp::socket socket) : socket_(std::move(socket))
+    {
         socket_.set_option(tcp::no_delay(true));
     }
 
     // Throws boost::system::system_error when the client has gone.
-    Request readRequest() {
+    Request readRequest()
+    {
         std::string header(12, '\0');
         boost::asio::read(socket_, boost::asio::buffer(header));
         auto field = [&](std::size_t at) {
@@ -89,12 +93,14 @@ public:
 
     void writeRaw(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
 
-    void reply(const Request& request, RecursiveAttribute value, int code = 100) {
+    void reply(const Request& request, RecursiveAttribute value, int code = 100)
+    {
         writeRaw(Frame(request.id, ReplyPayload(code, std::move(value))));
     }
 
     // Reads the discovery request and answers it with `commands`.
-    void answerDiscovery(const std::vector<std::string>& commands) {
+    void answerDiscovery(const std::vector<std::string>& commands)
+    {
         Request request = readRequest();
         if (request.name != "RPC.Server.GetCommands") {
             throw std::runtime_error("expected discovery, got " + request.name);
@@ -103,7 +109,8 @@ public:
     }
 
     // Reads and drops everything until the client closes; true at its end of stream.
-    bool waitForClose() {
+    bool waitForClose()
+    {
         char sink[4096];
         boost::system::error_code error;
         while (!error) {
@@ -112,7 +119,8 @@ public:
         return error == boost::asio::error::eof;
     }
 
-    void close() {
+    void close()
+    {
         boost::system::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
@@ -128,7 +136,8 @@ class ScriptedPeer {
 public:
     using Script = std::function<void(PeerConnection&)>;
 
-    explicit ScriptedPeer(Script script) : acceptor_(io_, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {
+    explicit ScriptedPeer(Script script) : acceptor_(io_, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0))
+    {
         thread_ = std::thread([this, script = std::move(script)] {
             try {
                 PeerConnection connection(acceptor_.accept());
@@ -149,7 +158,8 @@ public:
         });
     }
 
-    ~ScriptedPeer() {
+    ~ScriptedPeer()
+    {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (connectionHandle_ >= 0) {
@@ -177,26 +187,30 @@ private:
 class LogCapture {
 public:
     explicit LogCapture(Logging::LogLevel threshold = Logging::TRACE)
-        : previousThreshold_(Logging::Detail::GetTreshold()) {
+        : previousThreshold_(Logging::Detail::GetTreshold())
+    {
         Logging::Logger::Instance().setFlushFunction([this](const Logging::LogMessage& message) {
             std::lock_guard<std::mutex> lock(mutex_);
             lines_.push_back(message);
         });
         Logging::Detail::SetTreshold(threshold);
     }
-    ~LogCapture() {
+    ~LogCapture()
+    {
         Logging::Detail::SetTreshold(previousThreshold_);
         Logging::Logger::Instance().setFlushFunction({});
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<Logging::LogMessage> lines() const {
+    std::vector<Logging::LogMessage> lines() const
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
 
-    bool contains(Logging::LogLevel level, const std::string& prefix) const {
+    bool contains(Logging::LogLevel level, const std::string& prefix) const
+    {
         for (const Logging::LogMessage& line : lines()) {
             if (line.first == level && line.second.rfind(prefix, 0) == 0) {
                 return true;
@@ -211,4 +225,4 @@ private:
     std::vector<Logging::LogMessage> lines_;
 };
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing

@@ -8,11 +8,11 @@ namespace Korbalux::Communication {
 namespace Port {
 struct Destroy {};
 struct GetCounters {};
-}  // namespace Port
+} // namespace Port
 namespace HTTP::Client {
 struct Destroy {};
-}  // namespace HTTP::Client
-}  // namespace Korbalux::Communication
+} // namespace HTTP::Client
+} // namespace Korbalux::Communication
 
 namespace Korbalux::RPC {
 namespace {
@@ -21,16 +21,19 @@ namespace C = Korbalux::Communication;
 
 // The way a generic sender asks: unqualified, found through the tag's namespaces.
 template <typename Cmd>
-std::string nameFoundByLookup() {
+std::string nameFoundByLookup()
+{
     return GetTypeName(Identity<Cmd>{});
 }
 
 template <typename Cmd>
-const std::string& nameFoundByLookupKept() {
+const std::string& nameFoundByLookupKept()
+{
     return GetTypeName(Identity<Cmd>{});
 }
 
-TEST(CommandNameTest, CommandTypesAreNamedByTheirNestedPath) {
+TEST(CommandNameTest, CommandTypesAreNamedByTheirNestedPath)
+{
     struct Row {
         const char* name;
         std::string wire;
@@ -54,14 +57,16 @@ TEST(CommandNameTest, CommandTypesAreNamedByTheirNestedPath) {
     }
 }
 
-TEST(CommandNameTest, EachCommandsNameIsComputedOnceAndKept) {
+TEST(CommandNameTest, EachCommandsNameIsComputedOnceAndKept)
+{
     EXPECT_EQ(&C::GetTypeName<C::Port::Destroy>(), &nameFoundByLookupKept<C::Port::Destroy>());
     EXPECT_EQ(&C::GetTypeName<C::Batch<C::Bound<C::Port::GetCounters>>>(),
               &C::GetTypeName<C::Batch<C::Bound<C::Port::GetCounters>>>());
     EXPECT_NE(&C::GetTypeName<C::Port::Destroy>(), &C::GetTypeName<C::HTTP::Client::Destroy>());
 }
 
-TEST(CommandNameTest, ReplaceSubstitutesEveryOccurrenceOnce) {
+TEST(CommandNameTest, ReplaceSubstitutesEveryOccurrenceOnce)
+{
     struct Row {
         const char* text;
         const char* pattern;
@@ -69,11 +74,8 @@ TEST(CommandNameTest, ReplaceSubstitutesEveryOccurrenceOnce) {
         const char* expected;
     };
     const Row rows[] = {
-        {"a::b::c", "::", ".", "a.b.c"},
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"aaaa", "aa", "b", "bb"},
-        {"text", "", "x", "text"},
-        {"::", "::", "", ""},
+        {"a::b::c", "::", ".", "a.b.c"}, {"aaa", "a", "aa", "aaaaaa"}, {"aaaa", "aa", "b", "bb"},
+        {"text", "", "x", "text"},       {"::", "::", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -83,12 +85,13 @@ TEST(CommandNameTest, ReplaceSubstitutesEveryOccurrenceOnce) {
     }
 }
 
-TEST(CommandNameTest, DemangleGivesTheReadableNameOrTheTextItself) {
+TEST(CommandNameTest, DemangleGivesTheReadableNameOrTheTextItself)
+{
     EXPECT_EQ(Demangle(typeid(C::Port::Destroy).name()), "Korbalux::Communication::Port::Destroy");
     EXPECT_EQ(API::Demangle(typeid(std::vector<int>).name()), Demangle(typeid(std::vector<int>).name()));
     EXPECT_EQ(Demangle("not a mangled name"), "not a mangled name");
     EXPECT_EQ(Demangle(nullptr), "");
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -42,8 +42,8 @@ struct TxBytes {
     using type = long long;
 };
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC
 
 // A record of the wire contract lives in its own namespace and brings its own
 // overloads, as the real records do.
@@ -56,18 +56,20 @@ struct Record {
 };
 
 Korbalux::RPC::RecursiveAttribute Pack(const Record& r) { return Korbalux::RPC::Pack(std::tie(r.id, r.name)); }
-void Unpack(const Korbalux::RPC::RecursiveAttribute& in, Record& r) {
+void Unpack(const Korbalux::RPC::RecursiveAttribute& in, Record& r)
+{
     Korbalux::RPC::UnpackStruct(in, std::tie(r.id, r.name));
 }
 
 struct FourCounters {
     long long a = 0, b = 0, c = 0, d = 0;
 };
-void Unpack(const Korbalux::RPC::RecursiveAttribute& in, FourCounters& r) {
+void Unpack(const Korbalux::RPC::RecursiveAttribute& in, FourCounters& r)
+{
     Korbalux::RPC::UnpackStruct(in, std::tie(r.a, r.b, r.c, r.d));
 }
 
-}  // namespace Sample
+} // namespace Sample
 
 namespace Korbalux::RPC {
 namespace {
@@ -80,7 +82,8 @@ struct WireRow {
 };
 
 template <typename T>
-WireRow Row(std::string name, T value, std::string text) {
+WireRow Row(std::string name, T value, std::string text)
+{
     return {std::move(name), std::move(text), [value] { return Pack(value); },
             [value](const RecursiveAttribute& tree) {
                 T back{};
@@ -89,7 +92,8 @@ WireRow Row(std::string name, T value, std::string text) {
             }};
 }
 
-CounterMap Counters(std::initializer_list<std::pair<CounterId, long long>> entries) {
+CounterMap Counters(std::initializer_list<std::pair<CounterId, long long>> entries)
+{
     CounterMap map;
     for (const auto& [id, value] : entries) {
         map[id] = value;
@@ -99,7 +103,8 @@ CounterMap Counters(std::initializer_list<std::pair<CounterId, long long>> entri
 
 const RemoteId kPort(5LL);
 
-TEST(CompositePackingTest, WireFormsRunBothWays) {
+TEST(CompositePackingTest, WireFormsRunBothWays)
+{
     FastMap<CounterId, long long> fast;
     fast[CounterId::ByteCount] = 5;
     fast[CounterId::PacketCount] = 9;
@@ -114,38 +119,34 @@ TEST(CompositePackingTest, WireFormsRunBothWays) {
             R"(list[i64[5], i32[-3], i32[1], i64[-7], str["eth0"]])"),
         Row("int64_t and long long both travel as INT64", std::tuple<std::int64_t, long long>(1, 2),
             "list[i64[1], i64[2]]"),
-        Row("int64_t keys, values and lists", std::tuple<std::map<std::int64_t, std::string>, std::vector<std::int64_t>,
-                                                          FastMap<CounterId, std::int64_t>>({{-2, "x"}}, {3}, {}),
+        Row("int64_t keys, values and lists",
+            std::tuple<std::map<std::int64_t, std::string>, std::vector<std::int64_t>,
+                       FastMap<CounterId, std::int64_t>>({{-2, "x"}}, {3}, {}),
             R"(list[list[i64[-2], str["x"]], i64[3], list[i32[], i64[]]])"),
         Row("string id", std::tuple<RemoteId>(RemoteId(std::string("port-1"))), R"(list[str["port-1"]])"),
-        Row("empty id list is an INT32 node, not a LIST", std::tuple<std::vector<RemoteId>>(),
-            "list[i32[]]"),
+        Row("empty id list is an INT32 node, not a LIST", std::tuple<std::vector<RemoteId>>(), "list[i32[]]"),
         Row("id list is one node", std::tuple<std::vector<RemoteId>>({RemoteId(5LL), RemoteId(6LL)}),
             "list[i64[5, 6]]"),
         Row("enumeration outside its enumerators", std::tuple<RemoteId, Color>(kPort, Color(42)),
             "list[i64[5], i32[42]]"),
-        Row("enumeration list is one INT32 node",
-            std::vector<CounterId>{CounterId::ByteCount, CounterId::PacketCount}, "i32[110, 100]"),
+        Row("enumeration list is one INT32 node", std::vector<CounterId>{CounterId::ByteCount, CounterId::PacketCount},
+            "i32[110, 100]"),
         Row("pair", std::pair<long long, long long>(-1, 9), "list[i64[-1], i64[9]]"),
-        Row("map of int to int64", std::map<int, long long>{{64, 10}, {1518, 3}},
-            "list[i32[64, 1518], i64[10, 3]]"),
-        Row("map of int64 to string", std::map<long long, std::string>{{1, "lease"}},
-            R"(list[i64[1], str["lease"]])"),
+        Row("map of int to int64", std::map<int, long long>{{64, 10}, {1518, 3}}, "list[i32[64, 1518], i64[10, 3]]"),
+        Row("map of int64 to string", std::map<long long, std::string>{{1, "lease"}}, R"(list[i64[1], str["lease"]])"),
         Row("map of id to lists of strings",
             std::map<RemoteId, std::vector<std::string>>{{RemoteId(7LL), {"alice", "bob"}}},
             R"(list[i64[7], list[str["alice", "bob"]]])"),
         Row("empty map", std::map<std::string, long long>(), "list[str[], i64[]]"),
-        Row("counter map keeps insertion order",
-            Counters({{CounterId::ByteCount, 5}, {CounterId::PacketCount, 9}}), "list[i32[110, 100], i64[5, 9]]"),
+        Row("counter map keeps insertion order", Counters({{CounterId::ByteCount, 5}, {CounterId::PacketCount, 9}}),
+            "list[i32[110, 100], i64[5, 9]]"),
         Row("growable counter map", fast, "list[i32[110, 100], i64[5, 9]]"),
         Row("fixed-capacity vector", buckets, "i64[3, 4]"),
         Row("vector of records", std::vector<Sample::Record>{{1, "a"}, {2, "b"}},
             R"(list[list[i64[1], str["a"]], list[i64[2], str["b"]]])"),
         Row("empty vector of records", std::vector<Sample::Record>(), "list[]"),
-        Row("vector of lists of strings", std::vector<std::vector<std::string>>{{"a"}, {}},
-            R"(list[str["a"], str[]])"),
-        Row("history of counter maps",
-            std::vector<CounterMap>{Counters({{CounterId::PacketCount, 1}}), Counters({})},
+        Row("vector of lists of strings", std::vector<std::vector<std::string>>{{"a"}, {}}, R"(list[str["a"], str[]])"),
+        Row("history of counter maps", std::vector<CounterMap>{Counters({{CounterId::PacketCount, 1}}), Counters({})},
             "list[list[i32[100], i64[1]], list[i32[], i64[]]]"),
         Row("ranged port number at the top of its range",
             std::tuple<RemoteId, PortNumber>(kPort, PortNumber(2147483647)), "list[i64[5], i32[2147483647]]"),
@@ -160,7 +161,8 @@ TEST(CompositePackingTest, WireFormsRunBothWays) {
     }
 }
 
-TEST(CompositePackingTest, PackingARecordThroughReferencesLeavesItsMembersIntact) {
+TEST(CompositePackingTest, PackingARecordThroughReferencesLeavesItsMembersIntact)
+{
     // A tuple of references must be copied from, never moved from.
     Sample::Record record{3, "uplink"};
     std::tuple<long long&, std::string&> members = std::tie(record.id, record.name);
@@ -168,18 +170,47 @@ TEST(CompositePackingTest, PackingARecordThroughReferencesLeavesItsMembersIntact
     EXPECT_EQ(record.name, "uplink");
 }
 
-TEST(CompositePackingTest, ReadersRefuseAnEmptyHandleAndANodeOfAnotherKind) {
+TEST(CompositePackingTest, ReadersRefuseAnEmptyHandleAndANodeOfAnotherKind)
+{
     const std::vector<std::pair<std::string, std::function<void(const RecursiveAttribute&)>>> readers = {
-        {"tuple", [](const RecursiveAttribute& in) { std::tuple<int> v; Unpack(in, v); }},
-        {"pair", [](const RecursiveAttribute& in) { std::pair<int, int> v; Unpack(in, v); }},
-        {"record", [](const RecursiveAttribute& in) { Sample::Record v; Unpack(in, v); }},
-        {"vector of records", [](const RecursiveAttribute& in) { std::vector<Sample::Record> v; Unpack(in, v); }},
-        {"std::map", [](const RecursiveAttribute& in) { std::map<int, long long> v; Unpack(in, v); }},
-        {"StaticMap", [](const RecursiveAttribute& in) { CounterMap v; Unpack(in, v); }},
-        {"FastMap", [](const RecursiveAttribute& in) { FastMap<CounterId, long long> v; Unpack(in, v); }},
+        {"tuple",
+         [](const RecursiveAttribute& in) {
+             std::tuple<int> v;
+             Unpack(in, v);
+         }},
+        {"pair",
+         [](const RecursiveAttribute& in) {
+             std::pair<int, int> v;
+             Unpack(in, v);
+         }},
+        {"record",
+         [](const RecursiveAttribute& in) {
+             Sample::Record v;
+             Unpack(in, v);
+         }},
+        {"vector of records",
+         [](const RecursiveAttribute& in) {
+             std::vector<Sample::Record> v;
+             Unpack(in, v);
+         }},
+        {"std::map",
+         [](const RecursiveAttribute& in) {
+             std::map<int, long long> v;
+             Unpack(in, v);
+         }},
+        {"StaticMap",
+         [](const RecursiveAttribute& in) {
+             CounterMap v;
+             Unpack(in, v);
+         }},
+        {"FastMap",
+         [](const RecursiveAttribute& in) {
+             FastMap<CounterId, long long> v;
+             Unpack(in, v);
+         }},
     };
     RecursiveAttribute source = TreeFromText("list[]");
-    const RecursiveAttribute moved = Pack(std::move(source));  // leaves `source` without a node
+    const RecursiveAttribute moved = Pack(std::move(source)); // leaves `source` without a node
     for (const auto& [name, read] : readers) {
         SCOPED_TRACE(name);
         try {
@@ -192,7 +223,8 @@ TEST(CompositePackingTest, ReadersRefuseAnEmptyHandleAndANodeOfAnotherKind) {
     }
 }
 
-TEST(CompositePackingTest, TupleReaderIgnoresExtraChildrenAndStopsAtTheFirstMissingOne) {
+TEST(CompositePackingTest, TupleReaderIgnoresExtraChildrenAndStopsAtTheFirstMissingOne)
+{
     std::tuple<long long, std::string, int> members(0, "old", 0);
     Unpack(TreeFromText(R"(list[i64[5], str["new"], i32[1], i32[99]])"), members);
     EXPECT_EQ(members, std::make_tuple(5LL, std::string("new"), 1));
@@ -202,26 +234,30 @@ TEST(CompositePackingTest, TupleReaderIgnoresExtraChildrenAndStopsAtTheFirstMiss
     EXPECT_EQ(members, std::make_tuple(6LL, std::string("newer"), 1));
 }
 
-TEST(CompositePackingTest, RecordOfFourMembersNeedsFourChildren) {
+TEST(CompositePackingTest, RecordOfFourMembersNeedsFourChildren)
+{
     Sample::FourCounters counters;
     EXPECT_THROW(Unpack(TreeFromText("list[i64[1], i64[2], i64[3]]"), counters), std::out_of_range);
     Unpack(TreeFromText("list[i64[1], i64[2], i64[3], i64[4], i64[5]]"), counters);
     EXPECT_EQ(counters.d, 4);
 }
 
-TEST(CompositePackingTest, PairChangesOnlyWhenBothMembersWereRead) {
+TEST(CompositePackingTest, PairChangesOnlyWhenBothMembersWereRead)
+{
     std::pair<long long, long long> range(10, 20);
     EXPECT_THROW(Unpack(TreeFromText("list[i64[1]]"), range), std::out_of_range);
     EXPECT_EQ(range, std::make_pair(10LL, 20LL));
 }
 
-TEST(CompositePackingTest, VectorReaderAppendsAfterExistingElements) {
+TEST(CompositePackingTest, VectorReaderAppendsAfterExistingElements)
+{
     std::vector<Sample::Record> records{{1, "kept"}};
     Unpack(TreeFromText(R"(list[list[i64[2], str["new"]]])"), records);
     EXPECT_EQ(records, (std::vector<Sample::Record>{{1, "kept"}, {2, "new"}}));
 }
 
-TEST(CompositePackingTest, EveryMapReaderRefusesKeyAndValueListsOfDifferentLengths) {
+TEST(CompositePackingTest, EveryMapReaderRefusesKeyAndValueListsOfDifferentLengths)
+{
     const std::vector<std::string> mismatched = {"list[i32[100, 110], i64[5]]", "list[i32[100], i64[5, 7]]",
                                                  "list[i32[], i64[5]]"};
     for (const std::string& text : mismatched) {
@@ -254,7 +290,8 @@ TEST(CompositePackingTest, EveryMapReaderRefusesKeyAndValueListsOfDifferentLengt
     }
 }
 
-TEST(CompositePackingTest, RepeatedKeysEndWithTheLastValueInAStdMapButStayAsReceivedInCounterMaps) {
+TEST(CompositePackingTest, RepeatedKeysEndWithTheLastValueInAStdMapButStayAsReceivedInCounterMaps)
+{
     const RecursiveAttribute tree = TreeFromText("list[i32[100, 100], i64[5, 7]]");
 
     std::map<CounterId, long long> plain{{CounterId::ByteCount, 3}};
@@ -267,7 +304,8 @@ TEST(CompositePackingTest, RepeatedKeysEndWithTheLastValueInAStdMapButStayAsRece
     EXPECT_EQ(*fixed.find(CounterId::PacketCount), 5);
 }
 
-TEST(CompositePackingTest, GrowableMapReadersRefuseMoreThanTheEntryLimit) {
+TEST(CompositePackingTest, GrowableMapReadersRefuseMoreThanTheEntryLimit)
+{
     auto listsOf = [](std::size_t count) {
         return RecursiveAttribute(std::vector<RecursiveAttribute>{
             RecursiveAttribute(std::vector<int>(count, 100)), RecursiveAttribute(std::vector<long long>(count, 1))});
@@ -295,7 +333,8 @@ TEST(CompositePackingTest, GrowableMapReadersRefuseMoreThanTheEntryLimit) {
     EXPECT_EQ(growable.size(), kMaxMapEntries);
 }
 
-TEST(CompositePackingTest, FixedCapacityContainersRefuseLongerListsAndStayUnchanged) {
+TEST(CompositePackingTest, FixedCapacityContainersRefuseLongerListsAndStayUnchanged)
+{
     auto ints = [](std::size_t count, int value) { return RecursiveAttribute(std::vector<int>(count, value)); };
     auto int64s = [](std::size_t count) { return RecursiveAttribute(std::vector<long long>(count, 1)); };
 
@@ -318,7 +357,8 @@ TEST(CompositePackingTest, FixedCapacityContainersRefuseLongerListsAndStayUnchan
     }
 }
 
-TEST(CompositePackingTest, RangedValueReadFromAReplyIsChecked) {
+TEST(CompositePackingTest, RangedValueReadFromAReplyIsChecked)
+{
     PortNumber port(80);
     try {
         Unpack(TreeFromText("i32[0]"), port);
@@ -338,5 +378,5 @@ TEST(CompositePackingTest, RangedValueReadFromAReplyIsChecked) {
     EXPECT_EQ(duration.get(), 5);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -13,7 +13,8 @@
 namespace Korbalux::RPC {
 namespace {
 
-std::string randomBytes(std::size_t size) {
+std::string randomBytes(std::size_t size)
+{
     std::mt19937 generator(7);
     std::string bytes(size, '\0');
     for (char& c : bytes) {
@@ -22,7 +23,8 @@ std::string randomBytes(std::size_t size) {
     return bytes;
 }
 
-std::string errorText(const std::string& input) {
+std::string errorText(const std::string& input)
+{
     try {
         Uncompress(input);
     } catch (const std::runtime_error& e) {
@@ -31,7 +33,8 @@ std::string errorText(const std::string& input) {
     return "no error";
 }
 
-TEST(CompressionTest, UncompressReturnsTheCompressedBytes) {
+TEST(CompressionTest, UncompressReturnsTheCompressedBytes)
+{
     struct Row {
         const char* name;
         std::string input;
@@ -48,7 +51,8 @@ TEST(CompressionTest, UncompressReturnsTheCompressedBytes) {
     }
 }
 
-TEST(CompressionTest, EveryLevelGivesBackTheSameBytes) {
+TEST(CompressionTest, EveryLevelGivesBackTheSameBytes)
+{
     const std::string inputs[] = {"x", std::string(1 << 20, '\0'), randomBytes(50000)};
     for (const int level : {kDefaultCompressionLevel, kFastestCompressionLevel, 0, 9}) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -59,7 +63,8 @@ TEST(CompressionTest, EveryLevelGivesBackTheSameBytes) {
 }
 
 // Counter-like text that zlib's levels compress differently.
-std::string recordLikeText() {
+std::string recordLikeText()
+{
     std::string text;
     for (int n = 0; n < 20000; ++n) {
         text += "counter " + std::to_string(n % 97) + "=" + std::to_string(n * 7919 % 100003) + ";";
@@ -67,17 +72,19 @@ std::string recordLikeText() {
     return text;
 }
 
-std::string zlibStream(const std::string& input, int level) {
+std::string zlibStream(const std::string& input, int level)
+{
     std::string stream(compressBound(input.size()), '\0');
     uLongf length = stream.size();
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
-                        reinterpret_cast<const Bytef*>(input.data()), input.size(), level),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(input.data()),
+                        input.size(), level),
               Z_OK);
     stream.resize(length);
     return stream;
 }
 
-TEST(CompressionTest, ALevelScopeChangesItsOwnThreadsLevelUntilItEnds) {
+TEST(CompressionTest, ALevelScopeChangesItsOwnThreadsLevelUntilItEnds)
+{
     const std::string text = recordLikeText();
     const std::string byDefault = zlibStream(text, Z_DEFAULT_COMPRESSION);
     const std::string fastest = zlibStream(text, Z_BEST_SPEED);
@@ -99,12 +106,14 @@ TEST(CompressionTest, ALevelScopeChangesItsOwnThreadsLevelUntilItEnds) {
     EXPECT_EQ(Compress(text), byDefault);
 }
 
-TEST(CompressionTest, EmptyInputIsNeitherCompressedNorUncompressed) {
+TEST(CompressionTest, EmptyInputIsNeitherCompressedNorUncompressed)
+{
     EXPECT_EQ(Compress(""), "");
     EXPECT_EQ(Uncompress(""), "");
 }
 
-TEST(CompressionTest, BytesThatAreNoCompleteStreamAreADataError) {
+TEST(CompressionTest, BytesThatAreNoCompleteStreamAreADataError)
+{
     const std::string stream = Compress(std::string(5000, 'a'));
     EXPECT_EQ(errorText("not a zlib stream"), "Data error occurred during decompression.");
     EXPECT_EQ(errorText(stream.substr(0, stream.size() / 2)), "Data error occurred during decompression.");
@@ -112,7 +121,8 @@ TEST(CompressionTest, BytesThatAreNoCompleteStreamAreADataError) {
 
 // A valid stream that decompresses to `size` bytes, made quickly: the fastest
 // level over a repeated block (long back-references copy faster than runs of one byte).
-std::string streamOfSize(std::size_t size) {
+std::string streamOfSize(std::size_t size)
+{
     const std::string block = randomBytes(4096);
     std::string input;
     input.reserve(size);
@@ -121,17 +131,18 @@ std::string streamOfSize(std::size_t size) {
     }
     std::string stream(compressBound(size), '\0');
     uLongf length = stream.size();
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
-                        reinterpret_cast<const Bytef*>(input.data()), size, Z_BEST_SPEED),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(input.data()),
+                        size, Z_BEST_SPEED),
               Z_OK);
     stream.resize(length);
     return stream;
 }
 
-TEST(CompressionTest, UncompressStopsAtTheUncompressedLimit) {
+TEST(CompressionTest, UncompressStopsAtTheUncompressedLimit)
+{
     EXPECT_EQ(Uncompress(streamOfSize(kMaxUncompressedBytes)).size(), kMaxUncompressedBytes);
     EXPECT_THROW(Uncompress(streamOfSize(kMaxUncompressedBytes + 1)), std::runtime_error);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

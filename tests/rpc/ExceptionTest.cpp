@@ -14,7 +14,8 @@ using Names = std::vector<std::string>;
 
 RecursiveAttribute list(std::vector<RecursiveAttribute> children) { return Pack(std::move(children)); }
 
-TEST(ExceptionTest, NamedClassesListTheirNamesMostGeneralFirst) {
+TEST(ExceptionTest, NamedClassesListTheirNamesMostGeneralFirst)
+{
     const ClientErrors::ConnectionTimeout timeout("10.0.0.2", 9002);
     EXPECT_STREQ(timeout.what(), "ConnectionTimeout");
     EXPECT_EQ(timeout.getMessage(), "10.0.0.2:9002");
@@ -29,13 +30,15 @@ TEST(ExceptionTest, NamedClassesListTheirNamesMostGeneralFirst) {
     EXPECT_EQ(unknown.getMessage(), "Stream.Create");
 }
 
-TEST(ExceptionTest, MalformedReplyNamesTheCommandAndTheFault) {
+TEST(ExceptionTest, MalformedReplyNamesTheCommandAndTheFault)
+{
     const ClientErrors::MalformedReply malformed("Port.GetMDL", "unreadable result");
     EXPECT_STREQ(malformed.what(), "MalformedReply");
     EXPECT_EQ(malformed.getMessage(), "Malformed reply to Port.GetMDL: unreadable result");
 }
 
-TEST(ExceptionTest, BadResultCodeIsAMalformedReplyPrintingTheCodeAsUnsigned32Bit) {
+TEST(ExceptionTest, BadResultCodeIsAMalformedReplyPrintingTheCodeAsUnsigned32Bit)
+{
     const ClientErrors::BadResultCode bad("Stream.Start", 102);
     EXPECT_EQ(bad.getTypeNames(), (Names{"MalformedReply", "BadResultCode"}));
     EXPECT_EQ(bad.getMessage(), "Malformed reply to Stream.Start: result code 102");
@@ -43,7 +46,8 @@ TEST(ExceptionTest, BadResultCodeIsAMalformedReplyPrintingTheCodeAsUnsigned32Bit
               "Malformed reply to Stream.Start: result code 4294967295");
 }
 
-TEST(ExceptionTest, AHandlerForTheBaseCatchesTheDerivedClass) {
+TEST(ExceptionTest, AHandlerForTheBaseCatchesTheDerivedClass)
+{
     try {
         throw ClientErrors::ConnectionTimeout("h", 1);
     } catch (const ClientErrors::ConnectionError& e) {
@@ -56,12 +60,14 @@ TEST(ExceptionTest, AHandlerForTheBaseCatchesTheDerivedClass) {
     }
 }
 
-TEST(ExceptionTest, WithoutNamesWhatIsEmpty) {
+TEST(ExceptionTest, WithoutNamesWhatIsEmpty)
+{
     EXPECT_STREQ(Exception().what(), "");
     EXPECT_STREQ(Exception("message only").what(), "");
 }
 
-TEST(ExceptionTest, PackedExceptionSurvivesTheWire) {
+TEST(ExceptionTest, PackedExceptionSurvivesTheWire)
+{
     Exception sent("the server's text\twith a tab");
     for (const char* name : {"DomainError", "InProgressError", "ConfigAttemptedDuringRun"}) {
         sent.addTypeName(name);
@@ -72,7 +78,8 @@ TEST(ExceptionTest, PackedExceptionSurvivesTheWire) {
     EXPECT_STREQ(received.what(), "ConfigAttemptedDuringRun");
 }
 
-TEST(ExceptionTest, ExtractReadsTheServerWireForm) {
+TEST(ExceptionTest, ExtractReadsTheServerWireForm)
+{
     const Exception error = Extract<Exception>(
         list({Pack(Names{"TechnicalError"}), Pack(std::string("disk full")), Pack(std::string("ignored"))}));
     EXPECT_STREQ(error.what(), "TechnicalError");
@@ -84,7 +91,8 @@ TEST(ExceptionTest, ExtractReadsTheServerWireForm) {
     EXPECT_STREQ(nameless.what(), "");
 }
 
-TEST(ExceptionTest, ExtractRefusesMalformedForms) {
+TEST(ExceptionTest, ExtractRefusesMalformedForms)
+{
     EXPECT_THROW(Extract<Exception>(list({Pack(Names{"TechnicalError"})})), std::out_of_range);
     EXPECT_THROW(Extract<Exception>(list({Pack(Names{"A"}), Pack(std::vector<std::string>{})})), std::out_of_range);
     EXPECT_THROW(Extract<Exception>(Pack(std::string("TechnicalError"))), std::bad_cast);
@@ -96,5 +104,5 @@ TEST(ExceptionTest, ExtractRefusesMalformedForms) {
     EXPECT_THROW(Extract<Exception>(moved), std::runtime_error);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

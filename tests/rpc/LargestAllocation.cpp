@@ -10,13 +10,14 @@ namespace {
 std::atomic<std::size_t> largestBytes{0};
 std::atomic<long long> liveBytes{0};
 
-void record(std::size_t size) {
+void record(std::size_t size)
+{
     std::size_t seen = largestBytes.load(std::memory_order_relaxed);
     while (size > seen && !largestBytes.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace Korbalux::RPC::Testing {
 
@@ -26,11 +27,12 @@ std::size_t LargestAllocationBytes() { return largestBytes.load(std::memory_orde
 
 long long LiveAllocationBytes() { return liveBytes.load(std::memory_order_relaxed); }
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing
 
 // The replaced forms are the ones every other form of new and delete falls back
 // on, so each allocation is seen once and freed by its own counterpart.
-void* operator new(std::size_t size) {
+void* operator new(std::size_t size)
+{
     record(size);
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
@@ -39,7 +41,8 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-void operator delete(void* block) noexcept {
+void operator delete(void* block) noexcept
+{
     if (block) {
         liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
     }

@@ -17,4 +17,4 @@ std::size_t LargestAllocationBytes();
 // whatever the program held before.
 long long LiveAllocationBytes();
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing

@@ -17,7 +17,8 @@ namespace {
 using Testing::Bytes;
 using Testing::HexText;
 
-std::string randomBytes(std::size_t size) {
+std::string randomBytes(std::size_t size)
+{
     std::mt19937_64 generator(11);
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i + 8 <= size; i += 8) {
@@ -28,17 +29,19 @@ std::string randomBytes(std::size_t size) {
 }
 
 // The header with the id bytes blanked, which differ per run.
-std::string headerWithoutId(const Message& frame) {
+std::string headerWithoutId(const Message& frame)
+{
     std::string header = frame.data.substr(0, kHeaderBytes);
     header.replace(4, 4, 4, '\0');
     return HexText(header);
 }
 
-TEST(MessageFramingTest, PayloadsAreCompressedOnlyWhenLongAndShrinking) {
+TEST(MessageFramingTest, PayloadsAreCompressedOnlyWhenLongAndShrinking)
+{
     struct Row {
         const char* name;
         std::string payload;
-        const char* header;  // id blanked
+        const char* header; // id blanked
         bool compressed;
     };
     const Row rows[] = {
@@ -62,14 +65,16 @@ TEST(MessageFramingTest, PayloadsAreCompressedOnlyWhenLongAndShrinking) {
     EXPECT_EQ(Uncompress(std::string(frame.payload())), compressible);
 }
 
-TEST(MessageFramingTest, EachFrameDrawsTheNextId) {
+TEST(MessageFramingTest, EachFrameDrawsTheNextId)
+{
     const Message first("a");
     const Message second("b");
     EXPECT_EQ(second.id(), first.id() + 1);
     EXPECT_EQ(Message::get_unique_id(), second.id() + 1);
 }
 
-TEST(MessageFramingTest, PayloadsUpToTheSendLimitAreFramedAndLongerOnesRefusedWithoutAnId) {
+TEST(MessageFramingTest, PayloadsUpToTheSendLimitAreFramedAndLongerOnesRefusedWithoutAnId)
+{
     std::string payload = randomBytes(kMaxSentPayloadBytes);
     EXPECT_EQ(Message(payload).totalLength(), kMaxReceivedFrameBytes);
 
@@ -86,7 +91,8 @@ TEST(MessageFramingTest, PayloadsUpToTheSendLimitAreFramedAndLongerOnesRefusedWi
 
 class ReceivedHeaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Logging::Logger::Instance().setFlushFunction([this](const Logging::LogMessage& m) { logged.push_back(m); });
     }
     void TearDown() override { Logging::Logger::Instance().setFlushFunction({}); }
@@ -94,11 +100,12 @@ protected:
     std::vector<Logging::LogMessage> logged;
 };
 
-TEST_F(ReceivedHeaderTest, HeaderFaultsAreRefusedWithTheirLogLine) {
+TEST_F(ReceivedHeaderTest, HeaderFaultsAreRefusedWithTheirLogLine)
+{
     struct Row {
         const char* name;
         const char* header;
-        const char* error;  // nullptr: accepted
+        const char* error; // nullptr: accepted
     };
     const Row rows[] = {
         {"bare header", "01 00 00 00 00 00 00 2A 00 00 00 0C", nullptr},
@@ -113,7 +120,8 @@ TEST_F(ReceivedHeaderTest, HeaderFaultsAreRefusedWithTheirLogLine) {
         {"options 0x0100", "01 00 01 00 00 00 00 2A 00 00 00 0C", "RPC Error: Unsupported Message options detected."},
         {"length shorter than the header", "01 00 00 00 00 00 00 2A 00 00 00 0B",
          "RPC Error: Message length 11 is shorter than its header"},
-        {"length zero", "01 00 00 00 00 00 00 2A 00 00 00 00", "RPC Error: Message length 0 is shorter than its header"},
+        {"length zero", "01 00 00 00 00 00 00 2A 00 00 00 00",
+         "RPC Error: Message length 0 is shorter than its header"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,7 +148,8 @@ TEST_F(ReceivedHeaderTest, HeaderFaultsAreRefusedWithTheirLogLine) {
     }
 }
 
-TEST(MessageFramingTest, BuiltHeadersPassTheReceivedHeaderCheck) {
+TEST(MessageFramingTest, BuiltHeadersPassTheReceivedHeaderCheck)
+{
     for (const std::string& payload : {std::string(), std::string(50000, 'z'), randomBytes(20000)}) {
         const Message sent(payload);
         Message received;
@@ -150,7 +159,8 @@ TEST(MessageFramingTest, BuiltHeadersPassTheReceivedHeaderCheck) {
     }
 }
 
-TEST(MessageFramingTest, FrameBufferReachesTheClaimedLengthInFewStepsNeverFarAheadOfWhatArrived) {
+TEST(MessageFramingTest, FrameBufferReachesTheClaimedLengthInFewStepsNeverFarAheadOfWhatArrived)
+{
     for (std::size_t total : {kHeaderBytes + 1, kHeaderBytes + kFrameBufferGrowthBytes, std::size_t{300 * 1024},
                               std::size_t{kMaxReceivedFrameBytes}}) {
         SCOPED_TRACE("frame of " + std::to_string(total) + " bytes");
@@ -165,12 +175,13 @@ TEST(MessageFramingTest, FrameBufferReachesTheClaimedLengthInFewStepsNeverFarAhe
             ++reads;
         }
         EXPECT_EQ(filled, total);
-        EXPECT_LE(reads, 16);  // doubling; a fixed step would take thousands for the largest frame
+        EXPECT_LE(reads, 16); // doubling; a fixed step would take thousands for the largest frame
     }
     EXPECT_EQ(NextFrameBufferBytes(kHeaderBytes, kHeaderBytes), kHeaderBytes);
 }
 
-TEST(MessageFramingTest, OnlyTheCompressionFlagDecidesDecompression) {
+TEST(MessageFramingTest, OnlyTheCompressionFlagDecidesDecompression)
+{
     const std::string payload = "payload";
     const std::string stream = Compress(payload);
 
@@ -187,7 +198,8 @@ TEST(MessageFramingTest, OnlyTheCompressionFlagDecidesDecompression) {
     EXPECT_EQ(plain.payload(), stream);
 }
 
-TEST(MessageFramingTest, AFrameWhosePayloadDoesNotDecompressStaysAsReceived) {
+TEST(MessageFramingTest, AFrameWhosePayloadDoesNotDecompressStaysAsReceived)
+{
     Message frame;
     frame.data = Bytes("01 01 00 00 00 00 00 07 00 00 00 0F 41 42 43");
     const std::string before = frame.data;
@@ -197,7 +209,8 @@ TEST(MessageFramingTest, AFrameWhosePayloadDoesNotDecompressStaysAsReceived) {
 
 // Reads frames from a byte stream the way a connection does (the header, then the
 // rest of the frame), with the peer's bytes arriving `chunk` at a time.
-std::vector<std::string> readFrames(const std::string& stream, std::size_t chunk) {
+std::vector<std::string> readFrames(const std::string& stream, std::size_t chunk)
+{
     std::vector<std::string> payloads;
     std::size_t offset = 0;
     auto readInto = [&](std::string& data, std::size_t from) {
@@ -224,7 +237,8 @@ std::vector<std::string> readFrames(const std::string& stream, std::size_t chunk
     return payloads;
 }
 
-TEST(MessageFramingTest, FramesArrivingInFragmentsAreReassembled) {
+TEST(MessageFramingTest, FramesArrivingInFragmentsAreReassembled)
+{
     const std::vector<std::string> payloads{"", "small", std::string(30000, 'c'), randomBytes(12000)};
     std::string stream;
     for (const std::string& payload : payloads) {
@@ -240,5 +254,5 @@ TEST(MessageFramingTest, FramesArrivingInFragmentsAreReassembled) {
     }
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC::MessageProtocol
+} // namespace
+} // namespace Korbalux::RPC::MessageProtocol

@@ -25,7 +25,8 @@ struct PackRow {
     const char* text;
 };
 
-TEST(RecursiveAttributeTest, PackBuildsOneNodeOfTheMatchingKind) {
+TEST(RecursiveAttributeTest, PackBuildsOneNodeOfTheMatchingKind)
+{
     const std::int64_t int64Value = -9;
     const long longValue = 8;
     const std::string withZero("a\0b", 3);
@@ -58,13 +59,15 @@ TEST(RecursiveAttributeTest, PackBuildsOneNodeOfTheMatchingKind) {
 }
 
 template <typename T>
-T roundTrip(const T& value) {
+T roundTrip(const T& value)
+{
     T out{};
     Unpack(Pack(value), out);
     return out;
 }
 
-TEST(RecursiveAttributeTest, UnpackReturnsWhatWasPacked) {
+TEST(RecursiveAttributeTest, UnpackReturnsWhatWasPacked)
+{
     EXPECT_EQ(roundTrip(std::numeric_limits<int>::min()), std::numeric_limits<int>::min());
     EXPECT_EQ(roundTrip(true), true);
     EXPECT_EQ(roundTrip(std::numeric_limits<long long>::min()), std::numeric_limits<long long>::min());
@@ -81,7 +84,8 @@ TEST(RecursiveAttributeTest, UnpackReturnsWhatWasPacked) {
     EXPECT_EQ(Extract<long long>(Pack(42LL)), 42);
 }
 
-TEST(RecursiveAttributeTest, ScalarReadsTakeTheFirstElement) {
+TEST(RecursiveAttributeTest, ScalarReadsTakeTheFirstElement)
+{
     int number = 0;
     Unpack(RecursiveAttribute(std::vector<int>{7, 8, 9}), number);
     EXPECT_EQ(number, 7);
@@ -98,7 +102,8 @@ struct RefusalRow {
 };
 
 template <typename T>
-std::function<void()> reader(RecursiveAttribute tree, T initial) {
+std::function<void()> reader(RecursiveAttribute tree, T initial)
+{
     return [tree, initial] {
         T out = initial;
         try {
@@ -110,7 +115,8 @@ std::function<void()> reader(RecursiveAttribute tree, T initial) {
     };
 }
 
-TEST(RecursiveAttributeTest, ReadersRefuseEveryOtherKind) {
+TEST(RecursiveAttributeTest, ReadersRefuseEveryOtherKind)
+{
     const RefusalRow rows[] = {
         {"INT64 as bool", reader(Pack(1LL), false)},
         {"INT64 as int", reader(Pack(1LL), 3)},
@@ -134,7 +140,8 @@ TEST(RecursiveAttributeTest, ReadersRefuseEveryOtherKind) {
     }
 }
 
-TEST(RecursiveAttributeTest, ScalarReadOfANodeWithoutElementsIsOutOfRange) {
+TEST(RecursiveAttributeTest, ScalarReadOfANodeWithoutElementsIsOutOfRange)
+{
     int number = 3;
     EXPECT_THROW(Unpack(RecursiveAttribute(), number), std::out_of_range);
     EXPECT_EQ(number, 3);
@@ -147,7 +154,8 @@ TEST(RecursiveAttributeTest, ScalarReadOfANodeWithoutElementsIsOutOfRange) {
     EXPECT_TRUE(numbers.empty());
 }
 
-TEST(RecursiveAttributeTest, MovedFromHandleIsEmptyAndRefusesReads) {
+TEST(RecursiveAttributeTest, MovedFromHandleIsEmptyAndRefusesReads)
+{
     RecursiveAttribute source = Pack(5);
     RecursiveAttribute taken = Pack(std::move(source));
     EXPECT_EQ(TreeText(taken), "i32[5]");
@@ -167,7 +175,8 @@ TEST(RecursiveAttributeTest, MovedFromHandleIsEmptyAndRefusesReads) {
     EXPECT_THROW(TreeText(Pack(source)), std::runtime_error);
 }
 
-TEST(RecursiveAttributeTest, CopiesShareTheNodeInsteadOfCopyingData) {
+TEST(RecursiveAttributeTest, CopiesShareTheNodeInsteadOfCopyingData)
+{
     const RecursiveAttribute tree = Pack(std::vector<int>{1, 2, 3});
     RecursiveAttribute copy = tree;
     RecursiveAttribute packed = Pack(tree);
@@ -178,7 +187,8 @@ TEST(RecursiveAttributeTest, CopiesShareTheNodeInsteadOfCopyingData) {
     EXPECT_EQ(&unpacked.values<int>(), &tree.values<int>());
 }
 
-TEST(RecursiveAttributeTest, SelfAssignmentKeepsTheNode) {
+TEST(RecursiveAttributeTest, SelfAssignmentKeepsTheNode)
+{
     RecursiveAttribute tree = Pack(std::string("kept"));
     RecursiveAttribute& alias = tree;
     tree = alias;
@@ -187,7 +197,8 @@ TEST(RecursiveAttributeTest, SelfAssignmentKeepsTheNode) {
     EXPECT_EQ(TreeText(tree), "str[\"kept\"]");
 }
 
-TEST(RecursiveAttributeTest, ChildrenOutliveTheListTheyWereReadFrom) {
+TEST(RecursiveAttributeTest, ChildrenOutliveTheListTheyWereReadFrom)
+{
     std::vector<RecursiveAttribute> children;
     {
         RecursiveAttribute list = Pack(std::vector<RecursiveAttribute>{Pack(std::string("child")), Pack(2)});
@@ -198,7 +209,8 @@ TEST(RecursiveAttributeTest, ChildrenOutliveTheListTheyWereReadFrom) {
     EXPECT_EQ(TreeText(children[1]), "i32[2]");
 }
 
-TEST(RecursiveAttributeTest, HandlesToOneNodeMayBeCopiedAndDroppedOnSeveralThreads) {
+TEST(RecursiveAttributeTest, HandlesToOneNodeMayBeCopiedAndDroppedOnSeveralThreads)
+{
     const RecursiveAttribute shared = Pack(std::vector<RecursiveAttribute>{Pack(1), Pack(std::string("s"))});
     auto churn = [&shared] {
         for (int i = 0; i < 20000; ++i) {
@@ -214,5 +226,5 @@ TEST(RecursiveAttributeTest, HandlesToOneNodeMayBeCopiedAndDroppedOnSeveralThrea
     EXPECT_EQ(TreeText(shared), "list[i32[1], str[\"s\"]]");
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

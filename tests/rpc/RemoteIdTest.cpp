@@ -17,7 +17,8 @@ namespace {
 
 using Testing::TreeText;
 
-TEST(RemoteIdTest, TextFormIsTheBareValue) {
+TEST(RemoteIdTest, TextFormIsTheBareValue)
+{
     struct Row {
         const char* name;
         RemoteId id;
@@ -39,7 +40,8 @@ TEST(RemoteIdTest, TextFormIsTheBareValue) {
     }
 }
 
-TEST(RemoteIdTest, KindIsKnownAndTheOtherKindIsRefused) {
+TEST(RemoteIdTest, KindIsKnownAndTheOtherKindIsRefused)
+{
     const RemoteId number(5LL);
     const RemoteId text(std::string("five"));
     const RemoteId empty;
@@ -58,7 +60,8 @@ TEST(RemoteIdTest, KindIsKnownAndTheOtherKindIsRefused) {
     EXPECT_THROW(empty.asString(), std::bad_cast);
 }
 
-TEST(RemoteIdTest, EmptyOrdersFirstThenStringsThenNumbers) {
+TEST(RemoteIdTest, EmptyOrdersFirstThenStringsThenNumbers)
+{
     std::vector<RemoteId> ids{RemoteId(2LL), RemoteId(std::string("b")), RemoteId(), RemoteId(-3LL),
                               RemoteId(std::string("a"))};
     std::sort(ids.begin(), ids.end());
@@ -69,13 +72,15 @@ TEST(RemoteIdTest, EmptyOrdersFirstThenStringsThenNumbers) {
     EXPECT_EQ(texts, (std::vector<std::string>{"RemoteId()", "a", "b", "-3", "2"}));
 }
 
-TEST(RemoteIdTest, StringsOrderByUnsignedBytesAndPrefixesFirst) {
+TEST(RemoteIdTest, StringsOrderByUnsignedBytesAndPrefixesFirst)
+{
     EXPECT_LT(RemoteId(std::string("\x7f")), RemoteId(std::string("\x80")));
     EXPECT_LT(RemoteId(std::string("ab")), RemoteId(std::string("abc")));
     EXPECT_LT(RemoteId(std::string("", 0)), RemoteId(std::string("\0", 1)));
 }
 
-TEST(RemoteIdTest, EqualityNeedsTheSameKindAndValue) {
+TEST(RemoteIdTest, EqualityNeedsTheSameKindAndValue)
+{
     EXPECT_EQ(RemoteId(7LL), RemoteId(7LL));
     EXPECT_EQ(RemoteId(std::string("a\0b", 3)), RemoteId(std::string("a\0b", 3)));
     EXPECT_EQ(RemoteId(), RemoteId());
@@ -87,7 +92,8 @@ TEST(RemoteIdTest, EqualityNeedsTheSameKindAndValue) {
 
 // Every kind copied and moved over every kind: a text id shares one counted
 // block, so a copy, an overwrite or a move that miscounts frees it early or twice.
-TEST(RemoteIdTest, CopiesAndMovesOverEveryKindKeepTheValue) {
+TEST(RemoteIdTest, CopiesAndMovesOverEveryKindKeepTheValue)
+{
     struct Row {
         const char* name;
         RemoteId id;
@@ -131,7 +137,8 @@ TEST(RemoteIdTest, CopiesAndMovesOverEveryKindKeepTheValue) {
     }
 }
 
-TEST(RemoteIdTest, NumberIdsTakeNoHeapBlock) {
+TEST(RemoteIdTest, NumberIdsTakeNoHeapBlock)
+{
     Testing::ResetLargestAllocation();
     {
         RemoteId id(42LL);
@@ -144,7 +151,8 @@ TEST(RemoteIdTest, NumberIdsTakeNoHeapBlock) {
     EXPECT_EQ(Testing::LargestAllocationBytes(), 0u);
 }
 
-TEST(RemoteIdTest, TextIdCopiedOnSeveralThreadsStaysIntact) {
+TEST(RemoteIdTest, TextIdCopiedOnSeveralThreadsStaysIntact)
+{
     const std::string text(64, 't');
     std::vector<RemoteId> ids(4, RemoteId(text));
     std::vector<std::thread> threads;
@@ -164,7 +172,8 @@ TEST(RemoteIdTest, TextIdCopiedOnSeveralThreadsStaysIntact) {
     }
 }
 
-TEST(RemoteIdTest, IdsKeyAMapWithoutMixingKinds) {
+TEST(RemoteIdTest, IdsKeyAMapWithoutMixingKinds)
+{
     std::map<RemoteId, int> objects;
     objects[RemoteId(1LL)] = 1;
     objects[RemoteId(std::string("1"))] = 2;
@@ -173,13 +182,15 @@ TEST(RemoteIdTest, IdsKeyAMapWithoutMixingKinds) {
     EXPECT_EQ(objects.at(RemoteId(1LL)), 3);
 }
 
-TEST(RemoteIdTest, OneIdPacksAsOneElement) {
+TEST(RemoteIdTest, OneIdPacksAsOneElement)
+{
     EXPECT_EQ(TreeText(Pack(RemoteId(42LL))), "i64[42]");
     EXPECT_EQ(TreeText(Pack(RemoteId(std::string("port-1")))), "str[\"port-1\"]");
     EXPECT_THROW(Pack(RemoteId()), std::bad_cast);
 }
 
-TEST(RemoteIdTest, AListOfIdsPacksAsOneNode) {
+TEST(RemoteIdTest, AListOfIdsPacksAsOneNode)
+{
     struct Row {
         const char* name;
         std::vector<RemoteId> ids;
@@ -199,7 +210,8 @@ TEST(RemoteIdTest, AListOfIdsPacksAsOneNode) {
     }
 }
 
-TEST(RemoteIdTest, AListOfMixedKindsIsRefused) {
+TEST(RemoteIdTest, AListOfMixedKindsIsRefused)
+{
     const RemoteId number(5LL);
     const RemoteId text(std::string("s"));
     EXPECT_THROW(Pack(std::vector<RemoteId>{number, text}), std::bad_cast);
@@ -207,7 +219,8 @@ TEST(RemoteIdTest, AListOfMixedKindsIsRefused) {
     EXPECT_THROW(Pack(std::vector<RemoteId>{number, RemoteId()}), std::bad_cast);
 }
 
-TEST(RemoteIdTest, ReadingOneIdIgnoresUnrelatedKinds) {
+TEST(RemoteIdTest, ReadingOneIdIgnoresUnrelatedKinds)
+{
     struct Row {
         const char* name;
         RecursiveAttribute tree;
@@ -229,7 +242,8 @@ TEST(RemoteIdTest, ReadingOneIdIgnoresUnrelatedKinds) {
     }
 }
 
-TEST(RemoteIdTest, ReadingOneIdFromANodeWithoutElementsIsOutOfRange) {
+TEST(RemoteIdTest, ReadingOneIdFromANodeWithoutElementsIsOutOfRange)
+{
     RemoteId id(3LL);
     EXPECT_THROW(Unpack(Pack(std::vector<long long>{}), id), std::out_of_range);
     EXPECT_THROW(Unpack(Pack(std::vector<std::string>{}), id), std::out_of_range);
@@ -240,16 +254,16 @@ TEST(RemoteIdTest, ReadingOneIdFromANodeWithoutElementsIsOutOfRange) {
     EXPECT_THROW(Unpack(moved, id), std::runtime_error);
 }
 
-TEST(RemoteIdTest, ReadingAListAppendsInOrder) {
+TEST(RemoteIdTest, ReadingAListAppendsInOrder)
+{
     std::vector<RemoteId> ids{RemoteId(std::string("kept"))};
     Unpack(Pack(std::vector<long long>{1, 2, 3}), ids);
-    EXPECT_EQ(ids, (std::vector<RemoteId>{RemoteId(std::string("kept")), RemoteId(1LL), RemoteId(2LL),
-                                          RemoteId(3LL)}));
+    EXPECT_EQ(ids, (std::vector<RemoteId>{RemoteId(std::string("kept")), RemoteId(1LL), RemoteId(2LL), RemoteId(3LL)}));
 
     std::vector<RemoteId> none;
     Unpack(Pack(std::vector<double>{1.0}), none);
     EXPECT_TRUE(none.empty());
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -13,7 +13,8 @@
 namespace Korbalux::RPC {
 namespace {
 
-Exception Named(const std::vector<std::string>& names, const std::string& message) {
+Exception Named(const std::vector<std::string>& names, const std::string& message)
+{
     Exception error(message);
     for (const std::string& name : names) {
         error.addTypeName(name);
@@ -23,7 +24,8 @@ Exception Named(const std::vector<std::string>& names, const std::string& messag
 
 // Both servers answer a failed command through EncodeFailure: what the client
 // reads back decides which error its caller sees.
-TEST(ReplyEncoding, EachKindOfFailureReadsBackAsTheRemoteErrorTheClientRaises) {
+TEST(ReplyEncoding, EachKindOfFailureReadsBackAsTheRemoteErrorTheClientRaises)
+{
     struct Row {
         const char* name;
         std::exception_ptr failure;
@@ -31,11 +33,15 @@ TEST(ReplyEncoding, EachKindOfFailureReadsBackAsTheRemoteErrorTheClientRaises) {
         std::string message;
     };
     const std::vector<Row> rows = {
-        {"named error", std::make_exception_ptr(Named({"DomainError", "ConfigError"}, "bad")),
-         {"DomainError", "ConfigError"}, "bad"},
+        {"named error",
+         std::make_exception_ptr(Named({"DomainError", "ConfigError"}, "bad")),
+         {"DomainError", "ConfigError"},
+         "bad"},
         {"error without names", std::make_exception_ptr(Exception("lost")), {"TechnicalError"}, "lost"},
-        {"standard error", std::make_exception_ptr(std::runtime_error("Remote object not found: 7")),
-         {"TechnicalError"}, "Remote object not found: 7"},
+        {"standard error",
+         std::make_exception_ptr(std::runtime_error("Remote object not found: 7")),
+         {"TechnicalError"},
+         "Remote object not found: 7"},
         {"anything else", std::make_exception_ptr(42), {"TechnicalError"}, "Unknown exception"},
     };
     for (const Row& row : rows) {
@@ -48,12 +54,13 @@ TEST(ReplyEncoding, EachKindOfFailureReadsBackAsTheRemoteErrorTheClientRaises) {
     }
 }
 
-TEST(ReplyEncoding, AChosenResultCodeTravelsWithItsValue) {
+TEST(ReplyEncoding, AChosenResultCodeTravelsWithItsValue)
+{
     const auto [code, value] =
         Detail::ReadReply("Any.Command", EncodeFailure(std::make_exception_ptr(ResultCodeReply(102, Pack(7)))));
     EXPECT_EQ(code, 102);
     EXPECT_EQ(Serialize(value), Serialize(Pack(7)));
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

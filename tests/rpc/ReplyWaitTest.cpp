@@ -23,7 +23,7 @@ struct Echo {
     using argument_type = std::tuple<std::string>;
     using result_type = std::string;
 };
-}  // namespace Korbalux::Communication::ReplyWaitTest
+} // namespace Korbalux::Communication::ReplyWaitTest
 
 namespace Korbalux::RPC {
 namespace {
@@ -48,14 +48,16 @@ bool AlwaysInterrupted() noexcept { return true; }
 // that a test sees the wait go on across slices until the reply came.
 std::atomic<int> gChecks{0};
 std::promise<std::string>* gAnsweredByTheThirdCheck = nullptr;
-bool AnswersOnTheThirdCheck() noexcept {
+bool AnswersOnTheThirdCheck() noexcept
+{
     if (++gChecks == 3) {
         gAnsweredByTheThirdCheck->set_value("late");
     }
     return false;
 }
 
-TEST(ReplyWaitTest, AnInterruptionEndsTheWaitAndLeavesTheReplyToBeRead) {
+TEST(ReplyWaitTest, AnInterruptionEndsTheWaitAndLeavesTheReplyToBeRead)
+{
     std::promise<std::string> promise;
     std::future<std::string> reply = promise.get_future();
     {
@@ -67,7 +69,8 @@ TEST(ReplyWaitTest, AnInterruptionEndsTheWaitAndLeavesTheReplyToBeRead) {
     EXPECT_EQ(reply.get(), "answer");
 }
 
-TEST(ReplyWaitTest, AQuietCheckLetsTheWaitLastUntilTheReply) {
+TEST(ReplyWaitTest, AQuietCheckLetsTheWaitLastUntilTheReply)
+{
     std::promise<std::string> promise;
     std::future<std::string> reply = promise.get_future();
     gChecks = 0;
@@ -79,7 +82,8 @@ TEST(ReplyWaitTest, AQuietCheckLetsTheWaitLastUntilTheReply) {
     EXPECT_EQ(reply.get(), "late");
 }
 
-TEST(ReplyWaitTest, AReplyAlreadyThereIsTakenEvenWithAnInterruptionPending) {
+TEST(ReplyWaitTest, AReplyAlreadyThereIsTakenEvenWithAnInterruptionPending)
+{
     std::promise<std::string> promise;
     promise.set_value("here");
     std::future<std::string> reply = promise.get_future();
@@ -87,7 +91,8 @@ TEST(ReplyWaitTest, AReplyAlreadyThereIsTakenEvenWithAnInterruptionPending) {
     EXPECT_TRUE(AwaitReply(reply));
 }
 
-TEST(ReplyWaitTest, APassedDeadlineEndsTheWaitWithoutTheReply) {
+TEST(ReplyWaitTest, APassedDeadlineEndsTheWaitWithoutTheReply)
+{
     for (const bool withCheck : {false, true}) {
         SCOPED_TRACE(withCheck ? "with a quiet check" : "without a check");
         std::promise<std::string> promise;
@@ -103,7 +108,8 @@ TEST(ReplyWaitTest, APassedDeadlineEndsTheWaitWithoutTheReply) {
     }
 }
 
-TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet) {
+TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet)
+{
     std::promise<std::string> promise;
     Future<int> future(promise.get_future(), [](const std::string& text) { return std::stoi(text); });
     {
@@ -119,14 +125,16 @@ TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet) {
 // stopped polling and sleeps, so a reply given by the check arrives after the
 // back-off.
 ReplySlot* gSlotSetByTheCheck = nullptr;
-bool SetsTheSlotOnTheFirstCheck() noexcept {
+bool SetsTheSlotOnTheFirstCheck() noexcept
+{
     if (++gChecks == 1) {
         gSlotSetByTheCheck->setValue("after the poll");
     }
     return false;
 }
 
-TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait) {
+TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait)
+{
     ReplySlot reply;
     SpinWindow spin;
     gChecks = 0;
@@ -138,7 +146,8 @@ TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait) {
     EXPECT_EQ(reply.take(), "after the poll");
 }
 
-TEST(ReplyWaitTest, AnInterruptionEndsASlotWaitAndLeavesTheReplyToBeTaken) {
+TEST(ReplyWaitTest, AnInterruptionEndsASlotWaitAndLeavesTheReplyToBeTaken)
+{
     ReplySlot reply;
     SpinWindow spin;
     {
@@ -151,7 +160,8 @@ TEST(ReplyWaitTest, AnInterruptionEndsASlotWaitAndLeavesTheReplyToBeTaken) {
     EXPECT_THROW(reply.take(), std::runtime_error);
 }
 
-TEST(ReplyWaitTest, ASlotSettledByAnotherThreadEndsTheWaitWhetherPolledOrSlept) {
+TEST(ReplyWaitTest, ASlotSettledByAnotherThreadEndsTheWaitWhetherPolledOrSlept)
+{
     SpinWindow spin;
     // A fresh window polls, a closed one sleeps at once; the reply gets through either way.
     for (const bool closed : {false, true}) {
@@ -168,7 +178,8 @@ TEST(ReplyWaitTest, ASlotSettledByAnotherThreadEndsTheWaitWhetherPolledOrSlept) 
     }
 }
 
-TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn) {
+TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn)
+{
     const std::string echo = GetTypeName(Identity<WaitCommands::Echo>{});
     std::promise<void> release;
     ScriptedPeer peer([&](PeerConnection& connection) {
@@ -194,5 +205,5 @@ TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn
     EXPECT_EQ(client.send<WaitCommands::Echo>(std::string("second")), "second");
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -27,7 +27,8 @@ struct EncodingRow {
     const char* hex;
 };
 
-TEST(SerializationTest, TreesEncodeToTheseExactBytesAndBack) {
+TEST(SerializationTest, TreesEncodeToTheseExactBytesAndBack)
+{
     const EncodingRow rows[] = {
         {"int 5", Pack(5), "08 02 1A 01 05"},
         {"default tree", RecursiveAttribute(), "08 02"},
@@ -63,8 +64,7 @@ const DecodingRow kDecodingRows[] = {
     {"doubles not packed", "08 04 29 00 00 00 00 00 00 F8 3F 2A 08 00 00 00 00 00 00 00 C0",
      "f64[0x3ff8000000000000, 0xc000000000000000]"},
     {"empty packed double block", "08 04 2A 00", "f64[]"},
-    {"int32 keeps the low 32 bits of a wider varint", "08 02 18 85 80 80 80 10 1A 05 FF FF FF FF 0F",
-     "i32[5, -1]"},
+    {"int32 keeps the low 32 bits of a wider varint", "08 02 18 85 80 80 80 10 1A 05 FF FF FF FF 0F", "i32[5, -1]"},
     {"ten-byte negative int32, packed and not",
      "08 02 18 FE FF FF FF FF FF FF FF FF 01 1A 0A FD FF FF FF FF FF FF FF FF 01", "i32[-2, -3]"},
     {"tenth varint byte keeps only its lowest bit", "08 03 20 80 80 80 80 80 80 80 80 80 7F",
@@ -88,7 +88,8 @@ const DecodingRow kDecodingRows[] = {
     {"length written in more bytes than needed", "08 05 32 81 80 80 80 00 61", "str[\"a\"]"},
 };
 
-TEST(SerializationTest, DecodingAcceptsEveryStandardFormOfTheSchema) {
+TEST(SerializationTest, DecodingAcceptsEveryStandardFormOfTheSchema)
+{
     for (const DecodingRow& row : kDecodingRows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(TreeText(Deserialize(Bytes(row.hex))), row.tree);
@@ -100,7 +101,8 @@ struct MalformedRow {
     std::string bytes;
 };
 
-std::string nested(int levels) {
+std::string nested(int levels)
+{
     RecursiveAttribute tree = RecursiveAttribute();
     for (int i = 0; i < levels; ++i) {
         tree = list({tree});
@@ -109,7 +111,8 @@ std::string nested(int levels) {
 }
 
 // `message` as the only child of `levels` nested lists.
-std::string inLists(std::string message, int levels) {
+std::string inLists(std::string message, int levels)
+{
     for (int i = 0; i < levels; ++i) {
         const std::string prefix = Bytes("08 01 12");
         std::string length;
@@ -122,7 +125,8 @@ std::string inLists(std::string message, int levels) {
 }
 
 // `levels` unknown groups nested in an INT32 message.
-std::string nestedGroups(int levels) {
+std::string nestedGroups(int levels)
+{
     return Bytes("08 02") + std::string(static_cast<std::size_t>(levels), '\x3B') +
            std::string(static_cast<std::size_t>(levels), '\x3C');
 }
@@ -162,7 +166,8 @@ const MalformedRow kMalformedRows[] = {
     {"nested deeper than the limit", nested(kMaxMessageNestingDepth + 1)},
 };
 
-TEST(SerializationTest, MalformedBytesFailAndLeaveTheTargetAsItWas) {
+TEST(SerializationTest, MalformedBytesFailAndLeaveTheTargetAsItWas)
+{
     for (const MalformedRow& row : kMalformedRows) {
         SCOPED_TRACE(row.name);
         RecursiveAttribute out = Pack(std::string("kept"));
@@ -176,7 +181,8 @@ TEST(SerializationTest, MalformedBytesFailAndLeaveTheTargetAsItWas) {
     }
 }
 
-TEST(SerializationTest, NestingUpToTheLimitDecodes) {
+TEST(SerializationTest, NestingUpToTheLimitDecodes)
+{
     const RecursiveAttribute tree = Deserialize(nested(kMaxMessageNestingDepth));
     EXPECT_EQ(TreeText(tree).substr(0, 10), "list[list[");
     EXPECT_EQ(TreeText(Deserialize(nestedGroups(kMaxMessageNestingDepth))), "i32[]");
@@ -186,7 +192,8 @@ TEST(SerializationTest, NestingUpToTheLimitDecodes) {
 
 // The tables above hold forms chosen for being easy to get wrong; the protobuf
 // library's own parser is the judge of what they mean.
-TEST(SerializationTest, EveryTableRowDecodesAsTheProtobufParserReadsIt) {
+TEST(SerializationTest, EveryTableRowDecodesAsTheProtobufParserReadsIt)
+{
     const auto outcome = [](const std::string& bytes, auto decode) {
         RecursiveAttribute tree = Pack(std::string("kept"));
         try {
@@ -212,24 +219,28 @@ TEST(SerializationTest, EveryTableRowDecodesAsTheProtobufParserReadsIt) {
 
 // A STRING message whose encoding is exactly `size` bytes: type (2 bytes), the
 // entry key (1), a four-byte length and the text.
-std::string stringMessageOfSize(std::size_t size) {
+std::string stringMessageOfSize(std::size_t size)
+{
     std::string bytes = Serialize(Pack(std::string(size - 7, 'x')));
     EXPECT_EQ(bytes.size(), size);
     return bytes;
 }
 
-TEST(SerializationTest, PayloadsAreAcceptedUpToTheDecodedPayloadLimit) {
+TEST(SerializationTest, PayloadsAreAcceptedUpToTheDecodedPayloadLimit)
+{
     EXPECT_NO_THROW(Deserialize(stringMessageOfSize(kMaxDecodedPayloadBytes)));
     EXPECT_THROW(Deserialize(stringMessageOfSize(kMaxDecodedPayloadBytes + 1)), std::runtime_error);
 }
 
-double fromBits(std::uint64_t bits) {
+double fromBits(std::uint64_t bits)
+{
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-TEST(SerializationTest, EveryTreeSurvivesEncodingBitForBit) {
+TEST(SerializationTest, EveryTreeSurvivesEncodingBitForBit)
+{
     const RecursiveAttribute tree = list({
         Pack(std::vector<int>{std::numeric_limits<int>::min(), -1, 0, std::numeric_limits<int>::max()}),
         Pack(std::vector<long long>{std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()}),
@@ -242,12 +253,13 @@ TEST(SerializationTest, EveryTreeSurvivesEncodingBitForBit) {
     EXPECT_EQ(TreeText(Deserialize(Serialize(tree))), TreeText(tree));
 }
 
-TEST(SerializationTest, ATreeHoldingAnEmptyHandleIsNotEncoded) {
+TEST(SerializationTest, ATreeHoldingAnEmptyHandleIsNotEncoded)
+{
     RecursiveAttribute moved = Pack(1);
     RecursiveAttribute keep = std::move(moved);
     EXPECT_THROW(Serialize(list({keep, moved})), std::runtime_error);
     EXPECT_THROW(Serialize(moved), std::runtime_error);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -16,7 +16,8 @@
 namespace Korbalux::RPC {
 namespace {
 
-TEST(ServerClientSession, CleanupRunsEveryActionOnceLastFirstPastOneThatThrows) {
+TEST(ServerClientSession, CleanupRunsEveryActionOnceLastFirstPastOneThatThrows)
+{
     std::vector<std::string> logged;
     Logging::Logger::Instance().setFlushFunction(
         [&](const Logging::LogMessage& message) { logged.push_back(message.second); });
@@ -39,7 +40,8 @@ TEST(ServerClientSession, CleanupRunsEveryActionOnceLastFirstPastOneThatThrows) 
     EXPECT_FALSE(session.isOpen());
 }
 
-TEST(ServerClientSession, ActionAddedAfterCleanupRunsAtOnce) {
+TEST(ServerClientSession, ActionAddedAfterCleanupRunsAtOnce)
+{
     ClientSession session(std::weak_ptr<MessageProtocol::AbstractMessageSession>(), 1);
     session.cleanup();
     int runs = 0;
@@ -49,7 +51,8 @@ TEST(ServerClientSession, ActionAddedAfterCleanupRunsAtOnce) {
 
 class Counting : public TimerTickListener {
 public:
-    void timerTick() override {
+    void timerTick() override
+    {
         ++ticks;
         if (onTick) {
             onTick();
@@ -59,7 +62,8 @@ public:
     std::function<void()> onTick;
 };
 
-TEST(ServerTimerTickListenerSet, ListenerAddedTwiceIsTickedOnce) {
+TEST(ServerTimerTickListenerSet, ListenerAddedTwiceIsTickedOnce)
+{
     TimerTickListenerSet set;
     Counting listener;
     set.add(listener);
@@ -73,7 +77,8 @@ TEST(ServerTimerTickListenerSet, ListenerAddedTwiceIsTickedOnce) {
     EXPECT_TRUE(set.empty());
 }
 
-TEST(ServerTimerTickListenerSet, ListenersMayChangeTheSetWhileBeingTicked) {
+TEST(ServerTimerTickListenerSet, ListenersMayChangeTheSetWhileBeingTicked)
+{
     TimerTickListenerSet set;
     Counting removesItself;
     Counting first;
@@ -100,5 +105,5 @@ TEST(ServerTimerTickListenerSet, ListenersMayChangeTheSetWhileBeingTicked) {
     EXPECT_EQ(added.ticks, 1);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -40,7 +40,7 @@ struct Ping {
     using result_type = void;
 };
 
-}  // namespace Korbalux::Communication::ServerTestCommands
+} // namespace Korbalux::Communication::ServerTestCommands
 
 namespace Korbalux::RPC {
 namespace {
@@ -50,24 +50,28 @@ namespace Commands = Communication::ServerTestCommands;
 
 RecursiveAttribute Text(const std::string& text) { return Pack(text); }
 
-int AsInt(const RecursiveAttribute& tree) {
+int AsInt(const RecursiveAttribute& tree)
+{
     int number = 0;
     Unpack(tree, number);
     return number;
 }
 
 // A command that answers at once with `value`.
-TypeErasedCommand Answer(RecursiveAttribute value) {
+TypeErasedCommand Answer(RecursiveAttribute value)
+{
     return [value](ClientSession&, RecursiveAttribute, CommandCompletion done) {
         done(Detail::MakeReadyFuture(RecursiveAttribute(value)));
     };
 }
 
-TypeErasedCommand Throwing(std::function<void()> raise) {
+TypeErasedCommand Throwing(std::function<void()> raise)
+{
     return [raise](ClientSession&, RecursiveAttribute, CommandCompletion) { raise(); };
 }
 
-TEST(ServerDispatch, FreshServerListsOnlyTheBootstrapCommandWhateverItsArguments) {
+TEST(ServerDispatch, FreshServerListsOnlyTheBootstrapCommandWhateverItsArguments)
+{
     RunningServer running;
     RawClient client(running.port);
     const std::vector<std::pair<const char*, RecursiveAttribute>> rows = {
@@ -85,7 +89,8 @@ TEST(ServerDispatch, FreshServerListsOnlyTheBootstrapCommandWhateverItsArguments
     }
 }
 
-TEST(ServerDispatch, CommandListIsInAscendingByteOrder) {
+TEST(ServerDispatch, CommandListIsInAscendingByteOrder)
+{
     RunningServer running([](Server& server) {
         server.registerCommandImpl("Stream.Start", Answer(NoArguments()));
         server.registerCommandImpl("Port.Create", Answer(NoArguments()));
@@ -96,7 +101,8 @@ TEST(ServerDispatch, CommandListIsInAscendingByteOrder) {
               (std::vector<std::string>{"Port.Create", kGetCommands, "Stream.Start", "port.lower"}));
 }
 
-TEST(ServerDispatch, RequestReachesTheCommandRegisteredUnderItsName) {
+TEST(ServerDispatch, RequestReachesTheCommandRegisteredUnderItsName)
+{
     RunningServer running([](Server& server) {
         server.registerCommandImpl("A.Name", Answer(Text("from A")));
         server.registerCommandImpl("B.Name", Answer(Text("from B")));
@@ -106,7 +112,8 @@ TEST(ServerDispatch, RequestReachesTheCommandRegisteredUnderItsName) {
     EXPECT_EQ(AsText(client.call(2, "A.Name").value), "from A");
 }
 
-TEST(ServerDispatch, TypedCommandIsNamedAfterItsTypeAndGetsItsArguments) {
+TEST(ServerDispatch, TypedCommandIsNamedAfterItsTypeAndGetsItsArguments)
+{
     RunningServer running([](Server& server) {
         server.registerCommand<Commands::Add>([](ClientSession&, int a, int b) { return a + b; });
         server.registerCommand<Commands::Echo>([](ClientSession&, const std::string& text) { return text + "!"; });
@@ -115,15 +122,14 @@ TEST(ServerDispatch, TypedCommandIsNamedAfterItsTypeAndGetsItsArguments) {
     const Reply sum = client.call(1, "ServerTestCommands.Add", Pack(std::make_tuple(40, 2)));
     EXPECT_EQ(sum.code, Server::kResultSuccess);
     EXPECT_EQ(AsInt(sum.value), 42);
-    EXPECT_EQ(AsText(client.call(2, "ServerTestCommands.Echo", Pack(std::make_tuple(std::string("hi")))).value),
-              "hi!");
+    EXPECT_EQ(AsText(client.call(2, "ServerTestCommands.Echo", Pack(std::make_tuple(std::string("hi")))).value), "hi!");
 }
 
-TEST(ServerDispatch, CommandOfTheWholeServerIgnoresItsArgumentTreeAndAnswersAnEmptyList) {
+TEST(ServerDispatch, CommandOfTheWholeServerIgnoresItsArgumentTreeAndAnswersAnEmptyList)
+{
     int calls = 0;
-    RunningServer running([&](Server& server) {
-        server.registerCommand<Commands::Ping>([&](ClientSession&) { ++calls; });
-    });
+    RunningServer running(
+        [&](Server& server) { server.registerCommand<Commands::Ping>([&](ClientSession&) { ++calls; }); });
     RawClient client(running.port);
     const Reply reply = client.call(1, "ServerTestCommands.Ping", Pack(7));
     EXPECT_EQ(reply.code, Server::kResultSuccess);
@@ -135,15 +141,15 @@ struct FailureRow {
     const char* label;
     std::string payload;
     std::vector<std::string> names;
-    std::optional<std::string> message;  // not checked when the text is the library's own
+    std::optional<std::string> message; // not checked when the text is the library's own
 };
 
-TEST(ServerDispatch, EveryFailureIsAnsweredAndTheConnectionStaysOpen) {
+TEST(ServerDispatch, EveryFailureIsAnsweredAndTheConnectionStaysOpen)
+{
     const std::vector<std::string> technical = {"TechnicalError"};
     RunningServer running([](Server& server) {
         server.registerCommandImpl("Fail.Runtime", Throwing([] { throw std::runtime_error("boom"); }));
-        server.registerCommandImpl("Fail.ServerError",
-                                   Throwing([] { throw Communication::BadIPv4Address(); }));
+        server.registerCommandImpl("Fail.ServerError", Throwing([] { throw Communication::BadIPv4Address(); }));
         server.registerCommandImpl("Fail.NotStd", Throwing([] { throw 42; }));
         server.registerCommandImpl("Fail.Nameless", Throwing([] { throw Exception("no names"); }));
         server.registerCommandImpl("Fail.NoObject", [&server](ClientSession&, RecursiveAttribute, CommandCompletion) {
@@ -160,26 +166,29 @@ TEST(ServerDispatch, EveryFailureIsAnsweredAndTheConnectionStaysOpen) {
 
     const std::vector<FailureRow> rows = {
         {"handler throws a standard error", EncodeRequest("Fail.Runtime", NoArguments()), technical, "boom"},
-        {"handler throws a server error", EncodeRequest("Fail.ServerError", NoArguments()),
-         {"DomainError", "ConfigError", "BadIPAddress", "BadIPv4Address"}, ""},
-        {"handler throws something that is not an exception", EncodeRequest("Fail.NotStd", NoArguments()),
-         technical, std::nullopt},
+        {"handler throws a server error",
+         EncodeRequest("Fail.ServerError", NoArguments()),
+         {"DomainError", "ConfigError", "BadIPAddress", "BadIPv4Address"},
+         ""},
+        {"handler throws something that is not an exception", EncodeRequest("Fail.NotStd", NoArguments()), technical,
+         std::nullopt},
         {"handler throws an RPC error without names", EncodeRequest("Fail.Nameless", NoArguments()), technical,
          "no names"},
         {"remote object not found", EncodeRequest("Fail.NoObject", NoArguments()), technical,
          "Remote object not found: 42"},
-        {"future holds a server error", EncodeRequest("Fail.InFuture", NoArguments()),
-         {"DomainError", "InProgressError", "ConfigAttemptedDuringRun"}, ""},
+        {"future holds a server error",
+         EncodeRequest("Fail.InFuture", NoArguments()),
+         {"DomainError", "InProgressError", "ConfigAttemptedDuringRun"},
+         ""},
         {"future without shared state", EncodeRequest("Fail.NoState", NoArguments()), technical, std::nullopt},
-        {"arguments of the wrong shape", EncodeRequest("ServerTestCommands.Add", Pack(std::make_tuple(std::string("x"), 1))),
-         technical, "std::bad_cast"},
+        {"arguments of the wrong shape",
+         EncodeRequest("ServerTestCommands.Add", Pack(std::make_tuple(std::string("x"), 1))), technical,
+         "std::bad_cast"},
         {"arguments missing", EncodeRequest("ServerTestCommands.Add", NoArguments()), technical, std::nullopt},
-        {"unknown command", EncodeRequest("No.Such.Command", NoArguments()), {"UnknownCommand"},
-         "No.Such.Command"},
-        {"payload is not a PbMessage", std::string("\xff\xff\xff\x01", 4), technical,
-         "Failed to deserialize message."},
-        {"request list with one child", Serialize(Pack(std::vector<RecursiveAttribute>{Text(kGetCommands)})),
-         technical, std::nullopt},
+        {"unknown command", EncodeRequest("No.Such.Command", NoArguments()), {"UnknownCommand"}, "No.Such.Command"},
+        {"payload is not a PbMessage", std::string("\xff\xff\xff\x01", 4), technical, "Failed to deserialize message."},
+        {"request list with one child", Serialize(Pack(std::vector<RecursiveAttribute>{Text(kGetCommands)})), technical,
+         std::nullopt},
         {"request is not a list", Serialize(Text(kGetCommands)), technical, "std::bad_cast"},
         {"command name is not a string", Serialize(Pack(std::make_tuple(7, NoArguments()))), technical,
          "std::bad_cast"},
@@ -210,7 +219,8 @@ struct MapperRow {
     std::string message;
 };
 
-TEST(ServerDispatch, ExceptionMapperTranslatesFailuresBeforeTheyAreAnswered) {
+TEST(ServerDispatch, ExceptionMapperTranslatesFailuresBeforeTheyAreAnswered)
+{
     const std::vector<MapperRow> rows = {
         {"mapper throws a server error",
          [] {
@@ -220,10 +230,13 @@ TEST(ServerDispatch, ExceptionMapperTranslatesFailuresBeforeTheyAreAnswered) {
                  throw Communication::InvalidConfig(error.what());
              }
          },
-         {"DomainError", "ConfigError", "InvalidConfig"}, "boom"},
+         {"DomainError", "ConfigError", "InvalidConfig"},
+         "boom"},
         {"mapper rethrows", [] { throw; }, {"TechnicalError"}, "boom"},
         {"mapper returns", [] {}, {"TechnicalError"}, "boom"},
-        {"mapper throws a standard error", [] { throw std::logic_error("mapper broke"); }, {"TechnicalError"},
+        {"mapper throws a standard error",
+         [] { throw std::logic_error("mapper broke"); },
+         {"TechnicalError"},
          "mapper broke"},
     };
     for (const MapperRow& row : rows) {
@@ -239,7 +252,8 @@ TEST(ServerDispatch, ExceptionMapperTranslatesFailuresBeforeTheyAreAnswered) {
     }
 }
 
-TEST(ServerDispatch, ResultCodeReplyAnswersWithItsOwnCodePastTheMapper) {
+TEST(ServerDispatch, ResultCodeReplyAnswersWithItsOwnCodePastTheMapper)
+{
     const ResultCodeReply odd(102, Text("odd"));
     RunningServer running([&](Server& server) {
         server.setExceptionMapper([] { throw std::runtime_error("the mapper must not see it"); });
@@ -257,7 +271,8 @@ TEST(ServerDispatch, ResultCodeReplyAnswersWithItsOwnCodePastTheMapper) {
     }
 }
 
-TEST(ServerDispatch, DeferredReplyFromAnotherThreadCarriesItsRequestIdAfterLaterReplies) {
+TEST(ServerDispatch, DeferredReplyFromAnotherThreadCarriesItsRequestIdAfterLaterReplies)
+{
     std::mutex mutex;
     CommandCompletion held;
     RunningServer running([&](Server& server) {
@@ -287,7 +302,8 @@ TEST(ServerDispatch, DeferredReplyFromAnotherThreadCarriesItsRequestIdAfterLater
     EXPECT_EQ(AsText(second.value), "late");
 }
 
-TEST(ServerDispatch, CommandThatAnswersTwiceOrThrowsAfterAnsweringSendsOneReply) {
+TEST(ServerDispatch, CommandThatAnswersTwiceOrThrowsAfterAnsweringSendsOneReply)
+{
     RunningServer running([](Server& server) {
         server.registerCommandImpl("Twice", [](ClientSession&, RecursiveAttribute, CommandCompletion done) {
             done(Detail::MakeReadyFuture(Pack(1)));
@@ -303,7 +319,8 @@ TEST(ServerDispatch, CommandThatAnswersTwiceOrThrowsAfterAnsweringSendsOneReply)
     EXPECT_EQ(client.call(2, kGetCommands).id, 2u);
 }
 
-TEST(ServerDispatch, CommandThatNeverAnswersLeavesTheConnectionServing) {
+TEST(ServerDispatch, CommandThatNeverAnswersLeavesTheConnectionServing)
+{
     RunningServer running([](Server& server) {
         server.registerCommandImpl("Never", [](ClientSession&, RecursiveAttribute, CommandCompletion) {});
     });
@@ -314,7 +331,8 @@ TEST(ServerDispatch, CommandThatNeverAnswersLeavesTheConnectionServing) {
     EXPECT_EQ(reply.code, Server::kResultSuccess);
 }
 
-TEST(ServerDispatch, ReplyAboveTheCompressionThresholdTravelsCompressed) {
+TEST(ServerDispatch, ReplyAboveTheCompressionThresholdTravelsCompressed)
+{
     RunningServer running([](Server& server) {
         server.registerCommand<Commands::Echo>([](ClientSession&, const std::string& text) { return text; });
     });
@@ -329,7 +347,8 @@ TEST(ServerDispatch, ReplyAboveTheCompressionThresholdTravelsCompressed) {
     EXPECT_EQ(AsText(reply.value), large);
 }
 
-TEST(ServerDispatch, AnswerTooLongToFrameIsReplacedByTechnicalError) {
+TEST(ServerDispatch, AnswerTooLongToFrameIsReplacedByTechnicalError)
+{
     // Random bytes do not compress, so a frame of them stays above the limit.
     auto huge = std::make_shared<std::string>(MessageProtocol::kMaxSentPayloadBytes + 1, '\0');
     std::mt19937_64 random(1);
@@ -356,7 +375,8 @@ TEST(ServerDispatch, AnswerTooLongToFrameIsReplacedByTechnicalError) {
     EXPECT_EQ(client.call(++id, kGetCommands).code, Server::kResultSuccess);
 }
 
-TEST(ServerDispatch, RegisteringANameTwiceFailsAndKeepsTheFirstCommand) {
+TEST(ServerDispatch, RegisteringANameTwiceFailsAndKeepsTheFirstCommand)
+{
     Server server;
     server.registerCommandImpl("Port.Create", Answer(Text("first")));
     try {
@@ -384,12 +404,12 @@ TEST(ServerDispatch, RegisteringANameTwiceFailsAndKeepsTheFirstCommand) {
     loop.join();
 }
 
-TEST(ServerDispatch, ProjectClientDiscoversCallsAndReceivesMappedErrors) {
+TEST(ServerDispatch, ProjectClientDiscoversCallsAndReceivesMappedErrors)
+{
     RunningServer running([](Server& server) {
         server.registerCommand<Commands::Add>([](ClientSession&, int a, int b) { return a + b; });
-        server.registerCommand<Commands::Echo>([](ClientSession&, const std::string&) -> std::string {
-            throw Communication::BadIPv4Address();
-        });
+        server.registerCommand<Commands::Echo>(
+            [](ClientSession&, const std::string&) -> std::string { throw Communication::BadIPv4Address(); });
     });
     Client client("127.0.0.1", running.port, kPatienceSeconds);
     EXPECT_TRUE(client.hasCommandImpl("ServerTestCommands.Add"));
@@ -403,5 +423,5 @@ TEST(ServerDispatch, ProjectClientDiscoversCallsAndReceivesMappedErrors) {
     }
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -23,25 +23,28 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // Registers "Own <name>", which gives its connection two cleanup actions that
 // record "<name> first" and "<name> second".
-void RegisterOwn(Server& server, EventLog& log) {
-    server.registerCommandImpl("Own", [&log](ClientSession& session, RecursiveAttribute arguments,
-                                             CommandCompletion done) {
-        std::string name;
-        Unpack(arguments, name);
-        session.addCleanupAction([&log, name] { log.record(name + " first"); });
-        session.addCleanupAction([&log, name] { log.record(name + " second"); });
-        done(Detail::MakeReadyFuture(NoArguments()));
-    });
+void RegisterOwn(Server& server, EventLog& log)
+{
+    server.registerCommandImpl("Own",
+                               [&log](ClientSession& session, RecursiveAttribute arguments, CommandCompletion done) {
+                                   std::string name;
+                                   Unpack(arguments, name);
+                                   session.addCleanupAction([&log, name] { log.record(name + " first"); });
+                                   session.addCleanupAction([&log, name] { log.record(name + " second"); });
+                                   done(Detail::MakeReadyFuture(NoArguments()));
+                               });
 }
 
-TEST(ServerLifecycle, PortZeroOpensAFreePortAndReportsIt) {
+TEST(ServerLifecycle, PortZeroOpensAFreePortAndReportsIt)
+{
     RunningServer running;
     EXPECT_NE(running.port, 0);
     EXPECT_EQ(running.server.getPort(), running.port);
     EXPECT_EQ(RawClient(running.port).call(1, kGetCommands).code, Server::kResultSuccess);
 }
 
-TEST(ServerLifecycle, FailedOpenNamesTheStepAndLeavesTheServerUsable) {
+TEST(ServerLifecycle, FailedOpenNamesTheStepAndLeavesTheServerUsable)
+{
     Server taken;
     const std::uint16_t port = taken.open(0);
 
@@ -67,7 +70,8 @@ TEST(ServerLifecycle, FailedOpenNamesTheStepAndLeavesTheServerUsable) {
     loop.join();
 }
 
-TEST(ServerLifecycle, StopClosesEveryConnectionRunsItsCleanupAndEndsRun) {
+TEST(ServerLifecycle, StopClosesEveryConnectionRunsItsCleanupAndEndsRun)
+{
     EventLog log;
     RunningServer running([&](Server& server) { RegisterOwn(server, log); });
     RawClient a(running.port);
@@ -77,7 +81,7 @@ TEST(ServerLifecycle, StopClosesEveryConnectionRunsItsCleanupAndEndsRun) {
     EXPECT_TRUE(running.server.is_running());
 
     running.server.stop();
-    running.join();  // returns only once run() has returned
+    running.join(); // returns only once run() has returned
 
     EXPECT_FALSE(running.server.is_running());
     EXPECT_EQ(running.server.getNumberOfSessions(), 0u);
@@ -87,17 +91,18 @@ TEST(ServerLifecycle, StopClosesEveryConnectionRunsItsCleanupAndEndsRun) {
     EXPECT_EQ(log.events(), (std::vector<std::string>{"a second", "a first", "b second", "b first"}));
 }
 
-TEST(ServerLifecycle, CommandMayStopTheServer) {
+TEST(ServerLifecycle, CommandMayStopTheServer)
+{
     EventLog log;
     RunningServer running([&](Server& server) {
         RegisterOwn(server, log);
-        server.registerCommandImpl("Shutdown", [&server](ClientSession& session, RecursiveAttribute,
-                                                         CommandCompletion done) {
-            server.stop();
-            // The session the command holds stays valid until it returns.
-            session.addCleanupAction([] {});
-            done(Detail::MakeReadyFuture(NoArguments()));
-        });
+        server.registerCommandImpl("Shutdown",
+                                   [&server](ClientSession& session, RecursiveAttribute, CommandCompletion done) {
+                                       server.stop();
+                                       // The session the command holds stays valid until it returns.
+                                       session.addCleanupAction([] {});
+                                       done(Detail::MakeReadyFuture(NoArguments()));
+                                   });
     });
     RawClient client(running.port);
     EXPECT_EQ(client.call(1, "Own", Pack(std::string("c"))).code, Server::kResultSuccess);
@@ -107,15 +112,17 @@ TEST(ServerLifecycle, CommandMayStopTheServer) {
     EXPECT_EQ(log.events(), (std::vector<std::string>{"c second", "c first"}));
 }
 
-TEST(ServerLifecycle, StoppedServerDoesNotOpenOrRunAgain) {
+TEST(ServerLifecycle, StoppedServerDoesNotOpenOrRunAgain)
+{
     Server server;
     server.stop();
     EXPECT_FALSE(server.is_running());
     EXPECT_THROW(server.open(0), std::logic_error);
-    server.run();  // returns at once
+    server.run(); // returns at once
 }
 
-TEST(ServerLifecycle, DestructionClosesConnectionsWithoutRunningCleanupActions) {
+TEST(ServerLifecycle, DestructionClosesConnectionsWithoutRunningCleanupActions)
+{
     EventLog log;
     auto server = std::make_unique<Server>();
     RegisterOwn(*server, log);
@@ -124,19 +131,19 @@ TEST(ServerLifecycle, DestructionClosesConnectionsWithoutRunningCleanupActions) 
     RawClient client(port);
     EXPECT_EQ(client.call(1, "Own", Pack(std::string("d"))).code, Server::kResultSuccess);
 
-    server.reset();  // waits for run() to return on its thread
+    server.reset(); // waits for run() to return on its thread
     loop.join();
     EXPECT_TRUE(client.closedByPeer());
     EXPECT_TRUE(log.events().empty());
 }
 
-TEST(ServerLifecycle, CompletionCalledAfterTheServerIsGoneIsDropped) {
+TEST(ServerLifecycle, CompletionCalledAfterTheServerIsGoneIsDropped)
+{
     CommandCompletion held;
     {
         RunningServer running([&](Server& server) {
-            server.registerCommandImpl("Hold", [&](ClientSession&, RecursiveAttribute, CommandCompletion done) {
-                held = std::move(done);
-            });
+            server.registerCommandImpl(
+                "Hold", [&](ClientSession&, RecursiveAttribute, CommandCompletion done) { held = std::move(done); });
         });
         RawClient client(running.port);
         client.request(1, "Hold");
@@ -147,7 +154,8 @@ TEST(ServerLifecycle, CompletionCalledAfterTheServerIsGoneIsDropped) {
     held(Detail::MakeReadyFuture(Pack(1)));
 }
 
-TEST(ServerLifecycle, ExceptionFromAPostedTaskLeavesRunWhichMayBeCalledAgain) {
+TEST(ServerLifecycle, ExceptionFromAPostedTaskLeavesRunWhichMayBeCalledAgain)
+{
     EventLog log;
     Server server;
     server.post_task([] { throw std::runtime_error("task failed"); });
@@ -170,8 +178,11 @@ class Recorder : public TimerTickListener {
 public:
     // `onTick` runs after recording, with the number of this listener's tick (1, 2, ...).
     Recorder(std::string name, EventLog& log, std::function<void(int)> onTick = {})
-        : name_(std::move(name)), log_(log), onTick_(std::move(onTick)) {}
-    void timerTick() override {
+        : name_(std::move(name)), log_(log), onTick_(std::move(onTick))
+    {
+    }
+    void timerTick() override
+    {
         log_.record(name_);
         if (onTick_) {
             onTick_(++ticks_);
@@ -185,7 +196,8 @@ private:
     int ticks_ = 0;
 };
 
-TEST(ServerLifecycle, TickReachesSessionListenersThenGlobalOnesOncePerTick) {
+TEST(ServerLifecycle, TickReachesSessionListenersThenGlobalOnesOncePerTick)
+{
     EventLog log;
     Server* server = nullptr;
     Recorder session("session", log);
@@ -215,14 +227,15 @@ TEST(ServerLifecycle, TickReachesSessionListenersThenGlobalOnesOncePerTick) {
     }));
     running.server.stop();
     const std::vector<std::string> events = log.events();
-    const std::vector<std::string> threeTicks = {"session", "global", "once", "end",  // first
-                                                 "session", "global", "end",          // second
-                                                 "session", "end"};                   // third
+    const std::vector<std::string> threeTicks = {"session", "global", "once", "end", // first
+                                                 "session", "global", "end",         // second
+                                                 "session", "end"};                  // third
     ASSERT_GE(events.size(), threeTicks.size());
     EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 9), threeTicks);
 }
 
-TEST(ServerLifecycle, SessionListenersAreNotTickedAfterTheirConnectionEnded) {
+TEST(ServerLifecycle, SessionListenersAreNotTickedAfterTheirConnectionEnded)
+{
     EventLog log;
     Recorder session("session", log);
     Recorder end("end", log);
@@ -247,5 +260,5 @@ TEST(ServerLifecycle, SessionListenersAreNotTickedAfterTheirConnectionEnded) {
     EXPECT_EQ(std::count(left, events.end(), std::string("session")), 0);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

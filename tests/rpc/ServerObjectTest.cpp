@@ -17,7 +17,8 @@ public:
     using AbstractServerObject::AbstractServerObject;
 };
 
-TEST(ServerObject, EachServerFindsOnlyItsOwnObjects) {
+TEST(ServerObject, EachServerFindsOnlyItsOwnObjects)
+{
     Server first;
     Server second;
     Port mine(first, RemoteId(7LL));
@@ -32,7 +33,8 @@ TEST(ServerObject, EachServerFindsOnlyItsOwnObjects) {
     EXPECT_EQ(ServerObjectInterface::FindInterfaceById(first, RemoteId(std::string("7"))), nullptr);
 }
 
-TEST(ServerObject, MissingObjectIsReportedWithTheIdsText) {
+TEST(ServerObject, MissingObjectIsReportedWithTheIdsText)
+{
     Server server;
     const std::vector<std::pair<RemoteId, std::string>> rows = {
         {RemoteId(42LL), "Remote object not found: 42"},
@@ -51,7 +53,8 @@ TEST(ServerObject, MissingObjectIsReportedWithTheIdsText) {
     }
 }
 
-TEST(ServerObject, IdIsRegisteredOnceAndRemovedOnlyByItsObject) {
+TEST(ServerObject, IdIsRegisteredOnceAndRemovedOnlyByItsObject)
+{
     Server server;
     Port first(server, RemoteId(std::string("port-1")));
     Port impostor(server, RemoteId(std::string("port-1")));
@@ -66,7 +69,8 @@ TEST(ServerObject, IdIsRegisteredOnceAndRemovedOnlyByItsObject) {
     EXPECT_EQ(registry.size(), 0u);
 }
 
-TEST(ServerObject, ObjectKeepsItsServerAndIdThroughTheInterface) {
+TEST(ServerObject, ObjectKeepsItsServerAndIdThroughTheInterface)
+{
     Server server;
     Port port(server, RemoteId(5LL));
     const ServerObjectInterface& object = port;
@@ -75,5 +79,5 @@ TEST(ServerObject, ObjectKeepsItsServerAndIdThroughTheInterface) {
     EXPECT_EQ(&port.getServer(), &server);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

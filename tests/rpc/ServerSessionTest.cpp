@@ -20,13 +20,15 @@ namespace {
 
 using namespace ServerTesting;
 
-TypeErasedCommand EchoCommand() {
+TypeErasedCommand EchoCommand()
+{
     return [](ClientSession&, RecursiveAttribute arguments, CommandCompletion done) {
         done(Detail::MakeReadyFuture(RecursiveAttribute(arguments)));
     };
 }
 
-std::string RandomBytes(std::size_t size) {
+std::string RandomBytes(std::size_t size)
+{
     std::mt19937 random(7);
     std::string bytes(size, '\0');
     for (char& byte : bytes) {
@@ -37,7 +39,8 @@ std::string RandomBytes(std::size_t size) {
 
 // A header with the given fields, big-endian, followed by `payload`.
 std::string RawFrame(std::uint8_t version, std::uint8_t flags, std::uint16_t options, std::uint32_t id,
-                     std::uint32_t totalLength, const std::string& payload) {
+                     std::uint32_t totalLength, const std::string& payload)
+{
     std::string bytes(MessageProtocol::kHeaderBytes, '\0');
     bytes[0] = static_cast<char>(version);
     bytes[1] = static_cast<char>(flags);
@@ -50,7 +53,8 @@ std::string RawFrame(std::uint8_t version, std::uint8_t flags, std::uint16_t opt
     return bytes + payload;
 }
 
-TEST(ServerSession, RequestsOfOneWriteAreAllAnsweredInOrderWithTheirIds) {
+TEST(ServerSession, RequestsOfOneWriteAreAllAnsweredInOrderWithTheirIds)
+{
     RunningServer running;
     RawClient client(running.port);
     std::string burst;
@@ -65,7 +69,8 @@ TEST(ServerSession, RequestsOfOneWriteAreAllAnsweredInOrderWithTheirIds) {
     }
 }
 
-TEST(ServerSession, RequestIsAnsweredWhateverPiecesItArrivesIn) {
+TEST(ServerSession, RequestIsAnsweredWhateverPiecesItArrivesIn)
+{
     RunningServer running([](Server& server) { server.registerCommandImpl("Echo", EchoCommand()); });
     RawClient client(running.port);
     // The large request does not fit the session's read buffer and is read
@@ -77,10 +82,10 @@ TEST(ServerSession, RequestIsAnsweredWhateverPiecesItArrivesIn) {
     std::uint32_t id = 0;
     for (const auto& [label, text] : requests) {
         MessageProtocol::Message message(EncodeRequest("Echo", Pack(text)));
-        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{11},
-                                  std::size_t{12}, std::size_t{13}, std::size_t{4096}, message.data.size()}) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{11}, std::size_t{12},
+                                  std::size_t{13}, std::size_t{4096}, message.data.size()}) {
             if (piece < MessageProtocol::kHeaderBytes && message.data.size() > 1000) {
-                continue;  // tiny pieces of a large frame add time, not coverage
+                continue; // tiny pieces of a large frame add time, not coverage
             }
             SCOPED_TRACE(std::string(label) + ", pieces of " + std::to_string(piece));
             message.setId(++id);
@@ -94,7 +99,8 @@ TEST(ServerSession, RequestIsAnsweredWhateverPiecesItArrivesIn) {
     }
 }
 
-TEST(ServerSession, FlagBitsOtherThanCompressionAreIgnored) {
+TEST(ServerSession, FlagBitsOtherThanCompressionAreIgnored)
+{
     RunningServer running;
     RawClient client(running.port);
     const std::string payload = EncodeRequest(kGetCommands, NoArguments());
@@ -104,7 +110,8 @@ TEST(ServerSession, FlagBitsOtherThanCompressionAreIgnored) {
     EXPECT_EQ(reply.code, Server::kResultSuccess);
 }
 
-TEST(ServerSession, BadStreamEndsItsConnectionAfterTheRequestsBeforeIt) {
+TEST(ServerSession, BadStreamEndsItsConnectionAfterTheRequestsBeforeIt)
+{
     const std::string payload = EncodeRequest(kGetCommands, NoArguments());
     const auto length = static_cast<std::uint32_t>(12 + payload.size());
     const std::string notZlib = "definitely not a zlib stream";
@@ -128,7 +135,8 @@ TEST(ServerSession, BadStreamEndsItsConnectionAfterTheRequestsBeforeIt) {
     }
 }
 
-TEST(ServerSession, SeveralConnectionsAreServedAtOnce) {
+TEST(ServerSession, SeveralConnectionsAreServedAtOnce)
+{
     constexpr int kClients = 3;
     std::vector<CommandCompletion> waiting;
     RunningServer running([&](Server& server) {
@@ -157,7 +165,8 @@ TEST(ServerSession, SeveralConnectionsAreServedAtOnce) {
     }
 }
 
-TEST(ServerSession, CleanupActionsRunLastFirstOnceWhenThePeerLeaves) {
+TEST(ServerSession, CleanupActionsRunLastFirstOnceWhenThePeerLeaves)
+{
     EventLog log;
     RunningServer running([&](Server& server) {
         server.registerCommandImpl("Own", [&](ClientSession& session, RecursiveAttribute, CommandCompletion done) {
@@ -177,7 +186,8 @@ TEST(ServerSession, CleanupActionsRunLastFirstOnceWhenThePeerLeaves) {
     EXPECT_EQ(log.events(), (std::vector<std::string>{"second", "first"}));
 }
 
-TEST(ServerSession, FrameBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims) {
+TEST(ServerSession, FrameBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims)
+{
     EventLog log;
     RunningServer running([&](Server& server) {
         server.registerCommandImpl("Watch", [&](ClientSession& session, RecursiveAttribute, CommandCompletion done) {
@@ -200,7 +210,8 @@ TEST(ServerSession, FrameBufferGrowsWithWhatArrivedNotWithWhatTheHeaderClaims) {
     EXPECT_EQ(running.server.getNumberOfSessions(), 0u);
 }
 
-TEST(ServerSession, CommandClosesItsConnectionOnceItReturned) {
+TEST(ServerSession, CommandClosesItsConnectionOnceItReturned)
+{
     EventLog log;
     RunningServer running([&](Server& server) {
         server.registerCommandImpl("Hang up", [&](ClientSession& session, RecursiveAttribute, CommandCompletion) {
@@ -211,14 +222,16 @@ TEST(ServerSession, CommandClosesItsConnectionOnceItReturned) {
     });
     RawClient client(running.port);
     // The request behind it in the same write is not handled.
-    client.send(Frame(1, EncodeRequest("Hang up", NoArguments())) + Frame(2, EncodeRequest(kGetCommands, NoArguments())));
+    client.send(Frame(1, EncodeRequest("Hang up", NoArguments())) +
+                Frame(2, EncodeRequest(kGetCommands, NoArguments())));
     EXPECT_TRUE(client.closedByPeer());
     ASSERT_TRUE(log.waitForCount(2));
     EXPECT_EQ(log.events(), (std::vector<std::string>{"closing", "cleanup"}));
     EXPECT_EQ(RawClient(running.port).call(3, kGetCommands).code, Server::kResultSuccess);
 }
 
-TEST(ServerSession, ConnectionWhoseSocketOptionsCannotBeSetIsServed) {
+TEST(ServerSession, ConnectionWhoseSocketOptionsCannotBeSetIsServed)
+{
     // A local stream socket refuses the TCP-only option the server sets.
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -229,5 +242,5 @@ TEST(ServerSession, ConnectionWhoseSocketOptionsCannotBeSetIsServed) {
     EXPECT_EQ(running.server.getNumberOfSessions(), 1u);
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -42,14 +42,16 @@ using BurstmillTesting::kPatienceSeconds;
 // registered by `setup` before the loop starts.
 class RunningServer {
 public:
-    explicit RunningServer(const std::function<void(Server&)>& setup = {}) {
+    explicit RunningServer(const std::function<void(Server&)>& setup = {})
+    {
         if (setup) {
             setup(server);
         }
         port = server.open(0);
         thread_ = std::thread([this] { server.run(); });
     }
-    ~RunningServer() {
+    ~RunningServer()
+    {
         server.stop();
         if (thread_.joinable()) {
             thread_.join();
@@ -75,12 +77,14 @@ struct Reply {
     RecursiveAttribute value;
 };
 
-inline std::string EncodeRequest(const std::string& name, const RecursiveAttribute& arguments) {
+inline std::string EncodeRequest(const std::string& name, const RecursiveAttribute& arguments)
+{
     return Serialize(Pack(std::make_tuple(name, arguments)));
 }
 
 // A whole frame for `payload`, compressed when the framing layer finds it worth it.
-inline std::string Frame(std::uint32_t id, std::string payload) {
+inline std::string Frame(std::uint32_t id, std::string payload)
+{
     MessageProtocol::Message message(std::move(payload));
     message.setId(id);
     return message.data;
@@ -91,7 +95,8 @@ inline RecursiveAttribute NoArguments() { return RecursiveAttribute(std::vector<
 // The server's own command, which lists every registered command.
 inline const std::string kGetCommands = "RPC.Server.GetCommands";
 
-inline std::string AsText(const RecursiveAttribute& tree) {
+inline std::string AsText(const RecursiveAttribute& tree)
+{
     std::string text;
     Unpack(tree, text);
     return text;
@@ -105,7 +110,8 @@ public:
     static constexpr std::chrono::seconds kNoReceiveLimit{0};
 
     explicit RawClient(std::uint16_t port, std::chrono::seconds receiveLimit = kPatience)
-        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
         if (fd_ < 0) {
             throw std::runtime_error("socket");
         }
@@ -128,14 +134,16 @@ public:
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
-    void close() {
+    void close()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
         }
     }
 
-    void send(const std::string& bytes) {
+    void send(const std::string& bytes)
+    {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -146,11 +154,13 @@ public:
         }
     }
 
-    void request(std::uint32_t id, const std::string& name, const RecursiveAttribute& arguments = NoArguments()) {
+    void request(std::uint32_t id, const std::string& name, const RecursiveAttribute& arguments = NoArguments())
+    {
         send(Frame(id, EncodeRequest(name, arguments)));
     }
 
-    Reply readReply() {
+    Reply readReply()
+    {
         std::string header = readExactly(MessageProtocol::kHeaderBytes);
         MessageProtocol::Message frame;
         frame.data = header;
@@ -170,14 +180,16 @@ public:
         return reply;
     }
 
-    Reply call(std::uint32_t id, const std::string& name, const RecursiveAttribute& arguments = NoArguments()) {
+    Reply call(std::uint32_t id, const std::string& name, const RecursiveAttribute& arguments = NoArguments())
+    {
         request(id, name, arguments);
         return readReply();
     }
 
     // True when the server closed the connection (end of stream or reset) before
     // sending anything more.
-    bool closedByPeer() {
+    bool closedByPeer()
+    {
         char byte = 0;
         const ssize_t n = ::recv(fd_, &byte, 1, 0);
         return n == 0 || (n < 0 && (errno == ECONNRESET || errno == EPIPE));
@@ -185,13 +197,15 @@ public:
 
 private:
     // A receive time-out of zero never expires.
-    void limitReceives(std::chrono::seconds limit) {
+    void limitReceives(std::chrono::seconds limit)
+    {
         timeval timeout{};
         timeout.tv_sec = limit.count();
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
 
-    std::string readExactly(std::size_t size) {
+    std::string readExactly(std::size_t size)
+    {
         std::string bytes(size, '\0');
         std::size_t got = 0;
         while (got < size) {
@@ -207,14 +221,16 @@ private:
     int fd_;
 };
 
-inline std::vector<std::string> CommandList(const Reply& reply) {
+inline std::vector<std::string> CommandList(const Reply& reply)
+{
     std::vector<std::string> names;
     Unpack(reply.value, names);
     return names;
 }
 
 // The names and message of a code-101 reply.
-inline Exception RemoteError(const Reply& reply) {
+inline Exception RemoteError(const Reply& reply)
+{
     EXPECT_EQ(reply.code, Server::kResultRemoteException);
     return Extract<Exception>(reply.value);
 }
@@ -222,7 +238,8 @@ inline Exception RemoteError(const Reply& reply) {
 // Events recorded on the loop thread (or any other) and awaited by the test.
 class EventLog {
 public:
-    void record(std::string event) {
+    void record(std::string event)
+    {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             events_.push_back(std::move(event));
@@ -231,16 +248,19 @@ public:
     }
 
     // Waits until `done` holds for the events recorded so far; false on timeout.
-    bool waitUntil(const std::function<bool(const std::vector<std::string>&)>& done) {
+    bool waitUntil(const std::function<bool(const std::vector<std::string>&)>& done)
+    {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, kPatience, [&] { return done(events_); });
     }
 
-    bool waitForCount(std::size_t count) {
+    bool waitForCount(std::size_t count)
+    {
         return waitUntil([count](const std::vector<std::string>& events) { return events.size() >= count; });
     }
 
-    std::vector<std::string> events() {
+    std::vector<std::string> events()
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
@@ -251,4 +271,4 @@ private:
     std::vector<std::string> events_;
 };
 
-}  // namespace Korbalux::RPC::ServerTesting
+} // namespace Korbalux::RPC::ServerTesting

@@ -10,7 +10,8 @@ namespace Korbalux::RPC {
 namespace {
 
 // Misses until the window is closed; returns how many polls that took.
-int CloseWindow(SpinWindow& window) {
+int CloseWindow(SpinWindow& window)
+{
     int misses = 0;
     while (window.current().count() != 0) {
         EXPECT_FALSE(window.poll([] { return false; }));
@@ -19,7 +20,8 @@ int CloseWindow(SpinWindow& window) {
     return misses;
 }
 
-TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt) {
+TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt)
+{
     // However often it yields, a window looks until it passes and adapts alike.
     for (const unsigned looksPerYield : {1u, SpinWindow::kSystemCallLooksPerYield}) {
         SCOPED_TRACE("a yield every " + std::to_string(looksPerYield) + " looks");
@@ -40,7 +42,8 @@ TEST(SpinWindowTest, PollsThatCatchKeepTheWindowAndMissesCloseIt) {
 }
 
 // Counts the looks of polls with a closed window up to the next probe.
-void PassClosedWaits(SpinWindow& window) {
+void PassClosedWaits(SpinWindow& window)
+{
     for (unsigned i = 0; i + 1 < SpinWindow::kProbeInterval; ++i) {
         int calls = 0;
         EXPECT_FALSE(window.poll([&] {
@@ -51,7 +54,8 @@ void PassClosedWaits(SpinWindow& window) {
     }
 }
 
-TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesNowAndThen) {
+TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesNowAndThen)
+{
     SpinWindow window;
     CloseWindow(window);
     PassClosedWaits(window);
@@ -70,11 +74,12 @@ TEST(SpinWindowTest, AClosedWindowAsksOnceAndProbesNowAndThen) {
     EXPECT_EQ(window.current(), SpinWindow::kLongest);
 }
 
-TEST(SpinWindowTest, WhatIsAlreadyThereIsTakenEvenWithTheWindowClosed) {
+TEST(SpinWindowTest, WhatIsAlreadyThereIsTakenEvenWithTheWindowClosed)
+{
     SpinWindow window;
     CloseWindow(window);
     EXPECT_TRUE(window.poll([] { return true; }));
 }
 
-}  // namespace
-}  // namespace Korbalux::RPC
+} // namespace
+} // namespace Korbalux::RPC

@@ -14,7 +14,8 @@ struct Translated : std::runtime_error {
 };
 
 // Rethrows the exception in flight, RPC errors as Translated.
-inline void TranslateRpcErrors() {
+inline void TranslateRpcErrors()
+{
     try {
         throw;
     } catch (const Exception& e) {
@@ -24,7 +25,8 @@ inline void TranslateRpcErrors() {
 
 // The text of the Translated error a call throws, for table rows and messages.
 template <typename Call>
-std::string TranslatedName(Call&& call) {
+std::string TranslatedName(Call&& call)
+{
     try {
         call();
     } catch (const Translated& e) {
@@ -33,4 +35,4 @@ std::string TranslatedName(Call&& call) {
     return "(nothing thrown)";
 }
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing

@@ -22,7 +22,8 @@ class TreeTextParser {
 public:
     explicit TreeTextParser(std::string_view text) : text_(text) {}
 
-    RecursiveAttribute parseWhole() {
+    RecursiveAttribute parseWhole()
+    {
         RecursiveAttribute tree = parseNode();
         skipBlanks();
         if (pos_ != text_.size()) {
@@ -32,7 +33,8 @@ public:
     }
 
 private:
-    RecursiveAttribute parseNode() {
+    RecursiveAttribute parseNode()
+    {
         skipBlanks();
         const std::size_t open = text_.find('[', pos_);
         if (open == std::string_view::npos) {
@@ -56,7 +58,8 @@ private:
     }
 
     template <typename T, typename F>
-    std::vector<T> elements(F parseOne) {
+    std::vector<T> elements(F parseOne)
+    {
         std::vector<T> out;
         skipBlanks();
         if (peek() == ']') {
@@ -76,7 +79,8 @@ private:
         }
     }
 
-    long long parseInteger() {
+    long long parseInteger()
+    {
         skipBlanks();
         std::size_t used = 0;
         const long long value = std::stoll(std::string(text_.substr(pos_)), &used);
@@ -84,7 +88,8 @@ private:
         return value;
     }
 
-    std::string parseString() {
+    std::string parseString()
+    {
         skipBlanks();
         if (take() != '"') {
             fail("expected \"");
@@ -104,19 +109,22 @@ private:
         return out;
     }
 
-    void skipBlanks() {
+    void skipBlanks()
+    {
         while (pos_ < text_.size() && text_[pos_] == ' ') {
             ++pos_;
         }
     }
     char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-    char take() {
+    char take()
+    {
         if (pos_ >= text_.size()) {
             fail("unexpected end");
         }
         return text_[pos_++];
     }
-    [[noreturn]] void fail(const char* what) const {
+    [[noreturn]] void fail(const char* what) const
+    {
         throw std::invalid_argument(std::string("tree text: ") + what + " at " + std::to_string(pos_) + " in " +
                                     std::string(text_));
     }
@@ -127,4 +135,4 @@ private:
 
 inline RecursiveAttribute TreeFromText(std::string_view text) { return TreeTextParser(text).parseWhole(); }
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing

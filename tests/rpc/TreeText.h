@@ -21,16 +21,24 @@ class TreeTextVisitor {
 public:
     explicit TreeTextVisitor(std::ostringstream& os) : os_(os) {}
 
-    void operator()(const std::vector<int>& v) { write("i32", v, [&](int x) { os_ << x; }); }
-    void operator()(const std::vector<long long>& v) { write("i64", v, [&](long long x) { os_ << x; }); }
-    void operator()(const std::vector<double>& v) {
+    void operator()(const std::vector<int>& v)
+    {
+        write("i32", v, [&](int x) { os_ << x; });
+    }
+    void operator()(const std::vector<long long>& v)
+    {
+        write("i64", v, [&](long long x) { os_ << x; });
+    }
+    void operator()(const std::vector<double>& v)
+    {
         write("f64", v, [&](double x) {
             std::uint64_t bits;
             std::memcpy(&bits, &x, sizeof bits);
             os_ << "0x" << std::hex << bits << std::dec;
         });
     }
-    void operator()(const std::vector<std::string>& v) {
+    void operator()(const std::vector<std::string>& v)
+    {
         write("str", v, [&](const std::string& s) {
             os_ << '"';
             for (unsigned char c : s) {
@@ -43,7 +51,8 @@ public:
             os_ << '"';
         });
     }
-    void operator()(const std::vector<RecursiveAttribute>& v) {
+    void operator()(const std::vector<RecursiveAttribute>& v)
+    {
         write("list", v, [&](const RecursiveAttribute& child) {
             TreeTextVisitor inner(os_);
             RecursiveAttribute::GenericVisitorWrapper<TreeTextVisitor> wrapper(inner);
@@ -53,7 +62,8 @@ public:
 
 private:
     template <typename T, typename F>
-    void write(const char* kind, const std::vector<T>& v, F element) {
+    void write(const char* kind, const std::vector<T>& v, F element)
+    {
         os_ << kind << '[';
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (i != 0) {
@@ -67,7 +77,8 @@ private:
     std::ostringstream& os_;
 };
 
-inline std::string TreeText(const RecursiveAttribute& tree) {
+inline std::string TreeText(const RecursiveAttribute& tree)
+{
     std::ostringstream os;
     TreeTextVisitor visitor(os);
     RecursiveAttribute::GenericVisitorWrapper<TreeTextVisitor> wrapper(visitor);
@@ -76,7 +87,8 @@ inline std::string TreeText(const RecursiveAttribute& tree) {
 }
 
 // Hex text of bytes, upper case, space separated: "08 02 1A 01 05".
-inline std::string HexText(const std::string& bytes) {
+inline std::string HexText(const std::string& bytes)
+{
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : bytes) {
@@ -90,7 +102,8 @@ inline std::string HexText(const std::string& bytes) {
 }
 
 // The inverse of HexText; blanks are ignored.
-inline std::string Bytes(const std::string& hex) {
+inline std::string Bytes(const std::string& hex)
+{
     std::string out;
     int pending = -1;
     for (char c : hex) {
@@ -108,4 +121,4 @@ inline std::string Bytes(const std::string& hex) {
     return out;
 }
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing

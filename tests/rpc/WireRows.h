@@ -36,4 +36,4 @@ void RunBothWays(const std::vector<WireRow<T>>& rows, const T& elsewhere)
     }
 }
 
-}  // namespace Korbalux::RPC::Testing
+} // namespace Korbalux::RPC::Testing

@@ -20,14 +20,16 @@ namespace {
 
 using namespace sim::testing;
 
-std::string RawReply(const Client& client, const std::string& command, RecursiveAttribute arguments) {
+std::string RawReply(const Client& client, const std::string& command, RecursiveAttribute arguments)
+{
     std::future<std::string> reply = Send(client, command, std::move(arguments));
     EXPECT_EQ(reply.wait_for(kGenerous), std::future_status::ready);
     return reply.get();
 }
 
 // The batch's reply as the tree encoder writes it from the single replies.
-std::string FromSingleReplies(const Client& client, const std::string& single, const std::vector<RemoteId>& ids) {
+std::string FromSingleReplies(const Client& client, const std::string& single, const std::vector<RemoteId>& ids)
+{
     std::vector<RecursiveAttribute> records;
     for (const RemoteId& id : ids) {
         const RecursiveAttribute reply = Korbalux::RPC::Deserialize(RawReply(client, single, Arguments(id)));
@@ -37,7 +39,8 @@ std::string FromSingleReplies(const Client& client, const std::string& single, c
     return Korbalux::RPC::EncodeReply(Korbalux::RPC::kReplySuccess, RecursiveAttribute(std::move(records)));
 }
 
-TEST(BatchedReplyBytes, ABatchOfResultsIsByteForByteTheTreeEncodersReply) {
+TEST(BatchedReplyBytes, ABatchOfResultsIsByteForByteTheTreeEncodersReply)
+{
     SimServer server{ManualClock()};
     const auto client = Connect(server);
     const RemoteId port =
@@ -70,7 +73,8 @@ TEST(BatchedReplyBytes, ABatchOfResultsIsByteForByteTheTreeEncodersReply) {
          WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>(), streams},
         {WireName<Wire::Frame::GetFrameSizeModifierResult>(),
          WireName<Wire::Batch<Wire::Bound<Wire::Frame::GetFrameSizeModifierResult>>>(), frames},
-        {WireName<Wire::Port::GetCounters>(), WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(),
+        {WireName<Wire::Port::GetCounters>(),
+         WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(),
          {port, port}},
         {WireName<Wire::Stream::GetCounters>(), WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), {}},
     };
@@ -80,5 +84,5 @@ TEST(BatchedReplyBytes, ABatchOfResultsIsByteForByteTheTreeEncodersReply) {
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -22,7 +22,8 @@ using Korbalux::Communication::GetTypeName;
 constexpr const char* kBatch = "/Batch";
 
 // Every wire name the catalogue defines, the "/Batch" forms included.
-std::set<std::string> CatalogueNames() {
+std::set<std::string> CatalogueNames()
+{
     std::set<std::string> names;
     ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
         names.insert(GetTypeName<Cmd>());
@@ -34,11 +35,13 @@ std::set<std::string> CatalogueNames() {
 }
 
 // What the traffic server serves beside the catalogue: its test controls and discovery.
-bool OutsideTheCatalogueOnPurpose(const std::string& name) {
+bool OutsideTheCatalogueOnPurpose(const std::string& name)
+{
     return name.rfind("Sim.", 0) == 0 || name == GetTypeName<Korbalux::RPC::Detail::GetCommands>();
 }
 
-std::string Listed(const std::set<std::string>& names) {
+std::string Listed(const std::set<std::string>& names)
+{
     std::string text;
     for (const std::string& name : names) {
         text += "\n  " + name;
@@ -54,7 +57,8 @@ protected:
     CommandTable table;
 };
 
-TEST_F(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingElse) {
+TEST_F(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingElse)
+{
     const std::set<std::string> catalogue = CatalogueNames();
     std::set<std::string> served;
     for (const std::string& name : table.announced(Profile::Modern, {})) {
@@ -79,7 +83,8 @@ TEST_F(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingEl
     EXPECT_TRUE(unknown.empty()) << "Served by the simulator, not in the catalogue:" << Listed(unknown);
 }
 
-TEST_F(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAndTheBatchForms) {
+TEST_F(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAndTheBatchForms)
+{
     const std::vector<std::string> announced = table.announced(Profile::Legacy, {});
     const std::set<std::string> legacy(announced.begin(), announced.end());
     ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
@@ -89,5 +94,5 @@ TEST_F(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAndTheB
     });
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

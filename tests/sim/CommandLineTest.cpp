@@ -14,7 +14,8 @@
 namespace sim {
 namespace {
 
-TEST(CommandLineTest, WithoutOptionsTheProgramServesPort9002OnLoopbackWithoutControl) {
+TEST(CommandLineTest, WithoutOptionsTheProgramServesPort9002OnLoopbackWithoutControl)
+{
     const SimConfig config = ParseCommandLine({});
     EXPECT_EQ(config.port, kDefaultPort);
     EXPECT_EQ(config.bindAddress, "127.0.0.1");
@@ -25,7 +26,8 @@ TEST(CommandLineTest, WithoutOptionsTheProgramServesPort9002OnLoopbackWithoutCon
     EXPECT_FALSE(config.hubsteadPort);
 }
 
-TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder) {
+TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder)
+{
     char path[] = "/tmp/burstmill-sim-config-XXXXXX";
     const int descriptor = mkstemp(path);
     ASSERT_GE(descriptor, 0);
@@ -45,7 +47,8 @@ TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder) {
     EXPECT_EQ(config.hubsteadPort, 0);
 }
 
-TEST(CommandLineTest, BadOptionsAreNamed) {
+TEST(CommandLineTest, BadOptionsAreNamed)
+{
     struct Row {
         std::vector<std::string> arguments;
         const char* message;
@@ -69,5 +72,5 @@ TEST(CommandLineTest, BadOptionsAreNamed) {
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -23,7 +23,8 @@ using namespace sim::testing;
 using Served = std::tuple<long long, long long, long long>;
 constexpr const char* kNumbered = "Test.Numbered";
 
-SimConfig WithNumberedCommand() {
+SimConfig WithNumberedCommand()
+{
     SimConfig config;
     auto served = std::make_shared<long long>(0);
     config.extraCommands.push_back([served](CommandTable& table) {
@@ -34,7 +35,8 @@ SimConfig WithNumberedCommand() {
     return config;
 }
 
-TEST(ConcurrentConnectionsTest, EachConnectionIsServedInItsOwnOrderAndGetsItsOwnReplies) {
+TEST(ConcurrentConnectionsTest, EachConnectionIsServedInItsOwnOrderAndGetsItsOwnReplies)
+{
     constexpr int kConnections = 8;
     constexpr long long kRequests = 2000;
     SimServer server(WithNumberedCommand());
@@ -87,5 +89,5 @@ TEST(ConcurrentConnectionsTest, EachConnectionIsServedInItsOwnOrderAndGetsItsOwn
     EXPECT_EQ(*places.rbegin(), kConnections * kRequests);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

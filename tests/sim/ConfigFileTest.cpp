@@ -10,7 +10,8 @@
 namespace sim {
 namespace {
 
-TEST(ConfigFileTest, EverySettingReachesTheConfiguration) {
+TEST(ConfigFileTest, EverySettingReachesTheConfiguration)
+{
     SimConfig config;
     ApplyConfigText(R"(# a whole file
 profile legacy
@@ -38,7 +39,8 @@ hide Server.GetSeries
     EXPECT_EQ(config.interfaces.size(), DefaultInterfaces().size());
 }
 
-TEST(ConfigFileTest, InterfaceLinesReplaceTheDefaultSet) {
+TEST(ConfigFileTest, InterfaceLinesReplaceTheDefaultSet)
+{
     SimConfig config;
     ApplyConfigText(R"(interface trunk mac=00:00:5E:00:53:10 ports=0 vendor="Acme Networks" speed=25000000000
 interface usb mac=00:00:5E:00:53:11 link=Unplugged product="USB NIC" max-mdl=1518
@@ -63,7 +65,8 @@ interface wifi mac=00:00:5E:00:53:12 switch=7
     EXPECT_EQ(config.interfaces[2].switchId, 7);
 }
 
-TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber) {
+TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber)
+{
     struct Row {
         const char* text;
         const char* message;
@@ -95,10 +98,11 @@ TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber) {
     }
 }
 
-TEST(ConfigFileTest, AFileThatCannotBeReadIsAnError) {
+TEST(ConfigFileTest, AFileThatCannotBeReadIsAnError)
+{
     SimConfig config;
     EXPECT_THROW(ApplyConfigFile("/nonexistent/burstmill-sim.conf", config), std::invalid_argument);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

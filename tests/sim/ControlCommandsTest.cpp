@@ -17,7 +17,8 @@ using namespace sim::testing;
 using namespace std::chrono_literals;
 using Korbalux::RPC::Pack;
 
-SimConfig WithControl() {
+SimConfig WithControl()
+{
     SimConfig config;
     config.testControl = true;
     config.clock = ClockMode::Manual;
@@ -29,7 +30,8 @@ RecursiveAttribute List(std::vector<RecursiveAttribute> children) { return Recur
 class ControlCommandsTest : public ::testing::Test {
 protected:
     void addFault(const std::string& command, const std::string& kind, RecursiveAttribute parameters, int count = 1,
-                  int skip = 0) {
+                  int skip = 0)
+    {
         Call(*control, "Sim.Fault.Add", command, kind, count, skip, std::move(parameters));
     }
 
@@ -37,7 +39,8 @@ protected:
     std::unique_ptr<Client> control = Connect(server);
 };
 
-TEST_F(ControlCommandsTest, ControlCommandsExistOnlyWhenAskedFor) {
+TEST_F(ControlCommandsTest, ControlCommandsExistOnlyWhenAskedFor)
+{
     EXPECT_TRUE(control->hasCommandImpl("Sim.Fault.Add"));
     SimServer plain;
     const auto client = Connect(plain);
@@ -46,7 +49,8 @@ TEST_F(ControlCommandsTest, ControlCommandsExistOnlyWhenAskedFor) {
     }
 }
 
-TEST_F(ControlCommandsTest, FaultsAddedOverTheWireTakeEffect) {
+TEST_F(ControlCommandsTest, FaultsAddedOverTheWireTakeEffect)
+{
     const auto client = Connect(server);
     addFault("Server.GetVersion", "exception",
              List({Pack(std::vector<std::string>{"DomainError", "ConfigError"}), Pack(std::string("no"))}));
@@ -68,7 +72,8 @@ TEST_F(ControlCommandsTest, FaultsAddedOverTheWireTakeEffect) {
     EXPECT_ANY_THROW(Call<std::string>(*client, "Server.GetVersion"));
 }
 
-TEST_F(ControlCommandsTest, AFaultOfUnknownKindOrBadShapeIsRefused) {
+TEST_F(ControlCommandsTest, AFaultOfUnknownKindOrBadShapeIsRefused)
+{
     struct Row {
         const char* name;
         std::string kind;
@@ -88,7 +93,8 @@ TEST_F(ControlCommandsTest, AFaultOfUnknownKindOrBadShapeIsRefused) {
     }
 }
 
-TEST_F(ControlCommandsTest, ControlCommandsAreNeitherFaultedNorJournaled) {
+TEST_F(ControlCommandsTest, ControlCommandsAreNeitherFaultedNorJournaled)
+{
     addFault("*", "close", List({}), kUntilCleared);
     EXPECT_EQ(Call<long long>(*control, "Sim.Clock.Get"), kManualClockStartNs);
     Call(*control, "Sim.Fault.Clear");
@@ -105,7 +111,8 @@ TEST_F(ControlCommandsTest, ControlCommandsAreNeitherFaultedNorJournaled) {
                                                   "Server.GetCurrentTimestamp"}));
 }
 
-TEST_F(ControlCommandsTest, TheJournalOfOneConnectionIsSelectedByItsId) {
+TEST_F(ControlCommandsTest, TheJournalOfOneConnectionIsSelectedByItsId)
+{
     const auto client = Connect(server);
     const long long id = Call<long long>(*client, "Sim.Connection.Id");
     Call<std::string>(*client, "Server.GetVersion");
@@ -122,7 +129,8 @@ TEST_F(ControlCommandsTest, TheJournalOfOneConnectionIsSelectedByItsId) {
     EXPECT_TRUE(Call<std::vector<Entry>>(*control, "Sim.Journal.Get").empty());
 }
 
-TEST_F(ControlCommandsTest, WaitClosedAnswersOnceThatConnectionHasEnded) {
+TEST_F(ControlCommandsTest, WaitClosedAnswersOnceThatConnectionHasEnded)
+{
     auto client = Connect(server);
     const long long id = Call<long long>(*client, "Sim.Connection.Id");
 
@@ -134,11 +142,11 @@ TEST_F(ControlCommandsTest, WaitClosedAnswersOnceThatConnectionHasEnded) {
     EXPECT_NO_THROW(Decode(waiting));
     // Already closed: answered at once.
     EXPECT_NO_THROW(Call(*control, "Sim.Connection.WaitClosed", id));
-    EXPECT_EQ(RemoteError(*control, "Sim.Connection.WaitClosed", 123456LL).getMessage(),
-              "Unknown connection: 123456");
+    EXPECT_EQ(RemoteError(*control, "Sim.Connection.WaitClosed", 123456LL).getMessage(), "Unknown connection: 123456");
 }
 
-TEST_F(ControlCommandsTest, TheClockProfileAndHiddenCommandsAreSetOverTheWire) {
+TEST_F(ControlCommandsTest, TheClockProfileAndHiddenCommandsAreSetOverTheWire)
+{
     EXPECT_EQ(Call<long long>(*control, "Sim.Clock.Advance", 10LL), kManualClockStartNs + 10);
     EXPECT_EQ(Names(RemoteError(*control, "Sim.Clock.Advance", -1LL)), std::vector<std::string>{"TechnicalError"});
 
@@ -162,7 +170,8 @@ TEST_F(ControlCommandsTest, TheClockProfileAndHiddenCommandsAreSetOverTheWire) {
               "Control commands cannot be hidden: Sim.Hold.Release");
 }
 
-TEST_F(ControlCommandsTest, TheStateOfPortsAndSchedulesIsListedInCreationOrder) {
+TEST_F(ControlCommandsTest, TheStateOfPortsAndSchedulesIsListedInCreationOrder)
+{
     const long long id = Call<long long>(*control, "Sim.Connection.Id");
     const RemoteId interface = TrafficInterfaces(*control).at(0);
     const auto port = Call<RemoteId>(*control, "Port.Create", interface, std::string("me@host"));
@@ -181,9 +190,8 @@ TEST_F(ControlCommandsTest, TheStateOfPortsAndSchedulesIsListedInCreationOrder) 
     EXPECT_EQ(Call<std::vector<Schedule>>(*control, "Sim.State.Schedules"),
               (std::vector<Schedule>{{owned, {port}, 5, "started", 1}, {unowned, {}, 0, "created", 0}}));
 
-    EXPECT_EQ(RemoteError(*control, "Sim.Schedule.Create", RemoteId(999)).getMessage(),
-              "Remote object not found: 999");
+    EXPECT_EQ(RemoteError(*control, "Sim.Schedule.Create", RemoteId(999)).getMessage(), "Remote object not found: 999");
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

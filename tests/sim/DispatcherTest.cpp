@@ -18,7 +18,8 @@ namespace {
 using namespace sim::testing;
 using namespace std::chrono_literals;
 
-std::vector<std::string> Commands(const std::vector<JournalEntry>& entries) {
+std::vector<std::string> Commands(const std::vector<JournalEntry>& entries)
+{
     std::vector<std::string> commands;
     for (const JournalEntry& entry : entries) {
         commands.push_back(entry.command);
@@ -26,14 +27,16 @@ std::vector<std::string> Commands(const std::vector<JournalEntry>& entries) {
     return commands;
 }
 
-std::size_t PortCount(SimServer& server) {
+std::size_t PortCount(SimServer& server)
+{
     return server.withState([](SimState& state) { return state.objects().all<PortObject>().size(); });
 }
 
 bool Ready(std::future<std::string>& reply) { return reply.wait_for(0s) == std::future_status::ready; }
 
 // A per-object command of a later family, so that "/Batch" replies exist.
-SimConfig WithRecordCommand() {
+SimConfig WithRecordCommand()
+{
     SimConfig config;
     config.extraCommands.push_back([](CommandTable& table) {
         table.addBatched("Test.GetRecord", [](CommandContext&, const RemoteId& id) {
@@ -45,7 +48,8 @@ SimConfig WithRecordCommand() {
 
 // ---- Journal -------------------------------------------------------------------
 
-TEST(DispatcherTest, TheJournalKeepsEachConnectionsCommandsArgumentsAndOrder) {
+TEST(DispatcherTest, TheJournalKeepsEachConnectionsCommandsArgumentsAndOrder)
+{
     SimConfig config;
     config.testControl = true;
     SimServer server(config);
@@ -57,9 +61,9 @@ TEST(DispatcherTest, TheJournalKeepsEachConnectionsCommandsArgumentsAndOrder) {
 
     Call<long long>(*first, WireName<Wire::Server::GetCurrentTimestamp>());
     Call<RemoteId>(*second, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
-    Call<long long>(*first, "Sim.Clock.Get");  // control commands stay out
+    Call<long long>(*first, "Sim.Clock.Get"); // control commands stay out
     server.setProfile(Profile::Legacy);
-    RemoteError(*first, WireName<Wire::Server::GetSeries>());  // refused, yet recorded
+    RemoteError(*first, WireName<Wire::Server::GetSeries>()); // refused, yet recorded
 
     const std::vector<JournalEntry> firstJournal = server.journal(firstId);
     EXPECT_EQ(Commands(firstJournal),
@@ -84,7 +88,8 @@ TEST(DispatcherTest, TheJournalKeepsEachConnectionsCommandsArgumentsAndOrder) {
     EXPECT_LT(secondJournal[2].sequence, firstJournal[2].sequence);
 }
 
-TEST(DispatcherTest, TheJournalOfAClosedConnectionStaysUntilCleared) {
+TEST(DispatcherTest, TheJournalOfAClosedConnectionStaysUntilCleared)
+{
     SimServer server;
     auto client = Connect(server);
     const std::uint64_t id = NewestConnection(server);
@@ -98,7 +103,8 @@ TEST(DispatcherTest, TheJournalOfAClosedConnectionStaysUntilCleared) {
     EXPECT_TRUE(server.journal().empty());
 }
 
-TEST(DispatcherTest, SecretArgumentsAreMaskedInTheJournal) {
+TEST(DispatcherTest, SecretArgumentsAreMaskedInTheJournal)
+{
     // Refused (no PPP object 7), yet recorded, and masked all the same.
     SimServer server;
     const auto client = Connect(server);
@@ -115,7 +121,8 @@ TEST(DispatcherTest, SecretArgumentsAreMaskedInTheJournal) {
 
 // ---- Faults that answer instead of the command -----------------------------------
 
-TEST(DispatcherTest, AnExceptionFaultAnswersWithAnyNamesAndMessageAndTheCommandDoesNotRun) {
+TEST(DispatcherTest, AnExceptionFaultAnswersWithAnyNamesAndMessageAndTheCommandDoesNotRun)
+{
     SimServer server;
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
@@ -133,7 +140,8 @@ TEST(DispatcherTest, AnExceptionFaultAnswersWithAnyNamesAndMessageAndTheCommandD
     EXPECT_EQ(PortCount(server), 1u);
 }
 
-TEST(DispatcherTest, AResultCodeFaultAnswersWithThatCode) {
+TEST(DispatcherTest, AResultCodeFaultAnswersWithThatCode)
+{
     SimServer server;
     const auto client = Connect(server);
     server.addFault(Fault::Code(WireName<Wire::Server::GetVersion>(), 102));
@@ -146,7 +154,8 @@ TEST(DispatcherTest, AResultCodeFaultAnswersWithThatCode) {
     }
 }
 
-TEST(DispatcherTest, ANoReplyFaultLeavesTheCallPendingWhileLaterCallsAreAnswered) {
+TEST(DispatcherTest, ANoReplyFaultLeavesTheCallPendingWhileLaterCallsAreAnswered)
+{
     SimServer server;
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
@@ -161,7 +170,8 @@ TEST(DispatcherTest, ANoReplyFaultLeavesTheCallPendingWhileLaterCallsAreAnswered
     EXPECT_EQ(PortCount(server), 0u);
 }
 
-TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt) {
+TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt)
+{
     SimServer server;
     const auto client = Connect(server);
     const std::uint64_t id = NewestConnection(server);
@@ -177,7 +187,8 @@ TEST(DispatcherTest, ACloseFaultEndsTheConnectionOnReceipt) {
 
 // ---- Faults that change or delay the reply of a command that ran ------------------
 
-TEST(DispatcherTest, ADelayedReplyLeavesNoEarlierThanTheDelayAndHoldsBackNothingElse) {
+TEST(DispatcherTest, ADelayedReplyLeavesNoEarlierThanTheDelayAndHoldsBackNothingElse)
+{
     SimServer server;
     const auto client = Connect(server);
     server.addFault(Fault::Delay(WireName<Wire::Server::GetVersion>(), std::chrono::nanoseconds(50ms).count()));
@@ -193,7 +204,8 @@ TEST(DispatcherTest, ADelayedReplyLeavesNoEarlierThanTheDelayAndHoldsBackNothing
     EXPECT_FALSE(Ready(parked));
 }
 
-TEST(DispatcherTest, HeldRepliesLeaveTogetherOnceTheReleaseCountArrivesFromAnyConnection) {
+TEST(DispatcherTest, HeldRepliesLeaveTogetherOnceTheReleaseCountArrivesFromAnyConnection)
+{
     SimServer server;
     const auto first = Connect(server);
     const auto second = Connect(server);
@@ -216,7 +228,8 @@ TEST(DispatcherTest, HeldRepliesLeaveTogetherOnceTheReleaseCountArrivesFromAnyCo
     EXPECT_EQ(server.heldReplies(), 0u);
 }
 
-TEST(DispatcherTest, HeldRepliesWithoutACountLeaveWhenReleased) {
+TEST(DispatcherTest, HeldRepliesWithoutACountLeaveWhenReleased)
+{
     SimServer server;
     const auto client = Connect(server);
     const RemoteId interface = TrafficInterfaces(*client).at(0);
@@ -234,7 +247,8 @@ TEST(DispatcherTest, HeldRepliesWithoutACountLeaveWhenReleased) {
     EXPECT_TRUE(server.withState([&](SimState& state) { return state.objects().find<PortObject>(port) != nullptr; }));
 }
 
-TEST(DispatcherTest, AReplyHeldPastItsTimeLimitIsAnsweredWithATechnicalError) {
+TEST(DispatcherTest, AReplyHeldPastItsTimeLimitIsAnsweredWithATechnicalError)
+{
     SimServer server;
     const auto client = Connect(server);
     server.addFault(Fault::Hold(WireName<Wire::Server::GetVersion>(), 2, std::chrono::nanoseconds(20ms).count()));
@@ -250,7 +264,8 @@ TEST(DispatcherTest, AReplyHeldPastItsTimeLimitIsAnsweredWithATechnicalError) {
     EXPECT_EQ(server.heldReplies(), 0u);
 }
 
-TEST(DispatcherTest, ABatchRecordsFaultShortensOrLengthensTheRecordList) {
+TEST(DispatcherTest, ABatchRecordsFaultShortensOrLengthensTheRecordList)
+{
     SimServer server(WithRecordCommand());
     const auto client = Connect(server);
     const std::vector<RemoteId> ids = {RemoteId(11), RemoteId(12), RemoteId(13)};
@@ -264,7 +279,8 @@ TEST(DispatcherTest, ABatchRecordsFaultShortensOrLengthensTheRecordList) {
         {"unchanged", 0, {{RemoteId(11), "record"}, {RemoteId(12), "record"}, {RemoteId(13), "record"}}},
         {"one short", -1, {{RemoteId(11), "record"}, {RemoteId(12), "record"}}},
         {"none left", -5, {}},
-        {"one long", 1,
+        {"one long",
+         1,
          {{RemoteId(11), "record"}, {RemoteId(12), "record"}, {RemoteId(13), "record"}, {RemoteId(13), "record"}}},
     };
     for (const Row& row : rows) {
@@ -276,7 +292,8 @@ TEST(DispatcherTest, ABatchRecordsFaultShortensOrLengthensTheRecordList) {
     }
 }
 
-TEST(DispatcherTest, ABatchedCommandFailsWholeWhenOneObjectFails) {
+TEST(DispatcherTest, ABatchedCommandFailsWholeWhenOneObjectFails)
+{
     SimConfig config = WithRecordCommand();
     config.extraCommands.push_back([](CommandTable& table) {
         table.addBatched("Test.GetPort", [](CommandContext& context, const RemoteId& id) {
@@ -296,7 +313,8 @@ TEST(DispatcherTest, ABatchedCommandFailsWholeWhenOneObjectFails) {
     EXPECT_EQ(error.getMessage(), "Remote object not found: " + interface.toString());
 }
 
-TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo) {
+TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo)
+{
     SimServer server;
     server.addFault(Fault::Close("RPC.Server.GetCommands"));
     EXPECT_ANY_THROW(Connect(server));
@@ -304,5 +322,5 @@ TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo) {
     EXPECT_NO_THROW(Connect(server));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -19,7 +19,8 @@ namespace Wire = Korbalux::Communication;
 using Kind = Fault::Kind;
 using Korbalux::RPC::RecursiveAttribute;
 
-TEST(FaultTest, RulesApplyAfterTheirSkipForTheirCountInOrder) {
+TEST(FaultTest, RulesApplyAfterTheirSkipForTheirCountInOrder)
+{
     struct Row {
         const char* name;
         std::vector<Fault> rules;
@@ -62,7 +63,8 @@ TEST(FaultTest, RulesApplyAfterTheirSkipForTheirCountInOrder) {
     }
 }
 
-TEST(FaultTest, RulesThatCannotWorkAreRefused) {
+TEST(FaultTest, RulesThatCannotWorkAreRefused)
+{
     struct Row {
         const char* name;
         Fault fault;
@@ -84,7 +86,8 @@ TEST(FaultTest, RulesThatCannotWorkAreRefused) {
     }
 }
 
-TEST(FaultTest, AdjustingRecordsLeavesAReplyThatIsNotAListAlone) {
+TEST(FaultTest, AdjustingRecordsLeavesAReplyThatIsNotAListAlone)
+{
     const RecursiveAttribute scalar(std::vector<long long>{5});
     EXPECT_EQ(AdjustRecords(scalar, -1).values<long long>(), std::vector<long long>{5});
 
@@ -94,5 +97,5 @@ TEST(FaultTest, AdjustingRecordsLeavesAReplyThatIsNotAListAlone) {
     EXPECT_TRUE(grown.values<RecursiveAttribute>()[0].values<RecursiveAttribute>().empty());
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -20,7 +20,8 @@ namespace {
 
 using namespace sim::testing;
 
-SimConfig ManualClockWithoutTestControl() {
+SimConfig ManualClockWithoutTestControl()
+{
     SimConfig config;
     config.clock = ClockMode::Manual;
     return config;
@@ -29,22 +30,26 @@ SimConfig ManualClockWithoutTestControl() {
 class IPv6CommandsTest : public ::testing::Test {
 protected:
     // A port with the given MAC and its IPv6 protocol; returns the protocol.
-    RemoteId host(const std::string& mac) {
+    RemoteId host(const std::string& mac)
+    {
         const RemoteId port =
             Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(0), "sim@test");
         Call(*client, WireName<Wire::Port::SetMAC>(), port, mac);
         return Call<RemoteId>(*client, WireName<Wire::IPv6::AddIPv6Protocol>(), port);
     }
 
-    RemoteId portOf(const RemoteId& protocol) {
-        return server.withState([&](SimState& state) { return state.objects().get<IPv6ProtocolObject>(protocol).port; });
+    RemoteId portOf(const RemoteId& protocol)
+    {
+        return server.withState(
+            [&](SimState& state) { return state.objects().get<IPv6ProtocolObject>(protocol).port; });
     }
 
     SimServer server{ManualClockWithoutTestControl()};
     std::unique_ptr<Client> client = Connect(server);
 };
 
-TEST_F(IPv6CommandsTest, ResolutionAnswersFromTheCacheUntilTheEntryAgesOut) {
+TEST_F(IPv6CommandsTest, ResolutionAnswersFromTheCacheUntilTheEntryAgesOut)
+{
     const RemoteId a = host("00:00:5e:00:53:a1");
     const RemoteId b = host("00:00:5e:00:53:b2");
     Call(*client, WireName<Wire::IPv6::AddManualIP>(), a, "2001:db8::1", std::int32_t{64});
@@ -60,7 +65,8 @@ TEST_F(IPv6CommandsTest, ResolutionAnswersFromTheCacheUntilTheEntryAgesOut) {
               "AddressResolutionFailed");
 }
 
-TEST_F(IPv6CommandsTest, DiscoveryBypassesTheCacheAndForgetsWhoNoLongerAnswers) {
+TEST_F(IPv6CommandsTest, DiscoveryBypassesTheCacheAndForgetsWhoNoLongerAnswers)
+{
     const RemoteId a = host("00:00:5e:00:53:a1");
     const RemoteId b = host("00:00:5e:00:53:b2");
     Call(*client, WireName<Wire::IPv6::AddManualIP>(), b, "2001:db8::2", std::int32_t{64});
@@ -73,7 +79,8 @@ TEST_F(IPv6CommandsTest, DiscoveryBypassesTheCacheAndForgetsWhoNoLongerAnswers) 
               "AddressResolutionFailed");
 }
 
-TEST_F(IPv6CommandsTest, AnAddressHeldOnTheSegmentIsADuplicate) {
+TEST_F(IPv6CommandsTest, AnAddressHeldOnTheSegmentIsADuplicate)
+{
     const RemoteId a = host("00:00:5e:00:53:a1");
     const RemoteId b = host("00:00:5e:00:53:b2");
     Call(*client, WireName<Wire::IPv6::AddManualIP>(), a, "2001:db8::1", std::int32_t{64});
@@ -91,13 +98,13 @@ TEST_F(IPv6CommandsTest, AnAddressHeldOnTheSegmentIsADuplicate) {
               std::vector<std::string>{"2001:0db8:0000:0000:0000:0000:0000:0001/56"});
 
     // On another VLAN the address is free.
-    server.withState([&](SimState& state) {
-        state.objects().get<PortObject>(portOf(b)).vlanTags.push_back(VlanTagState{7});
-    });
+    server.withState(
+        [&](SimState& state) { state.objects().get<PortObject>(portOf(b)).vlanTags.push_back(VlanTagState{7}); });
     Call(*client, WireName<Wire::IPv6::AddManualIP>(), b, "2001:db8::1", std::int32_t{64});
 }
 
-TEST_F(IPv6CommandsTest, RefusedArgumentsNameTheirFault) {
+TEST_F(IPv6CommandsTest, RefusedArgumentsNameTheirFault)
+{
     const RemoteId a = host("00:00:5e:00:53:a1");
     struct Row {
         std::string command;
@@ -124,7 +131,8 @@ TEST_F(IPv6CommandsTest, RefusedArgumentsNameTheirFault) {
     }
 }
 
-TEST_F(IPv6CommandsTest, APortHasOneProtocolWhichGoesWithThePort) {
+TEST_F(IPv6CommandsTest, APortHasOneProtocolWhichGoesWithThePort)
+{
     const RemoteId a = host("00:00:5e:00:53:a1");
     const RemoteId port = portOf(a);
     EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::IPv6::AddIPv6Protocol>(), port)).back(), "ProtocolInUse");
@@ -138,7 +146,8 @@ TEST_F(IPv6CommandsTest, APortHasOneProtocolWhichGoesWithThePort) {
               "AddressResolutionFailed");
 }
 
-TEST_F(IPv6CommandsTest, TheLinkLocalAddressFollowsThePortMac) {
+TEST_F(IPv6CommandsTest, TheLinkLocalAddressFollowsThePortMac)
+{
     // Two ports on one trunk get MACs of their own, so their link-local
     // addresses differ; a MAC set later moves the address with it.
     const RemoteId first =
@@ -157,7 +166,8 @@ TEST_F(IPv6CommandsTest, TheLinkLocalAddressFollowsThePortMac) {
               "fe80:0000:0000:0000:0200:5eff:fe00:5301");
 }
 
-TEST(IPv6RouterPrefixTest, TheConfigurationFileSetsOrRemovesTheRouter) {
+TEST(IPv6RouterPrefixTest, TheConfigurationFileSetsOrRemovesTheRouter)
+{
     struct Row {
         const char* line;
         const char* prefix;
@@ -181,9 +191,10 @@ TEST(IPv6RouterPrefixTest, TheConfigurationFileSetsOrRemovesTheRouter) {
     }
 }
 
-TEST(IPv6RouterPrefixTest, BitsPastThePrefixAreIgnored) {
+TEST(IPv6RouterPrefixTest, BitsPastThePrefixAreIgnored)
+{
     EXPECT_EQ(ParseIPv6RouterPrefix("2001:db8:1:2:3:4:5:6/64"), Korbalux::IPv6Address::FromString("2001:db8:1:2::"));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -12,7 +12,7 @@
 namespace sim {
 namespace {
 
-constexpr long long kIntervalNs = 1000000;  // 1000 counts per interval
+constexpr long long kIntervalNs = 1000000; // 1000 counts per interval
 constexpr long long kOriginNs = 5000000;
 
 // (timestamp, count) on the wire.

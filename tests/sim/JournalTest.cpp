@@ -22,7 +22,8 @@ using Korbalux::RPC::Pack;
 using Korbalux::RPC::RecursiveAttribute;
 using Korbalux::RPC::RemoteId;
 
-std::vector<std::string> Texts(const RecursiveAttribute& arguments) {
+std::vector<std::string> Texts(const RecursiveAttribute& arguments)
+{
     std::vector<std::string> texts;
     for (const RecursiveAttribute& child : arguments.values<RecursiveAttribute>()) {
         texts.push_back(child.values<std::string>().at(0));
@@ -30,7 +31,8 @@ std::vector<std::string> Texts(const RecursiveAttribute& arguments) {
     return texts;
 }
 
-TEST(JournalTest, EverySecretOfTheTableIsMaskedAndNothingElse) {
+TEST(JournalTest, EverySecretOfTheTableIsMaskedAndNothingElse)
+{
     const std::string secret = "s3cret";
     for (const SecretArgument& entry : SecretArguments()) {
         SCOPED_TRACE(std::string(entry.command));
@@ -44,24 +46,27 @@ TEST(JournalTest, EverySecretOfTheTableIsMaskedAndNothingElse) {
     }
 }
 
-TEST(JournalTest, ArgumentsOfOtherCommandsAreKeptAsSent) {
+TEST(JournalTest, ArgumentsOfOtherCommandsAreKeptAsSent)
+{
     const RecursiveAttribute arguments = Pack(std::make_tuple(RemoteId(3), std::string("s3cret")));
     const RecursiveAttribute kept = MaskSecrets(WireName<Wire::Port::Create>(), arguments);
     EXPECT_EQ(kept.values<RecursiveAttribute>().at(1).values<std::string>(), std::vector<std::string>{"s3cret"});
 }
 
-TEST(JournalTest, ASecretCommandWhoseArgumentsAreNotAListKeepsNothingOfThem) {
+TEST(JournalTest, ASecretCommandWhoseArgumentsAreNotAListKeepsNothingOfThem)
+{
     const RecursiveAttribute masked = MaskSecrets("PPP.CHAP.SetSecret", Pack(std::string("s3cret")));
     EXPECT_EQ(masked.values<std::string>(), std::vector<std::string>{kMaskedText});
 }
 
 // A request as it arrives, LIST[STRING command, arguments].
-std::string Request(const std::string& command, const RecursiveAttribute& arguments) {
-    return Korbalux::RPC::Serialize(
-        RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(command), arguments}));
+std::string Request(const std::string& command, const RecursiveAttribute& arguments)
+{
+    return Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(command), arguments}));
 }
 
-TEST(JournalTest, AJournalKeepsItsNewestEntries) {
+TEST(JournalTest, AJournalKeepsItsNewestEntries)
+{
     Journal journal;
     const std::string request = Request(WireName<Wire::Server::GetCurrentTimestamp>(), RecursiveAttribute());
     for (std::uint64_t sequence = 1; sequence <= kMaxJournalEntries + 2; ++sequence) {
@@ -76,7 +81,8 @@ TEST(JournalTest, AJournalKeepsItsNewestEntries) {
 // Requests of every size, a secret among them now and then, far more than a
 // journal keeps: what is read back is each kept request decoded as sent, in
 // order, with its secret masked.
-TEST(JournalTest, ManyRequestsOfAnySizeReadBackAsSentWithSecretsMasked) {
+TEST(JournalTest, ManyRequestsOfAnySizeReadBackAsSentWithSecretsMasked)
+{
     const std::string secretCommand = std::string(SecretArguments().front().command);
     const std::size_t secretIndex = SecretArguments().front().index;
     const std::string plainCommand = WireName<Wire::Port::Create>();
@@ -124,5 +130,5 @@ TEST(JournalTest, ManyRequestsOfAnySizeReadBackAsSentWithSecretsMasked) {
     EXPECT_EQ(journal.entries(42).size(), 1u);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

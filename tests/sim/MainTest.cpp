@@ -23,7 +23,8 @@ using namespace sim::testing;
 // The program with its stdout and stderr on pipes; killed if a test leaves it running.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& arguments) {
+    explicit Program(const std::vector<std::string>& arguments)
+    {
         int out[2];
         int err[2];
         if (pipe(out) != 0 || pipe(err) != 0) {
@@ -50,7 +51,8 @@ public:
         stderr_ = err[0];
     }
 
-    ~Program() {
+    ~Program()
+    {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -67,7 +69,8 @@ public:
     void signal(int number) { kill(pid_, number); }
 
     // The exit status, or -1 when the program did not exit normally.
-    int wait() {
+    int wait()
+    {
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -75,7 +78,8 @@ public:
     }
 
 private:
-    static std::optional<std::string> readLineFrom(int descriptor, std::string& buffer) {
+    static std::optional<std::string> readLineFrom(int descriptor, std::string& buffer)
+    {
         const auto deadline = std::chrono::steady_clock::now() + kGenerous;
         for (;;) {
             const std::size_t end = buffer.find('\n');
@@ -84,7 +88,8 @@ private:
                 buffer.erase(0, end + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd waiting{descriptor, POLLIN, 0};
             if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
                 return std::nullopt;
@@ -105,7 +110,8 @@ private:
     std::string errBuffer_;
 };
 
-std::uint16_t PortOf(const std::optional<std::string>& line, const std::string& label) {
+std::uint16_t PortOf(const std::optional<std::string>& line, const std::string& label)
+{
     EXPECT_TRUE(line.has_value());
     const std::string prefix = label + " ";
     if (!line || line->rfind(prefix, 0) != 0) {
@@ -115,7 +121,8 @@ std::uint16_t PortOf(const std::optional<std::string>& line, const std::string& 
     return static_cast<std::uint16_t>(std::stoul(line->substr(prefix.size())));
 }
 
-TEST(MainTest, TheProgramPrintsItsPortServesAndExitsCleanlyOnSigterm) {
+TEST(MainTest, TheProgramPrintsItsPortServesAndExitsCleanlyOnSigterm)
+{
     Program program({"--port", "0", "--test-control", "--clock", "manual", "--probe-port", "0"});
     const std::uint16_t port = PortOf(program.readLine(), "port");
     ASSERT_NE(port, 0);
@@ -131,7 +138,8 @@ TEST(MainTest, TheProgramPrintsItsPortServesAndExitsCleanlyOnSigterm) {
     EXPECT_EQ(program.wait(), 0);
 }
 
-TEST(MainTest, SigintStopsTheProgramWhileAClientIsConnected) {
+TEST(MainTest, SigintStopsTheProgramWhileAClientIsConnected)
+{
     Program program({"--port", "0"});
     const std::uint16_t port = PortOf(program.readLine(), "port");
     ASSERT_NE(port, 0);
@@ -141,7 +149,8 @@ TEST(MainTest, SigintStopsTheProgramWhileAClientIsConnected) {
     EXPECT_EQ(program.wait(), 0);
 }
 
-TEST(MainTest, ANonLoopbackAddressWithoutAllowRemoteIsRefused) {
+TEST(MainTest, ANonLoopbackAddressWithoutAllowRemoteIsRefused)
+{
     Program program({"--port", "0", "--bind", "0.0.0.0"});
     const std::optional<std::string> error = program.readErrorLine();
     ASSERT_TRUE(error.has_value());
@@ -149,11 +158,12 @@ TEST(MainTest, ANonLoopbackAddressWithoutAllowRemoteIsRefused) {
     EXPECT_EQ(program.wait(), 2);
 }
 
-TEST(MainTest, ABadOptionIsReportedWithStatus2) {
+TEST(MainTest, ABadOptionIsReportedWithStatus2)
+{
     Program program({"--port", "huge"});
     EXPECT_EQ(program.readErrorLine(), "burstmill-sim: --port needs a port number from 0 to 65535, not: huge");
     EXPECT_EQ(program.wait(), 2);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

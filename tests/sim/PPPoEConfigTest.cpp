@@ -11,7 +11,8 @@
 namespace sim {
 namespace {
 
-TEST(PPPoEConfigTest, EveryConcentratorSettingReachesTheConfiguration) {
+TEST(PPPoEConfigTest, EveryConcentratorSettingReachesTheConfiguration)
+{
     SimConfig config;
     ApplyConfigText(R"(pppoe-concentrator edge-ac
 pppoe-service internet
@@ -38,14 +39,16 @@ pppoe-ipv4 local=192.0.2.1 pool=192.0.2.100 size=2
     EXPECT_EQ(config.pppoe.concentratorName, "");
 }
 
-TEST(PPPoEConfigTest, NothingIsBuiltIn) {
+TEST(PPPoEConfigTest, NothingIsBuiltIn)
+{
     const PPPoESettings pppoe = SimConfig().pppoe;
     EXPECT_TRUE(pppoe.users.empty());
     EXPECT_EQ(pppoe.authentication, PPPAuthentication::None);
     EXPECT_TRUE(pppoe.services.empty());
 }
 
-TEST(PPPoEConfigTest, ABadLineIsNamedAndNeverRepeatsASecret) {
+TEST(PPPoEConfigTest, ABadLineIsNamedAndNeverRepeatsASecret)
+{
     struct Row {
         const char* text;
         const char* message;
@@ -71,5 +74,5 @@ TEST(PPPoEConfigTest, ABadLineIsNamedAndNeverRepeatsASecret) {
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

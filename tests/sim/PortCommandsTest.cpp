@@ -20,7 +20,8 @@ using Korbalux::Communication::CapabilityType;
 
 // Default set plus a USB interface: traffic interfaces trunk-1-1, trunk-1-2,
 // nontrunk-1, nontrunk-2, usb-1, in that order.
-SimConfig WithUsb() {
+SimConfig WithUsb()
+{
     SimConfig config;
     PhysicalInterfaceConfig usb;
     usb.type = "usb";
@@ -32,13 +33,15 @@ SimConfig WithUsb() {
 
 class PortCommandsTest : public ::testing::Test {
 protected:
-    RemoteId createPort(std::size_t interface = 0) {
+    RemoteId createPort(std::size_t interface = 0)
+    {
         return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interfaces.at(interface),
                               std::string("tester@host"));
     }
 
     template <typename T>
-    T onServer(const RemoteId& port, T PortObject::*field) {
+    T onServer(const RemoteId& port, T PortObject::*field)
+    {
         return server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).*field; });
     }
 
@@ -47,7 +50,8 @@ protected:
     std::vector<RemoteId> interfaces = TrafficInterfaces(*client);
 };
 
-TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum) {
+TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum)
+{
     const RemoteId trunk = createPort(0);
     const RemoteId usb = createPort(4);
     EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::Port::GetMDL>(), trunk), 1514);
@@ -60,9 +64,12 @@ TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum) {
         bool accepted;
     };
     const Row rows[] = {
-        {&trunk, static_cast<std::int32_t>(kMinimumMdl), true}, {&trunk, 9014, true},
-        {&usb, 1518, true},                                     {&trunk, static_cast<std::int32_t>(kMinimumMdl) - 1, false},
-        {&trunk, 9015, false},                                  {&usb, 1519, false},
+        {&trunk, static_cast<std::int32_t>(kMinimumMdl), true},
+        {&trunk, 9014, true},
+        {&usb, 1518, true},
+        {&trunk, static_cast<std::int32_t>(kMinimumMdl) - 1, false},
+        {&trunk, 9015, false},
+        {&usb, 1519, false},
         {&trunk, -1, false},
     };
     for (const Row& row : rows) {
@@ -80,20 +87,28 @@ TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum) {
     }
 }
 
-TEST_F(PortCommandsTest, SetMacTakesTheThreeFormsAndKeepsTheServersForm) {
+TEST_F(PortCommandsTest, SetMacTakesTheThreeFormsAndKeepsTheServersForm)
+{
     const RemoteId port = createPort();
     struct Row {
         const char* text;
-        const char* stored;  // null: refused
+        const char* stored; // null: refused
     };
     const Row rows[] = {
-        {"02:1a:2b:3c:4d:5e", "02:1a:2b:3c:4d:5e"}, {"2:A:2b:3c:4d:5E", "02:0a:2b:3c:4d:5e"},
-        {"021a.2b3c.4d5f", "02:1a:2b:3c:4d:5f"},    {"021A2B3C4D60", "02:1a:2b:3c:4d:60"},
-        {"02-1a:2b.3c-4d:61", "02:1a:2b:3c:4d:61"}, {"02:1a:2b:3c:4d", nullptr},
-        {"021a2b3c4d5e6", nullptr},                 {"", nullptr},
-        {"zz", nullptr},                            {"02:1a:2b:3c:4d:5e:6f", nullptr},
-        {"021:a2b:3c:4d:5e:6f", nullptr},           {"02::1a:2b:3c:4d:5e", nullptr},
-        {"021a2b:3c4d5e", nullptr},                 {" 021a2b3c4d5e", nullptr},
+        {"02:1a:2b:3c:4d:5e", "02:1a:2b:3c:4d:5e"},
+        {"2:A:2b:3c:4d:5E", "02:0a:2b:3c:4d:5e"},
+        {"021a.2b3c.4d5f", "02:1a:2b:3c:4d:5f"},
+        {"021A2B3C4D60", "02:1a:2b:3c:4d:60"},
+        {"02-1a:2b.3c-4d:61", "02:1a:2b:3c:4d:61"},
+        {"02:1a:2b:3c:4d", nullptr},
+        {"021a2b3c4d5e6", nullptr},
+        {"", nullptr},
+        {"zz", nullptr},
+        {"02:1a:2b:3c:4d:5e:6f", nullptr},
+        {"021:a2b:3c:4d:5e:6f", nullptr},
+        {"02::1a:2b:3c:4d:5e", nullptr},
+        {"021a2b:3c4d5e", nullptr},
+        {" 021a2b3c4d5e", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -109,7 +124,8 @@ TEST_F(PortCommandsTest, SetMacTakesTheThreeFormsAndKeepsTheServersForm) {
     }
 }
 
-TEST_F(PortCommandsTest, StartStopAndResetActOnTheNamedPortOnly) {
+TEST_F(PortCommandsTest, StartStopAndResetActOnTheNamedPortOnly)
+{
     const RemoteId port = createPort();
     const RemoteId other = createPort();
 
@@ -128,7 +144,8 @@ TEST_F(PortCommandsTest, StartStopAndResetActOnTheNamedPortOnly) {
     }
 }
 
-TEST_F(PortCommandsTest, CapabilitiesFollowTheInterfaceType) {
+TEST_F(PortCommandsTest, CapabilitiesFollowTheInterfaceType)
+{
     const std::vector<long long> stacking = {2, 2, 3, 3, 0};
     for (std::size_t i = 0; i < interfaces.size(); ++i) {
         SCOPED_TRACE(i);
@@ -136,8 +153,7 @@ TEST_F(PortCommandsTest, CapabilitiesFollowTheInterfaceType) {
         ASSERT_EQ(list.numbers.size(), 1u);
         EXPECT_EQ(list.numbers[0].type, CapabilityType::VlanStacking);
         EXPECT_EQ(list.numbers[0].value, stacking[i]);
-        EXPECT_EQ(list.numbers[0].description,
-                  "Maximum number of stacked VLANs supported on this Burstmill interface");
+        EXPECT_EQ(list.numbers[0].description, "Maximum number of stacked VLANs supported on this Burstmill interface");
         bool packetDump = false;
         for (const auto& flag : list.flags) {
             if (flag.type == CapabilityType::PacketDump) {
@@ -149,7 +165,8 @@ TEST_F(PortCommandsTest, CapabilitiesFollowTheInterfaceType) {
     }
 }
 
-TEST_F(PortCommandsTest, CapabilitiesAreANewerCommand) {
+TEST_F(PortCommandsTest, CapabilitiesAreANewerCommand)
+{
     const RemoteId port = createPort();
     server.setProfile(Profile::Legacy);
 
@@ -158,5 +175,5 @@ TEST_F(PortCommandsTest, CapabilitiesAreANewerCommand) {
     Call(*client, WireName<Wire::Port::SetMDL>(), port, std::int32_t{2000});
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -30,14 +30,16 @@ namespace Port = Korbalux::Communication::Port;
 constexpr long long kGapNs = 1000;
 constexpr std::size_t kFrameBytes = 60;
 
-SimConfig ManualClockOverLink(LinkImpairment link = {}) {
+SimConfig ManualClockOverLink(LinkImpairment link = {})
+{
     SimConfig config;
     config.clock = ClockMode::Manual;
     config.traffic.link = link;
     return config;
 }
 
-std::vector<unsigned char> FrameTo(const std::string& destination) {
+std::vector<unsigned char> FrameTo(const std::string& destination)
+{
     std::vector<unsigned char> bytes(kFrameBytes, 0);
     for (std::size_t i = 0; i < 6; ++i) {
         bytes[i] = static_cast<unsigned char>(std::stoi(destination.substr(i * 3, 2), nullptr, 16));
@@ -53,7 +55,8 @@ struct Received {
     friend bool operator==(const Received&, const Received&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Received& r) {
+std::ostream& operator<<(std::ostream& out, const Received& r)
+{
     return out << "unicast " << r.unicastPackets << "/" << r.unicastBytes << " B, broadcast " << r.broadcastPackets
                << "/" << r.broadcastBytes << " B";
 }
@@ -62,7 +65,8 @@ class PortCountersResetTest : public ::testing::Test {
 protected:
     explicit PortCountersResetTest(LinkImpairment link = {}) : server(ManualClockOverLink(link)) {}
 
-    RemoteId port(const std::string& mac) {
+    RemoteId port(const std::string& mac)
+    {
         const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Port::Create>(),
                                            interfaces.at(ports++ % interfaces.size()), std::string("tester@host"));
         server.withState([&](SimState& state) { state.objects().get<PortObject>(id).mac = mac; });
@@ -70,7 +74,8 @@ protected:
     }
 
     // `count` frames kGapNs apart, the first at the start.
-    RemoteId stream(const RemoteId& from, long long count, const std::string& destination) {
+    RemoteId stream(const RemoteId& from, long long count, const std::string& destination)
+    {
         const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), from);
         Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, count);
         Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, kGapNs);
@@ -79,7 +84,8 @@ protected:
         return id;
     }
 
-    Received counters(const RemoteId& id) {
+    Received counters(const RemoteId& id)
+    {
         const auto record = Call<Port::Result>(*client, WireName<Wire::Port::GetCounters>(), id);
         auto value = [](const Korbalux::Communication::Trigger::Counters& map, CounterId counter) {
             const long long* found = map.find(counter);
@@ -94,10 +100,12 @@ protected:
     // Moves the clock to `offsetNs` after `origin`.
     void at(long long offsetNs) { server.advanceClock(origin + offsetNs - server.clockNs()); }
 
-    static Received Unicast(long long packets) {
+    static Received Unicast(long long packets)
+    {
         return {packets, packets * static_cast<long long>(kFrameBytes), 0, 0};
     }
-    static Received Broadcast(long long packets) {
+    static Received Broadcast(long long packets)
+    {
         return {0, 0, packets, packets * static_cast<long long>(kFrameBytes)};
     }
 
@@ -108,14 +116,15 @@ protected:
     long long origin = kManualClockStartNs;
 };
 
-TEST_F(PortCountersResetTest, CountingStartsAgainFromTheResetForUnicastAndBroadcast) {
+TEST_F(PortCountersResetTest, CountingStartsAgainFromTheResetForUnicastAndBroadcast)
+{
     struct Row {
         const char* name;
         const char* destination;
         Received (*expect)(long long);
     };
-    for (const Row& row : {Row{"unicast", "00:00:00:00:00:02", &Unicast},
-                           Row{"broadcast", "ff:ff:ff:ff:ff:ff", &Broadcast}}) {
+    for (const Row& row :
+         {Row{"unicast", "00:00:00:00:00:02", &Unicast}, Row{"broadcast", "ff:ff:ff:ff:ff:ff", &Broadcast}}) {
         SCOPED_TRACE(row.name);
         const RemoteId sender = port("00:00:00:00:00:01");
         const RemoteId receiver = port("00:00:00:00:00:02");
@@ -123,7 +132,7 @@ TEST_F(PortCountersResetTest, CountingStartsAgainFromTheResetForUnicastAndBroadc
         origin = server.clockNs();
         Call(*client, WireName<Wire::Stream::Start>(), id);
 
-        at(4 * kGapNs);  // frames 0 to 4 have arrived
+        at(4 * kGapNs); // frames 0 to 4 have arrived
         EXPECT_EQ(counters(receiver), row.expect(5));
         Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
         EXPECT_EQ(counters(receiver), row.expect(0));
@@ -136,7 +145,8 @@ TEST_F(PortCountersResetTest, CountingStartsAgainFromTheResetForUnicastAndBroadc
     }
 }
 
-TEST_F(PortCountersResetTest, ResetTouchesOnlyThePortItNames) {
+TEST_F(PortCountersResetTest, ResetTouchesOnlyThePortItNames)
+{
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId reset = port("00:00:00:00:00:02");
     const RemoteId kept = port("00:00:00:00:00:03");
@@ -153,7 +163,8 @@ TEST_F(PortCountersResetTest, ResetTouchesOnlyThePortItNames) {
 
 // A run that ends (restart, destruction) hands its receptions over whole; the
 // part received before the reset must not come back then.
-TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRunEnds) {
+TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRunEnds)
+{
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 10, "00:00:00:00:00:02");
@@ -163,7 +174,7 @@ TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRu
     Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
 
     at(100 * kGapNs);
-    Call(*client, WireName<Wire::Stream::Start>(), id);  // a second run of ten frames
+    Call(*client, WireName<Wire::Stream::Start>(), id); // a second run of ten frames
     EXPECT_EQ(counters(receiver), Unicast(5 + 1));
     at(200 * kGapNs);
     EXPECT_EQ(counters(receiver), Unicast(5 + 10));
@@ -174,13 +185,14 @@ TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRu
 
 // The history samples its port at interval boundaries; an interval that
 // spanned a reset would subtract the old total from the new one.
-TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset) {
+TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset)
+{
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId receiver = port("00:00:00:00:00:02");
     Call(*client, WireName<Wire::Port::SetIntervalDuration>(), receiver, 10 * kGapNs);
     const RemoteId id = stream(sender, 100, "00:00:00:00:00:02");
     at(0);
-    Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);  // sampling starts here
+    Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver); // sampling starts here
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(25 * kGapNs);
     Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
@@ -202,14 +214,15 @@ TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset) {
 // A script sets the interval, runs its traffic and reads the histories
 // afterwards: sampling began at the interval change, so the samples cover the
 // run, on the sender's stream and on the receiving port alike.
-TEST_F(PortCountersResetTest, AHistoryReadAfterTheTrafficCoversItFromTheIntervalChange) {
+TEST_F(PortCountersResetTest, AHistoryReadAfterTheTrafficCoversItFromTheIntervalChange)
+{
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 30, "00:00:00:00:00:02");
     at(0);
     Call(*client, WireName<Wire::Port::SetIntervalDuration>(), receiver, 10 * kGapNs);
     Call(*client, WireName<Wire::Stream::SetIntervalDuration>(), id, 10 * kGapNs);
-    at(kGapNs / 2);  // no frame on an interval boundary
+    at(kGapNs / 2); // no frame on an interval boundary
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(35 * kGapNs);
 
@@ -234,14 +247,15 @@ protected:
     PortCountersResetOnASlowLinkTest() : PortCountersResetTest(LinkImpairment{kLatencyNs, 0, 0, 0}) {}
 };
 
-TEST_F(PortCountersResetOnASlowLinkTest, FramesOnTheWireAtTheResetCountAfterIt) {
+TEST_F(PortCountersResetOnASlowLinkTest, FramesOnTheWireAtTheResetCountAfterIt)
+{
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 10, "00:00:00:00:00:02");
     at(0);
     Call(*client, WireName<Wire::Stream::Start>(), id);
 
-    at(5 * kGapNs);  // frames 0 to 5 sent, 0 and 1 arrived
+    at(5 * kGapNs); // frames 0 to 5 sent, 0 and 1 arrived
     const Received before = counters(receiver);
     EXPECT_EQ(before, Unicast(2));
     Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
@@ -250,5 +264,5 @@ TEST_F(PortCountersResetOnASlowLinkTest, FramesOnTheWireAtTheResetCountAfterIt) 
     EXPECT_EQ(counters(receiver), Unicast(10 - 2));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -21,21 +21,23 @@ class ScheduleCommandsTest : public ::testing::Test {
 protected:
     RemoteId createSchedule() { return Call<RemoteId>(*client, "Sim.Schedule.Create"); }
 
-    ScheduleObject snapshot(const RemoteId& id) {
+    ScheduleObject snapshot(const RemoteId& id)
+    {
         return server.withState([&](SimState& state) { return state.objects().get<ScheduleObject>(id); });
     }
 
-    bool fired(const RemoteId& id) {
-        return server.withState([&](SimState& state) {
-            return state.objects().get<ScheduleObject>(id).hasFired(state.clock().nowNs());
-        });
+    bool fired(const RemoteId& id)
+    {
+        return server.withState(
+            [&](SimState& state) { return state.objects().get<ScheduleObject>(id).hasFired(state.clock().nowNs()); });
     }
 
     SimServer server{ManualClock()};
     std::unique_ptr<Client> client = Connect(server);
 };
 
-TEST_F(ScheduleCommandsTest, AStartedScheduleFiresOnceTheClockPassesItsWait) {
+TEST_F(ScheduleCommandsTest, AStartedScheduleFiresOnceTheClockPassesItsWait)
+{
     const RemoteId schedule = createSchedule();
     Call(*client, WireName<Wire::Schedule::SetInitialTimeToWait>(), schedule, 1000LL);
     Call(*client, WireName<Wire::Schedule::Prepare>(), schedule);
@@ -52,7 +54,8 @@ TEST_F(ScheduleCommandsTest, AStartedScheduleFiresOnceTheClockPassesItsWait) {
     EXPECT_FALSE(fired(schedule));
 }
 
-TEST_F(ScheduleCommandsTest, ASecondStartKeepsTheFirstStartTime) {
+TEST_F(ScheduleCommandsTest, ASecondStartKeepsTheFirstStartTime)
+{
     const RemoteId schedule = createSchedule();
     Call(*client, WireName<Wire::Schedule::Start>(), schedule);
     server.advanceClock(50);
@@ -60,7 +63,8 @@ TEST_F(ScheduleCommandsTest, ASecondStartKeepsTheFirstStartTime) {
     EXPECT_EQ(snapshot(schedule).startedAtNs, kManualClockStartNs);
 }
 
-TEST_F(ScheduleCommandsTest, TheWaitIsRefusedWhenNegativeOrWhileStarted) {
+TEST_F(ScheduleCommandsTest, TheWaitIsRefusedWhenNegativeOrWhileStarted)
+{
     const RemoteId schedule = createSchedule();
     Call(*client, WireName<Wire::Schedule::SetInitialTimeToWait>(), schedule, 7LL);
 
@@ -76,7 +80,8 @@ TEST_F(ScheduleCommandsTest, TheWaitIsRefusedWhenNegativeOrWhileStarted) {
     EXPECT_EQ(snapshot(schedule).initialTimeToWaitNs, 7);
 }
 
-TEST_F(ScheduleCommandsTest, ADestroyedScheduleIsGone) {
+TEST_F(ScheduleCommandsTest, ADestroyedScheduleIsGone)
+{
     const RemoteId schedule = createSchedule();
     Call(*client, WireName<Wire::Schedule::Destroy>(), schedule);
     for (const std::string& command : {WireName<Wire::Schedule::Prepare>(), WireName<Wire::Schedule::Start>(),
@@ -87,7 +92,8 @@ TEST_F(ScheduleCommandsTest, ADestroyedScheduleIsGone) {
     }
 }
 
-TEST_F(ScheduleCommandsTest, AGroupStartsEveryMemberAtOneInstant) {
+TEST_F(ScheduleCommandsTest, AGroupStartsEveryMemberAtOneInstant)
+{
     const std::vector<RemoteId> members = {createSchedule(), createSchedule()};
     Call(*client, WireName<Wire::ScheduleGroup::Prepare>(), members);
     server.advanceClock(30);
@@ -101,7 +107,8 @@ TEST_F(ScheduleCommandsTest, AGroupStartsEveryMemberAtOneInstant) {
     EXPECT_EQ(snapshot(members[1]).state, ScheduleObject::State::Stopped);
 }
 
-TEST_F(ScheduleCommandsTest, AGroupWithOneMemberThatCannotRunChangesNone) {
+TEST_F(ScheduleCommandsTest, AGroupWithOneMemberThatCannotRunChangesNone)
+{
     const RemoteId schedule = createSchedule();
     const RemoteId interface = TrafficInterfaces(*client).at(0);
     const RemoteId port = Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interface, std::string("me@host"));
@@ -121,7 +128,8 @@ TEST_F(ScheduleCommandsTest, AGroupWithOneMemberThatCannotRunChangesNone) {
     }
 }
 
-TEST_F(ScheduleCommandsTest, SchedulesGoWithTheConnectionThatMadeThem) {
+TEST_F(ScheduleCommandsTest, SchedulesGoWithTheConnectionThatMadeThem)
+{
     auto other = Connect(server);
     const std::uint64_t otherId = NewestConnection(server);
     const RemoteId owned = Call<RemoteId>(*other, "Sim.Schedule.Create");
@@ -134,5 +142,5 @@ TEST_F(ScheduleCommandsTest, SchedulesGoWithTheConnectionThatMadeThem) {
     EXPECT_NO_THROW(Call(*client, WireName<Wire::Schedule::Start>(), kept));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -22,11 +22,13 @@ using Users = std::map<RemoteId, std::vector<std::string>>;
 
 class ServerCommandsTest : public ::testing::Test {
 protected:
-    RemoteId createPort(const RemoteId& interface, const std::string& identity) {
+    RemoteId createPort(const RemoteId& interface, const std::string& identity)
+    {
         return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), interface, identity);
     }
 
-    bool running(const RemoteId& port) {
+    bool running(const RemoteId& port)
+    {
         return server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).running; });
     }
 
@@ -35,14 +37,14 @@ protected:
     std::vector<RemoteId> interfaces = TrafficInterfaces(*client);
 };
 
-TEST_F(ServerCommandsTest, TheInterfacesAreTheConfiguredSetInOrder) {
+TEST_F(ServerCommandsTest, TheInterfacesAreTheConfiguredSetInOrder)
+{
     const auto descriptors =
         Call<std::vector<PhysicalInterfaceDescriptor>>(*client, WireName<Wire::Server::GetInterfaces>());
     ASSERT_EQ(descriptors.size(), 3u);
     const std::vector<std::string> types = {"trunk", "nontrunk", "nontrunk"};
     const std::vector<std::string> macs = {"00:00:5E:00:53:01", "00:00:5E:00:53:02", "00:00:5E:00:53:03"};
-    const std::vector<std::vector<RemoteId>> ids = {
-        {RemoteId(3), RemoteId(4)}, {RemoteId(6)}, {RemoteId(8)}};
+    const std::vector<std::vector<RemoteId>> ids = {{RemoteId(3), RemoteId(4)}, {RemoteId(6)}, {RemoteId(8)}};
     const std::vector<RemoteId> physical = {RemoteId(2), RemoteId(5), RemoteId(7)};
     for (std::size_t i = 0; i < descriptors.size(); ++i) {
         SCOPED_TRACE(i);
@@ -57,7 +59,8 @@ TEST_F(ServerCommandsTest, TheInterfacesAreTheConfiguredSetInOrder) {
     EXPECT_EQ(descriptors[0].getProductName(), "Virtual Trunk");
 }
 
-TEST_F(ServerCommandsTest, TheIdentityCommandsAnswerTheConfiguredTexts) {
+TEST_F(ServerCommandsTest, TheIdentityCommandsAnswerTheConfiguredTexts)
+{
     SimConfig config;
     config.identity = ServiceIdentity{"Alpha", "beta gamma", "1.2.3", "M-9", "S-9"};
     SimServer other(config);
@@ -77,7 +80,8 @@ TEST_F(ServerCommandsTest, TheIdentityCommandsAnswerTheConfiguredTexts) {
     }
 }
 
-TEST_F(ServerCommandsTest, StartAndStopPortsChangeEveryNamedPort) {
+TEST_F(ServerCommandsTest, StartAndStopPortsChangeEveryNamedPort)
+{
     const RemoteId first = createPort(interfaces[0], "me@host");
     const RemoteId second = createPort(interfaces[1], "me@host");
 
@@ -92,7 +96,8 @@ TEST_F(ServerCommandsTest, StartAndStopPortsChangeEveryNamedPort) {
     EXPECT_NO_THROW(Call(*client, WireName<Wire::Server::StartPorts>(), std::vector<RemoteId>{}));
 }
 
-TEST_F(ServerCommandsTest, StartingPortsWithOneUnknownIdChangesNone) {
+TEST_F(ServerCommandsTest, StartingPortsWithOneUnknownIdChangesNone)
+{
     const RemoteId port = createPort(interfaces[0], "me@host");
     const RemoteId unknown(999);
 
@@ -104,7 +109,8 @@ TEST_F(ServerCommandsTest, StartingPortsWithOneUnknownIdChangesNone) {
     EXPECT_FALSE(running(port));
 }
 
-TEST_F(ServerCommandsTest, UsersAreTheDistinctIdentitiesHoldingPortsOnEachInterface) {
+TEST_F(ServerCommandsTest, UsersAreTheDistinctIdentitiesHoldingPortsOnEachInterface)
+{
     EXPECT_TRUE(Call<Users>(*client, WireName<Wire::Server::GetUsers>()).empty());
 
     createPort(interfaces[1], "bob@b");
@@ -118,14 +124,16 @@ TEST_F(ServerCommandsTest, UsersAreTheDistinctIdentitiesHoldingPortsOnEachInterf
               (Users{{interfaces[0], {"dave@d"}}, {interfaces[1], {"bob@b", "alice@a"}}}));
 }
 
-TEST_F(ServerCommandsTest, SpeedAndSwitchIdComeFromTheInterface) {
+TEST_F(ServerCommandsTest, SpeedAndSwitchIdComeFromTheInterface)
+{
     EXPECT_EQ(Call<long long>(*client, WireName<Wire::Interface::GetSpeed>(), interfaces[0]), 1000000000LL);
     EXPECT_EQ(Call<long long>(*client, WireName<Wire::Interface::GetSwitchId>(), interfaces[0]), 1);
     EXPECT_EQ(Call<long long>(*client, WireName<Wire::Interface::GetSpeed>(), interfaces[2]), 10000000000LL);
     EXPECT_EQ(Call<long long>(*client, WireName<Wire::Interface::GetSwitchId>(), interfaces[2]), 0);
 }
 
-TEST_F(ServerCommandsTest, AnIdOfAnotherKindIsNotFound) {
+TEST_F(ServerCommandsTest, AnIdOfAnotherKindIsNotFound)
+{
     const RemoteId port = createPort(interfaces[0], "me@host");
     struct Row {
         std::string command;
@@ -145,11 +153,12 @@ TEST_F(ServerCommandsTest, AnIdOfAnotherKindIsNotFound) {
     EXPECT_EQ(server.withState([](SimState& state) { return state.objects().all<PortObject>().size(); }), 1u);
 }
 
-TEST_F(ServerCommandsTest, AnArgumentTreeOfTheWrongShapeIsATechnicalError) {
+TEST_F(ServerCommandsTest, AnArgumentTreeOfTheWrongShapeIsATechnicalError)
+{
     const Korbalux::RPC::Exception error = RemoteError(*client, WireName<Wire::Port::Create>(), interfaces[0]);
     EXPECT_EQ(Names(error), std::vector<std::string>{"TechnicalError"});
     EXPECT_FALSE(error.getMessage().empty());
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

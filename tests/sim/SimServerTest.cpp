@@ -30,7 +30,8 @@ const std::vector<std::string> kNewerCommands = {
 };
 
 // A per-object command of a later family, so that a "/Batch" form exists.
-SimConfig WithBatchedCommand() {
+SimConfig WithBatchedCommand()
+{
     SimConfig config;
     config.extraCommands.push_back([](CommandTable& table) {
         table.addBatched("Test.GetRecord", [](CommandContext&, const RemoteId& id) { return id; });
@@ -38,7 +39,8 @@ SimConfig WithBatchedCommand() {
     return config;
 }
 
-TEST(SimServerTest, ProfilesChangeWhatANewConnectionIsAnnounced) {
+TEST(SimServerTest, ProfilesChangeWhatANewConnectionIsAnnounced)
+{
     SimServer server(WithBatchedCommand());
     struct Row {
         const char* name;
@@ -63,7 +65,8 @@ TEST(SimServerTest, ProfilesChangeWhatANewConnectionIsAnnounced) {
     }
 }
 
-TEST(SimServerTest, ACommandOutsideTheProfileIsRefusedAsUnknownEvenToAnEarlierConnection) {
+TEST(SimServerTest, ACommandOutsideTheProfileIsRefusedAsUnknownEvenToAnEarlierConnection)
+{
     SimServer server;
     const auto client = Connect(server);
     ASSERT_TRUE(client->hasCommandImpl(WireName<Wire::Server::GetSeries>()));
@@ -77,7 +80,8 @@ TEST(SimServerTest, ACommandOutsideTheProfileIsRefusedAsUnknownEvenToAnEarlierCo
     EXPECT_EQ(Call<std::string>(*client, WireName<Wire::Server::GetType>()), "TrafficServer 2100");
 }
 
-TEST(SimServerTest, AHiddenCommandIsNeitherAnnouncedNorServedUntilShownAgain) {
+TEST(SimServerTest, AHiddenCommandIsNeitherAnnouncedNorServedUntilShownAgain)
+{
     SimConfig config;
     config.hiddenCommands = {WireName<Wire::Server::GetVersion>()};
     SimServer server(config);
@@ -97,14 +101,16 @@ TEST(SimServerTest, AHiddenCommandIsNeitherAnnouncedNorServedUntilShownAgain) {
     EXPECT_EQ(Call<std::string>(*later, WireName<Wire::Server::GetVersion>()), "2.21.0");
 }
 
-TEST(SimServerTest, TheAnnouncedListIsInByteOrder) {
+TEST(SimServerTest, TheAnnouncedListIsInByteOrder)
+{
     SimServer server;
     const std::vector<std::string> names = server.announcedCommands();
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_NE(std::find(names.begin(), names.end(), "RPC.Server.GetCommands"), names.end());
 }
 
-TEST(SimServerTest, IdsAreUniqueAndNeverReusedAfterDestruction) {
+TEST(SimServerTest, IdsAreUniqueAndNeverReusedAfterDestruction)
+{
     SimConfig config;
     config.testControl = true;
     SimServer server(config);
@@ -123,7 +129,8 @@ TEST(SimServerTest, IdsAreUniqueAndNeverReusedAfterDestruction) {
     }
 }
 
-TEST(SimServerTest, ChosenKindsGetTextIdsFromTheSameCounter) {
+TEST(SimServerTest, ChosenKindsGetTextIdsFromTheSameCounter)
+{
     SimConfig config;
     config.stringIdKinds = {"port"};
     config.testControl = true;
@@ -141,7 +148,8 @@ TEST(SimServerTest, ChosenKindsGetTextIdsFromTheSameCounter) {
     EXPECT_EQ(second.asString(), "port-" + std::to_string(schedule.asInt64() + 1));
 }
 
-TEST(SimServerTest, ADisconnectReleasesThatConnectionsPortsAndNoOthers) {
+TEST(SimServerTest, ADisconnectReleasesThatConnectionsPortsAndNoOthers)
+{
     SimServer server;
     auto leaving = Connect(server);
     const std::uint64_t leavingId = NewestConnection(server);
@@ -165,7 +173,8 @@ TEST(SimServerTest, ADisconnectReleasesThatConnectionsPortsAndNoOthers) {
     EXPECT_EQ(users, (std::map<RemoteId, std::vector<std::string>>{{interface, {"stays@host"}}}));
 }
 
-TEST(SimServerTest, AManualClockMovesOnlyWhenAdvanced) {
+TEST(SimServerTest, AManualClockMovesOnlyWhenAdvanced)
+{
     SimConfig config;
     config.clock = ClockMode::Manual;
     SimServer server(config);
@@ -178,12 +187,14 @@ TEST(SimServerTest, AManualClockMovesOnlyWhenAdvanced) {
     EXPECT_EQ(server.clockNs(), kManualClockStartNs + 250);
 }
 
-TEST(SimServerTest, ARealClockCannotBeAdvanced) {
+TEST(SimServerTest, ARealClockCannotBeAdvanced)
+{
     SimServer server;
     EXPECT_THROW(server.advanceClock(1), std::logic_error);
 }
 
-TEST(SimServerTest, ANonLoopbackAddressIsRefusedUnlessRemoteAccessIsAllowed) {
+TEST(SimServerTest, ANonLoopbackAddressIsRefusedUnlessRemoteAccessIsAllowed)
+{
     SimConfig config;
     config.bindAddress = "0.0.0.0";
     EXPECT_THROW(SimServer{config}, std::invalid_argument);
@@ -193,7 +204,8 @@ TEST(SimServerTest, ANonLoopbackAddressIsRefusedUnlessRemoteAccessIsAllowed) {
     EXPECT_NE(server.port(), 0);
 }
 
-TEST(SimServerTest, StopClosesEveryConnectionAndReleasesItsObjects) {
+TEST(SimServerTest, StopClosesEveryConnectionAndReleasesItsObjects)
+{
     SimServer server;
     const auto client = Connect(server);
     Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(0), std::string("me@host"));
@@ -205,7 +217,8 @@ TEST(SimServerTest, StopClosesEveryConnectionAndReleasesItsObjects) {
     EXPECT_FALSE(server.connectionIds().empty());
 }
 
-TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscovery) {
+TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscovery)
+{
     SimConfig config;
     config.probePort = 0;
     config.hubsteadPort = 0;
@@ -222,5 +235,5 @@ TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscov
     EXPECT_FALSE(hubstead.hasCommandImpl(WireName<Wire::Server::GetInterfaces>()));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

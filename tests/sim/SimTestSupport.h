@@ -43,24 +43,28 @@ inline constexpr long long kStart = kManualClockStartNs;
 
 // Time moves only when the test advances it, and the test may drive the server's
 // internals through its test controls.
-inline SimConfig ManualClock() {
+inline SimConfig ManualClock()
+{
     SimConfig config;
     config.clock = ClockMode::Manual;
     config.testControl = true;
     return config;
 }
 
-inline std::unique_ptr<Client> Connect(SimServer& server) {
+inline std::unique_ptr<Client> Connect(SimServer& server)
+{
     return std::make_unique<Client>(server.host(), server.port(), BurstmillTesting::kPatienceSeconds);
 }
 
 // The argument LIST of a request, as the client's sending templates build it.
 template <typename... Args>
-RecursiveAttribute Arguments(Args&&... args) {
+RecursiveAttribute Arguments(Args&&... args)
+{
     return Korbalux::RPC::Pack(std::make_tuple(std::forward<Args>(args)...));
 }
 
-inline std::future<std::string> Send(const Client& client, const std::string& command, RecursiveAttribute arguments) {
+inline std::future<std::string> Send(const Client& client, const std::string& command, RecursiveAttribute arguments)
+{
     return client.sendImpl(command, arguments);
 }
 
@@ -69,7 +73,8 @@ inline std::future<std::string> Send(const Client& client, const std::string& co
 // that does not come within kGenerous fails the test. `command` names the
 // request in the error of a reply that cannot be decoded.
 template <typename R = void>
-R Decode(std::future<std::string>& reply, const std::string& command = "a simulator request") {
+R Decode(std::future<std::string>& reply, const std::string& command = "a simulator request")
+{
     if (reply.wait_for(kGenerous) != std::future_status::ready) {
         ADD_FAILURE() << "no reply within " << kGenerous.count() << " s";
         throw std::runtime_error("no reply");
@@ -78,14 +83,16 @@ R Decode(std::future<std::string>& reply, const std::string& command = "a simula
 }
 
 template <typename R = void, typename... Args>
-R Call(const Client& client, const std::string& command, Args&&... args) {
+R Call(const Client& client, const std::string& command, Args&&... args)
+{
     std::future<std::string> reply = Send(client, command, Arguments(std::forward<Args>(args)...));
     return Decode<R>(reply, command);
 }
 
 // The remote error a call raises; fails the test when it succeeds.
 template <typename... Args>
-Korbalux::RPC::Exception RemoteError(const Client& client, const std::string& command, Args&&... args) {
+Korbalux::RPC::Exception RemoteError(const Client& client, const std::string& command, Args&&... args)
+{
     try {
         Call<RecursiveAttribute>(client, command, std::forward<Args>(args)...);
     } catch (const Korbalux::RPC::Exception& error) {
@@ -98,7 +105,8 @@ Korbalux::RPC::Exception RemoteError(const Client& client, const std::string& co
 inline std::vector<std::string> Names(const Korbalux::RPC::Exception& error) { return error.getTypeNames(); }
 
 // The traffic interfaces of the default set, in the order the server lists them.
-inline std::vector<RemoteId> TrafficInterfaces(const Client& client) {
+inline std::vector<RemoteId> TrafficInterfaces(const Client& client)
+{
     std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> descriptors;
     std::future<std::string> reply = Send(client, WireName<Wire::Server::GetInterfaces>(), Arguments());
     descriptors = Decode<decltype(descriptors)>(reply);
@@ -112,4 +120,4 @@ inline std::vector<RemoteId> TrafficInterfaces(const Client& client) {
 // The connection the server accepted last: the client connected most recently.
 inline std::uint64_t NewestConnection(SimServer& server) { return server.connectionIds().back(); }
 
-}  // namespace sim::testing
+} // namespace sim::testing

@@ -29,24 +29,28 @@ const std::vector<std::string> kDuringRun{"DomainError", "InProgressError", "Con
 
 class StreamCommandsTest : public ::testing::Test {
 protected:
-    RemoteId createPort() {
+    RemoteId createPort()
+    {
         return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(2),
                               std::string("tester@host"));
     }
 
     // Number of frames, gap, wait and timing modifier as the server holds them.
-    std::tuple<long long, long long, long long, TimingModifierState> settings(const RemoteId& id) {
+    std::tuple<long long, long long, long long, TimingModifierState> settings(const RemoteId& id)
+    {
         return server.withState([&](SimState& state) {
             const StreamObject& s = state.objects().get<StreamObject>(id);
             return std::make_tuple(s.numberOfFrames, s.interFrameGapNs, s.initialTimeToWaitNs, s.timing);
         });
     }
 
-    bool exists(const RemoteId& id) {
+    bool exists(const RemoteId& id)
+    {
         return server.withState([&](SimState& state) { return state.objects().find<SimObject>(id) != nullptr; });
     }
 
-    int status(const RemoteId& id, RuntimeStatusId key) {
+    int status(const RemoteId& id, RuntimeStatusId key)
+    {
         return Call<RuntimeStatusResult>(*client, WireName<Wire::Stream::GetRuntimeStatus>(), id).status.at(key);
     }
 
@@ -56,7 +60,8 @@ protected:
     RemoteId stream = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
 };
 
-TEST_F(StreamCommandsTest, ANewStreamStartsWithTheSettingsTheClientAssumes) {
+TEST_F(StreamCommandsTest, ANewStreamStartsWithTheSettingsTheClientAssumes)
+{
     EXPECT_EQ(settings(stream), std::make_tuple(100LL, 10000000LL, 0LL, TimingModifierState{}));
     Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, -1LL);
     Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 5000LL);
@@ -67,7 +72,8 @@ TEST_F(StreamCommandsTest, ANewStreamStartsWithTheSettingsTheClientAssumes) {
     EXPECT_EQ(std::get<3>(settings(stream)), TimingModifierState{NormalDistribution{99}});
 }
 
-TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing) {
+TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing)
+{
     struct Row {
         std::string command;
         std::vector<long long> values;
@@ -93,7 +99,8 @@ TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing) 
     EXPECT_EQ(settings(stream), std::make_tuple(100LL, 10000000LL, 0LL, TimingModifierState{}));
 }
 
-TEST_F(StreamCommandsTest, ATransmittingStreamRefusesChangesUntilItHasSentItsFrames) {
+TEST_F(StreamCommandsTest, ATransmittingStreamRefusesChangesUntilItHasSentItsFrames)
+{
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, 3LL);
     Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 1000LL);
@@ -105,13 +112,14 @@ TEST_F(StreamCommandsTest, ATransmittingStreamRefusesChangesUntilItHasSentItsFra
               kDuringRun);
     EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::Create>(), stream)), kDuringRun);
 
-    server.advanceClock(2000);  // the third frame leaves now
+    server.advanceClock(2000); // the third frame leaves now
     EXPECT_EQ(status(stream, RuntimeStatusId::TransmitStatus), 1);
     Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 2000LL);
     EXPECT_EQ(std::get<1>(settings(stream)), 2000);
 }
 
-TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch) {
+TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch)
+{
     const RemoteId second = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
     Call(*client, WireName<Wire::Frame::Create>(), second);
     Call(*client, WireName<Wire::Stream::Start>(), second);
@@ -128,22 +136,24 @@ TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch) {
     EXPECT_EQ(status(second, RuntimeStatusId::TransmitStatus), 1);
 }
 
-TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl) {
+TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl)
+{
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const long long mdl = server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).mdl; });
     struct Row {
         std::size_t size;
-        std::vector<std::string> error;  // empty: accepted
+        std::vector<std::string> error; // empty: accepted
     };
-    for (const Row& row : {Row{59, {"DomainError", "ConfigError", "FrameTooSmall"}}, Row{60, {}},
-                           Row{static_cast<std::size_t>(mdl), {}},
-                           Row{static_cast<std::size_t>(mdl) + 1, {"DomainError", "ConfigError", "FrameSizeExceedsMDL"}}}) {
+    for (const Row& row :
+         {Row{59, {"DomainError", "ConfigError", "FrameTooSmall"}}, Row{60, {}}, Row{static_cast<std::size_t>(mdl), {}},
+          Row{static_cast<std::size_t>(mdl) + 1, {"DomainError", "ConfigError", "FrameSizeExceedsMDL"}}}) {
         SCOPED_TRACE(row.size);
         const std::vector<unsigned char> bytes(row.size, 0xab);
         if (row.error.empty()) {
             Call(*client, WireName<Wire::Frame::SetBytes>(), frame, bytes);
-            EXPECT_EQ(server.withState([&](SimState& state) { return state.objects().get<FrameObject>(frame).bytes.size(); }),
-                      row.size);
+            EXPECT_EQ(
+                server.withState([&](SimState& state) { return state.objects().get<FrameObject>(frame).bytes.size(); }),
+                row.size);
         } else {
             EXPECT_EQ(Names(RemoteError(*client, WireName<Wire::Frame::SetBytes>(), frame, bytes)), row.error);
         }
@@ -158,10 +168,11 @@ TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl
         kInvalidConfig);
 }
 
-TEST_F(StreamCommandsTest, SwitchesAreStoredAndReadBack) {
+TEST_F(StreamCommandsTest, SwitchesAreStoredAndReadBack)
+{
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
-    for (const std::string name : {"L3AutoChecksumEnabled", "L3AutoLengthEnabled", "L4AutoChecksumEnabled",
-                                   "L4AutoLengthEnabled"}) {
+    for (const std::string name :
+         {"L3AutoChecksumEnabled", "L3AutoLengthEnabled", "L4AutoChecksumEnabled", "L4AutoLengthEnabled"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Call<bool>(*client, "Frame.Get" + name, frame));
         Call(*client, "Frame.Set" + name, frame, true);
@@ -169,7 +180,8 @@ TEST_F(StreamCommandsTest, SwitchesAreStoredAndReadBack) {
     }
 }
 
-TEST_F(StreamCommandsTest, TagsSitAtTheEndUnlessPlacedAndReportTheirFormat) {
+TEST_F(StreamCommandsTest, TagsSitAtTheEndUnlessPlacedAndReportTheirFormat)
+{
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     Call(*client, WireName<Wire::Frame::SetBytes>(), frame, std::vector<unsigned char>(100, 0));
     auto position = [&](int type) { return Call<int>(*client, WireName<Wire::Frame::GetTagPosition>(), frame, type); };
@@ -196,7 +208,8 @@ TEST_F(StreamCommandsTest, TagsSitAtTheEndUnlessPlacedAndReportTheirFormat) {
               (packet::TagMetrics{8, 1}));
 }
 
-TEST_F(StreamCommandsTest, AFrameHoldsOneFieldModifierWithTheDocumentedDefaults) {
+TEST_F(StreamCommandsTest, AFrameHoldsOneFieldModifierWithTheDocumentedDefaults)
+{
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const RemoteId modifier =
         Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), frame);
@@ -235,7 +248,8 @@ TEST_F(StreamCommandsTest, AFrameHoldsOneFieldModifierWithTheDocumentedDefaults)
     Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddRandomFieldModifier>(), frame);
 }
 
-TEST_F(StreamCommandsTest, DestroyingAStreamTakesItsFramesAndModifiersAlong) {
+TEST_F(StreamCommandsTest, DestroyingAStreamTakesItsFramesAndModifiersAlong)
+{
     const RemoteId first = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const RemoteId second = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const RemoteId modifier =
@@ -252,7 +266,8 @@ TEST_F(StreamCommandsTest, DestroyingAStreamTakesItsFramesAndModifiersAlong) {
     EXPECT_EQ(gone.getMessage(), "Remote object not found: " + stream.toString());
 }
 
-TEST_F(StreamCommandsTest, TheTrafficObjectsGoWithThePortsConnection) {
+TEST_F(StreamCommandsTest, TheTrafficObjectsGoWithThePortsConnection)
+{
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
     const std::uint64_t connection = NewestConnection(server);
     client.reset();
@@ -261,7 +276,8 @@ TEST_F(StreamCommandsTest, TheTrafficObjectsGoWithThePortsConnection) {
     EXPECT_FALSE(exists(frame));
 }
 
-TEST_F(StreamCommandsTest, TheLinkImpairmentIsReadAndChangedAtRunTime) {
+TEST_F(StreamCommandsTest, TheLinkImpairmentIsReadAndChangedAtRunTime)
+{
     using Link = std::tuple<long long, long long, int, int>;
     EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(0, 0, 0, 0));
     Call(*client, "Sim.Link.Set", 100LL, 20LL, 1000, 5);
@@ -271,15 +287,16 @@ TEST_F(StreamCommandsTest, TheLinkImpairmentIsReadAndChangedAtRunTime) {
     EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(100, 20, 1000, 5));
 }
 
-TEST(StreamCommandsProfile, TheLegacyProfileLacksTheNewerFrameCommandsAndTheBatch) {
+TEST(StreamCommandsProfile, TheLegacyProfileLacksTheNewerFrameCommandsAndTheBatch)
+{
     SimConfig config;
     config.profile = Profile::Legacy;
     SimServer server(config);
     const std::vector<std::string> announced = server.announcedCommands();
     for (const std::string& name : {WireName<Wire::Frame::GetL3AutoChecksumEnabled>(),
-                                   WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(),
-                                   WireName<Wire::FrameModifier::AddRandomFieldModifier>(),
-                                   WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>()}) {
+                                    WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(),
+                                    WireName<Wire::FrameModifier::AddRandomFieldModifier>(),
+                                    WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>()}) {
         EXPECT_EQ(std::count(announced.begin(), announced.end(), name), 0) << name;
     }
     for (const std::string& name :
@@ -289,5 +306,5 @@ TEST(StreamCommandsProfile, TheLegacyProfileLacksTheNewerFrameCommandsAndTheBatc
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -22,8 +22,8 @@ namespace {
 
 using namespace sim::testing;
 
-
-SimConfig Traffic(std::uint64_t seed = 1, LinkImpairment link = {}) {
+SimConfig Traffic(std::uint64_t seed = 1, LinkImpairment link = {})
+{
     SimConfig config;
     config.clock = ClockMode::Manual;
     config.testControl = true;
@@ -32,7 +32,8 @@ SimConfig Traffic(std::uint64_t seed = 1, LinkImpairment link = {}) {
     return config;
 }
 
-std::vector<unsigned char> FrameTo(const std::string& destination, std::size_t size = 60) {
+std::vector<unsigned char> FrameTo(const std::string& destination, std::size_t size = 60)
+{
     std::vector<unsigned char> bytes(size, 0);
     for (std::size_t i = 0; i < 6; ++i) {
         bytes[i] = static_cast<unsigned char>(std::stoi(destination.substr(i * 3, 2), nullptr, 16));
@@ -45,7 +46,8 @@ protected:
     explicit TrafficEngineTest(SimConfig config = Traffic()) : server(std::move(config)) {}
 
     // A port on the n-th traffic interface with this MAC and VLAN id stack.
-    RemoteId port(const std::string& mac, std::vector<std::int32_t> vlans = {}) {
+    RemoteId port(const std::string& mac, std::vector<std::int32_t> vlans = {})
+    {
         const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Port::Create>(),
                                            interfaces.at(ports++ % interfaces.size()), std::string("tester@host"));
         server.withState([&](SimState& state) {
@@ -59,7 +61,9 @@ protected:
     }
 
     // A stream of `count` frames `gapNs` apart with one frame of these bytes.
-    RemoteId stream(const RemoteId& port, long long count, long long gapNs, std::vector<unsigned char> bytes = FrameTo("ff:ff:ff:ff:ff:ff")) {
+    RemoteId stream(const RemoteId& port, long long count, long long gapNs,
+                    std::vector<unsigned char> bytes = FrameTo("ff:ff:ff:ff:ff:ff"))
+    {
         const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
         Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, count);
         Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, gapNs);
@@ -68,34 +72,38 @@ protected:
         return id;
     }
 
-    long long sent(const RemoteId& id) {
+    long long sent(const RemoteId& id)
+    {
         return server.withState([&](SimState& state) {
             return state.traffic().packetsSent(state.objects().get<StreamObject>(id), state.clock().nowNs());
         });
     }
-    TxCounters streamCounters(const RemoteId& id) {
+    TxCounters streamCounters(const RemoteId& id)
+    {
         return server.withState([&](SimState& state) {
             return state.traffic().streamCounters(state.objects().get<StreamObject>(id), state.clock().nowNs());
         });
     }
-    bool active(const RemoteId& id) {
+    bool active(const RemoteId& id)
+    {
         return server.withState([&](SimState& state) {
             return state.traffic().isTransmitting(state.objects().get<StreamObject>(id), state.clock().nowNs());
         });
     }
-    RxCounters received(const RemoteId& port) {
+    RxCounters received(const RemoteId& port)
+    {
         return server.withState(
             [&](SimState& state) { return state.traffic().receiveCounters(port, state.clock().nowNs()); });
     }
-    std::vector<unsigned char> packet(const RemoteId& id, long long index) {
-        return server.withState([&](SimState& state) {
-            return state.traffic().packetBytes(state.objects().get<StreamObject>(id), index);
-        });
+    std::vector<unsigned char> packet(const RemoteId& id, long long index)
+    {
+        return server.withState(
+            [&](SimState& state) { return state.traffic().packetBytes(state.objects().get<StreamObject>(id), index); });
     }
-    long long departure(const RemoteId& id, long long index) {
-        return server.withState([&](SimState& state) {
-            return state.traffic().departureNs(state.objects().get<StreamObject>(id), index);
-        });
+    long long departure(const RemoteId& id, long long index)
+    {
+        return server.withState(
+            [&](SimState& state) { return state.traffic().departureNs(state.objects().get<StreamObject>(id), index); });
     }
     // Moves the clock to `offsetNs` after kStart.
     void at(long long offsetNs) { server.advanceClock(kStart + offsetNs - server.clockNs()); }
@@ -107,7 +115,8 @@ protected:
     RemoteId lastFrame;
 };
 
-TEST_F(TrafficEngineTest, AFiniteStreamSendsExactlyItsFramesByTheScheduledEnd) {
+TEST_F(TrafficEngineTest, AFiniteStreamSendsExactlyItsFramesByTheScheduledEnd)
+{
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId id = stream(sender, 5, 1000);
     Call(*client, WireName<Wire::Stream::SetInitialTimeToWait>(), id, 500LL);
@@ -132,7 +141,8 @@ TEST_F(TrafficEngineTest, AFiniteStreamSendsExactlyItsFramesByTheScheduledEnd) {
     EXPECT_EQ(counters.lastNs, kStart + 4500);
 }
 
-TEST_F(TrafficEngineTest, AnEndlessStreamCountsWithTheClockAtAnyRateAndFreezesWhenStopped) {
+TEST_F(TrafficEngineTest, AnEndlessStreamCountsWithTheClockAtAnyRateAndFreezesWhenStopped)
+{
     port("00:00:00:00:00:01");
     port("00:00:00:00:00:02");
     // Ten million frames per second of 60 bytes fit the third port's 10 Gbit/s interface.
@@ -142,7 +152,7 @@ TEST_F(TrafficEngineTest, AnEndlessStreamCountsWithTheClockAtAnyRateAndFreezesWh
     Call(*client, WireName<Wire::Frame::Create>(), id);
     Call(*client, WireName<Wire::Stream::Start>(), id);
 
-    at(3600LL * 1000000000LL);  // an hour: 36 billion frames
+    at(3600LL * 1000000000LL); // an hour: 36 billion frames
     EXPECT_EQ(sent(id), 36000000001LL);
     EXPECT_TRUE(active(id));
     Call(*client, WireName<Wire::Stream::Stop>(), id);
@@ -152,7 +162,8 @@ TEST_F(TrafficEngineTest, AnEndlessStreamCountsWithTheClockAtAnyRateAndFreezesWh
     EXPECT_EQ(streamCounters(id).bytes, 36000000001LL * 60);
 }
 
-TEST_F(TrafficEngineTest, BurstsSendTheirFramesAGapApartAndWaitTheInterBurstGapBetween) {
+TEST_F(TrafficEngineTest, BurstsSendTheirFramesAGapApartAndWaitTheInterBurstGapBetween)
+{
     const RemoteId id = stream(port("00:00:00:00:00:01"), 7, 1000);
     Call(*client, WireName<Wire::Stream::SetMultipleBurstModifier>(), id, 100000LL, 3LL);
     Call(*client, WireName<Wire::Stream::Start>(), id);
@@ -169,7 +180,8 @@ TEST_F(TrafficEngineTest, BurstsSendTheirFramesAGapApartAndWaitTheInterBurstGapB
     EXPECT_FALSE(active(id));
 }
 
-std::vector<long long> NormalDepartures(std::uint64_t seed) {
+std::vector<long long> NormalDepartures(std::uint64_t seed)
+{
     SimServer server(Traffic(seed));
     std::unique_ptr<Client> client = Connect(server);
     const RemoteId port =
@@ -177,7 +189,7 @@ std::vector<long long> NormalDepartures(std::uint64_t seed) {
     const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
     Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, 2000LL);
     Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, 100000LL);
-    Call(*client, WireName<Wire::Stream::SetNormalDistributionModifier>(), id, 100000000LL);  // standard deviation 10 us
+    Call(*client, WireName<Wire::Stream::SetNormalDistributionModifier>(), id, 100000000LL); // standard deviation 10 us
     Call(*client, WireName<Wire::Frame::Create>(), id);
     Call(*client, WireName<Wire::Stream::Start>(), id);
     return server.withState([&](SimState& state) {
@@ -195,7 +207,8 @@ std::vector<long long> NormalDepartures(std::uint64_t seed) {
     });
 }
 
-TEST(TrafficEngineTiming, NormalDistributedGapsFollowTheSeedAndTheVariance) {
+TEST(TrafficEngineTiming, NormalDistributedGapsFollowTheSeedAndTheVariance)
+{
     const std::vector<long long> first = NormalDepartures(7);
     EXPECT_EQ(first, NormalDepartures(7));
     EXPECT_NE(first, NormalDepartures(8));
@@ -215,7 +228,8 @@ TEST(TrafficEngineTiming, NormalDistributedGapsFollowTheSeedAndTheVariance) {
     EXPECT_NEAR(variance, 1.0e8, 0.2e8);
 }
 
-TEST_F(TrafficEngineTest, GrowingSizesStepThroughTheRangeAndWrapAround) {
+TEST_F(TrafficEngineTest, GrowingSizesStepThroughTheRangeAndWrapAround)
+{
     const RemoteId id = stream(port("00:00:00:00:00:01"), 20, 1000);
     Call(*client, WireName<Wire::Frame::SetGrowingSizeModifier>(), lastFrame, 60LL, 62LL, 1LL, 2LL);
     Call(*client, WireName<Wire::Stream::Start>(), id);
@@ -223,7 +237,7 @@ TEST_F(TrafficEngineTest, GrowingSizesStepThroughTheRangeAndWrapAround) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         EXPECT_EQ(packet(id, static_cast<long long>(i)).size(), sizes[i]) << "packet " << i;
     }
-    at(6000);  // seven packets: 60 60 61 61 62 62 60
+    at(6000); // seven packets: 60 60 61 61 62 62 60
     const TxCounters counters = streamCounters(id);
     EXPECT_EQ(counters.packets, 7);
     EXPECT_EQ(counters.bytes, 60 * 3 + 61 * 2 + 62 * 2);
@@ -235,9 +249,10 @@ TEST_F(TrafficEngineTest, GrowingSizesStepThroughTheRangeAndWrapAround) {
     EXPECT_EQ(perSize, (std::map<long long, long long>{{60, 3}, {61, 2}, {62, 2}}));
 }
 
-TEST_F(TrafficEngineTest, RandomSizesStayWithinTheirBoundsAndAddUpToTheByteCount) {
+TEST_F(TrafficEngineTest, RandomSizesStayWithinTheirBoundsAndAddUpToTheByteCount)
+{
     const RemoteId id = stream(port("00:00:00:00:00:01"), 3000, 1000);
-    Call(*client, WireName<Wire::Frame::SetRandomSizeModifier>(), lastFrame, 100LL, 64LL);  // bounds in either order
+    Call(*client, WireName<Wire::Frame::SetRandomSizeModifier>(), lastFrame, 100LL, 64LL); // bounds in either order
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(2999 * 1000);
     long long bytes = 0;
@@ -253,7 +268,8 @@ TEST_F(TrafficEngineTest, RandomSizesStayWithinTheirBoundsAndAddUpToTheByteCount
     EXPECT_GT(seen.size(), 30u) << "sizes vary";
 }
 
-TEST_F(TrafficEngineTest, FieldModifiersWriteTheirValuesIntoEachPacket) {
+TEST_F(TrafficEngineTest, FieldModifiersWriteTheirValuesIntoEachPacket)
+{
     const RemoteId id = stream(port("00:00:00:00:00:01"), 10, 1000);
     const RemoteId modifier =
         Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), lastFrame);
@@ -272,7 +288,8 @@ TEST_F(TrafficEngineTest, FieldModifiersWriteTheirValuesIntoEachPacket) {
     }
 }
 
-TEST_F(TrafficEngineTest, EnabledTagsCarryTheSendTimeAndTheSequenceNumber) {
+TEST_F(TrafficEngineTest, EnabledTagsCarryTheSendTimeAndTheSequenceNumber)
+{
     const RemoteId id = stream(port("00:00:00:00:00:01"), 3, 1000000);
     Call(*client, WireName<Wire::Frame::EnableTag>(), lastFrame, 0, 1);
     Call(*client, WireName<Wire::Frame::EnableTag>(), lastFrame, 1, 1);
@@ -288,7 +305,8 @@ TEST_F(TrafficEngineTest, EnabledTagsCarryTheSendTimeAndTheSequenceNumber) {
               (std::vector<unsigned char>{0, 0, 0, 2}));
 }
 
-TEST_F(TrafficEngineTest, FramesReachTheOwnerOfTheirDestinationOrEveryPortOfTheSegment) {
+TEST_F(TrafficEngineTest, FramesReachTheOwnerOfTheirDestinationOrEveryPortOfTheSegment)
+{
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
     const RemoteId c = port("00:00:00:00:00:0c");
@@ -331,13 +349,14 @@ TEST_F(TrafficEngineTest, FramesReachTheOwnerOfTheirDestinationOrEveryPortOfTheS
     EXPECT_EQ(received(elsewhere), RxCounters{});
 }
 
-TEST_F(TrafficEngineTest, ReceptionsOutliveTheRunAndTheStreamThatSentThem) {
+TEST_F(TrafficEngineTest, ReceptionsOutliveTheRunAndTheStreamThatSentThem)
+{
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
     const RemoteId id = stream(a, 3, 1000, FrameTo("00:00:00:00:00:0b"));
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(10000);
-    Call(*client, WireName<Wire::Stream::Start>(), id);  // a new run: the stream counts from zero
+    Call(*client, WireName<Wire::Stream::Start>(), id); // a new run: the stream counts from zero
     EXPECT_EQ(streamCounters(id).packets, 1);
     EXPECT_EQ(received(b).unicastPackets, 4);
     Call(*client, WireName<Wire::Stream::Destroy>(), id);
@@ -349,7 +368,8 @@ protected:
     ImpairedLinkTest() : TrafficEngineTest(Traffic(3, LinkImpairment{5000, 0, 250000, 0})) {}
 };
 
-TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndTheLossRateIsExact) {
+TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndTheLossRateIsExact)
+{
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
     const RemoteId id = stream(a, 1000, 1000, FrameTo("00:00:00:00:00:0b"));
@@ -363,7 +383,8 @@ TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndTheLossRateIsExact) {
     EXPECT_EQ(received(b), (RxCounters{750, 750 * 60, 0, 0}));
 }
 
-TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone) {
+TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone)
+{
     Call(*client, "Sim.Link.Set", 1000LL, 3000LL, 0, 100000);
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
@@ -381,7 +402,8 @@ TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone) {
     EXPECT_EQ(received(b).unicastPackets, 500);
 }
 
-TEST_F(TrafficEngineTest, AStreamAskingMoreThanItsLinkCarriesSendsNothingAndSaysWhy) {
+TEST_F(TrafficEngineTest, AStreamAskingMoreThanItsLinkCarriesSendsNothingAndSaysWhy)
+{
     // 1514-byte frames every 100 ns exceed the 1 Gbit/s trunk interface.
     const RemoteId id = stream(port("00:00:00:00:00:01"), -1, 100, FrameTo("ff:ff:ff:ff:ff:ff", 1514));
     Call(*client, WireName<Wire::Stream::Start>(), id);
@@ -396,7 +418,8 @@ TEST_F(TrafficEngineTest, AStreamAskingMoreThanItsLinkCarriesSendsNothingAndSays
     EXPECT_EQ(status.status.at(RuntimeStatusId::TransmitErrorSource), 1);
 }
 
-TEST_F(TrafficEngineTest, ClearingCountsFromNowWhileTheRunGoesOn) {
+TEST_F(TrafficEngineTest, ClearingCountsFromNowWhileTheRunGoesOn)
+{
     const RemoteId id = stream(port("00:00:00:00:00:01"), -1, 1000);
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(9500);
@@ -411,5 +434,5 @@ TEST_F(TrafficEngineTest, ClearingCountsFromNowWhileTheRunGoesOn) {
     EXPECT_EQ(frame.packets, 3);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

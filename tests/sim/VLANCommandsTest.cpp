@@ -36,18 +36,21 @@ const std::vector<std::string> kSingleTagCommands = {
     WireName<Wire::VLAN::SetDropEligible>(),
 };
 
-bool Announced(SimServer& server, const std::string& command) {
+bool Announced(SimServer& server, const std::string& command)
+{
     const std::vector<std::string> names = server.announcedCommands();
     return std::find(names.begin(), names.end(), command) != names.end();
 }
 
 class VLANCommandsTest : public ::testing::Test {
 protected:
-    RemoteId createPort() {
+    RemoteId createPort()
+    {
         return Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(2), "t@h");
     }
 
-    std::vector<VlanTagState> tags(const RemoteId& port) {
+    std::vector<VlanTagState> tags(const RemoteId& port)
+    {
         return server.withState([&](SimState& state) { return state.objects().get<PortObject>(port).vlanTags; });
     }
 
@@ -55,7 +58,8 @@ protected:
     std::unique_ptr<Client> client = Connect(server);
 };
 
-TEST_F(VLANCommandsTest, OnlyTheModernProfileOffersStacking) {
+TEST_F(VLANCommandsTest, OnlyTheModernProfileOffersStacking)
+{
     for (const std::string& command : kStackingCommands) {
         SCOPED_TRACE(command);
         server.setProfile(Profile::Modern);
@@ -69,7 +73,8 @@ TEST_F(VLANCommandsTest, OnlyTheModernProfileOffersStacking) {
     }
 }
 
-TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest) {
+TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest)
+{
     struct Row {
         const char* field;
         std::int32_t lowest, highest;
@@ -99,7 +104,8 @@ TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest) {
     EXPECT_TRUE(tag.dropEligible);
 }
 
-TEST_F(VLANCommandsTest, APositionTheStackDoesNotHaveIsRefused) {
+TEST_F(VLANCommandsTest, APositionTheStackDoesNotHaveIsRefused)
+{
     const RemoteId port = createPort();
     // A port without a tag refuses the single-tag commands too.
     EXPECT_EQ(RemoteError(*client, WireName<Wire::VLAN::GetId>(), port).getTypeNames().back(), "InvalidConfig");
@@ -117,7 +123,8 @@ TEST_F(VLANCommandsTest, APositionTheStackDoesNotHaveIsRefused) {
               "Remote object not found: 999999");
 }
 
-TEST_F(VLANCommandsTest, TheSingleTagCommandsReachTheBottomTag) {
+TEST_F(VLANCommandsTest, TheSingleTagCommandsReachTheBottomTag)
+{
     const RemoteId port = createPort();
     Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
     Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
@@ -129,5 +136,5 @@ TEST_F(VLANCommandsTest, TheSingleTagCommandsReachTheBottomTag) {
               (std::vector<std::int32_t>{7, 8}));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

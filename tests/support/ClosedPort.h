@@ -15,4 +15,4 @@ inline std::uint16_t ClosedPort()
     return acceptor.local_endpoint().port();
 }
 
-}  // namespace BurstmillTesting
+} // namespace BurstmillTesting

@@ -139,4 +139,4 @@ private:
     std::vector<sim::JournalEntry> entries_;
 };
 
-}  // namespace BurstmillTesting
+} // namespace BurstmillTesting

@@ -13,4 +13,4 @@ struct Root {
     ChildObject<Burstmill> handle;
 };
 
-}  // namespace API::Testing
+} // namespace API::Testing

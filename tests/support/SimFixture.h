@@ -70,8 +70,8 @@ public:
         } else {
             connection = std::make_unique<SimConnection>(sim);
             if (setup.translateErrors) {
-                connection->client.setExceptionMapper(ServerErrorTranslation::MakeMapper(
-                    std::make_shared<const ServerErrorTranslation>("localhost")));
+                connection->client.setExceptionMapper(
+                    ServerErrorTranslation::MakeMapper(std::make_shared<const ServerErrorTranslation>("localhost")));
             }
             connection->discovery.Update();
         }

@@ -40,16 +40,13 @@ private:
 };
 
 struct TsharkFrame {
-    std::string epoch;              // seconds since the epoch, nine decimals
-    std::uint32_t lengthBytes = 0;  // original length
+    std::string epoch;             // seconds since the epoch, nine decimals
+    std::uint32_t lengthBytes = 0; // original length
     std::uint32_t capturedBytes = 0;
     std::vector<std::uint8_t> bytes;
 };
 
-inline bool TsharkInstalled()
-{
-    return std::system("tshark --version >/dev/null 2>&1") == 0;
-}
+inline bool TsharkInstalled() { return std::system("tshark --version >/dev/null 2>&1") == 0; }
 
 inline std::string RunForOutput(const std::string& command)
 {
@@ -70,8 +67,8 @@ inline std::string RunForOutput(const std::string& command)
 inline std::vector<TsharkFrame> TsharkRead(const std::string& pcapPath)
 {
     std::vector<TsharkFrame> frames;
-    std::istringstream fields(RunForOutput("tshark -r '" + pcapPath +
-                                           "' -T fields -e frame.time_epoch -e frame.len -e frame.cap_len 2>/dev/null"));
+    std::istringstream fields(RunForOutput(
+        "tshark -r '" + pcapPath + "' -T fields -e frame.time_epoch -e frame.len -e frame.cap_len 2>/dev/null"));
     std::string line;
     while (std::getline(fields, line)) {
         std::istringstream row(line);
@@ -105,7 +102,7 @@ inline std::vector<TsharkFrame> TsharkRead(const std::string& pcapPath)
 
 } // namespace CaptureTestSupport
 
-#define SKIP_WITHOUT_TSHARK()                                                                            \
-    if (!::CaptureTestSupport::TsharkInstalled()) {                                                       \
+#define SKIP_WITHOUT_TSHARK()                                                                                \
+    if (!::CaptureTestSupport::TsharkInstalled()) {                                                          \
         GTEST_SKIP() << "tshark is not installed (scripts/install-deps installs it): no independent reader"; \
     }

@@ -145,9 +145,9 @@ TEST_F(CaptureRawPacketTest, AReplyWithoutFramesWhileFramesAreMissingEndsThatRef
     capture->Start();
     UdpStreamTo(2, 5);
     Run(5);
-    sim.addFault(sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100,
-                                  CaptureWire::Pack(CaptureWire::CaptureResult{77, {}}))
-                     .times(sim::kUntilCleared));
+    sim.addFault(
+        sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100, CaptureWire::Pack(CaptureWire::CaptureResult{77, {}}))
+            .times(sim::kUntilCleared));
     sim.clearJournal();
     CaptureResultSnapshot* result = capture->ResultGet();
     EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 1u);

@@ -74,7 +74,8 @@ TEST_P(PCAPWriterReadBack, TsharkListsTheSameFramesBytesAndTimes)
 {
     SKIP_WITHOUT_TSHARK();
     ScratchFolder folder;
-    const auto frames = TsharkRead(PcapWriteFrames(folder.file("frames.pcap"), GetParam().precision, PcapSampleFrames()));
+    const auto frames =
+        TsharkRead(PcapWriteFrames(folder.file("frames.pcap"), GetParam().precision, PcapSampleFrames()));
 
     ASSERT_EQ(frames.size(), PcapSampleFrames().size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -87,17 +88,16 @@ TEST_P(PCAPWriterReadBack, TsharkListsTheSameFramesBytesAndTimes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPrecisions, PCAPWriterReadBack,
-    ::testing::Values(PrecisionCase{"Microseconds",
-                                    PCAPPrecision::Microseconds,
-                                    {"1700000000.123456000", "1700000000.123456000", "1700000001.000000000",
-                                     "1699999999.999999000"}},
-                      PrecisionCase{"Nanoseconds",
-                                    PCAPPrecision::Nanoseconds,
-                                    {"1700000000.123456789", "1700000000.123456999", "1700000001.000000001",
-                                     "1699999999.999999999"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothPrecisions, PCAPWriterReadBack,
+                         ::testing::Values(PrecisionCase{"Microseconds",
+                                                         PCAPPrecision::Microseconds,
+                                                         {"1700000000.123456000", "1700000000.123456000",
+                                                          "1700000001.000000000", "1699999999.999999000"}},
+                                           PrecisionCase{"Nanoseconds",
+                                                         PCAPPrecision::Nanoseconds,
+                                                         {"1700000000.123456789", "1700000000.123456999",
+                                                          "1700000001.000000001", "1699999999.999999999"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PCAPWriter, AFrameLongerThanTheCutKeepsItsFirstBytesAndItsFullLength)
 {
@@ -110,8 +110,8 @@ TEST(PCAPWriter, AFrameLongerThanTheCutKeepsItsFirstBytesAndItsFullLength)
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].lengthBytes, 130000u);
     EXPECT_EQ(frames[0].capturedBytes, PCAPWriter::MaxCapturedBytes);
-    EXPECT_EQ(frames[0].bytes,
-              std::vector<std::uint8_t>(written[0].bytes.begin(), written[0].bytes.begin() + PCAPWriter::MaxCapturedBytes));
+    EXPECT_EQ(frames[0].bytes, std::vector<std::uint8_t>(written[0].bytes.begin(),
+                                                         written[0].bytes.begin() + PCAPWriter::MaxCapturedBytes));
     EXPECT_EQ(frames[1].bytes, written[1].bytes);
 }
 

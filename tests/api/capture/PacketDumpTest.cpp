@@ -29,10 +29,7 @@ constexpr long long DumpRecordHeaderBytes = 16;
 // A dump of the receiver's interface, created as the interface's own list does.
 class PacketDumpTest : public SenderReceiver {
 protected:
-    PacketDump* NewDump()
-    {
-        return connection->discovery.InterfaceGetByName("nontrunk-2")->PacketDumpCreate();
-    }
+    PacketDump* NewDump() { return connection->discovery.InterfaceGetByName("nontrunk-2")->PacketDumpCreate(); }
 
     void DestroyDump(PacketDump* dump)
     {

@@ -76,9 +76,18 @@ TEST(AttributeTableTest, AttributeValuesReadAsTheirStreamText)
         const char* name;
         const char* text;
     } rows[] = {
-        {"int", "-7"},        {"unsigned", "4000000000"}, {"long long", "-9000000000"}, {"true", "1"},
-        {"false", "0"},       {"precise", "1.23457e+06"}, {"tenth", "0.1"},             {"text", "some text"},
-        {"enumeration", "Integer"}, {"list", "a, b c, "}, {"empty list", ""},           {"callable", "2.5"},
+        {"int", "-7"},
+        {"unsigned", "4000000000"},
+        {"long long", "-9000000000"},
+        {"true", "1"},
+        {"false", "0"},
+        {"precise", "1.23457e+06"},
+        {"tenth", "0.1"},
+        {"text", "some text"},
+        {"enumeration", "Integer"},
+        {"list", "a, b c, "},
+        {"empty list", ""},
+        {"callable", "2.5"},
         {"not const", "1"},
     };
     const MetaData::AttributeGetters getters = node.GetAttributeGetters();
@@ -105,8 +114,8 @@ TEST(AttributeTableTest, AGetterReachedThroughANodeOfAnotherClassThrowsBadCast)
     const AttributeTable& table = ValueGetters().DescriptionAttributes();
     const DescribedNode other(nullptr, "other", table);
     EXPECT_THROW(other.GetAttributeGetters().at("int")(), std::bad_cast);
-    EXPECT_THAT(DescriptionOf(other), ::testing::HasSubstr("  int: (Caught exception: " +
-                                                       std::string(std::bad_cast().what()) + ")\n"));
+    EXPECT_THAT(DescriptionOf(other),
+                ::testing::HasSubstr("  int: (Caught exception: " + std::string(std::bad_cast().what()) + ")\n"));
 }
 
 // TableBase: "B", "Shared", "a"; TableDerived: "Shared" (its own), "_c", "b".
@@ -141,19 +150,21 @@ public:
 
 TEST(AttributeTableTest, ADerivedClassAddsToItsBaseAndReplacesEntriesOfTheSameName)
 {
-    EXPECT_EQ(DescriptionOf(TableDerived()), "Derived: {\n"
-                                    "  B: base B\n"
-                                    "  Shared: from derived\n"
-                                    "  _c: derived _c\n"
-                                    "  a: base a\n"
-                                    "  b: derived b\n"
-                                    "}\n");
+    EXPECT_EQ(DescriptionOf(TableDerived()),
+              "Derived: {\n"
+              "  B: base B\n"
+              "  Shared: from derived\n"
+              "  _c: derived _c\n"
+              "  a: base a\n"
+              "  b: derived b\n"
+              "}\n");
     // Building the derived table leaves the base's as it was.
-    EXPECT_EQ(DescriptionOf(TableBase()), "Base: {\n"
-                                 "  B: base B\n"
-                                 "  Shared: from base\n"
-                                 "  a: base a\n"
-                                 "}\n");
+    EXPECT_EQ(DescriptionOf(TableBase()),
+              "Base: {\n"
+              "  B: base B\n"
+              "  Shared: from base\n"
+              "  a: base a\n"
+              "}\n");
 }
 
 TEST(AttributeTableTest, ANameListedTwiceInOneTableKeepsTheLastEntry)
@@ -185,7 +196,8 @@ public:
         static const AttributeTable table = MetaData::DescriptionAttributes().With<ConditionalLink>({
             {"Name", [](const ConditionalLink&) { return "eth0"; }},
             {"Speed", [](const ConditionalLink&) { return "10G"; }, &ConditionalLink::IsUp},
-            {"Down since", [](const ConditionalLink&) { return 42; }, [](const ConditionalLink& link) { return !link.up; }},
+            {"Down since", [](const ConditionalLink&) { return 42; },
+             [](const ConditionalLink& link) { return !link.up; }},
         });
         return table;
     }

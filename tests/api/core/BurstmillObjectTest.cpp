@@ -53,13 +53,13 @@ TEST(AbstractObjectTest, RefreshCopesWithChildrenAddedAndDestroyedOnTheWay)
     TreeTestObject* root = tree.root.Get();
     tree.a->onRefresh = [root] {
         root->AddChild("late");
-        root->children.erase(root->children.begin() + 1);  // b
+        root->children.erase(root->children.begin() + 1); // b
     };
 
     root->Refresh();
 
-    EXPECT_THAT(tree.journal, ElementsAre("refresh root", "refresh a", "initialize late", "finalize b", "delete b",
-                                          "refresh a1"));
+    EXPECT_THAT(tree.journal,
+                ElementsAre("refresh root", "refresh a", "initialize late", "finalize b", "delete b", "refresh a1"));
     tree.journal.clear();
     tree.a->onRefresh = nullptr;
     root->Refresh();
@@ -116,13 +116,13 @@ TEST(AbstractObjectTest, DescriptionGetRefreshesTheSubtreeBeforePrinting)
 
     const std::string text = tree.a->DescriptionGet();
 
-    EXPECT_EQ(text, "a: {\n"
-                    "  a1: {\n"
-                    "    Refreshes: 1\n"
-                    "  }\n"
-                    "}\n");
-    EXPECT_EQ(tree.a->DescriptionGet(DescriptionFormat::PlainText),
-              "a: {\n  a1: {\n    Refreshes: 2\n  }\n}\n");
+    EXPECT_EQ(text,
+              "a: {\n"
+              "  a1: {\n"
+              "    Refreshes: 1\n"
+              "  }\n"
+              "}\n");
+    EXPECT_EQ(tree.a->DescriptionGet(DescriptionFormat::PlainText), "a: {\n  a1: {\n    Refreshes: 2\n  }\n}\n");
 }
 
 TEST(AbstractObjectTest, DescriptionGetFailsWithTheRefreshError)

@@ -45,8 +45,7 @@ TEST(CapabilityValueTest, EachKindOfValueAnswersItsOwnGettersAndRefusesTheOthers
         {"true", MakeChildObject<CapabilityValue>(&port, true), "Boolean", "1", "1", notString},
         {"false", MakeChildObject<CapabilityValue>(&port, false), "Boolean", "0", "0", notString},
         {"integer", MakeChildObject<CapabilityValue>(&port, -5LL), "Integer", notBoolean, "-5", notString},
-        {"text", MakeChildObject<CapabilityValue>(&port, std::string("eth")), "String", notBoolean, notInteger,
-         "eth"},
+        {"text", MakeChildObject<CapabilityValue>(&port, std::string("eth")), "String", notBoolean, notInteger, "eth"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -83,15 +82,16 @@ TEST(CapabilityTest, DescribesItselfAndItsValue)
     record.description = "Stacked VLANs";
     const ChildObject<Capability> capability = MakeChildObject<Capability>(&port, record);
 
-    EXPECT_EQ(capability.Get()->DescriptionGet(), "Capability: {\n"
-                                                  "  Description: Stacked VLANs\n"
-                                                  "  Name: Vlan.Stacking\n"
-                                                  "  Version Added: 2.1.0\n"
-                                                  "  Capability.Value: {\n"
-                                                  "    Type: Boolean\n"
-                                                  "    Value: no\n"
-                                                  "  }\n"
-                                                  "}\n");
+    EXPECT_EQ(capability.Get()->DescriptionGet(),
+              "Capability: {\n"
+              "  Description: Stacked VLANs\n"
+              "  Name: Vlan.Stacking\n"
+              "  Version Added: 2.1.0\n"
+              "  Capability.Value: {\n"
+              "    Type: Boolean\n"
+              "    Value: no\n"
+              "  }\n"
+              "}\n");
 }
 
 TEST(CapabilityTest, ValueTextsFollowTheValueKind)
@@ -104,11 +104,11 @@ TEST(CapabilityTest, ValueTextsFollowTheValueKind)
     } rows[] = {
         {"true", MakeChildObject<Capability>(&port, Wire::Capability<bool>(Wire::CapabilityType::IPv4, true, "1")),
          "Type: Boolean\n    Value: yes"},
-        {"negative", MakeChildObject<Capability>(&port, Wire::Capability<long long>(Wire::CapabilityType::TxLatency,
-                                                                                     -5, "1")),
+        {"negative",
+         MakeChildObject<Capability>(&port, Wire::Capability<long long>(Wire::CapabilityType::TxLatency, -5, "1")),
          "Type: Integer\n    Value: -5"},
-        {"empty text", MakeChildObject<Capability>(&port, Wire::Capability<std::string>(Wire::CapabilityType::IPv6,
-                                                                                         "", "1")),
+        {"empty text",
+         MakeChildObject<Capability>(&port, Wire::Capability<std::string>(Wire::CapabilityType::IPv6, "", "1")),
          "Type: String\n    Value: (empty)"},
     };
     for (const auto& row : rows) {
@@ -143,8 +143,8 @@ TEST(CapabilityTest, KeepsItsOwnCopyOfTheRecord)
 TEST(CapabilityTest, AnUnknownTypeNumberIsNamedUnknown)
 {
     TreeTestObject port(nullptr, "port");
-    const ChildObject<Capability> capability = MakeChildObject<Capability>(
-        &port, Wire::Capability<bool>(static_cast<Wire::CapabilityType>(9999), true, "1"));
+    const ChildObject<Capability> capability =
+        MakeChildObject<Capability>(&port, Wire::Capability<bool>(static_cast<Wire::CapabilityType>(9999), true, "1"));
     EXPECT_EQ(capability.Get()->NameGet(), "UNKNOWN");
 }
 

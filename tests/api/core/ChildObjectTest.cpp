@@ -91,12 +91,16 @@ TEST(ChildObjectTest, AFailingFinalizeIsLoggedAndSwallowedAndTheObjectStillDelet
         LogMessage expected;
     };
     const Row rows[] = {
-        {"API error", [] { throw TechnicalError("boom"); },
+        {"API error",
+         [] { throw TechnicalError("boom"); },
          {WARNING, kHandleType + ": Caught API::TechnicalError(Technical error: boom) during finalize"}},
         // A server's text cannot forge a second log line.
-        {"text with a line break", [] { throw std::runtime_error("one\ntwo"); },
+        {"text with a line break",
+         [] { throw std::runtime_error("one\ntwo"); },
          {WARNING, kHandleType + ": Caught std::runtime_error(one\\ntwo) during finalize"}},
-        {"not a std::exception", [] { throw 42; }, {ERROR, kHandleType + ": Caught unknown exception during finalize."}},
+        {"not a std::exception",
+         [] { throw 42; },
+         {ERROR, kHandleType + ": Caught unknown exception during finalize."}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -131,8 +135,8 @@ TEST(ChildObjectTest, TheTryFormTellsAnEmptyHandleFromAFullOneWithoutThrowing)
 {
     Journal journal;
     ChildObject<TreeTestObject> full = MakeChildObject<TreeTestObject>(nullptr, "full", &journal);
-    const ChildObject<TreeTestObject> handles[] = {ChildObject<TreeTestObject>(),
-                                                   ChildObject<TreeTestObject>(nullptr), full};
+    const ChildObject<TreeTestObject> handles[] = {ChildObject<TreeTestObject>(), ChildObject<TreeTestObject>(nullptr),
+                                                   full};
     EXPECT_FALSE(handles[0]);
     EXPECT_EQ(handles[0].TryGet(), nullptr);
     EXPECT_FALSE(handles[1]);
@@ -144,8 +148,12 @@ TEST(ChildObjectTest, TheTryFormTellsAnEmptyHandleFromAFullOneWithoutThrowing)
 TEST(ChildObjectTest, DroppingAHandleThatHoldsNothingDoesNothing)
 {
     LogCapture log(TRACE);
-    { ChildObject<Node> empty; }
-    { ChildObject<Node> null(nullptr); }
+    {
+        ChildObject<Node> empty;
+    }
+    {
+        ChildObject<Node> null(nullptr);
+    }
     EXPECT_TRUE(log.messages.empty());
 }
 

@@ -46,20 +46,21 @@ TEST(DescriptionPrinterTest, AttributesPrintInNameOrderAndChildrenNestTwoBlanksD
     DescribedNode third(&second, "Third", deepTable);
     MetaData sibling(&root, "Sibling");
 
-    EXPECT_EQ(Print(root), "Root: {\n"
-                           "  Description: (empty)\n"
-                           "  Name: IPv4\n"
-                           "  Version Added: 2.0\n"
-                           "  First: {\n"
-                           "    Second: {\n"
-                           "      Third: {\n"
-                           "        Deep: 3\n"
-                           "      }\n"
-                           "    }\n"
-                           "  }\n"
-                           "  Sibling: {\n"
-                           "  }\n"
-                           "}\n");
+    EXPECT_EQ(Print(root),
+              "Root: {\n"
+              "  Description: (empty)\n"
+              "  Name: IPv4\n"
+              "  Version Added: 2.0\n"
+              "  First: {\n"
+              "    Second: {\n"
+              "      Third: {\n"
+              "        Deep: 3\n"
+              "      }\n"
+              "    }\n"
+              "  }\n"
+              "  Sibling: {\n"
+              "  }\n"
+              "}\n");
 }
 
 TEST(DescriptionPrinterTest, FailingAttributesAreShownInPlaceAndDoNotStopThePrinting)
@@ -71,19 +72,17 @@ TEST(DescriptionPrinterTest, FailingAttributesAreShownInPlaceAndDoNotStopThePrin
     };
     const Row rows[] = {
         // Also an API error, but a missing counter is no failure worth a message.
-        {"counter", [] () -> std::string { throw PrivateExceptions::CounterUnavailable("Rx.Frames"); },
-         "(unavailable)"},
-        {"api error", [] () -> std::string { throw ConfigError("bad vlan"); }, "(Error: Config error: bad vlan)"},
-        {"private api error", [] () -> std::string { throw PrivateExceptions::BadCastException("no"); },
+        {"counter", []() -> std::string { throw PrivateExceptions::CounterUnavailable("Rx.Frames"); }, "(unavailable)"},
+        {"api error", []() -> std::string { throw ConfigError("bad vlan"); }, "(Error: Config error: bad vlan)"},
+        {"private api error", []() -> std::string { throw PrivateExceptions::BadCastException("no"); },
          "(Error: BadCastException: no)"},
-        {"server error", [] () -> std::string { throw Korbalux::Communication::InvalidConfig(5); },
+        {"server error", []() -> std::string { throw Korbalux::Communication::InvalidConfig(5); },
          "(Error: Invalid config: 5)"},
-        {"rpc error", [] () -> std::string { throw Korbalux::RPC::UnknownCommand("Port.Foo"); },
+        {"rpc error", []() -> std::string { throw Korbalux::RPC::UnknownCommand("Port.Foo"); },
          "(Error: UnknownCommand. Info: Port.Foo)"},
-        {"rpc error without names", [] () -> std::string { throw Korbalux::RPC::Exception("gone"); },
+        {"rpc error without names", []() -> std::string { throw Korbalux::RPC::Exception("gone"); },
          "(Error: Technical error: gone)"},
-        {"other exception", [] () -> std::string { throw std::out_of_range("index 4"); },
-         "(Caught exception: index 4)"},
+        {"other exception", []() -> std::string { throw std::out_of_range("index 4"); }, "(Caught exception: index 4)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,13 +94,16 @@ TEST(DescriptionPrinterTest, FailingAttributesAreShownInPlaceAndDoNotStopThePrin
         DescribedNode node(nullptr, "Node", table);
         MetaData child(&node, "Child");
 
-        EXPECT_EQ(Print(node), "Node: {\n"
-                               "  A: before\n"
-                               "  B: " + row.text + "\n"
-                               "  C: after\n"
-                               "  Child: {\n"
-                               "  }\n"
-                               "}\n");
+        EXPECT_EQ(Print(node),
+                  "Node: {\n"
+                  "  A: before\n"
+                  "  B: " +
+                      row.text +
+                      "\n"
+                      "  C: after\n"
+                      "  Child: {\n"
+                      "  }\n"
+                      "}\n");
     }
 }
 

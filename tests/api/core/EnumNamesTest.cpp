@@ -23,11 +23,11 @@ struct MemberRow {
 
 template <typename E>
 MemberRow Member(const char* enumeration, E value, const char* text, std::string (*toText)(E),
-           E (*parse)(const std::string&))
+                 E (*parse)(const std::string&))
 {
     return MemberRow{enumeration, static_cast<int>(value), text,
-               [toText](int number) { return toText(static_cast<E>(number)); },
-               [parse](const std::string& name) { return static_cast<int>(parse(name)); }};
+                     [toText](int number) { return toText(static_cast<E>(number)); },
+                     [parse](const std::string& name) { return static_cast<int>(parse(name)); }};
 }
 
 std::vector<MemberRow> Members()

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(ErrorMessagesTest, ComposesMessageFromNameAndInfo) {
+TEST(ErrorMessagesTest, ComposesMessageFromNameAndInfo)
+{
     struct Case {
         const char* name;
         std::string key, info, message;
@@ -14,12 +15,9 @@ TEST(ErrorMessagesTest, ComposesMessageFromNameAndInfo) {
     const Case cases[] = {
         {"placeholder, empty info drops ': %s'", "TechnicalError", "", "Technical error"},
         {"placeholder, info replaces it", "TechnicalError", "disk full", "Technical error: disk full"},
-        {"placeholder without colon, empty info", "RouterRequired", "",
-         "A router is required to reach (null)"},
-        {"placeholder without colon, info", "RouterRequired", "10.0.0.1",
-         "A router is required to reach 10.0.0.1"},
-        {"placeholder inside the text, empty info", "ProtocolInUse", "",
-         "Not allowed: Protocol (null) is in use"},
+        {"placeholder without colon, empty info", "RouterRequired", "", "A router is required to reach (null)"},
+        {"placeholder without colon, info", "RouterRequired", "10.0.0.1", "A router is required to reach 10.0.0.1"},
+        {"placeholder inside the text, empty info", "ProtocolInUse", "", "Not allowed: Protocol (null) is in use"},
         {"placeholder before the end", "InvalidRequestSize", "512",
          "Invalid request size. Minimum request size is 512."},
         {"no placeholder, empty info", "RouterSolicitationFailed", "", "Router solicitation failed"},
@@ -46,7 +44,8 @@ TEST(ErrorMessagesTest, ComposesMessageFromNameAndInfo) {
     }
 }
 
-TEST(ErrorMessagesTest, EveryKeyHoldsExactlyTheTextScriptsAreDocumentedToSee) {
+TEST(ErrorMessagesTest, EveryKeyHoldsExactlyTheTextScriptsAreDocumentedToSee)
+{
     // Scripts match on these texts, so each one is pinned letter for letter; the
     // count makes a key added or dropped without a row here fail as well.
     struct Row {
@@ -138,12 +137,14 @@ TEST(ErrorMessagesTest, EveryKeyHoldsExactlyTheTextScriptsAreDocumentedToSee) {
     }
 }
 
-TEST(ErrorMessagesTest, LookupOfAnUnknownNameReturnsTheNameItself) {
+TEST(ErrorMessagesTest, LookupOfAnUnknownNameReturnsTheNameItself)
+{
     EXPECT_EQ(API::GetErrorMessage("TCPConnectionTimeout"), "TCPConnectionTimeout");
     EXPECT_EQ(API::GetErrorMessage(""), "");
 }
 
-TEST(ErrorMessagesTest, EveryTemplateHoldsAtMostOnePlaceholder) {
+TEST(ErrorMessagesTest, EveryTemplateHoldsAtMostOnePlaceholder)
+{
     // A second placeholder would repeat the info; the composition rule assumes one.
     const auto& table = API::Detail::GetAllErrorMessages();
     for (const auto& [name, text] : table) {
@@ -155,7 +156,8 @@ TEST(ErrorMessagesTest, EveryTemplateHoldsAtMostOnePlaceholder) {
     }
 }
 
-TEST(ErrorMessagesTest, PlaceholderDetectionLooksAnywhereInTheText) {
+TEST(ErrorMessagesTest, PlaceholderDetectionLooksAnywhereInTheText)
+{
     EXPECT_TRUE(API::ErrorMessageHasArgument("%s"));
     EXPECT_TRUE(API::ErrorMessageHasArgument("reach %s now"));
     EXPECT_FALSE(API::ErrorMessageHasArgument("100% sure"));

@@ -17,12 +17,14 @@ struct ExceptionClassRow {
 };
 
 template <typename E>
-ExceptionClassRow Row(const std::string& className, const std::string& publicName) {
+ExceptionClassRow Row(const std::string& className, const std::string& publicName)
+{
     return {className, publicName, [](const std::string& info) -> API::Exception { return E(info); }};
 }
 
 template <typename Handler, typename Thrown>
-bool IsCaughtAs(const Thrown& error) {
+bool IsCaughtAs(const Thrown& error)
+{
     try {
         throw error;
     } catch (const Handler&) {
@@ -35,7 +37,8 @@ bool IsCaughtAs(const Thrown& error) {
 // What every class must show when built from an info text raised inside the
 // library: its public and private names, the info, the local server text, and
 // the message of its own table entry.
-inline void ExpectBuiltWithItsNames(const ExceptionClassRow& row) {
+inline void ExpectBuiltWithItsNames(const ExceptionClassRow& row)
+{
     SCOPED_TRACE(row.className);
     const API::Exception error = row.build("info");
     EXPECT_EQ(error.getPublicName(), row.publicName);

@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(ExceptionTest, BareExceptionShowsOnlyTheLocalServer) {
+TEST(ExceptionTest, BareExceptionShowsOnlyTheLocalServer)
+{
     const API::Exception error;
     EXPECT_EQ(error.GetServer(), "localhost");
     EXPECT_STREQ(error.what(), "localhost");
@@ -17,14 +18,16 @@ TEST(ExceptionTest, BareExceptionShowsOnlyTheLocalServer) {
     EXPECT_EQ(error.GetCode(), "");
 }
 
-TEST(ExceptionTest, InfoConstructorKeepsServerTabInfoUntilANameIsSet) {
+TEST(ExceptionTest, InfoConstructorKeepsServerTabInfoUntilANameIsSet)
+{
     const API::Exception error(std::string("detail"));
     EXPECT_EQ(error.GetCode(), "");
     EXPECT_EQ(error.getInfo(), "detail");
     EXPECT_STREQ(error.what(), "localhost\tdetail");
 }
 
-TEST(ExceptionTest, SettersRecomposeTheMessageFromCodeAndInfo) {
+TEST(ExceptionTest, SettersRecomposeTheMessageFromCodeAndInfo)
+{
     API::Exception error;
     error.setInfo("x");
     EXPECT_EQ(error.getMessage(), ". Info: x");
@@ -41,7 +44,8 @@ TEST(ExceptionTest, SettersRecomposeTheMessageFromCodeAndInfo) {
     EXPECT_EQ(unknown.getMessage(), "Foo");
 }
 
-TEST(ExceptionTest, PrivateNameRefinesTheCodeButNotThePublicName) {
+TEST(ExceptionTest, PrivateNameRefinesTheCodeButNotThePublicName)
+{
     API::Exception error(std::string("x"));
     error.setPublicName("ConfigError");
     error.setPrivateName("OutOfRange");
@@ -55,7 +59,8 @@ TEST(ExceptionTest, PrivateNameRefinesTheCodeButNotThePublicName) {
     EXPECT_EQ(error.getMessage(), "Domain error: x");
 }
 
-TEST(ExceptionTest, ServerChangeDoesNotEnterTheMessage) {
+TEST(ExceptionTest, ServerChangeDoesNotEnterTheMessage)
+{
     API::Exception error(std::string("17"));
     error.setPublicName("ConfigError");
     error.setServer("lab-7");
@@ -64,7 +69,8 @@ TEST(ExceptionTest, ServerChangeDoesNotEnterTheMessage) {
     EXPECT_STREQ(error.what(), "Config error: 17");
 }
 
-TEST(ExceptionTest, ValuesBecomeInfoThroughTheirOutputOperator) {
+TEST(ExceptionTest, ValuesBecomeInfoThroughTheirOutputOperator)
+{
     const char* nullText = nullptr;
     struct Case {
         const char* name;
@@ -79,8 +85,7 @@ TEST(ExceptionTest, ValuesBecomeInfoThroughTheirOutputOperator) {
         {"largest unsigned 64-bit", API::Exception(std::numeric_limits<unsigned long long>::max()),
          "18446744073709551615"},
         {"32-bit integer", API::Exception(5), "5"},
-        {"text with embedded zero keeps its length", API::Exception(std::string("a\0b", 3)),
-         std::string("a\0b", 3)},
+        {"text with embedded zero keeps its length", API::Exception(std::string("a\0b", 3)), std::string("a\0b", 3)},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -90,7 +95,8 @@ TEST(ExceptionTest, ValuesBecomeInfoThroughTheirOutputOperator) {
     }
 }
 
-TEST(ExceptionTest, CopyIsIndependentOfItsSource) {
+TEST(ExceptionTest, CopyIsIndependentOfItsSource)
+{
     API::Exception original(std::string("x"));
     original.setPublicName("ConfigError");
     original.setPrivateName("OutOfRange");

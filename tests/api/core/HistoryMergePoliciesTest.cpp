@@ -16,7 +16,7 @@ constexpr Time kNone = std::nullopt;
 
 struct PolicyRow {
     std::string name;
-    std::vector<Time> held;  // oldest first
+    std::vector<Time> held; // oldest first
     Time received;
     SamplePlacement expected;
 };
@@ -26,8 +26,8 @@ void Check(const std::vector<PolicyRow>& rows)
 {
     for (const PolicyRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const SamplePlacement placement =
-            Policy::Place(row.held.size(), [&row](std::size_t n) { return row.held.at(n); }, row.received);
+        const SamplePlacement placement = Policy::Place(
+            row.held.size(), [&row](std::size_t n) { return row.held.at(n); }, row.received);
         EXPECT_EQ(placement.action, row.expected.action);
         if (placement.action == Action::Update) {
             EXPECT_EQ(placement.index, row.expected.index);

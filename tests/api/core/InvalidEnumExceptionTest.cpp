@@ -30,31 +30,27 @@ struct Case {
     std::string info;
 };
 
-TEST(InvalidEnumExceptionTest, InfoNamesTheQualifiedTypeAndTheNumberOfItsUnderlyingType) {
+TEST(InvalidEnumExceptionTest, InfoNamesTheQualifiedTypeAndTheNumberOfItsUnderlyingType)
+{
     const Case cases[] = {
-        {"time unit", API::InvalidEnumException<API::TimeUnit>(static_cast<API::TimeUnit>(9)),
-         "API::TimeUnit: 9"},
+        {"time unit", API::InvalidEnumException<API::TimeUnit>(static_cast<API::TimeUnit>(9)), "API::TimeUnit: 9"},
         {"negative signed value keeps its sign",
          API::InvalidEnumException<EnumSamples::Signed>(static_cast<EnumSamples::Signed>(-1)),
          "EnumSamples::Signed: -1"},
         {"unsigned value with the top bit set has no sign",
-         API::InvalidEnumException<EnumSamples::Unsigned>(
-             static_cast<EnumSamples::Unsigned>(0xFFFFFFFFu)),
+         API::InvalidEnumException<EnumSamples::Unsigned>(static_cast<EnumSamples::Unsigned>(0xFFFFFFFFu)),
          "EnumSamples::Unsigned: 4294967295"},
         {"one-byte value is digits, not a character",
          API::InvalidEnumException<EnumSamples::OneByte>(static_cast<EnumSamples::OneByte>(4)),
          "EnumSamples::OneByte: 4"},
         {"one-byte zero", API::InvalidEnumException<EnumSamples::OneByte>(EnumSamples::OneByte::A),
          "EnumSamples::OneByte: 0"},
-        {"one-byte top value",
-         API::InvalidEnumException<EnumSamples::OneByte>(static_cast<EnumSamples::OneByte>(255)),
+        {"one-byte top value", API::InvalidEnumException<EnumSamples::OneByte>(static_cast<EnumSamples::OneByte>(255)),
          "EnumSamples::OneByte: 255"},
-        {"unscoped enumeration",
-         API::InvalidEnumException<EnumSamples::Plain>(static_cast<EnumSamples::Plain>(7)),
+        {"unscoped enumeration", API::InvalidEnumException<EnumSamples::Plain>(static_cast<EnumSamples::Plain>(7)),
          "EnumSamples::Plain: 7"},
         {"enclosing class is part of the name",
-         API::InvalidEnumException<EnumSamples::Holder::Nested>(
-             static_cast<EnumSamples::Holder::Nested>(99)),
+         API::InvalidEnumException<EnumSamples::Holder::Nested>(static_cast<EnumSamples::Holder::Nested>(99)),
          "EnumSamples::Holder::Nested: 99"},
     };
     for (const auto& row : cases) {
@@ -66,7 +62,8 @@ TEST(InvalidEnumExceptionTest, InfoNamesTheQualifiedTypeAndTheNumberOfItsUnderly
     }
 }
 
-TEST(InvalidEnumExceptionTest, IsNotAnApiExceptionButARuntimeErrorWithTwoTabs) {
+TEST(InvalidEnumExceptionTest, IsNotAnApiExceptionButARuntimeErrorWithTwoTabs)
+{
     try {
         throw API::InvalidEnumException<API::TimeUnit>(static_cast<API::TimeUnit>(7));
     } catch (const API::Exception&) {

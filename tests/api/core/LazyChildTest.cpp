@@ -71,13 +71,11 @@ TEST_F(LazyChildTest, AFailedCreationLeavesTheSlotEmptyAndTheNextRequestStartsAg
          },
          {}},
         // The built child is released (finalised and deleted) by its handle.
-        {"Initialize throws",
-         [this] { return Get(true); },
-         {"initialize child1", "finalize child1", "delete child1"}},
+        {"Initialize throws", [this] { return Get(true); }, {"initialize child1", "finalize child1", "delete child1"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        slot.emplace();  // drops the previous row's child
+        slot.emplace(); // drops the previous row's child
         journal.clear();
         created = 0;
 

@@ -11,7 +11,8 @@ namespace {
 
 using namespace API;
 
-TEST(PublicExceptionsTest, EachClassNamesItselfAndHasItsOwnMessage) {
+TEST(PublicExceptionsTest, EachClassNamesItselfAndHasItsOwnMessage)
+{
     const std::vector<ExceptionClassRow> rows = {
         Row<TechnicalError>("TechnicalError", "TechnicalError"),
         Row<DomainError>("DomainError", "DomainError"),
@@ -39,7 +40,8 @@ TEST(PublicExceptionsTest, EachClassNamesItselfAndHasItsOwnMessage) {
     }
 }
 
-TEST(PublicExceptionsTest, HandlersCatchAlongTheTreeOnly) {
+TEST(PublicExceptionsTest, HandlersCatchAlongTheTreeOnly)
+{
     struct Case {
         const char* name;
         bool caught;
@@ -49,22 +51,17 @@ TEST(PublicExceptionsTest, HandlersCatchAlongTheTreeOnly) {
         {"TechnicalError is an API::Exception", IsCaughtAs<Exception>(TechnicalError()), true},
         {"TechnicalError is not a DomainError", IsCaughtAs<DomainError>(TechnicalError()), false},
         {"ConfigError is a DomainError", IsCaughtAs<DomainError>(ConfigError()), true},
-        {"PortNumberAlreadyUsed is a ConfigError", IsCaughtAs<ConfigError>(PortNumberAlreadyUsed()),
-         true},
-        {"TCPConnectionTimout is an InitializationError",
-         IsCaughtAs<InitializationError>(TCPConnectionTimout()), true},
+        {"PortNumberAlreadyUsed is a ConfigError", IsCaughtAs<ConfigError>(PortNumberAlreadyUsed()), true},
+        {"TCPConnectionTimout is an InitializationError", IsCaughtAs<InitializationError>(TCPConnectionTimout()), true},
         {"TCPConnectionTimout is a DomainError", IsCaughtAs<DomainError>(TCPConnectionTimout()), true},
-        {"TCPConnectionResetByPeer is a DomainError",
-         IsCaughtAs<DomainError>(TCPConnectionResetByPeer()), true},
+        {"TCPConnectionResetByPeer is a DomainError", IsCaughtAs<DomainError>(TCPConnectionResetByPeer()), true},
         {"TCPConnectionResetByPeer is not an InitializationError",
          IsCaughtAs<InitializationError>(TCPConnectionResetByPeer()), false},
-        {"TCPConnectionAborted is not an InitializationError",
-         IsCaughtAs<InitializationError>(TCPConnectionAborted()), false},
+        {"TCPConnectionAborted is not an InitializationError", IsCaughtAs<InitializationError>(TCPConnectionAborted()),
+         false},
         {"InProgressError is not a ConfigError", IsCaughtAs<ConfigError>(InProgressError()), false},
-        {"BurstmillServerUnreachable is a DomainError",
-         IsCaughtAs<DomainError>(BurstmillServerUnreachable()), true},
-        {"every API error is a RemoteException", IsCaughtAs<RemoteException>(HubsteadUnreachable()),
-         true},
+        {"BurstmillServerUnreachable is a DomainError", IsCaughtAs<DomainError>(BurstmillServerUnreachable()), true},
+        {"every API error is a RemoteException", IsCaughtAs<RemoteException>(HubsteadUnreachable()), true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -72,7 +69,8 @@ TEST(PublicExceptionsTest, HandlersCatchAlongTheTreeOnly) {
     }
 }
 
-TEST(PublicExceptionsTest, MessagesFollowTheTemplateOfTheMostDerivedClass) {
+TEST(PublicExceptionsTest, MessagesFollowTheTemplateOfTheMostDerivedClass)
+{
     EXPECT_STREQ(ConfigError(17LL).what(), "Config error: 17");
     EXPECT_STREQ(TechnicalError(std::string()).what(), "Technical error");
     EXPECT_STREQ(DomainError().what(), "Domain error");
@@ -85,7 +83,8 @@ TEST(PublicExceptionsTest, MessagesFollowTheTemplateOfTheMostDerivedClass) {
     EXPECT_STREQ(AddressResolutionFailed("10.1.1.1").what(), "Address resolution failed: 10.1.1.1");
 }
 
-TEST(PublicExceptionsTest, TranslatedErrorKeepsItsMessageWhenTheServerIsSet) {
+TEST(PublicExceptionsTest, TranslatedErrorKeepsItsMessageWhenTheServerIsSet)
+{
     ConfigError error(std::string("bad rate"));
     error.setServer("lab-7");
     EXPECT_EQ(error.GetServer(), "lab-7");

@@ -54,7 +54,10 @@ inline void AnswerValue(Answer& answer, RecursiveAttribute value)
 {
     answer(Korbalux::RPC::Detail::MakeReadyFuture(std::move(value)));
 }
-inline void AnswerNothing(Answer& answer) { AnswerValue(answer, RecursiveAttribute(std::vector<RecursiveAttribute>{})); }
+inline void AnswerNothing(Answer& answer)
+{
+    AnswerValue(answer, RecursiveAttribute(std::vector<RecursiveAttribute>{}));
+}
 inline void AnswerError(Answer& answer, std::exception_ptr error)
 {
     answer(Korbalux::RPC::Detail::MakeFailedFuture(std::move(error)));
@@ -69,7 +72,10 @@ inline Handler FailsWith(std::exception_ptr error)
 {
     return [error](const RecursiveAttribute&, Answer answer) { AnswerError(answer, error); };
 }
-inline Handler RemoteConfigError() { return FailsWith(std::make_exception_ptr(Korbalux::Communication::ConfigError())); }
+inline Handler RemoteConfigError()
+{
+    return FailsWith(std::make_exception_ptr(Korbalux::Communication::ConfigError()));
+}
 
 class RecordingServer {
 public:
@@ -77,11 +83,11 @@ public:
     explicit RecordingServer(std::map<std::string, Handler> handlers)
     {
         for (auto& [name, handler] : handlers) {
-            server_.registerCommandImpl(
-                name, [this, name, handler](Korbalux::RPC::ClientSession&, RecursiveAttribute arguments, Answer answer) {
-                    record({name, arguments});
-                    handler(arguments, std::move(answer));
-                });
+            server_.registerCommandImpl(name, [this, name, handler](Korbalux::RPC::ClientSession&,
+                                                                    RecursiveAttribute arguments, Answer answer) {
+                record({name, arguments});
+                handler(arguments, std::move(answer));
+            });
         }
         port_ = server_.open(0);
         thread_ = std::thread([this] { server_.run(); });
@@ -235,7 +241,9 @@ public:
 };
 
 // A traffic-server connection: a child of the root that owns a real client.
-class TestTrafficServer : public AbstractObject, public AbstractBurstmillServer, public proxy::Proxiable<TestTrafficServer> {
+class TestTrafficServer : public AbstractObject,
+                          public AbstractBurstmillServer,
+                          public proxy::Proxiable<TestTrafficServer> {
 public:
     TestTrafficServer(AbstractObject& root, std::uint16_t port)
         : AbstractObject(root, "BurstmillServer"),

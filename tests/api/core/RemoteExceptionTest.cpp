@@ -12,11 +12,11 @@ struct SplitCase {
     std::string message;
 };
 
-TEST(RemoteExceptionTest, TextSplitsIntoCodeAndInfoAtTheFirstTabOnly) {
+TEST(RemoteExceptionTest, TextSplitsIntoCodeAndInfoAtTheFirstTabOnly)
+{
     const SplitCase cases[] = {
         {"code alone", "ConfigError", "ConfigError", "", "srv\tConfigError"},
-        {"code and info", "ConfigError\tbad value", "ConfigError", "bad value",
-         "srv\tConfigError\tbad value"},
+        {"code and info", "ConfigError\tbad value", "ConfigError", "bad value", "srv\tConfigError\tbad value"},
         {"second tab stays in the info", "A\tb\tc", "A", "b\tc", "srv\tA\tb\tc"},
         {"leading tab gives an empty code", "\trest", "", "rest", "srv\trest"},
         {"trailing tab gives an empty info", "A\t", "A", "", "srv\tA"},
@@ -32,7 +32,8 @@ TEST(RemoteExceptionTest, TextSplitsIntoCodeAndInfoAtTheFirstTabOnly) {
     }
 }
 
-TEST(RemoteExceptionTest, ThreePartConstructorKeepsPartsAndJoinsOnlyNonEmptyOnes) {
+TEST(RemoteExceptionTest, ThreePartConstructorKeepsPartsAndJoinsOnlyNonEmptyOnes)
+{
     struct Case {
         const char* name;
         std::string server, code, info, message;
@@ -54,7 +55,8 @@ TEST(RemoteExceptionTest, ThreePartConstructorKeepsPartsAndJoinsOnlyNonEmptyOnes
     }
 }
 
-TEST(RemoteExceptionTest, CopyOwnsItsOwnText) {
+TEST(RemoteExceptionTest, CopyOwnsItsOwnText)
+{
     std::string what;
     {
         const RemoteException original("srv", "Code\tinfo");
@@ -65,7 +67,8 @@ TEST(RemoteExceptionTest, CopyOwnsItsOwnText) {
     EXPECT_EQ(what, "srv\tCode\tinfo");
 }
 
-TEST(RemoteExceptionTest, IsCaughtAsRuntimeErrorWithItsOwnText) {
+TEST(RemoteExceptionTest, IsCaughtAsRuntimeErrorWithItsOwnText)
+{
     try {
         throw RemoteException("srv", "Code\tinfo");
     } catch (const std::runtime_error& error) {

@@ -86,7 +86,10 @@ void Reach(ScheduleGroup& group, Status status)
 {
     const std::vector<std::function<void()>> steps = {[&] { group.Prepare(); }, [&] { group.Start(); },
                                                       [&] { group.Stop(); }};
-    const int count = status == Status::Configuration ? 0 : status == Status::Prepared ? 1 : status == Status::Started ? 2 : 3;
+    const int count = status == Status::Configuration ? 0
+                      : status == Status::Prepared    ? 1
+                      : status == Status::Started     ? 2
+                                                      : 3;
     for (int n = 0; n < count; ++n) {
         steps[n]();
     }
@@ -151,7 +154,8 @@ TEST(ScheduleGroupTest, SendsOneRequestPerServerWithStreamsThenHTTPClientsThenSc
     TestHTTPClient& h2 = w.world.make<TestHTTPClient>(22);
     TestSchedule& sched = w.world.make<TestSession>(1, 31).newSchedule();
     TestStream& elsewhere = other.make<TestStream>(RemoteId(41LL));
-    for (GroupSchedulableObject* member : std::vector<GroupSchedulableObject*>{&sched, &h2, &s3, &elsewhere, &s1, &h1, &s2}) {
+    for (GroupSchedulableObject* member :
+         std::vector<GroupSchedulableObject*>{&sched, &h2, &s3, &elsewhere, &s1, &h1, &s2}) {
         w.g().MembersAdd(*member);
     }
 
@@ -160,8 +164,8 @@ TEST(ScheduleGroupTest, SendsOneRequestPerServerWithStreamsThenHTTPClientsThenSc
     const auto here = w.world.server.requests();
     ASSERT_EQ(here.size(), 1u);
     EXPECT_EQ(here[0].command, "ScheduleGroup.Prepare");
-    EXPECT_EQ(IdsOf(here[0]), Concat({IdsByAddress<TestStream>({&s1, &s2, &s3}),
-                                      IdsByAddress<TestHTTPClient>({&h1, &h2}), Ids({31})}));
+    EXPECT_EQ(IdsOf(here[0]),
+              Concat({IdsByAddress<TestStream>({&s1, &s2, &s3}), IdsByAddress<TestHTTPClient>({&h1, &h2}), Ids({31})}));
     const auto there = other.server.requests();
     ASSERT_EQ(there.size(), 1u);
     EXPECT_EQ(IdsOf(there[0]), Ids({41}));

@@ -64,7 +64,10 @@ public:
     }
 
     // createSchedule, then addSchedule, as the owners of the library do.
-    TestSchedule& newSchedule() { return static_cast<TestSchedule&>(*addSchedule(createSchedule(typeid(TestSchedule)))); }
+    TestSchedule& newSchedule()
+    {
+        return static_cast<TestSchedule&>(*addSchedule(createSchedule(typeid(TestSchedule))));
+    }
 
 private:
     long long nextScheduleId_;
@@ -114,8 +117,9 @@ inline RemoteId FirstIdOf(const RecordedRequest& request)
 inline std::map<std::string, Handler> ScheduleCommands(std::map<std::string, Handler> replaced = {})
 {
     std::map<std::string, Handler> handlers;
-    for (const char* name : {"Schedule.SetInitialTimeToWait", "Schedule.Prepare", "Schedule.Start", "Schedule.Stop",
-                             "Schedule.Destroy", "ScheduleGroup.Prepare", "ScheduleGroup.Start", "ScheduleGroup.Stop"}) {
+    for (const char* name :
+         {"Schedule.SetInitialTimeToWait", "Schedule.Prepare", "Schedule.Start", "Schedule.Stop", "Schedule.Destroy",
+          "ScheduleGroup.Prepare", "ScheduleGroup.Start", "ScheduleGroup.Stop"}) {
         handlers[name] = Succeeds();
     }
     for (auto& [name, handler] : replaced) {

@@ -93,7 +93,7 @@ TEST(ScheduleTest, AnUnexpectedResultCodeIsABadResultCode)
 {
     TestRoot root;
     ServerWorld world(root, {{"Schedule.Start", FailsWith(std::make_exception_ptr(Korbalux::RPC::ResultCodeReply(
-                                                       7, RecursiveAttribute(std::vector<RecursiveAttribute>{}))))}});
+                                                    7, RecursiveAttribute(std::vector<RecursiveAttribute>{}))))}});
     TestSchedule& schedule = world.make<TestSession>(1).newSchedule();
 
     EXPECT_THROW(schedule.Start(), Korbalux::RPC::Client::BadResultCode);

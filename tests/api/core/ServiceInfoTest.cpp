@@ -50,7 +50,6 @@ private:
         }
         return entry;
     }
-
 };
 
 struct Getter {

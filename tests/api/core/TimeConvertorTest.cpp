@@ -28,7 +28,7 @@ TEST(TimeConvertorTest, ParsesANumberWithAUnitIntoNanoseconds)
         {"2d", 172800000000000ULL},
         {"1y", 31536000000000000ULL},
         {"007ms", 7000000ULL},
-        {"584y", 18417024000000000000ULL},  // the most years that fit 64 bits
+        {"584y", 18417024000000000000ULL}, // the most years that fit 64 bits
         {"18446744073709551615", 18446744073709551615ULL},
         {"18446744073709551615ns", 18446744073709551615ULL},
     };
@@ -41,12 +41,25 @@ TEST(TimeConvertorTest, ParsesANumberWithAUnitIntoNanoseconds)
 TEST(TimeConvertorTest, RefusesMalformedTextsWithTheWholeText)
 {
     const char* const rows[] = {
-        "",       "5 s",  " 5s", "5s ",   "1.5s", "-5s",  "+5s", "5sec", "1m30s", "s",
-        "10MS",   // admitted by the pattern, but units are lower case
-        "10cs",   // not a unit
-        "0x10ns", "5\n",
+        "",
+        "5 s",
+        " 5s",
+        "5s ",
+        "1.5s",
+        "-5s",
+        "+5s",
+        "5sec",
+        "1m30s",
+        "s",
+        "10MS", // admitted by the pattern, but units are lower case
+        "10cs", // not a unit
+        "0x10ns",
+        "5\n",
         // Products beyond 64 bits must not wrap round to a short time.
-        "600y", "585y", "18446744073709551615us", "213504d",
+        "600y",
+        "585y",
+        "18446744073709551615us",
+        "213504d",
     };
     for (const char* text : rows) {
         SCOPED_TRACE(text);
@@ -77,7 +90,7 @@ TEST(TimeConvertorTest, ConvertsWholeMillisecondsBothWays)
         {"0", 0},
         {"1500ms", 1500},
         {"2s", 2000},
-        {"4294967295ms", 4294967295LL},  // the largest count that fits 32 unsigned bits
+        {"4294967295ms", 4294967295LL}, // the largest count that fits 32 unsigned bits
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -27,7 +27,8 @@ RecursiveAttribute Int64(long long value) { return RecursiveAttribute(std::vecto
 
 class FrameModifierTest : public ::testing::Test {
 protected:
-    explicit FrameModifierTest(sim::SimConfig config = {}) : setup({.server = std::move(config), .ports = {"nontrunk-1"}, .streams = 1})
+    explicit FrameModifierTest(sim::SimConfig config = {})
+        : setup({.server = std::move(config), .ports = {"nontrunk-1"}, .streams = 1})
     {
     }
 
@@ -104,8 +105,9 @@ TEST(FrameModifierGateTest, AServerWithoutTheAddCommandRefusesThatKindOnly)
         Frame* frame = setup.NewFrame();
         setup.NewCommands();
 
-        const std::function<void()> refused = row.incrementalWorks ? std::function<void()>([&] { frame->ModifierFieldRandomAdd(); })
-                                                                   : [&] { frame->ModifierFieldIncrementalAdd(); };
+        const std::function<void()> refused = row.incrementalWorks
+                                                  ? std::function<void()>([&] { frame->ModifierFieldRandomAdd(); })
+                                                  : [&] { frame->ModifierFieldIncrementalAdd(); };
         try {
             refused();
             ADD_FAILURE() << "accepted";

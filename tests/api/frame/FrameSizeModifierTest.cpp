@@ -26,7 +26,8 @@ struct ServerSize {
 
 class FrameSizeModifierTest : public ::testing::Test {
 protected:
-    explicit FrameSizeModifierTest(sim::SimConfig config = {}) : setup({.server = std::move(config), .ports = {"nontrunk-1"}, .streams = 1})
+    explicit FrameSizeModifierTest(sim::SimConfig config = {})
+        : setup({.server = std::move(config), .ports = {"nontrunk-1"}, .streams = 1})
     {
     }
 

@@ -41,13 +41,11 @@ TEST(FrameTagTextTest, EveryValueConvertsToItsTextAndBackInAnyCase)
          [](const std::string& t) { return static_cast<int>(ConvertFrameTagTypeFromString(t)); }, 1},
         {"TimeStamp-Microseconds", [] { return ConvertTimeStampFormatToString(TimeStampFormat::Microseconds); },
          [](const std::string& t) { return static_cast<int>(ConvertTimeStampFormatFromString(t)); }, 0},
-        {"TimeStamp-Microseconds_CRC",
-         [] { return ConvertTimeStampFormatToString(TimeStampFormat::Microseconds_CRC); },
+        {"TimeStamp-Microseconds_CRC", [] { return ConvertTimeStampFormatToString(TimeStampFormat::Microseconds_CRC); },
          [](const std::string& t) { return static_cast<int>(ConvertTimeStampFormatFromString(t)); }, 1},
         {"TimeStamp-10Nanoseconds", [] { return ConvertTimeStampFormatToString(TimeStampFormat::TenNanoseconds); },
          [](const std::string& t) { return static_cast<int>(ConvertTimeStampFormatFromString(t)); }, 2},
-        {"SequenceNumber-0",
-         [] { return ConvertSequenceNumberFormatToString(SequenceNumberFormat::SequenceNumber_0); },
+        {"SequenceNumber-0", [] { return ConvertSequenceNumberFormatToString(SequenceNumberFormat::SequenceNumber_0); },
          [](const std::string& t) { return static_cast<int>(ConvertSequenceNumberFormatFromString(t)); }, 0},
         {"SequenceNumber-0_CRC",
          [] { return ConvertSequenceNumberFormatToString(SequenceNumberFormat::SequenceNumber_0_CRC); },
@@ -101,7 +99,8 @@ TEST(FrameTagTextTest, TextsOfNoValueAreRefusedWithTheEnumerationAndTheTextAsGiv
 
 TEST(FrameTagTextTest, ValuesOutsideTheirEnumerationHaveNoText)
 {
-    EXPECT_THROW(ConvertTimeStampFormatToString(static_cast<TimeStampFormat>(3)), InvalidEnumException<TimeStampFormat>);
+    EXPECT_THROW(ConvertTimeStampFormatToString(static_cast<TimeStampFormat>(3)),
+                 InvalidEnumException<TimeStampFormat>);
     EXPECT_THROW(ConvertFrameTagTypeToString(static_cast<FrameTagType>(-1)), InvalidEnumException<FrameTagType>);
     EXPECT_THROW(ConvertSequenceNumberFormatToString(static_cast<SequenceNumberFormat>(2)),
                  InvalidEnumException<SequenceNumberFormat>);
@@ -160,8 +159,7 @@ TEST(FrameTagFormatTest, ARecordAnswersOnlyForItsOwnTypeAndKnownCodes)
          Outcome::InvalidCode, ""},
         {"sequence number, unknown code", record(1, 2), Outcome::Value, Outcome::BadCast, Outcome::InvalidCode,
          Outcome::InvalidCode, ""},
-        {"unknown type", record(2, 0), Outcome::InvalidType, Outcome::BadCast, Outcome::BadCast, Outcome::BadCast,
-         ""},
+        {"unknown type", record(2, 0), Outcome::InvalidType, Outcome::BadCast, Outcome::BadCast, Outcome::BadCast, ""},
     };
     Root root;
     for (const Row& row : rows) {
@@ -180,7 +178,8 @@ TEST(FrameTagFormatTest, ARecordAnswersOnlyForItsOwnTypeAndKnownCodes)
 TEST(FrameTagFormatTest, ASnapshotDescribesItsTypeAndFormat)
 {
     Root root;
-    ChildObject<FrameTagFormat> format = MakeChildObject<FrameTagFormat>(&root, packet::TagFormat{packet::TimeStamp, 2});
+    ChildObject<FrameTagFormat> format =
+        MakeChildObject<FrameTagFormat>(&root, packet::TagFormat{packet::TimeStamp, 2});
     EXPECT_EQ(format.Get()->GetAttributeGetters().at("Type")(), "TimeStamp");
     EXPECT_EQ(format.Get()->GetAttributeGetters().at("Format")(), "TimeStamp-10Nanoseconds");
 }
@@ -238,15 +237,23 @@ TEST_F(FrameTagRxTest, SettersDropExactlyTheSnapshotsTheyMakeStale)
     const FrameTagMetrics& otherMetrics = *otherTag.Get()->MetricsGet();
 
     const std::vector<Row> rows = {
-        {"SetFormat", [](FrameTagRx& t) { t.SetFormat({packet::TimeStamp, 0}); }, {"SetTagFormat"}, true, true},
+        {"SetFormat",
+         [](FrameTagRx& t) {
+             t.SetFormat({packet::TimeStamp, 0});
+         },
+         {"SetTagFormat"},
+         true,
+         true},
         {"FormatDefaultSet", [](FrameTagRx& t) { t.FormatDefaultSet(); }, {"SetDefaultTagFormat"}, true, true},
         {"FormatSetFromString of the current text",
-         [](FrameTagRx& t) { t.FormatSetFromString(t.FormatStringGet()); }, {"SetTagFormat"}, true, true},
+         [](FrameTagRx& t) { t.FormatSetFromString(t.FormatStringGet()); },
+         {"SetTagFormat"},
+         true,
+         true},
         {"MetricsSet", [&](FrameTagRx& t) { t.MetricsSet(otherMetrics); }, {"SetTagMetrics"}, false, true},
         {"MetricsDefaultSet", [](FrameTagRx& t) { t.MetricsDefaultSet(); }, {"SetDefaultTagMetrics"}, false, true},
         {"PositionSet", [](FrameTagRx& t) { t.PositionSet(30); }, {"SetTagPosition"}, false, false},
-        {"PositionDefaultSet", [](FrameTagRx& t) { t.PositionDefaultSet(); }, {"SetDefaultTagPosition"}, false,
-         false},
+        {"PositionDefaultSet", [](FrameTagRx& t) { t.PositionDefaultSet(); }, {"SetDefaultTagPosition"}, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -46,9 +46,8 @@ TEST_P(PortOnInterfaceTest, APortLivesOnItsInterfaceAndReadsItsProperties)
     EXPECT_EQ(port->InterfaceNameGet(), row.interface);
     EXPECT_EQ(port->InterfaceSpeedGet(), row.speedBps);
     EXPECT_EQ(port->InterfaceSwitchIdGet(), row.switchId);
-    const RemoteId onServer = setup.sim.withState([&](sim::SimState& state) {
-        return state.objects().get<sim::PortObject>(port->getRemoteId()).interface;
-    });
+    const RemoteId onServer = setup.sim.withState(
+        [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(port->getRemoteId()).interface; });
     EXPECT_EQ(onServer, interface->getRemoteId());
 }
 
@@ -64,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, PortOnInterfaceTest,
 TEST(BurstmillPortTest, MdlIsTheServersWithinTheInterfaceMaximum)
 {
     sim::SimConfig config;
-    config.interfaces[1].maxMdl = 2000;  // nontrunk-1
+    config.interfaces[1].maxMdl = 2000; // nontrunk-1
     SimFixture setup({config});
     BurstmillPort* jumbo = setup.Port("trunk-1-1");
     BurstmillPort* small = setup.Port("nontrunk-1");
@@ -186,7 +185,7 @@ TEST_F(LayerStackTest, OneLayer3OfEitherFamily)
 TEST_F(LayerStackTest, VlanTagsStackInOrderAndRemovalKeepsTheOthers)
 {
     port->Layer2EthIISet();
-    port->Layer3IPv4Set();  // the port imposes no order between layer 2.5 and layer 3
+    port->Layer3IPv4Set(); // the port imposes no order between layer 2.5 and layer 3
     VLANTag* first = port->Layer25VlanAdd();
     VLANTag* second = port->Layer25VlanAdd();
     VLANTag* third = port->Layer25VlanAdd();

@@ -23,11 +23,11 @@ struct MacRow {
 TEST(EthernetConfigurationTest, IsValidMacAddressAcceptsExactlyTheThreeForms)
 {
     const MacRow rows[] = {
-        {"02:1a:2b:3c:4d:5e", true},   {"2:a:2b:3c:4d:5e", true},      {"021a.2b3c.4d5e", true},
-        {"021A2B3C4D5E", true},        {"02-1a:2b.3c-4d:5e", true},    {"02-1A-2B-3C-4D-5E", true},
-        {"02:1a:2b:3c:4d", false},     {"021a2b3c4d5e6", false},       {"", false},
-        {"02:1a:2b:3c:4d:5e:6f", false}, {"021a:2b3c:4d5", false},     {"zz", false},
-        {" 02:1a:2b:3c:4d:5e", false}, {"02:1a:2b:3c:4d:5e ", false},  {"021:a2b:3c:4d:5e:6f", false},
+        {"02:1a:2b:3c:4d:5e", true},     {"2:a:2b:3c:4d:5e", true},     {"021a.2b3c.4d5e", true},
+        {"021A2B3C4D5E", true},          {"02-1a:2b.3c-4d:5e", true},   {"02-1A-2B-3C-4D-5E", true},
+        {"02:1a:2b:3c:4d", false},       {"021a2b3c4d5e6", false},      {"", false},
+        {"02:1a:2b:3c:4d:5e:6f", false}, {"021a:2b3c:4d5", false},      {"zz", false},
+        {" 02:1a:2b:3c:4d:5e", false},   {"02:1a:2b:3c:4d:5e ", false}, {"021:a2b:3c:4d:5e:6f", false},
     };
     for (const MacRow& row : rows) {
         SCOPED_TRACE(row.text);
@@ -73,9 +73,8 @@ TEST_F(EthernetOnPortTest, TheMacTextTravelsAndIsKeptAsWritten)
 
     ethernet->MacSet("021a.2b3c.4d60");
     EXPECT_EQ(ethernet->AddressGet(), "021a.2b3c.4d60");
-    const std::string serverForm = setup.sim.withState([&](sim::SimState& state) {
-        return state.objects().get<sim::PortObject>(port->getRemoteId()).mac;
-    });
+    const std::string serverForm = setup.sim.withState(
+        [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(port->getRemoteId()).mac; });
     EXPECT_EQ(serverForm, "02:1a:2b:3c:4d:60");
 }
 

@@ -239,7 +239,7 @@ TEST_F(IPv4ConfigurationTest, AnAddressOutsideTheSubnetResolvesThroughTheGateway
     router->IpSet("10.0.0.254/24");
     a->IpSet("10.0.0.1/24");
     a->GatewaySet("10.0.0.254");
-    b->IpSet("192.0.2.7/24");  // the destination itself is not asked
+    b->IpSet("192.0.2.7/24"); // the destination itself is not asked
 
     EXPECT_EQ(a->Resolve("192.0.2.7"), kMacRouter);
     EXPECT_EQ(a->ProtocolArp("198.51.100.1"), kMacRouter);
@@ -250,9 +250,7 @@ TEST_F(IPv4ConfigurationTest, ResolutionFailuresReachTheCallerAsTheirErrors)
     a->IpSet("10.0.0.1/24");
     b->IpSet("10.0.0.2/24");
     using Check = std::function<void(const std::function<void()>&)>;
-    const Check unanswered = [](const std::function<void()>& call) {
-        EXPECT_THROW(call(), AddressResolutionFailed);
-    };
+    const Check unanswered = [](const std::function<void()>& call) { EXPECT_THROW(call(), AddressResolutionFailed); };
     const Check unusable = [](const std::function<void()>& call) {
         EXPECT_THROW(call(), PrivateExceptions::InvalidDestination);
     };
@@ -261,13 +259,11 @@ TEST_F(IPv4ConfigurationTest, ResolutionFailuresReachTheCallerAsTheirErrors)
         Check check;
     };
     const Row rows[] = {
-        {"10.0.0.9", unanswered},     // nobody holds it
-        {"10.0.0.1", unanswered},     // the asker's own address
-        {"10.0.0.255", unusable},     // the subnet's broadcast
-        {"255.255.255.255", unusable},
-        {"0.0.0.0", unusable},
-        {"224.0.0.1", unusable},
-        {"192.0.2.1", unusable},      // off the subnet, and no gateway
+        {"10.0.0.9", unanswered}, // nobody holds it
+        {"10.0.0.1", unanswered}, // the asker's own address
+        {"10.0.0.255", unusable}, // the subnet's broadcast
+        {"255.255.255.255", unusable}, {"0.0.0.0", unusable},
+        {"224.0.0.1", unusable},       {"192.0.2.1", unusable}, // off the subnet, and no gateway
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.address);
@@ -297,7 +293,7 @@ TEST_F(IPv4ConfigurationTest, TheServerCacheAnswersOnlyResolveAndOnlyFor120Secon
     a->IpSet("10.0.0.1/24");
     b->IpSet("10.0.0.2/24");
     EXPECT_EQ(a->Resolve("10.0.0.2"), kMacB);
-    b->IpSet("10.0.0.3");  // moves away; the cached answer is stale now
+    b->IpSet("10.0.0.3"); // moves away; the cached answer is stale now
 
     EXPECT_EQ(a->Resolve("10.0.0.2"), kMacB);
     EXPECT_THROW(a->ProtocolArp("10.0.0.2"), AddressResolutionFailed);
@@ -327,13 +323,13 @@ TEST_F(IPv4ConfigurationTest, ABlockingCallCollectsThePendingReplyOfItsOwnKindAn
 
     sim.clearJournal();
     a->ProtocolArpAsync("10.0.0.9");
-    EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB);  // another kind: its own request
+    EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB); // another kind: its own request
     a->ResolveAsync("10.0.0.9");
-    EXPECT_EQ(a->Resolve("10.0.0.09"), kMacB);  // another text: its own request
+    EXPECT_EQ(a->Resolve("10.0.0.09"), kMacB); // another text: its own request
     EXPECT_EQ(a->ProtocolArp("10.0.0.9"), kMacB);
     EXPECT_EQ(a->Resolve("10.0.0.9"), kMacB);
     EXPECT_EQ(IPv4Requests(journal()), (std::vector<Sent>{Resolution("10.0.0.9", 0), Resolution("10.0.0.9", 1),
-                                                       Resolution("10.0.0.9", 1), Resolution("10.0.0.09", 1)}));
+                                                          Resolution("10.0.0.9", 1), Resolution("10.0.0.09", 1)}));
 }
 
 TEST_F(IPv4ConfigurationTest, APendingReplyThatFailedIsConsumedByTheCallThatRaisesIt)

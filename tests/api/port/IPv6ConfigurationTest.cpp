@@ -21,7 +21,6 @@
 namespace API::Testing {
 namespace {
 
-
 // fe80::/64 with the EUI-64 identifiers of kMacA and kMacB.
 constexpr const char* kLinkLocalA = "fe80:0000:0000:0000:0200:5eff:fe00:53a1";
 constexpr const char* kLinkLocalB = "fe80:0000:0000:0000:0200:5eff:fe00:53b2";

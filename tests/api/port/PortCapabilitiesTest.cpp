@@ -72,22 +72,21 @@ TEST(PortCapabilitiesTest, AnEmptyServerListIsCompletedInTableOrder)
     Answer(setup, CapabilityList());
 
     EXPECT_EQ(Shown(trunk->CapabilityListGet()),
-              (std::vector<std::string>{
-                  "IPv4=true", "IPv6=true", "Tx.Latency=true", "Rx.Latency.Basic=true",
-                  "Rx.Latency.Distribution=true", "Rx.Latency.Distribution.OverTime=true",
-                  "Combine.L4Checksum.TxTimestamp=false", "Tx.OutOfSequence=true", "Rx.OutOfSequence.Basic=true",
-                  "PacketDump=true", "Scenario.Stop=true", "Scenario.LiveResultUpdates=true", "Vlan.Stacking=2"}));
+              (std::vector<std::string>{"IPv4=true", "IPv6=true", "Tx.Latency=true", "Rx.Latency.Basic=true",
+                                        "Rx.Latency.Distribution=true", "Rx.Latency.Distribution.OverTime=true",
+                                        "Combine.L4Checksum.TxTimestamp=false", "Tx.OutOfSequence=true",
+                                        "Rx.OutOfSequence.Basic=true", "PacketDump=true", "Scenario.Stop=true",
+                                        "Scenario.LiveResultUpdates=true", "Vlan.Stacking=2"}));
     const API::Capability* overTime = trunk->CapabilityGetByName("Rx.Latency.Distribution.OverTime");
     EXPECT_EQ(overTime->VersionAddedGet(), "2.20.0");
-    EXPECT_EQ(overTime->CapabilityDescriptionGet(),
-              "True when LatencyDistribution measurement over time is supported");
+    EXPECT_EQ(overTime->CapabilityDescriptionGet(), "True when LatencyDistribution measurement over time is supported");
 }
 
 struct DefaultsRow {
     const char* name;
     const char* version;
     const char* series;
-    const char* interface;  // "usb-1" needs a USB interface in the server
+    const char* interface; // "usb-1" needs a USB interface in the server
     long long stacking;
     bool combine;
     bool overTime;
@@ -167,21 +166,16 @@ TEST_P(UnreadableVersionTest, AnUnreadableVersionIsLoggedAndCountsAs200)
                                Korbalux::Logging::EscapeForLog(row.version) + "': Unknown version format");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, UnreadableVersionTest,
-                         ::testing::Values(UnreadableRow{"OneDot", "2.21"}, UnreadableRow{"NoDigits", "2.x.0"},
-                                           UnreadableRow{"EmptyPatch", "2.21."},
-                                           UnreadableRow{"Overflow", "99999999999.21.0"},
-                                           UnreadableRow{"LeadingLineBreak", "\n2.21.0"},
-                                           // Each part is a whole number or the text is unreadable.
-                                           UnreadableRow{"ReleaseSuffix", "2.21.4-rc1"},
-                                           UnreadableRow{"FourParts", "2.17.99.3"},
-                                           UnreadableRow{"SuffixedMinor", "2.9rc.0"},
-                                           UnreadableRow{"LoneMinus", "2.21.-"},
-                                           UnreadableRow{"PlusSign", "2.+21.0"},
-                                           UnreadableRow{"InnerBlank", "2. 21.0"}),
-                         [](const ::testing::TestParamInfo<UnreadableRow>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, UnreadableVersionTest,
+    ::testing::Values(UnreadableRow{"OneDot", "2.21"}, UnreadableRow{"NoDigits", "2.x.0"},
+                      UnreadableRow{"EmptyPatch", "2.21."}, UnreadableRow{"Overflow", "99999999999.21.0"},
+                      UnreadableRow{"LeadingLineBreak", "\n2.21.0"},
+                      // Each part is a whole number or the text is unreadable.
+                      UnreadableRow{"ReleaseSuffix", "2.21.4-rc1"}, UnreadableRow{"FourParts", "2.17.99.3"},
+                      UnreadableRow{"SuffixedMinor", "2.9rc.0"}, UnreadableRow{"LoneMinus", "2.21.-"},
+                      UnreadableRow{"PlusSign", "2.+21.0"}, UnreadableRow{"InnerBlank", "2. 21.0"}),
+    [](const ::testing::TestParamInfo<UnreadableRow>& info) { return std::string(info.param.name); });
 
 TEST(PortCapabilitiesTest, ServerRecordsWinWithinTheirOwnList)
 {

@@ -85,17 +85,13 @@ struct Stack : Testing::SimFixture {
     std::vector<sim::VlanTagState> ServerTags()
     {
         const RemoteId id = port->getRemoteId();
-        return sim.withState(
-            [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(id).vlanTags; });
+        return sim.withState([&](sim::SimState& state) { return state.objects().get<sim::PortObject>(id).vlanTags; });
     }
 
     BurstmillPort* port = ports.at(0);
 };
 
-std::string Attribute(const VLANTag& tag, const std::string& name)
-{
-    return tag.GetAttributeGetters().at(name)();
-}
+std::string Attribute(const VLANTag& tag, const std::string& name) { return tag.GetAttributeGetters().at(name)(); }
 
 TEST(VLANTagTest, TagsOnAStackingServerAddressTheirPositionsAndKeepThemWhenOneIsDropped)
 {
@@ -339,8 +335,8 @@ TEST(VLANTagTest, AServerHoldingNoMoreTagsRefusesTheNextWithItsLimit)
             ADD_FAILURE() << "tag " << row.limit + 1 << " was accepted";
         } catch (const PrivateExceptions::MaxVLANCountExceeded& error) {
             EXPECT_EQ(error.getPublicName(), "ConfigError");
-            EXPECT_EQ(error.getMessage(), "Too many VLAN tags. Maximum allowed number of VLAN tags is " +
-                                              std::to_string(row.limit) + ".");
+            EXPECT_EQ(error.getMessage(),
+                      "Too many VLAN tags. Maximum allowed number of VLAN tags is " + std::to_string(row.limit) + ".");
         }
         EXPECT_EQ(s.port->Layer25VlanGet().size(), row.limit);
         EXPECT_EQ(s.ServerTags().size(), row.limit);

@@ -22,9 +22,9 @@
 namespace API {
 namespace {
 
+using BurstmillTesting::WireName;
 using Korbalux::RPC::RecursiveAttribute;
 using Testing::Concentrator;
-using BurstmillTesting::WireName;
 using Testing::PPPoEStack;
 namespace PAPWire = Korbalux::Communication::PPP::PAP;
 namespace CHAPWire = Korbalux::Communication::PPP::CHAP;

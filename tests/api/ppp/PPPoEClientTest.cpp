@@ -29,8 +29,8 @@
 namespace API {
 namespace {
 
-using Testing::Concentrator;
 using BurstmillTesting::WireName;
+using Testing::Concentrator;
 using Testing::PPPoEStack;
 namespace PPPoEWire = Korbalux::Communication::PPPoE::Client;
 namespace PPPWire = Korbalux::Communication::PPP;

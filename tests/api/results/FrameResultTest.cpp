@@ -114,7 +114,7 @@ TEST_F(FrameResultTest, SizeModifierClearSendsNothing)
     sim.clearJournal();
     modifier->ResultClear();
     connection->Sync();
-    EXPECT_EQ(sim.journal().size(), 1u);  // the Sync itself
+    EXPECT_EQ(sim.journal().size(), 1u); // the Sync itself
 }
 
 } // namespace

@@ -358,8 +358,7 @@ TEST_F(LatencyDistributionResultTest, BatchedReplyWithAnotherRecordCountUpdatesN
                                                     second->ResultHistoryGet()};
     RunToCompletion(kDistributionFrames);
     sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetCounters>>>(), -1));
-    sim.addFault(
-        sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetHistoryCounters>>>(), 1));
+    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetHistoryCounters>>>(), 1));
 
     auto pending = Detail::RefreshResults(connection->client, results);
     ASSERT_EQ(pending.size(), 2u);

@@ -49,7 +49,7 @@ protected:
     // A stream of `count` frames to `destination`, one every `gapNs`, sent at once.
     void Send(const std::string& destination, long long count, long long gapNs)
     {
-        streams.clear();  // a port start would restart them too
+        streams.clear(); // a port start would restart them too
         Sync();
         AddStreamTo(destination, count, gapNs);
         StartPorts();
@@ -92,17 +92,17 @@ TEST_F(PortResultTest, HistoryOverFiveIntervalsSumsToTheCumulativeAndUpdatesTheR
     BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
     history->SamplingIntervalDurationSet(kMs);
     history->SamplingBufferLengthSet(10);
-    history->Refresh();  // sampling restarts here
+    history->Refresh(); // sampling restarts here
     ASSERT_EQ(history->IntervalLengthGet(), 1u);
     BurstmillPortResultData* running = history->IntervalGetByIndex(0);
     const long long start = sim.clockNs();
     EXPECT_EQ(running->TimestampGet(), start + kMs);
 
-    Send(MacOf(receiver), 1000, 4 * kMs / 1000);  // 4 ms of frames
+    Send(MacOf(receiver), 1000, 4 * kMs / 1000); // 4 ms of frames
     sim.advanceClock(5 * kMs);
     history->Refresh();
 
-    ASSERT_EQ(history->IntervalLengthGet(), 6u);  // five closed and the running one
+    ASSERT_EQ(history->IntervalLengthGet(), 6u); // five closed and the running one
     ASSERT_EQ(history->CumulativeLengthGet(), 6u);
     EXPECT_EQ(history->IntervalGetByIndex(0), running);
     long long sum = 0;
@@ -149,7 +149,7 @@ TEST_F(PortResultTest, SamplingSettingsAreSetReadAndRefusedOutOfRange)
     ASSERT_EQ(history->IntervalLengthGet(), 1u);
     EXPECT_THROW(history->SamplingIntervalDurationSet(0), Korbalux::RPC::Exception);
     EXPECT_THROW(history->SamplingBufferLengthSet(0), Korbalux::RPC::Exception);
-    EXPECT_EQ(history->IntervalLengthGet(), 1u);  // a refused duration clears nothing
+    EXPECT_EQ(history->IntervalLengthGet(), 1u); // a refused duration clears nothing
     EXPECT_EQ(history->SamplingIntervalDurationGet(), 250 * kMs);
     history->SamplingBufferLengthSet(2);
     EXPECT_EQ(history->IntervalLengthGet(), 1u);
@@ -174,7 +174,7 @@ TEST_F(PortResultTest, ClearKeepsHeldCountersValidAndReadsThemAsCleared)
 
     snapshot->Refresh();
     EXPECT_EQ(snapshot->RxAllGet(), all);
-    EXPECT_EQ(all->PacketCountGet(), 0);  // the server counts again from the reset
+    EXPECT_EQ(all->PacketCountGet(), 0); // the server counts again from the reset
 }
 
 TEST_F(PortResultTest, ResultObjectsAreMadeOnceAndResultClearMakesNone)
@@ -247,7 +247,8 @@ class CraftedReplyTest : public PortResultTest {
 protected:
     Port::Snapshot Sample(std::optional<long long> timestamp, long long packets)
     {
-        Counters side = Map({{CounterId::PacketCount, packets}, {CounterId::ByteCount, 64 * packets},
+        Counters side = Map({{CounterId::PacketCount, packets},
+                             {CounterId::ByteCount, 64 * packets},
                              {CounterId::IntervalDuration, kMs}});
         if (timestamp) {
             side[CounterId::Timestamp] = *timestamp;
@@ -293,7 +294,7 @@ TEST_F(CraftedReplyTest, AMalformedCounterMapKeepsTheOldCounters)
     using Korbalux::RPC::RecursiveAttribute;
     // Two ids, one value.
     const RecursiveAttribute uneven(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<int>{100, 110}),
-                                                                     RecursiveAttribute(std::vector<long long>{5})});
+                                                                    RecursiveAttribute(std::vector<long long>{5})});
     Reply(WireName<Wire::Port::GetCounters>(),
           RecursiveAttribute(
               std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<long long>{7}),
@@ -326,38 +327,59 @@ TEST(PortCounterCombination, EachCounterCombinesBothSidesByItsRule)
     const Counters none;
     const std::vector<Row> rows = {
         {"both sides agree on time and interval",
-         Map({{CounterId::PacketCount, 10}, {CounterId::ByteCount, 1000}, {CounterId::Timestamp, 7000},
+         Map({{CounterId::PacketCount, 10},
+              {CounterId::ByteCount, 1000},
+              {CounterId::Timestamp, 7000},
               {CounterId::IntervalDuration, 1000000000}}),
-         Map({{CounterId::PacketCount, 2}, {CounterId::ByteCount, 128}, {CounterId::Timestamp, 7000},
+         Map({{CounterId::PacketCount, 2},
+              {CounterId::ByteCount, 128},
+              {CounterId::Timestamp, 7000},
               {CounterId::IntervalDuration, 1000000000}}),
-         Map({{CounterId::PacketCount, 12}, {CounterId::ByteCount, 1128}, {CounterId::Timestamp, 7000},
+         Map({{CounterId::PacketCount, 12},
+              {CounterId::ByteCount, 1128},
+              {CounterId::Timestamp, 7000},
               {CounterId::IntervalDuration, 1000000000}}),
          0},
         {"first and smallest take the lower, last and largest the higher, signed",
-         Map({{CounterId::TimestampFirst, -5}, {CounterId::TimestampLast, 50}, {CounterId::FramesizeMinimum, 64},
-              {CounterId::FramesizeMaximum, 1500}, {CounterId::Timestamp, 5000}, {CounterId::IntervalDuration, 1}}),
-         Map({{CounterId::TimestampFirst, 3}, {CounterId::TimestampLast, 70}, {CounterId::FramesizeMinimum, 60},
-              {CounterId::FramesizeMaximum, 128}, {CounterId::Timestamp, 5001}}),
-         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 5000},
-              {CounterId::TimestampFirst, -5}, {CounterId::TimestampLast, 70}, {CounterId::FramesizeMinimum, 60},
-              {CounterId::FramesizeMaximum, 1500}, {CounterId::IntervalDuration, 1}}),
+         Map({{CounterId::TimestampFirst, -5},
+              {CounterId::TimestampLast, 50},
+              {CounterId::FramesizeMinimum, 64},
+              {CounterId::FramesizeMaximum, 1500},
+              {CounterId::Timestamp, 5000},
+              {CounterId::IntervalDuration, 1}}),
+         Map({{CounterId::TimestampFirst, 3},
+              {CounterId::TimestampLast, 70},
+              {CounterId::FramesizeMinimum, 60},
+              {CounterId::FramesizeMaximum, 128},
+              {CounterId::Timestamp, 5001}}),
+         Map({{CounterId::PacketCount, 0},
+              {CounterId::ByteCount, 0},
+              {CounterId::Timestamp, 5000},
+              {CounterId::TimestampFirst, -5},
+              {CounterId::TimestampLast, 70},
+              {CounterId::FramesizeMinimum, 60},
+              {CounterId::FramesizeMaximum, 1500},
+              {CounterId::IntervalDuration, 1}}),
          0},
-        {"only the broadcast side carries a counter",
-         none,
+        {"only the broadcast side carries a counter", none,
          Map({{CounterId::TimestampFirst, 3}, {CounterId::Timestamp, 9}, {CounterId::IntervalDuration, 8}}),
-         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 9},
-              {CounterId::TimestampFirst, 3}, {CounterId::IntervalDuration, 8}}),
+         Map({{CounterId::PacketCount, 0},
+              {CounterId::ByteCount, 0},
+              {CounterId::Timestamp, 9},
+              {CounterId::TimestampFirst, 3},
+              {CounterId::IntervalDuration, 8}}),
          0},
-        {"two empty maps ask the fallback once",
-         none,
-         none,
-         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 0},
+        {"two empty maps ask the fallback once", none, none,
+         Map({{CounterId::PacketCount, 0},
+              {CounterId::ByteCount, 0},
+              {CounterId::Timestamp, 0},
               {CounterId::IntervalDuration, 42}}),
          1},
-        {"interval 0 on both sides stays 0",
+        {"interval 0 on both sides stays 0", Map({{CounterId::IntervalDuration, 0}, {CounterId::Timestamp, 1}}),
          Map({{CounterId::IntervalDuration, 0}, {CounterId::Timestamp, 1}}),
-         Map({{CounterId::IntervalDuration, 0}, {CounterId::Timestamp, 1}}),
-         Map({{CounterId::PacketCount, 0}, {CounterId::ByteCount, 0}, {CounterId::Timestamp, 1},
+         Map({{CounterId::PacketCount, 0},
+              {CounterId::ByteCount, 0},
+              {CounterId::Timestamp, 1},
               {CounterId::IntervalDuration, 0}}),
          0},
     };

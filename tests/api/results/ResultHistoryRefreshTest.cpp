@@ -29,7 +29,7 @@ constexpr long long kSecondNs = 1000 * kMs;
 
 // What a history holds, read through its public accessors.
 struct Held {
-    std::vector<const void*> samples;  // interval samples, then cumulative ones
+    std::vector<const void*> samples; // interval samples, then cumulative ones
     std::vector<long long> intervalTimes;
     std::vector<long long> cumulativeTimes;
     std::vector<long long> intervalPackets;
@@ -96,8 +96,7 @@ TEST_P(ResultHistoryRefreshTest, EveryIntervalIsHeldOnceAfterEachRefresh)
         {"frame", frameHistory,
          [&] { return Read(*frameHistory, [](const FrameResultData& s) { return s.PacketCountGet(); }); }},
         {"receiving port", portHistory, [&] {
-             return Read(*portHistory,
-                         [](const BurstmillPortResultData& s) { return s.RxAllGet()->PacketCountGet(); });
+             return Read(*portHistory, [](const BurstmillPortResultData& s) { return s.RxAllGet()->PacketCountGet(); });
          }}};
     std::vector<Held> before;
     for (const Polled& entry : polled) {

@@ -66,10 +66,10 @@ TEST_F(StreamResultTest, SnapshotKeepsItsValuesUntilRefreshed)
 TEST_F(StreamResultTest, HistoryOverFiveIntervalsAddsUpToTheCumulativeCount)
 {
     constexpr long long kIntervalNs = 10 * kMs;
-    Stream* stream = AddStream(400, 100000);  // 40 ms of traffic
+    Stream* stream = AddStream(400, 100000); // 40 ms of traffic
     StreamResultHistory* history = stream->ResultHistoryGet();
     history->SamplingIntervalDurationSet(kIntervalNs);
-    history->Refresh();  // the sampling starts here
+    history->Refresh(); // the sampling starts here
     StartPorts();
     sim.advanceClock(5 * kIntervalNs);
     history->Refresh();

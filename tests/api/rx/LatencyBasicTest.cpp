@@ -150,8 +150,7 @@ TEST_F(LatencyBasicTest, FilterSetSendsTheTextThenClears)
     analyser->FilterSet("udp");
 
     const Journal sent = journal();
-    EXPECT_EQ(sent.names(),
-              (std::vector<std::string>{WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}));
+    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}));
     EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "udp");
     EXPECT_EQ(analyser->FilterGet(), "udp");
     EXPECT_NE(analyser->DescriptionGet().find("udp"), std::string::npos);

@@ -66,7 +66,7 @@ protected:
         Sync();
         return sim.withState([&](sim::SimState& state) {
             const auto& object = state.objects().get<sim::LatencyAnalyserObject>(analyser.getRemoteId());
-            return Measurement{object.tally.packets,       object.invalid(),          object.latency.minimumNs(),
+            return Measurement{object.tally.packets,       object.invalid(),           object.latency.minimumNs(),
                                object.latency.averageNs(), object.latency.maximumNs(), object.latency.jitterNs()};
         });
     }

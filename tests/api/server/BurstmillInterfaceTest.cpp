@@ -125,8 +125,7 @@ TEST_F(BurstmillInterfaceTest, FinalizeDestroysPortsInCreationOrderInterfaceByIn
     BurstmillPort* a1 = Named("trunk-1-1").PortCreate();
     BurstmillPort* b2 = Named("trunk-1-2").PortCreate();
     BurstmillPort* a2 = Named("trunk-1-1").PortCreate();
-    const std::vector<RemoteId> expected{a1->getRemoteId(), a2->getRemoteId(), b1->getRemoteId(),
-                                         b2->getRemoteId()};
+    const std::vector<RemoteId> expected{a1->getRemoteId(), a2->getRemoteId(), b1->getRemoteId(), b2->getRemoteId()};
 
     connection.discovery.Clear();
     connection.Sync();

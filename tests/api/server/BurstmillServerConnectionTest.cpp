@@ -26,8 +26,8 @@
 namespace API {
 namespace {
 
-using BurstmillTesting::WireName;
 using BurstmillTesting::ClosedPort;
+using BurstmillTesting::WireName;
 using Testing::Root;
 namespace Wire = Korbalux::Communication;
 

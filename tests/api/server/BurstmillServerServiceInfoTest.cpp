@@ -154,9 +154,9 @@ TEST(BurstmillServerServiceInfoTest, DescriptionListsNineAttributesAndAsksInName
     for (const auto& [name, getter] : c.Info().GetAttributeGetters()) {
         names.push_back(name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Connection.Host", "Connection.IPAddress", "Connection.PortNumber",
-                                               "MachineID", "Management.IPAddress", "Series", "ServiceID", "Type",
-                                               "Version"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Connection.Host", "Connection.IPAddress", "Connection.PortNumber", "MachineID",
+                                        "Management.IPAddress", "Series", "ServiceID", "Type", "Version"}));
 
     const std::string description = c.Info().DescriptionGet();
     EXPECT_NE(description.find("TrafficServer:SIM-0001"), std::string::npos) << description;

@@ -24,8 +24,8 @@
 namespace API {
 namespace {
 
-using BurstmillTesting::WireName;
 using BurstmillTesting::Ids;
+using BurstmillTesting::WireName;
 namespace Wire = Korbalux::Communication;
 
 using Korbalux::RPC::RemoteId;

@@ -41,7 +41,10 @@ struct Record {
     long long askedFor = 0;
 };
 inline RPC::RecursiveAttribute Pack(const Record& record) { return RPC::Pack(std::tie(record.askedFor)); }
-inline void Unpack(const RPC::RecursiveAttribute& in, Record& record) { RPC::UnpackStruct(in, std::tie(record.askedFor)); }
+inline void Unpack(const RPC::RecursiveAttribute& in, Record& record)
+{
+    RPC::UnpackStruct(in, std::tie(record.askedFor));
+}
 
 struct GetCounters {
     using argument_type = std::tuple<RPC::RemoteId>;
@@ -54,9 +57,9 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 namespace RootTest = Korbalux::Communication::RootTest;
-using BurstmillTesting::WireName;
 using BurstmillTesting::ClosedPort;
 using BurstmillTesting::Ids;
+using BurstmillTesting::WireName;
 using Testing::Root;
 namespace Wire = Korbalux::Communication;
 
@@ -66,7 +69,8 @@ constexpr const char* kCountersBatch = "RootTest.GetCounters/Batch";
 sim::SimConfig WithResults(sim::SimConfig config = {})
 {
     config.extraCommands.push_back([](sim::CommandTable& table) {
-        table.addBatched(kCounters, [](sim::CommandContext&, const RemoteId& id) { return RootTest::Record{id.asInt64()}; });
+        table.addBatched(kCounters,
+                         [](sim::CommandContext&, const RemoteId& id) { return RootTest::Record{id.asInt64()}; });
     });
     return config;
 }
@@ -267,8 +271,7 @@ TEST(BurstmillTest, PortsStartSendsOneRequestPerServerWithOnlyItsPortsInInputOrd
     EXPECT_EQ(starts[0].connection, connections[0]);
     EXPECT_EQ(Ids(starts[0]), std::vector<RemoteId>{a1->getRemoteId()});
     EXPECT_EQ(starts[1].connection, connections[1]);
-    EXPECT_EQ(Ids(starts[1]),
-              (std::vector<RemoteId>{b1->getRemoteId(), b2->getRemoteId(), b1->getRemoteId()}));
+    EXPECT_EQ(Ids(starts[1]), (std::vector<RemoteId>{b1->getRemoteId(), b2->getRemoteId(), b1->getRemoteId()}));
 
     root->PortsStopAll();
     const std::vector<sim::JournalEntry> stops = Requests(sim, WireName<Wire::Server::StopPorts>());

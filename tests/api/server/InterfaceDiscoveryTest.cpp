@@ -229,8 +229,8 @@ TEST_F(InterfaceDiscoveryTest, LookupByNameIsExactAndUnique)
     }
 
     // A second tree with the same names below the same server.
-    ChildObject<PhysicalInterface> twin = MakeChildObject<PhysicalInterface>(
-        connection, connection.client, 1, Described("trunk", "Z", {90}), "trunk-1");
+    ChildObject<PhysicalInterface> twin =
+        MakeChildObject<PhysicalInterface>(connection, connection.client, 1, Described("trunk", "Z", {90}), "trunk-1");
     try {
         discovery.InterfaceGetByName("trunk-1-1");
         ADD_FAILURE() << "found";

@@ -51,8 +51,9 @@ TEST(MalformedReplyTest, AnUndecodableReplyToAWaitedCallIsATechnicalErrorNamingT
          "unreadable result: the wrong number of values"},
         {"result code neither success nor exception", sim::Fault::Code(mdl, 102, Pack(1514)), "result code 102"},
         {"exception record without its message",
-         sim::Fault::Code(mdl, 101, RecursiveAttribute(std::vector<RecursiveAttribute>{
-                                        Pack(std::vector<std::string>{"ConfigError"})})),
+         sim::Fault::Code(
+             mdl, 101,
+             RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(std::vector<std::string>{"ConfigError"})})),
          "unreadable remote exception: the wrong number of values"},
         {"exception naming no class", sim::Fault::Throw(mdl, {}, "busy"),
          "remote exception without a class name, message \"busy\""},

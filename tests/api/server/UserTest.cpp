@@ -25,7 +25,7 @@ namespace Wire = Korbalux::Communication;
 
 using Korbalux::RPC::RemoteId;
 
-using Holding = std::pair<std::string, std::string>;  // interface name, user name
+using Holding = std::pair<std::string, std::string>; // interface name, user name
 
 std::vector<Holding> Holdings(const std::vector<User*>& users)
 {
@@ -66,9 +66,9 @@ TEST_F(UserTest, UsersComeFromEveryClientsPortsByInterfaceInIdOrder)
     Named("trunk-1-1").PortCreate();
 
     const std::vector<User*> users = connection.users.UsersGet();
-    EXPECT_EQ(Holdings(users), (std::vector<Holding>{{"trunk-1-1", "other@lab"},
-                                                     {"trunk-1-1", IdentifyUser()},
-                                                     {"nontrunk-1", IdentifyUser()}}));
+    EXPECT_EQ(Holdings(users),
+              (std::vector<Holding>{
+                  {"trunk-1-1", "other@lab"}, {"trunk-1-1", IdentifyUser()}, {"nontrunk-1", IdentifyUser()}}));
     // A user is listed below its interface in the object tree.
     EXPECT_EQ(Named("trunk-1-1").GetChildrenByType<User>(), (std::vector<User*>{users[0], users[1]}));
     EXPECT_EQ(users[0]->GetAttributeGetters().at("Name")(), "other@lab");
@@ -93,8 +93,7 @@ TEST_F(UserTest, EachCallReplacesThePreviousUsersEvenWhenItFails)
 TEST_F(UserTest, RepeatedNamesStayAndUnknownInterfacesAreSkippedQuietly)
 {
     CapturedLog log;
-    AnswerNextUsers({{Named("nontrunk-1").getRemoteId(), {"a@x", "a@x"}},
-                     {RemoteId(999LL), {"ghost@x"}}});
+    AnswerNextUsers({{Named("nontrunk-1").getRemoteId(), {"a@x", "a@x"}}, {RemoteId(999LL), {"ghost@x"}}});
 
     EXPECT_EQ(Holdings(connection.users.UsersGet()),
               (std::vector<Holding>{{"nontrunk-1", "a@x"}, {"nontrunk-1", "a@x"}}));

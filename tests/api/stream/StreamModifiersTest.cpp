@@ -178,8 +178,7 @@ protected:
     sim::SizeModifierState ServerSizeOf(const Frame* frame)
     {
         const RemoteId id = frame->getRemoteId();
-        return sim.withState(
-            [&](sim::SimState& state) { return state.objects().get<sim::FrameObject>(id).size; });
+        return sim.withState([&](sim::SimState& state) { return state.objects().get<sim::FrameObject>(id).size; });
     }
 
     // The commands besides the largest-MDL queries.

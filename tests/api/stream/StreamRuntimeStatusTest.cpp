@@ -60,7 +60,11 @@ const ReadingRow kReadings[] = {
     {"Inactive", {1}, {1}, Status::INACTIVE, ErrorStatus::NONE, ErrorSource::NONE},
     {"StatusZeroIsUnknown", {1}, {0}, Status::UNKNOWN, ErrorStatus::NONE, ErrorSource::NONE},
     {"StatusThreeIsUnknown", {1}, {3}, Status::UNKNOWN, ErrorStatus::NONE, ErrorSource::NONE},
-    {"OutOfResources", {100, 101}, {1, 1}, Status::INACTIVE, ErrorStatus::OUT_OF_RESOURCES,
+    {"OutOfResources",
+     {100, 101},
+     {1, 1},
+     Status::INACTIVE,
+     ErrorStatus::OUT_OF_RESOURCES,
      ErrorSource::INTERFACE_HARDWARE},
     {"ErrorStatusTwoIsUnknown", {100}, {2}, Status::INACTIVE, ErrorStatus::UNKNOWN, ErrorSource::NONE},
     {"SchedulingConflict", {101}, {2}, Status::INACTIVE, ErrorStatus::NONE, ErrorSource::SCHEDULING_CONFLICT},
@@ -189,7 +193,8 @@ TEST_F(StreamRuntimeStatusTest, BatchedRefreshAsksForEveryStreamInOneRequestAndM
 
     ASSERT_EQ(journal().names(),
               std::vector<std::string>{WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>()});
-    EXPECT_EQ(ArgumentOf<std::vector<RemoteId>>(journal().entries().back(), 0), (std::vector<RemoteId>{secondId, firstId}));
+    EXPECT_EQ(ArgumentOf<std::vector<RemoteId>>(journal().entries().back(), 0),
+              (std::vector<RemoteId>{secondId, firstId}));
     EXPECT_EQ(second->StatusGet(), Status::ACTIVE);
     EXPECT_EQ(second->RefreshTimestampGet(), 7);
     EXPECT_EQ(first->ErrorStatusGet(), ErrorStatus::OUT_OF_RESOURCES);
@@ -210,7 +215,10 @@ TEST_F(StreamRuntimeStatusTest, BatchedReplyWithAnotherRecordCountUpdatesNothing
 
 class LegacyStreamRuntimeStatusTest : public SimTest {
 protected:
-    LegacyStreamRuntimeStatusTest() : SimTest({.server = Legacy(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
+    LegacyStreamRuntimeStatusTest()
+        : SimTest({.server = Legacy(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}})
+    {
+    }
 
     static sim::SimConfig Legacy()
     {
@@ -237,7 +245,9 @@ TEST_F(LegacyStreamRuntimeStatusTest, ServerWithoutTheBatchGetsOneRequestPerStre
 
 class ManualClockStreamTest : public SimTest {
 protected:
-    ManualClockStreamTest() : SimTest({.server = ManualClock(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}}) {}
+    ManualClockStreamTest() : SimTest({.server = ManualClock(), .connect = Connect::StandIn, .ports = {"nontrunk-1"}})
+    {
+    }
 
     static sim::SimConfig ManualClock()
     {

@@ -27,7 +27,8 @@ namespace {
 
 using Korbalux::RPC::RecursiveAttribute;
 
-std::string toHex(const std::string& bytes) {
+std::string toHex(const std::string& bytes)
+{
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -37,7 +38,8 @@ std::string toHex(const std::string& bytes) {
     return out;
 }
 
-std::string fromHex(const std::string& hex) {
+std::string fromHex(const std::string& hex)
+{
     if (hex == "-") {
         return {};
     }
@@ -52,7 +54,8 @@ std::string fromHex(const std::string& hex) {
 }
 
 template <typename T, typename Parse>
-std::vector<T> readValues(std::istream& in, Parse parse) {
+std::vector<T> readValues(std::istream& in, Parse parse)
+{
     std::size_t count = 0;
     in >> count;
     std::vector<T> values;
@@ -66,7 +69,8 @@ std::vector<T> readValues(std::istream& in, Parse parse) {
     return values;
 }
 
-RecursiveAttribute readTree(std::istream& in) {
+RecursiveAttribute readTree(std::istream& in)
+{
     std::string kind;
     if (!(in >> kind)) {
         throw std::invalid_argument("description ends early");
@@ -103,9 +107,16 @@ RecursiveAttribute readTree(std::istream& in) {
 class Describer {
 public:
     explicit Describer(std::ostream& out) : out_(out) {}
-    void operator()(const std::vector<int>& v) { write("I", v, [&](int x) { out_ << x; }); }
-    void operator()(const std::vector<long long>& v) { write("J", v, [&](long long x) { out_ << x; }); }
-    void operator()(const std::vector<double>& v) {
+    void operator()(const std::vector<int>& v)
+    {
+        write("I", v, [&](int x) { out_ << x; });
+    }
+    void operator()(const std::vector<long long>& v)
+    {
+        write("J", v, [&](long long x) { out_ << x; });
+    }
+    void operator()(const std::vector<double>& v)
+    {
         write("D", v, [&](double x) {
             std::uint64_t bits;
             std::memcpy(&bits, &x, sizeof bits);
@@ -114,10 +125,12 @@ public:
             out_ << text;
         });
     }
-    void operator()(const std::vector<std::string>& v) {
+    void operator()(const std::vector<std::string>& v)
+    {
         write("S", v, [&](const std::string& s) { out_ << (s.empty() ? "-" : toHex(s)); });
     }
-    void operator()(const std::vector<RecursiveAttribute>& v) {
+    void operator()(const std::vector<RecursiveAttribute>& v)
+    {
         write("L", v, [&](const RecursiveAttribute& child) {
             Describer inner(out_);
             RecursiveAttribute::GenericVisitorWrapper<Describer> wrapper(inner);
@@ -127,7 +140,8 @@ public:
 
 private:
     template <typename T, typename F>
-    void write(const char* kind, const std::vector<T>& v, F element) {
+    void write(const char* kind, const std::vector<T>& v, F element)
+    {
         out_ << kind << ' ' << v.size();
         for (const T& x : v) {
             out_ << ' ';
@@ -137,9 +151,10 @@ private:
     std::ostream& out_;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const bool decode = argc > 1 && std::string(argv[1]) == "--decode";
     std::string line;
     while (std::getline(std::cin, line)) {

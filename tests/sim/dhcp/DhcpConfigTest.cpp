@@ -9,7 +9,8 @@
 namespace sim {
 namespace {
 
-TEST(DhcpConfigTest, TheDhcpLinesReachTheConfiguration) {
+TEST(DhcpConfigTest, TheDhcpLinesReachTheConfiguration)
+{
     SimConfig config;
     ApplyConfigText(R"(dhcpv4 pool-start=10.9.0.10 pool-size=3 netmask=255.255.0.0 router=10.9.0.1 server=10.9.0.2
 dhcpv4 dns=10.9.0.53 domain="lab test" next-server=10.9.0.3 lease=60
@@ -36,7 +37,8 @@ dhcpv6 off
     EXPECT_EQ(v6.validLifetimeNs, 60'000'000'000LL);
 }
 
-TEST(DhcpConfigTest, ABadDhcpLineIsRefusedAndChangesNothing) {
+TEST(DhcpConfigTest, ABadDhcpLineIsRefusedAndChangesNothing)
+{
     const char* lines[] = {
         "dhcpv4 pool-start=10.0.0",
         "dhcpv4 pool-size=0",
@@ -59,5 +61,5 @@ TEST(DhcpConfigTest, ABadDhcpLineIsRefusedAndChangesNothing) {
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

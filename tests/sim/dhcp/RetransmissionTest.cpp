@@ -11,24 +11,26 @@ namespace {
 
 constexpr long long kRetransmitSecondNs = 1'000'000'000LL;
 
-TEST(RetransmissionTest, AStageWithoutAnyLimitStopsAtTheSimulatorsCap) {
-    const UnansweredStage stage =
-        RunUnansweredStage({kRetransmitSecondNs, 4 * kRetransmitSecondNs, std::nullopt, 0},
-                           RetransmissionTiming::RfcSuggested);
+TEST(RetransmissionTest, AStageWithoutAnyLimitStopsAtTheSimulatorsCap)
+{
+    const UnansweredStage stage = RunUnansweredStage({kRetransmitSecondNs, 4 * kRetransmitSecondNs, std::nullopt, 0},
+                                                     RetransmissionTiming::RfcSuggested);
     EXPECT_EQ(stage.transmissions, kMaxSimulatedTransmissions);
     // 1 + 2 + 4, then 4 s each for the rest.
     EXPECT_EQ(stage.lastOffsetNs, (7 + 4 * (kMaxSimulatedTransmissions - 4)) * kRetransmitSecondNs);
 }
 
-TEST(RetransmissionTest, HugeCountsAndTimeoutsNeitherLoopLongNorOverflow) {
-    const UnansweredStage stage = RunUnansweredStage(
-        {std::numeric_limits<long long>::max() / 4, 0, std::numeric_limits<std::int32_t>::max(), 0},
-        RetransmissionTiming::RfcSuggested);
+TEST(RetransmissionTest, HugeCountsAndTimeoutsNeitherLoopLongNorOverflow)
+{
+    const UnansweredStage stage =
+        RunUnansweredStage({std::numeric_limits<long long>::max() / 4, 0, std::numeric_limits<std::int32_t>::max(), 0},
+                           RetransmissionTiming::RfcSuggested);
     EXPECT_EQ(stage.transmissions, kMaxSimulatedTransmissions);
     EXPECT_EQ(stage.lastOffsetNs, std::numeric_limits<long long>::max());
 }
 
-TEST(RetransmissionTest, ADurationEndsTheStageBeforeTheRetransmissionThatWouldReachIt) {
+TEST(RetransmissionTest, ADurationEndsTheStageBeforeTheRetransmissionThatWouldReachIt)
+{
     struct Row {
         const char* name;
         long long maxDurationNs;
@@ -50,5 +52,5 @@ TEST(RetransmissionTest, ADurationEndsTheStageBeforeTheRetransmissionThatWouldRe
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

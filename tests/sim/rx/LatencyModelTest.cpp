@@ -19,7 +19,8 @@ namespace {
 
 // A frame of `size` bytes whose `length` bytes at `position` from the end hold
 // `value` big-endian.
-std::vector<std::uint8_t> TaggedFrame(std::size_t size, std::size_t position, std::size_t length, std::uint64_t value) {
+std::vector<std::uint8_t> TaggedFrame(std::size_t size, std::size_t position, std::size_t length, std::uint64_t value)
+{
     std::vector<std::uint8_t> frame(size, 0xAA);
     for (std::size_t i = 0; i < length; ++i) {
         frame[size - position + length - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -27,11 +28,13 @@ std::vector<std::uint8_t> TaggedFrame(std::size_t size, std::size_t position, st
     return frame;
 }
 
-TEST(TimeStampTagRead, DefaultSettingsReadMicrosecondsFromTheLastEightBytes) {
+TEST(TimeStampTagRead, DefaultSettingsReadMicrosecondsFromTheLastEightBytes)
+{
     EXPECT_EQ(ReadTimeStamp({}, TaggedFrame(64, 8, 8, 1700000000123456ULL)), 1700000000123456000LL);
 }
 
-TEST(TimeStampTagRead, SettingsDecideWhereAndHowTheTagIsRead) {
+TEST(TimeStampTagRead, SettingsDecideWhereAndHowTheTagIsRead)
+{
     struct Case {
         std::string name;
         TimeStampTagSettings settings;
@@ -58,8 +61,7 @@ TEST(TimeStampTagRead, SettingsDecideWhereAndHowTheTagIsRead) {
         {"a sequence-number tag holds no time", sequence, TaggedFrame(64, 8, 8, 7), std::nullopt},
         {"position beyond the frame's start", pastStart, TaggedFrame(64, 8, 8, 7), std::nullopt},
         {"position closer to the end than the tag is long", insideTag, TaggedFrame(64, 8, 8, 7), std::nullopt},
-        {"a time that does not fit in nanoseconds", TimeStampTagSettings{}, TaggedFrame(64, 8, 8, ~0ULL),
-         std::nullopt},
+        {"a time that does not fit in nanoseconds", TimeStampTagSettings{}, TaggedFrame(64, 8, 8, ~0ULL), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +69,8 @@ TEST(TimeStampTagRead, SettingsDecideWhereAndHowTheTagIsRead) {
     }
 }
 
-TEST(TimeStampTagChecks, RefuseSettingsNoTransmitterWrites) {
+TEST(TimeStampTagChecks, RefuseSettingsNoTransmitterWrites)
+{
     EXPECT_NO_THROW(CheckFormat({packet::TimeStamp, 2}));
     EXPECT_NO_THROW(CheckFormat({packet::SequenceNumber, 1}));
     EXPECT_THROW(CheckFormat({packet::TimeStamp, 3}), Korbalux::Communication::InvalidConfig);
@@ -80,7 +83,8 @@ TEST(TimeStampTagChecks, RefuseSettingsNoTransmitterWrites) {
     EXPECT_THROW(CheckPosition(-1), Korbalux::Communication::InvalidConfig);
 }
 
-TEST(LatencyStatistics, AConstantLatencyHasNoJitter) {
+TEST(LatencyStatistics, AConstantLatencyHasNoJitter)
+{
     LatencyStatistics statistics;
     for (int i = 0; i < 1000; ++i) {
         statistics.add(5000);
@@ -92,7 +96,8 @@ TEST(LatencyStatistics, AConstantLatencyHasNoJitter) {
     EXPECT_EQ(statistics.jitterNs(), 0);
 }
 
-TEST(LatencyStatistics, SpreadGivesAverageAndStandardDeviation) {
+TEST(LatencyStatistics, SpreadGivesAverageAndStandardDeviation)
+{
     LatencyStatistics statistics;
     // 2, 4, 4, 4, 5, 5, 7, 9 µs: mean 5 µs, population deviation 2 µs.
     for (long long us : {2, 4, 4, 4, 5, 5, 7, 9}) {
@@ -104,7 +109,8 @@ TEST(LatencyStatistics, SpreadGivesAverageAndStandardDeviation) {
     EXPECT_EQ(statistics.jitterNs(), 2000);
 }
 
-TEST(LatencyStatistics, TheAverageIsRoundedToTheNearestNanosecond) {
+TEST(LatencyStatistics, TheAverageIsRoundedToTheNearestNanosecond)
+{
     LatencyStatistics statistics;
     for (long long ns : {10, 11, 11}) {
         statistics.add(ns);
@@ -112,7 +118,8 @@ TEST(LatencyStatistics, TheAverageIsRoundedToTheNearestNanosecond) {
     EXPECT_EQ(statistics.averageNs(), 11);
 }
 
-TEST(LatencyStatistics, NothingMeasuredReadsAsZero) {
+TEST(LatencyStatistics, NothingMeasuredReadsAsZero)
+{
     const LatencyStatistics statistics;
     EXPECT_EQ(statistics.measured(), 0);
     EXPECT_EQ(statistics.minimumNs(), 0);
@@ -121,7 +128,8 @@ TEST(LatencyStatistics, NothingMeasuredReadsAsZero) {
     EXPECT_EQ(statistics.jitterNs(), 0);
 }
 
-TEST(LatencyHistogram, BucketsCoverTheRangeWithTheMaximumExcluded) {
+TEST(LatencyHistogram, BucketsCoverTheRangeWithTheMaximumExcluded)
+{
     LatencyHistogram histogram(1000, 2000);
     EXPECT_EQ(histogram.bucketCount(), kLatencyBuckets);
     EXPECT_EQ(histogram.bucketWidthNs(), 10);
@@ -135,7 +143,8 @@ TEST(LatencyHistogram, BucketsCoverTheRangeWithTheMaximumExcluded) {
     EXPECT_EQ(histogram.buckets()[99], 1);
 }
 
-TEST(LatencyHistogram, AWidthThatDoesNotDivideTheRangeIsRoundedUp) {
+TEST(LatencyHistogram, AWidthThatDoesNotDivideTheRangeIsRoundedUp)
+{
     LatencyHistogram histogram(0, 1001);
     EXPECT_EQ(histogram.bucketWidthNs(), 11);
     histogram.add(1000);
@@ -143,24 +152,27 @@ TEST(LatencyHistogram, AWidthThatDoesNotDivideTheRangeIsRoundedUp) {
     EXPECT_EQ(histogram.above(), 0);
 }
 
-TEST(LatencyHistogram, ANarrowRangeHasOneNanosecondBuckets) {
+TEST(LatencyHistogram, ANarrowRangeHasOneNanosecondBuckets)
+{
     LatencyHistogram histogram(10, 15);
     EXPECT_EQ(histogram.bucketCount(), 5);
     EXPECT_EQ(histogram.bucketWidthNs(), 1);
 }
 
-TEST(LatencyHistogram, ANewTrackerCoversOneSecond) {
+TEST(LatencyHistogram, ANewTrackerCoversOneSecond)
+{
     LatencyHistogram histogram;
     EXPECT_EQ(histogram.minimumNs(), 0);
     EXPECT_EQ(histogram.maximumNs(), 1000000000);
     EXPECT_EQ(histogram.bucketWidthNs(), 10000000);
 }
 
-TEST(LatencyHistogram, RefusesAnEmptyInvertedOrNegativeRange) {
+TEST(LatencyHistogram, RefusesAnEmptyInvertedOrNegativeRange)
+{
     EXPECT_THROW(LatencyHistogram(5, 5), Korbalux::Communication::InvalidRangeBoundaries);
     EXPECT_THROW(LatencyHistogram(9, 1), Korbalux::Communication::InvalidRangeBoundaries);
     EXPECT_THROW(LatencyHistogram(-1, 10), Korbalux::Communication::InvalidRangeBoundaries);
 }
 
-}  // namespace
-}  // namespace sim::rx
+} // namespace
+} // namespace sim::rx

@@ -14,7 +14,8 @@ namespace {
 
 using testing::UdpFrame;
 
-TEST(PacketFilterTest, ExpressionsSelectByAddressAndPortAndTheEmptyOneTakesEverything) {
+TEST(PacketFilterTest, ExpressionsSelectByAddressAndPortAndTheEmptyOneTakesEverything)
+{
     const auto toA = UdpFrame({0, 0, 0, 0, 0, 2}, {1, 1, 1, 2}, 4096);
     const auto toB = UdpFrame({0, 0, 0, 0, 0, 2}, {1, 1, 1, 3}, 5000);
     struct Row {
@@ -33,7 +34,8 @@ TEST(PacketFilterTest, ExpressionsSelectByAddressAndPortAndTheEmptyOneTakesEvery
     }
 }
 
-TEST(PacketFilterTest, TextsLibpcapCannotCompileAreBadFiltersNamingTheText) {
+TEST(PacketFilterTest, TextsLibpcapCannotCompileAreBadFiltersNamingTheText)
+{
     const std::string withNul("ip\0 or tcp", 10);
     for (const std::string& text :
          {std::string("ip dst"), std::string("udp port 70000"), std::string("tcp and"), withNul}) {
@@ -48,5 +50,5 @@ TEST(PacketFilterTest, TextsLibpcapCannotCompileAreBadFiltersNamingTheText) {
     }
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

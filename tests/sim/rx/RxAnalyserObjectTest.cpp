@@ -28,7 +28,8 @@ public:
     using RxAnalyserObject::RxAnalyserObject;
 
     void clear() override { tally = {}; }
-    NamedCounters counters() const override {
+    NamedCounters counters() const override
+    {
         NamedCounters named;
         tally.appendTo(named);
         return named;
@@ -44,13 +45,15 @@ constexpr Mac kAnalysedPortMac{0, 0, 0, 0, 0, 2};
 
 class RxAnalyserObjectTest : public ::testing::Test {
 protected:
-    RemoteId port(const std::string& mac) {
+    RemoteId port(const std::string& mac)
+    {
         const RemoteId id = Call<RemoteId>(*client, "Port.Create", interfaces.at(0), std::string("tester@host"));
         server.withState([&](SimState& state) { state.objects().get<PortObject>(id).mac = mac; });
         return id;
     }
 
-    RemoteId analyser(const RemoteId& at) {
+    RemoteId analyser(const RemoteId& at)
+    {
         return server.withState([&](SimState& state) {
             PortObject& port = state.objects().get<PortObject>(at);
             return state.objects().createChild<TallyingAnalyser>(port, port.owner(), state.traffic(), at).id();
@@ -58,12 +61,14 @@ protected:
     }
 
     template <typename F>
-    auto withAnalyser(const RemoteId& id, F f) {
+    auto withAnalyser(const RemoteId& id, F f)
+    {
         return server.withState([&](SimState& state) { return f(state.objects().get<TallyingAnalyser>(id)); });
     }
 
     // `count` packets of one frame template, 1000 ns apart.
-    RemoteId stream(const RemoteId& from, long long count, const std::vector<unsigned char>& bytes) {
+    RemoteId stream(const RemoteId& from, long long count, const std::vector<unsigned char>& bytes)
+    {
         const RemoteId id = Call<RemoteId>(*client, "Stream.Create", from);
         Call(*client, "Stream.SetNumberOfFrames", id, count);
         Call(*client, "Stream.SetInterFrameGap", id, 1000LL);
@@ -78,7 +83,8 @@ protected:
     RemoteId b = port("00:00:00:00:00:02");
 };
 
-TEST_F(RxAnalyserObjectTest, AFilterMatchingOneOfTwoStreamsCountsExactlyThatStreamRunningOncePerTemplate) {
+TEST_F(RxAnalyserObjectTest, AFilterMatchingOneOfTwoStreamsCountsExactlyThatStreamRunningOncePerTemplate)
+{
     const RemoteId all = analyser(b);
     const RemoteId filtered = analyser(b);
     withAnalyser(filtered, [](TallyingAnalyser& rx) { rx.setFilter("ip dst 1.1.1.2 and udp port 4096"); });
@@ -104,7 +110,8 @@ TEST_F(RxAnalyserObjectTest, AFilterMatchingOneOfTwoStreamsCountsExactlyThatStre
     });
 }
 
-TEST_F(RxAnalyserObjectTest, ARefusedFilterKeepsTheOneInForce) {
+TEST_F(RxAnalyserObjectTest, ARefusedFilterKeepsTheOneInForce)
+{
     const RemoteId id = analyser(b);
     withAnalyser(id, [](TallyingAnalyser& rx) {
         rx.setFilter("udp");
@@ -116,7 +123,8 @@ TEST_F(RxAnalyserObjectTest, ARefusedFilterKeepsTheOneInForce) {
     withAnalyser(id, [](TallyingAnalyser& rx) { EXPECT_EQ(rx.tally.packets, 3); });
 }
 
-TEST_F(RxAnalyserObjectTest, AnAnalyserGoesWithItsPortAndTrafficGoesOn) {
+TEST_F(RxAnalyserObjectTest, AnAnalyserGoesWithItsPortAndTrafficGoesOn)
+{
     const RemoteId id = analyser(b);
     Call(*client, "Stream.Start", stream(a, -1, UdpFrame(kAnalysedPortMac, {1, 1, 1, 2}, 4096)));
     server.advanceClock(10000);
@@ -125,5 +133,5 @@ TEST_F(RxAnalyserObjectTest, AnAnalyserGoesWithItsPortAndTrafficGoesOn) {
     EXPECT_FALSE(server.withState([&](SimState& state) { return state.objects().find<SimObject>(id) != nullptr; }));
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

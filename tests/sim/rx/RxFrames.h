@@ -14,7 +14,8 @@ using Mac = std::array<std::uint8_t, 6>;
 using IPv4 = std::array<std::uint8_t, 4>;
 
 inline std::vector<unsigned char> UdpFrame(const Mac& destination, const IPv4& to, std::uint16_t port,
-                                           std::size_t size = 64) {
+                                           std::size_t size = 64)
+{
     std::vector<unsigned char> bytes(size, 0);
     std::copy(destination.begin(), destination.end(), bytes.begin());
     const Mac source{0x00, 0x00, 0x5e, 0x00, 0x53, 0xaa};
@@ -28,11 +29,11 @@ inline std::vector<unsigned char> UdpFrame(const Mac& destination, const IPv4& t
     const IPv4 from{192, 0, 2, 1};
     std::copy(from.begin(), from.end(), bytes.begin() + 26);
     std::copy(to.begin(), to.end(), bytes.begin() + 30);
-    bytes[34] = 0x10;  // source port 4096
+    bytes[34] = 0x10; // source port 4096
     bytes[36] = static_cast<unsigned char>(port >> 8);
     bytes[37] = static_cast<unsigned char>(port & 0xff);
     bytes[39] = static_cast<unsigned char>(size - 34);
     return bytes;
 }
 
-}  // namespace sim::testing
+} // namespace sim::testing

@@ -13,7 +13,8 @@
 namespace sim {
 namespace {
 
-TEST(SequenceTrackerTest, EachArrivalOrderGivesItsCounts) {
+TEST(SequenceTrackerTest, EachArrivalOrderGivesItsCounts)
+{
     constexpr std::uint64_t kTop = 0xffffffffULL;
     struct Row {
         const char* name;
@@ -47,7 +48,8 @@ TEST(SequenceTrackerTest, EachArrivalOrderGivesItsCounts) {
     }
 }
 
-TEST(SequenceTrackerTest, NumbersTooFarBehindStayMissingForGood) {
+TEST(SequenceTrackerTest, NumbersTooFarBehindStayMissingForGood)
+{
     SequenceTracker tracker;
     tracker.add(0);
     tracker.add(kAwaitedWindow + 10);
@@ -57,5 +59,5 @@ TEST(SequenceTrackerTest, NumbersTooFarBehindStayMissingForGood) {
     EXPECT_EQ(tracker.counts().outOfSequence, 2);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim

@@ -20,14 +20,16 @@ using namespace sim::testing;
 
 constexpr long long kLatencyNs = 300;
 
-SimConfig DelayingLink() {
+SimConfig DelayingLink()
+{
     SimConfig config;
     config.clock = ClockMode::Manual;
     config.traffic.link.latencyNs = kLatencyNs;
     return config;
 }
 
-std::vector<unsigned char> FrameTo(const std::vector<unsigned char>& mac) {
+std::vector<unsigned char> FrameTo(const std::vector<unsigned char>& mac)
+{
     std::vector<unsigned char> bytes(60, 0);
     std::copy(mac.begin(), mac.end(), bytes.begin());
     return bytes;
@@ -38,20 +40,23 @@ const std::vector<unsigned char> kBroadcast{0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 class ArrivalFeedTest : public ::testing::Test {
 protected:
-    RemoteId port(const std::string& mac) {
+    RemoteId port(const std::string& mac)
+    {
         const RemoteId id = Call<RemoteId>(*client, "Port.Create", interfaces.at(0), std::string("tester@host"));
         server.withState([&](SimState& state) { state.objects().get<PortObject>(id).mac = mac; });
         return id;
     }
 
-    void subscribe(const RemoteId& at, std::vector<Arrival>& into) {
+    void subscribe(const RemoteId& at, std::vector<Arrival>& into)
+    {
         server.withState([&](SimState& state) {
             state.traffic().subscribeArrivals(at, [&into](const Arrival& arrival) { into.push_back(arrival); });
         });
     }
 
     // Frames alternate: one to B, one to everybody; `count` packets 1000 ns apart.
-    RemoteId stream(const RemoteId& from, long long count) {
+    RemoteId stream(const RemoteId& from, long long count)
+    {
         const RemoteId id = Call<RemoteId>(*client, "Stream.Create", from);
         Call(*client, "Stream.SetNumberOfFrames", id, count);
         Call(*client, "Stream.SetInterFrameGap", id, 1000LL);
@@ -62,13 +67,14 @@ protected:
         return id;
     }
 
-    std::vector<unsigned char> packet(const RemoteId& id, long long index) {
-        return server.withState([&](SimState& state) {
-            return state.traffic().packetBytes(state.objects().get<StreamObject>(id), index);
-        });
+    std::vector<unsigned char> packet(const RemoteId& id, long long index)
+    {
+        return server.withState(
+            [&](SimState& state) { return state.traffic().packetBytes(state.objects().get<StreamObject>(id), index); });
     }
 
-    RxCounters received(const RemoteId& at) {
+    RxCounters received(const RemoteId& at)
+    {
         return server.withState(
             [&](SimState& state) { return state.traffic().receiveCounters(at, state.clock().nowNs()); });
     }
@@ -81,7 +87,8 @@ protected:
     std::vector<RemoteId> frames;
 };
 
-TEST_F(ArrivalFeedTest, ASubscriberIsHandedExactlyThePacketsTheClockMakesArriveAtItsPort) {
+TEST_F(ArrivalFeedTest, ASubscriberIsHandedExactlyThePacketsTheClockMakesArriveAtItsPort)
+{
     const RemoteId a = port("00:00:00:00:00:01");
     const RemoteId b = port("00:00:00:00:00:02");
     const RemoteId c = port("00:00:00:00:00:03");
@@ -127,7 +134,8 @@ TEST_F(ArrivalFeedTest, ASubscriberIsHandedExactlyThePacketsTheClockMakesArriveA
     EXPECT_EQ(received(c).broadcastPackets, 2);
 }
 
-TEST_F(ArrivalFeedTest, APacketOnTheWireWhenItsStreamGoesStillArrivesAndNothingAfterIt) {
+TEST_F(ArrivalFeedTest, APacketOnTheWireWhenItsStreamGoesStillArrivesAndNothingAfterIt)
+{
     const RemoteId a = port("00:00:00:00:00:01");
     const RemoteId b = port("00:00:00:00:00:02");
     std::vector<Arrival> atB;
@@ -135,7 +143,7 @@ TEST_F(ArrivalFeedTest, APacketOnTheWireWhenItsStreamGoesStillArrivesAndNothingA
     const RemoteId id = stream(a, -1);
     Call(*client, "Stream.Start", id);
 
-    at(1000 + kLatencyNs - 1);  // packet 1 left at 1000 and is on the wire
+    at(1000 + kLatencyNs - 1); // packet 1 left at 1000 and is on the wire
     ASSERT_EQ(atB.size(), 1u);
     Call(*client, "Stream.Destroy", id);
     at(100000);
@@ -145,5 +153,5 @@ TEST_F(ArrivalFeedTest, APacketOnTheWireWhenItsStreamGoesStillArrivesAndNothingA
     EXPECT_EQ(atB[1].arrivalNs, kStart + 1000 + kLatencyNs);
 }
 
-}  // namespace
-}  // namespace sim
+} // namespace
+} // namespace sim
