@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/IPv4Address.h"
-#include "sim/objects/IPv6Objects.h"
+#include "sim/port/IPv6Objects.h"
 
 namespace sim {
 

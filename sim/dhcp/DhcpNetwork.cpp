@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim/dhcp/DhcpClients.h"
-#include "sim/objects/IPv4Objects.h"
+#include "sim/port/IPv4Objects.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The command families of the simulated traffic server, one file each. A new
-// family is a new file in sim/handlers/ with one Register function, declared
-// here and called from RegisterTrafficServerCommands.
+// The command families of the simulated traffic server. A family's handlers
+// live in its own folder, sim/<family>/, each file with one Register function,
+// declared here and called from RegisterTrafficServerCommands.
 
 #include "sim/CommandTable.h"
 

@@ -13,7 +13,7 @@
 #include "sim/Dispatcher.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "sim/objects/ScheduleObject.h"
 
 namespace sim {

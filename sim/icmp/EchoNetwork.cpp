@@ -6,10 +6,10 @@
 
 #include "common/MACAddress.h"
 #include "sim/dhcp/DhcpNetwork.h"
-#include "sim/handlers/Layer3Hosts.h"
-#include "sim/objects/IPv4Objects.h"
-#include "sim/objects/IPv6Objects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/Layer3Hosts.h"
+#include "sim/port/IPv4Objects.h"
+#include "sim/port/IPv6Objects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

@@ -11,9 +11,9 @@
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "sim/SimState.h"
-#include "sim/objects/IPv4Objects.h"
-#include "sim/objects/IPv6Objects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/IPv4Objects.h"
+#include "sim/port/IPv6Objects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

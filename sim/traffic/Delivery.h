@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sim/ObjectTable.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/SendPlan.h"

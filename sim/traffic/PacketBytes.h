@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/objects/TrafficObjects.h"
+#include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/SendPlan.h"
 
 namespace sim {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/objects/TrafficObjects.h"
+#include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/Delivery.h"
 
 namespace sim::traffic {

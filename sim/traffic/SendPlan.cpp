@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "sim/objects/InterfaceObjects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "sim/traffic/Delivery.h"
 
 namespace sim::traffic {

@@ -15,7 +15,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/SimConfig.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {

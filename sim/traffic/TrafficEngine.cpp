@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/FrameSizes.h"
 

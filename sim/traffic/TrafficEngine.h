@@ -37,7 +37,7 @@
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/ArrivalFeed.h"
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/Delivery.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/ConfigFile.h"
-#include "sim/objects/IPv6Objects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/IPv6Objects.h"
+#include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Port.h"

@@ -12,7 +12,7 @@
 
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Frame.h"
 #include "communication/commands/Port.h"

@@ -10,7 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/Port.h"

@@ -9,8 +9,8 @@
 
 #include "communication/FrameTagRecords.h"
 #include "communication/ResultRecords.h"
-#include "sim/objects/PortObject.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/port/PortObject.h"
+#include "sim/stream/TrafficObjects.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameModifier.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/VLAN.h"

@@ -12,7 +12,7 @@
 #include "api/frame/Frame.h"
 #include "api/port/BurstmillPort.h"
 #include "api/stream/Stream.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 

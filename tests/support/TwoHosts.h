@@ -16,7 +16,7 @@
 #include "api/port/EthernetConfiguration.h"
 #include "api/port/IPv4Configuration.h"
 #include "api/port/IPv6Configuration.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 

@@ -14,7 +14,7 @@
 #include "api/port/VLANTag.h"
 #include "api/server/BurstmillInterface.h"
 #include "common/Logger.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "communication/commands/Port.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/CapturedLog.h"

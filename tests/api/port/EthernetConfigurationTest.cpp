@@ -9,7 +9,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "communication/commands/Port.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/support/SimFixture.h"
 
 namespace API::Testing {

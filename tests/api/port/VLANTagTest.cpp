@@ -21,7 +21,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/Fault.h"
 #include "sim/SimServer.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 #include "communication/commands/VLAN.h"

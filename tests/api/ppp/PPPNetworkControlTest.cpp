@@ -11,7 +11,7 @@
 #include "api/ppp/PPPProtocol.h"
 #include "communication/commands/PPP.h"
 #include "sim/SimState.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/api/ppp/PPPoEStack.h"
 
 namespace API {

@@ -21,7 +21,7 @@
 #include "communication/ResultRecords.h"
 #include "rpc/CompositePacking.h"
 #include "sim/SimServer.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/SenderReceiver.h"
 

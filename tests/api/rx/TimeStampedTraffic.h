@@ -12,7 +12,7 @@
 #include "api/frame/Frame.h"
 #include "api/frame/FrameTagTx.h"
 #include "api/stream/Stream.h"
-#include "sim/objects/LatencyObjects.h"
+#include "sim/rx/LatencyObjects.h"
 #include "sim/rx/LatencyHistogram.h"
 #include "tests/support/SenderReceiver.h"
 

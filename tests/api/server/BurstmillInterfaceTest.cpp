@@ -9,7 +9,7 @@
 #include "api/server/PhysicalInterface.h"
 #include "common/Utils.h"
 #include "rpc/RecursiveAttribute.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "tests/support/SimConnection.h"
 #include "tests/support/Journal.h"
 #include "communication/commands/Interface.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "tests/sim/SimTestSupport.h"
 #include "tests/sim/rx/RxFrames.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/objects/PortObject.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/port/PortObject.h"
+#include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "tests/sim/SimTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "sim/capture/PacketDumpObject.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include "communication/ResultRecords.h"
 #include "communication/commands/OutOfSequenceResults.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/RxResultSampling.h"
+#include "sim/rx/RxResultSampling.h"
 #include "sim/rx/RxAnalysers.h"
 
 namespace sim {

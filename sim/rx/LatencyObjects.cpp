@@ -1,4 +1,4 @@
-#include "sim/objects/LatencyObjects.h"
+#include "sim/rx/LatencyObjects.h"
 
 #include <optional>
 

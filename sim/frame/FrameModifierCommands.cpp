@@ -8,8 +8,8 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/FrameAccess.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/frame/FrameAccess.h"
+#include "sim/stream/TrafficObjects.h"
 
 namespace sim {
 

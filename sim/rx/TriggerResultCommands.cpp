@@ -8,7 +8,7 @@
 #include "communication/commands/SizeDistributionResults.h"
 #include "communication/commands/TriggerResults.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/RxResultSampling.h"
+#include "sim/rx/RxResultSampling.h"
 #include "sim/rx/RxAnalysers.h"
 
 namespace sim {

@@ -2,7 +2,7 @@
 // filter, counted in total and per size (sim/rx/RxAnalysers.h).
 
 #include "communication/commands/SizeDistribution.h"
-#include "sim/handlers/RxAnalyserCommands.h"
+#include "sim/rx/RxAnalyserCommands.h"
 #include "sim/rx/RxAnalysers.h"
 
 namespace sim {

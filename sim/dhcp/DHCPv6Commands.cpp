@@ -15,9 +15,9 @@
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClients.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/Layer3Hosts.h"
-#include "sim/objects/IPv6Objects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/Layer3Hosts.h"
+#include "sim/port/IPv6Objects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

@@ -19,10 +19,10 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/Layer3Hosts.h"
-#include "sim/objects/IPv6Objects.h"
+#include "sim/port/Layer3Hosts.h"
+#include "sim/port/IPv6Objects.h"
 #include "sim/objects/InterfaceObjects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

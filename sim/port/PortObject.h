@@ -2,7 +2,7 @@
 
 // A test port on a traffic interface: where it is, who made it, whether it
 // runs, and its layer-2 settings. Its layer-3 protocol objects are objects of
-// their own (sim/objects/IPv4Objects.h, sim/objects/IPv6Objects.h) that name
+// their own (sim/port/IPv4Objects.h, sim/port/IPv6Objects.h) that name
 // the port.
 //
 // All ports of one simulated server sit on one switched network; two ports

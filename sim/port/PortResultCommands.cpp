@@ -23,7 +23,7 @@
 #include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

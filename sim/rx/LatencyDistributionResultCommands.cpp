@@ -16,8 +16,8 @@
 #include "communication/ResultRecords.h"
 #include "communication/commands/LatencyResults.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/RxResultSampling.h"
-#include "sim/objects/LatencyObjects.h"
+#include "sim/rx/RxResultSampling.h"
+#include "sim/rx/LatencyObjects.h"
 
 namespace sim {
 

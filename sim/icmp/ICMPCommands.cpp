@@ -21,9 +21,9 @@
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/icmp/EchoNetwork.h"
 #include "sim/icmp/EchoSessionObject.h"
-#include "sim/objects/IPv4Objects.h"
-#include "sim/objects/IPv6Objects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/IPv4Objects.h"
+#include "sim/port/IPv6Objects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

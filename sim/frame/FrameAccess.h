@@ -9,8 +9,8 @@
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
 #include "sim/SimState.h"
-#include "sim/objects/PortObject.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/port/PortObject.h"
+#include "sim/stream/TrafficObjects.h"
 
 namespace sim {
 

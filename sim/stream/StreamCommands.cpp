@@ -7,8 +7,8 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/PortObject.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/port/PortObject.h"
+#include "sim/stream/TrafficObjects.h"
 
 namespace sim {
 

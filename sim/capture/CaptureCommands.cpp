@@ -8,7 +8,7 @@
 #include "sim/SimState.h"
 #include "sim/capture/CaptureObject.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

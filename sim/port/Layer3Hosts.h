@@ -9,7 +9,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
 #include "sim/SimState.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 // a BPF filter (sim/rx/RxAnalysers.h).
 
 #include "communication/commands/Trigger.h"
-#include "sim/handlers/RxAnalyserCommands.h"
+#include "sim/rx/RxAnalyserCommands.h"
 #include "sim/rx/RxAnalysers.h"
 
 namespace sim {

@@ -3,7 +3,7 @@
 // the analyser's tag settings say.
 
 #include "communication/commands/OutOfSequence.h"
-#include "sim/handlers/RxAnalyserCommands.h"
+#include "sim/rx/RxAnalyserCommands.h"
 #include "sim/rx/RxAnalysers.h"
 
 namespace sim {

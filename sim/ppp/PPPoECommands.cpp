@@ -8,7 +8,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/PortObject.h"
 #include "sim/ppp/AccessConcentrator.h"
 #include "sim/ppp/PPPObjects.h"
 

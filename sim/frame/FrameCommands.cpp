@@ -10,8 +10,8 @@
 #include "sim/SimState.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/FrameAccess.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/frame/FrameAccess.h"
+#include "sim/stream/TrafficObjects.h"
 
 namespace sim {
 

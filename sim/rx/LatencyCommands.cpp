@@ -1,6 +1,6 @@
 // The latency analysers of a port, basic ("Latency.Basic.*") and tracker
 // ("Latency.Tracker.*"): creation, filter, counter reset, tag settings and the
-// tracker's range. What they measure is sim/objects/LatencyObjects.h's.
+// tracker's range. What they measure is sim/rx/LatencyObjects.h's.
 
 #include <utility>
 #include <vector>
@@ -10,8 +10,8 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/LatencyObjects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/rx/LatencyObjects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

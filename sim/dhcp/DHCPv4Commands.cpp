@@ -16,9 +16,9 @@
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClients.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/handlers/Layer3Hosts.h"
-#include "sim/objects/IPv4Objects.h"
-#include "sim/objects/PortObject.h"
+#include "sim/port/Layer3Hosts.h"
+#include "sim/port/IPv4Objects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 

@@ -18,7 +18,7 @@
 #include "sim/SimState.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/objects/TrafficObjects.h"
+#include "sim/stream/TrafficObjects.h"
 
 namespace sim {
 
