@@ -4,6 +4,8 @@
 // exchange runs on the server; this object starts it (Perform, PerformAsync),
 // releases the lease, and reads and writes the client's settings there. No
 // setting is cached: every getter asks the server, every setter tells it.
+// Perform, PerformAsync, Release, the release flag and the retransmission
+// policy are the DHCP client core's (api/dhcp/DhcpClient.h).
 //
 // Created only by IPv4Configuration::ProtocolDhcpGet (which sends
 // "DHCPv4.Create"); owned by the configuration; its server object goes with
@@ -15,12 +17,9 @@
 // Threads: the API thread only; the connection's input/output thread
 // completes the reply of PerformAsync.
 
-#include <memory>
-
-#include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "api/dhcp/RetransmissionConversions.h"
-#include "rpc/ClientObject.h"
+#include "api/dhcp/DhcpClient.h"
+#include "communication/commands/DHCPv4.h"
 #include "rpc/RemoteId.h"
 
 namespace API {
@@ -28,38 +27,19 @@ namespace API {
 class IPv4Configuration;
 class DHCPv4SessionInfo;
 
-class DHCPv4Protocol : public AbstractObject,
-                       public Korbalux::RPC::ClientObject<DHCPv4Protocol>,
-                       public proxy::Proxiable<DHCPv4Protocol> {
+class DHCPv4Protocol
+    : public Detail::DhcpClient<DHCPv4Protocol, Korbalux::Communication::DHCPv4::Family, DHCPv4SessionInfo>,
+      public proxy::Proxiable<DHCPv4Protocol> {
 public:
     // Binds to the client of the configuration's port and to `id`; sends nothing.
     DHCPv4Protocol(IPv4Configuration& configuration, const Korbalux::RPC::RemoteId& id);
     ~DHCPv4Protocol() override;
 
-    // Sends nothing.
-    bool Initialize() override;
     // Description attributes (each asks the server when printed):
     // "RetransmissionPolicy", "InitialDiscoverTimeout", "MaximumDiscoverRetries",
     // "InitialRequestTimeout", "MaximumRequestRetries", "BroadcastFlag.Enabled",
     // "Release.Enabled".
     const AttributeTable& DescriptionAttributes() const override;
-    // Drops the session information and, unread and without waiting, a
-    // pending PerformAsync reply; sends nothing.
-    bool Finalize() override;
-
-    // Starts a new exchange and waits for its outcome. After PerformAsync it
-    // collects that exchange's outcome instead of starting another; either way
-    // nothing is pending afterwards.
-    void Perform();
-    // Starts an exchange without waiting; its outcome, failure included, is
-    // reported by the next Perform. While one is pending this sends nothing.
-    void PerformAsync();
-    // Releases the lease at once, whatever ReleaseIsEnabled says.
-    void Release();
-
-    // Whether the server releases the lease when the port goes.
-    void ReleaseEnable(bool enable);
-    bool ReleaseIsEnabled() const;
 
     // A server without the command: UnsupportedFeature, nothing sent.
     void BroadcastFlagEnable(bool enable);
@@ -76,19 +56,11 @@ public:
     void RequestMaxRetriesSet(int retries);
     int RequestMaxRetriesGet() const;
 
-    // Unknown or a value outside the enumeration:
-    // PrivateExceptions::InvalidArgumentException, nothing sent.
-    void RetransmissionPolicySet(RetransmissionPolicy policy);
-    // A policy this library does not know reads as Unknown.
-    RetransmissionPolicy RetransmissionPolicyGet() const;
-
     // Created on the first call (its constructor sends its own requests; a
     // failure leaves nothing and the next call tries again); owned here.
     DHCPv4SessionInfo* DHCPv4SessionInfoGet();
-
-private:
-    class Impl;
-    std::unique_ptr<Impl> fImpl;
 };
+
+extern template class Detail::DhcpClient<DHCPv4Protocol, Korbalux::Communication::DHCPv4::Family, DHCPv4SessionInfo>;
 
 } // namespace API

@@ -1,41 +1,19 @@
 #include "api/dhcp/DHCPv4SessionInfo.h"
 
-#include <string>
-
 #include "api/dhcp/DHCPv4Protocol.h"
-#include "api/dhcp/DhcpCounterSnapshot.h"
 #include "common/Duration.h"
-#include "communication/commands/DHCPv4.h"
-#include "rpc/Client.h"
 
 namespace API {
 
 namespace Wire = Korbalux::Communication::DHCPv4::SessionInfo;
 
-class DHCPv4SessionInfo::Impl {
-public:
-    Detail::DhcpCounterSnapshot snapshot;
-};
-
-DHCPv4SessionInfo::DHCPv4SessionInfo(DHCPv4Protocol& protocol)
-    : AbstractObject(protocol, "DHCPv4SessionInfo"),
-      Korbalux::RPC::ClientObject<DHCPv4SessionInfo>(
-          protocol.getClient(), protocol.getClient().send<Wire::CreateSessionInfo>(protocol.getRemoteId())),
-      fImpl(std::make_unique<Impl>())
-{
-    fImpl->snapshot.refresh<Wire::GetCurrentStats>(getClient(), getRemoteId());
-}
+DHCPv4SessionInfo::DHCPv4SessionInfo(DHCPv4Protocol& protocol) : DhcpSessionInfo(protocol) {}
 
 DHCPv4SessionInfo::~DHCPv4SessionInfo() = default;
 
-bool DHCPv4SessionInfo::Initialize() { return AbstractObject::Initialize(); }
-
 const AttributeTable& DHCPv4SessionInfo::DescriptionAttributes() const
 {
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DHCPv4SessionInfo>({
-        {"Refresh timestamp", &DHCPv4SessionInfo::RefreshTimestampGet},
-        {"Rx", &DHCPv4SessionInfo::RxGet},
-        {"Tx", &DHCPv4SessionInfo::TxGet},
+    static const AttributeTable table = DhcpSessionInfo::DescriptionAttributes().With<DHCPv4SessionInfo>({
         {"SiAddr", &DHCPv4SessionInfo::SiAddrGet},
         {"GiAddr", &DHCPv4SessionInfo::GiAddrGet},
         {"DHCPServer", &DHCPv4SessionInfo::DHCPServerAddrGet},
@@ -49,47 +27,24 @@ const AttributeTable& DHCPv4SessionInfo::DescriptionAttributes() const
     return table;
 }
 
-bool DHCPv4SessionInfo::Finalize()
-{
-    fImpl.reset();
-    return AbstractObject::Finalize();
-}
+long long DHCPv4SessionInfo::DiscoverTimestampLastGet() const { return LastSeen("Discover"); }
 
-void DHCPv4SessionInfo::RefreshImpl() { fImpl->snapshot.refresh<Wire::GetCurrentStats>(getClient(), getRemoteId()); }
+long long DHCPv4SessionInfo::OfferTimestampLastGet() const { return LastSeen("Offer"); }
 
-long long DHCPv4SessionInfo::RefreshTimestampGet() const { return fImpl->snapshot.refreshTimestampNs(); }
+long long DHCPv4SessionInfo::RequestTimestampLastGet() const { return LastSeen("Request"); }
 
-long long DHCPv4SessionInfo::TxGet() const { return fImpl->snapshot.get("Tx"); }
+long long DHCPv4SessionInfo::AckTimestampLastGet() const { return LastSeen("Ack"); }
 
-long long DHCPv4SessionInfo::RxGet() const { return fImpl->snapshot.get("Rx"); }
+long long DHCPv4SessionInfo::TransactionIDGet() const { return Send<Wire::GetTransactionID>(); }
 
-long long DHCPv4SessionInfo::DiscoverTimestampLastGet() const { return fImpl->snapshot.get("Discover.Timestamp.Last"); }
+long long DHCPv4SessionInfo::LeaseTimeGet() const { return Send<Wire::GetLeaseTime>(); }
 
-long long DHCPv4SessionInfo::OfferTimestampLastGet() const { return fImpl->snapshot.get("Offer.Timestamp.Last"); }
+std::string DHCPv4SessionInfo::SiAddrGet() const { return Send<Wire::GetSiAddr>(); }
 
-long long DHCPv4SessionInfo::RequestTimestampLastGet() const { return fImpl->snapshot.get("Request.Timestamp.Last"); }
+std::string DHCPv4SessionInfo::GiAddrGet() const { return Send<Wire::GetGiAddr>(); }
 
-long long DHCPv4SessionInfo::AckTimestampLastGet() const { return fImpl->snapshot.get("Ack.Timestamp.Last"); }
+std::string DHCPv4SessionInfo::DHCPServerAddrGet() const { return Send<Wire::GetDHCPServerAddr>(); }
 
-long long DHCPv4SessionInfo::TransactionIDGet() const
-{
-    return getClient().send<Wire::GetTransactionID>(getRemoteId());
-}
-
-long long DHCPv4SessionInfo::LeaseTimeGet() const { return getClient().send<Wire::GetLeaseTime>(getRemoteId()); }
-
-std::string DHCPv4SessionInfo::SiAddrGet() const { return getClient().send<Wire::GetSiAddr>(getRemoteId()); }
-
-std::string DHCPv4SessionInfo::GiAddrGet() const { return getClient().send<Wire::GetGiAddr>(getRemoteId()); }
-
-std::string DHCPv4SessionInfo::DHCPServerAddrGet() const
-{
-    return getClient().send<Wire::GetDHCPServerAddr>(getRemoteId());
-}
-
-std::map<long long, std::string> DHCPv4SessionInfo::DHCPOptionGet() const
-{
-    return getClient().send<Wire::GetDHCPOptions>(getRemoteId());
-}
+std::map<long long, std::string> DHCPv4SessionInfo::DHCPOptionGet() const { return Send<Wire::GetDHCPOptions>(); }
 
 } // namespace API

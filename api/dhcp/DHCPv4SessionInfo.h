@@ -5,6 +5,8 @@
 // Offer, Request and Ack went or came (cached; refreshed by Refresh() and
 // DescriptionGet(), never in batches), and the transaction id, lease time,
 // addresses and options of the exchange (asked of the server on every call).
+// The refresh and the counts are the DHCP session information core's
+// (api/dhcp/DhcpSessionInfo.h).
 //
 // Created only by DHCPv4Protocol::DHCPv4SessionInfoGet, which owns it; it has a
 // server object of its own that goes with the port (nothing here destroys it).
@@ -16,19 +18,17 @@
 // Threads: the API thread only.
 
 #include <map>
-#include <memory>
 #include <string>
 
-#include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "rpc/ClientObject.h"
+#include "api/dhcp/DhcpSessionInfo.h"
+#include "communication/commands/DHCPv4.h"
 
 namespace API {
 
 class DHCPv4Protocol;
 
-class DHCPv4SessionInfo : public AbstractObject,
-                          public Korbalux::RPC::ClientObject<DHCPv4SessionInfo>,
+class DHCPv4SessionInfo : public Detail::DhcpSessionInfo<DHCPv4SessionInfo, Korbalux::Communication::DHCPv4::Family>,
                           public proxy::Proxiable<DHCPv4SessionInfo> {
 public:
     // Sends "DHCPv4.SessionInfo.CreateSessionInfo" for the protocol, then the
@@ -36,21 +36,12 @@ public:
     explicit DHCPv4SessionInfo(DHCPv4Protocol& protocol);
     ~DHCPv4SessionInfo() override;
 
-    // Sends nothing.
-    bool Initialize() override;
     // Description attributes: "Refresh timestamp", "Rx", "Tx", "SiAddr", "GiAddr", "DHCPServer", "LeaseTime",
     // "TransactionID", "Discover.Timestamp.Last", "Offer.Timestamp.Last", "Request.Timestamp.Last",
     // "Ack.Timestamp.Last".
     const AttributeTable& DescriptionAttributes() const override;
-    // Drops the cached counters; sends nothing.
-    bool Finalize() override;
-    // Fetches new counters; a failure leaves the old ones.
-    void RefreshImpl() override;
 
-    // From the cache, nanoseconds since the epoch (the counts are counts).
-    long long RefreshTimestampGet() const;
-    long long TxGet() const;
-    long long RxGet() const;
+    // From the cache, nanoseconds since the epoch.
     long long DiscoverTimestampLastGet() const;
     long long OfferTimestampLastGet() const;
     long long RequestTimestampLastGet() const;
@@ -66,10 +57,6 @@ public:
     std::string DHCPServerAddrGet() const;
     // By option number, ascending.
     std::map<long long, std::string> DHCPOptionGet() const;
-
-private:
-    class Impl;
-    std::unique_ptr<Impl> fImpl;
 };
 
 } // namespace API

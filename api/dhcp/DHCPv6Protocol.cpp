@@ -3,19 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "api/core/ChildObject.h"
-#include "api/core/LazyChild.h"
 #include "api/dhcp/DHCPv6SessionInfo.h"
-#include "api/dhcp/PendingPerform.h"
+#include "api/dhcp/DhcpClientDefinitions.h"
 #include "api/port/BurstmillPort.h"
 #include "api/port/IPv6Configuration.h"
 #include "common/Duration.h"
-#include "communication/commands/DHCPv6.h"
-#include "rpc/Client.h"
 
 namespace API {
 
 namespace Wire = Korbalux::Communication::DHCPv6;
+
+template class Detail::DhcpClient<DHCPv6Protocol, Wire::Family, DHCPv6SessionInfo>;
 
 namespace {
 
@@ -43,15 +41,10 @@ const StageGetters kStages[] = {
 #undef BURSTMILL_DHCPV6_STAGE_GETTERS
 // clang-format on
 
-// "RetransmissionPolicy" and the four attributes of every stage.
+// The four attributes of every stage.
 std::vector<AttributeTable::Row<DHCPv6Protocol>> DescriptionRows()
 {
-    std::vector<AttributeTable::Row<DHCPv6Protocol>> rows{
-        {"RetransmissionPolicy",
-         [](const DHCPv6Protocol& self) {
-             return ConvertRetransmissionPolicyToString(self.RetransmissionPolicyGet());
-         }},
-    };
+    std::vector<AttributeTable::Row<DHCPv6Protocol>> rows;
     for (const StageGetters& getters : kStages) {
         const std::string stage = getters.stage;
         rows.push_back({stage + "InitialTimeout", [getter = getters.initialTimeout](const DHCPv6Protocol& self) {
@@ -70,69 +63,24 @@ std::vector<AttributeTable::Row<DHCPv6Protocol>> DescriptionRows()
 
 } // namespace
 
-class DHCPv6Protocol::Impl {
-public:
-    // Declared before the session information, so that it goes after it.
-    Detail::PendingPerform<Wire::Perform> pendingPerform;
-    LazyChild<DHCPv6SessionInfo> sessionInfo;
-};
-
 DHCPv6Protocol::DHCPv6Protocol(IPv6Configuration& configuration, const Korbalux::RPC::RemoteId& id)
-    : AbstractObject(configuration, "DHCPv6"),
-      Korbalux::RPC::ClientObject<DHCPv6Protocol>(configuration.PortGet().getClient(), id),
-      fImpl(std::make_unique<Impl>())
+    : DhcpClient(configuration, configuration.PortGet().getClient(), id)
 {
 }
 
 DHCPv6Protocol::~DHCPv6Protocol() = default;
 
-bool DHCPv6Protocol::Initialize() { return AbstractObject::Initialize(); }
-
 const AttributeTable& DHCPv6Protocol::DescriptionAttributes() const
 {
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DHCPv6Protocol>(DescriptionRows());
+    static const AttributeTable table = DhcpClient::DescriptionAttributes().With<DHCPv6Protocol>(DescriptionRows());
     return table;
-}
-
-bool DHCPv6Protocol::Finalize()
-{
-    fImpl.reset();
-    return AbstractObject::Finalize();
-}
-
-void DHCPv6Protocol::Perform() { fImpl->pendingPerform.perform(getClient(), getRemoteId()); }
-
-void DHCPv6Protocol::PerformAsync() { fImpl->pendingPerform.performAsync(getClient(), getRemoteId()); }
-
-void DHCPv6Protocol::Release() { getClient().send<Wire::Release>(getRemoteId()); }
-
-void DHCPv6Protocol::ReleaseEnable(bool enable) { getClient().send<Wire::SetReleaseEnabled>(getRemoteId(), enable); }
-
-bool DHCPv6Protocol::ReleaseIsEnabled() const { return getClient().send<Wire::GetReleaseEnabled>(getRemoteId()); }
-
-void DHCPv6Protocol::RetransmissionPolicySet(RetransmissionPolicy policy)
-{
-    const auto wire = static_cast<Wire::RetransmissionPolicy>(Detail::RetransmissionPolicyToWire(policy));
-    getClient().send<Wire::SetRetransmissionPolicy>(getRemoteId(), wire);
-}
-
-RetransmissionPolicy DHCPv6Protocol::RetransmissionPolicyGet() const
-{
-    return Detail::RetransmissionPolicyFromWire(
-        static_cast<int>(getClient().send<Wire::GetRetransmissionPolicy>(getRemoteId())));
 }
 
 // Each parameter of each stage is one command each way; the values travel
 // unchanged.
-#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument)      \
-    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument)                   \
-    {                                                                           \
-        getClient().send<Wire::Set##Stage##Parameter>(getRemoteId(), Argument); \
-    }                                                                           \
-    Type DHCPv6Protocol::Stage##Parameter##Get() const                          \
-    {                                                                           \
-        return getClient().send<Wire::Get##Stage##Parameter>(getRemoteId());    \
-    }
+#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument)                                     \
+    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument) { Send<Wire::Set##Stage##Parameter>(Argument); } \
+    Type DHCPv6Protocol::Stage##Parameter##Get() const { return Send<Wire::Get##Stage##Parameter>(); }
 
 #define BURSTMILL_DHCPV6_STAGE(Stage)                                           \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, InitialTimeout, long long, timeout) \
@@ -149,9 +97,6 @@ BURSTMILL_DHCPV6_STAGE(Inform)
 #undef BURSTMILL_DHCPV6_STAGE
 #undef BURSTMILL_DHCPV6_STAGE_PARAMETER
 
-DHCPv6SessionInfo* DHCPv6Protocol::DHCPv6SessionInfoGet()
-{
-    return fImpl->sessionInfo.Get([this] { return MakeChildObject<DHCPv6SessionInfo>(*this); });
-}
+DHCPv6SessionInfo* DHCPv6Protocol::DHCPv6SessionInfoGet() { return SessionInfoGet(); }
 
 } // namespace API

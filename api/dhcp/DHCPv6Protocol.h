@@ -5,7 +5,9 @@
 // starts the address acquisition (Perform, PerformAsync), releases the
 // address, and reads and writes the client's settings there. No setting is
 // cached or checked here: every getter asks the server, every setter tells it,
-// and the server judges the values.
+// and the server judges the values. Perform, PerformAsync, Release, the
+// release flag and the retransmission policy are the DHCP client core's
+// (api/dhcp/DhcpClient.h).
 //
 // Created only by IPv6Configuration::ProtocolDhcpGet (which sends
 // "DHCPv6.Create"); owned by the configuration; its server object goes with
@@ -18,12 +20,9 @@
 // Threads: the API thread only; the connection's input/output thread
 // completes the reply of PerformAsync.
 
-#include <memory>
-
-#include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "api/dhcp/RetransmissionConversions.h"
-#include "rpc/ClientObject.h"
+#include "api/dhcp/DhcpClient.h"
+#include "communication/commands/DHCPv6.h"
 #include "rpc/RemoteId.h"
 
 namespace API {
@@ -31,44 +30,19 @@ namespace API {
 class IPv6Configuration;
 class DHCPv6SessionInfo;
 
-class DHCPv6Protocol : public AbstractObject,
-                       public Korbalux::RPC::ClientObject<DHCPv6Protocol>,
-                       public proxy::Proxiable<DHCPv6Protocol> {
+class DHCPv6Protocol
+    : public Detail::DhcpClient<DHCPv6Protocol, Korbalux::Communication::DHCPv6::Family, DHCPv6SessionInfo>,
+      public proxy::Proxiable<DHCPv6Protocol> {
 public:
     // Binds to the client of the configuration's port and to `id`; sends nothing.
     DHCPv6Protocol(IPv6Configuration& configuration, const Korbalux::RPC::RemoteId& id);
     ~DHCPv6Protocol() override;
 
-    // Sends nothing.
-    bool Initialize() override;
     // Description attributes (each asks the server when printed):
     // "RetransmissionPolicy" and, for each of Solicit, Request, Confirm, Renew
     // and Inform, "<stage>InitialTimeout", "<stage>MaxTimeout",
     // "<stage>MaxRetries" and "<stage>MaxDuration".
     const AttributeTable& DescriptionAttributes() const override;
-    // Drops the session information and, unread and without waiting, a
-    // pending PerformAsync reply; sends nothing.
-    bool Finalize() override;
-
-    // Starts a new acquisition and waits for its outcome. After PerformAsync
-    // it collects that exchange's outcome instead of starting another; either
-    // way nothing is pending afterwards.
-    void Perform();
-    // Starts an acquisition without waiting; its outcome, failure included, is
-    // reported by the next Perform. While one is pending this sends nothing,
-    // so no failure is ever lost to a second call.
-    void PerformAsync();
-    void Release();
-
-    // Whether the server releases the address when the port goes.
-    void ReleaseEnable(bool enable);
-    bool ReleaseIsEnabled() const;
-
-    // Unknown or a value outside the enumeration:
-    // PrivateExceptions::InvalidArgumentException, nothing sent (as DHCPv4Protocol).
-    void RetransmissionPolicySet(RetransmissionPolicy policy);
-    // A policy this library does not know reads as Unknown.
-    RetransmissionPolicy RetransmissionPolicyGet() const;
 
     // The retransmission parameters of each message exchange: initial and
     // maximum retransmission timeout and maximum duration in nanoseconds,
@@ -121,10 +95,8 @@ public:
     // Created on the first call (its constructor sends its own requests; a
     // failure leaves nothing and the next call tries again); owned here.
     DHCPv6SessionInfo* DHCPv6SessionInfoGet();
-
-private:
-    class Impl;
-    std::unique_ptr<Impl> fImpl;
 };
+
+extern template class Detail::DhcpClient<DHCPv6Protocol, Korbalux::Communication::DHCPv6::Family, DHCPv6SessionInfo>;
 
 } // namespace API

@@ -7,14 +7,25 @@ namespace API {
 
 namespace {
 
+namespace Wire = Korbalux::Communication::DHCP;
+
 constexpr Detail::EnumName<RetransmissionPolicy> kRetransmissionPolicyNames[] = {
     {RetransmissionPolicy::Unknown, "Unknown"},
     {RetransmissionPolicy::RfcSuggested, "RfcSuggested"},
     {RetransmissionPolicy::FixedTiming, "FixedTiming"},
 };
 
-constexpr int kWireRfcSuggested = 110;
-constexpr int kWireFixedTiming = 120;
+// Every policy that travels, with the wire's policy it travels as; Unknown
+// never does.
+struct WirePolicy {
+    RetransmissionPolicy policy;
+    Wire::RetransmissionPolicy wire;
+};
+
+constexpr WirePolicy kWirePolicies[] = {
+    {RetransmissionPolicy::RfcSuggested, Wire::RetransmissionPolicy::RfcSuggested},
+    {RetransmissionPolicy::FixedTiming, Wire::RetransmissionPolicy::FixedTiming},
+};
 
 } // namespace
 
@@ -30,29 +41,27 @@ RetransmissionPolicy ConvertRetransmissionPolicyFromString(const std::string& te
 
 namespace Detail {
 
-int RetransmissionPolicyToWire(RetransmissionPolicy policy)
+Wire::RetransmissionPolicy RetransmissionPolicyToWire(RetransmissionPolicy policy)
 {
-    switch (policy) {
-    case RetransmissionPolicy::RfcSuggested:
-        return kWireRfcSuggested;
-    case RetransmissionPolicy::FixedTiming:
-        return kWireFixedTiming;
-    case RetransmissionPolicy::Unknown:
+    if (policy == RetransmissionPolicy::Unknown) {
         throw PrivateExceptions::InvalidArgumentException("Unknown policy cannot be set");
+    }
+    for (const WirePolicy& row : kWirePolicies) {
+        if (row.policy == policy) {
+            return row.wire;
+        }
     }
     throw PrivateExceptions::InvalidArgumentException("Unknown policy!");
 }
 
-RetransmissionPolicy RetransmissionPolicyFromWire(int value)
+RetransmissionPolicy RetransmissionPolicyFromWire(Wire::RetransmissionPolicy policy)
 {
-    switch (value) {
-    case kWireRfcSuggested:
-        return RetransmissionPolicy::RfcSuggested;
-    case kWireFixedTiming:
-        return RetransmissionPolicy::FixedTiming;
-    default:
-        return RetransmissionPolicy::Unknown;
+    for (const WirePolicy& row : kWirePolicies) {
+        if (row.wire == policy) {
+            return row.policy;
+        }
     }
+    return RetransmissionPolicy::Unknown;
 }
 
 } // namespace Detail

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "communication/commands/DHCP.h"
+
 namespace API {
 
 enum class RetransmissionPolicy {
@@ -24,12 +26,12 @@ RetransmissionPolicy ConvertRetransmissionPolicyFromString(const std::string& te
 
 namespace Detail {
 
-// The wire value of a policy a client may set: 110 or 120. Unknown throws
+// The wire's policy of a policy a client may set. Unknown throws
 // PrivateExceptions::InvalidArgumentException "Unknown policy cannot be set",
 // any value outside the enumeration "Unknown policy!".
-int RetransmissionPolicyToWire(RetransmissionPolicy policy);
-// 110 and 120 read as their policies, every other value as Unknown.
-RetransmissionPolicy RetransmissionPolicyFromWire(int value);
+Korbalux::Communication::DHCP::RetransmissionPolicy RetransmissionPolicyToWire(RetransmissionPolicy policy);
+// The wire's policies read as theirs, any other value as Unknown.
+RetransmissionPolicy RetransmissionPolicyFromWire(Korbalux::Communication::DHCP::RetransmissionPolicy policy);
 
 } // namespace Detail
 

@@ -9,28 +9,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <tuple>
 
 #include "communication/commands/Command.h"
+#include "communication/commands/DHCP.h"
 
 namespace Korbalux::Communication::DHCPv4 {
 
-// How the client spaces the retransmissions of a stage after its initial
-// timeout. Any other value on the wire is a policy this side does not know.
-enum class RetransmissionPolicy : std::int32_t {
-    RfcSuggested = 110,
-    FixedTiming = 120,
-};
+// Perform starts over with a new discover and answers when the lease is bound.
+BURSTMILL_DHCP_CLIENT_COMMANDS
 
-// The IPv4 configuration's id; the new client's id.
-struct Create : Command<RemoteId, RemoteId> {};
-// Starts over with a new discover and answers when the lease is bound, or
-// fails with DHCPFailed when a stage stays unanswered.
-struct Perform : Command<void, RemoteId> {};
-struct Release : Command<void, RemoteId> {};
-// Whether the lease is released when the client goes with its port.
-struct SetReleaseEnabled : Command<void, RemoteId, bool> {};
-struct GetReleaseEnabled : Command<bool, RemoteId> {};
 struct SetBroadcastFlag : NewerCommand<void, RemoteId, bool> {};
 struct GetBroadcastFlag : NewerCommand<bool, RemoteId> {};
 struct SetInitialDiscoverTimeout : Command<void, RemoteId, long long> {};
@@ -41,8 +28,6 @@ struct SetInitialRequestTimeout : Command<void, RemoteId, long long> {};
 struct GetInitialRequestTimeout : Command<long long, RemoteId> {};
 struct SetMaximumRequestRetries : Command<void, RemoteId, std::int32_t> {};
 struct GetMaximumRequestRetries : Command<std::int32_t, RemoteId> {};
-struct SetRetransmissionPolicy : Command<void, RemoteId, RetransmissionPolicy> {};
-struct GetRetransmissionPolicy : Command<RetransmissionPolicy, RemoteId> {};
 
 using Commands =
     CommandList<Create, Perform, Release, SetReleaseEnabled, GetReleaseEnabled, SetBroadcastFlag, GetBroadcastFlag,
@@ -54,15 +39,11 @@ using Commands =
 
 namespace Korbalux::Communication::DHCPv4::SessionInfo {
 
-// The server's time of the snapshot (ns since the epoch) and the counters by
-// name: "Tx", "Rx" and the "<Message>.Timestamp.Last" of each message seen.
-using Snapshot = std::tuple<long long, std::map<std::string, long long>>;
 // DHCP option numbers and their values as text.
 using Options = std::map<long long, std::string>;
 
-// The client's id; the new session information's id.
-struct CreateSessionInfo : Command<RemoteId, RemoteId> {};
-struct GetCurrentStats : Command<Snapshot, RemoteId> {};
+BURSTMILL_DHCP_SESSION_INFO_COMMANDS
+
 struct GetTransactionID : Command<std::int32_t, RemoteId> {};
 // Nanoseconds.
 struct GetLeaseTime : Command<long long, RemoteId> {};
@@ -75,3 +56,9 @@ using Commands = CommandList<CreateSessionInfo, GetCurrentStats, GetTransactionI
                              GetDHCPServerAddr, GetDHCPOptions>;
 
 } // namespace Korbalux::Communication::DHCPv4::SessionInfo
+
+namespace Korbalux::Communication::DHCPv4 {
+
+BURSTMILL_DHCP_FAMILY(DHCPv4)
+
+} // namespace Korbalux::Communication::DHCPv4

@@ -10,44 +10,37 @@
 // nanoseconds (0: no maximum), and the retransmissions after the first message.
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <tuple>
 
 #include "communication/commands/Command.h"
+#include "communication/commands/DHCP.h"
 
 namespace Korbalux::Communication::DHCPv6 {
 
-// The same values as DHCPv4::RetransmissionPolicy.
-enum class RetransmissionPolicy : std::int32_t {
-    RfcSuggested = 110,
-    FixedTiming = 120,
-};
+// Perform starts over with a new solicit and answers when an address is bound.
+BURSTMILL_DHCP_CLIENT_COMMANDS
 
-// The IPv6 configuration's id; the new client's id.
-struct Create : Command<RemoteId, RemoteId> {};
-// Starts over with a new solicit and answers when an address is bound, or
-// fails with DHCPFailed when a stage stays unanswered.
-struct Perform : Command<void, RemoteId> {};
-struct Release : Command<void, RemoteId> {};
-struct SetReleaseEnabled : Command<void, RemoteId, bool> {};
-struct GetReleaseEnabled : Command<bool, RemoteId> {};
-struct SetRetransmissionPolicy : Command<void, RemoteId, RetransmissionPolicy> {};
-struct GetRetransmissionPolicy : Command<RetransmissionPolicy, RemoteId> {};
-
-#define BURSTMILL_DHCPV6_STAGE_COMMANDS(Stage)                                                                       \
-    struct Set##Stage##InitialTimeout : Command<void, RemoteId, long long> {};                                       \
-    struct Get##Stage##InitialTimeout : Command<long long, RemoteId> {};                                             \
-    struct Set##Stage##MaxTimeout : Command<void, RemoteId, long long> {};                                           \
-    struct Get##Stage##MaxTimeout : Command<long long, RemoteId> {};                                                 \
-    struct Set##Stage##MaxRetries : Command<void, RemoteId, std::int32_t> {};                                        \
-    struct Get##Stage##MaxRetries : Command<std::int32_t, RemoteId> {};                                              \
-    struct Set##Stage##MaxDuration : Command<void, RemoteId, long long> {};                                          \
-    struct Get##Stage##MaxDuration : Command<long long, RemoteId> {};                                                \
-    using Stage##StageCommands =                                                                                     \
-        CommandList<Set##Stage##InitialTimeout, Get##Stage##InitialTimeout, Set##Stage##MaxTimeout,                  \
-                    Get##Stage##MaxTimeout, Set##Stage##MaxRetries, Get##Stage##MaxRetries, Set##Stage##MaxDuration, \
-                    Get##Stage##MaxDuration>;
+#define BURSTMILL_DHCPV6_STAGE_COMMANDS(Name)                                                                       \
+    struct Set##Name##InitialTimeout : Command<void, RemoteId, long long> {};                                       \
+    struct Get##Name##InitialTimeout : Command<long long, RemoteId> {};                                             \
+    struct Set##Name##MaxTimeout : Command<void, RemoteId, long long> {};                                           \
+    struct Get##Name##MaxTimeout : Command<long long, RemoteId> {};                                                 \
+    struct Set##Name##MaxRetries : Command<void, RemoteId, std::int32_t> {};                                        \
+    struct Get##Name##MaxRetries : Command<std::int32_t, RemoteId> {};                                              \
+    struct Set##Name##MaxDuration : Command<void, RemoteId, long long> {};                                          \
+    struct Get##Name##MaxDuration : Command<long long, RemoteId> {};                                                \
+    using Name##StageCommands = CommandList<Set##Name##InitialTimeout, Get##Name##InitialTimeout,                   \
+                                            Set##Name##MaxTimeout, Get##Name##MaxTimeout, Set##Name##MaxRetries,    \
+                                            Get##Name##MaxRetries, Set##Name##MaxDuration, Get##Name##MaxDuration>; \
+    struct Name##Stage {                                                                                            \
+        using SetInitialTimeout = Set##Name##InitialTimeout;                                                        \
+        using GetInitialTimeout = Get##Name##InitialTimeout;                                                        \
+        using SetMaxTimeout = Set##Name##MaxTimeout;                                                                \
+        using GetMaxTimeout = Get##Name##MaxTimeout;                                                                \
+        using SetMaxRetries = Set##Name##MaxRetries;                                                                \
+        using GetMaxRetries = Get##Name##MaxRetries;                                                                \
+        using SetMaxDuration = Set##Name##MaxDuration;                                                              \
+        using GetMaxDuration = Get##Name##MaxDuration;                                                              \
+    };
 
 BURSTMILL_DHCPV6_STAGE_COMMANDS(Solicit)
 BURSTMILL_DHCPV6_STAGE_COMMANDS(Request)
@@ -66,13 +59,14 @@ using Commands = ConcatCommandLists<CommandList<Create, Perform, Release, SetRel
 
 namespace Korbalux::Communication::DHCPv6::SessionInfo {
 
-// As DHCPv4::SessionInfo::Snapshot.
-using Snapshot = std::tuple<long long, std::map<std::string, long long>>;
-
-// The client's id; the new session information's id.
-struct CreateSessionInfo : Command<RemoteId, RemoteId> {};
-struct GetCurrentStats : Command<Snapshot, RemoteId> {};
+BURSTMILL_DHCP_SESSION_INFO_COMMANDS
 
 using Commands = CommandList<CreateSessionInfo, GetCurrentStats>;
 
 } // namespace Korbalux::Communication::DHCPv6::SessionInfo
+
+namespace Korbalux::Communication::DHCPv6 {
+
+BURSTMILL_DHCP_FAMILY(DHCPv6)
+
+} // namespace Korbalux::Communication::DHCPv6

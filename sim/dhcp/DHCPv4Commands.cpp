@@ -14,6 +14,7 @@
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
+#include "sim/dhcp/DhcpClientCommands.h"
 #include "sim/dhcp/DhcpClients.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/Layer3Hosts.h"
@@ -28,19 +29,10 @@ using Korbalux::IPv4Address;
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 namespace Wire = wire::DHCPv4;
-using Policy = DHCPv4ClientObject::Policy;
 
 constexpr const char* kNoAddress = "0.0.0.0";
 // The standard's cap on the doubling discover and request timeouts.
 constexpr long long kMaxTimeoutNs = 64 * kSecondNs;
-
-// The client brought up to date with the clock.
-DHCPv4ClientObject& Client(CommandContext& context, const RemoteId& id)
-{
-    DHCPv4ClientObject& client = context.state.objects().get<DHCPv4ClientObject>(id);
-    CatchUpRenewals(client.state, "Request", "Ack", context.state.clock().nowNs());
-    return client;
-}
 
 Layer3Host<IPv4ProtocolObject> HostOf(CommandContext& context, const DHCPv4ClientObject& client)
 {
@@ -111,7 +103,7 @@ void Perform(CommandContext& context, DHCPv4ClientObject& client)
     const std::optional<std::size_t> offered = pool ? pool->offer(host.port.macAddress(), nowNs) : std::nullopt;
     if (!offered) {
         const UnansweredStage discover = RunUnansweredStage(
-            {client.discoverTimeoutNs, kMaxTimeoutNs, client.discoverRetries, 0}, TimingOf(client.policy));
+            {client.discoverTimeoutNs, kMaxTimeoutNs, client.discoverRetries, 0}, client.state.policy);
         client.state.counters.sent("Discover", nowNs + discover.lastOffsetNs, discover.transmissions);
         throw Errors::DHCPFailed();
     }
@@ -131,103 +123,45 @@ void Perform(CommandContext& context, DHCPv4ClientObject& client)
     host.protocol.gateway = IPv4Address::FromString(settings.router);
 }
 
-void RequireNotNegative(long long value)
-{
-    if (value < 0) {
-        throw Errors::InvalidConfig(value);
-    }
-}
-
 // What a session information reads: its client, brought up to date.
 DHCPv4ClientObject& SessionClient(CommandContext& context, const DHCPv4SessionInfoObject& session)
 {
-    return Client(context, session.client);
+    return DhcpClientAt<DHCPv4ClientObject>(context, session.client);
 }
+
+// The simulator's side of the family, for RegisterDhcpClientCommands.
+struct DHCPv4Family {
+    using Client = DHCPv4ClientObject;
+    using Protocol = IPv4ProtocolObject;
+    static void Perform(CommandContext& context, Client& client) { sim::Perform(context, client); }
+    static void Unbind(CommandContext& context, Client& client, bool releaseLease)
+    {
+        sim::Unbind(context, client, releaseLease);
+    }
+};
 
 } // namespace
 
 void RegisterDHCPv4Commands(CommandTable& table)
 {
-    // One client per IPv4 protocol; it goes with the port.
-    table.add<Wire::Create>([](CommandContext& context, const RemoteId& protocolId) {
-        ObjectTable& objects = context.state.objects();
-        IPv4ProtocolObject& protocol = objects.get<IPv4ProtocolObject>(protocolId);
-        for (const RemoteId& child : protocol.children()) {
-            if (objects.find<DHCPv4ClientObject>(child)) {
-                throw Errors::ProtocolInUse();
-            }
-        }
-        return objects.createChild<DHCPv4ClientObject>(protocol, context.connection.id(), protocolId).id();
-    });
+    using Client = DHCPv4ClientObject;
+    RegisterDhcpClientCommands<DHCPv4Family>(table);
 
-    table.add<Wire::Perform>(
-        [](CommandContext& context, const RemoteId& id) { Perform(context, Client(context, id)); });
-    // Nothing to release while unbound.
-    table.add<Wire::Release>([](CommandContext& context, const RemoteId& id) {
-        DHCPv4ClientObject& client = Client(context, id);
-        if (client.state.binding) {
-            client.state.counters.sent("Release", context.state.clock().nowNs());
-            Unbind(context, client, true);
-        }
+    table.add<Wire::SetBroadcastFlag>([](CommandContext& context, const RemoteId& id, bool enabled) {
+        DhcpClientAt<Client>(context, id).broadcastFlag = enabled;
     });
-
-    table.add<Wire::SetReleaseEnabled>([](CommandContext& context, const RemoteId& id, bool enabled) {
-        Client(context, id).state.releaseEnabled = enabled;
-    });
-    table.add<Wire::GetReleaseEnabled>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).state.releaseEnabled; });
-    table.add<Wire::SetBroadcastFlag>(
-        [](CommandContext& context, const RemoteId& id, bool enabled) { Client(context, id).broadcastFlag = enabled; });
     table.add<Wire::GetBroadcastFlag>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).broadcastFlag; });
+        [](CommandContext& context, const RemoteId& id) { return DhcpClientAt<Client>(context, id).broadcastFlag; });
 
-    table.add<Wire::SetInitialDiscoverTimeout>([](CommandContext& context, const RemoteId& id, long long ns) {
-        RequireNotNegative(ns);
-        Client(context, id).discoverTimeoutNs = ns;
-    });
-    table.add<Wire::GetInitialDiscoverTimeout>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).discoverTimeoutNs; });
-    table.add<Wire::SetMaximumDiscoverRetries>([](CommandContext& context, const RemoteId& id, std::int32_t count) {
-        RequireNotNegative(count);
-        Client(context, id).discoverRetries = count;
-    });
-    table.add<Wire::GetMaximumDiscoverRetries>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).discoverRetries; });
-    table.add<Wire::SetInitialRequestTimeout>([](CommandContext& context, const RemoteId& id, long long ns) {
-        RequireNotNegative(ns);
-        Client(context, id).requestTimeoutNs = ns;
-    });
-    table.add<Wire::GetInitialRequestTimeout>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).requestTimeoutNs; });
-    table.add<Wire::SetMaximumRequestRetries>([](CommandContext& context, const RemoteId& id, std::int32_t count) {
-        RequireNotNegative(count);
-        Client(context, id).requestRetries = count;
-    });
-    table.add<Wire::GetMaximumRequestRetries>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).requestRetries; });
+    AddDhcpSetting<Wire::SetInitialDiscoverTimeout, Wire::GetInitialDiscoverTimeout, Client>(
+        table, [](Client & client) -> auto& { return client.discoverTimeoutNs; });
+    AddDhcpSetting<Wire::SetMaximumDiscoverRetries, Wire::GetMaximumDiscoverRetries, Client>(
+        table, [](Client & client) -> auto& { return client.discoverRetries; });
+    AddDhcpSetting<Wire::SetInitialRequestTimeout, Wire::GetInitialRequestTimeout, Client>(
+        table, [](Client & client) -> auto& { return client.requestTimeoutNs; });
+    AddDhcpSetting<Wire::SetMaximumRequestRetries, Wire::GetMaximumRequestRetries, Client>(
+        table, [](Client & client) -> auto& { return client.requestRetries; });
 
-    // A value that is neither policy: InvalidConfig carrying it.
-    table.add<Wire::SetRetransmissionPolicy>([](CommandContext& context, const RemoteId& id, Policy policy) {
-        if (policy != Policy::RfcSuggested && policy != Policy::FixedTiming) {
-            throw Errors::InvalidConfig(static_cast<std::int32_t>(policy));
-        }
-        Client(context, id).policy = policy;
-    });
-    table.add<Wire::GetRetransmissionPolicy>(
-        [](CommandContext& context, const RemoteId& id) { return Client(context, id).policy; });
-
-    // ---- Session information ---------------------------------------------------
-
-    table.add<Wire::SessionInfo::CreateSessionInfo>([](CommandContext& context, const RemoteId& clientId) {
-        ObjectTable& objects = context.state.objects();
-        DHCPv4ClientObject& client = objects.get<DHCPv4ClientObject>(clientId);
-        return objects.createChild<DHCPv4SessionInfoObject>(client, context.connection.id(), clientId).id();
-    });
-    table.addOn<Wire::SessionInfo::GetCurrentStats, DHCPv4SessionInfoObject>(
-        [](CommandContext& context, DHCPv4SessionInfoObject& session) {
-            return Wire::SessionInfo::Snapshot(context.state.clock().nowNs(),
-                                               SessionClient(context, session).state.counters.snapshot());
-        });
     table.addOn<Wire::SessionInfo::GetTransactionID, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
             return SessionClient(context, session).transactionId;

@@ -78,18 +78,14 @@ struct DhcpBinding {
     long long endNs() const { return startNs + durationNs; }
 };
 
-// The wire policy as the simulated clients time their retransmissions.
-template <typename Policy>
-RetransmissionTiming TimingOf(Policy policy)
-{
-    return policy == Policy::FixedTiming ? RetransmissionTiming::FixedTiming : RetransmissionTiming::RfcSuggested;
-}
-
-// What both clients share: the binding, the counters, the release flag.
+// What both clients share: the binding, the counters, the release flag and
+// the retransmission policy.
 struct DhcpClientState {
     std::optional<DhcpBinding> binding;
     DhcpMessageCounters counters;
     bool releaseEnabled = true;
+    Korbalux::Communication::DHCP::RetransmissionPolicy policy =
+        Korbalux::Communication::DHCP::RetransmissionPolicy::RfcSuggested;
 };
 
 // Renews the binding at every half period that has passed by `nowNs`: each
@@ -117,7 +113,10 @@ inline void CatchUpRenewals(DhcpClientState& client, std::string_view request, s
 class DHCPv4ClientObject : public SimObject {
 public:
     static constexpr std::string_view kKind = "dhcpv4";
-    using Policy = Korbalux::Communication::DHCPv4::RetransmissionPolicy;
+    using Family = Korbalux::Communication::DHCPv4::Family;
+    // What a renewal sends and what answers it.
+    static constexpr std::string_view kRenewal = "Request";
+    static constexpr std::string_view kRenewalReply = "Ack";
 
     explicit DHCPv4ClientObject(Korbalux::RPC::RemoteId protocol) : protocol(std::move(protocol)) {}
 
@@ -129,7 +128,6 @@ public:
     std::int32_t discoverRetries = 4;
     long long requestTimeoutNs = 4 * kSecondNs;
     std::int32_t requestRetries = 4;
-    Policy policy = Policy::RfcSuggested;
     bool broadcastFlag = false;
 
     DhcpClientState state;
@@ -142,7 +140,9 @@ public:
 class DHCPv6ClientObject : public SimObject {
 public:
     static constexpr std::string_view kKind = "dhcpv6";
-    using Policy = Korbalux::Communication::DHCPv6::RetransmissionPolicy;
+    using Family = Korbalux::Communication::DHCPv6::Family;
+    static constexpr std::string_view kRenewal = "Renew";
+    static constexpr std::string_view kRenewalReply = "Reply";
 
     explicit DHCPv6ClientObject(Korbalux::RPC::RemoteId protocol) : protocol(std::move(protocol)) {}
 
@@ -174,7 +174,6 @@ public:
         {10 * kSecondNs, 600 * kSecondNs, 0, 0},           // Renew
         {1 * kSecondNs, 3600 * kSecondNs, 0, 0},           // Inform
     };
-    Policy policy = Policy::RfcSuggested;
 
     DhcpClientState state;
 };

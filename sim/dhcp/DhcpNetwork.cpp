@@ -21,10 +21,10 @@ LeasePool* PoolOf(std::map<std::vector<std::int32_t>, LeasePool>& pools, bool en
 }
 
 template <typename Client>
-void EndWithItsPort(Client& client, DhcpNetwork& network, const SimClock& clock, const char* request, const char* reply,
+void EndWithItsPort(Client& client, DhcpNetwork& network, const SimClock& clock,
                     LeasePool* (DhcpNetwork::*pool)(const std::vector<std::int32_t>&))
 {
-    CatchUpRenewals(client.state, request, reply, clock.nowNs());
+    CatchUpRenewals(client.state, Client::kRenewal, Client::kRenewalReply, clock.nowNs());
     if (!client.state.binding) {
         return;
     }
@@ -138,12 +138,10 @@ std::int32_t DhcpNetwork::nextTransactionId()
 
 void DhcpNetwork::attachDestroyHooks(ObjectTable& objects, const SimClock& clock)
 {
-    objects.onDestroy<DHCPv4ClientObject>([this, &clock](DHCPv4ClientObject& client) {
-        EndWithItsPort(client, *this, clock, "Request", "Ack", &DhcpNetwork::v4Pool);
-    });
-    objects.onDestroy<DHCPv6ClientObject>([this, &clock](DHCPv6ClientObject& client) {
-        EndWithItsPort(client, *this, clock, "Renew", "Reply", &DhcpNetwork::v6Pool);
-    });
+    objects.onDestroy<DHCPv4ClientObject>(
+        [this, &clock](DHCPv4ClientObject& client) { EndWithItsPort(client, *this, clock, &DhcpNetwork::v4Pool); });
+    objects.onDestroy<DHCPv6ClientObject>(
+        [this, &clock](DHCPv6ClientObject& client) { EndWithItsPort(client, *this, clock, &DhcpNetwork::v6Pool); });
 }
 
 } // namespace sim

@@ -5,7 +5,8 @@
 
 namespace sim {
 
-UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTiming timing)
+UnansweredStage RunUnansweredStage(const StageLimits& limits,
+                                   Korbalux::Communication::DHCP::RetransmissionPolicy policy)
 {
     constexpr long long kNever = std::numeric_limits<long long>::max();
     UnansweredStage stage{1, 0};
@@ -19,7 +20,7 @@ UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTimi
         }
         stage.lastOffsetNs = nextNs;
         ++stage.transmissions;
-        if (timing == RetransmissionTiming::RfcSuggested) {
+        if (policy == Korbalux::Communication::DHCP::RetransmissionPolicy::RfcSuggested) {
             timeoutNs = timeoutNs > kNever / 2 ? kNever : timeoutNs * 2;
             if (limits.maxTimeoutNs > 0) {
                 timeoutNs = std::min(timeoutNs, limits.maxTimeoutNs);

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace sim {
+#include "communication/commands/DHCP.h"
 
-enum class RetransmissionTiming { RfcSuggested, FixedTiming };
+namespace sim {
 
 // What keeps a stage without any limit finite: the simulated client gives up
 // after this many messages.
@@ -36,6 +36,8 @@ struct UnansweredStage {
 };
 
 // Limits and timeouts are not negative (the setters refuse that).
-UnansweredStage RunUnansweredStage(const StageLimits& limits, RetransmissionTiming timing);
+// A policy other than the wire's two is not stored (the setters refuse it).
+UnansweredStage RunUnansweredStage(const StageLimits& limits,
+                                   Korbalux::Communication::DHCP::RetransmissionPolicy policy);
 
 } // namespace sim

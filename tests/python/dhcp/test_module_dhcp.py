@@ -25,44 +25,47 @@ def add_port(server, mac):
     return port
 
 
-def test_a_dhcpv4_lease_becomes_the_hosts_address(bm, server):
-    ipv4 = add_port(server, MAC_A).Layer3IPv4Set()
-    dhcp = ipv4.ProtocolDhcpGet()
-    assert isinstance(dhcp, bm.DHCPv4Protocol) and isinstance(dhcp, bm.AbstractObject)
-    assert ipv4.ProtocolDhcpGet() == dhcp
-    dhcp.Perform()
+def check_dhcpv4_lease(bm, ipv4, dhcp, session):
     assert (ipv4.IpGet(), ipv4.NetmaskGet(), ipv4.GatewayGet()) == ("192.0.2.100", "255.255.255.0", "192.0.2.1")
-
-    session = dhcp.DHCPv4SessionInfoGet()
-    assert isinstance(session, bm.DHCPv4SessionInfo)
-    assert (session.TxGet(), session.RxGet()) == (2, 2)
     assert session.DHCPServerAddrGet() == "192.0.2.1"
     assert session.LeaseTimeGet() == 3600 * 10**9
     options = session.DHCPOptionGet()
     assert isinstance(options, bm.Int64StringMap)
     assert (options[1], options[3], options[54]) == ("255.255.255.0", "192.0.2.1", "192.0.2.1")
     assert "DHCPServer: 192.0.2.1" in session.DescriptionGet()
-
     dhcp.Release()
     assert ipv4.IpGet() == "0.0.0.0"
 
 
-def test_a_dhcpv6_address_is_listed_among_the_hosts_dhcp_addresses(bm, server):
-    ipv6 = add_port(server, MAC_A).Layer3IPv6Set()
-    dhcp = ipv6.ProtocolDhcpGet()
-    assert isinstance(dhcp, bm.DHCPv6Protocol)
-    dhcp.Perform()
+def check_dhcpv6_address(bm, ipv6, dhcp, session):
     assert list(ipv6.IpDhcpGet()) == ["2001:0db8:0002:0000:0000:0000:0000:0100/128"]
-    session = dhcp.DHCPv6SessionInfoGet()
-    assert isinstance(session, bm.DHCPv6SessionInfo)
-    assert (session.TxGet(), session.RxGet()) == (2, 2)
     assert session.ReplyTimestampLastGet() == session.RequestTimestampLastGet()
 
 
-@pytest.mark.parametrize("family", ["Layer3IPv4Set", "Layer3IPv6Set"])
-def test_an_exhausted_pool_fails_the_exchange_and_an_async_failure_is_reported_once(bm, small_pools, family):
-    first = getattr(add_port(small_pools, MAC_A), family)().ProtocolDhcpGet()
-    second = getattr(add_port(small_pools, MAC_B), family)().ProtocolDhcpGet()
+# Each family: its layer-3 setter, its class names, and what its bound client shows.
+FAMILIES = [
+    pytest.param("Layer3IPv4Set", "DHCPv4", check_dhcpv4_lease, id="DHCPv4"),
+    pytest.param("Layer3IPv6Set", "DHCPv6", check_dhcpv6_address, id="DHCPv6"),
+]
+
+
+@pytest.mark.parametrize("layer3, name, check_bound", FAMILIES)
+def test_a_bound_client_configures_its_host_and_counts_the_exchange(bm, server, layer3, name, check_bound):
+    host = getattr(add_port(server, MAC_A), layer3)()
+    dhcp = host.ProtocolDhcpGet()
+    assert isinstance(dhcp, getattr(bm, name + "Protocol")) and isinstance(dhcp, bm.AbstractObject)
+    assert host.ProtocolDhcpGet() == dhcp
+    dhcp.Perform()
+    session = getattr(dhcp, name + "SessionInfoGet")()
+    assert isinstance(session, getattr(bm, name + "SessionInfo"))
+    assert (session.TxGet(), session.RxGet()) == (2, 2)
+    check_bound(bm, host, dhcp, session)
+
+
+@pytest.mark.parametrize("layer3", [family.values[0] for family in FAMILIES], ids=[family.id for family in FAMILIES])
+def test_an_exhausted_pool_fails_the_exchange_and_an_async_failure_is_reported_once(bm, small_pools, layer3):
+    first = getattr(add_port(small_pools, MAC_A), layer3)().ProtocolDhcpGet()
+    second = getattr(add_port(small_pools, MAC_B), layer3)().ProtocolDhcpGet()
     first.Perform()
     second.PerformAsync()
     second.PerformAsync()
@@ -72,9 +75,9 @@ def test_an_exhausted_pool_fails_the_exchange_and_an_async_failure_is_reported_o
     second.Perform()
 
 
-@pytest.mark.parametrize("family", ["Layer3IPv4Set", "Layer3IPv6Set"])
-def test_the_retransmission_policy_reads_back_and_unknown_is_refused(bm, server, family):
-    dhcp = getattr(add_port(server, MAC_A), family)().ProtocolDhcpGet()
+@pytest.mark.parametrize("layer3", [family.values[0] for family in FAMILIES], ids=[family.id for family in FAMILIES])
+def test_the_retransmission_policy_reads_back_and_unknown_is_refused(bm, server, layer3):
+    dhcp = getattr(add_port(server, MAC_A), layer3)().ProtocolDhcpGet()
     assert dhcp.RetransmissionPolicyGet() == bm.RetransmissionPolicy_RfcSuggested
     dhcp.RetransmissionPolicySet(bm.RetransmissionPolicy_FixedTiming)
     assert dhcp.RetransmissionPolicyGet() == bm.RetransmissionPolicy_FixedTiming

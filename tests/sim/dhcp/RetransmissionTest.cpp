@@ -9,12 +9,14 @@
 namespace sim {
 namespace {
 
+using Policy = Korbalux::Communication::DHCP::RetransmissionPolicy;
+
 constexpr long long kRetransmitSecondNs = 1'000'000'000LL;
 
 TEST(RetransmissionTest, AStageWithoutAnyLimitStopsAtTheSimulatorsCap)
 {
-    const UnansweredStage stage = RunUnansweredStage({kRetransmitSecondNs, 4 * kRetransmitSecondNs, std::nullopt, 0},
-                                                     RetransmissionTiming::RfcSuggested);
+    const UnansweredStage stage =
+        RunUnansweredStage({kRetransmitSecondNs, 4 * kRetransmitSecondNs, std::nullopt, 0}, Policy::RfcSuggested);
     EXPECT_EQ(stage.transmissions, kMaxSimulatedTransmissions);
     // 1 + 2 + 4, then 4 s each for the rest.
     EXPECT_EQ(stage.lastOffsetNs, (7 + 4 * (kMaxSimulatedTransmissions - 4)) * kRetransmitSecondNs);
@@ -24,7 +26,7 @@ TEST(RetransmissionTest, HugeCountsAndTimeoutsNeitherLoopLongNorOverflow)
 {
     const UnansweredStage stage =
         RunUnansweredStage({std::numeric_limits<long long>::max() / 4, 0, std::numeric_limits<std::int32_t>::max(), 0},
-                           RetransmissionTiming::RfcSuggested);
+                           Policy::RfcSuggested);
     EXPECT_EQ(stage.transmissions, kMaxSimulatedTransmissions);
     EXPECT_EQ(stage.lastOffsetNs, std::numeric_limits<long long>::max());
 }
@@ -45,8 +47,8 @@ TEST(RetransmissionTest, ADurationEndsTheStageBeforeTheRetransmissionThatWouldRe
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const UnansweredStage stage = RunUnansweredStage({2 * kRetransmitSecondNs, 0, std::nullopt, row.maxDurationNs},
-                                                         RetransmissionTiming::FixedTiming);
+        const UnansweredStage stage =
+            RunUnansweredStage({2 * kRetransmitSecondNs, 0, std::nullopt, row.maxDurationNs}, Policy::FixedTiming);
         EXPECT_EQ(stage.transmissions, row.transmissions);
         EXPECT_EQ(stage.lastOffsetNs, row.lastOffsetNs);
     }

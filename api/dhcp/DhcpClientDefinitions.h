@@ -1,0 +1,103 @@
+#pragma once
+
+// The members of Detail::DhcpClient, for the one source of each published
+// class that instantiates it.
+
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
+#include "api/dhcp/DhcpClient.h"
+#include "api/dhcp/PendingPerform.h"
+
+namespace API::Detail {
+
+template <typename Self, typename Family, typename SessionInfo>
+struct DhcpClient<Self, Family, SessionInfo>::State {
+    // Declared before the session information, so that it goes after it.
+    PendingPerform<typename Family::Perform> pendingPerform;
+    LazyChild<SessionInfo> sessionInfo;
+};
+
+template <typename Self, typename Family, typename SessionInfo>
+DhcpClient<Self, Family, SessionInfo>::DhcpClient(AbstractObject& configuration, Korbalux::RPC::Client& client,
+                                                  const Korbalux::RPC::RemoteId& id)
+    : AbstractObject(configuration, Family::kName),
+      Korbalux::RPC::ClientObject<Self>(client, id),
+      fState(std::make_unique<State>())
+{
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+DhcpClient<Self, Family, SessionInfo>::~DhcpClient() = default;
+
+template <typename Self, typename Family, typename SessionInfo>
+bool DhcpClient<Self, Family, SessionInfo>::Initialize()
+{
+    return AbstractObject::Initialize();
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+const AttributeTable& DhcpClient<Self, Family, SessionInfo>::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DhcpClient>({
+        {"RetransmissionPolicy",
+         [](const DhcpClient& self) { return ConvertRetransmissionPolicyToString(self.RetransmissionPolicyGet()); }},
+    });
+    return table;
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+bool DhcpClient<Self, Family, SessionInfo>::Finalize()
+{
+    fState.reset();
+    return AbstractObject::Finalize();
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+void DhcpClient<Self, Family, SessionInfo>::Perform()
+{
+    fState->pendingPerform.perform(this->getClient(), this->getRemoteId());
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+void DhcpClient<Self, Family, SessionInfo>::PerformAsync()
+{
+    fState->pendingPerform.performAsync(this->getClient(), this->getRemoteId());
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+void DhcpClient<Self, Family, SessionInfo>::Release()
+{
+    Send<typename Family::Release>();
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+void DhcpClient<Self, Family, SessionInfo>::ReleaseEnable(bool enable)
+{
+    Send<typename Family::SetReleaseEnabled>(enable);
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+bool DhcpClient<Self, Family, SessionInfo>::ReleaseIsEnabled() const
+{
+    return Send<typename Family::GetReleaseEnabled>();
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+void DhcpClient<Self, Family, SessionInfo>::RetransmissionPolicySet(RetransmissionPolicy policy)
+{
+    Send<typename Family::SetRetransmissionPolicy>(RetransmissionPolicyToWire(policy));
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+RetransmissionPolicy DhcpClient<Self, Family, SessionInfo>::RetransmissionPolicyGet() const
+{
+    return RetransmissionPolicyFromWire(Send<typename Family::GetRetransmissionPolicy>());
+}
+
+template <typename Self, typename Family, typename SessionInfo>
+SessionInfo* DhcpClient<Self, Family, SessionInfo>::SessionInfoGet()
+{
+    return fState->sessionInfo.Get([this] { return MakeChildObject<SessionInfo>(static_cast<Self&>(*this)); });
+}
+
+} // namespace API::Detail

@@ -1,0 +1,125 @@
+#pragma once
+
+// The commands every DHCP client family registers alike, written once over
+// the family: creating the client and its session information, perform and
+// release, the release flag, the retransmission policy and the counters. Each
+// family's source (DHCPv4Commands.cpp, DHCPv6Commands.cpp) registers these
+// through RegisterDhcpClientCommands and its own commands beside them.
+//
+// Family names the simulator's side of one family:
+//   Client     its client object (DhcpClients.h), whose Family is the wire's
+//              traits bundle of its commands;
+//   Protocol   the layer-3 protocol object a client belongs to;
+//   Perform(CommandContext&, Client&)            starts over with a new exchange;
+//   Unbind(CommandContext&, Client&, bool release) ends the binding, releasing
+//              the lease or leaving it to run out.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <tuple>
+
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/CommandTable.h"
+#include "sim/SimState.h"
+#include "sim/dhcp/DhcpClients.h"
+
+namespace sim {
+
+// The client brought up to date with the clock (its renewals counted).
+template <typename Client>
+Client& DhcpClientAt(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+{
+    Client& client = context.state.objects().get<Client>(id);
+    CatchUpRenewals(client.state, Client::kRenewal, Client::kRenewalReply, context.state.clock().nowNs());
+    return client;
+}
+
+// The settings refuse a negative value: InvalidConfig carrying it.
+template <typename T>
+void RequireNotNegative(T value)
+{
+    if (value < 0) {
+        throw Korbalux::Communication::InvalidConfig(value);
+    }
+}
+
+// A plain setting of a client: Set stores a value that is not negative, Get
+// reads it back. `field(client)` is where the client keeps it.
+template <typename Set, typename Get, typename Client, typename Field>
+void AddDhcpSetting(CommandTable& table, Field field)
+{
+    using Value = std::tuple_element_t<1, typename Set::argument_type>;
+    table.add<Set>([field](CommandContext& context, const Korbalux::RPC::RemoteId& id, Value value) {
+        RequireNotNegative(value);
+        field(DhcpClientAt<Client>(context, id)) = value;
+    });
+    table.add<Get>([field](CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+        return field(DhcpClientAt<Client>(context, id));
+    });
+}
+
+template <typename Family>
+void RegisterDhcpClientCommands(CommandTable& table)
+{
+    using Client = typename Family::Client;
+    using Protocol = typename Family::Protocol;
+    using Wire = typename Client::Family;
+    using SessionInfo = DhcpSessionInfoObject<Client>;
+    using Korbalux::RPC::RemoteId;
+    using Policy = Korbalux::Communication::DHCP::RetransmissionPolicy;
+
+    // One client per protocol; it goes with the port.
+    table.add<typename Wire::Create>([](CommandContext& context, const RemoteId& protocolId) {
+        ObjectTable& objects = context.state.objects();
+        Protocol& protocol = objects.get<Protocol>(protocolId);
+        for (const RemoteId& child : protocol.children()) {
+            if (objects.find<Client>(child)) {
+                throw Korbalux::Communication::ProtocolInUse();
+            }
+        }
+        return objects.createChild<Client>(protocol, context.connection.id(), protocolId).id();
+    });
+
+    table.add<typename Wire::Perform>([](CommandContext& context, const RemoteId& id) {
+        Family::Perform(context, DhcpClientAt<Client>(context, id));
+    });
+    // Nothing to release while unbound.
+    table.add<typename Wire::Release>([](CommandContext& context, const RemoteId& id) {
+        Client& client = DhcpClientAt<Client>(context, id);
+        if (client.state.binding) {
+            client.state.counters.sent("Release", context.state.clock().nowNs());
+            Family::Unbind(context, client, true);
+        }
+    });
+
+    table.add<typename Wire::SetReleaseEnabled>([](CommandContext& context, const RemoteId& id, bool enabled) {
+        DhcpClientAt<Client>(context, id).state.releaseEnabled = enabled;
+    });
+    table.add<typename Wire::GetReleaseEnabled>([](CommandContext& context, const RemoteId& id) {
+        return DhcpClientAt<Client>(context, id).state.releaseEnabled;
+    });
+
+    // A value that is neither policy: InvalidConfig carrying it.
+    table.add<typename Wire::SetRetransmissionPolicy>([](CommandContext& context, const RemoteId& id, Policy policy) {
+        if (policy != Policy::RfcSuggested && policy != Policy::FixedTiming) {
+            throw Korbalux::Communication::InvalidConfig(static_cast<std::int32_t>(policy));
+        }
+        DhcpClientAt<Client>(context, id).state.policy = policy;
+    });
+    table.add<typename Wire::GetRetransmissionPolicy>(
+        [](CommandContext& context, const RemoteId& id) { return DhcpClientAt<Client>(context, id).state.policy; });
+
+    table.add<typename Wire::CreateSessionInfo>([](CommandContext& context, const RemoteId& clientId) {
+        ObjectTable& objects = context.state.objects();
+        Client& client = objects.get<Client>(clientId);
+        return objects.createChild<SessionInfo>(client, context.connection.id(), clientId).id();
+    });
+    table.addOn<typename Wire::GetCurrentStats, SessionInfo>([](CommandContext& context, SessionInfo& session) {
+        return typename Wire::Snapshot(context.state.clock().nowNs(),
+                                       DhcpClientAt<Client>(context, session.client).state.counters.snapshot());
+    });
+}
+
+} // namespace sim
