@@ -34,44 +34,6 @@ constexpr const char* kNoAddress = "0.0.0.0";
 // The standard's cap on the doubling discover and request timeouts.
 constexpr long long kMaxTimeoutNs = 64 * kSecondNs;
 
-Layer3Host<IPv4ProtocolObject> HostOf(CommandContext& context, const DHCPv4ClientObject& client)
-{
-    return FindLayer3Host<IPv4ProtocolObject>(context.state, client.protocol);
-}
-
-// Ends the binding: the lease is released, or left to run out at its end, and
-// its settings come off the host.
-void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLease)
-{
-    if (!client.state.binding) {
-        return;
-    }
-    const DhcpBinding binding = *client.state.binding;
-    client.state.binding.reset();
-    client.options.clear();
-    DhcpNetwork& network = context.state.dhcp();
-    if (LeasePool* pool = network.v4Pool(binding.segment)) {
-        if (releaseLease) {
-            pool->release(binding.position);
-        } else {
-            // Kept for this client until the lease's end, not for ever: the
-            // port's MAC may change before the next exchange.
-            pool->abandon(binding.position, binding.endNs());
-        }
-    }
-    IPv4ProtocolObject& protocol = HostOf(context, client).protocol;
-    if (protocol.ip == network.v4Address(binding.position)) {
-        const DHCPv4ServerSettings& settings = network.settings().v4;
-        protocol.ip = IPv4Address();
-        if (protocol.netmask == IPv4Address::FromString(settings.netmask)) {
-            protocol.netmask = IPv4Address();
-        }
-        if (protocol.gateway == IPv4Address::FromString(settings.router)) {
-            protocol.gateway = IPv4Address();
-        }
-    }
-}
-
 std::map<long long, std::string> OptionsOf(const DHCPv4ServerSettings& settings)
 {
     const long long leaseSeconds = settings.leaseNs / kSecondNs;
@@ -87,56 +49,56 @@ std::map<long long, std::string> OptionsOf(const DHCPv4ServerSettings& settings)
     };
 }
 
-// Starts over with a new discover. Without a free address (or without a
-// server) the discover stage runs out its retransmissions: DHCPFailed.
-void Perform(CommandContext& context, DHCPv4ClientObject& client)
-{
-    const long long nowNs = context.state.clock().nowNs();
-    DhcpNetwork& network = context.state.dhcp();
-    // The old binding ends, but the server keeps the address for this client.
-    Unbind(context, client, false);
-    client.transactionId = network.nextTransactionId();
-
-    const Layer3Host<IPv4ProtocolObject> host = HostOf(context, client);
-    const std::vector<std::int32_t> segment = host.port.segment();
-    LeasePool* pool = network.v4Pool(segment);
-    const std::optional<std::size_t> offered = pool ? pool->offer(host.port.macAddress(), nowNs) : std::nullopt;
-    if (!offered) {
-        const UnansweredStage discover = RunUnansweredStage(
-            {client.discoverTimeoutNs, kMaxTimeoutNs, client.discoverRetries, 0}, client.state.policy);
-        client.state.counters.sent("Discover", nowNs + discover.lastOffsetNs, discover.transmissions);
-        throw Errors::DHCPFailed();
-    }
-
-    DhcpMessageCounters& counters = client.state.counters;
-    counters.sent("Discover", nowNs);
-    counters.received("Offer", nowNs);
-    counters.sent("Request", nowNs);
-    counters.received("Ack", nowNs);
-
-    const DHCPv4ServerSettings& settings = network.settings().v4;
-    pool->bind(*offered, host.port.macAddress());
-    client.state.binding = DhcpBinding{segment, *offered, nowNs, settings.leaseNs, settings.leaseNs};
-    client.options = OptionsOf(settings);
-    host.protocol.ip = network.v4Address(*offered);
-    host.protocol.netmask = IPv4Address::FromString(settings.netmask);
-    host.protocol.gateway = IPv4Address::FromString(settings.router);
-}
-
 // What a session information reads: its client, brought up to date.
 DHCPv4ClientObject& SessionClient(CommandContext& context, const DHCPv4SessionInfoObject& session)
 {
     return DhcpClientAt<DHCPv4ClientObject>(context, session.client);
 }
 
-// The simulator's side of the family, for RegisterDhcpClientCommands.
+// The simulator's side of the family, for the DHCP client template.
 struct DHCPv4Family {
     using Client = DHCPv4ClientObject;
     using Protocol = IPv4ProtocolObject;
-    static void Perform(CommandContext& context, Client& client) { sim::Perform(context, client); }
-    static void Unbind(CommandContext& context, Client& client, bool releaseLease)
+    static constexpr auto kPool = &DhcpNetwork::v4Pool;
+    static constexpr std::string_view kExchange[] = {"Discover", "Offer", "Request", "Ack"};
+
+    static StageLimits FirstStage(const Client& client)
     {
-        sim::Unbind(context, client, releaseLease);
+        return {client.discoverTimeoutNs, kMaxTimeoutNs, client.discoverRetries, 0};
+    }
+
+    static void Start(DhcpNetwork& network, Client& client, Protocol&)
+    {
+        client.transactionId = network.nextTransactionId();
+    }
+
+    // The host takes address, netmask and gateway from the acknowledgement.
+    static void Bind(DhcpNetwork& network, Client& client, Protocol& protocol, DhcpBinding& binding)
+    {
+        const DHCPv4ServerSettings& settings = network.settings().v4;
+        binding.durationNs = settings.leaseNs;
+        binding.renewAfterNs = settings.leaseNs;
+        client.options = OptionsOf(settings);
+        protocol.ip = network.v4Address(binding.position);
+        protocol.netmask = IPv4Address::FromString(settings.netmask);
+        protocol.gateway = IPv4Address::FromString(settings.router);
+    }
+
+    // Only what is still as the lease set it: an address set by hand since stays.
+    static void Unbind(DhcpNetwork& network, Client& client, Protocol& protocol, std::size_t position)
+    {
+        client.options.clear();
+        if (protocol.ip != network.v4Address(position)) {
+            return;
+        }
+        const DHCPv4ServerSettings& settings = network.settings().v4;
+        protocol.ip = IPv4Address();
+        if (protocol.netmask == IPv4Address::FromString(settings.netmask)) {
+            protocol.netmask = IPv4Address();
+        }
+        if (protocol.gateway == IPv4Address::FromString(settings.router)) {
+            protocol.gateway = IPv4Address();
+        }
     }
 };
 

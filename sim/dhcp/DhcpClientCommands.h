@@ -7,23 +7,34 @@
 // through RegisterDhcpClientCommands and its own commands beside them.
 //
 // Family names the simulator's side of one family:
-//   Client     its client object (DhcpClients.h), whose Family is the wire's
-//              traits bundle of its commands;
-//   Protocol   the layer-3 protocol object a client belongs to;
-//   Perform(CommandContext&, Client&)            starts over with a new exchange;
-//   Unbind(CommandContext&, Client&, bool release) ends the binding, releasing
-//              the lease or leaving it to run out.
+//   Client, Protocol  its client object (DhcpClients.h), whose Family is the
+//                     wire's traits bundle, and the layer-3 protocol object
+//                     a client belongs to;
+//   kPool             the DhcpNetwork member giving a segment's pool;
+//   kExchange         the exchange's four messages: the first, its answer,
+//                     the request and its answer;
+//   FirstStage(client)                   the first message's retransmission limits;
+//   Start(network, client, protocol)     readies the host for a new exchange;
+//   Bind(network, client, protocol, binding)   sets the binding's durations
+//                     and configures the host with the bound address;
+//   Unbind(network, client, protocol, position)  takes back from the host
+//                     what the binding at `position` set there.
 //
 // Threads: the server's loop thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClients.h"
+#include "sim/dhcp/DhcpNetwork.h"
+#include "sim/port/Layer3Hosts.h"
 
 namespace sim {
 
@@ -61,6 +72,61 @@ void AddDhcpSetting(CommandTable& table, Field field)
 }
 
 template <typename Family>
+typename Family::Protocol& DhcpProtocolOf(CommandContext& context, const typename Family::Client& client)
+{
+    return FindLayer3Host<typename Family::Protocol>(context.state, client.protocol).protocol;
+}
+
+// Ends the client's binding: the lease is released, or left to run out at its
+// end, and what it set comes off the host. Nothing while unbound.
+template <typename Family>
+void EndDhcpBinding(CommandContext& context, typename Family::Client& client, bool releaseLease)
+{
+    if (!client.state.binding) {
+        return;
+    }
+    const DhcpBinding binding = *client.state.binding;
+    client.state.binding.reset();
+    DhcpNetwork& network = context.state.dhcp();
+    EndLease((network.*Family::kPool)(binding.segment), binding, releaseLease);
+    Family::Unbind(network, client, DhcpProtocolOf<Family>(context, client), binding.position);
+}
+
+// Starts over with a new exchange, which the server answers at once. The old
+// binding ends, but the server keeps the address for this client. Without a
+// free address (or without a server) the first message's stage runs out its
+// retransmissions: DHCPFailed.
+template <typename Family>
+void PerformDhcpExchange(CommandContext& context, typename Family::Client& client)
+{
+    const long long nowNs = context.state.clock().nowNs();
+    DhcpNetwork& network = context.state.dhcp();
+    EndDhcpBinding<Family>(context, client, false);
+
+    const Layer3Host<typename Family::Protocol> host =
+        FindLayer3Host<typename Family::Protocol>(context.state, client.protocol);
+    Family::Start(network, client, host.protocol);
+    const std::vector<std::int32_t> segment = host.port.segment();
+    LeasePool* pool = (network.*Family::kPool)(segment);
+    const std::optional<std::size_t> offered = pool ? pool->offer(host.port.macAddress(), nowNs) : std::nullopt;
+    DhcpMessageCounters& counters = client.state.counters;
+    if (!offered) {
+        const UnansweredStage first = RunUnansweredStage(Family::FirstStage(client), client.state.policy);
+        counters.sent(Family::kExchange[0], nowNs + first.lastOffsetNs, first.transmissions);
+        throw Korbalux::Communication::DHCPFailed();
+    }
+    counters.sent(Family::kExchange[0], nowNs);
+    counters.received(Family::kExchange[1], nowNs);
+    counters.sent(Family::kExchange[2], nowNs);
+    counters.received(Family::kExchange[3], nowNs);
+
+    pool->bind(*offered, host.port.macAddress());
+    DhcpBinding binding{segment, *offered, nowNs};
+    Family::Bind(network, client, host.protocol, binding);
+    client.state.binding = binding;
+}
+
+template <typename Family>
 void RegisterDhcpClientCommands(CommandTable& table)
 {
     using Client = typename Family::Client;
@@ -83,14 +149,14 @@ void RegisterDhcpClientCommands(CommandTable& table)
     });
 
     table.add<typename Wire::Perform>([](CommandContext& context, const RemoteId& id) {
-        Family::Perform(context, DhcpClientAt<Client>(context, id));
+        PerformDhcpExchange<Family>(context, DhcpClientAt<Client>(context, id));
     });
     // Nothing to release while unbound.
     table.add<typename Wire::Release>([](CommandContext& context, const RemoteId& id) {
         Client& client = DhcpClientAt<Client>(context, id);
         if (client.state.binding) {
             client.state.counters.sent("Release", context.state.clock().nowNs());
-            Family::Unbind(context, client, true);
+            EndDhcpBinding<Family>(context, client, true);
         }
     });
 

@@ -27,6 +27,7 @@
 #include "communication/commands/DHCPv6.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
+#include "sim/dhcp/LeasePool.h"
 #include "sim/dhcp/Retransmission.h"
 
 namespace sim {
@@ -78,6 +79,21 @@ struct DhcpBinding {
     long long endNs() const { return startNs + durationNs; }
 };
 
+// Ends the lease of `binding` in `pool` (null: that server is off): released
+// at once, or kept for its client until the lease's end, not for ever, as the
+// port's MAC may change before the next exchange.
+inline void EndLease(LeasePool* pool, const DhcpBinding& binding, bool release)
+{
+    if (!pool) {
+        return;
+    }
+    if (release) {
+        pool->release(binding.position);
+    } else {
+        pool->abandon(binding.position, binding.endNs());
+    }
+}
+
 // What both clients share: the binding, the counters, the release flag and
 // the retransmission policy.
 struct DhcpClientState {
@@ -110,18 +126,28 @@ inline void CatchUpRenewals(DhcpClientState& client, std::string_view request, s
     binding.startNs = lastNs;
 }
 
-class DHCPv4ClientObject : public SimObject {
+// What every client object has. WireFamily: the wire's traits bundle of the
+// family's commands.
+template <typename WireFamily>
+class DhcpClientObject : public SimObject {
+public:
+    using Family = WireFamily;
+
+    explicit DhcpClientObject(Korbalux::RPC::RemoteId protocol) : protocol(std::move(protocol)) {}
+
+    // The layer-3 protocol it serves.
+    Korbalux::RPC::RemoteId protocol;
+    DhcpClientState state;
+};
+
+class DHCPv4ClientObject : public DhcpClientObject<Korbalux::Communication::DHCPv4::Family> {
 public:
     static constexpr std::string_view kKind = "dhcpv4";
-    using Family = Korbalux::Communication::DHCPv4::Family;
     // What a renewal sends and what answers it.
     static constexpr std::string_view kRenewal = "Request";
     static constexpr std::string_view kRenewalReply = "Ack";
 
-    explicit DHCPv4ClientObject(Korbalux::RPC::RemoteId protocol) : protocol(std::move(protocol)) {}
-
-    // The IPv4 protocol it serves.
-    Korbalux::RPC::RemoteId protocol;
+    using DhcpClientObject::DhcpClientObject;
 
     // The client's own defaults: the intervals the DHCP standard suggests.
     long long discoverTimeoutNs = 4 * kSecondNs;
@@ -130,23 +156,19 @@ public:
     std::int32_t requestRetries = 4;
     bool broadcastFlag = false;
 
-    DhcpClientState state;
     // Of the last exchange started; 0 before the first.
     std::int32_t transactionId = 0;
     // What the last acknowledgement carried; empty while unbound.
     std::map<long long, std::string> options;
 };
 
-class DHCPv6ClientObject : public SimObject {
+class DHCPv6ClientObject : public DhcpClientObject<Korbalux::Communication::DHCPv6::Family> {
 public:
     static constexpr std::string_view kKind = "dhcpv6";
-    using Family = Korbalux::Communication::DHCPv6::Family;
     static constexpr std::string_view kRenewal = "Renew";
     static constexpr std::string_view kRenewalReply = "Reply";
 
-    explicit DHCPv6ClientObject(Korbalux::RPC::RemoteId protocol) : protocol(std::move(protocol)) {}
-
-    Korbalux::RPC::RemoteId protocol;
+    using DhcpClientObject::DhcpClientObject;
 
     enum Stage { Solicit, Request, Confirm, Renew, Inform, kStageCount };
 
@@ -174,8 +196,6 @@ public:
         {10 * kSecondNs, 600 * kSecondNs, 0, 0},           // Renew
         {1 * kSecondNs, 3600 * kSecondNs, 0, 0},           // Inform
     };
-
-    DhcpClientState state;
 };
 
 // A session information reads its client's state; it has none of its own.

@@ -25,18 +25,8 @@ void EndWithItsPort(Client& client, DhcpNetwork& network, const SimClock& clock,
                     LeasePool* (DhcpNetwork::*pool)(const std::vector<std::int32_t>&))
 {
     CatchUpRenewals(client.state, Client::kRenewal, Client::kRenewalReply, clock.nowNs());
-    if (!client.state.binding) {
-        return;
-    }
-    const DhcpBinding& binding = *client.state.binding;
-    LeasePool* leases = (network.*pool)(binding.segment);
-    if (!leases) {
-        return;
-    }
-    if (client.state.releaseEnabled) {
-        leases->release(binding.position);
-    } else {
-        leases->abandon(binding.position, binding.endNs());
+    if (client.state.binding) {
+        EndLease((network.*pool)(client.state.binding->segment), *client.state.binding, client.state.releaseEnabled);
     }
 }
 

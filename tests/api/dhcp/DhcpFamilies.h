@@ -25,48 +25,48 @@ namespace API::Testing {
 
 inline constexpr long long kDhcpSecondNs = 1'000'000'000LL;
 
-struct DHCPv4 {
-    using Layer3 = IPv4Configuration;
-    using Protocol = DHCPv4Protocol;
-    using SessionInfo = DHCPv4SessionInfo;
-    using Wire = Korbalux::Communication::DHCPv4::Family;
-    using SimClient = sim::DHCPv4ClientObject;
-
-    // The pool's first two addresses, and what an unbound host reports.
-    static constexpr const char* kFirst = "192.0.2.100";
-    static constexpr const char* kSecond = "192.0.2.101";
-    static constexpr const char* kUnbound = "0.0.0.0";
-    // The bound client renews after this many seconds (half the lease).
-    static constexpr long long kRenewSeconds = 1800;
-
-    static sim::DHCPv4ServerSettings& Server(sim::SimConfig& config) { return config.dhcp.v4; }
-    static std::string Address(const Layer3& host) { return host.IpGet(); }
-    static SessionInfo* Session(Protocol& dhcp) { return dhcp.DHCPv4SessionInfoGet(); }
-
+// What the typed tests take from each family alike.
+template <typename Layer3T, typename ProtocolT, typename SessionInfoT, typename SimClientT>
+struct DhcpTestFamily {
+    using Layer3 = Layer3T;
+    using Protocol = ProtocolT;
+    using SessionInfo = SessionInfoT;
+    using SimClient = SimClientT;
+    using Wire = typename SimClient::Family;
     // The last time stamps of the exchange's messages in their order: the
     // first message, its answer, the request and its answer.
-    static constexpr long long (SessionInfo::*kMessages[])() const = {
+    using MessageGetter = long long (SessionInfo::*)() const;
+};
+
+struct DHCPv4 : DhcpTestFamily<IPv4Configuration, DHCPv4Protocol, DHCPv4SessionInfo, sim::DHCPv4ClientObject> {
+    // The pool's first two addresses, and what an unbound host reports.
+    static constexpr const char *kFirst = "192.0.2.100", *kSecond = "192.0.2.101", *kUnbound = "0.0.0.0";
+    // The bound client renews after this many seconds (half the lease).
+    static constexpr long long kRenewSeconds = 1800;
+    static constexpr auto kServer = &sim::DHCPSettings::v4;
+    static constexpr auto kSessionInfoGet = &DHCPv4Protocol::DHCPv4SessionInfoGet;
+    static constexpr MessageGetter kMessages[] = {
         &SessionInfo::DiscoverTimestampLastGet, &SessionInfo::OfferTimestampLastGet,
         &SessionInfo::RequestTimestampLastGet, &SessionInfo::AckTimestampLastGet};
     static constexpr const char* kLastAnswer = "Ack.Timestamp.Last";
+
+    static std::string Address(const Layer3& host) { return host.IpGet(); }
 };
 
-struct DHCPv6 {
-    using Layer3 = IPv6Configuration;
-    using Protocol = DHCPv6Protocol;
-    using SessionInfo = DHCPv6SessionInfo;
-    using Wire = Korbalux::Communication::DHCPv6::Family;
-    using SimClient = sim::DHCPv6ClientObject;
-
-    // As the server writes them.
-    static constexpr const char* kFirst = "2001:0db8:0002:0000:0000:0000:0000:0100";
-    static constexpr const char* kSecond = "2001:0db8:0002:0000:0000:0000:0000:0101";
-    static constexpr const char* kUnbound = "";
+struct DHCPv6 : DhcpTestFamily<IPv6Configuration, DHCPv6Protocol, DHCPv6SessionInfo, sim::DHCPv6ClientObject> {
+    // As the server writes them; a host without a DHCP address reports none.
+    static constexpr const char *kFirst = "2001:0db8:0002:0000:0000:0000:0000:0100",
+                                *kSecond = "2001:0db8:0002:0000:0000:0000:0000:0101", *kUnbound = "";
     // Half the preferred lifetime.
     static constexpr long long kRenewSeconds = 900;
+    static constexpr auto kServer = &sim::DHCPSettings::v6;
+    static constexpr auto kSessionInfoGet = &DHCPv6Protocol::DHCPv6SessionInfoGet;
+    static constexpr MessageGetter kMessages[] = {
+        &SessionInfo::SolicitTimestampLastGet, &SessionInfo::AdvertiseTimestampLastGet,
+        &SessionInfo::RequestTimestampLastGet, &SessionInfo::ReplyTimestampLastGet};
+    static constexpr const char* kLastAnswer = "Reply.Timestamp.Last";
 
-    static sim::DHCPv6ServerSettings& Server(sim::SimConfig& config) { return config.dhcp.v6; }
-    // The one DHCP address without its prefix length; "" without one.
+    // The one DHCP address, which must carry prefix length 128, without it.
     static std::string Address(const Layer3& host)
     {
         const std::vector<std::string> addresses = host.IpDhcpGet();
@@ -78,12 +78,6 @@ struct DHCPv6 {
         EXPECT_EQ(address.substr(address.find('/')), "/128");
         return address.substr(0, address.find('/'));
     }
-    static SessionInfo* Session(Protocol& dhcp) { return dhcp.DHCPv6SessionInfoGet(); }
-
-    static constexpr long long (SessionInfo::*kMessages[])() const = {
-        &SessionInfo::SolicitTimestampLastGet, &SessionInfo::AdvertiseTimestampLastGet,
-        &SessionInfo::RequestTimestampLastGet, &SessionInfo::ReplyTimestampLastGet};
-    static constexpr const char* kLastAnswer = "Reply.Timestamp.Last";
 };
 
 using DhcpFamilies = ::testing::Types<DHCPv4, DHCPv6>;
@@ -103,7 +97,7 @@ template <typename Family>
 sim::SimConfig DhcpPool(long long poolSize)
 {
     sim::SimConfig config = ManualClockConfig();
-    Family::Server(config).poolSize = poolSize;
+    (config.dhcp.*Family::kServer).poolSize = poolSize;
     return config;
 }
 

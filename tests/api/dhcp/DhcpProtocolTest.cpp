@@ -34,7 +34,7 @@ protected:
     explicit DhcpProtocolTest(sim::SimConfig config = DhcpPool<Family>(100)) : TwoHosts<Layer3>(std::move(config)) {}
 
     Protocol& Dhcp(Layer3* host) { return *host->ProtocolDhcpGet(); }
-    SessionInfo& Session(Layer3* host) { return *Family::Session(Dhcp(host)); }
+    SessionInfo& Session(Layer3* host) { return *(Dhcp(host).*Family::kSessionInfoGet)(); }
     std::string Address(Layer3* host) { return Family::Address(*host); }
     std::size_t Performs() { return this->journal().template count<typename Wire::Perform>(); }
 
@@ -59,7 +59,7 @@ protected:
     DhcpWithoutServerTest()
         : DhcpProtocolTest<Family>([] {
               sim::SimConfig config = DhcpPool<Family>(100);
-              Family::Server(config).enabled = false;
+              (config.dhcp.*Family::kServer).enabled = false;
               return config;
           }())
     {
@@ -124,7 +124,7 @@ TYPED_TEST(DhcpProtocolTest, ABoundClientRenewsAtHalfItsTimeAsTheClockMoves)
     auto& dhcp = this->Dhcp(this->a);
     dhcp.Perform();
     const long long start = this->sim.clockNs();
-    auto& session = *TypeParam::Session(dhcp);
+    auto& session = *(dhcp.*TypeParam::kSessionInfoGet)();
     const long long half = TypeParam::kRenewSeconds * kDhcpSecondNs;
     const auto first = TypeParam::kMessages[0];
     const auto answer = TypeParam::kMessages[3];
@@ -173,7 +173,7 @@ TYPED_TEST(DhcpExhaustedPoolTest, AnotherExchangeOfTheSameClientKeepsItsAddress)
     dhcp.Perform();
     dhcp.Perform();
     EXPECT_EQ(this->Address(this->a), TypeParam::kFirst);
-    EXPECT_EQ(TypeParam::Session(dhcp)->TxGet(), 4);
+    EXPECT_EQ((dhcp.*TypeParam::kSessionInfoGet)()->TxGet(), 4);
 }
 
 TYPED_TEST(DhcpExhaustedPoolTest, AnAddressLeftBehindByANewExchangeRunsOutAtTheLeasesEnd)

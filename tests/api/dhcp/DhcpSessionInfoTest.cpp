@@ -24,7 +24,7 @@ protected:
 
     DhcpSessionInfoTest() : dhcp(this->a->ProtocolDhcpGet()) { this->sim.clearJournal(); }
 
-    typename Family::SessionInfo* Session() { return Family::Session(*dhcp); }
+    typename Family::SessionInfo* Session() { return (dhcp->*Family::kSessionInfoGet)(); }
 
     // Makes the next counter request answer `counters` at time stamp 5.
     void NextStats(const std::map<std::string, long long>& counters)
