@@ -1,25 +1,29 @@
 """What the module publishes, and what it keeps to itself.
 
-The classes and their methods are read from the API headers (tools/api_headers.py
-parses them), so that the headers stay the one list of what scripts get:
+The published classes, their methods and their bases are read from the API
+headers (tools/api_headers.py parses them with regular expressions), so that the
+headers are the one list of what scripts get. The rule:
 
-- A published class is a class declared directly in namespace API in a header
-  under api/ (or in VALUE_HEADERS), neither a class template nor nested in
-  another class, and not in KEPT_OUT_CLASSES. Templates, namespace Detail and
-  nested classes (a class's Impl) are how classes are built, never the surface.
+- A published class is one declared with `class` directly in namespace API, in a
+  header under api/ or in VALUE_HEADERS, that is not a class template and not
+  listed in KEPT_OUT_CLASSES or MERGED_CLASSES. Class templates, structs (traits,
+  command lists, policies), namespace Detail and nested classes (a class's Impl)
+  are how the library builds its classes, never the surface.
 - Its methods are its public member functions, with those of the unpublished
   classes and class templates it derives from publicly (a snapshot's counters
-  come from CounterResultSnapshot and ResultCounters), minus KEPT_OUT_METHODS
-  (life-cycle steps every class keeps to itself) and KEPT_OUT (per class).
-  Each must be callable on the Python class and be wrapped by `_burstmill` as
-  `<Class>_<Method>` of the class or a published base; each kept-out one must
-  not be reachable from Python.
+  come from CounterResultSnapshot and ResultCounters; a thin class over a core
+  template gets the template's), minus KEPT_OUT_METHODS and KEPT_OUT. Each must
+  be callable on the Python class, wrapped by `_burstmill` as `<Class>_<Method>`
+  for the class or a published base; each kept-out one must not be reachable.
 - Its Python bases are the nearest published classes on its public base paths.
 
-A new class or method in a header therefore fails here until python/<family>/*.i
-declares it. Something the module keeps to itself on purpose goes into
-KEPT_OUT_CLASSES or KEPT_OUT with a one-line reason; "not yet published" marks
-what is still to be added to the module.
+So a class or public method added to a header fails here, naming it, until an
+interface file in python/<family>/ publishes it. What the module keeps to itself
+on purpose goes into the lists below with a one-line reason: a class into
+KEPT_OUT_CLASSES (or MERGED_CLASSES when its methods are published on the classes
+deriving from it), a method into KEPT_OUT under the class that declares it.
+"not yet published" marks a gap to close in the module; those entries fail the
+test once the module publishes them, so that they are taken out.
 
 Everything else (constants, module functions, lists, defaults) is in the tables
 further down. Flat functions and constants are looked up in the extension
@@ -39,7 +43,7 @@ SOURCE = Path(__file__).resolve().parents[2]
 # The plain value types scripts build themselves live below the API layers.
 VALUE_HEADERS = ["common/DataSize.h", "common/Duration.h", "common/DataRate.h"]
 
-# Classes of namespace API the module does not publish, and why.
+# Classes of namespace API the module does not publish, nor their methods, and why.
 KEPT_OUT_CLASSES = {
     # The object framework: scripts see AbstractObject and what derives from it.
     "AttributeTable": "description attributes are read through DescriptionGet",
@@ -53,9 +57,6 @@ KEPT_OUT_CLASSES = {
     "InterfaceDiscovery": "a connection's interface list, published through BurstmillServer",
     "ServerErrorTranslation": "server errors become the module's exceptions",
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",
-    "SamplePlacement": "how a history merges samples, internal",
-    "MergeByTimestamp": "how a history merges samples, internal",
-    "MergeLatestInPlace": "how a history merges samples, internal",
     "FieldModifierBinding": "the wire binding of a frame's field modifiers, internal",
     # Errors reach scripts as Python exceptions (core/test_exceptions.py).
     "Exception": "published as BurstmillAPIException",
@@ -147,8 +148,8 @@ def _read_surface():
     index = ClassIndex(classes)
     outer = [one for one in classes if not one.nested and one.specialisation is None]
     declared = {one.name: one for one in outer if one.namespace == "API"}
-    published = {name: one for name, one in declared.items()
-                 if not one.is_template and name not in KEPT_OUT_CLASSES and name not in MERGED_CLASSES}
+    published = {name: one for name, one in declared.items() if one.kind == "class" and not one.is_template
+                 and name not in KEPT_OUT_CLASSES and name not in MERGED_CLASSES}
 
     def is_published(one):
         return one.name in published

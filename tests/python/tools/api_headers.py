@@ -20,12 +20,14 @@ _COMMENTS_AND_LITERALS = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(
 _PREPROCESSOR = re.compile(r"^[ \t]*#.*?(?<!\\)$", re.M | re.S)
 _TOKENS = re.compile(r"[{};]|\b(?:public|protected|private)\s*:(?!:)")
 _NAMESPACE = re.compile(r"^(?:inline\s+)?namespace\b\s*([\w:]*)")
-_CLASS_HEAD = re.compile(r"^(class|struct)\s+(?:alignas\([^)]*\)\s*)?((?:\w+::)*\w+)\s*(<.*>)?\s*(final\b)?\s*(?::(.*))?$", re.S)
+_CLASS_HEAD = re.compile(
+    r"^(class|struct)\s+(?:alignas\([^)]*\)\s*)?((?:\w+::)*\w+)\s*(<.*>)?\s*(final\b)?\s*(?::(.*))?$", re.S)
 _NOT_A_FUNCTION = re.compile(r"^(?:using|friend|typedef|enum|static_assert|template|class|struct|union)\b")
 
 
 @dataclass
 class HeaderClass:
+    kind: str  # "class" or "struct"
     name: str
     namespace: str  # "API", "API::Detail", ...
     path: Path
@@ -103,9 +105,10 @@ def _method_name(statement, class_name):
             if "=" in prefix:
                 return None  # a variable initialised by a call
             name = re.search(r"(~?\w+)\s*$", prefix)
-            if not name or name.group(1) in (class_name, "~" + class_name) or re.fullmatch(r"[A-Z0-9_]+", name.group(1)):
+            name = name.group(1) if name else None
+            if not name or name in (class_name, "~" + class_name) or re.fullmatch(r"[A-Z0-9_]+", name):
                 return None  # constructor, destructor, or a macro
-            return name.group(1)
+            return name
     return None
 
 
@@ -169,6 +172,7 @@ class _Scanner:
     def _class(self, namespace, owner, template_text, match):
         kind, name, specialisation, _, bases = match.groups()
         declared = HeaderClass(
+            kind=kind,
             name=name.split("::")[-1],
             namespace=namespace,
             path=self.path,
@@ -270,8 +274,10 @@ class ClassIndex:
         return None, {}
 
     def walk(self, declared, stop, mapping=None, seen=None):
-        """Yields (class, mapping) for the public bases of `declared`, transitively,
-        not descending below a class for which stop(class) is true."""
+        """Yields the classes `declared` derives from publicly, transitively, not
+        descending below a class for which stop(class) is true. Template
+        arguments are carried through: `Snapshot<Self, Cmd, ResultCounters>`
+        leads to ResultCounters when the template derives from its Interface."""
         seen = set() if seen is None else seen
         for access, expression in declared.bases:
             if access != "public":
@@ -289,8 +295,8 @@ class ClassIndex:
         names = list(declared.public_methods())
         for base in self.walk(declared, stop):
             if not stop(base):
-                names += [name for name in base.public_methods() if name not in names]
-        return names
+                names += base.public_methods()
+        return list(dict.fromkeys(names))
 
     def nearest(self, declared, stop, mapping=None):
         """The first classes for which stop(class) is true on each public base path."""
