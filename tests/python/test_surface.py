@@ -142,6 +142,7 @@ ALSO_PUBLISHED = {
                     "FrameSizeModifierResultSnapshot"],
 }
 
+
 def _read_surface():
     paths = sorted((SOURCE / "api").rglob("*.h")) + [SOURCE / path for path in VALUE_HEADERS]
     classes, functions = read_headers(paths)
