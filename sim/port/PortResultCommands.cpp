@@ -111,20 +111,21 @@ Port::History History(CommandContext& context, const RemoteId& port)
 
 void RegisterPortResultCommands(CommandTable& table)
 {
-    table.addBatched<wire::Port::GetCounters>(Counters);
-    table.addBatched<wire::Port::GetHistoryCounters>(History);
+    using Results = wire::Port::Results;
+    table.addBatched<Results::GetCounters>(Counters);
+    table.addBatched<Results::GetHistory>(History);
 
-    table.add<wire::Port::GetIntervalDuration>(
+    table.add<Results::GetIntervalDuration>(
         [](CommandContext& context, const RemoteId& id) { return SamplingOf(context, id).settings.intervalNs; });
-    table.add<wire::Port::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
+    table.add<Results::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
         InterfaceSampling& sampling = SamplingOf(context, id);
         sampling.settings.setIntervalNs(ns);
         ++sampling.generation;
         sampling.changedAtNs = context.state.clock().nowNs();
     });
-    table.add<wire::Port::GetIntervalCount>(
+    table.add<Results::GetBufferLength>(
         [](CommandContext& context, const RemoteId& id) { return SamplingOf(context, id).settings.bufferLength; });
-    table.add<wire::Port::SetIntervalCount>([](CommandContext& context, const RemoteId& id, long long count) {
+    table.add<Results::SetBufferLength>([](CommandContext& context, const RemoteId& id, long long count) {
         SamplingOf(context, id).settings.setBufferLength(count);
     });
 }

@@ -23,7 +23,6 @@ namespace sim {
 
 namespace {
 
-using Korbalux::RPC::RemoteId;
 namespace Tracker = wire::Latency::Tracker;
 
 struct HistogramTotals {
@@ -122,51 +121,34 @@ struct TrackerSampling {
         sample.buckets = histogram.buckets;
         return sample;
     }
+    static Tracker::Result record(long long nowNs, Map sample)
+    {
+        return Tracker::Result{nowNs, sample.counters, std::move(sample.buckets)};
+    }
+    // The record pairs bucket lists with the maps.
+    static Tracker::ResultHistory record(Korbalux::Communication::CounterHistory<Map> sampled)
+    {
+        Tracker::ResultHistory record;
+        record.refreshTimestamp = sampled.refreshTimestamp;
+        for (TrackerSample& sample : sampled.interval) {
+            record.interval.push_back(sample.counters);
+            record.intervalBuckets.push_back(std::move(sample.buckets));
+        }
+        for (TrackerSample& sample : sampled.cumulative) {
+            record.cumulative.push_back(sample.counters);
+            record.cumulativeBuckets.push_back(std::move(sample.buckets));
+        }
+        return record;
+    }
 };
 
 using TrackerResults = RxResults<TrackerSampling>;
-
-Tracker::ResultHistory HistoryRecord(Korbalux::Communication::CounterHistory<TrackerSample> sampled)
-{
-    Tracker::ResultHistory record;
-    record.refreshTimestamp = sampled.refreshTimestamp;
-    for (TrackerSample& sample : sampled.interval) {
-        record.interval.push_back(sample.counters);
-        record.intervalBuckets.push_back(std::move(sample.buckets));
-    }
-    for (TrackerSample& sample : sampled.cumulative) {
-        record.cumulative.push_back(sample.counters);
-        record.cumulativeBuckets.push_back(std::move(sample.buckets));
-    }
-    return record;
-}
 
 } // namespace
 
 void RegisterLatencyDistributionResultCommands(CommandTable& table)
 {
-    table.addBatched<Tracker::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        const long long now = context.state.clock().nowNs();
-        TrackerSample sample = TrackerResults::snapshot(context, id, now);
-        return Tracker::Result{now, sample.counters, std::move(sample.buckets)};
-    });
-    table.addBatched<Tracker::GetHistoryCounters>([](CommandContext& context, const RemoteId& id) {
-        return HistoryRecord(TrackerResults::history(context, id));
-    });
-    // The history's record pairs bucket lists with the maps, so only the
-    // sampling settings are the shared ones.
-    table.add<Tracker::GetIntervalDuration>([](CommandContext& context, const RemoteId& id) {
-        return TrackerResults::samplerOf(context, id).settings.intervalNs;
-    });
-    table.add<Tracker::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
-        TrackerResults::setInterval(context, id, ns);
-    });
-    table.add<Tracker::GetIntervalBufferLength>([](CommandContext& context, const RemoteId& id) {
-        return TrackerResults::samplerOf(context, id).settings.bufferLength;
-    });
-    table.add<Tracker::SetIntervalBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
-        TrackerResults::samplerOf(context, id).settings.setBufferLength(length);
-    });
+    TrackerResults::registerCommands<Tracker::Results>(table);
 }
 
 } // namespace sim

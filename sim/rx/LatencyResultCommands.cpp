@@ -17,8 +17,6 @@ namespace sim {
 
 namespace {
 
-using Korbalux::RPC::RemoteId;
-
 struct LatencyTotals : ReceiveTally {
     long long invalid = 0;
     rx::LatencyStatistics latency;
@@ -73,13 +71,7 @@ using BasicResults = RxResults<BasicSampling>;
 
 void RegisterLatencyResultCommands(CommandTable& table)
 {
-    namespace Basic = wire::Latency::Basic;
-    table.addBatched<Basic::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        const long long now = context.state.clock().nowNs();
-        return Basic::Result(now, BasicResults::snapshot(context, id, now));
-    });
-    BasicResults::registerSampling<Basic::GetHistoryCounters, Basic::GetIntervalDuration, Basic::SetIntervalDuration,
-                                   Basic::GetIntervalBufferLength, Basic::SetIntervalBufferLength>(table);
+    BasicResults::registerCommands<wire::Latency::Basic::Results>(table);
 }
 
 } // namespace sim

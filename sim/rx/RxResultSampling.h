@@ -1,9 +1,10 @@
 #pragma once
 
-// The result commands every sampled receive analyser answers the same way (the
-// basic trigger, the out-of-sequence analyser): its cumulative counters, its
-// history ("<area>.GetHistoryCounters", also "/Batch") and the history's two
-// sampling settings, kept in the server's sampler store (SimState::samplers).
+// The sampled results every receive analyser with a history answers the same
+// way (the basic trigger, the out-of-sequence and latency analysers): its
+// area's SampledResults, that is its cumulative counters, its history (both
+// also "/Batch") and the history's two sampling settings, kept in the server's
+// sampler store (SimState::samplers).
 //
 // A receive analyser counts packets as they are handed to it, so its totals at
 // an interval boundary are not known afterwards. Its sampler therefore watches
@@ -28,7 +29,10 @@
 // called just after the totals at a boundary (or at the origin) are taken, for
 // an analyser that measures each interval itself: `minus` then gets, as the
 // later totals, those taken at the next boundary (or now, for the running
-// interval) after that call.
+// interval) after that call, and, for records other than one Map stamped
+// (CounterResult) and the samples' Maps as listed (CounterHistory),
+//     static Record record(long long nowNs, Map);
+//     static HistoryRecord record(CounterHistory<Map>);
 //
 // Threads: the server's loop thread only.
 
@@ -186,19 +190,34 @@ struct RxResults {
         sampled.boundaries.erase(sampled.boundaries.begin(), sampled.boundaries.lower_bound(oldestKept));
     }
 
-    // The history and sampling commands of one area.
-    template <typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength, typename SetLength>
-    static void registerSampling(CommandTable& table)
+    // The area's sampled results (a SampledResults): the counters now, the
+    // history and its two sampling settings.
+    template <typename Results>
+    static void registerCommands(CommandTable& table)
     {
         using Korbalux::RPC::RemoteId;
-        table.addBatched<GetHistory>(&history);
-        table.add<GetDuration>(
+        table.addBatched<typename Results::GetCounters>([](CommandContext& context, const RemoteId& id) {
+            const long long now = context.state.clock().nowNs();
+            if constexpr (requires(long long ns, Map map) { Family::record(ns, map); }) {
+                return Family::record(now, snapshot(context, id, now));
+            } else {
+                return typename Results::GetCounters::result_type(now, snapshot(context, id, now));
+            }
+        });
+        table.addBatched<typename Results::GetHistory>([](CommandContext& context, const RemoteId& id) {
+            if constexpr (requires(History sampled) { Family::record(sampled); }) {
+                return Family::record(history(context, id));
+            } else {
+                return history(context, id);
+            }
+        });
+        table.add<typename Results::GetIntervalDuration>(
             [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.intervalNs; });
-        table.add<SetDuration>(
+        table.add<typename Results::SetIntervalDuration>(
             [](CommandContext& context, const RemoteId& id, long long ns) { setInterval(context, id, ns); });
-        table.add<GetLength>(
+        table.add<typename Results::GetBufferLength>(
             [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.bufferLength; });
-        table.add<SetLength>([](CommandContext& context, const RemoteId& id, long long length) {
+        table.add<typename Results::SetBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
             samplerOf(context, id).settings.setBufferLength(length);
         });
     }

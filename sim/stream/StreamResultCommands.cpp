@@ -123,44 +123,38 @@ struct TxResults {
         const long long now = context.state.clock().nowNs();
         sampler.history.startAt(now, read(context, id, now));
     }
+
+    // The area's sampled results (a SampledResults): the counters now, the
+    // history and its two sampling settings.
+    template <typename Results>
+    static void registerCommands(CommandTable& table)
+    {
+        table.addBatched<typename Results::GetCounters>([](CommandContext& context, const RemoteId& id) {
+            return typename Results::GetCounters::result_type(context.state.clock().nowNs(), snapshot(context, id));
+        });
+        table.addBatched<typename Results::GetHistory>(&history);
+        table.add<typename Results::GetIntervalDuration>(
+            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.intervalNs; });
+        table.add<typename Results::SetIntervalDuration>(
+            [](CommandContext& context, const RemoteId& id, long long ns) { setInterval(context, id, ns); });
+        table.add<typename Results::GetBufferLength>(
+            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.bufferLength; });
+        table.add<typename Results::SetBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
+            samplerOf(context, id).settings.setBufferLength(length);
+        });
+    }
 };
 
 using StreamResults =
     TxResults<Korbalux::Communication::Stream::Counters, StreamObject, &TrafficEngine::streamCounters>;
 using FrameResults = TxResults<Korbalux::Communication::Frame::Counters, FrameObject, &TrafficEngine::frameCounters>;
 
-// One family's history and sampling commands (the two families' commands share
-// their names, in two areas).
-template <typename Results, typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength,
-          typename SetLength>
-void RegisterSampling(CommandTable& table)
-{
-    table.addBatched<GetHistory>(&Results::history);
-    table.add<GetDuration>([](CommandContext& context, const RemoteId& id) {
-        return Results::samplerOf(context, id).settings.intervalNs;
-    });
-    table.add<SetDuration>(
-        [](CommandContext& context, const RemoteId& id, long long ns) { Results::setInterval(context, id, ns); });
-    table.add<GetLength>([](CommandContext& context, const RemoteId& id) {
-        return Results::samplerOf(context, id).settings.bufferLength;
-    });
-    table.add<SetLength>([](CommandContext& context, const RemoteId& id, long long length) {
-        Results::samplerOf(context, id).settings.setBufferLength(length);
-    });
-}
-
 } // namespace
 
 void RegisterStreamResultCommands(CommandTable& table)
 {
-    table.addBatched<wire::Stream::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        return Korbalux::Communication::Stream::StreamResult(context.state.clock().nowNs(),
-                                                             StreamResults::snapshot(context, id));
-    });
-    table.addBatched<wire::Frame::GetCumulativeSnapshot>([](CommandContext& context, const RemoteId& id) {
-        return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(),
-                                                      FrameResults::snapshot(context, id));
-    });
+    StreamResults::registerCommands<wire::Stream::Results>(table);
+    FrameResults::registerCommands<wire::Frame::Results>(table);
     table.addBatched<wire::Frame::GetFrameSizeModifierResult>([](CommandContext& context, const RemoteId& id) {
         Korbalux::Communication::Frame::FrameSizeModifierResult record;
         record.refreshTimestamp = context.state.clock().nowNs();
@@ -171,13 +165,6 @@ void RegisterStreamResultCommands(CommandTable& table)
         }
         return record;
     });
-    namespace Stream = wire::Stream;
-    namespace Frame = wire::Frame;
-    RegisterSampling<StreamResults, Stream::GetHistoryCounters, Stream::GetIntervalDuration,
-                     Stream::SetIntervalDuration, Stream::GetIntervalBufferLength, Stream::SetIntervalBufferLength>(
-        table);
-    RegisterSampling<FrameResults, Frame::GetHistoryCounters, Frame::GetIntervalDuration, Frame::SetIntervalDuration,
-                     Frame::GetIntervalBufferLength, Frame::SetIntervalBufferLength>(table);
 }
 
 } // namespace sim
