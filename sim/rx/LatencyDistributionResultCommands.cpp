@@ -148,7 +148,7 @@ using TrackerResults = RxResults<TrackerSampling>;
 
 void RegisterLatencyDistributionResultCommands(CommandTable& table)
 {
-    TrackerResults::registerCommands<Tracker::Results>(table);
+    RegisterSampledResults<Tracker::Results, TrackerResults>(table);
 }
 
 } // namespace sim

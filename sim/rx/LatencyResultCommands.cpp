@@ -71,7 +71,7 @@ using BasicResults = RxResults<BasicSampling>;
 
 void RegisterLatencyResultCommands(CommandTable& table)
 {
-    BasicResults::registerCommands<wire::Latency::Basic::Results>(table);
+    RegisterSampledResults<wire::Latency::Basic::Results, BasicResults>(table);
 }
 
 } // namespace sim

@@ -61,7 +61,7 @@ using OutOfSequenceResults = RxResults<OutOfSequenceSampling>;
 
 void RegisterOutOfSequenceResultCommands(CommandTable& table)
 {
-    OutOfSequenceResults::registerCommands<wire::OutOfSequence::Results>(table);
+    RegisterSampledResults<wire::OutOfSequence::Results, OutOfSequenceResults>(table);
 }
 
 } // namespace sim

@@ -1,10 +1,9 @@
 #pragma once
 
 // The sampled results every receive analyser with a history answers the same
-// way (the basic trigger, the out-of-sequence and latency analysers): its
-// area's SampledResults, that is its cumulative counters, its history (both
-// also "/Batch") and the history's two sampling settings, kept in the server's
-// sampler store (SimState::samplers).
+// way (the basic trigger, the out-of-sequence and latency analysers): RxResults
+// is the Family of sim/SampledResultCommands.h for its area's SampledResults,
+// its sampling settings kept in the server's sampler store (SimState::samplers).
 //
 // A receive analyser counts packets as they are handed to it, so its totals at
 // an interval boundary are not known afterwards. Its sampler therefore watches
@@ -42,6 +41,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
 #include "sim/IntervalHistory.h"
+#include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/rx/ReceiveTally.h"
 
@@ -127,7 +127,33 @@ struct RxResults {
         return Family::counters(Family::totals(object(context, id)), nowNs, sampler.settings.intervalNs);
     }
 
-    static History history(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    // The counters now, as their record.
+    static auto counters(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
+        const long long now = context.state.clock().nowNs();
+        if constexpr (requires(long long ns, Map map) { Family::record(ns, map); }) {
+            return Family::record(now, snapshot(context, id, now));
+        } else {
+            return Korbalux::Communication::CounterResult<Map>(now, snapshot(context, id, now));
+        }
+    }
+
+    // The history's record.
+    static auto history(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
+        if constexpr (requires(History sampled) { Family::record(sampled); }) {
+            return Family::record(sampledHistory(context, id));
+        } else {
+            return sampledHistory(context, id);
+        }
+    }
+
+    static SamplingSettings& settings(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
+        return samplerOf(context, id).settings;
+    }
+
+    static History sampledHistory(CommandContext& context, const Korbalux::RPC::RemoteId& id)
     {
         Sampler& sampler = samplerOf(context, id);
         Object& analyser = object(context, id);
@@ -188,38 +214,6 @@ struct RxResults {
             sampled.boundaries.emplace(k, takeAtBoundary(analyser));
         }
         sampled.boundaries.erase(sampled.boundaries.begin(), sampled.boundaries.lower_bound(oldestKept));
-    }
-
-    // The area's sampled results (a SampledResults): the counters now, the
-    // history and its two sampling settings.
-    template <typename Results>
-    static void registerCommands(CommandTable& table)
-    {
-        using Korbalux::RPC::RemoteId;
-        table.addBatched<typename Results::GetCounters>([](CommandContext& context, const RemoteId& id) {
-            const long long now = context.state.clock().nowNs();
-            if constexpr (requires(long long ns, Map map) { Family::record(ns, map); }) {
-                return Family::record(now, snapshot(context, id, now));
-            } else {
-                return typename Results::GetCounters::result_type(now, snapshot(context, id, now));
-            }
-        });
-        table.addBatched<typename Results::GetHistory>([](CommandContext& context, const RemoteId& id) {
-            if constexpr (requires(History sampled) { Family::record(sampled); }) {
-                return Family::record(history(context, id));
-            } else {
-                return history(context, id);
-            }
-        });
-        table.add<typename Results::GetIntervalDuration>(
-            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.intervalNs; });
-        table.add<typename Results::SetIntervalDuration>(
-            [](CommandContext& context, const RemoteId& id, long long ns) { setInterval(context, id, ns); });
-        table.add<typename Results::GetBufferLength>(
-            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.bufferLength; });
-        table.add<typename Results::SetBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
-            samplerOf(context, id).settings.setBufferLength(length);
-        });
     }
 };
 

@@ -54,7 +54,7 @@ wire::SizeDistribution::SizeDistributionCounters SizeCounters(const SizeDistribu
 
 void RegisterTriggerResultCommands(CommandTable& table)
 {
-    TriggerResults::registerCommands<wire::Trigger::Results>(table);
+    RegisterSampledResults<wire::Trigger::Results, TriggerResults>(table);
     table.addBatched<wire::SizeDistribution::GetCounters>([](CommandContext& context, const RemoteId& id) {
         return SizeCounters(context.state.objects().get<SizeDistributionObject>(id), context.state.clock().nowNs());
     });

@@ -15,6 +15,7 @@
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
 #include "sim/IntervalHistory.h"
+#include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -64,8 +65,9 @@ TxCounters Minus(const TxCounters& total, const TxCounters& before)
     return interval;
 }
 
-// The results of one transmit object kind (streams or frames): Map is its
-// counter map, Object its kind, count the engine's reader of its counters.
+// The results of one transmit object kind (streams or frames), the Family of
+// sim/SampledResultCommands.h for its area: Map is its counter map, Object its
+// kind, count the engine's reader of its counters.
 // Every call throws the object table's error for an id of another kind.
 template <typename Map, typename Object, TxCounters (TrafficEngine::*count)(const Object&, long long) const>
 struct TxResults {
@@ -82,6 +84,11 @@ struct TxResults {
         return context.state.samplers().of<TxSampler>(id);
     }
 
+    static SamplingSettings& settings(CommandContext& context, const RemoteId& id)
+    {
+        return samplerOf(context, id).settings;
+    }
+
     // Batched reads ask this for thousands of ids at once: the object is looked
     // up once, not once for the sampler and again for the counters.
     static Map snapshot(CommandContext& context, const RemoteId& id)
@@ -90,6 +97,12 @@ struct TxResults {
         const TxSampler& sampler = context.state.samplers().of<TxSampler>(id);
         const long long now = context.state.clock().nowNs();
         return CountersOf<Map>((context.state.traffic().*count)(object, now), now, sampler.settings.intervalNs);
+    }
+
+    // The counters now, stamped.
+    static Korbalux::Communication::CounterResult<Map> counters(CommandContext& context, const RemoteId& id)
+    {
+        return {context.state.clock().nowNs(), snapshot(context, id)};
     }
 
     static History history(CommandContext& context, const RemoteId& id)
@@ -123,26 +136,6 @@ struct TxResults {
         const long long now = context.state.clock().nowNs();
         sampler.history.startAt(now, read(context, id, now));
     }
-
-    // The area's sampled results (a SampledResults): the counters now, the
-    // history and its two sampling settings.
-    template <typename Results>
-    static void registerCommands(CommandTable& table)
-    {
-        table.addBatched<typename Results::GetCounters>([](CommandContext& context, const RemoteId& id) {
-            return typename Results::GetCounters::result_type(context.state.clock().nowNs(), snapshot(context, id));
-        });
-        table.addBatched<typename Results::GetHistory>(&history);
-        table.add<typename Results::GetIntervalDuration>(
-            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.intervalNs; });
-        table.add<typename Results::SetIntervalDuration>(
-            [](CommandContext& context, const RemoteId& id, long long ns) { setInterval(context, id, ns); });
-        table.add<typename Results::GetBufferLength>(
-            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.bufferLength; });
-        table.add<typename Results::SetBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
-            samplerOf(context, id).settings.setBufferLength(length);
-        });
-    }
 };
 
 using StreamResults =
@@ -153,8 +146,8 @@ using FrameResults = TxResults<Korbalux::Communication::Frame::Counters, FrameOb
 
 void RegisterStreamResultCommands(CommandTable& table)
 {
-    StreamResults::registerCommands<wire::Stream::Results>(table);
-    FrameResults::registerCommands<wire::Frame::Results>(table);
+    RegisterSampledResults<wire::Stream::Results, StreamResults>(table);
+    RegisterSampledResults<wire::Frame::Results, FrameResults>(table);
     table.addBatched<wire::Frame::GetFrameSizeModifierResult>([](CommandContext& context, const RemoteId& id) {
         Korbalux::Communication::Frame::FrameSizeModifierResult record;
         record.refreshTimestamp = context.state.clock().nowNs();
