@@ -3,11 +3,9 @@
 // history and its sampling settings (see RxResultSampling.h), read from the
 // receive engine's trackers.
 //
-// An interval's packets, bytes, invalid packets and bucket counts are the
-// differences of the totals at its two ends; its minimum, average, maximum
-// and jitter, which two totals cannot give, are those the tracker measured
-// since the sampler took the earlier end. A histogram restarted within an interval (a new range, a reset) lists
-// the new histogram's counts for it.
+// An interval's bucket counts are the differences of the totals at its two
+// ends, the rest as LatencySampling.h says. A histogram restarted within an
+// interval (a new range, a reset) lists the new histogram's counts for it.
 
 #include <cstddef>
 #include <utility>
@@ -16,8 +14,9 @@
 #include "communication/ResultRecords.h"
 #include "communication/commands/LatencyResults.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/rx/RxResultSampling.h"
 #include "sim/rx/LatencyObjects.h"
+#include "sim/rx/LatencySampling.h"
+#include "sim/rx/RxResultSampling.h"
 
 namespace sim {
 
@@ -40,10 +39,7 @@ struct HistogramTotals {
     }
 };
 
-struct TrackerTotals : ReceiveTally {
-    long long invalid = 0;
-    rx::LatencyStatistics latency;
-    rx::LatencyStatistics sinceBoundary;
+struct TrackerTotals : LatencyTotals {
     HistogramTotals histogram;
 };
 
@@ -72,7 +68,7 @@ HistogramTotals HistogramBetween(const HistogramTotals& later, const HistogramTo
     return between;
 }
 
-struct TrackerSampling {
+struct TrackerSampling : LatencySampling<LatencyTrackerObject> {
     using Object = LatencyTrackerObject;
     using Totals = TrackerTotals;
     using Map = TrackerSample;
@@ -80,22 +76,16 @@ struct TrackerSampling {
     static Totals totals(const Object& tracker)
     {
         Totals totals;
-        static_cast<ReceiveTally&>(totals) = tracker.tally;
-        totals.invalid = tracker.invalid();
-        totals.latency = tracker.latency;
-        totals.sinceBoundary = tracker.sinceBoundary;
+        static_cast<LatencyTotals&>(totals) = latencyTotals(tracker);
         const rx::LatencyHistogram& histogram = tracker.histogram;
         totals.histogram = {histogram.minimumNs(), histogram.maximumNs(), histogram.bucketWidthNs(),
                             histogram.below(),     histogram.above(),     histogram.buckets()};
         return totals;
     }
-    static void startInterval(Object& tracker) { tracker.startInterval(); }
     static Totals minus(const Totals& later, const Totals& earlier)
     {
         Totals between;
-        static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
-        between.invalid = later.invalid - earlier.invalid;
-        between.latency = later.sinceBoundary;
+        static_cast<LatencyTotals&>(between) = latencyBetween(later, earlier);
         between.histogram = HistogramBetween(later.histogram, earlier.histogram);
         return between;
     }
@@ -105,10 +95,7 @@ struct TrackerSampling {
         Map sample;
         Tracker::Counters& map = sample.counters;
         PutTally(map, totals, stampNs);
-        map[CounterId::MinimumLatency] = totals.latency.minimumNs();
-        map[CounterId::AverageLatency] = totals.latency.averageNs();
-        map[CounterId::MaximumLatency] = totals.latency.maximumNs();
-        map[CounterId::Jitter] = totals.latency.jitterNs();
+        putLatency(map, totals.latency);
         const HistogramTotals& histogram = totals.histogram;
         map[CounterId::RangeMinimum] = histogram.rangeMinimumNs;
         map[CounterId::RangeMaximum] = histogram.rangeMaximumNs;
