@@ -138,15 +138,17 @@ void RegisterDHCPv4Commands(CommandTable& table)
     // the simulated network.
     table.addOn<Wire::SessionInfo::GetSiAddr, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
-            return SessionClient(context, session).state.binding ? context.state.dhcp().settings().v4.nextServer
-                                                                 : std::string(kNoAddress);
+            return SessionClient(context, session).state.binding
+                       ? context.state.family<DhcpNetwork>().settings().v4.nextServer
+                       : std::string(kNoAddress);
         });
     table.addOn<Wire::SessionInfo::GetGiAddr, DHCPv4SessionInfoObject>(
         [](CommandContext&, DHCPv4SessionInfoObject&) { return std::string(kNoAddress); });
     table.addOn<Wire::SessionInfo::GetDHCPServerAddr, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
-            return SessionClient(context, session).state.binding ? context.state.dhcp().settings().v4.serverAddress
-                                                                 : std::string(kNoAddress);
+            return SessionClient(context, session).state.binding
+                       ? context.state.family<DhcpNetwork>().settings().v4.serverAddress
+                       : std::string(kNoAddress);
         });
     table.addOn<Wire::SessionInfo::GetDHCPOptions, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {

@@ -87,7 +87,7 @@ void EndDhcpBinding(CommandContext& context, typename Family::Client& client, bo
     }
     const DhcpBinding binding = *client.state.binding;
     client.state.binding.reset();
-    DhcpNetwork& network = context.state.dhcp();
+    DhcpNetwork& network = context.state.family<DhcpNetwork>();
     EndLease((network.*Family::kPool)(binding.segment), binding, releaseLease);
     Family::Unbind(network, client, DhcpProtocolOf<Family>(context, client), binding.position);
 }
@@ -100,7 +100,7 @@ template <typename Family>
 void PerformDhcpExchange(CommandContext& context, typename Family::Client& client)
 {
     const long long nowNs = context.state.clock().nowNs();
-    DhcpNetwork& network = context.state.dhcp();
+    DhcpNetwork& network = context.state.family<DhcpNetwork>();
     EndDhcpBinding<Family>(context, client, false);
 
     const Layer3Host<typename Family::Protocol> host =

@@ -19,6 +19,7 @@
 #include "api/port/IPv6Configuration.h"
 #include "sim/SimConfig.h"
 #include "sim/dhcp/DhcpClients.h"
+#include "sim/dhcp/DhcpSettings.h"
 #include "tests/support/SimConfigs.h"
 
 namespace API::Testing {
@@ -97,7 +98,7 @@ template <typename Family>
 sim::SimConfig DhcpPool(long long poolSize)
 {
     sim::SimConfig config = ManualClockConfig();
-    (config.dhcp.*Family::kServer).poolSize = poolSize;
+    (config.settings<sim::DHCPSettings>().*Family::kServer).poolSize = poolSize;
     return config;
 }
 

@@ -59,7 +59,7 @@ protected:
     DhcpWithoutServerTest()
         : DhcpProtocolTest<Family>([] {
               sim::SimConfig config = DhcpPool<Family>(100);
-              (config.dhcp.*Family::kServer).enabled = false;
+              (config.settings<sim::DHCPSettings>().*Family::kServer).enabled = false;
               return config;
           }())
     {
