@@ -109,20 +109,16 @@ void RegisterDHCPv4Commands(CommandTable& table)
     using Client = DHCPv4ClientObject;
     RegisterDhcpClientCommands<DHCPv4Family>(table);
 
-    table.add<Wire::SetBroadcastFlag>([](CommandContext& context, const RemoteId& id, bool enabled) {
-        DhcpClientAt<Client>(context, id).broadcastFlag = enabled;
-    });
-    table.add<Wire::GetBroadcastFlag>(
-        [](CommandContext& context, const RemoteId& id) { return DhcpClientAt<Client>(context, id).broadcastFlag; });
-
-    AddDhcpSetting<Wire::SetInitialDiscoverTimeout, Wire::GetInitialDiscoverTimeout, Client>(
-        table, [](Client & client) -> auto& { return client.discoverTimeoutNs; });
-    AddDhcpSetting<Wire::SetMaximumDiscoverRetries, Wire::GetMaximumDiscoverRetries, Client>(
-        table, [](Client & client) -> auto& { return client.discoverRetries; });
-    AddDhcpSetting<Wire::SetInitialRequestTimeout, Wire::GetInitialRequestTimeout, Client>(
-        table, [](Client & client) -> auto& { return client.requestTimeoutNs; });
-    AddDhcpSetting<Wire::SetMaximumRequestRetries, Wire::GetMaximumRequestRetries, Client>(
-        table, [](Client & client) -> auto& { return client.requestRetries; });
+    table.addField<Wire::SetBroadcastFlag, Wire::GetBroadcastFlag, Client>(&Client::broadcastFlag);
+    const auto notNegative = [](auto value) { RequireNotNegative(value); };
+    table.addField<Wire::SetInitialDiscoverTimeout, Wire::GetInitialDiscoverTimeout, Client>(&Client::discoverTimeoutNs,
+                                                                                             notNegative);
+    table.addField<Wire::SetMaximumDiscoverRetries, Wire::GetMaximumDiscoverRetries, Client>(&Client::discoverRetries,
+                                                                                             notNegative);
+    table.addField<Wire::SetInitialRequestTimeout, Wire::GetInitialRequestTimeout, Client>(&Client::requestTimeoutNs,
+                                                                                           notNegative);
+    table.addField<Wire::SetMaximumRequestRetries, Wire::GetMaximumRequestRetries, Client>(&Client::requestRetries,
+                                                                                           notNegative);
 
     table.addOn<Wire::SessionInfo::GetTransactionID, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {

@@ -28,20 +28,35 @@ using Stage = DHCPv6ClientObject::Stage;
 
 constexpr int kBoundPrefixLength = 128;
 
+// One parameter of a stage: Set stores a value that is not negative, Get
+// reads it back. A field of one of the client's stages, which the plain field
+// registration cannot name.
+template <typename Set, typename Get, typename Field>
+void AddStageParameter(CommandTable& table, Stage stage, Field DHCPv6ClientObject::StageSettings::*field)
+{
+    table.add<Set>([stage, field](CommandContext& context, const Korbalux::RPC::RemoteId& id, Field value) {
+        RequireNotNegative(value);
+        DhcpClientAt<DHCPv6ClientObject>(context, id).stages[stage].*field = value;
+    });
+    table.add<Get>([stage, field](CommandContext& context, const Korbalux::RPC::RemoteId& id) {
+        return DhcpClientAt<DHCPv6ClientObject>(context, id).stages[stage].*field;
+    });
+}
+
 // The four parameters of one stage: Commands names the stage's commands
 // (DHCPv6::SolicitStage, ...).
 template <typename Commands>
 void AddStage(CommandTable& table, Stage stage)
 {
-    using Client = DHCPv6ClientObject;
-    AddDhcpSetting<typename Commands::SetInitialTimeout, typename Commands::GetInitialTimeout, Client>(
-        table, [stage](Client & client) -> auto& { return client.stages[stage].initialTimeoutNs; });
-    AddDhcpSetting<typename Commands::SetMaxTimeout, typename Commands::GetMaxTimeout, Client>(
-        table, [stage](Client & client) -> auto& { return client.stages[stage].maxTimeoutNs; });
-    AddDhcpSetting<typename Commands::SetMaxRetries, typename Commands::GetMaxRetries, Client>(
-        table, [stage](Client & client) -> auto& { return client.stages[stage].maxRetries; });
-    AddDhcpSetting<typename Commands::SetMaxDuration, typename Commands::GetMaxDuration, Client>(
-        table, [stage](Client & client) -> auto& { return client.stages[stage].maxDurationNs; });
+    using Settings = DHCPv6ClientObject::StageSettings;
+    AddStageParameter<typename Commands::SetInitialTimeout, typename Commands::GetInitialTimeout>(
+        table, stage, &Settings::initialTimeoutNs);
+    AddStageParameter<typename Commands::SetMaxTimeout, typename Commands::GetMaxTimeout>(table, stage,
+                                                                                          &Settings::maxTimeoutNs);
+    AddStageParameter<typename Commands::SetMaxRetries, typename Commands::GetMaxRetries>(table, stage,
+                                                                                          &Settings::maxRetries);
+    AddStageParameter<typename Commands::SetMaxDuration, typename Commands::GetMaxDuration>(table, stage,
+                                                                                            &Settings::maxDurationNs);
 }
 
 // The simulator's side of the family, for the DHCP client template.

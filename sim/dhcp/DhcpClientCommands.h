@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "communication/Exceptions.h"
@@ -54,21 +53,6 @@ void RequireNotNegative(T value)
     if (value < 0) {
         throw Korbalux::Communication::InvalidConfig(value);
     }
-}
-
-// A plain setting of a client: Set stores a value that is not negative, Get
-// reads it back. `field(client)` is where the client keeps it.
-template <typename Set, typename Get, typename Client, typename Field>
-void AddDhcpSetting(CommandTable& table, Field field)
-{
-    using Value = std::tuple_element_t<1, typename Set::argument_type>;
-    table.add<Set>([field](CommandContext& context, const Korbalux::RPC::RemoteId& id, Value value) {
-        RequireNotNegative(value);
-        field(DhcpClientAt<Client>(context, id)) = value;
-    });
-    table.add<Get>([field](CommandContext& context, const Korbalux::RPC::RemoteId& id) {
-        return field(DhcpClientAt<Client>(context, id));
-    });
 }
 
 template <typename Family>
