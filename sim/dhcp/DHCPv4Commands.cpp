@@ -11,8 +11,6 @@
 #include <string>
 
 #include "common/IPv4Address.h"
-#include "communication/Exceptions.h"
-#include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClientCommands.h"
 #include "sim/dhcp/DhcpClients.h"
@@ -26,8 +24,6 @@ namespace sim {
 namespace {
 
 using Korbalux::IPv4Address;
-using Korbalux::RPC::RemoteId;
-namespace Errors = Korbalux::Communication;
 namespace Wire = wire::DHCPv4;
 
 constexpr const char* kNoAddress = "0.0.0.0";

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "communication/Exceptions.h"
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClientCommands.h"
 #include "sim/dhcp/DhcpClients.h"
