@@ -10,22 +10,12 @@ namespace sim {
 
 namespace {
 
-namespace Cmd = wire::OutOfSequence;
-
 struct OutOfSequenceFamily {
-    using Create = Cmd::Create;
-    using Destroy = Cmd::Destroy;
-    using SetFilter = Cmd::SetFilter;
-    using ClearCounters = Cmd::ClearCounters;
-    using SetTagFormat = Cmd::SetTagFormat;
-    using SetTagMetrics = Cmd::SetTagMetrics;
-    using SetTagPosition = Cmd::SetTagPosition;
-    using SetDefaultTagFormat = Cmd::SetDefaultTagFormat;
-    using SetDefaultTagMetrics = Cmd::SetDefaultTagMetrics;
-    using SetDefaultTagPosition = Cmd::SetDefaultTagPosition;
-    using GetTagFormat = Cmd::GetTagFormat;
-    using GetTagMetrics = Cmd::GetTagMetrics;
-    using GetTagPosition = Cmd::GetTagPosition;
+    using Create = wire::OutOfSequence::Create;
+    using Destroy = wire::OutOfSequence::Destroy;
+    using SetFilter = wire::OutOfSequence::SetFilter;
+    using Clear = wire::OutOfSequence::ClearCounters;
+    using Tags = wire::OutOfSequence::Tags;
 };
 
 } // namespace
@@ -33,7 +23,6 @@ struct OutOfSequenceFamily {
 void RegisterOutOfSequenceCommands(CommandTable& table)
 {
     RegisterAnalyserCommands<OutOfSequenceFamily, OutOfSequenceObject>(table);
-    RegisterTagCommands<OutOfSequenceFamily, OutOfSequenceObject>(table);
 }
 
 } // namespace sim

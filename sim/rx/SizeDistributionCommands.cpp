@@ -13,7 +13,7 @@ struct SizeDistributionFamily {
     using Create = wire::SizeDistribution::Create;
     using Destroy = wire::SizeDistribution::Destroy;
     using SetFilter = wire::SizeDistribution::SetFilter;
-    using ClearCounters = wire::SizeDistribution::ClearCounters;
+    using Clear = wire::SizeDistribution::ClearCounters;
 };
 
 } // namespace

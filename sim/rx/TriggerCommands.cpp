@@ -13,7 +13,7 @@ struct TriggerFamily {
     using Create = wire::Trigger::CreateBasic;
     using Destroy = wire::Trigger::Destroy;
     using SetFilter = wire::Trigger::SetFilter;
-    using ClearCounters = wire::Trigger::ClearCounters;
+    using Clear = wire::Trigger::ClearCounters;
 };
 
 } // namespace

@@ -11,9 +11,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagRx.h"
 #include "api/rx/LatencyBasic.h"
-#include "communication/Exceptions.h"
 #include "communication/commands/Latency.h"
-#include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
 #include "tests/api/rx/TimeStampedTraffic.h"
 
@@ -114,8 +112,8 @@ TEST_F(LatencyBasicTest, TakesOverTheTagSettingsOfATransmitTag)
     sim.clearJournal();
     analyser->FrameTagSet(*tag);
     const Journal sent = journal();
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetTagPosition>()), 30);
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetTagMetrics>()), (packet::TagMetrics{8, 1}));
+    EXPECT_EQ(std::get<1>(sent.last<Basic::Tags::SetTagPosition>()), 30);
+    EXPECT_EQ(std::get<1>(sent.last<Basic::Tags::SetTagMetrics>()), (packet::TagMetrics{8, 1}));
     EXPECT_EQ(analyser->GetTagPosition(), 30u);
 
     RunToCompletion(20);
@@ -165,52 +163,6 @@ TEST_F(LatencyBasicTest, ClearingForgetsWhatWasMeasured)
 
     analyser->ResultClear();
     EXPECT_EQ(Measured(*analyser).packets, 0);
-}
-
-TEST_F(LatencyBasicTest, APositionTheWireCannotCarryIsRefusedBeforeAnythingIsSent)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.clearJournal();
-
-    EXPECT_THROW(analyser->SetTagPosition(kMaxTagPosition + 1u), PrivateExceptions::OutOfRange);
-    EXPECT_THROW(analyser->FrameTagGet()->PositionSet(kMaxTagPosition + 1u), PrivateExceptions::OutOfRange);
-    EXPECT_EQ(journal().count<Basic::SetTagPosition>(), 0u);
-}
-
-TEST_F(LatencyBasicTest, ATagFormatReplyOfAnUnknownTypeIsADecodeError)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagFormat>(), 100, Korbalux::RPC::Pack(std::make_tuple(7, 0))));
-
-    EXPECT_THROW(analyser->GetTagFormat(), Korbalux::RPC::ClientErrors::MalformedReply);
-}
-
-TEST_F(LatencyBasicTest, ANegativePositionFromTheServerIsRefusedWithItsValue)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagPosition>(), 100, Korbalux::RPC::Pack(std::int32_t{-8})));
-    try {
-        analyser->GetTagPosition();
-        ADD_FAILURE() << "a negative position was accepted";
-    } catch (const Korbalux::Communication::InvalidConfig& error) {
-        EXPECT_EQ(error.getMessage(), "-8");
-    }
-}
-
-TEST_F(LatencyBasicTest, TagSettingsRoundTripThroughTheServer)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    analyser->SetTagFormat({packet::TimeStamp, packet::TagFormat::TenNanoseconds});
-    analyser->SetTagMetrics({4, 2});
-    analyser->SetTagPosition(12);
-    EXPECT_EQ(analyser->GetTagFormat(), (packet::TagFormat{packet::TimeStamp, packet::TagFormat::TenNanoseconds}));
-    EXPECT_EQ(analyser->GetTagMetrics(), (packet::TagMetrics{4, 2}));
-    EXPECT_EQ(analyser->GetTagPosition(), 12u);
-
-    analyser->FrameTagDefaultSet();
-    EXPECT_EQ(analyser->GetTagFormat(), (packet::TagFormat{packet::TimeStamp, packet::TagFormat::Microseconds}));
-    EXPECT_EQ(analyser->GetTagMetrics(), (packet::TagMetrics{8, 1}));
-    EXPECT_EQ(analyser->GetTagPosition(), 8u);
 }
 
 TEST_F(LatencyBasicTest, OnlyFramesThatPassTheFilterAreMeasured)

@@ -163,11 +163,12 @@ TEST_F(LatencyDistributionTest, FrameTagSetCopiesASequenceNumberTagWithoutCompar
                              .without<Wire::Frame::GetTagFormat>()
                              .without<Wire::Frame::GetTagMetrics>()
                              .without<Wire::Frame::GetTagPosition>();
-    EXPECT_EQ(sent.names(),
-              (std::vector<std::string>{WireName<Tracker::SetTagFormat>(), WireName<Tracker::SetTagMetrics>(),
-                                        WireName<Tracker::SetTagPosition>()}));
-    EXPECT_EQ(std::get<1>(sent.last<Tracker::SetTagFormat>()), (packet::TagFormat{packet::SequenceNumber, 0}));
-    EXPECT_EQ(std::get<1>(sent.last<Tracker::SetTagPosition>()), static_cast<std::int32_t>(sequence->PositionGet()));
+    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Tracker::Tags::SetTagFormat>(),
+                                                      WireName<Tracker::Tags::SetTagMetrics>(),
+                                                      WireName<Tracker::Tags::SetTagPosition>()}));
+    EXPECT_EQ(std::get<1>(sent.last<Tracker::Tags::SetTagFormat>()), (packet::TagFormat{packet::SequenceNumber, 0}));
+    EXPECT_EQ(std::get<1>(sent.last<Tracker::Tags::SetTagPosition>()),
+              static_cast<std::int32_t>(sequence->PositionGet()));
     EXPECT_EQ(tracker->GetTagFormat().type, packet::SequenceNumber);
     EXPECT_EQ(tracker->GetTagMetrics(), (packet::TagMetrics{4, 1}));
 }
