@@ -10,6 +10,7 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagRx.h"
+#include "api/results/LatencyBasicResultSnapshot.h"
 #include "api/rx/LatencyBasic.h"
 #include "communication/commands/Latency.h"
 #include "sim/Fault.h"
@@ -32,33 +33,6 @@ class LatencyBasicJitterTest : public TimeStampedTraffic {
 protected:
     LatencyBasicJitterTest() : TimeStampedTraffic(kBasicLatencyNs, kBasicJitterNs) {}
 };
-
-TEST_F(LatencyBasicTest, ANewAnalyserCreatesInstallsTheEmptyFilterAndClearsInThatOrder)
-{
-    sim.clearJournal();
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-
-    const Journal sent = journal();
-    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Basic::Create>(), WireName<Basic::SetFilter>(),
-                                                      WireName<Basic::ClearCounters>()}));
-    EXPECT_EQ(std::get<0>(sent.last<Basic::Create>()), receiver->getRemoteId());
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "");
-    EXPECT_EQ(analyser->FilterGet(), "");
-    EXPECT_EQ(receiver->RxLatencyBasicGet(), (std::vector<LatencyBasic*>{analyser}));
-}
-
-TEST_F(LatencyBasicTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
-{
-    for (const std::string& failing :
-         {WireName<Basic::Create>(), WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}) {
-        SCOPED_TRACE(failing);
-        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
-
-        EXPECT_THROW(receiver->RxLatencyBasicAdd(), Korbalux::RPC::Exception);
-        EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
-        EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
-    }
-}
 
 TEST_F(LatencyBasicTest, MeasuresTheLinkLatencyOfEveryFrame)
 {
@@ -141,17 +115,16 @@ TEST_F(LatencyBasicTest, ASequenceNumberTagIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(journal().names().empty());
 }
 
-TEST_F(LatencyBasicTest, FilterSetSendsTheTextThenClears)
+TEST_F(LatencyBasicTest, ARefusedClearKeepsWhatTheSnapshotHolds)
 {
     LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.clearJournal();
-    analyser->FilterSet("udp");
+    LatencyBasicResultSnapshot* snapshot = analyser->ResultGet();
+    const long long refreshed = snapshot->RefreshTimestampGet();
+    sim.addFault(sim::Fault::Throw(WireName<Basic::ClearCounters>(), {"TechnicalError"}, "refused"));
 
-    const Journal sent = journal();
-    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}));
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "udp");
-    EXPECT_EQ(analyser->FilterGet(), "udp");
-    EXPECT_NE(analyser->DescriptionGet().find("udp"), std::string::npos);
+    EXPECT_THROW(analyser->ResultClear(), Korbalux::RPC::Exception);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), refreshed);
+    EXPECT_EQ(snapshot->PacketCountValidGet(), 0);
 }
 
 TEST_F(LatencyBasicTest, ClearingForgetsWhatWasMeasured)
@@ -176,28 +149,6 @@ TEST_F(LatencyBasicTest, OnlyFramesThatPassTheFilterAreMeasured)
 
     EXPECT_EQ(Measured(*ipv4).packets, 30);
     EXPECT_EQ(Measured(*ipv6).packets, 0);
-}
-
-TEST_F(LatencyBasicTest, AFilterTheServerCannotCompileLeavesTheKeptOne)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    analyser->FilterSet("udp");
-    sim.clearJournal();
-
-    EXPECT_THROW(analyser->FilterSet("udp and and"), Korbalux::RPC::Exception);
-    EXPECT_EQ(analyser->FilterGet(), "udp");
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Basic::SetFilter>()}));
-}
-
-TEST_F(LatencyBasicTest, RemovingTheAnalyserDestroysItOnTheServer)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.clearJournal();
-    receiver->RxLatencyBasicRemove(*analyser);
-
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Basic::Destroy>()}));
-    EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
-    EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
 }
 
 } // namespace

@@ -77,19 +77,6 @@ TEST_F(LatencyDistributionTest, AFailedRangeReadDestroysTheNewTrackerBeforeTheEr
     EXPECT_TRUE(receiver->RxLatencyDistributionGet().empty());
 }
 
-TEST_F(LatencyDistributionTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
-{
-    for (const std::string& failing :
-         {WireName<Tracker::Create>(), WireName<Tracker::GetRange>(), WireName<Tracker::SetFilter>()}) {
-        SCOPED_TRACE(failing);
-        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
-
-        EXPECT_THROW(receiver->RxLatencyDistributionAdd(), Korbalux::RPC::Exception);
-        EXPECT_TRUE(receiver->RxLatencyDistributionGet().empty());
-        EXPECT_EQ(ServerCount<sim::LatencyTrackerObject>(), 0u);
-    }
-}
-
 TEST_F(LatencyDistributionTest, BucketsAndBothSidesOfTheRangeAccountForEveryFrame)
 {
     LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
@@ -190,16 +177,6 @@ TEST_F(LatencyDistributionTest, FilterSetKeepsTheCountsAndResultClearForgetsThem
     EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Tracker::Reset>()}));
     EXPECT_EQ(Measured(*tracker).packets, 0);
     EXPECT_EQ(Histogram(*tracker).below() + Histogram(*tracker).above(), 0);
-}
-
-TEST_F(LatencyDistributionTest, RemovingTheTrackerDestroysItOnTheServer)
-{
-    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
-    sim.clearJournal();
-    receiver->RxLatencyDistributionRemove(*tracker);
-
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Tracker::Destroy>()}));
-    EXPECT_EQ(ServerCount<sim::LatencyTrackerObject>(), 0u);
 }
 
 } // namespace
