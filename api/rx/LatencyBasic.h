@@ -32,10 +32,9 @@ class LatencyBasicResultSnapshot;
 
 namespace Detail {
 
-struct LatencyBasicTraits {
+struct LatencyBasicTraits : PortAnalyserTraits {
     using Analyser = LatencyBasic;
     using Base = TaggedAnalyser<LatencyBasic, Latency, Korbalux::Communication::Latency::Basic::Tags>;
-    using Parent = BurstmillPort;
     using Snapshot = LatencyBasicResultSnapshot;
     using History = LatencyBasicResultHistory;
     using Create = Korbalux::Communication::Latency::Basic::Create;
@@ -43,10 +42,6 @@ struct LatencyBasicTraits {
     using SetFilter = Korbalux::Communication::Latency::Basic::SetFilter;
     using Clear = Korbalux::Communication::Latency::Basic::ClearCounters;
     static constexpr const char* kName = "LatencyBasic";
-    static constexpr bool kFilterClearsResults = true;
-    static constexpr bool kDescribesFilter = true;
-    static constexpr bool kFreshSnapshot = false;
-    static constexpr bool kClearForgetsLocalResults = true;
 };
 
 } // namespace Detail

@@ -41,10 +41,9 @@ using LatencyDistributionRange = std::pair<long long, long long>;
 
 namespace Detail {
 
-struct LatencyDistributionTraits {
+struct LatencyDistributionTraits : PortAnalyserTraits {
     using Analyser = LatencyDistribution;
     using Base = TaggedAnalyser<LatencyDistribution, Latency, Korbalux::Communication::Latency::Tracker::Tags>;
-    using Parent = BurstmillPort;
     using Snapshot = LatencyDistributionResultSnapshot;
     using History = LatencyDistributionResultHistory;
     using Create = Korbalux::Communication::Latency::Tracker::Create;
@@ -53,7 +52,6 @@ struct LatencyDistributionTraits {
     using Clear = Korbalux::Communication::Latency::Tracker::Reset;
     static constexpr const char* kName = "LatencyDistribution";
     static constexpr bool kFilterClearsResults = false;
-    static constexpr bool kDescribesFilter = true;
     static constexpr bool kFreshSnapshot = true;
     static constexpr bool kClearForgetsLocalResults = false;
 };

@@ -30,10 +30,9 @@ class OutOfSequenceResultSnapshot;
 
 namespace Detail {
 
-struct OutOfSequenceTraits {
+struct OutOfSequenceTraits : PortAnalyserTraits {
     using Analyser = OutOfSequence;
     using Base = TaggedAnalyser<OutOfSequence, TaggedRx, Korbalux::Communication::OutOfSequence::Tags>;
-    using Parent = BurstmillPort;
     using Snapshot = OutOfSequenceResultSnapshot;
     using History = OutOfSequenceResultHistory;
     using Create = Korbalux::Communication::OutOfSequence::Create;
@@ -41,10 +40,6 @@ struct OutOfSequenceTraits {
     using SetFilter = Korbalux::Communication::OutOfSequence::SetFilter;
     using Clear = Korbalux::Communication::OutOfSequence::ClearCounters;
     static constexpr const char* kName = "OutOfSequence";
-    static constexpr bool kFilterClearsResults = true;
-    static constexpr bool kDescribesFilter = true;
-    static constexpr bool kFreshSnapshot = false;
-    static constexpr bool kClearForgetsLocalResults = true;
 };
 
 } // namespace Detail

@@ -22,6 +22,9 @@
 //   kClearForgetsLocalResults ResultClear also forgets what the kept snapshot
 //                             and history hold, once the server cleared
 //
+// PortAnalyserTraits gives the usual Parent and flags; a port analyser's traits
+// derive from it and name only where the analyser differs.
+//
 // The members are defined in api/rx/RxAnalyserImpl.h and instantiated once,
 // in the published class's source.
 //
@@ -40,6 +43,15 @@
 namespace API {
 
 class AttributeTable;
+class BurstmillPort;
+
+struct PortAnalyserTraits {
+    using Parent = BurstmillPort;
+    static constexpr bool kFilterClearsResults = true;
+    static constexpr bool kDescribesFilter = true;
+    static constexpr bool kFreshSnapshot = false;
+    static constexpr bool kClearForgetsLocalResults = true;
+};
 
 // The nine tag operations of TaggedRx for an analyser that reads a tag: each
 // sends one command of the analyser's tag bundle (Tags, from

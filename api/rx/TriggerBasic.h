@@ -27,10 +27,9 @@ class TriggerBasicResultSnapshot;
 
 namespace Detail {
 
-struct TriggerBasicTraits {
+struct TriggerBasicTraits : PortAnalyserTraits {
     using Analyser = TriggerBasic;
     using Base = Trigger;
-    using Parent = BurstmillPort;
     using Snapshot = TriggerBasicResultSnapshot;
     using History = TriggerBasicResultHistory;
     using Create = Korbalux::Communication::Trigger::CreateBasic;
@@ -38,10 +37,6 @@ struct TriggerBasicTraits {
     using SetFilter = Korbalux::Communication::Trigger::SetFilter;
     using Clear = Korbalux::Communication::Trigger::ClearCounters;
     static constexpr const char* kName = "TriggerBasic";
-    static constexpr bool kFilterClearsResults = true;
-    static constexpr bool kDescribesFilter = true;
-    static constexpr bool kFreshSnapshot = false;
-    static constexpr bool kClearForgetsLocalResults = true;
 };
 
 } // namespace Detail

@@ -27,10 +27,9 @@ class TriggerSizeDistributionResultSnapshot;
 
 namespace Detail {
 
-struct TriggerSizeDistributionTraits {
+struct TriggerSizeDistributionTraits : PortAnalyserTraits {
     using Analyser = TriggerSizeDistribution;
     using Base = Trigger;
-    using Parent = BurstmillPort;
     using Snapshot = TriggerSizeDistributionResultSnapshot;
     using Create = Korbalux::Communication::SizeDistribution::Create;
     using Destroy = Korbalux::Communication::SizeDistribution::Destroy;
@@ -39,8 +38,6 @@ struct TriggerSizeDistributionTraits {
     static constexpr const char* kName = "TriggerSizeDistribution";
     static constexpr bool kFilterClearsResults = false;
     static constexpr bool kDescribesFilter = false;
-    static constexpr bool kFreshSnapshot = false;
-    static constexpr bool kClearForgetsLocalResults = true;
 };
 
 } // namespace Detail
