@@ -460,7 +460,8 @@ OBJECT_LISTS.update({"LatencyBasicList": "LatencyBasic", "LatencyDistributionLis
 NOT_PUBLISHED += [
     "new_LatencyBasic", "LatencyBasic_Initialize", "LatencyBasic_Finalize", "LatencyBasic_SetTagFormat",
     "LatencyBasic_GetTagPosition", "new_LatencyDistribution", "LatencyDistribution_Finalize",
-    "LatencyDistribution_SetTagMetrics", "LatencyDistribution_GetTagFormat", "LatencyTagCommands",
+    "LatencyDistribution_SetTagMetrics", "LatencyDistribution_GetTagFormat", "LatencyTagCommands", "RxAnalyser",
+    "TaggedAnalyser", "PortAnalyserTraits",
 ]
 
 # The receive analysers' results: snapshots, histories and their samples.
