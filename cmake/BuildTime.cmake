@@ -1,7 +1,10 @@
 # Keeps a clean build within its time budget: `make demo` and `.ci/run` on two
-# cores without ccache. Measured with GCC 12, the test executables took about 60%
-# of the compiler's time; a test file spends a third of its own optimising test
-# code nobody needs fast, and most of the rest parsing the same headers as its
+# cores without ccache (scripts/build-cost measures one, in CPU seconds).
+# Measured with GCC 12: a file of the library or the simulator spends about 40%
+# of its time parsing the headers its neighbours parse too, and a quarter writing
+# full debug information; the generated Python wrappers are the largest file.
+# The test executables' files spend a third of their own optimising test code
+# nobody needs fast, and most of the rest parsing the same headers as their
 # neighbours. Precompiled headers did not pay: loading a GCC precompiled header of
 # the standard, GoogleTest and GoogleMock headers costs about what parsing them does.
 
