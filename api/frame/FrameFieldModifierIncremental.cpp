@@ -4,26 +4,26 @@
 
 namespace API {
 
-namespace Commands = Korbalux::Communication::FrameModifier;
+namespace ModifierCommands = Korbalux::Communication::FrameModifier;
 
 class FrameFieldModifierIncremental::Impl {
 public:
     explicit Impl(std::unique_ptr<FieldModifierBinding> server) : server(std::move(server))
     {
-        offset = this->server->get<Commands::GetFieldModifierOffset>();
-        length = this->server->get<Commands::GetFieldModifierLength>();
-        initialValue = this->server->get<Commands::GetFieldModifierInitialValue>();
-        minimum = this->server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = this->server->get<Commands::GetFieldModifierMaximumValue>();
-        step = this->server->get<Commands::GetFieldModifierValueStep>();
+        offset = this->server->get<ModifierCommands::GetFieldModifierOffset>();
+        length = this->server->get<ModifierCommands::GetFieldModifierLength>();
+        initialValue = this->server->get<ModifierCommands::GetFieldModifierInitialValue>();
+        minimum = this->server->get<ModifierCommands::GetFieldModifierMinimumValue>();
+        maximum = this->server->get<ModifierCommands::GetFieldModifierMaximumValue>();
+        step = this->server->get<ModifierCommands::GetFieldModifierValueStep>();
     }
 
     // The server may adjust these three to each other, so all are read back.
     void updateValues()
     {
-        initialValue = server->get<Commands::GetFieldModifierInitialValue>();
-        minimum = server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = server->get<Commands::GetFieldModifierMaximumValue>();
+        initialValue = server->get<ModifierCommands::GetFieldModifierInitialValue>();
+        minimum = server->get<ModifierCommands::GetFieldModifierMinimumValue>();
+        maximum = server->get<ModifierCommands::GetFieldModifierMaximumValue>();
     }
 
     // Declared first, destroyed last: its destructor removes the server object.
@@ -38,7 +38,7 @@ public:
 
 FrameFieldModifierIncremental::FrameFieldModifierIncremental(Frame& frame)
     : FrameFieldModifier(frame, "FrameFieldModifierIncremental"),
-      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<Commands::AddIncrementalFieldModifier>(frame)))
+      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<ModifierCommands::AddIncrementalFieldModifier>(frame)))
 {
 }
 
@@ -70,7 +70,7 @@ int FrameFieldModifierIncremental::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierIncremental::OffsetSet(int offset)
 {
-    fImpl->server->set<Commands::SetFieldModifierOffset>(offset);
+    fImpl->server->set<ModifierCommands::SetFieldModifierOffset>(offset);
     fImpl->offset = offset;
 }
 
@@ -78,7 +78,7 @@ int FrameFieldModifierIncremental::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierIncremental::LengthSet(int length)
 {
-    fImpl->server->set<Commands::SetFieldModifierLength>(length);
+    fImpl->server->set<ModifierCommands::SetFieldModifierLength>(length);
     fImpl->length = length;
 }
 
@@ -86,7 +86,7 @@ long long FrameFieldModifierIncremental::InitialValueGet() const { return fImpl-
 
 void FrameFieldModifierIncremental::InitialValueSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierInitialValue>(value);
+    fImpl->server->set<ModifierCommands::SetFieldModifierInitialValue>(value);
     fImpl->updateValues();
 }
 
@@ -94,7 +94,7 @@ long long FrameFieldModifierIncremental::MinimumGet() const { return fImpl->mini
 
 void FrameFieldModifierIncremental::MinimumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMinimumValue>(value);
+    fImpl->server->set<ModifierCommands::SetFieldModifierMinimumValue>(value);
     fImpl->updateValues();
 }
 
@@ -102,7 +102,7 @@ long long FrameFieldModifierIncremental::MaximumGet() const { return fImpl->maxi
 
 void FrameFieldModifierIncremental::MaximumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMaximumValue>(value);
+    fImpl->server->set<ModifierCommands::SetFieldModifierMaximumValue>(value);
     fImpl->updateValues();
 }
 
@@ -110,7 +110,7 @@ long long FrameFieldModifierIncremental::StepGet() const { return fImpl->step; }
 
 void FrameFieldModifierIncremental::StepSet(long long step)
 {
-    fImpl->server->set<Commands::SetFieldModifierValueStep>(step);
+    fImpl->server->set<ModifierCommands::SetFieldModifierValueStep>(step);
     fImpl->step = step;
 }
 

@@ -4,22 +4,22 @@
 
 namespace API {
 
-namespace Commands = Korbalux::Communication::FrameModifier;
+namespace ModifierCommands = Korbalux::Communication::FrameModifier;
 
 class FrameFieldModifierRandom::Impl {
 public:
     explicit Impl(std::unique_ptr<FieldModifierBinding> server) : server(std::move(server))
     {
-        offset = this->server->get<Commands::GetFieldModifierOffset>();
-        length = this->server->get<Commands::GetFieldModifierLength>();
+        offset = this->server->get<ModifierCommands::GetFieldModifierOffset>();
+        length = this->server->get<ModifierCommands::GetFieldModifierLength>();
         readRange();
     }
 
     // The server may adjust the bounds to each other, so both are read back.
     void readRange()
     {
-        minimum = server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = server->get<Commands::GetFieldModifierMaximumValue>();
+        minimum = server->get<ModifierCommands::GetFieldModifierMinimumValue>();
+        maximum = server->get<ModifierCommands::GetFieldModifierMaximumValue>();
     }
 
     // Declared first, destroyed last: its destructor removes the server object.
@@ -32,7 +32,7 @@ public:
 
 FrameFieldModifierRandom::FrameFieldModifierRandom(Frame& frame)
     : FrameFieldModifier(frame, "FrameFieldModifierRandom"),
-      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<Commands::AddRandomFieldModifier>(frame)))
+      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<ModifierCommands::AddRandomFieldModifier>(frame)))
 {
 }
 
@@ -61,7 +61,7 @@ int FrameFieldModifierRandom::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierRandom::OffsetSet(int offset)
 {
-    fImpl->server->set<Commands::SetFieldModifierOffset>(offset);
+    fImpl->server->set<ModifierCommands::SetFieldModifierOffset>(offset);
     fImpl->offset = offset;
 }
 
@@ -69,7 +69,7 @@ int FrameFieldModifierRandom::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierRandom::LengthSet(int length)
 {
-    fImpl->server->set<Commands::SetFieldModifierLength>(length);
+    fImpl->server->set<ModifierCommands::SetFieldModifierLength>(length);
     fImpl->length = length;
 }
 
@@ -77,7 +77,7 @@ long long FrameFieldModifierRandom::MinimumGet() const { return fImpl->minimum; 
 
 void FrameFieldModifierRandom::MinimumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMinimumValue>(value);
+    fImpl->server->set<ModifierCommands::SetFieldModifierMinimumValue>(value);
     fImpl->readRange();
 }
 
@@ -85,7 +85,7 @@ long long FrameFieldModifierRandom::MaximumGet() const { return fImpl->maximum; 
 
 void FrameFieldModifierRandom::MaximumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMaximumValue>(value);
+    fImpl->server->set<ModifierCommands::SetFieldModifierMaximumValue>(value);
     fImpl->readRange();
 }
 
