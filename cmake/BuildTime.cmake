@@ -31,14 +31,6 @@ set(BURSTMILL_UNBATCHED_SOURCES
     api/icmp/ICMPv6EchoSessionInfo.cpp
     api/ppp/IPv6CPProtocol.cpp
     api/ppp/PPPoEClient.cpp
-    # The namespace alias Commands and the helper CreateOnServer of each
-    # analyser, TagArea of the latency ones
-    api/rx/LatencyDistribution.cpp
-    api/rx/OutOfSequence.cpp
-    api/rx/TriggerBasic.cpp
-    api/rx/TriggerSizeDistribution.cpp
-    # The type alias CounterId
-    api/results/TriggerSizeDistributionResultSnapshot.cpp
     # Wire, Policy, Client, HostOf, Perform, Unbind, RequireNotNegative (as in
     # DHCPv4Commands.cpp)
     sim/dhcp/DHCPv6Commands.cpp)
