@@ -1,5 +1,6 @@
 #include "api/frame/FrameFieldModifierRandom.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/frame/FrameFieldModifierBinding.h"
 
 namespace API {
@@ -10,16 +11,16 @@ class FrameFieldModifierRandom::Impl {
 public:
     explicit Impl(std::unique_ptr<FieldModifierBinding> server) : server(std::move(server))
     {
-        offset = this->server->get<Commands::GetFieldModifierOffset>();
-        length = this->server->get<Commands::GetFieldModifierLength>();
+        offset = RemoteGet<Commands::GetFieldModifierOffset>(*this->server);
+        length = RemoteGet<Commands::GetFieldModifierLength>(*this->server);
         readRange();
     }
 
     // The server may adjust the bounds to each other, so both are read back.
     void readRange()
     {
-        minimum = server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = server->get<Commands::GetFieldModifierMaximumValue>();
+        minimum = RemoteGet<Commands::GetFieldModifierMinimumValue>(*server);
+        maximum = RemoteGet<Commands::GetFieldModifierMaximumValue>(*server);
     }
 
     // Declared first, destroyed last: its destructor removes the server object.
@@ -61,7 +62,7 @@ int FrameFieldModifierRandom::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierRandom::OffsetSet(int offset)
 {
-    fImpl->server->set<Commands::SetFieldModifierOffset>(offset);
+    RemoteSet<Commands::SetFieldModifierOffset>(*fImpl->server, offset);
     fImpl->offset = offset;
 }
 
@@ -69,7 +70,7 @@ int FrameFieldModifierRandom::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierRandom::LengthSet(int length)
 {
-    fImpl->server->set<Commands::SetFieldModifierLength>(length);
+    RemoteSet<Commands::SetFieldModifierLength>(*fImpl->server, length);
     fImpl->length = length;
 }
 
@@ -77,7 +78,7 @@ long long FrameFieldModifierRandom::MinimumGet() const { return fImpl->minimum; 
 
 void FrameFieldModifierRandom::MinimumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMinimumValue>(value);
+    RemoteSet<Commands::SetFieldModifierMinimumValue>(*fImpl->server, value);
     fImpl->readRange();
 }
 
@@ -85,7 +86,7 @@ long long FrameFieldModifierRandom::MaximumGet() const { return fImpl->maximum; 
 
 void FrameFieldModifierRandom::MaximumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMaximumValue>(value);
+    RemoteSet<Commands::SetFieldModifierMaximumValue>(*fImpl->server, value);
     fImpl->readRange();
 }
 
