@@ -4,6 +4,7 @@
 
 #include "api/core/InvalidEnumException.h"
 #include "api/frame/Frame.h"
+#include "api/frame/FrameTagWire.h"
 #include "communication/commands/Frame.h"
 #include "rpc/Client.h"
 
@@ -18,14 +19,8 @@ public:
     Korbalux::RPC::Client& client() const { return frame.getClient(); }
     const Korbalux::RPC::RemoteId& frameId() const { return frame.getRemoteId(); }
 
-    // Checked before anything is sent.
-    std::int32_t wireType() const
-    {
-        if (type != FrameTagType::TimeStamp && type != FrameTagType::SequenceNumber) {
-            throw InvalidEnumException<FrameTagType>(type);
-        }
-        return static_cast<std::int32_t>(type);
-    }
+    // Checked before anything is sent; the commands carry the code as a number.
+    std::int32_t wireType() const { return static_cast<std::int32_t>(ToWire(type)); }
 
     const FrameTagType type;
     bool enabled = false;
