@@ -36,7 +36,7 @@ inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::R
 inline std::uint32_t PortMdl(CommandContext& context, const FrameObject& frame)
 {
     const StreamObject& stream = context.state.objects().get<StreamObject>(frame.stream);
-    return context.state.objects().get<PortObject>(stream.port).mdl;
+    return static_cast<std::uint32_t>(context.state.objects().get<PortObject>(stream.port).mdl);
 }
 
 // FrameTooSmall below the minimum Ethernet frame, FrameSizeExceedsMDL above the port's MDL.
