@@ -1,12 +1,15 @@
 #include "api/capture/CaptureResultSnapshot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <typeindex>
 
 #include "api/capture/CaptureRawPacket.h"
 #include "api/capture/CapturedFrame.h"
 #include "api/capture/PCAPWriter.h"
 #include "api/core/ChildObject.h"
+#include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
@@ -18,6 +21,13 @@ namespace API {
 namespace {
 
 namespace CaptureWire = Korbalux::Communication::Capture;
+
+constexpr Detail::EnumName<CaptureWire::State> kStateNames[] = {
+    {CaptureWire::State::Unknown, "unknown"},
+    {CaptureWire::State::Unavailable, "unavailable"},
+    {CaptureWire::State::Inactive, "inactive"},
+    {CaptureWire::State::Active, "active"},
+};
 
 constexpr long long kMaxFramesPerRequest = 1000;
 
@@ -158,18 +168,12 @@ long long CaptureResultSnapshot::CaptureDurationGet() const
 
 std::string CaptureResultSnapshot::StateNameGet() const
 {
-    switch (fImpl->Counter(CaptureWire::StatusInfoId::State)) {
-    case 0:
-        return "unknown";
-    case 1:
-        return "unavailable";
-    case 2:
-        return "inactive";
-    case 3:
-        return "active";
-    default:
-        return "invalid";
-    }
+    const long long code = fImpl->Counter(CaptureWire::StatusInfoId::State);
+    // A code past the wire's 32 bits is no state, whatever its low bits.
+    const bool fits =
+        code >= std::numeric_limits<std::int32_t>::min() && code <= std::numeric_limits<std::int32_t>::max();
+    const char* name = fits ? Detail::FindEnumName(kStateNames, static_cast<CaptureWire::State>(code)) : nullptr;
+    return name != nullptr ? name : "invalid";
 }
 
 long long CaptureResultSnapshot::RefreshTimestampGet() const { return fImpl->refreshTimestampNs; }

@@ -9,6 +9,7 @@
 
 #include "api/capture/OwnerOnlyFile.h"
 #include "api/core/PublicExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/PhysicalInterface.h"
 #include "common/DataSize.h"
@@ -124,8 +125,8 @@ PacketDump::PacketDump(BurstmillInterface& interface)
       fImpl(std::make_unique<Impl>(interface))
 {
     try {
-        fImpl->filter = getClient().send<DumpWire::GetFilter>(getRemoteId());
-        fImpl->snapshotLengthBytes = getClient().send<DumpWire::GetSnapshotLength>(getRemoteId());
+        fImpl->filter = RemoteGet<DumpWire::GetFilter>(*this);
+        fImpl->snapshotLengthBytes = RemoteGet<DumpWire::GetSnapshotLength>(*this);
     } catch (...) {
         // Nobody will hold this dump: the server's one would stay for the connection's life.
         getClient().send_no_return<DumpWire::Destroy>(getRemoteId());
@@ -176,7 +177,7 @@ int PacketDump::SnapshotLengthGet() const { return fImpl->snapshotLengthBytes; }
 
 void PacketDump::SnapshotLengthSet(int lengthBytes)
 {
-    getClient().send<DumpWire::SetSnapshotLength>(getRemoteId(), lengthBytes);
+    RemoteSet<DumpWire::SetSnapshotLength>(*this, lengthBytes);
     fImpl->snapshotLengthBytes = lengthBytes;
 }
 
@@ -184,7 +185,7 @@ std::string PacketDump::FilterGet() const { return fImpl->filter; }
 
 void PacketDump::FilterSet(const std::string& filter)
 {
-    getClient().send<DumpWire::SetFilter>(getRemoteId(), filter);
+    RemoteSet<DumpWire::SetFilter>(*this, filter);
     fImpl->filter = filter;
 }
 

@@ -7,6 +7,7 @@
 #include "api/capture/PacketDump.h"
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/PhysicalInterface.h"
 #include "communication/commands/Interface.h"
@@ -128,7 +129,7 @@ long long BurstmillInterface::SwitchIdGet() const
     if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<InterfaceCommands::GetSwitchId>())) {
         return kDefaultSwitchId;
     }
-    const long long reply = client.send<InterfaceCommands::GetSwitchId>(getRemoteId());
+    const long long reply = RemoteGet<InterfaceCommands::GetSwitchId>(*this);
     // Servers report the switch id as a 32-bit value; a reply of 4294967295 is -1.
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(reply));
 }
@@ -139,7 +140,7 @@ long long BurstmillInterface::SpeedGet() const
     if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<InterfaceCommands::GetSpeed>())) {
         return kDefaultSpeedBps;
     }
-    return client.send<InterfaceCommands::GetSpeed>(getRemoteId());
+    return RemoteGet<InterfaceCommands::GetSpeed>(*this);
 }
 
 } // namespace API
