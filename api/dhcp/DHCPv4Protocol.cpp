@@ -1,6 +1,7 @@
 #include "api/dhcp/DHCPv4Protocol.h"
 
 #include "api/core/PublicExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv4SessionInfo.h"
 #include "api/dhcp/DhcpClientDefinitions.h"
 #include "api/port/BurstmillPort.h"
@@ -40,7 +41,7 @@ void DHCPv4Protocol::BroadcastFlagEnable(bool enable)
     if (!getClient().hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::SetBroadcastFlag>())) {
         throw UnsupportedFeature("Unable to configure the Broadcast flag in DHCP.  Please update your server.");
     }
-    Send<Wire::SetBroadcastFlag>(enable);
+    RemoteSet<Wire::SetBroadcastFlag>(*this, enable);
 }
 
 bool DHCPv4Protocol::BroadcastFlagIsEnabled() const
@@ -48,24 +49,33 @@ bool DHCPv4Protocol::BroadcastFlagIsEnabled() const
     if (!getClient().hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::GetBroadcastFlag>())) {
         return true;
     }
-    return Send<Wire::GetBroadcastFlag>();
+    return RemoteGet<Wire::GetBroadcastFlag>(*this);
 }
 
-void DHCPv4Protocol::DiscoverInitialTimeoutSet(long long timeout) { Send<Wire::SetInitialDiscoverTimeout>(timeout); }
+void DHCPv4Protocol::DiscoverInitialTimeoutSet(long long timeout)
+{
+    RemoteSet<Wire::SetInitialDiscoverTimeout>(*this, timeout);
+}
 
-long long DHCPv4Protocol::DiscoverInitialTimeoutGet() const { return Send<Wire::GetInitialDiscoverTimeout>(); }
+long long DHCPv4Protocol::DiscoverInitialTimeoutGet() const
+{
+    return RemoteGet<Wire::GetInitialDiscoverTimeout>(*this);
+}
 
-void DHCPv4Protocol::DiscoverMaxRetriesSet(int retries) { Send<Wire::SetMaximumDiscoverRetries>(retries); }
+void DHCPv4Protocol::DiscoverMaxRetriesSet(int retries) { RemoteSet<Wire::SetMaximumDiscoverRetries>(*this, retries); }
 
-int DHCPv4Protocol::DiscoverMaxRetriesGet() const { return Send<Wire::GetMaximumDiscoverRetries>(); }
+int DHCPv4Protocol::DiscoverMaxRetriesGet() const { return RemoteGet<Wire::GetMaximumDiscoverRetries>(*this); }
 
-void DHCPv4Protocol::RequestInitialTimeoutSet(long long timeout) { Send<Wire::SetInitialRequestTimeout>(timeout); }
+void DHCPv4Protocol::RequestInitialTimeoutSet(long long timeout)
+{
+    RemoteSet<Wire::SetInitialRequestTimeout>(*this, timeout);
+}
 
-long long DHCPv4Protocol::RequestInitialTimeoutGet() const { return Send<Wire::GetInitialRequestTimeout>(); }
+long long DHCPv4Protocol::RequestInitialTimeoutGet() const { return RemoteGet<Wire::GetInitialRequestTimeout>(*this); }
 
-void DHCPv4Protocol::RequestMaxRetriesSet(int retries) { Send<Wire::SetMaximumRequestRetries>(retries); }
+void DHCPv4Protocol::RequestMaxRetriesSet(int retries) { RemoteSet<Wire::SetMaximumRequestRetries>(*this, retries); }
 
-int DHCPv4Protocol::RequestMaxRetriesGet() const { return Send<Wire::GetMaximumRequestRetries>(); }
+int DHCPv4Protocol::RequestMaxRetriesGet() const { return RemoteGet<Wire::GetMaximumRequestRetries>(*this); }
 
 DHCPv4SessionInfo* DHCPv4Protocol::DHCPv4SessionInfoGet() { return SessionInfoGet(); }
 

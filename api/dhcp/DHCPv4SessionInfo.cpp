@@ -1,5 +1,6 @@
 #include "api/dhcp/DHCPv4SessionInfo.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv4Protocol.h"
 #include "common/Duration.h"
 
@@ -35,16 +36,19 @@ long long DHCPv4SessionInfo::RequestTimestampLastGet() const { return LastSeen("
 
 long long DHCPv4SessionInfo::AckTimestampLastGet() const { return LastSeen("Ack"); }
 
-long long DHCPv4SessionInfo::TransactionIDGet() const { return Send<Wire::GetTransactionID>(); }
+long long DHCPv4SessionInfo::TransactionIDGet() const { return RemoteGet<Wire::GetTransactionID>(*this); }
 
-long long DHCPv4SessionInfo::LeaseTimeGet() const { return Send<Wire::GetLeaseTime>(); }
+long long DHCPv4SessionInfo::LeaseTimeGet() const { return RemoteGet<Wire::GetLeaseTime>(*this); }
 
-std::string DHCPv4SessionInfo::SiAddrGet() const { return Send<Wire::GetSiAddr>(); }
+std::string DHCPv4SessionInfo::SiAddrGet() const { return RemoteGet<Wire::GetSiAddr>(*this); }
 
-std::string DHCPv4SessionInfo::GiAddrGet() const { return Send<Wire::GetGiAddr>(); }
+std::string DHCPv4SessionInfo::GiAddrGet() const { return RemoteGet<Wire::GetGiAddr>(*this); }
 
-std::string DHCPv4SessionInfo::DHCPServerAddrGet() const { return Send<Wire::GetDHCPServerAddr>(); }
+std::string DHCPv4SessionInfo::DHCPServerAddrGet() const { return RemoteGet<Wire::GetDHCPServerAddr>(*this); }
 
-std::map<long long, std::string> DHCPv4SessionInfo::DHCPOptionGet() const { return Send<Wire::GetDHCPOptions>(); }
+std::map<long long, std::string> DHCPv4SessionInfo::DHCPOptionGet() const
+{
+    return RemoteGet<Wire::GetDHCPOptions>(*this);
+}
 
 } // namespace API

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv6SessionInfo.h"
 #include "api/dhcp/DhcpClientDefinitions.h"
 #include "api/port/BurstmillPort.h"
@@ -78,9 +79,12 @@ const AttributeTable& DHCPv6Protocol::DescriptionAttributes() const
 
 // Each parameter of each stage is one command each way; the values travel
 // unchanged.
-#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument)                                     \
-    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument) { Send<Wire::Set##Stage##Parameter>(Argument); } \
-    Type DHCPv6Protocol::Stage##Parameter##Get() const { return Send<Wire::Get##Stage##Parameter>(); }
+#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument) \
+    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument)              \
+    {                                                                      \
+        RemoteSet<Wire::Set##Stage##Parameter>(*this, Argument);           \
+    }                                                                      \
+    Type DHCPv6Protocol::Stage##Parameter##Get() const { return RemoteGet<Wire::Get##Stage##Parameter>(*this); }
 
 #define BURSTMILL_DHCPV6_STAGE(Stage)                                           \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, InitialTimeout, long long, timeout) \

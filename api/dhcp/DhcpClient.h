@@ -21,7 +21,6 @@
 #include "api/core/AttributeTable.h"
 #include "api/core/BurstmillObject.h"
 #include "api/dhcp/RetransmissionConversions.h"
-#include "rpc/Client.h"
 #include "rpc/ClientObject.h"
 #include "rpc/RemoteId.h"
 
@@ -68,13 +67,6 @@ protected:
     // Created on the first call (its constructor sends its own requests; a
     // failure leaves nothing and the next call tries again); owned here.
     SessionInfo* SessionInfoGet();
-
-    // Sends Cmd for this client with `args` and waits for its result.
-    template <typename Cmd, typename... Args>
-    auto Send(const Args&... args) const
-    {
-        return this->getClient().template send<Cmd>(this->getRemoteId(), args...);
-    }
 
 private:
     struct State;

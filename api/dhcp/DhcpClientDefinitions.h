@@ -5,8 +5,10 @@
 
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
+#include "api/core/RemoteSetting.h"
 #include "api/dhcp/DhcpClient.h"
 #include "api/dhcp/PendingPerform.h"
+#include "rpc/Client.h"
 
 namespace API::Detail {
 
@@ -67,31 +69,31 @@ void DhcpClient<Self, Family, SessionInfo>::PerformAsync()
 template <typename Self, typename Family, typename SessionInfo>
 void DhcpClient<Self, Family, SessionInfo>::Release()
 {
-    Send<typename Family::Release>();
+    this->getClient().template send<typename Family::Release>(this->getRemoteId());
 }
 
 template <typename Self, typename Family, typename SessionInfo>
 void DhcpClient<Self, Family, SessionInfo>::ReleaseEnable(bool enable)
 {
-    Send<typename Family::SetReleaseEnabled>(enable);
+    RemoteSet<typename Family::SetReleaseEnabled>(*this, enable);
 }
 
 template <typename Self, typename Family, typename SessionInfo>
 bool DhcpClient<Self, Family, SessionInfo>::ReleaseIsEnabled() const
 {
-    return Send<typename Family::GetReleaseEnabled>();
+    return RemoteGet<typename Family::GetReleaseEnabled>(*this);
 }
 
 template <typename Self, typename Family, typename SessionInfo>
 void DhcpClient<Self, Family, SessionInfo>::RetransmissionPolicySet(RetransmissionPolicy policy)
 {
-    Send<typename Family::SetRetransmissionPolicy>(RetransmissionPolicyToWire(policy));
+    RemoteSet<typename Family::SetRetransmissionPolicy>(*this, RetransmissionPolicyToWire(policy));
 }
 
 template <typename Self, typename Family, typename SessionInfo>
 RetransmissionPolicy DhcpClient<Self, Family, SessionInfo>::RetransmissionPolicyGet() const
 {
-    return RetransmissionPolicyFromWire(Send<typename Family::GetRetransmissionPolicy>());
+    return RetransmissionPolicyFromWire(RemoteGet<typename Family::GetRetransmissionPolicy>(*this));
 }
 
 template <typename Self, typename Family, typename SessionInfo>

@@ -76,13 +76,6 @@ protected:
     // The cached counter "<message>.Timestamp.Last", nanoseconds since the epoch.
     long long LastSeen(const std::string& message) const { return fSnapshot->get(message + ".Timestamp.Last"); }
 
-    // Sends Cmd for this session information and waits for its result.
-    template <typename Cmd>
-    auto Send() const
-    {
-        return this->getClient().template send<Cmd>(this->getRemoteId());
-    }
-
 private:
     std::unique_ptr<DhcpCounterSnapshot> fSnapshot;
 };

@@ -1,13 +1,14 @@
 #include "api/dhcp/RetransmissionConversions.h"
 
 #include "api/core/EnumNames.h"
+#include "api/core/EnumWire.h"
 #include "api/core/PrivateExceptions.h"
 
 namespace API {
 
 namespace {
 
-namespace Wire = Korbalux::Communication::DHCP;
+namespace DhcpWire = Korbalux::Communication::DHCP;
 
 constexpr Detail::EnumName<RetransmissionPolicy> kRetransmissionPolicyNames[] = {
     {RetransmissionPolicy::Unknown, "Unknown"},
@@ -17,14 +18,9 @@ constexpr Detail::EnumName<RetransmissionPolicy> kRetransmissionPolicyNames[] = 
 
 // Every policy that travels, with the wire's policy it travels as; Unknown
 // never does.
-struct WirePolicy {
-    RetransmissionPolicy policy;
-    Wire::RetransmissionPolicy wire;
-};
-
-constexpr WirePolicy kWirePolicies[] = {
-    {RetransmissionPolicy::RfcSuggested, Wire::RetransmissionPolicy::RfcSuggested},
-    {RetransmissionPolicy::FixedTiming, Wire::RetransmissionPolicy::FixedTiming},
+constexpr Detail::EnumWire<RetransmissionPolicy, DhcpWire::RetransmissionPolicy> kWirePolicies[] = {
+    {RetransmissionPolicy::RfcSuggested, DhcpWire::RetransmissionPolicy::RfcSuggested},
+    {RetransmissionPolicy::FixedTiming, DhcpWire::RetransmissionPolicy::FixedTiming},
 };
 
 } // namespace
@@ -41,27 +37,20 @@ RetransmissionPolicy ConvertRetransmissionPolicyFromString(const std::string& te
 
 namespace Detail {
 
-Wire::RetransmissionPolicy RetransmissionPolicyToWire(RetransmissionPolicy policy)
+DhcpWire::RetransmissionPolicy RetransmissionPolicyToWire(RetransmissionPolicy policy)
 {
     if (policy == RetransmissionPolicy::Unknown) {
         throw PrivateExceptions::InvalidArgumentException("Unknown policy cannot be set");
     }
-    for (const WirePolicy& row : kWirePolicies) {
-        if (row.policy == policy) {
-            return row.wire;
-        }
+    if (!FindEnumName(kRetransmissionPolicyNames, policy)) {
+        throw PrivateExceptions::InvalidArgumentException("Unknown policy!");
     }
-    throw PrivateExceptions::InvalidArgumentException("Unknown policy!");
+    return ToWire(kWirePolicies, policy);
 }
 
-RetransmissionPolicy RetransmissionPolicyFromWire(Wire::RetransmissionPolicy policy)
+RetransmissionPolicy RetransmissionPolicyFromWire(DhcpWire::RetransmissionPolicy policy)
 {
-    for (const WirePolicy& row : kWirePolicies) {
-        if (row.wire == policy) {
-            return row.policy;
-        }
-    }
-    return RetransmissionPolicy::Unknown;
+    return FindFromWire(kWirePolicies, policy).value_or(RetransmissionPolicy::Unknown);
 }
 
 } // namespace Detail
