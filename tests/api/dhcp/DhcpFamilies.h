@@ -27,25 +27,29 @@ namespace API::Testing {
 inline constexpr long long kDhcpSecondNs = 1'000'000'000LL;
 
 // What the typed tests take from each family alike.
-template <typename Layer3T, typename ProtocolT, typename SessionInfoT, typename SimClientT>
+// Server: the family's server settings (a member of sim::DHCPSettings);
+// SessionInfoGet: the protocol's getter of its session information.
+template <typename Layer3T, typename ProtocolT, typename SessionInfoT, typename SimClientT, auto Server,
+          auto SessionInfoGet>
 struct DhcpTestFamily {
     using Layer3 = Layer3T;
     using Protocol = ProtocolT;
     using SessionInfo = SessionInfoT;
     using SimClient = SimClientT;
     using Wire = typename SimClient::Family;
+    static constexpr auto kServer = Server;
+    static constexpr auto kSessionInfoGet = SessionInfoGet;
     // The last time stamps of the exchange's messages in their order: the
     // first message, its answer, the request and its answer.
     using MessageGetter = long long (SessionInfo::*)() const;
 };
 
-struct DHCPv4 : DhcpTestFamily<IPv4Configuration, DHCPv4Protocol, DHCPv4SessionInfo, sim::DHCPv4ClientObject> {
+struct DHCPv4 : DhcpTestFamily<IPv4Configuration, DHCPv4Protocol, DHCPv4SessionInfo, sim::DHCPv4ClientObject,
+                               &sim::DHCPSettings::v4, &DHCPv4Protocol::DHCPv4SessionInfoGet> {
     // The pool's first two addresses, and what an unbound host reports.
     static constexpr const char *kFirst = "192.0.2.100", *kSecond = "192.0.2.101", *kUnbound = "0.0.0.0";
     // The bound client renews after this many seconds (half the lease).
     static constexpr long long kRenewSeconds = 1800;
-    static constexpr auto kServer = &sim::DHCPSettings::v4;
-    static constexpr auto kSessionInfoGet = &DHCPv4Protocol::DHCPv4SessionInfoGet;
     static constexpr MessageGetter kMessages[] = {
         &SessionInfo::DiscoverTimestampLastGet, &SessionInfo::OfferTimestampLastGet,
         &SessionInfo::RequestTimestampLastGet, &SessionInfo::AckTimestampLastGet};
@@ -54,14 +58,13 @@ struct DHCPv4 : DhcpTestFamily<IPv4Configuration, DHCPv4Protocol, DHCPv4SessionI
     static std::string Address(const Layer3& host) { return host.IpGet(); }
 };
 
-struct DHCPv6 : DhcpTestFamily<IPv6Configuration, DHCPv6Protocol, DHCPv6SessionInfo, sim::DHCPv6ClientObject> {
+struct DHCPv6 : DhcpTestFamily<IPv6Configuration, DHCPv6Protocol, DHCPv6SessionInfo, sim::DHCPv6ClientObject,
+                               &sim::DHCPSettings::v6, &DHCPv6Protocol::DHCPv6SessionInfoGet> {
     // As the server writes them; a host without a DHCP address reports none.
     static constexpr const char *kFirst = "2001:0db8:0002:0000:0000:0000:0000:0100",
                                 *kSecond = "2001:0db8:0002:0000:0000:0000:0000:0101", *kUnbound = "";
     // Half the preferred lifetime.
     static constexpr long long kRenewSeconds = 900;
-    static constexpr auto kServer = &sim::DHCPSettings::v6;
-    static constexpr auto kSessionInfoGet = &DHCPv6Protocol::DHCPv6SessionInfoGet;
     static constexpr MessageGetter kMessages[] = {
         &SessionInfo::SolicitTimestampLastGet, &SessionInfo::AdvertiseTimestampLastGet,
         &SessionInfo::RequestTimestampLastGet, &SessionInfo::ReplyTimestampLastGet};
