@@ -37,7 +37,7 @@ struct EchoSessionCore<Family>::State {
     int dataSize = 56;
     long long echoLoopInterval = 1000000000;
     long long echoLoopCount = std::numeric_limits<long long>::max();
-    int hopLimit = Family::Session::kRules.firstHopLimit;
+    int hopLimit = Family::Session::kRules.hopLimit;
     int trafficClass = 0;
     // Declared last: goes first, before the session's destroy command.
     LazyChild<Info> sessionInfo;
@@ -45,7 +45,7 @@ struct EchoSessionCore<Family>::State {
 
 template <typename Family>
 EchoSessionCore<Family>::EchoSessionCore(Protocol& protocol, std::int32_t identifier)
-    : AbstractObject(protocol, Family::Session::kRules.objectName),
+    : AbstractObject(protocol, Family::Session::kRules.name),
       Korbalux::RPC::ClientObject<typename Family::Session>(protocol.PortGet()->getClient(),
                                                             CreateOnServer<Family>(protocol, identifier)),
       fState(std::make_unique<State>(protocol, identifier))
@@ -71,7 +71,7 @@ const AttributeTable& EchoSessionCore<Family>::DescriptionAttributes() const
     using Session = typename Family::Session;
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Session>({
         {"PacketSize", &Session::DataSizeGet},
-        {Session::kRules.destinationAttribute, &Session::RemoteAddressGet},
+        {Session::kRules.destination, &Session::RemoteAddressGet},
     });
     return table;
 }
@@ -131,7 +131,7 @@ void EchoSessionCore<Family>::RemoteAddressSet(const std::string& address)
 template <typename Family>
 void EchoSessionCore<Family>::DataSizeSet(int dataSize)
 {
-    if constexpr (Family::Session::kRules.refusedDataSizeKept) {
+    if constexpr (Family::Session::kRules.refusedSizeKept) {
         fState->dataSize = dataSize;
     }
     this->getClient().template send<typename Family::Wire::SetSize>(this->getRemoteId(), dataSize);

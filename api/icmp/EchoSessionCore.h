@@ -32,17 +32,17 @@ namespace API {
 // What sets one family's session apart.
 struct EchoSessionRules {
     // The object's name in descriptions.
-    const char* objectName;
+    const char* name;
     // The description attribute of the destination.
-    const char* destinationAttribute;
+    const char* destination;
     // The TTL or hop limit a new session sends.
-    int firstHopLimit;
+    int hopLimit;
     // Finalize waits for the destroy command, and its refusal propagates (the
     // owner's deleter logs it); otherwise it is sent without waiting.
     bool destroyAwaited;
     // DataSizeSet keeps the size before sending it, so a size the server
     // refuses still reads back.
-    bool refusedDataSizeKept;
+    bool refusedSizeKept;
 };
 
 template <typename Family>

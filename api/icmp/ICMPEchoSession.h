@@ -34,11 +34,11 @@ namespace API {
 
 class ICMPEchoSession : public EchoSessionCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPEchoSession> {
 public:
-    static constexpr EchoSessionRules kRules{.objectName = "ICMPSession",
-                                             .destinationAttribute = "DestinationIP",
-                                             .firstHopLimit = 255,
+    static constexpr EchoSessionRules kRules{.name = "ICMPSession",
+                                             .destination = "DestinationIP",
+                                             .hopLimit = 255,
                                              .destroyAwaited = false,
-                                             .refusedDataSizeKept = true};
+                                             .refusedSizeKept = true};
 
     // Sends "ICMPv4.CreateSession" with the port's id and `identifier`
     // (unchecked); its refusal propagates and nothing is made.
@@ -54,7 +54,5 @@ public:
     void EchoStatsClear() { EchoStatisticsClear(); }
     ICMPProtocol* GetICMPProtocol() { return &ProtocolGet(); }
 };
-
-extern template class EchoSessionCore<ICMPEchoFamily>;
 
 } // namespace API

@@ -34,6 +34,4 @@ public:
     using EchoSessionInfoCore::EchoSessionInfoCore;
 };
 
-extern template class EchoSessionInfoCore<ICMPEchoFamily>;
-
 } // namespace API

@@ -37,6 +37,4 @@ public:
     BurstmillServer* ServerGet() const;
 };
 
-extern template class EchoProtocolCore<ICMPEchoFamily>;
-
 } // namespace API

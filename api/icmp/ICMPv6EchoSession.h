@@ -33,11 +33,11 @@ namespace API {
 
 class ICMPv6EchoSession : public EchoSessionCore<ICMPv6EchoFamily>, public proxy::Proxiable<ICMPv6EchoSession> {
 public:
-    static constexpr EchoSessionRules kRules{.objectName = "ICMPv6EchoSession",
-                                             .destinationAttribute = "Remote Address",
-                                             .firstHopLimit = 128,
+    static constexpr EchoSessionRules kRules{.name = "ICMPv6EchoSession",
+                                             .destination = "Remote Address",
+                                             .hopLimit = 128,
                                              .destroyAwaited = true,
-                                             .refusedDataSizeKept = false};
+                                             .refusedSizeKept = false};
 
     // Sends "ICMPv6.CreateSession" with the port's id and `identifier`
     // (unchecked); its refusal propagates and nothing is made.
@@ -54,7 +54,5 @@ public:
     ICMPv6Protocol* GetICMPv6Protocol() { return &ProtocolGet(); }
     const ICMPv6Protocol* GetICMPv6Protocol() const { return &ProtocolGet(); }
 };
-
-extern template class EchoSessionCore<ICMPv6EchoFamily>;
 
 } // namespace API

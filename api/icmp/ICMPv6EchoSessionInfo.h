@@ -35,6 +35,4 @@ public:
     using EchoSessionInfoCore::EchoSessionInfoCore;
 };
 
-extern template class EchoSessionInfoCore<ICMPv6EchoFamily>;
-
 } // namespace API

@@ -33,6 +33,4 @@ public:
     using EchoProtocolCore::EchoProtocolCore;
 };
 
-extern template class EchoProtocolCore<ICMPv6EchoFamily>;
-
 } // namespace API
