@@ -34,6 +34,8 @@ namespace API {
 
 class ICMPEchoSession : public EchoSessionCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPEchoSession> {
 public:
+    // Its name, the destination's attribute, the first TTL or hop limit, and
+    // the two rules of its own (EchoSessionRules).
     static constexpr EchoSessionRules kRules{.name = "ICMPSession",
                                              .destination = "DestinationIP",
                                              .hopLimit = 255,

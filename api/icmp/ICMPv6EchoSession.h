@@ -33,6 +33,8 @@ namespace API {
 
 class ICMPv6EchoSession : public EchoSessionCore<ICMPv6EchoFamily>, public proxy::Proxiable<ICMPv6EchoSession> {
 public:
+    // Its name, the destination's attribute, the first TTL or hop limit, and
+    // the two rules of its own (EchoSessionRules).
     static constexpr EchoSessionRules kRules{.name = "ICMPv6EchoSession",
                                              .destination = "Remote Address",
                                              .hopLimit = 128,
