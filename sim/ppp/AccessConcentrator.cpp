@@ -14,6 +14,7 @@
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
+#include "sim/ppp/PPPoESettings.h"
 
 namespace sim {
 
@@ -114,7 +115,7 @@ void Authenticate(const PPPoESettings& settings, const PPPObject& ppp)
 
 void NegotiateIPCP(SimState& state, PPPObject& ppp)
 {
-    const PPPoESettings& settings = state.pppoe();
+    const PPPoESettings& settings = state.settings<PPPoESettings>();
     std::set<std::string> taken{settings.localIPv4};
     for (const PPPObject* other : OtherSessions(state, ppp)) {
         if (other->ipcp.up && other->ipcpLocal) {
@@ -203,7 +204,7 @@ int StartSession(SimState& state, PPPoEClientObject& client)
     if (client.active()) {
         TerminateSession(state, client);
     }
-    const PPPoESettings& settings = state.pppoe();
+    const PPPoESettings& settings = state.settings<PPPoESettings>();
     PPPObject* ppp = FindPPP(state, client);
     try {
         client.status = PPPoEStatus::Discovering;
