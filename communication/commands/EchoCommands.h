@@ -3,8 +3,8 @@
 // The commands of an echo (ping) session family, which ICMP (ICMP.h) and
 // ICMPv6 (ICMPv6.h) declare alike. A command's wire name is its type name, so
 // each family declares its own commands in its own namespace (its wire area)
-// through BURSTMILL_ECHO_SESSION_COMMANDS; only the names of the two header
-// fields differ.
+// through BURSTMILL_ECHO_FAMILY; only the names of the two header fields and
+// the address differ.
 //
 // CreateSession names the port; every other command names the session. The
 // loop interval travels in nanoseconds.
@@ -25,7 +25,8 @@ using Result = std::tuple<long long, Snapshot>;
 
 } // namespace Korbalux::Communication::Echo
 
-// Declares, in the namespace where it stands:
+// Declares the echo family Area (its namespace under Korbalux::Communication,
+// which is its wire area) with these commands:
 //   CreateSession       the port's id and the echo identifier; the new session's id
 //   DestroySession, SetDestinationIP (the address text)
 //   HopLimitName        the TTL or hop limit
@@ -38,10 +39,13 @@ using Result = std::tuple<long long, Snapshot>;
 //   SessionInfo::GetCumulativeSnapshot
 //                       the time-stamped counters (names the session; there is
 //                       no server object of its own)
-// with the area's Commands and SessionInfo::Commands lists, and
-// EchoSessionCommands, the commands under the names every family shares (the
-// family's traits build on it).
-#define BURSTMILL_ECHO_SESSION_COMMANDS(HopLimitName, TrafficClassName)                                              \
+// the area's Commands and SessionInfo::Commands lists, and EchoCommands, the
+// family's traits as the library and the simulator both take them: the
+// commands under the names every family shares, the area's name, the address
+// type of the destination, and whether the server refuses a new traffic class
+// while the port runs.
+#define BURSTMILL_ECHO_FAMILY(Area, HopLimitName, TrafficClassName, AddressType, TrafficClassOnlyWhilePortStopped)   \
+    namespace Korbalux::Communication::Area {                                                                        \
     struct CreateSession : Command<RemoteId, RemoteId, std::int32_t> {};                                             \
     struct DestroySession : Command<void, RemoteId> {};                                                              \
     struct SetDestinationIP : Command<void, RemoteId, std::string> {};                                               \
@@ -62,7 +66,10 @@ using Result = std::tuple<long long, Snapshot>;
     struct GetCumulativeSnapshot : BatchedCommand<Echo::Result> {};                                                  \
     using Commands = CommandList<GetCumulativeSnapshot>;                                                             \
     }                                                                                                                \
-    struct EchoSessionCommands {                                                                                     \
+    struct EchoCommands {                                                                                            \
+        static constexpr const char* kArea = #Area;                                                                  \
+        using Address = AddressType;                                                                                 \
+        static constexpr bool kTrafficClassOnlyWhilePortStopped = TrafficClassOnlyWhilePortStopped;                  \
         using Create = CreateSession;                                                                                \
         using Destroy = DestroySession;                                                                              \
         using SetDestination = SetDestinationIP;                                                                     \
@@ -79,4 +86,5 @@ using Result = std::tuple<long long, Snapshot>;
         using GetSnapshot = SessionInfo::GetCumulativeSnapshot;                                                      \
         using Snapshot = Echo::Snapshot;                                                                             \
         using Result = Echo::Result;                                                                                 \
+    };                                                                                                               \
     }
