@@ -61,7 +61,7 @@ bool EchoSessionCore<Family>::Initialize()
     DataSizeSet(fState->dataSize);
     EchoLoopCountSet(fState->echoLoopCount);
     EchoLoopIntervalSet(fState->echoLoopInterval);
-    HopLimitSet(fState->hopLimit);
+    SendHopLimit(fState->hopLimit);
     return AbstractObject::Initialize();
 }
 
@@ -178,33 +178,33 @@ auto EchoSessionCore<Family>::SessionInfoGet() -> Info*
 }
 
 template <typename Family>
-int EchoSessionCore<Family>::HopLimitGet() const
+int EchoSessionCore<Family>::HopLimit() const
 {
     return fState->hopLimit;
 }
 
 template <typename Family>
-void EchoSessionCore<Family>::HopLimitSet(int hopLimit)
+void EchoSessionCore<Family>::SendHopLimit(int hopLimit)
 {
     this->getClient().template send<typename Family::Wire::SetHopLimitCommand>(this->getRemoteId(), hopLimit);
     fState->hopLimit = hopLimit;
 }
 
 template <typename Family>
-int EchoSessionCore<Family>::TrafficClassGet() const
+int EchoSessionCore<Family>::TrafficClass() const
 {
     return fState->trafficClass;
 }
 
 template <typename Family>
-void EchoSessionCore<Family>::TrafficClassSet(int trafficClass) const
+void EchoSessionCore<Family>::SendTrafficClass(int trafficClass) const
 {
     this->getClient().template send<typename Family::Wire::SetTrafficClassCommand>(this->getRemoteId(), trafficClass);
     fState->trafficClass = trafficClass;
 }
 
 template <typename Family>
-void EchoSessionCore<Family>::EchoStatisticsClear()
+void EchoSessionCore<Family>::ClearCounters()
 {
     this->getClient().template send<typename Family::Wire::Clear>(this->getRemoteId());
 }

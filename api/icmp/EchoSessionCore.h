@@ -95,13 +95,14 @@ public:
     Info* SessionInfoGet();
 
 protected:
-    // Published by the family's class under its own names.
-    int HopLimitGet() const;
-    void HopLimitSet(int hopLimit);
-    int TrafficClassGet() const;
-    void TrafficClassSet(int trafficClass) const;
-    // Sets the session's counters on the server to zero.
-    void EchoStatisticsClear();
+    // Published by the family's class under its own names: the TTL or hop
+    // limit, the type of service or traffic class, and the clearing of the
+    // session's counters on the server.
+    int HopLimit() const;
+    void SendHopLimit(int hopLimit);
+    int TrafficClass() const;
+    void SendTrafficClass(int trafficClass) const;
+    void ClearCounters();
     Protocol& ProtocolGet() const;
 
 private:

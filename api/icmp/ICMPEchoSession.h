@@ -47,13 +47,13 @@ public:
     using EchoSessionCore::EchoSessionCore;
 
     // 255 at first.
-    int TtlGet() const { return HopLimitGet(); }
-    void TtlSet(int ttl) { HopLimitSet(ttl); }
+    int TtlGet() const { return HopLimit(); }
+    void TtlSet(int ttl) { SendHopLimit(ttl); }
     // 0 at first.
-    int TypeOfServiceGet() const { return TrafficClassGet(); }
-    void TypeOfServiceSet(int value) const { TrafficClassSet(value); }
+    int TypeOfServiceGet() const { return TrafficClass(); }
+    void TypeOfServiceSet(int value) const { SendTrafficClass(value); }
     // Sets the session's counters on the server to zero.
-    void EchoStatsClear() { EchoStatisticsClear(); }
+    void EchoStatsClear() { ClearCounters(); }
     ICMPProtocol* GetICMPProtocol() { return &ProtocolGet(); }
 };
 

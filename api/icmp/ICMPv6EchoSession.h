@@ -46,13 +46,13 @@ public:
     using EchoSessionCore::EchoSessionCore;
 
     // 128 at first.
-    using EchoSessionCore::HopLimitGet;
-    using EchoSessionCore::HopLimitSet;
+    int HopLimitGet() const { return HopLimit(); }
+    void HopLimitSet(int hopLimit) { SendHopLimit(hopLimit); }
     // 0 at first. The server refuses it while the port runs.
-    using EchoSessionCore::TrafficClassGet;
-    using EchoSessionCore::TrafficClassSet;
+    int TrafficClassGet() const { return TrafficClass(); }
+    void TrafficClassSet(int trafficClass) { SendTrafficClass(trafficClass); }
     // Sets the session's counters on the server to zero.
-    using EchoSessionCore::EchoStatisticsClear;
+    void EchoStatisticsClear() { ClearCounters(); }
     ICMPv6Protocol* GetICMPv6Protocol() { return &ProtocolGet(); }
     const ICMPv6Protocol* GetICMPv6Protocol() const { return &ProtocolGet(); }
 };
