@@ -37,14 +37,24 @@ struct Reach {
     std::vector<long long> counters;
 };
 
+// What a family's session shows.
+struct Expected {
+    // The session's and its counters' names in descriptions.
+    const char* sessionName;
+    const char* infoName;
+    // The destination's description attribute.
+    const char* destinationAttribute;
+    // The TTL or hop limit a new session has.
+    int firstHopLimit;
+    // A data size the server refuses still reads back.
+    bool refusedDataSizeKept;
+};
+
 // Hosts a (10.0.0.1) and b (10.0.0.2) on one /24, b the gateway of a.
 struct IPv4Echo {
     using Family = ICMPEchoFamily;
+    static constexpr Expected kExpected{"ICMPSession", "ICMPEchoSessionInfo", "DestinationIP", 255, true};
     using ServerObject = sim::EchoSessionObject;
-    static constexpr int kFirstHopLimit = 255;
-    static constexpr const char* kSessionName = "ICMPSession";
-    static constexpr const char* kInfoName = "ICMPEchoSessionInfo";
-    static constexpr const char* kDestinationAttribute = "DestinationIP";
 
     static void Address(IPv4Configuration& a, IPv4Configuration& b)
     {
@@ -68,8 +78,6 @@ struct IPv4Echo {
     static void HopLimitSet(ICMPEchoSession& session, int value) { session.TtlSet(value); }
     static int TrafficClassGet(const ICMPEchoSession& session) { return session.TypeOfServiceGet(); }
     static void TrafficClassSet(ICMPEchoSession& session, int value) { session.TypeOfServiceSet(value); }
-    // A data size the server refuses still reads back.
-    static constexpr bool kRefusedDataSizeKept = true;
     static void CountersClear(ICMPEchoSession& session) { session.EchoStatsClear(); }
     static ICMPProtocol* ProtocolOf(ICMPEchoSession& session) { return session.GetICMPProtocol(); }
 };
@@ -77,11 +85,8 @@ struct IPv4Echo {
 // Hosts a (2001:db8::1) and b (2001:db8::2) on one segment.
 struct IPv6Echo {
     using Family = ICMPv6EchoFamily;
+    static constexpr Expected kExpected{"ICMPv6EchoSession", "ICMPv6EchoSessionInfo", "Remote Address", 128, false};
     using ServerObject = sim::EchoV6SessionObject;
-    static constexpr int kFirstHopLimit = 128;
-    static constexpr const char* kSessionName = "ICMPv6EchoSession";
-    static constexpr const char* kInfoName = "ICMPv6EchoSessionInfo";
-    static constexpr const char* kDestinationAttribute = "Remote Address";
 
     static void Address(IPv6Configuration& a, IPv6Configuration& b)
     {
@@ -104,7 +109,6 @@ struct IPv6Echo {
 
     static int HopLimitGet(const ICMPv6EchoSession& session) { return session.HopLimitGet(); }
     static void HopLimitSet(ICMPv6EchoSession& session, int value) { session.HopLimitSet(value); }
-    static constexpr bool kRefusedDataSizeKept = false;
     static int TrafficClassGet(const ICMPv6EchoSession& session) { return session.TrafficClassGet(); }
     static void TrafficClassSet(ICMPv6EchoSession& session, int value) { session.TrafficClassSet(value); }
     static void CountersClear(ICMPv6EchoSession& session) { session.EchoStatisticsClear(); }
@@ -167,11 +171,11 @@ TYPED_TEST(EchoSessionTest, ANewSessionCreatesItselfSendsItsDefaultsInOrderAndRe
     EXPECT_EQ(std::get<1>(this->journal().template last<typename Commands::SetLoopCount>()),
               std::numeric_limits<long long>::max());
     EXPECT_EQ(std::get<1>(this->journal().template last<typename Commands::SetHopLimitCommand>()),
-              TypeParam::kFirstHopLimit);
+              TypeParam::kExpected.firstHopLimit);
     this->sim.clearJournal();
     EXPECT_EQ(session->IdentifierGet(), 70000);
     EXPECT_EQ(session->RemoteAddressGet(), "");
-    EXPECT_EQ(TypeParam::HopLimitGet(*session), TypeParam::kFirstHopLimit);
+    EXPECT_EQ(TypeParam::HopLimitGet(*session), TypeParam::kExpected.firstHopLimit);
     EXPECT_EQ(TypeParam::TrafficClassGet(*session), 0);
     EXPECT_EQ(session->DataSizeGet(), 56);
     EXPECT_EQ(session->EchoLoopIntervalGet(), kEchoSecondNs);
@@ -284,7 +288,7 @@ TYPED_TEST(EchoSessionTest, ARefusedSettingKeepsItsValueAndTheDataSizeAsTheFamil
     auto& pinger = *this->pinger;
     EXPECT_THROW(TypeParam::HopLimitSet(pinger, 300), ConfigError);
     EXPECT_EQ(std::get<1>(this->journal().template last<typename Commands::SetHopLimitCommand>()), 300);
-    EXPECT_EQ(TypeParam::HopLimitGet(pinger), TypeParam::kFirstHopLimit);
+    EXPECT_EQ(TypeParam::HopLimitGet(pinger), TypeParam::kExpected.firstHopLimit);
     EXPECT_THROW(TypeParam::TrafficClassSet(pinger, -1), ConfigError);
     EXPECT_EQ(TypeParam::TrafficClassGet(pinger), 0);
     TypeParam::TrafficClassSet(pinger, 16);
@@ -293,7 +297,7 @@ TYPED_TEST(EchoSessionTest, ARefusedSettingKeepsItsValueAndTheDataSizeAsTheFamil
     EXPECT_EQ(pinger.EchoLoopIntervalGet(), kEchoSecondNs);
 
     EXPECT_THROW(pinger.DataSizeSet(70000), ConfigError);
-    EXPECT_EQ(pinger.DataSizeGet(), TypeParam::kRefusedDataSizeKept ? 70000 : 56);
+    EXPECT_EQ(pinger.DataSizeGet(), TypeParam::kExpected.refusedDataSizeKept ? 70000 : 56);
 }
 
 TYPED_TEST(EchoSessionTest, SendingWithoutADestinationIsRefusedByTheServer)
@@ -307,15 +311,16 @@ TYPED_TEST(EchoSessionTest, DescriptionsShowTheSettingsAndTheCountersByName)
 {
     auto& pinger = *this->pinger;
     const std::string fresh = pinger.DescriptionGet();
-    EXPECT_NE(fresh.find(TypeParam::kSessionName), std::string::npos) << fresh;
-    EXPECT_NE(fresh.find(std::string(TypeParam::kDestinationAttribute) + ": (empty)"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(TypeParam::kExpected.sessionName), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(std::string(TypeParam::kExpected.destinationAttribute) + ": (empty)"), std::string::npos)
+        << fresh;
     EXPECT_NE(fresh.find("PacketSize: 56"), std::string::npos) << fresh;
 
     pinger.RemoteAddressSet(TypeParam::Peer(*this->b));
     pinger.EchoRequestSend();
     pinger.EchoRequestSend();
     const std::string counters = pinger.SessionInfoGet()->DescriptionGet();
-    EXPECT_NE(counters.find(TypeParam::kInfoName), std::string::npos) << counters;
+    EXPECT_NE(counters.find(TypeParam::kExpected.infoName), std::string::npos) << counters;
     const auto rxReplies = counters.find("RxEchoReplies: 2");
     const auto txRequests = counters.find("TxEchoRequests: 2");
     ASSERT_NE(rxReplies, std::string::npos) << counters;
