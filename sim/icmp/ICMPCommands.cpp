@@ -50,6 +50,25 @@ void RequireStopped(const Session& session)
     }
 }
 
+// A setting's check: InvalidConfig unless the value lies in [low, high].
+template <typename T>
+auto Within(T low, T high)
+{
+    return [low, high](const T& value) { InRange(value, low, high); };
+}
+
+// A loop setting's check: ConfigAttemptedDuringRun while the loop runs (counted
+// up to now, so a loop that has sent its count is over), then `check`.
+template <typename Check>
+auto WhileStopped(Check check)
+{
+    return [check](CommandContext& context, const auto& session, const auto& value) {
+        CatchUpEchoLoops(context.state);
+        RequireStopped(session);
+        check(value);
+    };
+}
+
 template <typename Session>
 void RequireDestination(const Session& session)
 {
@@ -107,35 +126,24 @@ struct EchoHandlers {
                 RequireStopped(session);
                 session.destination = Address::FromString(text);
             });
-        table.add<typename Commands::SetHopLimitCommand>(
-            [](CommandContext& context, const RemoteId& id, std::int32_t value) {
-                Find(context, id).hopLimit = InRange(value, 1, 255);
-            });
-        table.add<typename Commands::SetTrafficClassCommand>(
-            [](CommandContext& context, const RemoteId& id, std::int32_t value) {
-                Session& session = Find(context, id);
+        // The plain settings: a field of the session each, written once its
+        // check passed.
+        table.addFieldSet<typename Commands::SetHopLimitCommand, Session>(&Session::hopLimit, Within(1, 255));
+        table.addFieldSet<typename Commands::SetTrafficClassCommand, Session>(
+            &Session::trafficClass, [](CommandContext& context, const Session& session, std::int32_t value) {
                 if constexpr (Commands::kTrafficClassOnlyWhilePortStopped) {
                     const auto& protocol = context.state.objects().get<typename Family::Protocol>(session.protocol);
                     if (context.state.objects().get<PortObject>(protocol.port).running) {
                         throw Errors::ConfigAttemptedDuringRun();
                     }
                 }
-                session.trafficClass = InRange(value, 0, 255);
+                InRange(value, 0, 255);
             });
-        table.add<typename Commands::SetSize>([](CommandContext& context, const RemoteId& id, std::int32_t size) {
-            Find(context, id).dataSize = InRange(size, 0, Family::kMaxDataSize);
-        });
-        table.add<typename Commands::SetLoopInterval>(
-            [](CommandContext& context, const RemoteId& id, long long intervalNs) {
-                Session& session = Find(context, id);
-                RequireStopped(session);
-                session.loopIntervalNs = InRange(intervalNs, 1LL, std::numeric_limits<long long>::max());
-            });
-        table.add<typename Commands::SetLoopCount>([](CommandContext& context, const RemoteId& id, long long count) {
-            Session& session = Find(context, id);
-            RequireStopped(session);
-            session.loopCount = InRange(count, 0LL, std::numeric_limits<long long>::max());
-        });
+        table.addFieldSet<typename Commands::SetSize, Session>(&Session::dataSize, Within(0, Family::kMaxDataSize));
+        table.addFieldSet<typename Commands::SetLoopInterval, Session>(
+            &Session::loopIntervalNs, WhileStopped(Within(1LL, std::numeric_limits<long long>::max())));
+        table.addFieldSet<typename Commands::SetLoopCount, Session>(
+            &Session::loopCount, WhileStopped(Within(0LL, std::numeric_limits<long long>::max())));
 
         table.add<typename Commands::Send>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -48,12 +49,16 @@ struct Expected {
     int firstHopLimit;
     // A data size the server refuses still reads back.
     bool refusedDataSizeKept;
+    // Bytes after the header: what fits in one packet.
+    int largestDataSize;
+    // The server takes a new traffic class (type of service) while the port runs.
+    bool trafficClassWhileRunning;
 };
 
 // Hosts a (10.0.0.1) and b (10.0.0.2) on one /24, b the gateway of a.
 struct IPv4Echo {
     using Family = ICMPEchoFamily;
-    static constexpr Expected kExpected{"ICMPSession", "ICMPEchoSessionInfo", "DestinationIP", 255, true};
+    static constexpr Expected kExpected{"ICMPSession", "ICMPEchoSessionInfo", "DestinationIP", 255, true, 65507, true};
     using ServerObject = sim::EchoSessionObject;
 
     static void Address(IPv4Configuration& a, IPv4Configuration& b)
@@ -85,7 +90,8 @@ struct IPv4Echo {
 // Hosts a (2001:db8::1) and b (2001:db8::2) on one segment.
 struct IPv6Echo {
     using Family = ICMPv6EchoFamily;
-    static constexpr Expected kExpected{"ICMPv6EchoSession", "ICMPv6EchoSessionInfo", "Remote Address", 128, false};
+    static constexpr Expected kExpected{
+        "ICMPv6EchoSession", "ICMPv6EchoSessionInfo", "Remote Address", 128, false, 65527, false};
     using ServerObject = sim::EchoV6SessionObject;
 
     static void Address(IPv6Configuration& a, IPv6Configuration& b)
@@ -298,6 +304,73 @@ TYPED_TEST(EchoSessionTest, ARefusedSettingKeepsItsValueAndTheDataSizeAsTheFamil
 
     EXPECT_THROW(pinger.DataSizeSet(70000), ConfigError);
     EXPECT_EQ(pinger.DataSizeGet(), TypeParam::kExpected.refusedDataSizeKept ? 70000 : 56);
+}
+
+TYPED_TEST(EchoSessionTest, EverySettingTakesItsRangeAndRefusesWhatLiesOutside)
+{
+    using Session = typename TestFixture::Session;
+    constexpr long long kMost = std::numeric_limits<long long>::max();
+    struct Row {
+        const char* name;
+        std::function<void(Session&, long long)> set;
+        long long lowest;
+        long long highest;
+    };
+    const Row rows[] = {
+        {"hop limit", [](Session& s, long long v) { TypeParam::HopLimitSet(s, static_cast<int>(v)); }, 1, 255},
+        {"traffic class", [](Session& s, long long v) { TypeParam::TrafficClassSet(s, static_cast<int>(v)); }, 0, 255},
+        {"data size", [](Session& s, long long v) { s.DataSizeSet(static_cast<int>(v)); }, 0,
+         TypeParam::kExpected.largestDataSize},
+        {"loop interval", [](Session& s, long long v) { s.EchoLoopIntervalSet(v); }, 1, kMost},
+        {"loop count", [](Session& s, long long v) { s.EchoLoopCountSet(v); }, 0, kMost},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NO_THROW(row.set(*this->pinger, row.lowest));
+        EXPECT_NO_THROW(row.set(*this->pinger, row.highest));
+        EXPECT_THROW(row.set(*this->pinger, row.lowest - 1), ConfigError);
+        if (row.highest != kMost) {
+            EXPECT_THROW(row.set(*this->pinger, row.highest + 1), ConfigError);
+        }
+    }
+}
+
+TYPED_TEST(EchoSessionTest, TheDestinationAndTheLoopsTimingWaitUntilTheLoopHasSentItsCount)
+{
+    auto& pinger = *this->pinger;
+    const std::string peer = TypeParam::Peer(*this->b);
+    pinger.RemoteAddressSet(peer);
+    pinger.EchoLoopCountSet(2);
+    pinger.EchoLoopStart();
+    EXPECT_THROW(pinger.EchoLoopIntervalSet(2 * kEchoSecondNs), InProgressError);
+    EXPECT_THROW(pinger.EchoLoopCountSet(5), InProgressError);
+    EXPECT_THROW(pinger.RemoteAddressSet(peer), InProgressError);
+    EXPECT_EQ(pinger.EchoLoopIntervalGet(), kEchoSecondNs);
+    EXPECT_EQ(pinger.EchoLoopCountGet(), 2);
+    TypeParam::HopLimitSet(pinger, 64); // not the loop's: taken while it runs
+
+    this->sim.advanceClock(kEchoSecondNs); // the second and last request
+    pinger.EchoLoopIntervalSet(2 * kEchoSecondNs);
+    pinger.EchoLoopCountSet(5);
+    pinger.RemoteAddressSet(peer);
+    EXPECT_EQ(this->CountersOf(pinger), (std::vector<long long>{0, 2, 2, 0}));
+}
+
+TYPED_TEST(EchoSessionTest, ANewTrafficClassWhileThePortRunsIsTakenOnlyWhereTheFamilyAllowsIt)
+{
+    auto& pinger = *this->pinger;
+    BurstmillPort& port = this->a->PortGet();
+    port.Start();
+    if (TypeParam::kExpected.trafficClassWhileRunning) {
+        TypeParam::TrafficClassSet(pinger, 16);
+        EXPECT_EQ(TypeParam::TrafficClassGet(pinger), 16);
+    } else {
+        EXPECT_THROW(TypeParam::TrafficClassSet(pinger, 16), InProgressError);
+        EXPECT_EQ(TypeParam::TrafficClassGet(pinger), 0);
+    }
+    port.Stop();
+    TypeParam::TrafficClassSet(pinger, 32);
+    EXPECT_EQ(TypeParam::TrafficClassGet(pinger), 32);
 }
 
 TYPED_TEST(EchoSessionTest, SendingWithoutADestinationIsRefusedByTheServer)
