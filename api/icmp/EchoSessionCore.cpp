@@ -5,6 +5,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/icmp/ICMPEchoSession.h"
 #include "api/icmp/ICMPEchoSessionInfo.h"
 #include "api/icmp/ICMPProtocol.h"
@@ -124,7 +125,7 @@ void EchoSessionCore<Family>::RemoteAddressSet(const std::string& address)
     if (!Family::Wire::Address::IsValidAddress(address)) {
         throw PrivateExceptions::BadIPAddress(address);
     }
-    this->getClient().template send<typename Family::Wire::SetDestination>(this->getRemoteId(), address);
+    RemoteSet<typename Family::Wire::SetDestination>(*this, address);
     fState->remoteAddress = address;
 }
 
@@ -134,21 +135,21 @@ void EchoSessionCore<Family>::DataSizeSet(int dataSize)
     if constexpr (Family::Session::kRules.refusedSizeKept) {
         fState->dataSize = dataSize;
     }
-    this->getClient().template send<typename Family::Wire::SetSize>(this->getRemoteId(), dataSize);
+    RemoteSet<typename Family::Wire::SetSize>(*this, dataSize);
     fState->dataSize = dataSize;
 }
 
 template <typename Family>
 void EchoSessionCore<Family>::EchoLoopIntervalSet(long long loopInterval)
 {
-    this->getClient().template send<typename Family::Wire::SetLoopInterval>(this->getRemoteId(), loopInterval);
+    RemoteSet<typename Family::Wire::SetLoopInterval>(*this, loopInterval);
     fState->echoLoopInterval = loopInterval;
 }
 
 template <typename Family>
 void EchoSessionCore<Family>::EchoLoopCountSet(long long packetCount)
 {
-    this->getClient().template send<typename Family::Wire::SetLoopCount>(this->getRemoteId(), packetCount);
+    RemoteSet<typename Family::Wire::SetLoopCount>(*this, packetCount);
     fState->echoLoopCount = packetCount;
 }
 
@@ -186,7 +187,7 @@ int EchoSessionCore<Family>::HopLimit() const
 template <typename Family>
 void EchoSessionCore<Family>::SendHopLimit(int hopLimit)
 {
-    this->getClient().template send<typename Family::Wire::SetHopLimitCommand>(this->getRemoteId(), hopLimit);
+    RemoteSet<typename Family::Wire::SetHopLimitCommand>(*this, hopLimit);
     fState->hopLimit = hopLimit;
 }
 
@@ -199,7 +200,7 @@ int EchoSessionCore<Family>::TrafficClass() const
 template <typename Family>
 void EchoSessionCore<Family>::SendTrafficClass(int trafficClass) const
 {
-    this->getClient().template send<typename Family::Wire::SetTrafficClassCommand>(this->getRemoteId(), trafficClass);
+    RemoteSet<typename Family::Wire::SetTrafficClassCommand>(*this, trafficClass);
     fState->trafficClass = trafficClass;
 }
 
