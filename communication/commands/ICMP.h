@@ -8,4 +8,10 @@
 #include "common/IPv4Address.h"
 #include "communication/commands/EchoCommands.h"
 
-BURSTMILL_ECHO_FAMILY(ICMPv4, SetTTL, SetTypeOfService, IPv4Address, false)
+namespace Korbalux::Communication::ICMPv4 {
+
+struct EchoCommands : EchoSessionCommands<EchoCommands, "SetTTL", "SetTypeOfService", IPv4Address, false> {
+    static constexpr const char* kArea = "ICMPv4";
+};
+
+} // namespace Korbalux::Communication::ICMPv4

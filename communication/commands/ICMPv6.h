@@ -8,4 +8,10 @@
 #include "common/IPv6Address.h"
 #include "communication/commands/EchoCommands.h"
 
-BURSTMILL_ECHO_FAMILY(ICMPv6, SetHopLimit, SetTrafficClass, IPv6Address, true)
+namespace Korbalux::Communication::ICMPv6 {
+
+struct EchoCommands : EchoSessionCommands<EchoCommands, "SetHopLimit", "SetTrafficClass", IPv6Address, true> {
+    static constexpr const char* kArea = "ICMPv6";
+};
+
+} // namespace Korbalux::Communication::ICMPv6

@@ -528,7 +528,7 @@ TEST_F(ICMPv6EchoDestroyTest, DestroyingWaitsForTheServerAndARefusalIsNotRaised)
     protocol->SessionDestroy(*second);
     EXPECT_EQ(ServerCount<sim::EchoV6SessionObject>(), 1u); // awaited: gone already
 
-    sim.addFault(sim::Fault::Throw(WireName<Wire::ICMPv6::DestroySession>(), {"ConfigError"}, "refused"));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::ICMPv6::EchoCommands::Destroy>(), {"ConfigError"}, "refused"));
     protocol->SessionDestroy(*pinger);
     EXPECT_TRUE(protocol->SessionGet().empty());
 }
