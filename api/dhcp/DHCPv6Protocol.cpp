@@ -79,12 +79,12 @@ const AttributeTable& DHCPv6Protocol::DescriptionAttributes() const
 
 // Each parameter of each stage is one command each way; the values travel
 // unchanged.
-#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, Parameter, Type, Argument) \
-    void DHCPv6Protocol::Stage##Parameter##Set(Type Argument)              \
-    {                                                                      \
-        RemoteSet<Wire::Set##Stage##Parameter>(*this, Argument);           \
-    }                                                                      \
-    Type DHCPv6Protocol::Stage##Parameter##Get() const { return RemoteGet<Wire::Get##Stage##Parameter>(*this); }
+#define BURSTMILL_DHCPV6_STAGE_PARAMETER(Name, Parameter, Type, Argument) \
+    void DHCPv6Protocol::Name##Parameter##Set(Type Argument)              \
+    {                                                                     \
+        RemoteSet<Wire::Name##Stage::Set##Parameter>(*this, Argument);    \
+    }                                                                     \
+    Type DHCPv6Protocol::Name##Parameter##Get() const { return RemoteGet<Wire::Name##Stage::Get##Parameter>(*this); }
 
 #define BURSTMILL_DHCPV6_STAGE(Stage)                                           \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, InitialTimeout, long long, timeout) \

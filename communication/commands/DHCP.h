@@ -2,10 +2,9 @@
 
 // What the DHCPv4 and DHCPv6 clients share on the wire: the retransmission
 // policy, the session information's counter snapshot, and the commands both
-// families have. Each family declares those commands in its own namespace
-// (their wire names carry it) and names them, with its record types, in its
-// traits bundle `Family` (DHCPv4.h, DHCPv6.h), which the library's client core
-// and the simulator's registration take.
+// families have, which each family's traits bundle (DHCPv4::Family,
+// DHCPv6::Family) declares under its own area; the library's client core and
+// the simulator's registration take them from there.
 
 #include <cstdint>
 #include <map>
@@ -29,40 +28,44 @@ using Snapshot = std::tuple<long long, std::map<std::string, long long>>;
 
 } // namespace Korbalux::Communication::DHCP
 
-// The client's commands, declared in the family's namespace. Create names the
-// family's IP configuration and answers the client's id; Perform starts over
-// and answers when the address is bound, or fails with DHCPFailed when a stage
-// stays unanswered; the release flag says whether the lease is released when
-// the client goes with its port.
-#define BURSTMILL_DHCP_CLIENT_COMMANDS                                                       \
-    struct Create : Command<RemoteId, RemoteId> {};                                          \
-    struct Perform : Command<void, RemoteId> {};                                             \
-    struct Release : Command<void, RemoteId> {};                                             \
-    struct SetReleaseEnabled : Command<void, RemoteId, bool> {};                             \
-    struct GetReleaseEnabled : Command<bool, RemoteId> {};                                   \
-    struct SetRetransmissionPolicy : Command<void, RemoteId, DHCP::RetransmissionPolicy> {}; \
-    struct GetRetransmissionPolicy : Command<DHCP::RetransmissionPolicy, RemoteId> {};
+namespace Korbalux::Communication {
 
-// The session information's commands, declared in the family's SessionInfo
-// namespace: CreateSessionInfo names the client and answers the session
-// information's id, every other command names the session information.
-#define BURSTMILL_DHCP_SESSION_INFO_COMMANDS                   \
-    struct CreateSessionInfo : Command<RemoteId, RemoteId> {}; \
-    struct GetCurrentStats : Command<DHCP::Snapshot, RemoteId> {};
+// The commands of one DHCP client family, which an area declares once,
+// naming itself:
+//
+//     namespace Korbalux::Communication::DHCPv4 {
+//     struct Family : DhcpClientCommands<Family> {
+//         static constexpr const char* kName = "DHCPv4";
+//     };
+//     }
+//
+// Each command travels under the area: DHCPv4::Family::Perform is
+// "DHCPv4.Perform", CreateSessionInfo "DHCPv4.SessionInfo.CreateSessionInfo".
+// Create names the family's IP configuration and answers the client's id;
+// Perform starts over and answers when the address is bound, or fails with
+// DHCPFailed when a stage stays unanswered; the release flag says whether the
+// lease is released when the client goes with its port. CreateSessionInfo
+// names the client and answers the session information's id, which
+// GetCurrentStats names.
+template <typename Area>
+struct DhcpClientCommands {
+    using Create = AreaCommand<Area, "Create", Command<RemoteId, RemoteId>>;
+    using Perform = AreaCommand<Area, "Perform", Command<void, RemoteId>>;
+    using Release = AreaCommand<Area, "Release", Command<void, RemoteId>>;
+    using SetReleaseEnabled = AreaCommand<Area, "SetReleaseEnabled", Command<void, RemoteId, bool>>;
+    using GetReleaseEnabled = AreaCommand<Area, "GetReleaseEnabled", Command<bool, RemoteId>>;
+    using SetRetransmissionPolicy =
+        AreaCommand<Area, "SetRetransmissionPolicy", Command<void, RemoteId, DHCP::RetransmissionPolicy>>;
+    using GetRetransmissionPolicy =
+        AreaCommand<Area, "GetRetransmissionPolicy", Command<DHCP::RetransmissionPolicy, RemoteId>>;
 
-// The traits bundle of the family `Name`, declared in its namespace after its
-// commands.
-#define BURSTMILL_DHCP_FAMILY(Name)                                     \
-    struct Family {                                                     \
-        static constexpr const char* kName = #Name;                     \
-        using Create = Name::Create;                                    \
-        using Perform = Name::Perform;                                  \
-        using Release = Name::Release;                                  \
-        using SetReleaseEnabled = Name::SetReleaseEnabled;              \
-        using GetReleaseEnabled = Name::GetReleaseEnabled;              \
-        using SetRetransmissionPolicy = Name::SetRetransmissionPolicy;  \
-        using GetRetransmissionPolicy = Name::GetRetransmissionPolicy;  \
-        using CreateSessionInfo = Name::SessionInfo::CreateSessionInfo; \
-        using GetCurrentStats = Name::SessionInfo::GetCurrentStats;     \
-        using Snapshot = DHCP::Snapshot;                                \
-    };
+    using CreateSessionInfo = AreaCommand<Area, "SessionInfo.CreateSessionInfo", Command<RemoteId, RemoteId>>;
+    using GetCurrentStats = AreaCommand<Area, "SessionInfo.GetCurrentStats", Command<DHCP::Snapshot, RemoteId>>;
+    using Snapshot = DHCP::Snapshot;
+
+    using ClientCommands = CommandList<Create, Perform, Release, SetReleaseEnabled, GetReleaseEnabled,
+                                       SetRetransmissionPolicy, GetRetransmissionPolicy>;
+    using SessionInfoCommands = CommandList<CreateSessionInfo, GetCurrentStats>;
+};
+
+} // namespace Korbalux::Communication

@@ -15,8 +15,14 @@
 
 namespace Korbalux::Communication::DHCPv4 {
 
-// Perform starts over with a new discover and answers when the lease is bound.
-BURSTMILL_DHCP_CLIENT_COMMANDS
+// The family's traits bundle, with the commands every DHCP client family has
+// (DHCP.h): here Perform starts over with a new discover and answers when the
+// lease is bound.
+struct Family : DhcpClientCommands<Family> {
+    static constexpr const char* kName = "DHCPv4";
+};
+// What IPv4Configuration::ProtocolDhcpGet sends.
+using Create = Family::Create;
 
 struct SetBroadcastFlag : NewerCommand<void, RemoteId, bool> {};
 struct GetBroadcastFlag : NewerCommand<bool, RemoteId> {};
@@ -29,11 +35,11 @@ struct GetInitialRequestTimeout : Command<long long, RemoteId> {};
 struct SetMaximumRequestRetries : Command<void, RemoteId, std::int32_t> {};
 struct GetMaximumRequestRetries : Command<std::int32_t, RemoteId> {};
 
-using Commands =
-    CommandList<Create, Perform, Release, SetReleaseEnabled, GetReleaseEnabled, SetBroadcastFlag, GetBroadcastFlag,
-                SetInitialDiscoverTimeout, GetInitialDiscoverTimeout, SetMaximumDiscoverRetries,
-                GetMaximumDiscoverRetries, SetInitialRequestTimeout, GetInitialRequestTimeout, SetMaximumRequestRetries,
-                GetMaximumRequestRetries, SetRetransmissionPolicy, GetRetransmissionPolicy>;
+using Commands = ConcatCommandLists<
+    Family::ClientCommands,
+    CommandList<SetBroadcastFlag, GetBroadcastFlag, SetInitialDiscoverTimeout, GetInitialDiscoverTimeout,
+                SetMaximumDiscoverRetries, GetMaximumDiscoverRetries, SetInitialRequestTimeout,
+                GetInitialRequestTimeout, SetMaximumRequestRetries, GetMaximumRequestRetries>>;
 
 } // namespace Korbalux::Communication::DHCPv4
 
@@ -41,8 +47,6 @@ namespace Korbalux::Communication::DHCPv4::SessionInfo {
 
 // DHCP option numbers and their values as text.
 using Options = std::map<long long, std::string>;
-
-BURSTMILL_DHCP_SESSION_INFO_COMMANDS
 
 struct GetTransactionID : Command<std::int32_t, RemoteId> {};
 // Nanoseconds.
@@ -52,13 +56,8 @@ struct GetGiAddr : Command<std::string, RemoteId> {};
 struct GetDHCPServerAddr : Command<std::string, RemoteId> {};
 struct GetDHCPOptions : Command<Options, RemoteId> {};
 
-using Commands = CommandList<CreateSessionInfo, GetCurrentStats, GetTransactionID, GetLeaseTime, GetSiAddr, GetGiAddr,
-                             GetDHCPServerAddr, GetDHCPOptions>;
+using Commands =
+    ConcatCommandLists<Family::SessionInfoCommands, CommandList<GetTransactionID, GetLeaseTime, GetSiAddr, GetGiAddr,
+                                                                GetDHCPServerAddr, GetDHCPOptions>>;
 
 } // namespace Korbalux::Communication::DHCPv4::SessionInfo
-
-namespace Korbalux::Communication::DHCPv4 {
-
-BURSTMILL_DHCP_FAMILY(DHCPv4)
-
-} // namespace Korbalux::Communication::DHCPv4

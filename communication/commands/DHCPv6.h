@@ -16,57 +16,53 @@
 
 namespace Korbalux::Communication::DHCPv6 {
 
-// Perform starts over with a new solicit and answers when an address is bound.
-BURSTMILL_DHCP_CLIENT_COMMANDS
+// The family's traits bundle, with the commands every DHCP client family has
+// (DHCP.h): here Perform starts over with a new solicit and answers when an
+// address is bound.
+struct Family : DhcpClientCommands<Family> {
+    static constexpr const char* kName = "DHCPv6";
+};
+// What IPv6Configuration::ProtocolDhcpGet sends.
+using Create = Family::Create;
 
-#define BURSTMILL_DHCPV6_STAGE_COMMANDS(Name)                                                                       \
-    struct Set##Name##InitialTimeout : Command<void, RemoteId, long long> {};                                       \
-    struct Get##Name##InitialTimeout : Command<long long, RemoteId> {};                                             \
-    struct Set##Name##MaxTimeout : Command<void, RemoteId, long long> {};                                           \
-    struct Get##Name##MaxTimeout : Command<long long, RemoteId> {};                                                 \
-    struct Set##Name##MaxRetries : Command<void, RemoteId, std::int32_t> {};                                        \
-    struct Get##Name##MaxRetries : Command<std::int32_t, RemoteId> {};                                              \
-    struct Set##Name##MaxDuration : Command<void, RemoteId, long long> {};                                          \
-    struct Get##Name##MaxDuration : Command<long long, RemoteId> {};                                                \
-    using Name##StageCommands = CommandList<Set##Name##InitialTimeout, Get##Name##InitialTimeout,                   \
-                                            Set##Name##MaxTimeout, Get##Name##MaxTimeout, Set##Name##MaxRetries,    \
-                                            Get##Name##MaxRetries, Set##Name##MaxDuration, Get##Name##MaxDuration>; \
-    struct Name##Stage {                                                                                            \
-        using SetInitialTimeout = Set##Name##InitialTimeout;                                                        \
-        using GetInitialTimeout = Get##Name##InitialTimeout;                                                        \
-        using SetMaxTimeout = Set##Name##MaxTimeout;                                                                \
-        using GetMaxTimeout = Get##Name##MaxTimeout;                                                                \
-        using SetMaxRetries = Set##Name##MaxRetries;                                                                \
-        using GetMaxRetries = Get##Name##MaxRetries;                                                                \
-        using SetMaxDuration = Set##Name##MaxDuration;                                                              \
-        using GetMaxDuration = Get##Name##MaxDuration;                                                              \
-    };
+// The four parameters of one stage, under the family's area:
+// SolicitStage::SetMaxRetries travels as "DHCPv6.SetSolicitMaxRetries".
+template <CommandName Stage>
+struct StageCommands {
+    using SetInitialTimeout = AreaCommand<Family, CommandName("Set") + Stage + CommandName("InitialTimeout"),
+                                          Command<void, RemoteId, long long>>;
+    using GetInitialTimeout =
+        AreaCommand<Family, CommandName("Get") + Stage + CommandName("InitialTimeout"), Command<long long, RemoteId>>;
+    using SetMaxTimeout =
+        AreaCommand<Family, CommandName("Set") + Stage + CommandName("MaxTimeout"), Command<void, RemoteId, long long>>;
+    using GetMaxTimeout =
+        AreaCommand<Family, CommandName("Get") + Stage + CommandName("MaxTimeout"), Command<long long, RemoteId>>;
+    using SetMaxRetries = AreaCommand<Family, CommandName("Set") + Stage + CommandName("MaxRetries"),
+                                      Command<void, RemoteId, std::int32_t>>;
+    using GetMaxRetries =
+        AreaCommand<Family, CommandName("Get") + Stage + CommandName("MaxRetries"), Command<std::int32_t, RemoteId>>;
+    using SetMaxDuration = AreaCommand<Family, CommandName("Set") + Stage + CommandName("MaxDuration"),
+                                       Command<void, RemoteId, long long>>;
+    using GetMaxDuration =
+        AreaCommand<Family, CommandName("Get") + Stage + CommandName("MaxDuration"), Command<long long, RemoteId>>;
 
-BURSTMILL_DHCPV6_STAGE_COMMANDS(Solicit)
-BURSTMILL_DHCPV6_STAGE_COMMANDS(Request)
-BURSTMILL_DHCPV6_STAGE_COMMANDS(Confirm)
-BURSTMILL_DHCPV6_STAGE_COMMANDS(Renew)
-BURSTMILL_DHCPV6_STAGE_COMMANDS(Inform)
+    using Commands = CommandList<SetInitialTimeout, GetInitialTimeout, SetMaxTimeout, GetMaxTimeout, SetMaxRetries,
+                                 GetMaxRetries, SetMaxDuration, GetMaxDuration>;
+};
 
-#undef BURSTMILL_DHCPV6_STAGE_COMMANDS
+using SolicitStage = StageCommands<"Solicit">;
+using RequestStage = StageCommands<"Request">;
+using ConfirmStage = StageCommands<"Confirm">;
+using RenewStage = StageCommands<"Renew">;
+// The Information-request exchange.
+using InformStage = StageCommands<"Inform">;
 
-using Commands = ConcatCommandLists<CommandList<Create, Perform, Release, SetReleaseEnabled, GetReleaseEnabled,
-                                                SetRetransmissionPolicy, GetRetransmissionPolicy>,
-                                    SolicitStageCommands, RequestStageCommands, ConfirmStageCommands,
-                                    RenewStageCommands, InformStageCommands>;
-
+using Commands = ConcatCommandLists<Family::ClientCommands, SolicitStage::Commands, RequestStage::Commands,
+                                    ConfirmStage::Commands, RenewStage::Commands, InformStage::Commands>;
 } // namespace Korbalux::Communication::DHCPv6
 
 namespace Korbalux::Communication::DHCPv6::SessionInfo {
 
-BURSTMILL_DHCP_SESSION_INFO_COMMANDS
-
-using Commands = CommandList<CreateSessionInfo, GetCurrentStats>;
+using Commands = Family::SessionInfoCommands;
 
 } // namespace Korbalux::Communication::DHCPv6::SessionInfo
-
-namespace Korbalux::Communication::DHCPv6 {
-
-BURSTMILL_DHCP_FAMILY(DHCPv6)
-
-} // namespace Korbalux::Communication::DHCPv6

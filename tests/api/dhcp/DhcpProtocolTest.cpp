@@ -561,7 +561,7 @@ TEST_F(DHCPv6ProtocolTest, EachStageParameterTravelsUnchangedAndReadsBack)
     EXPECT_EQ(dhcp->SolicitMaxRetriesGet(), 4);
 
     EXPECT_THROW(dhcp->SolicitMaxRetriesSet(-1), ConfigError);
-    EXPECT_EQ(std::get<1>(journal().last<Dhcp6Wire::SetSolicitMaxRetries>()), -1);
+    EXPECT_EQ(std::get<1>(journal().last<Dhcp6Wire::SolicitStage::SetMaxRetries>()), -1);
 }
 
 TEST_F(DHCPv6ProtocolTest, TheDescriptionListsTwentyOneSettingsInNameOrder)

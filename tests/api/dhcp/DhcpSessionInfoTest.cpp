@@ -135,7 +135,6 @@ TYPED_TEST(DhcpSessionInfoTest, TheProtocolsDescriptionPrintsItsSessionInformati
 using DHCPv4SessionInfoTest = DhcpSessionInfoTest<DHCPv4>;
 using DHCPv6SessionInfoTest = DhcpSessionInfoTest<DHCPv6>;
 namespace Session4Wire = Wire::DHCPv4::SessionInfo;
-namespace Session6Wire = Wire::DHCPv6::SessionInfo;
 
 TEST_F(DHCPv4SessionInfoTest, TheDescriptionRefreshesOnceAndAsksForTheExchangesDetails)
 {
@@ -143,11 +142,10 @@ TEST_F(DHCPv4SessionInfoTest, TheDescriptionRefreshesOnceAndAsksForTheExchangesD
     dhcp->Perform();
     sim.clearJournal();
     const std::string description = session->DescriptionGet();
-    EXPECT_EQ(journal().names(),
-              (std::vector<std::string>{
-                  WireName<Session4Wire::GetCurrentStats>(), WireName<Session4Wire::GetDHCPServerAddr>(),
-                  WireName<Session4Wire::GetGiAddr>(), WireName<Session4Wire::GetLeaseTime>(),
-                  WireName<Session4Wire::GetSiAddr>(), WireName<Session4Wire::GetTransactionID>()}));
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{
+                                     WireName<Wire::GetCurrentStats>(), WireName<Session4Wire::GetDHCPServerAddr>(),
+                                     WireName<Session4Wire::GetGiAddr>(), WireName<Session4Wire::GetLeaseTime>(),
+                                     WireName<Session4Wire::GetSiAddr>(), WireName<Session4Wire::GetTransactionID>()}));
     for (const char* line : {"DHCPServer: 192.0.2.1", "GiAddr: 0.0.0.0", "Rx: 2", "Tx: 2"}) {
         EXPECT_NE(description.find(line), std::string::npos) << line << " in\n" << description;
     }
@@ -167,7 +165,7 @@ TEST_F(DHCPv6SessionInfoTest, TheDescriptionCostsOneRequestAndPrintsEveryCounter
     dhcp->Perform();
     sim.clearJournal();
     const std::string description = session->DescriptionGet();
-    EXPECT_EQ(journal().names(), std::vector<std::string>{WireName<Session6Wire::GetCurrentStats>()});
+    EXPECT_EQ(journal().names(), std::vector<std::string>{WireName<Wire::GetCurrentStats>()});
     const std::string stamp = std::to_string(sim.clockNs());
     for (const std::string& line : {"Advertise.Timestamp.Last: " + stamp, "Refresh timestamp: " + stamp,
                                     "Reply.Timestamp.Last: " + stamp, "Request.Timestamp.Last: " + stamp,
