@@ -24,16 +24,9 @@ set(BURSTMILL_LIBRARY_BATCH_SIZE 12)
 # root), with the file-local names they share with a neighbour.
 set(BURSTMILL_UNBATCHED_SOURCES
     # The namespace alias Wire, naming another family's commands in each
-    api/dhcp/DHCPv4SessionInfo.cpp
-    api/dhcp/DHCPv6Protocol.cpp
-    api/dhcp/DHCPv6SessionInfo.cpp
-    api/icmp/ICMPv6EchoSession.cpp
-    api/icmp/ICMPv6EchoSessionInfo.cpp
     api/ppp/IPv6CPProtocol.cpp
     api/ppp/PPPoEClient.cpp
-    # Wire, Policy, Client, HostOf, Perform, Unbind, RequireNotNegative (as in
-    # DHCPv4Commands.cpp)
-    sim/dhcp/DHCPv6Commands.cpp)
+    )
 
 function(burstmill_batched_build target)
   if(NOT BURSTMILL_UNITY_LIBRARIES)

@@ -11,9 +11,9 @@
 
 namespace API {
 
-namespace Wire = Korbalux::Communication::DHCPv4;
+namespace V4Wire = Korbalux::Communication::DHCPv4;
 
-template class Detail::DhcpClient<DHCPv4Protocol, Wire::Family, DHCPv4SessionInfo>;
+template class Detail::DhcpClient<DHCPv4Protocol, V4Wire::Family, DHCPv4SessionInfo>;
 
 DHCPv4Protocol::DHCPv4Protocol(IPv4Configuration& configuration, const Korbalux::RPC::RemoteId& id)
     : DhcpClient(configuration, configuration.PortGet().getClient(), id)
@@ -38,44 +38,50 @@ const AttributeTable& DHCPv4Protocol::DescriptionAttributes() const
 
 void DHCPv4Protocol::BroadcastFlagEnable(bool enable)
 {
-    if (!getClient().hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::SetBroadcastFlag>())) {
+    if (!getClient().hasCommandImpl(Korbalux::Communication::GetTypeName<V4Wire::SetBroadcastFlag>())) {
         throw UnsupportedFeature("Unable to configure the Broadcast flag in DHCP.  Please update your server.");
     }
-    RemoteSet<Wire::SetBroadcastFlag>(*this, enable);
+    RemoteSet<V4Wire::SetBroadcastFlag>(*this, enable);
 }
 
 bool DHCPv4Protocol::BroadcastFlagIsEnabled() const
 {
-    if (!getClient().hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::GetBroadcastFlag>())) {
+    if (!getClient().hasCommandImpl(Korbalux::Communication::GetTypeName<V4Wire::GetBroadcastFlag>())) {
         return true;
     }
-    return RemoteGet<Wire::GetBroadcastFlag>(*this);
+    return RemoteGet<V4Wire::GetBroadcastFlag>(*this);
 }
 
 void DHCPv4Protocol::DiscoverInitialTimeoutSet(long long timeout)
 {
-    RemoteSet<Wire::SetInitialDiscoverTimeout>(*this, timeout);
+    RemoteSet<V4Wire::SetInitialDiscoverTimeout>(*this, timeout);
 }
 
 long long DHCPv4Protocol::DiscoverInitialTimeoutGet() const
 {
-    return RemoteGet<Wire::GetInitialDiscoverTimeout>(*this);
+    return RemoteGet<V4Wire::GetInitialDiscoverTimeout>(*this);
 }
 
-void DHCPv4Protocol::DiscoverMaxRetriesSet(int retries) { RemoteSet<Wire::SetMaximumDiscoverRetries>(*this, retries); }
+void DHCPv4Protocol::DiscoverMaxRetriesSet(int retries)
+{
+    RemoteSet<V4Wire::SetMaximumDiscoverRetries>(*this, retries);
+}
 
-int DHCPv4Protocol::DiscoverMaxRetriesGet() const { return RemoteGet<Wire::GetMaximumDiscoverRetries>(*this); }
+int DHCPv4Protocol::DiscoverMaxRetriesGet() const { return RemoteGet<V4Wire::GetMaximumDiscoverRetries>(*this); }
 
 void DHCPv4Protocol::RequestInitialTimeoutSet(long long timeout)
 {
-    RemoteSet<Wire::SetInitialRequestTimeout>(*this, timeout);
+    RemoteSet<V4Wire::SetInitialRequestTimeout>(*this, timeout);
 }
 
-long long DHCPv4Protocol::RequestInitialTimeoutGet() const { return RemoteGet<Wire::GetInitialRequestTimeout>(*this); }
+long long DHCPv4Protocol::RequestInitialTimeoutGet() const
+{
+    return RemoteGet<V4Wire::GetInitialRequestTimeout>(*this);
+}
 
-void DHCPv4Protocol::RequestMaxRetriesSet(int retries) { RemoteSet<Wire::SetMaximumRequestRetries>(*this, retries); }
+void DHCPv4Protocol::RequestMaxRetriesSet(int retries) { RemoteSet<V4Wire::SetMaximumRequestRetries>(*this, retries); }
 
-int DHCPv4Protocol::RequestMaxRetriesGet() const { return RemoteGet<Wire::GetMaximumRequestRetries>(*this); }
+int DHCPv4Protocol::RequestMaxRetriesGet() const { return RemoteGet<V4Wire::GetMaximumRequestRetries>(*this); }
 
 DHCPv4SessionInfo* DHCPv4Protocol::DHCPv4SessionInfoGet() { return SessionInfoGet(); }
 

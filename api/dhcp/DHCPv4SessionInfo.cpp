@@ -6,7 +6,7 @@
 
 namespace API {
 
-namespace Wire = Korbalux::Communication::DHCPv4::SessionInfo;
+namespace V4InfoWire = Korbalux::Communication::DHCPv4::SessionInfo;
 
 DHCPv4SessionInfo::DHCPv4SessionInfo(DHCPv4Protocol& protocol) : DhcpSessionInfo(protocol) {}
 
@@ -36,19 +36,19 @@ long long DHCPv4SessionInfo::RequestTimestampLastGet() const { return LastSeen("
 
 long long DHCPv4SessionInfo::AckTimestampLastGet() const { return LastSeen("Ack"); }
 
-long long DHCPv4SessionInfo::TransactionIDGet() const { return RemoteGet<Wire::GetTransactionID>(*this); }
+long long DHCPv4SessionInfo::TransactionIDGet() const { return RemoteGet<V4InfoWire::GetTransactionID>(*this); }
 
-long long DHCPv4SessionInfo::LeaseTimeGet() const { return RemoteGet<Wire::GetLeaseTime>(*this); }
+long long DHCPv4SessionInfo::LeaseTimeGet() const { return RemoteGet<V4InfoWire::GetLeaseTime>(*this); }
 
-std::string DHCPv4SessionInfo::SiAddrGet() const { return RemoteGet<Wire::GetSiAddr>(*this); }
+std::string DHCPv4SessionInfo::SiAddrGet() const { return RemoteGet<V4InfoWire::GetSiAddr>(*this); }
 
-std::string DHCPv4SessionInfo::GiAddrGet() const { return RemoteGet<Wire::GetGiAddr>(*this); }
+std::string DHCPv4SessionInfo::GiAddrGet() const { return RemoteGet<V4InfoWire::GetGiAddr>(*this); }
 
-std::string DHCPv4SessionInfo::DHCPServerAddrGet() const { return RemoteGet<Wire::GetDHCPServerAddr>(*this); }
+std::string DHCPv4SessionInfo::DHCPServerAddrGet() const { return RemoteGet<V4InfoWire::GetDHCPServerAddr>(*this); }
 
 std::map<long long, std::string> DHCPv4SessionInfo::DHCPOptionGet() const
 {
-    return RemoteGet<Wire::GetDHCPOptions>(*this);
+    return RemoteGet<V4InfoWire::GetDHCPOptions>(*this);
 }
 
 } // namespace API

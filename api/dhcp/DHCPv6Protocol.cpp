@@ -12,9 +12,9 @@
 
 namespace API {
 
-namespace Wire = Korbalux::Communication::DHCPv6;
+namespace V6Wire = Korbalux::Communication::DHCPv6;
 
-template class Detail::DhcpClient<DHCPv6Protocol, Wire::Family, DHCPv6SessionInfo>;
+template class Detail::DhcpClient<DHCPv6Protocol, V6Wire::Family, DHCPv6SessionInfo>;
 
 namespace {
 
@@ -82,9 +82,9 @@ const AttributeTable& DHCPv6Protocol::DescriptionAttributes() const
 #define BURSTMILL_DHCPV6_STAGE_PARAMETER(Name, Parameter, Type, Argument) \
     void DHCPv6Protocol::Name##Parameter##Set(Type Argument)              \
     {                                                                     \
-        RemoteSet<Wire::Name##Stage::Set##Parameter>(*this, Argument);    \
+        RemoteSet<V6Wire::Name##Stage::Set##Parameter>(*this, Argument);  \
     }                                                                     \
-    Type DHCPv6Protocol::Name##Parameter##Get() const { return RemoteGet<Wire::Name##Stage::Get##Parameter>(*this); }
+    Type DHCPv6Protocol::Name##Parameter##Get() const { return RemoteGet<V6Wire::Name##Stage::Get##Parameter>(*this); }
 
 #define BURSTMILL_DHCPV6_STAGE(Stage)                                           \
     BURSTMILL_DHCPV6_STAGE_PARAMETER(Stage, InitialTimeout, long long, timeout) \

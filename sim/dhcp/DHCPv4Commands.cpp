@@ -24,7 +24,7 @@ namespace sim {
 namespace {
 
 using Korbalux::IPv4Address;
-namespace Wire = wire::DHCPv4;
+namespace V4Wire = wire::DHCPv4;
 
 constexpr const char* kNoAddress = "0.0.0.0";
 // The standard's cap on the doubling discover and request timeouts.
@@ -105,44 +105,44 @@ void RegisterDHCPv4Commands(CommandTable& table)
     using Client = DHCPv4ClientObject;
     RegisterDhcpClientCommands<DHCPv4Family>(table);
 
-    table.addField<Wire::SetBroadcastFlag, Wire::GetBroadcastFlag, Client>(&Client::broadcastFlag);
+    table.addField<V4Wire::SetBroadcastFlag, V4Wire::GetBroadcastFlag, Client>(&Client::broadcastFlag);
     const auto notNegative = [](auto value) { RequireNotNegative(value); };
-    table.addField<Wire::SetInitialDiscoverTimeout, Wire::GetInitialDiscoverTimeout, Client>(&Client::discoverTimeoutNs,
-                                                                                             notNegative);
-    table.addField<Wire::SetMaximumDiscoverRetries, Wire::GetMaximumDiscoverRetries, Client>(&Client::discoverRetries,
-                                                                                             notNegative);
-    table.addField<Wire::SetInitialRequestTimeout, Wire::GetInitialRequestTimeout, Client>(&Client::requestTimeoutNs,
-                                                                                           notNegative);
-    table.addField<Wire::SetMaximumRequestRetries, Wire::GetMaximumRequestRetries, Client>(&Client::requestRetries,
-                                                                                           notNegative);
+    table.addField<V4Wire::SetInitialDiscoverTimeout, V4Wire::GetInitialDiscoverTimeout, Client>(
+        &Client::discoverTimeoutNs, notNegative);
+    table.addField<V4Wire::SetMaximumDiscoverRetries, V4Wire::GetMaximumDiscoverRetries, Client>(
+        &Client::discoverRetries, notNegative);
+    table.addField<V4Wire::SetInitialRequestTimeout, V4Wire::GetInitialRequestTimeout, Client>(
+        &Client::requestTimeoutNs, notNegative);
+    table.addField<V4Wire::SetMaximumRequestRetries, V4Wire::GetMaximumRequestRetries, Client>(&Client::requestRetries,
+                                                                                               notNegative);
 
-    table.addOn<Wire::SessionInfo::GetTransactionID, DHCPv4SessionInfoObject>(
+    table.addOn<V4Wire::SessionInfo::GetTransactionID, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
             return SessionClient(context, session).transactionId;
         });
     // 0 while unbound.
-    table.addOn<Wire::SessionInfo::GetLeaseTime, DHCPv4SessionInfoObject>(
+    table.addOn<V4Wire::SessionInfo::GetLeaseTime, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
             const auto& binding = SessionClient(context, session).state.binding;
             return binding ? binding->durationNs : 0LL;
         });
     // The addresses read "0.0.0.0" while unbound; there is no relay agent on
     // the simulated network.
-    table.addOn<Wire::SessionInfo::GetSiAddr, DHCPv4SessionInfoObject>(
+    table.addOn<V4Wire::SessionInfo::GetSiAddr, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
             return SessionClient(context, session).state.binding
                        ? context.state.family<DhcpNetwork>().settings().v4.nextServer
                        : std::string(kNoAddress);
         });
-    table.addOn<Wire::SessionInfo::GetGiAddr, DHCPv4SessionInfoObject>(
+    table.addOn<V4Wire::SessionInfo::GetGiAddr, DHCPv4SessionInfoObject>(
         [](CommandContext&, DHCPv4SessionInfoObject&) { return std::string(kNoAddress); });
-    table.addOn<Wire::SessionInfo::GetDHCPServerAddr, DHCPv4SessionInfoObject>(
+    table.addOn<V4Wire::SessionInfo::GetDHCPServerAddr, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
             return SessionClient(context, session).state.binding
                        ? context.state.family<DhcpNetwork>().settings().v4.serverAddress
                        : std::string(kNoAddress);
         });
-    table.addOn<Wire::SessionInfo::GetDHCPOptions, DHCPv4SessionInfoObject>(
+    table.addOn<V4Wire::SessionInfo::GetDHCPOptions, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
             return SessionClient(context, session).options;
         });

@@ -22,7 +22,7 @@ namespace sim {
 
 namespace {
 
-namespace Wire = wire::DHCPv6;
+namespace V6Wire = wire::DHCPv6;
 using Stage = DHCPv6ClientObject::Stage;
 
 constexpr int kBoundPrefixLength = 128;
@@ -91,11 +91,11 @@ struct DHCPv6Family {
 void RegisterDHCPv6Commands(CommandTable& table)
 {
     RegisterDhcpClientCommands<DHCPv6Family>(table);
-    AddStage<Wire::SolicitStage>(table, Stage::Solicit);
-    AddStage<Wire::RequestStage>(table, Stage::Request);
-    AddStage<Wire::ConfirmStage>(table, Stage::Confirm);
-    AddStage<Wire::RenewStage>(table, Stage::Renew);
-    AddStage<Wire::InformStage>(table, Stage::Inform);
+    AddStage<V6Wire::SolicitStage>(table, Stage::Solicit);
+    AddStage<V6Wire::RequestStage>(table, Stage::Request);
+    AddStage<V6Wire::ConfirmStage>(table, Stage::Confirm);
+    AddStage<V6Wire::RenewStage>(table, Stage::Renew);
+    AddStage<V6Wire::InformStage>(table, Stage::Inform);
 }
 
 } // namespace sim
