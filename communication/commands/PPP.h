@@ -45,6 +45,39 @@ struct Open : Command<void, RemoteId> {};
 struct Close : Command<void, RemoteId> {};
 } // namespace IPv6CP
 
+// The twins as one shape each: a family's name and commands, for the library's
+// protocol cores and the simulator's registrations alike.
+
+// An authentication protocol: the one command that carries its credentials,
+// after the PPP id in the command's order.
+struct PAPFamily {
+    static constexpr const char* kName = "PAP";
+    using SetCredentials = PAP::SetConfig;
+};
+
+struct CHAPFamily {
+    static constexpr const char* kName = "CHAP";
+    using SetCredentials = CHAP::SetSecret;
+};
+
+// A network control protocol: its local and remote value (texts) and its
+// administrative Open and Close.
+struct IPv4CPFamily {
+    static constexpr const char* kName = "IPv4CP";
+    using GetLocal = IPv4CP::GetLocalIPAddress;
+    using GetRemote = IPv4CP::GetRemoteIPAddress;
+    using Open = IPv4CP::Open;
+    using Close = IPv4CP::Close;
+};
+
+struct IPv6CPFamily {
+    static constexpr const char* kName = "IPv6CP";
+    using GetLocal = IPv6CP::GetLocalInterfaceId;
+    using GetRemote = IPv6CP::GetRemoteInterfaceId;
+    using Open = IPv6CP::Open;
+    using Close = IPv6CP::Close;
+};
+
 using Commands = CommandList<CreateOnTopOfPPPoE, PAP::SetConfig, CHAP::SetSecret, IPv4CP::GetLocalIPAddress,
                              IPv4CP::SetLocalIPAddress, IPv4CP::GetRemoteIPAddress,
                              IPv4CP::SetLocalIPAddressPeerProvided, IPv4CP::Open, IPv4CP::Close,

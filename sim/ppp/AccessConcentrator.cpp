@@ -117,8 +117,8 @@ void NegotiateIPCP(SimState& state, PPPObject& ppp)
     const PPPoESettings& settings = state.pppoe();
     std::set<std::string> taken{settings.localIPv4};
     for (const PPPObject* other : OtherSessions(state, ppp)) {
-        if (other->ipcp.up && other->ipcpLocal) {
-            taken.insert(*other->ipcpLocal);
+        if (other->ipcp.up && other->ipcp.local) {
+            taken.insert(*other->ipcp.local);
         }
     }
     // A proposed address is accepted unless someone holds it; otherwise, and
@@ -139,8 +139,8 @@ void NegotiateIPCP(SimState& state, PPPObject& ppp)
             throw AddressPoolExhausted();
         }
     }
-    ppp.ipcpLocal = local;
-    ppp.ipcpRemote = settings.localIPv4;
+    ppp.ipcp.local = local;
+    ppp.ipcp.remote = settings.localIPv4;
     ppp.ipcp.up = true;
 }
 
@@ -170,8 +170,8 @@ void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
 {
     std::set<std::string> taken{kConcentratorInterfaceId};
     for (const PPPObject* other : OtherSessions(state, ppp)) {
-        if (other->ipv6cp.up && other->ipv6cpLocal) {
-            taken.insert(*other->ipv6cpLocal);
+        if (other->ipv6cp.up && other->ipv6cp.local) {
+            taken.insert(*other->ipv6cp.local);
         }
     }
     // A clash (two ports with one MAC) makes the concentrator impose a
@@ -184,9 +184,18 @@ void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
         }
         local = InterfaceIdText(id);
     }
-    ppp.ipv6cpLocal = local;
-    ppp.ipv6cpRemote = kConcentratorInterfaceId;
+    ppp.ipv6cp.local = local;
+    ppp.ipv6cp.remote = kConcentratorInterfaceId;
     ppp.ipv6cp.up = true;
+}
+
+void Negotiate(SimState& state, PPPObject& ppp, NetworkControl protocol)
+{
+    if (protocol == NetworkControl::IPCP) {
+        NegotiateIPCP(state, ppp);
+    } else {
+        NegotiateIPv6CP(state, ppp);
+    }
 }
 
 void TakeDown(PPPObject& ppp)
@@ -224,11 +233,10 @@ int StartSession(SimState& state, PPPoEClientObject& client)
         ppp->lcpOpened = true;
         client.status = PPPoEStatus::SessionActive;
         client.sessionId = sessionId;
-        if (ppp->ipcp.open) {
-            NegotiateIPCP(state, *ppp);
-        }
-        if (ppp->ipv6cp.open) {
-            NegotiateIPv6CP(state, *ppp);
+        for (NetworkControl protocol : {NetworkControl::IPCP, NetworkControl::IPv6CP}) {
+            if (ppp->control(protocol).open) {
+                Negotiate(state, *ppp, protocol);
+            }
         }
         return sessionId;
     } catch (...) {
@@ -261,39 +269,29 @@ bool SessionUp(SimState& state, const PPPObject& ppp)
 
 } // namespace
 
-void OpenIPCP(SimState& state, PPPObject& ppp)
+void OpenNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol)
 {
-    ppp.ipcp.open = true;
-    if (!ppp.ipcp.up && SessionUp(state, ppp)) {
-        NegotiateIPCP(state, ppp);
+    NetworkControlState& control = ppp.control(protocol);
+    control.open = true;
+    if (!control.up && SessionUp(state, ppp)) {
+        Negotiate(state, ppp, protocol);
     }
 }
 
-void CloseIPCP(PPPObject& ppp)
+void CloseNetworkControl(PPPObject& ppp, NetworkControl protocol)
 {
-    ppp.ipcp.open = false;
-    ppp.ipcp.up = false;
+    NetworkControlState& control = ppp.control(protocol);
+    control.open = false;
+    control.up = false;
 }
 
-void OpenIPv6CP(SimState& state, PPPObject& ppp)
+std::string LocalValue(SimState& state, const PPPObject& ppp, NetworkControl protocol)
 {
-    ppp.ipv6cp.open = true;
-    if (!ppp.ipv6cp.up && SessionUp(state, ppp)) {
-        NegotiateIPv6CP(state, ppp);
+    const NetworkControlState& control = ppp.control(protocol);
+    if (control.local) {
+        return *control.local;
     }
-}
-
-void CloseIPv6CP(PPPObject& ppp)
-{
-    ppp.ipv6cp.open = false;
-    ppp.ipv6cp.up = false;
-}
-
-std::string LocalIPv4Address(const PPPObject& ppp) { return ppp.ipcpLocal.value_or(ppp.ipcpProposed); }
-
-std::string LocalInterfaceId(SimState& state, const PPPObject& ppp)
-{
-    return ppp.ipv6cpLocal ? *ppp.ipv6cpLocal : DerivedInterfaceId(state, ppp);
+    return protocol == NetworkControl::IPCP ? ppp.ipcpProposed : DerivedInterfaceId(state, ppp);
 }
 
 } // namespace sim
