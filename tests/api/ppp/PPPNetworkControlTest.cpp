@@ -121,43 +121,50 @@ TEST(IPv6CP, DerivesTheLocalIdentifierFromThePortsMAC)
     EXPECT_EQ(stack.ipv6cp.InterfaceIdentifierGet(), expected);
 }
 
-// One network control family as the typed tests drive it: its reads, what they
-// show before any negotiation and what the concentrator agrees.
-struct IPCPCase {
-    using Protocol = IPv4CPProtocol;
+// One network control family as the typed tests drive it: how it is added and
+// read; each case adds what its reads show before any negotiation, what the
+// concentrator agrees and the description that follows.
+template <typename P, auto Add, auto Local, auto Remote>
+struct NetworkControlCase {
+    using Protocol = P;
+    static P& AddTo(PPPProtocol& ppp) { return *(ppp.*Add)(); }
+    static std::string LocalGet(const P& protocol) { return (protocol.*Local)(); }
+    static std::string RemoteGet(const P& protocol) { return (protocol.*Remote)(); }
+};
+
+struct IPCPCase : NetworkControlCase<IPv4CPProtocol, &PPPProtocol::NcpIpcpAdd, &IPv4CPProtocol::IpAddressGet,
+                                     &IPv4CPProtocol::IpAddressRemoteGet> {
     using Family = Korbalux::Communication::PPP::IPv4CPFamily;
     static constexpr const char* kNoValue = "0.0.0.0";
     static constexpr const char* kConcentratorValue = "100.64.0.1";
-    static constexpr const char* kLocalAttribute = "IPAddress";
-    static constexpr const char* kRemoteAttribute = "RemoteIPAddress";
-
-    static Protocol& Add(PPPProtocol& ppp) { return *ppp.NcpIpcpAdd(); }
     // The first address of the concentrator's pool.
     static std::string NegotiatedLocal(PPPoEStack&) { return "100.64.0.10"; }
-    static std::string LocalGet(const Protocol& ipcp) { return ipcp.IpAddressGet(); }
-    static std::string RemoteGet(const Protocol& ipcp) { return ipcp.IpAddressRemoteGet(); }
+    static std::string Description(const std::string& local)
+    {
+        return "IPv4CP: {\n  IPAddress: " + local + "\n  RemoteIPAddress: 100.64.0.1\n}\n";
+    }
 };
 
-struct IPv6CPCase {
-    using Protocol = IPv6CPProtocol;
+struct IPv6CPCase
+    : NetworkControlCase<IPv6CPProtocol, &PPPProtocol::NcpIpv6cpAdd, &IPv6CPProtocol::InterfaceIdentifierGet,
+                         &IPv6CPProtocol::InterfaceIdentifierRemoteGet> {
     using Family = Korbalux::Communication::PPP::IPv6CPFamily;
     static constexpr const char* kNoValue = "00:00:00:00:00:00:00:00";
     static constexpr const char* kConcentratorValue = "02:00:5e:ff:fe:00:53:fd";
-    static constexpr const char* kLocalAttribute = "InterfaceIdentifier";
-    static constexpr const char* kRemoteAttribute = "InterfaceIdentifierRemote";
-
-    static Protocol& Add(PPPProtocol& ppp) { return *ppp.NcpIpv6cpAdd(); }
-    // The one derived from the port's MAC: the concentrator accepts it.
+    // The concentrator accepts the one derived from the port's MAC.
     static std::string NegotiatedLocal(PPPoEStack& stack) { return DerivedInterfaceId(stack); }
-    static std::string LocalGet(const Protocol& ipv6cp) { return ipv6cp.InterfaceIdentifierGet(); }
-    static std::string RemoteGet(const Protocol& ipv6cp) { return ipv6cp.InterfaceIdentifierRemoteGet(); }
+    static std::string Description(const std::string& local)
+    {
+        return "IPv6CP: {\n  InterfaceIdentifier: " + local + "\n  InterfaceIdentifierRemote: " + kConcentratorValue +
+               "\n}\n";
+    }
 };
 
 template <typename Case>
 struct NetworkControlProtocol : testing::Test {
     PPPoEStack stack;
     PPPoEClient& client = stack.AddClient();
-    typename Case::Protocol& protocol = Case::Add(*client.PppGet());
+    typename Case::Protocol& protocol = Case::AddTo(*client.PppGet());
 };
 
 using NetworkControlCases = testing::Types<IPCPCase, IPv6CPCase>;
@@ -192,9 +199,7 @@ TYPED_TEST(NetworkControlProtocol, DescriptionsAskTheServerEachTimeLocalValueFir
     const std::string local = TypeParam::NegotiatedLocal(this->stack);
     this->stack.sim.clearJournal();
 
-    EXPECT_EQ(this->protocol.DescriptionGet(), std::string(Family::kName) + ": {\n  " + TypeParam::kLocalAttribute +
-                                                   ": " + local + "\n  " + TypeParam::kRemoteAttribute + ": " +
-                                                   TypeParam::kConcentratorValue + "\n}\n");
+    EXPECT_EQ(this->protocol.DescriptionGet(), TypeParam::Description(local));
     this->protocol.DescriptionGet();
     EXPECT_EQ(
         this->stack.NewCommands(),
