@@ -61,6 +61,21 @@ std::vector<const PPPObject*> OtherSessions(SimState& state, const PPPObject& se
     return others;
 }
 
+// The local values of `protocol` that other running sessions hold, and the
+// concentrator's own `concentratorValue`: none of them can be given to another session.
+std::set<std::string> TakenValues(SimState& state, const PPPObject& self, NetworkControl protocol,
+                                  const std::string& concentratorValue)
+{
+    std::set<std::string> taken{concentratorValue};
+    for (const PPPObject* other : OtherSessions(state, self)) {
+        const NetworkControlState& control = other->control(protocol);
+        if (control.up && control.local) {
+            taken.insert(*control.local);
+        }
+    }
+    return taken;
+}
+
 int FreeSessionId(SimState& state)
 {
     std::set<int> used;
@@ -115,12 +130,7 @@ void Authenticate(const PPPoESettings& settings, const PPPObject& ppp)
 void NegotiateIPCP(SimState& state, PPPObject& ppp)
 {
     const PPPoESettings& settings = state.pppoe();
-    std::set<std::string> taken{settings.localIPv4};
-    for (const PPPObject* other : OtherSessions(state, ppp)) {
-        if (other->ipcp.up && other->ipcp.local) {
-            taken.insert(*other->ipcp.local);
-        }
-    }
+    const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPCP, settings.localIPv4);
     // A proposed address is accepted unless someone holds it; otherwise, and
     // for "0.0.0.0", the concentrator imposes the first free one of its pool.
     std::string local = ppp.ipcpProposed;
@@ -168,12 +178,7 @@ std::string DerivedInterfaceId(SimState& state, const PPPObject& ppp)
 
 void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
 {
-    std::set<std::string> taken{kConcentratorInterfaceId};
-    for (const PPPObject* other : OtherSessions(state, ppp)) {
-        if (other->ipv6cp.up && other->ipv6cp.local) {
-            taken.insert(*other->ipv6cp.local);
-        }
-    }
+    const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPv6CP, kConcentratorInterfaceId);
     // A clash (two ports with one MAC) makes the concentrator impose a
     // locally administered identifier made from the object's serial number.
     std::string local = DerivedInterfaceId(state, ppp);
