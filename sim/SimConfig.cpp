@@ -29,20 +29,6 @@ ClockMode ParseClockMode(const std::string& text)
     throw std::invalid_argument("Unknown clock: " + text);
 }
 
-PPPAuthentication ParsePPPAuthentication(const std::string& text)
-{
-    if (text == "none") {
-        return PPPAuthentication::None;
-    }
-    if (text == "pap") {
-        return PPPAuthentication::PAP;
-    }
-    if (text == "chap") {
-        return PPPAuthentication::CHAP;
-    }
-    throw std::invalid_argument("Unknown PPP authentication: " + text);
-}
-
 std::vector<PhysicalInterfaceConfig> DefaultInterfaces()
 {
     PhysicalInterfaceConfig trunk;

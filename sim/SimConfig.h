@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/dhcp/DhcpSettings.h"
+#include "sim/FamilyParts.h"
 
 namespace sim {
 
@@ -93,55 +93,13 @@ inline constexpr int kPartsPerMillion = 1000000;
 // million; std::invalid_argument naming the bad setting otherwise.
 LinkImpairment CheckedLink(const LinkImpairment& link);
 
-// The settings of each command family are one struct of their own, a member of
-// SimConfig named after the family.
-
+// The traffic engine's settings; every other family's settings are a struct of
+// its own in its folder, kept in SimConfig::families.
 struct TrafficSettings {
     LinkImpairment link;
     // Every random choice of the traffic (timing, sizes, field values, jitter)
     // follows from it: the same seed gives the same traffic.
     std::uint64_t seed = 1;
-};
-
-struct IPv6Settings {
-    // The /64 prefix the simulated IPv6 router advertises on every segment;
-    // stateless autoconfiguration forms its addresses from it. Empty: no router.
-    std::string routerPrefix = "2001:db8:1::/64";
-};
-
-// The PPPoE access concentrator of the simulated network (sim/ppp/). It
-// answers discovery on every segment, runs LCP, authenticates, and assigns
-// addresses through IPCP and interface identifiers through IPv6CP.
-enum class PPPAuthentication {
-    None, // no authentication phase
-    PAP,
-    CHAP,
-};
-
-// "none" / "pap" / "chap"; std::invalid_argument "Unknown PPP authentication: <text>" otherwise.
-PPPAuthentication ParsePPPAuthentication(const std::string& text);
-
-// A user the concentrator accepts: a PAP peer id with its password, or a CHAP
-// secret (whose name, when PAP names one too, must be this peer id).
-struct PPPUser {
-    std::string peerId;
-    std::string secret;
-};
-
-struct PPPoESettings {
-    // Sent in its offers; empty: no concentrator, so discovery times out.
-    std::string concentratorName = "burstmill-sim-ac";
-    // The services it offers; none listed: it serves whatever name is asked.
-    std::vector<std::string> services;
-    PPPAuthentication authentication = PPPAuthentication::None;
-    // No credentials are built in: with PAP or CHAP and no users, every
-    // authentication fails.
-    std::vector<PPPUser> users;
-    // IPCP: the concentrator's own address, and the client addresses it hands
-    // out, `poolSize` of them counting up from `poolFirst`.
-    std::string localIPv4 = "100.64.0.1";
-    std::string poolFirst = "100.64.0.10";
-    int poolSize = 256;
 };
 
 // Registers additional commands (a test's own command family) next to the
@@ -176,12 +134,20 @@ struct SimConfig {
 
     std::vector<CommandFamily> extraCommands;
 
-    // ---- Per command family ----------------------------------------------------
-
     TrafficSettings traffic;
-    IPv6Settings ipv6;
-    DHCPSettings dhcp;
-    PPPoESettings pppoe;
+    // The settings of the other families (sim/SimFamilies.h), by type:
+    // config.settings<DHCPSettings>().v4.poolSize = 10.
+    FamilySettings families;
+    template <typename Settings>
+    Settings& settings()
+    {
+        return families.get<Settings>();
+    }
+    template <typename Settings>
+    const Settings& settings() const
+    {
+        return families.get<Settings>();
+    }
 };
 
 } // namespace sim

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "communication/Exceptions.h"
+#include "sim/SimFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
 
 namespace sim {
@@ -16,14 +17,16 @@ SimState::SimState(const SimConfig& config)
       objects_(ids_),
       samplers_(objects_),
       identity_(config.identity),
-      ipv6_(config.ipv6),
-      dhcp_((CheckDHCPSettings(config.dhcp), config.dhcp)),
-      pppoe_(config.pppoe),
+      settings_(config.families),
       profile_(config.profile),
       hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end())
 {
     traffic_.attachDestroyHooks();
-    dhcp_.attachDestroyHooks(objects_, clock_);
+    for (const SimFamily& family : SimFamilies()) {
+        if (family.start) {
+            family.start(*this, config);
+        }
+    }
     clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {

@@ -25,13 +25,13 @@
 #include "communication/PhysicalInterfaceDescriptor.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
+#include "sim/FamilyParts.h"
 #include "sim/Fault.h"
 #include "sim/IdAllocator.h"
 #include "sim/Journal.h"
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
-#include "sim/dhcp/DhcpNetwork.h"
 #include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
@@ -138,10 +138,19 @@ public:
     SamplerStore& samplers() { return samplers_; }
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
-    const IPv6Settings& ipv6() const { return ipv6_; }
-    // The DHCP servers of the network and their leases.
-    DhcpNetwork& dhcp() { return dhcp_; }
-    const PPPoESettings& pppoe() const { return pppoe_; }
+    // A family's settings as the server was started with them (sim/SimFamilies.h).
+    template <typename Settings>
+    const Settings& settings() const
+    {
+        return settings_.get<Settings>();
+    }
+    // A family's state, made when the server started: family<DhcpNetwork>().
+    template <typename State>
+    State& family() const
+    {
+        return families_.get<State>();
+    }
+    FamilyStates& families() { return families_; }
 
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
@@ -180,9 +189,9 @@ private:
     SamplerStore samplers_;
     FaultTable faults_;
     ServiceIdentity identity_;
-    IPv6Settings ipv6_;
-    DhcpNetwork dhcp_;
-    PPPoESettings pppoe_;
+    FamilySettings settings_;
+    // Declared after the objects, so made after them and destroyed before them.
+    FamilyStates families_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;

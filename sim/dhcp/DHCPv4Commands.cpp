@@ -19,6 +19,7 @@
 #include "sim/port/Layer3Hosts.h"
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/PortObject.h"
+#include "sim/dhcp/DhcpNetwork.h"
 
 namespace sim {
 
@@ -57,7 +58,7 @@ void Unbind(CommandContext& context, DHCPv4ClientObject& client, bool releaseLea
     const DhcpBinding binding = *client.state.binding;
     client.state.binding.reset();
     client.options.clear();
-    DhcpNetwork& network = context.state.dhcp();
+    DhcpNetwork& network = context.state.family<DhcpNetwork>();
     if (LeasePool* pool = network.v4Pool(binding.segment)) {
         if (releaseLease) {
             pool->release(binding.position);
@@ -100,7 +101,7 @@ std::map<long long, std::string> OptionsOf(const DHCPv4ServerSettings& settings)
 void Perform(CommandContext& context, DHCPv4ClientObject& client)
 {
     const long long nowNs = context.state.clock().nowNs();
-    DhcpNetwork& network = context.state.dhcp();
+    DhcpNetwork& network = context.state.family<DhcpNetwork>();
     // The old binding ends, but the server keeps the address for this client.
     Unbind(context, client, false);
     client.transactionId = network.nextTransactionId();
@@ -242,15 +243,17 @@ void RegisterDHCPv4Commands(CommandTable& table)
     // the simulated network.
     table.addOn<Wire::SessionInfo::GetSiAddr, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
-            return SessionClient(context, session).state.binding ? context.state.dhcp().settings().v4.nextServer
-                                                                 : std::string(kNoAddress);
+            return SessionClient(context, session).state.binding
+                       ? context.state.family<DhcpNetwork>().settings().v4.nextServer
+                       : std::string(kNoAddress);
         });
     table.addOn<Wire::SessionInfo::GetGiAddr, DHCPv4SessionInfoObject>(
         [](CommandContext&, DHCPv4SessionInfoObject&) { return std::string(kNoAddress); });
     table.addOn<Wire::SessionInfo::GetDHCPServerAddr, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {
-            return SessionClient(context, session).state.binding ? context.state.dhcp().settings().v4.serverAddress
-                                                                 : std::string(kNoAddress);
+            return SessionClient(context, session).state.binding
+                       ? context.state.family<DhcpNetwork>().settings().v4.serverAddress
+                       : std::string(kNoAddress);
         });
     table.addOn<Wire::SessionInfo::GetDHCPOptions, DHCPv4SessionInfoObject>(
         [](CommandContext& context, DHCPv4SessionInfoObject& session) {

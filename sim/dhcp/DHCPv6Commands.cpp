@@ -18,6 +18,7 @@
 #include "sim/port/Layer3Hosts.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
+#include "sim/dhcp/DhcpNetwork.h"
 
 namespace sim {
 
@@ -53,7 +54,7 @@ void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLea
     }
     const DhcpBinding binding = *client.state.binding;
     client.state.binding.reset();
-    DhcpNetwork& network = context.state.dhcp();
+    DhcpNetwork& network = context.state.family<DhcpNetwork>();
     if (LeasePool* pool = network.v6Pool(binding.segment)) {
         if (releaseLease) {
             pool->release(binding.position);
@@ -70,7 +71,7 @@ void Unbind(CommandContext& context, DHCPv6ClientObject& client, bool releaseLea
 void Perform(CommandContext& context, DHCPv6ClientObject& client)
 {
     const long long nowNs = context.state.clock().nowNs();
-    DhcpNetwork& network = context.state.dhcp();
+    DhcpNetwork& network = context.state.family<DhcpNetwork>();
     Unbind(context, client, false);
 
     const Layer3Host<IPv6ProtocolObject> host = HostOf(context, client);

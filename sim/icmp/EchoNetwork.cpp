@@ -10,6 +10,7 @@
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
+#include "sim/port/IPv6Settings.h"
 
 namespace sim {
 
@@ -52,8 +53,9 @@ bool SameSubnet(const IPv4ProtocolObject& host, const IPv4Address& destination)
 
 bool IsSimulatedRouter(SimState& state, const V4Host& sender, const IPv4Address& address)
 {
-    const DHCPv4ServerSettings& settings = state.dhcp().settings().v4;
-    return state.dhcp().v4Pool(sender.port.segment()) != nullptr && address == IPv4Address::FromString(settings.router);
+    const DHCPv4ServerSettings& settings = state.family<DhcpNetwork>().settings().v4;
+    return state.family<DhcpNetwork>().v4Pool(sender.port.segment()) != nullptr &&
+           address == IPv4Address::FromString(settings.router);
 }
 
 // Whether the request is answered, counting the answer at its host.
@@ -96,7 +98,7 @@ bool Holds(const V6Host& host, const IPv6Address& address)
 
 bool IsSimulatedRouter(const SimState& state, const IPv6Address& address)
 {
-    return ParseIPv6RouterPrefix(state.ipv6().routerPrefix) &&
+    return ParseIPv6RouterPrefix(state.settings<IPv6Settings>().routerPrefix) &&
            LinkLocalAddressFor(Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac))) == address;
 }
 

@@ -23,6 +23,7 @@
 #include "sim/port/IPv6Objects.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/PortObject.h"
+#include "sim/port/IPv6Settings.h"
 
 namespace sim {
 
@@ -66,7 +67,7 @@ std::vector<std::string> Texts(const std::vector<IPv6HostAddress>& addresses)
 // The router's link-local address, when there is a router.
 std::optional<IPv6Address> RouterAddress(const SimState& state)
 {
-    if (!ParseIPv6RouterPrefix(state.ipv6().routerPrefix)) {
+    if (!ParseIPv6RouterPrefix(state.settings<IPv6Settings>().routerPrefix)) {
         return std::nullopt;
     }
     return LinkLocalAddressFor(MACAddress::FromString(std::string(kIPv6RouterMac)));
@@ -297,7 +298,8 @@ void RegisterIPv6Commands(CommandTable& table)
     table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
         const Host host = FindHost(context.state, id);
         host.protocol.stackUp = true;
-        const std::optional<IPv6Address> prefix = ParseIPv6RouterPrefix(context.state.ipv6().routerPrefix);
+        const std::optional<IPv6Address> prefix =
+            ParseIPv6RouterPrefix(context.state.settings<IPv6Settings>().routerPrefix);
         if (!prefix) {
             return;
         }

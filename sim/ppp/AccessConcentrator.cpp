@@ -14,6 +14,7 @@
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
+#include "sim/ppp/PPPoESettings.h"
 
 namespace sim {
 
@@ -129,7 +130,7 @@ void Authenticate(const PPPoESettings& settings, const PPPObject& ppp)
 
 void NegotiateIPCP(SimState& state, PPPObject& ppp)
 {
-    const PPPoESettings& settings = state.pppoe();
+    const PPPoESettings& settings = state.settings<PPPoESettings>();
     const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPCP, settings.localIPv4);
     // A proposed address is accepted unless someone holds it; otherwise, and
     // for "0.0.0.0", the concentrator imposes the first free one of its pool.
@@ -217,7 +218,7 @@ int StartSession(SimState& state, PPPoEClientObject& client)
     if (client.active()) {
         TerminateSession(state, client);
     }
-    const PPPoESettings& settings = state.pppoe();
+    const PPPoESettings& settings = state.settings<PPPoESettings>();
     PPPObject* ppp = FindPPP(state, client);
     try {
         client.status = PPPoEStatus::Discovering;

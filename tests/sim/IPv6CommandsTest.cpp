@@ -14,6 +14,7 @@
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Port.h"
+#include "sim/port/IPv6Settings.h"
 
 namespace sim {
 namespace {
@@ -181,7 +182,7 @@ TEST(IPv6RouterPrefixTest, TheConfigurationFileSetsOrRemovesTheRouter)
         SCOPED_TRACE(row.line);
         SimConfig config;
         ApplyConfigText(row.line, config);
-        EXPECT_EQ(config.ipv6.routerPrefix, row.prefix);
+        EXPECT_EQ(config.settings<IPv6Settings>().routerPrefix, row.prefix);
     }
     for (const char* refused : {"ipv6-router-prefix 2001:db8:9::/48", "ipv6-router-prefix 2001:db8:9::",
                                 "ipv6-router-prefix 10.0.0.0/64", "ipv6-router-prefix"}) {

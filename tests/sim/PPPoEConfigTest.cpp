@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/ConfigFile.h"
+#include "sim/ppp/PPPoESettings.h"
 
 namespace sim {
 namespace {
@@ -23,7 +24,7 @@ pppoe-user bob other
 pppoe-ipv4 local=192.0.2.1 pool=192.0.2.100 size=2
 )",
                     config);
-    const PPPoESettings& pppoe = config.pppoe;
+    const PPPoESettings& pppoe = config.settings<PPPoESettings>();
     EXPECT_EQ(pppoe.concentratorName, "edge-ac");
     EXPECT_EQ(pppoe.services, (std::vector<std::string>{"internet", "voice over ip"}));
     EXPECT_EQ(pppoe.authentication, PPPAuthentication::CHAP);
@@ -36,12 +37,12 @@ pppoe-ipv4 local=192.0.2.1 pool=192.0.2.100 size=2
     EXPECT_EQ(pppoe.poolSize, 2);
 
     ApplyConfigText("pppoe-concentrator none", config);
-    EXPECT_EQ(config.pppoe.concentratorName, "");
+    EXPECT_EQ(config.settings<PPPoESettings>().concentratorName, "");
 }
 
 TEST(PPPoEConfigTest, NothingIsBuiltIn)
 {
-    const PPPoESettings pppoe = SimConfig().pppoe;
+    const PPPoESettings pppoe = SimConfig().settings<PPPoESettings>();
     EXPECT_TRUE(pppoe.users.empty());
     EXPECT_EQ(pppoe.authentication, PPPAuthentication::None);
     EXPECT_TRUE(pppoe.services.empty());

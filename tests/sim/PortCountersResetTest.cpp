@@ -38,7 +38,7 @@ SimConfig ManualClockOverLink(LinkImpairment link = {})
     return config;
 }
 
-std::vector<unsigned char> FrameTo(const std::string& destination)
+std::vector<unsigned char> ResetFrameTo(const std::string& destination)
 {
     std::vector<unsigned char> bytes(kFrameBytes, 0);
     for (std::size_t i = 0; i < 6; ++i) {
@@ -80,7 +80,7 @@ protected:
         Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), id, count);
         Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), id, kGapNs);
         const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), id);
-        Call(*client, WireName<Wire::Frame::SetBytes>(), frame, FrameTo(destination));
+        Call(*client, WireName<Wire::Frame::SetBytes>(), frame, ResetFrameTo(destination));
         return id;
     }
 

@@ -19,6 +19,7 @@
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClients.h"
 #include "tests/support/TwoHosts.h"
+#include "sim/dhcp/DhcpSettings.h"
 
 namespace API::Testing {
 namespace {
@@ -31,7 +32,7 @@ constexpr long long kDhcp4SecondNs = 1'000'000'000LL;
 sim::SimConfig Dhcp4Pool(long long poolSize)
 {
     sim::SimConfig config = ManualClockConfig();
-    config.dhcp.v4.poolSize = poolSize;
+    config.settings<sim::DHCPSettings>().v4.poolSize = poolSize;
     return config;
 }
 
@@ -101,7 +102,7 @@ protected:
     DHCPv4WithoutServerTest()
         : DHCPv4ProtocolTest([] {
               sim::SimConfig config = Dhcp4Pool(100);
-              config.dhcp.v4.enabled = false;
+              config.settings<sim::DHCPSettings>().v4.enabled = false;
               return config;
           }())
     {

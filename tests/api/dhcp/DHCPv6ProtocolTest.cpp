@@ -13,6 +13,7 @@
 #include "communication/commands/DHCPv6.h"
 #include "sim/Fault.h"
 #include "tests/support/TwoHosts.h"
+#include "sim/dhcp/DhcpSettings.h"
 
 namespace API::Testing {
 namespace {
@@ -27,7 +28,7 @@ constexpr const char* kDhcp6Second = "2001:0db8:0002:0000:0000:0000:0000:0101";
 sim::SimConfig Dhcp6Pool(long long poolSize)
 {
     sim::SimConfig config = ManualClockConfig();
-    config.dhcp.v6.poolSize = poolSize;
+    config.settings<sim::DHCPSettings>().v6.poolSize = poolSize;
     return config;
 }
 

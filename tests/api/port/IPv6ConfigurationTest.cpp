@@ -17,6 +17,7 @@
 #include "tests/support/TwoHosts.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Server.h"
+#include "sim/port/IPv6Settings.h"
 
 namespace API::Testing {
 namespace {
@@ -29,7 +30,7 @@ constexpr const char* kAllZero = "0000:0000:0000:0000:0000:0000:0000:0000";
 sim::SimConfig ConfigWithRouterPrefix(const std::string& prefix)
 {
     sim::SimConfig config = ManualClockConfig();
-    config.ipv6.routerPrefix = prefix;
+    config.settings<sim::IPv6Settings>().routerPrefix = prefix;
     return config;
 }
 

@@ -13,6 +13,7 @@
 #include "api/ppp/PPPoEClient.h"
 #include "sim/SimConfig.h"
 #include "tests/support/SimFixture.h"
+#include "sim/ppp/PPPoESettings.h"
 
 namespace API::Testing {
 
@@ -39,7 +40,7 @@ struct PPPoEStack : SimFixture {
     static sim::SimConfig WithConcentrator(sim::PPPoESettings pppoe)
     {
         sim::SimConfig config;
-        config.pppoe = std::move(pppoe);
+        config.settings<sim::PPPoESettings>() = std::move(pppoe);
         return config;
     }
 

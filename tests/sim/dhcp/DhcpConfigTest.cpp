@@ -5,6 +5,7 @@
 
 #include "sim/ConfigFile.h"
 #include "sim/SimConfig.h"
+#include "sim/dhcp/DhcpSettings.h"
 
 namespace sim {
 namespace {
@@ -18,7 +19,7 @@ dhcpv6 pool-start=2001:db8:9::1 pool-size=2 preferred=30 valid=60
 dhcpv6 off
 )",
                     config);
-    const DHCPv4ServerSettings& v4 = config.dhcp.v4;
+    const DHCPv4ServerSettings& v4 = config.settings<DHCPSettings>().v4;
     EXPECT_TRUE(v4.enabled);
     EXPECT_EQ(v4.poolStart, "10.9.0.10");
     EXPECT_EQ(v4.poolSize, 3);
@@ -29,7 +30,7 @@ dhcpv6 off
     EXPECT_EQ(v4.domainName, "lab test");
     EXPECT_EQ(v4.nextServer, "10.9.0.3");
     EXPECT_EQ(v4.leaseNs, 60'000'000'000LL);
-    const DHCPv6ServerSettings& v6 = config.dhcp.v6;
+    const DHCPv6ServerSettings& v6 = config.settings<DHCPSettings>().v6;
     EXPECT_FALSE(v6.enabled);
     EXPECT_EQ(v6.poolStart, "2001:db8:9::1");
     EXPECT_EQ(v6.poolSize, 2);
@@ -55,9 +56,9 @@ TEST(DhcpConfigTest, ABadDhcpLineIsRefusedAndChangesNothing)
         SCOPED_TRACE(line);
         SimConfig config;
         EXPECT_THROW(ApplyConfigText(line, config), std::invalid_argument);
-        EXPECT_EQ(config.dhcp.v4.poolStart, DHCPv4ServerSettings().poolStart);
-        EXPECT_EQ(config.dhcp.v4.poolSize, DHCPv4ServerSettings().poolSize);
-        EXPECT_EQ(config.dhcp.v6.validLifetimeNs, DHCPv6ServerSettings().validLifetimeNs);
+        EXPECT_EQ(config.settings<DHCPSettings>().v4.poolStart, DHCPv4ServerSettings().poolStart);
+        EXPECT_EQ(config.settings<DHCPSettings>().v4.poolSize, DHCPv4ServerSettings().poolSize);
+        EXPECT_EQ(config.settings<DHCPSettings>().v6.validLifetimeNs, DHCPv6ServerSettings().validLifetimeNs);
     }
 }
 

@@ -1,0 +1,16 @@
+#include "sim/SimFamilies.h"
+
+namespace sim {
+
+// Each defined in its family's folder.
+SimFamily PortFamily();  // sim/port/PortFamily.cpp
+SimFamily DhcpFamily();  // sim/dhcp/DhcpFamily.cpp
+SimFamily PPPoEFamily(); // sim/ppp/PPPoEFamily.cpp
+
+const std::vector<SimFamily>& SimFamilies()
+{
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily()};
+    return families;
+}
+
+} // namespace sim

@@ -1,0 +1,314 @@
+"""The classes of the API headers, read by regular expressions over the house style.
+
+No C++ compiler: the headers keep one declaration per statement, comments
+start with `//`, and class bodies list their members under `public:`,
+`protected:` and `private:`. That is enough to tell, for each class in a
+namespace, its template parameters, its bases (with their access) and its
+public member functions. Function bodies, enumerations and initialisers are
+skipped as balanced braces.
+
+What is published is not decided here (see tests/python/test_surface.py);
+this module only answers what the headers declare, and how a class's public
+methods and bases come through the classes and class templates it derives from.
+"""
+
+import re
+from dataclasses import dataclass, field
+from pathlib import Path
+
+_COMMENTS_AND_LITERALS = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])\'', re.S)
+_PREPROCESSOR = re.compile(r"^[ \t]*#.*?(?<!\\)$", re.M | re.S)
+_TOKENS = re.compile(r"[{};]|\b(?:public|protected|private)\s*:(?!:)")
+_NAMESPACE = re.compile(r"^(?:inline\s+)?namespace\b\s*([\w:]*)")
+_CLASS_HEAD = re.compile(
+    r"^(class|struct)\s+(?:alignas\([^)]*\)\s*)?((?:\w+::)*\w+)\s*(<.*>)?\s*(final\b)?\s*(?::(.*))?$", re.S)
+_NOT_A_FUNCTION = re.compile(r"^(?:using|friend|typedef|enum|static_assert|template|class|struct|union)\b")
+
+
+@dataclass
+class HeaderClass:
+    kind: str  # "class" or "struct"
+    name: str
+    namespace: str  # "API", "API::Detail", ...
+    path: Path
+    template_parameters: list  # [(name, default or None)]; None for a plain class
+    specialisation: list  # the arguments of `template <> struct X<a, b>` (and partial ones); None otherwise
+    bases: list = field(default_factory=list)  # [(access, expression)]
+    methods: list = field(default_factory=list)  # [(access, name)], in declaration order
+    aliases: dict = field(default_factory=dict)  # public `using Name = expression;`
+    member_templates: list = field(default_factory=list)  # [(access, name)] of member function templates
+    nested: bool = False
+
+    @property
+    def is_template(self):
+        return self.template_parameters is not None
+
+    def public_methods(self):
+        return [name for access, name in self.methods if access == "public"]
+
+
+def _clean(text):
+    text = _COMMENTS_AND_LITERALS.sub(lambda m: '""' if m.group().startswith('"') else " ", text)
+    return _PREPROCESSOR.sub("", text)
+
+
+def split_top_level(text, separator=","):
+    """Splits at `separator` outside (), <> and {} (`a<b, c>, d` gives two parts)."""
+    parts, depth, start = [], 0, 0
+    for i, char in enumerate(text):
+        if char in "(<{[":
+            depth += 1
+        elif char in ")>}]":
+            depth -= 1
+        elif char == separator and depth == 0:
+            parts.append(text[start:i].strip())
+            start = i + 1
+    last = text[start:].strip()
+    return parts + [last] if last else parts
+
+
+def _split_template_prefix(head):
+    """(parameters text or None, rest) for a head that may start with template <...>."""
+    match = re.match(r"template\s*<", head)
+    if not match:
+        return None, head
+    depth, i = 1, match.end()
+    while depth and i < len(head):
+        depth += {"<": 1, ">": -1}.get(head[i], 0)
+        i += 1
+    return head[match.end():i - 1], head[i:].strip()
+
+
+def _template_parameters(text):
+    parameters = []
+    for part in split_top_level(text):
+        declaration, _, default = part.partition("=")
+        name = re.search(r"(\w+)\s*$", declaration.replace("...", ""))
+        parameters.append((name.group(1) if name else "", default.strip() or None))
+    return parameters
+
+
+def _method_name(statement, class_name):
+    """The name a member declaration declares as a function, or None."""
+    if _NOT_A_FUNCTION.match(statement) or re.search(r"\boperator\b", statement):
+        return None
+    if re.search(r"=\s*delete\s*$", statement):
+        return None
+    depth = 0
+    for i, char in enumerate(statement):
+        if char == "<":
+            depth += 1
+        elif char == ">":
+            depth -= 1
+        elif char == "(" and depth == 0:
+            prefix = statement[:i]
+            if "=" in prefix:
+                return None  # a variable initialised by a call
+            name = re.search(r"(~?\w+)\s*$", prefix)
+            name = name.group(1) if name else None
+            if not name or name in (class_name, "~" + class_name) or re.fullmatch(r"[A-Z0-9_]+", name):
+                return None  # constructor, destructor, or a macro
+            return name
+    return None
+
+
+class _Scanner:
+    def __init__(self, text, path, classes, functions):
+        self.text, self.path, self.classes, self.functions = text, path, classes, functions
+        self.tokens = list(_TOKENS.finditer(text))
+        self.index = 0
+
+    def skip_block(self):
+        """Skips to after the `}` closing the block whose `{` was just read."""
+        depth = 1
+        while depth and self.index < len(self.tokens):
+            token = self.tokens[self.index].group()
+            self.index += 1
+            depth += {"{": 1, "}": -1}.get(token, 0)
+
+    def scope(self, namespace, owner=None, access="public"):
+        """Reads declarations until the closing brace of the current scope (or the end)."""
+        start = self.tokens[self.index - 1].end() if self.index else 0
+        statement = ""
+        while self.index < len(self.tokens):
+            match = self.tokens[self.index]
+            self.index += 1
+            statement += self.text[start:match.start()]
+            start = match.end()
+            token = match.group()
+            if token == "}":
+                self._statement(statement, namespace, owner, access)
+                return
+            if token not in "{;":
+                access = token.split(":")[0].strip()
+                statement = ""
+                continue
+            head = " ".join(statement.split())
+            if token == ";":
+                self._statement(head, namespace, owner, access)
+                statement = ""
+                continue
+            # An opening brace: a namespace, a class body, or a body/initialiser to skip.
+            namespace_match = _NAMESPACE.match(head)
+            template_text, rest = _split_template_prefix(head)
+            class_match = _CLASS_HEAD.match(rest)
+            if namespace_match and owner is None:
+                inner = namespace_match.group(1)
+                self.scope(f"{namespace}::{inner}".strip(":") if inner else namespace)
+                statement = ""
+            elif class_match:
+                self._class(namespace, owner, template_text, class_match)
+                statement = ""
+            else:
+                self.skip_block()
+                following = self.text[self.tokens[self.index - 1].end():].lstrip()[:1]
+                if following in (";", ","):
+                    statement += "{}"  # a brace initialiser: the statement goes on
+                else:
+                    self._statement(head, namespace, owner, access)
+                    statement = ""
+            start = self.tokens[self.index - 1].end()
+
+    def _class(self, namespace, owner, template_text, match):
+        kind, name, specialisation, _, bases = match.groups()
+        declared = HeaderClass(
+            kind=kind,
+            name=name.split("::")[-1],
+            namespace=namespace,
+            path=self.path,
+            template_parameters=_template_parameters(template_text) if template_text is not None else None,
+            specialisation=split_top_level(specialisation[1:-1]) if specialisation else None,
+            nested=owner is not None or "::" in name,  # `struct Outer::Impl {` is nested too
+        )
+        for base in split_top_level(bases or ""):
+            words = base.split()
+            access = next((word for word in words if word in ("public", "protected", "private")),
+                          "public" if kind == "struct" else "private")
+            expression = " ".join(word for word in words if word not in ("public", "protected", "private", "virtual"))
+            declared.bases.append((access, expression))
+        self.classes.append(declared)
+        self.scope(namespace, declared, "public" if kind == "struct" else "private")
+
+    def _statement(self, statement, namespace, owner, access):
+        statement = " ".join(statement.split())
+        template, statement = _split_template_prefix(statement)
+        alias = re.match(r"^using\s+(\w+)\s*=\s*(.*)$", statement, re.S)
+        if alias and owner is not None and access == "public":
+            owner.aliases[alias.group(1)] = alias.group(2)
+        name = _method_name(statement, owner.name if owner else "")
+        if not name:
+            return
+        if owner is None:
+            if re.search(r"::\s*" + name + r"\s*\(", statement) or name == "decltype":
+                return  # an out-of-line member definition, or a trailing return type
+            self.functions.setdefault(namespace, set()).add(name)
+        elif template is None:
+            owner.methods.append((access, name))
+        else:  # a member function template: no function the module can wrap as it stands
+            owner.member_templates.append((access, name))
+
+
+def read_headers(paths):
+    """(classes, functions): every class and class template the headers declare,
+    in file order, and {namespace: set of free function names}."""
+    classes, functions = [], {}
+    for path in paths:
+        scanner = _Scanner(_clean(Path(path).read_text()), Path(path), classes, functions)
+        scanner.scope("")
+    return classes, functions
+
+
+class ClassIndex:
+    """The classes of some headers by name, and what a class gets from its bases."""
+
+    def __init__(self, classes):
+        self.classes = classes
+        self.by_name, self.specialisations = {}, {}
+        for declared in classes:
+            if declared.nested:
+                continue
+            if declared.specialisation is not None:
+                self.specialisations.setdefault(declared.name, []).append(declared)
+            else:
+                self.by_name.setdefault(declared.name, declared)
+
+    @staticmethod
+    def _head(expression):
+        """("Name", [arguments], "::member" or None) of `ns::Name<a, b>` or `Name<a, b>::type`."""
+        match = re.match(r"^(?:typename\s+)?((?:\w+::)*\w+)\s*(?:<(.*)>)?\s*(::\s*\w+)?$", expression, re.S)
+        if not match:
+            return None, [], None
+        return match.group(1).split("::")[-1], split_top_level(match.group(2) or ""), match.group(3)
+
+    def _substitute(self, expression, mapping):
+        for parameter, argument in mapping.items():
+            expression = re.sub(rf"\b{re.escape(parameter)}\b", argument, expression)
+        return expression
+
+    def _resolve(self, expression):
+        """The class a base expression stands for, with its parameter mapping, or (None, {})."""
+        name, arguments, member = self._head(expression)
+        declared = self.by_name.get(name)
+        if declared is None:
+            return None, {}
+        mapping = {}
+        for position, (parameter, default) in enumerate(declared.template_parameters or []):
+            value = arguments[position] if position < len(arguments) else default
+            if parameter and value is not None:
+                mapping[parameter] = self._substitute(value, mapping)
+        if member is None:
+            return declared, mapping
+        # `Getters<A, B>::type`: the alias of the specialisation for <A, B>, else
+        # of the primary template. An argument the headers cannot spell out
+        # (a decltype) fits any specialisation.
+        member = member.lstrip(":").strip()
+        arguments = [" ".join(argument.split()) for argument in arguments]
+        for special in self.specialisations.get(name, []):
+            wanted = [" ".join(argument.split()) for argument in special.specialisation]
+            if len(wanted) == len(arguments) and all(
+                    mine == theirs or mine.startswith("decltype") for mine, theirs in zip(arguments, wanted)):
+                if member in special.aliases:
+                    return self._resolve(special.aliases[member])
+        if member in declared.aliases:
+            return self._resolve(self._substitute(declared.aliases[member], mapping))
+        return None, {}
+
+    def walk(self, declared, stop, mapping=None, seen=None):
+        """Yields the classes `declared` derives from publicly, transitively, not
+        descending below a class for which stop(class) is true. Template
+        arguments are carried through: `Snapshot<Self, Cmd, ResultCounters>`
+        leads to ResultCounters when the template derives from its Interface."""
+        seen = set() if seen is None else seen
+        for access, expression in declared.bases:
+            if access != "public":
+                continue
+            base, base_mapping = self._resolve(self._substitute(expression, mapping or {}))
+            if base is None or base.name in seen:
+                continue
+            seen.add(base.name)
+            yield base
+            if not stop(base):
+                yield from self.walk(base, stop, base_mapping, seen)
+
+    def methods(self, declared, stop):
+        """The public methods of `declared` and of the bases it reaches before a stop class."""
+        names = list(declared.public_methods())
+        for base in self.walk(declared, stop):
+            if not stop(base):
+                names += base.public_methods()
+        return list(dict.fromkeys(names))
+
+    def nearest(self, declared, stop, mapping=None):
+        """The first classes for which stop(class) is true on each public base path."""
+        found = []
+        for access, expression in declared.bases:
+            if access != "public":
+                continue
+            base, base_mapping = self._resolve(self._substitute(expression, mapping or {}))
+            if base is None:
+                continue
+            if stop(base):
+                found.append(base)
+            else:
+                found += [more for more in self.nearest(base, stop, base_mapping) if more not in found]
+        return found

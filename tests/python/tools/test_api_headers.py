@@ -1,0 +1,136 @@
+"""The header reader behind test_surface.py, on headers shaped as the API's are
+becoming: thin published classes over core templates chosen by traits."""
+
+import textwrap
+
+from api_headers import ClassIndex, read_headers
+
+CORE = """
+#pragma once
+#include "api/core/BurstmillObject.h"
+#define ECHO_FIELDS(X) X(Ttl) { }
+
+namespace API {
+
+class Counted {
+public:
+    virtual long long CountGet() const = 0;
+};
+
+namespace Detail {
+
+// A session of either family: one copy of the logic.
+template <typename Self, typename Traits, typename Interface = Counted>
+class EchoSessionCore : public AbstractObject, public Interface, private Traits::Wire {
+public:
+    using Protocol = typename Traits::Protocol;
+    bool Initialize() override { return AbstractObject::Initialize(); }
+    void EchoRequestSend();
+    Protocol* ProtocolGet() const { return fProtocol; }
+    template <typename Cmd>
+    void Send(const Cmd& command);
+    long long CountGet() const override { return fCount; }
+
+protected:
+    void Account(int replies);
+
+private:
+    Protocol* fProtocol = nullptr;
+    long long fCount{0};
+};
+
+struct IcmpTraits {
+    using Protocol = ICMPProtocol;
+};
+
+} // namespace Detail
+
+template <typename Interface, typename Map>
+struct Getters {
+    using type = Interface;
+};
+
+template <>
+struct Getters<Counted, Korbalux::Echo::Counters> {
+    using type = EchoCounters;
+};
+
+class EchoCounters : public Counted {
+public:
+    long long LostGet() const;
+};
+
+} // namespace API
+"""
+
+THIN = """
+#pragma once
+namespace API {
+
+// The published contract; the logic is the core's.
+class ICMPEchoSession final
+    : public Detail::EchoSessionCore<ICMPEchoSession, Detail::IcmpTraits>,
+      public proxy::Proxiable<ICMPEchoSession> {
+public:
+    explicit ICMPEchoSession(ICMPProtocol& protocol);
+    ~ICMPEchoSession() override;
+    ICMPEchoSession(const ICMPEchoSession&) = delete;
+    ICMPEchoSession& operator=(const ICMPEchoSession&) = delete;
+    // "a, b" with {braces} and a ; inside a comment
+    int TtlGet() const;
+    static constexpr int kDefaultTtl = 64;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> fImpl;
+};
+
+struct ICMPEchoSession::Impl {
+    void Hidden();
+};
+
+class EchoInfo : public Getters<Counted, Korbalux::Echo::Counters>::type {
+public:
+    long long RefreshTimestampGet() const;
+};
+
+std::string ConvertEchoStateToString(int state);
+
+} // namespace API
+"""
+
+
+def _index(tmp_path):
+    paths = []
+    for name, text in [("Core.h", CORE), ("ICMPEchoSession.h", THIN)]:
+        path = tmp_path / name
+        path.write_text(textwrap.dedent(text))
+        paths.append(path)
+    classes, functions = read_headers(paths)
+    return ClassIndex(classes), functions
+
+
+def test_thin_class_gets_the_public_methods_of_its_core_template(tmp_path):
+    index, functions = _index(tmp_path)
+    session = index.by_name["ICMPEchoSession"]
+    assert (session.namespace, session.kind, session.is_template, session.nested) == ("API", "class", False, False)
+    assert index.by_name["EchoSessionCore"].namespace == "API::Detail"
+
+    def published(one):
+        return one.name == "AbstractObject"
+
+    # Own methods first, then the template's and those of its default Interface;
+    # no constructor, operator, field, member template, protected or nested member.
+    assert index.methods(session, published) == [
+        "TtlGet", "Initialize", "EchoRequestSend", "ProtocolGet", "CountGet"]
+    assert [base.name for base in index.walk(session, published)] == ["EchoSessionCore", "Counted"]
+    assert index.by_name["ICMPEchoSession"].member_templates == []
+    assert index.by_name["EchoSessionCore"].member_templates == [("public", "Send")]
+    assert functions == {"API": {"ConvertEchoStateToString"}}
+
+
+def test_member_type_of_a_specialisation_is_followed(tmp_path):
+    index, _ = _index(tmp_path)
+    info = index.by_name["EchoInfo"]
+    assert index.methods(info, lambda one: False) == ["RefreshTimestampGet", "LostGet", "CountGet"]
