@@ -89,6 +89,18 @@ private:
     bool deferred_ = false;
 };
 
+namespace detail {
+
+// The check of a setting that accepts every value.
+struct NoCheck {
+    template <typename T>
+    void operator()(const T&) const
+    {
+    }
+};
+
+} // namespace detail
+
 // Which profiles serve a command.
 enum class Availability {
     Always,
@@ -133,6 +145,23 @@ public:
     // The registering file includes sim/SimState.h.
     template <typename Cmd, typename Object, typename F>
     void addOn(F handler);
+
+    // A plain setting of kind Object served from one of its fields: Get answers
+    // `object.*field`; Set runs `check` on the value, then writes it. Both take
+    // the object's id first (looked up as addOn does); Set's one other
+    // argument and Get's result must be the field's type, or it fails to
+    // compile (a range-checked Get result may be the plain number).
+    // `check` refuses a value by throwing the server error (InvalidConfig,
+    // ConfigAttemptedDuringRun, ...), the field unchanged; it is called as
+    // check(value), check(object, value) or check(context, object, value),
+    // whichever it takes. The registering file includes sim/SimState.h.
+    template <typename Set, typename Get, typename Object, typename Member, typename Check = detail::NoCheck>
+    void addField(Member field, Check check = {});
+    // Its halves, for a setting the server only writes or only reads.
+    template <typename Set, typename Object, typename Member, typename Check = detail::NoCheck>
+    void addFieldSet(Member field, Check check = {});
+    template <typename Get, typename Object, typename Member>
+    void addFieldGet(Member field);
 
     // A BatchedCommand: `handler(CommandContext&, const RemoteId&)` returning its
     // record, registered twice: the name (LIST[id] -> the record) and
@@ -283,6 +312,48 @@ struct OnObject<Object, std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
     }
 };
 
+// The value type of a field given as a pointer to member, and its class.
+template <typename Member>
+struct FieldOf;
+
+template <typename T, typename C>
+struct FieldOf<T C::*> {
+    using type = T;
+    using Class = C;
+};
+
+// Whether Set writes one field of type T of the object its id names, and Get
+// reads one.
+template <typename Set, typename T>
+inline constexpr bool kSetsField = std::is_void_v<typename Set::result_type>&&
+    std::is_same_v<typename Set::argument_type, std::tuple<Korbalux::RPC::RemoteId, T>>;
+
+template <typename Get, typename T>
+inline constexpr bool kGetsField = std::is_same_v<typename Get::argument_type, std::tuple<Korbalux::RPC::RemoteId>> &&
+                                   (std::is_same_v<typename Get::result_type, T> ||
+                                    std::is_same_v<typename ServedAs<typename Get::result_type>::type, T>);
+
+template <typename Object, typename Member>
+constexpr void CheckField()
+{
+    static_assert(std::is_member_object_pointer_v<Member>, "A field is given as &Object::field.");
+    static_assert(std::is_base_of_v<typename FieldOf<Member>::Class, Object>, "The field is not one of Object's.");
+}
+
+template <typename Check, typename Object, typename T>
+void RunCheck(Check& check, CommandContext& context, const Object& object, const T& value)
+{
+    if constexpr (std::is_invocable_v<Check&, CommandContext&, const Object&, const T&>) {
+        check(context, object, value);
+    } else if constexpr (std::is_invocable_v<Check&, const Object&, const T&>) {
+        check(object, value);
+    } else {
+        static_assert(std::is_invocable_v<Check&, const T&>,
+                      "A field's check takes (value), (object, value) or (context, object, value).");
+        check(value);
+    }
+}
+
 // The "/Batch" answer written straight to bytes: the same ids read the same
 // way, the handler called for each in the same order, so that it fails, and
 // changes the state, exactly as the value's way does.
@@ -321,6 +392,36 @@ void CommandTable::addOn(F handler)
     static_assert(std::is_same_v<std::tuple_element_t<0, typename Signature::Arguments>, Object>,
                   "The handler of addOn takes the object (Object&) after CommandContext&.");
     add<Cmd>(detail::OnObject<Object, typename Cmd::argument_type>::wrap(std::move(handler)));
+}
+
+template <typename Set, typename Get, typename Object, typename Member, typename Check>
+void CommandTable::addField(Member field, Check check)
+{
+    addFieldSet<Set, Object>(field, std::move(check));
+    addFieldGet<Get, Object>(field);
+}
+
+template <typename Set, typename Object, typename Member, typename Check>
+void CommandTable::addFieldSet(Member field, Check check)
+{
+    detail::CheckField<Object, Member>();
+    using T = typename detail::FieldOf<Member>::type;
+    detail::CheckCatalogued<Set>();
+    static_assert(detail::kSetsField<Set, T>, "The Set command's argument after the id differs from the field's type.");
+    addOn<Set, Object>([field, check = std::move(check)](CommandContext& context, Object& object, const T& value) {
+        detail::RunCheck(check, context, static_cast<const Object&>(object), value);
+        object.*field = value;
+    });
+}
+
+template <typename Get, typename Object, typename Member>
+void CommandTable::addFieldGet(Member field)
+{
+    detail::CheckField<Object, Member>();
+    using T = typename detail::FieldOf<Member>::type;
+    detail::CheckCatalogued<Get>();
+    static_assert(detail::kGetsField<Get, T>, "The Get command's result differs from the field's type.");
+    addOn<Get, Object>([field](CommandContext&, const Object& object) -> T { return object.*field; });
 }
 
 template <typename Cmd, typename F>

@@ -16,16 +16,18 @@
 //
 //     class TriggerResultHistory
 //         : public SampleListHistory<TriggerResultHistory, TriggerResultData,
-//                                    Detail::TriggerHistoryCommands, MergeLatestInPlace>,
+//                                    Korbalux::Communication::Trigger::Results, MergeLatestInPlace>,
 //           public proxy::Proxiable<TriggerResultHistory> { ... };
 //
 // Data: the sample class, constructed as Data(Self&, const Sample&,
 // ResultDataType) where Sample is one entry of the record's lists. For a
 // counter map (CounterResultData) nothing else is needed; another Sample shape
 // hides the static hooks ReceivedTimestamp, HeldTimestamp and UpdateHeld in
-// Self. Commands: GetHistory (its reply is the record, also batched),
-// GetIntervalDuration / SetIntervalDuration, GetBufferLength / SetBufferLength,
-// each addressed by the owner's remote id.
+// Self. Commands: the owner's area's SampledResults
+// (communication/commands/Command.h), of which the history sends GetHistory
+// (its reply is the record, also batched), GetIntervalDuration /
+// SetIntervalDuration and GetBufferLength / SetBufferLength, each addressed by
+// the owner's remote id.
 //
 // The two sampling values are cached after the first answer other than -1,
 // unless Self sets kCachesSampling to false (the server shares them with other

@@ -37,20 +37,8 @@ namespace API {
 
 class BurstmillPort;
 
-namespace Detail {
-
-struct PortHistoryCommands {
-    using GetHistory = Korbalux::Communication::Port::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::Port::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::Port::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::Port::GetIntervalCount;
-    using SetBufferLength = Korbalux::Communication::Port::SetIntervalCount;
-};
-
-} // namespace Detail
-
 class BurstmillPortResultHistory : public SampleListHistory<BurstmillPortResultHistory, BurstmillPortResultData,
-                                                            Detail::PortHistoryCommands, MergeByTimestamp>,
+                                                            Korbalux::Communication::Port::Results, MergeByTimestamp>,
                                    public proxy::Proxiable<BurstmillPortResultHistory> {
 public:
     explicit BurstmillPortResultHistory(BurstmillPort& port);

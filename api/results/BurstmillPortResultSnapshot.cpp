@@ -38,7 +38,7 @@ bool BurstmillPortResultSnapshot::Finalize()
 
 void BurstmillPortResultSnapshot::RefreshImpl()
 {
-    AcceptResult(fPort.getClient().send<Port::GetCounters>(fPort.getRemoteId()));
+    AcceptResult(fPort.getClient().send<Port::Results::GetCounters>(fPort.getRemoteId()));
 }
 
 void BurstmillPortResultSnapshot::AppendToBatch(BatchType& batch) { batch.append(fPort.getRemoteId()); }

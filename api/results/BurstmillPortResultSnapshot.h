@@ -29,7 +29,7 @@ class BurstmillPort;
 
 class BurstmillPortResultSnapshot
     : public AbstractRefreshableResult,
-      private RefreshableResultImpl<BurstmillPortResultSnapshot, Korbalux::Communication::Port::GetCounters>,
+      private RefreshableResultImpl<BurstmillPortResultSnapshot, Korbalux::Communication::Port::Results::GetCounters>,
       public proxy::Proxiable<BurstmillPortResultSnapshot> {
 public:
     explicit BurstmillPortResultSnapshot(BurstmillPort& port);
@@ -61,7 +61,8 @@ public:
     long long RefreshTimestampGet() const;
 
 private:
-    friend class RefreshableResultImpl<BurstmillPortResultSnapshot, Korbalux::Communication::Port::GetCounters>;
+    friend class RefreshableResultImpl<BurstmillPortResultSnapshot,
+                                       Korbalux::Communication::Port::Results::GetCounters>;
 
     void AppendToBatch(BatchType& batch);
     void AcceptResult(const Korbalux::Communication::Port::Result& record);

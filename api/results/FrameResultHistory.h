@@ -18,21 +18,9 @@ namespace API {
 
 class Frame;
 
-namespace Detail {
-
-struct FrameHistoryCommands {
-    using GetHistory = Korbalux::Communication::Frame::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::Frame::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::Frame::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::Frame::GetIntervalBufferLength;
-    using SetBufferLength = Korbalux::Communication::Frame::SetIntervalBufferLength;
-};
-
-} // namespace Detail
-
-class FrameResultHistory
-    : public SampleListHistory<FrameResultHistory, FrameResultData, Detail::FrameHistoryCommands, MergeLatestInPlace>,
-      public proxy::Proxiable<FrameResultHistory> {
+class FrameResultHistory : public SampleListHistory<FrameResultHistory, FrameResultData,
+                                                    Korbalux::Communication::Frame::Results, MergeLatestInPlace>,
+                           public proxy::Proxiable<FrameResultHistory> {
 public:
     explicit FrameResultHistory(Frame& owner);
     ~FrameResultHistory() override;

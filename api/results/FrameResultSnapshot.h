@@ -19,7 +19,7 @@ namespace API {
 class Frame;
 
 class FrameResultSnapshot
-    : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::GetCumulativeSnapshot,
+    : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::Results::GetCounters,
                                    ResultCounters>,
       public proxy::Proxiable<FrameResultSnapshot> {
 public:

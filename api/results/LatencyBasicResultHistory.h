@@ -21,21 +21,10 @@ namespace API {
 
 class LatencyBasic;
 
-namespace Detail {
-
-struct LatencyBasicHistoryCommands {
-    using GetHistory = Korbalux::Communication::Latency::Basic::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::Latency::Basic::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::Latency::Basic::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::Latency::Basic::GetIntervalBufferLength;
-    using SetBufferLength = Korbalux::Communication::Latency::Basic::SetIntervalBufferLength;
-};
-
-} // namespace Detail
-
-class LatencyBasicResultHistory : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
-                                                           Detail::LatencyBasicHistoryCommands, MergeLatestInPlace>,
-                                  public proxy::Proxiable<LatencyBasicResultHistory> {
+class LatencyBasicResultHistory
+    : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
+                               Korbalux::Communication::Latency::Basic::Results, MergeLatestInPlace>,
+      public proxy::Proxiable<LatencyBasicResultHistory> {
 public:
     explicit LatencyBasicResultHistory(LatencyBasic& owner);
     ~LatencyBasicResultHistory() override;

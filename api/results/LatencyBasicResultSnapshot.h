@@ -22,8 +22,8 @@ namespace API {
 class LatencyBasic;
 
 class LatencyBasicResultSnapshot
-    : public CounterResultSnapshot<LatencyBasicResultSnapshot, Korbalux::Communication::Latency::Basic::GetCounters,
-                                   ResultLatency>,
+    : public CounterResultSnapshot<LatencyBasicResultSnapshot,
+                                   Korbalux::Communication::Latency::Basic::Results::GetCounters, ResultLatency>,
       public proxy::Proxiable<LatencyBasicResultSnapshot> {
 public:
     explicit LatencyBasicResultSnapshot(LatencyBasic& owner);

@@ -36,7 +36,8 @@ LatencyDistributionResultHistory::~LatencyDistributionResultHistory() = default;
 
 void LatencyDistributionResultHistory::RefreshImpl()
 {
-    AcceptResult(ConnectionGet().send<Detail::LatencyDistributionHistoryCommands::GetHistory>(fOwner->getRemoteId()));
+    AcceptResult(
+        ConnectionGet().send<Korbalux::Communication::Latency::Tracker::Results::GetHistory>(fOwner->getRemoteId()));
 }
 
 void LatencyDistributionResultHistory::AcceptResult(const Record& record)

@@ -27,24 +27,12 @@ namespace API {
 
 class LatencyDistribution;
 
-namespace Detail {
-
-struct LatencyDistributionHistoryCommands {
-    using GetHistory = Korbalux::Communication::Latency::Tracker::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::Latency::Tracker::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::Latency::Tracker::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::Latency::Tracker::GetIntervalBufferLength;
-    using SetBufferLength = Korbalux::Communication::Latency::Tracker::SetIntervalBufferLength;
-};
-
-} // namespace Detail
-
 class LatencyDistributionResultHistory
     : public SampleListHistory<LatencyDistributionResultHistory, LatencyDistributionResultData,
-                               Detail::LatencyDistributionHistoryCommands, MergeLatestInPlace>,
+                               Korbalux::Communication::Latency::Tracker::Results, MergeLatestInPlace>,
       public proxy::Proxiable<LatencyDistributionResultHistory> {
     using Base = SampleListHistory<LatencyDistributionResultHistory, LatencyDistributionResultData,
-                                   Detail::LatencyDistributionHistoryCommands, MergeLatestInPlace>;
+                                   Korbalux::Communication::Latency::Tracker::Results, MergeLatestInPlace>;
 
 public:
     explicit LatencyDistributionResultHistory(LatencyDistribution& owner);

@@ -28,7 +28,7 @@ class LatencyDistribution;
 
 class LatencyDistributionResultSnapshot
     : public CounterResultSnapshot<LatencyDistributionResultSnapshot,
-                                   Korbalux::Communication::Latency::Tracker::GetCounters, ResultValidated>,
+                                   Korbalux::Communication::Latency::Tracker::Results::GetCounters, ResultValidated>,
       public proxy::Proxiable<LatencyDistributionResultSnapshot> {
 public:
     explicit LatencyDistributionResultSnapshot(LatencyDistribution& owner);

@@ -21,21 +21,10 @@ namespace API {
 
 class OutOfSequence;
 
-namespace Detail {
-
-struct OutOfSequenceHistoryCommands {
-    using GetHistory = Korbalux::Communication::OutOfSequence::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::OutOfSequence::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::OutOfSequence::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::OutOfSequence::GetIntervalBufferLength;
-    using SetBufferLength = Korbalux::Communication::OutOfSequence::SetIntervalBufferLength;
-};
-
-} // namespace Detail
-
-class OutOfSequenceResultHistory : public SampleListHistory<OutOfSequenceResultHistory, OutOfSequenceResultData,
-                                                            Detail::OutOfSequenceHistoryCommands, MergeLatestInPlace>,
-                                   public proxy::Proxiable<OutOfSequenceResultHistory> {
+class OutOfSequenceResultHistory
+    : public SampleListHistory<OutOfSequenceResultHistory, OutOfSequenceResultData,
+                               Korbalux::Communication::OutOfSequence::Results, MergeLatestInPlace>,
+      public proxy::Proxiable<OutOfSequenceResultHistory> {
 public:
     explicit OutOfSequenceResultHistory(OutOfSequence& owner);
     ~OutOfSequenceResultHistory() override;

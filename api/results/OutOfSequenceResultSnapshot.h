@@ -21,8 +21,8 @@ namespace API {
 class OutOfSequence;
 
 class OutOfSequenceResultSnapshot
-    : public CounterResultSnapshot<OutOfSequenceResultSnapshot, Korbalux::Communication::OutOfSequence::GetCounters,
-                                   ResultOutOfSequence>,
+    : public CounterResultSnapshot<OutOfSequenceResultSnapshot,
+                                   Korbalux::Communication::OutOfSequence::Results::GetCounters, ResultOutOfSequence>,
       public proxy::Proxiable<OutOfSequenceResultSnapshot> {
 public:
     explicit OutOfSequenceResultSnapshot(OutOfSequence& owner);

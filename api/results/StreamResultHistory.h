@@ -18,20 +18,8 @@ namespace API {
 
 class Stream;
 
-namespace Detail {
-
-struct StreamHistoryCommands {
-    using GetHistory = Korbalux::Communication::Stream::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::Stream::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::Stream::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::Stream::GetIntervalBufferLength;
-    using SetBufferLength = Korbalux::Communication::Stream::SetIntervalBufferLength;
-};
-
-} // namespace Detail
-
 class StreamResultHistory : public SampleListHistory<StreamResultHistory, StreamResultData,
-                                                     Detail::StreamHistoryCommands, MergeLatestInPlace>,
+                                                     Korbalux::Communication::Stream::Results, MergeLatestInPlace>,
                             public proxy::Proxiable<StreamResultHistory> {
 public:
     explicit StreamResultHistory(Stream& owner);

@@ -19,7 +19,8 @@ namespace API {
 class Stream;
 
 class StreamResultSnapshot
-    : public CounterResultSnapshot<StreamResultSnapshot, Korbalux::Communication::Stream::GetCounters, ResultCounters>,
+    : public CounterResultSnapshot<StreamResultSnapshot, Korbalux::Communication::Stream::Results::GetCounters,
+                                   ResultCounters>,
       public proxy::Proxiable<StreamResultSnapshot> {
 public:
     explicit StreamResultSnapshot(Stream& owner);

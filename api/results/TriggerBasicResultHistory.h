@@ -19,21 +19,10 @@ namespace API {
 
 class TriggerBasic;
 
-namespace Detail {
-
-struct TriggerHistoryCommands {
-    using GetHistory = Korbalux::Communication::Trigger::GetHistoryCounters;
-    using GetIntervalDuration = Korbalux::Communication::Trigger::GetIntervalDuration;
-    using SetIntervalDuration = Korbalux::Communication::Trigger::SetIntervalDuration;
-    using GetBufferLength = Korbalux::Communication::Trigger::GetIntervalBufferLength;
-    using SetBufferLength = Korbalux::Communication::Trigger::SetIntervalBufferLength;
-};
-
-} // namespace Detail
-
-class TriggerBasicResultHistory : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData,
-                                                           Detail::TriggerHistoryCommands, MergeLatestInPlace>,
-                                  public proxy::Proxiable<TriggerBasicResultHistory> {
+class TriggerBasicResultHistory
+    : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData,
+                               Korbalux::Communication::Trigger::Results, MergeLatestInPlace>,
+      public proxy::Proxiable<TriggerBasicResultHistory> {
 public:
     explicit TriggerBasicResultHistory(TriggerBasic& owner);
     ~TriggerBasicResultHistory() override;

@@ -21,7 +21,7 @@ namespace API {
 class TriggerBasic;
 
 class TriggerBasicResultSnapshot
-    : public CounterResultSnapshot<TriggerBasicResultSnapshot, Korbalux::Communication::Trigger::GetCounters,
+    : public CounterResultSnapshot<TriggerBasicResultSnapshot, Korbalux::Communication::Trigger::Results::GetCounters,
                                    ResultCounters>,
       public proxy::Proxiable<TriggerBasicResultSnapshot> {
 public:

@@ -1,8 +1,9 @@
 #pragma once
 
-// Every command of a traffic server, by wire area. A command added to an area
-// joins its area's list; the simulator refuses to register a command that is
-// not here, and a test checks that it serves every one.
+// Every command of a traffic server, by wire area (an area's sampled results by
+// its SampledResults list). A command added to an area joins its area's list;
+// the simulator refuses to register a command that is not here, and a test
+// checks that it serves every one.
 
 #include "communication/commands/Capture.h"
 #include "communication/commands/Command.h"
@@ -39,13 +40,13 @@
 namespace Korbalux::Communication {
 
 using Catalogue = ConcatCommandLists<
-    Server::Commands, Interface::Commands, Port::Commands, Port::ResultCommands, VLAN::Commands, IPv4::Commands,
-    IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands, Stream::ResultCommands,
+    Server::Commands, Interface::Commands, Port::Commands, Port::Results::Commands, VLAN::Commands, IPv4::Commands,
+    IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands, Stream::Results::Commands,
     Frame::Commands, Frame::ResultCommands, FrameModifier::Commands, DHCPv4::Commands, DHCPv4::SessionInfo::Commands,
     DHCPv6::Commands, DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands, PPP::Commands, Trigger::Commands,
     SizeDistribution::Commands, OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
-    Trigger::ResultCommands, SizeDistribution::ResultCommands, OutOfSequence::ResultCommands, ICMPv4::Commands,
+    Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands, ICMPv4::Commands,
     ICMPv4::SessionInfo::Commands, PacketDump::Commands, ICMPv6::Commands, ICMPv6::SessionInfo::Commands,
-    Latency::Basic::ResultCommands, Latency::Tracker::ResultCommands, Capture::Commands>;
+    Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands>;
 
 } // namespace Korbalux::Communication

@@ -7,11 +7,19 @@
 // wire area and its name the command: Korbalux::Communication::VLAN::GetIdByIndex
 // travels as "VLAN.GetIdByIndex". Library and simulator both take argument and
 // result types from the struct, so a drift between them fails to compile.
+//
+// A command shape several areas serve alike (SampledResults below) is declared
+// once, as a template an area instantiates: its commands are AreaCommands, named
+// by the area's namespace and the shape's command name, so they travel exactly
+// as hand-written structs of those names would.
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
+#include "rpc/CommandName.h"
 #include "rpc/RemoteId.h"
 
 namespace Korbalux::Communication {
@@ -85,4 +93,75 @@ void ForEachCommand(CommandList<Cmds...>, Visit&& visit)
     (visit.template operator()<Cmds>(), ...);
 }
 
+// A command's name as a template argument ("GetCounters"); "Get" + name joins two.
+template <std::size_t N>
+struct CommandName {
+    constexpr CommandName(const char (&name)[N]) { std::copy_n(name, N, text); }
+
+    char text[N]{};
+};
+
+template <std::size_t A, std::size_t B>
+constexpr CommandName<A + B - 1> operator+(const CommandName<A>& first, const CommandName<B>& second)
+{
+    char joined[A + B - 1]{};
+    std::copy_n(first.text, A - 1, joined);
+    std::copy_n(second.text, B, joined + A - 1);
+    return CommandName<A + B - 1>(joined);
+}
+
+// A command a shape template declares for an area: Base as above, Area any type
+// of the area's namespace (the area's instance of the shape), which is the wire
+// area. AreaCommand<Port::Results, "GetIntervalCount", ...> travels as
+// "Port.GetIntervalCount", as a struct Port::GetIntervalCount would.
+template <typename Area, CommandName Name, typename Base>
+struct AreaCommand : Base {
+};
+
+// The sampled results of one object kind, each command addressed by the
+// object's id: its cumulative counters (a Record) and its history (a
+// HistoryRecord: the interval and cumulative samples the server still holds),
+// both also batched, and the history's two sampling settings, the interval
+// duration in nanoseconds and the number of samples the server keeps per series,
+// the running one included. An area declares it once, naming itself:
+//
+//     namespace Korbalux::Communication::Stream {
+//     struct Results : SampledResults<Results, StreamResult, History> {};
+//     }
+//
+// and serves "Stream.GetCounters", "Stream.GetHistoryCounters",
+// "Stream.Get/SetIntervalDuration" and "Stream.Get/SetIntervalBufferLength".
+// CountersName and BufferLengthName rename the commands some areas name otherwise
+// (Frame's "GetCumulativeSnapshot", Port's "Get/SetIntervalCount").
+template <typename Area, typename Record, typename HistoryRecord, CommandName CountersName = "GetCounters",
+          CommandName BufferLengthName = "IntervalBufferLength">
+struct SampledResults {
+    using GetCounters = AreaCommand<Area, CountersName, BatchedCommand<Record>>;
+    using GetHistory = AreaCommand<Area, "GetHistoryCounters", BatchedCommand<HistoryRecord>>;
+    using GetIntervalDuration = AreaCommand<Area, "GetIntervalDuration", Command<long long, RemoteId>>;
+    using SetIntervalDuration = AreaCommand<Area, "SetIntervalDuration", Command<void, RemoteId, long long>>;
+    using GetBufferLength = AreaCommand<Area, CommandName("Get") + BufferLengthName, Command<long long, RemoteId>>;
+    using SetBufferLength =
+        AreaCommand<Area, CommandName("Set") + BufferLengthName, Command<void, RemoteId, long long>>;
+
+    // The two reads, then the four settings; Commands is both, in that order.
+    using Reads = CommandList<GetCounters, GetHistory>;
+    using Settings = CommandList<GetIntervalDuration, SetIntervalDuration, GetBufferLength, SetBufferLength>;
+    using Commands = ConcatCommandLists<Reads, Settings>;
+};
+
 } // namespace Korbalux::Communication
+
+namespace Korbalux::RPC::Detail {
+
+// The area is the wire name of the Area type less its last part.
+template <typename Area, Communication::CommandName Name, typename Base>
+struct WireName<Communication::AreaCommand<Area, Name, Base>> {
+    static std::string make()
+    {
+        const std::string& area = KeptWireName<Area>();
+        return area.substr(0, area.rfind('.') + 1) + Name.text;
+    }
+};
+
+} // namespace Korbalux::RPC::Detail

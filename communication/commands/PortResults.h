@@ -1,26 +1,17 @@
 #pragma once
 
-// A port's receive results. The port has no result object of its own on the
-// server: snapshot and history both name the port.
+// A port's receive results: its cumulative receive counters, their sampled
+// history and the history's sampling settings ("Port.GetIntervalCount" and
+// "Port.SetIntervalCount" for the buffer length). The port has no result
+// object of its own on the server: snapshot and history both name the port.
+// The sampling settings belong to the port's traffic interface on the server,
+// so setting one changes it for every port of that interface.
 
 #include "communication/ResultRecords.h"
 #include "communication/commands/Command.h"
 
 namespace Korbalux::Communication::Port {
 
-// Cumulative receive counters.
-struct GetCounters : BatchedCommand<Result> {};
-// The interval and cumulative samples the server still holds.
-struct GetHistoryCounters : BatchedCommand<History> {};
-// Sampling interval in nanoseconds. It belongs to the port's traffic interface
-// on the server, so setting it changes it for every port of that interface.
-struct GetIntervalDuration : Command<long long, RemoteId> {};
-struct SetIntervalDuration : Command<void, RemoteId, long long> {};
-// Number of samples the server keeps, the running one included.
-struct GetIntervalCount : Command<long long, RemoteId> {};
-struct SetIntervalCount : Command<void, RemoteId, long long> {};
-
-using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
-                                   GetIntervalCount, SetIntervalCount>;
+struct Results : SampledResults<Results, Result, History, "GetCounters", "IntervalCount"> {};
 
 } // namespace Korbalux::Communication::Port

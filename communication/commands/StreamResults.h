@@ -8,16 +8,6 @@
 
 namespace Korbalux::Communication::Stream {
 
-struct GetCounters : BatchedCommand<StreamResult> {};
-struct GetHistoryCounters : BatchedCommand<History> {};
-// Nanoseconds.
-struct GetIntervalDuration : Command<long long, RemoteId> {};
-struct SetIntervalDuration : Command<void, RemoteId, long long> {};
-// Samples the server keeps per series, the running one included.
-struct GetIntervalBufferLength : Command<long long, RemoteId> {};
-struct SetIntervalBufferLength : Command<void, RemoteId, long long> {};
-
-using ResultCommands = CommandList<GetCounters, GetHistoryCounters, GetIntervalDuration, SetIntervalDuration,
-                                   GetIntervalBufferLength, SetIntervalBufferLength>;
+struct Results : SampledResults<Results, StreamResult, History> {};
 
 } // namespace Korbalux::Communication::Stream

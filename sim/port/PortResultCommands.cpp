@@ -21,6 +21,7 @@
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
 #include "sim/IntervalHistory.h"
+#include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/PortObject.h"
@@ -74,59 +75,61 @@ InterfaceSampling& SamplingOf(CommandContext& context, const RemoteId& port)
     return context.state.samplers().of<InterfaceSampling>(context.state.objects().get<PortObject>(port).interface);
 }
 
-Port::Result Counters(CommandContext& context, const RemoteId& port)
-{
-    const InterfaceSampling& sampling = SamplingOf(context, port);
-    const long long now = context.state.clock().nowNs();
-    return {now, SnapshotOf(context.state.traffic().receiveCounters(port, now), now, sampling.settings.intervalNs)};
-}
-
-Port::History History(CommandContext& context, const RemoteId& port)
-{
-    const InterfaceSampling& sampling = SamplingOf(context, port);
-    const TrafficEngine& traffic = context.state.traffic();
-    const long long now = context.state.clock().nowNs();
-    const long long interval = sampling.settings.intervalNs;
-
-    PortSampler& sampler = context.state.samplers().of<PortSampler>(port);
-    const long long resetNs = traffic.lastReceiveResetNs(port);
-    if (!sampler.history.started() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
-        // Sampling begins at the latest interval change or counter reset
-        // (so a history read after the traffic still covers it, and no
-        // interval spans a reset), or else now.
-        const long long latest = std::max(sampling.changedAtNs, resetNs);
-        const long long origin = latest >= 0 ? latest : now;
-        sampler.generation = sampling.generation;
-        sampler.resetNs = resetNs;
-        sampler.history.startAt(origin, traffic.receiveCounters(port, origin));
+// The Family of sim/SampledResultCommands.h for ports.
+struct PortResults {
+    static Port::Result counters(CommandContext& context, const RemoteId& port)
+    {
+        const InterfaceSampling& sampling = SamplingOf(context, port);
+        const long long now = context.state.clock().nowNs();
+        return {now, SnapshotOf(context.state.traffic().receiveCounters(port, now), now, sampling.settings.intervalNs)};
     }
-    return SampleHistory<Port::Snapshot>(
-        sampler.history.boundaries, sampler.history.originNs, now, interval, sampling.settings.bufferLength,
-        [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
-        [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); },
-        nullptr);
-}
+
+    static Port::History history(CommandContext& context, const RemoteId& port)
+    {
+        const InterfaceSampling& sampling = SamplingOf(context, port);
+        const TrafficEngine& traffic = context.state.traffic();
+        const long long now = context.state.clock().nowNs();
+        const long long interval = sampling.settings.intervalNs;
+
+        PortSampler& sampler = context.state.samplers().of<PortSampler>(port);
+        const long long resetNs = traffic.lastReceiveResetNs(port);
+        if (!sampler.history.started() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
+            // Sampling begins at the latest interval change or counter reset
+            // (so a history read after the traffic still covers it, and no
+            // interval spans a reset), or else now.
+            const long long latest = std::max(sampling.changedAtNs, resetNs);
+            const long long origin = latest >= 0 ? latest : now;
+            sampler.generation = sampling.generation;
+            sampler.resetNs = resetNs;
+            sampler.history.startAt(origin, traffic.receiveCounters(port, origin));
+        }
+        return SampleHistory<Port::Snapshot>(
+            sampler.history.boundaries, sampler.history.originNs, now, interval, sampling.settings.bufferLength,
+            [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
+            [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); },
+            nullptr);
+    }
+
+    static SamplingSettings& settings(CommandContext& context, const RemoteId& port)
+    {
+        return SamplingOf(context, port).settings;
+    }
+
+    // Every history of the port's interface starts again here.
+    static void setInterval(CommandContext& context, const RemoteId& port, long long ns)
+    {
+        InterfaceSampling& sampling = SamplingOf(context, port);
+        sampling.settings.setIntervalNs(ns);
+        ++sampling.generation;
+        sampling.changedAtNs = context.state.clock().nowNs();
+    }
+};
 
 } // namespace
 
 void RegisterPortResultCommands(CommandTable& table)
 {
-    table.addBatched<wire::Port::GetCounters>(Counters);
-    table.addBatched<wire::Port::GetHistoryCounters>(History);
-
-    table.add<wire::Port::GetIntervalDuration>(
-        [](CommandContext& context, const RemoteId& id) { return SamplingOf(context, id).settings.intervalNs; });
-    table.add<wire::Port::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
-        InterfaceSampling& sampling = SamplingOf(context, id);
-        sampling.settings.setIntervalNs(ns);
-        ++sampling.generation;
-        sampling.changedAtNs = context.state.clock().nowNs();
-    });
-    table.add<wire::Port::GetIntervalCount>(
-        [](CommandContext& context, const RemoteId& id) { return SamplingOf(context, id).settings.bufferLength; });
-    table.add<wire::Port::SetIntervalCount>([](CommandContext& context, const RemoteId& id, long long count) {
-        SamplingOf(context, id).settings.setBufferLength(count);
-    });
+    RegisterSampledResults<wire::Port::Results, PortResults>(table);
 }
 
 } // namespace sim

@@ -3,11 +3,9 @@
 // history and its sampling settings (see RxResultSampling.h), read from the
 // receive engine's trackers.
 //
-// An interval's packets, bytes, invalid packets and bucket counts are the
-// differences of the totals at its two ends; its minimum, average, maximum
-// and jitter, which two totals cannot give, are those the tracker measured
-// since the sampler took the earlier end. A histogram restarted within an interval (a new range, a reset) lists
-// the new histogram's counts for it.
+// An interval's bucket counts are the differences of the totals at its two
+// ends, the rest as LatencySampling.h says. A histogram restarted within an
+// interval (a new range, a reset) lists the new histogram's counts for it.
 
 #include <cstddef>
 #include <utility>
@@ -16,14 +14,14 @@
 #include "communication/ResultRecords.h"
 #include "communication/commands/LatencyResults.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/rx/RxResultSampling.h"
 #include "sim/rx/LatencyObjects.h"
+#include "sim/rx/LatencySampling.h"
+#include "sim/rx/RxResultSampling.h"
 
 namespace sim {
 
 namespace {
 
-using Korbalux::RPC::RemoteId;
 namespace Tracker = wire::Latency::Tracker;
 
 struct HistogramTotals {
@@ -41,10 +39,7 @@ struct HistogramTotals {
     }
 };
 
-struct TrackerTotals : ReceiveTally {
-    long long invalid = 0;
-    rx::LatencyStatistics latency;
-    rx::LatencyStatistics sinceBoundary;
+struct TrackerTotals : LatencyTotals {
     HistogramTotals histogram;
 };
 
@@ -73,7 +68,7 @@ HistogramTotals HistogramBetween(const HistogramTotals& later, const HistogramTo
     return between;
 }
 
-struct TrackerSampling {
+struct TrackerSampling : LatencySampling<LatencyTrackerObject> {
     using Object = LatencyTrackerObject;
     using Totals = TrackerTotals;
     using Map = TrackerSample;
@@ -81,22 +76,16 @@ struct TrackerSampling {
     static Totals totals(const Object& tracker)
     {
         Totals totals;
-        static_cast<ReceiveTally&>(totals) = tracker.tally;
-        totals.invalid = tracker.invalid();
-        totals.latency = tracker.latency;
-        totals.sinceBoundary = tracker.sinceBoundary;
+        static_cast<LatencyTotals&>(totals) = latencyTotals(tracker);
         const rx::LatencyHistogram& histogram = tracker.histogram;
         totals.histogram = {histogram.minimumNs(), histogram.maximumNs(), histogram.bucketWidthNs(),
                             histogram.below(),     histogram.above(),     histogram.buckets()};
         return totals;
     }
-    static void startInterval(Object& tracker) { tracker.startInterval(); }
     static Totals minus(const Totals& later, const Totals& earlier)
     {
         Totals between;
-        static_cast<ReceiveTally&>(between) = TallyBetween(later, earlier);
-        between.invalid = later.invalid - earlier.invalid;
-        between.latency = later.sinceBoundary;
+        static_cast<LatencyTotals&>(between) = latencyBetween(later, earlier);
         between.histogram = HistogramBetween(later.histogram, earlier.histogram);
         return between;
     }
@@ -106,10 +95,7 @@ struct TrackerSampling {
         Map sample;
         Tracker::Counters& map = sample.counters;
         PutTally(map, totals, stampNs);
-        map[CounterId::MinimumLatency] = totals.latency.minimumNs();
-        map[CounterId::AverageLatency] = totals.latency.averageNs();
-        map[CounterId::MaximumLatency] = totals.latency.maximumNs();
-        map[CounterId::Jitter] = totals.latency.jitterNs();
+        putLatency(map, totals.latency);
         const HistogramTotals& histogram = totals.histogram;
         map[CounterId::RangeMinimum] = histogram.rangeMinimumNs;
         map[CounterId::RangeMaximum] = histogram.rangeMaximumNs;
@@ -122,51 +108,34 @@ struct TrackerSampling {
         sample.buckets = histogram.buckets;
         return sample;
     }
+    static Tracker::Result record(long long nowNs, Map sample)
+    {
+        return Tracker::Result{nowNs, sample.counters, std::move(sample.buckets)};
+    }
+    // The record pairs bucket lists with the maps.
+    static Tracker::ResultHistory record(Korbalux::Communication::CounterHistory<Map> sampled)
+    {
+        Tracker::ResultHistory record;
+        record.refreshTimestamp = sampled.refreshTimestamp;
+        for (TrackerSample& sample : sampled.interval) {
+            record.interval.push_back(sample.counters);
+            record.intervalBuckets.push_back(std::move(sample.buckets));
+        }
+        for (TrackerSample& sample : sampled.cumulative) {
+            record.cumulative.push_back(sample.counters);
+            record.cumulativeBuckets.push_back(std::move(sample.buckets));
+        }
+        return record;
+    }
 };
 
 using TrackerResults = RxResults<TrackerSampling>;
-
-Tracker::ResultHistory HistoryRecord(Korbalux::Communication::CounterHistory<TrackerSample> sampled)
-{
-    Tracker::ResultHistory record;
-    record.refreshTimestamp = sampled.refreshTimestamp;
-    for (TrackerSample& sample : sampled.interval) {
-        record.interval.push_back(sample.counters);
-        record.intervalBuckets.push_back(std::move(sample.buckets));
-    }
-    for (TrackerSample& sample : sampled.cumulative) {
-        record.cumulative.push_back(sample.counters);
-        record.cumulativeBuckets.push_back(std::move(sample.buckets));
-    }
-    return record;
-}
 
 } // namespace
 
 void RegisterLatencyDistributionResultCommands(CommandTable& table)
 {
-    table.addBatched<Tracker::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        const long long now = context.state.clock().nowNs();
-        TrackerSample sample = TrackerResults::snapshot(context, id, now);
-        return Tracker::Result{now, sample.counters, std::move(sample.buckets)};
-    });
-    table.addBatched<Tracker::GetHistoryCounters>([](CommandContext& context, const RemoteId& id) {
-        return HistoryRecord(TrackerResults::history(context, id));
-    });
-    // The history's record pairs bucket lists with the maps, so only the
-    // sampling settings are the shared ones.
-    table.add<Tracker::GetIntervalDuration>([](CommandContext& context, const RemoteId& id) {
-        return TrackerResults::samplerOf(context, id).settings.intervalNs;
-    });
-    table.add<Tracker::SetIntervalDuration>([](CommandContext& context, const RemoteId& id, long long ns) {
-        TrackerResults::setInterval(context, id, ns);
-    });
-    table.add<Tracker::GetIntervalBufferLength>([](CommandContext& context, const RemoteId& id) {
-        return TrackerResults::samplerOf(context, id).settings.bufferLength;
-    });
-    table.add<Tracker::SetIntervalBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
-        TrackerResults::samplerOf(context, id).settings.setBufferLength(length);
-    });
+    RegisterSampledResults<Tracker::Results, TrackerResults>(table);
 }
 
 } // namespace sim

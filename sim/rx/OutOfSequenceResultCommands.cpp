@@ -12,8 +12,6 @@ namespace sim {
 
 namespace {
 
-using Korbalux::RPC::RemoteId;
-
 struct SequenceTotals : ReceiveTally {
     SequenceCounts sequence;
     // The biggest gap of an interval is not known from two totals.
@@ -63,14 +61,7 @@ using OutOfSequenceResults = RxResults<OutOfSequenceSampling>;
 
 void RegisterOutOfSequenceResultCommands(CommandTable& table)
 {
-    namespace OutOfSequence = wire::OutOfSequence;
-    table.addBatched<OutOfSequence::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        const long long now = context.state.clock().nowNs();
-        return OutOfSequence::Result(now, OutOfSequenceResults::snapshot(context, id, now));
-    });
-    OutOfSequenceResults::registerSampling<OutOfSequence::GetHistoryCounters, OutOfSequence::GetIntervalDuration,
-                                           OutOfSequence::SetIntervalDuration, OutOfSequence::GetIntervalBufferLength,
-                                           OutOfSequence::SetIntervalBufferLength>(table);
+    RegisterSampledResults<wire::OutOfSequence::Results, OutOfSequenceResults>(table);
 }
 
 } // namespace sim

@@ -1,9 +1,9 @@
 #pragma once
 
-// The result commands every sampled receive analyser answers the same way (the
-// basic trigger, the out-of-sequence analyser): its cumulative counters, its
-// history ("<area>.GetHistoryCounters", also "/Batch") and the history's two
-// sampling settings, kept in the server's sampler store (SimState::samplers).
+// The sampled results every receive analyser with a history answers the same
+// way (the basic trigger, the out-of-sequence and latency analysers): RxResults
+// is the Family of sim/SampledResultCommands.h for its area's SampledResults,
+// its sampling settings kept in the server's sampler store (SimState::samplers).
 //
 // A receive analyser counts packets as they are handed to it, so its totals at
 // an interval boundary are not known afterwards. Its sampler therefore watches
@@ -28,7 +28,10 @@
 // called just after the totals at a boundary (or at the origin) are taken, for
 // an analyser that measures each interval itself: `minus` then gets, as the
 // later totals, those taken at the next boundary (or now, for the running
-// interval) after that call.
+// interval) after that call, and, for records other than one Map stamped
+// (CounterResult) and the samples' Maps as listed (CounterHistory),
+//     static Record record(long long nowNs, Map);
+//     static HistoryRecord record(CounterHistory<Map>);
 //
 // Threads: the server's loop thread only.
 
@@ -38,6 +41,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
 #include "sim/IntervalHistory.h"
+#include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/rx/ReceiveTally.h"
 
@@ -123,7 +127,33 @@ struct RxResults {
         return Family::counters(Family::totals(object(context, id)), nowNs, sampler.settings.intervalNs);
     }
 
-    static History history(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    // The counters now, as their record.
+    static auto counters(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
+        const long long now = context.state.clock().nowNs();
+        if constexpr (requires(long long ns, Map map) { Family::record(ns, map); }) {
+            return Family::record(now, snapshot(context, id, now));
+        } else {
+            return Korbalux::Communication::CounterResult<Map>(now, snapshot(context, id, now));
+        }
+    }
+
+    // The history's record.
+    static auto history(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
+        if constexpr (requires(History sampled) { Family::record(sampled); }) {
+            return Family::record(sampledHistory(context, id));
+        } else {
+            return sampledHistory(context, id);
+        }
+    }
+
+    static SamplingSettings& settings(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+    {
+        return samplerOf(context, id).settings;
+    }
+
+    static History sampledHistory(CommandContext& context, const Korbalux::RPC::RemoteId& id)
     {
         Sampler& sampler = samplerOf(context, id);
         Object& analyser = object(context, id);
@@ -184,23 +214,6 @@ struct RxResults {
             sampled.boundaries.emplace(k, takeAtBoundary(analyser));
         }
         sampled.boundaries.erase(sampled.boundaries.begin(), sampled.boundaries.lower_bound(oldestKept));
-    }
-
-    // The history and sampling commands of one area.
-    template <typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength, typename SetLength>
-    static void registerSampling(CommandTable& table)
-    {
-        using Korbalux::RPC::RemoteId;
-        table.addBatched<GetHistory>(&history);
-        table.add<GetDuration>(
-            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.intervalNs; });
-        table.add<SetDuration>(
-            [](CommandContext& context, const RemoteId& id, long long ns) { setInterval(context, id, ns); });
-        table.add<GetLength>(
-            [](CommandContext& context, const RemoteId& id) { return samplerOf(context, id).settings.bufferLength; });
-        table.add<SetLength>([](CommandContext& context, const RemoteId& id, long long length) {
-            samplerOf(context, id).settings.setBufferLength(length);
-        });
     }
 };
 

@@ -54,14 +54,7 @@ wire::SizeDistribution::SizeDistributionCounters SizeCounters(const SizeDistribu
 
 void RegisterTriggerResultCommands(CommandTable& table)
 {
-    namespace Trigger = wire::Trigger;
-    table.addBatched<Trigger::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        const long long now = context.state.clock().nowNs();
-        return Trigger::Result(now, TriggerResults::snapshot(context, id, now));
-    });
-    TriggerResults::registerSampling<Trigger::GetHistoryCounters, Trigger::GetIntervalDuration,
-                                     Trigger::SetIntervalDuration, Trigger::GetIntervalBufferLength,
-                                     Trigger::SetIntervalBufferLength>(table);
+    RegisterSampledResults<wire::Trigger::Results, TriggerResults>(table);
     table.addBatched<wire::SizeDistribution::GetCounters>([](CommandContext& context, const RemoteId& id) {
         return SizeCounters(context.state.objects().get<SizeDistributionObject>(id), context.state.clock().nowNs());
     });

@@ -15,6 +15,7 @@
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
 #include "sim/IntervalHistory.h"
+#include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -64,8 +65,9 @@ TxCounters Minus(const TxCounters& total, const TxCounters& before)
     return interval;
 }
 
-// The results of one transmit object kind (streams or frames): Map is its
-// counter map, Object its kind, count the engine's reader of its counters.
+// The results of one transmit object kind (streams or frames), the Family of
+// sim/SampledResultCommands.h for its area: Map is its counter map, Object its
+// kind, count the engine's reader of its counters.
 // Every call throws the object table's error for an id of another kind.
 template <typename Map, typename Object, TxCounters (TrafficEngine::*count)(const Object&, long long) const>
 struct TxResults {
@@ -82,6 +84,11 @@ struct TxResults {
         return context.state.samplers().of<TxSampler>(id);
     }
 
+    static SamplingSettings& settings(CommandContext& context, const RemoteId& id)
+    {
+        return samplerOf(context, id).settings;
+    }
+
     // Batched reads ask this for thousands of ids at once: the object is looked
     // up once, not once for the sampler and again for the counters.
     static Map snapshot(CommandContext& context, const RemoteId& id)
@@ -90,6 +97,12 @@ struct TxResults {
         const TxSampler& sampler = context.state.samplers().of<TxSampler>(id);
         const long long now = context.state.clock().nowNs();
         return CountersOf<Map>((context.state.traffic().*count)(object, now), now, sampler.settings.intervalNs);
+    }
+
+    // The counters now, stamped.
+    static Korbalux::Communication::CounterResult<Map> counters(CommandContext& context, const RemoteId& id)
+    {
+        return {context.state.clock().nowNs(), snapshot(context, id)};
     }
 
     static History history(CommandContext& context, const RemoteId& id)
@@ -129,38 +142,12 @@ using StreamResults =
     TxResults<Korbalux::Communication::Stream::Counters, StreamObject, &TrafficEngine::streamCounters>;
 using FrameResults = TxResults<Korbalux::Communication::Frame::Counters, FrameObject, &TrafficEngine::frameCounters>;
 
-// One family's history and sampling commands (the two families' commands share
-// their names, in two areas).
-template <typename Results, typename GetHistory, typename GetDuration, typename SetDuration, typename GetLength,
-          typename SetLength>
-void RegisterSampling(CommandTable& table)
-{
-    table.addBatched<GetHistory>(&Results::history);
-    table.add<GetDuration>([](CommandContext& context, const RemoteId& id) {
-        return Results::samplerOf(context, id).settings.intervalNs;
-    });
-    table.add<SetDuration>(
-        [](CommandContext& context, const RemoteId& id, long long ns) { Results::setInterval(context, id, ns); });
-    table.add<GetLength>([](CommandContext& context, const RemoteId& id) {
-        return Results::samplerOf(context, id).settings.bufferLength;
-    });
-    table.add<SetLength>([](CommandContext& context, const RemoteId& id, long long length) {
-        Results::samplerOf(context, id).settings.setBufferLength(length);
-    });
-}
-
 } // namespace
 
 void RegisterStreamResultCommands(CommandTable& table)
 {
-    table.addBatched<wire::Stream::GetCounters>([](CommandContext& context, const RemoteId& id) {
-        return Korbalux::Communication::Stream::StreamResult(context.state.clock().nowNs(),
-                                                             StreamResults::snapshot(context, id));
-    });
-    table.addBatched<wire::Frame::GetCumulativeSnapshot>([](CommandContext& context, const RemoteId& id) {
-        return Korbalux::Communication::Frame::Result(context.state.clock().nowNs(),
-                                                      FrameResults::snapshot(context, id));
-    });
+    RegisterSampledResults<wire::Stream::Results, StreamResults>(table);
+    RegisterSampledResults<wire::Frame::Results, FrameResults>(table);
     table.addBatched<wire::Frame::GetFrameSizeModifierResult>([](CommandContext& context, const RemoteId& id) {
         Korbalux::Communication::Frame::FrameSizeModifierResult record;
         record.refreshTimestamp = context.state.clock().nowNs();
@@ -171,13 +158,6 @@ void RegisterStreamResultCommands(CommandTable& table)
         }
         return record;
     });
-    namespace Stream = wire::Stream;
-    namespace Frame = wire::Frame;
-    RegisterSampling<StreamResults, Stream::GetHistoryCounters, Stream::GetIntervalDuration,
-                     Stream::SetIntervalDuration, Stream::GetIntervalBufferLength, Stream::SetIntervalBufferLength>(
-        table);
-    RegisterSampling<FrameResults, Frame::GetHistoryCounters, Frame::GetIntervalDuration, Frame::SetIntervalDuration,
-                     Frame::GetIntervalBufferLength, Frame::SetIntervalBufferLength>(table);
 }
 
 } // namespace sim

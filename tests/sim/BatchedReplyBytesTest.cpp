@@ -67,16 +67,18 @@ TEST(BatchedReplyBytes, ABatchOfResultsIsByteForByteTheTreeEncodersReply)
         std::vector<RemoteId> ids;
     };
     const Row rows[] = {
-        {WireName<Wire::Stream::GetCounters>(), WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(),
-         streams},
+        {WireName<Wire::Stream::Results::GetCounters>(),
+         WireName<Wire::Batch<Wire::Bound<Wire::Stream::Results::GetCounters>>>(), streams},
         {WireName<Wire::Stream::GetRuntimeStatus>(),
          WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetRuntimeStatus>>>(), streams},
         {WireName<Wire::Frame::GetFrameSizeModifierResult>(),
          WireName<Wire::Batch<Wire::Bound<Wire::Frame::GetFrameSizeModifierResult>>>(), frames},
-        {WireName<Wire::Port::GetCounters>(),
-         WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(),
+        {WireName<Wire::Port::Results::GetCounters>(),
+         WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(),
          {port, port}},
-        {WireName<Wire::Stream::GetCounters>(), WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), {}},
+        {WireName<Wire::Stream::Results::GetCounters>(),
+         WireName<Wire::Batch<Wire::Bound<Wire::Stream::Results::GetCounters>>>(),
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.batch + " of " + std::to_string(row.ids.size()));

@@ -1,5 +1,5 @@
 // WireName<Wire::Port::ResetCounters>() on the manual clock: a port's receive counters count
-// again from the reset, as WireName<Wire::Port::GetCounters>() reports them, and nothing
+// again from the reset, as WireName<Wire::Port::Results::GetCounters>() reports them, and nothing
 // received is lost or counted twice across the reset.
 
 #include <cstdint>
@@ -86,7 +86,7 @@ protected:
 
     Received counters(const RemoteId& id)
     {
-        const auto record = Call<Port::Result>(*client, WireName<Wire::Port::GetCounters>(), id);
+        const auto record = Call<Port::Result>(*client, WireName<Wire::Port::Results::GetCounters>(), id);
         auto value = [](const Korbalux::Communication::Trigger::Counters& map, CounterId counter) {
             const long long* found = map.find(counter);
             return found ? *found : -1;
@@ -189,17 +189,17 @@ TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset)
 {
     const RemoteId sender = port("00:00:00:00:00:01");
     const RemoteId receiver = port("00:00:00:00:00:02");
-    Call(*client, WireName<Wire::Port::SetIntervalDuration>(), receiver, 10 * kGapNs);
+    Call(*client, WireName<Wire::Port::Results::SetIntervalDuration>(), receiver, 10 * kGapNs);
     const RemoteId id = stream(sender, 100, "00:00:00:00:00:02");
     at(0);
-    Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver); // sampling starts here
+    Call(*client, WireName<Wire::Port::Results::GetHistory>(), receiver); // sampling starts here
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(25 * kGapNs);
-    Call(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
+    Call(*client, WireName<Wire::Port::Results::GetHistory>(), receiver);
     Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
     at(55 * kGapNs);
 
-    const auto history = Call<Port::History>(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
+    const auto history = Call<Port::History>(*client, WireName<Wire::Port::Results::GetHistory>(), receiver);
     ASSERT_FALSE(history.interval.empty());
     long long sum = 0;
     for (const Port::Snapshot& sample : history.interval) {
@@ -220,15 +220,15 @@ TEST_F(PortCountersResetTest, AHistoryReadAfterTheTrafficCoversItFromTheInterval
     const RemoteId receiver = port("00:00:00:00:00:02");
     const RemoteId id = stream(sender, 30, "00:00:00:00:00:02");
     at(0);
-    Call(*client, WireName<Wire::Port::SetIntervalDuration>(), receiver, 10 * kGapNs);
-    Call(*client, WireName<Wire::Stream::SetIntervalDuration>(), id, 10 * kGapNs);
+    Call(*client, WireName<Wire::Port::Results::SetIntervalDuration>(), receiver, 10 * kGapNs);
+    Call(*client, WireName<Wire::Stream::Results::SetIntervalDuration>(), id, 10 * kGapNs);
     at(kGapNs / 2); // no frame on an interval boundary
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(35 * kGapNs);
 
-    const auto received = Call<Port::History>(*client, WireName<Wire::Port::GetHistoryCounters>(), receiver);
+    const auto received = Call<Port::History>(*client, WireName<Wire::Port::Results::GetHistory>(), receiver);
     const auto sent =
-        Call<Korbalux::Communication::Stream::History>(*client, WireName<Wire::Stream::GetHistoryCounters>(), id);
+        Call<Korbalux::Communication::Stream::History>(*client, WireName<Wire::Stream::Results::GetHistory>(), id);
     std::vector<long long> receivedPerInterval;
     for (const Port::Snapshot& sample : received.interval) {
         receivedPerInterval.push_back(*sample.unicast.find(CounterId::PacketCount));

@@ -304,10 +304,10 @@ TEST_P(LatencyBasicResultBatchTest, ResultsRefreshOneRequestPerClassOrOnePerObje
     }
     const Journal sent = journal();
     const LatencyBatchRow& row = GetParam();
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::GetHistoryCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<BasicResults::GetCounters>(), 2 * row.single);
-    EXPECT_EQ(sent.count<BasicResults::GetHistoryCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::Results::GetCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::Results::GetHistory>>>(), row.batched);
+    EXPECT_EQ(sent.count<BasicResults::Results::GetCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<BasicResults::Results::GetHistory>(), 2 * row.single);
     for (LatencyBasic* analyser : analysers) {
         EXPECT_EQ(analyser->ResultGet()->PacketCountGet(), 20);
         EXPECT_EQ(analyser->ResultGet()->LatencyAverageGet(), kResultLatencyNs);
@@ -329,7 +329,7 @@ TEST_F(LatencyBasicResultTest, ABatchedReplyWithTheWrongRecordCountUpdatesNothin
     for (std::size_t records : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         std::vector<RecursiveAttribute> reply(records, TreeFromText("list[i64[9], list[i32[100], i64[1]]]"));
-        sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<BasicResults::GetCounters>>>(), 100,
+        sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<BasicResults::Results::GetCounters>>>(), 100,
                                       RecursiveAttribute(std::move(reply))));
         EXPECT_THROW(
             {

@@ -161,7 +161,8 @@ TEST_F(LatencyDistributionResultTest, ResultGetReplacesTheSnapshotUnlessItsRefre
     ASSERT_NE(second, nullptr);
 
     const proxy::Proxy<LatencyDistributionResultSnapshot> secondProxy(second);
-    sim.addFault(sim::Fault::Throw(WireName<TrackerResults::GetCounters>(), {"TechnicalError"}, "no counters"));
+    sim.addFault(
+        sim::Fault::Throw(WireName<TrackerResults::Results::GetCounters>(), {"TechnicalError"}, "no counters"));
     EXPECT_THROW(tracker->ResultGet(), Korbalux::RPC::Exception);
     EXPECT_TRUE(secondProxy) << "a failed replacement keeps the last snapshot";
     EXPECT_EQ(second->PacketCountGet(), 0);
@@ -329,10 +330,10 @@ TEST_P(LatencyDistributionBatchTest, ResultsRefreshPerClass)
     }
     const Journal sent = journal();
     const DistributionBatchRow& row = GetParam();
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::GetHistoryCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<TrackerResults::GetCounters>(), 2 * row.single);
-    EXPECT_EQ(sent.count<TrackerResults::GetHistoryCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::Results::GetCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::Results::GetHistory>>>(), row.batched);
+    EXPECT_EQ(sent.count<TrackerResults::Results::GetCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<TrackerResults::Results::GetHistory>(), 2 * row.single);
     for (std::size_t n = 0; n < trackers.size(); ++n) {
         const auto* snapshot = static_cast<LatencyDistributionResultSnapshot*>(results[2 * n]);
         const LatencyDistributionResultData* latest = trackers[n]->ResultHistoryGet()->CumulativeLatestGet();
@@ -357,8 +358,10 @@ TEST_F(LatencyDistributionResultTest, BatchedReplyWithAnotherRecordCountUpdatesN
     std::vector<AbstractRefreshableResult*> results{firstSnapshot, second->ResultGet(), firstHistory,
                                                     second->ResultHistoryGet()};
     RunToCompletion(kDistributionFrames);
-    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetCounters>>>(), -1));
-    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::GetHistoryCounters>>>(), 1));
+    sim.addFault(
+        sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::Results::GetCounters>>>(), -1));
+    sim.addFault(
+        sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<TrackerResults::Results::GetHistory>>>(), 1));
 
     auto pending = Detail::RefreshResults(connection->client, results);
     ASSERT_EQ(pending.size(), 2u);

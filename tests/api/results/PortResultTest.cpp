@@ -180,11 +180,11 @@ TEST_F(PortResultTest, ClearKeepsHeldCountersValidAndReadsThemAsCleared)
 TEST_F(PortResultTest, ResultObjectsAreMadeOnceAndResultClearMakesNone)
 {
     receiver->ResultClear();
-    EXPECT_EQ(journal().count<Wire::Port::GetCounters>(), 0u);
-    EXPECT_EQ(journal().count<Wire::Port::GetHistoryCounters>(), 0u);
+    EXPECT_EQ(journal().count<Wire::Port::Results::GetCounters>(), 0u);
+    EXPECT_EQ(journal().count<Wire::Port::Results::GetHistory>(), 0u);
     BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
     EXPECT_EQ(receiver->ResultGet(), snapshot);
-    EXPECT_EQ(journal().count<Wire::Port::GetCounters>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Port::Results::GetCounters>(), 1u);
 }
 
 TEST_F(PortResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
@@ -194,14 +194,14 @@ TEST_F(PortResultTest, BatchedReplyWithAnotherRecordCountUpdatesNothing)
     BurstmillPortResultSnapshot* second = sender->ResultGet();
     const long long before = first->RxAllGet()->PacketCountGet();
     sim.advanceClock(20 * kMs);
-    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), -1));
+    sim.addFault(sim::Fault::BatchRecords(WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(), -1));
 
     auto pending = Detail::RefreshResults(connection->client, {first, second});
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_THROW(pending[0]->AcceptResults(), TechnicalError);
     EXPECT_EQ(first->RxAllGet()->PacketCountGet(), before);
     EXPECT_LT(before, 10);
-    EXPECT_EQ(journal().count<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(), 1u);
 }
 
 class LegacyPortResultTest : public PortResultTest {
@@ -219,9 +219,9 @@ TEST_F(LegacyPortResultTest, WithoutTheBatchedFormEachResultIsFetchedAlone)
     for (const auto& pending : Detail::RefreshResults(connection->client, results)) {
         pending->AcceptResults();
     }
-    EXPECT_EQ(journal().names(),
-              (std::vector<std::string>{WireName<Wire::Port::GetCounters>(), WireName<Wire::Port::GetCounters>(),
-                                        WireName<Wire::Port::GetHistoryCounters>()}));
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Wire::Port::Results::GetCounters>(),
+                                                           WireName<Wire::Port::Results::GetCounters>(),
+                                                           WireName<Wire::Port::Results::GetHistory>()}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
 }
 
@@ -236,8 +236,8 @@ TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerResultClass)
         pending->AcceptResults();
     }
     EXPECT_EQ(journal().names(),
-              (std::vector<std::string>{WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(),
-                                        WireName<Wire::Batch<Wire::Bound<Wire::Port::GetHistoryCounters>>>()}));
+              (std::vector<std::string>{WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(),
+                                        WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetHistory>>>()}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
     EXPECT_EQ(receiver->ResultHistoryGet()->CumulativeLatestGet()->RxUnicastGet()->PacketCountGet(), 10);
 }
@@ -267,7 +267,7 @@ TEST_F(CraftedReplyTest, SamplesThatCannotBePlacedAreDroppedAndNeverBlockLaterMe
     BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
     history->Clear();
     CapturedLog log;
-    Reply(WireName<Wire::Port::GetHistoryCounters>(),
+    Reply(WireName<Wire::Port::Results::GetHistory>(),
           Korbalux::Communication::Pack(Port::History(
               1, {Sample(std::nullopt, 5), Sample(300, 3), Sample(100, 1), Sample(200, 2), Sample(300, 9)}, {})));
     history->Refresh();
@@ -280,7 +280,7 @@ TEST_F(CraftedReplyTest, SamplesThatCannotBePlacedAreDroppedAndNeverBlockLaterMe
                         "snapshot @ 300[ns]"),
               warnings.end());
 
-    Reply(WireName<Wire::Port::GetHistoryCounters>(),
+    Reply(WireName<Wire::Port::Results::GetHistory>(),
           Korbalux::Communication::Pack(Port::History(2, {Sample(400, 4)}, {})));
     history->Refresh();
     EXPECT_EQ(history->IntervalLengthGet(), 2u);
@@ -295,7 +295,7 @@ TEST_F(CraftedReplyTest, AMalformedCounterMapKeepsTheOldCounters)
     // Two ids, one value.
     const RecursiveAttribute uneven(std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<int>{100, 110}),
                                                                     RecursiveAttribute(std::vector<long long>{5})});
-    Reply(WireName<Wire::Port::GetCounters>(),
+    Reply(WireName<Wire::Port::Results::GetCounters>(),
           RecursiveAttribute(
               std::vector<RecursiveAttribute>{RecursiveAttribute(std::vector<long long>{7}),
                                               RecursiveAttribute(std::vector<RecursiveAttribute>{uneven, uneven})}));
@@ -307,11 +307,12 @@ TEST_F(CraftedReplyTest, AMalformedCounterMapKeepsTheOldCounters)
 TEST_F(CraftedReplyTest, WithoutAnIntervalDurationTheCombinedSetAsksTheHistory)
 {
     Counters side = Map({{CounterId::PacketCount, 1}, {CounterId::ByteCount, 64}, {CounterId::Timestamp, 900}});
-    Reply(WireName<Wire::Port::GetCounters>(), Korbalux::Communication::Port::Pack(Port::Result{1234, {side, side}}));
+    Reply(WireName<Wire::Port::Results::GetCounters>(),
+          Korbalux::Communication::Port::Pack(Port::Result{1234, {side, side}}));
     BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
     EXPECT_EQ(snapshot->RxAllGet()->IntervalDurationGet(), 1000000000);
     EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
-    EXPECT_EQ(journal().count<Wire::Port::GetIntervalDuration>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Port::Results::GetIntervalDuration>(), 1u);
     EXPECT_EQ(snapshot->RefreshTimestampGet(), 1234);
 }
 

@@ -73,8 +73,8 @@ TEST(ResultBatchTest, HundredSnapshotsOnTwoServersCostOneRequestPerServer)
         second.Sync();
 
         for (ServerWithSnapshots* s : {&first, &second}) {
-            EXPECT_EQ(s->journal().count<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), row.batched);
-            EXPECT_EQ(s->journal().count<Wire::Stream::GetCounters>(), row.single);
+            EXPECT_EQ(s->journal().count<Wire::Batch<Wire::Bound<Wire::Stream::Results::GetCounters>>>(), row.batched);
+            EXPECT_EQ(s->journal().count<Wire::Stream::Results::GetCounters>(), row.single);
             const long long now = s->sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
             for (AbstractRefreshableResult* object : s->snapshots) {
                 EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), now);
@@ -106,9 +106,9 @@ TEST(ResultBatchTest, StreamAndPortResultsOfTwoServersMixedInOneCallCostOneBatch
     for (auto [sim, streams, port] : {std::tuple{&first, streamsA, resultA}, std::tuple{&second, streamsB, resultB}}) {
         SCOPED_TRACE(sim == &first ? "first server" : "second server");
         const Journal journal(sim->journal());
-        EXPECT_EQ(journal.count<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), 1u);
-        EXPECT_EQ(journal.count<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), 1u);
-        EXPECT_EQ(journal.count<Wire::Stream::GetCounters>(), 0u);
+        EXPECT_EQ(journal.count<Wire::Batch<Wire::Bound<Wire::Stream::Results::GetCounters>>>(), 1u);
+        EXPECT_EQ(journal.count<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(), 1u);
+        EXPECT_EQ(journal.count<Wire::Stream::Results::GetCounters>(), 0u);
         const long long now = sim->withState([](sim::SimState& state) { return state.clock().nowNs(); });
         for (StreamResultSnapshot* stream : streams) {
             EXPECT_EQ(stream->RefreshTimestampGet(), now);
@@ -126,7 +126,7 @@ TEST(ResultBatchTest, AMalformedRecordAmongGoodOnesUpdatesNothing)
                                             TreeFromText("list[i64[9], list[i32[100], i64[1]]]"));
     // The last record lacks its counters.
     records.push_back(TreeFromText("list[i64[9]]"));
-    s.sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Stream::GetCounters>>>(), 100,
+    s.sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Stream::Results::GetCounters>>>(), 100,
                                     RecursiveAttribute(std::move(records))));
 
     EXPECT_THROW(RefreshAll({&s}), Korbalux::RPC::ClientErrors::MalformedReply);

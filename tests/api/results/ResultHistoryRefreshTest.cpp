@@ -140,8 +140,8 @@ TEST_P(ResultHistoryRefreshTest, EveryIntervalIsHeldOnceAfterEachRefresh)
     }
     connection->Sync();
     for (const std::string& command :
-         {WireName<Wire::Stream::GetHistoryCounters>(), WireName<Wire::Frame::GetHistoryCounters>(),
-          WireName<Wire::Port::GetHistoryCounters>()}) {
+         {WireName<Wire::Stream::Results::GetHistory>(), WireName<Wire::Frame::Results::GetHistory>(),
+          WireName<Wire::Port::Results::GetHistory>()}) {
         const std::string batched = command + "/Batch";
         EXPECT_EQ(journal().count(GetParam() == Refresh::OneBatch ? batched : command), 6u) << command;
     }

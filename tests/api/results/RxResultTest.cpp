@@ -104,7 +104,7 @@ TEST_F(RxResultTest, TriggerSnapshotTakesAMissingIntervalFromTheHistory)
     EXPECT_EQ(snapshot->IntervalDurationGet(), kRxSecondNs);
     EXPECT_EQ(snapshot->PacketCountGet(), 7);
     EXPECT_EQ(snapshot->RefreshTimestampGet(), 42);
-    EXPECT_EQ(journal().count<Wire::Trigger::GetHistoryCounters>(), 1u) << "the history was made";
+    EXPECT_EQ(journal().count<Wire::Trigger::Results::GetHistory>(), 1u) << "the history was made";
     sim.clearJournal();
     EXPECT_EQ(trigger->ResultHistoryGet()->SamplingIntervalDurationGet(), kRxSecondNs);
     EXPECT_TRUE(journal().names().empty()) << "the same history, its interval cached";
@@ -336,13 +336,13 @@ TEST_P(RxResultBatchTest, ResultsRefreshPerClass)
     }
     const Journal sent = journal();
     const RxBatchRow& row = GetParam();
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::GetHistoryCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::GetHistoryCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::Results::GetCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::Results::GetHistory>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::Results::GetCounters>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::Results::GetHistory>>>(), row.batched);
     EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::SizeDistribution::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Trigger::GetCounters>(), 2 * row.single);
-    EXPECT_EQ(sent.count<Wire::OutOfSequence::GetHistoryCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<Wire::Trigger::Results::GetCounters>(), 2 * row.single);
+    EXPECT_EQ(sent.count<Wire::OutOfSequence::Results::GetHistory>(), 2 * row.single);
     EXPECT_EQ(sent.count<Wire::SizeDistribution::GetCounters>(), row.single);
 
     const long long now = Now();

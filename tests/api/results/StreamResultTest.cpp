@@ -49,7 +49,7 @@ TEST_F(StreamResultTest, ResultGetMakesOneSnapshotAndAsksOnce)
     StreamResultSnapshot* second = stream->ResultGet();
     connection->Sync();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(journal().count<Wire::Stream::GetCounters>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Stream::Results::GetCounters>(), 1u);
 }
 
 TEST_F(StreamResultTest, SnapshotKeepsItsValuesUntilRefreshed)
@@ -143,19 +143,20 @@ TEST_F(StreamResultTest, SamplingSettingsAreAskedOnceAndCachedAfterASet)
     EXPECT_EQ(history->SamplingIntervalDurationGet(), interval);
     EXPECT_GT(history->SamplingBufferLengthGet(), 0);
     connection->Sync();
-    EXPECT_EQ(journal().count<Wire::Stream::GetIntervalDuration>(), 1u);
-    EXPECT_EQ(journal().count<Wire::Stream::GetIntervalBufferLength>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Stream::Results::GetIntervalDuration>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Stream::Results::GetBufferLength>(), 1u);
 
     history->SamplingIntervalDurationSet(5 * kMs);
     history->SamplingBufferLengthSet(7);
     EXPECT_EQ(history->SamplingIntervalDurationGet(), 5 * kMs);
     EXPECT_EQ(history->SamplingBufferLengthGet(), 7);
     connection->Sync();
-    EXPECT_EQ(journal().count<Wire::Stream::GetIntervalDuration>(), 1u);
+    EXPECT_EQ(journal().count<Wire::Stream::Results::GetIntervalDuration>(), 1u);
 
     // A fresh reader sees what the server now holds.
-    EXPECT_EQ(connection->client.send<Korbalux::Communication::Stream::GetIntervalDuration>(stream->getRemoteId()),
-              5 * kMs);
+    EXPECT_EQ(
+        connection->client.send<Korbalux::Communication::Stream::Results::GetIntervalDuration>(stream->getRemoteId()),
+        5 * kMs);
 }
 
 TEST_F(StreamResultTest, RefusedSettingKeepsTheCachedValueAndTheSamples)

@@ -74,8 +74,8 @@ TEST(MalformedReplyTest, AnUndecodableBatchedReplyIsATechnicalErrorNamingTheBatc
 {
     SimFixture setup;
     BurstmillPortResultSnapshot* snapshot = setup.Port()->ResultGet();
-    setup.sim.addFault(
-        sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Port::GetCounters>>>(), 100, Pack(std::string("x"))));
+    setup.sim.addFault(sim::Fault::Code(WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(), 100,
+                                        Pack(std::string("x"))));
     EXPECT_EQ(TechnicalErrorMessage([&] { setup.root.Get()->ResultsRefresh({snapshot}); }, setup.sim.host()),
               "Technical error: Malformed reply to Port.GetCounters/Batch: unreadable result: a value of the wrong "
               "kind");
