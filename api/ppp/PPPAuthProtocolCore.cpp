@@ -15,12 +15,6 @@ PPPAuthProtocolCore<Family>::PPPAuthProtocolCore(PPPProtocol& ppp) : PPPAuthProt
 }
 
 template <typename Family>
-bool PPPAuthProtocolCore<Family>::Initialize()
-{
-    return AbstractObject::Initialize();
-}
-
-template <typename Family>
 const AttributeTable& PPPAuthProtocolCore<Family>::DescriptionAttributes() const
 {
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With(CredentialRows());
@@ -43,12 +37,6 @@ std::vector<AttributeTable::Row<PPPAuthProtocolCore<Family>>> PPPAuthProtocolCor
         }
     }
     return rows;
-}
-
-template <typename Family>
-bool PPPAuthProtocolCore<Family>::Finalize()
-{
-    return AbstractObject::Finalize();
 }
 
 template <typename Family>

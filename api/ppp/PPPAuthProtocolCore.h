@@ -58,10 +58,10 @@ public:
     explicit PPPAuthProtocolCore(PPPProtocol& ppp);
 
     // Sends nothing.
-    bool Initialize() override;
+    bool Initialize() override { return AbstractObject::Initialize(); }
     // One attribute per credential, a secret one masked (kMaskedCredential).
     const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
+    bool Finalize() override { return AbstractObject::Finalize(); }
 
     PPPProtocol& GetPPPProtocol() { return fPPP; }
     const PPPProtocol& GetPPPProtocol() const { return fPPP; }

@@ -22,12 +22,6 @@ PPPNetworkControlCore<Family>::PPPNetworkControlCore(PPPProtocol& ppp)
 }
 
 template <typename Family>
-bool PPPNetworkControlCore<Family>::Initialize()
-{
-    return AbstractObject::Initialize();
-}
-
-template <typename Family>
 const AttributeTable& PPPNetworkControlCore<Family>::DescriptionAttributes() const
 {
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PPPNetworkControlCore>({
@@ -35,12 +29,6 @@ const AttributeTable& PPPNetworkControlCore<Family>::DescriptionAttributes() con
         {Family::kRemoteAttribute, &PPPNetworkControlCore::RemoteGet},
     });
     return table;
-}
-
-template <typename Family>
-bool PPPNetworkControlCore<Family>::Finalize()
-{
-    return AbstractObject::Finalize();
 }
 
 template <typename Family>

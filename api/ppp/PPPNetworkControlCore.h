@@ -40,11 +40,11 @@ public:
     explicit PPPNetworkControlCore(PPPProtocol& ppp);
 
     // Sends nothing.
-    bool Initialize() override;
+    bool Initialize() override { return AbstractObject::Initialize(); }
     // The local value, then the remote one, each asked of the server when a
     // description is made.
     const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
+    bool Finalize() override { return AbstractObject::Finalize(); }
 
     // The link is available: the protocol comes up with the session (at once
     // when the session is up). Close: it does not, and an established one goes
