@@ -106,11 +106,11 @@ struct CHAPCase {
     static std::string SecretGet(const Protocol& chap) { return chap.SecretGet(); }
 };
 
-template <typename Family>
+template <typename Case>
 struct AuthenticationProtocol : testing::Test {
     PPPoEStack stack;
     PPPProtocol& ppp = *stack.AddClient().PppGet();
-    typename Family::Protocol& protocol = Family::Add(ppp);
+    typename Case::Protocol& protocol = Case::Add(ppp);
 };
 
 using AuthenticationCases = testing::Types<PAPCase, CHAPCase>;
