@@ -19,63 +19,60 @@
 // translates it; local state changes only once the server accepted.
 // Threads: the interpreter's thread only; no lock.
 
-#include <memory>
-#include <string>
-
-#include "api/core/Proxy.h"
 #include "api/rx/Latency.h"
-#include "rpc/ClientObject.h"
+#include "api/rx/RxAnalyser.h"
+#include "communication/commands/Latency.h"
 
 namespace API {
 
 class BurstmillPort;
+class LatencyBasic;
 class LatencyBasicResultHistory;
 class LatencyBasicResultSnapshot;
 
-class LatencyBasic : public Latency,
-                     public Korbalux::RPC::ClientObject<LatencyBasic>,
-                     public proxy::Proxiable<LatencyBasic> {
+namespace Detail {
+
+struct LatencyBasicTraits : PortAnalyserTraits {
+    using Analyser = LatencyBasic;
+    using Base = TaggedAnalyser<LatencyBasic, Latency, Korbalux::Communication::Latency::Basic::Tags>;
+    using Snapshot = LatencyBasicResultSnapshot;
+    using History = LatencyBasicResultHistory;
+    using Create = Korbalux::Communication::Latency::Basic::Create;
+    using Destroy = Korbalux::Communication::Latency::Basic::Destroy;
+    using SetFilter = Korbalux::Communication::Latency::Basic::SetFilter;
+    using Clear = Korbalux::Communication::Latency::Basic::ClearCounters;
+    static constexpr const char* kName = "LatencyBasic";
+};
+
+} // namespace Detail
+
+extern template class TaggedAnalyser<LatencyBasic, Latency, Korbalux::Communication::Latency::Basic::Tags>;
+extern template class RxAnalyser<Detail::LatencyBasicTraits>;
+
+class LatencyBasic : public RxAnalyser<Detail::LatencyBasicTraits> {
 public:
     // Sends "Latency.Basic.Create" with the port's id on the port's connection
     // and waits; a failure propagates and nothing is created.
     explicit LatencyBasic(BurstmillPort& port);
     ~LatencyBasic() override;
 
-    // Installs the empty filter (Rx::Initialize).
-    bool Initialize() override;
-    // Description attributes: "Filter".
-    const AttributeTable& DescriptionAttributes() const override;
-    // Sends "Latency.Basic.Destroy" (not awaited), then drops the receive tag.
-    bool Finalize() override;
+    // Description attributes: "Filter". Finalize sends "Latency.Basic.Destroy"
+    // (not awaited), then drops the receive tag.
 
     // Sends "Latency.Basic.SetFilter", keeps the text once accepted, then
     // clears the counters (ResultClear). Also sent when the text is unchanged.
-    void FilterSet(const std::string& filter) override;
-    std::string FilterGet() const override;
+    using RxAnalyser::FilterGet;
+    using RxAnalyser::FilterSet;
 
-    // Forgets the local history and snapshot samples (when they exist), then
-    // sends "Latency.Basic.ClearCounters" and waits.
-    void ResultClear();
+    // Sends "Latency.Basic.ClearCounters" and waits; once the server cleared,
+    // forgets the local history and snapshot samples (when they exist).
+    using RxAnalyser::ResultClear;
 
     // Made (one refresh) on the first call and kept; owned by the analyser.
-    LatencyBasicResultSnapshot* ResultGet();
-    LatencyBasicResultHistory* ResultHistoryGet();
+    using RxAnalyser::ResultGet;
+    using RxAnalyser::ResultHistoryGet;
 
-    void SetTagFormat(const packet::TagFormat& format) override;
-    void SetTagMetrics(const packet::TagMetrics& metrics) override;
-    void SetTagPosition(unsigned int position) override;
-    void SetDefaultTagFormat() override;
-    void SetDefaultTagMetrics() override;
-    void SetDefaultTagPosition() override;
-    packet::TagFormat GetTagFormat() const override;
-    packet::TagMetrics GetTagMetrics() const override;
-    unsigned int GetTagPosition() const override;
-
-private:
-    struct Impl;
-
-    // Present from construction until Finalize.
-    std::unique_ptr<Impl> fImpl;
+    // The tag operations send "Latency.Basic.SetTagFormat", ... (TaggedAnalyser).
 };
 
 } // namespace API

@@ -22,27 +22,46 @@
 // translates it; local state changes only once the server accepted.
 // Threads: the interpreter's thread only; no lock.
 
-#include <memory>
-#include <string>
 #include <utility>
 
-#include "api/core/Proxy.h"
 #include "api/rx/Latency.h"
-#include "rpc/ClientObject.h"
+#include "api/rx/RxAnalyser.h"
+#include "communication/commands/Latency.h"
 
 namespace API {
 
 class BurstmillPort;
 class FrameTagTx;
+class LatencyDistribution;
 class LatencyDistributionResultHistory;
 class LatencyDistributionResultSnapshot;
 
 // Minimum and maximum of a latency range, nanoseconds.
 using LatencyDistributionRange = std::pair<long long, long long>;
 
-class LatencyDistribution : public Latency,
-                            public Korbalux::RPC::ClientObject<LatencyDistribution>,
-                            public proxy::Proxiable<LatencyDistribution> {
+namespace Detail {
+
+struct LatencyDistributionTraits : PortAnalyserTraits {
+    using Analyser = LatencyDistribution;
+    using Base = TaggedAnalyser<LatencyDistribution, Latency, Korbalux::Communication::Latency::Tracker::Tags>;
+    using Snapshot = LatencyDistributionResultSnapshot;
+    using History = LatencyDistributionResultHistory;
+    using Create = Korbalux::Communication::Latency::Tracker::Create;
+    using Destroy = Korbalux::Communication::Latency::Tracker::Destroy;
+    using SetFilter = Korbalux::Communication::Latency::Tracker::SetFilter;
+    using Clear = Korbalux::Communication::Latency::Tracker::Reset;
+    static constexpr const char* kName = "LatencyDistribution";
+    static constexpr bool kFilterClearsResults = false;
+    static constexpr bool kFreshSnapshot = true;
+    static constexpr bool kClearForgetsLocalResults = false;
+};
+
+} // namespace Detail
+
+extern template class TaggedAnalyser<LatencyDistribution, Latency, Korbalux::Communication::Latency::Tracker::Tags>;
+extern template class RxAnalyser<Detail::LatencyDistributionTraits>;
+
+class LatencyDistribution : public RxAnalyser<Detail::LatencyDistributionTraits> {
 public:
     // Sends "Latency.Tracker.Create" with the port's id on the port's
     // connection, then "Latency.Tracker.GetRange"; a failure propagates and
@@ -50,17 +69,13 @@ public:
     explicit LatencyDistribution(BurstmillPort& port);
     ~LatencyDistribution() override;
 
-    // Installs the empty filter (Rx::Initialize).
-    bool Initialize() override;
-    // Description attributes: "Filter".
-    const AttributeTable& DescriptionAttributes() const override;
-    // Sends "Latency.Tracker.Destroy" (not awaited), then drops the receive tag.
-    bool Finalize() override;
+    // Description attributes: "Filter". Finalize sends "Latency.Tracker.Destroy"
+    // (not awaited), then drops the receive tag.
 
     // Sends "Latency.Tracker.SetFilter" and keeps the text once accepted; the
     // counters go on (frames counted under the previous filter stay).
-    void FilterSet(const std::string& filter) override;
-    std::string FilterGet() const override;
+    using RxAnalyser::FilterGet;
+    using RxAnalyser::FilterSet;
 
     // Sends "Latency.Tracker.SetRange" unchecked (the server judges) and keeps
     // both values once accepted.
@@ -74,15 +89,15 @@ public:
 
     // Sends "Latency.Tracker.Reset" and waits; the local snapshot and history
     // keep what they hold until their next refresh.
-    void ResultClear();
+    using RxAnalyser::ResultClear;
 
     // A new snapshot on every call (its constructor refreshes once), which
     // replaces and so destroys the one an earlier call returned; when the
     // refresh fails, that error propagates and the earlier snapshot stays.
-    LatencyDistributionResultSnapshot* ResultGet();
+    using RxAnalyser::ResultGet;
     // Made (with its first refresh) on the first call, then kept; a failed
     // first refresh propagates and keeps nothing.
-    LatencyDistributionResultHistory* ResultHistoryGet();
+    using RxAnalyser::ResultHistoryGet;
 
     // Takes over a transmit tag's format, metrics and position, sending each as
     // it is read (three commands on every call). Unlike TaggedRx::FrameTagSet,
@@ -90,21 +105,10 @@ public:
     // server decides. The receive tag is neither made nor told.
     virtual void FrameTagSet(FrameTagTx& tag);
 
-    void SetTagFormat(const packet::TagFormat& format) override;
-    void SetTagMetrics(const packet::TagMetrics& metrics) override;
-    void SetTagPosition(unsigned int position) override;
-    void SetDefaultTagFormat() override;
-    void SetDefaultTagMetrics() override;
-    void SetDefaultTagPosition() override;
-    packet::TagFormat GetTagFormat() const override;
-    packet::TagMetrics GetTagMetrics() const override;
-    unsigned int GetTagPosition() const override;
+    // The tag operations send "Latency.Tracker.SetTagFormat", ... (TaggedAnalyser).
 
 private:
-    struct Impl;
-
-    // Present from construction until Finalize.
-    std::unique_ptr<Impl> fImpl;
+    LatencyDistributionRange fRange;
 };
 
 } // namespace API

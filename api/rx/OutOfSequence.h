@@ -17,22 +17,37 @@
 // tag type among them) is TechnicalError naming the command.
 // Threads: the interpreter's thread only; no lock.
 
-#include <memory>
-#include <string>
-
-#include "api/core/Proxy.h"
+#include "api/rx/RxAnalyser.h"
 #include "api/rx/TaggedRx.h"
-#include "rpc/ClientObject.h"
+#include "communication/commands/OutOfSequence.h"
 
 namespace API {
 
 class BurstmillPort;
+class OutOfSequence;
 class OutOfSequenceResultHistory;
 class OutOfSequenceResultSnapshot;
 
-class OutOfSequence : public TaggedRx,
-                      public Korbalux::RPC::ClientObject<OutOfSequence>,
-                      public proxy::Proxiable<OutOfSequence> {
+namespace Detail {
+
+struct OutOfSequenceTraits : PortAnalyserTraits {
+    using Analyser = OutOfSequence;
+    using Base = TaggedAnalyser<OutOfSequence, TaggedRx, Korbalux::Communication::OutOfSequence::Tags>;
+    using Snapshot = OutOfSequenceResultSnapshot;
+    using History = OutOfSequenceResultHistory;
+    using Create = Korbalux::Communication::OutOfSequence::Create;
+    using Destroy = Korbalux::Communication::OutOfSequence::Destroy;
+    using SetFilter = Korbalux::Communication::OutOfSequence::SetFilter;
+    using Clear = Korbalux::Communication::OutOfSequence::ClearCounters;
+    static constexpr const char* kName = "OutOfSequence";
+};
+
+} // namespace Detail
+
+extern template class TaggedAnalyser<OutOfSequence, TaggedRx, Korbalux::Communication::OutOfSequence::Tags>;
+extern template class RxAnalyser<Detail::OutOfSequenceTraits>;
+
+class OutOfSequence : public RxAnalyser<Detail::OutOfSequenceTraits> {
 public:
     // Sends "OutOfSequence.Create" with the port's id on the port's connection
     // and waits; a failure propagates and nothing is created.
@@ -40,50 +55,32 @@ public:
     // Without a Finalize before, sends nothing.
     ~OutOfSequence() override;
 
-    // Installs the empty filter (Rx::Initialize).
-    bool Initialize() override;
-    // Description attributes: "Filter".
-    const AttributeTable& DescriptionAttributes() const override;
-    // Sends "OutOfSequence.Destroy" without waiting, then drops the receive tag.
-    bool Finalize() override;
+    // Description attributes: "Filter". Finalize sends "OutOfSequence.Destroy"
+    // without waiting, then drops the receive tag.
 
     // Sends "OutOfSequence.SetFilter" unchanged (the server compiles it); once
     // accepted, keeps it and clears the counters (ResultClear). A refused filter
     // keeps the previous one and clears nothing.
-    void FilterSet(const std::string& filter) override;
+    using RxAnalyser::FilterSet;
     // The last accepted filter; sends nothing.
-    std::string FilterGet() const override;
+    using RxAnalyser::FilterGet;
 
     // Sends "OutOfSequence.ClearCounters" and waits; then forgets what the
     // snapshot and the history hold (locally, sending nothing more).
-    void ResultClear();
+    using RxAnalyser::ResultClear;
 
     // The cumulative counters, made and refreshed on the first call; later
     // calls return the same object unrefreshed. Owned by the analyser.
-    OutOfSequenceResultSnapshot* ResultGet();
+    using RxAnalyser::ResultGet;
     // The sampled counters, likewise.
-    OutOfSequenceResultHistory* ResultHistoryGet();
+    using RxAnalyser::ResultHistoryGet;
 
-    // One request each ("OutOfSequence.SetTagFormat", ...); results are kept.
-    // A format of a tag type other than time stamp or sequence number fails
-    // while packing (std::logic_error), unsent.
-    void SetTagFormat(const packet::TagFormat& format) override;
-    void SetTagMetrics(const packet::TagMetrics& metrics) override;
-    // PrivateExceptions::OutOfRange above kMaxTagPosition (the wire carries a
-    // signed 32-bit value), unsent.
-    void SetTagPosition(unsigned int position) override;
-    void SetDefaultTagFormat() override;
-    void SetDefaultTagMetrics() override;
-    void SetDefaultTagPosition() override;
-    packet::TagFormat GetTagFormat() const override;
-    packet::TagMetrics GetTagMetrics() const override;
-    unsigned int GetTagPosition() const override;
-
-private:
-    struct Impl;
-
-    // Present from construction until Finalize.
-    std::unique_ptr<Impl> fImpl;
+    // One request each ("OutOfSequence.SetTagFormat", ...); nothing is kept
+    // (TaggedAnalyser). A format of a tag type other than time stamp or
+    // sequence number fails while packing (std::logic_error), unsent; a
+    // position above kMaxTagPosition (the wire carries a signed 32-bit value)
+    // is PrivateExceptions::OutOfRange, unsent; a negative position reply is
+    // InvalidConfig carrying the value.
 };
 
 } // namespace API

@@ -14,22 +14,36 @@
 // compile: BadFilter, a ConfigError), or the connection's error.
 // Threads: the interpreter's thread only; no lock.
 
-#include <memory>
-#include <string>
-
-#include "api/core/Proxy.h"
+#include "api/rx/RxAnalyser.h"
 #include "api/rx/Trigger.h"
-#include "rpc/ClientObject.h"
+#include "communication/commands/Trigger.h"
 
 namespace API {
 
 class BurstmillPort;
+class TriggerBasic;
 class TriggerBasicResultHistory;
 class TriggerBasicResultSnapshot;
 
-class TriggerBasic : public Trigger,
-                     public Korbalux::RPC::ClientObject<TriggerBasic>,
-                     public proxy::Proxiable<TriggerBasic> {
+namespace Detail {
+
+struct TriggerBasicTraits : PortAnalyserTraits {
+    using Analyser = TriggerBasic;
+    using Base = Trigger;
+    using Snapshot = TriggerBasicResultSnapshot;
+    using History = TriggerBasicResultHistory;
+    using Create = Korbalux::Communication::Trigger::CreateBasic;
+    using Destroy = Korbalux::Communication::Trigger::Destroy;
+    using SetFilter = Korbalux::Communication::Trigger::SetFilter;
+    using Clear = Korbalux::Communication::Trigger::ClearCounters;
+    static constexpr const char* kName = "TriggerBasic";
+};
+
+} // namespace Detail
+
+extern template class RxAnalyser<Detail::TriggerBasicTraits>;
+
+class TriggerBasic : public RxAnalyser<Detail::TriggerBasicTraits> {
 public:
     // Sends "Trigger.CreateBasic" with the port's id on the port's connection
     // and waits; a failure propagates and nothing is created.
@@ -37,35 +51,25 @@ public:
     // Without a Finalize before, sends nothing.
     ~TriggerBasic() override;
 
-    // Installs the empty filter (Rx::Initialize).
-    bool Initialize() override;
-    // Description attributes: "Filter".
-    const AttributeTable& DescriptionAttributes() const override;
-    // Sends "Trigger.Destroy" without waiting.
-    bool Finalize() override;
+    // Description attributes: "Filter". Finalize sends "Trigger.Destroy"
+    // without waiting.
 
     // Sends "Trigger.SetFilter" unchanged (the server compiles it); once
     // accepted, keeps it and clears the counters (ResultClear). A refused
     // filter keeps the previous one and clears nothing.
-    void FilterSet(const std::string& filter) override;
+    using RxAnalyser::FilterSet;
     // The last accepted filter; sends nothing.
-    std::string FilterGet() const override;
+    using RxAnalyser::FilterGet;
 
     // Sends "Trigger.ClearCounters" and waits; then forgets what the snapshot
     // and the history hold (locally, sending nothing more).
-    void ResultClear();
+    using RxAnalyser::ResultClear;
 
     // The cumulative counters, made and refreshed on the first call; later
     // calls return the same object unrefreshed. Owned by the trigger.
-    TriggerBasicResultSnapshot* ResultGet();
+    using RxAnalyser::ResultGet;
     // The sampled counters, likewise.
-    TriggerBasicResultHistory* ResultHistoryGet();
-
-private:
-    struct Impl;
-
-    // Present from construction until Finalize.
-    std::unique_ptr<Impl> fImpl;
+    using RxAnalyser::ResultHistoryGet;
 };
 
 } // namespace API

@@ -15,21 +15,36 @@
 // compile: BadFilter), or the connection's error.
 // Threads: the interpreter's thread only; no lock.
 
-#include <memory>
-#include <string>
-
-#include "api/core/Proxy.h"
+#include "api/rx/RxAnalyser.h"
 #include "api/rx/Trigger.h"
-#include "rpc/ClientObject.h"
+#include "communication/commands/SizeDistribution.h"
 
 namespace API {
 
 class BurstmillPort;
+class TriggerSizeDistribution;
 class TriggerSizeDistributionResultSnapshot;
 
-class TriggerSizeDistribution : public Trigger,
-                                public Korbalux::RPC::ClientObject<TriggerSizeDistribution>,
-                                public proxy::Proxiable<TriggerSizeDistribution> {
+namespace Detail {
+
+struct TriggerSizeDistributionTraits : PortAnalyserTraits {
+    using Analyser = TriggerSizeDistribution;
+    using Base = Trigger;
+    using Snapshot = TriggerSizeDistributionResultSnapshot;
+    using Create = Korbalux::Communication::SizeDistribution::Create;
+    using Destroy = Korbalux::Communication::SizeDistribution::Destroy;
+    using SetFilter = Korbalux::Communication::SizeDistribution::SetFilter;
+    using Clear = Korbalux::Communication::SizeDistribution::ClearCounters;
+    static constexpr const char* kName = "TriggerSizeDistribution";
+    static constexpr bool kFilterClearsResults = false;
+    static constexpr bool kDescribesFilter = false;
+};
+
+} // namespace Detail
+
+extern template class RxAnalyser<Detail::TriggerSizeDistributionTraits>;
+
+class TriggerSizeDistribution : public RxAnalyser<Detail::TriggerSizeDistributionTraits> {
 public:
     // Sends "SizeDistribution.Create" with the port's id on the port's
     // connection and waits; a failure propagates and nothing is created.
@@ -37,30 +52,21 @@ public:
     // Without a Finalize before, sends nothing.
     ~TriggerSizeDistribution() override;
 
-    // Installs the empty filter (Rx::Initialize).
-    bool Initialize() override;
-    // Sends "SizeDistribution.Destroy" without waiting.
-    bool Finalize() override;
+    // Finalize sends "SizeDistribution.Destroy" without waiting.
 
     // Sends "SizeDistribution.SetFilter" unchanged and keeps the text once
     // accepted; the counters stay as they are.
-    void FilterSet(const std::string& filter) override;
+    using RxAnalyser::FilterSet;
     // The last accepted filter; sends nothing.
-    std::string FilterGet() const override;
+    using RxAnalyser::FilterGet;
 
     // Sends "SizeDistribution.ClearCounters" and waits; then forgets what the
     // snapshot holds (locally, sending nothing more).
-    void ResultClear();
+    using RxAnalyser::ResultClear;
 
     // The counters, made and refreshed on the first call; later calls return
     // the same object unrefreshed. Owned by the trigger.
-    TriggerSizeDistributionResultSnapshot* ResultGet();
-
-private:
-    struct Impl;
-
-    // Present from construction until Finalize.
-    std::unique_ptr<Impl> fImpl;
+    using RxAnalyser::ResultGet;
 };
 
 } // namespace API

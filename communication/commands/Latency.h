@@ -6,23 +6,11 @@
 // time-stamp tag with settings of their own, kept by the server: a position
 // counts bytes from the end of the frame to the start of the tag.
 
-#include <climits>
-#include <cstdint>
 #include <string>
 #include <utility>
 
-#include "communication/FrameTagRecords.h"
-#include "communication/RangedValue.h"
 #include "communication/commands/Command.h"
-#include "communication/ReceiveTagRecords.h"
-
-namespace Korbalux::Communication::Latency {
-
-// A tag position is never negative: the reply reader refuses one with
-// InvalidConfig carrying the value.
-using TagPosition = RangedValue<int, 0, INT_MAX>;
-
-} // namespace Korbalux::Communication::Latency
+#include "communication/commands/TagSettingsCommands.h"
 
 namespace Korbalux::Communication::Latency::Basic {
 
@@ -33,19 +21,10 @@ struct Destroy : Command<void, RemoteId> {};
 // A BPF expression; empty: every frame.
 struct SetFilter : Command<void, RemoteId, std::string> {};
 struct ClearCounters : Command<void, RemoteId> {};
-struct SetTagFormat : Command<void, RemoteId, packet::TagFormat> {};
-struct SetTagMetrics : Command<void, RemoteId, packet::TagMetrics> {};
-struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
-struct SetDefaultTagFormat : Command<void, RemoteId> {};
-struct SetDefaultTagMetrics : Command<void, RemoteId> {};
-struct SetDefaultTagPosition : Command<void, RemoteId> {};
-struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
-struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
-struct GetTagPosition : Command<TagPosition, RemoteId> {};
+// "Latency.Basic.SetTagFormat" ... "Latency.Basic.GetTagPosition".
+struct Tags : TagSettingsCommands<Tags> {};
 
-using Commands = CommandList<Create, Destroy, SetFilter, ClearCounters, SetTagFormat, SetTagMetrics, SetTagPosition,
-                             SetDefaultTagFormat, SetDefaultTagMetrics, SetDefaultTagPosition, GetTagFormat,
-                             GetTagMetrics, GetTagPosition>;
+using Commands = ConcatCommandLists<CommandList<Create, Destroy, SetFilter, ClearCounters>, Tags::Commands>;
 
 } // namespace Korbalux::Communication::Latency::Basic
 
@@ -65,18 +44,10 @@ struct GetBucketCount : Command<int, RemoteId> {};
 struct SetFilter : Command<void, RemoteId, std::string> {};
 // Clears the counters.
 struct Reset : Command<void, RemoteId> {};
-struct SetTagFormat : Command<void, RemoteId, packet::TagFormat> {};
-struct SetTagMetrics : Command<void, RemoteId, packet::TagMetrics> {};
-struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
-struct SetDefaultTagFormat : Command<void, RemoteId> {};
-struct SetDefaultTagMetrics : Command<void, RemoteId> {};
-struct SetDefaultTagPosition : Command<void, RemoteId> {};
-struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
-struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
-struct GetTagPosition : Command<TagPosition, RemoteId> {};
+// "Latency.Tracker.SetTagFormat" ... "Latency.Tracker.GetTagPosition".
+struct Tags : TagSettingsCommands<Tags> {};
 
-using Commands = CommandList<Create, Destroy, GetRange, SetRange, GetBucketWidth, GetBucketCount, SetFilter, Reset,
-                             SetTagFormat, SetTagMetrics, SetTagPosition, SetDefaultTagFormat, SetDefaultTagMetrics,
-                             SetDefaultTagPosition, GetTagFormat, GetTagMetrics, GetTagPosition>;
+using Commands = ConcatCommandLists<
+    CommandList<Create, Destroy, GetRange, SetRange, GetBucketWidth, GetBucketCount, SetFilter, Reset>, Tags::Commands>;
 
 } // namespace Korbalux::Communication::Latency::Tracker

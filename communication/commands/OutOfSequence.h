@@ -5,12 +5,10 @@
 // invalid or missing. Its tag settings live on the server. Addressed by the
 // analyser's id (Create: by its port's).
 
-#include <cstdint>
 #include <string>
 
-#include "communication/FrameTagRecords.h"
-#include "communication/ReceiveTagRecords.h"
 #include "communication/commands/Command.h"
+#include "communication/commands/TagSettingsCommands.h"
 
 namespace Korbalux::Communication::OutOfSequence {
 
@@ -21,19 +19,9 @@ struct Destroy : Command<void, RemoteId> {};
 struct SetFilter : Command<void, RemoteId, std::string> {};
 struct ClearCounters : Command<void, RemoteId> {};
 
-struct SetTagFormat : Command<void, RemoteId, packet::TagFormat> {};
-struct SetTagMetrics : Command<void, RemoteId, packet::TagMetrics> {};
-// Bytes from the end of the frame.
-struct SetTagPosition : Command<void, RemoteId, std::int32_t> {};
-struct SetDefaultTagFormat : Command<void, RemoteId> {};
-struct SetDefaultTagMetrics : Command<void, RemoteId> {};
-struct SetDefaultTagPosition : Command<void, RemoteId> {};
-struct GetTagFormat : Command<packet::ReceivedTagFormat, RemoteId> {};
-struct GetTagMetrics : Command<packet::TagMetrics, RemoteId> {};
-struct GetTagPosition : Command<std::int32_t, RemoteId> {};
+// "OutOfSequence.SetTagFormat" ... "OutOfSequence.GetTagPosition".
+struct Tags : TagSettingsCommands<Tags> {};
 
-using Commands = CommandList<Create, Destroy, SetFilter, ClearCounters, SetTagFormat, SetTagMetrics, SetTagPosition,
-                             SetDefaultTagFormat, SetDefaultTagMetrics, SetDefaultTagPosition, GetTagFormat,
-                             GetTagMetrics, GetTagPosition>;
+using Commands = ConcatCommandLists<CommandList<Create, Destroy, SetFilter, ClearCounters>, Tags::Commands>;
 
 } // namespace Korbalux::Communication::OutOfSequence

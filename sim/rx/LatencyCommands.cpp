@@ -8,10 +8,8 @@
 #include "communication/commands/Latency.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RemoteId.h"
-#include "sim/SimState.h"
-#include "sim/handlers/CommandFamilies.h"
 #include "sim/rx/LatencyObjects.h"
-#include "sim/port/PortObject.h"
+#include "sim/rx/RxAnalyserCommands.h"
 
 namespace sim {
 
@@ -19,78 +17,77 @@ namespace {
 
 using Korbalux::RPC::RemoteId;
 
-void StartCounting(CommandContext& context, LatencyAnalyserObject& analyser)
-{
-    analyser.clear();
-    analyser.countingSinceNs = context.state.clock().nowNs();
-}
+// A latency analyser's tag settings as the shared tag commands reach them.
+// Either tag type is taken (a sequence number then reads as no time), and a
+// position need only not be negative: a tag the settings cannot find makes
+// the packet invalid, not the setting.
+class TimeStampTagView {
+public:
+    explicit TimeStampTagView(rx::TimeStampTagSettings& settings) : settings_(settings) {}
 
-// The commands both analysers share, named alike in their two areas.
-template <typename Object, typename Create, typename Destroy, typename SetFilter, typename SetTagFormat,
-          typename SetTagMetrics, typename SetTagPosition, typename SetDefaultTagFormat, typename SetDefaultTagMetrics,
-          typename SetDefaultTagPosition, typename GetTagFormat, typename GetTagMetrics, typename GetTagPosition>
-void RegisterAnalyser(CommandTable& table)
-{
-    table.add<Create>([](CommandContext& context, const RemoteId& portId) {
-        PortObject& port = context.state.objects().get<PortObject>(portId);
-        // An analyser goes with its port's connection, whoever created it.
-        Object& analyser =
-            context.state.objects().createChild<Object>(port, port.owner(), context.state.traffic(), portId);
-        analyser.countingSinceNs = context.state.clock().nowNs();
-        return analyser.id();
-    });
-    table.addOn<Destroy, Object>(
-        [](CommandContext& context, Object& analyser) { context.state.objects().destroy(analyser.id()); });
-    // The counters go on: frames counted under the previous filter stay (the
-    // basic analyser's client clears them right after).
-    table.addOn<SetFilter, Object>(
-        [](CommandContext&, Object& analyser, const std::string& filter) { analyser.setFilter(filter); });
+    const packet::TagFormat& format() const { return settings_.format; }
+    const packet::TagMetrics& metrics() const { return settings_.metrics; }
+    std::int32_t position() const { return settings_.position; }
 
-    const rx::TimeStampTagSettings defaults;
-    table.addOn<SetTagFormat, Object>([](CommandContext&, Object& analyser, const packet::TagFormat& format) {
+    void setFormat(const packet::TagFormat& format)
+    {
         rx::CheckFormat(format);
-        analyser.tag.format = format;
-    });
-    table.addOn<SetTagMetrics, Object>([](CommandContext&, Object& analyser, const packet::TagMetrics& metrics) {
+        settings_.format = format;
+    }
+    void setMetrics(const packet::TagMetrics& metrics)
+    {
         rx::CheckMetrics(metrics);
-        analyser.tag.metrics = metrics;
-    });
-    table.addOn<SetTagPosition, Object>([](CommandContext&, Object& analyser, std::int32_t position) {
+        settings_.metrics = metrics;
+    }
+    void setPosition(std::int32_t position)
+    {
         rx::CheckPosition(position);
-        analyser.tag.position = position;
-    });
-    table.addOn<SetDefaultTagFormat, Object>(
-        [defaults](CommandContext&, Object& analyser) { analyser.tag.format = defaults.format; });
-    table.addOn<SetDefaultTagMetrics, Object>(
-        [defaults](CommandContext&, Object& analyser) { analyser.tag.metrics = defaults.metrics; });
-    table.addOn<SetDefaultTagPosition, Object>(
-        [defaults](CommandContext&, Object& analyser) { analyser.tag.position = defaults.position; });
-    table.addOn<GetTagFormat, Object>(
-        [](CommandContext&, const Object& analyser) { return packet::ReceivedTagFormat{analyser.tag.format}; });
-    table.addOn<GetTagMetrics, Object>([](CommandContext&, const Object& analyser) { return analyser.tag.metrics; });
-    table.addOn<GetTagPosition, Object>(
-        [](CommandContext&, const Object& analyser) { return wire::Latency::TagPosition(analyser.tag.position); });
-}
+        settings_.position = position;
+    }
+    void defaultFormat() { settings_.format = rx::TimeStampTagSettings{}.format; }
+    void defaultMetrics() { settings_.metrics = rx::TimeStampTagSettings{}.metrics; }
+    void defaultPosition() { settings_.position = rx::TimeStampTagSettings{}.position; }
+
+private:
+    rx::TimeStampTagSettings& settings_;
+};
+
+// Both analysers measure only what was sent after they began counting: at
+// their creation and at every clear. The counters go on when the filter
+// changes (the basic analyser's client clears them right after).
+struct LatencyFamily {
+    static void clear(CommandContext& context, LatencyAnalyserObject& analyser)
+    {
+        analyser.clear();
+        analyser.countingSinceNs = context.state.clock().nowNs();
+    }
+    static TimeStampTagView tag(LatencyAnalyserObject& analyser) { return TimeStampTagView(analyser.tag); }
+};
+
+struct BasicFamily : LatencyFamily {
+    using Create = wire::Latency::Basic::Create;
+    using Destroy = wire::Latency::Basic::Destroy;
+    using SetFilter = wire::Latency::Basic::SetFilter;
+    using Clear = wire::Latency::Basic::ClearCounters;
+    using Tags = wire::Latency::Basic::Tags;
+};
+
+struct TrackerFamily : LatencyFamily {
+    using Create = wire::Latency::Tracker::Create;
+    using Destroy = wire::Latency::Tracker::Destroy;
+    using SetFilter = wire::Latency::Tracker::SetFilter;
+    using Clear = wire::Latency::Tracker::Reset;
+    using Tags = wire::Latency::Tracker::Tags;
+};
 
 } // namespace
 
 void RegisterLatencyCommands(CommandTable& table)
 {
-    namespace Basic = wire::Latency::Basic;
-    RegisterAnalyser<LatencyBasicObject, Basic::Create, Basic::Destroy, Basic::SetFilter, Basic::SetTagFormat,
-                     Basic::SetTagMetrics, Basic::SetTagPosition, Basic::SetDefaultTagFormat,
-                     Basic::SetDefaultTagMetrics, Basic::SetDefaultTagPosition, Basic::GetTagFormat,
-                     Basic::GetTagMetrics, Basic::GetTagPosition>(table);
-    table.addOn<Basic::ClearCounters, LatencyBasicObject>(
-        [](CommandContext& context, LatencyBasicObject& analyser) { StartCounting(context, analyser); });
+    RegisterAnalyserCommands<BasicFamily, LatencyBasicObject>(table);
+    RegisterAnalyserCommands<TrackerFamily, LatencyTrackerObject>(table);
 
     namespace Tracker = wire::Latency::Tracker;
-    RegisterAnalyser<LatencyTrackerObject, Tracker::Create, Tracker::Destroy, Tracker::SetFilter, Tracker::SetTagFormat,
-                     Tracker::SetTagMetrics, Tracker::SetTagPosition, Tracker::SetDefaultTagFormat,
-                     Tracker::SetDefaultTagMetrics, Tracker::SetDefaultTagPosition, Tracker::GetTagFormat,
-                     Tracker::GetTagMetrics, Tracker::GetTagPosition>(table);
-    table.addOn<Tracker::Reset, LatencyTrackerObject>(
-        [](CommandContext& context, LatencyTrackerObject& tracker) { StartCounting(context, tracker); });
     table.addOn<Tracker::GetRange, LatencyTrackerObject>([](CommandContext&, const LatencyTrackerObject& tracker) {
         return std::make_pair(tracker.histogram.minimumNs(), tracker.histogram.maximumNs());
     });

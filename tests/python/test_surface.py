@@ -105,6 +105,7 @@ KEPT_OUT = {
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},
     "PacketDump": {"GetBurstmillInterface": NOT_YET_PUBLISHED},
+    "TriggerSizeDistribution": {"ResultHistoryGet": "keeps no history: the analyser core's method is constrained away"},
     "SizeModifier": {"checkSize": "the setters' range check, internal"},
     "FrameSizeModifier": {"checkSize": "the setters' range check, internal"},
     "FrameTag": {"GetFormat": WIRE_FORM, "GetMetrics": WIRE_FORM},

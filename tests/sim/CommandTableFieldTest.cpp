@@ -56,7 +56,7 @@ static_assert(detail::kGetsField<Dump::GetSnapshotLength, int>);
 static_assert(!detail::kGetsField<Dump::GetSnapshotLength, unsigned>);
 static_assert(!detail::kGetsField<Dump::SetSnapshotLength, int>); // a Set is no Get
 // A range-checked result may be served from the plain number.
-static_assert(detail::kGetsField<Wire::Latency::Basic::GetTagPosition, int>);
+static_assert(detail::kGetsField<Wire::Latency::Basic::Tags::GetTagPosition, int>);
 
 class CommandTableFieldTest : public ::testing::Test {
 protected:

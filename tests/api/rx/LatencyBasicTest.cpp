@@ -10,10 +10,9 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagRx.h"
+#include "api/results/LatencyBasicResultSnapshot.h"
 #include "api/rx/LatencyBasic.h"
-#include "communication/Exceptions.h"
 #include "communication/commands/Latency.h"
-#include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
 #include "tests/api/rx/TimeStampedTraffic.h"
 
@@ -34,33 +33,6 @@ class LatencyBasicJitterTest : public TimeStampedTraffic {
 protected:
     LatencyBasicJitterTest() : TimeStampedTraffic(kBasicLatencyNs, kBasicJitterNs) {}
 };
-
-TEST_F(LatencyBasicTest, ANewAnalyserCreatesInstallsTheEmptyFilterAndClearsInThatOrder)
-{
-    sim.clearJournal();
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-
-    const Journal sent = journal();
-    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Basic::Create>(), WireName<Basic::SetFilter>(),
-                                                      WireName<Basic::ClearCounters>()}));
-    EXPECT_EQ(std::get<0>(sent.last<Basic::Create>()), receiver->getRemoteId());
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "");
-    EXPECT_EQ(analyser->FilterGet(), "");
-    EXPECT_EQ(receiver->RxLatencyBasicGet(), (std::vector<LatencyBasic*>{analyser}));
-}
-
-TEST_F(LatencyBasicTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
-{
-    for (const std::string& failing :
-         {WireName<Basic::Create>(), WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}) {
-        SCOPED_TRACE(failing);
-        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
-
-        EXPECT_THROW(receiver->RxLatencyBasicAdd(), Korbalux::RPC::Exception);
-        EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
-        EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
-    }
-}
 
 TEST_F(LatencyBasicTest, MeasuresTheLinkLatencyOfEveryFrame)
 {
@@ -114,8 +86,8 @@ TEST_F(LatencyBasicTest, TakesOverTheTagSettingsOfATransmitTag)
     sim.clearJournal();
     analyser->FrameTagSet(*tag);
     const Journal sent = journal();
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetTagPosition>()), 30);
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetTagMetrics>()), (packet::TagMetrics{8, 1}));
+    EXPECT_EQ(std::get<1>(sent.last<Basic::Tags::SetTagPosition>()), 30);
+    EXPECT_EQ(std::get<1>(sent.last<Basic::Tags::SetTagMetrics>()), (packet::TagMetrics{8, 1}));
     EXPECT_EQ(analyser->GetTagPosition(), 30u);
 
     RunToCompletion(20);
@@ -143,17 +115,16 @@ TEST_F(LatencyBasicTest, ASequenceNumberTagIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(journal().names().empty());
 }
 
-TEST_F(LatencyBasicTest, FilterSetSendsTheTextThenClears)
+TEST_F(LatencyBasicTest, ARefusedClearKeepsWhatTheSnapshotHolds)
 {
     LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.clearJournal();
-    analyser->FilterSet("udp");
+    LatencyBasicResultSnapshot* snapshot = analyser->ResultGet();
+    const long long refreshed = snapshot->RefreshTimestampGet();
+    sim.addFault(sim::Fault::Throw(WireName<Basic::ClearCounters>(), {"TechnicalError"}, "refused"));
 
-    const Journal sent = journal();
-    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Basic::SetFilter>(), WireName<Basic::ClearCounters>()}));
-    EXPECT_EQ(std::get<1>(sent.last<Basic::SetFilter>()), "udp");
-    EXPECT_EQ(analyser->FilterGet(), "udp");
-    EXPECT_NE(analyser->DescriptionGet().find("udp"), std::string::npos);
+    EXPECT_THROW(analyser->ResultClear(), Korbalux::RPC::Exception);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), refreshed);
+    EXPECT_EQ(snapshot->PacketCountValidGet(), 0);
 }
 
 TEST_F(LatencyBasicTest, ClearingForgetsWhatWasMeasured)
@@ -167,52 +138,6 @@ TEST_F(LatencyBasicTest, ClearingForgetsWhatWasMeasured)
     EXPECT_EQ(Measured(*analyser).packets, 0);
 }
 
-TEST_F(LatencyBasicTest, APositionTheWireCannotCarryIsRefusedBeforeAnythingIsSent)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.clearJournal();
-
-    EXPECT_THROW(analyser->SetTagPosition(kMaxTagPosition + 1u), PrivateExceptions::OutOfRange);
-    EXPECT_THROW(analyser->FrameTagGet()->PositionSet(kMaxTagPosition + 1u), PrivateExceptions::OutOfRange);
-    EXPECT_EQ(journal().count<Basic::SetTagPosition>(), 0u);
-}
-
-TEST_F(LatencyBasicTest, ATagFormatReplyOfAnUnknownTypeIsADecodeError)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagFormat>(), 100, Korbalux::RPC::Pack(std::make_tuple(7, 0))));
-
-    EXPECT_THROW(analyser->GetTagFormat(), Korbalux::RPC::ClientErrors::MalformedReply);
-}
-
-TEST_F(LatencyBasicTest, ANegativePositionFromTheServerIsRefusedWithItsValue)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.addFault(sim::Fault::Code(WireName<Basic::GetTagPosition>(), 100, Korbalux::RPC::Pack(std::int32_t{-8})));
-    try {
-        analyser->GetTagPosition();
-        ADD_FAILURE() << "a negative position was accepted";
-    } catch (const Korbalux::Communication::InvalidConfig& error) {
-        EXPECT_EQ(error.getMessage(), "-8");
-    }
-}
-
-TEST_F(LatencyBasicTest, TagSettingsRoundTripThroughTheServer)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    analyser->SetTagFormat({packet::TimeStamp, packet::TagFormat::TenNanoseconds});
-    analyser->SetTagMetrics({4, 2});
-    analyser->SetTagPosition(12);
-    EXPECT_EQ(analyser->GetTagFormat(), (packet::TagFormat{packet::TimeStamp, packet::TagFormat::TenNanoseconds}));
-    EXPECT_EQ(analyser->GetTagMetrics(), (packet::TagMetrics{4, 2}));
-    EXPECT_EQ(analyser->GetTagPosition(), 12u);
-
-    analyser->FrameTagDefaultSet();
-    EXPECT_EQ(analyser->GetTagFormat(), (packet::TagFormat{packet::TimeStamp, packet::TagFormat::Microseconds}));
-    EXPECT_EQ(analyser->GetTagMetrics(), (packet::TagMetrics{8, 1}));
-    EXPECT_EQ(analyser->GetTagPosition(), 8u);
-}
-
 TEST_F(LatencyBasicTest, OnlyFramesThatPassTheFilterAreMeasured)
 {
     LatencyBasic* ipv4 = receiver->RxLatencyBasicAdd();
@@ -224,28 +149,6 @@ TEST_F(LatencyBasicTest, OnlyFramesThatPassTheFilterAreMeasured)
 
     EXPECT_EQ(Measured(*ipv4).packets, 30);
     EXPECT_EQ(Measured(*ipv6).packets, 0);
-}
-
-TEST_F(LatencyBasicTest, AFilterTheServerCannotCompileLeavesTheKeptOne)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    analyser->FilterSet("udp");
-    sim.clearJournal();
-
-    EXPECT_THROW(analyser->FilterSet("udp and and"), Korbalux::RPC::Exception);
-    EXPECT_EQ(analyser->FilterGet(), "udp");
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Basic::SetFilter>()}));
-}
-
-TEST_F(LatencyBasicTest, RemovingTheAnalyserDestroysItOnTheServer)
-{
-    LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
-    sim.clearJournal();
-    receiver->RxLatencyBasicRemove(*analyser);
-
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Basic::Destroy>()}));
-    EXPECT_EQ(ServerCount<sim::LatencyBasicObject>(), 0u);
-    EXPECT_TRUE(receiver->RxLatencyBasicGet().empty());
 }
 
 } // namespace

@@ -77,19 +77,6 @@ TEST_F(LatencyDistributionTest, AFailedRangeReadDestroysTheNewTrackerBeforeTheEr
     EXPECT_TRUE(receiver->RxLatencyDistributionGet().empty());
 }
 
-TEST_F(LatencyDistributionTest, ACreationFailingAtAnyStepLeavesNothingOnEitherSide)
-{
-    for (const std::string& failing :
-         {WireName<Tracker::Create>(), WireName<Tracker::GetRange>(), WireName<Tracker::SetFilter>()}) {
-        SCOPED_TRACE(failing);
-        sim.addFault(sim::Fault::Throw(failing, {"TechnicalError"}, "refused"));
-
-        EXPECT_THROW(receiver->RxLatencyDistributionAdd(), Korbalux::RPC::Exception);
-        EXPECT_TRUE(receiver->RxLatencyDistributionGet().empty());
-        EXPECT_EQ(ServerCount<sim::LatencyTrackerObject>(), 0u);
-    }
-}
-
 TEST_F(LatencyDistributionTest, BucketsAndBothSidesOfTheRangeAccountForEveryFrame)
 {
     LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
@@ -163,11 +150,12 @@ TEST_F(LatencyDistributionTest, FrameTagSetCopiesASequenceNumberTagWithoutCompar
                              .without<Wire::Frame::GetTagFormat>()
                              .without<Wire::Frame::GetTagMetrics>()
                              .without<Wire::Frame::GetTagPosition>();
-    EXPECT_EQ(sent.names(),
-              (std::vector<std::string>{WireName<Tracker::SetTagFormat>(), WireName<Tracker::SetTagMetrics>(),
-                                        WireName<Tracker::SetTagPosition>()}));
-    EXPECT_EQ(std::get<1>(sent.last<Tracker::SetTagFormat>()), (packet::TagFormat{packet::SequenceNumber, 0}));
-    EXPECT_EQ(std::get<1>(sent.last<Tracker::SetTagPosition>()), static_cast<std::int32_t>(sequence->PositionGet()));
+    EXPECT_EQ(sent.names(), (std::vector<std::string>{WireName<Tracker::Tags::SetTagFormat>(),
+                                                      WireName<Tracker::Tags::SetTagMetrics>(),
+                                                      WireName<Tracker::Tags::SetTagPosition>()}));
+    EXPECT_EQ(std::get<1>(sent.last<Tracker::Tags::SetTagFormat>()), (packet::TagFormat{packet::SequenceNumber, 0}));
+    EXPECT_EQ(std::get<1>(sent.last<Tracker::Tags::SetTagPosition>()),
+              static_cast<std::int32_t>(sequence->PositionGet()));
     EXPECT_EQ(tracker->GetTagFormat().type, packet::SequenceNumber);
     EXPECT_EQ(tracker->GetTagMetrics(), (packet::TagMetrics{4, 1}));
 }
@@ -189,16 +177,6 @@ TEST_F(LatencyDistributionTest, FilterSetKeepsTheCountsAndResultClearForgetsThem
     EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Tracker::Reset>()}));
     EXPECT_EQ(Measured(*tracker).packets, 0);
     EXPECT_EQ(Histogram(*tracker).below() + Histogram(*tracker).above(), 0);
-}
-
-TEST_F(LatencyDistributionTest, RemovingTheTrackerDestroysItOnTheServer)
-{
-    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
-    sim.clearJournal();
-    receiver->RxLatencyDistributionRemove(*tracker);
-
-    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Tracker::Destroy>()}));
-    EXPECT_EQ(ServerCount<sim::LatencyTrackerObject>(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-"""The latency analysers of a port through the module: child lists, settings,
-tag handling and checked handles."""
+"""The latency analysers of a port through the module: the distribution's
+range, tag handling and what each measures (their lists and filters are
+test_module_rx.py's, with every receive analyser)."""
 
 import pytest
 
@@ -13,32 +14,6 @@ def port(bm, start_sim):
     yield receiver
     if connection in bm.BM().ServerGet():
         bm.BM().ServerRemove(connection)
-
-
-def test_both_analysers_are_listed_in_creation_order_and_removed(bm, port):
-    first, second = port.RxLatencyBasicAdd(), port.RxLatencyBasicAdd()
-    tracker = port.RxLatencyDistributionAdd()
-    assert isinstance(first, bm.LatencyBasic) and isinstance(first, bm.Latency)
-    assert isinstance(tracker, bm.LatencyDistribution) and isinstance(tracker, bm.TaggedRx)
-    assert list(port.RxLatencyBasicGet()) == [first, second]
-    assert list(port.RxLatencyDistributionGet()) == [tracker]
-
-    port.RxLatencyBasicRemove(first)
-    port.RxLatencyDistributionRemove(tracker)
-    assert list(port.RxLatencyBasicGet()) == [second]
-    assert list(port.RxLatencyDistributionGet()) == []
-    with pytest.raises(ReferenceError):
-        first.FilterGet()
-    with pytest.raises(ReferenceError):
-        tracker.RangeGet()
-
-
-def test_the_filter_is_kept_and_described(bm, port):
-    analyser = port.RxLatencyBasicAdd()
-    assert analyser.FilterGet() == ""
-    analyser.FilterSet("udp")
-    assert analyser.FilterGet() == "udp"
-    assert "Filter: udp" in analyser.DescriptionGet()
 
 
 def test_the_range_is_a_pair_and_the_server_refuses_an_inverted_one(bm, port):

@@ -1,6 +1,26 @@
 """Receive analysers of a port through the module: filters, counts, tags, lists."""
 
+from collections import namedtuple
+
 import pytest
+
+# One analyser family as the port hands it out: its class, its bases, the stem
+# of the port's Add/Get/Remove methods, a getter of its own, whether it reads a
+# tag and whether its description shows the filter.
+Family = namedtuple("Family", "cls bases methods getter tagged describes_filter")
+
+FAMILIES = [
+    Family("TriggerBasic", ("Trigger", "Rx"), "RxTriggerBasic", "FilterGet", False, True),
+    Family("TriggerSizeDistribution", ("Trigger", "Rx"), "RxTriggerSizeDistribution", "FilterGet", False, False),
+    Family("OutOfSequence", ("TaggedRx", "Rx"), "RxOutOfSequenceBasic", "FilterGet", True, True),
+    Family("LatencyBasic", ("Latency", "TaggedRx", "Rx"), "RxLatencyBasic", "FilterGet", True, True),
+    Family("LatencyDistribution", ("Latency", "TaggedRx", "Rx"), "RxLatencyDistribution", "RangeGet", True, True),
+]
+
+
+def methods(port, family):
+    """The port's Add, Get and Remove methods of the family."""
+    return tuple(getattr(port, family.methods + verb) for verb in ("Add", "Get", "Remove"))
 
 
 @pytest.fixture
@@ -55,13 +75,17 @@ def test_a_trigger_filtering_one_of_two_streams_counts_exactly_that_streams_fram
     assert server_counters(rx.sim.ctl, "Trigger.SetFilter")["PacketCount"] == 30
 
 
-def test_a_filter_the_server_cannot_compile_is_a_config_error_and_keeps_the_previous_one(bm, rx):
-    for analyser in (rx.receiver.RxTriggerBasicAdd(), rx.receiver.RxTriggerSizeDistributionAdd(),
-                     rx.receiver.RxOutOfSequenceBasicAdd()):
-        analyser.FilterSet("udp")
-        with pytest.raises(bm.ConfigError, match="Bad filter"):
-            analyser.FilterSet("udp port")
-        assert analyser.FilterGet() == "udp"
+@pytest.mark.parametrize("family", FAMILIES, ids=lambda family: family.cls)
+def test_a_filter_is_kept_and_one_the_server_cannot_compile_is_a_config_error(bm, rx, family):
+    add, _, _ = methods(rx.receiver, family)
+    analyser = add()
+    assert analyser.FilterGet() == ""
+    analyser.FilterSet("udp")
+    assert analyser.FilterGet() == "udp"
+    assert ("Filter: udp" in analyser.DescriptionGet()) == family.describes_filter
+    with pytest.raises(bm.ConfigError, match="Bad filter"):
+        analyser.FilterSet("udp port")
+    assert analyser.FilterGet() == "udp"
 
 
 def test_tag_settings_come_from_a_transmit_tag_of_the_same_type_only(bm, rx):
@@ -80,22 +104,24 @@ def test_tag_settings_come_from_a_transmit_tag_of_the_same_type_only(bm, rx):
     assert tag.PositionGet() == 4
 
 
-def test_lists_keep_creation_order_and_a_removed_analyser_raises_reference_error(bm, rx):
-    first = rx.receiver.RxTriggerSizeDistributionAdd()
-    second = rx.receiver.RxTriggerSizeDistributionAdd()
-    assert list(rx.receiver.RxTriggerSizeDistributionGet()) == [first, second]
-    assert type(rx.receiver.RxTriggerSizeDistributionGet()).__name__ == "TriggerSizeDistributionList"
-    rx.receiver.RxTriggerSizeDistributionRemove(first)
-    assert list(rx.receiver.RxTriggerSizeDistributionGet()) == [second]
+@pytest.mark.parametrize("family", FAMILIES, ids=lambda family: family.cls)
+def test_lists_keep_creation_order_and_a_removed_analyser_raises_reference_error(bm, rx, family):
+    add, get, remove = methods(rx.receiver, family)
+    first, second = add(), add()
+    for cls in (family.cls,) + family.bases:
+        assert isinstance(first, getattr(bm, cls)), cls
+    assert list(get()) == [first, second]
+    assert type(get()).__name__ == family.cls + "List"
+    tag = first.FrameTagGet() if family.tagged else None
+    remove(first)
+    assert list(get()) == [second]
     with pytest.raises(ReferenceError):
-        first.FilterGet()
-    analyser = rx.receiver.RxOutOfSequenceBasicAdd()
-    tag = analyser.FrameTagGet()
-    rx.receiver.RxOutOfSequenceBasicRemove(analyser)
-    with pytest.raises(ReferenceError):
-        tag.PositionGet()
+        getattr(first, family.getter)()
+    if tag is not None:
+        with pytest.raises(ReferenceError):
+            tag.PositionGet()
     with pytest.raises(ValueError, match="invalid null reference"):
-        rx.receiver.RxTriggerBasicRemove(None)
+        remove(None)
 
 
 def test_size_distribution_counts_per_size_of_the_senders_growing_sizes(bm, rx):

@@ -1,0 +1,153 @@
+#pragma once
+
+// The one implementation of the receive analysers: what the five analysers of a
+// port (TriggerBasic, TriggerSizeDistribution, OutOfSequence, LatencyBasic,
+// LatencyDistribution) share, written once over a traits struct per analyser.
+// Each published class derives from RxAnalyser<its traits> and adds only what
+// is its own; its header stays the contract. The traits name:
+//
+//   Analyser  the published class
+//   Base      its place in the tree of classes: Trigger, or TaggedAnalyser over
+//             TaggedRx or Latency for an analyser that reads a tag
+//   Parent    the object that owns it and on whose connection it lives (its
+//             getClient() and getRemoteId() name the server's parent object)
+//   Snapshot  its result snapshot, made with (Analyser&)
+//   History   its result history, likewise; absent when it has none
+//   Create, Destroy, SetFilter, Clear   its commands
+//   kName                     its object name
+//   kFilterClearsResults      an accepted filter is followed by ResultClear
+//   kDescribesFilter          "Filter" is a description attribute
+//   kFreshSnapshot            ResultGet makes a new snapshot on every call
+//                             (replacing the earlier one) instead of keeping one
+//   kClearForgetsLocalResults ResultClear also forgets what the kept snapshot
+//                             and history hold, once the server cleared
+//
+// PortAnalyserTraits gives the usual Parent and flags; a port analyser's traits
+// derive from it and name only where the analyser differs.
+//
+// The members are defined in api/rx/RxAnalyserImpl.h and instantiated once,
+// in the published class's source.
+//
+// Errors: awaited commands raise the server's error as the connection
+// translates it; local state changes only once the server accepted.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "api/core/Proxy.h"
+#include "communication/FrameTagRecords.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class AttributeTable;
+class BurstmillPort;
+
+struct PortAnalyserTraits {
+    using Parent = BurstmillPort;
+    static constexpr bool kFilterClearsResults = true;
+    static constexpr bool kDescribesFilter = true;
+    static constexpr bool kFreshSnapshot = false;
+    static constexpr bool kClearForgetsLocalResults = true;
+};
+
+// The nine tag operations of TaggedRx for an analyser that reads a tag: each
+// sends one command of the analyser's tag bundle (Tags, from
+// communication/commands/TagSettingsCommands.h) on its connection, addressed by
+// its id, and waits; nothing is kept. A position above kMaxTagPosition is
+// refused (OutOfRange) before anything is sent; a format reply of an unknown
+// tag type is a reply that cannot be read, and a negative position reply is
+// refused with InvalidConfig carrying the value.
+template <typename Analyser, typename Base, typename Tags>
+class TaggedAnalyser : public Base {
+public:
+    using Base::Base;
+
+    void SetTagFormat(const packet::TagFormat& format) override;
+    void SetTagMetrics(const packet::TagMetrics& metrics) override;
+    void SetTagPosition(unsigned int position) override;
+    void SetDefaultTagFormat() override;
+    void SetDefaultTagMetrics() override;
+    void SetDefaultTagPosition() override;
+    packet::TagFormat GetTagFormat() const override;
+    packet::TagMetrics GetTagMetrics() const override;
+    unsigned int GetTagPosition() const override;
+
+private:
+    template <typename Cmd, typename... Args>
+    typename Cmd::result_type Send(Args&&... args) const;
+};
+
+namespace Detail {
+
+template <typename Traits>
+struct HistoryOf {
+    using type = void;
+};
+
+template <typename Traits>
+requires requires { typename Traits::History; }
+struct HistoryOf<Traits> {
+    using type = typename Traits::History;
+};
+
+} // namespace Detail
+
+template <typename Traits>
+class RxAnalyser : public Traits::Base,
+                   public Korbalux::RPC::ClientObject<typename Traits::Analyser>,
+                   public proxy::Proxiable<typename Traits::Analyser> {
+public:
+    using Analyser = typename Traits::Analyser;
+    using Snapshot = typename Traits::Snapshot;
+    using History = typename Detail::HistoryOf<Traits>::type;
+
+    // Without a Finalize before, sends nothing.
+    ~RxAnalyser() override;
+
+    // Installs the empty filter (Rx::Initialize).
+    bool Initialize() override;
+    // "Filter" when the analyser describes its filter.
+    const AttributeTable& DescriptionAttributes() const override;
+    // Drops the result objects, sends Destroy without waiting, then finalises
+    // the base (a tagged analyser drops its receive tag).
+    bool Finalize() override;
+
+    // Sends SetFilter unchanged (the server compiles it); once accepted, keeps
+    // it (and clears the results when the analyser does so). A refused filter
+    // keeps the previous one and clears nothing. Also sent when unchanged.
+    void FilterSet(const std::string& filter) override;
+    // The last accepted filter; sends nothing.
+    std::string FilterGet() const override;
+
+    // Sends Clear and waits; then, for an analyser that does, forgets what the
+    // history and the snapshot hold (locally, sending nothing more).
+    void ResultClear();
+
+    // Made and refreshed on the first call, then kept and returned unrefreshed
+    // (or made anew on every call); owned by the analyser. A failed first
+    // refresh propagates and keeps nothing.
+    Snapshot* ResultGet();
+    // Made with its first refresh on the first call, then kept.
+    History* ResultHistoryGet() requires(!std::is_void_v<History>);
+
+protected:
+    // Sends Create with the parent's id on the parent's connection and waits; a
+    // failure propagates and nothing is created. baseArgs follow the parent and
+    // the name to the base (a TaggedRx's tag type).
+    template <typename... BaseArgs>
+    explicit RxAnalyser(typename Traits::Parent& parent, BaseArgs&&... baseArgs);
+
+private:
+    struct Results;
+
+    Analyser& self();
+
+    std::string fFilter;
+    // Present from construction until Finalize.
+    std::unique_ptr<Results> fResults;
+};
+
+} // namespace API

@@ -1,0 +1,185 @@
+#pragma once
+
+// The members of RxAnalyser and TaggedAnalyser (api/rx/RxAnalyser.h), for the
+// source of a published analyser, which instantiates them once for its traits.
+
+#include <utility>
+
+#include "api/core/AttributeTable.h"
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
+#include "api/frame/FrameTag.h"
+#include "api/rx/RxAnalyser.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+template <typename Analyser, typename Base, typename Tags>
+template <typename Cmd, typename... Args>
+typename Cmd::result_type TaggedAnalyser<Analyser, Base, Tags>::Send(Args&&... args) const
+{
+    const auto& analyser = static_cast<const Analyser&>(*this);
+    return analyser.getClient().template send<Cmd>(analyser.getRemoteId(), std::forward<Args>(args)...);
+}
+
+template <typename Analyser, typename Base, typename Tags>
+void TaggedAnalyser<Analyser, Base, Tags>::SetTagFormat(const packet::TagFormat& format)
+{
+    Send<typename Tags::SetTagFormat>(format);
+}
+
+template <typename Analyser, typename Base, typename Tags>
+void TaggedAnalyser<Analyser, Base, Tags>::SetTagMetrics(const packet::TagMetrics& metrics)
+{
+    Send<typename Tags::SetTagMetrics>(metrics);
+}
+
+template <typename Analyser, typename Base, typename Tags>
+void TaggedAnalyser<Analyser, Base, Tags>::SetTagPosition(unsigned int position)
+{
+    Send<typename Tags::SetTagPosition>(TagPositionToWire(position));
+}
+
+template <typename Analyser, typename Base, typename Tags>
+void TaggedAnalyser<Analyser, Base, Tags>::SetDefaultTagFormat()
+{
+    Send<typename Tags::SetDefaultTagFormat>();
+}
+
+template <typename Analyser, typename Base, typename Tags>
+void TaggedAnalyser<Analyser, Base, Tags>::SetDefaultTagMetrics()
+{
+    Send<typename Tags::SetDefaultTagMetrics>();
+}
+
+template <typename Analyser, typename Base, typename Tags>
+void TaggedAnalyser<Analyser, Base, Tags>::SetDefaultTagPosition()
+{
+    Send<typename Tags::SetDefaultTagPosition>();
+}
+
+template <typename Analyser, typename Base, typename Tags>
+packet::TagFormat TaggedAnalyser<Analyser, Base, Tags>::GetTagFormat() const
+{
+    return Send<typename Tags::GetTagFormat>().format;
+}
+
+template <typename Analyser, typename Base, typename Tags>
+packet::TagMetrics TaggedAnalyser<Analyser, Base, Tags>::GetTagMetrics() const
+{
+    return Send<typename Tags::GetTagMetrics>();
+}
+
+template <typename Analyser, typename Base, typename Tags>
+unsigned int TaggedAnalyser<Analyser, Base, Tags>::GetTagPosition() const
+{
+    // Never negative: the reply reader refused that.
+    return static_cast<unsigned int>(Send<typename Tags::GetTagPosition>().get());
+}
+
+template <typename Traits>
+struct RxAnalyser<Traits>::Results {
+    // The snapshot may ask the history, so it goes first.
+    LazyChild<History> history;
+    ChildObject<Snapshot> snapshot;
+};
+
+template <typename Traits>
+template <typename... BaseArgs>
+RxAnalyser<Traits>::RxAnalyser(typename Traits::Parent& parent, BaseArgs&&... baseArgs)
+    : Traits::Base(parent, Traits::kName, std::forward<BaseArgs>(baseArgs)...),
+      Korbalux::RPC::ClientObject<Analyser>(
+          parent.getClient(), parent.getClient().template send<typename Traits::Create>(parent.getRemoteId())),
+      fResults(std::make_unique<Results>())
+{
+}
+
+template <typename Traits>
+RxAnalyser<Traits>::~RxAnalyser() = default;
+
+template <typename Traits>
+typename RxAnalyser<Traits>::Analyser& RxAnalyser<Traits>::self()
+{
+    return static_cast<Analyser&>(*this);
+}
+
+template <typename Traits>
+bool RxAnalyser<Traits>::Initialize()
+{
+    return Traits::Base::Initialize();
+}
+
+template <typename Traits>
+const AttributeTable& RxAnalyser<Traits>::DescriptionAttributes() const
+{
+    if constexpr (Traits::kDescribesFilter) {
+        static const AttributeTable table = Traits::Base::DescriptionAttributes().template With<Analyser>({
+            {"Filter", &RxAnalyser::FilterGet},
+        });
+        return table;
+    } else {
+        return Traits::Base::DescriptionAttributes();
+    }
+}
+
+template <typename Traits>
+bool RxAnalyser<Traits>::Finalize()
+{
+    fResults.reset();
+    this->getClient().template send_no_return<typename Traits::Destroy>(this->getRemoteId());
+    return Traits::Base::Finalize();
+}
+
+template <typename Traits>
+void RxAnalyser<Traits>::FilterSet(const std::string& filter)
+{
+    this->getClient().template send<typename Traits::SetFilter>(this->getRemoteId(), filter);
+    fFilter = filter;
+    if constexpr (Traits::kFilterClearsResults) {
+        ResultClear();
+    }
+}
+
+template <typename Traits>
+std::string RxAnalyser<Traits>::FilterGet() const
+{
+    return fFilter;
+}
+
+template <typename Traits>
+void RxAnalyser<Traits>::ResultClear()
+{
+    this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
+    if constexpr (Traits::kClearForgetsLocalResults) {
+        if constexpr (!std::is_void_v<History>) {
+            if (History* history = fResults->history.TryGet()) {
+                history->Clear();
+            }
+        }
+        if (Snapshot* snapshot = fResults->snapshot.TryGet()) {
+            snapshot->Clear();
+        }
+    }
+}
+
+template <typename Traits>
+typename RxAnalyser<Traits>::Snapshot* RxAnalyser<Traits>::ResultGet()
+{
+    if constexpr (!Traits::kFreshSnapshot) {
+        if (Snapshot* kept = fResults->snapshot.TryGet()) {
+            return kept;
+        }
+    }
+    ChildObject<Snapshot> made = MakeChildObject<Snapshot>(self());
+    Snapshot* snapshot = made.Get();
+    fResults->snapshot = std::move(made);
+    return snapshot;
+}
+
+template <typename Traits>
+typename RxAnalyser<Traits>::History* RxAnalyser<Traits>::ResultHistoryGet() requires(!std::is_void_v<History>)
+{
+    return fResults->history.Get([this] { return MakeChildObject<History>(self()); });
+}
+
+} // namespace API
