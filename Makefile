@@ -15,7 +15,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_TESTS=ON -DBURSTMILL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_DEBUG_INFO=full -DBURSTMILL_TESTS=ON -DBURSTMILL_BENCH=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,10 +24,12 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The demo needs the library, the Python module, the simulator and the examples:
-# no test suites, benchmarks or fuzzers, and only the packages those need.
+# no test suites, benchmarks or fuzzers, and only the packages those need. Nobody
+# debugs the demo's programs: built without debug information, they compile in
+# about three quarters of the time (the installed files are stripped anyway).
 demo:
 	@scripts/install-deps demo
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_DEBUG_INFO=none -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF >/dev/null
 	@scripts/build-quietly $(BUILD) $(JOBS) burstmill-sim _burstmill demo_examples
 	@scripts/run-demo $(BUILD)
 

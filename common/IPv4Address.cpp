@@ -7,7 +7,7 @@ namespace Korbalux {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsOctetSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -16,7 +16,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // the digits.
 std::optional<std::uint8_t> ReadOctet(std::string_view text, std::size_t& pos)
 {
-    while (pos < text.size() && IsSpace(text[pos])) {
+    while (pos < text.size() && IsOctetSpace(text[pos])) {
         ++pos;
     }
     bool negative = false;

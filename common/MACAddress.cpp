@@ -8,7 +8,7 @@ namespace Korbalux {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsMacSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool IsSeparator(char c) { return c == '-' || c == '.' || c == ':'; }
 
@@ -28,7 +28,7 @@ int HexValue(char c)
 
 void SkipSpace(std::string_view text, std::size_t& pos)
 {
-    while (pos < text.size() && IsSpace(text[pos])) {
+    while (pos < text.size() && IsMacSpace(text[pos])) {
         ++pos;
     }
 }

@@ -17,8 +17,6 @@ namespace API {
 
 namespace {
 
-namespace Logging = Korbalux::Logging;
-
 // Room for any POSIX host name (at most 255 bytes) and its terminator.
 constexpr std::size_t kHostNameBufferSize = 256;
 // getlogin_r is told one byte less than this, so the terminator always fits.
@@ -37,8 +35,8 @@ std::string ErrorText(int error)
 // because the server then records a placeholder instead of the real user.
 void ReportIdentityFailure(const std::string& text)
 {
-    if (Logging::Detail::IsAllowed(Logging::ERROR)) {
-        Logging::Detail::LogHelper helper(Logging::ERROR);
+    if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::ERROR)) {
+        Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::ERROR);
         helper.ss() << text;
     }
     std::cerr << text << std::endl;
@@ -182,8 +180,8 @@ std::string GetCurrentUserName(const IdentitySystemCalls& calls)
         return login.data();
     }
     // Normal without a controlling terminal (daemons, CI), hence only INFO.
-    if (Logging::Detail::IsAllowed(Logging::INFO)) {
-        Logging::Detail::LogHelper helper(Logging::INFO);
+    if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::INFO)) {
+        Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::INFO);
         helper.ss() << "::getlogin_r(): Could not get the username: " << ErrorText(loginError)
                     << ", fall-back to '::getpwuid()'";
     }

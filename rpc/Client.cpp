@@ -471,6 +471,12 @@ std::future<std::string> Client::sendMapped(const std::string& name, const Recur
     return impl_->send(name, arguments, mapper);
 }
 
+void Client::sendDiscardingReply(const std::string& command, const RecursiveAttribute& tree) const
+{
+    // The future is dropped: the reply is discarded when it comes.
+    sendMapped(command, tree, &Client::DefaultExceptionMapper);
+}
+
 std::string Client::call(const std::string& name, const RecursiveAttribute& arguments,
                          const ExceptionMapper& mapper) const
 {

@@ -193,6 +193,16 @@ private:
     std::string call(const std::string& name, const RecursiveAttribute& arguments, const ExceptionMapper& mapper) const;
     ExceptionMapper currentMapper() const;
 
+    // The command-independent halves of the sending templates (rpc/Send.h): the
+    // request `tree` of `command` sent under the mapper in force now, its reply
+    // decoded as R now or when the Future is read.
+    template <typename R>
+    R callAndDecode(const std::string& command, const RecursiveAttribute& tree) const;
+    template <typename R>
+    Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const;
+    // Sends under the default mapping and drops the pending reply.
+    void sendDiscardingReply(const std::string& command, const RecursiveAttribute& tree) const;
+
     std::unique_ptr<Impl> impl_;
 };
 

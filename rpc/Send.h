@@ -1,19 +1,41 @@
 #pragma once
 
-// The sending templates of Client, instantiated once per command by the API
-// objects. Included by rpc/Client.h; include that header, not this one.
+// The sending templates of Client. Included by rpc/Client.h; include that header,
+// not this one.
+//
+// The templates over a command type only pack the arguments and name the command;
+// sending, waiting and decoding are compiled once per result type (callAndDecode,
+// sendAndDecodeLater) and the fire-and-forget send not at all, so that a file
+// sending fifty commands of a few result types does not compile fifty copies of
+// the whole request path.
 
 #include "rpc/Client.h"
 
 namespace Korbalux::RPC {
 
+template <typename R>
+R Client::callAndDecode(const std::string& command, const RecursiveAttribute& tree) const
+{
+    const ExceptionMapper mapper = currentMapper();
+    return DecodeReply<R>(command, call(command, tree, mapper), mapper);
+}
+
+template <typename R>
+Future<R> Client::sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const
+{
+    ExceptionMapper mapper = currentMapper();
+    std::future<std::string> reply = sendMapped(command, tree, mapper);
+    return Future<R>(std::move(reply),
+                     [command = std::move(command), mapper = std::move(mapper)](const std::string& payload) -> R {
+                         return DecodeReply<R>(command, payload, mapper);
+                     });
+}
+
 template <typename Cmd, typename R>
 R Client::do_send(typename Cmd::argument_type argument) const
 {
-    RecursiveAttribute tree = Pack(std::move(argument));
-    const ExceptionMapper mapper = currentMapper();
-    const std::string& command = GetTypeName(Identity<Cmd>{});
-    return DecodeReply<R>(command, call(command, tree, mapper), mapper);
+    const RecursiveAttribute tree = Pack(std::move(argument));
+    return callAndDecode<R>(GetTypeName(Identity<Cmd>{}), tree);
 }
 
 template <typename Cmd, typename... Args>
@@ -25,25 +47,16 @@ typename Cmd::result_type Client::send(Args&&... args) const
 template <typename Cmd>
 Future<typename Cmd::result_type> Client::do_send_async(typename Cmd::argument_type argument) const
 {
-    using Result = typename Cmd::result_type;
-    RecursiveAttribute tree = Pack(std::move(argument));
-    ExceptionMapper mapper = currentMapper();
-    std::string command = GetTypeName(Identity<Cmd>{});
-    std::future<std::string> reply = sendMapped(command, tree, mapper);
-    return Future<Result>(
-        std::move(reply),
-        [command = std::move(command), mapper = std::move(mapper)](const std::string& payload) -> Result {
-            return DecodeReply<Result>(command, payload, mapper);
-        });
+    const RecursiveAttribute tree = Pack(std::move(argument));
+    return sendAndDecodeLater<typename Cmd::result_type>(GetTypeName(Identity<Cmd>{}), tree);
 }
 
 template <typename Cmd, typename... Args>
 void Client::send_no_return(Args&&... args) const noexcept
 {
     try {
-        RecursiveAttribute tree = Pack(typename Cmd::argument_type(std::forward<Args>(args)...));
-        // The future is dropped: the reply is discarded when it comes.
-        sendMapped(GetTypeName(Identity<Cmd>{}), tree, &Client::DefaultExceptionMapper);
+        sendDiscardingReply(GetTypeName(Identity<Cmd>{}),
+                            Pack(typename Cmd::argument_type(std::forward<Args>(args)...)));
     } catch (...) {
         // Teardown commands must never fail their caller; the connection may be
         // gone already.

@@ -30,12 +30,17 @@ constexpr std::uint8_t tag(int field, WireFormatLite::WireType wireType)
     return static_cast<std::uint8_t>(WireFormatLite::MakeTag(field, wireType));
 }
 
-constexpr std::uint8_t kTypeTag = tag(PbMessage::kTypeFieldNumber, WireFormatLite::WIRETYPE_VARINT);
-constexpr std::uint8_t kListTag = tag(PbMessage::kListFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
-constexpr std::uint8_t kInt32Tag = tag(PbMessage::kInt32ValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
-constexpr std::uint8_t kInt64Tag = tag(PbMessage::kInt64ValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
-constexpr std::uint8_t kDoubleTag = tag(PbMessage::kDoubleValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
-constexpr std::uint8_t kStringTag = tag(PbMessage::kStringValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+// The tags the encoder writes (every number packed).
+constexpr std::uint8_t kWrittenTypeTag = tag(PbMessage::kTypeFieldNumber, WireFormatLite::WIRETYPE_VARINT);
+constexpr std::uint8_t kWrittenListTag = tag(PbMessage::kListFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+constexpr std::uint8_t kWrittenInt32Tag =
+    tag(PbMessage::kInt32ValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+constexpr std::uint8_t kWrittenInt64Tag =
+    tag(PbMessage::kInt64ValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+constexpr std::uint8_t kWrittenDoubleTag =
+    tag(PbMessage::kDoubleValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+constexpr std::uint8_t kWrittenStringTag =
+    tag(PbMessage::kStringValueFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
 
 // The type values are 1 to 5: one varint byte each.
 constexpr std::size_t kTypeFieldBytes = 2;
@@ -108,14 +113,14 @@ class Composer {
 public:
     Composer(char* out, const std::size_t* sizes) : out_(out), sizes_(sizes) {}
 
-    void operator()(const std::vector<int>& v) { packedVarints(PbMessage::INT32, kInt32Tag, v); }
-    void operator()(const std::vector<long long>& v) { packedVarints(PbMessage::INT64, kInt64Tag, v); }
+    void operator()(const std::vector<int>& v) { packedVarints(PbMessage::INT32, kWrittenInt32Tag, v); }
+    void operator()(const std::vector<long long>& v) { packedVarints(PbMessage::INT64, kWrittenInt64Tag, v); }
     void operator()(const std::vector<double>& v)
     {
         ++sizes_;
         char* p = type(out_, PbMessage::DOUBLE);
         if (!v.empty()) {
-            *p++ = static_cast<char>(kDoubleTag);
+            *p++ = static_cast<char>(kWrittenDoubleTag);
             p = varint(p, 8 * v.size());
             for (double value : v) {
                 // Little-endian IEEE 754, as on this platform.
@@ -130,7 +135,7 @@ public:
         ++sizes_;
         char* p = type(out_, PbMessage::STRING);
         for (const std::string& s : v) {
-            *p++ = static_cast<char>(kStringTag);
+            *p++ = static_cast<char>(kWrittenStringTag);
             p = varint(p, s.size());
             std::memcpy(p, s.data(), s.size());
             p += s.size();
@@ -142,7 +147,7 @@ public:
         ++sizes_;
         out_ = type(out_, PbMessage::LIST);
         for (const RecursiveAttribute& child : children) {
-            *out_++ = static_cast<char>(kListTag);
+            *out_++ = static_cast<char>(kWrittenListTag);
             out_ = varint(out_, *sizes_);
             Composer composer(out_, sizes_);
             RecursiveAttribute::GenericVisitorWrapper<Composer> wrapper(composer);
@@ -166,7 +171,7 @@ private:
     }
     static char* type(char* p, PbMessage::Type value)
     {
-        p[0] = static_cast<char>(kTypeTag);
+        p[0] = static_cast<char>(kWrittenTypeTag);
         p[1] = static_cast<char>(value);
         return p + 2;
     }

@@ -15,7 +15,8 @@
 // (void answers an empty LIST).
 //
 // The traffic server's families register by command type (add<Cmd>,
-// addBatched<Cmd>, addOn<Cmd, Object>): the wire name and the availability come
+// addBatched<Cmd>, addOn<Cmd, Object>, and addField<Set, Get, Object> for a
+// plain setting held in an object's field): the wire name and the availability come
 // from the type, and a handler whose arguments or result differ from the
 // command's, or a command missing from the catalogue
 // (communication/commands/Catalogue.h), fails to compile. Names as strings are

@@ -2,6 +2,7 @@
 
 #include "api/capture/CaptureResultSnapshot.h"
 #include "api/core/LazyChild.h"
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "communication/commands/Capture.h"
 #include "rpc/Client.h"
@@ -52,7 +53,7 @@ bool CaptureRawPacket::Finalize()
 
 void CaptureRawPacket::FilterSet(const std::string& filter)
 {
-    getClient().send<Commands::SetFilter>(getRemoteId(), filter);
+    RemoteSet<Commands::SetFilter>(*this, filter);
     fImpl->filter = filter;
 }
 

@@ -1,12 +1,15 @@
 #include "api/capture/CaptureResultSnapshot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <typeindex>
 
 #include "api/capture/CaptureRawPacket.h"
 #include "api/capture/CapturedFrame.h"
 #include "api/capture/PCAPWriter.h"
 #include "api/core/ChildObject.h"
+#include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
@@ -17,7 +20,14 @@ namespace API {
 
 namespace {
 
-namespace Wire = Korbalux::Communication::Capture;
+namespace CaptureWire = Korbalux::Communication::Capture;
+
+constexpr Detail::EnumName<CaptureWire::State> kStateNames[] = {
+    {CaptureWire::State::Unknown, "unknown"},
+    {CaptureWire::State::Unavailable, "unavailable"},
+    {CaptureWire::State::Inactive, "inactive"},
+    {CaptureWire::State::Active, "active"},
+};
 
 constexpr long long kMaxFramesPerRequest = 1000;
 
@@ -37,21 +47,24 @@ std::shared_ptr<AbstractAsyncResult> RefreshEach(const Korbalux::RPC::Client&,
 struct CaptureResultSnapshot::Impl {
     CaptureRawPacket& capture;
     std::vector<ChildObject<CapturedFrame>> frames;
-    Wire::Status status;
+    CaptureWire::Status status;
     std::string lastFileName;
     long long refreshTimestampNs = 0;
 
-    long long Counter(Wire::StatusInfoId id) const
+    long long Counter(CaptureWire::StatusInfoId id) const
     {
         if (const long long* value = status.find(id)) {
             return *value;
         }
-        throw PrivateExceptions::CounterUnavailable(Wire::ConvertStatusInfoId(id));
+        throw PrivateExceptions::CounterUnavailable(CaptureWire::ConvertStatusInfoId(id));
     }
 
-    Wire::Status FetchStatus() const { return capture.getClient().send<Wire::GetStatus>(capture.getRemoteId()); }
+    CaptureWire::Status FetchStatus() const
+    {
+        return capture.getClient().send<CaptureWire::GetStatus>(capture.getRemoteId());
+    }
 
-    void ClearOnServer() const { capture.getClient().send<Wire::Clear>(capture.getRemoteId()); }
+    void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
 
     // Fetches what the server holds beyond the held frames.
     void FetchFrames(AbstractObject& owner, long long total)
@@ -59,10 +72,10 @@ struct CaptureResultSnapshot::Impl {
         long long remaining = total - static_cast<long long>(frames.size());
         while (remaining > 0) {
             const long long count = std::min(remaining, kMaxFramesPerRequest);
-            const Wire::CaptureResult reply = capture.getClient().send<Wire::GetFrames>(
+            const CaptureWire::CaptureResult reply = capture.getClient().send<CaptureWire::GetFrames>(
                 capture.getRemoteId(), static_cast<long long>(frames.size()), count);
-            const std::vector<Wire::FrameInfo>& received = reply.frames;
-            for (const Wire::FrameInfo& frame : received) {
+            const std::vector<CaptureWire::FrameInfo>& received = reply.frames;
+            for (const CaptureWire::FrameInfo& frame : received) {
                 frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
             }
             refreshTimestampNs = reply.refreshTimestamp;
@@ -132,34 +145,35 @@ bool CaptureResultSnapshot::Finalize()
 
 void CaptureResultSnapshot::RefreshImpl()
 {
-    const Wire::Status first = fImpl->FetchStatus();
-    fImpl->FetchFrames(*this,
-                       first.find(Wire::StatusInfoId::PacketCount) ? *first.find(Wire::StatusInfoId::PacketCount) : 0);
+    const CaptureWire::Status first = fImpl->FetchStatus();
+    fImpl->FetchFrames(*this, first.find(CaptureWire::StatusInfoId::PacketCount)
+                                  ? *first.find(CaptureWire::StatusInfoId::PacketCount)
+                                  : 0);
     fImpl->status = fImpl->FetchStatus();
 }
 
-long long CaptureResultSnapshot::PacketCountGet() const { return fImpl->Counter(Wire::StatusInfoId::PacketCount); }
+long long CaptureResultSnapshot::PacketCountGet() const
+{
+    return fImpl->Counter(CaptureWire::StatusInfoId::PacketCount);
+}
 
-long long CaptureResultSnapshot::ByteCountGet() const { return fImpl->Counter(Wire::StatusInfoId::ByteCount); }
+long long CaptureResultSnapshot::ByteCountGet() const { return fImpl->Counter(CaptureWire::StatusInfoId::ByteCount); }
 
-long long CaptureResultSnapshot::ErrorCountGet() const { return fImpl->Counter(Wire::StatusInfoId::ErrorCount); }
+long long CaptureResultSnapshot::ErrorCountGet() const { return fImpl->Counter(CaptureWire::StatusInfoId::ErrorCount); }
 
-long long CaptureResultSnapshot::CaptureDurationGet() const { return fImpl->Counter(Wire::StatusInfoId::Duration); }
+long long CaptureResultSnapshot::CaptureDurationGet() const
+{
+    return fImpl->Counter(CaptureWire::StatusInfoId::Duration);
+}
 
 std::string CaptureResultSnapshot::StateNameGet() const
 {
-    switch (fImpl->Counter(Wire::StatusInfoId::State)) {
-    case 0:
-        return "unknown";
-    case 1:
-        return "unavailable";
-    case 2:
-        return "inactive";
-    case 3:
-        return "active";
-    default:
-        return "invalid";
-    }
+    const long long code = fImpl->Counter(CaptureWire::StatusInfoId::State);
+    // A code past the wire's 32 bits is no state, whatever its low bits.
+    const bool fits =
+        code >= std::numeric_limits<std::int32_t>::min() && code <= std::numeric_limits<std::int32_t>::max();
+    const char* name = fits ? Detail::FindEnumName(kStateNames, static_cast<CaptureWire::State>(code)) : nullptr;
+    return name != nullptr ? name : "invalid";
 }
 
 long long CaptureResultSnapshot::RefreshTimestampGet() const { return fImpl->refreshTimestampNs; }

@@ -9,6 +9,7 @@
 
 #include "api/capture/OwnerOnlyFile.h"
 #include "api/core/PublicExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/PhysicalInterface.h"
 #include "common/DataSize.h"
@@ -20,7 +21,7 @@ namespace API {
 
 namespace {
 
-namespace Wire = Korbalux::Communication::PacketDump;
+namespace DumpWire = Korbalux::Communication::PacketDump;
 
 // A server with nothing new is asked again after this pause; it is waited in
 // slices so that Stop does not wait for the whole of it.
@@ -30,10 +31,10 @@ constexpr auto IdleSlice = std::chrono::milliseconds(10);
 Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
 {
     const Korbalux::RPC::Client& client = interface.getClient();
-    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::Create>())) {
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<DumpWire::Create>())) {
         throw UnsupportedFeature("PacketDump");
     }
-    return client.send<Wire::Create>(interface.getRemoteId());
+    return client.send<DumpWire::Create>(interface.getRemoteId());
 }
 
 } // namespace
@@ -69,7 +70,7 @@ struct PacketDump::Download {
         try {
             while (!stopRequested.load()) {
                 const std::string part =
-                    client.send<Wire::DownloadPart>(id, byteCount.load(), static_cast<int>(PartLimitBytes));
+                    client.send<DumpWire::DownloadPart>(id, byteCount.load(), static_cast<int>(PartLimitBytes));
                 if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
                     std::ostringstream text;
                     text << "PacketDump: the server sent a part of " << part.size() << " bytes, more than the "
@@ -124,11 +125,11 @@ PacketDump::PacketDump(BurstmillInterface& interface)
       fImpl(std::make_unique<Impl>(interface))
 {
     try {
-        fImpl->filter = getClient().send<Wire::GetFilter>(getRemoteId());
-        fImpl->snapshotLengthBytes = getClient().send<Wire::GetSnapshotLength>(getRemoteId());
+        fImpl->filter = RemoteGet<DumpWire::GetFilter>(*this);
+        fImpl->snapshotLengthBytes = RemoteGet<DumpWire::GetSnapshotLength>(*this);
     } catch (...) {
         // Nobody will hold this dump: the server's one would stay for the connection's life.
-        getClient().send_no_return<Wire::Destroy>(getRemoteId());
+        getClient().send_no_return<DumpWire::Destroy>(getRemoteId());
         throw;
     }
 }
@@ -161,12 +162,12 @@ bool PacketDump::Finalize()
             Stop();
         } catch (...) {
             // Reported by the owner's deleter; the server's dump goes all the same.
-            getClient().send_no_return<Wire::Destroy>(getRemoteId());
+            getClient().send_no_return<DumpWire::Destroy>(getRemoteId());
             fImpl.reset();
             AbstractObject::Finalize();
             throw;
         }
-        getClient().send_no_return<Wire::Destroy>(getRemoteId());
+        getClient().send_no_return<DumpWire::Destroy>(getRemoteId());
         fImpl.reset();
     }
     return AbstractObject::Finalize();
@@ -176,7 +177,7 @@ int PacketDump::SnapshotLengthGet() const { return fImpl->snapshotLengthBytes; }
 
 void PacketDump::SnapshotLengthSet(int lengthBytes)
 {
-    getClient().send<Wire::SetSnapshotLength>(getRemoteId(), lengthBytes);
+    RemoteSet<DumpWire::SetSnapshotLength>(*this, lengthBytes);
     fImpl->snapshotLengthBytes = lengthBytes;
 }
 
@@ -184,7 +185,7 @@ std::string PacketDump::FilterGet() const { return fImpl->filter; }
 
 void PacketDump::FilterSet(const std::string& filter)
 {
-    getClient().send<Wire::SetFilter>(getRemoteId(), filter);
+    RemoteSet<DumpWire::SetFilter>(*this, filter);
     fImpl->filter = filter;
 }
 
@@ -194,12 +195,12 @@ void PacketDump::Start(const std::string& fileName)
         return;
     }
     auto download = std::make_unique<Download>(getClient(), getRemoteId(), fileName);
-    getClient().send<Wire::Start>(getRemoteId());
+    getClient().send<DumpWire::Start>(getRemoteId());
     try {
         download->file.truncate();
         download->begin();
     } catch (...) {
-        getClient().send_no_return<Wire::Stop>(getRemoteId());
+        getClient().send_no_return<DumpWire::Stop>(getRemoteId());
         throw;
     }
     fImpl->download = std::move(download);
@@ -213,7 +214,7 @@ void PacketDump::Stop()
     }
     std::unique_ptr<Download> download = std::move(fImpl->download);
     if (download->requestStop()) {
-        getClient().send_no_return<Wire::Stop>(getRemoteId());
+        getClient().send_no_return<DumpWire::Stop>(getRemoteId());
     }
     download->end();
     fImpl->lastKnownSizeBytes = download->byteCount.load();

@@ -10,6 +10,7 @@
 #include "api/core/ExceptionInfo.h"
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/frame/FrameFieldModifierIncremental.h"
 #include "api/frame/FrameFieldModifierRandom.h"
 #include "api/frame/FrameSizeModifierGrowing.h"
@@ -154,7 +155,7 @@ void Frame::BytesSet(const std::string& bytes)
     const std::unique_ptr<unsigned char[]> owned(converted);
     std::vector<unsigned char> contents(owned.get(), owned.get() + count);
     WithRefusedValue<PrivateExceptions::FrameTooSmall, PrivateExceptions::FrameSizeExceedsMDL>(
-        std::to_string(count), [&] { getClient().send<Commands::SetBytes>(getRemoteId(), contents); });
+        std::to_string(count), [&] { RemoteSet<Commands::SetBytes>(*this, contents); });
     // Kept only once accepted: after a refusal the server still sends the old
     // contents, and the cache must show what it sends.
     fImpl->contents = std::move(contents);
@@ -168,7 +169,7 @@ namespace {
 template <typename SetCommand>
 void SetSwitch(const Frame& frame, bool& cached, bool enable)
 {
-    frame.getClient().send<SetCommand>(frame.getRemoteId(), enable);
+    RemoteSet<SetCommand>(frame, enable);
     cached = enable;
 }
 

@@ -33,18 +33,6 @@ public:
     FieldModifierBinding(const FieldModifierBinding&) = delete;
     FieldModifierBinding& operator=(const FieldModifierBinding&) = delete;
 
-    // One awaited read or write of a setting of this modifier.
-    template <typename GetCommand>
-    typename GetCommand::result_type get() const
-    {
-        return getClient().send<GetCommand>(getRemoteId());
-    }
-    template <typename SetCommand, typename Value>
-    void set(Value value) const
-    {
-        getClient().send<SetCommand>(getRemoteId(), value);
-    }
-
 private:
     static void RequireCommand(const Korbalux::RPC::Client& client, const std::string& command);
     static Korbalux::RPC::Client& ClientOf(const Frame& frame);

@@ -1,29 +1,30 @@
 #include "api/frame/FrameFieldModifierIncremental.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/frame/FrameFieldModifierBinding.h"
 
 namespace API {
 
-namespace Commands = Korbalux::Communication::FrameModifier;
+namespace ModifierCommands = Korbalux::Communication::FrameModifier;
 
 class FrameFieldModifierIncremental::Impl {
 public:
     explicit Impl(std::unique_ptr<FieldModifierBinding> server) : server(std::move(server))
     {
-        offset = this->server->get<Commands::GetFieldModifierOffset>();
-        length = this->server->get<Commands::GetFieldModifierLength>();
-        initialValue = this->server->get<Commands::GetFieldModifierInitialValue>();
-        minimum = this->server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = this->server->get<Commands::GetFieldModifierMaximumValue>();
-        step = this->server->get<Commands::GetFieldModifierValueStep>();
+        offset = RemoteGet<ModifierCommands::GetFieldModifierOffset>(*this->server);
+        length = RemoteGet<ModifierCommands::GetFieldModifierLength>(*this->server);
+        initialValue = RemoteGet<ModifierCommands::GetFieldModifierInitialValue>(*this->server);
+        minimum = RemoteGet<ModifierCommands::GetFieldModifierMinimumValue>(*this->server);
+        maximum = RemoteGet<ModifierCommands::GetFieldModifierMaximumValue>(*this->server);
+        step = RemoteGet<ModifierCommands::GetFieldModifierValueStep>(*this->server);
     }
 
     // The server may adjust these three to each other, so all are read back.
     void updateValues()
     {
-        initialValue = server->get<Commands::GetFieldModifierInitialValue>();
-        minimum = server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = server->get<Commands::GetFieldModifierMaximumValue>();
+        initialValue = RemoteGet<ModifierCommands::GetFieldModifierInitialValue>(*server);
+        minimum = RemoteGet<ModifierCommands::GetFieldModifierMinimumValue>(*server);
+        maximum = RemoteGet<ModifierCommands::GetFieldModifierMaximumValue>(*server);
     }
 
     // Declared first, destroyed last: its destructor removes the server object.
@@ -38,7 +39,7 @@ public:
 
 FrameFieldModifierIncremental::FrameFieldModifierIncremental(Frame& frame)
     : FrameFieldModifier(frame, "FrameFieldModifierIncremental"),
-      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<Commands::AddIncrementalFieldModifier>(frame)))
+      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<ModifierCommands::AddIncrementalFieldModifier>(frame)))
 {
 }
 
@@ -70,7 +71,7 @@ int FrameFieldModifierIncremental::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierIncremental::OffsetSet(int offset)
 {
-    fImpl->server->set<Commands::SetFieldModifierOffset>(offset);
+    RemoteSet<ModifierCommands::SetFieldModifierOffset>(*fImpl->server, offset);
     fImpl->offset = offset;
 }
 
@@ -78,7 +79,7 @@ int FrameFieldModifierIncremental::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierIncremental::LengthSet(int length)
 {
-    fImpl->server->set<Commands::SetFieldModifierLength>(length);
+    RemoteSet<ModifierCommands::SetFieldModifierLength>(*fImpl->server, length);
     fImpl->length = length;
 }
 
@@ -86,7 +87,7 @@ long long FrameFieldModifierIncremental::InitialValueGet() const { return fImpl-
 
 void FrameFieldModifierIncremental::InitialValueSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierInitialValue>(value);
+    RemoteSet<ModifierCommands::SetFieldModifierInitialValue>(*fImpl->server, value);
     fImpl->updateValues();
 }
 
@@ -94,7 +95,7 @@ long long FrameFieldModifierIncremental::MinimumGet() const { return fImpl->mini
 
 void FrameFieldModifierIncremental::MinimumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMinimumValue>(value);
+    RemoteSet<ModifierCommands::SetFieldModifierMinimumValue>(*fImpl->server, value);
     fImpl->updateValues();
 }
 
@@ -102,7 +103,7 @@ long long FrameFieldModifierIncremental::MaximumGet() const { return fImpl->maxi
 
 void FrameFieldModifierIncremental::MaximumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMaximumValue>(value);
+    RemoteSet<ModifierCommands::SetFieldModifierMaximumValue>(*fImpl->server, value);
     fImpl->updateValues();
 }
 
@@ -110,7 +111,7 @@ long long FrameFieldModifierIncremental::StepGet() const { return fImpl->step; }
 
 void FrameFieldModifierIncremental::StepSet(long long step)
 {
-    fImpl->server->set<Commands::SetFieldModifierValueStep>(step);
+    RemoteSet<ModifierCommands::SetFieldModifierValueStep>(*fImpl->server, step);
     fImpl->step = step;
 }
 

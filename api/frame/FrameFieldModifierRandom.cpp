@@ -1,25 +1,26 @@
 #include "api/frame/FrameFieldModifierRandom.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/frame/FrameFieldModifierBinding.h"
 
 namespace API {
 
-namespace Commands = Korbalux::Communication::FrameModifier;
+namespace ModifierCommands = Korbalux::Communication::FrameModifier;
 
 class FrameFieldModifierRandom::Impl {
 public:
     explicit Impl(std::unique_ptr<FieldModifierBinding> server) : server(std::move(server))
     {
-        offset = this->server->get<Commands::GetFieldModifierOffset>();
-        length = this->server->get<Commands::GetFieldModifierLength>();
+        offset = RemoteGet<ModifierCommands::GetFieldModifierOffset>(*this->server);
+        length = RemoteGet<ModifierCommands::GetFieldModifierLength>(*this->server);
         readRange();
     }
 
     // The server may adjust the bounds to each other, so both are read back.
     void readRange()
     {
-        minimum = server->get<Commands::GetFieldModifierMinimumValue>();
-        maximum = server->get<Commands::GetFieldModifierMaximumValue>();
+        minimum = RemoteGet<ModifierCommands::GetFieldModifierMinimumValue>(*server);
+        maximum = RemoteGet<ModifierCommands::GetFieldModifierMaximumValue>(*server);
     }
 
     // Declared first, destroyed last: its destructor removes the server object.
@@ -32,7 +33,7 @@ public:
 
 FrameFieldModifierRandom::FrameFieldModifierRandom(Frame& frame)
     : FrameFieldModifier(frame, "FrameFieldModifierRandom"),
-      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<Commands::AddRandomFieldModifier>(frame)))
+      fImpl(std::make_unique<Impl>(FieldModifierBinding::Create<ModifierCommands::AddRandomFieldModifier>(frame)))
 {
 }
 
@@ -61,7 +62,7 @@ int FrameFieldModifierRandom::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierRandom::OffsetSet(int offset)
 {
-    fImpl->server->set<Commands::SetFieldModifierOffset>(offset);
+    RemoteSet<ModifierCommands::SetFieldModifierOffset>(*fImpl->server, offset);
     fImpl->offset = offset;
 }
 
@@ -69,7 +70,7 @@ int FrameFieldModifierRandom::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierRandom::LengthSet(int length)
 {
-    fImpl->server->set<Commands::SetFieldModifierLength>(length);
+    RemoteSet<ModifierCommands::SetFieldModifierLength>(*fImpl->server, length);
     fImpl->length = length;
 }
 
@@ -77,7 +78,7 @@ long long FrameFieldModifierRandom::MinimumGet() const { return fImpl->minimum; 
 
 void FrameFieldModifierRandom::MinimumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMinimumValue>(value);
+    RemoteSet<ModifierCommands::SetFieldModifierMinimumValue>(*fImpl->server, value);
     fImpl->readRange();
 }
 
@@ -85,7 +86,7 @@ long long FrameFieldModifierRandom::MaximumGet() const { return fImpl->maximum; 
 
 void FrameFieldModifierRandom::MaximumSet(long long value)
 {
-    fImpl->server->set<Commands::SetFieldModifierMaximumValue>(value);
+    RemoteSet<ModifierCommands::SetFieldModifierMaximumValue>(*fImpl->server, value);
     fImpl->readRange();
 }
 

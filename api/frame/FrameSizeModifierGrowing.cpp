@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "api/core/RemoteSetting.h"
 #include "api/core/WithField.h"
 #include "api/frame/Frame.h"
 #include "communication/commands/Frame.h"
@@ -29,8 +30,8 @@ void FrameSizeModifierGrowing::apply(const Settings& wanted)
     checkSize(wanted.maximum);
     const Frame& frame = *FrameGet();
     sendSizes(wanted.minimum, wanted.maximum, [&] {
-        frame.getClient().send<Korbalux::Communication::Frame::SetGrowingSizeModifier>(
-            frame.getRemoteId(), wanted.minimum, wanted.maximum, wanted.step, wanted.iteration);
+        RemoteSet<Korbalux::Communication::Frame::SetGrowingSizeModifier>(frame, wanted.minimum, wanted.maximum,
+                                                                          wanted.step, wanted.iteration);
     });
     fSettings = std::make_unique<Settings>(wanted);
 }

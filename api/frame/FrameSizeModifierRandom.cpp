@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "api/core/RemoteSetting.h"
 #include "api/core/WithField.h"
 #include "api/frame/Frame.h"
 #include "communication/commands/Frame.h"
@@ -27,8 +28,7 @@ void FrameSizeModifierRandom::apply(const Settings& wanted)
     checkSize(wanted.maximum);
     const Frame& frame = *FrameGet();
     sendSizes(wanted.minimum, wanted.maximum, [&] {
-        frame.getClient().send<Korbalux::Communication::Frame::SetRandomSizeModifier>(frame.getRemoteId(),
-                                                                                      wanted.minimum, wanted.maximum);
+        RemoteSet<Korbalux::Communication::Frame::SetRandomSizeModifier>(frame, wanted.minimum, wanted.maximum);
     });
     fSettings = std::make_unique<Settings>(wanted);
 }

@@ -4,30 +4,22 @@
 
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/frame/FrameTagWire.h"
 
 namespace API {
 
 namespace {
 
-// The code read unsigned, so a negative code counts as out of range too.
-bool CodeAbove(std::int32_t code, std::uint32_t highest) { return static_cast<std::uint32_t>(code) > highest; }
-
+// The record keeps the server's code as a number (so that an unknown one can
+// be reported); it is read as the code of the tag's own kind.
 TimeStampFormat CheckedTimeStampFormat(std::int32_t code)
 {
-    if (CodeAbove(code, packet::TagFormat::TenNanoseconds)) {
-        throw InvalidEnumException<packet::TagFormat::TimeStampFormat>(
-            static_cast<packet::TagFormat::TimeStampFormat>(code));
-    }
-    return static_cast<TimeStampFormat>(code);
+    return FromWire(static_cast<packet::TagFormat::TimeStampFormat>(code));
 }
 
 SequenceNumberFormat CheckedSequenceNumberFormat(std::int32_t code)
 {
-    if (CodeAbove(code, packet::TagFormat::SequenceNumber_0_CRC)) {
-        throw InvalidEnumException<packet::TagFormat::SequenceNumberFormat>(
-            static_cast<packet::TagFormat::SequenceNumberFormat>(code));
-    }
-    return static_cast<SequenceNumberFormat>(code);
+    return FromWire(static_cast<packet::TagFormat::SequenceNumberFormat>(code));
 }
 
 } // namespace
@@ -41,16 +33,7 @@ FrameTagFormat::~FrameTagFormat() = default;
 
 const packet::TagFormat& FrameTagFormat::GetPacketTagFormat() const { return fFormat; }
 
-FrameTagType FrameTagFormat::TypeGet() const
-{
-    switch (fFormat.type) {
-    case packet::TimeStamp:
-        return FrameTagType::TimeStamp;
-    case packet::SequenceNumber:
-        return FrameTagType::SequenceNumber;
-    }
-    throw InvalidEnumException<packet::TagType>(fFormat.type);
-}
+FrameTagType FrameTagFormat::TypeGet() const { return FromWire(fFormat.type); }
 
 TimeStampFormat FrameTagFormat::TimeStampFormatGet() const
 {

@@ -3,6 +3,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
+#include "api/frame/FrameTagWire.h"
 #include "api/rx/TaggedRx.h"
 
 namespace API {
@@ -65,10 +66,10 @@ packet::TagFormat FrameTagRx::GetFormatFromString(const std::string& text)
     packet::TagFormat format;
     if (FormatGet()->TypeGet() == FrameTagType::TimeStamp) {
         format.type = packet::TimeStamp;
-        format.format = static_cast<std::int32_t>(ConvertTimeStampFormatFromString(text));
+        format.format = static_cast<std::int32_t>(ToWire(ConvertTimeStampFormatFromString(text)));
     } else {
         format.type = packet::SequenceNumber;
-        format.format = static_cast<std::int32_t>(ConvertSequenceNumberFormatFromString(text));
+        format.format = static_cast<std::int32_t>(ToWire(ConvertSequenceNumberFormatFromString(text)));
     }
     return format;
 }

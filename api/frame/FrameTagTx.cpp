@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "api/core/InvalidEnumException.h"
+#include "api/core/RemoteSetting.h"
 #include "api/frame/Frame.h"
+#include "api/frame/FrameTagWire.h"
 #include "communication/commands/Frame.h"
 #include "rpc/Client.h"
 
@@ -15,17 +17,8 @@ class FrameTagTx::Impl {
 public:
     Impl(FrameTagType type, const Korbalux::RPC::AbstractClientObject& frame) : type(type), frame(frame) {}
 
-    Korbalux::RPC::Client& client() const { return frame.getClient(); }
-    const Korbalux::RPC::RemoteId& frameId() const { return frame.getRemoteId(); }
-
-    // Checked before anything is sent.
-    std::int32_t wireType() const
-    {
-        if (type != FrameTagType::TimeStamp && type != FrameTagType::SequenceNumber) {
-            throw InvalidEnumException<FrameTagType>(type);
-        }
-        return static_cast<std::int32_t>(type);
-    }
+    // Checked before anything is sent; the commands carry the code as a number.
+    std::int32_t wireType() const { return static_cast<std::int32_t>(ToWire(type)); }
 
     const FrameTagType type;
     bool enabled = false;
@@ -61,39 +54,39 @@ bool FrameTagTx::IsEnabled() const { return fImpl->enabled; }
 void FrameTagTx::Enable(bool enable)
 {
     const std::int32_t type = fImpl->wireType();
-    fImpl->client().send<Commands::EnableTag>(fImpl->frameId(), type, enable ? 1 : 0);
+    RemoteSet<Commands::EnableTag>(fImpl->frame, type, enable ? 1 : 0);
     fImpl->enabled = enable;
 }
 
 unsigned int FrameTagTx::PositionGet()
 {
     const std::int32_t type = fImpl->wireType();
-    return static_cast<unsigned int>(fImpl->client().send<Commands::GetTagPosition>(fImpl->frameId(), type));
+    return static_cast<unsigned int>(RemoteGet<Commands::GetTagPosition>(fImpl->frame, type));
 }
 
 void FrameTagTx::PositionSet(unsigned int position)
 {
     const std::int32_t type = fImpl->wireType();
     const std::int32_t wirePosition = TagPositionToWire(position);
-    fImpl->client().send<Commands::SetTagPosition>(fImpl->frameId(), type, wirePosition);
+    RemoteSet<Commands::SetTagPosition>(fImpl->frame, type, wirePosition);
 }
 
 void FrameTagTx::PositionAutomaticSet()
 {
     const std::int32_t type = fImpl->wireType();
-    fImpl->client().send<Commands::SetAutomaticTagPosition>(fImpl->frameId(), type);
+    RemoteSet<Commands::SetAutomaticTagPosition>(fImpl->frame, type);
 }
 
 packet::TagFormat FrameTagTx::GetFormat()
 {
     const std::int32_t type = fImpl->wireType();
-    return fImpl->client().send<Commands::GetTagFormat>(fImpl->frameId(), type);
+    return RemoteGet<Commands::GetTagFormat>(fImpl->frame, type);
 }
 
 packet::TagMetrics FrameTagTx::GetMetrics()
 {
     const std::int32_t type = fImpl->wireType();
-    return fImpl->client().send<Commands::GetTagMetrics>(fImpl->frameId(), type);
+    return RemoteGet<Commands::GetTagMetrics>(fImpl->frame, type);
 }
 
 } // namespace API

@@ -1,7 +1,8 @@
 #pragma once
 
-// The kinds of frame tag and the encodings of each. The values equal the wire
-// codes of packet::TagType and packet::TagFormat (communication/FrameTagRecords.h).
+// The kinds of frame tag and the encodings of each. The wire has its own
+// enumerations (communication/FrameTagRecords.h); api/frame/FrameTagWire.h
+// converts between the two, row by row.
 
 #include <ostream>
 #include <string>

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPortImpl.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/PhysicalInterface.h"
@@ -54,19 +55,13 @@ bool BurstmillPort::Finalize()
     return AbstractObject::Finalize();
 }
 
-void BurstmillPort::MDLSet(unsigned int mdl)
-{
-    getClient().send<Port::SetMDL>(getRemoteId(), static_cast<std::int32_t>(mdl));
-}
+void BurstmillPort::MDLSet(unsigned int mdl) { RemoteSet<Port::SetMDL>(*this, static_cast<std::int32_t>(mdl)); }
 
-unsigned int BurstmillPort::MDLGet() const
-{
-    return static_cast<unsigned int>(getClient().send<Port::GetMDL>(getRemoteId()));
-}
+unsigned int BurstmillPort::MDLGet() const { return static_cast<unsigned int>(RemoteGet<Port::GetMDL>(*this)); }
 
 unsigned int BurstmillPort::MDLMaximumGet() const
 {
-    return static_cast<unsigned int>(getClient().send<Port::GetMaximumMDL>(getRemoteId()));
+    return static_cast<unsigned int>(RemoteGet<Port::GetMaximumMDL>(*this));
 }
 
 void BurstmillPort::Start() { getClient().send<Port::Start>(getRemoteId()); }

@@ -5,6 +5,7 @@
 #include "api/core/EnumNames.h"
 #include "api/core/ExceptionInfo.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "common/RegexHelper.h"
 #include "communication/commands/Port.h"
@@ -53,14 +54,12 @@ EthernetEncoding ParseEthernetEncoding(std::string text)
 
 struct EthernetConfiguration::Impl {
     BurstmillPort* port;
-    Korbalux::RPC::Client* client;
     std::string address;
     EthernetEncoding encoding = EthernetEncoding::DIX;
 };
 
 EthernetConfiguration::EthernetConfiguration(BurstmillPort* port)
-    : Layer2Configuration(port, "EthernetConfiguration"),
-      fImpl(new Impl{port, &port->getClient(), std::string(), EthernetEncoding::DIX})
+    : Layer2Configuration(port, "EthernetConfiguration"), fImpl(new Impl{port, std::string(), EthernetEncoding::DIX})
 {
 }
 
@@ -81,7 +80,7 @@ bool EthernetConfiguration::Finalize() { return Layer2Configuration::Finalize();
 void EthernetConfiguration::AddressSet(const std::string& mac)
 {
     WithRefusedValue<PrivateExceptions::BadMACAddress>(
-        mac, [&] { fImpl->client->send<Korbalux::Communication::Port::SetMAC>(fImpl->port->getRemoteId(), mac); });
+        mac, [&] { RemoteSet<Korbalux::Communication::Port::SetMAC>(*fImpl->port, mac); });
     fImpl->address = mac;
 }
 

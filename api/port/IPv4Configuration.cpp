@@ -10,6 +10,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv4Protocol.h"
 #include "api/icmp/ICMPProtocol.h"
 #include "api/port/BurstmillPort.h"
@@ -131,32 +132,29 @@ void IPv4Configuration::IpSet(const std::string& ipAddress)
     const std::vector<std::string> groups = sIPv4WithNetMaskRegex.getMatches(ipAddress, kSubMatchSlots);
     if (groups.size() != kSlashFormMatchCount) {
         RequireIPv4Address(ipAddress);
-        getClient().send<Wire::SetIP>(getRemoteId(), ipAddress);
+        RemoteSet<Wire::SetIP>(*this, ipAddress);
         return;
     }
     const std::string address = groups[1] + "." + groups[2] + "." + groups[3] + "." + groups[4];
     // The pattern admits only 0 to 32 here, possibly with one leading zero.
     const unsigned prefixLength = static_cast<unsigned>(std::stoul(groups[5]));
-    getClient().send<Wire::SetIP>(getRemoteId(), address);
-    getClient().send<Wire::SetNetmask>(getRemoteId(), NetmaskText(prefixLength));
+    RemoteSet<Wire::SetIP>(*this, address);
+    RemoteSet<Wire::SetNetmask>(*this, NetmaskText(prefixLength));
 }
 
-std::string IPv4Configuration::IpGet() const { return getClient().send<Wire::GetIP>(getRemoteId()); }
+std::string IPv4Configuration::IpGet() const { return RemoteGet<Wire::GetIP>(*this); }
 
-void IPv4Configuration::NetmaskSet(const std::string& netmask)
-{
-    getClient().send<Wire::SetNetmask>(getRemoteId(), netmask);
-}
+void IPv4Configuration::NetmaskSet(const std::string& netmask) { RemoteSet<Wire::SetNetmask>(*this, netmask); }
 
-std::string IPv4Configuration::NetmaskGet() const { return getClient().send<Wire::GetNetmask>(getRemoteId()); }
+std::string IPv4Configuration::NetmaskGet() const { return RemoteGet<Wire::GetNetmask>(*this); }
 
 void IPv4Configuration::GatewaySet(const std::string& gateway)
 {
     RequireIPv4Address(gateway);
-    getClient().send<Wire::SetGateway>(getRemoteId(), gateway);
+    RemoteSet<Wire::SetGateway>(*this, gateway);
 }
 
-std::string IPv4Configuration::GatewayGet() const { return getClient().send<Wire::GetGateway>(getRemoteId()); }
+std::string IPv4Configuration::GatewayGet() const { return RemoteGet<Wire::GetGateway>(*this); }
 
 std::string IPv4Configuration::Resolve(const std::string& ipAddress) { return fImpl->arp(ipAddress, true); }
 

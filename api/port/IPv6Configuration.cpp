@@ -9,6 +9,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv6Protocol.h"
 #include "api/icmp/ICMPv6Protocol.h"
 #include "api/port/BurstmillPort.h"
@@ -108,43 +109,34 @@ void IPv6Configuration::IpManualRemove(const std::string& address)
 
 void IPv6Configuration::IpManualClear() { getClient().send<Commands::ClearManualIPs>(getRemoteId()); }
 
-std::vector<std::string> IPv6Configuration::IpManualGet() const
-{
-    return getClient().send<Commands::GetManualIPs>(getRemoteId());
-}
+std::vector<std::string> IPv6Configuration::IpManualGet() const { return RemoteGet<Commands::GetManualIPs>(*this); }
 
 std::vector<std::string> IPv6Configuration::IpStatelessGet() const
 {
-    return getClient().send<Commands::GetStatelessIPs>(getRemoteId());
+    return RemoteGet<Commands::GetStatelessIPs>(*this);
 }
 
-std::vector<std::string> IPv6Configuration::IpDhcpGet() const
-{
-    return getClient().send<Commands::GetDHCPIPs>(getRemoteId());
-}
+std::vector<std::string> IPv6Configuration::IpDhcpGet() const { return RemoteGet<Commands::GetDHCPIPs>(*this); }
 
-std::string IPv6Configuration::IpLinkLocalGet() const
-{
-    return getClient().send<Commands::GetLinkLocalIP>(getRemoteId());
-}
+std::string IPv6Configuration::IpLinkLocalGet() const { return RemoteGet<Commands::GetLinkLocalIP>(*this); }
 
 void IPv6Configuration::GatewaySet(const std::string& address)
 {
     if (!Korbalux::IPv6Address::IsValidAddress(address)) {
         throw PrivateExceptions::BadIPAddress(address);
     }
-    getClient().send<Commands::SetGateway>(getRemoteId(), address);
+    RemoteSet<Commands::SetGateway>(*this, address);
 }
 
 std::string IPv6Configuration::GatewayGet() const
 {
-    std::string gateway = getClient().send<Commands::GetGateway>(getRemoteId());
+    std::string gateway = RemoteGet<Commands::GetGateway>(*this);
     return gateway.empty() ? std::string(kNoGateway) : gateway;
 }
 
 std::vector<std::string> IPv6Configuration::GatewayAdvertisedGet() const
 {
-    return getClient().send<Commands::GetRouters>(getRemoteId());
+    return RemoteGet<Commands::GetRouters>(*this);
 }
 
 bool IPv6Configuration::IsValidLayer3Address(const std::string& text)

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "communication/RangedValue.h"
 #include "communication/commands/VLAN.h"
@@ -47,22 +48,16 @@ class RemoteVLANTag_WithStacking final : public RemoteVLANTag {
 public:
     RemoteVLANTag_WithStacking(BurstmillPort& port, int index) : RemoteVLANTag(port), index(index) {}
 
-    int getProtocolId() const override { return send<Wire::GetProtocolIdByIndex>().get(); }
-    void setProtocolId(int tpid) override { send<Wire::SetProtocolIdByIndex>(tpid); }
-    int getId() const override { return send<Wire::GetIdByIndex>(); }
-    void setId(int id) override { send<Wire::SetIdByIndex>(id); }
-    int getPriority() const override { return send<Wire::GetPriorityByIndex>(); }
-    void setPriority(int priority) override { send<Wire::SetPriorityByIndex>(priority); }
-    bool getDropEligible() const override { return send<Wire::GetDropEligibleByIndex>(); }
-    void setDropEligible(bool enable) override { send<Wire::SetDropEligibleByIndex>(enable); }
+    int getProtocolId() const override { return RemoteGet<Wire::GetProtocolIdByIndex>(port, index).get(); }
+    void setProtocolId(int tpid) override { RemoteSet<Wire::SetProtocolIdByIndex>(port, index, tpid); }
+    int getId() const override { return RemoteGet<Wire::GetIdByIndex>(port, index); }
+    void setId(int id) override { RemoteSet<Wire::SetIdByIndex>(port, index, id); }
+    int getPriority() const override { return RemoteGet<Wire::GetPriorityByIndex>(port, index); }
+    void setPriority(int priority) override { RemoteSet<Wire::SetPriorityByIndex>(port, index, priority); }
+    bool getDropEligible() const override { return RemoteGet<Wire::GetDropEligibleByIndex>(port, index); }
+    void setDropEligible(bool enable) override { RemoteSet<Wire::SetDropEligibleByIndex>(port, index, enable); }
 
 private:
-    template <typename Cmd, typename... Args>
-    typename Cmd::result_type send(Args... args) const
-    {
-        return port.getClient().send<Cmd>(port.getRemoteId(), index, args...);
-    }
-
     const int index;
 };
 
@@ -73,20 +68,14 @@ public:
     // The server has no TPID: the value is the client's alone.
     int getProtocolId() const override { return protocolId; }
     void setProtocolId(int tpid) override { protocolId = tpid; }
-    int getId() const override { return send<Wire::GetId>(); }
-    void setId(int id) override { send<Wire::SetId>(id); }
-    int getPriority() const override { return send<Wire::GetPriority>(); }
-    void setPriority(int priority) override { send<Wire::SetPriority>(priority); }
-    bool getDropEligible() const override { return send<Wire::GetDropEligible>(); }
-    void setDropEligible(bool enable) override { send<Wire::SetDropEligible>(enable); }
+    int getId() const override { return RemoteGet<Wire::GetId>(port); }
+    void setId(int id) override { RemoteSet<Wire::SetId>(port, id); }
+    int getPriority() const override { return RemoteGet<Wire::GetPriority>(port); }
+    void setPriority(int priority) override { RemoteSet<Wire::SetPriority>(port, priority); }
+    bool getDropEligible() const override { return RemoteGet<Wire::GetDropEligible>(port); }
+    void setDropEligible(bool enable) override { RemoteSet<Wire::SetDropEligible>(port, enable); }
 
 private:
-    template <typename Cmd, typename... Args>
-    typename Cmd::result_type send(Args... args) const
-    {
-        return port.getClient().send<Cmd>(port.getRemoteId(), args...);
-    }
-
     int protocolId = 0x8100;
 };
 

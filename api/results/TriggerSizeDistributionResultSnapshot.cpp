@@ -5,7 +5,7 @@
 namespace API {
 
 namespace {
-using CounterId = Korbalux::Communication::SizeDistribution::CounterId;
+using SizeCounterId = Korbalux::Communication::SizeDistribution::CounterId;
 } // namespace
 
 TriggerSizeDistributionResultSnapshot::TriggerSizeDistributionResultSnapshot(TriggerSizeDistribution& owner)
@@ -42,12 +42,12 @@ long long TriggerSizeDistributionResultSnapshot::PacketCountGet(int size) const
 
 long long TriggerSizeDistributionResultSnapshot::PacketCountBelowMinimumGet() const
 {
-    return GetCounter(Counters(), CounterId::PacketCountBelowMinimum);
+    return GetCounter(Counters(), SizeCounterId::PacketCountBelowMinimum);
 }
 
 long long TriggerSizeDistributionResultSnapshot::PacketCountAboveMaximumGet() const
 {
-    return GetCounter(Counters(), CounterId::PacketCountAboveMaximum);
+    return GetCounter(Counters(), SizeCounterId::PacketCountAboveMaximum);
 }
 
 } // namespace API

@@ -7,6 +7,7 @@
 #include "api/capture/PacketDump.h"
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/PhysicalInterface.h"
 #include "communication/commands/Interface.h"
@@ -16,7 +17,7 @@ namespace API {
 
 namespace {
 
-namespace Commands = Korbalux::Communication::Interface;
+namespace InterfaceCommands = Korbalux::Communication::Interface;
 
 // What a server that cannot report the value is taken to have: every interface
 // on one switch, at 1 Gbit/s.
@@ -125,10 +126,10 @@ void BurstmillInterface::PacketDumpDestroy(PacketDump* dump)
 long long BurstmillInterface::SwitchIdGet() const
 {
     const Korbalux::RPC::Client& client = getClient();
-    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Commands::GetSwitchId>())) {
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<InterfaceCommands::GetSwitchId>())) {
         return kDefaultSwitchId;
     }
-    const long long reply = client.send<Commands::GetSwitchId>(getRemoteId());
+    const long long reply = RemoteGet<InterfaceCommands::GetSwitchId>(*this);
     // Servers report the switch id as a 32-bit value; a reply of 4294967295 is -1.
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(reply));
 }
@@ -136,10 +137,10 @@ long long BurstmillInterface::SwitchIdGet() const
 long long BurstmillInterface::SpeedGet() const
 {
     const Korbalux::RPC::Client& client = getClient();
-    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<Commands::GetSpeed>())) {
+    if (!client.hasCommandImpl(Korbalux::Communication::GetTypeName<InterfaceCommands::GetSpeed>())) {
         return kDefaultSpeedBps;
     }
-    return client.send<Commands::GetSpeed>(getRemoteId());
+    return RemoteGet<InterfaceCommands::GetSpeed>(*this);
 }
 
 } // namespace API

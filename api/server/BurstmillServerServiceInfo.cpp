@@ -12,7 +12,7 @@ namespace API {
 
 namespace {
 
-namespace Commands = Korbalux::Communication::Server;
+namespace ServiceCommands = Korbalux::Communication::Server;
 
 template <typename Cmd>
 bool Announced(const Korbalux::RPC::Client& client)
@@ -45,9 +45,9 @@ struct BurstmillServerServiceInfo::Impl {
 
 void BurstmillServerServiceInfo::Impl::InitializeTypeAndSeries() const
 {
-    if (Announced<Commands::GetServiceType>(client) && Announced<Commands::GetSeries>(client)) {
-        type = client.send<Commands::GetServiceType>();
-        series = client.send<Commands::GetSeries>();
+    if (Announced<ServiceCommands::GetServiceType>(client) && Announced<ServiceCommands::GetSeries>(client)) {
+        type = client.send<ServiceCommands::GetServiceType>();
+        series = client.send<ServiceCommands::GetSeries>();
     } else {
         InitializeTypeAndSeriesCompat();
     }
@@ -55,7 +55,7 @@ void BurstmillServerServiceInfo::Impl::InitializeTypeAndSeries() const
 
 void BurstmillServerServiceInfo::Impl::InitializeTypeAndSeriesCompat() const
 {
-    const std::string text = client.send<Commands::GetType>();
+    const std::string text = client.send<ServiceCommands::GetType>();
     const std::string::size_type blank = text.find(' ');
     if (blank == std::string::npos) {
         Warn("Unable to parse Server type and series '", text);
@@ -132,20 +132,23 @@ std::string BurstmillServerServiceInfo::SeriesGetImpl() const
     return fImpl->series;
 }
 
-std::string BurstmillServerServiceInfo::VersionGetImpl() const { return fImpl->client.send<Commands::GetVersion>(); }
+std::string BurstmillServerServiceInfo::VersionGetImpl() const
+{
+    return fImpl->client.send<ServiceCommands::GetVersion>();
+}
 
 std::string BurstmillServerServiceInfo::MachineIDGetImpl() const
 {
-    if (Announced<Commands::GetMachineId>(fImpl->client)) {
-        return fImpl->client.send<Commands::GetMachineId>();
+    if (Announced<ServiceCommands::GetMachineId>(fImpl->client)) {
+        return fImpl->client.send<ServiceCommands::GetMachineId>();
     }
     return fImpl->ipAddress;
 }
 
 std::string BurstmillServerServiceInfo::ServiceIDGetImpl() const
 {
-    if (Announced<Commands::GetServiceID>(fImpl->client)) {
-        return fImpl->client.send<Commands::GetServiceID>();
+    if (Announced<ServiceCommands::GetServiceID>(fImpl->client)) {
+        return fImpl->client.send<ServiceCommands::GetServiceID>();
     }
     return TypeGet() + ":" + fImpl->ipAddress;
 }

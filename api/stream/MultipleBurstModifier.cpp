@@ -1,5 +1,6 @@
 #include "api/stream/MultipleBurstModifier.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/stream/Stream.h"
 #include "common/Duration.h"
 #include "communication/commands/Stream.h"
@@ -45,8 +46,7 @@ long long MultipleBurstModifier::BurstSizeGet() const { return fBurstSize; }
 void MultipleBurstModifier::Send(long long gapNs, long long frames)
 {
     const Stream& stream = *GetBurstmillStream();
-    stream.getClient().send<Korbalux::Communication::Stream::SetMultipleBurstModifier>(stream.getRemoteId(), gapNs,
-                                                                                       frames);
+    RemoteSet<Korbalux::Communication::Stream::SetMultipleBurstModifier>(stream, gapNs, frames);
 }
 
 } // namespace API

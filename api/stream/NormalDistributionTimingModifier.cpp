@@ -1,5 +1,6 @@
 #include "api/stream/NormalDistributionTimingModifier.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/stream/Stream.h"
 #include "communication/commands/Stream.h"
 #include "rpc/Client.h"
@@ -36,8 +37,7 @@ long long NormalDistributionTimingModifier::VarianceGet() const { return fVarian
 void NormalDistributionTimingModifier::Send(long long variance)
 {
     const Stream& stream = *GetBurstmillStream();
-    stream.getClient().send<Korbalux::Communication::Stream::SetNormalDistributionModifier>(stream.getRemoteId(),
-                                                                                            variance);
+    RemoteSet<Korbalux::Communication::Stream::SetNormalDistributionModifier>(stream, variance);
 }
 
 } // namespace API

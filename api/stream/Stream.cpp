@@ -5,6 +5,7 @@
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
+#include "api/core/RemoteSetting.h"
 #include "api/frame/Frame.h"
 #include "api/port/BurstmillPort.h"
 #include "api/results/StreamResultHistory.h"
@@ -103,7 +104,7 @@ long long Stream::NumberOfFramesGet() const { return fImpl->numberOfFrames; }
 
 void Stream::NumberOfFramesSet(long long count)
 {
-    getClient().send<Commands::SetNumberOfFrames>(getRemoteId(), count);
+    RemoteSet<Commands::SetNumberOfFrames>(*this, count);
     fImpl->numberOfFrames = count;
 }
 
@@ -111,7 +112,7 @@ long long Stream::InterFrameGapGet() const { return fImpl->interFrameGapNs; }
 
 void Stream::InterFrameGapSet(long long gapNs)
 {
-    getClient().send<Commands::SetInterFrameGap>(getRemoteId(), gapNs);
+    RemoteSet<Commands::SetInterFrameGap>(*this, gapNs);
     fImpl->interFrameGapNs = gapNs;
 }
 
@@ -119,7 +120,7 @@ long long Stream::InitialTimeToWaitGet() const { return fImpl->initialTimeToWait
 
 void Stream::InitialTimeToWaitSet(long long waitNs)
 {
-    getClient().send<Commands::SetInitialTimeToWait>(getRemoteId(), waitNs);
+    RemoteSet<Commands::SetInitialTimeToWait>(*this, waitNs);
     fImpl->initialTimeToWaitNs = waitNs;
 }
 

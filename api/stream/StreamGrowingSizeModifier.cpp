@@ -9,8 +9,8 @@ namespace API {
 
 namespace {
 
-constexpr long long kDefaultMinimumBytes = 60;
-constexpr long long kDefaultMaximumBytes = 1514;
+constexpr long long kGrowingDefaultMinimumBytes = 60;
+constexpr long long kGrowingDefaultMaximumBytes = 1514;
 constexpr long long kDefaultStepBytes = 1;
 constexpr long long kDefaultIteration = 1;
 
@@ -18,7 +18,7 @@ constexpr long long kDefaultIteration = 1;
 
 StreamGrowingSizeModifier::StreamGrowingSizeModifier(Stream& stream)
     : SizeModifier(stream, "StreamGrowingSizeModifier", ModifierType::GrowingSize),
-      fSetting{kDefaultMinimumBytes, kDefaultMaximumBytes, kDefaultStepBytes, kDefaultIteration}
+      fSetting{kGrowingDefaultMinimumBytes, kGrowingDefaultMaximumBytes, kDefaultStepBytes, kDefaultIteration}
 {
     Change(fSetting);
 }

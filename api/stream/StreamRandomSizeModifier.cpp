@@ -8,14 +8,14 @@ namespace API {
 
 namespace {
 
-constexpr long long kDefaultMinimumBytes = 60;
-constexpr long long kDefaultMaximumBytes = 1514;
+constexpr long long kRandomDefaultMinimumBytes = 60;
+constexpr long long kRandomDefaultMaximumBytes = 1514;
 
 } // namespace
 
 StreamRandomSizeModifier::StreamRandomSizeModifier(Stream& stream)
     : SizeModifier(stream, "StreamRandomSizeModifier", ModifierType::RandomSize),
-      fSetting{kDefaultMinimumBytes, kDefaultMaximumBytes}
+      fSetting{kRandomDefaultMinimumBytes, kRandomDefaultMaximumBytes}
 {
     Change(fSetting);
 }

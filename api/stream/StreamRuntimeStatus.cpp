@@ -1,6 +1,7 @@
 #include "api/stream/StreamRuntimeStatus.h"
 
 #include "api/core/EnumNames.h"
+#include "api/core/EnumWire.h"
 #include "api/stream/Stream.h"
 #include "rpc/Client.h"
 
@@ -32,6 +33,19 @@ constexpr Detail::EnumName<ErrorSource> kErrorSourceNames[] = {
     {ErrorSource::INTERFACE_HARDWARE, "Interface"},
     {ErrorSource::SCHEDULING_CONFLICT, "SchedulingConflict"},
     {ErrorSource::TXUSER, "TxUser"},
+};
+
+namespace Wire = Korbalux::Communication::Stream;
+
+constexpr Detail::EnumWire<ErrorStatus, Wire::TransmitErrorStatus> kWireErrorStatuses[] = {
+    {ErrorStatus::NONE, Wire::TransmitErrorStatus::None},
+    {ErrorStatus::OUT_OF_RESOURCES, Wire::TransmitErrorStatus::OutOfResources},
+};
+constexpr Detail::EnumWire<ErrorSource, Wire::TransmitErrorSource> kWireErrorSources[] = {
+    {ErrorSource::NONE, Wire::TransmitErrorSource::None},
+    {ErrorSource::INTERFACE_HARDWARE, Wire::TransmitErrorSource::InterfaceHardware},
+    {ErrorSource::SCHEDULING_CONFLICT, Wire::TransmitErrorSource::SchedulingConflict},
+    {ErrorSource::TXUSER, Wire::TransmitErrorSource::TxUser},
 };
 
 RuntimeStatusResult Fetch(const Stream& stream)
@@ -91,21 +105,14 @@ StreamRuntimeStatus::transmit_status StreamRuntimeStatus::StatusGet() const
 
 StreamRuntimeStatus::transmit_error_status StreamRuntimeStatus::ErrorStatusGet() const
 {
-    switch (ValueOf(RuntimeStatusId::TransmitErrorStatus)) {
-    case 0:
-        return ErrorStatus::NONE;
-    case 1:
-        return ErrorStatus::OUT_OF_RESOURCES;
-    default:
-        return ErrorStatus::UNKNOWN;
-    }
+    const auto wire = static_cast<Wire::TransmitErrorStatus>(ValueOf(RuntimeStatusId::TransmitErrorStatus));
+    return Detail::FindFromWire(kWireErrorStatuses, wire).value_or(ErrorStatus::UNKNOWN);
 }
 
 StreamRuntimeStatus::transmit_error_source StreamRuntimeStatus::ErrorSourceGet() const
 {
-    // The server's source codes 0 to 3 are the enumeration's values.
-    const int value = ValueOf(RuntimeStatusId::TransmitErrorSource);
-    return value >= 0 && value <= 3 ? static_cast<ErrorSource>(value) : ErrorSource::UNKNOWN;
+    const auto wire = static_cast<Wire::TransmitErrorSource>(ValueOf(RuntimeStatusId::TransmitErrorSource));
+    return Detail::FindFromWire(kWireErrorSources, wire).value_or(ErrorSource::UNKNOWN);
 }
 
 long long StreamRuntimeStatus::RefreshTimestampGet() const { return fRecord.refreshTimestamp; }

@@ -38,23 +38,17 @@ void RegisterPacketDumpCommands(CommandTable& table)
             .createChild<PacketDumpObject>(interface, context.connection.id(), context.state.traffic())
             .id();
     });
-    table.addOn<Dump::GetFilter, PacketDumpObject>(
-        [](CommandContext&, const PacketDumpObject& dump) { return dump.filter; });
-    table.addOn<Dump::SetFilter, PacketDumpObject>(
-        [](CommandContext&, PacketDumpObject& dump, const std::string& filter) {
+    table.addField<Dump::SetFilter, Dump::GetFilter, PacketDumpObject>(
+        &PacketDumpObject::filter, [](const std::string& filter) {
             if (!filter.empty()) {
                 throw Korbalux::Communication::BadFilter();
             }
-            dump.filter = filter;
         });
-    table.addOn<Dump::GetSnapshotLength, PacketDumpObject>(
-        [](CommandContext&, const PacketDumpObject& dump) { return dump.snapshotLengthBytes; });
-    table.addOn<Dump::SetSnapshotLength, PacketDumpObject>(
-        [](CommandContext&, PacketDumpObject& dump, int lengthBytes) {
+    table.addField<Dump::SetSnapshotLength, Dump::GetSnapshotLength, PacketDumpObject>(
+        &PacketDumpObject::snapshotLengthBytes, [](int lengthBytes) {
             if (lengthBytes < 1 || lengthBytes > PacketDumpObject::kMaxSnapshotLengthBytes) {
                 throw Korbalux::Communication::InvalidConfig(lengthBytes);
             }
-            dump.snapshotLengthBytes = lengthBytes;
         });
     table.addOn<Dump::Start, PacketDumpObject>([](CommandContext& context, PacketDumpObject& dump) {
         dump.start(PortsOfInterface(context.state, *dump.parent()));

@@ -15,14 +15,20 @@
 namespace sim {
 
 // A running stream keeps the plan it started with; changing one of its frames
-// meanwhile would not take effect, so it is refused.
-inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+// meanwhile would not take effect, so it is refused: ConfigAttemptedDuringRun.
+inline void RequireIdleFrame(CommandContext& context, const FrameObject& frame)
 {
-    FrameObject& frame = context.state.objects().get<FrameObject>(id);
     const StreamObject& stream = context.state.objects().get<StreamObject>(frame.stream);
     if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
         throw Korbalux::Communication::ConfigAttemptedDuringRun();
     }
+}
+
+// The frame to change, refused as above.
+inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::RPC::RemoteId& id)
+{
+    FrameObject& frame = context.state.objects().get<FrameObject>(id);
+    RequireIdleFrame(context, frame);
     return frame;
 }
 
@@ -30,7 +36,7 @@ inline FrameObject& ConfigurableFrame(CommandContext& context, const Korbalux::R
 inline std::uint32_t PortMdl(CommandContext& context, const FrameObject& frame)
 {
     const StreamObject& stream = context.state.objects().get<StreamObject>(frame.stream);
-    return context.state.objects().get<PortObject>(stream.port).mdl;
+    return static_cast<std::uint32_t>(context.state.objects().get<PortObject>(stream.port).mdl);
 }
 
 // FrameTooSmall below the minimum Ethernet frame, FrameSizeExceedsMDL above the port's MDL.

@@ -30,16 +30,6 @@ int TagType(int type)
 
 std::int32_t TagLength(int type) { return type == 0 ? kTimeStampTagLength : kSequenceTagLength; }
 
-// One switch of the frame: its Get (a newer command) and Set commands.
-template <typename Get, typename Set>
-void AddSwitch(CommandTable& table, bool FrameObject::*field)
-{
-    table.addOn<Get, FrameObject>([field](CommandContext&, FrameObject& frame) { return frame.*field; });
-    table.add<Set>([field](CommandContext& context, const RemoteId& id, bool enabled) {
-        ConfigurableFrame(context, id).*field = enabled;
-    });
-}
-
 } // namespace
 
 void RegisterFrameCommands(CommandTable& table)
@@ -66,11 +56,17 @@ void RegisterFrameCommands(CommandTable& table)
             ConfigurableFrame(context, id).bytes.assign(bytes.begin(), bytes.end());
         });
 
+    // Each switch: a newer Get, and a Set refused while the stream transmits.
     namespace Frame = wire::Frame;
-    AddSwitch<Frame::GetL3AutoChecksumEnabled, Frame::SetL3AutoChecksumEnabled>(table, &FrameObject::l3AutoChecksum);
-    AddSwitch<Frame::GetL3AutoLengthEnabled, Frame::SetL3AutoLengthEnabled>(table, &FrameObject::l3AutoLength);
-    AddSwitch<Frame::GetL4AutoChecksumEnabled, Frame::SetL4AutoChecksumEnabled>(table, &FrameObject::l4AutoChecksum);
-    AddSwitch<Frame::GetL4AutoLengthEnabled, Frame::SetL4AutoLengthEnabled>(table, &FrameObject::l4AutoLength);
+    const auto idle = [](CommandContext& context, const FrameObject& frame, bool) { RequireIdleFrame(context, frame); };
+    table.addField<Frame::SetL3AutoChecksumEnabled, Frame::GetL3AutoChecksumEnabled, FrameObject>(
+        &FrameObject::l3AutoChecksum, idle);
+    table.addField<Frame::SetL3AutoLengthEnabled, Frame::GetL3AutoLengthEnabled, FrameObject>(
+        &FrameObject::l3AutoLength, idle);
+    table.addField<Frame::SetL4AutoChecksumEnabled, Frame::GetL4AutoChecksumEnabled, FrameObject>(
+        &FrameObject::l4AutoChecksum, idle);
+    table.addField<Frame::SetL4AutoLengthEnabled, Frame::GetL4AutoLengthEnabled, FrameObject>(
+        &FrameObject::l4AutoLength, idle);
 
     table.addOn<wire::Frame::ClearCounters, FrameObject>([](CommandContext& context, FrameObject& frame) {
         context.state.traffic().clearFrameCounters(frame, context.state.clock().nowNs());

@@ -34,17 +34,21 @@ RemoteId AddModifier(CommandContext& context, const RemoteId& frameId, FieldModi
     return id;
 }
 
-// The modifier to change, refused while its frame's stream transmits.
-FieldModifierObject& Configurable(CommandContext& context, const RemoteId& id)
+// The check of a modifier setting: `refuse` on the value, then
+// ConfigAttemptedDuringRun while its frame's stream transmits.
+template <typename T, typename Refuse>
+auto WhileIdle(Refuse refuse)
 {
-    FieldModifierObject& modifier = context.state.objects().get<FieldModifierObject>(id);
-    ConfigurableFrame(context, modifier.frame);
-    return modifier;
+    return [refuse](CommandContext& context, const FieldModifierObject& modifier, const T& value) {
+        refuse(context, modifier, value);
+        RequireIdleFrame(context, context.state.objects().get<FrameObject>(modifier.frame));
+    };
 }
 
-const FieldModifierObject& Modifier(CommandContext& context, const RemoteId& id)
+template <typename T>
+auto WhileIdle()
 {
-    return context.state.objects().get<FieldModifierObject>(id);
+    return WhileIdle<T>([](CommandContext&, const FieldModifierObject&, const T&) {});
 }
 
 } // namespace
@@ -59,67 +63,48 @@ void RegisterFrameModifierCommands(CommandTable& table)
     });
     // Always accepted: a running stream keeps sending what it started with.
     table.add<wire::FrameModifier::DestroyFieldModifier>([](CommandContext& context, const RemoteId& id) {
-        Modifier(context, id);
+        context.state.objects().get<FieldModifierObject>(id);
         context.state.objects().destroy(id);
     });
 
-    namespace FrameModifier = wire::FrameModifier;
-    table.addOn<FrameModifier::GetFieldModifierOffset, FieldModifierObject>(
-        [](CommandContext&, const FieldModifierObject& modifier) { return modifier.offset; });
-    table.addOn<FrameModifier::GetFieldModifierLength, FieldModifierObject>(
-        [](CommandContext&, const FieldModifierObject& modifier) { return modifier.length; });
-    table.addOn<FrameModifier::GetFieldModifierInitialValue, FieldModifierObject>(
-        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.initialValue; });
-    table.addOn<FrameModifier::GetFieldModifierMinimumValue, FieldModifierObject>(
-        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.minimum; });
-    table.addOn<FrameModifier::GetFieldModifierMaximumValue, FieldModifierObject>(
-        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.maximum; });
-    table.addOn<FrameModifier::GetFieldModifierValueStep, FieldModifierObject>(
-        [](CommandContext&, const FieldModifierObject& modifier) -> std::int64_t { return modifier.step; });
-
-    table.add<wire::FrameModifier::SetFieldModifierOffset>([](CommandContext& context, const RemoteId& id, int offset) {
-        const FieldModifierObject& modifier = Modifier(context, id);
-        const FrameObject& frame = context.state.objects().get<FrameObject>(modifier.frame);
-        if (offset < 0 || offset >= static_cast<long long>(PortMdl(context, frame))) {
-            throw InvalidConfig(offset);
-        }
-        Configurable(context, id).offset = offset;
-    });
-    table.add<wire::FrameModifier::SetFieldModifierLength>([](CommandContext& context, const RemoteId& id, int length) {
-        Modifier(context, id);
-        if (length < 1 || length > kLongestField) {
-            throw InvalidConfig(length);
-        }
-        Configurable(context, id).length = length;
-    });
-    table.add<wire::FrameModifier::SetFieldModifierInitialValue>(
-        [](CommandContext& context, const RemoteId& id, std::int64_t value) {
-            Modifier(context, id);
-            Configurable(context, id).initialValue = value;
-        });
+    namespace Field = wire::FrameModifier;
+    using Object = FieldModifierObject;
+    // The offset stays within the port's MDL.
+    table.addField<Field::SetFieldModifierOffset, Field::GetFieldModifierOffset, Object>(
+        &Object::offset,
+        WhileIdle<std::int32_t>([](CommandContext& context, const Object& modifier, std::int32_t offset) {
+            const FrameObject& frame = context.state.objects().get<FrameObject>(modifier.frame);
+            if (offset < 0 || offset >= static_cast<long long>(PortMdl(context, frame))) {
+                throw InvalidConfig(offset);
+            }
+        }));
+    table.addField<Field::SetFieldModifierLength, Field::GetFieldModifierLength, Object>(
+        &Object::length, WhileIdle<std::int32_t>([](CommandContext&, const Object&, std::int32_t length) {
+            if (length < 1 || length > kLongestField) {
+                throw InvalidConfig(length);
+            }
+        }));
+    table.addField<Field::SetFieldModifierInitialValue, Field::GetFieldModifierInitialValue, Object>(
+        &Object::initialValue, WhileIdle<std::int64_t>());
     // The minimum stays below the maximum.
-    table.add<wire::FrameModifier::SetFieldModifierMinimumValue>(
-        [](CommandContext& context, const RemoteId& id, std::int64_t value) {
-            if (value >= Modifier(context, id).maximum) {
+    table.addField<Field::SetFieldModifierMinimumValue, Field::GetFieldModifierMinimumValue, Object>(
+        &Object::minimum, WhileIdle<std::int64_t>([](CommandContext&, const Object& modifier, std::int64_t value) {
+            if (value >= modifier.maximum) {
                 throw InvalidConfig(value);
             }
-            Configurable(context, id).minimum = value;
-        });
-    table.add<wire::FrameModifier::SetFieldModifierMaximumValue>(
-        [](CommandContext& context, const RemoteId& id, std::int64_t value) {
-            if (value <= Modifier(context, id).minimum) {
+        }));
+    table.addField<Field::SetFieldModifierMaximumValue, Field::GetFieldModifierMaximumValue, Object>(
+        &Object::maximum, WhileIdle<std::int64_t>([](CommandContext&, const Object& modifier, std::int64_t value) {
+            if (value <= modifier.minimum) {
                 throw InvalidConfig(value);
             }
-            Configurable(context, id).maximum = value;
-        });
-    table.add<wire::FrameModifier::SetFieldModifierValueStep>(
-        [](CommandContext& context, const RemoteId& id, std::int64_t step) {
-            Modifier(context, id);
+        }));
+    table.addField<Field::SetFieldModifierValueStep, Field::GetFieldModifierValueStep, Object>(
+        &Object::step, WhileIdle<std::int64_t>([](CommandContext&, const Object&, std::int64_t step) {
             if (step == 0) {
                 throw InvalidConfig(step);
             }
-            Configurable(context, id).step = step;
-        });
+        }));
 }
 
 } // namespace sim

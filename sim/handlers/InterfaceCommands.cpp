@@ -8,10 +8,8 @@ namespace sim {
 
 void RegisterInterfaceCommands(CommandTable& table)
 {
-    table.addOn<wire::Interface::GetSwitchId, InterfaceObject>(
-        [](CommandContext&, const InterfaceObject& interface) { return interface.switchId; });
-    table.addOn<wire::Interface::GetSpeed, InterfaceObject>(
-        [](CommandContext&, const InterfaceObject& interface) { return interface.speedBps; });
+    table.addFieldGet<wire::Interface::GetSwitchId, InterfaceObject>(&InterfaceObject::switchId);
+    table.addFieldGet<wire::Interface::GetSpeed, InterfaceObject>(&InterfaceObject::speedBps);
 }
 
 } // namespace sim

@@ -37,16 +37,15 @@ std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<Remote
 
 void RegisterScheduleCommands(CommandTable& table)
 {
-    table.add<wire::Schedule::SetInitialTimeToWait>([](CommandContext& context, const RemoteId& id, long long waitNs) {
-        ScheduleObject& schedule = context.state.objects().get<ScheduleObject>(id);
-        if (waitNs < 0) {
-            throw Korbalux::Communication::InvalidConfig(waitNs);
-        }
-        if (schedule.state == ScheduleObject::State::Started) {
-            throw Korbalux::Communication::ConfigAttemptedDuringRun();
-        }
-        schedule.initialTimeToWaitNs = waitNs;
-    });
+    table.addFieldSet<wire::Schedule::SetInitialTimeToWait, ScheduleObject>(
+        &ScheduleObject::initialTimeToWaitNs, [](const ScheduleObject& schedule, long long waitNs) {
+            if (waitNs < 0) {
+                throw Korbalux::Communication::InvalidConfig(waitNs);
+            }
+            if (schedule.state == ScheduleObject::State::Started) {
+                throw Korbalux::Communication::ConfigAttemptedDuringRun();
+            }
+        });
     table.add<wire::Schedule::Prepare>(
         [](CommandContext& context, const RemoteId& id) { context.state.objects().get<ScheduleObject>(id).prepare(); });
     table.add<wire::Schedule::Start>([](CommandContext& context, const RemoteId& id) {

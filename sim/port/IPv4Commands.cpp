@@ -32,12 +32,12 @@ using Korbalux::MACAddress;
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 
-using Host = Layer3Host<IPv4ProtocolObject>;
+using IPv4Host = Layer3Host<IPv4ProtocolObject>;
 
-Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv4ProtocolObject>(state, id); }
+IPv4Host FindIPv4Host(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv4ProtocolObject>(state, id); }
 
 // BadIPv4Address for a text that is no IPv4 address.
-IPv4Address ParseAddress(const std::string& text)
+IPv4Address ParseIPv4Address(const std::string& text)
 {
     if (!IPv4Address::IsValidAddress(text)) {
         throw Errors::BadIPv4Address();
@@ -93,9 +93,9 @@ IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destinat
 
 // Who answers an ARP request for `target` sent by `asker`: another host on the
 // asker's segment holding the address, the first created if several do.
-std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv4Address& target)
+std::optional<MACAddress> DiscoverIPv4(SimState& state, const IPv4Host& asker, const IPv4Address& target)
 {
-    for (const Host& other : SegmentPeers(state, asker)) {
+    for (const IPv4Host& other : SegmentPeers(state, asker)) {
         if (other.protocol.ip == target) {
             return other.port.macAddress();
         }
@@ -103,10 +103,10 @@ std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv
     return std::nullopt;
 }
 
-std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
+std::string ResolveIPv4(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
 {
-    const Host host = FindHost(context.state, id);
-    const IPv4Address destination = ParseAddress(text);
+    const IPv4Host host = FindIPv4Host(context.state, id);
+    const IPv4Address destination = ParseIPv4Address(text);
     if (IsUnusableDestination(host.protocol, destination)) {
         throw Errors::InvalidDestination();
     }
@@ -119,7 +119,7 @@ std::string Resolve(CommandContext& context, const RemoteId& id, const std::stri
             return entry->second.mac.toString();
         }
     }
-    const std::optional<MACAddress> mac = Discover(context.state, host, nextHop);
+    const std::optional<MACAddress> mac = DiscoverIPv4(context.state, host, nextHop);
     if (!mac) {
         cache.erase(nextHop);
         throw Errors::AddressResolutionFailed();
@@ -138,35 +138,38 @@ void RegisterIPv4Commands(CommandTable& table)
     });
 
     table.add<wire::IPv4::SetIP>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        FindHost(context.state, id).protocol.ip = ParseAddress(text);
+        FindIPv4Host(context.state, id).protocol.ip = ParseIPv4Address(text);
     });
     table.add<wire::IPv4::SetNetmask>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        FindHost(context.state, id).protocol.netmask = ParseNetmask(text);
+        FindIPv4Host(context.state, id).protocol.netmask = ParseNetmask(text);
     });
     // 0.0.0.0 removes the gateway.
     table.add<wire::IPv4::SetGateway>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        FindHost(context.state, id).protocol.gateway = ParseAddress(text);
+        FindIPv4Host(context.state, id).protocol.gateway = ParseIPv4Address(text);
     });
-    table.add<wire::IPv4::GetIP>(
-        [](CommandContext& context, const RemoteId& id) { return FindHost(context.state, id).protocol.ip.toString(); });
+    table.add<wire::IPv4::GetIP>([](CommandContext& context, const RemoteId& id) {
+        return FindIPv4Host(context.state, id).protocol.ip.toString();
+    });
     table.add<wire::IPv4::GetNetmask>([](CommandContext& context, const RemoteId& id) {
-        return FindHost(context.state, id).protocol.netmask.toString();
+        return FindIPv4Host(context.state, id).protocol.netmask.toString();
     });
     table.add<wire::IPv4::GetGateway>([](CommandContext& context, const RemoteId& id) {
-        return FindHost(context.state, id).protocol.gateway.toString();
+        return FindIPv4Host(context.state, id).protocol.gateway.toString();
     });
 
     // Flag 1 lets a fresh ARP cache entry answer; 0 always asks the network.
-    table.add<wire::IPv4::ResolveIP>([](CommandContext& context, const RemoteId& id, const std::string& text,
-                                        std::int32_t useCache) { return Resolve(context, id, text, useCache != 0); });
+    table.add<wire::IPv4::ResolveIP>(
+        [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t useCache) {
+            return ResolveIPv4(context, id, text, useCache != 0);
+        });
 
     // Nobody on the simulated network keeps what it hears, so an announcement
     // is only counted.
     table.add<wire::IPv4::SendGratuitousARPRequest>([](CommandContext& context, const RemoteId& id) {
-        ++FindHost(context.state, id).protocol.gratuitousArpRequests;
+        ++FindIPv4Host(context.state, id).protocol.gratuitousArpRequests;
     });
     table.add<wire::IPv4::SendGratuitousARPReply>([](CommandContext& context, const RemoteId& id) {
-        ++FindHost(context.state, id).protocol.gratuitousArpReplies;
+        ++FindIPv4Host(context.state, id).protocol.gratuitousArpReplies;
     });
 }
 

@@ -34,12 +34,12 @@ using Korbalux::MACAddress;
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 
-using Host = Layer3Host<IPv6ProtocolObject>;
+using IPv6Host = Layer3Host<IPv6ProtocolObject>;
 
-Host FindHost(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
+IPv6Host FindIPv6Host(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
 
 // BadIPv6Address for a text that is no IPv6 address.
-IPv6Address ParseAddress(const std::string& text)
+IPv6Address ParseIPv6Address(const std::string& text)
 {
     if (!IPv6Address::IsValidAddress(text)) {
         throw Errors::BadIPv6Address();
@@ -75,7 +75,7 @@ std::optional<IPv6Address> RouterAddress(const SimState& state)
 
 // Every address the host answers for, in the order source selection breaks
 // ties: manual, stateless, DHCP, link-local. None before the stack is up.
-std::vector<IPv6HostAddress> OwnAddresses(const Host& host)
+std::vector<IPv6HostAddress> OwnAddresses(const IPv6Host& host)
 {
     const IPv6ProtocolObject& protocol = host.protocol;
     std::vector<IPv6HostAddress> addresses;
@@ -91,12 +91,12 @@ std::vector<IPv6HostAddress> OwnAddresses(const Host& host)
 
 // Who answers a neighbour solicitation for `target` sent by `asker`: the router,
 // or another host on the asker's segment that holds the address.
-std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv6Address& target)
+std::optional<MACAddress> DiscoverIPv6(SimState& state, const IPv6Host& asker, const IPv6Address& target)
 {
     if (RouterAddress(state) == target) {
         return MACAddress::FromString(std::string(kIPv6RouterMac));
     }
-    for (const Host& other : SegmentPeers(state, asker)) {
+    for (const IPv6Host& other : SegmentPeers(state, asker)) {
         for (const IPv6HostAddress& held : OwnAddresses(other)) {
             if (held.address == target) {
                 return other.port.macAddress();
@@ -106,10 +106,10 @@ std::optional<MACAddress> Discover(SimState& state, const Host& asker, const IPv
     return std::nullopt;
 }
 
-std::string Resolve(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
+std::string ResolveIPv6(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
 {
-    const Host host = FindHost(context.state, id);
-    const IPv6Address target = ParseAddress(text);
+    const IPv6Host host = FindIPv6Host(context.state, id);
+    const IPv6Address target = ParseIPv6Address(text);
     const long long nowNs = context.state.clock().nowNs();
     auto& cache = host.protocol.neighbourCache;
     if (useCache) {
@@ -118,7 +118,7 @@ std::string Resolve(CommandContext& context, const RemoteId& id, const std::stri
             return entry->second.mac.toString();
         }
     }
-    const std::optional<MACAddress> mac = Discover(context.state, host, target);
+    const std::optional<MACAddress> mac = DiscoverIPv6(context.state, host, target);
     if (!mac) {
         cache.erase(target);
         throw Errors::AddressResolutionFailed();
@@ -175,7 +175,7 @@ bool BetterSource(const IPv6HostAddress& a, const IPv6HostAddress& b, const IPv6
 void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text)
 {
     const std::size_t slash = text.find('/');
-    const IPv6Address address = ParseAddress(text.substr(0, slash));
+    const IPv6Address address = ParseIPv6Address(text.substr(0, slash));
     std::optional<int> prefixLength;
     if (slash != std::string::npos) {
         const std::string digits = text.substr(slash + 1);
@@ -207,12 +207,12 @@ void RegisterIPv6Commands(CommandTable& table)
     // as a duplicate; adding one the host holds again only sets its prefix.
     table.add<wire::IPv6::AddManualIP>(
         [](CommandContext& context, const RemoteId& id, const std::string& text, std::int32_t prefixLength) {
-            const Host host = FindHost(context.state, id);
-            const IPv6Address address = ParseAddress(text);
+            const IPv6Host host = FindIPv6Host(context.state, id);
+            const IPv6Address address = ParseIPv6Address(text);
             if (prefixLength < 0 || prefixLength > kIPv6MaxPrefixLength) {
                 throw Errors::InvalidConfig(prefixLength);
             }
-            if (Discover(context.state, host, address)) {
+            if (DiscoverIPv6(context.state, host, address)) {
                 throw Errors::DuplicateAddressDetected();
             }
             host.protocol.stackUp = true;
@@ -227,42 +227,42 @@ void RegisterIPv6Commands(CommandTable& table)
         });
     // A text not held: InvalidConfig carrying it.
     table.add<wire::IPv6::RemoveManualIP>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        RemoveManual(FindHost(context.state, id).protocol, text);
+        RemoveManual(FindIPv6Host(context.state, id).protocol, text);
     });
     table.add<wire::IPv6::ClearManualIPs>(
-        [](CommandContext& context, const RemoteId& id) { FindHost(context.state, id).protocol.manual.clear(); });
+        [](CommandContext& context, const RemoteId& id) { FindIPv6Host(context.state, id).protocol.manual.clear(); });
 
     table.add<wire::IPv6::GetManualIPs>([](CommandContext& context, const RemoteId& id) {
-        const Host host = FindHost(context.state, id);
+        const IPv6Host host = FindIPv6Host(context.state, id);
         RequireStackUp(host.protocol);
         return Texts(host.protocol.manual);
     });
     table.add<wire::IPv6::GetStatelessIPs>([](CommandContext& context, const RemoteId& id) {
-        const Host host = FindHost(context.state, id);
+        const IPv6Host host = FindIPv6Host(context.state, id);
         RequireStackUp(host.protocol);
         return Texts(host.protocol.stateless);
     });
     table.add<wire::IPv6::GetDHCPIPs>([](CommandContext& context, const RemoteId& id) {
-        const Host host = FindHost(context.state, id);
+        const IPv6Host host = FindIPv6Host(context.state, id);
         RequireStackUp(host.protocol);
         return Texts(host.protocol.dhcp);
     });
     table.add<wire::IPv6::GetLinkLocalIP>([](CommandContext& context, const RemoteId& id) {
-        const Host host = FindHost(context.state, id);
+        const IPv6Host host = FindIPv6Host(context.state, id);
         RequireStackUp(host.protocol);
         return LinkLocalAddressFor(host.port.macAddress()).toString();
     });
 
     table.add<wire::IPv6::SetGateway>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        FindHost(context.state, id).protocol.gateway = ParseAddress(text);
+        FindIPv6Host(context.state, id).protocol.gateway = ParseIPv6Address(text);
     });
     // Empty until a gateway is set.
     table.add<wire::IPv6::GetGateway>([](CommandContext& context, const RemoteId& id) {
-        const std::optional<IPv6Address>& gateway = FindHost(context.state, id).protocol.gateway;
+        const std::optional<IPv6Address>& gateway = FindIPv6Host(context.state, id).protocol.gateway;
         return gateway ? gateway->toString() : std::string();
     });
     table.add<wire::IPv6::GetRouters>([](CommandContext& context, const RemoteId& id) {
-        RequireStackUp(FindHost(context.state, id).protocol);
+        RequireStackUp(FindIPv6Host(context.state, id).protocol);
         std::vector<std::string> routers;
         if (const std::optional<IPv6Address> router = RouterAddress(context.state)) {
             routers.push_back(router->toString());
@@ -271,17 +271,17 @@ void RegisterIPv6Commands(CommandTable& table)
     });
 
     table.add<wire::IPv6::NeighborDiscovery>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        return Resolve(context, id, text, false);
+        return ResolveIPv6(context, id, text, false);
     });
     table.add<wire::IPv6::Resolve>([](CommandContext& context, const RemoteId& id, const std::string& text) {
-        return Resolve(context, id, text, true);
+        return ResolveIPv6(context, id, text, true);
     });
 
     // Refused before the stack is up: the host has no address to choose from.
     table.add<wire::IPv6::SelectSourceAddress>(
         [](CommandContext& context, const RemoteId& id, const std::string& text) {
-            const Host host = FindHost(context.state, id);
-            const IPv6Address destination = ParseAddress(text);
+            const IPv6Host host = FindIPv6Host(context.state, id);
+            const IPv6Address destination = ParseIPv6Address(text);
             RequireStackUp(host.protocol);
             const std::vector<IPv6HostAddress> candidates = OwnAddresses(host);
             const IPv6HostAddress* best = &candidates.front();
@@ -296,7 +296,7 @@ void RegisterIPv6Commands(CommandTable& table)
     // Brings the stack up; with a router, adds the address of its prefix and the
     // port's interface identifier (once); without one, adds nothing.
     table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
-        const Host host = FindHost(context.state, id);
+        const IPv6Host host = FindIPv6Host(context.state, id);
         host.protocol.stackUp = true;
         const std::optional<IPv6Address> prefix =
             ParseIPv6RouterPrefix(context.state.settings<IPv6Settings>().routerPrefix);

@@ -151,17 +151,13 @@ void RegisterPortCommands(CommandTable& table)
 
     // MDL below the minimum frame or above the interface's maximum: InvalidConfig
     // carrying the value; the port keeps its MDL.
-    table.add<wire::Port::SetMDL>([](CommandContext& context, const RemoteId& id, std::int32_t mdl) {
-        PortObject& port = context.state.objects().get<PortObject>(id);
-        const std::uint32_t maximum = SetupOf(context.state, port).maxMdl;
-        if (mdl < static_cast<std::int64_t>(kMinimumMdl) || mdl > static_cast<std::int64_t>(maximum)) {
-            throw Korbalux::Communication::InvalidConfig(mdl);
-        }
-        port.mdl = static_cast<std::uint32_t>(mdl);
-    });
-    table.add<wire::Port::GetMDL>([](CommandContext& context, const RemoteId& id) {
-        return static_cast<std::int32_t>(context.state.objects().get<PortObject>(id).mdl);
-    });
+    table.addField<wire::Port::SetMDL, wire::Port::GetMDL, PortObject>(
+        &PortObject::mdl, [](CommandContext& context, const PortObject& port, std::int32_t mdl) {
+            const std::uint32_t maximum = SetupOf(context.state, port).maxMdl;
+            if (mdl < static_cast<std::int64_t>(kMinimumMdl) || mdl > static_cast<std::int64_t>(maximum)) {
+                throw Korbalux::Communication::InvalidConfig(mdl);
+            }
+        });
     table.add<wire::Port::GetMaximumMDL>([](CommandContext& context, const RemoteId& id) {
         const PortObject& port = context.state.objects().get<PortObject>(id);
         return static_cast<std::int32_t>(SetupOf(context.state, port).maxMdl);

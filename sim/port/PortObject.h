@@ -46,7 +46,8 @@ public:
     // starts with one of its own (see "Port.Create"), so that ports sharing a
     // physical interface are still told apart by the switch.
     std::string mac;
-    std::uint32_t mdl = 1514;
+    // Bytes without CRC, as the commands carry it.
+    std::int32_t mdl = 1514;
     std::vector<VlanTagState> vlanTags;
 
     Korbalux::MACAddress macAddress() const { return Korbalux::MACAddress::FromString(mac); }

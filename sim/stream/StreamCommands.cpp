@@ -18,12 +18,17 @@ using Korbalux::RPC::RemoteId;
 
 // A running stream keeps the plan it started with; changing it meanwhile
 // would not take effect, so it is refused.
-StreamObject& Configurable(CommandContext& context, const RemoteId& id)
+void RequireIdle(CommandContext& context, const StreamObject& stream)
 {
-    StreamObject& stream = context.state.objects().get<StreamObject>(id);
     if (context.state.traffic().isTransmitting(stream, context.state.clock().nowNs())) {
         throw Korbalux::Communication::ConfigAttemptedDuringRun();
     }
+}
+
+StreamObject& Configurable(CommandContext& context, const RemoteId& id)
+{
+    StreamObject& stream = context.state.objects().get<StreamObject>(id);
+    RequireIdle(context, stream);
     return stream;
 }
 
@@ -32,6 +37,16 @@ void AtLeast(long long value, long long least)
     if (value < least) {
         throw Korbalux::Communication::InvalidConfig(value);
     }
+}
+
+// The check of a schedule setting: InvalidConfig below `least`, then refused
+// while the stream transmits.
+auto AtLeastWhileIdle(long long least)
+{
+    return [least](CommandContext& context, const StreamObject& stream, long long value) {
+        AtLeast(value, least);
+        RequireIdle(context, stream);
+    };
 }
 
 } // namespace
@@ -50,21 +65,13 @@ void RegisterStreamCommands(CommandTable& table)
         context.state.objects().destroy(id);
     });
 
-    table.add<wire::Stream::SetNumberOfFrames>([](CommandContext& context, const RemoteId& id, long long count) {
-        context.state.objects().get<StreamObject>(id);
-        AtLeast(count, -1);
-        Configurable(context, id).numberOfFrames = count;
-    });
-    table.add<wire::Stream::SetInterFrameGap>([](CommandContext& context, const RemoteId& id, long long gapNs) {
-        context.state.objects().get<StreamObject>(id);
-        AtLeast(gapNs, 1);
-        Configurable(context, id).interFrameGapNs = gapNs;
-    });
-    table.add<wire::Stream::SetInitialTimeToWait>([](CommandContext& context, const RemoteId& id, long long waitNs) {
-        context.state.objects().get<StreamObject>(id);
-        AtLeast(waitNs, 0);
-        Configurable(context, id).initialTimeToWaitNs = waitNs;
-    });
+    // -1 frames: until stopped.
+    table.addFieldSet<wire::Stream::SetNumberOfFrames, StreamObject>(&StreamObject::numberOfFrames,
+                                                                     AtLeastWhileIdle(-1));
+    table.addFieldSet<wire::Stream::SetInterFrameGap, StreamObject>(&StreamObject::interFrameGapNs,
+                                                                    AtLeastWhileIdle(1));
+    table.addFieldSet<wire::Stream::SetInitialTimeToWait, StreamObject>(&StreamObject::initialTimeToWaitNs,
+                                                                        AtLeastWhileIdle(0));
     table.add<wire::Stream::SetMultipleBurstModifier>(
         [](CommandContext& context, const RemoteId& id, long long interBurstGapNs, long long burstSize) {
             context.state.objects().get<StreamObject>(id);

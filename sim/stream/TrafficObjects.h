@@ -99,10 +99,10 @@ public:
     std::int32_t length = 2;
     // Incremental only: where the field starts (held within the bounds when
     // the stream starts) and what is added per transmission (never 0).
-    long long initialValue = 0;
-    long long minimum = 0;
-    long long maximum = 65535;
-    long long step = 1;
+    std::int64_t initialValue = 0;
+    std::int64_t minimum = 0;
+    std::int64_t maximum = 65535;
+    std::int64_t step = 1;
 };
 
 class FrameObject : public SimObject {

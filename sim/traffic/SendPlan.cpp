@@ -172,7 +172,7 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
             field.length = modifier.length;
             field.minimum = std::min(modifier.minimum, modifier.maximum);
             field.maximum = std::max(modifier.minimum, modifier.maximum);
-            field.start = std::clamp(modifier.initialValue, field.minimum, field.maximum);
+            field.start = std::clamp<long long>(modifier.initialValue, field.minimum, field.maximum);
             field.step = modifier.step;
             field.key = KeyOf(modifier.id());
             frame->field = field;

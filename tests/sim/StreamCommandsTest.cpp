@@ -1,6 +1,8 @@
 // Stream, frame and field-modifier commands through the project's client.
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -116,6 +118,79 @@ TEST_F(StreamCommandsTest, ATransmittingStreamRefusesChangesUntilItHasSentItsFra
     EXPECT_EQ(status(stream, RuntimeStatusId::TransmitStatus), 1);
     Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 2000LL);
     EXPECT_EQ(std::get<1>(settings(stream)), 2000);
+}
+
+// Every plain setting of a stream, its frames and their field modifier: while
+// the stream transmits, a valid value is refused and the setting stays; an
+// invalid one is refused as such first.
+TEST_F(StreamCommandsTest, EverySettingOfATransmittingStreamIsRefusedAndStaysAsItWas)
+{
+    const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    const RemoteId modifier =
+        Call<RemoteId>(*client, WireName<Wire::FrameModifier::AddIncrementalFieldModifier>(), frame);
+    Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, -1LL);
+    Call(*client, WireName<Wire::Stream::Start>(), stream);
+
+    struct Row {
+        std::string command;
+        std::function<Korbalux::RPC::Exception(const std::string&)> refuse;
+        // What the setting reads afterwards, as a number.
+        std::function<long long()> held;
+        long long expected;
+    };
+    using namespace Wire;
+    const auto onStream = [&](long long value) {
+        return [&, value](const std::string& command) { return RemoteError(*client, command, stream, value); };
+    };
+    const auto onFrame = [&](bool value) {
+        return [&, value](const std::string& command) { return RemoteError(*client, command, frame, value); };
+    };
+    const auto onModifier = [&](auto value) {
+        return [&, value](const std::string& command) { return RemoteError(*client, command, modifier, value); };
+    };
+    const auto frameSwitch = [&](bool FrameObject::*field) {
+        return [&, field] {
+            return server.withState(
+                [&](SimState& state) -> long long { return state.objects().get<FrameObject>(frame).*field; });
+        };
+    };
+    // Offset and length travel as 32 bits, the values as 64.
+    const auto modifierGet = [&](const std::string& command) {
+        return [&, command] { return Call<long long>(*client, command, modifier); };
+    };
+    const auto modifierGet32 = [&](const std::string& command) {
+        return [&, command]() -> long long { return Call<int>(*client, command, modifier); };
+    };
+    const std::vector<Row> rows{
+        {WireName<Stream::SetNumberOfFrames>(), onStream(5), [&] { return std::get<0>(settings(stream)); }, -1},
+        {WireName<Stream::SetInitialTimeToWait>(), onStream(5), [&] { return std::get<2>(settings(stream)); }, 0},
+        {WireName<Frame::SetL3AutoChecksumEnabled>(), onFrame(true), frameSwitch(&FrameObject::l3AutoChecksum), 0},
+        {WireName<Frame::SetL3AutoLengthEnabled>(), onFrame(true), frameSwitch(&FrameObject::l3AutoLength), 0},
+        {WireName<Frame::SetL4AutoChecksumEnabled>(), onFrame(true), frameSwitch(&FrameObject::l4AutoChecksum), 0},
+        {WireName<Frame::SetL4AutoLengthEnabled>(), onFrame(true), frameSwitch(&FrameObject::l4AutoLength), 0},
+        {WireName<FrameModifier::SetFieldModifierOffset>(), onModifier(20),
+         modifierGet32(WireName<FrameModifier::GetFieldModifierOffset>()), 56},
+        {WireName<FrameModifier::SetFieldModifierLength>(), onModifier(4),
+         modifierGet32(WireName<FrameModifier::GetFieldModifierLength>()), 2},
+        {WireName<FrameModifier::SetFieldModifierInitialValue>(), onModifier(std::int64_t{9}),
+         modifierGet(WireName<FrameModifier::GetFieldModifierInitialValue>()), 0},
+        {WireName<FrameModifier::SetFieldModifierMinimumValue>(), onModifier(std::int64_t{9}),
+         modifierGet(WireName<FrameModifier::GetFieldModifierMinimumValue>()), 0},
+        {WireName<FrameModifier::SetFieldModifierMaximumValue>(), onModifier(std::int64_t{9}),
+         modifierGet(WireName<FrameModifier::GetFieldModifierMaximumValue>()), 65535},
+        {WireName<FrameModifier::SetFieldModifierValueStep>(), onModifier(std::int64_t{9}),
+         modifierGet(WireName<FrameModifier::GetFieldModifierValueStep>()), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(Names(row.refuse(row.command)), kDuringRun);
+        EXPECT_EQ(row.held(), row.expected);
+    }
+
+    // The value is judged before the run.
+    EXPECT_EQ(Names(RemoteError(*client, WireName<Stream::SetInterFrameGap>(), stream, 0LL)), kInvalidConfig);
+    EXPECT_EQ(Names(RemoteError(*client, WireName<FrameModifier::SetFieldModifierLength>(), modifier, 0)),
+              kInvalidConfig);
 }
 
 TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch)

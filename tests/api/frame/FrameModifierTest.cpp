@@ -167,24 +167,48 @@ TEST(FrameModifierCreationTest, ACreationFailingAtAnyStepLeavesNoModifierOnEithe
     }
 }
 
-TEST_F(FrameModifierTest, OffsetLengthAndStepAreCachedAsSentWithoutAReadBack)
+// The settings an incremental modifier keeps as sent, each with its default, a
+// value the server refuses, one it accepts, and where the server holds it.
+TEST_F(FrameModifierTest, OffsetLengthAndStepAreCachedAsSentWithoutAReadBackAndARefusalChangesNothing)
 {
+    struct Row {
+        const char* name;
+        std::function<void(FrameFieldModifierIncremental&, long long)> set;
+        std::function<long long(const FrameFieldModifierIncremental&)> get;
+        std::string command;
+        long long initial;
+        long long refused;
+        long long value;
+        std::function<long long(const sim::FieldModifierObject&)> held;
+    };
+    const std::vector<Row> rows = {
+        {"offset", [](FrameFieldModifierIncremental& m, long long v) { m.OffsetSet(static_cast<int>(v)); },
+         [](const FrameFieldModifierIncremental& m) -> long long { return m.OffsetGet(); },
+         WireName<Wire::FrameModifier::SetFieldModifierOffset>(), 56, -1, 88,
+         [](const sim::FieldModifierObject& held) -> long long { return held.offset; }},
+        {"length", [](FrameFieldModifierIncremental& m, long long v) { m.LengthSet(static_cast<int>(v)); },
+         [](const FrameFieldModifierIncremental& m) -> long long { return m.LengthGet(); },
+         WireName<Wire::FrameModifier::SetFieldModifierLength>(), 2, 8, 4,
+         [](const sim::FieldModifierObject& held) -> long long { return held.length; }},
+        {"step", [](FrameFieldModifierIncremental& m, long long v) { m.StepSet(v); },
+         [](const FrameFieldModifierIncremental& m) { return m.StepGet(); },
+         WireName<Wire::FrameModifier::SetFieldModifierValueStep>(), 1, 0, -5,
+         [](const sim::FieldModifierObject& held) -> long long { return held.step; }},
+    };
     FrameFieldModifierIncremental* modifier = frame->ModifierFieldIncrementalAdd();
-    setup.NewCommands();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.get(*modifier), row.initial);
+        EXPECT_THROW(row.set(*modifier, row.refused), PrivateExceptions::InvalidConfig);
+        EXPECT_EQ(row.get(*modifier), row.initial);
+        setup.NewCommands();
 
-    modifier->OffsetSet(88);
-    modifier->LengthSet(4);
-    modifier->StepSet(-5);
+        row.set(*modifier, row.value);
 
-    EXPECT_EQ(setup.NewCommands(), (std::vector<std::string>{
-                                       WireName<Wire::FrameModifier::SetFieldModifierOffset>(),
-                                       WireName<Wire::FrameModifier::SetFieldModifierLength>(),
-                                       WireName<Wire::FrameModifier::SetFieldModifierValueStep>(),
-                                   }));
-    EXPECT_EQ(modifier->OffsetGet(), 88);
-    EXPECT_EQ(modifier->LengthGet(), 4);
-    EXPECT_EQ(modifier->StepGet(), -5);
-    EXPECT_EQ(ServerModifier().offset, 88);
+        EXPECT_EQ(setup.NewCommands(), std::vector<std::string>{row.command});
+        EXPECT_EQ(row.get(*modifier), row.value);
+        EXPECT_EQ(row.held(ServerModifier()), row.value);
+    }
 }
 
 TEST_F(FrameModifierTest, BoundsAreReadBackAsTheServerAdjustedThem)
@@ -248,17 +272,12 @@ TEST_F(FrameModifierTest, ARandomModifiersBoundsAreReadBackMinimumFirst)
     EXPECT_EQ(modifier->MaximumGet(), 500);
 }
 
-TEST_F(FrameModifierTest, ARefusedValueLeavesTheCacheUnchanged)
+TEST_F(FrameModifierTest, ARefusedBoundLeavesTheCacheUnchanged)
 {
     FrameFieldModifierIncremental* modifier = frame->ModifierFieldIncrementalAdd();
-    modifier->OffsetSet(20);
 
-    EXPECT_THROW(modifier->OffsetSet(-1), PrivateExceptions::InvalidConfig);
-    EXPECT_THROW(modifier->StepSet(0), PrivateExceptions::InvalidConfig);
     EXPECT_THROW(modifier->MinimumSet(70000), PrivateExceptions::InvalidConfig);
 
-    EXPECT_EQ(modifier->OffsetGet(), 20);
-    EXPECT_EQ(modifier->StepGet(), 1);
     EXPECT_EQ(modifier->MinimumGet(), 0);
 }
 

@@ -31,11 +31,12 @@ def test_contents_refused_raise_config_errors(bm, frame, text, error):
         frame.BytesSet(text)
 
 
-def test_switches_are_kept_once_accepted(bm, frame):
-    assert not frame.IsL4AutoLengthEnabled()
-    frame.L4AutoLengthEnable(True)
-    assert frame.IsL4AutoLengthEnabled() and frame.L4AutoLengthGet()
-    assert "EnableL4AutoLength: 1" in frame.DescriptionGet()
+@pytest.mark.parametrize("switch", ["L3AutoChecksum", "L3AutoLength", "L4AutoChecksum", "L4AutoLength"])
+def test_switches_are_kept_once_accepted(bm, frame, switch):
+    assert not getattr(frame, "Is" + switch + "Enabled")()
+    getattr(frame, switch + "Enable")(True)
+    assert getattr(frame, "Is" + switch + "Enabled")() and getattr(frame, switch + "Get")()
+    assert "Enable" + switch + ": 1" in frame.DescriptionGet()
 
 
 def test_a_second_field_modifier_is_refused_and_the_kinds_are_told_apart(bm, frame):

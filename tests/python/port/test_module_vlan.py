@@ -9,19 +9,41 @@ def _port(server, interface="nontrunk-1"):
     return port
 
 
-def test_a_tag_keeps_what_the_script_sets(bm, server):
+def test_a_new_tag_is_a_layer_of_its_port(bm, server):
     port = _port(server)
     tag = port.Layer25VlanAdd()
     assert isinstance(tag, bm.VLANTag) and isinstance(tag, bm.Layer25Configuration)
-    assert (tag.IDGet(), tag.PriorityGet(), tag.DropEligibleGet(), tag.ProtocolIDGet()) == (0, 0, False, 0x8100)
-
-    tag.IDSet(100)
-    tag.PrioritySet(7)
-    tag.DropEligibleSet(True)
-    tag.ProtocolIDSet(0x88A8)
-    assert (tag.IDGet(), tag.PriorityGet(), tag.DropEligibleGet(), tag.ProtocolIDGet()) == (100, 7, True, 0x88A8)
-    assert "0x88a8" in tag.DescriptionGet()
     assert list(port.Layer25VlanGet()) == [tag]
+
+
+# One row per setting: its name, the default, a value the server accepts and
+# one it refuses (None: every value of the type is accepted).
+TAG_SETTINGS = [
+    ("ID", 0, 100, 5000),
+    ("Priority", 0, 7, 8),
+    ("DropEligible", False, True, None),
+    ("ProtocolID", 0x8100, 0x88A8, 0x10000),
+]
+
+
+@pytest.mark.parametrize("name, default, value, refused", TAG_SETTINGS, ids=[row[0] for row in TAG_SETTINGS])
+def test_a_tag_keeps_what_the_script_sets_and_a_refused_value_changes_nothing(bm, server, name, default, value,
+                                                                               refused):
+    tag = _port(server).Layer25VlanAdd()
+    set_, get = getattr(tag, name + "Set"), getattr(tag, name + "Get")
+    assert get() == default
+    set_(value)
+    assert get() == value
+    if refused is not None:
+        with pytest.raises(bm.ConfigError):
+            set_(refused)
+        assert get() == value
+
+
+def test_the_description_shows_the_tpid_in_hexadecimal(bm, server):
+    tag = _port(server).Layer25VlanAdd()
+    tag.ProtocolIDSet(0x88A8)
+    assert "0x88a8" in tag.DescriptionGet()
 
 
 @pytest.mark.parametrize("value", [1, 0, None, "yes"])
@@ -30,14 +52,6 @@ def test_drop_eligible_takes_only_a_bool(bm, server, value):
     with pytest.raises(TypeError):
         tag.DropEligibleSet(value)
     assert tag.DropEligibleGet() is False
-
-
-def test_a_refused_value_is_a_config_error_and_leaves_the_tag_as_it_was(bm, server):
-    tag = _port(server).Layer25VlanAdd()
-    tag.IDSet(12)
-    with pytest.raises(bm.ConfigError):
-        tag.IDSet(5000)
-    assert tag.IDGet() == 12
 
 
 def test_a_port_holds_no_more_tags_than_its_interface_stacks(bm, server):

@@ -21,26 +21,37 @@ def traffic(bm, start_sim):
         bm.BM().ServerRemove(connection)
 
 
-def test_new_stream_holds_the_defaults_and_keeps_accepted_settings(bm, traffic):
+def test_new_stream_holds_the_defaults(bm, traffic):
     stream = traffic.port.TxStreamAdd()
     assert isinstance(stream, bm.Stream) and isinstance(stream, bm.GroupSchedulableObject)
     assert (stream.NumberOfFramesGet(), stream.InterFrameGapGet(), stream.InitialTimeToWaitGet()) == (
         100, 10000000, 0)
     assert stream.PortGet() == traffic.port and traffic.port.TxStreamGet() == [stream]
 
-    stream.NumberOfFramesSet(-1)
-    stream.InterFrameGapSet(2 ** 40)
-    stream.InitialTimeToWaitSet(1500)
-    assert (stream.NumberOfFramesGet(), stream.InterFrameGapGet(), stream.InitialTimeToWaitGet()) == (
-        -1, 2 ** 40, 1500)
-    assert "NumberOfFrames: -1" in stream.DescriptionGet()
+
+# One row per setting: its name, the default, a value the server accepts, one it
+# refuses, and the description line the accepted value gives (if checked).
+STREAM_SETTINGS = [
+    ("NumberOfFrames", 100, -1, -2, "NumberOfFrames: -1"),
+    ("InterFrameGap", 10000000, 2 ** 40, 0, None),
+    ("InitialTimeToWait", 0, 1500, -1, None),
+]
 
 
-def test_refused_setting_raises_and_keeps_the_previous_value(bm, traffic):
+@pytest.mark.parametrize("name, default, value, refused, described", STREAM_SETTINGS,
+                         ids=[row[0] for row in STREAM_SETTINGS])
+def test_a_setting_keeps_an_accepted_value_and_a_refused_one_raises_and_changes_nothing(
+        bm, traffic, name, default, value, refused, described):
     stream = traffic.port.TxStreamAdd()
+    set_, get = getattr(stream, name + "Set"), getattr(stream, name + "Get")
+    assert get() == default
     with pytest.raises(bm.ConfigError):
-        stream.InterFrameGapSet(0)
-    assert stream.InterFrameGapGet() == 10000000
+        set_(refused)
+    assert get() == default
+    set_(value)
+    assert get() == value
+    if described:
+        assert described in stream.DescriptionGet()
 
 
 def test_frames_are_listed_in_creation_order_and_a_destroyed_one_is_gone(bm, traffic):
