@@ -1,8 +1,8 @@
 #include "api/ppp/IPv4CPProtocol.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/ppp/PPPProtocol.h"
 #include "communication/commands/PPP.h"
-#include "rpc/Client.h"
 
 namespace API {
 
@@ -10,12 +10,9 @@ namespace Wire = Korbalux::Communication::PPP::IPv4CP;
 
 void IPv4CPProtocol::IpAddressSet(const std::string& ipAddress)
 {
-    Link().getClient().send<Wire::SetLocalIPAddress>(Link().getRemoteId(), ipAddress);
+    RemoteSet<Wire::SetLocalIPAddress>(Link(), ipAddress);
 }
 
-void IPv4CPProtocol::IpAddressPeerProvided()
-{
-    Link().getClient().send<Wire::SetLocalIPAddressPeerProvided>(Link().getRemoteId());
-}
+void IPv4CPProtocol::IpAddressPeerProvided() { RemoteSet<Wire::SetLocalIPAddressPeerProvided>(Link()); }
 
 } // namespace API

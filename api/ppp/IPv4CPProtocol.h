@@ -28,9 +28,9 @@ public:
     // "RemoteIPAddress", each asked of the server when a description is made.
     using PPPNetworkControlCore::PPPNetworkControlCore;
 
-    std::string IpAddressGet() const { return LocalGet(); }
+    std::string IpAddressGet() const { return LocalValue(); }
     void IpAddressSet(const std::string& ipAddress);
-    std::string IpAddressRemoteGet() const { return RemoteGet(); }
+    std::string IpAddressRemoteGet() const { return RemoteValue(); }
     void IpAddressPeerProvided();
     // The link is available: IPCP comes up with the session (at once when the
     // session is up). Close: it does not, and an established one goes down.

@@ -28,8 +28,8 @@ public:
     // is made.
     using PPPNetworkControlCore::PPPNetworkControlCore;
 
-    std::string InterfaceIdentifierGet() const { return LocalGet(); }
-    std::string InterfaceIdentifierRemoteGet() const { return RemoteGet(); }
+    std::string InterfaceIdentifierGet() const { return LocalValue(); }
+    std::string InterfaceIdentifierRemoteGet() const { return RemoteValue(); }
     // As IPv4CPProtocol::Open and Close, for IPv6CP.
     using PPPNetworkControlCore::Close;
     using PPPNetworkControlCore::Open;

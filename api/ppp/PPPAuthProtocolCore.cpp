@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/RemoteSetting.h"
 #include "api/ppp/PPPProtocol.h"
-#include "rpc/Client.h"
 
 namespace API {
 
@@ -67,7 +67,7 @@ void PPPAuthProtocolCore<Family>::SendWhenComplete(const Held& credentials) cons
     }
     [&]<std::size_t... Field>(std::index_sequence<Field...>)
     {
-        fPPP.getClient().template send<typename Family::SetCredentials>(fPPP.getRemoteId(), *credentials[Field]...);
+        RemoteSet<typename Family::SetCredentials>(fPPP, *credentials[Field]...);
     }
     (std::make_index_sequence<kFields>());
 }

@@ -1,5 +1,6 @@
 #include "api/ppp/PPPNetworkControlCore.h"
 
+#include "api/core/RemoteSetting.h"
 #include "api/ppp/PPPProtocol.h"
 #include "rpc/Client.h"
 
@@ -25,8 +26,8 @@ template <typename Family>
 const AttributeTable& PPPNetworkControlCore<Family>::DescriptionAttributes() const
 {
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PPPNetworkControlCore>({
-        {Family::kLocalAttribute, &PPPNetworkControlCore::LocalGet},
-        {Family::kRemoteAttribute, &PPPNetworkControlCore::RemoteGet},
+        {Family::kLocalAttribute, &PPPNetworkControlCore::LocalValue},
+        {Family::kRemoteAttribute, &PPPNetworkControlCore::RemoteValue},
     });
     return table;
 }
@@ -44,15 +45,15 @@ void PPPNetworkControlCore<Family>::Close()
 }
 
 template <typename Family>
-std::string PPPNetworkControlCore<Family>::LocalGet() const
+std::string PPPNetworkControlCore<Family>::LocalValue() const
 {
-    return SendOn<typename Family::GetLocal>(fPPP);
+    return RemoteGet<typename Family::GetLocal>(fPPP);
 }
 
 template <typename Family>
-std::string PPPNetworkControlCore<Family>::RemoteGet() const
+std::string PPPNetworkControlCore<Family>::RemoteValue() const
 {
-    return SendOn<typename Family::GetRemote>(fPPP);
+    return RemoteGet<typename Family::GetRemote>(fPPP);
 }
 
 template class PPPNetworkControlCore<IPv4CPControl>;

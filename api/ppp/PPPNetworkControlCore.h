@@ -54,8 +54,8 @@ public:
 
 protected:
     // The values as the server has them now.
-    std::string LocalGet() const;
-    std::string RemoteGet() const;
+    std::string LocalValue() const;
+    std::string RemoteValue() const;
 
     // The PPP object whose id and connection the family's own commands use.
     PPPProtocol& Link() const { return fPPP; }
