@@ -62,20 +62,22 @@ struct CHAPFamily {
 
 // A network control protocol: its local and remote value (texts) and its
 // administrative Open and Close.
-struct IPv4CPFamily {
-    static constexpr const char* kName = "IPv4CP";
-    using GetLocal = IPv4CP::GetLocalIPAddress;
-    using GetRemote = IPv4CP::GetRemoteIPAddress;
-    using Open = IPv4CP::Open;
-    using Close = IPv4CP::Close;
+template <typename GetLocalCommand, typename GetRemoteCommand, typename OpenCommand, typename CloseCommand>
+struct NetworkControlFamily {
+    using GetLocal = GetLocalCommand;
+    using GetRemote = GetRemoteCommand;
+    using Open = OpenCommand;
+    using Close = CloseCommand;
 };
 
-struct IPv6CPFamily {
+struct IPv4CPFamily
+    : NetworkControlFamily<IPv4CP::GetLocalIPAddress, IPv4CP::GetRemoteIPAddress, IPv4CP::Open, IPv4CP::Close> {
+    static constexpr const char* kName = "IPv4CP";
+};
+
+struct IPv6CPFamily
+    : NetworkControlFamily<IPv6CP::GetLocalInterfaceId, IPv6CP::GetRemoteInterfaceId, IPv6CP::Open, IPv6CP::Close> {
     static constexpr const char* kName = "IPv6CP";
-    using GetLocal = IPv6CP::GetLocalInterfaceId;
-    using GetRemote = IPv6CP::GetRemoteInterfaceId;
-    using Open = IPv6CP::Open;
-    using Close = IPv6CP::Close;
 };
 
 using Commands = CommandList<CreateOnTopOfPPPoE, PAP::SetConfig, CHAP::SetSecret, IPv4CP::GetLocalIPAddress,
