@@ -15,7 +15,7 @@
 
 namespace API::Detail {
 
-// Family tells the sequences apart (one per protocol class). Returns 0 to
+// Family tells the sequences apart (one per echo family, EchoFamily.h). Returns 0 to
 // 65535; 65535 is followed by 0. A value is consumed even when the session
 // that takes it is never made.
 template <typename Family>

@@ -13,53 +13,25 @@
 // Made only by ICMPEchoSession::SessionInfoGet, which owns it; it has no
 // server object of its own.
 //
+// All of it is the session information's of every family
+// (EchoSessionInfoCore.h): TxEchoRequestsGet, TxEchoRepliesGet,
+// RxEchoRequestsGet, RxEchoRepliesGet, RefreshTimestampGet (nanoseconds since
+// the epoch; 0 until a snapshot carried one). Description attributes:
+// "TxEchoRequests", "TxEchoReplies", "RxEchoRequests", "RxEchoReplies".
+//
 // Threads: the interpreter's thread only.
 
-#include <memory>
-
 #include "api/core/Proxy.h"
-#include "api/core/RefreshableResult.h"
-#include "communication/commands/ICMP.h"
+#include "api/icmp/EchoSessionInfoCore.h"
 
 namespace API {
 
-class ICMPEchoSession;
-
-class ICMPEchoSessionInfo
-    : public AbstractRefreshableResult,
-      private RefreshableResultImpl<ICMPEchoSessionInfo,
-                                    Korbalux::Communication::ICMPv4::SessionInfo::GetCumulativeSnapshot>,
-      public proxy::Proxiable<ICMPEchoSessionInfo> {
+class ICMPEchoSessionInfo : public EchoSessionInfoCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPEchoSessionInfo> {
 public:
+    static constexpr const char* kObjectName = "ICMPEchoSessionInfo";
+
     // Fetches the first snapshot; its error propagates and nothing is made.
-    explicit ICMPEchoSessionInfo(ICMPEchoSession& session);
-    ~ICMPEchoSessionInfo() override;
-
-    // Sends nothing.
-    bool Initialize() override;
-    // Description attributes: "TxEchoRequests", "TxEchoReplies", "RxEchoRequests", "RxEchoReplies".
-    const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
-    // Replaces the snapshot once a reply was decoded completely; any failure
-    // keeps the old one.
-    void RefreshImpl() override;
-
-    long long TxEchoRequestsGet() const;
-    long long TxEchoRepliesGet() const;
-    long long RxEchoRequestsGet() const;
-    long long RxEchoRepliesGet() const;
-    // Nanoseconds since the epoch; 0 until a snapshot carried one.
-    long long RefreshTimestampGet() const;
-
-private:
-    friend class RefreshableResultImpl<ICMPEchoSessionInfo,
-                                       Korbalux::Communication::ICMPv4::SessionInfo::GetCumulativeSnapshot>;
-
-    void AppendToBatch(BatchType& batch);
-    void AcceptResult(const Korbalux::Communication::ICMPv4::ICMPv4Result& record);
-
-    ICMPEchoSession& fSession;
-    Korbalux::Communication::ICMPv4::ICMPv4Result fRecord{};
+    using EchoSessionInfoCore::EchoSessionInfoCore;
 };
 
 } // namespace API

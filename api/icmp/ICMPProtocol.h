@@ -11,49 +11,30 @@
 // Errors: a refused session creation arrives as the API exception of the
 // connection's translation; nothing is added then.
 //
+// Everything but ServerGet is the echo layer's of every family
+// (EchoProtocolCore.h): SessionAdd() takes the next identifier of the
+// process-wide ICMP sequence, SessionAdd(identifier) the one given (sent
+// unchecked; the server decides), each sending "ICMPv4.CreateSession", then
+// the session's default settings (when those fail the session is removed
+// again and the error propagates); SessionGet, SessionDestroy, PortGet.
+//
 // Threads: the interpreter's thread only.
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
-#include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
+#include "api/icmp/EchoProtocolCore.h"
 
 namespace API {
 
-class BurstmillPort;
 class BurstmillServer;
-class ICMPEchoSession;
-class IPv4Configuration;
 
-class ICMPProtocol : public AbstractObject, public proxy::Proxiable<ICMPProtocol> {
+class ICMPProtocol : public EchoProtocolCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPProtocol> {
 public:
+    static constexpr const char* kObjectName = "ICMPProtocol";
+
     // Sends nothing.
-    explicit ICMPProtocol(IPv4Configuration& configuration);
-    ~ICMPProtocol() override;
+    using EchoProtocolCore::EchoProtocolCore;
 
-    bool Initialize() override;
-    // Finalises every session, oldest first; sends nothing of its own.
-    bool Finalize() override;
-
-    // A new session with the next identifier of the process-wide sequence, or
-    // with `identifier` as given (sent unchecked; the server decides). Sends
-    // "ICMPv4.CreateSession", then the session's default settings; when those
-    // fail the session is removed again and the error propagates.
-    ICMPEchoSession* SessionAdd();
-    ICMPEchoSession* SessionAdd(std::int32_t identifier);
-    // The sessions in order of addition; a copy, borrowed pointers.
-    std::vector<ICMPEchoSession*> SessionGet() const;
-    // Finalises and deletes the session; one not made here is ignored.
-    void SessionDestroy(ICMPEchoSession& session);
-
-    BurstmillPort* PortGet() const;
     BurstmillServer* ServerGet() const;
-
-private:
-    class Impl;
-    std::unique_ptr<Impl> fImpl;
 };
 
 } // namespace API

@@ -11,48 +11,26 @@
 // Errors: a refused session creation arrives as the API exception of the
 // connection's translation; nothing is added then.
 //
+// All of it is the echo layer's of every family (EchoProtocolCore.h):
+// SessionAdd() takes the next identifier of the process-wide ICMPv6 sequence
+// (separate from the IPv4 one), SessionAdd(identifier) the one given (sent
+// unchecked; the server decides), each sending "ICMPv6.CreateSession", then
+// the session's default settings (when those fail the session is removed
+// again and the error propagates); SessionGet, SessionDestroy, PortGet.
+//
 // Threads: the interpreter's thread only.
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
-#include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
+#include "api/icmp/EchoProtocolCore.h"
 
 namespace API {
 
-class BurstmillPort;
-class ICMPv6EchoSession;
-class IPv6Configuration;
-
-class ICMPv6Protocol : public AbstractObject, public proxy::Proxiable<ICMPv6Protocol> {
+class ICMPv6Protocol : public EchoProtocolCore<ICMPv6EchoFamily>, public proxy::Proxiable<ICMPv6Protocol> {
 public:
+    static constexpr const char* kObjectName = "ICMPv6Protocol";
+
     // Sends nothing.
-    explicit ICMPv6Protocol(IPv6Configuration& configuration);
-    ~ICMPv6Protocol() override;
-
-    bool Initialize() override;
-    // Finalises every session, oldest first; sends nothing of its own.
-    bool Finalize() override;
-
-    // A new session with the next identifier of the process-wide ICMPv6
-    // sequence (separate from the IPv4 one), or with `identifier` as given
-    // (sent unchecked; the server decides). The session sends
-    // "ICMPv6.CreateSession", then its default settings; when those fail it
-    // is removed again and the error propagates.
-    ICMPv6EchoSession* SessionAdd();
-    ICMPv6EchoSession* SessionAdd(std::int32_t identifier);
-    // The sessions in order of addition; a copy, borrowed pointers.
-    std::vector<ICMPv6EchoSession*> SessionGet() const;
-    // Finalises and deletes the session; one not made here is ignored.
-    void SessionDestroy(ICMPv6EchoSession& session);
-
-    BurstmillPort* PortGet() const;
-
-private:
-    class Impl;
-    std::unique_ptr<Impl> fImpl;
+    using EchoProtocolCore::EchoProtocolCore;
 };
 
 } // namespace API

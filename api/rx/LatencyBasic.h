@@ -42,6 +42,7 @@ struct LatencyBasicTraits : PortAnalyserTraits {
     using SetFilter = Korbalux::Communication::Latency::Basic::SetFilter;
     using Clear = Korbalux::Communication::Latency::Basic::ClearCounters;
     static constexpr const char* kName = "LatencyBasic";
+    static constexpr bool kClearsLocalResultsFirst = true;
 };
 
 } // namespace Detail
@@ -64,8 +65,9 @@ public:
     using RxAnalyser::FilterGet;
     using RxAnalyser::FilterSet;
 
-    // Sends "Latency.Basic.ClearCounters" and waits; once the server cleared,
-    // forgets the local history and snapshot samples (when they exist).
+    // Forgets the local history and snapshot samples (when they exist), then
+    // sends "Latency.Basic.ClearCounters" and waits; they stay forgotten when
+    // the server refuses.
     using RxAnalyser::ResultClear;
 
     // Made (one refresh) on the first call and kept; owned by the analyser.

@@ -21,6 +21,8 @@
 //                             (replacing the earlier one) instead of keeping one
 //   kClearForgetsLocalResults ResultClear also forgets what the kept snapshot
 //                             and history hold, once the server cleared
+//   kClearsLocalResultsFirst  ...or before it asks the server, so that they
+//                             stay forgotten when the request fails
 //
 // PortAnalyserTraits gives the usual Parent and flags; a port analyser's traits
 // derive from it and name only where the analyser differs.
@@ -29,7 +31,8 @@
 // in the published class's source.
 //
 // Errors: awaited commands raise the server's error as the connection
-// translates it; local state changes only once the server accepted.
+// translates it; local state changes only once the server accepted, but for
+// the results an analyser forgets before it clears them on the server.
 // Threads: the interpreter's thread only; no lock.
 
 #include <memory>
@@ -51,6 +54,7 @@ struct PortAnalyserTraits {
     static constexpr bool kDescribesFilter = true;
     static constexpr bool kFreshSnapshot = false;
     static constexpr bool kClearForgetsLocalResults = true;
+    static constexpr bool kClearsLocalResultsFirst = false;
 };
 
 // The nine tag operations of TaggedRx for an analyser that reads a tag: each
@@ -58,8 +62,8 @@ struct PortAnalyserTraits {
 // communication/commands/TagSettingsCommands.h) on its connection, addressed by
 // its id, and waits; nothing is kept. A position above kMaxTagPosition is
 // refused (OutOfRange) before anything is sent; a format reply of an unknown
-// tag type is a reply that cannot be read, and a negative position reply is
-// refused with InvalidConfig carrying the value.
+// tag type is a reply that cannot be read. A position reply's 32 bits are read
+// as unsigned, as a transmit tag's are.
 template <typename Analyser, typename Base, typename Tags>
 class TaggedAnalyser : public Base {
 public:

@@ -74,7 +74,7 @@ template <typename Analyser, typename Base, typename Tags>
 unsigned int TaggedAnalyser<Analyser, Base, Tags>::GetTagPosition() const
 {
     // Never negative: the reply reader refused that.
-    return static_cast<unsigned int>(Send<typename Tags::GetTagPosition>().get());
+    return static_cast<std::uint32_t>(Send<typename Tags::GetTagPosition>());
 }
 
 template <typename Traits>
@@ -149,8 +149,10 @@ std::string RxAnalyser<Traits>::FilterGet() const
 template <typename Traits>
 void RxAnalyser<Traits>::ResultClear()
 {
-    this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
-    if constexpr (Traits::kClearForgetsLocalResults) {
+    if constexpr (!Traits::kClearsLocalResultsFirst) {
+        this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
+    }
+    if constexpr (Traits::kClearForgetsLocalResults || Traits::kClearsLocalResultsFirst) {
         if constexpr (!std::is_void_v<History>) {
             if (History* history = fResults->history.TryGet()) {
                 history->Clear();
@@ -159,6 +161,9 @@ void RxAnalyser<Traits>::ResultClear()
         if (Snapshot* snapshot = fResults->snapshot.TryGet()) {
             snapshot->Clear();
         }
+    }
+    if constexpr (Traits::kClearsLocalResultsFirst) {
+        this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
     }
 }
 

@@ -1,51 +1,17 @@
 #pragma once
 
-// The ICMP echo (ping) sessions a server runs for the IPv4 protocol of a port.
-// CreateSession names the port; every other command names the session. The
-// loop interval travels in nanoseconds.
+// The ICMP echo (ping) sessions a server runs for the IPv4 protocol of a port:
+// Korbalux::Communication::ICMPv4, with the commands every echo family has
+// (EchoCommands.h). The TTL is set by SetTTL, the type of service by
+// SetTypeOfService, which the server takes also while the port runs.
 
-#include <cstdint>
-#include <string>
-#include <tuple>
-
-#include "communication/commands/Command.h"
+#include "common/IPv4Address.h"
+#include "communication/commands/EchoCommands.h"
 
 namespace Korbalux::Communication::ICMPv4 {
 
-// Echo requests received, echo replies received, echo requests sent, echo
-// replies sent, in that order.
-using Snapshot = std::tuple<long long, long long, long long, long long>;
-// The server's time of the snapshot (ns since the epoch) and the snapshot.
-using ICMPv4Result = std::tuple<long long, Snapshot>;
-
-// The port's id and the echo identifier; the new session's id.
-struct CreateSession : Command<RemoteId, RemoteId, std::int32_t> {};
-struct DestroySession : Command<void, RemoteId> {};
-struct SetDestinationIP : Command<void, RemoteId, std::string> {};
-struct SetTTL : Command<void, RemoteId, std::int32_t> {};
-struct SetTypeOfService : Command<void, RemoteId, std::int32_t> {};
-// Bytes of data after the ICMP header of each echo request.
-struct SetDataSize : Command<void, RemoteId, std::int32_t> {};
-struct SetEchoLoopInterval : Command<void, RemoteId, long long> {};
-struct SetEchoLoopCount : Command<void, RemoteId, long long> {};
-struct SendEchoRequest : Command<void, RemoteId> {};
-struct StartEchoLoop : Command<void, RemoteId> {};
-struct StopEchoLoop : Command<void, RemoteId> {};
-struct ClearStats : Command<void, RemoteId> {};
-// The counters without a time stamp: what servers had before the snapshot.
-struct GetStats : Command<Snapshot, RemoteId> {};
-
-using Commands = CommandList<CreateSession, DestroySession, SetDestinationIP, SetTTL, SetTypeOfService, SetDataSize,
-                             SetEchoLoopInterval, SetEchoLoopCount, SendEchoRequest, StartEchoLoop, StopEchoLoop,
-                             ClearStats, GetStats>;
+struct EchoCommands : EchoSessionCommands<EchoCommands, "SetTTL", "SetTypeOfService", IPv4Address, false> {
+    static constexpr const char* kArea = "ICMPv4";
+};
 
 } // namespace Korbalux::Communication::ICMPv4
-
-namespace Korbalux::Communication::ICMPv4::SessionInfo {
-
-// Names the session (there is no server object of its own).
-struct GetCumulativeSnapshot : BatchedCommand<ICMPv4Result> {};
-
-using Commands = CommandList<GetCumulativeSnapshot>;
-
-} // namespace Korbalux::Communication::ICMPv4::SessionInfo

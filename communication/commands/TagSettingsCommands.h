@@ -12,22 +12,18 @@
 // OutOfSequence::Tags::SetTagFormat is "OutOfSequence.SetTagFormat" and
 // Latency::Basic::Tags::GetTagPosition "Latency.Basic.GetTagPosition".
 //
-// A position counts bytes from the end of the frame to the start of the tag.
+// A position counts bytes from the end of the frame to the start of the tag; it
+// travels as a signed 32-bit number, and the library reads its 32 bits as
+// unsigned, as it does for a transmit tag's position.
 // The server keeps the settings; every command is addressed by the analyser's id.
 
-#include <climits>
 #include <cstdint>
 
 #include "communication/FrameTagRecords.h"
-#include "communication/RangedValue.h"
 #include "communication/ReceiveTagRecords.h"
 #include "communication/commands/Command.h"
 
 namespace Korbalux::Communication {
-
-// A tag position is never negative: the reply reader refuses one with
-// InvalidConfig carrying the value.
-using TagPosition = RangedValue<int, 0, INT_MAX>;
 
 template <typename Area>
 struct TagSettingsCommands {
@@ -40,7 +36,7 @@ struct TagSettingsCommands {
     using SetDefaultTagPosition = AreaCommand<Area, "SetDefaultTagPosition", Command<void, RemoteId>>;
     using GetTagFormat = AreaCommand<Area, "GetTagFormat", Command<packet::ReceivedTagFormat, RemoteId>>;
     using GetTagMetrics = AreaCommand<Area, "GetTagMetrics", Command<packet::TagMetrics, RemoteId>>;
-    using GetTagPosition = AreaCommand<Area, "GetTagPosition", Command<TagPosition, RemoteId>>;
+    using GetTagPosition = AreaCommand<Area, "GetTagPosition", Command<std::int32_t, RemoteId>>;
 
     using Commands = CommandList<SetTagFormat, SetTagMetrics, SetTagPosition, SetDefaultTagFormat, SetDefaultTagMetrics,
                                  SetDefaultTagPosition, GetTagFormat, GetTagMetrics, GetTagPosition>;

@@ -2,8 +2,9 @@
 
 // An ICMP or ICMPv6 echo (ping) session of a simulated port: what it sends,
 // its loop and its counters. A child of its port: it goes with it. The two
-// families differ only in their traits (the address, the protocol the source
-// address comes from, the largest data size and the first hop limit).
+// families differ only in their traits (the address and its error, the
+// protocol the source address comes from, the largest data size and the first
+// hop limit).
 //
 // Threads: the server's loop thread only.
 
@@ -15,6 +16,7 @@
 
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
+#include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 
@@ -33,6 +35,7 @@ struct EchoCounters {
 struct IPv4Echo {
     static constexpr std::string_view kKind = "icmpv4-session";
     using Address = Korbalux::IPv4Address;
+    using BadAddress = Korbalux::Communication::BadIPv4Address;
     using Protocol = IPv4ProtocolObject;
     // 65535 - 20 (IPv4) - 8 (ICMP).
     static constexpr std::int32_t kMaxDataSize = 65507;
@@ -42,6 +45,7 @@ struct IPv4Echo {
 struct IPv6Echo {
     static constexpr std::string_view kKind = "icmpv6-session";
     using Address = Korbalux::IPv6Address;
+    using BadAddress = Korbalux::Communication::BadIPv6Address;
     using Protocol = IPv6ProtocolObject;
     // 65535 - 8 (ICMPv6); the IPv6 header is outside the payload length.
     static constexpr std::int32_t kMaxDataSize = 65527;

@@ -1,6 +1,7 @@
 // The ICMP and ICMPv6 echo sessions of the ports' IPv4 and IPv6 protocols
-// (sim/icmp/). Both families are served by one set of handlers over a table
-// of their commands.
+// (sim/icmp/). Both families are served by one set of handlers over the
+// family's wire traits, the ones the library sends by
+// (communication/commands/ICMP.h, ICMPv6.h).
 //
 // A session needs the port's protocol of its family. Values outside what a
 // sender can put in a packet are refused with InvalidConfig; the destination
@@ -32,51 +33,6 @@ namespace {
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 
-// The commands of one family, under the names the handlers use.
-struct IPv4EchoCommands {
-    using Family = IPv4Echo;
-    using Create = wire::ICMPv4::CreateSession;
-    using Destroy = wire::ICMPv4::DestroySession;
-    using SetDestination = wire::ICMPv4::SetDestinationIP;
-    using SetHopLimit = wire::ICMPv4::SetTTL;
-    using SetTrafficClass = wire::ICMPv4::SetTypeOfService;
-    using SetDataSize = wire::ICMPv4::SetDataSize;
-    using SetLoopInterval = wire::ICMPv4::SetEchoLoopInterval;
-    using SetLoopCount = wire::ICMPv4::SetEchoLoopCount;
-    using Send = wire::ICMPv4::SendEchoRequest;
-    using Start = wire::ICMPv4::StartEchoLoop;
-    using Stop = wire::ICMPv4::StopEchoLoop;
-    using Clear = wire::ICMPv4::ClearStats;
-    using GetStats = wire::ICMPv4::GetStats;
-    using Snapshot = wire::ICMPv4::Snapshot;
-    using Result = wire::ICMPv4::ICMPv4Result;
-    using GetSnapshot = wire::ICMPv4::SessionInfo::GetCumulativeSnapshot;
-    using BadAddress = Errors::BadIPv4Address;
-    static constexpr bool kTrafficClassOnlyWhilePortStopped = false;
-};
-
-struct IPv6EchoCommands {
-    using Family = IPv6Echo;
-    using Create = wire::ICMPv6::CreateSession;
-    using Destroy = wire::ICMPv6::DestroySession;
-    using SetDestination = wire::ICMPv6::SetDestinationIP;
-    using SetHopLimit = wire::ICMPv6::SetHopLimit;
-    using SetTrafficClass = wire::ICMPv6::SetTrafficClass;
-    using SetDataSize = wire::ICMPv6::SetDataSize;
-    using SetLoopInterval = wire::ICMPv6::SetEchoLoopInterval;
-    using SetLoopCount = wire::ICMPv6::SetEchoLoopCount;
-    using Send = wire::ICMPv6::SendEchoRequest;
-    using Start = wire::ICMPv6::StartEchoLoop;
-    using Stop = wire::ICMPv6::StopEchoLoop;
-    using Clear = wire::ICMPv6::ClearStats;
-    using GetStats = wire::ICMPv6::GetStats;
-    using Snapshot = wire::ICMPv6::Snapshot;
-    using Result = wire::ICMPv6::ICMPv6Result;
-    using GetSnapshot = wire::ICMPv6::SessionInfo::GetCumulativeSnapshot;
-    using BadAddress = Errors::BadIPv6Address;
-    static constexpr bool kTrafficClassOnlyWhilePortStopped = true;
-};
-
 template <typename T>
 T InRange(T value, T low, T high)
 {
@@ -94,6 +50,25 @@ void RequireStopped(const Session& session)
     }
 }
 
+// A setting's check: InvalidConfig unless the value lies in [low, high].
+template <typename T>
+auto Within(T low, T high)
+{
+    return [low, high](const T& value) { InRange(value, low, high); };
+}
+
+// A loop setting's check: ConfigAttemptedDuringRun while the loop runs (counted
+// up to now, so a loop that has sent its count is over), then `check`.
+template <typename Check>
+auto WhileStopped(Check check)
+{
+    return [check](CommandContext& context, const auto& session, const auto& value) {
+        CatchUpEchoLoops(context.state);
+        RequireStopped(session);
+        check(value);
+    };
+}
+
 template <typename Session>
 void RequireDestination(const Session& session)
 {
@@ -102,9 +77,10 @@ void RequireDestination(const Session& session)
     }
 }
 
-template <typename Commands>
+// Commands: the family's wire traits (communication/commands/ICMP.h,
+// ICMPv6.h); Family: its simulated session's traits.
+template <typename Commands, typename Family>
 struct EchoHandlers {
-    using Family = typename Commands::Family;
     using Session = BasicEchoSession<Family>;
     using Address = typename Family::Address;
 
@@ -145,39 +121,29 @@ struct EchoHandlers {
             [](CommandContext& context, const RemoteId& id, const std::string& text) {
                 Session& session = Find(context, id);
                 if (!Address::IsValidAddress(text)) {
-                    throw typename Commands::BadAddress();
+                    throw typename Family::BadAddress();
                 }
                 RequireStopped(session);
                 session.destination = Address::FromString(text);
             });
-        table.add<typename Commands::SetHopLimit>([](CommandContext& context, const RemoteId& id, std::int32_t value) {
-            Find(context, id).hopLimit = InRange(value, 1, 255);
-        });
-        table.add<typename Commands::SetTrafficClass>(
-            [](CommandContext& context, const RemoteId& id, std::int32_t value) {
-                Session& session = Find(context, id);
+        // The plain settings: a field of the session each, written once its
+        // check passed.
+        table.addFieldSet<typename Commands::SetHopLimitCommand, Session>(&Session::hopLimit, Within(1, 255));
+        table.addFieldSet<typename Commands::SetTrafficClassCommand, Session>(
+            &Session::trafficClass, [](CommandContext& context, const Session& session, std::int32_t value) {
                 if constexpr (Commands::kTrafficClassOnlyWhilePortStopped) {
                     const auto& protocol = context.state.objects().get<typename Family::Protocol>(session.protocol);
                     if (context.state.objects().get<PortObject>(protocol.port).running) {
                         throw Errors::ConfigAttemptedDuringRun();
                     }
                 }
-                session.trafficClass = InRange(value, 0, 255);
+                InRange(value, 0, 255);
             });
-        table.add<typename Commands::SetDataSize>([](CommandContext& context, const RemoteId& id, std::int32_t size) {
-            Find(context, id).dataSize = InRange(size, 0, Family::kMaxDataSize);
-        });
-        table.add<typename Commands::SetLoopInterval>(
-            [](CommandContext& context, const RemoteId& id, long long intervalNs) {
-                Session& session = Find(context, id);
-                RequireStopped(session);
-                session.loopIntervalNs = InRange(intervalNs, 1LL, std::numeric_limits<long long>::max());
-            });
-        table.add<typename Commands::SetLoopCount>([](CommandContext& context, const RemoteId& id, long long count) {
-            Session& session = Find(context, id);
-            RequireStopped(session);
-            session.loopCount = InRange(count, 0LL, std::numeric_limits<long long>::max());
-        });
+        table.addFieldSet<typename Commands::SetSize, Session>(&Session::dataSize, Within(0, Family::kMaxDataSize));
+        table.addFieldSet<typename Commands::SetLoopInterval, Session>(
+            &Session::loopIntervalNs, WhileStopped(Within(1LL, std::numeric_limits<long long>::max())));
+        table.addFieldSet<typename Commands::SetLoopCount, Session>(
+            &Session::loopCount, WhileStopped(Within(0LL, std::numeric_limits<long long>::max())));
 
         table.add<typename Commands::Send>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);
@@ -198,7 +164,7 @@ struct EchoHandlers {
             [](CommandContext& context, const RemoteId& id) { Find(context, id).loopRunning = false; });
         table.add<typename Commands::Clear>(
             [](CommandContext& context, const RemoteId& id) { Find(context, id).counters = EchoCounters{}; });
-        table.add<typename Commands::GetStats>(
+        table.add<typename Commands::GetCounters>(
             [](CommandContext& context, const RemoteId& id) { return SnapshotOf(Find(context, id).counters); });
         table.addBatched<typename Commands::GetSnapshot>([](CommandContext& context, const RemoteId& id) {
             const EchoCounters& counters = Find(context, id).counters;
@@ -211,8 +177,8 @@ struct EchoHandlers {
 
 void RegisterICMPCommands(CommandTable& table)
 {
-    EchoHandlers<IPv4EchoCommands>::Register(table);
-    EchoHandlers<IPv6EchoCommands>::Register(table);
+    EchoHandlers<wire::ICMPv4::EchoCommands, IPv4Echo>::Register(table);
+    EchoHandlers<wire::ICMPv6::EchoCommands, IPv6Echo>::Register(table);
 }
 
 } // namespace sim

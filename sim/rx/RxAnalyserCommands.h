@@ -67,9 +67,8 @@ void RegisterTagCommands(CommandTable& table)
     });
     table.addOn<typename Tags::GetTagMetrics, Analyser>(
         [](CommandContext&, Analyser& analyser) { return TagOf<Family>(analyser).metrics(); });
-    table.addOn<typename Tags::GetTagPosition, Analyser>([](CommandContext&, Analyser& analyser) {
-        return Korbalux::Communication::TagPosition(TagOf<Family>(analyser).position());
-    });
+    table.addOn<typename Tags::GetTagPosition, Analyser>(
+        [](CommandContext&, Analyser& analyser) { return std::int32_t(TagOf<Family>(analyser).position()); });
 }
 
 } // namespace detail

@@ -115,16 +115,15 @@ TEST_F(LatencyBasicTest, ASequenceNumberTagIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(journal().names().empty());
 }
 
-TEST_F(LatencyBasicTest, ARefusedClearKeepsWhatTheSnapshotHolds)
+TEST_F(LatencyBasicTest, ARefusedClearHasAlreadyForgottenWhatTheSnapshotHeld)
 {
     LatencyBasic* analyser = receiver->RxLatencyBasicAdd();
     LatencyBasicResultSnapshot* snapshot = analyser->ResultGet();
-    const long long refreshed = snapshot->RefreshTimestampGet();
+    ASSERT_NE(snapshot->RefreshTimestampGet(), 0);
     sim.addFault(sim::Fault::Throw(WireName<Basic::ClearCounters>(), {"TechnicalError"}, "refused"));
 
     EXPECT_THROW(analyser->ResultClear(), Korbalux::RPC::Exception);
-    EXPECT_EQ(snapshot->RefreshTimestampGet(), refreshed);
-    EXPECT_EQ(snapshot->PacketCountValidGet(), 0);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 0);
 }
 
 TEST_F(LatencyBasicTest, ClearingForgetsWhatWasMeasured)

@@ -142,17 +142,13 @@ TYPED_TEST(TaggedAnalyserTagTest, ATagFormatReplyOfNoKnownTagTypeIsAnErrorNaming
     }
 }
 
-// Every tagged analyser reads a position by the same rule, out-of-sequence too.
-TYPED_TEST(TaggedAnalyserTagTest, ANegativePositionFromTheServerIsRefusedWithItsValue)
+// Every tagged analyser reads a position by the same rule, the transmit tag's:
+// the reply's 32 bits as unsigned.
+TYPED_TEST(TaggedAnalyserTagTest, ANegativePositionFromTheServerIsReadAsTheUnsignedNumberOfItsBits)
 {
     this->sim.addFault(sim::Fault::Code(WireName<typename TestFixture::Tags::GetTagPosition>(), 100,
                                         Korbalux::RPC::Pack(std::int32_t{-8})));
-    try {
-        this->analyser.GetTagPosition();
-        ADD_FAILURE() << "a negative position was accepted";
-    } catch (const Korbalux::Communication::InvalidConfig& error) {
-        EXPECT_EQ(error.getMessage(), "-8");
-    }
+    EXPECT_EQ(this->analyser.GetTagPosition(), 4294967288u);
 }
 
 TYPED_TEST(TaggedAnalyserTagTest, TheReceiveTagGoesThroughTheAnalysersTagOperations)

@@ -1,18 +1,102 @@
-"""ICMP echo sessions through the Python module: echoes between two simulated
-ports counted on a manual clock, an address nobody holds, descriptions, the
-session list, and kept objects once their port is gone."""
+"""ICMP and ICMPv6 echo sessions through the Python module, each test run for
+both families: echoes between two simulated ports counted on a manual clock,
+an address nobody holds, settings and descriptions, the session list, and
+kept objects once they are gone."""
+
+from dataclasses import dataclass
 
 import pytest
 
 SECOND_NS = 10**9
+MAC_A = "00:00:5e:00:53:a1"
+MAC_B = "00:00:5e:00:53:b2"
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    ipv4 = port.Layer3IPv4Set()
-    ipv4.IpSet(address)
-    return port, ipv4
+@dataclass(frozen=True)
+class Family:
+    """What differs between the families: their layer 3, classes, addresses
+    and the names of the family-worded methods."""
+
+    name: str
+    layer3: str  # the port's method that sets the layer 3 up
+    add_address: str  # the layer 3's method that gives it an address
+    addresses: tuple  # a's and b's, with their prefix length
+    protocol: str
+    session: str
+    session_name: str  # the session's name in its description
+    destination_attribute: str
+    hop_limit: str  # the stem of the TTL or hop limit getter and setter
+    clear: str
+    protocol_getter: str
+    refused_address: str
+    destination: str  # set and described in the settings test
+    nobody: str
+
+    def add_host(self, server, mac, address):
+        port = server.PortCreate("trunk-1-2")
+        port.Layer2EthIISet().AddressSet(mac)
+        layer3 = getattr(port, self.layer3)()
+        getattr(layer3, self.add_address)(address)
+        return port, layer3
+
+    def add_hosts(self, server):
+        """Hosts a and b on one segment; their layer 3 configurations."""
+        _, a = self.add_host(server, MAC_A, self.addresses[0])
+        _, b = self.add_host(server, MAC_B, self.addresses[1])
+        return a, b
+
+    def peer(self):
+        return self.addresses[1].split("/")[0]
+
+    def info(self):
+        return self.session + "Info"
+
+    def hop_limit_get(self, session):
+        return getattr(session, self.hop_limit + "Get")()
+
+    def hop_limit_set(self, session, value):
+        getattr(session, self.hop_limit + "Set")(value)
+
+
+FAMILIES = [
+    Family(
+        name="icmpv4",
+        layer3="Layer3IPv4Set",
+        add_address="IpSet",
+        addresses=("10.0.0.1/24", "10.0.0.2/24"),
+        protocol="ICMPProtocol",
+        session="ICMPEchoSession",
+        session_name="ICMPSession",
+        destination_attribute="DestinationIP",
+        hop_limit="Ttl",
+        clear="EchoStatsClear",
+        protocol_getter="GetICMPProtocol",
+        refused_address="10.0.0.256",
+        destination="10.0.0.9",
+        nobody="10.0.0.77",
+    ),
+    Family(
+        name="icmpv6",
+        layer3="Layer3IPv6Set",
+        add_address="IpManualAdd",
+        addresses=("2001:db8::1/64", "2001:db8::2/64"),
+        protocol="ICMPv6Protocol",
+        session="ICMPv6EchoSession",
+        session_name="ICMPv6EchoSession",
+        destination_attribute="Remote Address",
+        hop_limit="HopLimit",
+        clear="EchoStatisticsClear",
+        protocol_getter="GetICMPv6Protocol",
+        refused_address="10.0.0.9",
+        destination="2001:db8::9",
+        nobody="2001:db8::77",
+    ),
+]
+
+
+@pytest.fixture(params=FAMILIES, ids=lambda family: family.name)
+def family(request):
+    return request.param
 
 
 def counters(session):
@@ -21,16 +105,15 @@ def counters(session):
     return (info.RxEchoRequestsGet(), info.RxEchoRepliesGet(), info.TxEchoRequestsGet(), info.TxEchoRepliesGet())
 
 
-def test_echoes_between_two_ports_are_counted_at_both_ends(bm, sim, clocked_server):
-    _, a = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
-    _, b = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+def test_echoes_between_two_ports_are_counted_at_both_ends(bm, sim, clocked_server, family):
+    a, b = family.add_hosts(clocked_server)
     protocol = a.ProtocolIcmpGet()
-    assert isinstance(protocol, bm.ICMPProtocol) and a.ProtocolIcmpGet() == protocol
+    assert isinstance(protocol, getattr(bm, family.protocol)) and a.ProtocolIcmpGet() == protocol
     pinger = protocol.SessionAdd()
     answering = b.ProtocolIcmpGet().SessionAdd(7)
-    assert isinstance(pinger, bm.ICMPEchoSession) and answering.IdentifierGet() == 7
+    assert isinstance(pinger, getattr(bm, family.session)) and answering.IdentifierGet() == 7
 
-    pinger.RemoteAddressSet("10.0.0.2")
+    pinger.RemoteAddressSet(family.peer())
     pinger.EchoLoopCountSet(5)
     pinger.EchoLoopStart()
     sim.ctl.advance_clock(2 * SECOND_NS)
@@ -38,64 +121,76 @@ def test_echoes_between_two_ports_are_counted_at_both_ends(bm, sim, clocked_serv
     sim.ctl.advance_clock(60 * SECOND_NS)
     assert counters(pinger) == (0, 5, 5, 0)
     assert counters(answering) == (5, 0, 0, 5)
-    assert isinstance(pinger.SessionInfoGet(), bm.ICMPEchoSessionInfo)
+    assert isinstance(pinger.SessionInfoGet(), getattr(bm, family.info()))
+
+    pinger.RemoteAddressSet(family.nobody)
+    getattr(pinger, family.clear)()
+    pinger.EchoRequestSend()
+    assert counters(pinger) == (0, 0, 1, 0)
 
 
-def test_an_address_nobody_holds_gets_no_reply(clocked_server):
-    _, a = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+def test_an_address_nobody_holds_gets_no_reply(clocked_server, family):
+    a, _ = family.add_hosts(clocked_server)
     pinger = a.ProtocolIcmpGet().SessionAdd()
-    pinger.RemoteAddressSet("10.0.0.77")
+    pinger.RemoteAddressSet(family.nobody)
     pinger.EchoRequestSend()
     pinger.EchoRequestSend()
     assert counters(pinger) == (0, 0, 2, 0)
 
 
-def test_settings_descriptions_and_the_session_list(bm, server):
-    _, a = add_host(server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+def test_settings_descriptions_and_the_session_list(bm, server, family):
+    _, a = family.add_host(server, MAC_A, family.addresses[0])
     protocol = a.ProtocolIcmpGet()
     first, second, third = protocol.SessionAdd(), protocol.SessionAdd(), protocol.SessionAdd()
     sessions = protocol.SessionGet()
-    assert isinstance(sessions, bm.ICMPEchoSessionList)
+    assert isinstance(sessions, getattr(bm, family.session + "List"))
     assert list(sessions) == [first, second, third]
     protocol.SessionDestroy(second)
     assert list(protocol.SessionGet()) == [first, third]
 
     with pytest.raises(bm.ConfigError) as caught:
-        first.RemoteAddressSet("10.0.0.256")
-    assert caught.value.getInfo() == "10.0.0.256"
-    first.RemoteAddressSet("10.0.0.9")
-    first.TtlSet(64)
+        first.RemoteAddressSet(family.refused_address)
+    assert caught.value.getInfo() == family.refused_address
+    destination = family.destination
+    first.RemoteAddressSet(destination)
+    family.hop_limit_set(first, 64)
     first.EchoLoopIntervalSet(250 * 10**6)
-    assert (first.RemoteAddressGet(), first.TtlGet(), first.EchoLoopIntervalGet()) == ("10.0.0.9", 64, 250 * 10**6)
+    assert (first.RemoteAddressGet(), family.hop_limit_get(first), first.EchoLoopIntervalGet()) == (
+        destination,
+        64,
+        250 * 10**6,
+    )
     with pytest.raises(bm.ConfigError):
-        first.TtlSet(300)
-    assert first.TtlGet() == 64
+        family.hop_limit_set(first, 300)
+    assert family.hop_limit_get(first) == 64
+    assert first.DataSizeGet() == 56
     description = first.DescriptionGet()
-    assert "ICMPSession" in description and "DestinationIP: 10.0.0.9" in description
+    assert family.session_name in description
+    assert f"{family.destination_attribute}: {destination}" in description
     assert "PacketSize: 56" in description
     assert "RxEchoReplies: 0" in first.SessionInfoGet().DescriptionGet()
-    assert first.GetICMPProtocol() == protocol and protocol.PortGet() is not None
+    assert getattr(first, family.protocol_getter)() == protocol and protocol.PortGet() is not None
 
 
-def test_kept_icmp_objects_raise_reference_error_once_their_port_is_destroyed(server):
-    port, a = add_host(server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+def test_kept_objects_raise_reference_error_once_their_port_is_destroyed(server, family):
+    port, a = family.add_host(server, MAC_A, family.addresses[0])
     protocol = a.ProtocolIcmpGet()
     session = protocol.SessionAdd()
     info = session.SessionInfoGet()
     server.PortDestroy(port)
-    with pytest.raises(ReferenceError, match="ICMPProtocol"):
+    with pytest.raises(ReferenceError, match=family.protocol):
         protocol.SessionAdd()
-    with pytest.raises(ReferenceError, match="ICMPEchoSession"):
+    with pytest.raises(ReferenceError, match=family.session):
         session.EchoRequestSend()
-    with pytest.raises(ReferenceError, match="ICMPEchoSessionInfo"):
+    with pytest.raises(ReferenceError, match=family.info()):
         info.TxEchoRequestsGet()
 
 
-def test_a_destroyed_session_raises_reference_error(server):
-    _, a = add_host(server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+def test_a_destroyed_session_raises_reference_error(server, family):
+    _, a = family.add_host(server, MAC_A, family.addresses[0])
     protocol = a.ProtocolIcmpGet()
     session = protocol.SessionAdd()
     protocol.SessionDestroy(session)
-    with pytest.raises(ReferenceError, match="ICMPEchoSession"):
+    with pytest.raises(ReferenceError, match=family.session):
         session.IdentifierGet()
     assert list(protocol.SessionGet()) == []

@@ -1,0 +1,222 @@
+#include "api/icmp/EchoSessionCore.h"
+
+#include <limits>
+
+#include "api/core/ChildObject.h"
+#include "api/core/LazyChild.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
+#include "api/icmp/ICMPEchoSession.h"
+#include "api/icmp/ICMPEchoSessionInfo.h"
+#include "api/icmp/ICMPProtocol.h"
+#include "api/icmp/ICMPv6EchoSession.h"
+#include "api/icmp/ICMPv6EchoSessionInfo.h"
+#include "api/icmp/ICMPv6Protocol.h"
+#include "api/port/BurstmillPort.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace {
+
+template <typename Family>
+Korbalux::RPC::RemoteId CreateOnServer(const typename Family::Protocol& protocol, std::int32_t identifier)
+{
+    const BurstmillPort& port = *protocol.PortGet();
+    return port.getClient().template send<typename Family::Wire::Create>(port.getRemoteId(), identifier);
+}
+
+} // namespace
+
+template <typename Family>
+struct EchoSessionCore<Family>::State {
+    State(Protocol& protocol, std::int32_t identifier) : protocol(protocol), identifier(identifier) {}
+
+    Protocol& protocol;
+    std::int32_t identifier;
+    std::string remoteAddress;
+    int dataSize = 56;
+    long long echoLoopInterval = 1000000000;
+    long long echoLoopCount = std::numeric_limits<long long>::max();
+    int hopLimit = Family::Session::kRules.hopLimit;
+    int trafficClass = 0;
+    // Declared last: goes first, before the session's destroy command.
+    LazyChild<Info> sessionInfo;
+};
+
+template <typename Family>
+EchoSessionCore<Family>::EchoSessionCore(Protocol& protocol, std::int32_t identifier)
+    : AbstractObject(protocol, Family::Session::kRules.name),
+      Korbalux::RPC::ClientObject<typename Family::Session>(protocol.PortGet()->getClient(),
+                                                            CreateOnServer<Family>(protocol, identifier)),
+      fState(std::make_unique<State>(protocol, identifier))
+{
+}
+
+template <typename Family>
+EchoSessionCore<Family>::~EchoSessionCore() = default;
+
+template <typename Family>
+bool EchoSessionCore<Family>::Initialize()
+{
+    DataSizeSet(fState->dataSize);
+    EchoLoopCountSet(fState->echoLoopCount);
+    EchoLoopIntervalSet(fState->echoLoopInterval);
+    SendHopLimit(fState->hopLimit);
+    return AbstractObject::Initialize();
+}
+
+template <typename Family>
+const AttributeTable& EchoSessionCore<Family>::DescriptionAttributes() const
+{
+    using Session = typename Family::Session;
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Session>({
+        {"PacketSize", &Session::DataSizeGet},
+        {Session::kRules.destination, &Session::RemoteAddressGet},
+    });
+    return table;
+}
+
+template <typename Family>
+bool EchoSessionCore<Family>::Finalize()
+{
+    fState.reset();
+    if constexpr (Family::Session::kRules.destroyAwaited) {
+        this->getClient().template send<typename Family::Wire::Destroy>(this->getRemoteId());
+    } else {
+        this->getClient().template send_no_return<typename Family::Wire::Destroy>(this->getRemoteId());
+    }
+    return AbstractObject::Finalize();
+}
+
+template <typename Family>
+std::string EchoSessionCore<Family>::RemoteAddressGet() const
+{
+    return fState->remoteAddress;
+}
+
+template <typename Family>
+int EchoSessionCore<Family>::IdentifierGet() const
+{
+    return fState->identifier;
+}
+
+template <typename Family>
+int EchoSessionCore<Family>::DataSizeGet() const
+{
+    return fState->dataSize;
+}
+
+template <typename Family>
+long long EchoSessionCore<Family>::EchoLoopIntervalGet() const
+{
+    return fState->echoLoopInterval;
+}
+
+template <typename Family>
+long long EchoSessionCore<Family>::EchoLoopCountGet() const
+{
+    return fState->echoLoopCount;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::RemoteAddressSet(const std::string& address)
+{
+    if (!Family::Wire::Address::IsValidAddress(address)) {
+        throw PrivateExceptions::BadIPAddress(address);
+    }
+    RemoteSet<typename Family::Wire::SetDestination>(*this, address);
+    fState->remoteAddress = address;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::DataSizeSet(int dataSize)
+{
+    if constexpr (Family::Session::kRules.refusedSizeKept) {
+        fState->dataSize = dataSize;
+    }
+    RemoteSet<typename Family::Wire::SetSize>(*this, dataSize);
+    fState->dataSize = dataSize;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::EchoLoopIntervalSet(long long loopInterval)
+{
+    RemoteSet<typename Family::Wire::SetLoopInterval>(*this, loopInterval);
+    fState->echoLoopInterval = loopInterval;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::EchoLoopCountSet(long long packetCount)
+{
+    RemoteSet<typename Family::Wire::SetLoopCount>(*this, packetCount);
+    fState->echoLoopCount = packetCount;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::EchoRequestSend()
+{
+    this->getClient().template send<typename Family::Wire::Send>(this->getRemoteId());
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::EchoLoopStart()
+{
+    this->getClient().template send<typename Family::Wire::Start>(this->getRemoteId());
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::EchoLoopStop()
+{
+    this->getClient().template send<typename Family::Wire::Stop>(this->getRemoteId());
+}
+
+template <typename Family>
+auto EchoSessionCore<Family>::SessionInfoGet() -> Info*
+{
+    auto& session = static_cast<typename Family::Session&>(*this);
+    return fState->sessionInfo.Get([&session] { return MakeChildObject<Info>(session); });
+}
+
+template <typename Family>
+int EchoSessionCore<Family>::HopLimit() const
+{
+    return fState->hopLimit;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::SendHopLimit(int hopLimit)
+{
+    RemoteSet<typename Family::Wire::SetHopLimitCommand>(*this, hopLimit);
+    fState->hopLimit = hopLimit;
+}
+
+template <typename Family>
+int EchoSessionCore<Family>::TrafficClass() const
+{
+    return fState->trafficClass;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::SendTrafficClass(int trafficClass) const
+{
+    RemoteSet<typename Family::Wire::SetTrafficClassCommand>(*this, trafficClass);
+    fState->trafficClass = trafficClass;
+}
+
+template <typename Family>
+void EchoSessionCore<Family>::ClearCounters()
+{
+    this->getClient().template send<typename Family::Wire::Clear>(this->getRemoteId());
+}
+
+template <typename Family>
+auto EchoSessionCore<Family>::ProtocolGet() const -> Protocol&
+{
+    return fState->protocol;
+}
+
+template class EchoSessionCore<ICMPEchoFamily>;
+template class EchoSessionCore<ICMPv6EchoFamily>;
+
+} // namespace API
