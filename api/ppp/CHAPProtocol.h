@@ -13,37 +13,21 @@
 //
 // Threads: the API thread only; the setter waits for the reply.
 
-#include <memory>
 #include <string>
 
 #include "api/core/Proxy.h"
-#include "api/ppp/PPPAuthProtocol.h"
+#include "api/ppp/PPPAuthProtocolCore.h"
 
 namespace API {
 
-class PPPProtocol;
-
-class CHAPProtocol : public PPPAuthProtocol, public proxy::Proxiable<CHAPProtocol> {
+class CHAPProtocol : public PPPAuthProtocolCore<CHAPAuthentication>, public proxy::Proxiable<CHAPProtocol> {
 public:
-    explicit CHAPProtocol(PPPProtocol& ppp);
-    ~CHAPProtocol() override;
-
-    // Sends nothing.
-    bool Initialize() override;
-    // Description attributes: "Secret" (masked).
-    const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
+    // Sends nothing. Description attributes: "Secret" (masked).
+    using PPPAuthProtocolCore::PPPAuthProtocolCore;
 
     // "" until a SecretSet succeeded.
-    std::string SecretGet() const;
-    void SecretSet(const std::string& secret);
-
-    PPPProtocol& GetPPPProtocol();
-    const PPPProtocol& GetPPPProtocol() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> fImpl;
+    std::string SecretGet() const { return CredentialGet(0); }
+    void SecretSet(const std::string& secret) { CredentialSet(0, secret); }
 };
 
 } // namespace API

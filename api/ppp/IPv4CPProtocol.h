@@ -15,40 +15,27 @@
 //
 // Threads: the API thread only; every call waits for its reply.
 
-#include <memory>
 #include <string>
 
 #include "api/core/Proxy.h"
-#include "api/ppp/PPPNetworkControlProtocol.h"
+#include "api/ppp/PPPNetworkControlCore.h"
 
 namespace API {
 
-class PPPProtocol;
-
-class IPv4CPProtocol : public PPPNetworkControlProtocol, public proxy::Proxiable<IPv4CPProtocol> {
+class IPv4CPProtocol : public PPPNetworkControlCore<IPv4CPControl>, public proxy::Proxiable<IPv4CPProtocol> {
 public:
-    explicit IPv4CPProtocol(PPPProtocol& ppp);
-    ~IPv4CPProtocol() override;
+    // Sends nothing. Description attributes: "IPAddress" and
+    // "RemoteIPAddress", each asked of the server when a description is made.
+    using PPPNetworkControlCore::PPPNetworkControlCore;
 
-    // Sends nothing.
-    bool Initialize() override;
-    // Description attributes: "IPAddress" and "RemoteIPAddress", each asked of
-    // the server when a description is made.
-    const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
-
-    std::string IpAddressGet() const;
+    std::string IpAddressGet() const { return LocalValue(); }
     void IpAddressSet(const std::string& ipAddress);
-    std::string IpAddressRemoteGet() const;
+    std::string IpAddressRemoteGet() const { return RemoteValue(); }
     void IpAddressPeerProvided();
     // The link is available: IPCP comes up with the session (at once when the
     // session is up). Close: it does not, and an established one goes down.
-    void Open();
-    void Close();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> fImpl;
+    using PPPNetworkControlCore::Close;
+    using PPPNetworkControlCore::Open;
 };
 
 } // namespace API

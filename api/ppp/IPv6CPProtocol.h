@@ -14,38 +14,25 @@
 //
 // Threads: the API thread only; every call waits for its reply.
 
-#include <memory>
 #include <string>
 
 #include "api/core/Proxy.h"
-#include "api/ppp/PPPNetworkControlProtocol.h"
+#include "api/ppp/PPPNetworkControlCore.h"
 
 namespace API {
 
-class PPPProtocol;
-
-class IPv6CPProtocol : public PPPNetworkControlProtocol, public proxy::Proxiable<IPv6CPProtocol> {
+class IPv6CPProtocol : public PPPNetworkControlCore<IPv6CPControl>, public proxy::Proxiable<IPv6CPProtocol> {
 public:
-    explicit IPv6CPProtocol(PPPProtocol& ppp);
-    ~IPv6CPProtocol() override;
-
-    // Sends nothing.
-    bool Initialize() override;
-    // Description attributes: "InterfaceIdentifier" and
+    // Sends nothing. Description attributes: "InterfaceIdentifier" and
     // "InterfaceIdentifierRemote", each asked of the server when a description
     // is made.
-    const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
+    using PPPNetworkControlCore::PPPNetworkControlCore;
 
-    std::string InterfaceIdentifierGet() const;
-    std::string InterfaceIdentifierRemoteGet() const;
+    std::string InterfaceIdentifierGet() const { return LocalValue(); }
+    std::string InterfaceIdentifierRemoteGet() const { return RemoteValue(); }
     // As IPv4CPProtocol::Open and Close, for IPv6CP.
-    void Open();
-    void Close();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> fImpl;
+    using PPPNetworkControlCore::Close;
+    using PPPNetworkControlCore::Open;
 };
 
 } // namespace API

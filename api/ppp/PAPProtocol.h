@@ -14,39 +14,28 @@
 //
 // Threads: the API thread only; setters wait for the reply.
 
-#include <memory>
 #include <string>
 
 #include "api/core/Proxy.h"
-#include "api/ppp/PPPAuthProtocol.h"
+#include "api/ppp/PPPAuthProtocolCore.h"
 
 namespace API {
 
-class PPPProtocol;
-
-class PAPProtocol : public PPPAuthProtocol, public proxy::Proxiable<PAPProtocol> {
+class PAPProtocol : public PPPAuthProtocolCore<PAPAuthentication>, public proxy::Proxiable<PAPProtocol> {
 public:
-    explicit PAPProtocol(PPPProtocol& ppp);
-    ~PAPProtocol() override;
-
-    // Sends nothing.
-    bool Initialize() override;
-    // Description attributes: "Password" (masked), "PeerID".
-    const AttributeTable& DescriptionAttributes() const override;
-    bool Finalize() override;
+    // Sends nothing. Description attributes: "Password" (masked), "PeerID".
+    using PPPAuthProtocolCore::PPPAuthProtocolCore;
 
     // "" while none has been given.
-    std::string PeerIDGet() const;
-    void PeerIDSet(const std::string& peerID);
-    std::string PasswordGet() const;
-    void PasswordSet(const std::string& password);
-
-    PPPProtocol& GetPPPProtocol();
-    const PPPProtocol& GetPPPProtocol() const;
+    std::string PeerIDGet() const { return CredentialGet(kPeerID); }
+    void PeerIDSet(const std::string& peerID) { CredentialSet(kPeerID, peerID); }
+    std::string PasswordGet() const { return CredentialGet(kPassword); }
+    void PasswordSet(const std::string& password) { CredentialSet(kPassword, password); }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> fImpl;
+    // Their places in "PPP.PAP.SetConfig" after the PPP id.
+    static constexpr std::size_t kPeerID = 0;
+    static constexpr std::size_t kPassword = 1;
 };
 
 } // namespace API

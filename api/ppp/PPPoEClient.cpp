@@ -5,6 +5,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "api/ppp/PPPProtocol.h"
 #include "communication/commands/PPPoE.h"
@@ -69,7 +70,7 @@ bool PPPoEClient::Finalize()
 
 void PPPoEClient::ServiceNameSet(const std::string& serviceName)
 {
-    getClient().send<Wire::SetServiceName>(getRemoteId(), serviceName);
+    RemoteSet<Wire::SetServiceName>(*this, serviceName);
     fImpl->serviceName = serviceName;
 }
 
@@ -99,7 +100,7 @@ void PPPoEClient::Terminate() { getClient().send<Wire::Terminate>(getRemoteId())
 
 PPPoEStatus PPPoEClient::StatusGet() const
 {
-    const int status = getClient().send<Wire::GetStatus>(getRemoteId());
+    const int status = RemoteGet<Wire::GetStatus>(*this);
     if (status < static_cast<int>(PPPoEStatus::Initial) || status > static_cast<int>(PPPoEStatus::Terminated)) {
         throw InvalidEnumException<Wire::Status>(static_cast<Wire::Status>(status));
     }

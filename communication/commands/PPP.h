@@ -45,6 +45,41 @@ struct Open : Command<void, RemoteId> {};
 struct Close : Command<void, RemoteId> {};
 } // namespace IPv6CP
 
+// The twins as one shape each: a family's name and commands, for the library's
+// protocol cores and the simulator's registrations alike.
+
+// An authentication protocol: the one command that carries its credentials,
+// after the PPP id in the command's order.
+struct PAPFamily {
+    static constexpr const char* kName = "PAP";
+    using SetCredentials = PAP::SetConfig;
+};
+
+struct CHAPFamily {
+    static constexpr const char* kName = "CHAP";
+    using SetCredentials = CHAP::SetSecret;
+};
+
+// A network control protocol: its local and remote value (texts) and its
+// administrative Open and Close.
+template <typename GetLocalCommand, typename GetRemoteCommand, typename OpenCommand, typename CloseCommand>
+struct NetworkControlFamily {
+    using GetLocal = GetLocalCommand;
+    using GetRemote = GetRemoteCommand;
+    using Open = OpenCommand;
+    using Close = CloseCommand;
+};
+
+struct IPv4CPFamily
+    : NetworkControlFamily<IPv4CP::GetLocalIPAddress, IPv4CP::GetRemoteIPAddress, IPv4CP::Open, IPv4CP::Close> {
+    static constexpr const char* kName = "IPv4CP";
+};
+
+struct IPv6CPFamily
+    : NetworkControlFamily<IPv6CP::GetLocalInterfaceId, IPv6CP::GetRemoteInterfaceId, IPv6CP::Open, IPv6CP::Close> {
+    static constexpr const char* kName = "IPv6CP";
+};
+
 using Commands = CommandList<CreateOnTopOfPPPoE, PAP::SetConfig, CHAP::SetSecret, IPv4CP::GetLocalIPAddress,
                              IPv4CP::SetLocalIPAddress, IPv4CP::GetRemoteIPAddress,
                              IPv4CP::SetLocalIPAddressPeerProvided, IPv4CP::Open, IPv4CP::Close,

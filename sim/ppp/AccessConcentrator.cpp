@@ -62,6 +62,21 @@ std::vector<const PPPObject*> OtherSessions(SimState& state, const PPPObject& se
     return others;
 }
 
+// The local values of `protocol` that other running sessions hold, and the
+// concentrator's own `concentratorValue`: none of them can be given to another session.
+std::set<std::string> TakenValues(SimState& state, const PPPObject& self, NetworkControl protocol,
+                                  const std::string& concentratorValue)
+{
+    std::set<std::string> taken{concentratorValue};
+    for (const PPPObject* other : OtherSessions(state, self)) {
+        const NetworkControlState& control = other->control(protocol);
+        if (control.up && control.local) {
+            taken.insert(*control.local);
+        }
+    }
+    return taken;
+}
+
 int FreeSessionId(SimState& state)
 {
     std::set<int> used;
@@ -116,12 +131,7 @@ void Authenticate(const PPPoESettings& settings, const PPPObject& ppp)
 void NegotiateIPCP(SimState& state, PPPObject& ppp)
 {
     const PPPoESettings& settings = state.settings<PPPoESettings>();
-    std::set<std::string> taken{settings.localIPv4};
-    for (const PPPObject* other : OtherSessions(state, ppp)) {
-        if (other->ipcp.up && other->ipcpLocal) {
-            taken.insert(*other->ipcpLocal);
-        }
-    }
+    const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPCP, settings.localIPv4);
     // A proposed address is accepted unless someone holds it; otherwise, and
     // for "0.0.0.0", the concentrator imposes the first free one of its pool.
     std::string local = ppp.ipcpProposed;
@@ -140,8 +150,8 @@ void NegotiateIPCP(SimState& state, PPPObject& ppp)
             throw AddressPoolExhausted();
         }
     }
-    ppp.ipcpLocal = local;
-    ppp.ipcpRemote = settings.localIPv4;
+    ppp.ipcp.local = local;
+    ppp.ipcp.remote = settings.localIPv4;
     ppp.ipcp.up = true;
 }
 
@@ -169,12 +179,7 @@ std::string DerivedInterfaceId(SimState& state, const PPPObject& ppp)
 
 void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
 {
-    std::set<std::string> taken{kConcentratorInterfaceId};
-    for (const PPPObject* other : OtherSessions(state, ppp)) {
-        if (other->ipv6cp.up && other->ipv6cpLocal) {
-            taken.insert(*other->ipv6cpLocal);
-        }
-    }
+    const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPv6CP, kConcentratorInterfaceId);
     // A clash (two ports with one MAC) makes the concentrator impose a
     // locally administered identifier made from the object's serial number.
     std::string local = DerivedInterfaceId(state, ppp);
@@ -185,9 +190,18 @@ void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
         }
         local = InterfaceIdText(id);
     }
-    ppp.ipv6cpLocal = local;
-    ppp.ipv6cpRemote = kConcentratorInterfaceId;
+    ppp.ipv6cp.local = local;
+    ppp.ipv6cp.remote = kConcentratorInterfaceId;
     ppp.ipv6cp.up = true;
+}
+
+void Negotiate(SimState& state, PPPObject& ppp, NetworkControl protocol)
+{
+    if (protocol == NetworkControl::IPCP) {
+        NegotiateIPCP(state, ppp);
+    } else {
+        NegotiateIPv6CP(state, ppp);
+    }
 }
 
 void TakeDown(PPPObject& ppp)
@@ -225,11 +239,10 @@ int StartSession(SimState& state, PPPoEClientObject& client)
         ppp->lcpOpened = true;
         client.status = PPPoEStatus::SessionActive;
         client.sessionId = sessionId;
-        if (ppp->ipcp.open) {
-            NegotiateIPCP(state, *ppp);
-        }
-        if (ppp->ipv6cp.open) {
-            NegotiateIPv6CP(state, *ppp);
+        for (NetworkControl protocol : {NetworkControl::IPCP, NetworkControl::IPv6CP}) {
+            if (ppp->control(protocol).open) {
+                Negotiate(state, *ppp, protocol);
+            }
         }
         return sessionId;
     } catch (...) {
@@ -262,39 +275,29 @@ bool SessionUp(SimState& state, const PPPObject& ppp)
 
 } // namespace
 
-void OpenIPCP(SimState& state, PPPObject& ppp)
+void OpenNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol)
 {
-    ppp.ipcp.open = true;
-    if (!ppp.ipcp.up && SessionUp(state, ppp)) {
-        NegotiateIPCP(state, ppp);
+    NetworkControlState& control = ppp.control(protocol);
+    control.open = true;
+    if (!control.up && SessionUp(state, ppp)) {
+        Negotiate(state, ppp, protocol);
     }
 }
 
-void CloseIPCP(PPPObject& ppp)
+void CloseNetworkControl(PPPObject& ppp, NetworkControl protocol)
 {
-    ppp.ipcp.open = false;
-    ppp.ipcp.up = false;
+    NetworkControlState& control = ppp.control(protocol);
+    control.open = false;
+    control.up = false;
 }
 
-void OpenIPv6CP(SimState& state, PPPObject& ppp)
+std::string LocalValue(SimState& state, const PPPObject& ppp, NetworkControl protocol)
 {
-    ppp.ipv6cp.open = true;
-    if (!ppp.ipv6cp.up && SessionUp(state, ppp)) {
-        NegotiateIPv6CP(state, ppp);
+    const NetworkControlState& control = ppp.control(protocol);
+    if (control.local) {
+        return *control.local;
     }
-}
-
-void CloseIPv6CP(PPPObject& ppp)
-{
-    ppp.ipv6cp.open = false;
-    ppp.ipv6cp.up = false;
-}
-
-std::string LocalIPv4Address(const PPPObject& ppp) { return ppp.ipcpLocal.value_or(ppp.ipcpProposed); }
-
-std::string LocalInterfaceId(SimState& state, const PPPObject& ppp)
-{
-    return ppp.ipv6cpLocal ? *ppp.ipv6cpLocal : DerivedInterfaceId(state, ppp);
+    return protocol == NetworkControl::IPCP ? ppp.ipcpProposed : DerivedInterfaceId(state, ppp);
 }
 
 } // namespace sim

@@ -36,15 +36,12 @@ void TerminateSession(SimState& state, PPPoEClientObject& client);
 // Administrative Open and Close of a network control protocol. Opening one
 // while the session runs negotiates it at once (and may fail as a start does,
 // leaving the session up); closing one takes it down.
-void OpenIPCP(SimState& state, PPPObject& ppp);
-void CloseIPCP(PPPObject& ppp);
-void OpenIPv6CP(SimState& state, PPPObject& ppp);
-void CloseIPv6CP(PPPObject& ppp);
+void OpenNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol);
+void CloseNetworkControl(PPPObject& ppp, NetworkControl protocol);
 
-// The local values as the client reads them: negotiated, else configured
-// (IPCP) or derived from the port's MAC (IPv6CP).
-std::string LocalIPv4Address(const PPPObject& ppp);
-std::string LocalInterfaceId(SimState& state, const PPPObject& ppp);
+// The local value as the client reads it: negotiated, else configured (IPCP)
+// or derived from the port's MAC (IPv6CP).
+std::string LocalValue(SimState& state, const PPPObject& ppp, NetworkControl protocol);
 
 // The concentrator's own interface identifier.
 extern const char* const kConcentratorInterfaceId;

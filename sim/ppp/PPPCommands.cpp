@@ -2,8 +2,13 @@
 // protocols (sim/ppp/PPPObjects.h). One PPP object per client, its child. The
 // credentials are kept for the access concentrator; they are masked in the
 // journal (sim/Journal.cpp) and never put in an error text.
+//
+// Each twin (PAP/CHAP, IPCP/IPv6CP) is registered by one template over its
+// family's commands (communication/commands/PPP.h).
 
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "common/IPv4Address.h"
 #include "communication/Exceptions.h"
@@ -26,6 +31,37 @@ std::string IPv4Text(const std::string& text)
     return Korbalux::IPv4Address::FromString(text).toString();
 }
 
+// An authentication family's credentials command: its arguments after the PPP
+// id are kept, in order, in the PPP object's Fields.
+template <typename Family, typename Arguments = typename Family::SetCredentials::argument_type>
+struct Credentials;
+
+template <typename Family, typename... Texts>
+struct Credentials<Family, std::tuple<Korbalux::RPC::RemoteId, Texts...>> {
+    template <std::optional<std::string> PPPObject::*... Fields>
+    static void Register(CommandTable& table)
+    {
+        static_assert(sizeof...(Fields) == sizeof...(Texts), "One field per credential of the command.");
+        table.addOn<typename Family::SetCredentials, PPPObject>(
+            [](CommandContext&, PPPObject& ppp, const Texts&... values) { ((ppp.*Fields = values), ...); });
+    }
+};
+
+// A network control family's reads and its Open and Close, on `Protocol`'s
+// state of the PPP object.
+template <typename Family, NetworkControl Protocol>
+void RegisterNetworkControl(CommandTable& table)
+{
+    table.addOn<typename Family::GetLocal, PPPObject>(
+        [](CommandContext& context, const PPPObject& ppp) { return LocalValue(context.state, ppp, Protocol); });
+    table.addOn<typename Family::GetRemote, PPPObject>(
+        [](CommandContext&, const PPPObject& ppp) { return ppp.control(Protocol).remote; });
+    table.addOn<typename Family::Open, PPPObject>(
+        [](CommandContext& context, PPPObject& ppp) { OpenNetworkControl(context.state, ppp, Protocol); });
+    table.addOn<typename Family::Close, PPPObject>(
+        [](CommandContext&, PPPObject& ppp) { CloseNetworkControl(ppp, Protocol); });
+}
+
 } // namespace
 
 void RegisterPPPCommands(CommandTable& table)
@@ -39,33 +75,16 @@ void RegisterPPPCommands(CommandTable& table)
         return *client.ppp;
     });
 
-    table.addOn<PPP::PAP::SetConfig, PPPObject>(
-        [](CommandContext&, PPPObject& ppp, const std::string& peerId, const std::string& password) {
-            ppp.papPeerId = peerId;
-            ppp.papPassword = password;
-        });
-    table.addOn<PPP::CHAP::SetSecret, PPPObject>(
-        [](CommandContext&, PPPObject& ppp, const std::string& secret) { ppp.chapSecret = secret; });
+    Credentials<PPP::PAPFamily>::Register<&PPPObject::papPeerId, &PPPObject::papPassword>(table);
+    Credentials<PPP::CHAPFamily>::Register<&PPPObject::chapSecret>(table);
 
-    table.addOn<PPP::IPv4CP::GetLocalIPAddress, PPPObject>(
-        [](CommandContext&, const PPPObject& ppp) { return LocalIPv4Address(ppp); });
+    RegisterNetworkControl<PPP::IPv4CPFamily, NetworkControl::IPCP>(table);
     table.addOn<PPP::IPv4CP::SetLocalIPAddress, PPPObject>(
         [](CommandContext&, PPPObject& ppp, const std::string& address) { ppp.ipcpProposed = IPv4Text(address); });
     table.addOn<PPP::IPv4CP::SetLocalIPAddressPeerProvided, PPPObject>(
         [](CommandContext&, PPPObject& ppp) { ppp.ipcpProposed = kNoIPv4Address; });
-    table.addOn<PPP::IPv4CP::GetRemoteIPAddress, PPPObject>(
-        [](CommandContext&, const PPPObject& ppp) { return ppp.ipcpRemote; });
-    table.addOn<PPP::IPv4CP::Open, PPPObject>(
-        [](CommandContext& context, PPPObject& ppp) { OpenIPCP(context.state, ppp); });
-    table.addOn<PPP::IPv4CP::Close, PPPObject>([](CommandContext&, PPPObject& ppp) { CloseIPCP(ppp); });
 
-    table.addOn<PPP::IPv6CP::GetLocalInterfaceId, PPPObject>(
-        [](CommandContext& context, const PPPObject& ppp) { return LocalInterfaceId(context.state, ppp); });
-    table.addOn<PPP::IPv6CP::GetRemoteInterfaceId, PPPObject>(
-        [](CommandContext&, const PPPObject& ppp) { return ppp.ipv6cpRemote; });
-    table.addOn<PPP::IPv6CP::Open, PPPObject>(
-        [](CommandContext& context, PPPObject& ppp) { OpenIPv6CP(context.state, ppp); });
-    table.addOn<PPP::IPv6CP::Close, PPPObject>([](CommandContext&, PPPObject& ppp) { CloseIPv6CP(ppp); });
+    RegisterNetworkControl<PPP::IPv6CPFamily, NetworkControl::IPv6CP>(table);
 }
 
 } // namespace sim

@@ -42,11 +42,21 @@ public:
     bool active() const { return status == PPPoEStatus::SessionActive; }
 };
 
+// The network control protocols of a PPP object.
+enum class NetworkControl { IPCP, IPv6CP };
+
 // One network control protocol: administratively open or closed, up while
 // the session runs and it has negotiated.
 struct NetworkControlState {
+    // `noValue`: what the remote value shows before any negotiation.
+    explicit NetworkControlState(std::string noValue) : remote(std::move(noValue)) {}
+
     bool open = true;
     bool up = false;
+    // Once negotiated: the agreed value of this end.
+    std::optional<std::string> local;
+    // The peer's value from the last negotiation.
+    std::string remote;
 };
 
 class PPPObject : public SimObject {
@@ -67,17 +77,16 @@ public:
     // Terminate or a failed start.
     bool lcpOpened = false;
 
-    NetworkControlState ipcp;
-    // The address to propose ("0.0.0.0": the peer's choice) and, once IPCP has
-    // negotiated, the agreed addresses of the two ends.
+    // The address IPCP proposes ("0.0.0.0": the peer's choice).
     std::string ipcpProposed = kNoIPv4Address;
-    std::optional<std::string> ipcpLocal;
-    std::string ipcpRemote = kNoIPv4Address;
+    NetworkControlState ipcp{kNoIPv4Address};
+    NetworkControlState ipv6cp{kNoInterfaceId};
 
-    NetworkControlState ipv6cp;
-    // Once IPv6CP has negotiated: the agreed identifiers of the two ends.
-    std::optional<std::string> ipv6cpLocal;
-    std::string ipv6cpRemote = kNoInterfaceId;
+    NetworkControlState& control(NetworkControl protocol) { return protocol == NetworkControl::IPCP ? ipcp : ipv6cp; }
+    const NetworkControlState& control(NetworkControl protocol) const
+    {
+        return protocol == NetworkControl::IPCP ? ipcp : ipv6cp;
+    }
 };
 
 } // namespace sim

@@ -3,7 +3,6 @@
 // session itself is the access concentrator's (sim/ppp/AccessConcentrator.h).
 
 #include <cstdint>
-#include <string>
 
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
@@ -20,8 +19,7 @@ void RegisterPPPoECommands(CommandTable& table)
     table.addOn<Client::Create, PortObject>([](CommandContext& context, PortObject& port) {
         return context.state.objects().createChild<PPPoEClientObject>(port, context.connection.id(), port.id()).id();
     });
-    table.addOn<Client::SetServiceName, PPPoEClientObject>(
-        [](CommandContext&, PPPoEClientObject& client, const std::string& name) { client.serviceName = name; });
+    table.addFieldSet<Client::SetServiceName, PPPoEClientObject>(&PPPoEClientObject::serviceName);
     table.addOn<Client::Start, PPPoEClientObject>([](CommandContext& context, PPPoEClientObject& client) {
         return static_cast<std::int32_t>(StartSession(context.state, client));
     });

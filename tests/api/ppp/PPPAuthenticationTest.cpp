@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -73,39 +74,85 @@ TEST(PAPSettings, GoToTheServerTogetherOnceBothAreHeld)
     }
 }
 
-TEST(PAPSettings, ANewObjectHoldsNothingAndARefusedPairStaysHeld)
-{
+// One authentication family as the typed tests drive it: its secret and the
+// credentials that go with it.
+struct PAPCase {
+    using Protocol = PAPProtocol;
+    using SetCredentials = PAPWire::SetConfig;
+    // The secret's place among the command's arguments.
+    static constexpr std::size_t kSecretArgument = 2;
+    // A refused value stays held.
+    static constexpr bool kHoldsRefused = true;
+
+    static std::vector<std::string> EmptyAttributes() { return {"Password: (empty)", "PeerID: (empty)"}; }
+    static Protocol& Add(PPPProtocol& ppp) { return *ppp.AuthProtocolPapAdd(); }
+    // Gives what goes with the secret; sends nothing.
+    static void SetOthers(Protocol& pap) { pap.PeerIDSet("alice"); }
+    static void SetSecret(Protocol& pap, const std::string& secret) { pap.PasswordSet(secret); }
+    static std::string SecretGet(const Protocol& pap) { return pap.PasswordGet(); }
+};
+
+struct CHAPCase {
+    using Protocol = CHAPProtocol;
+    using SetCredentials = CHAPWire::SetSecret;
+    static constexpr std::size_t kSecretArgument = 1;
+    // A refused value leaves the previous one.
+    static constexpr bool kHoldsRefused = false;
+
+    static std::vector<std::string> EmptyAttributes() { return {"Secret: (empty)"}; }
+    static Protocol& Add(PPPProtocol& ppp) { return *ppp.AuthProtocolChapAdd(); }
+    static void SetOthers(Protocol&) {}
+    static void SetSecret(Protocol& chap, const std::string& secret) { chap.SecretSet(secret); }
+    static std::string SecretGet(const Protocol& chap) { return chap.SecretGet(); }
+};
+
+template <typename Case>
+struct AuthenticationProtocol : testing::Test {
     PPPoEStack stack;
     PPPProtocol& ppp = *stack.AddClient().PppGet();
-    PAPProtocol& pap = *ppp.AuthProtocolPapAdd();
-    EXPECT_EQ(pap.PeerIDGet(), "");
-    EXPECT_EQ(pap.PasswordGet(), "");
-    const std::string description = pap.DescriptionGet();
-    EXPECT_NE(description.find("Password: (empty)"), std::string::npos) << description;
-    EXPECT_NE(description.find("PeerID: (empty)"), std::string::npos) << description;
-    EXPECT_EQ(&pap.GetPPPProtocol(), &ppp);
+    typename Case::Protocol& protocol = Case::Add(ppp);
+};
 
+using AuthenticationCases = testing::Types<PAPCase, CHAPCase>;
+TYPED_TEST_SUITE(AuthenticationProtocol, AuthenticationCases);
+
+TYPED_TEST(AuthenticationProtocol, ANewObjectHoldsNothingAndBelongsToItsLink)
+{
+    EXPECT_EQ(TypeParam::SecretGet(this->protocol), "");
+    const std::string description = this->protocol.DescriptionGet();
+    for (const std::string& attribute : TypeParam::EmptyAttributes()) {
+        EXPECT_NE(description.find(attribute), std::string::npos) << description;
+    }
+    EXPECT_EQ(&this->protocol.GetPPPProtocol(), &this->ppp);
+}
+
+TYPED_TEST(AuthenticationProtocol, TheSecretGoesMaskedInTheJournalAndARefusedOneIsHeldAsTheFamilySays)
+{
+    TypeParam::SetOthers(this->protocol);
+    // An empty secret is a secret too.
+    TypeParam::SetSecret(this->protocol, "");
+    EXPECT_EQ(
+        std::get<TypeParam::kSecretArgument>(this->stack.journal().template last<typename TypeParam::SetCredentials>()),
+        sim::kMaskedText);
+    TypeParam::SetSecret(this->protocol, kPassword);
+    EXPECT_EQ(TypeParam::SecretGet(this->protocol), kPassword);
+
+    this->stack.sim.addFault(
+        sim::Fault::Throw(WireName<typename TypeParam::SetCredentials>(), {"DomainError", "ConfigError"}, ""));
+    EXPECT_THROW(TypeParam::SetSecret(this->protocol, kWrongPassword), ConfigError);
+    EXPECT_EQ(TypeParam::SecretGet(this->protocol), TypeParam::kHoldsRefused ? kWrongPassword : kPassword);
+}
+
+TEST(PAPSettings, TheFirstRefusedPairStaysHeld)
+{
+    PPPoEStack stack;
+    PAPProtocol& pap = *stack.AddClient().PppGet()->AuthProtocolPapAdd();
+    EXPECT_EQ(pap.PeerIDGet(), "");
     pap.PeerIDSet("alice");
     stack.sim.addFault(sim::Fault::Throw(WireName<PAPWire::SetConfig>(), {"DomainError", "ConfigError"}, ""));
     EXPECT_THROW(pap.PasswordSet(kPassword), ConfigError);
     EXPECT_EQ(pap.PasswordGet(), kPassword);
-}
-
-TEST(CHAPSettings, TheSecretIsHeldOnlyOnceTheServerAcceptedIt)
-{
-    PPPoEStack stack;
-    PPPProtocol& ppp = *stack.AddClient().PppGet();
-    CHAPProtocol& chap = *ppp.AuthProtocolChapAdd();
-    EXPECT_EQ(chap.SecretGet(), "");
-    EXPECT_EQ(&chap.GetPPPProtocol(), &ppp);
-
-    chap.SecretSet("");
-    EXPECT_EQ(std::get<1>(stack.journal().last<CHAPWire::SetSecret>()), sim::kMaskedText);
-    chap.SecretSet(kPassword);
-    EXPECT_EQ(chap.SecretGet(), kPassword);
-    stack.sim.addFault(sim::Fault::Throw(WireName<CHAPWire::SetSecret>(), {"DomainError", "ConfigError"}, ""));
-    EXPECT_THROW(chap.SecretSet(kWrongPassword), ConfigError);
-    EXPECT_EQ(chap.SecretGet(), kPassword);
+    EXPECT_EQ(pap.PeerIDGet(), "alice");
 }
 
 void UsePAP(PPPProtocol& ppp, const std::string& peerId, const std::string& password)

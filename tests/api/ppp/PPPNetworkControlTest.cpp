@@ -32,6 +32,14 @@ std::string InterfaceIdOf(const std::string& mac)
     return std::string(first) + mac.substr(2, 6) + ":ff:fe" + mac.substr(8);
 }
 
+// The identifier the server derives from the test port's MAC.
+std::string DerivedInterfaceId(PPPoEStack& stack)
+{
+    const std::string mac = stack.sim.withState(
+        [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(stack.port->getRemoteId()).mac; });
+    return InterfaceIdOf(mac);
+}
+
 struct NetworkControl : PPPoEStack {
     NetworkControl()
         : client(AddClient()), ipcp(*client.PppGet()->NcpIpcpAdd()), ipv6cp(*client.PppGet()->NcpIpv6cpAdd())
@@ -93,18 +101,11 @@ TEST(IPCP, PeerProvidedAndTheAllZeroAddressAreDifferentRequests)
     EXPECT_THROW(stack.ipcp.IpAddressSet("not an address"), PrivateExceptions::BadIPv4Address);
 }
 
-TEST(IPCP, AClosedProtocolDoesNotComeUpAndOpeningItNegotiatesAtOnce)
+TEST(IPCP, AClosedProtocolFreesItsAddressForOthers)
 {
     NetworkControl stack;
-    stack.ipcp.Close();
     stack.client.Start();
-    EXPECT_EQ(stack.ipcp.IpAddressRemoteGet(), "0.0.0.0");
-
-    stack.ipcp.Open();
     EXPECT_EQ(stack.ipcp.IpAddressGet(), "100.64.0.10");
-    EXPECT_EQ(stack.ipcp.IpAddressRemoteGet(), "100.64.0.1");
-    // Its address is free for others once it is closed.
-    stack.ipcp.Close();
     stack.ipcp.Close();
     PPPoEClient& other = stack.AddClient();
     IPv4CPProtocol& otherIpcp = *other.PppGet()->NcpIpcpAdd();
@@ -112,34 +113,98 @@ TEST(IPCP, AClosedProtocolDoesNotComeUpAndOpeningItNegotiatesAtOnce)
     EXPECT_EQ(otherIpcp.IpAddressGet(), "100.64.0.10");
 }
 
-TEST(IPv6CP, DerivesTheLocalIdentifierFromThePortsMACAndLearnsTheConcentrators)
+TEST(IPv6CP, DerivesTheLocalIdentifierFromThePortsMAC)
 {
     NetworkControl stack;
-    const std::string mac = stack.sim.withState(
-        [&](sim::SimState& state) { return state.objects().get<sim::PortObject>(stack.port->getRemoteId()).mac; });
-    const std::string expected = InterfaceIdOf(mac);
+    const std::string expected = DerivedInterfaceId(stack);
     EXPECT_EQ(expected.substr(0, 6), "00:b5:");
     EXPECT_EQ(stack.ipv6cp.InterfaceIdentifierGet(), expected);
-    EXPECT_EQ(stack.ipv6cp.InterfaceIdentifierRemoteGet(), "00:00:00:00:00:00:00:00");
-
-    stack.client.Start();
-    EXPECT_EQ(stack.ipv6cp.InterfaceIdentifierGet(), expected);
-    EXPECT_EQ(stack.ipv6cp.InterfaceIdentifierRemoteGet(), "02:00:5e:ff:fe:00:53:fd");
 }
 
-TEST(NetworkControlDescriptions, AskTheServerEachTimeLocalValueFirst)
-{
-    NetworkControl stack;
-    stack.client.Start();
-    stack.sim.clearJournal();
+// One network control family as the typed tests drive it: how it is added and
+// read; each case adds what its reads show before any negotiation, what the
+// concentrator agrees and the description that follows.
+template <typename P, auto Add, auto Local, auto Remote>
+struct NetworkControlCase {
+    using Protocol = P;
+    static P& AddTo(PPPProtocol& ppp) { return *(ppp.*Add)(); }
+    static std::string LocalGet(const P& protocol) { return (protocol.*Local)(); }
+    static std::string RemoteGet(const P& protocol) { return (protocol.*Remote)(); }
+};
 
-    const std::string ipcpText = stack.ipcp.DescriptionGet();
-    EXPECT_EQ(ipcpText, "IPv4CP: {\n  IPAddress: 100.64.0.10\n  RemoteIPAddress: 100.64.0.1\n}\n");
-    stack.ipv6cp.DescriptionGet();
-    EXPECT_EQ(stack.NewCommands(),
-              (std::vector<std::string>{
-                  WireName<IPCPWire::GetLocalIPAddress>(), WireName<IPCPWire::GetRemoteIPAddress>(),
-                  WireName<IPv6CPWire::GetLocalInterfaceId>(), WireName<IPv6CPWire::GetRemoteInterfaceId>()}));
+struct IPCPCase : NetworkControlCase<IPv4CPProtocol, &PPPProtocol::NcpIpcpAdd, &IPv4CPProtocol::IpAddressGet,
+                                     &IPv4CPProtocol::IpAddressRemoteGet> {
+    using Family = Korbalux::Communication::PPP::IPv4CPFamily;
+    static constexpr const char* kNoValue = "0.0.0.0";
+    static constexpr const char* kConcentratorValue = "100.64.0.1";
+    // The first address of the concentrator's pool.
+    static std::string NegotiatedLocal(PPPoEStack&) { return "100.64.0.10"; }
+    static std::string Description(const std::string& local)
+    {
+        return "IPv4CP: {\n  IPAddress: " + local + "\n  RemoteIPAddress: 100.64.0.1\n}\n";
+    }
+};
+
+struct IPv6CPCase
+    : NetworkControlCase<IPv6CPProtocol, &PPPProtocol::NcpIpv6cpAdd, &IPv6CPProtocol::InterfaceIdentifierGet,
+                         &IPv6CPProtocol::InterfaceIdentifierRemoteGet> {
+    using Family = Korbalux::Communication::PPP::IPv6CPFamily;
+    static constexpr const char* kNoValue = "00:00:00:00:00:00:00:00";
+    static constexpr const char* kConcentratorValue = "02:00:5e:ff:fe:00:53:fd";
+    // The concentrator accepts the one derived from the port's MAC.
+    static std::string NegotiatedLocal(PPPoEStack& stack) { return DerivedInterfaceId(stack); }
+    static std::string Description(const std::string& local)
+    {
+        return "IPv6CP: {\n  InterfaceIdentifier: " + local + "\n  InterfaceIdentifierRemote: " + kConcentratorValue +
+               "\n}\n";
+    }
+};
+
+template <typename Case>
+struct NetworkControlProtocol : testing::Test {
+    PPPoEStack stack;
+    PPPoEClient& client = stack.AddClient();
+    typename Case::Protocol& protocol = Case::AddTo(*client.PppGet());
+};
+
+using NetworkControlCases = testing::Types<IPCPCase, IPv6CPCase>;
+TYPED_TEST_SUITE(NetworkControlProtocol, NetworkControlCases);
+
+TYPED_TEST(NetworkControlProtocol, LearnsTheConcentratorsValueOnceTheSessionIsUp)
+{
+    EXPECT_EQ(TypeParam::RemoteGet(this->protocol), TypeParam::kNoValue);
+    this->client.Start();
+    EXPECT_EQ(TypeParam::LocalGet(this->protocol), TypeParam::NegotiatedLocal(this->stack));
+    EXPECT_EQ(TypeParam::RemoteGet(this->protocol), TypeParam::kConcentratorValue);
+}
+
+TYPED_TEST(NetworkControlProtocol, AClosedProtocolDoesNotComeUpAndOpeningItNegotiatesAtOnce)
+{
+    this->protocol.Close();
+    this->client.Start();
+    EXPECT_EQ(TypeParam::RemoteGet(this->protocol), TypeParam::kNoValue);
+
+    this->protocol.Open();
+    EXPECT_EQ(TypeParam::LocalGet(this->protocol), TypeParam::NegotiatedLocal(this->stack));
+    EXPECT_EQ(TypeParam::RemoteGet(this->protocol), TypeParam::kConcentratorValue);
+    // Closing an established protocol, and closing it again, is no error.
+    this->protocol.Close();
+    this->protocol.Close();
+}
+
+TYPED_TEST(NetworkControlProtocol, DescriptionsAskTheServerEachTimeLocalValueFirst)
+{
+    using Family = typename TypeParam::Family;
+    this->client.Start();
+    const std::string local = TypeParam::NegotiatedLocal(this->stack);
+    this->stack.sim.clearJournal();
+
+    EXPECT_EQ(this->protocol.DescriptionGet(), TypeParam::Description(local));
+    this->protocol.DescriptionGet();
+    EXPECT_EQ(
+        this->stack.NewCommands(),
+        (std::vector<std::string>{WireName<typename Family::GetLocal>(), WireName<typename Family::GetRemote>(),
+                                  WireName<typename Family::GetLocal>(), WireName<typename Family::GetRemote>()}));
 }
 
 } // namespace

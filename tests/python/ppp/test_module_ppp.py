@@ -42,6 +42,20 @@ def _use_pap(ppp, peer_id, password):
     return pap
 
 
+def _use_chap(ppp, secret):
+    chap = ppp.AuthProtocolChapAdd()
+    chap.SecretSet(secret)
+    return chap
+
+
+# Per scheme: gives alice's credentials with the given secret, and reads the
+# secret back from the object that holds it.
+SCHEMES = {
+    "pap": (lambda ppp, secret: _use_pap(ppp, "alice", secret), lambda pap: pap.PasswordGet()),
+    "chap": (_use_chap, lambda chap: chap.SecretGet()),
+}
+
+
 def test_a_session_comes_up_with_its_addresses_and_terminates(bm, concentrator):
     server = concentrator("pppoe-auth pap", f"pppoe-user alice {PASSWORD}")
     port, client = _client(server)
@@ -76,15 +90,12 @@ def test_a_background_start_is_collected_by_start(bm, concentrator):
     assert [entry.command for entry in control.journal()].count("PPPoE.Client.Start") == 1
 
 
-@pytest.mark.parametrize("scheme", ["pap", "chap"])
+@pytest.mark.parametrize("scheme", sorted(SCHEMES))
 def test_wrong_credentials_are_refused_without_showing_them(bm, concentrator, scheme):
     server = concentrator(f"pppoe-auth {scheme}", f"pppoe-user alice {PASSWORD}")
     _, client = _client(server)
-    ppp = client.PppGet()
-    if scheme == "pap":
-        _use_pap(ppp, "alice", WRONG_PASSWORD)
-    else:
-        ppp.AuthProtocolChapAdd().SecretSet(WRONG_PASSWORD)
+    use, _ = SCHEMES[scheme]
+    use(client.PppGet(), WRONG_PASSWORD)
     with pytest.raises(bm.InitializationError) as raised:
         client.Start()
     assert "PPP authentication failed" in str(raised.value)
@@ -93,12 +104,13 @@ def test_wrong_credentials_are_refused_without_showing_them(bm, concentrator, sc
     assert client.SessionIdGet() == 0
 
 
-def test_the_right_chap_secret_is_accepted(bm, concentrator):
-    server = concentrator("pppoe-auth chap", f"pppoe-user alice {PASSWORD}")
+@pytest.mark.parametrize("scheme", sorted(SCHEMES))
+def test_the_right_credentials_are_accepted(bm, concentrator, scheme):
+    server = concentrator(f"pppoe-auth {scheme}", f"pppoe-user alice {PASSWORD}")
     _, client = _client(server)
-    chap = client.PppGet().AuthProtocolChapAdd()
-    chap.SecretSet(PASSWORD)
-    assert chap.SecretGet() == PASSWORD
+    use, secret_of = SCHEMES[scheme]
+    holder = use(client.PppGet(), PASSWORD)
+    assert secret_of(holder) == PASSWORD
     assert client.Start() == 1
 
 
@@ -114,8 +126,7 @@ def test_credentials_show_only_masked_in_descriptions_and_the_journal(bm, concen
     port, client = _client(server)
     ppp = client.PppGet()
     pap = _use_pap(ppp, "alice", PASSWORD)
-    chap = ppp.AuthProtocolChapAdd()
-    chap.SecretSet(secret)
+    chap = _use_chap(ppp, secret)
     client.Start()
 
     assert pap.DescriptionGet() == "PAP: {\n  Password: ***\n  PeerID: alice\n}\n"

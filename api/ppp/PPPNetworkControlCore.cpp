@@ -1,0 +1,62 @@
+#include "api/ppp/PPPNetworkControlCore.h"
+
+#include "api/core/RemoteSetting.h"
+#include "api/ppp/PPPProtocol.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace {
+
+template <typename Cmd>
+typename Cmd::result_type SendOn(PPPProtocol& ppp)
+{
+    return ppp.getClient().send<Cmd>(ppp.getRemoteId());
+}
+
+} // namespace
+
+template <typename Family>
+PPPNetworkControlCore<Family>::PPPNetworkControlCore(PPPProtocol& ppp)
+    : PPPNetworkControlProtocol(ppp, Family::kName), fPPP(ppp)
+{
+}
+
+template <typename Family>
+const AttributeTable& PPPNetworkControlCore<Family>::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PPPNetworkControlCore>({
+        {Family::kLocalAttribute, &PPPNetworkControlCore::LocalValue},
+        {Family::kRemoteAttribute, &PPPNetworkControlCore::RemoteValue},
+    });
+    return table;
+}
+
+template <typename Family>
+void PPPNetworkControlCore<Family>::Open()
+{
+    SendOn<typename Family::Open>(fPPP);
+}
+
+template <typename Family>
+void PPPNetworkControlCore<Family>::Close()
+{
+    SendOn<typename Family::Close>(fPPP);
+}
+
+template <typename Family>
+std::string PPPNetworkControlCore<Family>::LocalValue() const
+{
+    return RemoteGet<typename Family::GetLocal>(fPPP);
+}
+
+template <typename Family>
+std::string PPPNetworkControlCore<Family>::RemoteValue() const
+{
+    return RemoteGet<typename Family::GetRemote>(fPPP);
+}
+
+template class PPPNetworkControlCore<IPv4CPControl>;
+template class PPPNetworkControlCore<IPv6CPControl>;
+
+} // namespace API
