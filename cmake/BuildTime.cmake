@@ -22,11 +22,7 @@ set(BURSTMILL_LIBRARY_BATCH_SIZE 12)
 
 # Files compiled alone although their target is batched (relative to the source
 # root), with the file-local names they share with a neighbour.
-set(BURSTMILL_UNBATCHED_SOURCES
-    # The namespace alias Wire, naming another family's commands in each
-    api/ppp/IPv6CPProtocol.cpp
-    api/ppp/PPPoEClient.cpp
-    )
+set(BURSTMILL_UNBATCHED_SOURCES)
 
 function(burstmill_batched_build target)
   if(NOT BURSTMILL_UNITY_LIBRARIES)

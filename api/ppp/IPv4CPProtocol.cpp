@@ -6,13 +6,13 @@
 
 namespace API {
 
-namespace Wire = Korbalux::Communication::PPP::IPv4CP;
+namespace IPCPWire = Korbalux::Communication::PPP::IPv4CP;
 
 void IPv4CPProtocol::IpAddressSet(const std::string& ipAddress)
 {
-    RemoteSet<Wire::SetLocalIPAddress>(Link(), ipAddress);
+    RemoteSet<IPCPWire::SetLocalIPAddress>(Link(), ipAddress);
 }
 
-void IPv4CPProtocol::IpAddressPeerProvided() { RemoteSet<Wire::SetLocalIPAddressPeerProvided>(Link()); }
+void IPv4CPProtocol::IpAddressPeerProvided() { RemoteSet<IPCPWire::SetLocalIPAddressPeerProvided>(Link()); }
 
 } // namespace API

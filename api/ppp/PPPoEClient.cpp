@@ -16,11 +16,11 @@ namespace API {
 
 namespace {
 
-namespace Wire = Korbalux::Communication::PPPoE::Client;
+namespace ClientWire = Korbalux::Communication::PPPoE::Client;
 
 Korbalux::RPC::RemoteId CreateOnServer(BurstmillPort& port)
 {
-    return port.getClient().send<Wire::Create>(port.getRemoteId());
+    return port.getClient().send<ClientWire::Create>(port.getRemoteId());
 }
 
 } // namespace
@@ -70,7 +70,7 @@ bool PPPoEClient::Finalize()
 
 void PPPoEClient::ServiceNameSet(const std::string& serviceName)
 {
-    RemoteSet<Wire::SetServiceName>(*this, serviceName);
+    RemoteSet<ClientWire::SetServiceName>(*this, serviceName);
     fImpl->serviceName = serviceName;
 }
 
@@ -91,18 +91,18 @@ void PPPoEClient::StartAsync()
     if (fImpl->startFuture.valid()) {
         return;
     }
-    fImpl->startFuture = getClient().do_send_async<Wire::Start>(std::make_tuple(getRemoteId()));
+    fImpl->startFuture = getClient().do_send_async<ClientWire::Start>(std::make_tuple(getRemoteId()));
 }
 
 int PPPoEClient::SessionIdGet() const { return fImpl->sessionId; }
 
-void PPPoEClient::Terminate() { getClient().send<Wire::Terminate>(getRemoteId()); }
+void PPPoEClient::Terminate() { getClient().send<ClientWire::Terminate>(getRemoteId()); }
 
 PPPoEStatus PPPoEClient::StatusGet() const
 {
-    const int status = RemoteGet<Wire::GetStatus>(*this);
+    const int status = RemoteGet<ClientWire::GetStatus>(*this);
     if (status < static_cast<int>(PPPoEStatus::Initial) || status > static_cast<int>(PPPoEStatus::Terminated)) {
-        throw InvalidEnumException<Wire::Status>(static_cast<Wire::Status>(status));
+        throw InvalidEnumException<ClientWire::Status>(static_cast<ClientWire::Status>(status));
     }
     return static_cast<PPPoEStatus>(status);
 }
