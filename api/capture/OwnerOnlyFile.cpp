@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "api/core/PrivateExceptions.h"
 
@@ -83,6 +84,24 @@ void OwnerOnlyFile::flush()
         done += static_cast<std::size_t>(written);
     }
     buffer_.clear();
+}
+
+void OwnerOnlyFile::cut(long long sizeBytes)
+{
+    if (failure_.empty()) {
+        try {
+            flush();
+        } catch (const std::exception&) {
+            // Recorded: close() reports it; the cut below still removes the torn end.
+        }
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        fail("truncate", errno);
+    }
+    if (S_ISREG(status.st_mode) && ::ftruncate(fd_, static_cast<off_t>(sizeBytes)) != 0) {
+        fail("truncate", errno);
+    }
 }
 
 void OwnerOnlyFile::close()

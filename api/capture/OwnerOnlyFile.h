@@ -36,6 +36,10 @@ public:
     // Buffered; the buffer goes to the file when it fills, on flush and on close.
     void write(const void* data, std::size_t sizeBytes);
     void flush();
+    // Flushes, then shortens the file to its first sizeBytes bytes (a device or
+    // pipe stays as it is). Also after a failed write, whose torn end it removes;
+    // the failure stays recorded for close().
+    void cut(long long sizeBytes);
     // Flushes and closes; a second call does nothing.
     void close();
 

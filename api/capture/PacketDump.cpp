@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "api/capture/OwnerOnlyFile.h"
+#include "api/capture/PcapRecordBoundary.h"
 #include "api/core/PublicExceptions.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/PhysicalInterface.h"
@@ -36,6 +37,24 @@ Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
     return client.send<Wire::Create>(interface.getRemoteId());
 }
 
+// Raises the error that ended a download early with `note` added to its text;
+// a server's error keeps its names, by which it is translated.
+[[noreturn]] void RethrowNoted(const std::exception_ptr& failure, const std::string& note)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (Exception& error) {
+        error.setInfo(error.getInfo() + note);
+        throw;
+    } catch (const Korbalux::RPC::Exception& error) {
+        Korbalux::RPC::Exception noted(error.getMessage() + note);
+        for (const std::string& name : error.getTypeNames()) {
+            noted.addTypeName(name);
+        }
+        throw noted;
+    }
+}
+
 } // namespace
 
 // One running download. The thread owns the file while it runs; the API thread
@@ -46,15 +65,25 @@ struct PacketDump::Download {
     {
     }
 
-    ~Download() { end(); }
+    ~Download()
+    {
+        end();
+        try {
+            keepWholeRecords();
+        } catch (...) {
+            // Nobody is left to tell; the file is as whole as it could be made.
+        }
+    }
 
     void begin()
     {
         thread = std::thread([this] { run(); });
+        began = true;
     }
 
-    // Returns whether this call ended it (the first one does).
-    bool requestStop() { return !stopRequested.exchange(true); }
+    // For the API thread, once the server was told to stop: from now on an
+    // empty part means the recording is complete.
+    void requestStop() { stopRequested.store(true); }
 
     void end()
     {
@@ -64,10 +93,24 @@ struct PacketDump::Download {
         }
     }
 
+    // After the join: a download that ended early keeps only its whole records,
+    // so that the file still opens; returns the bytes kept.
+    long long keepWholeRecords()
+    {
+        // A download that never began has nothing of its own in the file.
+        if (began && !complete) {
+            file.cut(records.wholeBytes());
+        }
+        return records.wholeBytes();
+    }
+
     void run() noexcept
     {
         try {
-            while (!stopRequested.load()) {
+            for (;;) {
+                // Asked only once the stop was sent: the server's recording is
+                // then finite, and an empty part is its end.
+                const bool stopSent = stopRequested.load();
                 const std::string part =
                     client.send<Wire::DownloadPart>(id, byteCount.load(), static_cast<int>(PartLimitBytes));
                 if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
@@ -77,8 +120,13 @@ struct PacketDump::Download {
                     throw TechnicalError(text.str());
                 }
                 file.write(part.data(), part.size());
+                records.feed(part.data(), part.size());
                 byteCount.fetch_add(static_cast<long long>(part.size()));
                 if (part.empty()) {
+                    if (stopSent) {
+                        complete = true;
+                        return;
+                    }
                     file.flush();
                     idle();
                 }
@@ -99,10 +147,13 @@ struct PacketDump::Download {
     const Korbalux::RPC::Client& client;
     const Korbalux::RPC::RemoteId id;
     Detail::OwnerOnlyFile file;
+    Detail::PcapRecordBoundary records;
     std::atomic<long long> byteCount{0};
     std::atomic<bool> stopRequested{false};
     // Written by the thread before it ends, read after the join.
     std::exception_ptr failure;
+    bool complete = false;
+    bool began = false;
     std::thread thread;
 };
 
@@ -212,14 +263,35 @@ void PacketDump::Stop()
         return;
     }
     std::unique_ptr<Download> download = std::move(fImpl->download);
-    if (download->requestStop()) {
+    // Sent before the thread learns of it, so that the part it then asks for
+    // reaches the server after the stop.
+    if (!download->stopRequested.load()) {
         getClient().send_no_return<Wire::Stop>(getRemoteId());
+        download->requestStop();
     }
     download->end();
     fImpl->lastKnownSizeBytes = download->byteCount.load();
-    const std::exception_ptr failure = download->failure;
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (const std::exception_ptr failure = download->failure) {
+        // What ended the download is what the caller learns; the file is
+        // left as whole as it can be made.
+        long long keptBytes = -1;
+        try {
+            keptBytes = download->keepWholeRecords();
+            fImpl->lastKnownSizeBytes = keptBytes;
+        } catch (...) {
+        }
+        try {
+            download->file.close();
+        } catch (...) {
+        }
+        std::ostringstream note;
+        note << "; the download ended early: " << download->file.name();
+        if (keptBytes >= 0) {
+            note << " keeps its first " << keptBytes << " bytes, up to its last whole record";
+        } else {
+            note << " could not be cut at its last whole record";
+        }
+        RethrowNoted(failure, note.str());
     }
     download->file.close();
 }

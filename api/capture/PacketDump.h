@@ -57,11 +57,14 @@ public:
     // "Could not open <file>: <reason>" and sends nothing; a refused start leaves
     // an existing file untouched. On any failure the file name stays as it was.
     void Start(const std::string& fileName);
-    // Ends the download: sends "PacketDump.Stop", joins the thread, closes the
-    // file. Raises what ended the download early (a failed part request, a write
-    // error such as a full disk, a part longer than asked for), or an error
-    // while closing the file; the download is over either way. Nothing while no
-    // download runs.
+    // Ends the download: sends "PacketDump.Stop", then keeps asking for parts
+    // until an empty one (the server's recording is finite from the stop on),
+    // joins the thread and closes the file. Raises what ended the download early
+    // (a failed part request, a write error such as a full disk, a part longer
+    // than asked for), its text saying where the file was cut: a download that
+    // ends early keeps only its whole records, so that the file still opens.
+    // Raises an error while closing the file too; the download is over either
+    // way. Nothing while no download runs.
     void Stop();
 
     // The file of the last successful Start; empty before.

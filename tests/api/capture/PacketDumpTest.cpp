@@ -98,6 +98,53 @@ TEST_F(PacketDumpTest, DownloadsWhatArrivesIntoAFileTsharkReads)
     EXPECT_EQ(status.st_mode & 077, 0u);
 }
 
+TEST_F(PacketDumpTest, StopDownloadsEverythingTheServerRecordedBeforeIt)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("tail.pcap");
+    dump->Start(path);
+    SendFrames(200);
+    dump->Stop();
+
+    const long long expectedBytes = DumpFileHeaderBytes + 200 * (DumpRecordHeaderBytes + kFrameBytes);
+    EXPECT_EQ(dump->FileSizeGet(), expectedBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), expectedBytes);
+}
+
+TEST_F(PacketDumpTest, ADumpStoppedAtOnceHoldsTheFileHeader)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("empty.pcap");
+    dump->Start(path);
+    dump->Stop();
+
+    EXPECT_EQ(dump->FileSizeGet(), DumpFileHeaderBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), DumpFileHeaderBytes);
+}
+
+// The server's first part ends inside the second record; the next request fails.
+TEST_F(PacketDumpTest, ADownloadEndedEarlyKeepsItsWholeRecordsAndStopSaysSo)
+{
+    std::string part = std::string("\xD4\xC3\xB2\xA1", 4) + std::string(20, '\0');
+    const std::string record = std::string(8, '\0') + std::string("\x0A\0\0\0\x0A\0\0\0", 8) + std::string(10, 'r');
+    part += record + record.substr(0, 21);
+    sim.addFault(sim::Fault::Code(WireName<Wire::PacketDump::DownloadPart>(), 100, Korbalux::RPC::Pack(part)));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::PacketDump::DownloadPart>(), {"TechnicalError"}, "refused"));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("cut.pcap");
+    dump->Start(path);
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const Korbalux::RPC::Exception& error) {
+        EXPECT_EQ(error.getTypeNames(), std::vector<std::string>{"TechnicalError"});
+        EXPECT_EQ(error.getMessage(), "refused; the download ended early: " + path +
+                                          " keeps its first 50 bytes, up to its last whole record");
+    }
+    EXPECT_EQ(dump->FileSizeGet(), 50);
+    EXPECT_EQ(std::filesystem::file_size(path), 50u);
+}
+
 TEST_F(PacketDumpTest, StartsEmptyAndKeepsItsSettingsAfterTheServerAcceptedThem)
 {
     PacketDump* dump = NewDump();
@@ -160,7 +207,10 @@ TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesIt)
         dump->Stop();
         FAIL() << "no error";
     } catch (const ConfigError& error) {
-        EXPECT_EQ(error.getInfo(), "Could not write /dev/full: No space left on device");
+        EXPECT_EQ(
+            error.getInfo().rfind("Could not write /dev/full: No space left on device; the download ended early", 0),
+            0u)
+            << error.getInfo();
     }
     EXPECT_EQ(dump->FileNameGet(), "/dev/full");
     // The download is over: a second Stop has nothing to report.
