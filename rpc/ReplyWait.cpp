@@ -64,6 +64,12 @@ void SetInterruptionCheck(InterruptionCheck check) noexcept
     gInterruptionCheck.store(check, std::memory_order_release);
 }
 
+bool InterruptionRequested() noexcept
+{
+    const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
+    return check != nullptr && check();
+}
+
 bool AwaitReply(const std::future<std::string>& reply, std::optional<Clock::time_point> deadline)
 {
     return SleepUntilReady(reply, deadline);

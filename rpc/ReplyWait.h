@@ -42,6 +42,10 @@ inline constexpr int kInterruptionSliceMs = 50;
 // Installs `check` for the whole process (nullptr removes it); any thread.
 void SetInterruptionCheck(InterruptionCheck check) noexcept;
 
+// Asks the installed check (false without one), for a caller's own waits that
+// do not go through AwaitReply; the check's thread rules apply.
+bool InterruptionRequested() noexcept;
+
 // Blocks until `reply` is ready or, when given, `deadline` (steady clock) has
 // passed; returns whether it is ready. Throws WaitInterrupted as described above;
 // `reply` is left untouched then, so it can still be waited for or read.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "communication/commands/PacketDump.h"
 #include "rpc/Client.h"
 #include "rpc/CommandName.h"
+#include "rpc/Future.h"
+#include "rpc/ReplyWait.h"
 
 namespace API {
 
@@ -23,10 +26,11 @@ namespace {
 
 namespace Wire = Korbalux::Communication::PacketDump;
 
-// A server with nothing new is asked again after this pause; it is waited in
-// slices so that Stop does not wait for the whole of it.
+// A server with nothing new is asked again after this pause.
 constexpr auto IdlePause = std::chrono::seconds(1);
-constexpr auto IdleSlice = std::chrono::milliseconds(10);
+// The download thread waits in slices of this length and looks after each one
+// whether it was given up: the longest a teardown waits for it.
+constexpr auto WaitSlice = std::chrono::milliseconds(10);
 
 Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
 {
@@ -65,11 +69,12 @@ struct PacketDump::Download {
     {
     }
 
+    // Gives up a download still running; its file keeps its whole records.
     ~Download()
     {
-        end();
+        abandon();
         try {
-            keepWholeRecords();
+            finish();
         } catch (...) {
             // Nobody is left to tell; the file is as whole as it could be made.
         }
@@ -85,47 +90,69 @@ struct PacketDump::Download {
     // empty part means the recording is complete.
     void requestStop() { stopRequested.store(true); }
 
-    void end()
+    // Waits for the thread to end by itself. When the caller is interrupted
+    // (Ctrl-C), gives the download up and throws WaitInterrupted.
+    void awaitEnd()
     {
-        stopRequested.store(true);
+        while (!ended.load()) {
+            if (Korbalux::RPC::InterruptionRequested()) {
+                abandon();
+                throw Korbalux::RPC::WaitInterrupted();
+            }
+            std::this_thread::sleep_for(WaitSlice);
+        }
+        join();
+    }
+
+    // Makes the thread end within a slice and joins it: from the moment it sees
+    // the flag it touches nothing but its own state and the file.
+    void abandon()
+    {
+        abandoned.store(true);
+        join();
+    }
+
+    // After the join, once: a download that ended early keeps only its whole
+    // records, so that the file still opens; then the file is closed. Returns
+    // the bytes kept.
+    long long finish()
+    {
+        if (!finished) {
+            finished = true;
+            // A download that never began has nothing of its own in the file.
+            if (began && !complete) {
+                file.cut(records.wholeBytes());
+            }
+            file.close();
+        }
+        return records.wholeBytes();
+    }
+
+    void join()
+    {
         if (thread.joinable()) {
             thread.join();
         }
     }
 
-    // After the join: a download that ended early keeps only its whole records,
-    // so that the file still opens; returns the bytes kept.
-    long long keepWholeRecords()
-    {
-        // A download that never began has nothing of its own in the file.
-        if (began && !complete) {
-            file.cut(records.wholeBytes());
-        }
-        return records.wholeBytes();
-    }
-
     void run() noexcept
     {
         try {
-            for (;;) {
+            while (!abandoned.load()) {
                 // Asked only once the stop was sent: the server's recording is
                 // then finite, and an empty part is its end.
                 const bool stopSent = stopRequested.load();
-                const std::string part =
-                    client.send<Wire::DownloadPart>(id, byteCount.load(), static_cast<int>(PartLimitBytes));
-                if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
-                    std::ostringstream text;
-                    text << "PacketDump: the server sent a part of " << part.size() << " bytes, more than the "
-                         << PartLimitBytes << " asked for";
-                    throw TechnicalError(text.str());
+                const std::optional<std::string> part = fetchPart();
+                if (!part) {
+                    break;
                 }
-                file.write(part.data(), part.size());
-                records.feed(part.data(), part.size());
-                byteCount.fetch_add(static_cast<long long>(part.size()));
-                if (part.empty()) {
+                file.write(part->data(), part->size());
+                records.feed(part->data(), part->size());
+                byteCount.fetch_add(static_cast<long long>(part->size()));
+                if (part->empty()) {
                     if (stopSent) {
                         complete = true;
-                        return;
+                        break;
                     }
                     file.flush();
                     idle();
@@ -134,13 +161,42 @@ struct PacketDump::Download {
         } catch (...) {
             failure = std::current_exception();
         }
+        ended.store(true);
+    }
+
+    // The next part; nothing once the download was given up.
+    std::optional<std::string> fetchPart()
+    {
+        using Part = Wire::DownloadPart;
+        Korbalux::RPC::Future<std::string> reply =
+            client.do_send_async<Part>(Part::argument_type(id, byteCount.load(), PartLimitBytes));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(PartAnswerLimitSeconds);
+        while (!reply.wait_for(WaitSlice)) {
+            if (abandoned.load()) {
+                return std::nullopt;
+            }
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                std::ostringstream text;
+                text << "PacketDump: no answer to \"" << Korbalux::Communication::GetTypeName<Part>() << "\" within "
+                     << PartAnswerLimitSeconds << " s";
+                throw TechnicalError(text.str());
+            }
+        }
+        std::string part = reply.get();
+        if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
+            std::ostringstream text;
+            text << "PacketDump: the server sent a part of " << part.size() << " bytes, more than the "
+                 << PartLimitBytes << " asked for";
+            throw TechnicalError(text.str());
+        }
+        return part;
     }
 
     void idle()
     {
         const auto until = std::chrono::steady_clock::now() + IdlePause;
-        while (!stopRequested.load() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(IdleSlice);
+        while (!stopRequested.load() && !abandoned.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(WaitSlice);
         }
     }
 
@@ -150,10 +206,14 @@ struct PacketDump::Download {
     Detail::PcapRecordBoundary records;
     std::atomic<long long> byteCount{0};
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> ended{false};
     // Written by the thread before it ends, read after the join.
     std::exception_ptr failure;
     bool complete = false;
+    // The API thread's own.
     bool began = false;
+    bool finished = false;
     std::thread thread;
 };
 
@@ -208,17 +268,23 @@ const AttributeTable& PacketDump::DescriptionAttributes() const
 bool PacketDump::Finalize()
 {
     if (fImpl) {
-        try {
-            Stop();
-        } catch (...) {
-            // Reported by the owner's deleter; the server's dump goes all the same.
-            getClient().send_no_return<Wire::Destroy>(getRemoteId());
-            fImpl.reset();
-            AbstractObject::Finalize();
-            throw;
+        std::exception_ptr failure;
+        if (std::unique_ptr<Download> download = std::move(fImpl->download)) {
+            if (!download->stopRequested.load()) {
+                getClient().send_no_return<Wire::Stop>(getRemoteId());
+            }
+            // Destruction does not wait for the rest of the recording: the
+            // download is given up, and its file keeps its whole records.
+            download->abandon();
+            failure = download->failure;
         }
         getClient().send_no_return<Wire::Destroy>(getRemoteId());
         fImpl.reset();
+        if (failure) {
+            // Reported by the owner's deleter.
+            AbstractObject::Finalize();
+            std::rethrow_exception(failure);
+        }
     }
     return AbstractObject::Finalize();
 }
@@ -269,31 +335,37 @@ void PacketDump::Stop()
         getClient().send_no_return<Wire::Stop>(getRemoteId());
         download->requestStop();
     }
-    download->end();
-    fImpl->lastKnownSizeBytes = download->byteCount.load();
-    if (const std::exception_ptr failure = download->failure) {
-        // What ended the download is what the caller learns; the file is
-        // left as whole as it can be made.
-        long long keptBytes = -1;
-        try {
-            keptBytes = download->keepWholeRecords();
-            fImpl->lastKnownSizeBytes = keptBytes;
-        } catch (...) {
-        }
-        try {
-            download->file.close();
-        } catch (...) {
-        }
-        std::ostringstream note;
-        note << "; the download ended early: " << download->file.name();
-        if (keptBytes >= 0) {
-            note << " keeps its first " << keptBytes << " bytes, up to its last whole record";
-        } else {
-            note << " could not be cut at its last whole record";
-        }
-        RethrowNoted(failure, note.str());
+    bool interrupted = false;
+    try {
+        download->awaitEnd();
+    } catch (const Korbalux::RPC::WaitInterrupted&) {
+        interrupted = true;
     }
-    download->file.close();
+    fImpl->lastKnownSizeBytes = download->byteCount.load();
+    const std::exception_ptr failure = download->failure;
+    if (!failure && !interrupted) {
+        download->finish();
+        return;
+    }
+    // What ended the download is what the caller learns; the file is left as
+    // whole as it can be made.
+    long long keptBytes = -1;
+    try {
+        keptBytes = download->finish();
+        fImpl->lastKnownSizeBytes = keptBytes;
+    } catch (...) {
+    }
+    if (interrupted) {
+        throw Korbalux::RPC::WaitInterrupted();
+    }
+    std::ostringstream note;
+    note << "; the download ended early: " << download->file.name();
+    if (keptBytes >= 0) {
+        note << " keeps its first " << keptBytes << " bytes, up to its last whole record";
+    } else {
+        note << " could not be cut at its last whole record";
+    }
+    RethrowNoted(failure, note.str());
 }
 
 std::string PacketDump::FileNameGet() const { return fImpl->fileName; }

@@ -29,20 +29,25 @@ class PacketDump : public AbstractObject,
 public:
     // Parts are asked for at most this long.
     static constexpr int PartLimitBytes = 1048576;
+    // A part's answer is awaited at most this long: a silent server ends the
+    // download instead of holding Stop, the server's removal and the exit.
+    static constexpr int PartAnswerLimitSeconds = 10;
 
     // Creates the dump on the server ("PacketDump.Create") and reads its filter
     // and snapshot length. UnsupportedFeature "PacketDump" from a server without
     // packet dumps; a failed read destroys the dump just created on the server.
     explicit PacketDump(BurstmillInterface& interface);
-    // Stops and joins a download still running.
+    // Gives up a download still running (as Finalize does) and joins its thread.
     ~PacketDump() override;
 
     // Sends nothing.
     bool Initialize() override;
     // Description attributes: "SnapshotLength", "Filter", "Status", "Size", "File".
     const AttributeTable& DescriptionAttributes() const override;
-    // Stops a running download (its errors are logged, not raised), then sends
-    // "PacketDump.Destroy" without waiting.
+    // Gives up a running download: sends "PacketDump.Stop" without waiting for
+    // the rest of the recording, ends the thread within a few milliseconds and
+    // keeps the file's whole records. Then sends "PacketDump.Destroy" without
+    // waiting, and raises what had ended the download early, if anything.
     bool Finalize() override;
 
     // Kept values, set only after the server accepted them.
@@ -64,7 +69,9 @@ public:
     // than asked for), its text saying where the file was cut: a download that
     // ends early keeps only its whole records, so that the file still opens.
     // Raises an error while closing the file too; the download is over either
-    // way. Nothing while no download runs.
+    // way. A part unanswered for PartAnswerLimitSeconds ends it (TechnicalError),
+    // and so does Ctrl-C while Stop waits (WaitInterrupted, the file cut as
+    // above). Nothing while no download runs.
     void Stop();
 
     // The file of the last successful Start; empty before.

@@ -12,6 +12,7 @@
 
 #include "api/core/PublicExceptions.h"
 #include "communication/commands/PacketDump.h"
+#include "rpc/ReplyWait.h"
 #include "sim/capture/PacketDumpObject.h"
 #include "tests/Patience.h"
 #include "tests/api/capture/CaptureFiles.h"
@@ -245,6 +246,53 @@ TEST_F(PacketDumpTest, DestroyingARunningDumpStopsItsDownloadAndTheServersDump)
     EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
     const auto names = journal().names();
     EXPECT_NE(std::find(names.begin(), names.end(), WireName<Wire::PacketDump::Stop>()), names.end());
+}
+
+TEST_F(PacketDumpTest, DestroyingADumpWhosePartIsNeverAnsweredEndsItsDownload)
+{
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::PacketDump::DownloadPart>()).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    dump->Start(folder.file("silent.pcap"));
+    WaitForFirstPartRequest();
+    DestroyDump(dump);
+
+    EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
+}
+
+TEST_F(PacketDumpTest, StopGivesUpAPartNeverAnsweredAndSaysSo)
+{
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::PacketDump::DownloadPart>()).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("silent.pcap");
+    dump->Start(path);
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(), "PacketDump: no answer to \"" + WireName<Wire::PacketDump::DownloadPart>() +
+                                       "\" within " + std::to_string(PacketDump::PartAnswerLimitSeconds) +
+                                       " s; the download ended early: " + path +
+                                       " keeps its first 0 bytes, up to its last whole record");
+    }
+    EXPECT_NO_THROW(dump->Stop());
+}
+
+bool AlwaysInterrupted() noexcept { return true; }
+
+TEST_F(PacketDumpTest, AnInterruptionEndsStopsWaitForAPartNeverAnswered)
+{
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::PacketDump::DownloadPart>()).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("silent.pcap");
+    dump->Start(path);
+    WaitForFirstPartRequest();
+    Korbalux::RPC::SetInterruptionCheck(&AlwaysInterrupted);
+    EXPECT_THROW(dump->Stop(), Korbalux::RPC::WaitInterrupted);
+    Korbalux::RPC::SetInterruptionCheck(nullptr);
+
+    // The download is over and its file closed.
+    EXPECT_NO_THROW(dump->Stop());
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(PacketDumpTest, ASecondStartWhileRunningChangesNothing)
