@@ -65,7 +65,7 @@ Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
 // touches the file only after the join.
 struct PacketDump::Download {
     Download(const Korbalux::RPC::Client& client, Korbalux::RPC::RemoteId id, const std::string& fileName)
-        : client(client), id(std::move(id)), file(fileName, Detail::OwnerOnlyFile::Existing::Keep)
+        : client(client), id(std::move(id)), file(fileName)
     {
     }
 
@@ -112,20 +112,26 @@ struct PacketDump::Download {
         join();
     }
 
-    // After the join, once: a download that ended early keeps only its whole
-    // records, so that the file still opens; then the file is closed. Returns
-    // the bytes kept.
+    // After the join, once: keeps what reached the file up to its last whole
+    // record, so that the file opens whatever ended the download, and puts the
+    // file in place. A write failure met here becomes the download's failure.
+    // Returns the bytes kept. A download that never began leaves no file.
     long long finish()
     {
-        if (!finished) {
+        if (began && !finished) {
             finished = true;
-            // A download that never began has nothing of its own in the file.
-            if (began && !complete) {
-                file.cut(records.wholeBytes());
+            try {
+                file.flush();
+            } catch (...) {
+                if (!failure) {
+                    failure = std::current_exception();
+                }
             }
+            keptBytes = records.wholeBytesWithin(file.writtenBytes());
+            file.cut(keptBytes);
             file.close();
         }
-        return records.wholeBytes();
+        return keptBytes;
     }
 
     void join()
@@ -148,6 +154,7 @@ struct PacketDump::Download {
                 }
                 file.write(part->data(), part->size());
                 records.feed(part->data(), part->size());
+                records.wholeBytesWithin(file.writtenBytes());
                 byteCount.fetch_add(static_cast<long long>(part->size()));
                 if (part->empty()) {
                     if (stopSent) {
@@ -214,6 +221,7 @@ struct PacketDump::Download {
     // The API thread's own.
     bool began = false;
     bool finished = false;
+    long long keptBytes = 0;
     std::thread thread;
 };
 
@@ -276,6 +284,11 @@ bool PacketDump::Finalize()
             // Destruction does not wait for the rest of the recording: the
             // download is given up, and its file keeps its whole records.
             download->abandon();
+            try {
+                download->finish();
+            } catch (...) {
+                // The download's own failure, if any, is the one to report.
+            }
             failure = download->failure;
         }
         getClient().send_no_return<Wire::Destroy>(getRemoteId());
@@ -313,7 +326,6 @@ void PacketDump::Start(const std::string& fileName)
     auto download = std::make_unique<Download>(getClient(), getRemoteId(), fileName);
     getClient().send<Wire::Start>(getRemoteId());
     try {
-        download->file.truncate();
         download->begin();
     } catch (...) {
         getClient().send_no_return<Wire::Stop>(getRemoteId());
@@ -342,21 +354,25 @@ void PacketDump::Stop()
         interrupted = true;
     }
     fImpl->lastKnownSizeBytes = download->byteCount.load();
-    const std::exception_ptr failure = download->failure;
-    if (!failure && !interrupted) {
-        download->finish();
-        return;
-    }
-    // What ended the download is what the caller learns; the file is left as
-    // whole as it can be made.
     long long keptBytes = -1;
+    std::exception_ptr closeFailure;
     try {
         keptBytes = download->finish();
         fImpl->lastKnownSizeBytes = keptBytes;
     } catch (...) {
+        closeFailure = std::current_exception();
     }
     if (interrupted) {
         throw Korbalux::RPC::WaitInterrupted();
+    }
+    // What ended the download early is what the caller learns, with where the
+    // file was cut.
+    const std::exception_ptr failure = download->failure;
+    if (!failure) {
+        if (closeFailure) {
+            std::rethrow_exception(closeFailure);
+        }
+        return;
     }
     std::ostringstream note;
     note << "; the download ended early: " << download->file.name();

@@ -56,11 +56,12 @@ public:
     std::string FilterGet() const;
     void FilterSet(const std::string& filter);
 
-    // Opens the file (created 0600 if new), asks the server to start, and only
-    // then empties the file and starts the download thread. Does nothing while a
-    // download runs. A file that cannot be opened raises ConfigError
-    // "Could not open <file>: <reason>" and sends nothing; a refused start leaves
-    // an existing file untouched. On any failure the file name stays as it was.
+    // Opens the file (see OwnerOnlyFile: written beside the name, 0600, put in
+    // place when the download ends), asks the server to start, then starts the
+    // download thread. Does nothing while a download runs. A file that cannot
+    // be opened raises ConfigError "Could not open <file>: <reason>" and sends
+    // nothing; a refused start leaves an existing file untouched. On any failure
+    // the file name stays as it was.
     void Start(const std::string& fileName);
     // Ends the download: sends "PacketDump.Stop", then keeps asking for parts
     // until an empty one (the server's recording is finite from the stop on),

@@ -31,7 +31,7 @@ void PcapRecordBoundary::feed(const char* data, std::size_t sizeBytes)
             dataLeftBytes_ -= taken;
             seenBytes_ += static_cast<long long>(taken);
             if (dataLeftBytes_ == 0) {
-                wholeBytes_ = seenBytes_;
+                recordEnd();
             }
         } else {
             const std::size_t wanted = fileHeaderSeen_ ? RecordHeaderBytes : FileHeaderBytes;
@@ -55,13 +55,28 @@ void PcapRecordBoundary::headerComplete()
         fileHeaderSeen_ = true;
         // Written little-endian, the magic's first byte is its lowest: 0xD4 or 0x4D.
         bigEndian_ = header_[0] == 0xA1;
-        wholeBytes_ = seenBytes_;
+        recordEnd();
         return;
     }
     dataLeftBytes_ = Read32(header_ + CapturedLengthOffset, bigEndian_);
     if (dataLeftBytes_ == 0) {
-        wholeBytes_ = seenBytes_;
+        recordEnd();
     }
+}
+
+void PcapRecordBoundary::recordEnd()
+{
+    wholeBytes_ = seenBytes_;
+    ends_.push_back(seenBytes_);
+}
+
+long long PcapRecordBoundary::wholeBytesWithin(long long limitBytes)
+{
+    while (!ends_.empty() && ends_.front() <= limitBytes) {
+        confirmedBytes_ = ends_.front();
+        ends_.pop_front();
+    }
+    return confirmedBytes_;
 }
 
 } // namespace API::Detail

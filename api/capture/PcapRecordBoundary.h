@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 namespace API::Detail {
 
@@ -17,11 +18,21 @@ public:
     // Bytes from the start of the stream through its last whole record; 0 until
     // the 24-byte file header is whole.
     long long wholeBytes() const { return wholeBytes_; }
+    // The end of the last whole record within the stream's first limitBytes
+    // bytes (what reached a file before a write failed). Limits may only grow:
+    // the ends up to the last one asked for are forgotten, so asking after each
+    // piece keeps the memory this takes small.
+    long long wholeBytesWithin(long long limitBytes);
 
 private:
     void headerComplete();
 
+    void recordEnd();
+
     long long seenBytes_ = 0;
+    // Ends of whole records (and of the file header) past confirmedBytes_.
+    std::deque<long long> ends_;
+    long long confirmedBytes_ = 0;
     long long wholeBytes_ = 0;
     bool fileHeaderSeen_ = false;
     bool bigEndian_ = false;

@@ -198,24 +198,43 @@ TEST_F(PacketDumpTest, ARefusedStartLeavesAnExistingFileAndTheNameAsTheyWere)
     EXPECT_EQ(dump->FileNameGet(), "");
 }
 
-TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesIt)
+// The file takes the header and three records and a half; the cut leaves the
+// header and the three whole records.
+TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesItWithTheWholeRecordsKept)
 {
     PacketDump* dump = NewDump();
-    dump->Start("/dev/full");
-    // The header alone is flushed after the first empty part, and fails there.
-    WaitForDumpBytes(*dump, DumpFileHeaderBytes);
-    try {
-        dump->Stop();
-        FAIL() << "no error";
-    } catch (const ConfigError& error) {
-        EXPECT_EQ(
-            error.getInfo().rfind("Could not write /dev/full: No space left on device; the download ended early", 0),
-            0u)
-            << error.getInfo();
+    const std::string path = folder.file("full.pcap");
+    const long long recordBytes = DumpRecordHeaderBytes + kFrameBytes;
+    const long long keptBytes = DumpFileHeaderBytes + 3 * recordBytes;
+    {
+        CaptureTestSupport::FileSizeLimit limit(static_cast<rlim_t>(keptBytes + recordBytes / 2));
+        dump->Start(path);
+        SendFrames(5);
+        try {
+            dump->Stop();
+            FAIL() << "no error";
+        } catch (const ConfigError& error) {
+            EXPECT_EQ(error.getInfo(), "Could not write " + path +
+                                           ": File too large; the download ended early: " + path + " keeps its first " +
+                                           std::to_string(keptBytes) + " bytes, up to its last whole record");
+        }
     }
-    EXPECT_EQ(dump->FileNameGet(), "/dev/full");
+    EXPECT_EQ(dump->FileNameGet(), path);
+    EXPECT_EQ(dump->FileSizeGet(), keptBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), keptBytes);
     // The download is over: a second Stop has nothing to report.
     EXPECT_NO_THROW(dump->Stop());
+}
+
+TEST_F(PacketDumpTest, TheFileReplacesTheNameWhenTheDownloadEnds)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("replaced.pcap");
+    std::ofstream(path) << "previous";
+    dump->Start(path);
+    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+    dump->Stop();
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), DumpFileHeaderBytes);
 }
 
 TEST_F(PacketDumpTest, APartLongerThanAskedForIsRefusedAndNotWritten)

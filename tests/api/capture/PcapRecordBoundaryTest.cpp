@@ -68,4 +68,16 @@ TEST(PcapRecordBoundary, EndsAtTheLastWholeRecordOfEveryPrefixInPiecesOfAnySize)
     }
 }
 
+TEST(PcapRecordBoundary, WithinALimitEndsAtTheLastWholeRecordBeforeIt)
+{
+    const std::string stream = FileHeader(0xA1B2C3D4, false) + Record(10, false) + Record(20, false);
+    PcapRecordBoundary boundary;
+    boundary.feed(stream.data(), stream.size());
+    EXPECT_EQ(boundary.wholeBytesWithin(23), 0);
+    EXPECT_EQ(boundary.wholeBytesWithin(24), 24);
+    EXPECT_EQ(boundary.wholeBytesWithin(85), 50);
+    EXPECT_EQ(boundary.wholeBytesWithin(86), 86);
+    EXPECT_EQ(boundary.wholeBytes(), 86);
+}
+
 } // namespace

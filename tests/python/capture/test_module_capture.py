@@ -73,12 +73,21 @@ def test_an_unwritable_file_raises_config_error_naming_it(bm, server, tmp_path):
     assert dump.FileNameGet() == ""
 
 
-def test_a_full_disk_is_reported_by_stop(bm, server):
+@pytest.mark.parametrize("kind", ["fifo", "nul"])
+def test_a_name_that_is_no_regular_file_is_refused_before_the_server_is_asked(bm, server, tmp_path, kind):
     dump = server.PacketDumpCreate(server.InterfaceNamesGet()[0])
-    dump.Start("/dev/full")
-    _wait_for_bytes(dump, PCAP_HEADER_BYTES)
-    with pytest.raises(bm.ConfigError, match="Could not write /dev/full: No space left on device"):
-        dump.Stop()
+    if kind == "fifo":
+        # Nobody reads it: opening it for writing would block the script.
+        path = str(tmp_path / "fifo")
+        os.mkfifo(path)
+        expected = f"Could not open {path}: it is not a regular file"
+    else:
+        path = str(tmp_path / "dump.pcap") + "\0.txt"
+        expected = "File name contains a NUL character"
+    with pytest.raises(bm.ConfigError, match=expected):
+        dump.Start(path)
+    assert dump.FileNameGet() == ""
+    assert not (tmp_path / "dump.pcap").exists()
 
 
 def test_a_destroyed_dump_raises_reference_error(bm, server, tmp_path):
