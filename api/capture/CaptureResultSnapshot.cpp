@@ -1,6 +1,7 @@
 #include "api/capture/CaptureResultSnapshot.h"
 
 #include <algorithm>
+#include <sstream>
 #include <typeindex>
 
 #include "api/capture/CaptureRawPacket.h"
@@ -8,10 +9,12 @@
 #include "api/capture/PCAPWriter.h"
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
 #include "communication/commands/Capture.h"
 #include "rpc/Client.h"
+#include "rpc/CommandName.h"
 
 namespace API {
 
@@ -53,17 +56,26 @@ struct CaptureResultSnapshot::Impl {
 
     void ClearOnServer() const { capture.getClient().send<Wire::Clear>(capture.getRemoteId()); }
 
-    // Fetches what the server holds beyond the held frames.
+    // Fetches what the server holds beyond the held frames, at most
+    // RefreshLimitBytes of them.
     void FetchFrames(AbstractObject& owner, long long total)
     {
         long long remaining = total - static_cast<long long>(frames.size());
-        while (remaining > 0) {
+        long long takenBytes = 0;
+        while (remaining > 0 && takenBytes < CaptureResultSnapshot::RefreshLimitBytes) {
             const long long count = std::min(remaining, kMaxFramesPerRequest);
             const Wire::CaptureResult reply = capture.getClient().send<Wire::GetFrames>(
                 capture.getRemoteId(), static_cast<long long>(frames.size()), count);
             const std::vector<Wire::FrameInfo>& received = reply.frames;
+            if (static_cast<long long>(received.size()) > count) {
+                std::ostringstream text;
+                text << '"' << Korbalux::Communication::GetTypeName<Wire::GetFrames>() << "\": the server sent "
+                     << received.size() << " frames, more than the " << count << " asked for";
+                throw TechnicalError(text.str());
+            }
             for (const Wire::FrameInfo& frame : received) {
                 frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
+                takenBytes += static_cast<long long>(frame.bytes.size());
             }
             refreshTimestampNs = reply.refreshTimestamp;
             if (received.empty()) {

@@ -156,6 +156,23 @@ TEST_F(CaptureRawPacketTest, AReplyWithoutFramesWhileFramesAreMissingEndsThatRef
     EXPECT_EQ(result->RefreshTimestampGet(), 77);
 }
 
+TEST_F(CaptureRawPacketTest, AReplyWithMoreFramesThanAskedForIsRefusedNamingTheCommand)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 5);
+    Run(5);
+    const CaptureWire::CaptureResult sixFrames{77, std::vector<CaptureWire::FrameInfo>(6, {1, {0xAB}})};
+    sim.addFault(sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100, CaptureWire::Pack(sixFrames)));
+    try {
+        capture->ResultGet();
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(), "\"" + WireName<CaptureWire::GetFrames>() +
+                                       "\": the server sent 6 frames, more than the 5 asked for");
+    }
+}
+
 TEST_F(CaptureRawPacketTest, StartClearsTheSnapshotAndDroppingTheCaptureClearsThenDestroys)
 {
     CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
