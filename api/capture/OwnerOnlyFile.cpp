@@ -173,7 +173,7 @@ void OwnerOnlyFile::fail(const char* action, int error)
 {
     failure_ = std::string("Could not ") + action + " " + fileName_ + ": " + std::strerror(error);
     buffer_.clear();
-    throw PrivateExceptions::InvalidArgumentException(failure_);
+    throw PrivateExceptions::SystemError(failure_);
 }
 
 void OwnerOnlyFile::refuse(const std::string& reason)
@@ -184,7 +184,7 @@ void OwnerOnlyFile::refuse(const std::string& reason)
 void OwnerOnlyFile::throwIfFailed() const
 {
     if (!failure_.empty()) {
-        throw PrivateExceptions::InvalidArgumentException(failure_);
+        throw PrivateExceptions::SystemError(failure_);
     }
 }
 

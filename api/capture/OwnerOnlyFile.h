@@ -12,11 +12,13 @@
 // naming a symbolic link or anything but a regular file (a folder, a FIFO, a
 // device) is refused before anything is created; opening never blocks.
 //
-// Every failure throws PrivateExceptions::InvalidArgumentException (ConfigError
-// to scripts) naming the file and the system's reason, e.g.
-// "Could not open /x/y.pcap: No such file or directory". After a failed write
-// or flush the file accepts nothing more: each later write or flush throws the
-// first failure again, so bytes are never written after a gap.
+// Failures are ConfigErrors naming the file and the reason, e.g.
+// "Could not open /x/y.pcap: No such file or directory": a refused name is
+// PrivateExceptions::InvalidArgumentException, a failed system call
+// PrivateExceptions::SystemError (its message reads "System error: ...", so
+// that the system's reason is not taken for a refused argument). After a failed
+// write or flush the file accepts nothing more: each later write or flush
+// throws the first failure again, so bytes are never written after a gap.
 //
 // Owned by one thread at a time; not copyable.
 

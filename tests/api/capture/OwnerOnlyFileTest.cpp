@@ -77,6 +77,20 @@ TEST(OwnerOnlyFile, RefusesNamesThatAreNotARegularFileBeforeWritingAnything)
     EXPECT_EQ(EntriesIn(folder), 4u);
 }
 
+// The message says a system call failed, with the file and the system's reason;
+// not "Invalid argument", which reads like the system's EINVAL.
+TEST(OwnerOnlyFile, AFailedSystemCallSaysSoNamingTheFileAndTheReason)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("missing/frames.pcap");
+    try {
+        OwnerOnlyFile file(path);
+        FAIL() << "no error";
+    } catch (const API::ConfigError& error) {
+        EXPECT_EQ(error.getMessage(), "System error: Could not open " + path + ": No such file or directory");
+    }
+}
+
 TEST(OwnerOnlyFile, ReplacesTheNameOnlyOnCloseWithAFileForItsOwnerOnly)
 {
     ScratchFolder folder;
