@@ -7,8 +7,9 @@
 //
 // Threads: every operation runs on the API thread. A running download has one
 // thread of its own, which shares with the API thread only an atomic byte
-// count, an atomic stop flag and the server's RPC client; it never lets an
-// error escape: it records the first one, stops, and Stop raises it.
+// count, atomic stop and give-up flags and the server's RPC client (which it no
+// longer touches once given up); it never lets an error escape: it records the
+// first one, stops, and Stop raises it.
 
 #include <cstdint>
 #include <memory>
