@@ -112,10 +112,11 @@ struct PacketDump::Download {
         join();
     }
 
-    // After the join, once: keeps what reached the file up to its last whole
-    // record, so that the file opens whatever ended the download, and puts the
-    // file in place. A write failure met here becomes the download's failure.
-    // Returns the bytes kept. A download that never began leaves no file.
+    // After the join, once: puts the file in place. A download that ended early
+    // keeps what reached the file up to its last whole record, so that the file
+    // still opens; a complete one keeps every byte. A write failure met here
+    // becomes the download's failure. Returns the bytes kept. A download that
+    // never began leaves no file.
     long long finish()
     {
         if (began && !finished) {
@@ -127,8 +128,11 @@ struct PacketDump::Download {
                     failure = std::current_exception();
                 }
             }
-            keptBytes = records.wholeBytesWithin(file.writtenBytes());
-            file.cut(keptBytes);
+            keptBytes = file.writtenBytes();
+            if (!complete || failure) {
+                keptBytes = records.wholeBytesWithin(keptBytes);
+                file.cut(keptBytes);
+            }
             file.close();
         }
         return keptBytes;
