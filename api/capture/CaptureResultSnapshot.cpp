@@ -1,28 +1,24 @@
 #include "api/capture/CaptureResultSnapshot.h"
 
 #include <algorithm>
-#include <sstream>
 #include <typeindex>
 
+#include "api/capture/CaptureFrameFetch.h"
 #include "api/capture/CaptureRawPacket.h"
 #include "api/capture/CapturedFrame.h"
 #include "api/capture/PCAPWriter.h"
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
-#include "api/core/PublicExceptions.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
 #include "communication/commands/Capture.h"
 #include "rpc/Client.h"
-#include "rpc/CommandName.h"
 
 namespace API {
 
 namespace {
 
 namespace Wire = Korbalux::Communication::Capture;
-
-constexpr long long kMaxFramesPerRequest = 1000;
 
 // The server reads frames by index only, so a batch of snapshots gains nothing
 // over one refresh each: every snapshot refreshes on its own.
@@ -60,28 +56,13 @@ struct CaptureResultSnapshot::Impl {
     // RefreshLimitBytes of them.
     void FetchFrames(AbstractObject& owner, long long total)
     {
-        long long remaining = total - static_cast<long long>(frames.size());
-        long long takenBytes = 0;
-        while (remaining > 0 && takenBytes < CaptureResultSnapshot::RefreshLimitBytes) {
-            const long long count = std::min(remaining, kMaxFramesPerRequest);
-            const Wire::CaptureResult reply = capture.getClient().send<Wire::GetFrames>(
-                capture.getRemoteId(), static_cast<long long>(frames.size()), count);
-            const std::vector<Wire::FrameInfo>& received = reply.frames;
-            if (static_cast<long long>(received.size()) > count) {
-                std::ostringstream text;
-                text << '"' << Korbalux::Communication::GetTypeName<Wire::GetFrames>() << "\": the server sent "
-                     << received.size() << " frames, more than the " << count << " asked for";
-                throw TechnicalError(text.str());
-            }
-            for (const Wire::FrameInfo& frame : received) {
+        const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
+            capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
+            CaptureResultSnapshot::RefreshLimitBytes, [this, &owner](const Wire::FrameInfo& frame) {
                 frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
-                takenBytes += static_cast<long long>(frame.bytes.size());
-            }
-            refreshTimestampNs = reply.refreshTimestamp;
-            if (received.empty()) {
-                return;
-            }
-            remaining -= static_cast<long long>(received.size());
+            });
+        if (fetched.replied) {
+            refreshTimestampNs = fetched.refreshTimestampNs;
         }
     }
 
