@@ -64,13 +64,30 @@ void SetInterruptionCheck(InterruptionCheck check) noexcept
     gInterruptionCheck.store(check, std::memory_order_release);
 }
 
+bool InterruptionRequested() noexcept
+{
+    const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
+    return check != nullptr && check();
+}
+
+// Asked before a wait as well as during it: a loop of calls answered within a
+// slice would otherwise never ask, and an interruption would wait for the loop's end.
+void ThrowIfInterruptedBeforeWaiting(bool ready)
+{
+    if (!ready && InterruptionRequested()) {
+        throw WaitInterrupted();
+    }
+}
+
 bool AwaitReply(const std::future<std::string>& reply, std::optional<Clock::time_point> deadline)
 {
+    ThrowIfInterruptedBeforeWaiting(reply.wait_for(std::chrono::seconds::zero()) == std::future_status::ready);
     return SleepUntilReady(reply, deadline);
 }
 
 bool AwaitReply(const ReplySlot& reply, SpinWindow& spin, std::optional<Clock::time_point> deadline)
 {
+    ThrowIfInterruptedBeforeWaiting(reply.ready());
     if (spin.poll([&reply] { return reply.ready(); })) {
         return true;
     }

@@ -5,15 +5,16 @@
 // instance when the user presses Ctrl-C.
 //
 // Without a check installed a wait blocks until the reply (or the error that
-// replaced it) is there. With one, it waits in slices of kInterruptionSliceMs and
-// asks the check after each slice, on the waiting thread; when the check reports
-// an interruption the wait throws WaitInterrupted. The request itself stays
-// pending in the client like any unanswered one: its reply, when it comes, goes
-// to a future nobody reads and is dropped.
+// replaced it) is there. With one, a wait for a reply not there yet asks the
+// check first, then waits in slices of kInterruptionSliceMs and asks it after
+// each slice, on the waiting thread; when the check reports an interruption the
+// wait throws WaitInterrupted. Asking first makes a loop of quickly answered
+// calls stop at its next call. The request itself stays pending in the client
+// like any unanswered one: its reply, when it comes, goes to a future nobody
+// reads and is dropped. A reply already there is taken without asking.
 //
 // A synchronous call's reply (ReplySlot) is first polled for the length of the
-// caller's SpinWindow (tens of microseconds at most), then waited for as above;
-// the interruption check is asked only once the wait sleeps.
+// caller's SpinWindow (tens of microseconds at most), then waited for as above.
 
 #include <chrono>
 #include <future>
@@ -41,6 +42,10 @@ inline constexpr int kInterruptionSliceMs = 50;
 
 // Installs `check` for the whole process (nullptr removes it); any thread.
 void SetInterruptionCheck(InterruptionCheck check) noexcept;
+
+// Asks the installed check (false without one), for a caller's own waits that
+// do not go through AwaitReply; the check's thread rules apply.
+bool InterruptionRequested() noexcept;
 
 // Blocks until `reply` is ready or, when given, `deadline` (steady clock) has
 // passed; returns whether it is ready. Throws WaitInterrupted as described above;

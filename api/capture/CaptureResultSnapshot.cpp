@@ -1,10 +1,11 @@
 #include "api/capture/CaptureResultSnapshot.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <limits>
+#include <cstdint>
 #include <typeindex>
 
+#include "api/capture/CaptureFrameFetch.h"
 #include "api/capture/CaptureRawPacket.h"
 #include "api/capture/CapturedFrame.h"
 #include "api/capture/PCAPWriter.h"
@@ -28,8 +29,6 @@ constexpr Detail::EnumName<CaptureWire::State> kStateNames[] = {
     {CaptureWire::State::Inactive, "inactive"},
     {CaptureWire::State::Active, "active"},
 };
-
-constexpr long long kMaxFramesPerRequest = 1000;
 
 // The server reads frames by index only, so a batch of snapshots gains nothing
 // over one refresh each: every snapshot refreshes on its own.
@@ -66,23 +65,17 @@ struct CaptureResultSnapshot::Impl {
 
     void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
 
-    // Fetches what the server holds beyond the held frames.
+    // Fetches what the server holds beyond the held frames, at most
+    // RefreshLimitBytes of them.
     void FetchFrames(AbstractObject& owner, long long total)
     {
-        long long remaining = total - static_cast<long long>(frames.size());
-        while (remaining > 0) {
-            const long long count = std::min(remaining, kMaxFramesPerRequest);
-            const CaptureWire::CaptureResult reply = capture.getClient().send<CaptureWire::GetFrames>(
-                capture.getRemoteId(), static_cast<long long>(frames.size()), count);
-            const std::vector<CaptureWire::FrameInfo>& received = reply.frames;
-            for (const CaptureWire::FrameInfo& frame : received) {
+        const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
+            capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
+            CaptureResultSnapshot::RefreshLimitBytes, [this, &owner](const CaptureWire::FrameInfo& frame) {
                 frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
-            }
-            refreshTimestampNs = reply.refreshTimestamp;
-            if (received.empty()) {
-                return;
-            }
-            remaining -= static_cast<long long>(received.size());
+            });
+        if (fetched.replied) {
+            refreshTimestampNs = fetched.refreshTimestampNs;
         }
     }
 

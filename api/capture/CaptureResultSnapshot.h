@@ -9,7 +9,10 @@
 // A refresh asks the status, fetches the missing frames, then asks the status
 // again for the counters. A frame reply without frames while frames are still
 // missing ends the fetching for that refresh (a server that lost frames must
-// not make the client ask forever).
+// not make the client ask forever). A reply with more frames than asked for
+// raises TechnicalError naming the command, and a refresh takes in at most
+// RefreshLimitBytes of frames (a status claiming more than it can hold must
+// not grow one refresh without end): the rest comes with the next refresh.
 //
 // Saves write a pcap file readable by its owner only; a file that cannot be
 // opened or written raises ConfigError naming it and the system's reason, and
@@ -33,6 +36,10 @@ class CapturedFrame;
 
 class CaptureResultSnapshot : public AbstractRefreshableResult, public proxy::Proxiable<CaptureResultSnapshot> {
 public:
+    // What one refresh takes in at most, in frame bytes; the frame that
+    // crosses it is still taken.
+    static constexpr long long RefreshLimitBytes = 1LL << 30;
+
     // Refreshes once; its error propagates and nothing is made.
     explicit CaptureResultSnapshot(CaptureRawPacket& capture);
     // Without a Finalize before, clears the capture on the server; never throws.

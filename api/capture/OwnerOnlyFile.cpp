@@ -1,11 +1,14 @@
 #include "api/capture/OwnerOnlyFile.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "api/core/PrivateExceptions.h"
 
@@ -17,45 +20,87 @@ namespace {
 // small enough not to matter per open file.
 constexpr std::size_t BufferLimitBytes = 256 * 1024;
 
+// Beside the file, so that the rename stays within one file system; hidden, and
+// made unique by mkostemp.
+std::string TemporaryPattern(const std::string& fileName)
+{
+    const std::filesystem::path path(fileName);
+    return (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+}
+
 } // namespace
 
-OwnerOnlyFile::OwnerOnlyFile(const std::string& fileName, Existing existing) : fileName_(fileName)
+OwnerOnlyFile::OwnerOnlyFile(const std::string& fileName) : fileName_(fileName)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    if (existing == Existing::Truncate) {
-        flags |= O_TRUNC;
+    // The system reads the name as a C string: the part after a NUL would be ignored.
+    if (fileName_.find('\0') != std::string::npos) {
+        throw PrivateExceptions::InvalidArgumentException(
+            "File name contains a NUL character: " + std::string(fileName_.c_str()) + "...");
     }
+    refuseWhatIsNoRegularFile();
+    std::string pattern = TemporaryPattern(fileName_);
     do {
-        fd_ = ::open(fileName_.c_str(), flags, 0600);
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
         fail("open", errno);
+    }
+    temporaryName_ = pattern;
+    // mkostemp's 0600 is narrowed by the umask; the owner must keep both rights.
+    if (::fchmod(fd_, 0600) != 0) {
+        const int error = errno;
+        discard();
+        fail("open", error);
+    }
+}
+
+void OwnerOnlyFile::refuseWhatIsNoRegularFile()
+{
+    struct stat status {};
+    if (::lstat(fileName_.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return; // created by close(); a missing folder fails when the temporary file is made
+        }
+        fail("open", errno);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        refuse("it is a symbolic link");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        refuse("it is not a regular file");
+    }
+    // Replacing needs only the folder's permission; a file its owner made
+    // read-only stays refused, as writing into it would be.
+    int fd = -1;
+    do {
+        fd = ::open(fileName_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail("open", errno);
+    }
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (!regular) {
+        refuse("it is not a regular file");
     }
 }
 
 OwnerOnlyFile::~OwnerOnlyFile()
 {
-    try {
-        close();
-    } catch (...) {
-        // The owner that wanted to know called close() itself.
+    if (!placed_) {
+        discard();
     }
 }
 
-void OwnerOnlyFile::truncate()
+void OwnerOnlyFile::discard() noexcept
 {
-    throwIfFailed();
-    buffer_.clear();
-    // A device or pipe (/dev/full, a FIFO) has no contents to empty.
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
-        fail("truncate", errno);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (!S_ISREG(status.st_mode)) {
-        return;
-    }
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
-        fail("truncate", errno);
+    if (!temporaryName_.empty()) {
+        ::unlink(temporaryName_.c_str());
+        temporaryName_.clear();
     }
 }
 
@@ -71,6 +116,9 @@ void OwnerOnlyFile::write(const void* data, std::size_t sizeBytes)
 void OwnerOnlyFile::flush()
 {
     throwIfFailed();
+    if (fd_ < 0) {
+        return;
+    }
     std::size_t done = 0;
     while (done < buffer_.size()) {
         const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -81,8 +129,24 @@ void OwnerOnlyFile::flush()
             fail("write", errno);
         }
         done += static_cast<std::size_t>(written);
+        writtenBytes_ += written;
     }
     buffer_.clear();
+}
+
+void OwnerOnlyFile::cut(long long sizeBytes)
+{
+    if (fd_ < 0) {
+        throwIfFailed();
+        return;
+    }
+    buffer_.clear();
+    const long long keptBytes = std::min(sizeBytes, writtenBytes_);
+    if (::ftruncate(fd_, static_cast<off_t>(keptBytes)) != 0 || ::lseek(fd_, keptBytes, SEEK_SET) < 0) {
+        fail("truncate", errno);
+    }
+    writtenBytes_ = keptBytes;
+    failure_.clear();
 }
 
 void OwnerOnlyFile::close()
@@ -91,32 +155,36 @@ void OwnerOnlyFile::close()
         throwIfFailed();
         return;
     }
-    try {
-        flush();
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
+    flush();
     const int result = ::close(fd_);
     fd_ = -1;
     // A close interrupted by a signal has still released the descriptor on Linux.
     if (result != 0 && errno != EINTR) {
         fail("write", errno);
     }
+    if (::rename(temporaryName_.c_str(), fileName_.c_str()) != 0) {
+        fail("replace", errno);
+    }
+    temporaryName_.clear();
+    placed_ = true;
 }
 
 void OwnerOnlyFile::fail(const char* action, int error)
 {
     failure_ = std::string("Could not ") + action + " " + fileName_ + ": " + std::strerror(error);
     buffer_.clear();
-    throw PrivateExceptions::InvalidArgumentException(failure_);
+    throw PrivateExceptions::SystemError(failure_);
+}
+
+void OwnerOnlyFile::refuse(const std::string& reason)
+{
+    throw PrivateExceptions::InvalidArgumentException("Could not open " + fileName_ + ": " + reason);
 }
 
 void OwnerOnlyFile::throwIfFailed() const
 {
     if (!failure_.empty()) {
-        throw PrivateExceptions::InvalidArgumentException(failure_);
+        throw PrivateExceptions::SystemError(failure_);
     }
 }
 

@@ -1,14 +1,24 @@
 #pragma once
 
-// A local output file for captured traffic (pcap files, packet dumps). Captures
-// may hold other people's traffic, so a file this creates is readable and
-// writable by its owner only (0600); an existing file keeps its mode.
+// A local output file for captured traffic (pcap files, packet dumps; later
+// any save of the library). Captures may hold other people's traffic, so the
+// file is readable and writable by its owner only (0600), whatever mode a file
+// it replaces had.
 //
-// Every failure throws PrivateExceptions::InvalidArgumentException (ConfigError
-// to scripts) naming the file and the system's reason, e.g.
-// "Could not open /x/y.pcap: No such file or directory". After a failed write
-// or flush the file accepts nothing more: each later write or flush throws the
-// first failure again, so bytes are never written after a gap.
+// The bytes go to a temporary file beside the named one, which close() puts in
+// its place: a failed or abandoned save leaves the name as it was (no torn
+// file), two saves to one name never blend (the last close wins), and a hard
+// link to the old file keeps the old contents. A name holding a NUL character,
+// naming a symbolic link or anything but a regular file (a folder, a FIFO, a
+// device) is refused before anything is created; opening never blocks.
+//
+// Failures are ConfigErrors naming the file and the reason, e.g.
+// "Could not open /x/y.pcap: No such file or directory": a refused name is
+// PrivateExceptions::InvalidArgumentException, a failed system call
+// PrivateExceptions::SystemError (its message reads "System error: ...", so
+// that the system's reason is not taken for a refused argument). After a failed
+// write or flush the file accepts nothing more: each later write or flush
+// throws the first failure again, so bytes are never written after a gap.
 //
 // Owned by one thread at a time; not copyable.
 
@@ -20,33 +30,40 @@ namespace API::Detail {
 
 class OwnerOnlyFile {
 public:
-    // Whether opening may empty an existing file. Keep lets a caller check that
-    // the file can be written before it commits to replacing its contents.
-    enum class Existing { Truncate, Keep };
-
-    OwnerOnlyFile(const std::string& fileName, Existing existing);
-    // Closes without flushing errors surfacing: call close() to learn of them.
+    explicit OwnerOnlyFile(const std::string& fileName);
+    // Without a successful close(), removes the temporary file: the name keeps
+    // what it held before.
     ~OwnerOnlyFile();
     OwnerOnlyFile(const OwnerOnlyFile&) = delete;
     OwnerOnlyFile& operator=(const OwnerOnlyFile&) = delete;
 
-    // Empties the file (after opening with Existing::Keep) and drops anything
-    // buffered; writing restarts at offset 0.
-    void truncate();
     // Buffered; the buffer goes to the file when it fills, on flush and on close.
     void write(const void* data, std::size_t sizeBytes);
     void flush();
-    // Flushes and closes; a second call does nothing.
+    // Shortens the file to its first sizeBytes bytes (at most writtenBytes())
+    // and drops anything buffered. Also after a failed write: a cut that
+    // succeeds clears the failure, so that close() can put the whole part in place.
+    void cut(long long sizeBytes);
+    // Bytes that reached the file so far.
+    long long writtenBytes() const { return writtenBytes_; }
+    // Flushes, closes and puts the file in place under its name; a second call
+    // does nothing.
     void close();
 
     const std::string& name() const { return fileName_; }
 
 private:
     [[noreturn]] void fail(const char* action, int error);
+    [[noreturn]] void refuse(const std::string& reason);
     void throwIfFailed() const;
+    void refuseWhatIsNoRegularFile();
+    void discard() noexcept;
 
     std::string fileName_;
+    std::string temporaryName_;
     int fd_ = -1;
+    bool placed_ = false;
+    long long writtenBytes_ = 0;
     std::string buffer_;
     std::string failure_;
 };

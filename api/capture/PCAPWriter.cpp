@@ -24,8 +24,7 @@ void PutLittleEndian(std::array<std::uint8_t, N>& out, std::size_t offset, std::
 
 } // namespace
 
-PCAPWriter::PCAPWriter(const std::string& fileName, PCAPPrecision precision)
-    : precision_(precision), file_(fileName, OwnerOnlyFile::Existing::Truncate)
+PCAPWriter::PCAPWriter(const std::string& fileName, PCAPPrecision precision) : precision_(precision), file_(fileName)
 {
     std::array<std::uint8_t, 24> header{};
     PutLittleEndian(header, 0, precision_ == PCAPPrecision::Nanoseconds ? NanosecondMagic : MicrosecondMagic, 4);

@@ -6,9 +6,10 @@
 //
 // Records go out unchanged and unsorted. A frame longer than MaxCapturedBytes
 // keeps only its first MaxCapturedBytes bytes and its full original length.
-// The file is created readable by its owner only (see OwnerOnlyFile); a file
-// that cannot be opened or written raises ConfigError naming the file and the
-// system's reason. Used on one thread.
+// The file is created readable by its owner only and replaces the named one
+// only when close() succeeds (see OwnerOnlyFile); a file that cannot be opened
+// or written raises ConfigError naming the file and the system's reason. Used
+// on one thread.
 
 #include <cstdint>
 #include <string>
@@ -27,14 +28,15 @@ public:
     // file, so no record may exceed it.
     static constexpr std::uint32_t MaxCapturedBytes = 128000;
 
-    // Creates or empties the file and writes the 24-byte global header.
+    // Creates the file (in place by close(), see OwnerOnlyFile) and writes the
+    // 24-byte global header.
     PCAPWriter(const std::string& fileName, PCAPPrecision precision);
 
     // One record: timestampNs since the epoch (its seconds' low 32 bits are
     // written), then the first min(lengthBytes, MaxCapturedBytes) bytes of data.
     void write(std::int64_t timestampNs, const std::uint8_t* data, std::uint32_t lengthBytes);
-    // Flushes and closes, raising any write error; the destructor closes
-    // silently when this was not called.
+    // Flushes, closes and puts the file in place, raising any write error;
+    // without it the destructor removes what was written.
     void close();
 
 private:

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
 
 #include "api/capture/OwnerOnlyFile.h"
+#include "api/capture/PcapRecordBoundary.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/server/BurstmillInterface.h"
@@ -16,6 +18,8 @@
 #include "communication/commands/PacketDump.h"
 #include "rpc/Client.h"
 #include "rpc/CommandName.h"
+#include "rpc/Future.h"
+#include "rpc/ReplyWait.h"
 
 namespace API {
 
@@ -23,10 +27,11 @@ namespace {
 
 namespace DumpWire = Korbalux::Communication::PacketDump;
 
-// A server with nothing new is asked again after this pause; it is waited in
-// slices so that Stop does not wait for the whole of it.
+// A server with nothing new is asked again after this pause.
 constexpr auto IdlePause = std::chrono::seconds(1);
-constexpr auto IdleSlice = std::chrono::milliseconds(10);
+// The download thread waits in slices of this length and looks after each one
+// whether it was given up: the longest a teardown waits for it.
+constexpr auto WaitSlice = std::chrono::milliseconds(10);
 
 Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
 {
@@ -37,29 +42,105 @@ Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
     return client.send<DumpWire::Create>(interface.getRemoteId());
 }
 
+// Raises the error that ended a download early with `note` added to its text;
+// a server's error keeps its names, by which it is translated.
+[[noreturn]] void RethrowNoted(const std::exception_ptr& failure, const std::string& note)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (Exception& error) {
+        error.setInfo(error.getInfo() + note);
+        throw;
+    } catch (const Korbalux::RPC::Exception& error) {
+        Korbalux::RPC::Exception noted(error.getMessage() + note);
+        for (const std::string& name : error.getTypeNames()) {
+            noted.addTypeName(name);
+        }
+        throw noted;
+    }
+}
+
 } // namespace
 
 // One running download. The thread owns the file while it runs; the API thread
 // touches the file only after the join.
 struct PacketDump::Download {
     Download(const Korbalux::RPC::Client& client, Korbalux::RPC::RemoteId id, const std::string& fileName)
-        : client(client), id(std::move(id)), file(fileName, Detail::OwnerOnlyFile::Existing::Keep)
+        : client(client), id(std::move(id)), file(fileName)
     {
     }
 
-    ~Download() { end(); }
+    // Gives up a download still running; its file keeps its whole records.
+    ~Download()
+    {
+        abandon();
+        try {
+            finish();
+        } catch (...) {
+            // Nobody is left to tell; the file is as whole as it could be made.
+        }
+    }
 
     void begin()
     {
         thread = std::thread([this] { run(); });
+        began = true;
     }
 
-    // Returns whether this call ended it (the first one does).
-    bool requestStop() { return !stopRequested.exchange(true); }
+    // For the API thread, once the server was told to stop: from now on an
+    // empty part means the recording is complete.
+    void requestStop() { stopRequested.store(true); }
 
-    void end()
+    // Waits for the thread to end by itself. When the caller is interrupted
+    // (Ctrl-C), gives the download up and throws WaitInterrupted.
+    void awaitEnd()
     {
-        stopRequested.store(true);
+        while (!ended.load()) {
+            if (Korbalux::RPC::InterruptionRequested()) {
+                abandon();
+                throw Korbalux::RPC::WaitInterrupted();
+            }
+            std::this_thread::sleep_for(WaitSlice);
+        }
+        join();
+    }
+
+    // Makes the thread end within a slice and joins it: from the moment it sees
+    // the flag it touches nothing but its own state and the file.
+    void abandon()
+    {
+        abandoned.store(true);
+        join();
+    }
+
+    // After the join, once: puts the file in place. A download that ended early
+    // keeps what reached the file up to its last whole record, so that the file
+    // still opens; a complete one keeps every byte. A write failure met here
+    // becomes the download's failure. Returns the bytes kept. A download that
+    // never began leaves no file.
+    long long finish()
+    {
+        if (began && !finished) {
+            finished = true;
+            try {
+                file.flush();
+            } catch (...) {
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+            keptBytes = file.writtenBytes();
+            if (!complete || failure) {
+                keptBytes = records.wholeBytesWithin(keptBytes);
+                file.cut(keptBytes);
+            }
+            file.close();
+        }
+        return keptBytes;
+    }
+
+    void join()
+    {
         if (thread.joinable()) {
             thread.join();
         }
@@ -68,18 +149,23 @@ struct PacketDump::Download {
     void run() noexcept
     {
         try {
-            while (!stopRequested.load()) {
-                const std::string part =
-                    client.send<DumpWire::DownloadPart>(id, byteCount.load(), static_cast<int>(PartLimitBytes));
-                if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
-                    std::ostringstream text;
-                    text << "PacketDump: the server sent a part of " << part.size() << " bytes, more than the "
-                         << PartLimitBytes << " asked for";
-                    throw TechnicalError(text.str());
+            while (!abandoned.load()) {
+                // Asked only once the stop was sent: the server's recording is
+                // then finite, and an empty part is its end.
+                const bool stopSent = stopRequested.load();
+                const std::optional<std::string> part = fetchPart();
+                if (!part) {
+                    break;
                 }
-                file.write(part.data(), part.size());
-                byteCount.fetch_add(static_cast<long long>(part.size()));
-                if (part.empty()) {
+                file.write(part->data(), part->size());
+                records.feed(part->data(), part->size());
+                records.wholeBytesWithin(file.writtenBytes());
+                byteCount.fetch_add(static_cast<long long>(part->size()));
+                if (part->empty()) {
+                    if (stopSent) {
+                        complete = true;
+                        break;
+                    }
                     file.flush();
                     idle();
                 }
@@ -87,23 +173,60 @@ struct PacketDump::Download {
         } catch (...) {
             failure = std::current_exception();
         }
+        ended.store(true);
+    }
+
+    // The next part; nothing once the download was given up.
+    std::optional<std::string> fetchPart()
+    {
+        using Part = DumpWire::DownloadPart;
+        Korbalux::RPC::Future<std::string> reply =
+            client.do_send_async<Part>(Part::argument_type(id, byteCount.load(), PartLimitBytes));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(PartAnswerLimitSeconds);
+        while (!reply.wait_for(WaitSlice)) {
+            if (abandoned.load()) {
+                return std::nullopt;
+            }
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                std::ostringstream text;
+                text << "PacketDump: no answer to \"" << Korbalux::Communication::GetTypeName<Part>() << "\" within "
+                     << PartAnswerLimitSeconds << " s";
+                throw TechnicalError(text.str());
+            }
+        }
+        std::string part = reply.get();
+        if (part.size() > static_cast<std::size_t>(PartLimitBytes)) {
+            std::ostringstream text;
+            text << "PacketDump: the server sent a part of " << part.size() << " bytes, more than the "
+                 << PartLimitBytes << " asked for";
+            throw TechnicalError(text.str());
+        }
+        return part;
     }
 
     void idle()
     {
         const auto until = std::chrono::steady_clock::now() + IdlePause;
-        while (!stopRequested.load() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(IdleSlice);
+        while (!stopRequested.load() && !abandoned.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(WaitSlice);
         }
     }
 
     const Korbalux::RPC::Client& client;
     const Korbalux::RPC::RemoteId id;
     Detail::OwnerOnlyFile file;
+    Detail::PcapRecordBoundary records;
     std::atomic<long long> byteCount{0};
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> ended{false};
     // Written by the thread before it ends, read after the join.
     std::exception_ptr failure;
+    bool complete = false;
+    // The API thread's own.
+    bool began = false;
+    bool finished = false;
+    long long keptBytes = 0;
     std::thread thread;
 };
 
@@ -158,17 +281,28 @@ const AttributeTable& PacketDump::DescriptionAttributes() const
 bool PacketDump::Finalize()
 {
     if (fImpl) {
-        try {
-            Stop();
-        } catch (...) {
-            // Reported by the owner's deleter; the server's dump goes all the same.
-            getClient().send_no_return<DumpWire::Destroy>(getRemoteId());
-            fImpl.reset();
-            AbstractObject::Finalize();
-            throw;
+        std::exception_ptr failure;
+        if (std::unique_ptr<Download> download = std::move(fImpl->download)) {
+            if (!download->stopRequested.load()) {
+                getClient().send_no_return<DumpWire::Stop>(getRemoteId());
+            }
+            // Destruction does not wait for the rest of the recording: the
+            // download is given up, and its file keeps its whole records.
+            download->abandon();
+            try {
+                download->finish();
+            } catch (...) {
+                // The download's own failure, if any, is the one to report.
+            }
+            failure = download->failure;
         }
         getClient().send_no_return<DumpWire::Destroy>(getRemoteId());
         fImpl.reset();
+        if (failure) {
+            // Reported by the owner's deleter.
+            AbstractObject::Finalize();
+            std::rethrow_exception(failure);
+        }
     }
     return AbstractObject::Finalize();
 }
@@ -197,7 +331,6 @@ void PacketDump::Start(const std::string& fileName)
     auto download = std::make_unique<Download>(getClient(), getRemoteId(), fileName);
     getClient().send<DumpWire::Start>(getRemoteId());
     try {
-        download->file.truncate();
         download->begin();
     } catch (...) {
         getClient().send_no_return<DumpWire::Stop>(getRemoteId());
@@ -213,16 +346,47 @@ void PacketDump::Stop()
         return;
     }
     std::unique_ptr<Download> download = std::move(fImpl->download);
-    if (download->requestStop()) {
+    // Sent before the thread learns of it, so that the part it then asks for
+    // reaches the server after the stop.
+    if (!download->stopRequested.load()) {
         getClient().send_no_return<DumpWire::Stop>(getRemoteId());
+        download->requestStop();
     }
-    download->end();
+    bool interrupted = false;
+    try {
+        download->awaitEnd();
+    } catch (const Korbalux::RPC::WaitInterrupted&) {
+        interrupted = true;
+    }
     fImpl->lastKnownSizeBytes = download->byteCount.load();
-    const std::exception_ptr failure = download->failure;
-    if (failure) {
-        std::rethrow_exception(failure);
+    long long keptBytes = -1;
+    std::exception_ptr closeFailure;
+    try {
+        keptBytes = download->finish();
+        fImpl->lastKnownSizeBytes = keptBytes;
+    } catch (...) {
+        closeFailure = std::current_exception();
     }
-    download->file.close();
+    if (interrupted) {
+        throw Korbalux::RPC::WaitInterrupted();
+    }
+    // What ended the download early is what the caller learns, with where the
+    // file was cut.
+    const std::exception_ptr failure = download->failure;
+    if (!failure) {
+        if (closeFailure) {
+            std::rethrow_exception(closeFailure);
+        }
+        return;
+    }
+    std::ostringstream note;
+    note << "; the download ended early: " << download->file.name();
+    if (keptBytes >= 0) {
+        note << " keeps its first " << keptBytes << " bytes, up to its last whole record";
+    } else {
+        note << " could not be cut at its last whole record";
+    }
+    RethrowNoted(failure, note.str());
 }
 
 std::string PacketDump::FileNameGet() const { return fImpl->fileName; }

@@ -7,8 +7,9 @@
 //
 // Threads: every operation runs on the API thread. A running download has one
 // thread of its own, which shares with the API thread only an atomic byte
-// count, an atomic stop flag and the server's RPC client; it never lets an
-// error escape: it records the first one, stops, and Stop raises it.
+// count, atomic stop and give-up flags and the server's RPC client (which it no
+// longer touches once given up); it never lets an error escape: it records the
+// first one, stops, and Stop raises it.
 
 #include <cstdint>
 #include <memory>
@@ -29,20 +30,25 @@ class PacketDump : public AbstractObject,
 public:
     // Parts are asked for at most this long.
     static constexpr int PartLimitBytes = 1048576;
+    // A part's answer is awaited at most this long: a silent server ends the
+    // download instead of holding Stop, the server's removal and the exit.
+    static constexpr int PartAnswerLimitSeconds = 10;
 
     // Creates the dump on the server ("PacketDump.Create") and reads its filter
     // and snapshot length. UnsupportedFeature "PacketDump" from a server without
     // packet dumps; a failed read destroys the dump just created on the server.
     explicit PacketDump(BurstmillInterface& interface);
-    // Stops and joins a download still running.
+    // Gives up a download still running (as Finalize does) and joins its thread.
     ~PacketDump() override;
 
     // Sends nothing.
     bool Initialize() override;
     // Description attributes: "SnapshotLength", "Filter", "Status", "Size", "File".
     const AttributeTable& DescriptionAttributes() const override;
-    // Stops a running download (its errors are logged, not raised), then sends
-    // "PacketDump.Destroy" without waiting.
+    // Gives up a running download: sends "PacketDump.Stop" without waiting for
+    // the rest of the recording, ends the thread within a few milliseconds and
+    // keeps the file's whole records. Then sends "PacketDump.Destroy" without
+    // waiting, and raises what had ended the download early, if anything.
     bool Finalize() override;
 
     // Kept values, set only after the server accepted them.
@@ -51,17 +57,23 @@ public:
     std::string FilterGet() const;
     void FilterSet(const std::string& filter);
 
-    // Opens the file (created 0600 if new), asks the server to start, and only
-    // then empties the file and starts the download thread. Does nothing while a
-    // download runs. A file that cannot be opened raises ConfigError
-    // "Could not open <file>: <reason>" and sends nothing; a refused start leaves
-    // an existing file untouched. On any failure the file name stays as it was.
+    // Opens the file (see OwnerOnlyFile: written beside the name, 0600, put in
+    // place when the download ends), asks the server to start, then starts the
+    // download thread. Does nothing while a download runs. A file that cannot
+    // be opened raises ConfigError "Could not open <file>: <reason>" and sends
+    // nothing; a refused start leaves an existing file untouched. On any failure
+    // the file name stays as it was.
     void Start(const std::string& fileName);
-    // Ends the download: sends "PacketDump.Stop", joins the thread, closes the
-    // file. Raises what ended the download early (a failed part request, a write
-    // error such as a full disk, a part longer than asked for), or an error
-    // while closing the file; the download is over either way. Nothing while no
-    // download runs.
+    // Ends the download: sends "PacketDump.Stop", then keeps asking for parts
+    // until an empty one (the server's recording is finite from the stop on),
+    // joins the thread and closes the file. Raises what ended the download early
+    // (a failed part request, a write error such as a full disk, a part longer
+    // than asked for), its text saying where the file was cut: a download that
+    // ends early keeps only its whole records, so that the file still opens.
+    // Raises an error while closing the file too; the download is over either
+    // way. A part unanswered for PartAnswerLimitSeconds ends it (TechnicalError),
+    // and so does Ctrl-C while Stop waits (WaitInterrupted, the file cut as
+    // above). Nothing while no download runs.
     void Stop();
 
     // The file of the last successful Start; empty before.

@@ -121,13 +121,13 @@ TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet)
     EXPECT_EQ(future.get(), 7);
 }
 
-// A synchronous call's slot: the check is asked only once the caller has
-// stopped polling and sleeps, so a reply given by the check arrives after the
-// back-off.
+// A synchronous call's slot: the check is asked before the wait, then once the
+// caller has stopped polling and sleeps, so a reply given by the second check
+// arrives after the back-off.
 ReplySlot* gSlotSetByTheCheck = nullptr;
-bool SetsTheSlotOnTheFirstCheck() noexcept
+bool SetsTheSlotOnTheSecondCheck() noexcept
 {
-    if (++gChecks == 1) {
+    if (++gChecks == 2) {
         gSlotSetByTheCheck->setValue("after the poll");
     }
     return false;
@@ -139,11 +139,38 @@ TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait)
     SpinWindow spin;
     gChecks = 0;
     gSlotSetByTheCheck = &reply;
-    ScopedCheck check(&SetsTheSlotOnTheFirstCheck);
+    ScopedCheck check(&SetsTheSlotOnTheSecondCheck);
 
     EXPECT_TRUE(AwaitReply(reply, spin));
-    EXPECT_EQ(gChecks.load(), 1);
+    EXPECT_EQ(gChecks.load(), 2);
     EXPECT_EQ(reply.take(), "after the poll");
+}
+
+// A reply that comes well within a slice: without asking before the wait, a
+// loop of such calls would never see the interruption.
+TEST(ReplyWaitTest, AnInterruptionPendingBeforeAQuicklyAnsweredWaitEndsIt)
+{
+    ScopedCheck check(&AlwaysInterrupted);
+    {
+        std::promise<std::string> promise;
+        std::future<std::string> reply = promise.get_future();
+        std::thread answerer([&promise] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            promise.set_value("quick");
+        });
+        EXPECT_THROW(AwaitReply(reply), WaitInterrupted);
+        answerer.join();
+    }
+    {
+        ReplySlot reply;
+        SpinWindow spin;
+        std::thread answerer([&reply] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            reply.setValue("quick");
+        });
+        EXPECT_THROW(AwaitReply(reply, spin), WaitInterrupted);
+        answerer.join();
+    }
 }
 
 TEST(ReplyWaitTest, AnInterruptionEndsASlotWaitAndLeavesTheReplyToBeTaken)

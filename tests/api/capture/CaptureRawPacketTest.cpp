@@ -18,6 +18,7 @@
 #include "communication/commands/Capture.h"
 #include "sim/Fault.h"
 #include "sim/capture/CaptureObject.h"
+#include "api/capture/CaptureFrameFetch.h"
 #include "tests/api/capture/CaptureFiles.h"
 #include "tests/support/SenderReceiver.h"
 
@@ -154,6 +155,42 @@ TEST_F(CaptureRawPacketTest, AReplyWithoutFramesWhileFramesAreMissingEndsThatRef
     EXPECT_TRUE(result->FramesGet().empty());
     EXPECT_EQ(result->PacketCountGet(), 5);
     EXPECT_EQ(result->RefreshTimestampGet(), 77);
+}
+
+TEST_F(CaptureRawPacketTest, AReplyWithMoreFramesThanAskedForIsRefusedNamingTheCommand)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 5);
+    Run(5);
+    const CaptureWire::CaptureResult sixFrames{77, std::vector<CaptureWire::FrameInfo>(6, {1, {0xAB}})};
+    sim.addFault(sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100, CaptureWire::Pack(sixFrames)));
+    try {
+        capture->ResultGet();
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(), "\"" + WireName<CaptureWire::GetFrames>() +
+                                       "\": the server sent 6 frames, more than the 5 asked for");
+    }
+}
+
+// A refresh's bound (CaptureResultSnapshot::RefreshLimitBytes) with a limit a
+// test can reach: the reply that crosses it is the last one asked for.
+TEST_F(CaptureRawPacketTest, AFrameDownloadStopsOnceItsFramesReachTheLimit)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 2500);
+    Run(2500);
+    sim.clearJournal();
+    long long taken = 0;
+    const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
+        capture->getClient(), capture->getRemoteId(), 0, 2500, Detail::MaxFramesPerRequest * kFrameBytes - 1,
+        [&taken](const CaptureWire::FrameInfo&) { ++taken; });
+    EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 1u);
+    EXPECT_EQ(fetched.frames, Detail::MaxFramesPerRequest);
+    EXPECT_EQ(taken, Detail::MaxFramesPerRequest);
+    EXPECT_EQ(fetched.bytes, Detail::MaxFramesPerRequest * kFrameBytes);
 }
 
 TEST_F(CaptureRawPacketTest, StartClearsTheSnapshotAndDroppingTheCaptureClearsThenDestroys)

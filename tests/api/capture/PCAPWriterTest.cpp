@@ -145,14 +145,20 @@ TEST(PCAPWriter, AFileThatCannotBeCreatedRaisesConfigErrorNamingItAndTheReason)
     }
 }
 
-TEST(PCAPWriter, AFullDiskRaisesConfigErrorAtTheLatestWhenClosing)
+TEST(PCAPWriter, AFailedWriteRaisesConfigErrorAndLeavesTheFileAsItWas)
 {
+    ScratchFolder folder;
+    const std::string path = folder.file("frames.pcap");
+    std::ofstream(path) << "previous";
     try {
-        PcapWriteFrames("/dev/full", PCAPPrecision::Microseconds, PcapSampleFrames());
+        CaptureTestSupport::FileSizeLimit limit(100);
+        PcapWriteFrames(path, PCAPPrecision::Microseconds, PcapSampleFrames());
         FAIL() << "no error";
     } catch (const API::ConfigError& error) {
-        EXPECT_EQ(error.getInfo(), "Could not write /dev/full: No space left on device");
+        EXPECT_EQ(error.getInfo(), "Could not write " + path + ": File too large");
     }
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "previous");
 }
 
 } // namespace

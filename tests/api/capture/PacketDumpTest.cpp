@@ -12,6 +12,7 @@
 
 #include "api/core/PublicExceptions.h"
 #include "communication/commands/PacketDump.h"
+#include "rpc/ReplyWait.h"
 #include "sim/capture/PacketDumpObject.h"
 #include "tests/Patience.h"
 #include "tests/api/capture/CaptureFiles.h"
@@ -98,6 +99,53 @@ TEST_F(PacketDumpTest, DownloadsWhatArrivesIntoAFileTsharkReads)
     EXPECT_EQ(status.st_mode & 077, 0u);
 }
 
+TEST_F(PacketDumpTest, StopDownloadsEverythingTheServerRecordedBeforeIt)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("tail.pcap");
+    dump->Start(path);
+    SendFrames(200);
+    dump->Stop();
+
+    const long long expectedBytes = DumpFileHeaderBytes + 200 * (DumpRecordHeaderBytes + kFrameBytes);
+    EXPECT_EQ(dump->FileSizeGet(), expectedBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), expectedBytes);
+}
+
+TEST_F(PacketDumpTest, ADumpStoppedAtOnceHoldsTheFileHeader)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("empty.pcap");
+    dump->Start(path);
+    dump->Stop();
+
+    EXPECT_EQ(dump->FileSizeGet(), DumpFileHeaderBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), DumpFileHeaderBytes);
+}
+
+// The server's first part ends inside the second record; the next request fails.
+TEST_F(PacketDumpTest, ADownloadEndedEarlyKeepsItsWholeRecordsAndStopSaysSo)
+{
+    std::string part = std::string("\xD4\xC3\xB2\xA1", 4) + std::string(20, '\0');
+    const std::string record = std::string(8, '\0') + std::string("\x0A\0\0\0\x0A\0\0\0", 8) + std::string(10, 'r');
+    part += record + record.substr(0, 21);
+    sim.addFault(sim::Fault::Code(WireName<Wire::PacketDump::DownloadPart>(), 100, Korbalux::RPC::Pack(part)));
+    sim.addFault(sim::Fault::Throw(WireName<Wire::PacketDump::DownloadPart>(), {"TechnicalError"}, "refused"));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("cut.pcap");
+    dump->Start(path);
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const Korbalux::RPC::Exception& error) {
+        EXPECT_EQ(error.getTypeNames(), std::vector<std::string>{"TechnicalError"});
+        EXPECT_EQ(error.getMessage(), "refused; the download ended early: " + path +
+                                          " keeps its first 50 bytes, up to its last whole record");
+    }
+    EXPECT_EQ(dump->FileSizeGet(), 50);
+    EXPECT_EQ(std::filesystem::file_size(path), 50u);
+}
+
 TEST_F(PacketDumpTest, StartsEmptyAndKeepsItsSettingsAfterTheServerAcceptedThem)
 {
     PacketDump* dump = NewDump();
@@ -150,21 +198,43 @@ TEST_F(PacketDumpTest, ARefusedStartLeavesAnExistingFileAndTheNameAsTheyWere)
     EXPECT_EQ(dump->FileNameGet(), "");
 }
 
-TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesIt)
+// The file takes the header and three records and a half; the cut leaves the
+// header and the three whole records.
+TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesItWithTheWholeRecordsKept)
 {
     PacketDump* dump = NewDump();
-    dump->Start("/dev/full");
-    // The header alone is flushed after the first empty part, and fails there.
-    WaitForDumpBytes(*dump, DumpFileHeaderBytes);
-    try {
-        dump->Stop();
-        FAIL() << "no error";
-    } catch (const ConfigError& error) {
-        EXPECT_EQ(error.getInfo(), "Could not write /dev/full: No space left on device");
+    const std::string path = folder.file("full.pcap");
+    const long long recordBytes = DumpRecordHeaderBytes + kFrameBytes;
+    const long long keptBytes = DumpFileHeaderBytes + 3 * recordBytes;
+    {
+        CaptureTestSupport::FileSizeLimit limit(static_cast<rlim_t>(keptBytes + recordBytes / 2));
+        dump->Start(path);
+        SendFrames(5);
+        try {
+            dump->Stop();
+            FAIL() << "no error";
+        } catch (const ConfigError& error) {
+            EXPECT_EQ(error.getInfo(), "Could not write " + path +
+                                           ": File too large; the download ended early: " + path + " keeps its first " +
+                                           std::to_string(keptBytes) + " bytes, up to its last whole record");
+        }
     }
-    EXPECT_EQ(dump->FileNameGet(), "/dev/full");
+    EXPECT_EQ(dump->FileNameGet(), path);
+    EXPECT_EQ(dump->FileSizeGet(), keptBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), keptBytes);
     // The download is over: a second Stop has nothing to report.
     EXPECT_NO_THROW(dump->Stop());
+}
+
+TEST_F(PacketDumpTest, TheFileReplacesTheNameWhenTheDownloadEnds)
+{
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("replaced.pcap");
+    std::ofstream(path) << "previous";
+    dump->Start(path);
+    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+    dump->Stop();
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), DumpFileHeaderBytes);
 }
 
 TEST_F(PacketDumpTest, APartLongerThanAskedForIsRefusedAndNotWritten)
@@ -195,6 +265,53 @@ TEST_F(PacketDumpTest, DestroyingARunningDumpStopsItsDownloadAndTheServersDump)
     EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
     const auto names = journal().names();
     EXPECT_NE(std::find(names.begin(), names.end(), WireName<Wire::PacketDump::Stop>()), names.end());
+}
+
+TEST_F(PacketDumpTest, DestroyingADumpWhosePartIsNeverAnsweredEndsItsDownload)
+{
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::PacketDump::DownloadPart>()).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    dump->Start(folder.file("silent.pcap"));
+    WaitForFirstPartRequest();
+    DestroyDump(dump);
+
+    EXPECT_EQ(ServerCount<sim::PacketDumpObject>(), 0u);
+}
+
+TEST_F(PacketDumpTest, StopGivesUpAPartNeverAnsweredAndSaysSo)
+{
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::PacketDump::DownloadPart>()).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("silent.pcap");
+    dump->Start(path);
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(), "PacketDump: no answer to \"" + WireName<Wire::PacketDump::DownloadPart>() +
+                                       "\" within " + std::to_string(PacketDump::PartAnswerLimitSeconds) +
+                                       " s; the download ended early: " + path +
+                                       " keeps its first 0 bytes, up to its last whole record");
+    }
+    EXPECT_NO_THROW(dump->Stop());
+}
+
+bool AlwaysInterrupted() noexcept { return true; }
+
+TEST_F(PacketDumpTest, AnInterruptionEndsStopsWaitForAPartNeverAnswered)
+{
+    sim.addFault(sim::Fault::NoReply(WireName<Wire::PacketDump::DownloadPart>()).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("silent.pcap");
+    dump->Start(path);
+    WaitForFirstPartRequest();
+    Korbalux::RPC::SetInterruptionCheck(&AlwaysInterrupted);
+    EXPECT_THROW(dump->Stop(), Korbalux::RPC::WaitInterrupted);
+    Korbalux::RPC::SetInterruptionCheck(nullptr);
+
+    // The download is over and its file closed.
+    EXPECT_NO_THROW(dump->Stop());
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(PacketDumpTest, ASecondStartWhileRunningChangesNothing)

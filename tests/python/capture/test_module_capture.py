@@ -5,6 +5,7 @@ import os
 import shutil
 import stat
 import subprocess
+import sys
 import time
 
 import pytest
@@ -73,12 +74,21 @@ def test_an_unwritable_file_raises_config_error_naming_it(bm, server, tmp_path):
     assert dump.FileNameGet() == ""
 
 
-def test_a_full_disk_is_reported_by_stop(bm, server):
+@pytest.mark.parametrize("kind", ["fifo", "nul"])
+def test_a_name_that_is_no_regular_file_is_refused_before_the_server_is_asked(bm, server, tmp_path, kind):
     dump = server.PacketDumpCreate(server.InterfaceNamesGet()[0])
-    dump.Start("/dev/full")
-    _wait_for_bytes(dump, PCAP_HEADER_BYTES)
-    with pytest.raises(bm.ConfigError, match="Could not write /dev/full: No space left on device"):
-        dump.Stop()
+    if kind == "fifo":
+        # Nobody reads it: opening it for writing would block the script.
+        path = str(tmp_path / "fifo")
+        os.mkfifo(path)
+        expected = f"Could not open {path}: it is not a regular file"
+    else:
+        path = str(tmp_path / "dump.pcap") + "\0.txt"
+        expected = "File name contains a NUL character"
+    with pytest.raises(bm.ConfigError, match=expected):
+        dump.Start(path)
+    assert dump.FileNameGet() == ""
+    assert not (tmp_path / "dump.pcap").exists()
 
 
 def test_a_destroyed_dump_raises_reference_error(bm, server, tmp_path):
@@ -88,3 +98,43 @@ def test_a_destroyed_dump_raises_reference_error(bm, server, tmp_path):
     server.PacketDumpDestroy(dump)
     with pytest.raises(ReferenceError):
         dump.FileSizeGet()
+
+
+# Run in a process of its own, which must end although the server never answers
+# the download's part request: the dump is left running to the interpreter's
+# exit, or to the server's removal. Its file keeps what came (nothing).
+LEAVE_A_SILENT_DUMP = r"""
+import sys
+import burstmill as bm
+
+host, port, path, ending = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+server = bm.BM().ServerAdd(host, port)
+dump = server.PacketDumpCreate(server.InterfaceNamesGet()[0])
+dump.Start(path)
+print("started", flush=True)
+sys.stdin.readline()
+if ending == "ServerRemove":
+    bm.BM().ServerRemove(server)
+"""
+
+
+@pytest.mark.parametrize("ending", ["exit", "ServerRemove"])
+def test_a_dump_whose_part_is_never_answered_ends_with_the_server_or_the_interpreter(bm, sim, tmp_path, ending):
+    sim.ctl.add_fault("PacketDump.DownloadPart", "no-reply", count=-1)
+    path = tmp_path / "silent.pcap"
+    helper = subprocess.Popen([sys.executable, "-c", LEAVE_A_SILENT_DUMP, sim.host, str(sim.port), str(path), ending],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        assert helper.stdout.readline() == "started\n"
+        deadline = time.monotonic() + PATIENCE_SECONDS
+        while not any(entry.command == "PacketDump.DownloadPart" for entry in sim.ctl.journal()):
+            assert time.monotonic() < deadline, "no part was asked for"
+            time.sleep(0.01)
+        helper.stdin.write("go\n")
+        helper.stdin.flush()
+        assert helper.wait(timeout=PATIENCE_SECONDS) == 0
+    finally:
+        if helper.poll() is None:
+            helper.kill()
+            helper.wait()
+    assert path.exists() and path.stat().st_size == 0

@@ -1,0 +1,35 @@
+#pragma once
+
+// The download of a capture's frames ("Capture.GetFrames", at most
+// MaxFramesPerRequest per request), apart from what keeps them, so that its
+// bounds hold for any caller (CaptureResultSnapshot's refresh). Used on the
+// calling thread; waits for each reply.
+
+#include <functional>
+
+#include "communication/commands/Capture.h"
+#include "rpc/Client.h"
+#include "rpc/RemoteId.h"
+
+namespace API::Detail {
+
+struct FetchedFrames {
+    long long frames = 0;
+    long long bytes = 0;
+    // The last reply's; nothing when no request was sent.
+    bool replied = false;
+    long long refreshTimestampNs = 0;
+};
+
+inline constexpr long long MaxFramesPerRequest = 1000;
+
+// Asks for the frames from index `heldFrames` up to `totalFrames`, handing each
+// to `take` in order, until one reply comes without frames or the frames taken
+// reach `limitBytes` (the reply that crosses it is still taken whole). A reply
+// with more frames than asked for raises TechnicalError naming the command,
+// before any of its frames is taken.
+FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture,
+                                  long long heldFrames, long long totalFrames, long long limitBytes,
+                                  const std::function<void(const Korbalux::Communication::Capture::FrameInfo&)>& take);
+
+} // namespace API::Detail
