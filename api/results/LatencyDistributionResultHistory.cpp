@@ -8,6 +8,15 @@ namespace API {
 
 namespace {
 
+// `samples` without its last element, the one still running.
+std::vector<LatencyDistributionResultData*> WithoutRunning(std::vector<LatencyDistributionResultData*> samples)
+{
+    if (!samples.empty()) {
+        samples.pop_back();
+    }
+    return samples;
+}
+
 // The list paired with `sample` when it is an element of `maps`.
 const std::vector<long long>* PairedBuckets(
     const Korbalux::Communication::Latency::Tracker::Counters& sample,
@@ -38,6 +47,16 @@ void LatencyDistributionResultHistory::RefreshImpl()
 {
     AcceptResult(
         ConnectionGet().send<Korbalux::Communication::Latency::Tracker::Results::GetHistory>(fOwner->getRemoteId()));
+}
+
+std::vector<LatencyDistributionResultData*> LatencyDistributionResultHistory::CumulativeCompletedGet() const
+{
+    return WithoutRunning(CumulativeGet());
+}
+
+std::vector<LatencyDistributionResultData*> LatencyDistributionResultHistory::IntervalCompletedGet() const
+{
+    return WithoutRunning(IntervalGet());
 }
 
 void LatencyDistributionResultHistory::AcceptResult(const Record& record)

@@ -39,6 +39,12 @@ public:
     ~LatencyDistributionResultHistory() override;
 
     void RefreshImpl() override;
+
+    // Every cumulative (interval) sample but the last, which the server is
+    // still filling; empty with one sample or none. Sends nothing.
+    std::vector<LatencyDistributionResultData*> CumulativeCompletedGet() const;
+    std::vector<LatencyDistributionResultData*> IntervalCompletedGet() const;
+
     // Merges one record, each sample with its own buckets.
     void AcceptResult(const Record& record);
 

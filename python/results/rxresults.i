@@ -147,6 +147,8 @@ public:
 class LatencyDistributionResultHistory : public AbstractRefreshableResult {
 public:
     %tx_history(LatencyDistributionResultData)
+    std::vector<LatencyDistributionResultData*> CumulativeCompletedGet() const;
+    std::vector<LatencyDistributionResultData*> IntervalCompletedGet() const;
 };
 
 }

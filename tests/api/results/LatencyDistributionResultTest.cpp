@@ -150,6 +150,36 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     EXPECT_TRUE(sample->PacketCountBucketsGet().empty()) << "a map without its bucket list";
 }
 
+// The completed lists leave out the running (last) sample; unlike the latest
+// interval, a lone interval sample is not taken for a closed one.
+TEST_F(LatencyDistributionResultTest, CompletedSamplesLeaveOutTheRunningOne)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    history->Clear();
+    EXPECT_TRUE(history->CumulativeCompletedGet().empty());
+    EXPECT_TRUE(history->IntervalCompletedGet().empty());
+
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 40;
+    for (long long timestamp : {10, 20, 30}) {
+        TrackerResults::Counters counters;
+        counters[CounterId::Timestamp] = timestamp;
+        record.cumulative.push_back(counters);
+        record.cumulativeBuckets.push_back({timestamp});
+    }
+    record.interval = {record.cumulative[0]};
+    record.intervalBuckets = {{1}};
+    history->AcceptResult(record);
+
+    EXPECT_EQ(history->CumulativeCompletedGet(),
+              (std::vector<LatencyDistributionResultData*>{history->CumulativeGetByIndex(0),
+                                                           history->CumulativeGetByIndex(1)}));
+    EXPECT_EQ(history->IntervalLatestGet(), history->IntervalGetByIndex(0));
+    EXPECT_TRUE(history->IntervalCompletedGet().empty()) << "a lone interval sample is still running";
+}
+
 // Every call makes a new snapshot in place of the last; a failed one keeps it.
 TEST_F(LatencyDistributionResultTest, ResultGetReplacesTheSnapshotUnlessItsRefreshFails)
 {
