@@ -29,10 +29,12 @@
 // SetIntervalDuration and GetBufferLength / SetBufferLength, each addressed by
 // the owner's remote id.
 //
-// The two sampling values are cached after the first answer other than -1,
-// unless Self sets kCachesSampling to false (the server shares them with other
-// objects, so they may change under us); the setters send the value, and
-// SetIntervalDuration then drops every local sample.
+// The two sampling values are cached after the first answer, unless Self sets
+// kCachesSampling to false (the server shares them with other objects, so they
+// may change under us); where Self sets kMinusOneIsUnknown, an answer of -1
+// means the server does not know the value yet and is asked again next time.
+// The setters send the value, and SetIntervalDuration then drops every local
+// sample.
 //
 // Sample pointers handed out stay valid until Clear, a successful
 // SamplingIntervalDurationSet, or the history's destruction. Lookups that find
@@ -177,6 +179,7 @@ protected:
     // ---- Hooks; Self hides the ones its family needs otherwise ----------------
 
     static constexpr bool kCachesSampling = true;
+    static constexpr bool kMinusOneIsUnknown = false;
 
     static std::optional<long long> ReceivedTimestamp(const Sample& received)
     {
@@ -194,19 +197,24 @@ protected:
 private:
     friend Batched;
     using Samples = std::vector<ChildObject<Data>>;
-    // A sampling value the server has not given yet.
-    static constexpr long long kUnknown = -1;
+    // What some servers answer for a sampling value they do not know yet.
+    static constexpr long long kUnknownAnswer = -1;
 
     Self& self() { return static_cast<Self&>(*this); }
 
-    template <typename Cmd>
-    long long Ask(long long& cache) const
+    static bool IsKnown(const std::optional<long long>& cache)
     {
-        if (Self::kCachesSampling && cache != kUnknown) {
-            return cache;
+        return Self::kCachesSampling && cache && !(Self::kMinusOneIsUnknown && *cache == kUnknownAnswer);
+    }
+
+    template <typename Cmd>
+    long long Ask(std::optional<long long>& cache) const
+    {
+        if (IsKnown(cache)) {
+            return *cache;
         }
         cache = fClient->template send<Cmd>(*fRemoteId);
-        return cache;
+        return *cache;
     }
 
     void Merge(Samples& list, const Sample& received, ResultDataType type)
@@ -268,8 +276,8 @@ private:
 
     const Korbalux::RPC::Client* fClient;
     const Korbalux::RPC::RemoteId* fRemoteId;
-    mutable long long fIntervalDurationNs = kUnknown;
-    mutable long long fBufferLength = kUnknown;
+    mutable std::optional<long long> fIntervalDurationNs;
+    mutable std::optional<long long> fBufferLength;
     long long fRefreshTimestamp = 0;
     Samples fCumulative;
     Samples fInterval;

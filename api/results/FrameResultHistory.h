@@ -24,6 +24,9 @@ class FrameResultHistory : public SampleListHistory<FrameResultHistory, FrameRes
 public:
     explicit FrameResultHistory(Frame& owner);
     ~FrameResultHistory() override;
+
+    // The server answers -1 for a sampling value it does not know yet.
+    static constexpr bool kMinusOneIsUnknown = true;
 };
 
 } // namespace API

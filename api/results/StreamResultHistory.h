@@ -24,6 +24,9 @@ class StreamResultHistory : public SampleListHistory<StreamResultHistory, Stream
 public:
     explicit StreamResultHistory(Stream& owner);
     ~StreamResultHistory() override;
+
+    // The server answers -1 for a sampling value it does not know yet.
+    static constexpr bool kMinusOneIsUnknown = true;
 };
 
 } // namespace API

@@ -6,27 +6,39 @@
 #include <limits>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/results/LatencyBasicResultHistory.h"
+#include "api/results/LatencyDistributionResultHistory.h"
 #include "api/results/OutOfSequenceResultData.h"
 #include "api/results/OutOfSequenceResultHistory.h"
 #include "api/results/OutOfSequenceResultSnapshot.h"
+#include "api/results/StreamResultHistory.h"
 #include "api/results/TriggerBasicResultData.h"
 #include "api/results/TriggerBasicResultHistory.h"
 #include "api/results/TriggerBasicResultSnapshot.h"
 #include "api/results/TriggerSizeDistributionResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
+#include "api/stream/Stream.h"
+#include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/SizeDistributionResults.h"
+#include "communication/commands/StreamResults.h"
 #include "communication/commands/Trigger.h"
 #include "communication/commands/TriggerResults.h"
+#include "rpc/CompositePacking.h"
 #include "rpc/Exception.h"
+#include "sim/Fault.h"
 #include "sim/rx/RxAnalysers.h"
 #include "tests/support/SenderReceiver.h"
 
@@ -193,6 +205,32 @@ TEST_F(RxResultTest, TriggerSamplingIntervalAndBufferLength)
     EXPECT_THROW(history->SamplingIntervalDurationSet(0), Korbalux::RPC::Exception);
     EXPECT_EQ(history->IntervalLengthGet(), 3u) << "a refused interval drops nothing";
     EXPECT_EQ(history->SamplingIntervalDurationGet(), 100 * kMs);
+}
+
+// A receive analyser's history keeps whatever sampling value the server gave,
+// -1 included; only a stream's takes -1 for "not known yet" and asks again.
+TEST_F(RxResultTest, ASamplingValueOfMinusOneIsKeptByTheAnalysersHistories)
+{
+    const auto asked = [this](auto* history, const std::string& command) {
+        sim.addFault(sim::Fault::Code(command, 100, Korbalux::RPC::Pack(std::int64_t{-1})));
+        sim.clearJournal();
+        EXPECT_EQ(history->SamplingIntervalDurationGet(), -1) << command;
+        history->SamplingIntervalDurationGet();
+        return journal().requests(command).size();
+    };
+    EXPECT_EQ(asked(receiver->RxTriggerBasicAdd()->ResultHistoryGet(),
+                    WireName<Wire::Trigger::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet(),
+                    WireName<Wire::OutOfSequence::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(receiver->RxLatencyBasicAdd()->ResultHistoryGet(),
+                    WireName<Wire::Latency::Basic::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(receiver->RxLatencyDistributionAdd()->ResultHistoryGet(),
+                    WireName<Wire::Latency::Tracker::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(AddStream(1, kMs)->ResultHistoryGet(), WireName<Wire::Stream::Results::GetIntervalDuration>()), 2u);
 }
 
 // The counts are the engine's, whatever its sequence check made of the frames.
