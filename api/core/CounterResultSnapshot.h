@@ -21,6 +21,7 @@
 // malformed record; the stored record is then unchanged.
 // Threads: the API thread only; refreshes block until the reply.
 
+#include <optional>
 #include <utility>
 
 #include "api/core/CounterLookup.h"
@@ -82,8 +83,17 @@ public:
     // The server time of the last stored record; 0 before one and after Clear.
     long long RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
 
-    // Forgets the stored record; sends nothing.
-    void Clear() { fRecord = Record(); }
+    // Forgets the stored record; sends nothing. With `keptIntervalNs`, the
+    // emptied record keeps that interval duration (nanoseconds).
+    void Clear(std::optional<long long> keptIntervalNs = std::nullopt)
+    {
+        fRecord = Record();
+        if constexpr (kHasIntervalDuration) {
+            if (keptIntervalNs) {
+                fRecord.counters[Map::key_type::IntervalDuration] = *keptIntervalNs;
+            }
+        }
+    }
 
     // Takes one record (a reply, or one record of a batched reply).
     void AcceptResult(const Record& record)

@@ -102,6 +102,12 @@ public:
     {
         return Ask<typename Commands::GetIntervalDuration>(fIntervalDurationNs);
     }
+    // The interval duration already known, nanoseconds; nothing where reading
+    // it would ask the server. Sends nothing.
+    std::optional<long long> SamplingIntervalDurationKnown() const
+    {
+        return IsKnown(fIntervalDurationNs) ? fIntervalDurationNs : std::nullopt;
+    }
     void SamplingIntervalDurationSet(long long durationNs) override
     {
         fClient->template send<typename Commands::SetIntervalDuration>(*fRemoteId, durationNs);

@@ -159,12 +159,23 @@ void RxAnalyser<Traits>::ResultClear()
             }
         }
         if (Snapshot* snapshot = fResults->snapshot.TryGet()) {
-            snapshot->Clear();
+            snapshot->Clear(KeptInterval());
         }
     }
     if constexpr (Traits::kClearsLocalResultsFirst) {
         this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
     }
+}
+
+template <typename Traits>
+std::optional<long long> RxAnalyser<Traits>::KeptInterval() const
+{
+    if constexpr (Traits::kClearedSnapshotKeepsInterval) {
+        if (const History* history = fResults->history.TryGet()) {
+            return history->SamplingIntervalDurationKnown();
+        }
+    }
+    return std::nullopt;
 }
 
 template <typename Traits>

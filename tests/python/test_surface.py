@@ -116,6 +116,7 @@ KEPT_OUT = {
         "SetTagFormat", "SetTagMetrics", "SetTagPosition", "SetDefaultTagFormat", "SetDefaultTagMetrics",
         "SetDefaultTagPosition", "GetTagFormat", "GetTagMetrics", "GetTagPosition", "TagTypeGet"]},
     "CounterResultData": {"update": "its history fills it, internal", "Counters": "the getters read it, internal"},
+    "SampleListHistory": {"SamplingIntervalDurationKnown": "what a cleared snapshot keeps of the interval, internal"},
     "BurstmillPortResultData": {"UpdateCounters": "its history fills it, internal", "TypeGet": NOT_YET_PUBLISHED},
     "BurstmillPortResultRxData": {"SetResults": "its snapshot fills it, internal", "CounterTypeGet": NOT_YET_PUBLISHED},
     "StreamResultData": {"TypeGet": NOT_YET_PUBLISHED},

@@ -101,6 +101,32 @@ TEST_F(RxResultTest, TriggerSnapshotCountsExactlyAndItsClearStaysLocal)
     EXPECT_EQ(snapshot->PacketCountGet(), 0);
 }
 
+// The local results go first and stay forgotten when the server refuses the
+// clear; the cleared snapshot keeps the interval its history holds, unasked.
+TEST_F(RxResultTest, TriggerResultClearForgetsTheLocalResultsFirst)
+{
+    TriggerBasic* trigger = receiver->RxTriggerBasicAdd();
+    TriggerBasicResultHistory* history = trigger->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(100 * kMs);
+    TriggerBasicResultSnapshot* snapshot = trigger->ResultGet();
+    SendAndWait(10);
+    history->Refresh();
+    snapshot->Refresh();
+    ASSERT_GT(history->CumulativeLengthGet(), 0u);
+    ASSERT_EQ(snapshot->PacketCountGet(), 10);
+    sim.clearJournal();
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Trigger::ClearCounters>(), {"TechnicalError"}, "refused"));
+
+    EXPECT_THROW(trigger->ResultClear(), Korbalux::RPC::Exception);
+    EXPECT_EQ(history->CumulativeLengthGet(), 0u);
+    EXPECT_EQ(history->IntervalLengthGet(), 0u);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 0);
+    EXPECT_THROW(snapshot->PacketCountGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_EQ(snapshot->IntervalDurationGet(), 100 * kMs);
+    EXPECT_EQ(journal().count<Wire::Trigger::Results::GetIntervalDuration>(), 0u);
+    EXPECT_EQ(journal().count<Wire::Trigger::Results::GetHistory>(), 0u);
+}
+
 // A record without the interval duration takes the trigger's history's, and
 // makes that history when the trigger has none; the timestamp and the counters
 // stay those of one record.
