@@ -180,6 +180,25 @@ TEST_F(LatencyDistributionResultTest, CompletedSamplesLeaveOutTheRunningOne)
     EXPECT_TRUE(history->IntervalCompletedGet().empty()) << "a lone interval sample is still running";
 }
 
+// A sample without its interval duration has none of its own, and a
+// cumulative one must not take the history's: nothing is asked.
+TEST_F(LatencyDistributionResultTest, ASampleWithoutItsIntervalDurationAsksNothing)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistributionResultHistory* history = receiver->RxLatencyDistributionAdd()->ResultHistoryGet();
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 5;
+    record.cumulative = {TrackerResults::Counters{}};
+    record.cumulative[0][CounterId::Timestamp] = 5;
+    record.cumulativeBuckets = {{1}};
+    history->Clear();
+    history->AcceptResult(record);
+    sim.clearJournal();
+
+    EXPECT_THROW(history->CumulativeLatestGet()->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_TRUE(journal().names().empty());
+}
+
 // Every call makes a new snapshot in place of the last; a failed one keeps it.
 TEST_F(LatencyDistributionResultTest, ResultGetReplacesTheSnapshotUnlessItsRefreshFails)
 {
