@@ -1,12 +1,27 @@
 #include "api/results/LatencyDistributionResultHistory.h"
 
 #include <functional>
+#include <string>
 
+#include "api/core/PublicExceptions.h"
 #include "api/rx/LatencyDistribution.h"
 
 namespace API {
 
 namespace {
+
+// A record pairs bucket list i with sample i: fewer lists than samples is a
+// reply that cannot be read.
+void CheckPaired(std::size_t samples, std::size_t bucketLists, const char* kind)
+{
+    if (bucketLists < samples) {
+        throw TechnicalError(
+            "Malformed reply to " +
+            Korbalux::RPC::Detail::KeptWireName<Korbalux::Communication::Latency::Tracker::Results::GetHistory>() +
+            ": " + std::to_string(bucketLists) + " bucket lists for " + std::to_string(samples) + " " + kind +
+            " samples");
+    }
+}
 
 // `samples` without its last element, the one still running.
 std::vector<LatencyDistributionResultData*> WithoutRunning(std::vector<LatencyDistributionResultData*> samples)
@@ -61,6 +76,8 @@ std::vector<LatencyDistributionResultData*> LatencyDistributionResultHistory::In
 
 void LatencyDistributionResultHistory::AcceptResult(const Record& record)
 {
+    CheckPaired(record.cumulative.size(), record.cumulativeBuckets.size(), "cumulative");
+    CheckPaired(record.interval.size(), record.intervalBuckets.size(), "interval");
     // The samples' constructors and updates ask BucketsOf while this runs.
     fMerging = &record;
     struct EndOfMerge {

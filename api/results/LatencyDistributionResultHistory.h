@@ -10,7 +10,8 @@
 // holds later samples back.
 //
 // A record carries the bucket lists apart from the counter maps, list i
-// belonging to map i; a map without its list gets no buckets.
+// belonging to map i; a record with fewer lists than maps is refused
+// (TechnicalError naming the command) before anything is merged.
 //
 // Created by LatencyDistribution::ResultHistoryGet (the constructor refreshes
 // once and throws what that refresh throws); owned by the analyser, which
@@ -45,7 +46,8 @@ public:
     std::vector<LatencyDistributionResultData*> CumulativeCompletedGet() const;
     std::vector<LatencyDistributionResultData*> IntervalCompletedGet() const;
 
-    // Merges one record, each sample with its own buckets.
+    // Merges one record, each sample with its own buckets; TechnicalError,
+    // with nothing merged, when a pass has fewer bucket lists than samples.
     void AcceptResult(const Record& record);
 
     // The bucket list the record being merged pairs with `sample`, which must

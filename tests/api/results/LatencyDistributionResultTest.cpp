@@ -20,6 +20,7 @@
 #include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/rx/LatencyDistribution.h"
 #include "communication/commands/LatencyResults.h"
+#include "rpc/CompositePacking.h"
 #include "rpc/Exception.h"
 #include "sim/Fault.h"
 #include "tests/api/rx/TimeStampedTraffic.h"
@@ -143,11 +144,12 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     record.refreshTimestamp = 11;
     record.cumulative = {TrackerResults::Counters{}};
     record.cumulative[0][CounterId::PacketCount] = 2;
+    record.cumulativeBuckets = {{}};
     history->AcceptResult(record);
     const LatencyDistributionResultData* sample = history->CumulativeLatestGet();
     EXPECT_THROW(sample->PacketCountBelowMinimumGet(), PrivateExceptions::CounterUnavailable);
     EXPECT_THROW(sample->PacketCountInvalidGet(), PrivateExceptions::CounterUnavailable);
-    EXPECT_TRUE(sample->PacketCountBucketsGet().empty()) << "a map without its bucket list";
+    EXPECT_TRUE(sample->PacketCountBucketsGet().empty()) << "an empty bucket list";
 }
 
 // The completed lists leave out the running (last) sample; unlike the latest
@@ -197,6 +199,47 @@ TEST_F(LatencyDistributionResultTest, ASampleWithoutItsIntervalDurationAsksNothi
 
     EXPECT_THROW(history->CumulativeLatestGet()->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
     EXPECT_TRUE(journal().names().empty());
+}
+
+// A pass with fewer bucket lists than samples cannot be paired: the record is
+// refused as a malformed reply before anything is merged, whether it came in
+// a reply or was handed over.
+TEST_F(LatencyDistributionResultTest, ARecordWithFewerBucketListsThanSamplesIsRefusedWhole)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistributionResultHistory* history = receiver->RxLatencyDistributionAdd()->ResultHistoryGet();
+    const long long refreshed = history->RefreshTimestampGet();
+    const std::size_t cumulative = history->CumulativeLengthGet();
+    const std::size_t interval = history->IntervalLengthGet();
+
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = refreshed + 1;
+    for (long long timestamp : {refreshed + 1, refreshed + 2}) {
+        TrackerResults::Counters counters;
+        counters[CounterId::Timestamp] = timestamp;
+        record.interval.push_back(counters);
+        record.cumulative.push_back(counters);
+        record.intervalBuckets.push_back({1});
+    }
+    record.cumulativeBuckets = {{1}};
+
+    const std::string command = WireName<TrackerResults::Results::GetHistory>();
+    sim.addFault(sim::Fault::Code(command, 100, TrackerResults::Pack(record)));
+    const auto refused = [&](const char* how, const auto& merge) {
+        SCOPED_TRACE(how);
+        try {
+            merge();
+            ADD_FAILURE() << "the record was accepted";
+        } catch (const TechnicalError& error) {
+            EXPECT_NE(std::string(error.what()).find("Malformed reply to " + command), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(history->RefreshTimestampGet(), refreshed);
+        EXPECT_EQ(history->CumulativeLengthGet(), cumulative);
+        EXPECT_EQ(history->IntervalLengthGet(), interval);
+    };
+    refused("a reply", [&] { history->Refresh(); });
+    refused("handed over", [&] { history->AcceptResult(record); });
 }
 
 // Every call makes a new snapshot in place of the last; a failed one keeps it.
