@@ -7,7 +7,8 @@
 // buffer of cumulative and interval samples, the running sample last. Every
 // refresh merges the reply into two local lists (oldest first) that grow until
 // Clear or a change of the sampling interval empties them: interval samples
-// first, then cumulative ones, each placed by MergePolicy
+// first, then cumulative ones (the other way round where Self sets
+// kCumulativeFirst, which also orders Clear), each placed by MergePolicy
 // (api/core/HistoryMergePolicies.h) from its timestamp. What a reply lists
 // decides the policy: MergeByTimestamp where the server lists its whole buffer
 // at every read, MergeLatestInPlace where it lists each closed sample once.
@@ -70,7 +71,7 @@ public:
     using BatchType = typename Batched::BatchType;
 
     // Drops the interval samples, then the cumulative ones.
-    ~SampleListHistory() override { Clear(); }
+    ~SampleListHistory() override { DropAll(); }
 
     // Sends nothing.
     bool Initialize() override { return AbstractRefreshableResult::Initialize(); }
@@ -91,7 +92,7 @@ public:
     // Drops the samples; sends nothing.
     bool Finalize() override
     {
-        Clear();
+        DropAll();
         return AbstractRefreshableResult::Finalize();
     }
 
@@ -151,23 +152,30 @@ public:
 
     long long RefreshTimestampGet() const override { return fRefreshTimestamp; }
 
-    // Destroys the interval samples, then the cumulative ones, oldest first;
-    // the refresh time and the sampling values stay. Sends nothing.
+    // Destroys the interval samples, then the cumulative ones (or the other
+    // way round, see kCumulativeFirst), oldest first; the refresh time and the
+    // sampling values stay. Sends nothing.
     void Clear()
     {
-        Drop(fInterval);
-        Drop(fCumulative);
+        if constexpr (Self::kCumulativeFirst) {
+            Drop(fCumulative);
+            Drop(fInterval);
+        } else {
+            DropAll();
+        }
     }
 
-    // Merges one record: interval samples first, then cumulative ones.
+    // Merges one record: interval samples first, then cumulative ones (or
+    // the other way round, see kCumulativeFirst).
     void AcceptResult(const Record& record)
     {
         fRefreshTimestamp = record.refreshTimestamp;
-        for (const Sample& sample : record.interval) {
-            Merge(fInterval, sample, ResultDataType::Interval);
-        }
-        for (const Sample& sample : record.cumulative) {
-            Merge(fCumulative, sample, ResultDataType::Cumulative);
+        if constexpr (Self::kCumulativeFirst) {
+            MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);
+            MergeAll(fInterval, record.interval, ResultDataType::Interval);
+        } else {
+            MergeAll(fInterval, record.interval, ResultDataType::Interval);
+            MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);
         }
     }
 
@@ -186,6 +194,10 @@ protected:
 
     static constexpr bool kCachesSampling = true;
     static constexpr bool kMinusOneIsUnknown = false;
+    // Whether a merge and Clear take the cumulative samples before the
+    // interval ones (a failure in the first pass then leaves the second list
+    // as it was).
+    static constexpr bool kCumulativeFirst = false;
 
     static std::optional<long long> ReceivedTimestamp(const Sample& received)
     {
@@ -221,6 +233,13 @@ private:
         }
         cache = fClient->template send<Cmd>(*fRemoteId);
         return *cache;
+    }
+
+    void MergeAll(Samples& list, const decltype(Record::cumulative)& received, ResultDataType type)
+    {
+        for (const Sample& sample : received) {
+            Merge(list, sample, type);
+        }
     }
 
     void Merge(Samples& list, const Sample& received, ResultDataType type)
@@ -271,6 +290,13 @@ private:
 
     // Empties the list before the samples go, oldest first, so a sample's
     // Finalize never sees a half-emptied list.
+    // Interval samples first: how the history goes.
+    void DropAll()
+    {
+        Drop(fInterval);
+        Drop(fCumulative);
+    }
+
     static void Drop(Samples& list)
     {
         Samples dropped;

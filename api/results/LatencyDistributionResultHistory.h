@@ -39,6 +39,9 @@ public:
     explicit LatencyDistributionResultHistory(LatencyDistribution& owner);
     ~LatencyDistributionResultHistory() override;
 
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
+
     void RefreshImpl() override;
 
     // Every cumulative (interval) sample but the last, which the server is

@@ -259,6 +259,31 @@ TEST_F(RxResultTest, ASamplingValueOfMinusOneIsKeptByTheAnalysersHistories)
     EXPECT_EQ(asked(AddStream(1, kMs)->ResultHistoryGet(), WireName<Wire::Stream::Results::GetIntervalDuration>()), 2u);
 }
 
+// The receive analysers' histories merge a record's cumulative samples before
+// its interval ones: the cumulative sample is made first.
+TEST_F(RxResultTest, TheAnalysersHistoriesMergeTheCumulativeSamplesFirst)
+{
+    // Object ids follow construction order; the getter is the objects' own.
+    struct MadeBefore : AbstractObject {
+        static bool Check(const AbstractObject& first, const AbstractObject& second)
+        {
+            constexpr auto id = &MadeBefore::ObjectIdGet;
+            return (first.*id)() < (second.*id)();
+        }
+    };
+    const auto cumulativeMadeFirst = [](auto* history) {
+        if (history->CumulativeLengthGet() == 0 || history->IntervalLengthGet() == 0) {
+            ADD_FAILURE() << "the first refresh brought no samples";
+            return false;
+        }
+        return MadeBefore::Check(*history->CumulativeGetByIndex(0), *history->IntervalGetByIndex(0));
+    };
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxTriggerBasicAdd()->ResultHistoryGet())) << "trigger";
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet())) << "out of sequence";
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyBasicAdd()->ResultHistoryGet())) << "latency";
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyDistributionAdd()->ResultHistoryGet())) << "distribution";
+}
+
 // The counts are the engine's, whatever its sequence check made of the frames.
 TEST_F(RxResultTest, OutOfSequenceSnapshotAndHistoryCountExactly)
 {
