@@ -16,13 +16,6 @@
 
 namespace API {
 
-// a - b without undefined behaviour: a server's counters are 64-bit and may
-// wrap, so the difference wraps as the server's own arithmetic would.
-inline long long WrappingDifference(long long a, long long b)
-{
-    return static_cast<long long>(static_cast<unsigned long long>(a) - static_cast<unsigned long long>(b));
-}
-
 template <typename Map>
 class LatencyDistributionCountersFromMap : public CountersFromMap<ResultValidated, Map> {
     using Base = CountersFromMap<ResultValidated, Map>;
@@ -31,10 +24,11 @@ class LatencyDistributionCountersFromMap : public CountersFromMap<ResultValidate
 public:
     long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::PacketCountInvalid); }
     // The packet count is looked up first, so a record without it names it.
+    // Saturates at the int64 edges, as every valid count does.
     long long PacketCountValidGet() const override
     {
         const long long packets = this->PacketCountGet();
-        return WrappingDifference(packets, PacketCountInvalidGet());
+        return CounterDifference(packets, PacketCountInvalidGet());
     }
     // Nanoseconds.
     long long LatencyMinimumGet() const { return GetCounter(this->Counters(), Id::MinimumLatency); }

@@ -117,8 +117,7 @@ TEST_F(LatencyDistributionResultTest, SnapshotCountsWhatFallsOutsideTheRange)
 }
 
 // Records without the three overflow counters read 0 on the snapshot but are
-// unavailable on a sample; the valid count never overflows into undefined
-// behaviour.
+// unavailable on a sample; the valid count saturates at the int64 edges.
 TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSample)
 {
     using CounterId = TrackerResults::CounterId;
@@ -134,8 +133,13 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     EXPECT_EQ(snapshot->PacketCountBucketsGet(), (std::vector<long long>{1, 3}));
     EXPECT_THROW(snapshot->JitterGet(), PrivateExceptions::CounterUnavailable);
 
+    // At the int64 edges the valid count saturates, as every valid count does.
     counters[CounterId::PacketCount] = std::numeric_limits<long long>::min();
     counters[CounterId::PacketCountInvalid] = 1;
+    snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
+    EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::min());
+    counters[CounterId::PacketCount] = std::numeric_limits<long long>::max();
+    counters[CounterId::PacketCountInvalid] = -1;
     snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
     EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::max());
 
