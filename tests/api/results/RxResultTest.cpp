@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,26 @@ TEST_F(RxResultTest, TheAnalysersHistoriesMergeTheCumulativeSamplesFirst)
     EXPECT_TRUE(cumulativeMadeFirst(receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet())) << "out of sequence";
     EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyBasicAdd()->ResultHistoryGet())) << "latency";
     EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyDistributionAdd()->ResultHistoryGet())) << "distribution";
+}
+
+// A record with no room left for the interval duration fails before the
+// history is asked for it; the analyser's history is still made.
+TEST_F(RxResultTest, AFullOutOfSequenceRecordFailsBeforeTheHistoryIsAsked)
+{
+    namespace Sequence = Korbalux::Communication::OutOfSequence;
+    OutOfSequence* analyser = receiver->RxOutOfSequenceBasicAdd();
+    OutOfSequenceResultSnapshot* snapshot = analyser->ResultGet();
+    Sequence::Counters full;
+    for (int id = 1000; full.size() < Sequence::Counters::capacity(); ++id) {
+        full[static_cast<Sequence::CounterId>(id)] = 1;
+    }
+    sim.clearJournal();
+
+    EXPECT_THROW(snapshot->AcceptResult(Sequence::Result(7, full)), std::runtime_error);
+    EXPECT_EQ(journal().count<Wire::OutOfSequence::Results::GetHistory>(), 1u) << "the history was made";
+    EXPECT_EQ(journal().count<Wire::OutOfSequence::Results::GetIntervalDuration>(), 0u);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 7);
+    EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
 }
 
 // The counts are the engine's, whatever its sequence check made of the frames.
