@@ -246,6 +246,40 @@ TEST_F(LatencyDistributionResultTest, ARecordWithFewerBucketListsThanSamplesIsRe
     refused("handed over", [&] { history->AcceptResult(record); });
 }
 
+// Each description shows its own keys: the snapshot its range, a sample its
+// type and interval duration; neither the buckets' width or count.
+TEST_F(LatencyDistributionResultTest, DescriptionsShowTheSnapshotsRangeAndTheSamplesInterval)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 3;
+    record.cumulative = {TrackerResults::Counters{}};
+    record.cumulative[0][CounterId::Timestamp] = 3;
+    record.cumulativeBuckets = {{}};
+    history->Clear();
+    history->AcceptResult(record);
+    const std::string snapshot = tracker->ResultGet()->DescriptionGet();
+    const std::string sample = history->CumulativeLatestGet()->DescriptionGet();
+
+    const auto shows = [](const std::string& description, const std::string& key) {
+        return description.find(key) != std::string::npos;
+    };
+    for (const char* key : {"Range.Minimum", "Range.Maximum", "Refresh.Timestamp", "PacketCount.Valid", "Jitter"}) {
+        EXPECT_TRUE(shows(snapshot, key)) << key << " in\n" << snapshot;
+    }
+    for (const char* key : {"Bucket.", "Interval.Duration", "Snapshot.Type"}) {
+        EXPECT_FALSE(shows(snapshot, key)) << key << " in\n" << snapshot;
+    }
+    for (const char* key : {"Interval.Duration", "Snapshot.Type", "PacketCount.BelowMinimum", "Latency.Average"}) {
+        EXPECT_TRUE(shows(sample, key)) << key << " in\n" << sample;
+    }
+    for (const char* key : {"Bucket.", "Range."}) {
+        EXPECT_FALSE(shows(sample, key)) << key << " in\n" << sample;
+    }
+}
+
 // Every call makes a new snapshot in place of the last; a failed one keeps it.
 TEST_F(LatencyDistributionResultTest, ResultGetReplacesTheSnapshotUnlessItsRefreshFails)
 {
