@@ -122,6 +122,8 @@ KEPT_OUT = {
     "StreamResultData": {"TypeGet": NOT_YET_PUBLISHED},
     "FrameResultData": {"TypeGet": NOT_YET_PUBLISHED},
     "OutOfSequenceResultData": {"TypeGet": NOT_YET_PUBLISHED},
+    "LatencyBasicResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "LatencyDistributionResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
     "TriggerBasicResultSnapshot": {"Clear": RX_SNAPSHOT_CLEAR},
     "TriggerSizeDistributionResultSnapshot": {
         "Clear": RX_SNAPSHOT_CLEAR, "IntervalDurationGet": "a size distribution counts no interval duration"},
