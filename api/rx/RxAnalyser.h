@@ -59,6 +59,10 @@ struct PortAnalyserTraits {
     // The cleared snapshot keeps the interval duration its history already
     // knows (nothing is asked for it).
     static constexpr bool kClearedSnapshotKeepsInterval = false;
+    // Local clearing order: the snapshot before the history.
+    static constexpr bool kClearsSnapshotFirst = false;
+    // Release order when the analyser goes: the history before the snapshot.
+    static constexpr bool kReleasesHistoryFirst = false;
 };
 
 // The nine tag operations of TaggedRx for an analyser that reads a tag: each
