@@ -15,6 +15,8 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/frame/Frame.h"
+#include "api/results/FrameResultHistory.h"
 #include "api/results/LatencyBasicResultHistory.h"
 #include "api/results/LatencyDistributionResultHistory.h"
 #include "api/results/OutOfSequenceResultData.h"
@@ -260,8 +262,9 @@ TEST_F(RxResultTest, ASamplingValueOfMinusOneIsKeptByTheAnalysersHistories)
     EXPECT_EQ(asked(AddStream(1, kMs)->ResultHistoryGet(), WireName<Wire::Stream::Results::GetIntervalDuration>()), 2u);
 }
 
-// The receive analysers' histories merge a record's cumulative samples before
-// its interval ones: the cumulative sample is made first.
+// The receive analysers', streams' and frames' histories merge a record's
+// cumulative samples before its interval ones: the cumulative sample is made
+// first.
 TEST_F(RxResultTest, TheAnalysersHistoriesMergeTheCumulativeSamplesFirst)
 {
     // Object ids follow construction order; the getter is the objects' own.
@@ -283,6 +286,9 @@ TEST_F(RxResultTest, TheAnalysersHistoriesMergeTheCumulativeSamplesFirst)
     EXPECT_TRUE(cumulativeMadeFirst(receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet())) << "out of sequence";
     EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyBasicAdd()->ResultHistoryGet())) << "latency";
     EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyDistributionAdd()->ResultHistoryGet())) << "distribution";
+    Stream* stream = AddStream(1, kMs);
+    EXPECT_TRUE(cumulativeMadeFirst(stream->ResultHistoryGet())) << "stream";
+    EXPECT_TRUE(cumulativeMadeFirst(stream->FrameGet().at(0)->ResultHistoryGet())) << "frame";
 }
 
 // A record with no room left for the interval duration fails before the
