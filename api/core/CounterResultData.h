@@ -14,9 +14,11 @@
 // its history as parent but leaves the history's description children, so
 // refreshing or describing the history never walks its samples. It never
 // talks to a server, except that IntervalDurationGet() asks the history's
-// sampling interval when the sample lacks its own. Self names the history
-// class in Self::kHistoryName (the text of the NullPointerException thrown
-// when the parent is not that history). Threads: the API thread only.
+// sampling interval when the sample lacks its own, unless Self sets
+// kIntervalFromHistory to false (a cumulative sample would report the
+// history's interval as its own). Self names the history class in
+// Self::kHistoryName (the text of the NullPointerException thrown when the
+// parent is not that history). Threads: the API thread only.
 
 #include <memory>
 #include <vector>
@@ -113,9 +115,13 @@ public:
 
     // Nanoseconds: the sample's own counter, else its history's sampling
     // interval (which may ask the server); NullPointerException naming the
-    // history class when the parent is not one.
+    // history class when the parent is not one. Without the fallback, a
+    // missing counter throws CounterUnavailable.
     long long IntervalDurationGet() const
     {
+        if constexpr (!Self::kIntervalFromHistory) {
+            return GetCounter(fCounters, Map::key_type::IntervalDuration);
+        }
         if (const auto value = TryGetCounter(fCounters, Map::key_type::IntervalDuration)) {
             return *value;
         }
@@ -134,6 +140,9 @@ public:
     const Map& Counters() const override { return fCounters; }
 
 protected:
+    // Whether a sample without its own interval duration reads the history's.
+    static constexpr bool kIntervalFromHistory = true;
+
     template <typename History>
     CounterResultData(History& history, const Map& counters, ResultDataType type, const char* objectName)
         : AbstractObject(history, objectName), fCounters(counters), fType(type)

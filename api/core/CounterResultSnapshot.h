@@ -13,14 +13,17 @@
 // When a record lacks the interval duration, the snapshot asks the function it
 // was given with its owner (the owner's history's sampling interval, which may
 // create that history and ask the server) and appends the answer; without a
-// function the counter stays unavailable. A failure there reaches the
-// refresh's caller with the new counters already stored.
+// function the counter stays unavailable. A map with no room left for it fails
+// before the history is asked. A failure there reaches the refresh's caller
+// with the new counters already stored.
 //
 // The client and remote id are the owner's; the owner outlives the snapshot.
 // Errors of a refresh: the server's error as the connection translates it, a
 // malformed record; the stored record is then unchanged.
 // Threads: the API thread only; refreshes block until the reply.
 
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "api/core/CounterLookup.h"
@@ -46,14 +49,17 @@ public:
     // Nanoseconds; called with the snapshot's owner when a record lacks the
     // interval duration. A plain function, not a closure over the owner: the
     // owner is the snapshot's parent, and thousands of snapshots then carry
-    // 8 bytes for it instead of a 32-byte std::function.
-    using IntervalFallback = long long (*)(AbstractObject& owner);
+    // 8 bytes for it instead of a 32-byte std::function. `counters` is the
+    // record's map, to be checked with RequireRoom before the history is asked.
+    using IntervalFallback = long long (*)(AbstractObject& owner, const Map& counters);
 
     // The fallback of an owner whose own history knows the interval.
     template <typename Owner>
-    static long long OwnerHistoryInterval(AbstractObject& owner)
+    static long long OwnerHistoryInterval(AbstractObject& owner, const Map& counters)
     {
-        return static_cast<Owner&>(owner).ResultHistoryGet()->SamplingIntervalDurationGet();
+        const auto* history = static_cast<Owner&>(owner).ResultHistoryGet();
+        RequireRoom(counters);
+        return history->SamplingIntervalDurationGet();
     }
 
     ~CounterResultSnapshot() override = default;
@@ -82,8 +88,17 @@ public:
     // The server time of the last stored record; 0 before one and after Clear.
     long long RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
 
-    // Forgets the stored record; sends nothing.
-    void Clear() { fRecord = Record(); }
+    // Forgets the stored record; sends nothing. With `keptIntervalNs`, the
+    // emptied record keeps that interval duration (nanoseconds).
+    void Clear(std::optional<long long> keptIntervalNs = std::nullopt)
+    {
+        fRecord = Record();
+        if constexpr (kHasIntervalDuration) {
+            if (keptIntervalNs) {
+                fRecord.counters[Map::key_type::IntervalDuration] = *keptIntervalNs;
+            }
+        }
+    }
 
     // Takes one record (a reply, or one record of a batched reply).
     void AcceptResult(const Record& record)
@@ -97,14 +112,21 @@ public:
             if (!owner) {
                 return;
             }
-            const long long intervalNs = fIntervalFallback(*owner);
+            const long long intervalNs = fIntervalFallback(*owner, fRecord.counters);
             fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
         }
     }
 
     void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }
 
-protected:
+protected: // std::runtime_error, as the map's own insertion, when `counters` is full.
+    static void RequireRoom(const Map& counters)
+    {
+        if (counters.size() >= Map::capacity()) {
+            throw std::runtime_error("StaticVector Capacity exceeded.");
+        }
+    }
+
     // Refreshes once; what that refresh throws leaves the constructor.
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                           const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)

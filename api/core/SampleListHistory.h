@@ -7,7 +7,8 @@
 // buffer of cumulative and interval samples, the running sample last. Every
 // refresh merges the reply into two local lists (oldest first) that grow until
 // Clear or a change of the sampling interval empties them: interval samples
-// first, then cumulative ones, each placed by MergePolicy
+// first, then cumulative ones (the other way round where Self sets
+// kCumulativeFirst, which also orders Clear), each placed by MergePolicy
 // (api/core/HistoryMergePolicies.h) from its timestamp. What a reply lists
 // decides the policy: MergeByTimestamp where the server lists its whole buffer
 // at every read, MergeLatestInPlace where it lists each closed sample once.
@@ -29,10 +30,12 @@
 // SetIntervalDuration and GetBufferLength / SetBufferLength, each addressed by
 // the owner's remote id.
 //
-// The two sampling values are cached after the first answer other than -1,
-// unless Self sets kCachesSampling to false (the server shares them with other
-// objects, so they may change under us); the setters send the value, and
-// SetIntervalDuration then drops every local sample.
+// The two sampling values are cached after the first answer, unless Self sets
+// kCachesSampling to false (the server shares them with other objects, so they
+// may change under us); where Self sets kMinusOneIsUnknown, an answer of -1
+// means the server does not know the value yet and is asked again next time.
+// The setters send the value, and SetIntervalDuration then drops every local
+// sample.
 //
 // Sample pointers handed out stay valid until Clear, a successful
 // SamplingIntervalDurationSet, or the history's destruction. Lookups that find
@@ -68,7 +71,7 @@ public:
     using BatchType = typename Batched::BatchType;
 
     // Drops the interval samples, then the cumulative ones.
-    ~SampleListHistory() override { Clear(); }
+    ~SampleListHistory() override { DropAll(); }
 
     // Sends nothing.
     bool Initialize() override { return AbstractRefreshableResult::Initialize(); }
@@ -89,7 +92,7 @@ public:
     // Drops the samples; sends nothing.
     bool Finalize() override
     {
-        Clear();
+        DropAll();
         return AbstractRefreshableResult::Finalize();
     }
 
@@ -99,6 +102,12 @@ public:
     long long SamplingIntervalDurationGet() const override
     {
         return Ask<typename Commands::GetIntervalDuration>(fIntervalDurationNs);
+    }
+    // The interval duration already known, nanoseconds; nothing where reading
+    // it would ask the server. Sends nothing.
+    std::optional<long long> SamplingIntervalDurationKnown() const
+    {
+        return IsKnown(fIntervalDurationNs) ? fIntervalDurationNs : std::nullopt;
     }
     void SamplingIntervalDurationSet(long long durationNs) override
     {
@@ -143,23 +152,30 @@ public:
 
     long long RefreshTimestampGet() const override { return fRefreshTimestamp; }
 
-    // Destroys the interval samples, then the cumulative ones, oldest first;
-    // the refresh time and the sampling values stay. Sends nothing.
+    // Destroys the interval samples, then the cumulative ones (or the other
+    // way round, see kCumulativeFirst), oldest first; the refresh time and the
+    // sampling values stay. Sends nothing.
     void Clear()
     {
-        Drop(fInterval);
-        Drop(fCumulative);
+        if constexpr (Self::kCumulativeFirst) {
+            Drop(fCumulative);
+            Drop(fInterval);
+        } else {
+            DropAll();
+        }
     }
 
-    // Merges one record: interval samples first, then cumulative ones.
+    // Merges one record: interval samples first, then cumulative ones (or
+    // the other way round, see kCumulativeFirst).
     void AcceptResult(const Record& record)
     {
         fRefreshTimestamp = record.refreshTimestamp;
-        for (const Sample& sample : record.interval) {
-            Merge(fInterval, sample, ResultDataType::Interval);
-        }
-        for (const Sample& sample : record.cumulative) {
-            Merge(fCumulative, sample, ResultDataType::Cumulative);
+        if constexpr (Self::kCumulativeFirst) {
+            MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);
+            MergeAll(fInterval, record.interval, ResultDataType::Interval);
+        } else {
+            MergeAll(fInterval, record.interval, ResultDataType::Interval);
+            MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);
         }
     }
 
@@ -177,6 +193,11 @@ protected:
     // ---- Hooks; Self hides the ones its family needs otherwise ----------------
 
     static constexpr bool kCachesSampling = true;
+    static constexpr bool kMinusOneIsUnknown = false;
+    // Whether a merge and Clear take the cumulative samples before the
+    // interval ones (a failure in the first pass then leaves the second list
+    // as it was).
+    static constexpr bool kCumulativeFirst = false;
 
     static std::optional<long long> ReceivedTimestamp(const Sample& received)
     {
@@ -194,19 +215,31 @@ protected:
 private:
     friend Batched;
     using Samples = std::vector<ChildObject<Data>>;
-    // A sampling value the server has not given yet.
-    static constexpr long long kUnknown = -1;
+    // What some servers answer for a sampling value they do not know yet.
+    static constexpr long long kUnknownAnswer = -1;
 
     Self& self() { return static_cast<Self&>(*this); }
 
-    template <typename Cmd>
-    long long Ask(long long& cache) const
+    static bool IsKnown(const std::optional<long long>& cache)
     {
-        if (Self::kCachesSampling && cache != kUnknown) {
-            return cache;
+        return Self::kCachesSampling && cache && !(Self::kMinusOneIsUnknown && *cache == kUnknownAnswer);
+    }
+
+    template <typename Cmd>
+    long long Ask(std::optional<long long>& cache) const
+    {
+        if (IsKnown(cache)) {
+            return *cache;
         }
         cache = fClient->template send<Cmd>(*fRemoteId);
-        return cache;
+        return *cache;
+    }
+
+    void MergeAll(Samples& list, const decltype(Record::cumulative)& received, ResultDataType type)
+    {
+        for (const Sample& sample : received) {
+            Merge(list, sample, type);
+        }
     }
 
     void Merge(Samples& list, const Sample& received, ResultDataType type)
@@ -257,6 +290,13 @@ private:
 
     // Empties the list before the samples go, oldest first, so a sample's
     // Finalize never sees a half-emptied list.
+    // Interval samples first: how the history goes.
+    void DropAll()
+    {
+        Drop(fInterval);
+        Drop(fCumulative);
+    }
+
     static void Drop(Samples& list)
     {
         Samples dropped;
@@ -268,8 +308,8 @@ private:
 
     const Korbalux::RPC::Client* fClient;
     const Korbalux::RPC::RemoteId* fRemoteId;
-    mutable long long fIntervalDurationNs = kUnknown;
-    mutable long long fBufferLength = kUnknown;
+    mutable std::optional<long long> fIntervalDurationNs;
+    mutable std::optional<long long> fBufferLength;
     long long fRefreshTimestamp = 0;
     Samples fCumulative;
     Samples fInterval;

@@ -24,6 +24,11 @@ class FrameResultHistory : public SampleListHistory<FrameResultHistory, FrameRes
 public:
     explicit FrameResultHistory(Frame& owner);
     ~FrameResultHistory() override;
+
+    // The server answers -1 for a sampling value it does not know yet.
+    static constexpr bool kMinusOneIsUnknown = true;
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
 };
 
 } // namespace API

@@ -8,11 +8,11 @@ namespace API {
 
 FrameSizeModifierResultSnapshot::FrameSizeModifierResultSnapshot(FrameSizeModifier& modifier)
     : CounterResultSnapshot(modifier, "FrameSizeModifierResult", modifier.FrameGet()->getClient(),
-                            modifier.FrameGet()->getRemoteId(), [](AbstractObject& owner) {
-                                return static_cast<FrameSizeModifier&>(owner)
-                                    .FrameGet()
-                                    ->ResultHistoryGet()
-                                    ->SamplingIntervalDurationGet();
+                            modifier.FrameGet()->getRemoteId(), [](AbstractObject& owner, const Map& counters) {
+                                const auto* history =
+                                    static_cast<FrameSizeModifier&>(owner).FrameGet()->ResultHistoryGet();
+                                RequireRoom(counters);
+                                return history->SamplingIntervalDurationGet();
                             })
 {
 }

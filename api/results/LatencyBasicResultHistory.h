@@ -28,6 +28,9 @@ class LatencyBasicResultHistory
 public:
     explicit LatencyBasicResultHistory(LatencyBasic& owner);
     ~LatencyBasicResultHistory() override;
+
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
 };
 
 } // namespace API

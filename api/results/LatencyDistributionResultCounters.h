@@ -6,35 +6,30 @@
 // overflows. A missing counter throws PrivateExceptions::CounterUnavailable
 // naming it (the snapshot softens three of them, see its header).
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
+#include "api/core/RefreshableResult.h"
 #include "api/core/ResultInterfaces.h"
 #include "communication/ResultRecords.h"
 
 namespace API {
 
-// a - b without undefined behaviour: a server's counters are 64-bit and may
-// wrap, so the difference wraps as the server's own arithmetic would.
-inline long long WrappingDifference(long long a, long long b)
-{
-    return static_cast<long long>(static_cast<unsigned long long>(a) - static_cast<unsigned long long>(b));
-}
-
 template <typename Map>
 class LatencyDistributionCountersFromMap : public CountersFromMap<ResultValidated, Map> {
-    using Base = CountersFromMap<ResultValidated, Map>;
     using Id = typename Map::key_type;
 
 public:
     long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::PacketCountInvalid); }
     // The packet count is looked up first, so a record without it names it.
+    // Saturates at the int64 edges, as every valid count does.
     long long PacketCountValidGet() const override
     {
         const long long packets = this->PacketCountGet();
-        return WrappingDifference(packets, PacketCountInvalidGet());
+        return CounterDifference(packets, PacketCountInvalidGet());
     }
     // Nanoseconds.
     long long LatencyMinimumGet() const { return GetCounter(this->Counters(), Id::MinimumLatency); }
@@ -56,26 +51,39 @@ public:
     }
 
 protected:
-    // The shared counter attributes, these, then `more`.
+    // The description rows of a snapshot (Object a refreshable result: the
+    // configured range too) or of a sample (its interval duration too), then
+    // `more`. Neither shows the bucket width, the bucket count or the buckets;
+    // the getters give them.
     template <typename Object>
     static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
     {
         std::vector<AttributeTable::Row<Object>> rows{
-            {"PacketCount.Valid", [](const Object& self) { return self.PacketCountValidGet(); }},
+            {"PacketCount", [](const Object& self) { return self.PacketCountGet(); }},
             {"PacketCount.Invalid", [](const Object& self) { return self.PacketCountInvalidGet(); }},
-            {"PacketCount.BelowMinimum", [](const Object& self) { return self.PacketCountBelowMinimumGet(); }},
-            {"PacketCount.AboveMaximum", [](const Object& self) { return self.PacketCountAboveMaximumGet(); }},
-            {"Latency.Minimum", [](const Object& self) { return Duration(self.LatencyMinimumGet()); }},
-            {"Latency.Maximum", [](const Object& self) { return Duration(self.LatencyMaximumGet()); }},
+            {"PacketCount.Valid", [](const Object& self) { return self.PacketCountValidGet(); }},
+            {"ByteCount", [](const Object& self) { return DataSize(self.ByteCountGet()); }},
+            {"Timestamp", [](const Object& self) { return Duration(self.TimestampGet()); }},
+            {"Timestamp.First", [](const Object& self) { return Duration(self.TimestampFirstGet()); }},
+            {"Timestamp.Last", [](const Object& self) { return Duration(self.TimestampLastGet()); }},
+            {"Framesize.Minimum", [](const Object& self) { return DataSize(self.FramesizeMinimumGet()); }},
+            {"Framesize.Maximum", [](const Object& self) { return DataSize(self.FramesizeMaximumGet()); }},
             {"Latency.Average", [](const Object& self) { return Duration(self.LatencyAverageGet()); }},
             {"Jitter", [](const Object& self) { return Duration(self.JitterGet()); }},
-            {"Range.Minimum", [](const Object& self) { return Duration(self.RangeMinimumGet()); }},
-            {"Range.Maximum", [](const Object& self) { return Duration(self.RangeMaximumGet()); }},
-            {"Bucket.Width", [](const Object& self) { return Duration(self.BucketWidthGet()); }},
-            {"Bucket.Count", [](const Object& self) { return self.BucketCountGet(); }},
+            {"Latency.Minimum", [](const Object& self) { return Duration(self.LatencyMinimumGet()); }},
+            {"Latency.Maximum", [](const Object& self) { return Duration(self.LatencyMaximumGet()); }},
+            {"PacketCount.AboveMaximum", [](const Object& self) { return self.PacketCountAboveMaximumGet(); }},
+            {"PacketCount.BelowMinimum", [](const Object& self) { return self.PacketCountBelowMinimumGet(); }},
         };
+        if constexpr (std::is_base_of_v<AbstractRefreshableResult, Object>) {
+            rows.push_back({"Range.Minimum", [](const Object& self) { return Duration(self.RangeMinimumGet()); }});
+            rows.push_back({"Range.Maximum", [](const Object& self) { return Duration(self.RangeMaximumGet()); }});
+        } else {
+            rows.push_back(
+                {"Interval.Duration", [](const Object& self) { return Duration(self.IntervalDurationGet()); }});
+        }
         rows.insert(rows.end(), more.begin(), more.end());
-        return Base::template CounterAttributes<Object>(base, std::move(rows));
+        return base.With<Object>(rows);
     }
 };
 

@@ -24,6 +24,8 @@ class LatencyDistributionResultData
       public proxy::Proxiable<LatencyDistributionResultData> {
 public:
     static constexpr const char* kHistoryName = "LatencyDistributionResultHistory";
+    // A sample without its interval duration has none: nothing is asked.
+    static constexpr bool kIntervalFromHistory = false;
 
     // The buckets are those the history's record pairs with `counters`.
     LatencyDistributionResultData(LatencyDistributionResultHistory& history,

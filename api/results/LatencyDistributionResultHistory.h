@@ -10,7 +10,8 @@
 // holds later samples back.
 //
 // A record carries the bucket lists apart from the counter maps, list i
-// belonging to map i; a map without its list gets no buckets.
+// belonging to map i; a record with fewer lists than maps is refused
+// (TechnicalError naming the command) before anything is merged.
 //
 // Created by LatencyDistribution::ResultHistoryGet (the constructor refreshes
 // once and throws what that refresh throws); owned by the analyser, which
@@ -38,8 +39,18 @@ public:
     explicit LatencyDistributionResultHistory(LatencyDistribution& owner);
     ~LatencyDistributionResultHistory() override;
 
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
+
     void RefreshImpl() override;
-    // Merges one record, each sample with its own buckets.
+
+    // Every cumulative (interval) sample but the last, which the server is
+    // still filling; empty with one sample or none. Sends nothing.
+    std::vector<LatencyDistributionResultData*> CumulativeCompletedGet() const;
+    std::vector<LatencyDistributionResultData*> IntervalCompletedGet() const;
+
+    // Merges one record, each sample with its own buckets; TechnicalError,
+    // with nothing merged, when a pass has fewer bucket lists than samples.
     void AcceptResult(const Record& record);
 
     // The bucket list the record being merged pairs with `sample`, which must

@@ -29,6 +29,9 @@ public:
     explicit OutOfSequenceResultHistory(OutOfSequence& owner);
     ~OutOfSequenceResultHistory() override;
 
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
+
     // Description attributes: "Refresh.Timestamp", "Sampling.Duration" and
     // "Sampling.BufferLength" (both may ask the server); no
     // "Sampling.IntervalDuration".

@@ -24,6 +24,11 @@ class StreamResultHistory : public SampleListHistory<StreamResultHistory, Stream
 public:
     explicit StreamResultHistory(Stream& owner);
     ~StreamResultHistory() override;
+
+    // The server answers -1 for a sampling value it does not know yet.
+    static constexpr bool kMinusOneIsUnknown = true;
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
 };
 
 } // namespace API

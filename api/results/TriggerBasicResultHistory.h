@@ -26,6 +26,9 @@ class TriggerBasicResultHistory
 public:
     explicit TriggerBasicResultHistory(TriggerBasic& owner);
     ~TriggerBasicResultHistory() override;
+
+    // The cumulative samples are merged and cleared before the interval ones.
+    static constexpr bool kCumulativeFirst = true;
 };
 
 } // namespace API

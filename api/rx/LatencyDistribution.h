@@ -54,6 +54,8 @@ struct LatencyDistributionTraits : PortAnalyserTraits {
     static constexpr bool kFilterClearsResults = false;
     static constexpr bool kFreshSnapshot = true;
     static constexpr bool kClearForgetsLocalResults = false;
+    // Its snapshot never asks the history.
+    static constexpr bool kReleasesHistoryFirst = true;
 };
 
 } // namespace Detail

@@ -36,6 +36,7 @@
 // Threads: the interpreter's thread only; no lock.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -55,6 +56,13 @@ struct PortAnalyserTraits {
     static constexpr bool kFreshSnapshot = false;
     static constexpr bool kClearForgetsLocalResults = true;
     static constexpr bool kClearsLocalResultsFirst = false;
+    // The cleared snapshot keeps the interval duration its history already
+    // knows (nothing is asked for it).
+    static constexpr bool kClearedSnapshotKeepsInterval = false;
+    // Local clearing order: the snapshot before the history.
+    static constexpr bool kClearsSnapshotFirst = false;
+    // Release order when the analyser goes: the history before the snapshot.
+    static constexpr bool kReleasesHistoryFirst = false;
 };
 
 // The nine tag operations of TaggedRx for an analyser that reads a tag: each
@@ -127,7 +135,9 @@ public:
     std::string FilterGet() const override;
 
     // Sends Clear and waits; then, for an analyser that does, forgets what the
-    // history and the snapshot hold (locally, sending nothing more).
+    // history and the snapshot hold (locally, sending nothing more). An
+    // analyser that clears its local results first leaves them cleared when
+    // the request fails.
     void ResultClear();
 
     // Made and refreshed on the first call, then kept and returned unrefreshed
@@ -148,6 +158,8 @@ private:
     struct Results;
 
     Analyser& self();
+    // What a cleared snapshot keeps of its interval duration.
+    std::optional<long long> KeptInterval() const;
 
     std::string fFilter;
     // Present from construction until Finalize.

@@ -3,6 +3,7 @@
 // The members of RxAnalyser and TaggedAnalyser (api/rx/RxAnalyser.h), for the
 // source of a published analyser, which instantiates them once for its traits.
 
+#include <type_traits>
 #include <utility>
 
 #include "api/core/AttributeTable.h"
@@ -77,11 +78,29 @@ unsigned int TaggedAnalyser<Analyser, Base, Tags>::GetTagPosition() const
     return static_cast<std::uint32_t>(Send<typename Tags::GetTagPosition>());
 }
 
-template <typename Traits>
-struct RxAnalyser<Traits>::Results {
-    // The snapshot may ask the history, so it goes first.
+namespace Detail {
+
+// An analyser's result objects; members go in reverse order. Here the snapshot
+// goes first, as it may ask the history.
+template <typename History, typename Snapshot>
+struct SnapshotGoesFirst {
     LazyChild<History> history;
     ChildObject<Snapshot> snapshot;
+};
+
+// The history goes first (a snapshot that never asks it).
+template <typename History, typename Snapshot>
+struct HistoryGoesFirst {
+    ChildObject<Snapshot> snapshot;
+    LazyChild<History> history;
+};
+
+} // namespace Detail
+
+template <typename Traits>
+struct RxAnalyser<Traits>::Results
+    : std::conditional_t<Traits::kReleasesHistoryFirst, Detail::HistoryGoesFirst<History, Snapshot>,
+                         Detail::SnapshotGoesFirst<History, Snapshot>> {
 };
 
 template <typename Traits>
@@ -153,18 +172,37 @@ void RxAnalyser<Traits>::ResultClear()
         this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
     }
     if constexpr (Traits::kClearForgetsLocalResults || Traits::kClearsLocalResultsFirst) {
-        if constexpr (!std::is_void_v<History>) {
-            if (History* history = fResults->history.TryGet()) {
-                history->Clear();
+        const auto clearHistory = [this] {
+            if constexpr (!std::is_void_v<History>) {
+                if (History* history = fResults->history.TryGet()) {
+                    history->Clear();
+                }
             }
+        };
+        if constexpr (!Traits::kClearsSnapshotFirst) {
+            clearHistory();
         }
         if (Snapshot* snapshot = fResults->snapshot.TryGet()) {
-            snapshot->Clear();
+            snapshot->Clear(KeptInterval());
+        }
+        if constexpr (Traits::kClearsSnapshotFirst) {
+            clearHistory();
         }
     }
     if constexpr (Traits::kClearsLocalResultsFirst) {
         this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
     }
+}
+
+template <typename Traits>
+std::optional<long long> RxAnalyser<Traits>::KeptInterval() const
+{
+    if constexpr (Traits::kClearedSnapshotKeepsInterval) {
+        if (const History* history = fResults->history.TryGet()) {
+            return history->SamplingIntervalDurationKnown();
+        }
+    }
+    return std::nullopt;
 }
 
 template <typename Traits>

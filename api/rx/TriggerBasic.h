@@ -37,6 +37,9 @@ struct TriggerBasicTraits : PortAnalyserTraits {
     using SetFilter = Korbalux::Communication::Trigger::SetFilter;
     using Clear = Korbalux::Communication::Trigger::ClearCounters;
     static constexpr const char* kName = "TriggerBasic";
+    // A refused clear still leaves the local results forgotten.
+    static constexpr bool kClearsLocalResultsFirst = true;
+    static constexpr bool kClearedSnapshotKeepsInterval = true;
 };
 
 } // namespace Detail
@@ -61,8 +64,9 @@ public:
     // The last accepted filter; sends nothing.
     using RxAnalyser::FilterGet;
 
-    // Sends "Trigger.ClearCounters" and waits; then forgets what the snapshot
-    // and the history hold (locally, sending nothing more).
+    // Forgets what the history and the snapshot hold (locally; the snapshot
+    // keeps the interval duration the history already knows), then sends
+    // "Trigger.ClearCounters" and waits. A refused request leaves them cleared.
     using RxAnalyser::ResultClear;
 
     // The cumulative counters, made and refreshed on the first call; later

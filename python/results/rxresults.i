@@ -111,7 +111,6 @@ public:
 class LatencyBasicResultData : public AbstractObject {
 public:
     %latency_counters
-    ResultDataType TypeGet() const;
 };
 
 // A record without the interval duration leaves IntervalDurationGet raising
@@ -135,7 +134,6 @@ class LatencyDistributionResultData : public AbstractObject {
 public:
     %latency_distribution_counters
     long long IntervalDurationGet() const;
-    ResultDataType TypeGet() const;
 };
 
 class LatencyDistributionResultSnapshot : public AbstractRefreshableResult {
@@ -147,6 +145,8 @@ public:
 class LatencyDistributionResultHistory : public AbstractRefreshableResult {
 public:
     %tx_history(LatencyDistributionResultData)
+    std::vector<LatencyDistributionResultData*> CumulativeCompletedGet() const;
+    std::vector<LatencyDistributionResultData*> IntervalCompletedGet() const;
 };
 
 }

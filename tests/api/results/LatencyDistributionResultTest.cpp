@@ -20,6 +20,7 @@
 #include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/rx/LatencyDistribution.h"
 #include "communication/commands/LatencyResults.h"
+#include "rpc/CompositePacking.h"
 #include "rpc/Exception.h"
 #include "sim/Fault.h"
 #include "tests/api/rx/TimeStampedTraffic.h"
@@ -116,8 +117,7 @@ TEST_F(LatencyDistributionResultTest, SnapshotCountsWhatFallsOutsideTheRange)
 }
 
 // Records without the three overflow counters read 0 on the snapshot but are
-// unavailable on a sample; the valid count never overflows into undefined
-// behaviour.
+// unavailable on a sample; the valid count saturates at the int64 edges.
 TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSample)
 {
     using CounterId = TrackerResults::CounterId;
@@ -133,8 +133,13 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     EXPECT_EQ(snapshot->PacketCountBucketsGet(), (std::vector<long long>{1, 3}));
     EXPECT_THROW(snapshot->JitterGet(), PrivateExceptions::CounterUnavailable);
 
+    // At the int64 edges the valid count saturates, as every valid count does.
     counters[CounterId::PacketCount] = std::numeric_limits<long long>::min();
     counters[CounterId::PacketCountInvalid] = 1;
+    snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
+    EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::min());
+    counters[CounterId::PacketCount] = std::numeric_limits<long long>::max();
+    counters[CounterId::PacketCountInvalid] = -1;
     snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
     EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::max());
 
@@ -143,11 +148,136 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     record.refreshTimestamp = 11;
     record.cumulative = {TrackerResults::Counters{}};
     record.cumulative[0][CounterId::PacketCount] = 2;
+    record.cumulativeBuckets = {{}};
     history->AcceptResult(record);
     const LatencyDistributionResultData* sample = history->CumulativeLatestGet();
     EXPECT_THROW(sample->PacketCountBelowMinimumGet(), PrivateExceptions::CounterUnavailable);
     EXPECT_THROW(sample->PacketCountInvalidGet(), PrivateExceptions::CounterUnavailable);
-    EXPECT_TRUE(sample->PacketCountBucketsGet().empty()) << "a map without its bucket list";
+    EXPECT_TRUE(sample->PacketCountBucketsGet().empty()) << "an empty bucket list";
+}
+
+// The completed lists leave out the running (last) sample; unlike the latest
+// interval, a lone interval sample is not taken for a closed one.
+TEST_F(LatencyDistributionResultTest, CompletedSamplesLeaveOutTheRunningOne)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    history->Clear();
+    EXPECT_TRUE(history->CumulativeCompletedGet().empty());
+    EXPECT_TRUE(history->IntervalCompletedGet().empty());
+
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 40;
+    for (long long timestamp : {10, 20, 30}) {
+        TrackerResults::Counters counters;
+        counters[CounterId::Timestamp] = timestamp;
+        record.cumulative.push_back(counters);
+        record.cumulativeBuckets.push_back({timestamp});
+    }
+    record.interval = {record.cumulative[0]};
+    record.intervalBuckets = {{1}};
+    history->AcceptResult(record);
+
+    EXPECT_EQ(history->CumulativeCompletedGet(),
+              (std::vector<LatencyDistributionResultData*>{history->CumulativeGetByIndex(0),
+                                                           history->CumulativeGetByIndex(1)}));
+    EXPECT_EQ(history->IntervalLatestGet(), history->IntervalGetByIndex(0));
+    EXPECT_TRUE(history->IntervalCompletedGet().empty()) << "a lone interval sample is still running";
+}
+
+// A sample without its interval duration has none of its own, and a
+// cumulative one must not take the history's: nothing is asked.
+TEST_F(LatencyDistributionResultTest, ASampleWithoutItsIntervalDurationAsksNothing)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistributionResultHistory* history = receiver->RxLatencyDistributionAdd()->ResultHistoryGet();
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 5;
+    record.cumulative = {TrackerResults::Counters{}};
+    record.cumulative[0][CounterId::Timestamp] = 5;
+    record.cumulativeBuckets = {{1}};
+    history->Clear();
+    history->AcceptResult(record);
+    sim.clearJournal();
+
+    EXPECT_THROW(history->CumulativeLatestGet()->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_TRUE(journal().names().empty());
+}
+
+// A pass with fewer bucket lists than samples cannot be paired: the record is
+// refused as a malformed reply before anything is merged, whether it came in
+// a reply or was handed over.
+TEST_F(LatencyDistributionResultTest, ARecordWithFewerBucketListsThanSamplesIsRefusedWhole)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistributionResultHistory* history = receiver->RxLatencyDistributionAdd()->ResultHistoryGet();
+    const long long refreshed = history->RefreshTimestampGet();
+    const std::size_t cumulative = history->CumulativeLengthGet();
+    const std::size_t interval = history->IntervalLengthGet();
+
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = refreshed + 1;
+    for (long long timestamp : {refreshed + 1, refreshed + 2}) {
+        TrackerResults::Counters counters;
+        counters[CounterId::Timestamp] = timestamp;
+        record.interval.push_back(counters);
+        record.cumulative.push_back(counters);
+        record.intervalBuckets.push_back({1});
+    }
+    record.cumulativeBuckets = {{1}};
+
+    const std::string command = WireName<TrackerResults::Results::GetHistory>();
+    sim.addFault(sim::Fault::Code(command, 100, TrackerResults::Pack(record)));
+    const auto refused = [&](const char* how, const auto& merge) {
+        SCOPED_TRACE(how);
+        try {
+            merge();
+            ADD_FAILURE() << "the record was accepted";
+        } catch (const TechnicalError& error) {
+            EXPECT_NE(std::string(error.what()).find("Malformed reply to " + command), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(history->RefreshTimestampGet(), refreshed);
+        EXPECT_EQ(history->CumulativeLengthGet(), cumulative);
+        EXPECT_EQ(history->IntervalLengthGet(), interval);
+    };
+    refused("a reply", [&] { history->Refresh(); });
+    refused("handed over", [&] { history->AcceptResult(record); });
+}
+
+// Each description shows its own keys: the snapshot its range, a sample its
+// type and interval duration; neither the buckets' width or count.
+TEST_F(LatencyDistributionResultTest, DescriptionsShowTheSnapshotsRangeAndTheSamplesInterval)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    TrackerResults::ResultHistory record;
+    record.refreshTimestamp = 3;
+    record.cumulative = {TrackerResults::Counters{}};
+    record.cumulative[0][CounterId::Timestamp] = 3;
+    record.cumulativeBuckets = {{}};
+    history->Clear();
+    history->AcceptResult(record);
+    const std::string snapshot = tracker->ResultGet()->DescriptionGet();
+    const std::string sample = history->CumulativeLatestGet()->DescriptionGet();
+
+    const auto shows = [](const std::string& description, const std::string& key) {
+        return description.find(key) != std::string::npos;
+    };
+    for (const char* key : {"Range.Minimum", "Range.Maximum", "Refresh.Timestamp", "PacketCount.Valid", "Jitter"}) {
+        EXPECT_TRUE(shows(snapshot, key)) << key << " in\n" << snapshot;
+    }
+    for (const char* key : {"Bucket.", "Interval.Duration", "Snapshot.Type"}) {
+        EXPECT_FALSE(shows(snapshot, key)) << key << " in\n" << snapshot;
+    }
+    for (const char* key : {"Interval.Duration", "Snapshot.Type", "PacketCount.BelowMinimum", "Latency.Average"}) {
+        EXPECT_TRUE(shows(sample, key)) << key << " in\n" << sample;
+    }
+    for (const char* key : {"Bucket.", "Range."}) {
+        EXPECT_FALSE(shows(sample, key)) << key << " in\n" << sample;
+    }
 }
 
 // Every call makes a new snapshot in place of the last; a failed one keeps it.

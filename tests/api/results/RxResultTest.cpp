@@ -6,27 +6,42 @@
 #include <limits>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/frame/Frame.h"
+#include "api/results/FrameResultHistory.h"
+#include "api/results/LatencyBasicResultHistory.h"
+#include "api/results/LatencyDistributionResultHistory.h"
 #include "api/results/OutOfSequenceResultData.h"
 #include "api/results/OutOfSequenceResultHistory.h"
 #include "api/results/OutOfSequenceResultSnapshot.h"
+#include "api/results/StreamResultHistory.h"
 #include "api/results/TriggerBasicResultData.h"
 #include "api/results/TriggerBasicResultHistory.h"
 #include "api/results/TriggerBasicResultSnapshot.h"
 #include "api/results/TriggerSizeDistributionResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
+#include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
+#include "api/stream/Stream.h"
+#include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequenceResults.h"
 #include "communication/commands/SizeDistributionResults.h"
+#include "communication/commands/StreamResults.h"
 #include "communication/commands/Trigger.h"
 #include "communication/commands/TriggerResults.h"
+#include "rpc/CompositePacking.h"
 #include "rpc/Exception.h"
+#include "sim/Fault.h"
 #include "sim/rx/RxAnalysers.h"
 #include "tests/support/SenderReceiver.h"
 
@@ -87,6 +102,32 @@ TEST_F(RxResultTest, TriggerSnapshotCountsExactlyAndItsClearStaysLocal)
     EXPECT_THROW(snapshot->PacketCountGet(), PrivateExceptions::CounterUnavailable);
     snapshot->Refresh();
     EXPECT_EQ(snapshot->PacketCountGet(), 0);
+}
+
+// The local results go first and stay forgotten when the server refuses the
+// clear; the cleared snapshot keeps the interval its history holds, unasked.
+TEST_F(RxResultTest, TriggerResultClearForgetsTheLocalResultsFirst)
+{
+    TriggerBasic* trigger = receiver->RxTriggerBasicAdd();
+    TriggerBasicResultHistory* history = trigger->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(100 * kMs);
+    TriggerBasicResultSnapshot* snapshot = trigger->ResultGet();
+    SendAndWait(10);
+    history->Refresh();
+    snapshot->Refresh();
+    ASSERT_GT(history->CumulativeLengthGet(), 0u);
+    ASSERT_EQ(snapshot->PacketCountGet(), 10);
+    sim.clearJournal();
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Trigger::ClearCounters>(), {"TechnicalError"}, "refused"));
+
+    EXPECT_THROW(trigger->ResultClear(), Korbalux::RPC::Exception);
+    EXPECT_EQ(history->CumulativeLengthGet(), 0u);
+    EXPECT_EQ(history->IntervalLengthGet(), 0u);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 0);
+    EXPECT_THROW(snapshot->PacketCountGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_EQ(snapshot->IntervalDurationGet(), 100 * kMs);
+    EXPECT_EQ(journal().count<Wire::Trigger::Results::GetIntervalDuration>(), 0u);
+    EXPECT_EQ(journal().count<Wire::Trigger::Results::GetHistory>(), 0u);
 }
 
 // A record without the interval duration takes the trigger's history's, and
@@ -193,6 +234,81 @@ TEST_F(RxResultTest, TriggerSamplingIntervalAndBufferLength)
     EXPECT_THROW(history->SamplingIntervalDurationSet(0), Korbalux::RPC::Exception);
     EXPECT_EQ(history->IntervalLengthGet(), 3u) << "a refused interval drops nothing";
     EXPECT_EQ(history->SamplingIntervalDurationGet(), 100 * kMs);
+}
+
+// A receive analyser's history keeps whatever sampling value the server gave,
+// -1 included; only a stream's takes -1 for "not known yet" and asks again.
+TEST_F(RxResultTest, ASamplingValueOfMinusOneIsKeptByTheAnalysersHistories)
+{
+    const auto asked = [this](auto* history, const std::string& command) {
+        sim.addFault(sim::Fault::Code(command, 100, Korbalux::RPC::Pack(std::int64_t{-1})));
+        sim.clearJournal();
+        EXPECT_EQ(history->SamplingIntervalDurationGet(), -1) << command;
+        history->SamplingIntervalDurationGet();
+        return journal().requests(command).size();
+    };
+    EXPECT_EQ(asked(receiver->RxTriggerBasicAdd()->ResultHistoryGet(),
+                    WireName<Wire::Trigger::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet(),
+                    WireName<Wire::OutOfSequence::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(receiver->RxLatencyBasicAdd()->ResultHistoryGet(),
+                    WireName<Wire::Latency::Basic::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(receiver->RxLatencyDistributionAdd()->ResultHistoryGet(),
+                    WireName<Wire::Latency::Tracker::Results::GetIntervalDuration>()),
+              1u);
+    EXPECT_EQ(asked(AddStream(1, kMs)->ResultHistoryGet(), WireName<Wire::Stream::Results::GetIntervalDuration>()), 2u);
+}
+
+// The receive analysers', streams' and frames' histories merge a record's
+// cumulative samples before its interval ones: the cumulative sample is made
+// first.
+TEST_F(RxResultTest, TheAnalysersHistoriesMergeTheCumulativeSamplesFirst)
+{
+    // Object ids follow construction order; the getter is the objects' own.
+    struct MadeBefore : AbstractObject {
+        static bool Check(const AbstractObject& first, const AbstractObject& second)
+        {
+            constexpr auto id = &MadeBefore::ObjectIdGet;
+            return (first.*id)() < (second.*id)();
+        }
+    };
+    const auto cumulativeMadeFirst = [](auto* history) {
+        if (history->CumulativeLengthGet() == 0 || history->IntervalLengthGet() == 0) {
+            ADD_FAILURE() << "the first refresh brought no samples";
+            return false;
+        }
+        return MadeBefore::Check(*history->CumulativeGetByIndex(0), *history->IntervalGetByIndex(0));
+    };
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxTriggerBasicAdd()->ResultHistoryGet())) << "trigger";
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxOutOfSequenceBasicAdd()->ResultHistoryGet())) << "out of sequence";
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyBasicAdd()->ResultHistoryGet())) << "latency";
+    EXPECT_TRUE(cumulativeMadeFirst(receiver->RxLatencyDistributionAdd()->ResultHistoryGet())) << "distribution";
+    Stream* stream = AddStream(1, kMs);
+    EXPECT_TRUE(cumulativeMadeFirst(stream->ResultHistoryGet())) << "stream";
+    EXPECT_TRUE(cumulativeMadeFirst(stream->FrameGet().at(0)->ResultHistoryGet())) << "frame";
+}
+
+// A record with no room left for the interval duration fails before the
+// history is asked for it; the analyser's history is still made.
+TEST_F(RxResultTest, AFullOutOfSequenceRecordFailsBeforeTheHistoryIsAsked)
+{
+    namespace Sequence = Korbalux::Communication::OutOfSequence;
+    OutOfSequence* analyser = receiver->RxOutOfSequenceBasicAdd();
+    OutOfSequenceResultSnapshot* snapshot = analyser->ResultGet();
+    Sequence::Counters full;
+    for (int id = 1000; full.size() < Sequence::Counters::capacity(); ++id) {
+        full[static_cast<Sequence::CounterId>(id)] = 1;
+    }
+    sim.clearJournal();
+
+    EXPECT_THROW(snapshot->AcceptResult(Sequence::Result(7, full)), std::runtime_error);
+    EXPECT_EQ(journal().count<Wire::OutOfSequence::Results::GetHistory>(), 1u) << "the history was made";
+    EXPECT_EQ(journal().count<Wire::OutOfSequence::Results::GetIntervalDuration>(), 0u);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), 7);
+    EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
 }
 
 // The counts are the engine's, whatever its sequence check made of the frames.

@@ -96,6 +96,10 @@ def test_history_samples_carry_their_buckets(bm, start_latency_link):
     measured = [sample for sample in intervals if sample.PacketCountValidGet() > 0]
     assert min(sample.LatencyMinimumGet() for sample in measured) == latest.LatencyMinimumGet()
     assert max(sample.LatencyMaximumGet() for sample in measured) == latest.LatencyMaximumGet()
+    assert list(history.IntervalCompletedGet()) == list(intervals[:-1])
+    assert list(history.CumulativeCompletedGet()) == list(history.CumulativeGet()[:-1])
+    history.Clear()
+    assert len(history.CumulativeCompletedGet()) == len(history.IntervalCompletedGet()) == 0
 
 
 @pytest.mark.parametrize("profile, sent", [
