@@ -36,6 +36,11 @@ using MessageProtocol::ReplyFunction;
 
 constexpr std::chrono::milliseconds kTickInterval{100};
 
+} // namespace
+
+// Named, not anonymous: the server's Impl captures it, and rpc/ is compiled in batches.
+namespace requests {
+
 // One request between its arrival on the loop thread and its answer, which may
 // come from any thread. Holds what the answer needs, and no reference to the
 // server, so that a late answer touches nothing the server destroyed.
@@ -132,7 +137,7 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-} // namespace
+} // namespace requests
 
 namespace Detail {
 
@@ -273,7 +278,7 @@ public:
 
     void handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply) override
     {
-        auto request = std::make_shared<PendingRequest>(std::move(reply), mapper_);
+        auto request = std::make_shared<requests::PendingRequest>(std::move(reply), mapper_);
         try {
             const RecursiveAttribute tree = Deserialize(payload);
             const std::vector<RecursiveAttribute>& children = tree.values<RecursiveAttribute>();

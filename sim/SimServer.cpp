@@ -40,6 +40,12 @@ void CheckBindAddress(const SimConfig& config)
     }
 }
 
+} // namespace
+
+// The listeners of one server: named, not anonymous, since the server's Impl
+// holds them (and the simulator's files are compiled in batches).
+namespace listeners {
+
 // Accepts and closes at once: all an old server's port has to prove is that
 // something listens there.
 class ProbeListener {
@@ -91,7 +97,7 @@ struct Endpoint {
     Korbalux::RPC::MessageProtocol::MessageServer acceptor;
 };
 
-} // namespace
+} // namespace listeners
 
 class SimServer::Impl {
 public:
@@ -102,7 +108,7 @@ public:
     {
         CheckBindAddress(config_);
 
-        traffic_ = std::make_unique<Endpoint>(config_, loop_, gate_);
+        traffic_ = std::make_unique<listeners::Endpoint>(config_, loop_, gate_);
         RegisterTrafficServerCommands(traffic_->commands, config_.testControl);
         for (const CommandFamily& family : config_.extraCommands) {
             family(traffic_->commands);
@@ -114,12 +120,12 @@ public:
         if (config_.hubsteadPort) {
             SimConfig hubstead;
             hubstead.interfaces.clear();
-            hubstead_ = std::make_unique<Endpoint>(hubstead, loop_, gate_);
+            hubstead_ = std::make_unique<listeners::Endpoint>(hubstead, loop_, gate_);
             RegisterDiscoveryCommand(hubstead_->commands);
             hubsteadPort_ = hubstead_->acceptor.open(config_.bindAddress, *config_.hubsteadPort);
         }
         if (config_.probePort) {
-            probe_ = std::make_unique<ProbeListener>(loop_, config_.bindAddress, *config_.probePort);
+            probe_ = std::make_unique<listeners::ProbeListener>(loop_, config_.bindAddress, *config_.probePort);
             probePort_ = probe_->port();
         }
 
@@ -203,7 +209,7 @@ private:
 
     void shutdownOnLoop()
     {
-        for (Endpoint* endpoint : {traffic_.get(), hubstead_.get()}) {
+        for (listeners::Endpoint* endpoint : {traffic_.get(), hubstead_.get()}) {
             if (endpoint != nullptr) {
                 endpoint->acceptor.closeAcceptor();
                 endpoint->acceptor.closeAll();
@@ -233,9 +239,9 @@ private:
     boost::asio::io_context loop_;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::shared_ptr<Korbalux::RPC::MessageProtocol::LoopGate> gate_;
-    std::unique_ptr<Endpoint> traffic_;
-    std::unique_ptr<Endpoint> hubstead_;
-    std::unique_ptr<ProbeListener> probe_;
+    std::unique_ptr<listeners::Endpoint> traffic_;
+    std::unique_ptr<listeners::Endpoint> hubstead_;
+    std::unique_ptr<listeners::ProbeListener> probe_;
     Korbalux::RPC::SpinWindow spin_{Korbalux::RPC::SpinWindow::kSystemCallLooksPerYield};
     std::uint16_t port_ = 0;
     std::optional<std::uint16_t> probePort_;

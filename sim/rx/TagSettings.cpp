@@ -10,7 +10,8 @@ namespace {
 // Format codes per tag type: time stamps 0..2, sequence numbers 0..1.
 std::int32_t LastFormatCode(packet::TagType type)
 {
-    return type == packet::TimeStamp ? packet::TagFormat::TenNanoseconds : packet::TagFormat::SequenceNumber_0_CRC;
+    return type == packet::TimeStamp ? std::int32_t{packet::TagFormat::TenNanoseconds}
+                                     : std::int32_t{packet::TagFormat::SequenceNumber_0_CRC};
 }
 
 std::uint32_t DefaultLength(packet::TagType type)
