@@ -141,6 +141,17 @@ TEST_F(RxResultTest, TriggerHistoryHoldsEachIntervalOnce)
             TriggerBasicResultData* interval = history->IntervalGetByTime(stamp);
             EXPECT_EQ(interval, history->IntervalGetByIndex(static_cast<unsigned int>(k)));
             EXPECT_EQ(interval->PacketCountGet(), perInterval[k]);
+            if (perInterval[k] > 0) {
+                // Times and sizes of the interval's own frames, not of all so far.
+                EXPECT_GT(interval->TimestampFirstGet(), stamp - kRxSecondNs);
+                EXPECT_EQ(interval->TimestampLastGet() - interval->TimestampFirstGet(), (perInterval[k] - 1) * kMs);
+                EXPECT_LE(interval->TimestampLastGet(), stamp);
+                EXPECT_EQ(interval->FramesizeMinimumGet(), interval->FramesizeMaximumGet());
+                EXPECT_EQ(interval->ByteCountGet(), perInterval[k] * interval->FramesizeMinimumGet());
+            } else {
+                EXPECT_THROW(interval->TimestampFirstGet(), PrivateExceptions::CounterUnavailable);
+                EXPECT_THROW(interval->FramesizeMinimumGet(), PrivateExceptions::CounterUnavailable);
+            }
             total += perInterval[k];
             EXPECT_EQ(history->CumulativeGetByTime(stamp)->PacketCountGet(), total);
             EXPECT_EQ(history->CumulativeGetByTime(stamp)->TypeGet(), ResultDataType::Cumulative);
