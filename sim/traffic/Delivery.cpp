@@ -131,6 +131,57 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     return received;
 }
 
+ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs, Wide byNs)
+{
+    const PlannedFrame& frame = *run.frames[index];
+    const std::size_t frames = run.frames.size();
+    const long long sent = UsesOf(SentBy(run, Wide(sendUntilNs) - run.startNs), index, frames);
+    const LinkImpairment& link = run.link;
+    const Wide maxExtra = MaxExtraDelay(run);
+    // A use leaves at base + its departure offset and arrives up to maxExtra later.
+    const Wide base = Wide(run.startNs) + link.latencyNs;
+    auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
+    auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
+    auto arrival = [&](long long use) { return base + departure(use) + ExtraDelay(run, index, use, sent); };
+    auto inWindow = [&](Wide at) { return at > afterNs && at <= byNs; };
+    // Uses before `low` arrived by afterNs; from `high` on none arrives by byNs.
+    const long long low = usesBy(afterNs - base - maxExtra);
+    const long long high = usesBy(byNs - base);
+
+    ReceiveExtremes extremes;
+    std::optional<Wide> first;
+    std::optional<Wide> last;
+    long long firstUse = 0;
+    long long lastUse = 0;
+    for (long long use = low; use < high && use - low < kMaxBoundaryPackets; ++use) {
+        if (first && base + departure(use) > *first) {
+            break; // no later use can arrive earlier
+        }
+        if (!Lost(use, link.lossPpm) && inWindow(arrival(use)) && (!first || arrival(use) < *first)) {
+            first = arrival(use);
+            firstUse = use;
+        }
+    }
+    for (long long use = high - 1; use >= low && high - use <= kMaxBoundaryPackets; --use) {
+        if (last && base + departure(use) + maxExtra < *last) {
+            break; // no earlier use can arrive later
+        }
+        if (!Lost(use, link.lossPpm) && inWindow(arrival(use)) && (!last || arrival(use) > *last)) {
+            last = arrival(use);
+            lastUse = use;
+        }
+    }
+    if (!first || !last) {
+        return extremes;
+    }
+    extremes.firstNs = Clamp(*first);
+    extremes.lastNs = Clamp(*last);
+    const auto [smallest, largest] = SizeRange(frame, std::min(firstUse, lastUse), std::max(firstUse, lastUse) + 1);
+    extremes.minimumSize = smallest;
+    extremes.maximumSize = largest;
+    return extremes;
+}
+
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received)
 {
     RxCounters counters;

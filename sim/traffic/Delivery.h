@@ -55,6 +55,13 @@ struct Received {
 // uses sent by `sendUntilNs` that arrived by `arriveByNs`.
 Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs);
 
+// The times and sizes of the uses of one frame template of a run, sent by
+// `sendUntilNs`, that arrived after `afterNs` and by `byNs`. The times are
+// exact; the sizes are those of every use sent between the first and the last
+// of them. At most kMaxBoundaryPackets uses are looked at from either end.
+ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs,
+                                Wide byNs);
+
 // Received packets as a receiver counts them (unicast, or broadcast and multicast).
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received);
 
