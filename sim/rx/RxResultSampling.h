@@ -184,7 +184,7 @@ struct RxResults {
             sampled.boundaries, sampled.originNs, nowNs, interval, sampler.settings.bufferLength, totalAt,
             Family::minus,
             [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
-            &sampled.listedThrough);
+            sampled.listedThroughFor(context.connection.id()));
     }
 
     static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs)
