@@ -180,9 +180,14 @@ struct RxResults {
                 sampled.boundaries.empty() || atNs > sampled.originNs + sampled.boundaries.rbegin()->first * interval;
             return boundary && newest ? takeAtBoundary(analyser) : Family::totals(analyser);
         };
+        // A boundary the buffer dropped cannot be taken again (the totals then
+        // are gone): after the buffer grows, the history reaches back only to
+        // the oldest boundary still kept.
+        const long long closed = (nowNs - sampled.originNs) / interval;
+        const long long reach = closed - sampled.boundaries.begin()->first + 1;
         return SampleHistory<Map>(
-            sampled.boundaries, sampled.originNs, nowNs, interval, sampler.settings.bufferLength, totalAt,
-            Family::minus,
+            sampled.boundaries, sampled.originNs, nowNs, interval, std::min(sampler.settings.bufferLength, reach),
+            totalAt, Family::minus,
             [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
             sampled.listedThroughFor(context.connection.id()));
     }

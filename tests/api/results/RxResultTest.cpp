@@ -206,6 +206,35 @@ TEST_F(RxResultTest, TriggerSamplingIntervalAndBufferLength)
     EXPECT_EQ(history->SamplingIntervalDurationGet(), 100 * kMs);
 }
 
+// The buffer held three boundaries while frames arrived; raised after an idle
+// stretch, it cannot reach further back than those: no interval reads the
+// totals of now as those of a boundary long gone.
+TEST_F(RxResultTest, ARaisedBufferReachesNoFurtherBackThanTheBoundariesKept)
+{
+    TriggerBasicResultHistory* history = receiver->RxTriggerBasicAdd()->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(100 * kMs);
+    history->SamplingBufferLengthSet(3);
+    SendAndWait(1000); // one frame per millisecond for a second
+    sim.advanceClock(500 * kMs);
+    history->SamplingBufferLengthSet(10);
+    history->Refresh();
+
+    ASSERT_GE(history->IntervalLengthGet(), 2u);
+    long long previousTotal = -1;
+    for (unsigned int k = 0; k < history->IntervalLengthGet(); ++k) {
+        SCOPED_TRACE("interval " + std::to_string(k));
+        const long long packets = history->IntervalGetByIndex(k)->PacketCountGet();
+        EXPECT_TRUE(packets == 0 || packets == 100) << packets;
+        const long long total = history->CumulativeGetByIndex(k)->PacketCountGet();
+        EXPECT_GE(total, previousTotal);
+        if (previousTotal >= 0) {
+            EXPECT_EQ(total - previousTotal, packets);
+        }
+        previousTotal = total;
+    }
+    EXPECT_EQ(previousTotal, 1000);
+}
+
 // The counts are the engine's, whatever its sequence check made of the frames.
 TEST_F(RxResultTest, OutOfSequenceSnapshotAndHistoryCountExactly)
 {
