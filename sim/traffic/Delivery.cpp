@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "sim/traffic/FrameSizes.h"
+#include "sim/traffic/LinkLoss.h"
 
 namespace sim::traffic {
 
@@ -13,10 +14,14 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-bool Reordered(long long use, int reorderPpm)
+bool Reordered(const StreamRun& run, std::size_t index, long long use)
 {
-    return Wide(use + 1) * reorderPpm / kPartsPerMillion > Wide(use) * reorderPpm / kPartsPerMillion;
+    const int rate = run.link.reorderPpm;
+    return rate > 0 && Below(Hash(run.seed, run.frames[index]->key, kReorderSalt, use), kPartsPerMillion) < rate;
 }
+
+// How far the jitter spreads the delays beyond the least one.
+Wide JitterSpread(const LinkImpairment& link) { return Wide(link.jitterNs); }
 
 std::string MacText(const std::vector<std::uint8_t>& bytes)
 {
@@ -57,10 +62,12 @@ void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours
     }
 }
 
-bool Lost(long long use, int lossPpm)
+bool Lost(const StreamRun& run, std::size_t index, long long use)
 {
-    return Wide(use + 1) * lossPpm / kPartsPerMillion > Wide(use) * lossPpm / kPartsPerMillion;
+    return LostUse(run.seed, run.frames[index]->key, run.link.lossPpm, use);
 }
+
+Wide BaseDelay(const LinkImpairment& link) { return Wide(link.latencyNs); }
 
 Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent)
 {
@@ -68,9 +75,10 @@ Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long lon
     const PlannedFrame& frame = *run.frames[index];
     const std::size_t frames = run.frames.size();
     auto departure = [&](long long u) { return Offset(run, static_cast<long long>(index + u * frames)); };
-    Wide delay = link.jitterNs > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), Wide(link.jitterNs) + 1) : 0;
-    if (link.reorderPpm > 0 && Reordered(use, link.reorderPpm)) {
-        delay += (use + 1 < sent ? departure(use + 1) - departure(use) : Wide(run.gapNs)) + link.jitterNs + 1;
+    const Wide spread = JitterSpread(link);
+    Wide delay = spread > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), spread + 1) : 0;
+    if (Reordered(run, index, use)) {
+        delay += (use + 1 < sent ? departure(use + 1) - departure(use) : Wide(run.gapNs)) + spread + 1;
     }
     return delay;
 }
@@ -83,7 +91,7 @@ Wide MaxExtraDelay(const StreamRun& run)
         Wide(frames) * run.gapNs + (std::holds_alternative<MultipleBurst>(run.timing)
                                         ? Wide(std::get<MultipleBurst>(run.timing).interBurstGapNs) * frames
                                         : Wide(run.gapNs));
-    return Wide(link.jitterNs) + (link.reorderPpm > 0 ? useGap + link.jitterNs + 1 : 0);
+    return JitterSpread(link) + (link.reorderPpm > 0 ? useGap + JitterSpread(link) + 1 : 0);
 }
 
 // What one frame template of a run delivered to each of its receivers:
@@ -95,13 +103,13 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     const long long sent = UsesOf(SentBy(run, Wide(sendUntilNs) - run.startNs), index, frames);
     const LinkImpairment& link = run.link;
     const Wide maxExtra = MaxExtraDelay(run);
-    const Wide threshold = arriveByNs - run.startNs - link.latencyNs; // latest departure offset that can arrive
+    const Wide threshold = arriveByNs - run.startNs - BaseDelay(link); // latest departure offset that can arrive
     auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
     const long long surely = usesBy(threshold - maxExtra);
     const long long maybe = usesBy(threshold);
 
     Received received;
-    const long long lostBefore = Clamp(Wide(surely) * link.lossPpm / kPartsPerMillion);
+    const long long lostBefore = LostAmong(run.seed, frame.key, link.lossPpm, surely);
     received.packets = surely - lostBefore;
     Wide bytes = BytesOf(frame, surely);
     if (lostBefore > 0) {
@@ -116,7 +124,7 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     const long long examined = std::min(window, kMaxBoundaryPackets);
     long long arrivedInWindow = 0;
     for (long long use = surely; use < surely + examined; ++use) {
-        if (departure(use) + ExtraDelay(run, index, use, sent) <= threshold && !Lost(use, link.lossPpm)) {
+        if (departure(use) + ExtraDelay(run, index, use, sent) <= threshold && !Lost(run, index, use)) {
             ++arrivedInWindow;
             ++received.packets;
             bytes += SizeOf(frame, use);
@@ -139,7 +147,7 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
     const LinkImpairment& link = run.link;
     const Wide maxExtra = MaxExtraDelay(run);
     // A use leaves at base + its departure offset and arrives up to maxExtra later.
-    const Wide base = Wide(run.startNs) + link.latencyNs;
+    const Wide base = Wide(run.startNs) + BaseDelay(link);
     auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
     auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
     auto arrival = [&](long long use) { return base + departure(use) + ExtraDelay(run, index, use, sent); };
@@ -157,7 +165,7 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
         if (first && base + departure(use) > *first) {
             break; // no later use can arrive earlier
         }
-        if (!Lost(use, link.lossPpm) && inWindow(arrival(use)) && (!first || arrival(use) < *first)) {
+        if (!Lost(run, index, use) && inWindow(arrival(use)) && (!first || arrival(use) < *first)) {
             first = arrival(use);
             firstUse = use;
         }
@@ -166,7 +174,7 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
         if (last && base + departure(use) + maxExtra < *last) {
             break; // no earlier use can arrive later
         }
-        if (!Lost(use, link.lossPpm) && inWindow(arrival(use)) && (!last || arrival(use) > *last)) {
+        if (!Lost(run, index, use) && inWindow(arrival(use)) && (!last || arrival(use) > *last)) {
             last = arrival(use);
             lastUse = use;
         }

@@ -16,8 +16,8 @@
 // (at most kMaxBoundaryPackets are looked at one by one).
 //
 // Randomness (normal-distribution timing, random sizes and field values, the
-// jitter) is a hash of the server's seed, the object's id and the packet
-// index: the same seed gives the same traffic.
+// jitter, loss and reordering) is a hash of the server's seed, the object's id
+// and the packet index: the same seed gives the same traffic.
 //
 // The parts, one concern each, under sim/traffic/: send plans (SendPlan.h),
 // frame sizes (FrameSizes.h), packet bytes (PacketBytes.h), delivery through
