@@ -20,8 +20,9 @@ bool Reordered(const StreamRun& run, std::size_t index, long long use)
     return rate > 0 && Below(Hash(run.seed, run.frames[index]->key, kReorderSalt, use), kPartsPerMillion) < rate;
 }
 
-// How far the jitter spreads the delays beyond the least one.
-Wide JitterSpread(const LinkImpairment& link) { return Wide(link.jitterNs); }
+// How far the jitter spreads the delays beyond the least one: the jitter, or
+// twice the latency when half the jitter is more.
+Wide JitterSpread(const LinkImpairment& link) { return 2 * Wide(std::min(link.jitterNs / 2, link.latencyNs)); }
 
 std::string MacText(const std::vector<std::uint8_t>& bytes)
 {
@@ -67,7 +68,7 @@ bool Lost(const StreamRun& run, std::size_t index, long long use)
     return LostUse(run.seed, run.frames[index]->key, run.link.lossPpm, use);
 }
 
-Wide BaseDelay(const LinkImpairment& link) { return Wide(link.latencyNs); }
+Wide BaseDelay(const LinkImpairment& link) { return Wide(link.latencyNs) - JitterSpread(link) / 2; }
 
 Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent)
 {

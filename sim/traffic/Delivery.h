@@ -40,8 +40,9 @@ void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours
 // from the run's seed, sim/traffic/LinkLoss.h).
 bool Lost(const StreamRun& run, std::size_t index, long long use);
 
-// The least delay of the run's link: a packet's delay is uniform from the
-// latency to the latency plus the jitter.
+// The least delay of the run's link: a packet's delay is uniform within the
+// latency plus or minus half the jitter (never below 0: the spread narrows to
+// twice the latency), so the latency is its mean.
 Wide BaseDelay(const LinkImpairment& link);
 
 // How much later than BaseDelay after its departure use `use` of template
