@@ -16,10 +16,13 @@
 // stream or frame history lists each closed interval once, starting with the
 // one that was running at the previous read: its client updates only its
 // newest sample in place and appends anything else, so an interval listed
-// again would be held twice. Such a sampler keeps `listedThrough`, the newest
-// closed interval listed so far (0 when sampling starts).
+// again would be held twice. Such a sampler keeps, per connection (each one
+// holds its own copy of the history), `listedThrough`: the newest closed
+// interval listed to it so far (0 when sampling starts, and for a connection
+// that has not read yet).
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "communication/ResultRecords.h"
@@ -34,16 +37,19 @@ struct IntervalSampler {
     // Totals at boundary k (origin + k * interval); 0 is the origin. Empty
     // until sampling starts.
     std::map<long long, Counters> boundaries;
-    // SampleHistory's `listedThrough`, for histories that list each interval once.
-    long long listedThrough = 0;
+    // SampleHistory's `listedThrough` per connection id, for histories that
+    // list each interval once.
+    std::map<std::uint64_t, long long> listedThrough;
 
     bool started() const { return !boundaries.empty(); }
     void startAt(long long nowNs, const Counters& total)
     {
         originNs = nowNs;
         boundaries = {{0, total}};
-        listedThrough = 0;
+        listedThrough.clear();
     }
+    // The cursor a read by connection `connection` passes to SampleHistory.
+    long long* listedThroughFor(std::uint64_t connection) { return &listedThrough[connection]; }
     // The next read starts sampling again.
     void restart() { boundaries.clear(); }
 };

@@ -75,9 +75,11 @@ struct ServiceIdentity {
 };
 
 // The virtual switch between the ports of one server. Every frame delivered
-// is delayed by the latency plus up to the jitter; of each million frames
-// towards a receiver, `lossPpm` are dropped and `reorderPpm` are held back
-// until the frame behind them has arrived.
+// is delayed by the latency plus or minus up to half the jitter (uniform, so
+// the latency is the mean; never below 0); each frame towards a
+// receiver is dropped with a chance of `lossPpm` per million and held back
+// until the frame behind it has arrived with one of `reorderPpm`, each drawn
+// from the traffic seed.
 struct LinkImpairment {
     long long latencyNs = 0;
     long long jitterNs = 0;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
@@ -43,6 +44,20 @@ struct InterfaceSampling {
     long long changedAtNs = -1;
 };
 
+// A port's totals at a moment, kept at its history's boundaries, or what
+// arrived over an interval.
+struct PortTotals {
+    RxCounters counters;
+    RxExtremes extremes;
+    long long atNs = 0;
+};
+
+PortTotals TotalsAt(const TrafficEngine& traffic, const RemoteId& port, long long atNs)
+{
+    return {traffic.receiveCounters(port, atNs),
+            traffic.receiveExtremes(port, std::numeric_limits<long long>::min(), atNs), atNs};
+}
+
 // Kept per port.
 struct PortSampler {
     std::uint64_t generation = 0;
@@ -50,23 +65,31 @@ struct PortSampler {
     // restarts the history, as an interval change does, so that no interval
     // spans a reset (and reads negative).
     long long resetNs = -1;
-    IntervalSampler<RxCounters> history;
+    IntervalSampler<PortTotals> history;
 };
 
-RxCounters Minus(RxCounters a, const RxCounters& b) { return a -= b; }
-
-Port::Snapshot SnapshotOf(const RxCounters& counters, long long timestampNs, long long intervalNs)
+Port::Snapshot SnapshotOf(const PortTotals& totals, long long timestampNs, long long intervalNs)
 {
-    auto side = [&](long long packets, long long bytes) {
+    const RxCounters& counters = totals.counters;
+    auto side = [&](long long packets, long long bytes, const ReceiveExtremes& extremes) {
         Korbalux::Communication::Trigger::Counters map;
         map[CounterId::PacketCount] = packets;
         map[CounterId::ByteCount] = bytes;
         map[CounterId::Timestamp] = timestampNs;
         map[CounterId::IntervalDuration] = intervalNs;
+        // Times and sizes once something arrived.
+        if (extremes.firstNs)
+            map[CounterId::TimestampFirst] = *extremes.firstNs;
+        if (extremes.lastNs)
+            map[CounterId::TimestampLast] = *extremes.lastNs;
+        if (extremes.minimumSize)
+            map[CounterId::FramesizeMinimum] = *extremes.minimumSize;
+        if (extremes.maximumSize)
+            map[CounterId::FramesizeMaximum] = *extremes.maximumSize;
         return map;
     };
-    return {side(counters.unicastPackets, counters.unicastBytes),
-            side(counters.broadcastPackets, counters.broadcastBytes)};
+    return {side(counters.unicastPackets, counters.unicastBytes, totals.extremes.unicast),
+            side(counters.broadcastPackets, counters.broadcastBytes, totals.extremes.broadcast)};
 }
 
 // Throws the object table's error for an id that is not a port.
@@ -81,7 +104,7 @@ struct PortResults {
     {
         const InterfaceSampling& sampling = SamplingOf(context, port);
         const long long now = context.state.clock().nowNs();
-        return {now, SnapshotOf(context.state.traffic().receiveCounters(port, now), now, sampling.settings.intervalNs)};
+        return {now, SnapshotOf(TotalsAt(context.state.traffic(), port, now), now, sampling.settings.intervalNs)};
     }
 
     static Port::History history(CommandContext& context, const RemoteId& port)
@@ -101,12 +124,19 @@ struct PortResults {
             const long long origin = latest >= 0 ? latest : now;
             sampler.generation = sampling.generation;
             sampler.resetNs = resetNs;
-            sampler.history.startAt(origin, traffic.receiveCounters(port, origin));
+            sampler.history.startAt(origin, TotalsAt(traffic, port, origin));
         }
+        // An interval's sums are the difference of its ends' totals; its times
+        // and sizes are those of what arrived within it.
+        const auto minus = [&](const PortTotals& later, const PortTotals& earlier) {
+            RxCounters between = later.counters;
+            between -= earlier.counters;
+            return PortTotals{between, traffic.receiveExtremes(port, earlier.atNs, later.atNs), later.atNs};
+        };
         return SampleHistory<Port::Snapshot>(
             sampler.history.boundaries, sampler.history.originNs, now, interval, sampling.settings.bufferLength,
-            [&](long long atNs) { return traffic.receiveCounters(port, atNs); }, Minus,
-            [interval](const RxCounters& counters, long long atNs) { return SnapshotOf(counters, atNs, interval); },
+            [&](long long atNs) { return TotalsAt(traffic, port, atNs); }, minus,
+            [interval](const PortTotals& totals, long long atNs) { return SnapshotOf(totals, atNs, interval); },
             nullptr);
     }
 

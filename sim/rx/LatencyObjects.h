@@ -37,7 +37,11 @@ public:
     rx::LatencyStatistics sinceBoundary;
 
     // Called by the sampler when it takes the totals at a boundary.
-    void startInterval() { sinceBoundary = {}; }
+    void startInterval()
+    {
+        sinceBoundary = {};
+        tally.startInterval();
+    }
 
     long long invalid() const { return tally.packets - latency.measured(); }
 

@@ -34,7 +34,6 @@ struct LatencySampling {
         totals.sinceBoundary = analyser.sinceBoundary;
         return totals;
     }
-    static void startInterval(Object& analyser) { analyser.startInterval(); }
     static LatencyTotals latencyBetween(const LatencyTotals& later, const LatencyTotals& earlier)
     {
         LatencyTotals between;

@@ -15,6 +15,18 @@ void ReceiveTally::add(const Arrival& arrival)
     lastNs = arrival.arrivalNs;
     minimumSize = std::min(minimumSize.value_or(size), size);
     maximumSize = std::max(maximumSize.value_or(size), size);
+    if (!intervalFirstNs) {
+        intervalFirstNs = arrival.arrivalNs;
+    }
+    intervalMinimumSize = std::min(intervalMinimumSize.value_or(size), size);
+    intervalMaximumSize = std::max(intervalMaximumSize.value_or(size), size);
+}
+
+void ReceiveTally::startInterval()
+{
+    intervalFirstNs.reset();
+    intervalMinimumSize.reset();
+    intervalMaximumSize.reset();
 }
 
 void ReceiveTally::appendTo(NamedCounters& counters) const

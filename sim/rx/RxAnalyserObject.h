@@ -4,7 +4,8 @@
 // size distribution, out-of-sequence, latency) is an object of this kind, a
 // child of its port. It subscribes to the packets that arrive at the port
 // (sim/traffic/ArrivalFeed.h) from its creation until it goes, runs them
-// through its BPF filter (judged once per frame template, FilterVerdicts.h) and
+// through its BPF filter (judged once per distinct packet of a frame template,
+// FilterVerdicts.h) and
 // hands those that pass to onArrival. A new kind of analyser derives from this
 // class and implements onArrival, clear and counters.
 //
@@ -45,7 +46,8 @@ public:
     // previous one. Counters are not touched: that is each command's choice.
     void setFilter(const std::string& text);
     const std::string& filter() const { return filter_.text(); }
-    // How many times the filter ran (once per template and run, FilterVerdicts.h).
+    // How many times the filter ran (once per distinct packet of a template and
+    // run, FilterVerdicts.h).
     long long filterRuns() const { return verdicts_.judgements(); }
 
     // Called with the arrival time of every packet at the port before the

@@ -24,6 +24,8 @@ public:
     void clear() override { tally_ = {}; }
     NamedCounters counters() const override;
     const ReceiveTally& tally() const { return tally_; }
+    // Called by the history's sampler when it takes the totals at a boundary.
+    void startInterval() { tally_.startInterval(); }
 
 protected:
     void onArrival(const Arrival& arrival) override { tally_.add(arrival); }
@@ -65,6 +67,8 @@ public:
     NamedCounters counters() const override;
     const ReceiveTally& tally() const { return tally_; }
     const SequenceCounts& sequence() const { return sequence_.counts(); }
+    // Called by the history's sampler when it takes the totals at a boundary.
+    void startInterval() { tally_.startInterval(); }
     TagSettings& tag() { return tag_; }
     const TagSettings& tag() const { return tag_; }
 

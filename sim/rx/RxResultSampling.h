@@ -23,12 +23,13 @@
 //     static Totals totals(const Object&);
 //     static Totals minus(const Totals& later, const Totals& earlier);
 //     static Map counters(const Totals&, long long stampNs, long long intervalNs);
-// and may supply
-//     static void startInterval(Object&);
-// called just after the totals at a boundary (or at the origin) are taken, for
-// an analyser that measures each interval itself: `minus` then gets, as the
-// later totals, those taken at the next boundary (or now, for the running
-// interval) after that call, and, for records other than one Map stamped
+// The object supplies
+//     void startInterval();
+// called just after the totals at a boundary (or at the origin) are taken: an
+// analyser measures each interval's first time and sizes itself (its
+// ReceiveTally), and `minus` then gets, as the later totals, those taken at the
+// next boundary (or now, for the running interval) after that call.
+// Family may supply, for records other than one Map stamped
 // (CounterResult) and the samples' Maps as listed (CounterHistory),
 //     static Record record(long long nowNs, Map);
 //     static HistoryRecord record(CounterHistory<Map>);
@@ -66,15 +67,21 @@ void PutTally(Map& map, const ReceiveTally& tally, long long stampNs)
         map[CounterId::FramesizeMaximum] = *tally.maximumSize;
 }
 
-// What lies between two tallies: only the sums subtract; of the times and
-// sizes only the last arrival's time is known, when the interval had any.
+// What lies between two tallies, `later` taken at the end of the interval
+// that started when `earlier` was taken: the sums subtract; the times and
+// sizes, present when the interval had arrivals, are the last arrival's and
+// those `later` kept since its interval started.
 inline ReceiveTally TallyBetween(const ReceiveTally& later, const ReceiveTally& earlier)
 {
     ReceiveTally between;
     between.packets = later.packets - earlier.packets;
     between.bytes = later.bytes - earlier.bytes;
-    if (between.packets > 0)
+    if (between.packets > 0) {
+        between.firstNs = later.intervalFirstNs;
         between.lastNs = later.lastNs;
+        between.minimumSize = later.intervalMinimumSize;
+        between.maximumSize = later.intervalMaximumSize;
+    }
     return between;
 }
 
@@ -115,9 +122,7 @@ struct RxResults {
     static Totals takeAtBoundary(Object& analyser)
     {
         Totals totals = Family::totals(analyser);
-        if constexpr (requires { Family::startInterval(analyser); }) {
-            Family::startInterval(analyser);
-        }
+        analyser.startInterval();
         return totals;
     }
 
@@ -175,11 +180,16 @@ struct RxResults {
                 sampled.boundaries.empty() || atNs > sampled.originNs + sampled.boundaries.rbegin()->first * interval;
             return boundary && newest ? takeAtBoundary(analyser) : Family::totals(analyser);
         };
+        // A boundary the buffer dropped cannot be taken again (the totals then
+        // are gone): after the buffer grows, the history reaches back only to
+        // the oldest boundary still kept.
+        const long long closed = (nowNs - sampled.originNs) / interval;
+        const long long reach = closed - sampled.boundaries.begin()->first + 1;
         return SampleHistory<Map>(
-            sampled.boundaries, sampled.originNs, nowNs, interval, sampler.settings.bufferLength, totalAt,
-            Family::minus,
+            sampled.boundaries, sampled.originNs, nowNs, interval, std::min(sampler.settings.bufferLength, reach),
+            totalAt, Family::minus,
             [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
-            &sampled.listedThrough);
+            sampled.listedThroughFor(context.connection.id()));
     }
 
     static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs)

@@ -124,7 +124,7 @@ struct TxResults {
             [interval](const TxCounters& counters, long long atNs) {
                 return CountersOf<Map>(counters, atNs, interval);
             },
-            &sampled.listedThrough);
+            sampled.listedThroughFor(context.connection.id()));
     }
 
     static void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs)

@@ -15,7 +15,14 @@ namespace sim::traffic {
 using Wide = __int128;
 
 // What each hash decides, so that two choices about one packet differ.
-enum Salt : std::uint64_t { kTimingSalt = 1, kSizeSalt = 2, kFieldSalt = 3, kJitterSalt = 4 };
+enum Salt : std::uint64_t {
+    kTimingSalt = 1,
+    kSizeSalt = 2,
+    kFieldSalt = 3,
+    kJitterSalt = 4,
+    kLossSalt = 5,
+    kReorderSalt = 6,
+};
 
 // An object's share of the hashes, from its id's text.
 std::uint64_t KeyOf(const Korbalux::RPC::RemoteId& id);

@@ -49,7 +49,7 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     tracked.order = ++nextOrder_;
     tracked.fresh = run->startNs >= deliveredNs_;
     // Uses that surely arrived by the last delivery are no one's business now.
-    const Wide surely = Wide(deliveredNs_) - run->startNs - run->link.latencyNs - MaxExtraDelay(*run);
+    const Wide surely = Wide(deliveredNs_) - run->startNs - BaseDelay(run->link) - MaxExtraDelay(*run);
     const long long packets = tracked.fresh ? 0 : SentBy(*run, surely);
     for (std::size_t index = 0; index < run->frames.size(); ++index) {
         tracked.nextUse.push_back(UsesOf(packets, index, run->frames.size()));
@@ -73,12 +73,12 @@ void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
     for (std::size_t index = 0; index < frames; ++index) {
         const long long sent = UsesOf(packets, index, frames);
         for (long long use = tracked.nextUse[index]; use < sent; ++use) {
-            if (Lost(use, run.link.lossPpm)) {
+            if (Lost(run, index, use)) {
                 continue;
             }
             const long long packet = static_cast<long long>(index) + use * static_cast<long long>(frames);
-            const long long arrivalNs =
-                Clamp(Wide(run.startNs) + Offset(run, packet) + run.link.latencyNs + ExtraDelay(run, index, use, sent));
+            const long long arrivalNs = Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) +
+                                              ExtraDelay(run, index, use, sent));
             if (tracked.fresh || arrivalNs > deliveredNs_) {
                 tracked.pending.emplace(arrivalNs, packet);
             }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "sim/traffic/FrameSizes.h"
+#include "sim/traffic/LinkLoss.h"
 
 namespace sim::traffic {
 
@@ -13,10 +14,15 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-bool Reordered(long long use, int reorderPpm)
+bool Reordered(const StreamRun& run, std::size_t index, long long use)
 {
-    return Wide(use + 1) * reorderPpm / kPartsPerMillion > Wide(use) * reorderPpm / kPartsPerMillion;
+    const int rate = run.link.reorderPpm;
+    return rate > 0 && Below(Hash(run.seed, run.frames[index]->key, kReorderSalt, use), kPartsPerMillion) < rate;
 }
+
+// How far the jitter spreads the delays beyond the least one: the jitter, or
+// twice the latency when half the jitter is more.
+Wide JitterSpread(const LinkImpairment& link) { return 2 * Wide(std::min(link.jitterNs / 2, link.latencyNs)); }
 
 std::string MacText(const std::vector<std::uint8_t>& bytes)
 {
@@ -57,10 +63,12 @@ void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours
     }
 }
 
-bool Lost(long long use, int lossPpm)
+bool Lost(const StreamRun& run, std::size_t index, long long use)
 {
-    return Wide(use + 1) * lossPpm / kPartsPerMillion > Wide(use) * lossPpm / kPartsPerMillion;
+    return LostUse(run.seed, run.frames[index]->key, run.link.lossPpm, use);
 }
+
+Wide BaseDelay(const LinkImpairment& link) { return Wide(link.latencyNs) - JitterSpread(link) / 2; }
 
 Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent)
 {
@@ -68,9 +76,10 @@ Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long lon
     const PlannedFrame& frame = *run.frames[index];
     const std::size_t frames = run.frames.size();
     auto departure = [&](long long u) { return Offset(run, static_cast<long long>(index + u * frames)); };
-    Wide delay = link.jitterNs > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), Wide(link.jitterNs) + 1) : 0;
-    if (link.reorderPpm > 0 && Reordered(use, link.reorderPpm)) {
-        delay += (use + 1 < sent ? departure(use + 1) - departure(use) : Wide(run.gapNs)) + link.jitterNs + 1;
+    const Wide spread = JitterSpread(link);
+    Wide delay = spread > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), spread + 1) : 0;
+    if (Reordered(run, index, use)) {
+        delay += (use + 1 < sent ? departure(use + 1) - departure(use) : Wide(run.gapNs)) + spread + 1;
     }
     return delay;
 }
@@ -83,7 +92,7 @@ Wide MaxExtraDelay(const StreamRun& run)
         Wide(frames) * run.gapNs + (std::holds_alternative<MultipleBurst>(run.timing)
                                         ? Wide(std::get<MultipleBurst>(run.timing).interBurstGapNs) * frames
                                         : Wide(run.gapNs));
-    return Wide(link.jitterNs) + (link.reorderPpm > 0 ? useGap + link.jitterNs + 1 : 0);
+    return JitterSpread(link) + (link.reorderPpm > 0 ? useGap + JitterSpread(link) + 1 : 0);
 }
 
 // What one frame template of a run delivered to each of its receivers:
@@ -95,13 +104,13 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     const long long sent = UsesOf(SentBy(run, Wide(sendUntilNs) - run.startNs), index, frames);
     const LinkImpairment& link = run.link;
     const Wide maxExtra = MaxExtraDelay(run);
-    const Wide threshold = arriveByNs - run.startNs - link.latencyNs; // latest departure offset that can arrive
+    const Wide threshold = arriveByNs - run.startNs - BaseDelay(link); // latest departure offset that can arrive
     auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
     const long long surely = usesBy(threshold - maxExtra);
     const long long maybe = usesBy(threshold);
 
     Received received;
-    const long long lostBefore = Clamp(Wide(surely) * link.lossPpm / kPartsPerMillion);
+    const long long lostBefore = LostAmong(run.seed, frame.key, link.lossPpm, surely);
     received.packets = surely - lostBefore;
     Wide bytes = BytesOf(frame, surely);
     if (lostBefore > 0) {
@@ -116,7 +125,7 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     const long long examined = std::min(window, kMaxBoundaryPackets);
     long long arrivedInWindow = 0;
     for (long long use = surely; use < surely + examined; ++use) {
-        if (departure(use) + ExtraDelay(run, index, use, sent) <= threshold && !Lost(use, link.lossPpm)) {
+        if (departure(use) + ExtraDelay(run, index, use, sent) <= threshold && !Lost(run, index, use)) {
             ++arrivedInWindow;
             ++received.packets;
             bytes += SizeOf(frame, use);
@@ -129,6 +138,57 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     }
     received.bytes = Clamp(bytes);
     return received;
+}
+
+ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs, Wide byNs)
+{
+    const PlannedFrame& frame = *run.frames[index];
+    const std::size_t frames = run.frames.size();
+    const long long sent = UsesOf(SentBy(run, Wide(sendUntilNs) - run.startNs), index, frames);
+    const LinkImpairment& link = run.link;
+    const Wide maxExtra = MaxExtraDelay(run);
+    // A use leaves at base + its departure offset and arrives up to maxExtra later.
+    const Wide base = Wide(run.startNs) + BaseDelay(link);
+    auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
+    auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
+    auto arrival = [&](long long use) { return base + departure(use) + ExtraDelay(run, index, use, sent); };
+    auto inWindow = [&](Wide at) { return at > afterNs && at <= byNs; };
+    // Uses before `low` arrived by afterNs; from `high` on none arrives by byNs.
+    const long long low = usesBy(afterNs - base - maxExtra);
+    const long long high = usesBy(byNs - base);
+
+    ReceiveExtremes extremes;
+    std::optional<Wide> first;
+    std::optional<Wide> last;
+    long long firstUse = 0;
+    long long lastUse = 0;
+    for (long long use = low; use < high && use - low < kMaxBoundaryPackets; ++use) {
+        if (first && base + departure(use) > *first) {
+            break; // no later use can arrive earlier
+        }
+        if (!Lost(run, index, use) && inWindow(arrival(use)) && (!first || arrival(use) < *first)) {
+            first = arrival(use);
+            firstUse = use;
+        }
+    }
+    for (long long use = high - 1; use >= low && high - use <= kMaxBoundaryPackets; --use) {
+        if (last && base + departure(use) + maxExtra < *last) {
+            break; // no earlier use can arrive later
+        }
+        if (!Lost(run, index, use) && inWindow(arrival(use)) && (!last || arrival(use) > *last)) {
+            last = arrival(use);
+            lastUse = use;
+        }
+    }
+    if (!first || !last) {
+        return extremes;
+    }
+    extremes.firstNs = Clamp(*first);
+    extremes.lastNs = Clamp(*last);
+    const auto [smallest, largest] = SizeRange(frame, std::min(firstUse, lastUse), std::max(firstUse, lastUse) + 1);
+    extremes.minimumSize = smallest;
+    extremes.maximumSize = largest;
+    return extremes;
 }
 
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received)

@@ -2,7 +2,8 @@
 
 // Delivery: the virtual switch that decides who hears a frame template, and
 // the link that delays, jitters, drops and reorders it on the way (as
-// configured in LinkImpairment). Arrivals are counted in closed form; only
+// configured in LinkImpairment). Loss and reordering strike each packet
+// independently at their rates, drawn from the server's seed. Arrivals are counted in closed form; only
 // the packets whose arrival falls within the jitter and reordering window of
 // the moment asked for are looked at one by one.
 
@@ -35,10 +36,16 @@ std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const Port
 // destination, else (broadcast, multicast, unknown) every one of them.
 void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours);
 
-// Whether use `use` of a frame template is lost on the link.
-bool Lost(long long use, int lossPpm);
+// Whether use `use` of frame template `index` is lost on the link (drawn
+// from the run's seed, sim/traffic/LinkLoss.h).
+bool Lost(const StreamRun& run, std::size_t index, long long use);
 
-// How much later than latency after its departure use `use` of template
+// The least delay of the run's link: a packet's delay is uniform within the
+// latency plus or minus half the jitter (never below 0: the spread narrows to
+// twice the latency), so the latency is its mean.
+Wide BaseDelay(const LinkImpairment& link);
+
+// How much later than BaseDelay after its departure use `use` of template
 // `index` arrives (jitter, and being held back behind the next use when
 // reordered); `sent` is how many uses have left by then.
 Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent);
@@ -54,6 +61,13 @@ struct Received {
 // What one frame template of a run delivered to each of its receivers:
 // uses sent by `sendUntilNs` that arrived by `arriveByNs`.
 Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs);
+
+// The times and sizes of the uses of one frame template of a run, sent by
+// `sendUntilNs`, that arrived after `afterNs` and by `byNs`. The times are
+// exact; the sizes are those of every use sent between the first and the last
+// of them. At most kMaxBoundaryPackets uses are looked at from either end.
+ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs,
+                                Wide byNs);
 
 // Received packets as a receiver counts them (unicast, or broadcast and multicast).
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received);

@@ -22,6 +22,32 @@ RxCounters ReceiveAccounting::counters(const RemoteId& port, long long nowNs) co
     return counters -= reset->second.received;
 }
 
+RxExtremes ReceiveAccounting::extremes(const RemoteId& port, long long afterNs, long long byNs) const
+{
+    RxExtremes extremes;
+    const Wide after = std::max<Wide>(afterNs, lastResetNs(port));
+    auto take = [&](const StreamRun& run, long long untilNs) {
+        for (std::size_t index = 0; index < run.frames.size(); ++index) {
+            const PlannedFrame& frame = *run.frames[index];
+            if (std::find(frame.receivers.begin(), frame.receivers.end(), port) != frame.receivers.end()) {
+                (frame.broadcast ? extremes.broadcast : extremes.unicast)
+                    .merge(ArrivalExtremes(run, index, untilNs, after, byNs));
+            }
+        }
+    };
+    if (const auto found = settledRuns_.find(port); found != settledRuns_.end()) {
+        for (const SettledRun& settled : found->second) {
+            take(*settled.run, std::min(settled.untilNs, byNs));
+        }
+    }
+    for (const StreamObject* stream : objects_.all<StreamObject>()) {
+        if (const StreamRun* run = stream->run.get()) {
+            take(*run, run->stopNs ? std::min(byNs, *run->stopNs) : byNs);
+        }
+    }
+    return extremes;
+}
+
 long long ReceiveAccounting::lastResetNs(const RemoteId& port) const
 {
     const auto found = resets_.find(port);
@@ -31,6 +57,7 @@ long long ReceiveAccounting::lastResetNs(const RemoteId& port) const
 void ReceiveAccounting::reset(const RemoteId& port, long long nowNs)
 {
     resets_[port] = ReceiveReset{nowNs, receivedInTotal(port, nowNs)};
+    settledRuns_.erase(port);
 }
 
 RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long nowNs) const
@@ -55,8 +82,9 @@ RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long no
     return counters;
 }
 
-void ReceiveAccounting::settle(const StreamRun& run, long long now)
+void ReceiveAccounting::settle(const std::shared_ptr<const StreamRun>& settled, long long now)
 {
+    const StreamRun& run = *settled;
     const long long until = run.stopNs ? std::min(now, *run.stopNs) : now;
     for (std::size_t index = 0; index < run.frames.size(); ++index) {
         const PlannedFrame& frame = *run.frames[index];
@@ -67,6 +95,10 @@ void ReceiveAccounting::settle(const StreamRun& run, long long now)
         const RxCounters counters = AsCounters(frame, Deliveries(run, index, until, Wide(until) + (Wide(1) << 100)));
         for (const RemoteId& port : frame.receivers) {
             settled_[port] += counters;
+            std::vector<SettledRun>& runs = settledRuns_[port];
+            if (runs.empty() || runs.back().run != settled) {
+                runs.push_back({settled, until});
+            }
         }
     }
 }

@@ -22,7 +22,7 @@ TrafficEngine::TrafficEngine(ObjectTable& objects, SimClock& clock, TrafficSetti
 void TrafficEngine::settle(const std::shared_ptr<StreamRun>& run)
 {
     const long long nowNs = clock_.nowNs();
-    receiving_.settle(*run, nowNs);
+    receiving_.settle(run, nowNs);
     arrivals_.retire(run, nowNs);
 }
 
@@ -194,6 +194,11 @@ void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs
 RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs) const
 {
     return receiving_.counters(port, nowNs);
+}
+
+RxExtremes TrafficEngine::receiveExtremes(const RemoteId& port, long long afterNs, long long byNs) const
+{
+    return receiving_.extremes(port, afterNs, byNs);
 }
 
 void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs) { receiving_.reset(port, nowNs); }

@@ -16,8 +16,8 @@
 // (at most kMaxBoundaryPackets are looked at one by one).
 //
 // Randomness (normal-distribution timing, random sizes and field values, the
-// jitter) is a hash of the server's seed, the object's id and the packet
-// index: the same seed gives the same traffic.
+// jitter, loss and reordering) is a hash of the server's seed, the object's id
+// and the packet index: the same seed gives the same traffic.
 //
 // The parts, one concern each, under sim/traffic/: send plans (SendPlan.h),
 // frame sizes (FrameSizes.h), packet bytes (PacketBytes.h), delivery through
@@ -87,6 +87,9 @@ public:
     // What the port received since its counters were last reset (or since the
     // server started). A moment before that reset reads as nothing received.
     RxCounters receiveCounters(const Korbalux::RPC::RemoteId& port, long long nowNs) const;
+    // The times and sizes of what arrived at the port after `afterNs` and by
+    // `byNs`, since its counters were last reset.
+    RxExtremes receiveExtremes(const Korbalux::RPC::RemoteId& port, long long afterNs, long long byNs) const;
     // Hook for "Port.ResetCounters": counting starts again from `nowNs`. Frames
     // still on the wire then count when they arrive.
     void resetReceiveCounters(const Korbalux::RPC::RemoteId& port, long long nowNs);

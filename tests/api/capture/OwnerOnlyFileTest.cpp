@@ -25,13 +25,6 @@ std::string Contents(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-void Save(const std::string& path, const std::string& text)
-{
-    OwnerOnlyFile file(path);
-    file.write(text.data(), text.size());
-    file.close();
-}
-
 std::size_t EntriesIn(const ScratchFolder& folder)
 {
     const auto entries = std::filesystem::directory_iterator(std::filesystem::path(folder.file("")));

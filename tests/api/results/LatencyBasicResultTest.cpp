@@ -104,8 +104,8 @@ protected:
             ASSERT_NE(interval, nullptr);
             ExpectMeasured(*interval, closed[k]);
             if (closed[k].packets > 0) {
-                EXPECT_GE(interval->LatencyMinimumGet(), kResultLatencyNs);
-                EXPECT_LE(interval->LatencyMaximumGet(), kResultLatencyNs + kResultJitterNs);
+                EXPECT_GE(interval->LatencyMinimumGet(), kResultLatencyNs - kResultJitterNs / 2);
+                EXPECT_LE(interval->LatencyMaximumGet(), kResultLatencyNs + kResultJitterNs / 2);
                 EXPECT_GT(interval->JitterGet(), 0);
             }
         }
@@ -160,8 +160,8 @@ TEST_F(LatencyBasicJitterResultTest, SnapshotAndLatestCumulativeSampleCarryTheSe
     const Measurement measured = Measured(*analyser);
     ExpectMeasured(*snapshot, measured);
     ExpectMeasured(*history->CumulativeLatestGet(), measured);
-    EXPECT_GE(snapshot->LatencyMinimumGet(), kResultLatencyNs);
-    EXPECT_LE(snapshot->LatencyMaximumGet(), kResultLatencyNs + kResultJitterNs);
+    EXPECT_GE(snapshot->LatencyMinimumGet(), kResultLatencyNs - kResultJitterNs / 2);
+    EXPECT_LE(snapshot->LatencyMaximumGet(), kResultLatencyNs + kResultJitterNs / 2);
     EXPECT_LT(snapshot->LatencyMinimumGet(), snapshot->LatencyMaximumGet());
     EXPECT_GT(snapshot->JitterGet(), 0);
     EXPECT_LE(snapshot->JitterGet(), kResultJitterNs);

@@ -101,9 +101,9 @@ TEST_F(LatencyDistributionResultTest, SnapshotBucketsFollowTheConfiguredLatencyA
 // buckets still add up with them to the packet count.
 TEST_F(LatencyDistributionResultTest, SnapshotCountsWhatFallsOutsideTheRange)
 {
-    // Inside the jitter whether the link adds it or spreads it around the latency.
-    LatencyDistribution* tracker = TrackerOver(kDistributionLatencyNs + kDistributionJitterNs / 4,
-                                               kDistributionLatencyNs + kDistributionJitterNs * 3 / 4);
+    // The middle half of the jitter's spread around the latency.
+    LatencyDistribution* tracker = TrackerOver(kDistributionLatencyNs - kDistributionJitterNs / 4,
+                                               kDistributionLatencyNs + kDistributionJitterNs / 4);
     RunToCompletion(kDistributionFrames);
     LatencyDistributionResultSnapshot* snapshot = tracker->ResultGet();
 
@@ -321,8 +321,8 @@ TEST_F(LatencyDistributionResultTest, HistoryIntervalsAddUpToTheCumulativeSample
         ExpectEveryPacketPlacedOnce(*interval);
         EXPECT_EQ(interval->TypeGet(), ResultDataType::Interval);
         if (interval->PacketCountValidGet() > 0) {
-            EXPECT_GE(interval->LatencyMinimumGet(), kDistributionLatencyNs);
-            EXPECT_LE(interval->LatencyMaximumGet(), kDistributionLatencyNs + kDistributionJitterNs);
+            EXPECT_GE(interval->LatencyMinimumGet(), kDistributionLatencyNs - kDistributionJitterNs / 2);
+            EXPECT_LE(interval->LatencyMaximumGet(), kDistributionLatencyNs + kDistributionJitterNs / 2);
             minimum = std::min(minimum, interval->LatencyMinimumGet());
             maximum = std::max(maximum, interval->LatencyMaximumGet());
         } else {

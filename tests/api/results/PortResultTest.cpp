@@ -119,6 +119,63 @@ TEST_F(PortResultTest, HistoryOverFiveIntervalsSumsToTheCumulativeAndUpdatesTheR
     EXPECT_THROW(history->CumulativeGetByIndex(6), PrivateExceptions::OutOfRange);
 }
 
+// Unicast frames of 64 bytes every 10 us and, alongside, five broadcast frames
+// of 100 bytes every 3 ms: each side carries its own first and last arrival and
+// sizes once it received something, and the combined set takes the earlier
+// first, the later last and the wider sizes. So do the history's intervals,
+// each over its own frames.
+TEST_F(PortResultTest, ArrivalTimesAndFrameSizesAreCountedPerSideAndCombined)
+{
+    BurstmillPortResultSnapshot* snapshot = receiver->ResultGet();
+    BurstmillPortResultHistory* history = receiver->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(5 * kMs);
+    snapshot->Refresh();
+    EXPECT_THROW(snapshot->RxUnicastGet()->FramesizeMinimumGet(), PrivateExceptions::CounterUnavailable)
+        << "nothing arrived yet";
+    EXPECT_THROW(snapshot->RxAllGet()->TimestampFirstGet(), PrivateExceptions::CounterUnavailable);
+
+    AddStream(1000, 10 * kMs / 1000);
+    Stream* broadcast = AddStreamTo("ff:ff:ff:ff:ff:ff", 5, 3 * kMs);
+    broadcast->FrameGet().front()->BytesSet("ffffffffffff00005e0053aa0800" + std::string(2 * (100 - 14), '0'));
+    StartPorts();
+    sim.advanceClock(20 * kMs);
+    snapshot->Refresh();
+
+    BurstmillPortResultRxData* unicast = snapshot->RxUnicastGet();
+    BurstmillPortResultRxData* broadcasts = snapshot->RxBroadcastGet();
+    BurstmillPortResultRxData* all = snapshot->RxAllGet();
+    EXPECT_EQ(unicast->FramesizeMinimumGet(), kFrameBytes);
+    EXPECT_EQ(unicast->FramesizeMaximumGet(), kFrameBytes);
+    EXPECT_EQ(unicast->TimestampLastGet() - unicast->TimestampFirstGet(), 999 * 10 * kMs / 1000);
+    EXPECT_EQ(broadcasts->FramesizeMinimumGet(), 100);
+    EXPECT_EQ(broadcasts->FramesizeMaximumGet(), 100);
+    EXPECT_EQ(broadcasts->TimestampLastGet() - broadcasts->TimestampFirstGet(), 4 * 3 * kMs);
+    EXPECT_LE(broadcasts->TimestampLastGet(), sim.clockNs());
+
+    EXPECT_EQ(all->FramesizeMinimumGet(), kFrameBytes);
+    EXPECT_EQ(all->FramesizeMaximumGet(), 100);
+    EXPECT_EQ(all->TimestampFirstGet(), std::min(unicast->TimestampFirstGet(), broadcasts->TimestampFirstGet()));
+    EXPECT_EQ(all->TimestampLastGet(), broadcasts->TimestampLastGet());
+
+    history->Refresh();
+    long long intervalsWithFrames = 0;
+    for (BurstmillPortResultData* sample : history->IntervalGet()) {
+        BurstmillPortResultRxData* side = sample->RxBroadcastGet();
+        const long long end = sample->TimestampGet();
+        if (side->PacketCountGet() == 0) {
+            EXPECT_THROW(side->TimestampFirstGet(), PrivateExceptions::CounterUnavailable);
+            continue;
+        }
+        ++intervalsWithFrames;
+        EXPECT_GT(side->TimestampFirstGet(), end - 5 * kMs);
+        EXPECT_LE(side->TimestampLastGet(), end);
+        EXPECT_EQ(side->TimestampLastGet() - side->TimestampFirstGet(), (side->PacketCountGet() - 1) * 3 * kMs);
+        EXPECT_EQ(side->FramesizeMinimumGet(), 100);
+    }
+    EXPECT_GE(intervalsWithFrames, 3);
+    EXPECT_EQ(history->CumulativeLatestGet()->RxAllGet()->FramesizeMaximumGet(), 100);
+}
+
 TEST_F(PortResultTest, TheBufferKeepsTheConfiguredNumberOfSamples)
 {
     BurstmillPortResultHistory* history = receiver->ResultHistoryGet();

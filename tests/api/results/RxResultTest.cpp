@@ -182,6 +182,17 @@ TEST_F(RxResultTest, TriggerHistoryHoldsEachIntervalOnce)
             TriggerBasicResultData* interval = history->IntervalGetByTime(stamp);
             EXPECT_EQ(interval, history->IntervalGetByIndex(static_cast<unsigned int>(k)));
             EXPECT_EQ(interval->PacketCountGet(), perInterval[k]);
+            if (perInterval[k] > 0) {
+                // Times and sizes of the interval's own frames, not of all so far.
+                EXPECT_GT(interval->TimestampFirstGet(), stamp - kRxSecondNs);
+                EXPECT_EQ(interval->TimestampLastGet() - interval->TimestampFirstGet(), (perInterval[k] - 1) * kMs);
+                EXPECT_LE(interval->TimestampLastGet(), stamp);
+                EXPECT_EQ(interval->FramesizeMinimumGet(), interval->FramesizeMaximumGet());
+                EXPECT_EQ(interval->ByteCountGet(), perInterval[k] * interval->FramesizeMinimumGet());
+            } else {
+                EXPECT_THROW(interval->TimestampFirstGet(), PrivateExceptions::CounterUnavailable);
+                EXPECT_THROW(interval->FramesizeMinimumGet(), PrivateExceptions::CounterUnavailable);
+            }
             total += perInterval[k];
             EXPECT_EQ(history->CumulativeGetByTime(stamp)->PacketCountGet(), total);
             EXPECT_EQ(history->CumulativeGetByTime(stamp)->TypeGet(), ResultDataType::Cumulative);
@@ -309,6 +320,35 @@ TEST_F(RxResultTest, AFullOutOfSequenceRecordFailsBeforeTheHistoryIsAsked)
     EXPECT_EQ(journal().count<Wire::OutOfSequence::Results::GetIntervalDuration>(), 0u);
     EXPECT_EQ(snapshot->RefreshTimestampGet(), 7);
     EXPECT_THROW(snapshot->IntervalDurationGet(), PrivateExceptions::CounterUnavailable);
+}
+
+// The buffer held three boundaries while frames arrived; raised after an idle
+// stretch, it cannot reach further back than those: no interval reads the
+// totals of now as those of a boundary long gone.
+TEST_F(RxResultTest, ARaisedBufferReachesNoFurtherBackThanTheBoundariesKept)
+{
+    TriggerBasicResultHistory* history = receiver->RxTriggerBasicAdd()->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(100 * kMs);
+    history->SamplingBufferLengthSet(3);
+    SendAndWait(1000); // one frame per millisecond for a second
+    sim.advanceClock(500 * kMs);
+    history->SamplingBufferLengthSet(10);
+    history->Refresh();
+
+    ASSERT_GE(history->IntervalLengthGet(), 2u);
+    long long previousTotal = -1;
+    for (unsigned int k = 0; k < history->IntervalLengthGet(); ++k) {
+        SCOPED_TRACE("interval " + std::to_string(k));
+        const long long packets = history->IntervalGetByIndex(k)->PacketCountGet();
+        EXPECT_TRUE(packets == 0 || packets == 100) << packets;
+        const long long total = history->CumulativeGetByIndex(k)->PacketCountGet();
+        EXPECT_GE(total, previousTotal);
+        if (previousTotal >= 0) {
+            EXPECT_EQ(total - previousTotal, packets);
+        }
+        previousTotal = total;
+    }
+    EXPECT_EQ(previousTotal, 1000);
 }
 
 // The counts are the engine's, whatever its sequence check made of the frames.

@@ -58,8 +58,10 @@ TEST_F(LatencyBasicJitterTest, JitterSpreadsTheLatencyWithinTheLinksBounds)
     const Measurement measured = Measured(*analyser);
     EXPECT_EQ(measured.packets, 1000);
     EXPECT_EQ(measured.invalid, 0);
-    EXPECT_GE(measured.minimumNs, kBasicLatencyNs);
-    EXPECT_LE(measured.maximumNs, kBasicLatencyNs + kBasicJitterNs);
+    // Spread evenly around the latency, which is the mean.
+    EXPECT_GE(measured.minimumNs, kBasicLatencyNs - kBasicJitterNs / 2);
+    EXPECT_LE(measured.maximumNs, kBasicLatencyNs + kBasicJitterNs / 2);
+    EXPECT_NEAR(measured.averageNs, kBasicLatencyNs, kBasicJitterNs / 20);
     EXPECT_LT(measured.minimumNs, measured.averageNs);
     EXPECT_LT(measured.averageNs, measured.maximumNs);
     EXPECT_GT(measured.jitterNs, 0);

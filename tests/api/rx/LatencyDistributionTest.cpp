@@ -80,7 +80,7 @@ TEST_F(LatencyDistributionTest, AFailedRangeReadDestroysTheNewTrackerBeforeTheEr
 TEST_F(LatencyDistributionTest, BucketsAndBothSidesOfTheRangeAccountForEveryFrame)
 {
     LatencyDistribution* tracker = receiver->RxLatencyDistributionAdd();
-    tracker->RangeSet(5500, 6500);
+    tracker->RangeSet(4500, 5500);
     RecordLatencies();
     TimeStampedStream(1000);
     RunToCompletion(1000);
@@ -88,10 +88,10 @@ TEST_F(LatencyDistributionTest, BucketsAndBothSidesOfTheRangeAccountForEveryFram
     const sim::rx::LatencyHistogram histogram = Histogram(*tracker);
     const std::vector<long long>& buckets = histogram.buckets();
     ASSERT_EQ(recorded.size(), 1000u);
-    const auto below = std::count_if(recorded.begin(), recorded.end(), [](long long l) { return l < 5500; });
-    const auto above = std::count_if(recorded.begin(), recorded.end(), [](long long l) { return l >= 6500; });
+    const auto below = std::count_if(recorded.begin(), recorded.end(), [](long long l) { return l < 4500; });
+    const auto above = std::count_if(recorded.begin(), recorded.end(), [](long long l) { return l >= 5500; });
     const auto inFirstBucket =
-        std::count_if(recorded.begin(), recorded.end(), [](long long l) { return l >= 5500 && l < 5510; });
+        std::count_if(recorded.begin(), recorded.end(), [](long long l) { return l >= 4500 && l < 4510; });
     EXPECT_GT(below, 0);
     EXPECT_GT(above, 0);
     EXPECT_EQ(histogram.below(), below);

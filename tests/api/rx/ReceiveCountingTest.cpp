@@ -125,7 +125,7 @@ TEST_F(ReceiveCountingTest, SizeDistributionFollowsTheSendersSizeModifierAndANew
 
 class OutOfSequenceOnALossyLink : public ReceiveCountingTest {
 protected:
-    // 1% lost: uses 99, 199, ... of a template.
+    // 1% lost, each frame at random.
     OutOfSequenceOnALossyLink() : ReceiveCountingTest(LinkConfig(10000, 0)) {}
 };
 
@@ -136,10 +136,14 @@ TEST_F(OutOfSequenceOnALossyLink, EveryLostFrameBeforeTheLastReceivedIsMissingEx
     stream->FrameGet().front()->FrameTagSequenceGet()->Enable(true);
     Run(1050);
 
-    EXPECT_EQ(ReceivedAtReceiver(), 1040);
-    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "MissingPacketCount"), 10);
+    const long long received = ReceivedAtReceiver();
+    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "PacketCount"), received);
+    EXPECT_GT(1050 - received, 0);
+    EXPECT_LT(1050 - received, 30);
+    // Under the test's seed the last frame arrives: every lost one is missing.
+    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "MissingPacketCount"), 1050 - received);
     EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "OutOfSequenceCount"), 0);
-    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "BiggestSequenceGap"), 1);
+    EXPECT_GE(Counted<sim::OutOfSequenceObject>(*analyser, "BiggestSequenceGap"), 1);
 }
 
 class OutOfSequenceOnAReorderingLink : public ReceiveCountingTest {
@@ -155,8 +159,29 @@ TEST_F(OutOfSequenceOnAReorderingLink, EveryFrameHeldBackBehindItsSuccessorIsOut
     Run(1050);
 
     EXPECT_EQ(ReceivedAtReceiver(), 1050);
-    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "OutOfSequenceCount"), 10);
+    const long long outOfSequence = Counted<sim::OutOfSequenceObject>(*analyser, "OutOfSequenceCount");
+    EXPECT_GT(outOfSequence, 0); // 10.5 expected
+    EXPECT_LT(outOfSequence, 30);
     EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "MissingPacketCount"), 0);
+}
+
+// Loss and reordering strike independently: with a quarter lost, frames are
+// still held back, and losses come in bursts.
+class OutOfSequenceOnALossyReorderingLink : public ReceiveCountingTest {
+protected:
+    OutOfSequenceOnALossyReorderingLink() : ReceiveCountingTest(LinkConfig(250000, 20000)) {}
+};
+
+TEST_F(OutOfSequenceOnALossyReorderingLink, ReorderingSurvivesLossAndLossesComeInBursts)
+{
+    OutOfSequence* analyser = receiver->RxOutOfSequenceBasicAdd();
+    Stream* stream = UdpStream(2, 4096, 1000);
+    stream->FrameGet().front()->FrameTagSequenceGet()->Enable(true);
+    Run(1000);
+
+    EXPECT_GT(Counted<sim::OutOfSequenceObject>(*analyser, "OutOfSequenceCount"), 0);
+    EXPECT_GE(Counted<sim::OutOfSequenceObject>(*analyser, "BiggestSequenceGap"), 2);
+    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "PacketCount"), ReceivedAtReceiver());
 }
 
 TEST_F(ReceiveCountingTest, TheAnalyserReadsTheSequenceWhereTheTransmitTagItTookOverPutsIt)

@@ -97,6 +97,21 @@ protected:
                 value(record.snapshot.broadcast, CounterId::ByteCount)};
     }
 
+    // The unicast side's first and last arrival as offsets from `origin`, and
+    // its smallest and largest frame; -1 for each one absent.
+    std::vector<long long> unicastExtremes(const RemoteId& id)
+    {
+        const auto record = Call<Port::Result>(*client, WireName<Wire::Port::Results::GetCounters>(), id);
+        std::vector<long long> extremes;
+        for (CounterId counter : {CounterId::TimestampFirst, CounterId::TimestampLast, CounterId::FramesizeMinimum,
+                                  CounterId::FramesizeMaximum}) {
+            const long long* found = record.snapshot.unicast.find(counter);
+            const bool time = counter == CounterId::TimestampFirst || counter == CounterId::TimestampLast;
+            extremes.push_back(found ? *found - (time ? origin : 0) : -1);
+        }
+        return extremes;
+    }
+
     // Moves the clock to `offsetNs` after `origin`.
     void at(long long offsetNs) { server.advanceClock(origin + offsetNs - server.clockNs()); }
 
@@ -181,6 +196,30 @@ TEST_F(PortCountersResetTest, FramesBeforeTheResetStayUncountedWhenTheirStreamRu
 
     Call(*client, WireName<Wire::Stream::Destroy>(), id);
     EXPECT_EQ(counters(receiver), Unicast(5 + 10));
+}
+
+// The first arrival after a reset and the last one, also of a run that has
+// ended, with the sizes of what arrived since the reset.
+TEST_F(PortCountersResetTest, ArrivalTimesAndSizesStartAgainFromTheResetAndOutliveTheirRun)
+{
+    const RemoteId sender = port("00:00:00:00:00:01");
+    const RemoteId receiver = port("00:00:00:00:00:02");
+    const RemoteId id = stream(sender, 10, "00:00:00:00:00:02");
+    const long long size = static_cast<long long>(kFrameBytes);
+    EXPECT_EQ(unicastExtremes(receiver), (std::vector<long long>{-1, -1, -1, -1}));
+    at(0);
+    Call(*client, WireName<Wire::Stream::Start>(), id);
+    at(4 * kGapNs);
+    EXPECT_EQ(unicastExtremes(receiver), (std::vector<long long>{0, 4 * kGapNs, size, size}));
+    Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
+    EXPECT_EQ(unicastExtremes(receiver), (std::vector<long long>{-1, -1, -1, -1})) << "nothing since the reset";
+
+    at(100 * kGapNs);
+    Call(*client, WireName<Wire::Stream::Start>(), id); // the first run ends here
+    EXPECT_EQ(unicastExtremes(receiver), (std::vector<long long>{5 * kGapNs, 100 * kGapNs, size, size}));
+    at(200 * kGapNs);
+    Call(*client, WireName<Wire::Stream::Destroy>(), id);
+    EXPECT_EQ(unicastExtremes(receiver), (std::vector<long long>{5 * kGapNs, 109 * kGapNs, size, size}));
 }
 
 // The history samples its port at interval boundaries; an interval that

@@ -1,6 +1,7 @@
 // The receive engine on the manual clock: an analyser of a port is handed
 // exactly the packets that arrive there and pass its filter, the filter runs
-// once per frame template, and the analyser goes with its port.
+// once per distinct packet of a frame template, and the analyser goes with its
+// port.
 
 #include "sim/rx/RxAnalyserObject.h"
 
@@ -107,6 +108,32 @@ TEST_F(RxAnalyserObjectTest, AFilterMatchingOneOfTwoStreamsCountsExactlyThatStre
     withAnalyser(filtered, [](TallyingAnalyser& rx) {
         EXPECT_EQ(rx.tally.packets, 20);
         EXPECT_EQ(rx.filterRuns(), 3);
+    });
+}
+
+// A field modifier steps the destination address's last byte through 1..4:
+// the filter tells the four variants apart, judging each once.
+TEST_F(RxAnalyserObjectTest, EachVariantAFieldModifierMakesIsJudgedOnItsOwn)
+{
+    const RemoteId id = analyser(b);
+    withAnalyser(id, [](TallyingAnalyser& rx) { rx.setFilter("ip dst 1.1.1.2"); });
+    const RemoteId sent = Call<RemoteId>(*client, "Stream.Create", a);
+    Call(*client, "Stream.SetNumberOfFrames", sent, 40LL);
+    Call(*client, "Stream.SetInterFrameGap", sent, 1000LL);
+    const RemoteId frame = Call<RemoteId>(*client, "Frame.Create", sent);
+    Call(*client, "Frame.SetBytes", frame, UdpFrame(kAnalysedPortMac, {1, 1, 1, 1}, 4096));
+    const RemoteId modifier = Call<RemoteId>(*client, "FrameModifier.AddIncrementalFieldModifier", frame);
+    Call(*client, "FrameModifier.SetFieldModifierOffset", modifier, 33); // the destination's last byte
+    Call(*client, "FrameModifier.SetFieldModifierLength", modifier, 1);
+    Call(*client, "FrameModifier.SetFieldModifierMinimumValue", modifier, std::int64_t{1});
+    Call(*client, "FrameModifier.SetFieldModifierMaximumValue", modifier, std::int64_t{4});
+    Call(*client, "FrameModifier.SetFieldModifierInitialValue", modifier, std::int64_t{1});
+    Call(*client, "Stream.Start", sent);
+    server.advanceClock(1000000);
+
+    withAnalyser(id, [](TallyingAnalyser& rx) {
+        EXPECT_EQ(rx.tally.packets, 10);
+        EXPECT_EQ(rx.filterRuns(), 4);
     });
 }
 

@@ -368,7 +368,7 @@ protected:
     ImpairedLinkTest() : TrafficEngineTest(Traffic(3, LinkImpairment{5000, 0, 250000, 0})) {}
 };
 
-TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndTheLossRateIsExact)
+TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndAQuarterAtRandomIsLost)
 {
     const RemoteId a = port("00:00:00:00:00:0a");
     const RemoteId b = port("00:00:00:00:00:0b");
@@ -377,11 +377,42 @@ TEST_F(ImpairedLinkTest, FramesArriveAfterTheLatencyAndTheLossRateIsExact)
     at(4999);
     EXPECT_EQ(received(b).unicastPackets, 0);
     at(5000);
-    EXPECT_EQ(received(b).unicastPackets, 1);
+    EXPECT_LE(received(b).unicastPackets, 1);
     at(10000000);
     EXPECT_EQ(streamCounters(id).packets, 1000);
-    EXPECT_EQ(received(b), (RxCounters{750, 750 * 60, 0, 0}));
+    const RxCounters counters = received(b);
+    EXPECT_GT(counters.unicastPackets, 700); // 750 expected, a standard deviation of 14
+    EXPECT_LT(counters.unicastPackets, 800);
+    EXPECT_EQ(counters, (RxCounters{counters.unicastPackets, counters.unicastPackets * 60, 0, 0}));
 }
+
+// Whatever the link does, a subscriber handed each packet and the port's
+// counters, counted in closed form, agree at every moment.
+class ImpairedLinkPerSeedTest : public TrafficEngineTest, public ::testing::WithParamInterface<std::uint64_t> {
+protected:
+    ImpairedLinkPerSeedTest() : TrafficEngineTest(Traffic(GetParam(), LinkImpairment{3000, 2000, 100000, 20000})) {}
+};
+
+TEST_P(ImpairedLinkPerSeedTest, PerPacketAndClosedFormCountsAgree)
+{
+    const RemoteId a = port("00:00:00:00:00:0a");
+    const RemoteId b = port("00:00:00:00:00:0b");
+    const RemoteId id = stream(a, 5000, 1000, FrameTo("00:00:00:00:00:0b"));
+    long long handed = 0;
+    server.withState(
+        [&](SimState& state) { state.traffic().subscribeArrivals(b, [&handed](const Arrival&) { ++handed; }); });
+    Call(*client, WireName<Wire::Stream::Start>(), id);
+    for (long long t = 0; t <= 5100000; t += 77777) {
+        at(t);
+        ASSERT_EQ(received(b).unicastPackets, handed) << "at " << t;
+    }
+    at(6000000);
+    EXPECT_EQ(received(b).unicastPackets, handed);
+    EXPECT_GT(5000 - handed, 400); // 500 lost expected, a standard deviation of 21
+    EXPECT_LT(5000 - handed, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ImpairedLinkPerSeedTest, ::testing::Values(1, 2, 3));
 
 TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone)
 {
