@@ -493,6 +493,15 @@ std::string Client::call(const std::string& name, const RecursiveAttribute& argu
 
 void Client::rethrow_mapped_exception() const { Detail::RethrowMapped(currentMapper()); }
 
+void Client::refuseReply(const std::string& command, const std::string& problem) const
+{
+    try {
+        throw ClientErrors::MalformedReply(command, problem);
+    } catch (...) {
+        rethrow_mapped_exception();
+    }
+}
+
 ExceptionMapper Client::setExceptionMapper(ExceptionMapper mapper) const
 {
     return impl_->exchangeMapper(std::move(mapper));
