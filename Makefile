@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 PYTHON      ?= /usr/bin/python3
 
-.PHONY: all deps configure build test demo bench fuzz sanitize install clean
+.PHONY: all deps configure build test demo bench fuzz fuzz-build sanitize install clean
 
 all: build
 
@@ -39,11 +39,16 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-bench $(BENCH_BUILD)
 
-fuzz: deps
+# The fuzz targets (with clang, and what they link), built without running them;
+# .ci/run builds them so that code clang cannot compile fails there, not in the
+# next `make fuzz`.
+fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 	  -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF -DBURSTMILL_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
 	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of

@@ -95,7 +95,7 @@ std::exception_ptr AsClientError(const std::exception_ptr& error, const Exceptio
     } catch (const MessageClient::ConnectionTimeout& e) {
         return Mapped(Client::ConnectionTimeout(e.host, e.port), mapper);
     } catch (const MessageClient::ConnectionError& e) {
-        return Mapped(Client::ConnectionError(e.host, e.port), mapper);
+        return Mapped(Client::ConnectionError(e.host, e.port, e.reason), mapper);
     } catch (...) {
         return std::current_exception();
     }
@@ -280,7 +280,7 @@ public:
     std::uint32_t sendPersistent(const std::string& name, const RecursiveAttribute& arguments, ReplyCallback callback)
     {
         if (connection_->failed()) {
-            throw Client::ConnectionError(connection_->host(), connection_->port());
+            throw Client::ConnectionError(connection_->host(), connection_->port(), connection_->failureReason());
         }
         std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
         // Settled by the task, or by its destruction when the loop stops first.
@@ -299,7 +299,7 @@ public:
             try {
                 queued->set_value(connection->send(std::move(payload), std::move(callback), true));
             } catch (const MessageClient::ConnectionError& e) {
-                queued->set_exception(std::make_exception_ptr(Client::ConnectionError(e.host, e.port)));
+                queued->set_exception(std::make_exception_ptr(Client::ConnectionError(e.host, e.port, e.reason)));
             } catch (...) {
                 queued->set_exception(std::current_exception());
             }
@@ -363,7 +363,8 @@ private:
 
     std::exception_ptr connectionError(const ExceptionMapper& mapper) const
     {
-        return Mapped(Client::ConnectionError(connection_->host(), connection_->port()), mapper);
+        return Mapped(Client::ConnectionError(connection_->host(), connection_->port(), connection_->failureReason()),
+                      mapper);
     }
 
     // Encodes the request on the calling thread and hands it to the input/output
@@ -412,7 +413,7 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
     } catch (const MessageClient::ConnectionTimeout& e) {
         throw Client::ConnectionTimeout(e.host, e.port);
     } catch (const MessageClient::ConnectionError& e) {
-        throw Client::ConnectionError(e.host, e.port);
+        throw Client::ConnectionError(e.host, e.port, e.reason);
     }
 
     const ExceptionMapper mapper = currentMapper();
@@ -492,6 +493,15 @@ std::string Client::call(const std::string& name, const RecursiveAttribute& argu
 }
 
 void Client::rethrow_mapped_exception() const { Detail::RethrowMapped(currentMapper()); }
+
+void Client::refuseReply(const std::string& command, const std::string& problem) const
+{
+    try {
+        throw ClientErrors::MalformedReply(command, problem);
+    } catch (...) {
+        rethrow_mapped_exception();
+    }
+}
 
 ExceptionMapper Client::setExceptionMapper(ExceptionMapper mapper) const
 {

@@ -139,6 +139,17 @@ public:
     // gives std::bad_function_call.
     [[noreturn]] void rethrow_mapped_exception() const;
 
+    // For a reply that decoded but holds what no server may answer (a status no
+    // enumeration has, a negative count): ClientErrors::MalformedReply naming the
+    // command and `problem`, through the mapper in force, as a reply that cannot
+    // be decoded is.
+    [[noreturn]] void refuseReply(const std::string& command, const std::string& problem) const;
+    template <typename Cmd>
+    [[noreturn]] void refuseReply(const std::string& problem) const
+    {
+        refuseReply(GetTypeName(Identity<Cmd>{}), problem);
+    }
+
     // The mapper is mutable state of a client held by const reference (a scope,
     // the sending templates); these are safe to call from any thread.
     ExceptionMapper setExceptionMapper(ExceptionMapper mapper) const;

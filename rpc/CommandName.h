@@ -8,7 +8,8 @@
 // without "Korbalux::Communication::" and with "::" turned into "."
 // (Korbalux::Communication::HTTP::Client::Destroy travels as "HTTP.Client.Destroy").
 // The name is computed once per command type, on first use, and kept for the
-// life of the process: GetTypeName returns a reference to that one string.
+// life of the process, static destructors included: GetTypeName returns a
+// reference to that one string.
 //
 // Korbalux::Communication::GetTypeName<Cmd>() names every command, the bootstrap
 // command and the Bound/Batch wrappers included. Inside Korbalux::RPC the
@@ -55,10 +56,13 @@ struct WireName {
 };
 
 // Demangling costs about as much as encoding a small request: done once per type.
+// The string is never destroyed: a name first made after the root object would
+// otherwise go before it at exit, while the root's teardown still sends commands
+// by name.
 template <typename Cmd>
 const std::string& KeptWireName()
 {
-    static const std::string name = WireName<Cmd>::make();
+    static const std::string& name = *new const std::string(WireName<Cmd>::make());
     return name;
 }
 

@@ -44,7 +44,8 @@ UnknownCommand::UnknownCommand(const std::string& command) : Exception(command) 
 
 namespace ClientErrors {
 
-ConnectionError::ConnectionError(const std::string& host, int port) : Exception(host + ":" + std::to_string(port))
+ConnectionError::ConnectionError(const std::string& host, int port, const std::string& reason)
+    : Exception(host + ":" + std::to_string(port) + (reason.empty() ? "" : ": " + reason))
 {
     addTypeName("ConnectionError");
 }

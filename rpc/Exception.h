@@ -59,10 +59,11 @@ public:
 // tree is in one place.
 namespace ClientErrors {
 
-// Message: host, ":", port in decimal.
+// Message: host, ":", port in decimal, then ": " and what ended the
+// connection when that is known ("connection lost: the server sent ...").
 class ConnectionError : public Exception {
 public:
-    ConnectionError(const std::string& host, int port);
+    ConnectionError(const std::string& host, int port, const std::string& reason = {});
 };
 
 // Names "ConnectionError", "ConnectionTimeout"; the message as its base.

@@ -157,7 +157,7 @@ void MessageClient::readMore()
 void MessageClient::handle_read(const boost::system::error_code& error, std::size_t bytes)
 {
     if (error) {
-        handle_error();
+        handle_error({});
         return;
     }
     inboxEnd_ += bytes;
@@ -177,7 +177,7 @@ void MessageClient::readFrames()
         received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
         inboxBegin_ += kHeaderBytes;
         if (!received_.check_header()) {
-            handle_error();
+            handle_error("connection lost: the server sent a frame with an invalid header");
             return;
         }
         const std::size_t body = received_.totalLength() - kHeaderBytes;
@@ -209,7 +209,7 @@ void MessageClient::readBody()
 void MessageClient::handle_read_body(const boost::system::error_code& error)
 {
     if (error) {
-        handle_error();
+        handle_error({});
         return;
     }
     if (received_.data.size() < received_.totalLength()) {
@@ -236,7 +236,8 @@ bool MessageClient::completeFrame()
     } catch (const std::exception& e) {
         Log(Logging::CRITICAL,
             [&](std::ostream& os) { os << "RPC Error: Message decompression failed. Reason: " << e.what(); });
-        handle_error();
+        handle_error(std::string("connection lost: the server sent a frame that cannot be decompressed (") + e.what() +
+                     ")");
         return false;
     }
     deliver(received_.id(), std::move(payload));
@@ -315,7 +316,7 @@ void MessageClient::writeFront()
 void MessageClient::handle_write(const boost::system::error_code& error)
 {
     if (error) {
-        handle_error();
+        handle_error({});
         return;
     }
     outgoing_.erase(outgoing_.begin(), outgoing_.begin() + static_cast<std::ptrdiff_t>(writing_));
@@ -325,7 +326,22 @@ void MessageClient::handle_write(const boost::system::error_code& error)
     }
 }
 
-void MessageClient::handle_error() { failPending<ConnectionError>(); }
+void MessageClient::handle_error(const std::string& reason)
+{
+    {
+        const std::lock_guard<std::mutex> lock(failureMutex_);
+        if (!failed() && failureReason_.empty()) {
+            failureReason_ = reason;
+        }
+    }
+    failPending<ConnectionError>();
+}
+
+std::string MessageClient::failureReason() const
+{
+    const std::lock_guard<std::mutex> lock(failureMutex_);
+    return failureReason_;
+}
 
 void MessageClient::expire() noexcept { failPending<ConnectionTimeout>(); }
 
@@ -337,7 +353,7 @@ void MessageClient::failPending() noexcept
     close();
     for (auto& [id, callback] : taken) {
         try {
-            callback(Expected<std::string>(E(host_, port_)));
+            callback(Expected<std::string>(E(host_, port_, failureReason())));
         } catch (const std::exception& e) {
             Log(Logging::ERROR, [&](std::ostream& os) {
                 os << "MessageClient::handle_error: caught exception from the client callback. Reason: " << e.what();

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,19 @@ public:
     using ReplyCallback = std::function<void(Expected<std::string>)>;
 
     // The connection could not be made or was lost. Not an RPC exception: it
-    // never travels over the wire and carries only the connection's address.
+    // never travels over the wire and carries only the connection's address and,
+    // when known, what ended it.
     class ConnectionError : public virtual std::exception {
     public:
-        ConnectionError(std::string host, int port) : host(std::move(host)), port(port) {}
+        ConnectionError(std::string host, int port, std::string reason = {})
+            : host(std::move(host)), port(port), reason(std::move(reason))
+        {
+        }
         const char* what() const noexcept override { return "ConnectionError"; }
 
         std::string host;
         int port;
+        std::string reason;
     };
 
     // Refused, unreachable, or not connected within the time limit.
@@ -96,6 +102,10 @@ public:
     // True once the connection failed or was closed: set on the input/output
     // thread, read by callers to fail fast before posting anything.
     bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
+    // What ended a failed connection when the server sent what cannot be read
+    // ("connection lost: the server sent a frame with an invalid header");
+    // empty otherwise (a connection closed or reset, or not failed). Any thread.
+    std::string failureReason() const;
 
     const std::string& host() const noexcept { return host_; }
     std::uint16_t port() const noexcept { return port_; }
@@ -118,7 +128,9 @@ private:
     void do_write(Message frame);
     void writeFront();
     void handle_write(const boost::system::error_code& error);
-    void handle_error();
+    // Fails the connection; `reason` says what the server sent (empty: a plain
+    // loss, which the address alone reports).
+    void handle_error(const std::string& reason);
     // Closes, then hands every pending one-shot callback an E of this connection.
     template <typename E>
     void failPending() noexcept;
@@ -140,6 +152,9 @@ private:
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer connectTimer_;
     std::atomic<bool> failed_{false};
+    // Set once, by the first failure the peer caused.
+    mutable std::mutex failureMutex_;
+    std::string failureReason_;
 };
 
 } // namespace Korbalux::RPC::MessageProtocol

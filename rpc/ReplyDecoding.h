@@ -10,6 +10,7 @@
 // no class, a code other than 100 and 101) becomes ClientErrors::MalformedReply
 // naming the command, and goes through the request's mapper like every other
 // error of the request. The connection stays usable; only that call fails.
+// A reply whose result is an object id must hold one.
 
 #include <exception>
 #include <optional>
@@ -84,6 +85,17 @@ T DecodeReply(const std::string& command, const std::string& payload, const Exce
                 throw Detail::UnreadableResult(command, error);
             } catch (...) {
                 Detail::RethrowMapped(mapper);
+            }
+        }
+        if constexpr (std::is_same_v<T, RemoteId>) {
+            // A value of another kind (an empty list) leaves the id empty, and
+            // an empty id cannot address the object it should name.
+            if (!result.isInt64() && !result.isString()) {
+                try {
+                    throw ClientErrors::MalformedReply(command, "unreadable result: no object id");
+                } catch (...) {
+                    Detail::RethrowMapped(mapper);
+                }
             }
         }
         return result;

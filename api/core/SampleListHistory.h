@@ -80,12 +80,14 @@ public:
     // server) and "Refresh.Timestamp"; Self may override entries in its own table.
     const AttributeTable& DescriptionAttributes() const override
     {
-        static const AttributeTable table = AbstractRefreshableResult::DescriptionAttributes().With<SampleListHistory>({
-            {"Sampling.IntervalDuration",
-             [](const SampleListHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
-            {"Sampling.BufferLength", &SampleListHistory::SamplingBufferLengthGet},
-            {"Refresh.Timestamp", [](const SampleListHistory& self) { return Duration(self.RefreshTimestampGet()); }},
-        });
+        static const AttributeTable table =
+            AbstractRefreshableResult::DescriptionAttributes().template With<SampleListHistory>({
+                {"Sampling.IntervalDuration",
+                 [](const SampleListHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
+                {"Sampling.BufferLength", &SampleListHistory::SamplingBufferLengthGet},
+                {"Refresh.Timestamp",
+                 [](const SampleListHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+            });
         return table;
     }
 

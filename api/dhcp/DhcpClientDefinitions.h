@@ -40,7 +40,7 @@ bool DhcpClient<Self, Family, SessionInfo>::Initialize()
 template <typename Self, typename Family, typename SessionInfo>
 const AttributeTable& DhcpClient<Self, Family, SessionInfo>::DescriptionAttributes() const
 {
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DhcpClient>({
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().template With<DhcpClient>({
         {"RetransmissionPolicy",
          [](const DhcpClient& self) { return ConvertRetransmissionPolicyToString(self.RetransmissionPolicyGet()); }},
     });

@@ -34,7 +34,7 @@ public:
     // Description attributes: "Refresh timestamp", "Rx", "Tx".
     const AttributeTable& DescriptionAttributes() const override
     {
-        static const AttributeTable table = AbstractObject::DescriptionAttributes().With<DhcpSessionInfo>({
+        static const AttributeTable table = AbstractObject::DescriptionAttributes().template With<DhcpSessionInfo>({
             {"Refresh timestamp", &DhcpSessionInfo::RefreshTimestampGet},
             {"Rx", &DhcpSessionInfo::RxGet},
             {"Tx", &DhcpSessionInfo::TxGet},

@@ -70,7 +70,7 @@ template <typename Family>
 const AttributeTable& EchoSessionCore<Family>::DescriptionAttributes() const
 {
     using Session = typename Family::Session;
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Session>({
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().template With<Session>({
         {"PacketSize", &Session::DataSizeGet},
         {Session::kRules.destination, &Session::RemoteAddressGet},
     });

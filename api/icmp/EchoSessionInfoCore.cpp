@@ -44,7 +44,7 @@ template <typename Family>
 const AttributeTable& EchoSessionInfoCore<Family>::DescriptionAttributes() const
 {
     using Info = typename Family::Info;
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Info>({
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().template With<Info>({
         {"TxEchoRequests", &Info::TxEchoRequestsGet},
         {"TxEchoReplies", &Info::TxEchoRepliesGet},
         {"RxEchoRequests", &Info::RxEchoRequestsGet},

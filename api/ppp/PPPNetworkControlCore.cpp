@@ -25,7 +25,7 @@ PPPNetworkControlCore<Family>::PPPNetworkControlCore(PPPProtocol& ppp)
 template <typename Family>
 const AttributeTable& PPPNetworkControlCore<Family>::DescriptionAttributes() const
 {
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<PPPNetworkControlCore>({
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().template With<PPPNetworkControlCore>({
         {Family::kLocalAttribute, &PPPNetworkControlCore::LocalValue},
         {Family::kRemoteAttribute, &PPPNetworkControlCore::RemoteValue},
     });

@@ -1,9 +1,9 @@
 #include "api/ppp/PPPoEClient.h"
 
+#include <string>
 #include <tuple>
 
 #include "api/core/ChildObject.h"
-#include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
@@ -102,7 +102,7 @@ PPPoEStatus PPPoEClient::StatusGet() const
 {
     const int status = RemoteGet<ClientWire::GetStatus>(*this);
     if (status < static_cast<int>(PPPoEStatus::Initial) || status > static_cast<int>(PPPoEStatus::Terminated)) {
-        throw InvalidEnumException<ClientWire::Status>(static_cast<ClientWire::Status>(status));
+        getClient().refuseReply<ClientWire::GetStatus>("status " + std::to_string(status) + ", none of 0 to 4");
     }
     return static_cast<PPPoEStatus>(status);
 }

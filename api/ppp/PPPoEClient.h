@@ -71,8 +71,8 @@ public:
     int SessionIdGet() const;
     // Sends "PPPoE.Client.Terminate" and waits. Changes nothing held here.
     void Terminate();
-    // Asks the server at every call. A value outside the enumeration raises
-    // InvalidEnumException<Korbalux::Communication::PPPoE::Client::Status>.
+    // Asks the server at every call. A value outside the enumeration is a
+    // malformed reply (TechnicalError naming the command and the value).
     PPPoEStatus StatusGet() const;
 
     // The PPP object, owned by this client. Before Initialize completed: the

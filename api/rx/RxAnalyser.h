@@ -145,7 +145,8 @@ public:
     // refresh propagates and keeps nothing.
     Snapshot* ResultGet();
     // Made with its first refresh on the first call, then kept.
-    History* ResultHistoryGet() requires(!std::is_void_v<History>);
+    // (Spelled out rather than History: clang 14 matches the out-of-line definition only so.)
+    History* ResultHistoryGet() requires(!std::is_void_v<typename Detail::HistoryOf<Traits>::type>);
 
 protected:
     // Sends Create with the parent's id on the parent's connection and waits; a

@@ -220,9 +220,16 @@ typename RxAnalyser<Traits>::Snapshot* RxAnalyser<Traits>::ResultGet()
 }
 
 template <typename Traits>
-typename RxAnalyser<Traits>::History* RxAnalyser<Traits>::ResultHistoryGet() requires(!std::is_void_v<History>)
+typename RxAnalyser<Traits>::History* RxAnalyser<Traits>::ResultHistoryGet() requires(
+    !std::is_void_v<typename Detail::HistoryOf<Traits>::type>)
 {
-    return fResults->history.Get([this] { return MakeChildObject<History>(self()); });
+    // clang 14 instantiates this for an analyser without a history too, when the
+    // class is explicitly instantiated, constraint or not.
+    if constexpr (std::is_void_v<History>) {
+        return nullptr;
+    } else {
+        return fResults->history.Get([this] { return MakeChildObject<History>(self()); });
+    }
 }
 
 } // namespace API

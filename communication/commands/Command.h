@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -83,14 +84,20 @@ using ConcatCommandLists = typename Detail::Concat<Lists...>::type;
 template <typename Cmd, typename List>
 inline constexpr bool ListContains = false;
 
+// The catalogue holds more commands than clang lets a fold expression nest
+// (256), so these expand their packs into flat lists instead of folding them.
 template <typename Cmd, typename... Cmds>
-inline constexpr bool ListContains<Cmd, CommandList<Cmds...>> = (std::is_same_v<Cmd, Cmds> || ...);
+inline constexpr bool ListContains<Cmd, CommandList<Cmds...>> = [] {
+    constexpr bool matches[] = {false, std::is_same_v<Cmd, Cmds>...};
+    return std::find(std::begin(matches), std::end(matches), true) != std::end(matches);
+}();
 
-// Calls visit.template operator()<Cmd>() for each command of the list, in order.
+// Calls visit.template operator()<Cmd>() for each command of the list, in order
+// (a braced list evaluates its elements left to right).
 template <typename... Cmds, typename Visit>
 void ForEachCommand(CommandList<Cmds...>, Visit&& visit)
 {
-    (visit.template operator()<Cmds>(), ...);
+    [[maybe_unused]] const int inOrder[] = {0, (visit.template operator()<Cmds>(), 0)...};
 }
 
 // A command's name as a template argument ("GetCounters"); "Get" + name joins two.

@@ -30,7 +30,7 @@ void DhcpServerLine(const std::vector<std::string>& words, DHCPSettings& dhcp)
             continue;
         }
         const auto [name, value] = ConfigSetting(words[i]);
-        const auto seconds = [&] {
+        const auto seconds = [&name = name, &value = value] { // clang 14 captures no structured binding
             const long long count = ConfigNumber(value, name);
             if (count < 1 || count > 1000000000LL) {
                 throw std::invalid_argument(name + " out of range (1 to 1000000000 seconds): " + value);

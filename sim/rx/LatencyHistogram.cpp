@@ -23,7 +23,8 @@ LatencyHistogram::LatencyHistogram(long long minimumNs, long long maximumNs) : m
 {
     const long long span = CheckedSpan(minimumNs, maximumNs);
     const long long count = std::min(span, kLatencyBuckets);
-    width_ = (span + count - 1) / count;
+    // Rounded up without adding first: a span near 2^63 would overflow.
+    width_ = span / count + (span % count != 0 ? 1 : 0);
     buckets_.assign(static_cast<std::size_t>(count), 0);
 }
 

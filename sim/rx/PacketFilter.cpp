@@ -2,7 +2,10 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <stdexcept>
 
 namespace sim {
 
@@ -22,12 +25,59 @@ std::mutex& CompileMutex()
     return mutex;
 }
 
+// The text as a message shows it: a NUL would end the message there.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    }
+    return shown;
+}
+
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
 } // namespace
+
+std::size_t FilterTermCount(const std::string& text)
+{
+    std::size_t connectives = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "&&") == 0 || text.compare(i, 2, "||") == 0) {
+            ++connectives;
+            i += 2;
+        } else if (IsWordCharacter(text[i])) {
+            std::size_t end = i;
+            while (end < text.size() && IsWordCharacter(text[end])) {
+                ++end;
+            }
+            std::string word = text.substr(i, end - i);
+            std::transform(word.begin(), word.end(), word.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            connectives += word == "and" || word == "or" ? 1 : 0;
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return connectives + 1;
+}
 
 PacketFilter::PacketFilter(const std::string& text) : text_(text), program_(std::make_unique<Program>())
 {
-    if (text.find('\0') != std::string::npos) {
-        throw RefusedFilter(text + ": NUL character in filter");
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        throw RefusedFilter(Shown(text) + ": NUL character at offset " + std::to_string(nul) +
+                            " (the filter would end there)");
+    }
+    // libpcap's compile time grows faster than the expression, and it runs on
+    // the server's only thread: a long filter would stall every connection.
+    if (text.size() > kMaxFilterLength) {
+        throw RefusedFilter(text.substr(0, 40) + "...: filter of " + std::to_string(text.size()) +
+                            " characters, at most " + std::to_string(kMaxFilterLength));
+    }
+    if (const std::size_t terms = FilterTermCount(text); terms > kMaxFilterTerms) {
+        throw RefusedFilter(text.substr(0, 40) + "...: filter of " + std::to_string(terms) +
+                            " terms joined by and/or, at most " + std::to_string(kMaxFilterTerms));
     }
     const std::lock_guard<std::mutex> lock(CompileMutex());
     pcap_t* handle = pcap_open_dead(DLT_EN10MB, kSnapLength);

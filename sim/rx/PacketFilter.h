@@ -10,6 +10,7 @@
 // Not copyable; movable. Threads: any, one object at a time; compiling is
 // serialised process-wide, since several servers may run in one test process.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,11 +27,25 @@ public:
     explicit RefusedFilter(std::string message) : BadFilter(std::move(message)) {}
 };
 
+// The largest filter the server compiles: libpcap's compile time grows faster
+// than the expression (a few hundred terms take seconds, thousands minutes),
+// and the server has one thread. Within these bounds a compile takes well under
+// a second; real filters hold a handful of terms.
+inline constexpr std::size_t kMaxFilterLength = 2048;
+inline constexpr std::size_t kMaxFilterTerms = 32;
+
+// The primitives of an expression, counted by the connectives that join them
+// ("and", "or", "&&", "||", in any case); a word that merely holds "or" is no
+// connective.
+std::size_t FilterTermCount(const std::string& text);
+
 class PacketFilter {
 public:
     // The empty text accepts every packet. Throws RefusedFilter for a text
-    // libpcap refuses or one holding a NUL character (which libpcap would
-    // silently cut short).
+    // libpcap refuses, one holding a NUL character (which libpcap would
+    // silently cut short; the message shows it as \0), one longer than
+    // kMaxFilterLength characters or one of more than kMaxFilterTerms terms
+    // joined by "and", "or", "&&" or "||".
     explicit PacketFilter(const std::string& text);
     ~PacketFilter();
     PacketFilter(PacketFilter&&) noexcept;

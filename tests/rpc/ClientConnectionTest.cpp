@@ -234,6 +234,52 @@ TEST(ClientConnectionTest, RefusedReplyHeaderEndsTheConnection)
     }
 }
 
+// A connection the server ended by sending what cannot be read says so, in the
+// call that was waiting and in every later one; a plain loss gives the address.
+TEST(ClientConnectionTest, ALostConnectionSaysWhatEndedIt)
+{
+    struct Row {
+        const char* name;
+        std::string frame;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"invalid header", std::string("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0c", 12),
+         "connection lost: the server sent a frame with an invalid header"},
+        {"undecompressible body", Frame(0, "not zlib", MessageProtocol::kFlagCompressed),
+         "connection lost: the server sent a frame that cannot be decompressed ("},
+        {"closed", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedPeer peer([&](PeerConnection& connection) {
+            connection.answerDiscovery({"T.Echo"});
+            connection.readRequest();
+            if (row.frame.empty()) {
+                connection.close();
+            } else {
+                connection.writeRaw(row.frame);
+                connection.waitForClose();
+            }
+        });
+        Client client("127.0.0.1", peer.port(), kPatienceSeconds);
+        const std::string address = "127.0.0.1:" + std::to_string(peer.port());
+        for (const char* call : {"waiting", "later"}) {
+            SCOPED_TRACE(call);
+            std::future<std::string> reply = client.sendImpl("T.Echo", Pack(std::string("x")));
+            ASSERT_EQ(reply.wait_for(kPatience), std::future_status::ready);
+            try {
+                reply.get();
+                ADD_FAILURE() << "no error";
+            } catch (const Client::ConnectionError& error) {
+                const std::string expected = row.reason.empty() ? address : address + ": " + row.reason;
+                EXPECT_EQ(error.getMessage().substr(0, expected.size()), expected);
+                EXPECT_EQ(row.reason.empty(), error.getMessage() == address) << error.getMessage();
+            }
+        }
+    }
+}
+
 TEST(ClientConnectionTest, ReplyLongerThanManyReadsArrivesWhole)
 {
     const std::string large(1024 * 1024 + 7, 'L');

@@ -278,14 +278,20 @@ TEST(PPPoEClientSession, ARefusedServiceNameKeepsThePreviousOne)
     EXPECT_EQ(client.ServiceNameGet(), "internet");
 }
 
-TEST(PPPoEClientStatus, AServerValueOutsideTheEnumerationRaisesInvalidEnum)
+TEST(PPPoEClientStatus, AServerValueOutsideTheEnumerationIsATechnicalErrorNamingTheCommand)
 {
     for (int value : {5, -1}) {
         SCOPED_TRACE(value);
         PPPoEStack stack;
         PPPoEClient& client = stack.AddClient();
         stack.sim.addFault(sim::Fault::Code(WireName<PPPoEWire::GetStatus>(), 100, Korbalux::RPC::Pack(value)));
-        EXPECT_THROW(client.StatusGet(), InvalidEnumException<PPPoEWire::Status>);
+        try {
+            client.StatusGet();
+            ADD_FAILURE() << "no error";
+        } catch (const TechnicalError& error) {
+            EXPECT_EQ(error.getInfo(), "Malformed reply to PPPoE.Client.GetStatus: status " + std::to_string(value) +
+                                           ", none of 0 to 4");
+        }
     }
 }
 

@@ -35,3 +35,32 @@ def test_an_undecodable_reply_is_a_technical_error_naming_the_command(bm, server
     assert str(raised.value) == "Technical error: Malformed reply to Port.GetMDL: " + fault
     # Only that call failed.
     assert port.MDLGet() == 1514
+
+
+def pppoe_status(server):
+    port = server.PortCreate("trunk-1-1")
+    port.Layer2EthIISet()
+    return port.Layer25PPPoEAdd().StatusGet
+
+
+def packet_dump(server):
+    return lambda: server.PacketDumpCreate(server.InterfaceNamesGet()[0])
+
+
+# Replies that decode but cannot be true of their command.
+@pytest.mark.parametrize(
+    "command, value, call, fault",
+    [
+        ("PPPoE.Client.GetStatus", Int32(5), pppoe_status, "status 5, none of 0 to 4"),
+        ("PPPoE.Client.GetStatus", Int32(-1), pppoe_status, "status -1, none of 0 to 4"),
+        ("PacketDump.Create", List(), packet_dump, "unreadable result: no object id"),
+    ],
+    ids=["status above the enumeration", "negative status", "no object id"],
+)
+def test_an_impossible_reply_is_a_technical_error_naming_the_command(bm, server, command, value, call, fault):
+    operation = call(server)
+    server.control.add_fault(command, "result-code", [Int32(100), value])
+    with pytest.raises(bm.TechnicalError) as raised:
+        operation()
+    assert type(raised.value) is bm.TechnicalError
+    assert str(raised.value) == f"Technical error: Malformed reply to {command}: {fault}"

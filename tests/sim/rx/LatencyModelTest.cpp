@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,18 @@ TEST(LatencyHistogram, AWidthThatDoesNotDivideTheRangeIsRoundedUp)
     EXPECT_EQ(histogram.bucketWidthNs(), 11);
     histogram.add(1000);
     EXPECT_EQ(histogram.buckets()[90], 1);
+    EXPECT_EQ(histogram.above(), 0);
+}
+
+TEST(LatencyHistogram, ARangeNearTheLargestDurationKeepsPositiveWidthsAndIndices)
+{
+    const long long largest = std::numeric_limits<long long>::max();
+    LatencyHistogram histogram(0, largest);
+    EXPECT_EQ(histogram.bucketWidthNs(), largest / kLatencyBuckets + 1);
+    histogram.add(largest - 1);
+    histogram.add(0);
+    EXPECT_EQ(histogram.buckets()[99], 1);
+    EXPECT_EQ(histogram.buckets()[0], 1);
     EXPECT_EQ(histogram.above(), 0);
 }
 

@@ -1,0 +1,32 @@
+// A server's reply as the library reads it: the first two bytes pick a command of
+// the catalogue (capture frames, packet-dump parts, result records, DHCP and
+// PPP replies, ...), the rest is its reply payload, decoded into the command's
+// result type. A reply may be refused only as an RPC exception (a malformed
+// reply, or the remote exception it carries).
+#include <cstdint>
+#include <string>
+
+#include "communication/commands/Catalogue.h"
+#include "rpc/Client.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using Korbalux::Communication::Catalogue;
+    if (size < 2) {
+        return 0;
+    }
+    const std::size_t picked = (std::size_t{data[0]} << 8 | data[1]) % Catalogue::size;
+    const std::string payload(reinterpret_cast<const char*>(data) + 2, size - 2);
+    std::size_t index = 0;
+    Korbalux::Communication::ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
+        if (index++ == picked) {
+            try {
+                Korbalux::RPC::DecodeReply<typename Cmd::result_type>(Korbalux::Communication::GetTypeName<Cmd>(),
+                                                                      payload,
+                                                                      &Korbalux::RPC::Client::DefaultExceptionMapper);
+            } catch (const Korbalux::RPC::Exception&) {
+            }
+        }
+    });
+    return 0;
+}

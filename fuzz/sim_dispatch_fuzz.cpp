@@ -1,0 +1,121 @@
+// Requests into the simulator's real dispatch and handlers, over one loopback
+// connection per input. The input is a sequence of requests, each two bytes
+// picking a catalogue command, two bytes of length and that many bytes of
+// argument tree (ids are small numbers, so one request can reach an object an
+// earlier one created). Every request must be answered; the connection's
+// objects go when it closes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "communication/commands/Catalogue.h"
+#include "rpc/MessageFraming.h"
+#include "rpc/Serialization.h"
+#include "sim/SimServer.h"
+
+namespace {
+
+using namespace Korbalux::RPC;
+
+std::vector<std::string> CatalogueNames()
+{
+    std::vector<std::string> names;
+    Korbalux::Communication::ForEachCommand(Korbalux::Communication::Catalogue{}, [&]<typename Cmd>() {
+        names.push_back(Korbalux::Communication::GetTypeName<Cmd>());
+    });
+    return names;
+}
+
+int Connect(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "cannot connect to the simulator: %s\n", std::strerror(errno));
+        std::abort();
+    }
+    // Closed with a reset: a connection per input would otherwise leave tens of
+    // thousands of ports waiting out TIME_WAIT until none is left.
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    return fd;
+}
+
+void ReadExactly(int fd, char* into, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR) { // libFuzzer's own timers
+            continue;
+        }
+        if (n <= 0) {
+            std::fprintf(stderr, "the simulator dropped the connection: %s\n",
+                         n == 0 ? "end of stream" : std::strerror(errno));
+            std::abort();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Sends one request and waits for its answer.
+void Call(int fd, const std::string& name, const RecursiveAttribute& arguments)
+{
+    const MessageProtocol::Message request(Serialize(Pack(std::make_tuple(name, arguments))));
+    for (std::size_t done = 0; done < request.data.size();) {
+        const ssize_t n = ::write(fd, request.data.data() + done, request.data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            std::fprintf(stderr, "cannot send to the simulator: %s\n", std::strerror(errno));
+            std::abort();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    MessageProtocol::Message reply;
+    ReadExactly(fd, reply.data.data(), MessageProtocol::kHeaderBytes);
+    if (!reply.decode_header()) {
+        std::fprintf(stderr, "the simulator answered %s with a bad frame header\n", name.c_str());
+        std::abort();
+    }
+    ReadExactly(fd, reply.data.data() + MessageProtocol::kHeaderBytes,
+                reply.data.size() - MessageProtocol::kHeaderBytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::vector<std::string> names = CatalogueNames();
+    static sim::SimServer* server = new sim::SimServer; // lives for the whole run
+    const int fd = Connect(server->port());
+    for (std::size_t at = 0; at + 4 <= size;) {
+        const std::string& name = names[(std::size_t{data[at]} << 8 | data[at + 1]) % names.size()];
+        const std::size_t length = std::min<std::size_t>(std::size_t{data[at + 2]} << 8 | data[at + 3], size - at - 4);
+        RecursiveAttribute arguments;
+        try {
+            Deserialize(std::string(reinterpret_cast<const char*>(data) + at + 4, length), arguments);
+        } catch (const std::runtime_error&) {
+            break;
+        }
+        Call(fd, name, arguments);
+        at += 4 + length;
+    }
+    ::close(fd);
+    return 0;
+}
