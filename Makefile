@@ -2,12 +2,13 @@
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
+FUZZ_COMPILE_BUILD ?= build-fuzz-compile
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 PYTHON      ?= /usr/bin/python3
 
-.PHONY: all deps configure build test demo bench fuzz fuzz-build sanitize install clean
+.PHONY: all deps configure build test demo bench fuzz fuzz-build fuzz-compile sanitize install clean
 
 all: build
 
@@ -39,14 +40,22 @@ bench:
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-bench $(BENCH_BUILD)
 
-# The fuzz targets (with clang, and what they link), built without running them;
-# .ci/run builds them so that code clang cannot compile fails there, not in the
-# next `make fuzz`.
+# The fuzz targets (with clang, and what they link), built without running them.
 fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 	  -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF -DBURSTMILL_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# What .ci/run builds so that code clang refuses fails there and not in the next
+# `make fuzz`: the same targets and sources with clang, but unoptimised, without
+# debug information and without the sanitizers, which change only the code clang
+# generates, not what it accepts.
+fuzz-compile: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_COMPILE_BUILD) -DCMAKE_BUILD_TYPE=None \
+	  -DCMAKE_CXX_FLAGS="-O0 -fsanitize=fuzzer-no-link" \
+	  -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF -DBURSTMILL_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_COMPILE_BUILD) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
 	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -63,4 +72,4 @@ install: build
 	@cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(FUZZ_COMPILE_BUILD) $(SANITIZE_BUILD)
