@@ -53,6 +53,8 @@
 %include "core/values.i"
 %include "core/objects.i"
 %include "core/frameworkhandles.i"
+// Before the families: their snapshots and counters derive from it.
+%include "core/results.i"
 %include "stream/traffichandles.i"
 %include "rx/rxhandles.i"
 %include "rx/latencyhandles.i"
@@ -73,7 +75,6 @@
 %include "port/ports.i"
 %include "core/schedules.i"
 %include "core/capabilities.i"
-%include "core/results.i"
 %include "results/portresults.i"
 %include "results/txresults.i"
 %include "results/rxresults.i"

@@ -134,11 +134,7 @@ KEPT_OUT = {
 }
 
 # Class -> {base the headers declare: why it is not the class's Python base}.
-KEPT_OUT_BASES = {
-    "CaptureResultSnapshot": {"AbstractRefreshableResult": NOT_YET_PUBLISHED},
-    "ICMPEchoSessionInfo": {"AbstractRefreshableResult": NOT_YET_PUBLISHED},
-    "ICMPv6EchoSessionInfo": {"AbstractRefreshableResult": NOT_YET_PUBLISHED},
-}
+KEPT_OUT_BASES = {}
 
 # Method -> the classes that publish it although a base keeps it out.
 ALSO_PUBLISHED = {
