@@ -111,7 +111,7 @@ KEPT_OUT = {
     "FrameTag": {"GetFormat": WIRE_FORM, "GetMetrics": WIRE_FORM},
     "FrameTagFormat": {"GetPacketTagFormat": WIRE_FORM},
     "FrameTagMetrics": {"GetPacketTagMetrics": WIRE_FORM},
-    "FrameTagRx": {"SetFormat": WIRE_FORM, "GetFormatFromString": WIRE_FORM, "GetBurstmillTaggedRx": NOT_YET_PUBLISHED},
+    "FrameTagRx": {"SetFormat": WIRE_FORM, "GetFormatFromString": WIRE_FORM},
     "TaggedRx": {method: TAG_SETTINGS for method in [
         "SetTagFormat", "SetTagMetrics", "SetTagPosition", "SetDefaultTagFormat", "SetDefaultTagMetrics",
         "SetDefaultTagPosition", "GetTagFormat", "GetTagMetrics", "GetTagPosition", "TagTypeGet"]},
