@@ -35,24 +35,30 @@
 %include "core/interrupts.i"
 %include "core/exceptions.i"
 
-// Every API call runs inside this handler: whatever the API throws becomes the
-// matching Python exception at the call, never a crash of the interpreter. The
-// containers and their iterators (SwigPyIterator) come after it, so that their
-// checks reach scripts the same way.
+// Every call runs inside this handler: whatever it throws becomes the
+// matching Python exception at the call, never a crash of the interpreter.
+%define %python_errors_from(SET)
 %exception {
     try {
         $action
     } catch (...) {
-        bmpy::SetPythonException();
+        SET();
         SWIG_fail;
     }
 }
+%enddef
 
+// The containers and their iterators (SwigPyIterator): their checks reach
+// scripts through the same ladder, and a size they cannot reach as MemoryError.
+%python_errors_from(bmpy::SetContainerException)
 %include "core/containers.i"
+%python_errors_from(bmpy::SetPythonException)
 %include "core/foundation.i"
 %include "core/values.i"
 %include "core/objects.i"
 %include "core/frameworkhandles.i"
+// Before the families: their snapshots and counters derive from it.
+%include "core/results.i"
 %include "stream/traffichandles.i"
 %include "rx/rxhandles.i"
 %include "rx/latencyhandles.i"
@@ -73,7 +79,6 @@
 %include "port/ports.i"
 %include "core/schedules.i"
 %include "core/capabilities.i"
-%include "core/results.i"
 %include "results/portresults.i"
 %include "results/txresults.i"
 %include "results/rxresults.i"

@@ -41,7 +41,7 @@ public:
     CaptureResultSnapshot* ResultGet();
 };
 
-class CaptureResultSnapshot : public AbstractObject {
+class CaptureResultSnapshot : public AbstractRefreshableResult {
 public:
     long long PacketCountGet() const;
     long long ByteCountGet() const;

@@ -164,5 +164,21 @@ void SetPythonException()
     }
 }
 
+// For the module's lists and maps, inside a catch handler as above: a size
+// they cannot reach (beyond their largest, or more than memory holds) is
+// MemoryError, as a Python list's is; anything else goes up the ladder.
+void SetContainerException()
+{
+    try {
+        throw;
+    } catch (const std::length_error&) {
+        PyErr_SetString(PyExc_MemoryError, "a list cannot hold that many items");
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (...) {
+        SetPythonException();
+    }
+}
+
 } // namespace bmpy
 %}

@@ -109,6 +109,25 @@ inline PyObject* ObjectToPython(API::AbstractObject* object, swig_type_info* cla
     return instance;
 }
 
+// As ObjectToPython, in the object's own class where the module publishes it
+// (a stream handed out as AbstractObject arrives as Stream), else in
+// `classType`'s.
+inline PyObject* ObjectToPythonAsItself(API::AbstractObject* object, swig_type_info* classType,
+                                        swig_type_info* handleType)
+{
+    if (object) {
+        const char* name = typeid(*object).name();
+        if (*name == '*') {
+            ++name;
+        }
+        swig_type_info* own = SWIG_TypeQuery((API::Demangle(name) + " *").c_str());
+        if (own && own->clientdata) {
+            classType = own;
+        }
+    }
+    return ObjectToPython(object, classType, handleType);
+}
+
 // A new, empty list of the named type for objects of `classType`'s Python class
 // (StreamList for Stream, ...; lists.i names it on each element class as
 // `_object_list`), or of Python's list where there is none.
@@ -130,15 +149,19 @@ inline PyObject* NewObjectList(swig_type_info* classType)
     return list;
 }
 
+// `asItself`: each object in its own class (ObjectToPythonAsItself); the list
+// is still the one of `classType`.
 template <typename T>
-PyObject* ObjectsToPython(const std::vector<T*>& objects, swig_type_info* classType, swig_type_info* handleType)
+PyObject* ObjectsToPython(const std::vector<T*>& objects, swig_type_info* classType, swig_type_info* handleType,
+                          bool asItself = false)
 {
     PyObject* list = NewObjectList(classType);
     if (!list) {
         return nullptr;
     }
     for (T* object : objects) {
-        PyObject* item = ObjectToPython(object, classType, handleType);
+        PyObject* item = asItself ? ObjectToPythonAsItself(object, classType, handleType)
+                                  : ObjectToPython(object, classType, handleType);
         const int failed = item ? PyList_Append(list, item) : -1;
         Py_XDECREF(item);
         if (failed) {

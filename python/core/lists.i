@@ -12,6 +12,9 @@
 // iterator of the list itself.
 
 %pythoncode %{
+import sys as _sys
+
+
 class _ObjectList(list):
     """A list that holds only objects of one API class (None allowed, as the
     API's lists of pointers do; the API refuses a None where it needs an object)."""
@@ -33,6 +36,8 @@ class _ObjectList(list):
             raise TypeError("%s.%s takes an int count, not %s" % (type(self).__name__, method, type(count).__name__))
         if count < 0:
             raise OverflowError("%s.%s takes a count of 0 or more, not %d" % (type(self).__name__, method, count))
+        if count > _sys.maxsize:
+            raise MemoryError("%s cannot hold %d items" % (type(self).__name__, count))
         return count
 
     def _index(self, position, past_end_allowed):

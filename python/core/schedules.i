@@ -11,6 +11,13 @@
     API::BurstmillServer* ServerGet() { return dynamic_cast<API::BurstmillServer*>($self->ServerGet()); }
 }
 
+// A group lists its members (streams) as AbstractObject; scripts get each in
+// its own class, so that its methods are there to call.
+%typemap(out, noblock=1) std::vector< API::AbstractObject * > MembersGet {
+    $result = bmpy::ObjectsToPython< API::AbstractObject >($1, $descriptor(API::AbstractObject *),
+                                                           $descriptor(bmpy::CheckedHandle *), true);
+}
+
 namespace API {
 enum class ScheduleGroupStatus { Configuration = 0, Prepared = 1, Started = 2, Stopped = 3, Error = 4 };
 std::string ConvertScheduleGroupStatusToString(ScheduleGroupStatus status);

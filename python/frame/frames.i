@@ -55,7 +55,14 @@
     }
 }
 
+// A receive tag's analyser arrives in its own class (LatencyBasic, ...).
+%typemap(out, noblock=1) API::TaggedRx * GetBurstmillTaggedRx {
+    $result = bmpy::ObjectToPythonAsItself($1, $descriptor(API::TaggedRx *), $descriptor(bmpy::CheckedHandle *));
+}
+
 namespace API {
+
+class TaggedRx;
 
 enum class FrameTagType { TimeStamp = 0, SequenceNumber = 1 };
 enum class TimeStampFormat { Microseconds = 0, Microseconds_CRC = 1, TenNanoseconds = 2 };
@@ -108,6 +115,7 @@ public:
     void FormatSetFromString(const std::string& text);
     void MetricsSet(const FrameTagMetrics& metrics);
     void MetricsDefaultSet();
+    TaggedRx* GetBurstmillTaggedRx() const;
 };
 
 class FrameFieldModifier : public AbstractObject {

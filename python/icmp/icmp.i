@@ -33,7 +33,7 @@ went or EchoLoopStop is called.";
 namespace API {
 class ICMPEchoSession;
 
-class ICMPEchoSessionInfo : public AbstractObject {
+class ICMPEchoSessionInfo : public AbstractRefreshableResult {
 public:
     long long TxEchoRequestsGet() const;
     long long TxEchoRepliesGet() const;
@@ -77,7 +77,7 @@ public:
 
 class ICMPv6EchoSession;
 
-class ICMPv6EchoSessionInfo : public AbstractObject {
+class ICMPv6EchoSessionInfo : public AbstractRefreshableResult {
 public:
     long long TxEchoRequestsGet() const;
     long long TxEchoRepliesGet() const;

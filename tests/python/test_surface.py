@@ -111,7 +111,7 @@ KEPT_OUT = {
     "FrameTag": {"GetFormat": WIRE_FORM, "GetMetrics": WIRE_FORM},
     "FrameTagFormat": {"GetPacketTagFormat": WIRE_FORM},
     "FrameTagMetrics": {"GetPacketTagMetrics": WIRE_FORM},
-    "FrameTagRx": {"SetFormat": WIRE_FORM, "GetFormatFromString": WIRE_FORM, "GetBurstmillTaggedRx": NOT_YET_PUBLISHED},
+    "FrameTagRx": {"SetFormat": WIRE_FORM, "GetFormatFromString": WIRE_FORM},
     "TaggedRx": {method: TAG_SETTINGS for method in [
         "SetTagFormat", "SetTagMetrics", "SetTagPosition", "SetDefaultTagFormat", "SetDefaultTagMetrics",
         "SetDefaultTagPosition", "GetTagFormat", "GetTagMetrics", "GetTagPosition", "TagTypeGet"]},
@@ -134,11 +134,7 @@ KEPT_OUT = {
 }
 
 # Class -> {base the headers declare: why it is not the class's Python base}.
-KEPT_OUT_BASES = {
-    "CaptureResultSnapshot": {"AbstractRefreshableResult": NOT_YET_PUBLISHED},
-    "ICMPEchoSessionInfo": {"AbstractRefreshableResult": NOT_YET_PUBLISHED},
-    "ICMPv6EchoSessionInfo": {"AbstractRefreshableResult": NOT_YET_PUBLISHED},
-}
+KEPT_OUT_BASES = {}
 
 # Method -> the classes that publish it although a base keeps it out.
 ALSO_PUBLISHED = {

@@ -51,6 +51,17 @@ def test_a_filtered_capture_holds_its_streams_frames(bm, sim, clocked_server):
         result.FramesGetByIndex(6)
 
 
+def test_a_capture_snapshot_is_a_result_a_batched_refresh_takes(bm, sim, clocked_server):
+    _, capture = capture_stream(clocked_server, sim, "ip dst 1.1.1.2")
+    result = capture.ResultGet()
+    assert isinstance(result, bm.AbstractRefreshableResult)
+    result.Clear()
+    with pytest.raises(bm.DomainError):
+        result.PacketCountGet()
+    bm.BM().ResultsRefresh(bm.AbstractRefreshableResultList([result]))
+    assert result.PacketCountGet() == 0 and result.StateNameGet() == "active"
+
+
 @pytest.mark.skipif(shutil.which("tshark") is None, reason="tshark is not installed: no independent reader")
 def test_a_saved_file_is_read_back_by_tshark(sim, clocked_server, tmp_path):
     _, capture = capture_stream(clocked_server, sim, "")

@@ -18,6 +18,16 @@ def test_group_status_follows_prepare_start_stop(bm, server):
     assert bm.ConvertScheduleGroupStatusToString(group.StatusGet()) == "stopped"
 
 
+def test_members_arrive_in_their_own_class(bm, server):
+    stream = server.PortCreate("nontrunk-1").TxStreamAdd()
+    group = bm.BM().ScheduleGroupCreate()
+    group.MembersAdd(stream)
+    members = group.MembersGet()
+    assert members == [stream] and type(members[0]) is bm.Stream
+    members[0].NumberOfFramesSet(3)
+    assert stream.NumberOfFramesGet() == 3
+
+
 def test_only_schedulable_objects_join_a_group(bm, server):
     group = bm.BM().ScheduleGroupCreate()
     with pytest.raises(TypeError):

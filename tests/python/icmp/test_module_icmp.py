@@ -138,6 +138,17 @@ def test_an_address_nobody_holds_gets_no_reply(clocked_server, family):
     assert counters(pinger) == (0, 0, 2, 0)
 
 
+def test_the_session_counters_are_a_result_a_batched_refresh_takes(bm, clocked_server, family):
+    a, _ = family.add_hosts(clocked_server)
+    pinger = a.ProtocolIcmpGet().SessionAdd()
+    pinger.RemoteAddressSet(family.nobody)
+    info = pinger.SessionInfoGet()
+    assert isinstance(info, bm.AbstractRefreshableResult) and info.TxEchoRequestsGet() == 0
+    pinger.EchoRequestSend()
+    bm.BM().ResultsRefresh(bm.AbstractRefreshableResultList([info]))
+    assert info.TxEchoRequestsGet() == 1
+
+
 def test_settings_descriptions_and_the_session_list(bm, server, family):
     _, a = family.add_host(server, MAC_A, family.addresses[0])
     protocol = a.ProtocolIcmpGet()

@@ -104,6 +104,16 @@ def test_tag_settings_come_from_a_transmit_tag_of_the_same_type_only(bm, rx):
     assert tag.PositionGet() == 4
 
 
+@pytest.mark.parametrize("family", [one for one in FAMILIES if one.tagged], ids=lambda family: family.cls)
+def test_a_receive_tag_hands_out_its_analyser_in_the_analysers_own_class(bm, rx, family):
+    analyser = methods(rx.receiver, family)[0]()
+    owner = analyser.FrameTagGet().GetBurstmillTaggedRx()
+    assert owner == analyser and type(owner) is getattr(bm, family.cls)
+    getattr(owner, family.getter)()
+    owner.FilterSet("udp")
+    assert analyser.FilterGet() == "udp"
+
+
 @pytest.mark.parametrize("family", FAMILIES, ids=lambda family: family.cls)
 def test_lists_keep_creation_order_and_a_removed_analyser_raises_reference_error(bm, rx, family):
     add, get, remove = methods(rx.receiver, family)
