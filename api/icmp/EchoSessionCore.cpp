@@ -132,9 +132,6 @@ void EchoSessionCore<Family>::RemoteAddressSet(const std::string& address)
 template <typename Family>
 void EchoSessionCore<Family>::DataSizeSet(int dataSize)
 {
-    if constexpr (Family::Session::kRules.refusedSizeKept) {
-        fState->dataSize = dataSize;
-    }
     RemoteSet<typename Family::Wire::SetSize>(*this, dataSize);
     fState->dataSize = dataSize;
 }

@@ -40,9 +40,6 @@ struct EchoSessionRules {
     // Finalize waits for the destroy command, and its refusal propagates (the
     // owner's deleter logs it); otherwise it is sent without waiting.
     bool destroyAwaited;
-    // DataSizeSet keeps the size before sending it, so a size the server
-    // refuses still reads back.
-    bool refusedSizeKept;
 };
 
 template <typename Family>

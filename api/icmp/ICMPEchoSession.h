@@ -11,16 +11,15 @@
 // server ("ICMPv4.DestroySession", not awaited).
 //
 // Errors: the server checks every number; its refusal arrives as the API
-// exception of the connection's translation and leaves the setting as it was
-// (except the data size, see DataSizeSet). The client checks only that the
+// exception of the connection's translation and leaves the setting as it was.
+// The client checks only that the
 // destination is an IPv4 address.
 //
 // Everything but the TTL, the type of service, the counters' clearing and the
 // protocol is the echo session's of every family (EchoSessionCore.h):
 // RemoteAddressGet/Set (BadIPAddress with the text, nothing sent, unless an
 // IPv4 address text), IdentifierGet, DataSizeGet/Set (bytes after the ICMP
-// header, 56 at first; kept before it is sent, so a size the server refuses
-// still reads back), EchoLoopIntervalGet/Set, EchoLoopCountGet/Set,
+// header, 56 at first; kept once the server took it), EchoLoopIntervalGet/Set, EchoLoopCountGet/Set,
 // EchoRequestSend, EchoLoopStart/Stop, SessionInfoGet. Initialize sends the
 // data size, loop count, loop interval and TTL, in that order; the
 // description attributes are "PacketSize" and "DestinationIP".
@@ -36,11 +35,8 @@ class ICMPEchoSession : public EchoSessionCore<ICMPEchoFamily>, public proxy::Pr
 public:
     // Its name, the destination's attribute, the first TTL or hop limit, and
     // the two rules of its own (EchoSessionRules).
-    static constexpr EchoSessionRules kRules{.name = "ICMPSession",
-                                             .destination = "DestinationIP",
-                                             .hopLimit = 255,
-                                             .destroyAwaited = false,
-                                             .refusedSizeKept = true};
+    static constexpr EchoSessionRules kRules{
+        .name = "ICMPSession", .destination = "DestinationIP", .hopLimit = 255, .destroyAwaited = false};
 
     // Sends "ICMPv4.CreateSession" with the port's id and `identifier`
     // (unchecked); its refusal propagates and nothing is made.

@@ -35,11 +35,8 @@ class ICMPv6EchoSession : public EchoSessionCore<ICMPv6EchoFamily>, public proxy
 public:
     // Its name, the destination's attribute, the first TTL or hop limit, and
     // the two rules of its own (EchoSessionRules).
-    static constexpr EchoSessionRules kRules{.name = "ICMPv6EchoSession",
-                                             .destination = "Remote Address",
-                                             .hopLimit = 128,
-                                             .destroyAwaited = true,
-                                             .refusedSizeKept = false};
+    static constexpr EchoSessionRules kRules{
+        .name = "ICMPv6EchoSession", .destination = "Remote Address", .hopLimit = 128, .destroyAwaited = true};
 
     // Sends "ICMPv6.CreateSession" with the port's id and `identifier`
     // (unchecked); its refusal propagates and nothing is made.

@@ -47,8 +47,6 @@ struct Expected {
     const char* destinationAttribute;
     // The TTL or hop limit a new session has.
     int firstHopLimit;
-    // A data size the server refuses still reads back.
-    bool refusedDataSizeKept;
     // Bytes after the header: what fits in one packet.
     int largestDataSize;
     // The server takes a new traffic class (type of service) while the port runs.
@@ -58,7 +56,7 @@ struct Expected {
 // Hosts a (10.0.0.1) and b (10.0.0.2) on one /24, b the gateway of a.
 struct IPv4Echo {
     using Family = ICMPEchoFamily;
-    static constexpr Expected kExpected{"ICMPSession", "ICMPEchoSessionInfo", "DestinationIP", 255, true, 65507, true};
+    static constexpr Expected kExpected{"ICMPSession", "ICMPEchoSessionInfo", "DestinationIP", 255, 65507, true};
     using ServerObject = sim::EchoSessionObject;
 
     static void Address(IPv4Configuration& a, IPv4Configuration& b)
@@ -91,7 +89,7 @@ struct IPv4Echo {
 struct IPv6Echo {
     using Family = ICMPv6EchoFamily;
     static constexpr Expected kExpected{
-        "ICMPv6EchoSession", "ICMPv6EchoSessionInfo", "Remote Address", 128, false, 65527, false};
+        "ICMPv6EchoSession", "ICMPv6EchoSessionInfo", "Remote Address", 128, 65527, false};
     using ServerObject = sim::EchoV6SessionObject;
 
     static void Address(IPv6Configuration& a, IPv6Configuration& b)
@@ -288,7 +286,8 @@ TYPED_TEST(EchoSessionTest, AnAddressTheClientRefusesSendsNothingAndKeepsThePrev
     EXPECT_TRUE(this->journal().entries().empty());
 }
 
-TYPED_TEST(EchoSessionTest, ARefusedSettingKeepsItsValueAndTheDataSizeAsTheFamilyKeepsIt)
+// A refused data size is not kept either: the session reads back what it sends.
+TYPED_TEST(EchoSessionTest, ARefusedSettingKeepsItsValue)
 {
     using Commands = typename TestFixture::Commands;
     auto& pinger = *this->pinger;
@@ -303,7 +302,7 @@ TYPED_TEST(EchoSessionTest, ARefusedSettingKeepsItsValueAndTheDataSizeAsTheFamil
     EXPECT_EQ(pinger.EchoLoopIntervalGet(), kEchoSecondNs);
 
     EXPECT_THROW(pinger.DataSizeSet(70000), ConfigError);
-    EXPECT_EQ(pinger.DataSizeGet(), TypeParam::kExpected.refusedDataSizeKept ? 70000 : 56);
+    EXPECT_EQ(pinger.DataSizeGet(), 56);
 }
 
 TYPED_TEST(EchoSessionTest, EverySettingTakesItsRangeAndRefusesWhatLiesOutside)
