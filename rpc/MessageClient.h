@@ -85,8 +85,18 @@ public:
     void removePersistentCallback(std::uint32_t id);
 
     // Shuts the socket down and closes it; pending one-shot callbacks are left to
-    // the read that the close aborts. Never throws.
+    // the read that the close aborts. Frames still queued are dropped. Never throws.
     void close() noexcept;
+
+    // Ends the connection without losing what was already sent: refuses new
+    // sends at once, writes every queued frame, half-closes the socket, then
+    // closes it when every pending one-shot request has its reply or the peer
+    // ended the connection, and calls `closed` (once). A server that finds the
+    // socket closed while its unread replies are still queued here would see
+    // the connection reset, and could lose requests not yet read; hence the
+    // wait for the replies. The caller bounds the wait (the requests of a
+    // stalled peer are failed with the loop). Never throws.
+    void closeAfterQueued(std::function<void()> closed) noexcept;
 
     // Ends the connection because its owner's time limit ran out: closes it and
     // fails every pending one-shot callback with ConnectionTimeout (a lost
@@ -119,6 +129,8 @@ private:
     void writeFront();
     void handle_write(const boost::system::error_code& error);
     void handle_error();
+    // Moves a closeAfterQueued on as far as the queue and the replies allow.
+    void continueDrain() noexcept;
     // Closes, then hands every pending one-shot callback an E of this connection.
     template <typename E>
     void failPending() noexcept;
@@ -140,6 +152,11 @@ private:
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer connectTimer_;
     std::atomic<bool> failed_{false};
+    // Set by closeAfterQueued; `drained_` runs when the socket is closed.
+    bool draining_ = false;
+    bool sendShut_ = false;
+    bool drainFinished_ = false;
+    std::function<void()> drained_;
 };
 
 } // namespace Korbalux::RPC::MessageProtocol
