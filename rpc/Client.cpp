@@ -228,9 +228,12 @@ public:
         thread_ = std::thread([this] { RunPolling(loop_, loopSpin_); });
     }
 
-    // Closes the connection on the input/output thread, waits for that at most
-    // kStopTimeLimit, then stops the loop. Requests still queued are dropped with
-    // the loop, which fails their futures (PendingCall).
+    // Closes the connection on the input/output thread once the requests sent
+    // so far have left and been answered (a destroy sent just before the client
+    // goes must reach the server, which keeps a closed connection's objects),
+    // waits for that at most kStopTimeLimit, then stops the loop. Requests still
+    // unanswered then are dropped with the loop, which fails their futures
+    // (PendingCall).
     void try_stop()
     {
         if (loop_.stopped() || !thread_.joinable()) {
@@ -239,9 +242,9 @@ public:
         }
         auto closed = std::make_shared<std::promise<void>>();
         std::future<void> done = closed->get_future();
+        // Posted behind every request sent before: the loop runs them in order.
         boost::asio::post(loop_, [connection = connection_, closed] {
-            connection->close();
-            closed->set_value();
+            connection->closeAfterQueued([closed] { closed->set_value(); });
         });
         done.wait_until(std::chrono::steady_clock::now() + kStopTimeLimit);
         loop_.stop();

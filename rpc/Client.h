@@ -97,10 +97,11 @@ public:
     // Nothing is left running when it throws.
     Client(const std::string& host, std::uint16_t port, int seconds);
 
-    // Closes the connection on the input/output thread, waiting at most 4 s
-    // (steady clock) for that, then stops the event loop and joins the thread.
-    // Calls still waiting fail with Client::ConnectionError (mapped); none waits
-    // for ever.
+    // Closes the connection on the input/output thread after every request sent
+    // so far has been written and answered (those nobody waits for included),
+    // waiting at most 4 s (steady clock) for that, then stops the event loop and
+    // joins the thread. Calls whose reply did not come by then fail with
+    // Client::ConnectionError (mapped); none waits for ever.
     ~Client();
 
     Client(const Client&) = delete;

@@ -265,10 +265,12 @@ void MessageClient::deliver(std::uint32_t id, std::string payload)
         // A copy, so that the entry may go while its callback runs.
         ReplyCallback callback = kept->second;
         Invoke(callback, std::move(payload));
-    } else {
+    } else if (!draining_) {
+        // While closing, a frame for a dropped persistent callback is expected.
         Log(Logging::ERROR,
             [&](std::ostream& os) { os << "Client received response with unknown message id: " << id; });
     }
+    continueDrain();
 }
 
 std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, bool persistent)
@@ -324,6 +326,7 @@ void MessageClient::handle_write(const boost::system::error_code& error)
     if (!outgoing_.empty()) {
         writeFront();
     }
+    continueDrain();
 }
 
 void MessageClient::handle_error(const std::string& reason)
@@ -335,12 +338,50 @@ void MessageClient::handle_error(const std::string& reason)
         }
     }
     failPending<ConnectionError>();
+    continueDrain();
 }
 
 std::string MessageClient::failureReason() const
 {
     const std::lock_guard<std::mutex> lock(failureMutex_);
     return failureReason_;
+}
+
+void MessageClient::closeAfterQueued(std::function<void()> closed) noexcept
+{
+    failed_.store(true, std::memory_order_release);
+    draining_ = true;
+    drained_ = std::move(closed);
+    // Their owner is going away with the connection: nothing may call them now.
+    persistent_.clear();
+    continueDrain();
+}
+
+void MessageClient::continueDrain() noexcept
+{
+    if (!draining_ || drainFinished_) {
+        return;
+    }
+    if (socket_.is_open() && outgoing_.empty() && !sendShut_) {
+        // The end of the stream follows the last frame: the peer reads every
+        // request before it learns that no more come.
+        sendShut_ = true;
+        boost::system::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    }
+    if (socket_.is_open() && (!outgoing_.empty() || !pending_.empty())) {
+        return;
+    }
+    close();
+    drainFinished_ = true;
+    std::function<void()> closed;
+    closed.swap(drained_);
+    if (closed) {
+        try {
+            closed();
+        } catch (...) {
+        }
+    }
 }
 
 void MessageClient::expire() noexcept { failPending<ConnectionTimeout>(); }

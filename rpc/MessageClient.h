@@ -91,8 +91,18 @@ public:
     void removePersistentCallback(std::uint32_t id);
 
     // Shuts the socket down and closes it; pending one-shot callbacks are left to
-    // the read that the close aborts. Never throws.
+    // the read that the close aborts. Frames still queued are dropped. Never throws.
     void close() noexcept;
+
+    // Ends the connection without losing what was already sent: refuses new
+    // sends at once, writes every queued frame, half-closes the socket, then
+    // closes it when every pending one-shot request has its reply or the peer
+    // ended the connection, and calls `closed` (once). A server that finds the
+    // socket closed while its unread replies are still queued here would see
+    // the connection reset, and could lose requests not yet read; hence the
+    // wait for the replies. The caller bounds the wait (the requests of a
+    // stalled peer are failed with the loop). Never throws.
+    void closeAfterQueued(std::function<void()> closed) noexcept;
 
     // Ends the connection because its owner's time limit ran out: closes it and
     // fails every pending one-shot callback with ConnectionTimeout (a lost
@@ -131,6 +141,8 @@ private:
     // Fails the connection; `reason` says what the server sent (empty: a plain
     // loss, which the address alone reports).
     void handle_error(const std::string& reason);
+    // Moves a closeAfterQueued on as far as the queue and the replies allow.
+    void continueDrain() noexcept;
     // Closes, then hands every pending one-shot callback an E of this connection.
     template <typename E>
     void failPending() noexcept;
@@ -155,6 +167,11 @@ private:
     // Set once, by the first failure the peer caused.
     mutable std::mutex failureMutex_;
     std::string failureReason_;
+    // Set by closeAfterQueued; `drained_` runs when the socket is closed.
+    bool draining_ = false;
+    bool sendShut_ = false;
+    bool drainFinished_ = false;
+    std::function<void()> drained_;
 };
 
 } // namespace Korbalux::RPC::MessageProtocol

@@ -126,6 +126,12 @@ struct SimConfig {
     Profile profile = Profile::Modern;
     std::set<std::string> hiddenCommands;
 
+    // A closed connection's objects stay (ports keep running, packet dumps keep
+    // recording), as on a real server, instead of being destroyed: a client
+    // must destroy what it made before it goes. Tests only; the program has no
+    // option for it.
+    bool keepClosedConnectionObjects = false;
+
     ClockMode clock = ClockMode::Real;
     long long manualClockStartNs = kManualClockStartNs;
 

@@ -19,7 +19,8 @@ SimState::SimState(const SimConfig& config)
       identity_(config.identity),
       settings_(config.families),
       profile_(config.profile),
-      hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end())
+      hidden_(config.hiddenCommands.begin(), config.hiddenCommands.end()),
+      keepClosedObjects_(config.keepClosedConnectionObjects)
 {
     traffic_.attachDestroyHooks();
     for (const SimFamily& family : SimFamilies()) {
@@ -85,7 +86,9 @@ void SimState::connectionClosed(std::uint64_t id)
         return;
     }
     found->second.open_ = false;
-    objects_.releaseOwnedBy(id);
+    if (!keepClosedObjects_) {
+        objects_.releaseOwnedBy(id);
+    }
     closedOrder_.push_back(id);
     while (closedOrder_.size() > kMaxClosedConnectionsKept) {
         connections_.erase(closedOrder_.front());

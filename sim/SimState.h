@@ -194,6 +194,8 @@ private:
     FamilyStates families_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
+    // SimConfig::keepClosedConnectionObjects.
+    bool keepClosedObjects_;
     std::vector<Korbalux::RPC::RemoteId> physicalInterfaces_;
     Korbalux::RPC::RemoteId serverId_;
 

@@ -1,0 +1,98 @@
+// Destroying a client first lets every request it sent leave and be answered:
+// requests nobody waits for (destroys sent just before the client goes) reach
+// the server whole and in order, and the server reads to the end of the stream
+// instead of meeting a reset.
+
+#include "rpc/Client.h"
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+#include <gtest/gtest.h>
+
+#include "rpc/CompositePacking.h"
+#include "tests/Patience.h"
+#include "tests/rpc/ClientTestPeer.h"
+
+namespace Korbalux::RPC {
+namespace {
+
+using BurstmillTesting::kPatience;
+using BurstmillTesting::kPatienceSeconds;
+using Testing::PeerConnection;
+using Testing::Request;
+using Testing::ScriptedPeer;
+
+// What the peer read before the client's end of stream, and how it ended.
+struct Received {
+    std::vector<int> indices;
+    bool endOfStream = false;
+};
+
+// Bytes that do not compress, so that the queued frames outgrow what the
+// socket takes at once and most of them still wait in the client's queue.
+std::string Incompressible(std::size_t bytes)
+{
+    std::mt19937 random(7);
+    std::string text(bytes, '\0');
+    for (char& c : text) {
+        c = static_cast<char>(random());
+    }
+    return text;
+}
+
+TEST(ClientCloseDrainTest, RequestsQueuedWhenTheClientIsDestroyedReachThePeerInOrder)
+{
+    constexpr int kRequests = 32;
+    const std::string filler = Incompressible(64 * 1024);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the peer answers each request" : "the peer answers none");
+        std::promise<Received> done;
+        std::future<Received> received = done.get_future();
+        ScriptedPeer peer([&](PeerConnection& connection) {
+            connection.answerDiscovery({"T.Destroy"});
+            Received seen;
+            try {
+                for (;;) {
+                    const Request request = connection.readRequest();
+                    int index = -1;
+                    std::string bytes;
+                    UnpackStruct(request.arguments, std::tie(index, bytes));
+                    seen.indices.push_back(index);
+                    if (answers) {
+                        connection.reply(request, RecursiveAttribute(std::vector<RecursiveAttribute>{}));
+                    }
+                }
+            } catch (const boost::system::system_error& error) {
+                seen.endOfStream = error.code() == boost::asio::error::eof;
+            }
+            done.set_value(std::move(seen));
+        });
+
+        auto client = std::make_unique<Client>("127.0.0.1", peer.port(), kPatienceSeconds);
+        for (int i = 0; i < kRequests; ++i) {
+            // The future is dropped, as a fire-and-forget destroy drops it.
+            client->sendImpl("T.Destroy", Pack(std::make_tuple(i, filler)));
+        }
+        client.reset();
+
+        ASSERT_EQ(received.wait_for(kPatience), std::future_status::ready) << "the peer never saw the end";
+        const Received seen = received.get();
+        std::vector<int> expected;
+        for (int i = 0; i < kRequests; ++i) {
+            expected.push_back(i);
+        }
+        EXPECT_EQ(seen.indices, expected);
+        EXPECT_TRUE(seen.endOfStream) << "the connection was reset, not ended";
+    }
+}
+
+} // namespace
+} // namespace Korbalux::RPC
