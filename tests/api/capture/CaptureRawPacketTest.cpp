@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,17 @@ TEST_F(CaptureRawPacketTest, FramesAreFetchedOnceInPartsOfAThousand)
     sim.clearJournal();
     result->Refresh();
     EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 0u);
+}
+
+TEST_F(CaptureRawPacketTest, AskingForTheLargestCountGivesEveryFrameFromTheFirstIndex)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 5);
+    Run(5);
+    const CaptureWire::CaptureResult reply = capture->getClient().send<CaptureWire::GetFrames>(
+        capture->getRemoteId(), 2LL, std::numeric_limits<long long>::max());
+    EXPECT_EQ(reply.frames.size(), 3u);
 }
 
 TEST_F(CaptureRawPacketTest, AReplyWithoutFramesWhileFramesAreMissingEndsThatRefresh)
