@@ -167,7 +167,9 @@ public:
     // A BatchedCommand: `handler(CommandContext&, const RemoteId&)` returning its
     // record, registered twice: the name (LIST[id] -> the record) and
     // "name/Batch" (LIST[ids] -> LIST of the records, one per id in order; any
-    // failing id fails the whole request).
+    // failing id fails the whole request). A command with arguments after the
+    // id takes them after the id too; its batch carries one list per argument,
+    // and lists of another length than the ids' fail the request.
     template <typename Cmd, typename F>
     void addBatched(F handler);
 
@@ -374,6 +376,40 @@ CommandTable::EncodedHandler EncodedBatch(std::shared_ptr<F> shared)
     };
 }
 
+// A handler shared by a batched command's two forms: `single` calls it with
+// the arguments of one request, `batch` once per entry of the lists.
+template <typename Arguments>
+struct SharedHandler;
+
+template <typename... Rest>
+struct SharedHandler<std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
+    template <typename F>
+    static auto single(std::shared_ptr<F> shared)
+    {
+        return [shared](CommandContext& context, const Korbalux::RPC::RemoteId& id, const Rest&... rest) {
+            return (*shared)(context, id, rest...);
+        };
+    }
+
+    template <typename F>
+    static auto batch(std::shared_ptr<F> shared)
+    {
+        return [shared](CommandContext& context, const std::vector<Korbalux::RPC::RemoteId>& ids,
+                        const std::vector<Rest>&... lists) {
+            if (((lists.size() != ids.size()) || ...)) {
+                throw std::invalid_argument("A batch's argument lists differ in length from its id list.");
+            }
+            using Korbalux::RPC::Pack;
+            std::vector<Korbalux::RPC::RecursiveAttribute> records;
+            records.reserve(ids.size());
+            for (std::size_t n = 0; n < ids.size(); ++n) {
+                records.push_back(Pack((*shared)(context, ids[n], lists[n]...)));
+            }
+            return Korbalux::RPC::RecursiveAttribute(std::move(records));
+        };
+    }
+};
+
 } // namespace detail
 
 template <typename Cmd, typename F>
@@ -429,9 +465,20 @@ template <typename Cmd, typename F>
 void CommandTable::addBatched(F handler)
 {
     static_assert(Cmd::batched, "Only a BatchedCommand has a /Batch form; register this one with add.");
-    using Result = std::invoke_result_t<F&, CommandContext&, const Korbalux::RPC::RemoteId&>;
-    detail::CheckHandler<Cmd, Result, std::tuple<Korbalux::RPC::RemoteId>>();
-    addBatched(Korbalux::Communication::GetTypeName<Cmd>(), std::move(handler), detail::AvailabilityOf<Cmd>());
+    if constexpr (std::tuple_size_v<typename Cmd::argument_type> == 1) {
+        using Result = std::invoke_result_t<F&, CommandContext&, const Korbalux::RPC::RemoteId&>;
+        detail::CheckHandler<Cmd, Result, std::tuple<Korbalux::RPC::RemoteId>>();
+        addBatched(Korbalux::Communication::GetTypeName<Cmd>(), std::move(handler), detail::AvailabilityOf<Cmd>());
+    } else {
+        using Signature = detail::HandlerSignature<F>;
+        detail::CheckHandler<Cmd, typename Signature::Result, typename Signature::Arguments>();
+        auto shared = std::make_shared<F>(std::move(handler));
+        const std::string& name = Korbalux::Communication::GetTypeName<Cmd>();
+        addRaw(name, detail::Typed(detail::SharedHandler<typename Cmd::argument_type>::single(shared)),
+               detail::AvailabilityOf<Cmd>());
+        addRaw(name + "/Batch", detail::Typed(detail::SharedHandler<typename Cmd::argument_type>::batch(shared)),
+               detail::AvailabilityOf<Cmd>());
+    }
 }
 
 template <typename F>

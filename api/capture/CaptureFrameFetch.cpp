@@ -10,6 +10,16 @@ namespace API::Detail {
 
 namespace Wire = Korbalux::Communication::Capture;
 
+void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFrames, long long askedFrames)
+{
+    if (static_cast<long long>(receivedFrames) > askedFrames) {
+        std::ostringstream text;
+        text << '"' << command << "\": the server sent " << receivedFrames << " frames, more than the " << askedFrames
+             << " asked for";
+        throw TechnicalError(text.str());
+    }
+}
+
 FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture,
                                   long long heldFrames, long long totalFrames, long long limitBytes,
                                   const std::function<void(const Wire::FrameInfo&)>& take)
@@ -20,12 +30,7 @@ FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Kor
         const long long count = std::min(remaining, MaxFramesPerRequest);
         const Wire::CaptureResult reply = client.send<Wire::GetFrames>(capture, heldFrames + fetched.frames, count);
         const std::vector<Wire::FrameInfo>& received = reply.frames;
-        if (static_cast<long long>(received.size()) > count) {
-            std::ostringstream text;
-            text << '"' << Korbalux::Communication::GetTypeName<Wire::GetFrames>() << "\": the server sent "
-                 << received.size() << " frames, more than the " << count << " asked for";
-            throw TechnicalError(text.str());
-        }
+        RefuseFramesBeyondAsked(Korbalux::Communication::GetTypeName<Wire::GetFrames>(), received.size(), count);
         for (const Wire::FrameInfo& frame : received) {
             take(frame);
             ++fetched.frames;

@@ -2,10 +2,13 @@
 
 // The download of a capture's frames ("Capture.GetFrames", at most
 // MaxFramesPerRequest per request), apart from what keeps them, so that its
-// bounds hold for any caller (CaptureResultSnapshot's refresh). Used on the
+// bounds hold for any caller (CaptureResultSnapshot's refresh, alone or in a
+// batch). Used on the
 // calling thread; waits for each reply.
 
+#include <cstddef>
 #include <functional>
+#include <string>
 
 #include "communication/commands/Capture.h"
 #include "rpc/Client.h"
@@ -28,6 +31,10 @@ inline constexpr long long MaxFramesPerRequest = 1000;
 // reach `limitBytes` (the reply that crosses it is still taken whole). A reply
 // with more frames than asked for raises TechnicalError naming the command,
 // before any of its frames is taken.
+// Raises TechnicalError naming `command` when a reply brought more frames
+// than `askedFrames`.
+void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFrames, long long askedFrames);
+
 FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture,
                                   long long heldFrames, long long totalFrames, long long limitBytes,
                                   const std::function<void(const Korbalux::Communication::Capture::FrameInfo&)>& take);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <cstdint>
-#include <typeindex>
 
 #include "api/capture/CaptureFrameFetch.h"
 #include "api/capture/CaptureRawPacket.h"
@@ -16,6 +15,7 @@
 #include "common/Duration.h"
 #include "communication/commands/Capture.h"
 #include "rpc/Client.h"
+#include "rpc/CommandName.h"
 
 namespace API {
 
@@ -29,17 +29,6 @@ constexpr Detail::EnumName<CaptureWire::State> kStateNames[] = {
     {CaptureWire::State::Inactive, "inactive"},
     {CaptureWire::State::Active, "active"},
 };
-
-// The server reads frames by index only, so a batch of snapshots gains nothing
-// over one refresh each: every snapshot refreshes on its own.
-std::shared_ptr<AbstractAsyncResult> RefreshEach(const Korbalux::RPC::Client&,
-                                                 const std::vector<AbstractRefreshableResult*>& objects)
-{
-    for (AbstractRefreshableResult* object : objects) {
-        object->Refresh();
-    }
-    return std::make_shared<Detail::AsyncNoResult>();
-}
 
 } // namespace
 
@@ -65,15 +54,19 @@ struct CaptureResultSnapshot::Impl {
 
     void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
 
+    void Take(AbstractObject& owner, const CaptureWire::FrameInfo& frame)
+    {
+        frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
+    }
+
     // Fetches what the server holds beyond the held frames, at most
     // RefreshLimitBytes of them.
     void FetchFrames(AbstractObject& owner, long long total)
     {
         const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
             capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
-            CaptureResultSnapshot::RefreshLimitBytes, [this, &owner](const CaptureWire::FrameInfo& frame) {
-                frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
-            });
+            CaptureResultSnapshot::RefreshLimitBytes,
+            [this, &owner](const CaptureWire::FrameInfo& frame) { Take(owner, frame); });
         if (fetched.replied) {
             refreshTimestampNs = fetched.refreshTimestampNs;
         }
@@ -94,7 +87,6 @@ struct CaptureResultSnapshot::Impl {
 CaptureResultSnapshot::CaptureResultSnapshot(CaptureRawPacket& capture)
     : AbstractRefreshableResult(capture, "CaptureResult", capture.getClient())
 {
-    Detail::RegisterRefreshFunction(std::type_index(typeid(CaptureResultSnapshot)), &RefreshEach);
     fImpl.reset(new Impl{capture, {}, {}, {}, 0});
     RefreshImpl();
     capture.UnregisterChild(this);
@@ -143,6 +135,22 @@ void CaptureResultSnapshot::RefreshImpl()
                                   ? *first.find(CaptureWire::StatusInfoId::PacketCount)
                                   : 0);
     fImpl->status = fImpl->FetchStatus();
+}
+
+void CaptureResultSnapshot::AppendToBatch(BatchType& batch)
+{
+    batch.append(fImpl->capture.getRemoteId(), static_cast<long long>(fImpl->frames.size()),
+                 Detail::MaxFramesPerRequest);
+}
+
+void CaptureResultSnapshot::AcceptResult(const CaptureWire::CaptureResult& record)
+{
+    Detail::RefuseFramesBeyondAsked(Korbalux::Communication::GetTypeName<BatchType>(), record.frames.size(),
+                                    Detail::MaxFramesPerRequest);
+    for (const CaptureWire::FrameInfo& frame : record.frames) {
+        fImpl->Take(*this, frame);
+    }
+    fImpl->refreshTimestampNs = record.refreshTimestamp;
 }
 
 long long CaptureResultSnapshot::PacketCountGet() const

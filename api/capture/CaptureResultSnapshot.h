@@ -7,7 +7,10 @@
 // held and send nothing.
 //
 // A refresh asks the status, fetches the missing frames, then asks the status
-// again for the counters. A frame reply without frames while frames are still
+// again for the counters. In a batched refresh (ResultsRefresh) the snapshots
+// of one server share one "Capture.GetFrames/Batch" request, each asking for
+// the next 1000 frames from the number it holds, and ask no status: their
+// counters keep the values of their last own refresh. A frame reply without frames while frames are still
 // missing ends the fetching for that refresh (a server that lost frames must
 // not make the client ask forever). A reply with more frames than asked for
 // raises TechnicalError naming the command, and a refresh takes in at most
@@ -28,13 +31,17 @@
 
 #include "api/core/Proxy.h"
 #include "api/core/RefreshableResult.h"
+#include "communication/commands/Capture.h"
 
 namespace API {
 
 class CaptureRawPacket;
 class CapturedFrame;
 
-class CaptureResultSnapshot : public AbstractRefreshableResult, public proxy::Proxiable<CaptureResultSnapshot> {
+class CaptureResultSnapshot
+    : public AbstractRefreshableResult,
+      private RefreshableResultImpl<CaptureResultSnapshot, Korbalux::Communication::Capture::GetFrames>,
+      public proxy::Proxiable<CaptureResultSnapshot> {
 public:
     // What one refresh takes in at most, in frame bytes; the frame that
     // crosses it is still taken.
@@ -76,6 +83,14 @@ public:
     void PcapNanoSave(const std::string& fileName);
 
 private:
+    friend class RefreshableResultImpl<CaptureResultSnapshot, Korbalux::Communication::Capture::GetFrames>;
+
+    // The next frames from the number held; their record's frames are taken
+    // as a single refresh takes them, a record with more frames than asked
+    // for refused with TechnicalError naming the batch.
+    void AppendToBatch(BatchType& batch);
+    void AcceptResult(const Korbalux::Communication::Capture::CaptureResult& record);
+
     struct Impl;
 
     std::unique_ptr<Impl> fImpl;

@@ -25,7 +25,10 @@ class PCAPWriter {
 public:
     // Also the snapshot length the global header states: readers take a record
     // longer than that for a sign of another pcap variant and misread the whole
-    // file, so no record may exceed it.
+    // file, so no record may exceed it. 128,000 rather than the customary
+    // 65,535: the records keep up to 128,000 bytes of a frame, and a header
+    // stating 65,535 would make readers cut (or refuse) every frame between
+    // the two that the file holds whole.
     static constexpr std::uint32_t MaxCapturedBytes = 128000;
 
     // Creates the file (in place by close(), see OwnerOnlyFile) and writes the

@@ -155,7 +155,8 @@ std::vector<std::shared_ptr<AbstractAsyncResult>> RefreshResults(
 // this template as friend):
 //
 //     void AppendToBatch(Korbalux::Communication::Batch<Korbalux::Communication::Bound<Cmd>>&);
-//                                 appends this object's RemoteId;
+//                                 appends this object's RemoteId (and Cmd's
+//                                 further arguments for it);
 //     void AcceptResult(const typename Cmd::result_type&);
 //                                 takes one record as the object's new data;
 //     void RefreshImpl() override;
@@ -261,7 +262,7 @@ public:
             Exactly(*object).AppendToBatch(batch);
         }
         Detail::RequireOneIdKind(batch.ids, batchName);
-        auto reply = client.do_send_async<BatchType>(typename BatchType::argument_type(std::move(batch.ids)));
+        auto reply = client.do_send_async<BatchType>(std::move(batch).arguments());
         return std::make_shared<AsyncResult>(std::move(held), std::move(reply));
     }
 

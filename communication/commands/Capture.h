@@ -31,8 +31,9 @@ struct Stop : Command<void, RemoteId> {};
 struct Clear : Command<void, RemoteId> {};
 struct GetStatus : Command<Status, RemoteId> {};
 // The first frame index and the number of frames asked for; fewer come back
-// when the capture holds fewer.
-struct GetFrames : Command<CaptureResult, RemoteId, long long, long long> {};
+// when the capture holds fewer. Its batch names many captures, each with its
+// own first index and number.
+struct GetFrames : BatchedCommand<CaptureResult, long long, long long> {};
 
 using Commands = CommandList<Add, Destroy, SetFilter, Start, Stop, Clear, GetStatus, GetFrames>;
 

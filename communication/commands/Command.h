@@ -45,9 +45,10 @@ struct NewerCommand : Command<Result, Args...> {
 };
 
 // The read of one object's record, which also goes as "<name>/Batch": a list of
-// ids in, the list of their records out, in order. The batch form is newer.
-template <typename Record>
-struct BatchedCommand : Command<Record, RemoteId> {
+// ids in, the list of their records out, in order. Arguments after the id
+// travel in the batch as one list each, an entry per id. The batch form is newer.
+template <typename Record, typename... Args>
+struct BatchedCommand : Command<Record, RemoteId, Args...> {
     static constexpr bool batched = true;
 };
 

@@ -37,16 +37,16 @@ void RegisterCaptureCommands(CommandTable& table)
     table.addOn<Cmd::GetStatus, CaptureObject>([](CommandContext& context, const CaptureObject& capture) {
         return capture.status(context.state.clock().nowNs());
     });
-    table.addOn<Cmd::GetFrames, CaptureObject>(
-        [](CommandContext& context, const CaptureObject& capture, long long first, long long count) {
-            if (first < 0) {
-                throw Korbalux::Communication::InvalidConfig(first);
-            }
-            if (count < 0) {
-                throw Korbalux::Communication::InvalidConfig(count);
-            }
-            return Cmd::CaptureResult{context.state.clock().nowNs(), capture.frames(first, count)};
-        });
+    table.addBatched<Cmd::GetFrames>([](CommandContext& context, const RemoteId& id, long long first, long long count) {
+        const CaptureObject& capture = context.state.objects().get<CaptureObject>(id);
+        if (first < 0) {
+            throw Korbalux::Communication::InvalidConfig(first);
+        }
+        if (count < 0) {
+            throw Korbalux::Communication::InvalidConfig(count);
+        }
+        return Cmd::CaptureResult{context.state.clock().nowNs(), capture.frames(first, count)};
+    });
 }
 
 } // namespace sim

@@ -79,7 +79,9 @@ std::vector<Wire::FrameInfo> CaptureObject::frames(long long first, long long co
 {
     std::vector<Wire::FrameInfo> out;
     const auto size = static_cast<long long>(frames_.size());
-    for (long long index = std::max(first, 0LL); index < size && index < first + count; ++index) {
+    // Counted from `first` rather than compared with first + count, which a
+    // huge count would overflow.
+    for (long long index = std::max(first, 0LL); index < size && index - first < count; ++index) {
         out.push_back(frames_[static_cast<std::size_t>(index)]);
     }
     return out;

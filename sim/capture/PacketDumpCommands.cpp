@@ -54,7 +54,7 @@ void RegisterPacketDumpCommands(CommandTable& table)
         dump.start(PortsOfInterface(context.state, *dump.parent()));
     });
     table.addOn<Dump::DownloadPart, PacketDumpObject>(
-        [](CommandContext&, const PacketDumpObject& dump, long long offset, int maxLengthBytes) {
+        [](CommandContext&, PacketDumpObject& dump, long long offset, int maxLengthBytes) {
             if (offset < 0) {
                 throw Korbalux::Communication::InvalidConfig(offset);
             }

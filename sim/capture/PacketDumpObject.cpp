@@ -1,6 +1,9 @@
 #include "sim/capture/PacketDumpObject.h"
 
 #include <algorithm>
+#include <sstream>
+
+#include "communication/Exceptions.h"
 
 namespace sim {
 
@@ -25,14 +28,17 @@ void PacketDumpObject::stop()
     subscriptions_.clear();
 }
 
-std::string PacketDumpObject::part(long long offset, int maxLengthBytes) const
+std::string PacketDumpObject::part(long long offset, int maxLengthBytes)
 {
-    const std::string& bytes = stream_.bytes();
-    if (offset >= static_cast<long long>(bytes.size())) {
-        return {};
+    if (offset < stream_.keptFromOffset()) {
+        std::ostringstream text;
+        text << "PacketDump: offset " << offset << " was downloaded already; the recording holds its bytes from offset "
+             << stream_.keptFromOffset() << " on";
+        throw Korbalux::Communication::InvalidConfig(text.str());
     }
-    const auto start = static_cast<std::size_t>(offset);
-    return bytes.substr(start, std::min<std::size_t>(static_cast<std::size_t>(maxLengthBytes), bytes.size() - start));
+    stream_.dropBefore(offset);
+    const std::string_view rest = stream_.bytes();
+    return std::string(rest.substr(0, std::min<std::size_t>(static_cast<std::size_t>(maxLengthBytes), rest.size())));
 }
 
 } // namespace sim

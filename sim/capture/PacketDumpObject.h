@@ -10,6 +10,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +38,14 @@ public:
     void start(const std::vector<Korbalux::RPC::RemoteId>& ports);
     void stop();
     // At most `maxLengthBytes` of the stream from `offset`; empty past its end.
-    std::string part(long long offset, int maxLengthBytes) const;
+    // A download asks for its parts in order, each from where the one before
+    // ended, so an offset asked means every byte before it arrived: those are
+    // dropped, and the recording holds only what is not downloaded yet (from
+    // the latest offset asked on, so that a part whose reply was lost can be
+    // asked again). An offset before that raises InvalidConfig saying so.
+    std::string part(long long offset, int maxLengthBytes);
+    // The bytes of the recording held now.
+    std::size_t heldBytes() const { return stream_.bytes().size(); }
 
     std::string filter;
     int snapshotLengthBytes = kDefaultSnapshotLengthBytes;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "api/capture/CapturedFrame.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
 #include "communication/commands/Capture.h"
 #include "sim/Fault.h"
+#include "sim/SimState.h"
 #include "sim/capture/CaptureObject.h"
 #include "api/capture/CaptureFrameFetch.h"
 #include "tests/api/capture/CaptureFiles.h"
@@ -33,6 +37,8 @@ constexpr long long kCaptureGapNs = 5000;
 
 class CaptureRawPacketTest : public SenderReceiver {
 protected:
+    explicit CaptureRawPacketTest(sim::SimConfig config = ManualClockConfig()) : SenderReceiver(std::move(config)) {}
+
     // `count` UDP frames to 1.1.1.<host> on the receiver's MAC, one every kCaptureGapNs.
     Stream* UdpStreamTo(int host, long long count)
     {
@@ -58,6 +64,21 @@ protected:
     {
         StartPorts();
         sim.advanceClock((count + 10) * kCaptureGapNs);
+    }
+
+    // As ResultsRefresh does for one connection: every request out, then the replies.
+    static void RefreshTogether(const std::vector<AbstractRefreshableResult*>& results)
+    {
+        std::vector<std::shared_ptr<AbstractAsyncResult>> pending =
+            Detail::RefreshResults(results.front()->ConnectionGet(), results);
+        for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
+            (*entry)->AcceptResults();
+        }
+    }
+
+    long long Now()
+    {
+        return sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
     }
 
     static std::string Epoch(long long timestampNs, bool nano)
@@ -140,6 +161,17 @@ TEST_F(CaptureRawPacketTest, FramesAreFetchedOnceInPartsOfAThousand)
     EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 0u);
 }
 
+TEST_F(CaptureRawPacketTest, AskingForTheLargestCountGivesEveryFrameFromTheFirstIndex)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 5);
+    Run(5);
+    const CaptureWire::CaptureResult reply = capture->getClient().send<CaptureWire::GetFrames>(
+        capture->getRemoteId(), 2LL, std::numeric_limits<long long>::max());
+    EXPECT_EQ(reply.frames.size(), 3u);
+}
+
 TEST_F(CaptureRawPacketTest, AReplyWithoutFramesWhileFramesAreMissingEndsThatRefresh)
 {
     CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
@@ -191,6 +223,110 @@ TEST_F(CaptureRawPacketTest, AFrameDownloadStopsOnceItsFramesReachTheLimit)
     EXPECT_EQ(fetched.frames, Detail::MaxFramesPerRequest);
     EXPECT_EQ(taken, Detail::MaxFramesPerRequest);
     EXPECT_EQ(fetched.bytes, Detail::MaxFramesPerRequest * kFrameBytes);
+}
+
+using FramesBatch = Wire::Batch<Wire::Bound<CaptureWire::GetFrames>>;
+
+struct CaptureBatchRow {
+    const char* name;
+    sim::Profile profile;
+    std::size_t batches;
+    // Requests of the single refreshes.
+    std::size_t statusReads;
+    std::size_t frameReads;
+};
+
+class CaptureBatchRefreshTest : public CaptureRawPacketTest, public ::testing::WithParamInterface<CaptureBatchRow> {
+protected:
+    CaptureBatchRefreshTest() : CaptureRawPacketTest(ManualClockConfig(GetParam().profile)) {}
+};
+
+TEST_P(CaptureBatchRefreshTest, TheCapturesOfAServerShareOneRequestOrRefreshEachOnItsOwn)
+{
+    CaptureRawPacket* wanted = receiver->RxCaptureBasicAdd();
+    CaptureRawPacket* everything = receiver->RxCaptureBasicAdd();
+    CaptureRawPacket* twin = receiver->RxCaptureBasicAdd();
+    wanted->FilterSet("ip dst 1.1.1.2");
+    UdpStreamTo(2, 30);
+    UdpStreamTo(3, 20);
+    for (CaptureRawPacket* capture : {wanted, everything, twin}) {
+        capture->Start();
+    }
+    CaptureResultSnapshot* few = wanted->ResultGet();
+    CaptureResultSnapshot* all = everything->ResultGet();
+    Run(30);
+    sim.clearJournal();
+
+    RefreshTogether({few, all});
+
+    EXPECT_EQ(journal().count<FramesBatch>(), GetParam().batches);
+    EXPECT_EQ(journal().count<CaptureWire::GetStatus>(), GetParam().statusReads);
+    EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), GetParam().frameReads);
+    if (GetParam().batches == 1) {
+        const std::vector<Korbalux::RPC::RemoteId> ids{wanted->getRemoteId(), everything->getRemoteId()};
+        EXPECT_EQ(journal().last<FramesBatch>(),
+                  FramesBatch::argument_type(ids, {0, 0}, {Detail::MaxFramesPerRequest, Detail::MaxFramesPerRequest}));
+        // The batch asks no status: the counters are those of the snapshot's own refresh.
+        EXPECT_EQ(few->PacketCountGet(), 0);
+    } else {
+        EXPECT_EQ(few->PacketCountGet(), 30);
+    }
+    ASSERT_EQ(few->FramesGet().size(), 30u);
+    ASSERT_EQ(all->FramesGet().size(), 50u);
+    EXPECT_EQ(few->RefreshTimestampGet(), Now());
+    EXPECT_EQ(all->RefreshTimestampGet(), Now());
+
+    // The same frames, in the same order, as a capture's own refresh takes them.
+    CaptureResultSnapshot* alone = twin->ResultGet();
+    ASSERT_EQ(alone->FramesGet().size(), 50u);
+    for (unsigned i = 0; i < 50; ++i) {
+        EXPECT_EQ(all->FramesGetByIndex(i)->TimestampGet(), alone->FramesGetByIndex(i)->TimestampGet()) << i;
+        EXPECT_EQ(all->FramesGetByIndex(i)->BufferGet(), alone->FramesGetByIndex(i)->BufferGet()) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, CaptureBatchRefreshTest,
+                         ::testing::Values(CaptureBatchRow{"Batched", sim::Profile::Modern, 1, 0, 0},
+                                           CaptureBatchRow{"OneByOne", sim::Profile::Legacy, 0, 4, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureRawPacketTest, BatchedRefreshesTakeAThousandFramesEachFromWhereTheSnapshotStands)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    CaptureResultSnapshot* result = capture->ResultGet();
+    UdpStreamTo(2, 2500);
+    Run(2500);
+    sim.clearJournal();
+    for (long long held : {1000, 2000, 2500, 2500}) {
+        RefreshTogether({result});
+        EXPECT_EQ(static_cast<long long>(result->FramesGet().size()), held);
+    }
+    const auto requests = journal().calls<FramesBatch>();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(std::get<1>(requests[2]), std::vector<long long>{2000});
+    EXPECT_EQ(std::get<1>(requests[3]), std::vector<long long>{2500});
+    for (unsigned i = 1; i < 2500; ++i) {
+        ASSERT_LT(result->FramesGetByIndex(i - 1)->TimestampGet(), result->FramesGetByIndex(i)->TimestampGet()) << i;
+    }
+}
+
+TEST_F(CaptureRawPacketTest, ABatchedRecordWithMoreFramesThanAskedForIsRefusedNamingTheBatch)
+{
+    CaptureResultSnapshot* result = receiver->RxCaptureBasicAdd()->ResultGet();
+    const CaptureWire::CaptureResult tooMany{77, std::vector<CaptureWire::FrameInfo>(1001, {1, {0xAB}})};
+    sim.addFault(sim::Fault::Code(
+        WireName<FramesBatch>(), 100,
+        Korbalux::RPC::RecursiveAttribute(std::vector<Korbalux::RPC::RecursiveAttribute>{CaptureWire::Pack(tooMany)})));
+    try {
+        RefreshTogether({result});
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(),
+                  "\"" + WireName<FramesBatch>() + "\": the server sent 1001 frames, more than the 1000 asked for");
+    }
+    EXPECT_TRUE(result->FramesGet().empty());
+    EXPECT_EQ(result->RefreshTimestampGet(), 0);
 }
 
 TEST_F(CaptureRawPacketTest, StartClearsTheSnapshotAndDroppingTheCaptureClearsThenDestroys)

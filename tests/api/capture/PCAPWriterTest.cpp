@@ -115,6 +115,60 @@ TEST(PCAPWriter, AFrameLongerThanTheCutKeepsItsFirstBytesAndItsFullLength)
     EXPECT_EQ(frames[1].bytes, written[1].bytes);
 }
 
+std::vector<std::uint8_t> PcapFileStart(const std::string& path, std::size_t sizeBytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(sizeBytes);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(sizeBytes));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+struct PcapBytesCase {
+    const char* name;
+    PCAPPrecision precision;
+    std::vector<std::uint8_t> magic;
+    std::vector<std::uint8_t> fraction;
+};
+
+class PCAPWriterBytes : public ::testing::TestWithParam<PcapBytesCase> {};
+
+// The bytes themselves, without a reader: the header states a snapshot length
+// of 128,000 (the cut of the records, see PCAPWriter::MaxCapturedBytes), and a
+// frame above it keeps 128,000 bytes and its full length.
+TEST_P(PCAPWriterBytes, HeaderAndRecordHeaderAreExactlyTheseBytes)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("bytes.pcap");
+    PcapWriteFrames(path, GetParam().precision, {{1700000000123456789, std::vector<std::uint8_t>(130000, 7)}});
+
+    std::vector<std::uint8_t> expected = GetParam().magic;
+    for (const std::vector<std::uint8_t>& part :
+         std::vector<std::vector<std::uint8_t>>{{2, 0, 4, 0},                // version 2.4
+                                                {0, 0, 0, 0, 0, 0, 0, 0},    // time-zone correction, accuracy
+                                                {0x00, 0xf4, 0x01, 0x00},    // snapshot length 128,000
+                                                {1, 0, 0, 0},                // Ethernet
+                                                {0x00, 0xf1, 0x53, 0x65},    // 1,700,000,000 s
+                                                GetParam().fraction,         // fraction of the second
+                                                {0x00, 0xf4, 0x01, 0x00},    // 128,000 bytes captured
+                                                {0xd0, 0xfb, 0x01, 0x00}}) { // of 130,000
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(PcapFileStart(path, expected.size()), expected);
+    EXPECT_EQ(std::filesystem::file_size(path), 24u + 16u + 128000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrecisions, PCAPWriterBytes,
+                         ::testing::Values(PcapBytesCase{"Microseconds",
+                                                         PCAPPrecision::Microseconds,
+                                                         {0xd4, 0xc3, 0xb2, 0xa1},
+                                                         {0x40, 0xe2, 0x01, 0x00}}, // 123,456 us
+                                           PcapBytesCase{"Nanoseconds",
+                                                         PCAPPrecision::Nanoseconds,
+                                                         {0x4d, 0x3c, 0xb2, 0xa1},
+                                                         {0x15, 0xcd, 0x5b, 0x07}}), // 123,456,789 ns
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PCAPWriter, ReplacesAnExistingFileAndCreatesItForItsOwnerOnly)
 {
     ScratchFolder folder;

@@ -13,6 +13,7 @@
 #include "api/core/PublicExceptions.h"
 #include "communication/commands/PacketDump.h"
 #include "rpc/ReplyWait.h"
+#include "sim/SimState.h"
 #include "sim/capture/PacketDumpObject.h"
 #include "tests/Patience.h"
 #include "tests/api/capture/CaptureFiles.h"
@@ -110,6 +111,30 @@ TEST_F(PacketDumpTest, StopDownloadsEverythingTheServerRecordedBeforeIt)
     const long long expectedBytes = DumpFileHeaderBytes + 200 * (DumpRecordHeaderBytes + kFrameBytes);
     EXPECT_EQ(dump->FileSizeGet(), expectedBytes);
     EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), expectedBytes);
+}
+
+TEST_F(PacketDumpTest, TheServerHoldsOnlyWhatIsNotDownloadedYet)
+{
+    PacketDump* dump = NewDump();
+    dump->Start(folder.file("held.pcap"));
+    SendFrames(200);
+    dump->Stop();
+    ASSERT_EQ(dump->FileSizeGet(), DumpFileHeaderBytes + 200 * (DumpRecordHeaderBytes + kFrameBytes));
+
+    const auto heldBytes = [&] {
+        return sim.withState([&](sim::SimState& state) {
+            return state.objects().get<sim::PacketDumpObject>(dump->getRemoteId()).heldBytes();
+        });
+    };
+    // The last request, the empty part at the end, said every byte arrived.
+    EXPECT_EQ(heldBytes(), 0u);
+    try {
+        dump->getClient().send<Wire::PacketDump::DownloadPart>(dump->getRemoteId(), 0LL, 100);
+        FAIL() << "a downloaded part was handed out again";
+    } catch (const Korbalux::RPC::Exception& error) {
+        EXPECT_EQ(error.getTypeNames().back(), "InvalidConfig");
+        EXPECT_NE(error.getMessage().find("offset 0 was downloaded already"), std::string::npos) << error.getMessage();
+    }
 }
 
 TEST_F(PacketDumpTest, ADumpStoppedAtOnceHoldsTheFileHeader)

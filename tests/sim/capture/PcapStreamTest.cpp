@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim::capture {
@@ -43,6 +45,42 @@ TEST(PcapStream, RestartingDropsWhatWasRecorded)
     stream.append(0, std::vector<std::uint8_t>(60, 1));
     stream.restart(100);
     EXPECT_EQ(stream.bytes().size(), 24u);
+}
+
+TEST(PcapStream, DroppingKeepsTheBytesFromTheOffsetOnAndAnEarlierOffsetChangesNothing)
+{
+    PcapStream whole;
+    PcapStream dropping;
+    for (PcapStream* stream : {&whole, &dropping}) {
+        stream->restart(100);
+        for (int i = 0; i < 10; ++i) {
+            stream->append(i, std::vector<std::uint8_t>(60, static_cast<std::uint8_t>(i)));
+        }
+    }
+    const std::string_view all = whole.bytes();
+    ASSERT_EQ(all.size(), 24u + 10 * (16 + 60));
+
+    // Below half the buffer, then beyond it, where the front really goes.
+    for (long long offset : {100LL, 90LL, 500LL}) {
+        SCOPED_TRACE(offset);
+        dropping.dropBefore(offset);
+        const long long kept = std::max(offset, 100LL);
+        EXPECT_EQ(dropping.keptFromOffset(), kept);
+        EXPECT_EQ(dropping.bytes(), all.substr(static_cast<std::size_t>(kept)));
+    }
+
+    // Past the end: nothing held; what comes next starts at the old end.
+    dropping.dropBefore(100000);
+    EXPECT_EQ(dropping.keptFromOffset(), static_cast<long long>(all.size()));
+    EXPECT_TRUE(dropping.bytes().empty());
+    whole.append(10, std::vector<std::uint8_t>(60, 10));
+    dropping.append(10, std::vector<std::uint8_t>(60, 10));
+    EXPECT_EQ(dropping.bytes(), whole.bytes().substr(all.size()));
+    EXPECT_EQ(dropping.endOffset(), static_cast<long long>(whole.bytes().size()));
+
+    dropping.restart(100);
+    EXPECT_EQ(dropping.keptFromOffset(), 0);
+    EXPECT_EQ(dropping.bytes().size(), 24u);
 }
 
 } // namespace
