@@ -59,6 +59,11 @@ def test_a_capture_snapshot_is_a_result_a_batched_refresh_takes(bm, sim, clocked
     with pytest.raises(bm.DomainError):
         result.PacketCountGet()
     bm.BM().ResultsRefresh(bm.AbstractRefreshableResultList([result]))
+    # The batched road brings frames only: the status counters wait for the
+    # snapshot's own refresh.
+    with pytest.raises(bm.DomainError):
+        result.PacketCountGet()
+    result.Refresh()
     assert result.PacketCountGet() == 0 and result.StateNameGet() == "active"
 
 
