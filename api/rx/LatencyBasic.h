@@ -42,7 +42,7 @@ struct LatencyBasicTraits : PortAnalyserTraits {
     using SetFilter = Korbalux::Communication::Latency::Basic::SetFilter;
     using Clear = Korbalux::Communication::Latency::Basic::ClearCounters;
     static constexpr const char* kName = "LatencyBasic";
-    static constexpr bool kClearsLocalResultsFirst = true;
+    static constexpr ClearOrder kClearOrder = ClearOrder::HistoryThenSnapshotThenServer;
 };
 
 } // namespace Detail

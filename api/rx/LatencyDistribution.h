@@ -53,7 +53,7 @@ struct LatencyDistributionTraits : PortAnalyserTraits {
     static constexpr const char* kName = "LatencyDistribution";
     static constexpr bool kFilterClearsResults = false;
     static constexpr bool kFreshSnapshot = true;
-    static constexpr bool kClearForgetsLocalResults = false;
+    static constexpr ClearOrder kClearOrder = ClearOrder::ServerOnly;
     // Its snapshot never asks the history.
     static constexpr bool kReleasesHistoryFirst = true;
 };

@@ -40,7 +40,7 @@ struct OutOfSequenceTraits : PortAnalyserTraits {
     using SetFilter = Korbalux::Communication::OutOfSequence::SetFilter;
     using Clear = Korbalux::Communication::OutOfSequence::ClearCounters;
     static constexpr const char* kName = "OutOfSequence";
-    static constexpr bool kClearsSnapshotFirst = true;
+    static constexpr ClearOrder kClearOrder = ClearOrder::ServerThenSnapshotThenHistory;
 };
 
 } // namespace Detail

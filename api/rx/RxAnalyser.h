@@ -19,10 +19,7 @@
 //   kDescribesFilter          "Filter" is a description attribute
 //   kFreshSnapshot            ResultGet makes a new snapshot on every call
 //                             (replacing the earlier one) instead of keeping one
-//   kClearForgetsLocalResults ResultClear also forgets what the kept snapshot
-//                             and history hold, once the server cleared
-//   kClearsLocalResultsFirst  ...or before it asks the server, so that they
-//                             stay forgotten when the request fails
+//   kClearOrder               what ResultClear does, in which order (ClearOrder)
 //
 // PortAnalyserTraits gives the usual Parent and flags; a port analyser's traits
 // derive from it and name only where the analyser differs.
@@ -49,18 +46,24 @@ namespace API {
 class AttributeTable;
 class BurstmillPort;
 
+// What an analyser's ResultClear does besides clearing the server's counters,
+// and in which order; the local results are the kept snapshot and history.
+enum class ClearOrder {
+    ServerOnly,                    // the local results stay as they are
+    ServerThenHistoryThenSnapshot, // once the server cleared
+    ServerThenSnapshotThenHistory, // once the server cleared
+    HistoryThenSnapshotThenServer, // before: they stay cleared when the request fails
+};
+
 struct PortAnalyserTraits {
     using Parent = BurstmillPort;
     static constexpr bool kFilterClearsResults = true;
     static constexpr bool kDescribesFilter = true;
     static constexpr bool kFreshSnapshot = false;
-    static constexpr bool kClearForgetsLocalResults = true;
-    static constexpr bool kClearsLocalResultsFirst = false;
+    static constexpr ClearOrder kClearOrder = ClearOrder::ServerThenHistoryThenSnapshot;
     // The cleared snapshot keeps the interval duration its history already
     // knows (nothing is asked for it).
     static constexpr bool kClearedSnapshotKeepsInterval = false;
-    // Local clearing order: the snapshot before the history.
-    static constexpr bool kClearsSnapshotFirst = false;
     // Release order when the analyser goes: the history before the snapshot.
     static constexpr bool kReleasesHistoryFirst = false;
 };

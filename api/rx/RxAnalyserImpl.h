@@ -168,29 +168,33 @@ std::string RxAnalyser<Traits>::FilterGet() const
 template <typename Traits>
 void RxAnalyser<Traits>::ResultClear()
 {
-    if constexpr (!Traits::kClearsLocalResultsFirst) {
-        this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
-    }
-    if constexpr (Traits::kClearForgetsLocalResults || Traits::kClearsLocalResultsFirst) {
-        const auto clearHistory = [this] {
-            if constexpr (!std::is_void_v<History>) {
-                if (History* history = fResults->history.TryGet()) {
-                    history->Clear();
-                }
+    constexpr ClearOrder order = Traits::kClearOrder;
+    const auto clearServer = [this] { this->getClient().template send<typename Traits::Clear>(this->getRemoteId()); };
+    const auto clearHistory = [this] {
+        if constexpr (!std::is_void_v<History>) {
+            if (History* history = fResults->history.TryGet()) {
+                history->Clear();
             }
-        };
-        if constexpr (!Traits::kClearsSnapshotFirst) {
-            clearHistory();
         }
+    };
+    const auto clearSnapshot = [this] {
         if (Snapshot* snapshot = fResults->snapshot.TryGet()) {
             snapshot->Clear(KeptInterval());
         }
-        if constexpr (Traits::kClearsSnapshotFirst) {
+    };
+    if constexpr (order == ClearOrder::HistoryThenSnapshotThenServer) {
+        clearHistory();
+        clearSnapshot();
+        clearServer();
+    } else {
+        clearServer();
+        if constexpr (order == ClearOrder::ServerThenHistoryThenSnapshot) {
+            clearHistory();
+            clearSnapshot();
+        } else if constexpr (order == ClearOrder::ServerThenSnapshotThenHistory) {
+            clearSnapshot();
             clearHistory();
         }
-    }
-    if constexpr (Traits::kClearsLocalResultsFirst) {
-        this->getClient().template send<typename Traits::Clear>(this->getRemoteId());
     }
 }
 

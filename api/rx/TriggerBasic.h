@@ -38,7 +38,7 @@ struct TriggerBasicTraits : PortAnalyserTraits {
     using Clear = Korbalux::Communication::Trigger::ClearCounters;
     static constexpr const char* kName = "TriggerBasic";
     // A refused clear still leaves the local results forgotten.
-    static constexpr bool kClearsLocalResultsFirst = true;
+    static constexpr ClearOrder kClearOrder = ClearOrder::HistoryThenSnapshotThenServer;
     static constexpr bool kClearedSnapshotKeepsInterval = true;
 };
 
