@@ -1,13 +1,18 @@
 // A server's reply as the library reads it: the first two bytes pick a command of
 // the catalogue (capture frames, packet-dump parts, result records, DHCP and
 // PPP replies, ...), the rest is its reply payload, decoded into the command's
-// result type. A reply may be refused only as an RPC exception (a malformed
-// reply, or the remote exception it carries).
+// result type; a batched command's payload is also read as its "/Batch" reply,
+// a list of records, both by the record reader and whole. A reply may be
+// refused only as an RPC exception (a malformed reply, or the remote exception
+// it carries).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "communication/commands/Catalogue.h"
 #include "rpc/Client.h"
+#include "rpc/RecordDecoding.h"
+#include "rpc/ReplyDecoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,11 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t index = 0;
     Korbalux::Communication::ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
         if (index++ == picked) {
+            using Record = typename Cmd::result_type;
+            const std::string& name = Korbalux::Communication::GetTypeName<Cmd>();
             try {
-                Korbalux::RPC::DecodeReply<typename Cmd::result_type>(Korbalux::Communication::GetTypeName<Cmd>(),
-                                                                      payload,
-                                                                      &Korbalux::RPC::Client::DefaultExceptionMapper);
+                Korbalux::RPC::DecodeReply<Record>(name, payload, &Korbalux::RPC::Client::DefaultExceptionMapper);
             } catch (const Korbalux::RPC::Exception&) {
+            }
+            if constexpr (Cmd::batched) {
+                if constexpr (Korbalux::RPC::Canonical::Readable<Record>) {
+                    Korbalux::RPC::Canonical::TryReadEach<Record>(payload, Korbalux::RPC::Client::kResultSuccess,
+                                                                  [](std::size_t, const Record&) {});
+                }
+                try {
+                    Korbalux::RPC::DecodeReply<std::vector<Record>>(name + "/Batch", payload,
+                                                                    &Korbalux::RPC::Client::DefaultExceptionMapper);
+                } catch (const Korbalux::RPC::Exception&) {
+                }
             }
         }
     });

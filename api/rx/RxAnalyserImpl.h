@@ -170,7 +170,7 @@ void RxAnalyser<Traits>::ResultClear()
 {
     constexpr ClearOrder order = Traits::kClearOrder;
     const auto clearServer = [this] { this->getClient().template send<typename Traits::Clear>(this->getRemoteId()); };
-    const auto clearHistory = [this] {
+    const auto clearHistory = [&] {
         if constexpr (!std::is_void_v<History>) {
             if (History* history = fResults->history.TryGet()) {
                 history->Clear();
