@@ -37,4 +37,10 @@ void Unpack(const RPC::RecursiveAttribute& in, InboundResult& record)
     RPC::UnpackStruct(in, InboundResultFields(record));
 }
 
+RPC::RecursiveAttribute Pack(const OutboundResult& record) { return RPC::Pack(std::tie(record.packetsSent)); }
+void Unpack(const RPC::RecursiveAttribute& in, OutboundResult& record)
+{
+    RPC::UnpackStruct(in, std::tie(record.packetsSent));
+}
+
 } // namespace Korbalux::Communication::RTCP

@@ -5,6 +5,7 @@
 // STRING. Reading throws what the composite readers throw (CompositePacking.h); children after
 // the last field are ignored. The values are passed through exactly as the server sent them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "rpc/RecursiveAttribute.h"
 
 namespace Korbalux::Communication::RTCP {
+
+// How an endpoint encrypts and authenticates its reports (SRTCP); sent as
+// their number. Types of their own: the RTP session's are set apart.
+enum class EncryptionProtocol : std::int32_t { None = 0, AesCounterMode128 = 1, AesF8_128 = 2 };
+enum class AuthenticationProtocol : std::int32_t { None = 0, HmacSha1_80 = 1, HmacSha1_32 = 2 };
 
 // One report block a remote source sent about a stream it receives.
 struct ReceiverDetails {
@@ -56,5 +62,15 @@ struct InboundResult {
 };
 RPC::RecursiveAttribute Pack(const InboundResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, InboundResult& record);
+
+// What the endpoint sent itself.
+struct OutboundResult {
+    // RTCP packets (compound reports) sent.
+    long long packetsSent = 0;
+
+    friend bool operator==(const OutboundResult&, const OutboundResult&) = default;
+};
+RPC::RecursiveAttribute Pack(const OutboundResult& record);
+void Unpack(const RPC::RecursiveAttribute& in, OutboundResult& record);
 
 } // namespace Korbalux::Communication::RTCP

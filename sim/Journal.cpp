@@ -16,6 +16,8 @@ const std::vector<SecretArgument>& SecretArguments()
     static const std::vector<SecretArgument> table = {
         {"PPP.PAP.SetConfig", 2},     {"PPP.CHAP.SetSecret", 1},    {"RTP.SetInboundSecret", 1},
         {"RTP.SetOutboundSecret", 1}, {"RTCP.SetInboundSecret", 1}, {"RTCP.SetOutboundSecret", 1},
+        {"RTP.SetInboundPad", 1},     {"RTP.SetOutboundPad", 1},    {"RTCP.SetInboundPad", 1},
+        {"RTCP.SetOutboundPad", 1},
     };
     return table;
 }

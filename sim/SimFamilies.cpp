@@ -6,10 +6,11 @@ namespace sim {
 SimFamily PortFamily();  // sim/port/PortFamily.cpp
 SimFamily DhcpFamily();  // sim/dhcp/DhcpFamily.cpp
 SimFamily PPPoEFamily(); // sim/ppp/PPPoEFamily.cpp
+SimFamily RtpFamily();   // sim/rtp/RtpFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(), RtpFamily()};
     return families;
 }
 

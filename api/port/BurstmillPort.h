@@ -46,6 +46,8 @@ class EthernetConfiguration;
 class IPv4Configuration;
 class IPv6Configuration;
 class PPPoEClient;
+class RTCPProtocol;
+class RTPProtocol;
 class LatencyBasic;
 class LatencyDistribution;
 class VLANTag;
@@ -170,6 +172,15 @@ public:
     LatencyDistribution* RxLatencyDistributionAdd();
     std::vector<LatencyDistribution*> RxLatencyDistributionGet();
     void RxLatencyDistributionRemove(LatencyDistribution& analyser);
+
+    // RTP and RTCP endpoints ("RTP.Create", "RTCP.Create"). Removing one sends
+    // nothing: the port's own destroy command removes them on the server.
+    RTPProtocol* ProtocolRtpAdd();
+    std::vector<RTPProtocol*> ProtocolRtpGet();
+    void ProtocolRtpRemove(RTPProtocol& endpoint);
+    RTCPProtocol* ProtocolRtcpAdd();
+    std::vector<RTCPProtocol*> ProtocolRtcpGet();
+    void ProtocolRtcpRemove(RTCPProtocol& endpoint);
 
     // ---- Capabilities --------------------------------------------------------
     // Built on the first query from "Port.CapabilitiesGet" (when the server

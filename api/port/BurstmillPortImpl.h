@@ -21,6 +21,8 @@
 #include "api/port/Layer3Configuration.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "api/results/BurstmillPortResultSnapshot.h"
+#include "api/rtp/RTCPProtocol.h"
+#include "api/rtp/RTPProtocol.h"
 #include "api/rx/LatencyBasic.h"
 #include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
@@ -51,6 +53,8 @@ struct BurstmillPort::Impl {
     ChildList<PPPoEClient> pppoeClients;
     std::optional<ChildObject<Layer3Configuration>> layer3;
     // Child families, in the order their teardown asks for (the last goes first).
+    ChildList<RTPProtocol> rtpEndpoints;
+    ChildList<RTCPProtocol> rtcpEndpoints;
     ChildList<Stream> streams;
     ChildList<LatencyBasic> latencyBasics;
     ChildList<LatencyDistribution> latencyDistributions;

@@ -26,6 +26,8 @@
 #include "communication/commands/PortResults.h"
 #include "communication/commands/PPP.h"
 #include "communication/commands/PPPoE.h"
+#include "communication/commands/RTCP.h"
+#include "communication/commands/RTP.h"
 #include "communication/commands/Schedule.h"
 #include "communication/commands/ScheduleGroup.h"
 #include "communication/commands/Server.h"
@@ -48,6 +50,7 @@ using Catalogue =
                        OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
                        Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
                        ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
-                       Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands>;
+                       Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands,
+                       RTP::Commands, RTCP::Commands>;
 
 } // namespace Korbalux::Communication

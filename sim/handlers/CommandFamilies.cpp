@@ -44,6 +44,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterICMPCommands(table);
     RegisterPacketDumpCommands(table);
     RegisterCaptureCommands(table);
+    RegisterRTPCommands(table);
+    RegisterRTCPCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

@@ -42,6 +42,8 @@ void RegisterLatencyDistributionResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
 void RegisterCaptureCommands(CommandTable& table);
+void RegisterRTPCommands(CommandTable& table);
+void RegisterRTCPCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.

@@ -126,6 +126,7 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         arrival.sender = run.port;
         arrival.stream = run.stream;
         arrival.frame = frame.id;
+        arrival.packet = packet;
         arrival.bytes = PacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)));
         arrival.arrivalNs = arrivalNs;
         for (const RemoteId& receiver : frame.receivers) {

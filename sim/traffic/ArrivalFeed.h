@@ -36,6 +36,9 @@ struct Arrival {
     // so receivers can judge per template instead of per packet. Null when the
     // packet came from no template.
     std::shared_ptr<const PlannedFrame> planned;
+    // Its index in its run (stream packet index), which tells a sender's
+    // per-packet fields apart.
+    long long packet = 0;
     // As it left the sender, without CRC.
     std::vector<std::uint8_t> bytes;
     // Simulator clock.

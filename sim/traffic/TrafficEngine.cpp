@@ -226,7 +226,22 @@ void TrafficEngine::deliverArrivals(long long nowNs)
             current.push_back(stream->run);
         }
     }
+    current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
     arrivals_.deliver(current, nowNs);
+}
+
+void TrafficEngine::addSenderRun(std::shared_ptr<StreamRun> run)
+{
+    // Delivered up to now first, so that the new run's packets count from its start.
+    deliverArrivals(clock_.nowNs());
+    senderRuns_.push_back(std::move(run));
+}
+
+void TrafficEngine::retireSenderRun(const std::shared_ptr<StreamRun>& run, long long nowNs)
+{
+    deliverArrivals(nowNs);
+    arrivals_.retire(run, nowNs);
+    std::erase(senderRuns_, run);
 }
 
 Korbalux::Communication::Stream::RuntimeStatusResult TrafficEngine::runtimeStatus(const StreamObject& stream,

@@ -106,6 +106,16 @@ public:
     // Hands out what arrived by `nowNs`; called as the server's clock moves.
     void deliverArrivals(long long nowNs);
 
+    // ---- Senders that are no stream ---------------------------------------------
+
+    // A run another family planned for a sender of its own (an RTP session;
+    // `run->stream` names that sender): carried over the same switch and link
+    // as a stream's, its arrivals handed to the receive hook. The ports'
+    // receive counters leave it out: they count stream traffic.
+    void addSenderRun(std::shared_ptr<StreamRun> run);
+    // The run sends nothing after `nowNs`; what is on the wire still arrives.
+    void retireSenderRun(const std::shared_ptr<StreamRun>& run, long long nowNs);
+
     // Key 1: 2 while transmitting, else 1; keys 100 and 101: out of resources
     // on the interface hardware when the plan asks more than the link carries.
     Korbalux::Communication::Stream::RuntimeStatusResult runtimeStatus(const StreamObject& stream,
@@ -129,6 +139,7 @@ private:
     TrafficSettings settings_;
     traffic::ReceiveAccounting receiving_;
     traffic::ArrivalFeed arrivals_;
+    std::vector<std::shared_ptr<StreamRun>> senderRuns_;
 };
 
 } // namespace sim

@@ -58,6 +58,10 @@ KEPT_OUT_CLASSES = {
     "ServerErrorTranslation": "server errors become the module's exceptions",
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",
     "FieldModifierBinding": "the wire binding of a frame's field modifiers, internal",
+    # RTP and RTCP belong to the library's own interface: the module publishes none of them.
+    **{name: "RTP and RTCP are reached through the C++ API only" for name in [
+        "RTPProtocol", "RTPSessionInfo", "RTPInboundResult", "RTPOutboundResult", "RTCPProtocol",
+        "RTCPSessionInfo", "RTCPInboundResult", "RTCPInboundReceiverDetails", "RTCPOutboundResult"]},
     # Errors reach scripts as Python exceptions (core/test_exceptions.py).
     "Exception": "published as BurstmillAPIException",
 }
@@ -101,6 +105,9 @@ KEPT_OUT = {
         "SchedulesStop": "scripts stop schedules in bulk through the root, which groups them by server",
     },
     "BurstmillServerServiceInfo": {"getClient": "the connection's RPC client, internal"},
+    "BurstmillPort": {method: "RTP and RTCP are reached through the C++ API only" for method in [
+        "ProtocolRtpAdd", "ProtocolRtpGet", "ProtocolRtpRemove", "ProtocolRtcpAdd", "ProtocolRtcpGet",
+        "ProtocolRtcpRemove"]},
     "PPPoEClient": {"createSchedule": "a PPPoE client cannot be scheduled"},
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},

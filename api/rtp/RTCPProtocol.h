@@ -1,0 +1,183 @@
+#pragma once
+
+// An RTCP endpoint: the client-side object of one RTCP session a server runs
+// on a port. The server sends the compound reports (sender or receiver report
+// and source description) and keeps what it hears; the endpoint creates its
+// server counterpart, sends each setting, starts sending to a destination,
+// names the RTP endpoint its reports describe, and reads the results through
+// a session information made anew at each SessionInfo call and each refresh.
+//
+// Every setter sends its command, waits, and only then keeps the value, so a
+// getter (and the description) returns the last value the server accepted,
+// or the initial one, and never asks the server; only the inbound capture id
+// is asked each time. Keys, pads and sequence numbers are sent and never
+// kept, logged or described.
+//
+// The endpoint may make two raw packet captures on its port, an inbound and
+// an outbound one, which the port owns; it remembers them by checked handle
+// and hands one out again only while the port still holds it.
+//
+// Made only by its port (BurstmillPort::ProtocolRtcpAdd), which owns it; the
+// port's destroy command removes it on the server, so it sends no destroy
+// command. Errors: no setter checks its argument; the server's refusal
+// arrives as the API exception of the connection's translation and leaves the
+// kept value as it was. Threads: the interpreter's thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "communication/RTCPRecords.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillPort;
+class CaptureRawPacket;
+class RTCPSessionInfo;
+class RTPProtocol;
+
+class RTCPProtocol : public AbstractObject,
+                     public Korbalux::RPC::ClientObject<RTCPProtocol>,
+                     public proxy::Proxiable<RTCPProtocol> {
+public:
+    using EncryptionProtocol = Korbalux::Communication::RTCP::EncryptionProtocol;
+    using AuthenticationProtocol = Korbalux::Communication::RTCP::AuthenticationProtocol;
+
+    // Sends "RTCP.Create" with the port's id on the port's connection and
+    // waits; the server's refusal propagates and nothing is made.
+    explicit RTCPProtocol(BurstmillPort& port);
+    ~RTCPProtocol() override;
+
+    bool Initialize() override;
+    // The kept settings (the CNAME under "SDESCCName" and "SDESCName"), and
+    // "InboundCaptureId", which asks the server.
+    const AttributeTable& DescriptionAttributes() const override;
+    // Drops the session information; the captures stay with the port. Sends nothing.
+    bool Finalize() override;
+    // Makes a new session information (SessionInfo).
+    void RefreshImpl() override;
+
+    // A new session information, fetched once ("RTCP.GetInboundResults" then
+    // "RTCP.GetOutboundResult"), in place of the previous one, which is then
+    // destroyed with its results. A failure keeps the previous one.
+    RTCPSessionInfo* SessionInfo();
+    BurstmillPort* PortGet() const;
+
+    // Nothing to do: the server's endpoint receives from its creation.
+    void SessionCreate();
+    void SessionDestroy();
+    // RemoteAddressSet, RemotePortSet, then "RTCP.StartOutbound"; the first
+    // refusal stops it (what was accepted before stays kept).
+    void SessionAddDestination(const std::string& address, int port);
+    // Names `rtp` to the server as the RTP session the reports describe.
+    void SessionWatchRtpSession(RTPProtocol& rtp);
+
+    // UDP ports; 0 until set.
+    void LocalPortSet(int port);
+    int LocalPortGet() const;
+    void RemotePortSet(int port);
+    int RemotePortGet() const;
+    // The destination's IP address as a text, sent unchanged ("RTCP.SetRemoteIP").
+    void RemoteAddressSet(const std::string& address);
+    std::string RemoteAddressGet() const;
+    void LocalSSRCSet(long long ssrc);
+    long long LocalSSRCGet() const;
+    // Milliseconds of media per RTP packet.
+    void PacketizationPeriodSet(int period);
+    int PacketizationPeriodGet() const;
+    // Kilobits per second.
+    void SessionBandwidthSet(int bandwidth);
+    int SessionBandwidthGet() const;
+    // The RTP clock rate, Hz.
+    void TimestampUnitSet(int unit);
+    int TimestampUnitGet() const;
+    // Share of the session bandwidth for reports.
+    void ControlTrafficFragSet(double fraction);
+    double ControlTrafficFragGet() const;
+
+    // The source-description items; the getters return the kept text, valid
+    // until Finalize and showing later accepted sets.
+    void SDESCNameSet(const std::string& item);
+    const std::string& SDESCNameGet() const;
+    void SDESNameSet(const std::string& item);
+    const std::string& SDESNameGet() const;
+    void SDESEmailSet(const std::string& item);
+    const std::string& SDESEmailGet() const;
+    void SDESPhoneSet(const std::string& item);
+    const std::string& SDESPhoneGet() const;
+    void SDESLocSet(const std::string& item);
+    const std::string& SDESLocGet() const;
+    void SDESNoteSet(const std::string& item);
+    const std::string& SDESNoteGet() const;
+    void SDESToolSet(const std::string& item);
+    const std::string& SDESToolGet() const;
+    // Whether each item goes into the reports.
+    void SDESSendCNameSet(bool send);
+    bool SDESSendCNameGet() const;
+    void SDESSendNameSet(bool send);
+    bool SDESSendNameGet() const;
+    void SDESSendEmailSet(bool send);
+    bool SDESSendEmailGet() const;
+    void SDESSendPhoneSet(bool send);
+    bool SDESSendPhoneGet() const;
+    void SDESSendLocSet(bool send);
+    bool SDESSendLocGet() const;
+    void SDESSendNoteSet(bool send);
+    bool SDESSendNoteGet() const;
+    void SDESSendToolSet(bool send);
+    bool SDESSendToolGet() const;
+
+    void InboundEncryptionProtocolSet(EncryptionProtocol protocol);
+    EncryptionProtocol InboundEncryptionProtocolGet() const;
+    void OutboundEncryptionProtocolSet(EncryptionProtocol protocol);
+    EncryptionProtocol OutboundEncryptionProtocolGet() const;
+    void InboundAuthenticationProtocolSet(AuthenticationProtocol protocol);
+    AuthenticationProtocol InboundAuthenticationProtocolGet() const;
+    void OutboundAuthenticationProtocolSet(AuthenticationProtocol protocol);
+    AuthenticationProtocol OutboundAuthenticationProtocolGet() const;
+
+    // Bytes below which a compound report is padded.
+    void MinRtcpPacketSizeSet(int size);
+    int MinRtcpPacketSizeGet() const;
+    // Reports go out with an authentication tag that does not match
+    // ("RTCP.SetWrongRtcpMacBytes").
+    void WrongRtcpMacBytesSet(bool wrong);
+    bool WrongRtcpMacBytesGet() const;
+    void DisableRtcpReportsSet(bool disable);
+    bool DisableRtcpReportsGet() const;
+    void DisableRtcpByeSet(bool disable);
+    bool DisableRtcpByeGet() const;
+    void EnableRtcpXrSet(bool enable);
+    bool EnableRtcpXrGet() const;
+
+    // Keys, pads and SRTCP sequence numbers: sent, never kept, logged or described.
+    void InboundSecretSet(const std::vector<unsigned char>& secret);
+    void InboundPadSet(const std::vector<unsigned char>& pad);
+    void OutboundSecretSet(const std::vector<unsigned char>& secret);
+    void OutboundPadSet(const std::vector<unsigned char>& pad);
+    void RtcpSequenceNumbersSet(const std::vector<int>& numbers);
+
+    // The server's capture ids for the reports sent and received. The
+    // inbound one is asked of the server at every call ("RTCP.GetInboundCaptureId").
+    void OutboundCaptureIdSet(long long id);
+    long long OutboundCaptureIdGet() const;
+    long long InboundCaptureIdGet() const;
+
+    // The endpoint's inbound (outbound) capture: the one it made before while
+    // the port still holds it, else a new one made on the port
+    // (BurstmillPort::RxCaptureBasicAdd, whose failure propagates). Owned by the port.
+    CaptureRawPacket* InboundCaptureGet();
+    CaptureRawPacket* OutboundCaptureGet();
+    // Removes `capture` from the port (ignored when the port lacks it) and
+    // forgets it when it is the inbound or outbound one.
+    void CaptureRemove(CaptureRawPacket& capture);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API
