@@ -105,11 +105,11 @@ std::vector<std::uint8_t> PacketTemplate(const RtpSessionObject& session, const 
     const std::size_t ipBytes = kIPv4Header + kUdpHeader + rtpBytes;
     std::vector<std::uint8_t> bytes(std::max(kEthernetHeader + ipBytes, kMinimumFrame), 0);
     if (receiver != nullptr) {
-        const auto& mac = receiver->macAddress().getBytes();
-        std::copy(mac.begin(), mac.end(), bytes.begin());
+        const Korbalux::MACAddress mac = receiver->macAddress();
+        std::copy(mac.getBytes().begin(), mac.getBytes().end(), bytes.begin());
     }
-    const auto& own = sender.macAddress().getBytes();
-    std::copy(own.begin(), own.end(), bytes.begin() + 6);
+    const Korbalux::MACAddress own = sender.macAddress();
+    std::copy(own.getBytes().begin(), own.getBytes().end(), bytes.begin() + 6);
     Put16(bytes, 12, 0x0800);
     std::size_t at = kEthernetHeader;
     bytes[at] = 0x45;
@@ -122,7 +122,8 @@ std::vector<std::uint8_t> PacketTemplate(const RtpSessionObject& session, const 
         std::copy(ip.begin(), ip.end(), bytes.begin() + static_cast<long>(at + 12));
     }
     if (Korbalux::IPv4Address::IsValidAddress(session.remoteAddress)) {
-        const auto& ip = Korbalux::IPv4Address::FromString(session.remoteAddress).getBytes();
+        const Korbalux::IPv4Address destination = Korbalux::IPv4Address::FromString(session.remoteAddress);
+        const auto& ip = destination.getBytes();
         std::copy(ip.begin(), ip.end(), bytes.begin() + static_cast<long>(at + 16));
     }
     std::uint32_t sum = 0;
@@ -186,6 +187,8 @@ Rtcp::ReceiverDetails ReportBlock(RtpSource& source, double clockHz)
 }
 
 } // namespace
+
+std::uint64_t RtcpLossKey(const RemoteId& endpoint) { return traffic::KeyOf(endpoint) ^ kRtcpLossSalt; }
 
 Rtp::InboundResult RtpSource::counters() const
 {

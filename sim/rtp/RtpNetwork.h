@@ -48,6 +48,10 @@ inline constexpr long long kRtcpReportIntervalNs = 5'000'000'000LL;
 // The media clock of senders and of receivers that set none: 8 kHz.
 inline constexpr double kDefaultRtpClockHz = 8000.0;
 
+// The hash key of the link's losses of an endpoint's reports (report k is
+// lost when traffic::LostUse(seed, key, loss, k)).
+std::uint64_t RtcpLossKey(const Korbalux::RPC::RemoteId& endpoint);
+
 // What one run of a sending session puts into its packets.
 struct RtpSendPlan {
     std::shared_ptr<const StreamRun> run;
