@@ -42,6 +42,7 @@ struct FlowSentRun {
     std::uint16_t firstSequence = 0;
     std::uint64_t seed = 0;
     std::uint64_t frameKey = 0;
+    std::uint64_t leaveOutKey = 0;
 };
 
 class RtpFlowTest : public TwoHosts<IPv4Configuration> {
@@ -72,7 +73,8 @@ protected:
         const auto id = sender->getRemoteId();
         return sim.withState([&](sim::SimState& state) {
             const auto& session = state.objects().get<sim::RtpSessionObject>(id);
-            return FlowSentRun{session.plan->firstSequence, session.run->seed, session.run->frames.at(0)->key};
+            return FlowSentRun{session.plan->firstSequence, session.run->seed, session.run->frames.at(0)->key,
+                               session.plan->dropKeys.at(0)};
         });
     }
 
@@ -172,6 +174,55 @@ TEST_F(RtpFlowTest, LinkLossShowsInTheReceptionStateExactly)
     EXPECT_FALSE(sim::traffic::LostUse(run.seed, run.frameKey, kLossPpm, base));
     // The sender counts what it sent, whatever the link did.
     EXPECT_EQ(sender->SessionInfo()->OutboundResultGet()->NumberOfPacketsSentGet(), 201);
+}
+
+TEST_F(RtpFlowTest, PacketsLeftOutOnPurposeUseTheirSequenceNumbers)
+{
+    constexpr int kLeaveOutPpm = 250000;
+    sender->OutboundLossFractionSet(0.25);
+    sender->SessionAddDestination("10.0.0.2", kFlowRtpPort);
+    sim.advanceClock(2000 * kFlowGapNs); // 2001 sequence numbers
+    const FlowSentRun run = Run();
+
+    const long long leftOut = sim::traffic::LostAmong(run.seed, run.leaveOutKey, kLeaveOutPpm, 2001);
+    RTPOutboundResult* sent = sender->SessionInfo()->OutboundResultGet();
+    EXPECT_GT(leftOut, 400);
+    EXPECT_EQ(sent->NumberOfPacketsLostGet(), leftOut);
+    EXPECT_EQ(sent->NumberOfPacketsSentGet(), 2001 - leftOut);
+    EXPECT_EQ(sent->NumberOfOctetsSentGet(), (2001 - leftOut) * 160);
+
+    RTPInboundResult* source = OnlySource();
+    ASSERT_NE(source, nullptr);
+    const long long base = static_cast<std::uint16_t>(source->BaseSequenceNumberGet() - run.firstSequence);
+    const long long max = static_cast<std::uint16_t>(source->MaxSequenceNumberGet() - run.firstSequence);
+    const long long gaps = sim::traffic::LostAmong(run.seed, run.leaveOutKey, kLeaveOutPpm, max + 1) -
+                           sim::traffic::LostAmong(run.seed, run.leaveOutKey, kLeaveOutPpm, base);
+    EXPECT_EQ(source->PacketsReceivedGet(), max - base + 1 - gaps);
+    EXPECT_EQ(source->PayloadBytesReceivedGet(), (max - base + 1 - gaps) * 160);
+}
+
+TEST_F(RtpFlowTest, SequenceNumbersAndTimestampsWrapOnBothSides)
+{
+    sender->OutboundInterPacketGapSet(1 * kMs);
+    sender->OutboundInitialTimeStampSet(4294967295LL - 10 * 8 + 1); // 8 units a packet: the 11th wraps
+    sender->SessionAddDestination("10.0.0.2", kFlowRtpPort);
+    sim.advanceClock(70000 * kMs); // 70001 packets
+    const FlowSentRun run = Run();
+    const long long wraps = (run.firstSequence + 70000LL) >> 16;
+
+    RTPOutboundResult* sent = sender->SessionInfo()->OutboundResultGet();
+    EXPECT_EQ(sent->NumberOfPacketsSentGet(), 70001);
+    EXPECT_EQ(sent->SequenceNumberWrapAroundsGet(), wraps);
+    EXPECT_EQ(sent->TimestampWrapAroundsGet(), 1);
+
+    RTPInboundResult* source = OnlySource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->NumberOfSequenceCyclesGet(), wraps);
+    EXPECT_EQ(source->MaxSequenceNumberGet(), static_cast<std::uint16_t>(run.firstSequence + 70000));
+    EXPECT_EQ(source->PacketsReceivedGet(), 70000);
+    EXPECT_EQ(source->TimestampWrapAroundsGet(), 1);
+    EXPECT_EQ(source->TimestampPriorGet(), 70000LL * 8 - 10 * 8);
+    EXPECT_EQ(source->InterArrivalJitterGet(), 0.0);
 }
 
 TEST_F(RtpFlowTest, LinkJitterIsTheInterarrivalJitterOfTheArrivals)
