@@ -20,6 +20,7 @@ public:
     RTCPInboundReceiverDetails(RTCPInboundResult& parent, const Korbalux::Communication::RTCP::ReceiverDetails& record);
     ~RTCPInboundReceiverDetails() override;
 
+    // Nothing to send: the base's.
     bool Initialize() override;
     // Eight attributes, one per getter.
     const AttributeTable& DescriptionAttributes() const override;

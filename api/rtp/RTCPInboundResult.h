@@ -25,12 +25,14 @@ public:
     RTCPInboundResult(RTCPSessionInfo& info, const Korbalux::Communication::RTCP::InboundResult& record);
     ~RTCPInboundResult() override;
 
+    // Sends nothing: the base's.
     bool Initialize() override;
     // Sixteen attributes, one per getter; "RemoteOctetsSent" as a data size.
     const AttributeTable& DescriptionAttributes() const override;
     // Drops the receiver details; sends nothing.
     bool Finalize() override;
 
+    // The source's SSRC.
     long long SSRCGet() const;
     // RTCP packets received from the source.
     long long PacketsReceivedGet() const;
@@ -44,6 +46,7 @@ public:
     long long LastSenderReportTimevalUsecGet() const;
     // RTP timestamp units per second the source's sender reports show.
     double RemoteRtpTimeStampIncrementGet() const;
+    // The source-description items it sent last (empty: never sent).
     std::string RemoteCNameGet() const;
     std::string RemoteNameGet() const;
     std::string RemoteEmailGet() const;

@@ -19,6 +19,7 @@ public:
     RTCPOutboundResult(RTCPSessionInfo& info, const Korbalux::Communication::RTCP::OutboundResult& record);
     ~RTCPOutboundResult() override;
 
+    // Nothing to send: the base's.
     bool Initialize() override;
     // "PacketsSent".
     const AttributeTable& DescriptionAttributes() const override;

@@ -51,6 +51,7 @@ public:
     explicit RTCPProtocol(BurstmillPort& port);
     ~RTCPProtocol() override;
 
+    // Sends nothing: the base's.
     bool Initialize() override;
     // The kept settings (the CNAME under "SDESCCName" and "SDESCName"), and
     // "InboundCaptureId", which asks the server.
@@ -64,6 +65,7 @@ public:
     // "RTCP.GetOutboundResult"), in place of the previous one, which is then
     // destroyed with its results. A failure keeps the previous one.
     RTCPSessionInfo* SessionInfo();
+    // The port that made it and owns it.
     BurstmillPort* PortGet() const;
 
     // Nothing to do: the server's endpoint receives from its creation.
@@ -83,6 +85,7 @@ public:
     // The destination's IP address as a text, sent unchanged ("RTCP.SetRemoteIP").
     void RemoteAddressSet(const std::string& address);
     std::string RemoteAddressGet() const;
+    // The SSRC the reports are sent with.
     void LocalSSRCSet(long long ssrc);
     long long LocalSSRCGet() const;
     // Milliseconds of media per RTP packet.
@@ -130,6 +133,8 @@ public:
     void SDESSendToolSet(bool send);
     bool SDESSendToolGet() const;
 
+    // The cipher and the authentication of the reports received and sent,
+    // as the server numbers them (0: none).
     void InboundEncryptionProtocolSet(EncryptionProtocol protocol);
     EncryptionProtocol InboundEncryptionProtocolGet() const;
     void OutboundEncryptionProtocolSet(EncryptionProtocol protocol);

@@ -31,6 +31,7 @@ public:
     explicit RTCPSessionInfo(RTCPProtocol& protocol);
     ~RTCPSessionInfo() override;
 
+    // Sends nothing: the base's.
     bool Initialize() override;
     // Drops the outbound result, then the inbound results; sends nothing.
     bool Finalize() override;
@@ -41,6 +42,7 @@ public:
     std::vector<RTCPInboundResult*> InboundResultsGet() const;
     // The current outbound result; no request.
     RTCPOutboundResult* OutboundResultsGet() const;
+    // The endpoint it belongs to.
     RTCPProtocol* GetRTCPProtocol();
     const RTCPProtocol* GetRTCPProtocol() const;
 

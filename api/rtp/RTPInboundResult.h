@@ -29,6 +29,7 @@ public:
     RTPInboundResult(RTPSessionInfo& parent, const Counters& counters);
     ~RTPInboundResult() override;
 
+    // Sends nothing: the base's.
     bool Initialize() override;
     // Fifteen attributes, one per getter but PayloadBytesReceivedGet.
     const AttributeTable& DescriptionAttributes() const override;
@@ -46,9 +47,11 @@ public:
     int LastBadSequenceNumberGet() const;
     // Sequential packets still needed before the source counts as valid.
     int ProbationGet() const;
+    // Packets counted (not those of the probation, nor bad ones).
     int PacketsReceivedGet() const;
     // Bytes of payload.
     long long PayloadBytesReceivedGet() const;
+    // Packets refused: out of sequence bounds, or not authenticated.
     long long BadPacketsReceivedGet() const;
     // Packets that came after a later one.
     long long MisorderedPacketsReceivedGet() const;
@@ -59,6 +62,7 @@ public:
     double InterArrivalJitterGet() const;
     // Relative transit time of the previous packet, RTP timestamp units.
     long long TransitGet() const;
+    // Times the RTP timestamp wrapped past 2^32.
     long long TimestampWrapAroundsGet() const;
     // RTP timestamp of the previous packet.
     long long TimestampPriorGet() const;

@@ -21,6 +21,7 @@ public:
     explicit RTPOutboundResult(RTPSessionInfo& parent);
     ~RTPOutboundResult() override;
 
+    // Sends nothing: the base's.
     bool Initialize() override;
     // "TimestampWrapArounds", "SequenceNumberWrapArounds", "PacketsSent",
     // "OctetsSent", "PacketsLost".
@@ -29,8 +30,10 @@ public:
     // Fetches the counters again.
     void RefreshImpl() override;
 
+    // Times the RTP timestamp and the sequence number wrapped.
     long long TimestampWrapAroundsGet() const;
     long long SequenceNumberWrapAroundsGet() const;
+    // Packets that left.
     long long NumberOfPacketsSentGet() const;
     // Payload bytes sent.
     long long NumberOfOctetsSentGet() const;

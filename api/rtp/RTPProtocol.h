@@ -69,6 +69,7 @@ public:
     // The session's reception state and sender counters; owned here. Sends
     // nothing. std::runtime_error "...: value not set." before Initialize.
     RTPSessionInfo* SessionInfo();
+    // The port that made it and owns it.
     BurstmillPort* PortGet() const;
 
     // Starts reception ("RTP.StartInbound") unless this endpoint already did;
@@ -96,9 +97,11 @@ public:
     // Nanoseconds between two packets sent.
     void OutboundInterPacketGapSet(long long gap);
     long long OutboundInterPacketGapGet() const;
-    // Bytes of RTP packet below which the payload is padded.
+    // Bytes of RTP packet (header and payload) below which the payload is padded.
     void OutboundMinimumPacketSizeSet(int size);
     int OutboundMinimumPacketSizeGet() const;
+    // The cipher and the authentication of the packets sent, as the server
+    // numbers them (0: none).
     void OutboundEncryptionProtocolSet(EncryptionProtocol protocol);
     EncryptionProtocol OutboundEncryptionProtocolGet() const;
     void OutboundAuthenticationProtocolSet(AuthenticationProtocol protocol);
@@ -117,6 +120,7 @@ public:
     // The receiver's RTP clock rate, Hz (0: the server's default).
     void InboundTimeStampUnitsSet(double units);
     double InboundTimeStampUnitsGet() const;
+    // The cipher and the authentication the packets received must have.
     void InboundEncryptionProtocolSet(EncryptionProtocol protocol);
     EncryptionProtocol InboundEncryptionProtocolGet() const;
     void InboundAuthenticationProtocolSet(AuthenticationProtocol protocol);

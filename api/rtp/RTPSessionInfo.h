@@ -32,12 +32,14 @@ public:
     explicit RTPSessionInfo(RTPProtocol& protocol);
     ~RTPSessionInfo() override;
 
+    // Sends nothing: the base's.
     bool Initialize() override;
     // Drops the inbound results, then the outbound result; sends nothing.
     bool Finalize() override;
     // Fetches the inbound results anew (InboundResultGet).
     void RefreshImpl() override;
 
+    // The endpoint it belongs to.
     RTPProtocol* GetRTPProtocol() const;
 
     // Sends "RTP.GetInboundResults" and returns one new result per source, in

@@ -28,6 +28,7 @@
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
 #include "sim/Journal.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 
@@ -181,14 +182,24 @@ TEST_F(RtpEndpointTest, KeysAndPadsAreSentButNeverJournaledKeptOrDescribed)
 {
     const std::vector<unsigned char> secret{'k', 'e', 'y', '!'};
     const std::vector<unsigned char> pad{'p', 'a', 'd', '!'};
-    rtp->OutboundSecretSet(secret);
-    rtp->OutboundPadSet(pad);
-    rtp->InboundSecretSet(secret);
-    rtp->InboundPadSet(pad);
-    rtcp->OutboundSecretSet(secret);
-    rtcp->OutboundPadSet(pad);
-    rtcp->InboundSecretSet(secret);
-    rtcp->InboundPadSet(pad);
+    const Korbalux::Logging::LogLevel threshold = Korbalux::Logging::Detail::GetTreshold();
+    Korbalux::Logging::Detail::SetTreshold(Korbalux::Logging::TRACE);
+    {
+        CapturedLog log;
+        rtp->OutboundSecretSet(secret);
+        rtp->OutboundPadSet(pad);
+        rtp->InboundSecretSet(secret);
+        rtp->InboundPadSet(pad);
+        rtcp->OutboundSecretSet(secret);
+        rtcp->OutboundPadSet(pad);
+        rtcp->InboundSecretSet(secret);
+        rtcp->InboundPadSet(pad);
+        for (const auto& [level, text] : log.messages) {
+            EXPECT_EQ(text.find("key!"), std::string::npos) << text;
+            EXPECT_EQ(text.find("pad!"), std::string::npos) << text;
+        }
+    }
+    Korbalux::Logging::Detail::SetTreshold(threshold);
     const std::vector<sim::JournalEntry> entries = journal().entries();
     ASSERT_EQ(entries.size(), 8u);
     for (const sim::JournalEntry& entry : entries) {
