@@ -39,12 +39,14 @@ constexpr std::size_t kUdpHeader = 8;
 constexpr std::size_t kRtpHeader = 12;
 constexpr std::size_t kMinimumFrame = 60;
 
-// The IPv4 protocol of a port, if it has one.
+// The IPv4 protocol of a port (one of its children), if it has one.
 const IPv4ProtocolObject* IPv4Of(const ObjectTable& objects, const RemoteId& port)
 {
-    for (const IPv4ProtocolObject* protocol : objects.all<IPv4ProtocolObject>()) {
-        if (protocol->port == port) {
-            return protocol;
+    if (const PortObject* owner = objects.find<PortObject>(port)) {
+        for (const RemoteId& child : owner->children()) {
+            if (const IPv4ProtocolObject* protocol = objects.find<IPv4ProtocolObject>(child)) {
+                return protocol;
+            }
         }
     }
     return nullptr;
@@ -546,11 +548,15 @@ void RtpNetwork::startReports(RtcpEndpointObject& endpoint, long long nowNs)
 {
     catchUp(nowNs);
     endpoint.nextReportNs = nowNs;
+    reporting_ = true;
     reportsUpTo(nowNs);
 }
 
 void RtpNetwork::reportsUpTo(long long nowNs)
 {
+    if (!reporting_) {
+        return; // nothing was ever sent, so nothing can be on its way
+    }
     // Sending and hearing in time order, so that a report tells what was
     // heard before it left.
     for (;;) {

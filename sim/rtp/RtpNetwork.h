@@ -112,6 +112,8 @@ private:
     std::map<const PlannedFrame*, std::shared_ptr<const RtpSendPlan>> plans_;
     // What stopped runs of a session sent, by session.
     std::map<Korbalux::RPC::RemoteId, SenderTotals> carried_;
+    // Whether any endpoint ever started sending reports.
+    bool reporting_ = false;
 };
 
 } // namespace sim

@@ -240,6 +240,7 @@ void TrafficEngine::addSenderRun(std::shared_ptr<StreamRun> run)
 void TrafficEngine::retireSenderRun(const std::shared_ptr<StreamRun>& run, long long nowNs)
 {
     deliverArrivals(nowNs);
+    run->stopNs = run->stopNs ? std::min(*run->stopNs, nowNs) : nowNs;
     arrivals_.retire(run, nowNs);
     std::erase(senderRuns_, run);
 }

@@ -113,7 +113,8 @@ public:
     // as a stream's, its arrivals handed to the receive hook. The ports'
     // receive counters leave it out: they count stream traffic.
     void addSenderRun(std::shared_ptr<StreamRun> run);
-    // The run sends nothing after `nowNs`; what is on the wire still arrives.
+    // The run sends nothing after `nowNs` (its stop is set there); what is on
+    // the wire still arrives.
     void retireSenderRun(const std::shared_ptr<StreamRun>& run, long long nowNs);
 
     // Key 1: 2 while transmitting, else 1; keys 100 and 101: out of resources

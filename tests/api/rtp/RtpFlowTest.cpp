@@ -176,6 +176,23 @@ TEST_F(RtpFlowTest, LinkLossShowsInTheReceptionStateExactly)
     EXPECT_EQ(sender->SessionInfo()->OutboundResultGet()->NumberOfPacketsSentGet(), 201);
 }
 
+TEST_F(RtpFlowTest, ASecondStartCarriesOnWithTheSequenceAndTheCounters)
+{
+    sender->SessionAddDestination("10.0.0.2", kFlowRtpPort);
+    const FlowSentRun first = Run();
+    sim.advanceClock(5 * kFlowGapNs); // packets at 0 to 100 ms
+    sender->SessionAddDestination("10.0.0.2", kFlowRtpPort);
+    EXPECT_EQ(Run().firstSequence, static_cast<std::uint16_t>(first.firstSequence + 6));
+    sim.advanceClock(5 * kFlowGapNs); // the new run's at 100 to 200 ms
+
+    EXPECT_EQ(sender->SessionInfo()->OutboundResultGet()->NumberOfPacketsSentGet(), 12);
+    RTPInboundResult* source = OnlySource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->PacketsReceivedGet(), 11);
+    EXPECT_EQ(source->MaxSequenceNumberGet(), static_cast<std::uint16_t>(first.firstSequence + 11));
+    EXPECT_EQ(source->TimestampPriorGet(), 11 * 160);
+}
+
 TEST_F(RtpFlowTest, PacketsLeftOutOnPurposeUseTheirSequenceNumbers)
 {
     constexpr int kLeaveOutPpm = 250000;
