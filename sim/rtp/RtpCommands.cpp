@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/IPv4Address.h"
@@ -90,6 +91,43 @@ auto IPv4Text()
     });
 }
 
+// One security setting of either direction; keys and pads are kept as their
+// digests only.
+template <typename Cmd, typename Object, typename Direction, typename Field, typename Convert>
+void AddSecuritySetting(CommandTable& table, Direction direction, Field field, Convert convert)
+{
+    using Value = std::tuple_element_t<1, typename Cmd::argument_type>;
+    table.addOn<Cmd, Object>([direction, field, convert](CommandContext& context, Object& object, const Value& value) {
+        CaughtUp(context);
+        (object.*direction).*field = convert(value);
+    });
+}
+
+// The eight security commands of an area (communication/commands/MediaSecurity.h).
+template <typename Commands, typename Object>
+void RegisterSecurity(CommandTable& table)
+{
+    using Security = typename Object::Security;
+    const auto same = [](auto value) { return value; };
+    const auto digest = [](const std::vector<unsigned char>& bytes) { return SecretDigest(bytes); };
+    AddSecuritySetting<typename Commands::SetInboundEncryption, Object>(table, &Object::inboundSecurity,
+                                                                        &Security::encryption, same);
+    AddSecuritySetting<typename Commands::SetOutboundEncryption, Object>(table, &Object::outboundSecurity,
+                                                                         &Security::encryption, same);
+    AddSecuritySetting<typename Commands::SetInboundAuthentication, Object>(table, &Object::inboundSecurity,
+                                                                            &Security::authentication, same);
+    AddSecuritySetting<typename Commands::SetOutboundAuthentication, Object>(table, &Object::outboundSecurity,
+                                                                             &Security::authentication, same);
+    AddSecuritySetting<typename Commands::SetInboundSecret, Object>(table, &Object::inboundSecurity,
+                                                                    &Security::secretDigest, digest);
+    AddSecuritySetting<typename Commands::SetInboundPad, Object>(table, &Object::inboundSecurity, &Security::padDigest,
+                                                                 digest);
+    AddSecuritySetting<typename Commands::SetOutboundSecret, Object>(table, &Object::outboundSecurity,
+                                                                     &Security::secretDigest, digest);
+    AddSecuritySetting<typename Commands::SetOutboundPad, Object>(table, &Object::outboundSecurity,
+                                                                  &Security::padDigest, digest);
+}
+
 template <typename Object>
 Object& CreateOn(CommandContext& context, const RemoteId& portId)
 {
@@ -156,15 +194,8 @@ void RegisterRTPCommands(CommandTable& table)
                 Between<long long>(static_cast<long long>(block.data.size()), 0, 1400);
             }
         }));
-    table.addFieldSet<RtpCmd::Security::SetInboundEncryption, Session>(&Session::inboundEncryption, Anything());
-    table.addFieldSet<RtpCmd::Security::SetOutboundEncryption, Session>(&Session::outboundEncryption, Anything());
-    table.addFieldSet<RtpCmd::Security::SetInboundAuthentication, Session>(&Session::inboundAuthentication, Anything());
-    table.addFieldSet<RtpCmd::Security::SetOutboundAuthentication, Session>(&Session::outboundAuthentication,
-                                                                            Anything());
-    table.addFieldSet<RtpCmd::Security::SetInboundSecret, Session>(&Session::inboundSecret, Anything());
-    table.addFieldSet<RtpCmd::Security::SetInboundPad, Session>(&Session::inboundPad, Anything());
-    table.addFieldSet<RtpCmd::Security::SetOutboundSecret, Session>(&Session::outboundSecret, Anything());
-    table.addFieldSet<RtpCmd::Security::SetOutboundPad, Session>(&Session::outboundPad, Anything());
+
+    RegisterSecurity<RtpCmd::Security, Session>(table);
 
     table.addOn<RtpCmd::GetLastPackets, Session>([](CommandContext& context, Session& session, std::int32_t count) {
         CaughtUp(context);
@@ -246,16 +277,8 @@ void RegisterRTCPCommands(CommandTable& table)
         CaughtUp(context);
         return 0LL;
     });
-    table.addFieldSet<RtcpCmd::Security::SetInboundEncryption, Endpoint>(&Endpoint::inboundEncryption, Anything());
-    table.addFieldSet<RtcpCmd::Security::SetOutboundEncryption, Endpoint>(&Endpoint::outboundEncryption, Anything());
-    table.addFieldSet<RtcpCmd::Security::SetInboundAuthentication, Endpoint>(&Endpoint::inboundAuthentication,
-                                                                             Anything());
-    table.addFieldSet<RtcpCmd::Security::SetOutboundAuthentication, Endpoint>(&Endpoint::outboundAuthentication,
-                                                                              Anything());
-    table.addFieldSet<RtcpCmd::Security::SetInboundSecret, Endpoint>(&Endpoint::inboundSecret, Anything());
-    table.addFieldSet<RtcpCmd::Security::SetInboundPad, Endpoint>(&Endpoint::inboundPad, Anything());
-    table.addFieldSet<RtcpCmd::Security::SetOutboundSecret, Endpoint>(&Endpoint::outboundSecret, Anything());
-    table.addFieldSet<RtcpCmd::Security::SetOutboundPad, Endpoint>(&Endpoint::outboundPad, Anything());
+
+    RegisterSecurity<RtcpCmd::Security, Endpoint>(table);
 
     table.addOn<RtcpCmd::GetInboundResults, Endpoint>([](CommandContext& context, Endpoint& endpoint) {
         CaughtUp(context);

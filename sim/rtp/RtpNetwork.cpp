@@ -190,6 +190,15 @@ Rtcp::ReceiverDetails ReportBlock(RtpSource& source, double clockHz)
 
 } // namespace
 
+std::uint64_t SecretDigest(const std::vector<unsigned char>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    return traffic::Mix(hash ^ bytes.size());
+}
+
 std::uint64_t RtcpLossKey(const RemoteId& endpoint) { return traffic::KeyOf(endpoint) ^ kRtcpLossSalt; }
 
 Rtp::InboundResult RtpSource::counters() const

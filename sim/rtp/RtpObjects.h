@@ -2,8 +2,8 @@
 
 // The RTP sessions and RTCP endpoints of a simulated port: children of their
 // port (they go with it; there is no destroy command), owned by the
-// connection that made them. Keys and pads are kept here because the server
-// needs them to judge what it receives; nothing prints or journals them.
+// connection that made them. Of keys and pads the server
+// keeps only their digests, enough to judge whether two ends agree.
 //
 // What a session sends is a run of the traffic engine (sim/rtp/RtpNetwork.h);
 // what it receives is its reception state, one Source per SSRC heard.
@@ -30,13 +30,15 @@ namespace sim {
 struct StreamRun;
 struct RtpSendPlan;
 
-// One direction's security: both ends must agree for a packet to be read.
+// One direction's security as a packet carries it: the key and pad only as
+// digests, so that the server can tell whether two ends agree without
+// holding the secrets themselves.
 template <typename Encryption, typename Authentication>
 struct MediaSecurity {
     Encryption encryption{0};
     Authentication authentication{0};
-    std::vector<unsigned char> secret;
-    std::vector<unsigned char> pad;
+    std::uint64_t secretDigest = 0;
+    std::uint64_t padDigest = 0;
 
     // Whether a receiver with these inbound settings reads what a sender with
     // `sent` outbound settings sends (a wrong tag fails any authentication).
@@ -45,11 +47,27 @@ struct MediaSecurity {
         if (encryption != sent.encryption || authentication != sent.authentication) {
             return false;
         }
-        if (encryption != Encryption{0} && (secret != sent.secret || pad != sent.pad)) {
+        if (encryption != Encryption{0} && (secretDigest != sent.secretDigest || padDigest != sent.padDigest)) {
             return false;
         }
-        return authentication == Authentication{0} || (secret == sent.secret && !wrongTag);
+        return authentication == Authentication{0} || (secretDigest == sent.secretDigest && !wrongTag);
     }
+};
+
+// A key's or pad's digest: what the security settings keep of it.
+std::uint64_t SecretDigest(const std::vector<unsigned char>& bytes);
+
+// The security settings of an RTP session or RTCP endpoint, each direction
+// one setting per command.
+template <typename Encryption, typename Authentication>
+struct MediaSecuritySettings {
+    using Security = MediaSecurity<Encryption, Authentication>;
+
+    Security inboundSecurity;
+    Security outboundSecurity;
+
+    const Security& inbound() const { return inboundSecurity; }
+    const Security& outbound() const { return outboundSecurity; }
 };
 
 // The reception state of one source (RFC 3550, appendix A.1), with the
@@ -79,11 +97,11 @@ struct RtpSource {
     Korbalux::Communication::RTP::InboundResult counters() const;
 };
 
-class RtpSessionObject : public SimObject {
+class RtpSessionObject : public SimObject,
+                         public MediaSecuritySettings<Korbalux::Communication::RTP::EncryptionProtocol,
+                                                      Korbalux::Communication::RTP::AuthenticationProtocol> {
 public:
     static constexpr std::string_view kKind = "rtp-session";
-    using Security = MediaSecurity<Korbalux::Communication::RTP::EncryptionProtocol,
-                                   Korbalux::Communication::RTP::AuthenticationProtocol>;
 
     explicit RtpSessionObject(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
 
@@ -102,18 +120,6 @@ public:
     std::int32_t payloadBufferSize = 64;
     std::vector<long long> contributingSources;
     std::vector<Korbalux::Communication::RTP::PayloadBlock> payloadBlocks;
-    // Each direction's security, kept flat so that each is one setting.
-    decltype(Security::encryption) inboundEncryption{0};
-    decltype(Security::authentication) inboundAuthentication{0};
-    std::vector<unsigned char> inboundSecret;
-    std::vector<unsigned char> inboundPad;
-    decltype(Security::encryption) outboundEncryption{0};
-    decltype(Security::authentication) outboundAuthentication{0};
-    std::vector<unsigned char> outboundSecret;
-    std::vector<unsigned char> outboundPad;
-
-    Security inbound() const { return {inboundEncryption, inboundAuthentication, inboundSecret, inboundPad}; }
-    Security outbound() const { return {outboundEncryption, outboundAuthentication, outboundSecret, outboundPad}; }
 
     // Receiving: the arrival subscription while reception runs.
     std::optional<std::uint64_t> subscription;
@@ -149,11 +155,11 @@ struct RtcpHeard {
     long long delaySumNs = 0;
 };
 
-class RtcpEndpointObject : public SimObject {
+class RtcpEndpointObject : public SimObject,
+                           public MediaSecuritySettings<Korbalux::Communication::RTCP::EncryptionProtocol,
+                                                        Korbalux::Communication::RTCP::AuthenticationProtocol> {
 public:
     static constexpr std::string_view kKind = "rtcp-endpoint";
-    using Security = MediaSecurity<Korbalux::Communication::RTCP::EncryptionProtocol,
-                                   Korbalux::Communication::RTCP::AuthenticationProtocol>;
 
     explicit RtcpEndpointObject(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
 
@@ -178,18 +184,6 @@ public:
     bool enableXr = false;
     std::vector<std::int32_t> sequenceNumbers;
     long long outboundCaptureId = 0;
-    // Each direction's security, kept flat so that each is one setting.
-    decltype(Security::encryption) inboundEncryption{0};
-    decltype(Security::authentication) inboundAuthentication{0};
-    std::vector<unsigned char> inboundSecret;
-    std::vector<unsigned char> inboundPad;
-    decltype(Security::encryption) outboundEncryption{0};
-    decltype(Security::authentication) outboundAuthentication{0};
-    std::vector<unsigned char> outboundSecret;
-    std::vector<unsigned char> outboundPad;
-
-    Security inbound() const { return {inboundEncryption, inboundAuthentication, inboundSecret, inboundPad}; }
-    Security outbound() const { return {outboundEncryption, outboundAuthentication, outboundSecret, outboundPad}; }
 
     std::optional<Korbalux::RPC::RemoteId> watched;
     // Reports go every interval from here once sending started.
