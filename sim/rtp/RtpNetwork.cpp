@@ -302,6 +302,7 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
         kept.octets += before.octets;
         kept.leftOut += before.leftOut;
         kept.slots += before.slots;
+        kept.timestampWraps += session.plan->timestampAt(before.slots) >> 32;
         plan->firstSequence = static_cast<std::uint16_t>(session.plan->firstSequence + before.slots);
         plan->firstTimestamp = static_cast<std::uint32_t>(session.plan->timestampAt(before.slots));
         state_.traffic().retireSenderRun(session.run, nowNs);
@@ -398,7 +399,7 @@ Rtp::OutboundResult RtpNetwork::outboundResult(const RtpSessionObject& session, 
     }
     using Id = Rtp::OutboundResultId;
     Rtp::OutboundResult result;
-    result[Id::TimestampWrapArounds] = lastTimestamp >> 32;
+    result[Id::TimestampWrapArounds] = sent.timestampWraps + (lastTimestamp >> 32);
     result[Id::SequenceNumberWrapArounds] = sequencesUsed > 0 ? (firstSequence + sequencesUsed - 1) >> 16 : 0;
     result[Id::NumberOfPacketsSent] = sent.packets;
     result[Id::NumberOfOctetsSent] = sent.octets;

@@ -100,6 +100,8 @@ private:
         long long octets = 0;
         long long leftOut = 0;
         long long slots = 0;
+        // Times the timestamp wrapped before the current run's first packet.
+        long long timestampWraps = 0;
     };
 
     SenderTotals totals(const RtpSendPlan& plan, long long nowNs) const;

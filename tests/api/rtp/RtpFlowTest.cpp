@@ -231,6 +231,12 @@ TEST_F(RtpFlowTest, SequenceNumbersAndTimestampsWrapOnBothSides)
     EXPECT_EQ(sent->NumberOfPacketsSentGet(), 70001);
     EXPECT_EQ(sent->SequenceNumberWrapAroundsGet(), wraps);
     EXPECT_EQ(sent->TimestampWrapAroundsGet(), 1);
+    // A second start carries the counts on; its first packet leaves at once.
+    sender->SessionAddDestination("10.0.0.2", kFlowRtpPort);
+    sent->Refresh();
+    EXPECT_EQ(sent->NumberOfPacketsSentGet(), 70002);
+    EXPECT_EQ(sent->TimestampWrapAroundsGet(), 1);
+    EXPECT_EQ(sent->SequenceNumberWrapAroundsGet(), (run.firstSequence + 70001LL) >> 16);
 
     RTPInboundResult* source = OnlySource();
     ASSERT_NE(source, nullptr);
