@@ -574,7 +574,7 @@ void RtpNetwork::reportsUpTo(long long nowNs)
         long long at = std::numeric_limits<long long>::max();
         bool sending = false;
         for (RtcpEndpointObject* endpoint : state_.objects().all<RtcpEndpointObject>()) {
-            if (endpoint->nextReportNs && !endpoint->disableReports && *endpoint->nextReportNs < at) {
+            if (endpoint->nextReportNs && *endpoint->nextReportNs < at) {
                 next = endpoint;
                 at = *endpoint->nextReportNs;
                 sending = true;
@@ -589,7 +589,10 @@ void RtpNetwork::reportsUpTo(long long nowNs)
             return;
         }
         if (sending) {
-            sendReport(*next, at);
+            // While reports are disabled their times pass without one.
+            if (!next->disableReports) {
+                sendReport(*next, at);
+            }
             *next->nextReportNs += kRtcpReportIntervalNs;
             continue;
         }

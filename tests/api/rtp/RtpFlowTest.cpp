@@ -359,6 +359,14 @@ TEST_F(RtpFlowTest, RtcpReportsFollowTheLinkLoss)
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_LT(arrived, 101);
     EXPECT_EQ(heard[0]->PacketsReceivedGet(), arrived);
+
+    // Times passed while reports are disabled send nothing, then or later.
+    reportsA->DisableRtcpReportsSet(true);
+    sim.advanceClock(10 * 5000 * kMs);
+    reportsA->DisableRtcpReportsSet(false);
+    EXPECT_EQ(reportsA->SessionInfo()->OutboundResultsGet()->NumberOfPacketsSentGet(), 101);
+    sim.advanceClock(5000 * kMs);
+    EXPECT_EQ(reportsA->SessionInfo()->OutboundResultsGet()->NumberOfPacketsSentGet(), 102);
 }
 
 } // namespace
