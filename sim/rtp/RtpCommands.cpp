@@ -8,7 +8,8 @@
 // (1 excluded), a clock rate below 0, more than 15 contributing sources or
 // one outside 32 bits, payload types above 127, a count below 0; a remote
 // address that is not an IPv4 address text: BadIPv4Address. Sending without a
-// remote address and port: IncompleteConfig. Watching an RTP session that is
+// remote address and port: IncompleteConfig; with a gap shorter than the
+// interface takes to send the largest packet: InvalidConfig. Watching an RTP session that is
 // not one: the usual unknown-object error.
 
 #include <algorithm>

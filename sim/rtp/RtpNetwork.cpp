@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "common/IPv4Address.h"
+#include "communication/Exceptions.h"
 #include "sim/SimState.h"
+#include "sim/objects/InterfaceObjects.h"
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
@@ -156,6 +158,20 @@ std::vector<std::uint8_t> PacketTemplate(const RtpSessionObject& session, const 
     return bytes;
 }
 
+// Bytes of the largest frame a session sends with these blocks (without CRC).
+long long LargestFrame(const RtpSessionObject& session, const std::vector<Rtp::PayloadBlock>& blocks)
+{
+    const long long csrcs = std::min<long long>(static_cast<long long>(session.contributingSources.size()), 15);
+    long long largest = 0;
+    for (const Rtp::PayloadBlock& block : blocks) {
+        const long long rtp =
+            static_cast<long long>(kRtpHeader) + 4 * csrcs + static_cast<long long>(block.data.size());
+        const long long padded = std::max<long long>(rtp, std::min<long long>(session.minimumPacketSize, rtp + 255));
+        largest = std::max(largest, static_cast<long long>(kEthernetHeader + kIPv4Header + kUdpHeader) + padded);
+    }
+    return std::max(largest, static_cast<long long>(kMinimumFrame));
+}
+
 // The middle 32 bits of the NTP form of a server time.
 long long NtpMiddle(long long ns)
 {
@@ -292,6 +308,21 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
     const PortObject& sender = objects.get<PortObject>(session.port);
     const TrafficSettings& settings = state_.traffic().settings();
 
+    std::vector<Rtp::PayloadBlock> blocks = session.payloadBlocks;
+    if (blocks.empty()) {
+        // 20 ms of 8 kHz audio, payload type 0, silence.
+        blocks.push_back(Rtp::PayloadBlock{0, 0, 0, 0, 0, std::vector<unsigned char>(160, 0xff)});
+    }
+    // Preamble, CRC and the least gap come on top of each frame, as for streams;
+    // a gap the interface cannot keep is refused before anything changes.
+    if (const InterfaceObject* interface = objects.find<InterfaceObject>(sender.interface)) {
+        const traffic::Wide bits = traffic::Wide(LargestFrame(session, blocks) + 24) * 8;
+        if (interface->speedBps > 0 &&
+            bits * 1000000000 > traffic::Wide(session.interPacketGapNs) * interface->speedBps) {
+            throw Korbalux::Communication::InvalidConfig(session.interPacketGapNs);
+        }
+    }
+
     auto plan = std::make_shared<RtpSendPlan>();
     plan->ssrc = static_cast<std::uint32_t>(session.localSSRC);
     if (session.plan) {
@@ -310,11 +341,6 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
         plan->firstSequence =
             static_cast<std::uint16_t>(traffic::Hash(settings.seed, traffic::KeyOf(session.id()), kRtpSequenceSalt, 0));
         plan->firstTimestamp = static_cast<std::uint32_t>(session.initialTimestamp);
-    }
-    std::vector<Rtp::PayloadBlock> blocks = session.payloadBlocks;
-    if (blocks.empty()) {
-        // 20 ms of 8 kHz audio, payload type 0, silence.
-        blocks.push_back(Rtp::PayloadBlock{0, 0, 0, 0, 0, std::vector<unsigned char>(160, 0xff)});
     }
     const long long defaultIncrement =
         std::llround(static_cast<double>(session.interPacketGapNs) * kDefaultRtpClockHz / 1e9);

@@ -73,6 +73,14 @@ TEST_F(RtpCommandsTest, ValuesNoSenderCanUseAreRefused)
          "IncompleteConfig"},
         {"reporting nowhere", [&] { return RemoteError(*client, WireName<Rtcp::StartOutbound>(), rtcp); },
          "IncompleteConfig"},
+        {"a gap the interface cannot keep",
+         [&] {
+             Call(*client, WireName<Rtp::SetRemoteAddress>(), rtp, std::string("10.9.9.9"));
+             Call(*client, WireName<Rtp::SetRemotePort>(), rtp, 4000);
+             Call(*client, WireName<Rtp::SetOutboundInterPacketGap>(), rtp, 1000LL); // 1 us: 1904 bits
+             return RemoteError(*client, WireName<Rtp::StartOutbound>(), rtp);
+         },
+         "InvalidConfig"},
         {"watching no RTP session", [&] { return RemoteError(*client, WireName<Rtcp::WatchRTPSession>(), rtcp, rtcp); },
          "TechnicalError"},
     };
