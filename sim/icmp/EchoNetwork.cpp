@@ -84,16 +84,7 @@ bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destinatio
 // link-local one included, once its stack is up.
 bool Holds(const V6Host& host, const IPv6Address& address)
 {
-    const IPv6ProtocolObject& protocol = host.protocol;
-    if (!protocol.stackUp) {
-        return false;
-    }
-    const auto held = [&](const std::vector<IPv6HostAddress>& list) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const IPv6HostAddress& entry) { return entry.address == address; });
-    };
-    return held(protocol.manual) || held(protocol.stateless) || held(protocol.dhcp) ||
-           LinkLocalAddressFor(host.port.macAddress()) == address;
+    return HoldsIPv6Address(host.protocol, host.port.macAddress(), address);
 }
 
 bool IsSimulatedRouter(const SimState& state, const IPv6Address& address)

@@ -10,6 +10,7 @@
 // Threads: the server's loop thread only.
 
 #include <array>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -129,5 +130,23 @@ public:
     // Filled by every successful discovery; read by resolution.
     std::map<Korbalux::IPv6Address, NeighbourEntry> neighbourCache;
 };
+
+// Whether the protocol answers for `address`: one of its addresses, the
+// link-local one (from the port's MAC `mac`) included, once its stack is up.
+inline bool HoldsIPv6Address(const IPv6ProtocolObject& protocol, const Korbalux::MACAddress& mac,
+                             const Korbalux::IPv6Address& address)
+{
+    if (!protocol.stackUp) {
+        return false;
+    }
+    for (const std::vector<IPv6HostAddress>* list : {&protocol.manual, &protocol.stateless, &protocol.dhcp}) {
+        for (const IPv6HostAddress& entry : *list) {
+            if (entry.address == address) {
+                return true;
+            }
+        }
+    }
+    return LinkLocalAddressFor(mac) == address;
+}
 
 } // namespace sim

@@ -7,7 +7,7 @@
 // 1 ns, sizes and buffer lengths below 0, a loss fraction outside 0 to 1
 // (1 excluded), a clock rate below 0, more than 15 contributing sources or
 // one outside 32 bits, payload types above 127, a count below 0; a remote
-// address that is not an IPv4 address text: BadIPv4Address. Sending without a
+// address that is neither an IPv4 nor an IPv6 address text: BadIPAddress. Sending without a
 // remote address and port: IncompleteConfig; with a gap shorter than the
 // interface takes to send the largest packet: InvalidConfig. Watching an RTP session that is
 // not one: the usual unknown-object error.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
@@ -83,11 +84,11 @@ auto Ssrc()
     return AfterCatchUp([](long long ssrc) { Between(ssrc, 0LL, 0xffffffffLL); });
 }
 
-auto IPv4Text()
+auto AddressText()
 {
     return AfterCatchUp([](const std::string& address) {
-        if (!Korbalux::IPv4Address::IsValidAddress(address)) {
-            throw Errors::BadIPv4Address();
+        if (!Korbalux::IPv4Address::IsValidAddress(address) && !Korbalux::IPv6Address::IsValidAddress(address)) {
+            throw Errors::BadIPAddress();
         }
     });
 }
@@ -158,7 +159,7 @@ void RegisterRTPCommands(CommandTable& table)
 
     table.addFieldSet<RtpCmd::SetLocalPort, Session>(&Session::localPort, UdpPort());
     table.addFieldSet<RtpCmd::SetRemotePort, Session>(&Session::remotePort, UdpPort());
-    table.addFieldSet<RtpCmd::SetRemoteAddress, Session>(&Session::remoteAddress, IPv4Text());
+    table.addFieldSet<RtpCmd::SetRemoteAddress, Session>(&Session::remoteAddress, AddressText());
     table.addFieldSet<RtpCmd::SetLocalSSRC, Session>(&Session::localSSRC, Ssrc());
     table.addFieldSet<RtpCmd::SetOutboundInterPacketGap, Session>(
         &Session::interPacketGapNs, AfterCatchUp([](long long gap) { Between(gap, 1LL, 3600'000'000'000LL); }));
@@ -241,7 +242,7 @@ void RegisterRTCPCommands(CommandTable& table)
 
     table.addFieldSet<RtcpCmd::SetLocalPort, Endpoint>(&Endpoint::localPort, UdpPort());
     table.addFieldSet<RtcpCmd::SetRemotePort, Endpoint>(&Endpoint::remotePort, UdpPort());
-    table.addFieldSet<RtcpCmd::SetRemoteIP, Endpoint>(&Endpoint::remoteAddress, IPv4Text());
+    table.addFieldSet<RtcpCmd::SetRemoteIP, Endpoint>(&Endpoint::remoteAddress, AddressText());
     table.addFieldSet<RtcpCmd::SetLocalSSRC, Endpoint>(&Endpoint::localSSRC, Ssrc());
     table.addFieldSet<RtcpCmd::SetPacketizationPeriod, Endpoint>(&Endpoint::packetizationPeriod, NotNegative());
     table.addFieldSet<RtcpCmd::SetSessionBandwidth, Endpoint>(&Endpoint::sessionBandwidth, NotNegative());

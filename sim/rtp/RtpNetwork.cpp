@@ -1,15 +1,18 @@
 #include "sim/rtp/RtpNetwork.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "sim/SimState.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/IPv4Objects.h"
+#include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/ArrivalFeed.h"
@@ -37,16 +40,20 @@ constexpr std::uint32_t kMaxMisorder = 100;
 constexpr std::uint32_t kMinSequential = 2;
 constexpr std::size_t kEthernetHeader = 14;
 constexpr std::size_t kIPv4Header = 20;
+constexpr std::size_t kIPv6Header = 40;
 constexpr std::size_t kUdpHeader = 8;
 constexpr std::size_t kRtpHeader = 12;
 constexpr std::size_t kMinimumFrame = 60;
+constexpr std::uint32_t kIPv4Type = 0x0800;
+constexpr std::uint32_t kIPv6Type = 0x86dd;
 
-// The IPv4 protocol of a port (one of its children), if it has one.
-const IPv4ProtocolObject* IPv4Of(const ObjectTable& objects, const RemoteId& port)
+// The protocol of kind P among a port's children, if it has one.
+template <typename P>
+const P* ProtocolOf(const ObjectTable& objects, const RemoteId& port)
 {
     if (const PortObject* owner = objects.find<PortObject>(port)) {
         for (const RemoteId& child : owner->children()) {
-            if (const IPv4ProtocolObject* protocol = objects.find<IPv4ProtocolObject>(child)) {
+            if (const P* protocol = objects.find<P>(child)) {
                 return protocol;
             }
         }
@@ -54,16 +61,41 @@ const IPv4ProtocolObject* IPv4Of(const ObjectTable& objects, const RemoteId& por
     return nullptr;
 }
 
-// The port on `sender`'s segment, other than it, whose IPv4 address is `address`.
+// An IPv6 address a host sends from: its first own address, else its link-local one.
+std::optional<Korbalux::IPv6Address> IPv6SourceOf(const IPv6ProtocolObject& protocol, const PortObject& port)
+{
+    if (!protocol.stackUp) {
+        return std::nullopt;
+    }
+    for (const std::vector<IPv6HostAddress>* list : {&protocol.manual, &protocol.stateless, &protocol.dhcp}) {
+        if (!list->empty()) {
+            return list->front().address;
+        }
+    }
+    return LinkLocalAddressFor(port.macAddress());
+}
+
+// Whether the port holds `address`, an IPv4 or IPv6 text.
+bool PortHolds(const ObjectTable& objects, const PortObject& port, const std::string& address)
+{
+    if (Korbalux::IPv4Address::IsValidAddress(address)) {
+        const IPv4ProtocolObject* protocol = ProtocolOf<IPv4ProtocolObject>(objects, port.id());
+        return protocol != nullptr && protocol->ip == Korbalux::IPv4Address::FromString(address);
+    }
+    if (Korbalux::IPv6Address::IsValidAddress(address)) {
+        const IPv6ProtocolObject* protocol = ProtocolOf<IPv6ProtocolObject>(objects, port.id());
+        return protocol != nullptr &&
+               HoldsIPv6Address(*protocol, port.macAddress(), Korbalux::IPv6Address::FromString(address));
+    }
+    return false;
+}
+
+// The port on `sender`'s segment, other than it, that holds `address`; the
+// first made when several do.
 const PortObject* HolderOf(const ObjectTable& objects, const PortObject& sender, const std::string& address)
 {
-    if (!Korbalux::IPv4Address::IsValidAddress(address)) {
-        return nullptr;
-    }
-    const Korbalux::IPv4Address wanted = Korbalux::IPv4Address::FromString(address);
-    for (const IPv4ProtocolObject* protocol : objects.all<IPv4ProtocolObject>()) {
-        const PortObject* port = objects.find<PortObject>(protocol->port);
-        if (port != nullptr && port != &sender && protocol->ip == wanted && port->segment() == sender.segment()) {
+    for (const PortObject* port : objects.all<PortObject>()) {
+        if (port != &sender && port->segment() == sender.segment() && PortHolds(objects, *port, address)) {
             return port;
         }
     }
@@ -92,10 +124,62 @@ std::uint32_t Read32(const std::vector<std::uint8_t>& bytes, std::size_t at)
     return (Read16(bytes, at) << 16) | Read16(bytes, at + 2);
 }
 
-// Ethernet, IPv4 and UDP headers around one RTP packet of block `block`; the
+template <std::size_t N>
+void PutBytes(std::vector<std::uint8_t>& bytes, std::size_t at, const std::array<std::uint8_t, N>& value)
+{
+    std::copy(value.begin(), value.end(), bytes.begin() + static_cast<long>(at));
+}
+
+// Bytes of the network header a session's packets carry: IPv6 for an IPv6
+// destination, else IPv4.
+std::size_t NetworkHeaderOf(const RtpSessionObject& session)
+{
+    return Korbalux::IPv6Address::IsValidAddress(session.remoteAddress) ? kIPv6Header : kIPv4Header;
+}
+
+// The IPv4 header of a packet of `ipBytes` bytes from `source` (none: 0.0.0.0).
+void PutIPv4Header(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t ipBytes,
+                   const IPv4ProtocolObject* source, const std::string& destination)
+{
+    bytes[at] = 0x45;
+    Put16(bytes, at + 2, static_cast<std::uint32_t>(ipBytes));
+    Put16(bytes, at + 6, 0x4000);
+    bytes[at + 8] = 64;
+    bytes[at + 9] = 17;
+    if (source != nullptr) {
+        PutBytes(bytes, at + 12, source->ip.getBytes());
+    }
+    const Korbalux::IPv4Address to = Korbalux::IPv4Address::FromString(destination);
+    PutBytes(bytes, at + 16, to.getBytes());
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < kIPv4Header; i += 2) {
+        sum += Read16(bytes, at + i);
+    }
+    while (sum > 0xffff) {
+        sum = (sum & 0xffff) + (sum >> 16);
+    }
+    Put16(bytes, at + 10, ~sum & 0xffff);
+}
+
+// The IPv6 header of a packet whose payload is `payloadBytes` bytes.
+void PutIPv6Header(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t payloadBytes,
+                   const std::optional<Korbalux::IPv6Address>& source, const std::string& destination)
+{
+    bytes[at] = 0x60;
+    Put16(bytes, at + 4, static_cast<std::uint32_t>(payloadBytes));
+    bytes[at + 6] = 17;
+    bytes[at + 7] = 64;
+    if (source) {
+        PutBytes(bytes, at + 8, source->getBytes());
+    }
+    const Korbalux::IPv6Address to = Korbalux::IPv6Address::FromString(destination);
+    PutBytes(bytes, at + 24, to.getBytes());
+}
+
+// Ethernet, IP and UDP headers around one RTP packet of block `block`; the
 // sequence number and timestamp fields are those of the run's first packet.
-std::vector<std::uint8_t> PacketTemplate(const RtpSessionObject& session, const PortObject& sender,
-                                         const PortObject* receiver, const IPv4ProtocolObject* source,
+std::vector<std::uint8_t> PacketTemplate(const ObjectTable& objects, const RtpSessionObject& session,
+                                         const PortObject& sender, const PortObject* receiver,
                                          const Rtp::PayloadBlock& block, const RtpSendPlan& plan)
 {
     const std::size_t csrcs = std::min<std::size_t>(session.contributingSources.size(), 15);
@@ -106,39 +190,24 @@ std::vector<std::uint8_t> PacketTemplate(const RtpSessionObject& session, const 
         padding = std::min<std::size_t>(static_cast<std::size_t>(session.minimumPacketSize) - rtpBytes, 255);
         rtpBytes += padding;
     }
-    const std::size_t ipBytes = kIPv4Header + kUdpHeader + rtpBytes;
+    const std::size_t network = NetworkHeaderOf(session);
+    const std::size_t ipBytes = network + kUdpHeader + rtpBytes;
     std::vector<std::uint8_t> bytes(std::max(kEthernetHeader + ipBytes, kMinimumFrame), 0);
     if (receiver != nullptr) {
-        const Korbalux::MACAddress mac = receiver->macAddress();
-        std::copy(mac.getBytes().begin(), mac.getBytes().end(), bytes.begin());
+        PutBytes(bytes, 0, receiver->macAddress().getBytes());
     }
-    const Korbalux::MACAddress own = sender.macAddress();
-    std::copy(own.getBytes().begin(), own.getBytes().end(), bytes.begin() + 6);
-    Put16(bytes, 12, 0x0800);
+    PutBytes(bytes, 6, sender.macAddress().getBytes());
     std::size_t at = kEthernetHeader;
-    bytes[at] = 0x45;
-    Put16(bytes, at + 2, static_cast<std::uint32_t>(ipBytes));
-    Put16(bytes, at + 6, 0x4000);
-    bytes[at + 8] = 64;
-    bytes[at + 9] = 17;
-    if (source != nullptr) {
-        const auto& ip = source->ip.getBytes();
-        std::copy(ip.begin(), ip.end(), bytes.begin() + static_cast<long>(at + 12));
+    if (network == kIPv6Header) {
+        Put16(bytes, 12, kIPv6Type);
+        const IPv6ProtocolObject* source = ProtocolOf<IPv6ProtocolObject>(objects, sender.id());
+        PutIPv6Header(bytes, at, kUdpHeader + rtpBytes, source ? IPv6SourceOf(*source, sender) : std::nullopt,
+                      session.remoteAddress);
+    } else {
+        Put16(bytes, 12, kIPv4Type);
+        PutIPv4Header(bytes, at, ipBytes, ProtocolOf<IPv4ProtocolObject>(objects, sender.id()), session.remoteAddress);
     }
-    if (Korbalux::IPv4Address::IsValidAddress(session.remoteAddress)) {
-        const Korbalux::IPv4Address destination = Korbalux::IPv4Address::FromString(session.remoteAddress);
-        const auto& ip = destination.getBytes();
-        std::copy(ip.begin(), ip.end(), bytes.begin() + static_cast<long>(at + 16));
-    }
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < kIPv4Header; i += 2) {
-        sum += Read16(bytes, at + i);
-    }
-    while (sum > 0xffff) {
-        sum = (sum & 0xffff) + (sum >> 16);
-    }
-    Put16(bytes, at + 10, ~sum & 0xffff);
-    at += kIPv4Header;
+    at += network;
     Put16(bytes, at, static_cast<std::uint32_t>(session.localPort));
     Put16(bytes, at + 2, static_cast<std::uint32_t>(session.remotePort));
     Put16(bytes, at + 4, static_cast<std::uint32_t>(kUdpHeader + rtpBytes));
@@ -162,14 +231,44 @@ std::vector<std::uint8_t> PacketTemplate(const RtpSessionObject& session, const 
 long long LargestFrame(const RtpSessionObject& session, const std::vector<Rtp::PayloadBlock>& blocks)
 {
     const long long csrcs = std::min<long long>(static_cast<long long>(session.contributingSources.size()), 15);
+    const long long headers = static_cast<long long>(kEthernetHeader + NetworkHeaderOf(session) + kUdpHeader);
     long long largest = 0;
     for (const Rtp::PayloadBlock& block : blocks) {
         const long long rtp =
             static_cast<long long>(kRtpHeader) + 4 * csrcs + static_cast<long long>(block.data.size());
         const long long padded = std::max<long long>(rtp, std::min<long long>(session.minimumPacketSize, rtp + 255));
-        largest = std::max(largest, static_cast<long long>(kEthernetHeader + kIPv4Header + kUdpHeader) + padded);
+        largest = std::max(largest, headers + padded);
     }
     return std::max(largest, static_cast<long long>(kMinimumFrame));
+}
+
+// Where the UDP header of a received frame starts, when it is a UDP packet
+// to `port`'s address `localPort`; nothing otherwise.
+std::optional<std::size_t> UdpTo(const ObjectTable& objects, const PortObject& port, std::int32_t localPort,
+                                 const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < kEthernetHeader + kIPv4Header + kUdpHeader) {
+        return std::nullopt;
+    }
+    const std::uint32_t type = Read16(bytes, 12);
+    std::size_t udp = 0;
+    bool addressed = false;
+    if (type == kIPv4Type && bytes[kEthernetHeader + 9] == 17) {
+        udp = kEthernetHeader + kIPv4Header;
+        const IPv4ProtocolObject* own = ProtocolOf<IPv4ProtocolObject>(objects, port.id());
+        addressed = own != nullptr && Read32(bytes, kEthernetHeader + 16) == IPv4Value(own->ip);
+    } else if (type == kIPv6Type && bytes.size() >= kEthernetHeader + kIPv6Header + kUdpHeader &&
+               bytes[kEthernetHeader + 6] == 17) {
+        udp = kEthernetHeader + kIPv6Header;
+        std::array<std::uint8_t, 16> to{};
+        std::copy(bytes.begin() + kEthernetHeader + 24, bytes.begin() + kEthernetHeader + 40, to.begin());
+        const IPv6ProtocolObject* own = ProtocolOf<IPv6ProtocolObject>(objects, port.id());
+        addressed = own != nullptr && HoldsIPv6Address(*own, port.macAddress(), Korbalux::IPv6Address(to));
+    }
+    if (!addressed || Read16(bytes, udp + 2) != static_cast<std::uint32_t>(localPort)) {
+        return std::nullopt;
+    }
+    return udp;
 }
 
 // The middle 32 bits of the NTP form of a server time.
@@ -358,7 +457,6 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
     run->stream = session.id();
     run->port = session.port;
     const PortObject* receiver = HolderOf(objects, sender, session.remoteAddress);
-    const IPv4ProtocolObject* source = IPv4Of(objects, session.port);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         plan->payloadSizes.push_back(static_cast<long long>(blocks[b].data.size()));
         plan->increments.push_back(blocks[b].timestampIncrement > 0 ? blocks[b].timestampIncrement : defaultIncrement);
@@ -368,7 +466,7 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
         // Each template of each run is lost on the link on its own.
         frame->key =
             traffic::Hash(settings.seed, run->streamKey ^ static_cast<std::uint64_t>(nowNs), kRtpLeaveOutSalt, b);
-        frame->bytes = PacketTemplate(session, sender, receiver, source, blocks[b], *plan);
+        frame->bytes = PacketTemplate(objects, session, sender, receiver, blocks[b], *plan);
         if (receiver != nullptr) {
             frame->receivers.push_back(receiver->id());
         }
@@ -446,18 +544,14 @@ void RtpNetwork::receive(const RemoteId& sessionId, const Arrival& arrival)
         return; // it never left the sender
     }
     const std::vector<std::uint8_t>& bytes = arrival.bytes;
-    const std::size_t ip = kEthernetHeader;
-    const std::size_t udp = ip + kIPv4Header;
-    const std::size_t rtp = udp + kUdpHeader;
-    if (bytes.size() < rtp + kRtpHeader || Read16(bytes, 12) != 0x0800 || bytes[ip + 9] != 17 ||
-        Read16(bytes, udp + 2) != static_cast<std::uint32_t>(session->localPort)) {
+    const PortObject* port = state_.objects().find<PortObject>(session->port);
+    const std::optional<std::size_t> udpAt =
+        port ? UdpTo(state_.objects(), *port, session->localPort, bytes) : std::nullopt;
+    if (!udpAt || bytes.size() < *udpAt + kUdpHeader + kRtpHeader) {
         return;
     }
-    if (const IPv4ProtocolObject* own = IPv4Of(state_.objects(), session->port)) {
-        if (Read32(bytes, ip + 16) != IPv4Value(own->ip)) {
-            return;
-        }
-    }
+    const std::size_t udp = *udpAt;
+    const std::size_t rtp = udp + kUdpHeader;
     const std::uint32_t ssrc = Read32(bytes, rtp + 8);
     auto source = std::find_if(session->sources.begin(), session->sources.end(),
                                [ssrc](const RtpSource& s) { return s.ssrc == ssrc; });

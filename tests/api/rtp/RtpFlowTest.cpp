@@ -371,3 +371,43 @@ TEST_F(RtpFlowTest, RtcpReportsFollowTheLinkLoss)
 
 } // namespace
 } // namespace API::Testing
+
+namespace API::Testing {
+namespace {
+
+// The same flow between two IPv6 hosts.
+class RtpFlowV6Test : public TwoHosts<IPv6Configuration> {
+protected:
+    RtpFlowV6Test()
+    {
+        a->IpManualAdd("2001:db8::1/64");
+        b->IpManualAdd("2001:db8::2/64");
+    }
+};
+
+TEST_F(RtpFlowV6Test, AnIPv6DestinationGetsThePackets)
+{
+    RTPProtocol* sender = a->PortGet().ProtocolRtpAdd();
+    RTPProtocol* receiver = b->PortGet().ProtocolRtpAdd();
+    RTPProtocol* elsewhere = b->PortGet().ProtocolRtpAdd();
+    sender->OutboundInterPacketGapSet(kFlowGapNs);
+    for (RTPProtocol* listening : {receiver, elsewhere}) {
+        listening->LocalPortSet(kFlowRtpPort);
+        listening->SessionCreate();
+    }
+    elsewhere->LocalPortSet(kFlowRtpPort + 2);
+    sender->SessionAddDestination("2001:db8::2", kFlowRtpPort);
+    sim.advanceClock(1000 * kMs);
+
+    EXPECT_EQ(sender->SessionInfo()->OutboundResultGet()->NumberOfPacketsSentGet(), 51);
+    const std::vector<RTPInboundResult*> sources = receiver->SessionInfo()->InboundResultGet();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0]->PacketsReceivedGet(), 50);
+    EXPECT_TRUE(elsewhere->SessionInfo()->InboundResultGet().empty());
+    const std::vector<RTPProtocol::PacketInfo> last = receiver->InboundGetLastPackets(1);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].payload, std::vector<unsigned char>(160, 0xff));
+}
+
+} // namespace
+} // namespace API::Testing

@@ -54,7 +54,7 @@ TEST_F(RtpCommandsTest, ValuesNoSenderCanUseAreRefused)
         {"loss", [&] { return RemoteError(*client, WireName<Rtp::SetOutboundLossFraction>(), rtp, 1.0); },
          "InvalidConfig"},
         {"address", [&] { return RemoteError(*client, WireName<Rtp::SetRemoteAddress>(), rtp, std::string("x")); },
-         "BadIPv4Address"},
+         "BadIPAddress"},
         {"sixteen sources",
          [&] {
              return RemoteError(*client, WireName<Rtp::SetOutboundContributingSources>(), rtp,
