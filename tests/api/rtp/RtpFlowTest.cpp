@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -61,10 +62,10 @@ protected:
         receiver->SessionCreate();
     }
 
-    void SetLink(long long latencyNs, long long jitterNs, int lossPpm)
+    void SetLink(long long latencyNs, long long jitterNs, int lossPpm, int reorderPpm = 0)
     {
         sim.withState([&](sim::SimState& state) {
-            state.traffic().setLink(sim::LinkImpairment{latencyNs, jitterNs, lossPpm, 0});
+            state.traffic().setLink(sim::LinkImpairment{latencyNs, jitterNs, lossPpm, reorderPpm});
         });
     }
 
@@ -276,6 +277,33 @@ TEST_F(RtpFlowTest, LinkJitterIsTheInterarrivalJitterOfTheArrivals)
     EXPECT_GT(jitter, 0.0);
     EXPECT_EQ(source->InterArrivalJitterGet(), static_cast<double>(std::llround(jitter)) / 1e9);
     EXPECT_LT(source->InterArrivalJitterGet(), 0.004);
+}
+
+TEST_F(RtpFlowTest, PacketsTheLinkReordersCountAsMisordered)
+{
+    SetLink(1 * kMs, 0, 0, 100000);
+    // Which packets arrive after a later one, as the receiver's port sees them.
+    long long highest = -1;
+    long long late = 0;
+    long long arrived = 0;
+    const auto port = b->PortGet().getRemoteId();
+    const std::uint64_t subscription = sim.withState([&](sim::SimState& state) {
+        return state.traffic().subscribeArrivals(port, [&](const sim::Arrival& arrival) {
+            ++arrived;
+            late += arrival.packet < highest ? 1 : 0;
+            highest = std::max(highest, arrival.packet);
+        });
+    });
+    sender->SessionAddDestination("10.0.0.2", kFlowRtpPort);
+    sim.advanceClock(2000 * kMs);
+    sim.withState([&](sim::SimState& state) { state.traffic().unsubscribeArrivals(subscription); });
+
+    RTPInboundResult* source = OnlySource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_GT(late, 0);
+    EXPECT_EQ(source->MisorderedPacketsReceivedGet(), late);
+    // Every packet that arrived counts, late ones included, but the first.
+    EXPECT_EQ(source->PacketsReceivedGet(), arrived - 1);
 }
 
 TEST_F(RtpFlowTest, RtcpReportsCarryTheSenderCountsTheReceptionAndTheItems)
