@@ -6,10 +6,11 @@ namespace sim {
 SimFamily PortFamily();  // sim/port/PortFamily.cpp
 SimFamily DhcpFamily();  // sim/dhcp/DhcpFamily.cpp
 SimFamily PPPoEFamily(); // sim/ppp/PPPoEFamily.cpp
+SimFamily HttpFamily();  // sim/http/HttpFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(), HttpFamily()};
     return families;
 }
 

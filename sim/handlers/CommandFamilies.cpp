@@ -44,10 +44,14 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterICMPCommands(table);
     RegisterPacketDumpCommands(table);
     RegisterCaptureCommands(table);
+    RegisterHttpServerCommands(table);
+    RegisterHttpClientCommands(table);
+    RegisterHttpMultiClientCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);
         RegisterLatencyControlCommands(table);
+        RegisterHttpControlCommands(table);
     }
 }
 
