@@ -60,9 +60,9 @@ long long HttpFlow::slotCap(const Phase& phase, long long slot) const
     return std::max(0LL, (phase.connectionsLeft - slot + slots - 1) / slots);
 }
 
-SegmentStream HttpFlow::slotStream(const Phase& phase, long long slot) const
+SegmentStream FlowSlotStream(const SegmentStream& flow, long long slot)
 {
-    SegmentStream stream = phase.plan.stream;
+    SegmentStream stream = flow;
     stream.key = traffic::Mix(stream.key ^ traffic::Mix(static_cast<std::uint64_t>(slot) + 1));
     return stream;
 }
@@ -139,7 +139,7 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
             total += counters;
             continue;
         }
-        const SegmentStream stream = slotStream(phase, slot);
+        const SegmentStream stream = FlowSlotStream(phase.plan.stream, slot);
         counters.roundTripNs = 2 * oneWay;
         long long segments = 0;
         if (shape.kind == SessionKind::Size) {
@@ -217,7 +217,7 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
                     plan.outcome == PathOutcome::Refused ? Wide(2 * plan.oneWayNs) + retryNs_ : Wide(plan.failAfterNs);
                 slotEnd = Wide(start) + Wide(cap - 1) * std::max<Wide>(1, cycle) + (plan.failAfterNs - plan.resolveNs);
             } else if (shape.kind == SessionKind::Size) {
-                slotEnd = SizeSessionEnd(slotStream(phase, slot), shape, start, cap - 1);
+                slotEnd = SizeSessionEnd(FlowSlotStream(phase.plan.stream, slot), shape, start, cap - 1);
             } else {
                 slotEnd = Wide(start) + Wide(cap) * shape.cycleNs;
             }

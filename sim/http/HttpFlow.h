@@ -67,6 +67,10 @@ struct FlowCounters {
 
 enum class FlowState { Scheduled, Running, Finished, Stopped };
 
+// The stream slot `slot` of a flow carries its sessions' segments as: the
+// flow's, with losses drawn for the slot.
+SegmentStream FlowSlotStream(const SegmentStream& flow, long long slot);
+
 class HttpFlow {
 public:
     // `plan` is the path at the flow's beginning (start + initial wait).
@@ -107,7 +111,6 @@ private:
 
     long long slotStart(const Phase& phase, long long slot) const;
     long long slotCap(const Phase& phase, long long slot) const;
-    SegmentStream slotStream(const Phase& phase, long long slot) const;
 
     FlowSettings settings_;
     bool download_;
