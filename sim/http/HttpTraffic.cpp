@@ -14,26 +14,6 @@ namespace sim {
 
 using Korbalux::RPC::RemoteId;
 
-namespace {
-
-std::string LocalAddressOf(SimState& state, const PortObject& port)
-{
-    for (const RemoteId& child : port.children()) {
-        if (const auto* v4 = state.objects().find<IPv4ProtocolObject>(child)) {
-            return v4->ip.toString();
-        }
-        if (const auto* v6 = state.objects().find<IPv6ProtocolObject>(child)) {
-            if (!v6->manual.empty()) {
-                return "[" + v6->manual.front().address.toString() + "]";
-            }
-            return "[" + LinkLocalAddressFor(port.macAddress()).toString() + "]";
-        }
-    }
-    return "0.0.0.0";
-}
-
-} // namespace
-
 std::string HttpServerId(const SimState& state) { return state.identity().machineId; }
 
 std::string HttpClientId(SimState& state, const HttpClientObject& client)

@@ -173,6 +173,17 @@ long long CeilDiv(traffic::Wide numerator, traffic::Wide denominator)
 
 } // namespace
 
+std::string LocalAddressOf(SimState& state, const PortObject& port)
+{
+    if (const auto* v4 = ProtocolOf<IPv4ProtocolObject>(state, port)) {
+        return v4->ip.toString();
+    }
+    if (const auto* v6 = ProtocolOf<IPv6ProtocolObject>(state, port)) {
+        return OwnIPv6Address(port, *v6);
+    }
+    return "0.0.0.0";
+}
+
 bool IsAddressText(const std::string& address)
 {
     return IPv4Address::IsValidAddress(address) || IPv6Address::IsValidAddress(address);

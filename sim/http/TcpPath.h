@@ -52,4 +52,9 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request);
 // Whether `address` is an address text of either family.
 bool IsAddressText(const std::string& address);
 
+// The address a port's connections leave from: its IPv4 address, or the first
+// of its IPv6 addresses (manual, stateless, DHCP, then link-local); 0.0.0.0
+// without a layer 3.
+std::string LocalAddressOf(SimState& state, const PortObject& port);
+
 } // namespace sim
