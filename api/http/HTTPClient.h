@@ -195,6 +195,7 @@ public:
     void FlowLabelSet(int label);
     int FlowLabelGet() const;
 
+    // The port it was created on, and that port's traffic server; no request.
     BurstmillPort* BurstmillPortGet() const;
 
 private:

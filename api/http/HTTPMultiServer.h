@@ -87,6 +87,7 @@ public:
     void SamplingBufferLengthSet(long long length);
     long long SamplingBufferLengthGet() const;
 
+    // The port it was created on, and that port's traffic server; no request.
     BurstmillPort* BurstmillPortGet() const;
     BurstmillServer* BurstmillServerGet() const;
 

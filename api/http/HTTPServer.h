@@ -111,6 +111,7 @@ public:
     void SessionStorageEnable(bool enabled);
     bool SessionStorageIsEnabled() const;
 
+    // The port it was created on, and that port's traffic server; no request.
     BurstmillPort* BurstmillPortGet() const;
     BurstmillServer* BurstmillServerGet() const;
 

@@ -172,5 +172,33 @@ TEST_F(HTTPClientTest, ThePageRequestScheduleComesAndGoesWithTheStartType)
     EXPECT_EQ(journal().names(), (std::vector<std::string>{"Schedule.Destroy", "HTTP.Client.Destroy"}));
 }
 
+TEST_F(HTTPClientTest, StatusesAndErrorTextsFollowTheServersAnswers)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = a->ProtocolHttpClientAdd();
+    using Korbalux::RPC::Pack;
+    sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(170)));
+    EXPECT_THROW(client->RequestStatusGet(), InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>);
+    sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(160)));
+    EXPECT_TRUE(client->HasError());
+
+    // The error the server rethrows, and what of it the text shows.
+    struct Case {
+        std::vector<std::string> names;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"DomainError", "ConfigError"}, "the request's error"},
+        {{"TechnicalError"}, "No error message available."},
+        {{"SomethingNobodyKnows"}, "No error message available."},
+    };
+    for (const Case& c : cases) {
+        sim.addFault(sim::Fault::Throw("HTTP.Client.RethrowException", c.names, "the request's error"));
+        const std::string text = client->ErrorMessageGet();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+    EXPECT_EQ(client->ErrorMessageGet(), "");
+}
+
 } // namespace
 } // namespace API::Testing
