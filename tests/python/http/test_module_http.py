@@ -135,6 +135,58 @@ def test_the_link_loss_costs_retransmissions_and_round_trips(bm, sim, clocked_se
     assert done["endNs"] == start + 6 * MS + 10000 * PACE_NS + done["retransmissions"] * 2 * MS
 
 
+def ceil_div(numerator, denominator):
+    return -(-numerator // denominator)
+
+
+@pytest.mark.parametrize(
+    "case, latency_ns, configure, segment, pace_ns",
+    [
+        ("the link's rate", 0, lambda client: None, SEGMENT, PACE_NS),
+        ("a smaller segment size", 0, lambda client: client.MaximumSegmentSizeSet(1000), 1000, (1000 + 78) * 8),
+        ("the rate limit", 0, lambda client: client.RequestRateLimitSet(1460000), SEGMENT, 1000000),
+        ("the scaled window per round trip", 10 * MS, lambda client: None, SEGMENT,
+         ceil_div(SEGMENT * 20 * MS, 65535 << 3)),
+        ("the window without scaling", 10 * MS, lambda client: client.ReceiveWindowScalingEnable(False), SEGMENT,
+         ceil_div(SEGMENT * 20 * MS, 65535)),
+    ],
+)
+def test_the_slowest_of_rate_limit_and_window_paces_the_data(
+        sim, clocked_server, hosts, case, latency_ns, configure, segment, pace_ns):
+    a, b = hosts
+    listening_server(b)
+    set_latency(sim.ctl, latency_ns)
+    client = client_towards(a)
+    client.RequestSizeSet(100 * segment)
+    configure(client)
+    start = sim.ctl.clock()
+    client.RequestStart()
+    client_id = object_id(sim.ctl, "HTTP.Client.StartRequest")
+    sim.ctl.advance_clock(100 * SECOND_NS)
+    done = carried(sim.ctl, "Sim.Http.Client", client_id)
+    assert (done["segmentBytes"], done["paceNs"], done["bytes"]) == (segment, pace_ns, 100 * segment)
+    assert done["endNs"] == start + 6 * latency_ns + 100 * pace_ns
+
+
+def test_an_upload_is_paced_by_the_servers_window_and_ends_with_its_answer(bm, sim, clocked_server, hosts):
+    a, b = hosts
+    server = listening_server(b)
+    server.ReceiveWindowScalingEnable(False)
+    set_latency(sim.ctl, 10 * MS)
+    client = client_towards(a)
+    client.HttpMethodSet(bm.HTTPRequestMethod_Put)
+    client.RequestSizeSet(100 * SEGMENT)
+    start = sim.ctl.clock()
+    client.RequestStart()
+    client_id = object_id(sim.ctl, "HTTP.Client.StartRequest")
+    sim.ctl.advance_clock(100 * SECOND_NS)
+    done = carried(sim.ctl, "Sim.Http.Client", client_id)
+    pace = ceil_div(SEGMENT * 20 * MS, 65535)
+    # ARP and handshake, the segments one pace apart arriving L after they
+    # leave, and the server's answer L later.
+    assert (done["paceNs"], done["endNs"]) == (pace, start + 4 * 10 * MS + 100 * pace + 2 * 10 * MS)
+
+
 @pytest.mark.parametrize(
     "case, address, error_class, fails_after_ns",
     [

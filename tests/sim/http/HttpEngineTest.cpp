@@ -99,6 +99,22 @@ TEST(HttpFlowTest, SlotsShareTheConnectionLimitAndTheFlowEndsWithTheLastSession)
     EXPECT_EQ(done.bytes, 7 * (100 * kMs / 10'000) * 1000);
 }
 
+TEST(HttpFlowTest, NoMoreSlotsBeginPerRoundTripThanTheConnectionAttemptLimit)
+{
+    FlowSettings settings;
+    settings.concurrency = 4;
+    settings.connectionAttempts = 2;
+    settings.sessionDurationNs = 100 * kMs;
+    TcpPathPlan plan = ConnectedPlan(kMs, 0);
+    plan.resolveNs = 2 * kMs;
+    const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
+    // Two slots begin once the address is resolved, two more a round trip later.
+    EXPECT_EQ(flow.countersAt(2 * kMs - 1).connections, 0);
+    EXPECT_EQ(flow.countersAt(2 * kMs).connections, 2);
+    EXPECT_EQ(flow.countersAt(4 * kMs - 1).connections, 2);
+    EXPECT_EQ(flow.countersAt(4 * kMs).connections, 4);
+}
+
 TEST(HttpFlowTest, AFlowNobodyAnswersTimesOutAttemptAfterAttempt)
 {
     FlowSettings settings;
