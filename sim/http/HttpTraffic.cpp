@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "common/IPv4Address.h"
-#include "sim/http/HttpSettings.h"
+#include "communication/commands/HTTPCommands.h"
 #include "sim/http/TcpPath.h"
 #include "sim/objects/ScheduleObject.h"
-#include "sim/port/IPv4Objects.h"
-#include "sim/port/IPv6Objects.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -27,7 +24,7 @@ bool HasBody(const std::string& method) { return method == "GET" || method == "P
 
 void FireHttpSchedule(SimState& state, HttpClientObject& client)
 {
-    if (client.startType != static_cast<std::int32_t>(wire::HTTP::RequestStartType::Scheduled)) {
+    if (client.startType != static_cast<std::int32_t>(Korbalux::Communication::HTTP::RequestStartType::Scheduled)) {
         return;
     }
     const long long nowNs = state.clock().nowNs();

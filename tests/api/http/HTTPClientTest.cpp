@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/http/HTTPClient.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/http/HTTPMultiClient.h"
