@@ -7,10 +7,11 @@ SimFamily PortFamily();  // sim/port/PortFamily.cpp
 SimFamily DhcpFamily();  // sim/dhcp/DhcpFamily.cpp
 SimFamily PPPoEFamily(); // sim/ppp/PPPoEFamily.cpp
 SimFamily RtpFamily();   // sim/rtp/RtpFamily.cpp
+SimFamily HttpFamily();  // sim/http/HttpFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(), RtpFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(), RtpFamily(), HttpFamily()};
     return families;
 }
 

@@ -10,12 +10,32 @@
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
+#include "api/http/HTTPClient.h"
+#include "api/http/HTTPMultiClient.h"
+#include "api/http/HTTPMultiServer.h"
+#include "api/http/HTTPServer.h"
 
 namespace API {
 
 Stream* BurstmillPort::TxStreamAdd() { return fImpl->streams.Add(*this); }
 std::vector<Stream*> BurstmillPort::TxStreamGet() { return fImpl->streams.Get(); }
 void BurstmillPort::TxStreamRemove(Stream& stream) { fImpl->streams.Remove(stream); }
+
+HTTPServer* BurstmillPort::ProtocolHttpServerAdd() { return fImpl->httpServers.Add(*this); }
+std::vector<HTTPServer*> BurstmillPort::ProtocolHttpServerGet() { return fImpl->httpServers.Get(); }
+void BurstmillPort::ProtocolHttpServerRemove(HTTPServer& server) { fImpl->httpServers.Remove(server); }
+
+HTTPClient* BurstmillPort::ProtocolHttpClientAdd() { return fImpl->httpClients.Add(*this); }
+std::vector<HTTPClient*> BurstmillPort::ProtocolHttpClientGet() { return fImpl->httpClients.Get(); }
+void BurstmillPort::ProtocolHttpClientRemove(HTTPClient& client) { fImpl->httpClients.Remove(client); }
+
+HTTPMultiServer* BurstmillPort::ProtocolHttpMultiServerAdd() { return fImpl->httpMultiServers.Add(*this); }
+std::vector<HTTPMultiServer*> BurstmillPort::ProtocolHttpMultiServerGet() { return fImpl->httpMultiServers.Get(); }
+void BurstmillPort::ProtocolHttpMultiServerRemove(HTTPMultiServer& server) { fImpl->httpMultiServers.Remove(server); }
+
+HTTPMultiClient* BurstmillPort::ProtocolHttpMultiClientAdd() { return fImpl->httpMultiClients.Add(*this); }
+std::vector<HTTPMultiClient*> BurstmillPort::ProtocolHttpMultiClientGet() { return fImpl->httpMultiClients.Get(); }
+void BurstmillPort::ProtocolHttpMultiClientRemove(HTTPMultiClient& client) { fImpl->httpMultiClients.Remove(client); }
 
 LatencyBasic* BurstmillPort::RxLatencyBasicAdd() { return fImpl->latencyBasics.Add(*this); }
 std::vector<LatencyBasic*> BurstmillPort::RxLatencyBasicGet() { return fImpl->latencyBasics.Get(); }

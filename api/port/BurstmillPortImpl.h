@@ -27,6 +27,10 @@
 #include "api/rx/LatencyDistribution.h"
 #include "api/rx/OutOfSequence.h"
 #include "api/capture/CaptureRawPacket.h"
+#include "api/http/HTTPClient.h"
+#include "api/http/HTTPMultiClient.h"
+#include "api/http/HTTPMultiServer.h"
+#include "api/http/HTTPServer.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
@@ -53,6 +57,10 @@ struct BurstmillPort::Impl {
     ChildList<PPPoEClient> pppoeClients;
     std::optional<ChildObject<Layer3Configuration>> layer3;
     // Child families, in the order their teardown asks for (the last goes first).
+    ChildList<HTTPServer> httpServers;
+    ChildList<HTTPClient> httpClients;
+    ChildList<HTTPMultiClient> httpMultiClients;
+    ChildList<HTTPMultiServer> httpMultiServers;
     ChildList<RTPProtocol> rtpEndpoints;
     ChildList<RTCPProtocol> rtcpEndpoints;
     ChildList<Stream> streams;

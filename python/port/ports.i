@@ -28,6 +28,10 @@ class IPv4Configuration;
 class IPv6Configuration;
 class LatencyBasic;
 class LatencyDistribution;
+class HTTPServer;
+class HTTPClient;
+class HTTPMultiServer;
+class HTTPMultiClient;
 
 class BurstmillPort : public AbstractObject {
 public:
@@ -61,6 +65,18 @@ public:
     Stream* TxStreamAdd();
     std::vector<Stream*> TxStreamGet();
     void TxStreamRemove(Stream& stream);
+    HTTPServer* ProtocolHttpServerAdd();
+    std::vector<HTTPServer*> ProtocolHttpServerGet();
+    void ProtocolHttpServerRemove(HTTPServer& server);
+    HTTPClient* ProtocolHttpClientAdd();
+    std::vector<HTTPClient*> ProtocolHttpClientGet();
+    void ProtocolHttpClientRemove(HTTPClient& client);
+    HTTPMultiServer* ProtocolHttpMultiServerAdd();
+    std::vector<HTTPMultiServer*> ProtocolHttpMultiServerGet();
+    void ProtocolHttpMultiServerRemove(HTTPMultiServer& server);
+    HTTPMultiClient* ProtocolHttpMultiClientAdd();
+    std::vector<HTTPMultiClient*> ProtocolHttpMultiClientGet();
+    void ProtocolHttpMultiClientRemove(HTTPMultiClient& client);
     TriggerBasic* RxTriggerBasicAdd();
     std::vector<TriggerBasic*> RxTriggerBasicGet();
     void RxTriggerBasicRemove(TriggerBasic& trigger);

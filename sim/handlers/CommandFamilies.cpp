@@ -46,10 +46,14 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterCaptureCommands(table);
     RegisterRTPCommands(table);
     RegisterRTCPCommands(table);
+    RegisterHttpServerCommands(table);
+    RegisterHttpClientCommands(table);
+    RegisterHttpMultiClientCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);
         RegisterLatencyControlCommands(table);
+        RegisterHttpControlCommands(table);
     }
 }
 

@@ -44,12 +44,17 @@ void RegisterPacketDumpCommands(CommandTable& table);
 void RegisterCaptureCommands(CommandTable& table);
 void RegisterRTPCommands(CommandTable& table);
 void RegisterRTCPCommands(CommandTable& table);
+void RegisterHttpServerCommands(CommandTable& table);
+void RegisterHttpClientCommands(CommandTable& table);
+void RegisterHttpMultiClientCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
 void RegisterRxControlCommands(CommandTable& table);
 // "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
 void RegisterLatencyControlCommands(CommandTable& table);
+// "Sim.Http.*": what the HTTP requests and flows carried; see sim/README.md.
+void RegisterHttpControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);

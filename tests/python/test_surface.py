@@ -200,6 +200,8 @@ OBJECT_LISTS = {
     "CapturedFrameList": "CapturedFrame", "FrameList": "Frame",
     "FrameModifierFieldIncrementalList": "FrameFieldModifierIncremental",
     "FrameModifierFieldRandomList": "FrameFieldModifierRandom", "FrameResultDataList": "FrameResultData",
+    "HTTPClientList": "HTTPClient", "HTTPServerList": "HTTPServer", "HTTPMultiClientList": "HTTPMultiClient",
+    "HTTPMultiServerList": "HTTPMultiServer",
     "FrameResultSnapshotList": "FrameResultSnapshot", "ICMPEchoSessionList": "ICMPEchoSession",
     "ICMPv6EchoSessionList": "ICMPv6EchoSession", "IPCPProtocolList": "IPv4CPProtocol",
     "IPv6CPProtocolList": "IPv6CPProtocol", "LatencyBasicList": "LatencyBasic",
@@ -252,6 +254,19 @@ CONSTANTS = {
     "RetransmissionPolicy_Unknown": 0, "RetransmissionPolicy_RfcSuggested": 1,
     "RetransmissionPolicy_FixedTiming": 2, "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1,
     "PPPoEStatus_Requesting": 2, "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
+    "HTTPRequestMethod_Undefined": 0, "HTTPRequestMethod_Options": 1, "HTTPRequestMethod_Get": 2,
+    "HTTPRequestMethod_Head": 3, "HTTPRequestMethod_Post": 4, "HTTPRequestMethod_Put": 5,
+    "HTTPRequestMethod_Delete": 6, "HTTPRequestMethod_Trace": 7, "HTTPRequestStatus_Configuration": 0,
+    "HTTPRequestStatus_Scheduled": 1, "HTTPRequestStatus_Connecting": 2, "HTTPRequestStatus_Running": 3,
+    "HTTPRequestStatus_Finished": 4, "HTTPRequestStatus_Stopped": 5, "HTTPRequestStatus_Error": 6,
+    "HTTPRequestType_Size": 0, "HTTPRequestType_Duration": 1, "HTTPClient_RequestStartType_Direct": 0,
+    "HTTPClient_RequestStartType_Scheduled": 1, "TCPCongestionAvoidanceAlgorithm_None": 0,
+    "TCPCongestionAvoidanceAlgorithm_NewReno": 1, "TCPCongestionAvoidanceAlgorithm_NewRenoWithCubic": 2,
+    "TCPCongestionAvoidanceAlgorithm_Sack": 3, "TCPCongestionAvoidanceAlgorithm_SackWithCubic": 4,
+    "HTTPServerStatus_Running": 0, "HTTPServerStatus_Stopped": 1, "HTTPServerStatus_Error": 2,
+    "HTTPServerStatus_Unknown": 3, "HTTPMultiClientStatus_Configuration": 0, "HTTPMultiClientStatus_Scheduled": 1,
+    "HTTPMultiClientStatus_Running": 2, "HTTPMultiClientStatus_Finished": 3, "HTTPMultiClientStatus_Stopped": 4,
+    "HTTPMultiServerStatus_Stopped": 0, "HTTPMultiServerStatus_Started": 1,
 }
 
 CVAR = {
@@ -270,6 +285,10 @@ MODULE_FUNCTIONS = [
     "ConvertEthernetEncodingToString", "ParseEthernetEncoding", "ConvertRuntimeTransmitStatus",
     "ConvertRuntimeTransmitErrorStatus", "ConvertRuntimeTransmitErrorSource", "ConvertCounterType",
     "ConvertRetransmissionPolicyToString", "ConvertRetransmissionPolicyFromString", "ConvertPPPoEStatusToString",
+    "ConvertHTTPRequestMethodToString", "ParseHTTPRequestMethodFromString", "ConvertHTTPRequestStatusToString",
+    "ParseHTTPRequestStatusFromString", "ConvertHTTPRequestTypeToString", "ParseHTTPRequestTypeFromString",
+    "ConvertRequestStartTypeToString", "ParseRequestStartType", "ConvertTCPCongestionAvoidanceAlgorithmToString",
+    "ParseTCPCongestionAvoidanceAlgorithmFromString", "ConvertHTTPMultiClientStatusToString",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not

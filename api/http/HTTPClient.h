@@ -1,0 +1,216 @@
+#pragma once
+
+// A single-request HTTP client of a port: the client-side mirror of one HTTP
+// client on the traffic server, which opens one TCP connection from the port to
+// an HTTP server and runs one request over it, for a number of bytes or for a
+// duration, with the configured method, page, rate limit, TCP options and IP
+// header fields.
+//
+// The request starts directly (RequestStart) or from the client's page-request
+// schedule (start type Scheduled), and the client can be a schedule-group
+// member. Its status is the server's and is asked on every call.
+//
+// Configuration is kept as the Parts of the class say: some values are kept
+// once the server accepted them (getters send nothing), some are fetched once
+// and then kept, the rest are asked every time. A setter sends, waits, and only
+// then stores; a refused value changes nothing.
+//
+// Owned by its port (BurstmillPort::ProtocolHttpClientAdd / Remove). Finalize
+// releases the children, destroys the page-request schedule ("Schedule.Destroy")
+// and sends "HTTP.Client.Destroy", none awaited. A member of schedule groups
+// leaves them when destroyed.
+//
+// Errors: awaited commands raise the server's error as the connection
+// translates it, or the connection's own error. The client checks only that
+// ports are at least 1 (PrivateExceptions::InvalidConfig, a ConfigError) and
+// that enumeration values lie in their tables, before sending anything.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "api/core/GroupSchedulableObject.h"
+#include "api/core/Proxy.h"
+#include "api/core/SchedulableObject.h"
+#include "api/http/HTTPRequestMethod.h"
+#include "api/http/HTTPRequestStatus.h"
+#include "api/http/HTTPRequestType.h"
+#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillPort;
+
+class HTTPClient : public SchedulableObject,
+                   public GroupSchedulableObject,
+                   public Korbalux::RPC::ClientObject<HTTPClient>,
+                   public proxy::Proxiable<HTTPClient> {
+public:
+    // How the request starts: when asked (RequestStart), or from the client's
+    // page-request schedule.
+    enum class RequestStartType : int {
+        Direct = 0,
+        Scheduled = 1,
+    };
+
+    // Sends "HTTP.Client.Create" with the port's id and waits; a failure
+    // propagates and nothing exists on either side.
+    explicit HTTPClient(BurstmillPort& port);
+    ~HTTPClient() override;
+
+    bool Initialize() override;
+    // The request's and the configuration's attributes (26 of them).
+    const AttributeTable& DescriptionAttributes() const override;
+    // Children first, then the schedules, then "HTTP.Client.Destroy" (not awaited).
+    bool Finalize() override;
+    // A new page-request schedule (HTTPScheduleRequestPage) for that type,
+    // created on the server; std::runtime_error "Invalid schedule type" for any
+    // other type.
+    Schedule* createSchedule(const std::type_info& type) override;
+
+    // ---- Start and status ----------------------------------------------------
+
+    // Nothing when unchanged. Direct destroys the client's schedules, then sends
+    // the start type; Scheduled makes the page-request schedule when the client
+    // has none, sends the start type, then gives the schedule the kept initial
+    // time to wait. InvalidEnumException for another value, nothing sent.
+    void RequestStartTypeSet(RequestStartType type);
+    RequestStartType RequestStartTypeGet() const;
+    // Nanoseconds. Kept while Direct (nothing sent); while Scheduled passed to
+    // every schedule of the client ("Schedule.SetInitialTimeToWait").
+    void RequestInitialTimeToWaitSet(long long waitNs);
+    long long RequestInitialTimeToWaitGet() const;
+
+    // "HTTP.Client.StartRequest" / "HTTP.Client.StopRequest", awaited. The
+    // server refuses a configuration it cannot use (ConfigError).
+    void RequestStart();
+    void RequestStop();
+    // The request's status, asked every time. An unknown server value throws
+    // InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>.
+    HTTPRequestStatus RequestStatusGet() const;
+    // Whether the status is Error.
+    bool HasError() const;
+    // Whether the request has ended, with or without error.
+    bool FinishedGet() const;
+    // Whether the server has an HTTP session for this client.
+    bool HasSession() const;
+    // The request's error text: "" without error, the message of a domain
+    // error (every ConfigError included), "No error message available." for a
+    // technical one; any other failure propagates.
+    std::string ErrorMessageGet() const;
+
+    // Polls the status, sleeping between polls (100 ms growing by a tenth per
+    // poll up to 1 s), until connected (Running or Finished: true) or the
+    // timeout (ns) has been slept (false; a timeout of 0 or less polls once).
+    // Configuration: PrivateExceptions::InvalidActionForState; Stopped:
+    // ConfigError; Error: TechnicalError, each carrying the status's text.
+    // Ctrl-C ends the wait with KeyboardInterrupt.
+    bool WaitUntilConnected(long long timeoutNs);
+    // The same until Finished (true), from 50 ms per poll. Configuration or
+    // Stopped: PrivateExceptions::InvalidActionForState; Error: the error that
+    // ended the request, as the server reports it. The time limit holds in
+    // every state.
+    bool WaitUntilFinished(long long timeoutNs);
+
+    // Sends "HTTP.Client.SetRequestURI" with the URI; the server reads it (an
+    // address, never a host name) and answers its parts. Every part is read
+    // before any is kept: a part that cannot be read raises ConfigError
+    // carrying the URI, and the address, port and page stay as they were.
+    void RequestUriSet(const std::string& uri);
+    // The URI as it is or will be requested; asked every time.
+    std::string RequestUriGet() const;
+    std::string RequestPageGet() const;
+    // The client's identifier towards a server and the traffic server's, asked
+    // every time; the two joined, asked once and kept.
+    std::string ClientIdGet() const;
+    std::string ServerIdGet() const;
+    std::string ServerClientIdGet() const;
+
+    // ---- Configuration ---------------------------------------------------------
+
+    // Bytes: the request asks for that many (the duration is forgotten).
+    void RequestSizeSet(long long bytes);
+    // Nanoseconds: the request transfers data that long (the size is forgotten).
+    void RequestDurationSet(long long durationNs);
+    // The request's size (0 while limited by duration) and duration (0 while
+    // limited by size); no request.
+    long long RequestSizeGet() const;
+    long long RequestDurationGet() const;
+    // Bytes per second; 0: no limit.
+    void RequestRateLimitSet(long long bytesPerSecond);
+    long long RequestRateLimitGet() const;
+    void RequestPageSet(const std::string& page);
+    // Sends the method's name ("GET", "PUT", ...); the text form parses first
+    // (any letter case; ConfigError for no method), nothing sent on failure.
+    void HttpMethodSet(HTTPRequestMethod method);
+    void HttpMethodSet(const std::string& method);
+    HTTPRequestMethod HttpMethodGet() const;
+    // The HTTP server's address, never a host name; fetched while none is known.
+    void RemoteAddressSet(const std::string& address);
+    std::string RemoteAddressGet() const;
+    // TCP ports, 1 and up (below 1: InvalidConfig, nothing sent). The remote
+    // port is fetched once; the local one is asked every time.
+    void RemotePortSet(int port);
+    int RemotePortGet() const;
+    void LocalPortSet(int port);
+    int LocalPortGet() const;
+    // Bytes; fetched once.
+    void MaximumSegmentSizeSet(int bytes);
+    int MaximumSegmentSizeGet() const;
+    // Bytes; asked every time.
+    void ReceiveWindowInitialSizeSet(int bytes);
+    int ReceiveWindowInitialSizeGet() const;
+    // The window-scale option; asked every time.
+    void ReceiveWindowScalingEnable(bool enabled);
+    bool ReceiveWindowScalingIsEnabled() const;
+    // The shift, 0 to 8; fetched once.
+    void ReceiveWindowScalingValueSet(int shift);
+    int ReceiveWindowScalingValueGet() const;
+    // Bytes; asked every time.
+    void SlowStartThresholdSet(int bytes);
+    int SlowStartThresholdGet() const;
+    // Sent as the algorithm's name; asked every time.
+    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
+    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
+    void CaptureEnable(bool enabled = true);
+    bool IsCaptureEnabled() const;
+    void LatencyEnable(bool enabled = true);
+    bool IsLatencyEnabled() const;
+    // The history sampling of the request's HTTP and TCP sessions: interval
+    // (ns) and intervals kept; each fetched once.
+    void HistorySamplingIntervalDurationSet(long long intervalNs);
+    long long HistorySamplingIntervalDurationGet() const;
+    void HistorySamplingBufferLengthSet(long long length);
+    long long HistorySamplingBufferLengthGet() const;
+    void TcpHistorySamplingIntervalDurationSet(long long intervalNs);
+    long long TcpHistorySamplingIntervalDurationGet() const;
+    void TcpHistorySamplingBufferLengthSet(long long length);
+    long long TcpHistorySamplingBufferLengthGet() const;
+    // The IPv4 type of service or IPv6 traffic class (0 to 255), and the IPv6
+    // flow label; no request to read.
+    void TypeOfServiceSet(int value);
+    int TypeOfServiceGet() const;
+    void FlowLabelSet(int label);
+    int FlowLabelGet() const;
+
+    // The port it was created on, and that port's traffic server; no request.
+    BurstmillPort* BurstmillPortGet() const;
+
+private:
+    struct Impl;
+
+    // The port's server, for the port checks.
+    void CheckPort(int port) const;
+
+    std::unique_ptr<Impl> fImpl;
+};
+
+// "direct", "scheduled"; InvalidEnumException for any other value.
+std::string ConvertRequestStartTypeToString(HTTPClient::RequestStartType type);
+// Any letter case; PrivateExceptions::ParseEnumException carrying
+// "RequestStartType: " and the text as given otherwise.
+HTTPClient::RequestStartType ParseRequestStartType(std::string text);
+
+} // namespace API

@@ -1,0 +1,338 @@
+#include "api/http/HTTPMultiClient.h"
+
+#include <optional>
+
+#include "api/core/EnumWire.h"
+#include "api/core/RemoteSetting.h"
+#include "api/http/FetchOnce.h"
+#include "api/port/BurstmillPort.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
+#include "common/Utils.h"
+#include "communication/commands/HTTPMulti.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace FlowCommands = Korbalux::Communication::HTTP::MultiClient;
+
+namespace {
+
+constexpr Detail::EnumWire<HTTPMultiClientStatus, FlowCommands::Status> kFlowStatusWire[] = {
+    {HTTPMultiClientStatus::Configuration, FlowCommands::Status::Configuration},
+    {HTTPMultiClientStatus::Scheduled, FlowCommands::Status::Scheduled},
+    {HTTPMultiClientStatus::Running, FlowCommands::Status::Running},
+    {HTTPMultiClientStatus::Finished, FlowCommands::Status::Finished},
+    {HTTPMultiClientStatus::Stopped, FlowCommands::Status::Stopped},
+};
+
+Korbalux::RPC::RemoteId CreateFlowOnServer(const BurstmillPort& port)
+{
+    return port.getClient().send<FlowCommands::Create>(port.getRemoteId());
+}
+
+} // namespace
+
+struct HTTPMultiClient::Impl {
+    std::string remoteAddress;
+    int remotePort = 0;
+    std::optional<int> receiveWindowScalingValue;
+    // 0: not known.
+    int maximumSegmentSize = 0;
+    int maximumConcurrentRequests = 1;
+    std::optional<int> maximumConcurrentConnectionAttempts;
+    int cumulativeConnectionLimit = 0;
+    int typeOfService = 0;
+    int flowLabel = 0;
+    long long totalDuration = 0;
+    long long sessionDuration = 0;
+    long long totalSize = 0;
+    long long sessionSize = 0;
+    long long sessionRateLimit = 0;
+    long long initialTimeToWait = 0;
+    // Empty: not known.
+    std::vector<int> localPortRange;
+    std::optional<long long> samplingIntervalDuration;
+    std::optional<long long> samplingBufferLength;
+    std::optional<HTTPRequestMethod> httpMethod;
+};
+
+HTTPMultiClient::HTTPMultiClient(BurstmillPort& port)
+    : AbstractObject(port, "HTTPMultiClient"),
+      Korbalux::RPC::ClientObject<HTTPMultiClient>(port.getClient(), CreateFlowOnServer(port))
+{
+    try {
+        fImpl = std::make_unique<Impl>();
+    } catch (...) {
+        getClient().send_no_return<FlowCommands::Destroy>(getRemoteId());
+        throw;
+    }
+}
+
+HTTPMultiClient::~HTTPMultiClient() = default;
+
+bool HTTPMultiClient::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& HTTPMultiClient::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<HTTPMultiClient>({
+        {"RemoteAddress", &HTTPMultiClient::RemoteAddressGet},
+        {"RemotePort", &HTTPMultiClient::RemotePortGet},
+        {"Duration", [](const HTTPMultiClient& self) { return Duration(self.DurationGet()); }},
+        {"Size", [](const HTTPMultiClient& self) { return DataSize(self.SizeGet()); }},
+        {"SessionDuration", [](const HTTPMultiClient& self) { return Duration(self.SessionDurationGet()); }},
+        {"SessionSize", [](const HTTPMultiClient& self) { return DataSize(self.SessionSizeGet()); }},
+        {"NumberOfConnections", &HTTPMultiClient::MaximumConcurrentRequestsGet},
+        {"CumulativeConnectionLimit", &HTTPMultiClient::CumulativeConnectionLimitGet},
+    });
+    return table;
+}
+
+bool HTTPMultiClient::Finalize()
+{
+    getClient().send_no_return<FlowCommands::Destroy>(getRemoteId());
+    return AbstractObject::Finalize();
+}
+
+void HTTPMultiClient::Start() { getClient().send<FlowCommands::Start>(getRemoteId()); }
+
+void HTTPMultiClient::Stop() { getClient().send<FlowCommands::Stop>(getRemoteId()); }
+
+HTTPMultiClientStatus HTTPMultiClient::StatusGet() const
+{
+    return Detail::FromWire(kFlowStatusWire,
+                            static_cast<FlowCommands::Status>(RemoteGet<FlowCommands::GetStatus>(*this)));
+}
+
+bool HTTPMultiClient::FinishedGet() const { return RemoteGet<FlowCommands::IsFinished>(*this); }
+
+void HTTPMultiClient::DurationSet(long long durationNs)
+{
+    RemoteSet<FlowCommands::SetTotalDuration>(*this, durationNs);
+    fImpl->totalDuration = durationNs;
+}
+
+long long HTTPMultiClient::DurationGet() const { return fImpl->totalDuration; }
+
+void HTTPMultiClient::SizeSet(long long bytes)
+{
+    RemoteSet<FlowCommands::SetTotalSize>(*this, bytes);
+    fImpl->totalSize = bytes;
+}
+
+long long HTTPMultiClient::SizeGet() const { return fImpl->totalSize; }
+
+void HTTPMultiClient::SessionDurationSet(long long durationNs)
+{
+    RemoteSet<FlowCommands::SetSessionDuration>(*this, durationNs);
+    fImpl->sessionDuration = durationNs;
+}
+
+long long HTTPMultiClient::SessionDurationGet() const { return fImpl->sessionDuration; }
+
+void HTTPMultiClient::SessionSizeSet(long long bytes)
+{
+    RemoteSet<FlowCommands::SetSessionSize>(*this, bytes);
+    fImpl->sessionSize = bytes;
+}
+
+long long HTTPMultiClient::SessionSizeGet() const { return fImpl->sessionSize; }
+
+void HTTPMultiClient::SessionRateLimitSet(long long bytesPerSecond)
+{
+    RemoteSet<FlowCommands::SetSessionRateLimit>(*this, bytesPerSecond);
+    fImpl->sessionRateLimit = bytesPerSecond;
+}
+
+long long HTTPMultiClient::SessionRateLimitGet() const { return fImpl->sessionRateLimit; }
+
+void HTTPMultiClient::MaximumConcurrentRequestsSet(int requests)
+{
+    RemoteSet<FlowCommands::SetMaximumConcurrentRequests>(*this, requests);
+    fImpl->maximumConcurrentRequests = requests;
+}
+
+int HTTPMultiClient::MaximumConcurrentRequestsGet() const { return fImpl->maximumConcurrentRequests; }
+
+void HTTPMultiClient::CumulativeConnectionLimitSet(int connections)
+{
+    RemoteSet<FlowCommands::SetCumulativeConnectionLimit>(*this, connections);
+    fImpl->cumulativeConnectionLimit = connections;
+}
+
+int HTTPMultiClient::CumulativeConnectionLimitGet() const { return fImpl->cumulativeConnectionLimit; }
+
+void HTTPMultiClient::MaximumConcurrentConnectionAttemptsSet(int attempts)
+{
+    RemoteSet<FlowCommands::SetMaximumConcurrentConnectionAttempts>(*this, attempts);
+    fImpl->maximumConcurrentConnectionAttempts = attempts;
+}
+
+int HTTPMultiClient::MaximumConcurrentConnectionAttemptsGet() const
+{
+    return Detail::FetchOnce<FlowCommands::GetMaximumConcurrentConnectionAttempts>(
+        fImpl->maximumConcurrentConnectionAttempts, *this);
+}
+
+void HTTPMultiClient::RemoteAddressSet(const std::string& address)
+{
+    RemoteSet<FlowCommands::SetRemoteAddress>(*this, address);
+    fImpl->remoteAddress = address;
+}
+
+std::string HTTPMultiClient::RemoteAddressGet() const { return fImpl->remoteAddress; }
+
+void HTTPMultiClient::RemotePortSet(int port)
+{
+    RemoteSet<FlowCommands::SetRemotePort>(*this, port);
+    fImpl->remotePort = port;
+}
+
+int HTTPMultiClient::RemotePortGet() const { return fImpl->remotePort; }
+
+void HTTPMultiClient::LocalPortRangeSet(int minimum, int maximum)
+{
+    RemoteSet<FlowCommands::SetLocalPortRange>(*this, minimum, maximum);
+    fImpl->localPortRange = {minimum, maximum};
+}
+
+std::vector<int> HTTPMultiClient::LocalPortRangeGet() const
+{
+    if (fImpl->localPortRange.empty()) {
+        fImpl->localPortRange = RemoteGet<FlowCommands::GetLocalPortRange>(*this);
+    }
+    return fImpl->localPortRange;
+}
+
+void HTTPMultiClient::MaximumSegmentSizeSet(int bytes)
+{
+    RemoteSet<FlowCommands::Tcp::SetMaximumSegmentSize>(*this, bytes);
+    fImpl->maximumSegmentSize = bytes;
+}
+
+int HTTPMultiClient::MaximumSegmentSizeGet() const
+{
+    if (fImpl->maximumSegmentSize == 0) {
+        fImpl->maximumSegmentSize = RemoteGet<FlowCommands::Tcp::GetMaximumSegmentSize>(*this);
+    }
+    return fImpl->maximumSegmentSize;
+}
+
+void HTTPMultiClient::ReceiveWindowInitialSizeSet(int bytes)
+{
+    RemoteSet<FlowCommands::Tcp::SetInitialWindowSize>(*this, bytes);
+}
+
+int HTTPMultiClient::ReceiveWindowInitialSizeGet() const
+{
+    return RemoteGet<FlowCommands::Tcp::GetInitialWindowSize>(*this);
+}
+
+void HTTPMultiClient::ReceiveWindowScalingEnable(bool enabled)
+{
+    RemoteSet<FlowCommands::Tcp::SetWindowScaling>(*this, enabled);
+}
+
+bool HTTPMultiClient::ReceiveWindowScalingIsEnabled() const
+{
+    return RemoteGet<FlowCommands::Tcp::GetWindowScaling>(*this);
+}
+
+void HTTPMultiClient::ReceiveWindowScalingValueSet(int shift)
+{
+    RemoteSet<FlowCommands::Tcp::SetWindowScale>(*this, shift);
+    fImpl->receiveWindowScalingValue = shift;
+}
+
+int HTTPMultiClient::ReceiveWindowScalingValueGet() const
+{
+    return Detail::FetchOnce<FlowCommands::Tcp::GetWindowScale>(fImpl->receiveWindowScalingValue, *this);
+}
+
+void HTTPMultiClient::SlowStartThresholdSet(int bytes)
+{
+    RemoteSet<FlowCommands::Tcp::SetSlowStartThreshold>(*this, bytes);
+}
+
+int HTTPMultiClient::SlowStartThresholdGet() const
+{
+    return RemoteGet<FlowCommands::Tcp::GetSlowStartThreshold>(*this);
+}
+
+void HTTPMultiClient::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
+{
+    RemoteSet<FlowCommands::Tcp::SetCongestionAvoidance>(
+        *this, StringToLower(ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm)));
+}
+
+TCPCongestionAvoidanceAlgorithm HTTPMultiClient::TcpCongestionAvoidanceAlgorithmGet() const
+{
+    return ParseTCPCongestionAvoidanceAlgorithmFromString(RemoteGet<FlowCommands::Tcp::GetCongestionAvoidance>(*this));
+}
+
+void HTTPMultiClient::TypeOfServiceSet(int value)
+{
+    RemoteSet<FlowCommands::SetTypeOfService>(*this, value);
+    fImpl->typeOfService = value;
+}
+
+int HTTPMultiClient::TypeOfServiceGet() const { return fImpl->typeOfService; }
+
+void HTTPMultiClient::FlowLabelSet(int label)
+{
+    RemoteSet<FlowCommands::SetFlowLabel>(*this, label);
+    fImpl->flowLabel = label;
+}
+
+int HTTPMultiClient::FlowLabelGet() const { return fImpl->flowLabel; }
+
+void HTTPMultiClient::HttpMethodSet(HTTPRequestMethod method)
+{
+    RemoteSet<FlowCommands::SetHTTPMethod>(*this, ConvertHTTPRequestMethodToString(method));
+    fImpl->httpMethod = method;
+}
+
+void HTTPMultiClient::HttpMethodSet(const std::string& method)
+{
+    HttpMethodSet(ParseHTTPRequestMethodFromString(method));
+}
+
+HTTPRequestMethod HTTPMultiClient::HttpMethodGet() const
+{
+    if (!fImpl->httpMethod) {
+        fImpl->httpMethod = ParseHTTPRequestMethodFromString(RemoteGet<FlowCommands::GetHTTPMethod>(*this));
+    }
+    return *fImpl->httpMethod;
+}
+
+void HTTPMultiClient::InitialTimeToWaitSet(long long waitNs)
+{
+    RemoteSet<FlowCommands::SetInitialTimeToWait>(*this, waitNs);
+    fImpl->initialTimeToWait = waitNs;
+}
+
+long long HTTPMultiClient::InitialTimeToWaitGet() const { return fImpl->initialTimeToWait; }
+
+void HTTPMultiClient::SamplingIntervalDurationSet(long long intervalNs)
+{
+    RemoteSet<FlowCommands::Sampling::SetInterval>(*this, intervalNs);
+    fImpl->samplingIntervalDuration = intervalNs;
+}
+
+long long HTTPMultiClient::SamplingIntervalDurationGet() const
+{
+    return Detail::FetchOnce<FlowCommands::Sampling::GetInterval>(fImpl->samplingIntervalDuration, *this);
+}
+
+void HTTPMultiClient::SamplingBufferLengthSet(long long length)
+{
+    RemoteSet<FlowCommands::Sampling::SetBufferLength>(*this, length);
+    fImpl->samplingBufferLength = length;
+}
+
+long long HTTPMultiClient::SamplingBufferLengthGet() const
+{
+    return Detail::FetchOnce<FlowCommands::Sampling::GetBufferLength>(fImpl->samplingBufferLength, *this);
+}
+
+} // namespace API

@@ -1,0 +1,137 @@
+#pragma once
+
+// A multi-session HTTP client of a port (a flow): the client-side mirror of one
+// flow on the traffic server, which opens many HTTP requests (sessions) towards
+// one HTTP server, keeps the configured number running at once, limits each by
+// duration, size and rate, and the whole flow by total duration, total size and
+// total number of connections. Its remote end is normally a multi-session HTTP
+// server (HTTPMultiServer) on another port.
+//
+// Kept here once the server accepted them, read back without a request: the
+// remote address and port, the limits, the concurrency, the IP header fields
+// and the initial wait. Fetched once and then kept: the connection-attempt
+// limit, the window-scale shift, the segment size (while the server answers 0
+// it is asked again), the local port range, the result sampling and the method.
+// Asked every time: the status, the finished flag and the other TCP options.
+//
+// Owned by its port (BurstmillPort::ProtocolHttpMultiClientAdd / Remove);
+// Finalize sends "HTTP.MultiClient.Destroy", not awaited.
+//
+// Errors: the client checks no value of its own (an enumeration outside its
+// table aside); the server judges every value and the flow's state, and its
+// refusal arrives as the connection translates it, the kept value unchanged.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/http/HTTPMultiClientStatus.h"
+#include "api/http/HTTPRequestMethod.h"
+#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillPort;
+
+class HTTPMultiClient : public AbstractObject,
+                        public Korbalux::RPC::ClientObject<HTTPMultiClient>,
+                        public proxy::Proxiable<HTTPMultiClient> {
+public:
+    // Sends "HTTP.MultiClient.Create" with the port's id and waits; a failure
+    // propagates and nothing exists on either side.
+    explicit HTTPMultiClient(BurstmillPort& port);
+    ~HTTPMultiClient() override;
+
+    bool Initialize() override;
+    // "RemoteAddress", "RemotePort", "Duration", "Size", "SessionDuration",
+    // "SessionSize", "NumberOfConnections", "CumulativeConnectionLimit"; no request.
+    const AttributeTable& DescriptionAttributes() const override;
+    // Sends "HTTP.MultiClient.Destroy", not awaited.
+    bool Finalize() override;
+
+    // Starts the flow (after its initial wait); stops it at once.
+    void Start();
+    void Stop();
+    // Asked every time; an unknown server value throws
+    // InvalidEnumException<Korbalux::Communication::HTTP::MultiClient::Status>.
+    HTTPMultiClientStatus StatusGet() const;
+    // True once the flow finished or was stopped; asked every time.
+    bool FinishedGet() const;
+
+    // The flow's total duration (ns) and size (bytes); 0: unlimited.
+    void DurationSet(long long durationNs);
+    long long DurationGet() const;
+    void SizeSet(long long bytes);
+    long long SizeGet() const;
+    // Each request's duration (ns, shortened near the end of the flow) and size
+    // (bytes); 0: unlimited.
+    void SessionDurationSet(long long durationNs);
+    long long SessionDurationGet() const;
+    void SessionSizeSet(long long bytes);
+    long long SessionSizeGet() const;
+    // Each request's rate limit, bytes per second; 0: none.
+    void SessionRateLimitSet(long long bytesPerSecond);
+    long long SessionRateLimitGet() const;
+    // Requests kept running at once (1 at first).
+    void MaximumConcurrentRequestsSet(int requests);
+    int MaximumConcurrentRequestsGet() const;
+    // Connections the flow may open in all; 0: no limit.
+    void CumulativeConnectionLimitSet(int connections);
+    int CumulativeConnectionLimitGet() const;
+    // Requests allowed to be connecting at once; fetched once.
+    void MaximumConcurrentConnectionAttemptsSet(int attempts);
+    int MaximumConcurrentConnectionAttemptsGet() const;
+    // The HTTP server's address and TCP port.
+    void RemoteAddressSet(const std::string& address);
+    std::string RemoteAddressGet() const;
+    void RemotePortSet(int port);
+    int RemotePortGet() const;
+    // The local TCP ports the requests use, [min, max]; fetched while unknown.
+    void LocalPortRangeSet(int minimum, int maximum);
+    std::vector<int> LocalPortRangeGet() const;
+    // Bytes; fetched while unknown (0).
+    void MaximumSegmentSizeSet(int bytes);
+    int MaximumSegmentSizeGet() const;
+    // Bytes; asked every time.
+    void ReceiveWindowInitialSizeSet(int bytes);
+    int ReceiveWindowInitialSizeGet() const;
+    // The window-scale option (asked every time) and its shift (fetched once).
+    void ReceiveWindowScalingEnable(bool enabled);
+    bool ReceiveWindowScalingIsEnabled() const;
+    void ReceiveWindowScalingValueSet(int shift);
+    int ReceiveWindowScalingValueGet() const;
+    // Bytes; asked every time.
+    void SlowStartThresholdSet(int bytes);
+    int SlowStartThresholdGet() const;
+    // Sent as the algorithm's name; asked every time.
+    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
+    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
+    // The IPv4 type of service or IPv6 traffic class, and the IPv6 flow label.
+    void TypeOfServiceSet(int value);
+    int TypeOfServiceGet() const;
+    void FlowLabelSet(int label);
+    int FlowLabelGet() const;
+    // "GET" downloads from the server, "PUT" uploads; the text form parses
+    // first (any letter case), nothing sent on failure. Fetched once.
+    void HttpMethodSet(HTTPRequestMethod method);
+    void HttpMethodSet(const std::string& method);
+    HTTPRequestMethod HttpMethodGet() const;
+    // Nanoseconds between Start and the flow's beginning.
+    void InitialTimeToWaitSet(long long waitNs);
+    long long InitialTimeToWaitGet() const;
+    // The result sampling: interval (ns) and interval snapshots kept; fetched once.
+    void SamplingIntervalDurationSet(long long intervalNs);
+    long long SamplingIntervalDurationGet() const;
+    void SamplingBufferLengthSet(long long length);
+    long long SamplingBufferLengthGet() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

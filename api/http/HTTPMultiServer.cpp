@@ -1,0 +1,215 @@
+#include "api/http/HTTPMultiServer.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "api/core/EnumNames.h"
+#include "api/core/RemoteSetting.h"
+#include "api/http/FetchOnce.h"
+#include "api/port/BurstmillPort.h"
+#include "api/server/BurstmillServer.h"
+#include "communication/RangedValue.h"
+#include "communication/commands/HTTPMulti.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace MultiServerCommands = Korbalux::Communication::HTTP::MultiServer;
+
+namespace {
+
+constexpr Detail::EnumName<HTTPMultiServerStatus> kMultiServerStatusNames[] = {
+    {HTTPMultiServerStatus::Stopped, "Stopped"},
+    {HTTPMultiServerStatus::Started, "Started"},
+};
+
+Korbalux::RPC::RemoteId CreateMultiServerOnServer(const BurstmillPort& port)
+{
+    return port.getClient().send<MultiServerCommands::Create>(port.getRemoteId());
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, HTTPMultiServerStatus status)
+{
+    if (const char* name = Detail::FindEnumName(kMultiServerStatusNames, status)) {
+        return out << name;
+    }
+    return out << "(Invalid: " << static_cast<int>(status) << ")";
+}
+
+struct HTTPMultiServer::Impl {
+    explicit Impl(BurstmillPort& port) : parentPort(port) {}
+
+    BurstmillPort& parentPort;
+    HTTPMultiServerStatus status = HTTPMultiServerStatus::Stopped;
+    std::optional<int> maximumSegmentSize;
+    std::optional<int> listenPort;
+    std::optional<int> receiveWindowInitialSize;
+    std::optional<bool> receiveWindowScalingEnabled;
+    std::optional<int> receiveWindowScalingValue;
+    std::optional<int> slowStartThreshold;
+    std::optional<TCPCongestionAvoidanceAlgorithm> congestionAvoidanceAlgorithm;
+    std::optional<long long> samplingIntervalDuration;
+    std::optional<long long> samplingBufferLength;
+};
+
+HTTPMultiServer::HTTPMultiServer(BurstmillPort& port)
+    : AbstractObject(port, "HTTPMultiServer"),
+      Korbalux::RPC::ClientObject<HTTPMultiServer>(port.getClient(), CreateMultiServerOnServer(port))
+{
+    try {
+        fImpl = std::make_unique<Impl>(port);
+    } catch (...) {
+        getClient().send_no_return<MultiServerCommands::Destroy>(getRemoteId());
+        throw;
+    }
+}
+
+HTTPMultiServer::~HTTPMultiServer() = default;
+
+bool HTTPMultiServer::Initialize() { return AbstractObject::Initialize(); }
+
+const AttributeTable& HTTPMultiServer::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<HTTPMultiServer>({
+        {"Status", &HTTPMultiServer::StatusGet},
+        {"Port", &HTTPMultiServer::PortGet},
+    });
+    return table;
+}
+
+bool HTTPMultiServer::Finalize()
+{
+    getClient().send_no_return<MultiServerCommands::Destroy>(getRemoteId());
+    return AbstractObject::Finalize();
+}
+
+BurstmillPort* HTTPMultiServer::BurstmillPortGet() const { return &fImpl->parentPort; }
+
+BurstmillServer* HTTPMultiServer::BurstmillServerGet() const { return fImpl->parentPort.ServerGet(); }
+
+void HTTPMultiServer::Start()
+{
+    getClient().send<MultiServerCommands::Start>(getRemoteId());
+    fImpl->status = HTTPMultiServerStatus::Started;
+}
+
+void HTTPMultiServer::Stop()
+{
+    getClient().send<MultiServerCommands::Stop>(getRemoteId());
+    fImpl->status = HTTPMultiServerStatus::Stopped;
+}
+
+HTTPMultiServerStatus HTTPMultiServer::StatusGet() const { return fImpl->status; }
+
+void HTTPMultiServer::PortSet(int port)
+{
+    const BurstmillServer* server = BurstmillServerGet();
+    if (server == nullptr) {
+        throw std::runtime_error("There is no server");
+    }
+    try_instantiate<Korbalux::Communication::RangedValue<int, 1, 2147483647>>(*server, port);
+    RemoteSet<MultiServerCommands::SetPort>(*this, port);
+    fImpl->listenPort = port;
+}
+
+int HTTPMultiServer::PortGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::GetPort>(fImpl->listenPort, *this);
+}
+
+void HTTPMultiServer::MaximumSegmentSizeSet(int bytes)
+{
+    RemoteSet<MultiServerCommands::Tcp::SetMaximumSegmentSize>(*this, bytes);
+    fImpl->maximumSegmentSize = bytes;
+}
+
+int HTTPMultiServer::MaximumSegmentSizeGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Tcp::GetMaximumSegmentSize>(fImpl->maximumSegmentSize, *this);
+}
+
+void HTTPMultiServer::ReceiveWindowInitialSizeSet(int bytes)
+{
+    RemoteSet<MultiServerCommands::Tcp::SetInitialWindowSize>(*this, bytes);
+    fImpl->receiveWindowInitialSize = bytes;
+}
+
+int HTTPMultiServer::ReceiveWindowInitialSizeGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Tcp::GetInitialWindowSize>(fImpl->receiveWindowInitialSize, *this);
+}
+
+void HTTPMultiServer::ReceiveWindowScalingEnable(bool enabled)
+{
+    RemoteSet<MultiServerCommands::Tcp::SetWindowScaling>(*this, enabled);
+    fImpl->receiveWindowScalingEnabled = enabled;
+}
+
+bool HTTPMultiServer::ReceiveWindowScalingIsEnabled() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Tcp::GetWindowScaling>(fImpl->receiveWindowScalingEnabled, *this);
+}
+
+void HTTPMultiServer::ReceiveWindowScalingValueSet(int shift)
+{
+    RemoteSet<MultiServerCommands::Tcp::SetWindowScale>(*this, shift);
+    fImpl->receiveWindowScalingValue = shift;
+}
+
+int HTTPMultiServer::ReceiveWindowScalingValueGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Tcp::GetWindowScale>(fImpl->receiveWindowScalingValue, *this);
+}
+
+void HTTPMultiServer::SlowStartThresholdSet(int bytes)
+{
+    RemoteSet<MultiServerCommands::Tcp::SetSlowStartThreshold>(*this, bytes);
+    fImpl->slowStartThreshold = bytes;
+}
+
+int HTTPMultiServer::SlowStartThresholdGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Tcp::GetSlowStartThreshold>(fImpl->slowStartThreshold, *this);
+}
+
+void HTTPMultiServer::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
+{
+    RemoteSet<MultiServerCommands::Tcp::SetCongestionAvoidance>(
+        *this, ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm));
+    fImpl->congestionAvoidanceAlgorithm = algorithm;
+}
+
+TCPCongestionAvoidanceAlgorithm HTTPMultiServer::TcpCongestionAvoidanceAlgorithmGet() const
+{
+    if (!fImpl->congestionAvoidanceAlgorithm) {
+        fImpl->congestionAvoidanceAlgorithm = ParseTCPCongestionAvoidanceAlgorithmFromString(
+            RemoteGet<MultiServerCommands::Tcp::GetCongestionAvoidance>(*this));
+    }
+    return *fImpl->congestionAvoidanceAlgorithm;
+}
+
+void HTTPMultiServer::SamplingIntervalDurationSet(long long intervalNs)
+{
+    RemoteSet<MultiServerCommands::Sampling::SetInterval>(*this, intervalNs);
+    fImpl->samplingIntervalDuration = intervalNs;
+}
+
+long long HTTPMultiServer::SamplingIntervalDurationGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Sampling::GetInterval>(fImpl->samplingIntervalDuration, *this);
+}
+
+void HTTPMultiServer::SamplingBufferLengthSet(long long length)
+{
+    RemoteSet<MultiServerCommands::Sampling::SetBufferLength>(*this, length);
+    fImpl->samplingBufferLength = length;
+}
+
+long long HTTPMultiServer::SamplingBufferLengthGet() const
+{
+    return Detail::FetchOnce<MultiServerCommands::Sampling::GetBufferLength>(fImpl->samplingBufferLength, *this);
+}
+
+} // namespace API

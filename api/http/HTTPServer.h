@@ -1,0 +1,123 @@
+#pragma once
+
+// An HTTP server of a port: the client-side mirror of one HTTP server on the
+// traffic server, which listens on a TCP port, answers the requests of HTTP
+// clients with the configured TCP options, and keeps each client connection's
+// session under the client's server-client identifier
+// (HTTPClient::ServerClientIdGet).
+//
+// Every change goes to the server as one command, awaited. Kept here once the
+// server accepted or answered them: the segment size and the four history
+// sampling defaults, and the session-storage switch (true at first, whatever
+// the server holds); everything else, the status and the client list included,
+// is asked every time.
+//
+// Owned by its port (BurstmillPort::ProtocolHttpServerAdd / Remove); Finalize
+// sends "HTTP.Server.Destroy", not awaited.
+//
+// Errors: the server's refusals as the connection translates them. The object
+// checks only that the listening port is at least 1
+// (PrivateExceptions::InvalidConfig) and that an algorithm lies in its table,
+// before sending anything.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class BurstmillPort;
+class BurstmillServer;
+
+enum class HTTPServerStatus : int {
+    Running = 0,
+    Stopped = 1,
+    Error = 2,
+    Unknown = 3,
+};
+
+// "Running", "Stopped", "Error", "Unknown"; "(Invalid: <value>)" for any other
+// value. Never throws.
+std::ostream& operator<<(std::ostream& out, HTTPServerStatus status);
+
+class HTTPServer : public AbstractObject,
+                   public Korbalux::RPC::ClientObject<HTTPServer>,
+                   public proxy::Proxiable<HTTPServer> {
+public:
+    // Sends "HTTP.Server.Create" with the port's id and waits; a failure
+    // propagates and nothing exists on either side.
+    explicit HTTPServer(BurstmillPort& port);
+    ~HTTPServer() override;
+
+    bool Initialize() override;
+    // "NumberOfClients", "Status", "LocalPort", the TCP options and the
+    // history sampling defaults.
+    const AttributeTable& DescriptionAttributes() const override;
+    // Sends "HTTP.Server.Destroy", not awaited.
+    bool Finalize() override;
+
+    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing
+    // sent); asked every time.
+    void PortSet(int port);
+    int PortGet() const;
+    // Starts listening with the configured options; stops: running sessions
+    // are stopped and new connections refused.
+    void Start();
+    void Stop();
+    // Asked every time; a value the server does not document is Unknown.
+    HTTPServerStatus StatusGet() const;
+    // The server-client identifiers of every client that connected, in the
+    // order they came; asked every time.
+    std::vector<std::string> ClientIdentifiersGet() const;
+    // Whether ClientIdentifiersGet lists `clientId` exactly (letter case counts).
+    bool HasSession(const std::string& clientId) const;
+
+    // Bytes; fetched once.
+    void MaximumSegmentSizeSet(int bytes);
+    int MaximumSegmentSizeGet() const;
+    // Bytes; asked every time.
+    void ReceiveWindowInitialSizeSet(int bytes);
+    int ReceiveWindowInitialSizeGet() const;
+    // The window-scale option and its shift (0 to 8, for new clients); asked
+    // every time.
+    void ReceiveWindowScalingEnable(bool enabled);
+    bool ReceiveWindowScalingIsEnabled() const;
+    void ReceiveWindowScalingValueSet(int shift);
+    int ReceiveWindowScalingValueGet() const;
+    // Bytes; asked every time.
+    void SlowStartThresholdSet(int bytes);
+    int SlowStartThresholdGet() const;
+    // For new clients, sent as the algorithm's name; asked every time.
+    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
+    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
+    // The history sampling new sessions get: interval (ns) and intervals kept,
+    // for the HTTP and the TCP counters; each fetched once.
+    void HistorySamplingIntervalDurationSet(long long intervalNs);
+    long long HistorySamplingIntervalDurationGet() const;
+    void HistorySamplingBufferLengthSet(long long length);
+    long long HistorySamplingBufferLengthGet() const;
+    void TcpHistorySamplingIntervalDurationSet(long long intervalNs);
+    long long TcpHistorySamplingIntervalDurationGet() const;
+    void TcpHistorySamplingBufferLengthSet(long long length);
+    long long TcpHistorySamplingBufferLengthGet() const;
+    // Whether the server keeps finished sessions; true at first, no request.
+    void SessionStorageEnable(bool enabled);
+    bool SessionStorageIsEnabled() const;
+
+    // The port it was created on, and that port's traffic server; no request.
+    BurstmillPort* BurstmillPortGet() const;
+    BurstmillServer* BurstmillServerGet() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

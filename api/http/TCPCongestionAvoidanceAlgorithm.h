@@ -1,0 +1,29 @@
+#pragma once
+
+// The TCP congestion-avoidance algorithm of an HTTP client's or server's
+// connections. It travels as its name, which is already lower case.
+
+#include <ostream>
+#include <string>
+
+namespace API {
+
+enum class TCPCongestionAvoidanceAlgorithm : int {
+    None = 0,
+    NewReno = 1,
+    NewRenoWithCubic = 2,
+    Sack = 3,
+    SackWithCubic = 4,
+};
+
+// "none", "newreno", "newreno-with-cubic", "sack", "sack-with-cubic";
+// InvalidEnumException<TCPCongestionAvoidanceAlgorithm> for any other value.
+std::string ConvertTCPCongestionAvoidanceAlgorithmToString(TCPCongestionAvoidanceAlgorithm algorithm);
+// Writes the algorithm's name and nothing else.
+std::ostream& operator<<(std::ostream& out, TCPCongestionAvoidanceAlgorithm algorithm);
+// The algorithm whose name equals `text` regardless of letter case;
+// PrivateExceptions::InvalidCongestionAvoider (a ConfigError) carrying the
+// text as given otherwise.
+TCPCongestionAvoidanceAlgorithm ParseTCPCongestionAvoidanceAlgorithmFromString(std::string text);
+
+} // namespace API

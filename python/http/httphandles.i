@@ -1,0 +1,21 @@
+// The HTTP classes as checked handles. Their typemaps must be in force before
+// the classes that hand them out are declared (the port in ports.i).
+
+%{
+#include "api/http/HTTPClient.h"
+#include "api/http/HTTPMultiClient.h"
+#include "api/http/HTTPMultiClientStatus.h"
+#include "api/http/HTTPMultiServer.h"
+#include "api/http/HTTPRequestMethod.h"
+#include "api/http/HTTPRequestStatus.h"
+#include "api/http/HTTPRequestType.h"
+#include "api/http/HTTPScheduleRequestPage.h"
+#include "api/http/HTTPServer.h"
+#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+%}
+
+%checked_handle(API::HTTPClient)
+%checked_handle(API::HTTPScheduleRequestPage)
+%checked_handle(API::HTTPServer)
+%checked_handle(API::HTTPMultiClient)
+%checked_handle(API::HTTPMultiServer)

@@ -1,0 +1,309 @@
+// The single-request HTTP clients of the ports (communication/commands/HTTPClient.h).
+//
+// A request starts when asked ("StartRequest"), when its page-request schedule
+// fires (start type 2), or when a schedule group starts it; it runs as
+// sim/http/TcpTransfer.h tells, towards the server sim/http/TcpPath.h finds.
+// Starting needs a remote address of the port's family (IncompleteConfig,
+// InvalidDestination) and a method other than UNDEFINED; a request that is
+// connecting or running cannot be started again (HTTPRestartNotAllowed), nor
+// its request, TCP or history settings changed (ConfigAttemptedDuringRun); the
+// type of service only changes while the port is stopped. A failed request
+// reports its error through "RethrowException": TCPConnectionRefused,
+// TCPConnectionTimout, TCPConnectionResetByPeer, or what refused its start.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpNetwork.h"
+#include "sim/http/HttpObjects.h"
+#include "sim/http/HttpSettingRows.h"
+#include "sim/http/HttpTraffic.h"
+#include "sim/http/RequestUri.h"
+#include "sim/http/TcpPath.h"
+#include "sim/objects/ScheduleObject.h"
+#include "sim/port/PortObject.h"
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+namespace Errors = Korbalux::Communication;
+namespace ClientWire = wire::HTTP::Client;
+using wire::HTTP::RequestStatus;
+
+constexpr const char* kMethods[] = {"UNDEFINED", "OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE"};
+
+// The client with its schedule's start applied.
+HttpClientObject& Find(CommandContext& context, const RemoteId& id)
+{
+    HttpClientObject& client = context.state.objects().get<HttpClientObject>(id);
+    FireHttpSchedule(context.state, client);
+    return client;
+}
+
+RequestStatus StatusOf(SimState& state, const HttpClientObject& client)
+{
+    if (client.startFailure) {
+        return RequestStatus::Error;
+    }
+    if (!client.transfer) {
+        return client.startType == static_cast<std::int32_t>(wire::HTTP::RequestStartType::Scheduled)
+                   ? RequestStatus::Scheduled
+                   : RequestStatus::Configuration;
+    }
+    switch (client.transfer->stateAt(state.clock().nowNs())) {
+    case TransferState::Connecting:
+        return RequestStatus::Connecting;
+    case TransferState::Running:
+        return RequestStatus::Running;
+    case TransferState::Finished:
+        return RequestStatus::Finished;
+    case TransferState::Stopped:
+        return RequestStatus::Stopped;
+    default:
+        return RequestStatus::Error;
+    }
+}
+
+bool Active(SimState& state, const HttpClientObject& client)
+{
+    const RequestStatus status = StatusOf(state, client);
+    return status == RequestStatus::Connecting || status == RequestStatus::Running;
+}
+
+// The guard of the request's own settings: not while it connects or runs.
+void RequireIdle(CommandContext& context, const HttpClientObject& client)
+{
+    FireHttpSchedule(context.state, const_cast<HttpClientObject&>(client));
+    if (Active(context.state, client)) {
+        throw Errors::ConfigAttemptedDuringRun();
+    }
+}
+
+std::string UriOf(const HttpClientObject& client)
+{
+    const bool ipv6 = Korbalux::IPv6Address::IsValidAddress(client.remoteAddress) &&
+                      !Korbalux::IPv4Address::IsValidAddress(client.remoteAddress);
+    const std::string host = ipv6 ? "[" + client.remoteAddress + "]" : client.remoteAddress;
+    return "http://" + host + ":" + std::to_string(client.remotePort) + client.page;
+}
+
+// What the client sent and the server answered, as the capture keeps it.
+std::string CaptureOf(SimState& state, const HttpClientObject& client)
+{
+    if (!client.captureEnabled || !client.transfer || !client.transfer->hasSessionAt(state.clock().nowNs())) {
+        return "";
+    }
+    const TransferCounters counters = client.transfer->countersAt(state.clock().nowNs());
+    std::string host = UriOf(client).substr(7);
+    host = host.substr(0, host.find('/'));
+    return client.method + " " + client.page + " HTTP/1.1\r\nHost: " + host + "\r\n\r\nHTTP/1.1 200 OK\r\n" +
+           "Content-Length: " + std::to_string(counters.bytes) + "\r\n\r\n";
+}
+
+} // namespace
+
+void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
+{
+    if (client.transfer) {
+        const TransferState now = client.transfer->stateAt(nowNs);
+        if (now == TransferState::Connecting || now == TransferState::Running) {
+            throw Errors::HTTPRestartNotAllowed();
+        }
+    }
+    if (client.remoteAddress.empty() || client.method == "UNDEFINED") {
+        throw Errors::IncompleteConfig();
+    }
+    ConnectionRequest request;
+    request.clientPort = &state.objects().get<PortObject>(client.port);
+    request.address = client.remoteAddress;
+    request.remotePort = client.remotePort;
+    request.clientTcp = &client;
+    request.rateLimit = client.rateLimit;
+    request.download = DownloadsBody(client.method);
+    request.startNs = nowNs;
+    request.key = traffic::Mix(traffic::KeyOf(client.id()) ^ static_cast<std::uint64_t>(client.requestsStarted));
+    TcpTransfer transfer;
+    transfer.path = PlanConnection(state, request);
+    transfer.startNs = nowNs;
+    transfer.download = request.download;
+    transfer.hasBody = HasBody(client.method);
+    transfer.bySize = client.kind == RequestKind::Size;
+    transfer.value = client.requestValue;
+    client.transfer = transfer;
+    client.startFailure = nullptr;
+    client.listed = false;
+    ++client.requestsStarted;
+}
+
+void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
+{
+    FireHttpSchedule(state, client);
+    if (client.transfer) {
+        const TransferState now = client.transfer->stateAt(nowNs);
+        if (now == TransferState::Connecting || now == TransferState::Running) {
+            client.transfer->stopNs = nowNs;
+        }
+    }
+}
+
+void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().nowNs()); }
+
+void RegisterHttpClientCommands(CommandTable& table)
+{
+    table.add<ClientWire::Create>([](CommandContext& context, const RemoteId& portId) {
+        PortObject& port = context.state.objects().get<PortObject>(portId);
+        const std::int32_t localPort = context.state.family<HttpNetwork>().nextLocalPort();
+        return context.state.objects()
+            .createChild<HttpClientObject>(port, context.connection.id(), context.state, portId, localPort)
+            .id();
+    });
+    table.add<ClientWire::Destroy>(
+        [](CommandContext& context, const RemoteId& id) { http::DestroyHttpObject<HttpClientObject>(context, id); });
+    table.add<ClientWire::CreatePageRequestSchedule>([](CommandContext& context, const RemoteId& id) {
+        HttpClientObject& client = Find(context, id);
+        return context.state.objects()
+            .createChild<ScheduleObject>(client, context.connection.id(), std::optional<RemoteId>(id))
+            .id();
+    });
+    table.addFieldSet<ClientWire::SetRequestStartType, HttpClientObject>(
+        &HttpClientObject::startType, [](std::int32_t type) {
+            if (type != static_cast<std::int32_t>(wire::HTTP::RequestStartType::Direct) &&
+                type != static_cast<std::int32_t>(wire::HTTP::RequestStartType::Scheduled)) {
+                throw Errors::InvalidConfig(type);
+            }
+        });
+    table.add<ClientWire::StartRequest>([](CommandContext& context, const RemoteId& id) {
+        StartHttpRequest(context.state, Find(context, id), context.state.clock().nowNs());
+    });
+    table.add<ClientWire::StopRequest>([](CommandContext& context, const RemoteId& id) {
+        StopHttpRequest(context.state, Find(context, id), context.state.clock().nowNs());
+    });
+    table.add<ClientWire::GetRequestStatus>([](CommandContext& context, const RemoteId& id) {
+        return static_cast<std::int32_t>(StatusOf(context.state, Find(context, id)));
+    });
+    table.add<ClientWire::IsFinished>([](CommandContext& context, const RemoteId& id) {
+        const RequestStatus status = StatusOf(context.state, Find(context, id));
+        return status == RequestStatus::Finished || status == RequestStatus::Stopped || status == RequestStatus::Error;
+    });
+    table.add<ClientWire::HasSession>([](CommandContext& context, const RemoteId& id) {
+        const HttpClientObject& client = Find(context, id);
+        return client.transfer && client.transfer->hasSessionAt(context.state.clock().nowNs());
+    });
+    table.add<ClientWire::RethrowException>([](CommandContext& context, const RemoteId& id) {
+        const HttpClientObject& client = Find(context, id);
+        if (client.startFailure) {
+            std::rethrow_exception(client.startFailure);
+        }
+        if (!client.transfer) {
+            return;
+        }
+        switch (client.transfer->stateAt(context.state.clock().nowNs())) {
+        case TransferState::Refused:
+            throw Errors::TCPConnectionRefused();
+        case TransferState::TimedOut:
+            throw Errors::TCPConnectionTimout();
+        case TransferState::Reset:
+            throw Errors::TCPConnectionResetByPeer();
+        default:
+            return;
+        }
+    });
+    table.add<ClientWire::SetRequestURI>([](CommandContext& context, const RemoteId& id, const std::string& text) {
+        HttpClientObject& client = Find(context, id);
+        RequireIdle(context, client);
+        const RequestUri uri = ParseRequestUri(text);
+        client.remoteAddress = uri.address;
+        client.remotePort = uri.port;
+        client.page = uri.page;
+        return std::map<std::int32_t, std::string>{
+            {static_cast<std::int32_t>(ClientWire::UriInfoId::Address), uri.address},
+            {static_cast<std::int32_t>(ClientWire::UriInfoId::Port), std::to_string(uri.port)},
+            {static_cast<std::int32_t>(ClientWire::UriInfoId::Page), uri.page}};
+    });
+    table.add<ClientWire::GetRequestURI>(
+        [](CommandContext& context, const RemoteId& id) { return UriOf(Find(context, id)); });
+    table.add<ClientWire::GetClientId>(
+        [](CommandContext& context, const RemoteId& id) { return HttpClientId(context.state, Find(context, id)); });
+    table.add<ClientWire::GetServerId>([](CommandContext& context, const RemoteId& id) {
+        Find(context, id);
+        return HttpServerId(context.state);
+    });
+    table.add<ClientWire::GetServerClientId>([](CommandContext& context, const RemoteId& id) {
+        return HttpServerId(context.state) + "/" + HttpClientId(context.state, Find(context, id));
+    });
+    table.addOn<ClientWire::SetRequestSize, HttpClientObject>(
+        [](CommandContext& context, HttpClientObject& client, long long bytes) {
+            RequireIdle(context, client);
+            if (bytes < 0) {
+                throw Errors::InvalidRequestSize();
+            }
+            client.kind = RequestKind::Size;
+            client.requestValue = bytes;
+        });
+    table.addOn<ClientWire::SetRequestDuration, HttpClientObject>(
+        [](CommandContext& context, HttpClientObject& client, long long durationNs) {
+            RequireIdle(context, client);
+            http::RequireWithin(durationNs, 1LL, std::numeric_limits<long long>::max());
+            client.kind = RequestKind::Duration;
+            client.requestValue = durationNs;
+        });
+    table.addFieldSet<ClientWire::SetRateLimit, HttpClientObject>(
+        &HttpClientObject::rateLimit, http::Guarded(RequireIdle, [](long long value) {
+            http::RequireWithin(value, 0LL, std::numeric_limits<long long>::max());
+        }));
+    table.addFieldSet<ClientWire::SetRequestPage, HttpClientObject>(
+        &HttpClientObject::page, http::Guarded(RequireIdle, [](const std::string& page) {
+            if (page.empty() || page.front() != '/') {
+                throw Errors::InvalidRequestURI();
+            }
+        }));
+    table.addField<ClientWire::SetMethod, ClientWire::GetMethod, HttpClientObject>(
+        &HttpClientObject::method, http::Guarded(RequireIdle, [](const std::string& method) {
+            for (const char* known : kMethods) {
+                if (method == known) {
+                    return;
+                }
+            }
+            throw Errors::InvalidConfig(method);
+        }));
+    table.addField<ClientWire::SetRemoteAddress, ClientWire::GetRemoteAddress, HttpClientObject>(
+        &HttpClientObject::remoteAddress, http::Guarded(RequireIdle, [](const std::string& address) {
+            if (!IsAddressText(address)) {
+                throw Errors::BadIPAddress();
+            }
+        }));
+    table.addField<ClientWire::SetRemotePort, ClientWire::GetRemotePort, HttpClientObject>(
+        &HttpClientObject::remotePort,
+        http::Guarded(RequireIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
+    table.addField<ClientWire::SetLocalPort, ClientWire::GetLocalPort, HttpClientObject>(
+        &HttpClientObject::localPort,
+        http::Guarded(RequireIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
+    table.addFieldSet<ClientWire::SetCaptureEnabled, HttpClientObject>(&HttpClientObject::captureEnabled);
+    table.addFieldSet<ClientWire::SetLatencyEnabled, HttpClientObject>(&HttpClientObject::latencyEnabled);
+    table.addFieldSet<ClientWire::SetTypeOfService, HttpClientObject>(
+        &HttpClientObject::typeOfService,
+        [](CommandContext& context, const HttpClientObject& client, std::int32_t value) {
+            if (context.state.objects().get<PortObject>(client.port).running) {
+                throw Errors::ConfigAttemptedDuringRun();
+            }
+            http::RequireWithin(value, 0, 255);
+        });
+    table.addFieldSet<ClientWire::SetFlowLabel, HttpClientObject>(
+        &HttpClientObject::flowLabel, [](std::int32_t value) { http::RequireWithin(value, 0, 0xFFFFF); });
+    table.add<ClientWire::GetCapture>(
+        [](CommandContext& context, const RemoteId& id) { return CaptureOf(context.state, Find(context, id)); });
+    http::RegisterTcpOptionRows<ClientWire::Tcp, HttpClientObject>(table, RequireIdle);
+    http::RegisterSessionHistoryRows<ClientWire::History, HttpClientObject>(table, RequireIdle);
+}
+
+} // namespace sim

@@ -1,0 +1,56 @@
+// The HTTP engine's part of the simulator: its configuration lines
+// ("http-syn-attempts", "http-initial-rto"), which the engine reads where a
+// connection is planned (sim/http/TcpPath.cpp), and its state.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/ConfigLine.h"
+#include "sim/SimFamilies.h"
+#include "sim/SimState.h"
+#include "sim/http/HttpNetwork.h"
+#include "sim/http/HttpObjects.h"
+#include "sim/http/HttpSettings.h"
+#include "sim/http/HttpTraffic.h"
+
+namespace sim {
+
+namespace {
+
+void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
+{
+    HttpSettings& http = config.settings<HttpSettings>();
+    ExpectConfigValues(words, 1);
+    const long long value = ConfigNumber(words[1], words[0]);
+    if (words[0] == "http-syn-attempts") {
+        if (value < 1 || value > 16) {
+            throw std::invalid_argument("http-syn-attempts out of range (1 to 16): " + words[1]);
+        }
+        http.synAttempts = static_cast<int>(value);
+    } else {
+        if (value < 1 || value > 60'000'000'000LL) {
+            throw std::invalid_argument("http-initial-rto out of range (1 ns to 60 s): " + words[1]);
+        }
+        http.initialRtoNs = value;
+    }
+}
+
+// The engine's state, and a server that goes (with its port) resets what it
+// served, as one that stops does.
+void StartHttp(SimState& state, const SimConfig&)
+{
+    state.families().emplace<HttpNetwork>();
+    state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
+        if (listener.running) {
+            listener.running = false;
+            ListenerStopped(state, listener, state.clock().nowNs());
+        }
+    });
+}
+
+} // namespace
+
+SimFamily HttpFamily() { return {{"http-syn-attempts", "http-initial-rto"}, ApplyHttpLine, StartHttp}; }
+
+} // namespace sim

@@ -1,0 +1,353 @@
+#include "sim/http/HttpFlow.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sim {
+
+using traffic::Clamp;
+using traffic::Wide;
+
+namespace {
+
+constexpr long long kUnlimited = std::numeric_limits<long long>::max();
+
+enum class SessionKind { Size, Duration, Unlimited };
+
+} // namespace
+
+FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
+{
+    connections += other.connections;
+    sessionsCompleted += other.sessionsCompleted;
+    sessionsFailed += other.sessionsFailed;
+    sessionsAborted += other.sessionsAborted;
+    sessionsActive += other.sessionsActive;
+    bytes += other.bytes;
+    dataSegments += other.dataSegments;
+    retransmissions += other.retransmissions;
+    roundTripNs = std::max(roundTripNs, other.roundTripNs);
+    return *this;
+}
+
+HttpFlow::HttpFlow(long long startNs, const FlowSettings& settings, const TcpPathPlan& plan, bool download,
+                   long long retryNs)
+    : settings_(settings),
+      download_(download),
+      retryNs_(std::max(1LL, retryNs)),
+      beginNs_(Clamp(Wide(startNs) + std::max(0LL, settings.initialWaitNs)))
+{
+    Phase first;
+    first.startNs = beginNs_;
+    first.plan = plan;
+    first.connectionsLeft = settings.connectionLimit > 0 ? settings.connectionLimit : -1;
+    first.bytesLeft = settings.totalSize > 0 ? settings.totalSize : -1;
+    phases_.push_back(first);
+}
+
+long long HttpFlow::slotStart(const Phase& phase, long long slot) const
+{
+    const long long attempts = std::max<long long>(1, settings_.connectionAttempts);
+    return Clamp(Wide(phase.startNs) + phase.plan.resolveNs + Wide(slot / attempts) * 2 * phase.plan.oneWayNs);
+}
+
+long long HttpFlow::slotCap(const Phase& phase, long long slot) const
+{
+    if (phase.connectionsLeft < 0) {
+        return kUnlimited;
+    }
+    const long long slots = std::max<long long>(1, settings_.concurrency);
+    return std::max(0LL, (phase.connectionsLeft - slot + slots - 1) / slots);
+}
+
+SegmentStream FlowSlotStream(const SegmentStream& flow, long long slot)
+{
+    SegmentStream stream = flow;
+    stream.key = traffic::Mix(stream.key ^ traffic::Mix(static_cast<std::uint64_t>(slot) + 1));
+    return stream;
+}
+
+namespace {
+
+struct SessionShape {
+    SessionKind kind;
+    // Size sessions: segments each and the fixed part of each (4L).
+    long long segments = 0;
+    long long overheadNs = 0;
+    // Duration sessions: the data time and the whole cycle (2L + data).
+    Wide dataNs = 0;
+    Wide cycleNs = 0;
+};
+
+SessionShape ShapeOf(const FlowSettings& settings, const TcpPathPlan& plan)
+{
+    SessionShape shape;
+    const long long oneWay = plan.oneWayNs;
+    if (settings.sessionSize > 0) {
+        shape.segments = SegmentsFor(settings.sessionSize, plan.segmentBytes);
+        shape.overheadNs = 4 * oneWay;
+        const Wide lossless = Wide(shape.overheadNs) + Wide(shape.segments) * plan.stream.paceNs;
+        if (settings.sessionDurationNs <= 0 || lossless <= Wide(2 * oneWay) + settings.sessionDurationNs) {
+            shape.kind = SessionKind::Size;
+            return shape;
+        }
+    }
+    if (settings.sessionDurationNs > 0) {
+        shape.kind = SessionKind::Duration;
+        shape.dataNs = settings.sessionDurationNs;
+        shape.cycleNs = Wide(2 * oneWay) + settings.sessionDurationNs;
+        return shape;
+    }
+    shape.kind = SessionKind::Unlimited;
+    shape.dataNs = Wide(kUnlimited);
+    shape.cycleNs = Wide(kUnlimited);
+    return shape;
+}
+
+// Size sessions of one slot: when session `index` (from 0) ends.
+Wide SizeSessionEnd(const SegmentStream& stream, const SessionShape& shape, long long start, long long index)
+{
+    return Wide(start) + Wide(index + 1) * shape.overheadNs + stream.timeOf((index + 1) * shape.segments);
+}
+
+} // namespace
+
+FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
+{
+    FlowCounters total;
+    const TcpPathPlan& plan = phase.plan;
+    const long long slots = std::max<long long>(1, settings_.concurrency);
+    const SessionShape shape = ShapeOf(settings_, plan);
+    const long long oneWay = plan.oneWayNs;
+    for (long long slot = 0; slot < slots; ++slot) {
+        const long long start = slotStart(phase, slot);
+        const long long cap = slotCap(phase, slot);
+        if (nowNs < start || cap == 0) {
+            continue;
+        }
+        const Wide elapsed = Wide(nowNs) - start;
+        FlowCounters counters;
+        if (plan.outcome != PathOutcome::Connected) {
+            const Wide cycle =
+                plan.outcome == PathOutcome::Refused ? Wide(2 * oneWay) + retryNs_ : Wide(plan.failAfterNs);
+            const long long failAfter = plan.failAfterNs - plan.resolveNs;
+            const Wide safeCycle = std::max<Wide>(1, cycle);
+            counters.connections = Clamp(std::min<Wide>(cap, elapsed / safeCycle + 1));
+            counters.sessionsFailed =
+                elapsed < failAfter ? 0 : Clamp(std::min<Wide>(cap, (elapsed - failAfter) / safeCycle + 1));
+            counters.sessionsActive = counters.connections - counters.sessionsFailed;
+            total += counters;
+            continue;
+        }
+        const SegmentStream stream = FlowSlotStream(phase.plan.stream, slot);
+        counters.roundTripNs = 2 * oneWay;
+        long long segments = 0;
+        if (shape.kind == SessionKind::Size) {
+            const Wide perSession = Wide(shape.overheadNs) + Wide(shape.segments) * stream.paceNs;
+            long long low = 0;
+            long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession)));
+            while (low < high) {
+                const long long middle = low + (high - low + 1) / 2;
+                if (SizeSessionEnd(stream, shape, start, middle - 1) <= nowNs) {
+                    low = middle;
+                } else {
+                    high = middle - 1;
+                }
+            }
+            const long long completed = low;
+            const long long started = completed < cap ? completed + 1 : cap;
+            segments = completed * shape.segments;
+            long long partialBytes = 0;
+            if (started > completed) {
+                const Wide dataTime = elapsed - Wide(completed + 1) * shape.overheadNs;
+                const long long reached = stream.within(dataTime, (completed + 1) * shape.segments);
+                if (reached > segments) {
+                    partialBytes = std::min(settings_.sessionSize, (reached - segments) * plan.segmentBytes);
+                    segments = reached;
+                }
+            }
+            counters.connections = started;
+            counters.sessionsCompleted = completed;
+            counters.sessionsActive = started - completed;
+            counters.bytes = Clamp(Wide(completed) * settings_.sessionSize + partialBytes);
+        } else {
+            const long long completed = Clamp(std::min<Wide>(cap, elapsed / shape.cycleNs));
+            const long long started = completed < cap ? completed + 1 : cap;
+            Wide dataTime = Wide(completed) * shape.dataNs;
+            if (started > completed) {
+                const Wide into = elapsed - Wide(completed) * shape.cycleNs - 2 * oneWay;
+                dataTime += std::clamp<Wide>(into, 0, shape.dataNs);
+            }
+            segments = stream.within(dataTime, kUnlimited);
+            counters.connections = started;
+            counters.sessionsCompleted = completed;
+            counters.sessionsActive = started - completed;
+            counters.bytes = Clamp(Wide(segments) * plan.segmentBytes);
+        }
+        counters.dataSegments = segments;
+        counters.retransmissions = stream.lostAmong(segments);
+        total += counters;
+    }
+    if (phase.bytesLeft >= 0) {
+        total.bytes = std::min(total.bytes, phase.bytesLeft);
+    }
+    return total;
+}
+
+std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
+{
+    std::optional<long long> end;
+    const auto earliest = [&end](long long candidate) { end = end ? std::min(*end, candidate) : candidate; };
+    const TcpPathPlan& plan = phase.plan;
+    const SessionShape shape = ShapeOf(settings_, plan);
+    const long long slots = std::max<long long>(1, settings_.concurrency);
+    if (phase.connectionsLeft >= 0 &&
+        (plan.outcome != PathOutcome::Connected || shape.kind != SessionKind::Unlimited)) {
+        // The last session of the busiest slot.
+        Wide last = phase.startNs;
+        for (long long slot = 0; slot < slots; ++slot) {
+            const long long cap = slotCap(phase, slot);
+            if (cap == 0) {
+                continue;
+            }
+            const long long start = slotStart(phase, slot);
+            Wide slotEnd = 0;
+            if (plan.outcome != PathOutcome::Connected) {
+                const Wide cycle =
+                    plan.outcome == PathOutcome::Refused ? Wide(2 * plan.oneWayNs) + retryNs_ : Wide(plan.failAfterNs);
+                slotEnd = Wide(start) + Wide(cap - 1) * std::max<Wide>(1, cycle) + (plan.failAfterNs - plan.resolveNs);
+            } else if (shape.kind == SessionKind::Size) {
+                slotEnd = SizeSessionEnd(FlowSlotStream(phase.plan.stream, slot), shape, start, cap - 1);
+            } else {
+                slotEnd = Wide(start) + Wide(cap) * shape.cycleNs;
+            }
+            last = std::max(last, slotEnd);
+        }
+        earliest(Clamp(last));
+    }
+    if (phase.bytesLeft > 0 && plan.outcome == PathOutcome::Connected) {
+        // The first moment the phase has carried what is left: doubling, then halving.
+        long long step = 1'000'000;
+        long long high = phase.startNs;
+        while (phaseCounters(phase, high).bytes < phase.bytesLeft) {
+            if (end && high >= *end) {
+                return end;
+            }
+            high = Clamp(Wide(phase.startNs) + step);
+            if (step > kUnlimited / 4) {
+                return end;
+            }
+            step *= 2;
+        }
+        long long low = phase.startNs;
+        while (low < high) {
+            const long long middle = low + (high - low) / 2;
+            if (phaseCounters(phase, middle).bytes >= phase.bytesLeft) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        earliest(high);
+    } else if (phase.bytesLeft == 0) {
+        earliest(phase.startNs);
+    }
+    return end;
+}
+
+std::optional<long long> HttpFlow::naturalEnd() const
+{
+    if (!naturalEnd_) {
+        std::optional<long long> end = phaseEnd(phases_.back());
+        if (settings_.totalDurationNs > 0) {
+            const long long limit = Clamp(Wide(beginNs_) + settings_.totalDurationNs);
+            end = end ? std::min(*end, limit) : limit;
+        }
+        naturalEnd_ = end;
+    }
+    return *naturalEnd_;
+}
+
+std::optional<long long> HttpFlow::endNs() const
+{
+    std::optional<long long> end = naturalEnd();
+    if (stopNs_) {
+        end = end ? std::min(*end, *stopNs_) : *stopNs_;
+    }
+    return end;
+}
+
+FlowState HttpFlow::stateAt(long long nowNs) const
+{
+    const std::optional<long long> end = endNs();
+    if (end && nowNs >= *end) {
+        const std::optional<long long> natural = naturalEnd();
+        return natural && *natural <= *end ? FlowState::Finished : FlowState::Stopped;
+    }
+    return nowNs < beginNs_ ? FlowState::Scheduled : FlowState::Running;
+}
+
+FlowCounters HttpFlow::countersAt(long long nowNs) const
+{
+    if (nowNs < beginNs_) {
+        return {};
+    }
+    const std::optional<long long> end = endNs();
+    const long long until = end ? std::min(nowNs, *end) : nowNs;
+    const Phase* phase = &phases_.front();
+    for (const Phase& candidate : phases_) {
+        if (candidate.startNs <= until) {
+            phase = &candidate;
+        }
+    }
+    FlowCounters counters = phase->before;
+    counters += phaseCounters(*phase, until);
+    if (end && nowNs >= *end) {
+        // What still ran at the end: cut short by the flow's own limits,
+        // aborted by Stop; attempts still connecting fail.
+        const bool stopped = stateAt(nowNs) == FlowState::Stopped;
+        if (phase->plan.outcome != PathOutcome::Connected) {
+            counters.sessionsFailed += counters.sessionsActive;
+        } else if (stopped) {
+            counters.sessionsAborted += counters.sessionsActive;
+        } else {
+            counters.sessionsCompleted += counters.sessionsActive;
+        }
+        counters.sessionsActive = 0;
+    }
+    return counters;
+}
+
+void HttpFlow::stop(long long nowNs)
+{
+    const std::optional<long long> end = endNs();
+    if (!end || nowNs < *end) {
+        stopNs_ = nowNs;
+    }
+}
+
+void HttpFlow::rebase(long long nowNs, const TcpPathPlan& plan)
+{
+    const std::optional<long long> end = endNs();
+    if ((end && nowNs >= *end) || nowNs < beginNs_) {
+        if (nowNs < beginNs_) {
+            phases_.back().plan = plan;
+            naturalEnd_.reset();
+        }
+        return;
+    }
+    FlowCounters before = countersAt(nowNs);
+    before.sessionsAborted += before.sessionsActive;
+    before.sessionsActive = 0;
+    Phase next;
+    next.startNs = nowNs;
+    next.plan = plan;
+    next.before = before;
+    next.connectionsLeft =
+        settings_.connectionLimit > 0 ? std::max(0LL, settings_.connectionLimit - before.connections) : -1;
+    next.bytesLeft = settings_.totalSize > 0 ? std::max(0LL, settings_.totalSize - before.bytes) : -1;
+    phases_.push_back(next);
+    naturalEnd_.reset();
+}
+
+} // namespace sim

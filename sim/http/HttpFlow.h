@@ -1,0 +1,124 @@
+#pragma once
+
+// A multi-session HTTP client's flow in closed form: its sessions run in
+// `concurrency` slots, each slot one session after the other (a new one starts
+// when one ends), so counting what the flow did by a moment costs a few binary
+// searches per slot, however many sessions ran: 10,000 sessions over an hour
+// cost what one does.
+//
+// A session over a connected path (sim/http/TcpTransfer.h for the timeline):
+// - by size: a handshake and the request's round trip (4L together, L the
+//   one-way latency), then its segments paced as a single request's;
+// - by duration: a handshake (2L), then data for the session duration;
+// - unlimited (neither size nor duration): one session per slot for the whole
+//   flow.
+// A slot's sessions carry one stream of segments, so the link's losses (drawn
+// from the traffic seed per slot) fall on them as on one long request.
+// Over a path nobody answers each attempt times out; to a host where nothing
+// listens each attempt is refused and the slot tries again after the initial
+// retransmission timeout (HttpSettings).
+//
+// The slots start together once the initial wait has passed, after the
+// address resolution, no more than the connection-attempt limit of them per
+// round trip. The flow ends at its total duration, once its total size was
+// carried (the last sessions cut short), or once its connection limit was used
+// and its last session ended; Stop ends it at once. A server that stops under
+// it aborts the running sessions, and the flow goes on towards a refusing host.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/http/TcpTransfer.h"
+
+namespace sim {
+
+struct FlowSettings {
+    long long totalDurationNs = 0;
+    long long totalSize = 0;
+    long long sessionDurationNs = 0;
+    long long sessionSize = 0;
+    long long sessionRateLimit = 0;
+    std::int32_t concurrency = 1;
+    std::int32_t connectionLimit = 0;
+    std::int32_t connectionAttempts = 1;
+    std::string method = "GET";
+    long long initialWaitNs = 0;
+};
+
+struct FlowCounters {
+    // Connections the flow opened (attempts included).
+    long long connections = 0;
+    // Sessions that carried their request (cut short at the flow's end included).
+    long long sessionsCompleted = 0;
+    long long sessionsFailed = 0;
+    long long sessionsAborted = 0;
+    long long sessionsActive = 0;
+    long long bytes = 0;
+    long long dataSegments = 0;
+    long long retransmissions = 0;
+    long long roundTripNs = 0;
+
+    FlowCounters& operator+=(const FlowCounters& other);
+};
+
+enum class FlowState { Scheduled, Running, Finished, Stopped };
+
+// The stream slot `slot` of a flow carries its sessions' segments as: the
+// flow's, with losses drawn for the slot.
+SegmentStream FlowSlotStream(const SegmentStream& flow, long long slot);
+
+class HttpFlow {
+public:
+    // `plan` is the path at the flow's beginning (start + initial wait).
+    HttpFlow(long long startNs, const FlowSettings& settings, const TcpPathPlan& plan, bool download,
+             long long retryNs);
+
+    long long beginNs() const { return beginNs_; }
+    FlowState stateAt(long long nowNs) const;
+    FlowCounters countersAt(long long nowNs) const;
+    // When it ends, if it ends by itself or was stopped.
+    std::optional<long long> endNs() const;
+    // The listener the current part of the flow talks to.
+    const std::optional<Korbalux::RPC::RemoteId>& listener() const { return phases_.back().plan.listener; }
+    const TcpPathPlan& plan() const { return phases_.back().plan; }
+    bool download() const { return download_; }
+
+    void stop(long long nowNs);
+    // The server stopped at `nowNs`: running sessions are aborted, and the
+    // flow goes on over `plan` (a refusing host).
+    void rebase(long long nowNs, const TcpPathPlan& plan);
+
+private:
+    struct Phase {
+        long long startNs = 0;
+        TcpPathPlan plan;
+        // What earlier phases did, and the limits left for this one.
+        FlowCounters before;
+        long long connectionsLeft = 0; // 0: no limit
+        long long bytesLeft = 0;       // 0: no limit
+    };
+
+    // What `phase` did by `nowNs` (not clipped to the flow's end).
+    FlowCounters phaseCounters(const Phase& phase, long long nowNs) const;
+    // When the phase ends by itself, unlimited time aside.
+    std::optional<long long> phaseEnd(const Phase& phase) const;
+    // The end the flow's own limits give, computed once per phase.
+    std::optional<long long> naturalEnd() const;
+
+    long long slotStart(const Phase& phase, long long slot) const;
+    long long slotCap(const Phase& phase, long long slot) const;
+
+    FlowSettings settings_;
+    bool download_;
+    long long retryNs_;
+    long long beginNs_;
+    std::vector<Phase> phases_;
+    std::optional<long long> stopNs_;
+    mutable std::optional<std::optional<long long>> naturalEnd_;
+};
+
+} // namespace sim

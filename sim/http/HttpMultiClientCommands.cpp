@@ -1,0 +1,184 @@
+// The multi-session HTTP clients (flows) of the ports
+// (communication/commands/HTTPMulti.h). A flow runs as sim/http/HttpFlow.h
+// tells, towards the server sim/http/TcpPath.h finds when it begins. Starting
+// needs a remote address and port (IncompleteConfig); a flow that runs cannot
+// be started again (InProgressError) nor its settings changed
+// (ConfigAttemptedDuringRun); the type of service only changes while the port
+// is stopped.
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpObjects.h"
+#include "sim/http/HttpSettingRows.h"
+#include "sim/http/HttpSettings.h"
+#include "sim/http/HttpTraffic.h"
+#include "sim/http/TcpPath.h"
+#include "sim/port/PortObject.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+namespace Errors = Korbalux::Communication;
+namespace FlowWire = wire::HTTP::MultiClient;
+
+FlowState FlowStateOf(SimState& state, const HttpMultiClientObject& client)
+{
+    return client.flow ? client.flow->stateAt(state.clock().nowNs()) : FlowState::Finished;
+}
+
+bool FlowRuns(SimState& state, const HttpMultiClientObject& client)
+{
+    if (!client.flow) {
+        return false;
+    }
+    const FlowState now = FlowStateOf(state, client);
+    return now == FlowState::Scheduled || now == FlowState::Running;
+}
+
+void RequireFlowIdle(CommandContext& context, const HttpMultiClientObject& client)
+{
+    if (FlowRuns(context.state, client)) {
+        throw Errors::ConfigAttemptedDuringRun();
+    }
+}
+
+auto NotNegative()
+{
+    return http::Guarded(RequireFlowIdle, [](const auto& value) {
+        http::RequireWithin<std::decay_t<decltype(value)>>(value, 0,
+                                                           std::numeric_limits<std::decay_t<decltype(value)>>::max());
+    });
+}
+
+auto AtLeastOne()
+{
+    return http::Guarded(RequireFlowIdle, [](std::int32_t value) {
+        http::RequireWithin(value, 1, std::numeric_limits<std::int32_t>::max());
+    });
+}
+
+void StartFlow(CommandContext& context, HttpMultiClientObject& client)
+{
+    if (FlowRuns(context.state, client)) {
+        throw Errors::InProgressError();
+    }
+    if (client.remoteAddress.empty() || client.remotePort == 0) {
+        throw Errors::IncompleteConfig();
+    }
+    const long long nowNs = context.state.clock().nowNs();
+    const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
+    client.flow.emplace(nowNs, client, plan, DownloadsBody(client.method),
+                        context.state.settings<HttpSettings>().initialRtoNs);
+}
+
+} // namespace
+
+void RegisterHttpMultiClientCommands(CommandTable& table)
+{
+    table.add<FlowWire::Create>([](CommandContext& context, const RemoteId& portId) {
+        PortObject& port = context.state.objects().get<PortObject>(portId);
+        return context.state.objects().createChild<HttpMultiClientObject>(port, context.connection.id(), portId).id();
+    });
+    table.add<FlowWire::Destroy>([](CommandContext& context, const RemoteId& id) {
+        http::DestroyHttpObject<HttpMultiClientObject>(context, id);
+    });
+    table.addOn<FlowWire::Start, HttpMultiClientObject>(
+        [](CommandContext& context, HttpMultiClientObject& client) { StartFlow(context, client); });
+    table.addOn<FlowWire::Stop, HttpMultiClientObject>([](CommandContext& context, HttpMultiClientObject& client) {
+        if (client.flow) {
+            client.flow->stop(context.state.clock().nowNs());
+        }
+    });
+    table.addOn<FlowWire::GetStatus, HttpMultiClientObject>(
+        [](CommandContext& context, const HttpMultiClientObject& client) {
+            if (!client.flow) {
+                return static_cast<std::int32_t>(FlowWire::Status::Configuration);
+            }
+            switch (FlowStateOf(context.state, client)) {
+            case FlowState::Scheduled:
+                return static_cast<std::int32_t>(FlowWire::Status::Scheduled);
+            case FlowState::Running:
+                return static_cast<std::int32_t>(FlowWire::Status::Running);
+            case FlowState::Finished:
+                return static_cast<std::int32_t>(FlowWire::Status::Finished);
+            case FlowState::Stopped:
+                break;
+            }
+            return static_cast<std::int32_t>(FlowWire::Status::Stopped);
+        });
+    table.addOn<FlowWire::IsFinished, HttpMultiClientObject>(
+        [](CommandContext& context, const HttpMultiClientObject& client) {
+            return client.flow.has_value() && !FlowRuns(context.state, client);
+        });
+    table.addFieldSet<FlowWire::SetTotalDuration, HttpMultiClientObject>(&FlowSettings::totalDurationNs, NotNegative());
+    table.addFieldSet<FlowWire::SetTotalSize, HttpMultiClientObject>(&FlowSettings::totalSize, NotNegative());
+    table.addFieldSet<FlowWire::SetSessionDuration, HttpMultiClientObject>(&FlowSettings::sessionDurationNs,
+                                                                           NotNegative());
+    table.addFieldSet<FlowWire::SetSessionSize, HttpMultiClientObject>(&FlowSettings::sessionSize, NotNegative());
+    table.addFieldSet<FlowWire::SetSessionRateLimit, HttpMultiClientObject>(&FlowSettings::sessionRateLimit,
+                                                                            NotNegative());
+    table.addFieldSet<FlowWire::SetMaximumConcurrentRequests, HttpMultiClientObject>(&FlowSettings::concurrency,
+                                                                                     AtLeastOne());
+    table.addFieldSet<FlowWire::SetCumulativeConnectionLimit, HttpMultiClientObject>(&FlowSettings::connectionLimit,
+                                                                                     NotNegative());
+    table.addField<FlowWire::SetMaximumConcurrentConnectionAttempts, FlowWire::GetMaximumConcurrentConnectionAttempts,
+                   HttpMultiClientObject>(&FlowSettings::connectionAttempts, AtLeastOne());
+    table.addFieldSet<FlowWire::SetRemoteAddress, HttpMultiClientObject>(
+        &HttpMultiClientObject::remoteAddress, http::Guarded(RequireFlowIdle, [](const std::string& address) {
+            if (!IsAddressText(address)) {
+                throw Errors::BadIPAddress();
+            }
+        }));
+    table.addFieldSet<FlowWire::SetRemotePort, HttpMultiClientObject>(
+        &HttpMultiClientObject::remotePort,
+        http::Guarded(RequireFlowIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
+    table.addOn<FlowWire::SetLocalPortRange, HttpMultiClientObject>(
+        [](CommandContext& context, HttpMultiClientObject& client, std::int32_t minimum, std::int32_t maximum) {
+            RequireFlowIdle(context, client);
+            http::RequireWithin(minimum, 1, 65535);
+            http::RequireWithin(maximum, 1, 65535);
+            if (minimum > maximum) {
+                throw Errors::InvalidRangeBoundaries();
+            }
+            client.localPortMin = minimum;
+            client.localPortMax = maximum;
+        });
+    table.addOn<FlowWire::GetLocalPortRange, HttpMultiClientObject>(
+        [](CommandContext&, const HttpMultiClientObject& client) {
+            return std::vector<std::int32_t>{client.localPortMin, client.localPortMax};
+        });
+    table.addFieldSet<FlowWire::SetTypeOfService, HttpMultiClientObject>(
+        &HttpMultiClientObject::typeOfService,
+        [](CommandContext& context, const HttpMultiClientObject& client, std::int32_t value) {
+            if (context.state.objects().get<PortObject>(client.port).running) {
+                throw Errors::ConfigAttemptedDuringRun();
+            }
+            http::RequireWithin(value, 0, 255);
+        });
+    table.addFieldSet<FlowWire::SetFlowLabel, HttpMultiClientObject>(
+        &HttpMultiClientObject::flowLabel, [](std::int32_t value) { http::RequireWithin(value, 0, 0xFFFFF); });
+    table.addField<FlowWire::SetHTTPMethod, FlowWire::GetHTTPMethod, HttpMultiClientObject>(
+        &FlowSettings::method, http::Guarded(RequireFlowIdle, [](const std::string& method) {
+            if (method != "GET" && method != "PUT" && method != "POST") {
+                throw Errors::InvalidConfig(method);
+            }
+        }));
+    table.addFieldSet<FlowWire::SetInitialTimeToWait, HttpMultiClientObject>(&FlowSettings::initialWaitNs,
+                                                                             NotNegative());
+    http::RegisterTcpOptionRows<FlowWire::Tcp, HttpMultiClientObject>(table, RequireFlowIdle);
+    table.addField<FlowWire::Sampling::SetInterval, FlowWire::Sampling::GetInterval, HttpMultiClientObject>(
+        &HttpMultiClientObject::samplingIntervalNs, http::Guarded(RequireFlowIdle, http::CheckInterval));
+    table.addField<FlowWire::Sampling::SetBufferLength, FlowWire::Sampling::GetBufferLength, HttpMultiClientObject>(
+        &HttpMultiClientObject::samplingBufferLength, http::Guarded(RequireFlowIdle, http::CheckBufferLength));
+}
+
+} // namespace sim

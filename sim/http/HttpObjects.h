@@ -1,0 +1,162 @@
+#pragma once
+
+// The HTTP objects of a simulated port: single-request servers and clients,
+// multi-session servers and clients (flows). Each is a child of its port and
+// goes with it. What a request or a flow did is computed from its plan and the
+// clock (sim/http/TcpTransfer.h, sim/http/HttpFlow.h); nothing is kept per
+// segment or per session.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rpc/RemoteId.h"
+#include "sim/ObjectTable.h"
+#include "sim/http/HttpFlow.h"
+#include "sim/http/TcpTransfer.h"
+#include "sim/objects/Schedulable.h"
+
+namespace sim {
+
+class SimState;
+class HttpClientObject;
+
+// Starts the client's request at `nowNs` (as "HTTP.Client.StartRequest" does,
+// refusals included) and stops it (sim/http/HttpClientCommands.cpp).
+void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs);
+void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs);
+
+// The TCP options of one end of a connection, with their server defaults.
+struct TcpOptions {
+    std::int32_t maximumSegmentSize = 65535;
+    std::int32_t initialWindowSize = 65535;
+    bool windowScaling = true;
+    std::int32_t windowScale = 3;
+    std::int32_t slowStartThreshold = 65535;
+    std::string congestionAvoidance = "none";
+
+    // The receive window this end offers when both ends scale: the initial
+    // size shifted by the scale (capped at 2^30), else the initial size.
+    long long receiveWindow(bool bothScale) const
+    {
+        const long long window = static_cast<long long>(initialWindowSize) << (bothScale ? windowScale : 0);
+        return window > (1LL << 30) ? (1LL << 30) : window;
+    }
+};
+
+// The history sampling a single-request client or server gives its sessions.
+struct SessionHistorySettings {
+    long long httpIntervalNs = 1'000'000'000LL;
+    long long httpBufferLength = 60;
+    long long tcpIntervalNs = 1'000'000'000LL;
+    long long tcpBufferLength = 60;
+};
+
+// The objects derive from the groups of settings they serve (TcpOptions,
+// SessionHistorySettings, FlowSettings), so that each setting is a field of
+// the object itself, which the settings registration serves as one row.
+
+// What accepts connections on a port's TCP port: a server of either kind.
+class HttpListener : public SimObject, public TcpOptions {
+public:
+    explicit HttpListener(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
+
+    Korbalux::RPC::RemoteId port;
+    std::int32_t listenPort = 80;
+    bool running = false;
+};
+
+class HttpServerObject : public HttpListener, public SessionHistorySettings {
+public:
+    static constexpr std::string_view kKind = "http-server";
+    using HttpListener::HttpListener;
+
+    bool storeSessions = true;
+    // The server-client identifiers of the clients that connected, in order.
+    std::vector<std::string> clients;
+};
+
+class HttpMultiServerObject : public HttpListener {
+public:
+    static constexpr std::string_view kKind = "http-multi-server";
+    using HttpListener::HttpListener;
+
+    long long samplingIntervalNs = 1'000'000'000LL;
+    long long samplingBufferLength = 60;
+};
+
+// The request as the client asked for it.
+enum class RequestKind { Size, Duration };
+
+class HttpClientObject : public SimObject, public Schedulable, public TcpOptions, public SessionHistorySettings {
+public:
+    static constexpr std::string_view kKind = "http-client";
+
+    HttpClientObject(SimState& state, Korbalux::RPC::RemoteId port, std::int32_t localPort)
+        : port(std::move(port)), localPort(localPort), state_(state)
+    {
+    }
+
+    // A schedule group starts the request as RequestStart does; prepare
+    // changes nothing.
+    void prepare() override {}
+    void start(long long nowNs) override { StartHttpRequest(state_, *this, nowNs); }
+    void stop() override;
+
+    Korbalux::RPC::RemoteId port;
+    std::int32_t localPort;
+    // 1 direct, 2 scheduled.
+    std::int32_t startType = 1;
+    RequestKind kind = RequestKind::Size;
+    long long requestValue = 0;
+    long long rateLimit = 0;
+    std::string page = "/";
+    std::string method = "GET";
+    std::string remoteAddress;
+    std::int32_t remotePort = 80;
+    bool captureEnabled = false;
+    bool latencyEnabled = false;
+    std::int32_t typeOfService = 0;
+    std::int32_t flowLabel = 0;
+
+    // The current request, once started; none before.
+    std::optional<TcpTransfer> transfer;
+    // Why the last start failed when its schedule fired (the request is then
+    // in error without a transfer).
+    std::exception_ptr startFailure;
+    // Whether the current request's server lists this client already.
+    bool listed = false;
+    // Requests started so far: each draws its own losses.
+    long long requestsStarted = 0;
+
+private:
+    SimState& state_;
+};
+
+class HttpMultiClientObject : public SimObject, public TcpOptions, public FlowSettings {
+public:
+    static constexpr std::string_view kKind = "http-multi-client";
+
+    explicit HttpMultiClientObject(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
+
+    Korbalux::RPC::RemoteId port;
+    std::string remoteAddress;
+    std::int32_t remotePort = 0;
+    std::int32_t localPortMin = 49152;
+    std::int32_t localPortMax = 65535;
+    std::int32_t typeOfService = 0;
+    std::int32_t flowLabel = 0;
+    long long samplingIntervalNs = 1'000'000'000LL;
+    long long samplingBufferLength = 60;
+
+    // Once started.
+    std::optional<HttpFlow> flow;
+};
+
+} // namespace sim

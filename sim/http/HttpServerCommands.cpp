@@ -1,0 +1,123 @@
+// The HTTP servers of the ports, single-request and multi-session
+// (communication/commands/HTTPServer.h, HTTPMulti.h): made stopped, listening
+// on TCP port 80 until told otherwise. Two running servers of a host cannot
+// share a TCP port (PortNumberAlreadyUsed). Stopping a server resets the
+// connections it serves: a running request ends in error, a flow's running
+// sessions are aborted and its next connections refused.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "communication/Exceptions.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpObjects.h"
+#include "sim/http/HttpSettingRows.h"
+#include "sim/http/HttpTraffic.h"
+#include "sim/port/PortObject.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+namespace Errors = Korbalux::Communication;
+namespace ServerWire = wire::HTTP::Server;
+namespace MultiServerWire = wire::HTTP::MultiServer;
+
+template <typename Object>
+RemoteId CreateListener(CommandContext& context, const RemoteId& portId)
+{
+    PortObject& port = context.state.objects().get<PortObject>(portId);
+    return context.state.objects().createChild<Object>(port, context.connection.id(), portId).id();
+}
+
+// PortNumberAlreadyUsed when another running server of the host listens there.
+void RequireFreePort(SimState& state, const HttpListener& listener, std::int32_t tcpPort)
+{
+    const PortObject& port = state.objects().get<PortObject>(listener.port);
+    for (const RemoteId& child : port.children()) {
+        const auto* other = state.objects().find<HttpListener>(child);
+        if (other != nullptr && other != &listener && other->running && other->listenPort == tcpPort) {
+            throw Errors::PortNumberAlreadyUsed();
+        }
+    }
+}
+
+void CheckListenPort(CommandContext& context, const HttpListener& listener, std::int32_t tcpPort)
+{
+    http::RequireWithin(tcpPort, 1, 65535);
+    if (listener.running) {
+        RequireFreePort(context.state, listener, tcpPort);
+    }
+}
+
+void StartListener(CommandContext& context, HttpListener& listener)
+{
+    RequireFreePort(context.state, listener, listener.listenPort);
+    listener.running = true;
+}
+
+void StopListener(CommandContext& context, HttpListener& listener)
+{
+    if (listener.running) {
+        listener.running = false;
+        ListenerStopped(context.state, listener, context.state.clock().nowNs());
+    }
+}
+
+// The destroy hook (sim/http/HttpFamily.cpp) resets what it served.
+template <typename Object>
+void DestroyListener(CommandContext& context, const RemoteId& id)
+{
+    http::DestroyHttpObject<Object>(context, id);
+}
+
+} // namespace
+
+void RegisterHttpServerCommands(CommandTable& table)
+{
+    table.add<ServerWire::Create>(
+        [](CommandContext& context, const RemoteId& port) { return CreateListener<HttpServerObject>(context, port); });
+    table.add<ServerWire::Destroy>(
+        [](CommandContext& context, const RemoteId& id) { DestroyListener<HttpServerObject>(context, id); });
+    table.addField<ServerWire::SetPort, ServerWire::GetPort, HttpServerObject>(&HttpListener::listenPort,
+                                                                               CheckListenPort);
+    table.addOn<ServerWire::Start, HttpServerObject>(
+        [](CommandContext& context, HttpServerObject& server) { StartListener(context, server); });
+    table.addOn<ServerWire::Stop, HttpServerObject>(
+        [](CommandContext& context, HttpServerObject& server) { StopListener(context, server); });
+    table.addOn<ServerWire::GetStatus, HttpServerObject>([](CommandContext&, const HttpServerObject& server) {
+        return static_cast<std::int32_t>(server.running ? wire::HTTP::ServerStatus::Running
+                                                        : wire::HTTP::ServerStatus::Stopped);
+    });
+    table.addOn<ServerWire::GetClientIdentifiers, HttpServerObject>(
+        [](CommandContext& context, HttpServerObject& server) {
+            CatchUpHttpClients(context.state);
+            return server.clients;
+        });
+    table.addFieldSet<ServerWire::StoreSessions, HttpServerObject>(&HttpServerObject::storeSessions);
+    http::RegisterTcpOptionRows<ServerWire::Tcp, HttpServerObject>(table, http::Anytime);
+    http::RegisterSessionHistoryRows<ServerWire::History, HttpServerObject>(table, http::Anytime);
+
+    table.add<MultiServerWire::Create>([](CommandContext& context, const RemoteId& port) {
+        return CreateListener<HttpMultiServerObject>(context, port);
+    });
+    table.add<MultiServerWire::Destroy>(
+        [](CommandContext& context, const RemoteId& id) { DestroyListener<HttpMultiServerObject>(context, id); });
+    table.addField<MultiServerWire::SetPort, MultiServerWire::GetPort, HttpMultiServerObject>(&HttpListener::listenPort,
+                                                                                              CheckListenPort);
+    table.addOn<MultiServerWire::Start, HttpMultiServerObject>(
+        [](CommandContext& context, HttpMultiServerObject& server) { StartListener(context, server); });
+    table.addOn<MultiServerWire::Stop, HttpMultiServerObject>(
+        [](CommandContext& context, HttpMultiServerObject& server) { StopListener(context, server); });
+    http::RegisterTcpOptionRows<MultiServerWire::Tcp, HttpMultiServerObject>(table, http::Anytime);
+    table.addField<MultiServerWire::Sampling::SetInterval, MultiServerWire::Sampling::GetInterval,
+                   HttpMultiServerObject>(&HttpMultiServerObject::samplingIntervalNs, http::CheckInterval);
+    table.addField<MultiServerWire::Sampling::SetBufferLength, MultiServerWire::Sampling::GetBufferLength,
+                   HttpMultiServerObject>(&HttpMultiServerObject::samplingBufferLength, http::CheckBufferLength);
+}
+
+} // namespace sim

@@ -1,0 +1,107 @@
+#include "sim/http/HttpTraffic.h"
+
+#include <algorithm>
+
+#include "communication/commands/HTTPCommands.h"
+#include "sim/http/TcpPath.h"
+#include "sim/objects/ScheduleObject.h"
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim {
+
+using Korbalux::RPC::RemoteId;
+
+std::string HttpServerId(const SimState& state) { return state.identity().machineId; }
+
+std::string HttpClientId(SimState& state, const HttpClientObject& client)
+{
+    return LocalAddressOf(state, state.objects().get<PortObject>(client.port)) + ":" + std::to_string(client.localPort);
+}
+
+bool DownloadsBody(const std::string& method) { return method == "GET"; }
+
+bool HasBody(const std::string& method) { return method == "GET" || method == "PUT" || method == "POST"; }
+
+void FireHttpSchedule(SimState& state, HttpClientObject& client)
+{
+    if (client.startType != static_cast<std::int32_t>(Korbalux::Communication::HTTP::RequestStartType::Scheduled)) {
+        return;
+    }
+    const long long nowNs = state.clock().nowNs();
+    for (const RemoteId& child : client.children()) {
+        const auto* schedule = state.objects().find<ScheduleObject>(child);
+        if (schedule == nullptr || !schedule->hasFired(nowNs)) {
+            continue;
+        }
+        const long long firedNs = schedule->startedAtNs + schedule->initialTimeToWaitNs;
+        const bool startedSince = client.transfer && client.transfer->startNs >= firedNs;
+        if (startedSince || client.startFailure) {
+            continue;
+        }
+        try {
+            StartHttpRequest(state, client, firedNs);
+        } catch (...) {
+            client.startFailure = std::current_exception();
+        }
+    }
+}
+
+void CatchUpHttpClients(SimState& state)
+{
+    const long long nowNs = state.clock().nowNs();
+    for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
+        FireHttpSchedule(state, *client);
+        if (client->listed || !client->transfer || !client->transfer->hasSessionAt(nowNs)) {
+            continue;
+        }
+        auto* server = state.objects().find<HttpServerObject>(*client->transfer->path.listener);
+        if (server != nullptr) {
+            const std::string id = HttpServerId(state) + "/" + HttpClientId(state, *client);
+            if (std::find(server->clients.begin(), server->clients.end(), id) == server->clients.end()) {
+                server->clients.push_back(id);
+            }
+        }
+        client->listed = true;
+    }
+}
+
+void ListenerStopped(SimState& state, const HttpListener& listener, long long nowNs)
+{
+    CatchUpHttpClients(state);
+    for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
+        TcpTransfer* transfer = client->transfer ? &*client->transfer : nullptr;
+        if (transfer == nullptr || transfer->path.listener != listener.id()) {
+            continue;
+        }
+        const TransferState now = transfer->stateAt(nowNs);
+        if (now == TransferState::Running || now == TransferState::Connecting) {
+            transfer->resetNs = nowNs;
+        }
+    }
+    for (HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
+        if (client->flow && client->flow->listener() == listener.id()) {
+            TcpPathPlan refused = client->flow->plan();
+            refused.outcome = PathOutcome::Refused;
+            refused.listener.reset();
+            refused.resolveNs = 0;
+            refused.failAfterNs = 2 * refused.oneWayNs;
+            client->flow->rebase(nowNs, refused);
+        }
+    }
+}
+
+TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs)
+{
+    ConnectionRequest request;
+    request.clientPort = &state.objects().get<PortObject>(client.port);
+    request.address = client.remoteAddress;
+    request.remotePort = client.remotePort;
+    request.clientTcp = &client;
+    request.rateLimit = client.sessionRateLimit;
+    request.download = DownloadsBody(client.method);
+    request.startNs = startNs;
+    request.key = traffic::KeyOf(client.id());
+    return PlanConnection(state, request);
+}
+
+} // namespace sim

@@ -1,0 +1,40 @@
+#pragma once
+
+// What ties the HTTP objects to the network and the clock: the state a
+// client's request is in now, the servers' lists of clients, and what a
+// server's stop does to the connections it serves.
+//
+// Threads: the server's loop thread only.
+
+#include <string>
+
+#include "sim/SimState.h"
+#include "sim/http/HttpObjects.h"
+
+namespace sim {
+
+// The identifiers a client's request goes by: "<local address>:<local port>",
+// the traffic server's machine id, and the two joined by "/".
+std::string HttpClientId(SimState& state, const HttpClientObject& client);
+std::string HttpServerId(const SimState& state);
+
+// Starts a scheduled request whose page-request schedule fired by now (at the
+// moment it fired).
+void FireHttpSchedule(SimState& state, HttpClientObject& client);
+
+// Lists every client that connected by now with the server it reached.
+void CatchUpHttpClients(SimState& state);
+
+// The listener stopped (or goes) at `nowNs`: the requests it serves are reset,
+// the flows towards it go on towards a host that refuses them.
+void ListenerStopped(SimState& state, const HttpListener& listener, long long nowNs);
+
+// The path of a flow's connections at `startNs`.
+TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs);
+
+// Whether a method sends its body from the server (GET), from the client (PUT,
+// POST), or none at all.
+bool DownloadsBody(const std::string& method);
+bool HasBody(const std::string& method);
+
+} // namespace sim

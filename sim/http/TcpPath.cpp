@@ -1,0 +1,250 @@
+#include "sim/http/TcpPath.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
+#include "communication/Exceptions.h"
+#include "sim/http/HttpSettings.h"
+#include "sim/objects/InterfaceObjects.h"
+#include "sim/port/IPv4Objects.h"
+#include "sim/port/IPv6Objects.h"
+#include "sim/port/Layer3Hosts.h"
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::IPv4Address;
+using Korbalux::IPv6Address;
+using Korbalux::RPC::RemoteId;
+namespace Errors = Korbalux::Communication;
+
+constexpr long long kEthernetHeader = 14;
+constexpr long long kVlanTag = 4;
+constexpr long long kTcpHeader = 20;
+// FCS, preamble and inter-frame gap: what the line carries besides the frame.
+constexpr long long kLineOverhead = 24;
+constexpr long long kNsPerSecond = 1'000'000'000LL;
+
+// Who answers, once resolved: the port holding the address, and the cost.
+struct Reached {
+    const PortObject* port = nullptr;
+    long long resolveNs = 0;
+    std::string localAddress;
+};
+
+template <typename Protocol>
+Protocol* ProtocolOf(SimState& state, const PortObject& port)
+{
+    for (const RemoteId& child : port.children()) {
+        if (auto* protocol = state.objects().find<Protocol>(child)) {
+            return protocol;
+        }
+    }
+    return nullptr;
+}
+
+// A resolution through `cache`: free while its entry lasts, else a round trip
+// that refreshes it (when someone answers).
+template <typename Cache, typename Address>
+long long Resolve(Cache& cache, const Address& nextHop, const PortObject* holder, long long startNs, long long oneWayNs,
+                  long long validityNs)
+{
+    const auto entry = cache.find(nextHop);
+    const bool fresh = entry != cache.end() && entry->second.expiresNs > startNs;
+    if (holder != nullptr && !fresh) {
+        cache[nextHop] = {holder->macAddress(), startNs + 2 * oneWayNs + validityNs};
+    }
+    return fresh ? 0 : 2 * oneWayNs;
+}
+
+Reached ReachIPv4(SimState& state, const PortObject& port, const IPv4Address& destination, long long startNs,
+                  long long oneWayNs)
+{
+    IPv4ProtocolObject* protocol = ProtocolOf<IPv4ProtocolObject>(state, port);
+    if (protocol == nullptr || IPv4Value(protocol->ip) == 0) {
+        throw Errors::IncompleteConfig();
+    }
+    const std::uint32_t value = IPv4Value(destination);
+    if (value == 0 || value >= 0xe0000000u) {
+        throw Errors::InvalidDestination();
+    }
+    const std::uint32_t mask = IPv4Value(protocol->netmask);
+    const bool onSubnet = (IPv4Value(protocol->ip) & mask) == (value & mask);
+    // Off the subnet only the gateway itself is reached: nothing routes further.
+    const std::optional<IPv4Address> nextHop =
+        onSubnet ? std::optional(destination)
+                 : (IPv4Value(protocol->gateway) != 0 ? std::optional(protocol->gateway) : std::nullopt);
+    Reached reached;
+    reached.localAddress = protocol->ip.toString();
+    if (!nextHop) {
+        return reached;
+    }
+    const Layer3Host<IPv4ProtocolObject> sender{*protocol, const_cast<PortObject&>(port)};
+    const PortObject* holder = nullptr;
+    for (const auto& peer : SegmentPeers(state, sender)) {
+        if (peer.protocol.ip == *nextHop) {
+            holder = &peer.port;
+            break;
+        }
+    }
+    reached.resolveNs = Resolve(protocol->arpCache, *nextHop, holder, startNs, oneWayNs, kArpCacheValidityNs);
+    if (holder != nullptr && *nextHop == destination) {
+        reached.port = holder;
+    }
+    return reached;
+}
+
+bool HoldsIPv6(const PortObject& port, const IPv6ProtocolObject& protocol, const IPv6Address& address)
+{
+    if (!protocol.stackUp) {
+        return false;
+    }
+    const auto held = [&](const std::vector<IPv6HostAddress>& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const IPv6HostAddress& entry) { return entry.address == address; });
+    };
+    return held(protocol.manual) || held(protocol.stateless) || held(protocol.dhcp) ||
+           LinkLocalAddressFor(port.macAddress()) == address;
+}
+
+std::string OwnIPv6Address(const PortObject& port, const IPv6ProtocolObject& protocol)
+{
+    for (const std::vector<IPv6HostAddress>* list : {&protocol.manual, &protocol.stateless, &protocol.dhcp}) {
+        if (!list->empty()) {
+            return list->front().address.toString();
+        }
+    }
+    return LinkLocalAddressFor(port.macAddress()).toString();
+}
+
+Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& destination, long long startNs,
+                  long long oneWayNs)
+{
+    IPv6ProtocolObject* protocol = ProtocolOf<IPv6ProtocolObject>(state, port);
+    if (protocol == nullptr || !protocol->stackUp) {
+        throw Errors::IncompleteConfig();
+    }
+    Reached reached;
+    reached.localAddress = OwnIPv6Address(port, *protocol);
+    const Layer3Host<IPv6ProtocolObject> sender{*protocol, const_cast<PortObject&>(port)};
+    const PortObject* holder = nullptr;
+    for (const auto& peer : SegmentPeers(state, sender)) {
+        if (HoldsIPv6(peer.port, peer.protocol, destination)) {
+            holder = &peer.port;
+            break;
+        }
+    }
+    reached.resolveNs =
+        Resolve(protocol->neighbourCache, destination, holder, startNs, oneWayNs, kNeighbourReachableNs);
+    reached.port = holder;
+    return reached;
+}
+
+const HttpListener* ListenerOn(SimState& state, const PortObject& port, std::int32_t tcpPort)
+{
+    for (const RemoteId& child : port.children()) {
+        const auto* listener = state.objects().find<HttpListener>(child);
+        if (listener != nullptr && listener->running && listener->listenPort == tcpPort) {
+            return listener;
+        }
+    }
+    return nullptr;
+}
+
+long long SpeedOf(SimState& state, const PortObject& port)
+{
+    return state.objects().get<InterfaceObject>(port.interface).speedBps;
+}
+
+long long HeaderBytes(const PortObject& port, bool ipv6)
+{
+    return kEthernetHeader + kVlanTag * static_cast<long long>(port.vlanTags.size()) + (ipv6 ? 40 : 20) + kTcpHeader;
+}
+
+long long CeilDiv(traffic::Wide numerator, traffic::Wide denominator)
+{
+    return traffic::Clamp((numerator + denominator - 1) / denominator);
+}
+
+} // namespace
+
+std::string LocalAddressOf(SimState& state, const PortObject& port)
+{
+    if (const auto* v4 = ProtocolOf<IPv4ProtocolObject>(state, port)) {
+        return v4->ip.toString();
+    }
+    if (const auto* v6 = ProtocolOf<IPv6ProtocolObject>(state, port)) {
+        return OwnIPv6Address(port, *v6);
+    }
+    return "0.0.0.0";
+}
+
+bool IsAddressText(const std::string& address)
+{
+    return IPv4Address::IsValidAddress(address) || IPv6Address::IsValidAddress(address);
+}
+
+TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
+{
+    const PortObject& client = *request.clientPort;
+    const LinkImpairment& link = state.traffic().settings().link;
+    const HttpSettings& http = state.settings<HttpSettings>();
+    const bool ipv6 = !IPv4Address::IsValidAddress(request.address);
+    if (!IsAddressText(request.address)) {
+        throw Errors::InvalidDestination();
+    }
+    TcpPathPlan plan;
+    plan.oneWayNs = link.latencyNs;
+    const Reached reached =
+        ipv6 ? ReachIPv6(state, client, IPv6Address::FromString(request.address), request.startNs, link.latencyNs)
+             : ReachIPv4(state, client, IPv4Address::FromString(request.address), request.startNs, link.latencyNs);
+    plan.resolveNs = reached.resolveNs;
+    plan.localAddress = reached.localAddress;
+    const HttpListener* listener = reached.port ? ListenerOn(state, *reached.port, request.remotePort) : nullptr;
+    if (reached.port == nullptr) {
+        plan.outcome = PathOutcome::TimedOut;
+        plan.failAfterNs = reached.resolveNs + http.connectTimeoutNs();
+        return plan;
+    }
+    if (listener == nullptr) {
+        plan.outcome = PathOutcome::Refused;
+        plan.failAfterNs = reached.resolveNs + 2 * link.latencyNs;
+        return plan;
+    }
+    plan.outcome = PathOutcome::Connected;
+    plan.listener = listener->id();
+    const PortObject& server = *reached.port;
+
+    const long long headers = std::max(HeaderBytes(client, ipv6), HeaderBytes(server, ipv6));
+    // The MDL counts the frame from its Ethernet header on, without the FCS.
+    const long long mdlRoom = std::min<long long>(client.mdl, server.mdl) - headers;
+    plan.segmentBytes =
+        std::max<long long>(1, std::min({static_cast<long long>(request.clientTcp->maximumSegmentSize),
+                                         static_cast<long long>(listener->maximumSegmentSize), mdlRoom}));
+
+    const long long speedBps = std::min(SpeedOf(state, client), SpeedOf(state, server));
+    const long long wireBytes = plan.segmentBytes + headers + kLineOverhead;
+    long long pace = CeilDiv(traffic::Wide(wireBytes) * 8 * kNsPerSecond, speedBps);
+    if (request.rateLimit > 0) {
+        pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * kNsPerSecond, request.rateLimit));
+    }
+    const bool bothScale = request.clientTcp->windowScaling && listener->windowScaling;
+    const TcpOptions& receiver = request.download ? *request.clientTcp : static_cast<const TcpOptions&>(*listener);
+    const long long window = std::max<long long>(1, receiver.receiveWindow(bothScale));
+    if (link.latencyNs > 0) {
+        pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * 2 * link.latencyNs, window));
+    }
+    plan.stream.seed = state.traffic().settings().seed;
+    plan.stream.key = request.key;
+    plan.stream.lossPpm = link.lossPpm;
+    plan.stream.paceNs = std::max<long long>(1, pace);
+    plan.stream.retransmitNs = 2 * link.latencyNs;
+    return plan;
+}
+
+} // namespace sim

@@ -1,0 +1,60 @@
+#pragma once
+
+// How a connection from a port reaches an address and TCP port on the
+// simulated network, and how fast its data can go.
+//
+// The client's port needs the layer 3 of the address's family. The address is
+// reached as echo requests are (sim/icmp/EchoNetwork.h): on the client's
+// segment (equal VLAN id stacks), directly inside its IPv4 subnet or through
+// its gateway, which is reached only for its own address; IPv6 on the segment.
+// Resolution goes through the client's ARP or neighbour cache, which it fills
+// (a miss costs a round trip). Nobody holding the address: the SYNs go
+// unanswered and the connection times out. A host without a running server of
+// either kind on the TCP port: refused.
+//
+// The data's pace is the slowest of: a full segment with its Ethernet, VLAN,
+// IP and TCP headers (and the 24 bytes of FCS, preamble and gap) at the slower
+// of the two ports' interface speeds; the rate limit; the receiver's window
+// per round trip. A segment carries at most both ends' segment sizes and what
+// both ports' MDLs leave after the headers.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "sim/SimState.h"
+#include "sim/http/HttpObjects.h"
+#include "sim/http/TcpTransfer.h"
+#include "sim/port/PortObject.h"
+
+namespace sim {
+
+struct ConnectionRequest {
+    const PortObject* clientPort = nullptr;
+    std::string address;
+    std::int32_t remotePort = 80;
+    const TcpOptions* clientTcp = nullptr;
+    // Bytes per second; 0: none.
+    long long rateLimit = 0;
+    // Whether the server's window or the client's paces the data.
+    bool download = true;
+    long long startNs = 0;
+    // The hash key of the connection's losses.
+    std::uint64_t key = 0;
+};
+
+// Throws IncompleteConfig when the client's port has no layer 3 of the
+// address's family (or no address of its own yet), InvalidDestination for an
+// address that is none or one nobody can hold.
+TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request);
+
+// Whether `address` is an address text of either family.
+bool IsAddressText(const std::string& address);
+
+// The address a port's connections leave from: its IPv4 address, or the first
+// of its IPv6 addresses (manual, stateless, DHCP, then link-local); 0.0.0.0
+// without a layer 3.
+std::string LocalAddressOf(SimState& state, const PortObject& port);
+
+} // namespace sim

@@ -1,0 +1,118 @@
+#pragma once
+
+// One TCP connection and the HTTP request over it, in closed form: planned once
+// when the request starts (sim/http/TcpPath.h gives the path), then read at any
+// moment from the clock, so that a request of a gigabyte costs what one of a
+// kilobyte does.
+//
+// The timeline, L being the link's one-way latency:
+// - address resolution (ARP or neighbour discovery) takes a round trip, 2L,
+//   unless the sender's cache still holds the next hop;
+// - the handshake takes a round trip, 2L: the request is Running from then;
+// - the data segments follow each other one pace apart (the slowest of the
+//   link's rate for a full segment with its headers, the rate limit and the
+//   receive window per round trip) and arrive L after they leave; the first
+//   leaves once the request reached the sender (L after the handshake for a
+//   download, at once for an upload);
+// - each segment the link loses (drawn from the traffic seed, as for streams)
+//   is retransmitted, which costs the stream one round trip;
+// - a request by size has finished when its last segment arrived (for an
+//   upload, once the server's answer came back, L later); one by duration when
+//   the duration has passed since the handshake; a request without a body
+//   (HEAD, OPTIONS, DELETE, TRACE) one round trip after the handshake.
+// - a connection nobody answers fails after the configured SYN attempts
+//   (HttpSettings::connectTimeoutNs); one to a host where nothing listens is
+//   refused when the reset comes back, a round trip after the SYN left.
+//
+// Threads: the server's loop thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "rpc/RemoteId.h"
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim {
+
+// A stream of data segments paced evenly, each lost one costing a retransmission.
+struct SegmentStream {
+    std::uint64_t seed = 0;
+    std::uint64_t key = 0;
+    int lossPpm = 0;
+    long long paceNs = 1;
+    long long retransmitNs = 0;
+
+    // Lost among the first `segments`.
+    long long lostAmong(long long segments) const;
+    // The data time the first `segments` take: their pacing and retransmissions.
+    traffic::Wide timeOf(long long segments) const;
+    // How many segments the data time `timeNs` delivers, at most `cap`.
+    long long within(traffic::Wide timeNs, long long cap) const;
+};
+
+enum class PathOutcome { Connected, Refused, TimedOut };
+
+// What the network gives a connection: who answers and how fast.
+struct TcpPathPlan {
+    PathOutcome outcome = PathOutcome::TimedOut;
+    long long oneWayNs = 0;
+    // Address resolution before the first SYN; 0 with a fresh cache entry.
+    long long resolveNs = 0;
+    // For a failure: from the start to the error.
+    long long failAfterNs = 0;
+    // Payload bytes per segment, and the stream the data goes as.
+    long long segmentBytes = 1460;
+    SegmentStream stream;
+    // The listening server (Connected only).
+    std::optional<Korbalux::RPC::RemoteId> listener;
+    std::string localAddress;
+};
+
+// Where a request stands at a moment.
+enum class TransferState { Connecting, Running, Finished, Stopped, Refused, TimedOut, Reset };
+
+// What a request has carried by a moment: what the later TCP results report.
+struct TransferCounters {
+    long long dataSegments = 0;
+    long long bytes = 0;
+    long long retransmissions = 0;
+    long long roundTripNs = 0;
+    // -1 while not reached.
+    long long connectedNs = -1;
+    long long endNs = -1;
+};
+
+struct TcpTransfer {
+    long long startNs = 0;
+    TcpPathPlan path;
+    // The server sends the body (GET); otherwise the client does (PUT, POST),
+    // unless there is none.
+    bool download = true;
+    bool hasBody = true;
+    // Bytes, or nanoseconds after the handshake.
+    bool bySize = true;
+    long long value = 0;
+    // The client stopped it; the server reset it.
+    std::optional<long long> stopNs;
+    std::optional<long long> resetNs;
+
+    long long connectedNs() const;
+    // When it ends by itself (finishes or fails).
+    long long naturalEndNs() const;
+    // When it ends, however; none while it may still run.
+    std::optional<long long> endNs() const;
+    TransferState stateAt(long long nowNs) const;
+    TransferCounters countersAt(long long nowNs) const;
+    // Whether the server has a session for it by `nowNs` (the handshake done).
+    bool hasSessionAt(long long nowNs) const;
+
+private:
+    long long firstArrivalBaseNs() const;
+    long long segmentsAt(long long nowNs) const;
+};
+
+// Segments a body of `bytes` needs at `segmentBytes` each.
+long long SegmentsFor(long long bytes, long long segmentBytes);
+
+} // namespace sim

@@ -1,0 +1,205 @@
+// The single-request HTTP client against the simulator: reaching servers over
+// IPv6 and through VLANs, what the waits poll and how Ctrl-C ends them, the
+// fetch-once settings, the request URI read whole, and the page-request
+// schedule's life.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "api/core/InvalidEnumException.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/http/HTTPClient.h"
+#include "api/http/HTTPScheduleRequestPage.h"
+#include "api/http/HTTPServer.h"
+#include "api/port/BurstmillPort.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/IPv4Configuration.h"
+#include "api/port/IPv6Configuration.h"
+#include "api/port/VLANTag.h"
+#include "communication/commands/HTTPClient.h"
+#include "rpc/CompositePacking.h"
+#include "rpc/ReplyWait.h"
+#include "sim/Fault.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
+
+namespace API::Testing {
+namespace {
+
+namespace ClientWire = Korbalux::Communication::HTTP::Client;
+
+constexpr long long kMs = 1'000'000;
+
+class HTTPClientTest : public SimTest {
+protected:
+    HTTPClientTest() : SimTest({.server = ManualClockConfig()}) {}
+
+    BurstmillPort* Host(const std::string& mac, const std::string& address, int vlan = 0)
+    {
+        BurstmillPort* port = Port("trunk-1-2");
+        port->Layer2EthIISet()->AddressSet(mac);
+        if (vlan != 0) {
+            port->Layer25VlanAdd()->IDSet(vlan);
+        }
+        if (address.find(':') != std::string::npos) {
+            port->Layer3IPv6Set()->IpManualAdd(address);
+        } else {
+            port->Layer3IPv4Set()->IpSet(address);
+        }
+        return port;
+    }
+
+    HTTPClient* ClientTowards(BurstmillPort& port, const std::string& address)
+    {
+        HTTPClient* client = port.ProtocolHttpClientAdd();
+        client->RemoteAddressSet(address);
+        client->RemotePortSet(80);
+        client->RequestSizeSet(1460);
+        return client;
+    }
+};
+
+TEST_F(HTTPClientTest, ReachesAServerOverIPv6AndOnlyWithinItsVlan)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "2001:db8::1/64");
+    BurstmillPort* b = Host("00:00:5e:00:53:b2", "2001:db8::2/64");
+    b->ProtocolHttpServerAdd()->Start();
+    HTTPClient* overIPv6 = ClientTowards(*a, "2001:db8::2");
+    overIPv6->RequestStart();
+    sim.advanceClock(kMs);
+    EXPECT_EQ(overIPv6->RequestStatusGet(), HTTPRequestStatus::Finished);
+
+    BurstmillPort* c = Host("00:00:5e:00:53:c3", "10.0.0.1/24", 10);
+    BurstmillPort* d = Host("00:00:5e:00:53:d4", "10.0.0.2/24", 10);
+    BurstmillPort* e = Host("00:00:5e:00:53:e5", "10.0.0.3/24", 20);
+    d->ProtocolHttpServerAdd()->Start();
+    e->ProtocolHttpServerAdd()->Start();
+    HTTPClient* sameVlan = ClientTowards(*c, "10.0.0.2");
+    HTTPClient* otherVlan = ClientTowards(*c, "10.0.0.3");
+    sameVlan->RequestStart();
+    otherVlan->RequestStart();
+    sim.advanceClock(kMs);
+    EXPECT_EQ(sameVlan->RequestStatusGet(), HTTPRequestStatus::Finished);
+    // Nobody on c's VLAN holds 10.0.0.3: the SYNs go unanswered.
+    EXPECT_EQ(otherVlan->RequestStatusGet(), HTTPRequestStatus::Connecting);
+    sim.advanceClock(15'000 * kMs);
+    EXPECT_EQ(otherVlan->RequestStatusGet(), HTTPRequestStatus::Error);
+    EXPECT_THROW(otherVlan->WaitUntilFinished(0), TCPConnectionTimout);
+}
+
+TEST_F(HTTPClientTest, WaitsPollAsTheirDelaysGrowAndKeepTheirLimitInEveryState)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = ClientTowards(*a, "10.0.0.77");
+    client->RequestStart();
+    sim.clearJournal();
+    // Polls at 0, 100 and 210 ms, then after the remaining 40 ms.
+    EXPECT_FALSE(client->WaitUntilConnected(250 * kMs));
+    EXPECT_EQ(journal().count<ClientWire::GetRequestStatus>(), 4u);
+    sim.clearJournal();
+    EXPECT_FALSE(client->WaitUntilFinished(0));
+    EXPECT_EQ(journal().count<ClientWire::GetRequestStatus>(), 1u);
+
+    // An error state whose server answers "no error": the wait still ends.
+    sim.advanceClock(15'000 * kMs);
+    sim.addFault(sim::Fault::Code("HTTP.Client.RethrowException", 100).times(sim::kUntilCleared));
+    EXPECT_FALSE(client->WaitUntilFinished(120 * kMs));
+}
+
+TEST_F(HTTPClientTest, CtrlCEndsAWait)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = ClientTowards(*a, "10.0.0.77");
+    client->RequestStart();
+    Korbalux::RPC::SetInterruptionCheck([]() noexcept { return true; });
+    EXPECT_THROW(client->WaitUntilFinished(3'600'000 * kMs), Korbalux::RPC::WaitInterrupted);
+    Korbalux::RPC::SetInterruptionCheck(nullptr);
+}
+
+TEST_F(HTTPClientTest, FetchOnceSettingsAskTheServerOnce)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = a->ProtocolHttpClientAdd();
+    sim.clearJournal();
+    EXPECT_EQ(client->RemotePortGet(), 80);
+    EXPECT_EQ(client->RemotePortGet(), 80);
+    EXPECT_EQ(client->ReceiveWindowScalingValueGet(), 3);
+    EXPECT_EQ(client->ReceiveWindowScalingValueGet(), 3);
+    EXPECT_EQ(client->LocalPortGet(), client->LocalPortGet());
+    const Journal sent = journal();
+    EXPECT_EQ(sent.count<ClientWire::GetRemotePort>(), 1u);
+    EXPECT_EQ(sent.count<ClientWire::Tcp::GetWindowScale>(), 1u);
+    EXPECT_EQ(sent.count<ClientWire::GetLocalPort>(), 2u);
+    EXPECT_THROW(client->LocalPortSet(0), PrivateExceptions::InvalidConfig);
+    EXPECT_EQ(journal().count<ClientWire::SetLocalPort>(), 0u);
+}
+
+TEST_F(HTTPClientTest, AUriReplyThatCannotBeReadChangesNothing)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = a->ProtocolHttpClientAdd();
+    client->RequestUriSet("http://10.0.0.2:8080/first");
+    using Korbalux::RPC::Pack;
+    const std::map<std::int32_t, std::string> unreadable{{10, "10.0.0.9"}, {20, "80x"}, {30, "/second"}};
+    sim.addFault(sim::Fault::Code("HTTP.Client.SetRequestURI", 100, Pack(unreadable)));
+    try {
+        client->RequestUriSet("http://10.0.0.9:80x/second");
+        FAIL() << "an unreadable port was kept";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(error.getInfo(), "http://10.0.0.9:80x/second");
+    }
+    EXPECT_EQ(client->RemoteAddressGet(), "10.0.0.2");
+    EXPECT_EQ(client->RemotePortGet(), 8080);
+    EXPECT_EQ(client->RequestPageGet(), "/first");
+}
+
+TEST_F(HTTPClientTest, ThePageRequestScheduleComesAndGoesWithTheStartType)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = a->ProtocolHttpClientAdd();
+    EXPECT_THROW(client->RequestStartTypeSet(static_cast<HTTPClient::RequestStartType>(2)),
+                 InvalidEnumException<HTTPClient::RequestStartType>);
+    client->RequestStartTypeSet(HTTPClient::RequestStartType::Scheduled);
+    client->RequestStartTypeSet(HTTPClient::RequestStartType::Scheduled);
+    ASSERT_EQ(client->ScheduleGet().size(), 1u);
+    EXPECT_NE(dynamic_cast<HTTPScheduleRequestPage*>(client->ScheduleGet()[0]), nullptr);
+    EXPECT_EQ(journal().count<ClientWire::CreatePageRequestSchedule>(), 1u);
+    EXPECT_THROW(client->createSchedule(typeid(HTTPClient)), std::runtime_error);
+    sim.clearJournal();
+    a->ProtocolHttpClientRemove(*client);
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{"Schedule.Destroy", "HTTP.Client.Destroy"}));
+}
+
+TEST_F(HTTPClientTest, StatusesAndErrorTextsFollowTheServersAnswers)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = a->ProtocolHttpClientAdd();
+    using Korbalux::RPC::Pack;
+    sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(170)));
+    EXPECT_THROW(client->RequestStatusGet(), InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>);
+    sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(160)));
+    EXPECT_TRUE(client->HasError());
+
+    // The error the server rethrows, and what of it the text shows.
+    struct Case {
+        std::vector<std::string> names;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"DomainError", "ConfigError"}, "the request's error"},
+        {{"TechnicalError"}, "No error message available."},
+        {{"SomethingNobodyKnows"}, "No error message available."},
+    };
+    for (const Case& c : cases) {
+        sim.addFault(sim::Fault::Throw("HTTP.Client.RethrowException", c.names, "the request's error"));
+        const std::string text = client->ErrorMessageGet();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+    EXPECT_EQ(client->ErrorMessageGet(), "");
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,150 @@
+// The HTTP engine's closed forms against counting one by one: a segment
+// stream's losses and times, a flow's sessions and bytes over many sessions
+// with loss, and the request URI's reading.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "communication/Exceptions.h"
+#include "sim/http/HttpFlow.h"
+#include "sim/http/RequestUri.h"
+#include "sim/http/TcpTransfer.h"
+
+namespace sim {
+namespace {
+
+constexpr long long kMs = 1'000'000;
+
+SegmentStream LossyStream()
+{
+    SegmentStream stream;
+    stream.seed = 7;
+    stream.key = 11;
+    stream.lossPpm = 20'000;
+    stream.paceNs = 12'304;
+    stream.retransmitNs = 2 * kMs;
+    return stream;
+}
+
+TEST(SegmentStreamTest, DeliversEachSegmentExactlyWhenItsTimeHasCome)
+{
+    const SegmentStream stream = LossyStream();
+    for (long long segments : {1LL, 2LL, 49LL, 50LL, 1000LL, 123456LL}) {
+        EXPECT_EQ(stream.within(stream.timeOf(segments), 1LL << 40), segments) << segments;
+        EXPECT_EQ(stream.within(stream.timeOf(segments) - 1, 1LL << 40), segments - 1) << segments;
+    }
+    EXPECT_EQ(stream.within(stream.timeOf(1000), 10), 10);
+    EXPECT_GT(stream.lostAmong(100000), 1000);
+}
+
+TcpPathPlan ConnectedPlan(long long oneWayNs, int lossPpm)
+{
+    TcpPathPlan plan;
+    plan.outcome = PathOutcome::Connected;
+    plan.oneWayNs = oneWayNs;
+    plan.segmentBytes = 1000;
+    plan.stream = LossyStream();
+    plan.stream.lossPpm = lossPpm;
+    plan.stream.paceNs = 10'000;
+    plan.stream.retransmitNs = 2 * oneWayNs;
+    return plan;
+}
+
+// A flow's sessions by size, one slot, counted session after session.
+TEST(HttpFlowTest, ManySessionsCountAsTheyWouldOneByOne)
+{
+    FlowSettings settings;
+    settings.concurrency = 1;
+    settings.sessionSize = 25'500; // 26 segments, the last one half full
+    const TcpPathPlan plan = ConnectedPlan(kMs, 10'000);
+    const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
+
+    const long long perSessionOverhead = 4 * kMs;
+    const SegmentStream slot = FlowSlotStream(plan.stream, 0);
+    long long ends = 0;
+    long long segments = 0;
+    std::vector<long long> sessionEnds;
+    for (int session = 0; session < 2000; ++session) {
+        segments += 26;
+        ends =
+            (session + 1) * perSessionOverhead + segments * slot.paceNs + slot.lostAmong(segments) * slot.retransmitNs;
+        sessionEnds.push_back(ends);
+    }
+    for (int session : {0, 1, 999, 1999}) {
+        const FlowCounters at = flow.countersAt(sessionEnds[session]);
+        EXPECT_EQ(at.sessionsCompleted, session + 1);
+        EXPECT_EQ(at.bytes, (session + 1) * 25'500LL);
+        const FlowCounters before = flow.countersAt(sessionEnds[session] - 1);
+        EXPECT_EQ(before.sessionsCompleted, session);
+        EXPECT_EQ(before.sessionsActive, 1);
+    }
+    EXPECT_EQ(flow.stateAt(ends), FlowState::Running);
+}
+
+TEST(HttpFlowTest, SlotsShareTheConnectionLimitAndTheFlowEndsWithTheLastSession)
+{
+    FlowSettings settings;
+    settings.concurrency = 3;
+    settings.connectionLimit = 7;
+    settings.sessionDurationNs = 100 * kMs;
+    const HttpFlow flow(0, settings, ConnectedPlan(0, 0), true, 1'000 * kMs);
+    // Three, two and two sessions of 100 ms.
+    ASSERT_TRUE(flow.endNs().has_value());
+    EXPECT_EQ(*flow.endNs(), 300 * kMs);
+    const FlowCounters done = flow.countersAt(300 * kMs);
+    EXPECT_EQ(done.connections, 7);
+    EXPECT_EQ(done.sessionsCompleted, 7);
+    EXPECT_EQ(done.bytes, 7 * (100 * kMs / 10'000) * 1000);
+}
+
+TEST(HttpFlowTest, NoMoreSlotsBeginPerRoundTripThanTheConnectionAttemptLimit)
+{
+    FlowSettings settings;
+    settings.concurrency = 4;
+    settings.connectionAttempts = 2;
+    settings.sessionDurationNs = 100 * kMs;
+    TcpPathPlan plan = ConnectedPlan(kMs, 0);
+    plan.resolveNs = 2 * kMs;
+    const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
+    // Two slots begin once the address is resolved, two more a round trip later.
+    EXPECT_EQ(flow.countersAt(2 * kMs - 1).connections, 0);
+    EXPECT_EQ(flow.countersAt(2 * kMs).connections, 2);
+    EXPECT_EQ(flow.countersAt(4 * kMs - 1).connections, 2);
+    EXPECT_EQ(flow.countersAt(4 * kMs).connections, 4);
+}
+
+TEST(HttpFlowTest, AFlowNobodyAnswersTimesOutAttemptAfterAttempt)
+{
+    FlowSettings settings;
+    settings.concurrency = 2;
+    settings.connectionLimit = 5;
+    TcpPathPlan plan;
+    plan.outcome = PathOutcome::TimedOut;
+    plan.failAfterNs = 15'000 * kMs;
+    const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
+    EXPECT_EQ(flow.countersAt(15'000 * kMs - 1).sessionsFailed, 0);
+    EXPECT_EQ(flow.countersAt(15'000 * kMs).sessionsFailed, 2);
+    EXPECT_EQ(*flow.endNs(), 45'000 * kMs);
+    EXPECT_EQ(flow.countersAt(45'000 * kMs).sessionsFailed, 5);
+}
+
+TEST(RequestUriTest, ReadsAddressPortAndPageOrRefusesTheWhole)
+{
+    const RequestUri plain = ParseRequestUri("http://10.0.0.2:8080/a/b?c");
+    EXPECT_EQ(plain.address, "10.0.0.2");
+    EXPECT_EQ(plain.port, 8080);
+    EXPECT_EQ(plain.page, "/a/b?c");
+    const RequestUri bare = ParseRequestUri("[2001:db8::1]");
+    EXPECT_EQ(bare.address, "2001:db8::1");
+    EXPECT_EQ(bare.port, 80);
+    EXPECT_EQ(bare.page, "/");
+    for (const std::string text : {"http://host/", "https://10.0.0.2/", "10.0.0.2:0/", "10.0.0.2:/", "[::1/",
+                                   "10.0.0.2:65536", "[2001:db8::1]x/", ""}) {
+        EXPECT_THROW(ParseRequestUri(text), Korbalux::Communication::InvalidRequestURI) << text;
+    }
+}
+
+} // namespace
+} // namespace sim
