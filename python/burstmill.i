@@ -63,6 +63,7 @@
 %include "rx/rxhandles.i"
 %include "rx/latencyhandles.i"
 %include "results/resulthandles.i"
+%include "hubstead/hubsteadhandles.i"
 %include "server/servers.i"
 %include "port/layers.i"
 %include "port/vlan.i"
@@ -89,3 +90,5 @@
 %include "rx/latency.i"
 %include "core/lists.i"
 %include "core/constants.i"
+// Last: its lists join core/lists.i's, and its text decoding stays its own.
+%include "hubstead/hubstead.i"

@@ -101,6 +101,13 @@ KEPT_OUT = {
         "SchedulesStop": "scripts stop schedules in bulk through the root, which groups them by server",
     },
     "BurstmillServerServiceInfo": {"getClient": "the connection's RPC client, internal"},
+    "Hubstead": {
+        "getClient": "the connection's RPC client, internal",
+        "HostGet": "scripts read the host through ServiceInfoGet().ConnectionHostGet()",
+    },
+    "Roamling": {"TrafficObjectsGet": "the lists behind the Roamling's traffic-object operations, internal"},
+    "NetworkInterface": {"Update": "its owner fills it from what the device reports, internal"},
+    "NetworkInfoMonitorResultData": {"update": "its history fills it, internal"},
     "PPPoEClient": {"createSchedule": "a PPPoE client cannot be scheduled"},
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},
@@ -204,6 +211,9 @@ OBJECT_LISTS = {
     "StreamList": "Stream", "StreamResultList": "StreamResultData", "TriggerBasicList": "TriggerBasic",
     "TriggerBasicResultDataList": "TriggerBasicResultData",
     "TriggerSizeDistributionList": "TriggerSizeDistribution", "UserList": "User",
+    "HubsteadList": "Hubstead", "UserMobileList": "UserMobile", "RoamlingList": "Roamling",
+    "NetworkInterfaceList": "NetworkInterface", "NetworkInfoMonitorList": "NetworkInfoMonitor",
+    "NetworkInfoMonitorResultList": "NetworkInfoMonitorResultData",
 }
 
 # Lists of plain values: an element each accepts, and one it refuses.
@@ -245,6 +255,12 @@ CONSTANTS = {
     "RetransmissionPolicy_Unknown": 0, "RetransmissionPolicy_RfcSuggested": 1,
     "RetransmissionPolicy_FixedTiming": 2, "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1,
     "PPPoEStatus_Requesting": 2, "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
+    "DeviceStatus_Unavailable": 0, "DeviceStatus_Available": 1, "DeviceStatus_Reserved": 2,
+    "DeviceStatus_Starting": 3, "DeviceStatus_Running": 4, "LogLevel_Debug": 0, "LogLevel_Info": 1,
+    "LogLevel_Warning": 2, "LogLevel_Error": 3, "LogLevel_Critical": 4, "DeviceOsType_Android": 0,
+    "DeviceOsType_iOS": 1, "DeviceOsType_OSx": 2, "DeviceOsType_Linux": 3, "DeviceOsType_Windows": 4,
+    "DeviceOsType_Unknown": 5, "NetworkInterfaceType_Unknown": 0, "NetworkInterfaceType_Loopback": 1,
+    "NetworkInterfaceType_Ethernet": 2, "NetworkInterfaceType_WiFi": 3,
 }
 
 CVAR = {
@@ -263,6 +279,7 @@ MODULE_FUNCTIONS = [
     "ConvertEthernetEncodingToString", "ParseEthernetEncoding", "ConvertRuntimeTransmitStatus",
     "ConvertRuntimeTransmitErrorStatus", "ConvertRuntimeTransmitErrorSource", "ConvertCounterType",
     "ConvertRetransmissionPolicyToString", "ConvertRetransmissionPolicyFromString", "ConvertPPPoEStatusToString",
+    "ConvertToString", "ConvertLogLevelFromString", "NetworkInterfaceTypeToString",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not
