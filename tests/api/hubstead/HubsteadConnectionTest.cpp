@@ -11,6 +11,7 @@
 #include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/UserMobile.h"
 #include "common/Utils.h"
+#include "sim/hubstead/HubsteadObjects.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/HubsteadFixture.h"
 
@@ -156,6 +157,23 @@ TEST_F(HubsteadConnectionTest, UsersAreListedByConnectionAndReplacedOnEveryCall)
     const std::vector<UserMobile*> again = hubstead->UsersGet();
     ASSERT_EQ(again.size(), 2U);
     EXPECT_NE(again[0]->UUIDGet(), again[1]->UUIDGet());
+}
+
+} // namespace
+} // namespace API::Testing
+
+namespace API::Testing {
+namespace {
+
+TEST_F(HubsteadConnectionTest, ARoamlingWhoseSetUpFailsIsDestroyedOnTheServer)
+{
+    sim.addFault(sim::Fault::Throw(WireName<Mobile::NetworkInfoExtendGet>(), {"TechnicalError"}, "no network"));
+    EXPECT_THROW(hubstead->DeviceGet("sim-phone-1"), TechnicalError);
+    const BurstmillTesting::Journal sent = journal();
+    EXPECT_EQ(sent.count<Mobile::Create>(), 1U);
+    EXPECT_EQ(sent.count<Mobile::Destroy>(), 1U);
+    EXPECT_EQ(sim.withState([](sim::SimState& state) { return state.objects().all<sim::DeviceObject>().size(); }), 0U);
+    EXPECT_EQ(hubstead->DeviceListGet().size(), 2U);
 }
 
 } // namespace

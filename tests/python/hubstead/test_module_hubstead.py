@@ -2,9 +2,17 @@
 refusing, devices with their lock owners, run control, device and network
 information, monitors, and the root's bulk operations."""
 
+import os
+import pathlib
+import signal
 import socket
+import subprocess
+import sys
 
 import pytest
+
+import wireclient
+from wireclient import Int32, Int64
 
 SECOND = 1000000000
 
@@ -145,3 +153,48 @@ def test_monitors_keep_interval_histories_refreshed_with_a_traffic_server(bm, hu
             history.IntervalLengthGet()
     finally:
         bm.BM().ServerRemove(server)
+
+
+# In a process of its own: while the module waits it holds the interpreter lock.
+# The signal leaves once the Hubstead side holds the prepare reply.
+SIGNAL_WHEN_HELD = r"""
+import os, signal, sys, time
+import wireclient
+from wireclient import List
+
+host, port, target = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+with wireclient.WireClient(host, port) as client:
+    while client.call("Sim.Hold.Count", List()).value < 1 and time.monotonic() < deadline:
+        time.sleep(0.01)
+os.kill(target, signal.SIGINT)
+"""
+
+
+def test_ctrl_c_ends_a_wait_for_a_withheld_prepare(bm, hubstead):
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    phone = hubstead.DeviceGet("sim-phone-1")
+    phone.Lock(True)
+    # An hour of heartbeats: the deadline cannot end the wait first.
+    phone.HeartbeatIntervalSet(3600 * SECOND)
+    hubstead.sim.ctl.add_fault("MobileDevice.Prepare", "hold", [Int32(0), Int64(60 * SECOND)])
+    environment = dict(os.environ)
+    here = str(pathlib.Path(wireclient.__file__).resolve().parent)
+    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [here, environment.get("PYTHONPATH")]))
+    helper = subprocess.Popen([sys.executable, "-c", SIGNAL_WHEN_HELD, hubstead.sim.host,
+                               str(hubstead.sim.hubstead_port), str(os.getpid())], env=environment)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            phone.Prepare()
+    finally:
+        assert helper.wait() == 0
+    hubstead.sim.ctl.clear_faults()
+    client = wireclient.WireClient(hubstead.sim.host, hubstead.sim.hubstead_port)
+    try:
+        assert client.call("Sim.Hold.Release", wireclient.List()).value == 1
+    finally:
+        client.close()
+    # The request stayed pending: the next Prepare takes its reply.
+    hubstead.sim.ctl.clear_journal()
+    phone.Prepare()
+    assert "MobileDevice.Prepare" not in [entry.command for entry in hubstead.sim.ctl.journal()]
