@@ -55,8 +55,9 @@ public:
     long long SamplingIntervalDurationGet() const;
     // Drops every interval held; sends nothing.
     void Clear();
+    // The number of intervals held.
     std::size_t IntervalLengthGet() const;
-    // Oldest first.
+    // Every interval held, oldest first.
     std::vector<NetworkInfoMonitorResultData*> IntervalGet() const;
     // 0 is the oldest; ConfigError (OutOfRange) beyond the last.
     NetworkInfoMonitorResultData* IntervalGetByIndex(unsigned int index) const;

@@ -45,15 +45,20 @@ public:
     const AttributeTable& DescriptionAttributes() const override;
     bool Finalize() override;
 
+    // None of the getters sends anything: they read what was last reported.
+    // Loopback, Ethernet, WiFi, or Unknown for any other kind.
     NetworkInterfaceType TypeGet() const;
     // The interface's system name, which identifies it within its device.
     std::string NameGet() const;
     // The name the device shows its user.
     std::string DisplayNameGet() const;
+    // The MAC address as the device reports it.
     std::string MacGet() const;
+    // The addresses as texts, in the device's order.
     std::vector<std::string> IPv4Get() const;
     std::vector<std::string> IPv6LinkLocalGet() const;
     std::vector<std::string> IPv6GlobalGet() const;
+    // The WiFi connection's SSID (empty without one) and BSSID.
     std::string WiFiSsidGet() const;
     std::string WiFiBssidGet() const;
     // dBm; -127 when not reported.

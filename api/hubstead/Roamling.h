@@ -87,28 +87,38 @@ public:
     // Who holds the lock (a client identity); empty when nobody does.
     std::string LockOwnerGet() const;
 
-    // The device's log lines.
+    // The device's log lines, one per line.
     std::string LogGet() const;
+    // Empties the device's log.
     void LogClear() const;
+    // InvalidEnumException of the wire enumeration for a level the table lacks.
     LogLevel LogLevelGet() const;
     // InvalidEnumException for a value outside LogLevel; nothing is sent then.
     void LogLevelSet(LogLevel level) const;
 
+    // How often the device reports to its Hubstead, nanoseconds; sent as
+    // given (the server refuses what it cannot use, ConfigError).
     void HeartbeatIntervalSet(long long intervalNs);
     long long HeartbeatIntervalGet() const;
+    // How many heartbeats the device may miss before the Hubstead gives it up.
     void HeartbeatMaxFailcountSet(long long count);
     long long HeartbeatMaxFailcountGet() const;
     // Heartbeats the device performed.
     long long HeartbeatCountGet() const;
-    // Server time of the last heartbeat received.
+    // Server time of the last heartbeat received, nanoseconds.
     long long HeartbeatTimestampLastGet() const;
+    // How long a started scenario runs, nanoseconds (0: until stopped).
     void ScenarioDurationSet(long long durationNs) const;
     long long ScenarioDurationGet() const;
+    // How often the device reports while its scenario runs, nanoseconds.
     // UnsupportedFeature on a server without the command; nothing is sent then.
     void ScenarioHeartbeatIntervalSet(long long intervalNs);
     // 0, without a request, on a server without the command.
     long long ScenarioHeartbeatIntervalGet() const;
 
+    // The device's state: Available (nobody holds the lock), Reserved (locked,
+    // no scenario running), Starting, Running. InvalidEnumException of the wire
+    // enumeration for a state the table lacks.
     DeviceStatus StatusGet() const;
 
     // All capabilities: the server's (when it lists them), completed with the
