@@ -127,19 +127,11 @@ struct Roamling::Impl {
         }
     }
 
-    // 10 s, or twice a heartbeat interval that is longer (in whole ms).
+    // Asks both intervals anew on every call.
     long long deadlineMs() const
     {
-        const long long heartbeatMs = roamling.HeartbeatIntervalGet() / 1000000;
-        const long long scenarioMs = roamling.ScenarioHeartbeatIntervalGet() / 1000000;
-        long long deadline = 10000;
-        if (heartbeatMs > deadline) {
-            deadline = 2 * heartbeatMs;
-        }
-        if (scenarioMs > deadline) {
-            deadline = 2 * scenarioMs;
-        }
-        return deadline;
+        const long long heartbeatNs = roamling.HeartbeatIntervalGet();
+        return Detail::RunControlDeadlineMs(heartbeatNs, roamling.ScenarioHeartbeatIntervalGet());
     }
 
     template <typename T>

@@ -14,6 +14,24 @@
 
 namespace API::Detail {
 
+// The deadline of a synchronous run-control call, milliseconds: 10 s, or twice
+// the heartbeat interval when that is longer, or twice the scenario heartbeat
+// interval when that is longer still (both in nanoseconds, taken in whole
+// milliseconds). Never overflows: twice the largest interval fits.
+inline long long RunControlDeadlineMs(long long heartbeatNs, long long scenarioHeartbeatNs)
+{
+    const long long heartbeatMs = heartbeatNs / 1000000;
+    const long long scenarioMs = scenarioHeartbeatNs / 1000000;
+    long long deadline = 10000;
+    if (heartbeatMs > deadline) {
+        deadline = 2 * heartbeatMs;
+    }
+    if (scenarioMs > deadline) {
+        deadline = 2 * scenarioMs;
+    }
+    return deadline;
+}
+
 // Whether the reply is there before `deadlineMs` milliseconds have passed.
 template <typename T>
 bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)

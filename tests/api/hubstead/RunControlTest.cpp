@@ -129,6 +129,29 @@ TEST_F(RunControlTest, AMissedDeadlineIsAResponseTimeoutAndTheRequestStaysPendin
     EXPECT_EQ(journal().count<Mobile::GetHeartbeatInterval>(), 1U);
 }
 
+TEST(RunControlWaitTest, TheDeadlineIsTenSecondsOrTwiceTheLongerHeartbeatInterval)
+{
+    const struct {
+        long long heartbeatNs;
+        long long scenarioNs;
+        long long deadlineMs;
+    } rows[] = {
+        {kSecond, 0, 10000},
+        {kSecond, 10 * kSecond, 10000},
+        {10 * kSecond + 999999, 0, 10000},
+        {10 * kSecond + 1000000, 0, 20002},
+        {30 * kSecond, 40 * kSecond, 60000},
+        {30 * kSecond, 100 * kSecond, 200000},
+        {kSecond, 15 * kSecond, 30000},
+        {-kSecond, -kSecond, 10000},
+        {0, LLONG_MAX, 2 * (LLONG_MAX / 1000000)},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Detail::RunControlDeadlineMs(row.heartbeatNs, row.scenarioNs), row.deadlineMs)
+            << row.heartbeatNs << " " << row.scenarioNs;
+    }
+}
+
 TEST(RunControlWaitTest, ADeadlineBeyondTheClocksRangeStillWaitsAndCtrlCEndsIt)
 {
     std::promise<std::string> answered;
