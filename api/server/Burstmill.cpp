@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <thread>
 #include <memory>
@@ -375,6 +376,17 @@ Roamling& Checked(Roamling* roamling)
     return *roamling;
 }
 
+// a + b, or the end of the range it would pass: a start time the server puts
+// beyond the clocks' range means "never", not a time in the past.
+long long SaturatingAdd(long long a, long long b)
+{
+    long long sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? LLONG_MAX : LLONG_MIN;
+    }
+    return sum;
+}
+
 long long LocalNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -410,9 +422,10 @@ long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
     long long delayNs = 0;
     if (hubstead != nullptr) {
         const long long startNs = hubstead->DevicesStart(roamlings);
-        delayNs = startNs - hubstead->TimestampGet();
+        const long long serverNowNs = hubstead->TimestampGet();
+        delayNs = serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(startNs, -serverNowNs);
     }
-    return LocalNowNs() + delayNs;
+    return SaturatingAdd(LocalNowNs(), delayNs);
 }
 
 void Burstmill::RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings)

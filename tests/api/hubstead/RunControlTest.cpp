@@ -203,6 +203,10 @@ TEST_F(RunControlTest, DevicesStartStartsTogetherAndTheRootTurnsItIntoLocalTime)
     sim.clearJournal();
     root.Get()->RoamlingsStart({});
     EXPECT_TRUE(journal().names().empty());
+
+    // A start the server puts beyond every clock's range stays there.
+    sim.addFault(sim::Fault::Code(WireName<HS::StartMobileDevices>(), 100, Korbalux::RPC::Pack(LLONG_MAX)));
+    EXPECT_EQ(root.Get()->RoamlingsStart({phone}), LLONG_MAX);
 }
 
 } // namespace
