@@ -140,6 +140,22 @@ TEST_F(DeviceNetworkTest, AMonitorHoldsNothingUntilRefreshedThenOneIntervalPerCl
     EXPECT_EQ(std::get<0>(journal().last<Mobile::NetworkInfoMonitorDestroy>()), id);
 }
 
+TEST_F(DeviceNetworkTest, AHistorysDescriptionRefreshesItAndListsNoInterval)
+{
+    NetworkInfoMonitorResultHistory* history = Phone()->DeviceInfoGet()->NetworkInfoMonitorAdd()->ResultHistoryGet();
+    sim.advanceClock(2 * kSecond);
+    sim.clearJournal();
+    const std::string text = history->DescriptionGet();
+    EXPECT_EQ(journal().names(), (std::vector<std::string>{WireName<Mobile::NetworkInfoMonitorHistoryGet>(),
+                                                           WireName<Mobile::NetworkInfoMonitorIntervalDurationGet>()}));
+    EXPECT_NE(text.find("Sampling.IntervalDuration"), std::string::npos) << text;
+    EXPECT_EQ(text.find("NetworkInfoMonitorResultData"), std::string::npos) << text;
+    EXPECT_EQ(history->IntervalLengthGet(), 2U);
+    const std::string interval = history->IntervalGetByIndex(0)->DescriptionGet();
+    EXPECT_NE(interval.find("Snapshot.Type: Interval"), std::string::npos) << interval;
+    EXPECT_NE(interval.find("Number of interfaces: 3"), std::string::npos) << interval;
+}
+
 TEST_F(DeviceNetworkTest, ResultsRefreshSendsTheTrafficServersAndTheHubsteadsBatchesBeforeWaiting)
 {
     BurstmillServer* server = root.Get()->ServerAdd(sim.host(), sim.port());

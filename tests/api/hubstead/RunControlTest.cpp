@@ -167,6 +167,19 @@ TEST(RunControlWaitTest, ADeadlineBeyondTheClocksRangeStillWaitsAndCtrlCEndsIt)
     EXPECT_FALSE(Detail::WaitForReply(pending, 0));
 }
 
+TEST_F(RunControlTest, BulkPrepareStopsAtTheFirstFailure)
+{
+    Roamling* phone = Phone(true);
+    Roamling* laptop = hubstead->DeviceGet("sim-laptop-1");
+    sim.clearJournal();
+    EXPECT_THROW(root.Get()->RoamlingsPrepare({laptop, phone}), PrivateExceptions::DeviceNotLocked);
+    EXPECT_EQ(journal().count<Mobile::Prepare>(), 1U);
+    laptop->Lock(true);
+    hubstead->DevicesPrepareAsync({laptop, phone});
+    hubstead->DevicesPrepare({laptop, phone});
+    EXPECT_EQ(journal().count<Mobile::Prepare>(), 3U);
+}
+
 TEST_F(RunControlTest, DevicesStartRefusesARoamlingOfAnotherHubsteadBeforeSending)
 {
     Roamling* mine = Phone(true);
