@@ -64,6 +64,7 @@
 %include "rx/latencyhandles.i"
 %include "results/resulthandles.i"
 %include "http/httphandles.i"
+%include "hubstead/hubsteadhandles.i"
 %include "server/servers.i"
 %include "port/layers.i"
 %include "port/vlan.i"
@@ -91,3 +92,5 @@
 %include "rx/latency.i"
 %include "core/lists.i"
 %include "core/constants.i"
+// Last: its lists join core/lists.i's, and its text decoding stays its own.
+%include "hubstead/hubstead.i"

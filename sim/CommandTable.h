@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "communication/commands/Catalogue.h"
+#include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/CommandName.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecordEncoding.h"
@@ -270,7 +271,8 @@ struct ServedAs<Korbalux::Communication::RangedValue<T, Min, Max>> {
 template <typename Cmd>
 constexpr void CheckCatalogued()
 {
-    static_assert(Korbalux::Communication::ListContains<Cmd, Korbalux::Communication::Catalogue>,
+    static_assert(Korbalux::Communication::ListContains<Cmd, Korbalux::Communication::Catalogue> ||
+                      Korbalux::Communication::ListContains<Cmd, Korbalux::Communication::HubsteadCatalogue>,
                   "This command is not in the catalogue: add it to its area's list in communication/commands/.");
 }
 

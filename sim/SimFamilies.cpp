@@ -3,15 +3,17 @@
 namespace sim {
 
 // Each defined in its family's folder.
-SimFamily PortFamily();  // sim/port/PortFamily.cpp
-SimFamily DhcpFamily();  // sim/dhcp/DhcpFamily.cpp
-SimFamily PPPoEFamily(); // sim/ppp/PPPoEFamily.cpp
-SimFamily RtpFamily();   // sim/rtp/RtpFamily.cpp
-SimFamily HttpFamily();  // sim/http/HttpFamily.cpp
+SimFamily PortFamily();     // sim/port/PortFamily.cpp
+SimFamily DhcpFamily();     // sim/dhcp/DhcpFamily.cpp
+SimFamily PPPoEFamily();    // sim/ppp/PPPoEFamily.cpp
+SimFamily RtpFamily();      // sim/rtp/RtpFamily.cpp
+SimFamily HttpFamily();     // sim/http/HttpFamily.cpp
+SimFamily HubsteadFamily(); // sim/hubstead/HubsteadFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(), RtpFamily(), HttpFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),
+                                                 RtpFamily(),  HttpFamily(), HubsteadFamily()};
     return families;
 }
 

@@ -22,6 +22,7 @@
 #include "sim/CommandTable.h"
 #include "sim/Dispatcher.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/hubstead/HubsteadCommands.h"
 
 namespace sim {
 
@@ -83,15 +84,26 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
 };
 
-// One protocol listener with its own commands and state.
+// One protocol listener with its own commands, its own state or another
+// listener's: the Hubstead side shares the traffic side's, so that one clock,
+// one id space, one journal and one set of fault rules cover both.
 struct Endpoint {
     Endpoint(const SimConfig& config, boost::asio::io_context& loop,
              std::shared_ptr<Korbalux::RPC::MessageProtocol::LoopGate> gate)
-        : state(config), dispatcher(state, commands, loop), acceptor(loop, dispatcher, std::move(gate))
+        : ownState(std::make_unique<SimState>(config)),
+          state(*ownState),
+          dispatcher(state, commands, loop),
+          acceptor(loop, dispatcher, std::move(gate))
+    {
+    }
+    Endpoint(SimState& shared, boost::asio::io_context& loop,
+             std::shared_ptr<Korbalux::RPC::MessageProtocol::LoopGate> gate)
+        : state(shared), dispatcher(state, commands, loop), acceptor(loop, dispatcher, std::move(gate))
     {
     }
 
-    SimState state;
+    std::unique_ptr<SimState> ownState;
+    SimState& state;
     CommandTable commands;
     Dispatcher dispatcher;
     Korbalux::RPC::MessageProtocol::MessageServer acceptor;
@@ -118,10 +130,10 @@ public:
         port_ = traffic_->acceptor.open(config_.bindAddress, config_.port);
 
         if (config_.hubsteadPort) {
-            SimConfig hubstead;
-            hubstead.interfaces.clear();
-            hubstead_ = std::make_unique<listeners::Endpoint>(hubstead, loop_, gate_);
-            RegisterDiscoveryCommand(hubstead_->commands);
+            hubstead_ = std::make_unique<listeners::Endpoint>(traffic_->state, loop_, gate_);
+            RegisterHubsteadServerCommands(hubstead_->commands, config_.testControl);
+            hubstead_->dispatcher.setConnectionObserver(
+                [this](std::uint64_t id, bool open) { connectionChanged(id, open); });
             hubsteadPort_ = hubstead_->acceptor.open(config_.bindAddress, *config_.hubsteadPort);
         }
         if (config_.probePort) {
@@ -176,6 +188,8 @@ public:
     }
 
     Dispatcher& dispatcher() { return traffic_->dispatcher; }
+    // The Hubstead side's, when it listens.
+    Dispatcher* hubsteadDispatcher() { return hubstead_ ? &hubstead_->dispatcher : nullptr; }
     const CommandTable& commands() const { return traffic_->commands; }
 
     bool waitUntilClosed(std::uint64_t connection, std::chrono::milliseconds limit)
@@ -209,7 +223,8 @@ private:
 
     void shutdownOnLoop()
     {
-        for (listeners::Endpoint* endpoint : {traffic_.get(), hubstead_.get()}) {
+        // The Hubstead side first: it uses the traffic side's state.
+        for (listeners::Endpoint* endpoint : {hubstead_.get(), traffic_.get()}) {
             if (endpoint != nullptr) {
                 endpoint->acceptor.closeAcceptor();
                 endpoint->acceptor.closeAll();
@@ -301,12 +316,18 @@ void SimServer::clearFaults()
 
 std::size_t SimServer::heldReplies()
 {
-    return withState([this](SimState&) { return impl_->dispatcher().heldCount(); });
+    return withState([this](SimState&) {
+        Dispatcher* hubstead = impl_->hubsteadDispatcher();
+        return impl_->dispatcher().heldCount() + (hubstead ? hubstead->heldCount() : 0);
+    });
 }
 
 std::size_t SimServer::releaseHeld()
 {
-    return withState([this](SimState&) { return impl_->dispatcher().releaseHeld(); });
+    return withState([this](SimState&) {
+        Dispatcher* hubstead = impl_->hubsteadDispatcher();
+        return impl_->dispatcher().releaseHeld() + (hubstead ? hubstead->releaseHeld() : 0);
+    });
 }
 
 long long SimServer::clockNs()

@@ -1,7 +1,10 @@
 #include "api/server/Burstmill.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstddef>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -14,16 +17,17 @@
 #include "api/core/RefreshableResult.h"
 #include "api/core/Schedule.h"
 #include "api/core/ScheduleGroup.h"
+#include "api/hubstead/Hubstead.h"
+#include "api/hubstead/Roamling.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
 #include "api/server/ServerErrorTranslation.h"
 #include "common/Logger.h"
 #include "rpc/Client.h"
 #include "rpc/MessageClient.h"
+#include "rpc/ReplyWait.h"
 
 namespace API {
-
-class Hubstead;
 
 namespace {
 
@@ -213,6 +217,45 @@ std::vector<BurstmillServer*> Burstmill::ServerGet() { return Objects(fImpl->ser
 
 int Burstmill::ServerCount() const { return static_cast<int>(fImpl->servers.size()); }
 
+Hubstead* Burstmill::HubsteadAdd(const std::string& host, int port, long long timeoutNs)
+{
+    using Korbalux::RPC::Client;
+    using Korbalux::RPC::MessageProtocol::MessageClient;
+
+    ChildObject<Hubstead> hubstead;
+    try {
+        hubstead = ChildObject<Hubstead>(new Hubstead(*this, host, port, timeoutNs));
+        // A failing Initialize drops `hubstead`, which finalises and deletes it.
+        hubstead.Get()->Initialize();
+    } catch (const Client::ConnectionError& error) {
+        throw HubsteadUnreachable(error.getMessage());
+    } catch (const MessageClient::ConnectionError& error) {
+        // Accepted, then dropped or silent before listing its commands.
+        throw HubsteadUnreachable(error.host + ":" + std::to_string(error.port));
+    } catch (const Korbalux::RPC::Exception& error) {
+        // The command list itself was refused: the server's own words, in API terms.
+        ServerErrorTranslation(host, ServerErrorTranslation::Peer::Hubstead).Rethrow(error);
+    }
+    fImpl->hubsteads.push_back(std::move(hubstead));
+    return fImpl->hubsteads.back().Get();
+}
+
+void Burstmill::HubsteadRemove(Hubstead& hubstead)
+{
+    auto& hubsteads = fImpl->hubsteads;
+    const auto found = std::find_if(hubsteads.begin(), hubsteads.end(),
+                                    [&hubstead](const ChildObject<Hubstead>& h) { return h.Get() == &hubstead; });
+    if (found == hubsteads.end()) {
+        return;
+    }
+    ChildObject<Hubstead> handle = std::move(*found);
+    hubsteads.erase(found);
+}
+
+void Burstmill::HubsteadRemoveAll() { ReleaseInOrder(fImpl->hubsteads); }
+
+std::vector<Hubstead*> Burstmill::HubsteadGet() { return Objects(fImpl->hubsteads); }
+
 ScheduleGroup* Burstmill::ScheduleGroupCreate()
 {
     fImpl->scheduleGroups.push_back(MakeChildObject<ScheduleGroup>(static_cast<AbstractObject&>(*this)));
@@ -300,11 +343,14 @@ void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& re
         }
         groups.Add(result);
     }
-    // Requests leave server by server in the order the servers were added, so
-    // that one call always sends in the same order.
+    // Requests leave server by server in the order the servers were added, then
+    // Hubstead by Hubstead, so that one call always sends in the same order.
     std::unordered_map<const Korbalux::RPC::Client*, std::size_t> addIndex;
     for (std::size_t n = 0; n < fImpl->servers.size(); ++n) {
         addIndex.emplace(&fImpl->servers[n].Get()->getClient(), n);
+    }
+    for (std::size_t n = 0; n < fImpl->hubsteads.size(); ++n) {
+        addIndex.emplace(&fImpl->hubsteads[n].Get()->getClient(), fImpl->servers.size() + n);
     }
     groups.SortByConnection([&addIndex](const Korbalux::RPC::Client* connection) {
         const auto found = addIndex.find(connection);
@@ -317,6 +363,81 @@ void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& re
         if (*entry) {
             (*entry)->AcceptResults();
         }
+    }
+}
+
+namespace {
+
+Roamling& Checked(Roamling* roamling)
+{
+    if (roamling == nullptr) {
+        throw PrivateExceptions::NullPointerException("Roamling");
+    }
+    return *roamling;
+}
+
+// a + b, or the end of the range it would pass: a start time the server puts
+// beyond the clocks' range means "never", not a time in the past.
+long long SaturatingAdd(long long a, long long b)
+{
+    long long sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? LLONG_MAX : LLONG_MIN;
+    }
+    return sum;
+}
+
+long long LocalNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void Burstmill::RoamlingsPrepare(const std::vector<Roamling*>& roamlings)
+{
+    for (Roamling* roamling : roamlings) {
+        Checked(roamling).Prepare();
+    }
+}
+
+void Burstmill::RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings)
+{
+    for (Roamling* roamling : roamlings) {
+        Checked(roamling).PrepareAsync();
+    }
+}
+
+long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
+{
+    Hubstead* hubstead = nullptr;
+    for (Roamling* roamling : roamlings) {
+        Hubstead* owner = Checked(roamling).HubsteadGet();
+        if (hubstead != nullptr && owner != hubstead) {
+            throw PrivateExceptions::NotImplemented("Unable to start Roamlings across multiple Hubsteads");
+        }
+        hubstead = owner;
+    }
+    long long delayNs = 0;
+    if (hubstead != nullptr) {
+        const long long startNs = hubstead->DevicesStart(roamlings);
+        const long long serverNowNs = hubstead->TimestampGet();
+        delayNs = serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(startNs, -serverNowNs);
+    }
+    return SaturatingAdd(LocalNowNs(), delayNs);
+}
+
+void Burstmill::RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings)
+{
+    const long long startNs = RoamlingsStart(roamlings);
+    // In slices, so that Ctrl-C ends the wait as it ends a wait for a reply.
+    for (long long leftNs = startNs - LocalNowNs(); leftNs > 0; leftNs = startNs - LocalNowNs()) {
+        if (Korbalux::RPC::InterruptionRequested()) {
+            throw Korbalux::RPC::WaitInterrupted();
+        }
+        const long long sliceNs = Korbalux::RPC::kInterruptionSliceMs * 1000000LL;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(leftNs, sliceNs)));
     }
 }
 

@@ -29,6 +29,8 @@ namespace API {
 
 class AbstractRefreshableResult;
 class BurstmillPort;
+class Hubstead;
+class Roamling;
 class BurstmillServer;
 class Schedule;
 class ScheduleGroup;
@@ -84,6 +86,23 @@ public:
     std::vector<BurstmillServer*> ServerGet();
     int ServerCount() const;
 
+    // Connects a Hubstead server on the calling thread and keeps the connection.
+    // `port` must lie in 1..65535; `timeoutNs` bounds the set-up (whole seconds,
+    // at least one; 0 or less means 10 s). Throws:
+    //   ConfigError           port outside 1..65535 (nothing is tried)
+    //   HubsteadUnreachable   refused, timed out, unresolvable, lost during
+    //                         set-up (info "host:port"), or the peer is no
+    //                         Hubstead (a traffic server's port)
+    // Every failure leaves the Hubstead list unchanged.
+    Hubstead* HubsteadAdd(const std::string& host, int port = 9101, long long timeoutNs = Burstmill_DefaultTimeout);
+    // Finalises and deletes that connection with its Roamlings (identity, not
+    // host); an object that is not listed is ignored.
+    void HubsteadRemove(Hubstead& hubstead);
+    // Every Hubstead connection, in add order.
+    void HubsteadRemoveAll();
+    // In add order; not owning.
+    std::vector<Hubstead*> HubsteadGet();
+
     // A new schedule group owned by the root; destroyed only with the root.
     ScheduleGroup* ScheduleGroupCreate();
     std::vector<ScheduleGroup*> ScheduleGroupGet();
@@ -106,11 +125,25 @@ public:
     // server" before any schedule is touched.
     void SchedulesStart(const std::vector<Schedule*>& schedules);
     void SchedulesStop(const std::vector<Schedule*>& schedules);
-    // Batched refresh: one request per connection and result class, all handed
-    // out before the first reply is awaited; replies are then taken last to
-    // first. A result with no connection within 10 tree levels above it is left
-    // out. On failure, results of replies not yet taken keep their old data.
+    // Batched refresh: one request per connection (traffic servers in add
+    // order, then Hubsteads in add order) and result class, all handed out
+    // before the first reply is awaited; replies are then taken last to first.
+    // On failure, results of replies not yet taken keep their old data.
     void ResultsRefresh(const std::vector<AbstractRefreshableResult*>& results);
+
+    // Prepare() (respectively PrepareAsync()) of each Roamling in list order,
+    // whatever its Hubstead; the first failure stops the loop.
+    void RoamlingsPrepare(const std::vector<Roamling*>& roamlings);
+    void RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings);
+    // Starts the Roamlings, all of one Hubstead, with one request (its
+    // DevicesStart) and returns the local time, in nanoseconds since the epoch,
+    // at which they start (the start time less the Hubstead's clock, added to
+    // the local clock). TechnicalError (NotImplemented) "Unable to start
+    // Roamlings across multiple Hubsteads", with nothing sent, for Roamlings of
+    // several Hubsteads; an empty list sends nothing and returns the local time.
+    long long RoamlingsStart(const std::vector<Roamling*>& roamlings);
+    // RoamlingsStart, then sleeps until the start time (Ctrl-C ends the sleep).
+    void RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings);
 
     bool Initialize() override;
     // The teardown described above.

@@ -108,6 +108,13 @@ KEPT_OUT = {
     "BurstmillPort": {method: "RTP and RTCP are reached through the C++ API only" for method in [
         "ProtocolRtpAdd", "ProtocolRtpGet", "ProtocolRtpRemove", "ProtocolRtcpAdd", "ProtocolRtcpGet",
         "ProtocolRtcpRemove"]},
+    "Hubstead": {
+        "getClient": "the connection's RPC client, internal",
+        "HostGet": "scripts read the host through ServiceInfoGet().ConnectionHostGet()",
+    },
+    "Roamling": {"TrafficObjectsGet": "the lists behind the Roamling's traffic-object operations, internal"},
+    "NetworkInterface": {"Update": "its owner fills it from what the device reports, internal"},
+    "NetworkInfoMonitorResultData": {"update": "its history fills it, internal"},
     "PPPoEClient": {"createSchedule": "a PPPoE client cannot be scheduled"},
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},
@@ -213,6 +220,9 @@ OBJECT_LISTS = {
     "StreamList": "Stream", "StreamResultList": "StreamResultData", "TriggerBasicList": "TriggerBasic",
     "TriggerBasicResultDataList": "TriggerBasicResultData",
     "TriggerSizeDistributionList": "TriggerSizeDistribution", "UserList": "User",
+    "HubsteadList": "Hubstead", "UserMobileList": "UserMobile", "RoamlingList": "Roamling",
+    "NetworkInterfaceList": "NetworkInterface", "NetworkInfoMonitorList": "NetworkInfoMonitor",
+    "NetworkInfoMonitorResultList": "NetworkInfoMonitorResultData",
 }
 
 # Lists of plain values: an element each accepts, and one it refuses.
@@ -267,6 +277,12 @@ CONSTANTS = {
     "HTTPServerStatus_Unknown": 3, "HTTPMultiClientStatus_Configuration": 0, "HTTPMultiClientStatus_Scheduled": 1,
     "HTTPMultiClientStatus_Running": 2, "HTTPMultiClientStatus_Finished": 3, "HTTPMultiClientStatus_Stopped": 4,
     "HTTPMultiServerStatus_Stopped": 0, "HTTPMultiServerStatus_Started": 1,
+    "DeviceStatus_Unavailable": 0, "DeviceStatus_Available": 1, "DeviceStatus_Reserved": 2,
+    "DeviceStatus_Starting": 3, "DeviceStatus_Running": 4, "LogLevel_Debug": 0, "LogLevel_Info": 1,
+    "LogLevel_Warning": 2, "LogLevel_Error": 3, "LogLevel_Critical": 4, "DeviceOsType_Android": 0,
+    "DeviceOsType_iOS": 1, "DeviceOsType_OSx": 2, "DeviceOsType_Linux": 3, "DeviceOsType_Windows": 4,
+    "DeviceOsType_Unknown": 5, "NetworkInterfaceType_Unknown": 0, "NetworkInterfaceType_Loopback": 1,
+    "NetworkInterfaceType_Ethernet": 2, "NetworkInterfaceType_WiFi": 3,
 }
 
 CVAR = {
@@ -289,6 +305,7 @@ MODULE_FUNCTIONS = [
     "ParseHTTPRequestStatusFromString", "ConvertHTTPRequestTypeToString", "ParseHTTPRequestTypeFromString",
     "ConvertRequestStartTypeToString", "ParseRequestStartType", "ConvertTCPCongestionAvoidanceAlgorithmToString",
     "ParseTCPCongestionAvoidanceAlgorithmFromString", "ConvertHTTPMultiClientStatusToString",
+    "ConvertToString", "ConvertLogLevelFromString", "NetworkInterfaceTypeToString",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not

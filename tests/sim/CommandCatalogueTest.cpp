@@ -1,5 +1,6 @@
-// The simulator against the command catalogue: a family added to one side only
-// fails here, by name.
+// The simulator against the command catalogues, once per server (traffic and
+// Hubstead): each serves exactly its own catalogue, and a family added to one
+// side only fails here, by name.
 
 #include <set>
 #include <string>
@@ -8,20 +9,22 @@
 #include <gtest/gtest.h>
 
 #include "communication/commands/Catalogue.h"
+#include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/CommandName.h"
 #include "sim/CommandTable.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/hubstead/HubsteadCommands.h"
 
 namespace sim {
 namespace {
 
-using Korbalux::Communication::Catalogue;
 using Korbalux::Communication::ForEachCommand;
 using Korbalux::Communication::GetTypeName;
 
 constexpr const char* kBatch = "/Batch";
 
 // Every wire name the catalogue defines, the "/Batch" forms included.
+template <typename Catalogue>
 std::set<std::string> CatalogueNames()
 {
     std::set<std::string> names;
@@ -34,7 +37,7 @@ std::set<std::string> CatalogueNames()
     return names;
 }
 
-// What the traffic server serves beside the catalogue: its test controls and discovery.
+// What a server serves beside its catalogue: its test controls and discovery.
 bool OutsideTheCatalogueOnPurpose(const std::string& name)
 {
     return name.rfind("Sim.", 0) == 0 || name == GetTypeName<Korbalux::RPC::Detail::GetCommands>();
@@ -49,19 +52,34 @@ std::string Listed(const std::set<std::string>& names)
     return text;
 }
 
-// The traffic server's full table, test controls included.
+struct TrafficServer {
+    using Catalogue = Korbalux::Communication::Catalogue;
+    static void Register(CommandTable& table) { RegisterTrafficServerCommands(table, true); }
+};
+
+struct HubsteadServer {
+    using Catalogue = Korbalux::Communication::HubsteadCatalogue;
+    static void Register(CommandTable& table) { RegisterHubsteadServerCommands(table, true); }
+};
+
+// A server's full table, test controls included.
+template <typename Server>
 class CommandCatalogueTest : public ::testing::Test {
 protected:
-    CommandCatalogueTest() { RegisterTrafficServerCommands(table, true); }
+    using Catalogue = typename Server::Catalogue;
+    CommandCatalogueTest() { Server::Register(table); }
 
     CommandTable table;
 };
 
-TEST_F(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingElse)
+using Servers = ::testing::Types<TrafficServer, HubsteadServer>;
+TYPED_TEST_SUITE(CommandCatalogueTest, Servers);
+
+TYPED_TEST(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingElse)
 {
-    const std::set<std::string> catalogue = CatalogueNames();
+    const std::set<std::string> catalogue = CatalogueNames<typename TestFixture::Catalogue>();
     std::set<std::string> served;
-    for (const std::string& name : table.announced(Profile::Modern, {})) {
+    for (const std::string& name : this->table.announced(Profile::Modern, {})) {
         if (!OutsideTheCatalogueOnPurpose(name)) {
             served.insert(name);
         }
@@ -83,11 +101,11 @@ TEST_F(CommandCatalogueTest, TheSimulatorServesEveryCatalogueCommandAndNothingEl
     EXPECT_TRUE(unknown.empty()) << "Served by the simulator, not in the catalogue:" << Listed(unknown);
 }
 
-TEST_F(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAndTheBatchForms)
+TYPED_TEST(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAndTheBatchForms)
 {
-    const std::vector<std::string> announced = table.announced(Profile::Legacy, {});
+    const std::vector<std::string> announced = this->table.announced(Profile::Legacy, {});
     const std::set<std::string> legacy(announced.begin(), announced.end());
-    ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
+    ForEachCommand(typename TestFixture::Catalogue{}, [&]<typename Cmd>() {
         const std::string name = GetTypeName<Cmd>();
         EXPECT_EQ(legacy.count(name), Cmd::newer ? 0U : 1U) << name;
         EXPECT_EQ(legacy.count(name + kBatch), 0U) << name;

@@ -217,7 +217,7 @@ TEST(SimServerTest, StopClosesEveryConnectionAndReleasesItsObjects)
     EXPECT_FALSE(server.connectionIds().empty());
 }
 
-TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscovery)
+TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerServesOnlyItsOwnCommands)
 {
     SimConfig config;
     config.probePort = 0;
@@ -232,6 +232,7 @@ TEST(SimServerTest, TheProbeListenerAcceptsAndTheHubsteadListenerKnowsOnlyDiscov
 
     Client hubstead(server.host(), *server.hubsteadPort(), BurstmillTesting::kPatienceSeconds);
     EXPECT_TRUE(hubstead.hasCommandImpl("RPC.Server.GetCommands"));
+    EXPECT_TRUE(hubstead.hasCommandImpl("HSDaemon.GetDevices"));
     EXPECT_FALSE(hubstead.hasCommandImpl(WireName<Wire::Server::GetInterfaces>()));
 }
 

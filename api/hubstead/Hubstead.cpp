@@ -1,0 +1,307 @@
+#include "api/hubstead/Hubstead.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <exception>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "api/core/ChildObject.h"
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/hubstead/HubsteadServiceInfo.h"
+#include "api/hubstead/Roamling.h"
+#include "api/hubstead/UserMobile.h"
+#include "api/server/Burstmill.h"
+#include "api/server/ServerErrorTranslation.h"
+#include "common/Logger.h"
+#include "common/Utils.h"
+#include "communication/commands/HSDaemon.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+namespace {
+
+namespace Wire = Korbalux::Communication::HSDaemon;
+
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+constexpr long long kNanosecondsPerSecond = 1000000000LL;
+
+// As for traffic servers: whole seconds, a short positive limit at least one
+// (0 would mean the 10 s default), 0 or less the default.
+int TimeLimitSeconds(long long timeoutNs)
+{
+    if (timeoutNs <= 0) {
+        return 0;
+    }
+    const long long seconds = timeoutNs / kNanosecondsPerSecond;
+    if (seconds < 1) {
+        return 1;
+    }
+    return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
+}
+
+// The client takes a 16-bit port: a larger number would silently reach another
+// port, so anything outside the range is refused before connecting.
+std::uint16_t CheckedPort(int port)
+{
+    if (port < kLowestPort || port > kHighestPort) {
+        throw ConfigError("Hubstead port outside " + std::to_string(kLowestPort) + ".." + std::to_string(kHighestPort) +
+                          ": " + std::to_string(port));
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
+const std::string& CheckedHost(const std::string& host)
+{
+    if (host.find('\0') != std::string::npos) {
+        throw ConfigError("Hubstead host name contains a NUL character");
+    }
+    return host;
+}
+
+void LogTrace(const char* what, const void* object)
+{
+    namespace Log = Korbalux::Logging;
+    if (Log::Detail::IsAllowed(Log::TRACE)) {
+        Log::Detail::LogHelper helper(Log::TRACE);
+        helper.ss() << what << object;
+    }
+}
+
+template <typename T>
+void ReleaseInOrder(std::vector<ChildObject<T>>& handles)
+{
+    for (ChildObject<T>& handle : handles) {
+        handle = ChildObject<T>();
+    }
+    handles.clear();
+}
+
+} // namespace
+
+// Members go in reverse order: the children first (their destroy requests
+// still go out), then the client, then the translation its requests may hold.
+struct Hubstead::Impl {
+    Impl(Hubstead& owner, const std::string& hostText, int portNumber, long long timeoutNs)
+        : host(hostText),
+          port(portNumber),
+          translation(std::make_shared<const ServerErrorTranslation>(hostText, ServerErrorTranslation::Peer::Hubstead)),
+          client(
+              std::make_unique<Korbalux::RPC::Client>(hostText, CheckedPort(portNumber), TimeLimitSeconds(timeoutNs)))
+    {
+        client->closeAt(client->setUpDeadline());
+        serviceInfo = MakeChildObject<HubsteadServiceInfo>(owner, *client, hostText, portNumber);
+    }
+
+    const std::string host;
+    const int port;
+    const std::shared_ptr<const ServerErrorTranslation> translation;
+    std::unique_ptr<Korbalux::RPC::Client> client;
+    std::map<std::string, ChildObject<Roamling>> roamlings;
+    std::vector<ChildObject<UserMobile>> users;
+    ChildObject<HubsteadServiceInfo> serviceInfo;
+
+    // Roamlings (largest identifier first), users, service information; the
+    // client is still connected meanwhile.
+    ~Impl()
+    {
+        while (!roamlings.empty()) {
+            roamlings.erase(std::prev(roamlings.end()));
+        }
+        ReleaseInOrder(users);
+        serviceInfo = ChildObject<HubsteadServiceInfo>();
+    }
+};
+
+Hubstead::Hubstead(Burstmill& root, const std::string& host, int port, long long timeoutNs)
+    : AbstractObject(root, "Hubstead")
+{
+    CheckedHost(host);
+    CheckedPort(port);
+    fImpl = std::make_unique<Impl>(*this, host, port, timeoutNs);
+    LogTrace("Created Hubstead ", this);
+}
+
+Hubstead::~Hubstead()
+{
+    LogTrace("Destroyed Hubstead ", this);
+    fImpl.reset();
+}
+
+bool Hubstead::Initialize()
+{
+    const bool initialized = AbstractObject::Initialize();
+    // A traffic server speaks the same protocol but knows none of these commands.
+    if (!fImpl->client->hasCommandImpl(Korbalux::Communication::GetTypeName<Wire::GetCurrentTimestamp>())) {
+        HubsteadUnreachable error(fImpl->host + ":" + std::to_string(fImpl->port) + " is not a Hubstead");
+        error.setServer(fImpl->host);
+        throw error;
+    }
+    fImpl->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(fImpl->translation));
+    fImpl->client->cancelClose();
+    return initialized;
+}
+
+const AttributeTable& Hubstead::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<Hubstead>({
+        {"Timestamp", &Hubstead::TimestampGet},
+    });
+    return table;
+}
+
+bool Hubstead::Finalize()
+{
+    if (fImpl) {
+        fImpl->client->setDefaultExceptionMapper();
+        fImpl.reset();
+    }
+    return AbstractObject::Finalize();
+}
+
+Korbalux::RPC::Client& Hubstead::getClient() const
+{
+    if (!fImpl) {
+        throw std::runtime_error("Hubstead: connection already closed.");
+    }
+    return *fImpl->client;
+}
+
+const std::string& Hubstead::HostGet() const { return fImpl->host; }
+
+HubsteadServiceInfo* Hubstead::ServiceInfoGet() { return fImpl->serviceInfo.Get(); }
+
+std::vector<Roamling*> Hubstead::DeviceListGet()
+{
+    const std::vector<Korbalux::RPC::RemoteId> ids = getClient().send<Wire::GetDevices>(IdentifyUser());
+    for (const Korbalux::RPC::RemoteId& id : ids) {
+        const bool known = std::any_of(fImpl->roamlings.begin(), fImpl->roamlings.end(),
+                                       [&id](const auto& entry) { return entry.second.Get()->getRemoteId() == id; });
+        if (known) {
+            continue;
+        }
+        ChildObject<Roamling> roamling = MakeChildObject<Roamling>(*this, id);
+        // A second object for an identifier already held is dropped at once.
+        fImpl->roamlings.emplace(roamling.Get()->DeviceIdentifierGet(), std::move(roamling));
+    }
+    std::vector<Roamling*> roamlings;
+    roamlings.reserve(fImpl->roamlings.size());
+    for (const auto& entry : fImpl->roamlings) {
+        roamlings.push_back(entry.second.Get());
+    }
+    return roamlings;
+}
+
+Roamling* Hubstead::DeviceGet(const std::string& deviceIdentifier)
+{
+    const auto found = fImpl->roamlings.find(deviceIdentifier);
+    if (found != fImpl->roamlings.end()) {
+        return found->second.Get();
+    }
+    ChildObject<Roamling> roamling = MakeChildObject<Roamling>(*this, deviceIdentifier);
+    return fImpl->roamlings.emplace(deviceIdentifier, std::move(roamling)).first->second.Get();
+}
+
+void Hubstead::DeviceDestroy(Roamling& roamling)
+{
+    const auto found = fImpl->roamlings.find(roamling.DeviceIdentifierGet());
+    if (found == fImpl->roamlings.end() || found->second.Get() != &roamling) {
+        return;
+    }
+    ChildObject<Roamling> handle = std::move(found->second);
+    fImpl->roamlings.erase(found);
+}
+
+int Hubstead::DeviceListLengthGet() const
+{
+    return static_cast<int>(static_cast<unsigned long long>(getClient().send<Wire::GetDeviceListSize>()) &
+                            0xffffffffULL);
+}
+
+std::vector<std::string> Hubstead::DeviceIdentifiersGet() const
+{
+    return getClient().send<Wire::GetRegisteredDeviceIdentifiers>();
+}
+
+void Hubstead::DevicesPrepare(const std::vector<Roamling*>& roamlings)
+{
+    for (Roamling* roamling : roamlings) {
+        if (roamling == nullptr) {
+            throw PrivateExceptions::NullPointerException("Roamling");
+        }
+        roamling->Prepare();
+    }
+}
+
+void Hubstead::DevicesPrepareAsync(const std::vector<Roamling*>& roamlings)
+{
+    for (Roamling* roamling : roamlings) {
+        if (roamling == nullptr) {
+            throw PrivateExceptions::NullPointerException("Roamling");
+        }
+        roamling->PrepareAsync();
+    }
+}
+
+long long Hubstead::DevicesStart(const std::vector<Roamling*>& roamlings)
+{
+    std::vector<Korbalux::RPC::RemoteId> ids;
+    ids.reserve(roamlings.size());
+    for (Roamling* roamling : roamlings) {
+        if (roamling == nullptr) {
+            throw PrivateExceptions::NullPointerException("Roamling");
+        }
+        if (roamling->HubsteadGet() != this) {
+            throw ConfigError("Roamling " + roamling->DeviceIdentifierGet() + " belongs to another Hubstead");
+        }
+        ids.push_back(roamling->getRemoteId());
+    }
+    return getClient().send<Wire::StartMobileDevices>(ids);
+}
+
+long long Hubstead::DevicesStartAll() { return DevicesStart(GetChildrenByType<Roamling>()); }
+
+long long Hubstead::TimestampGet() const { return getClient().send<Wire::GetCurrentTimestamp>(); }
+
+void Hubstead::ResultsRefreshAll()
+{
+    Burstmill* root = dynamic_cast<Burstmill*>(ParentGet());
+    if (root == nullptr) {
+        throw std::runtime_error("Hubstead without a root object");
+    }
+    root->ResultsRefresh(GetChildrenByType<AbstractRefreshableResult>());
+}
+
+std::vector<UserMobile*> Hubstead::UsersGet()
+{
+    ReleaseInOrder(fImpl->users);
+    const std::map<std::string, std::vector<std::string>> answer = getClient().send<Wire::GetUsers>();
+    for (const auto& [uuid, names] : answer) {
+        try {
+            for (const std::string& name : names) {
+                fImpl->users.push_back(MakeChildObject<UserMobile>(this, uuid, name));
+            }
+        } catch (const std::exception& error) {
+            namespace Log = Korbalux::Logging;
+            if (Log::Detail::IsAllowed(Log::ERROR)) {
+                Log::Detail::LogHelper helper(Log::ERROR);
+                helper.ss() << "Failed to get users for " << Log::EscapeForLog(uuid)
+                            << ". Reason: " << Log::EscapeForLog(error.what());
+            }
+        }
+    }
+    std::vector<UserMobile*> users;
+    users.reserve(fImpl->users.size());
+    for (const ChildObject<UserMobile>& handle : fImpl->users) {
+        users.push_back(handle.Get());
+    }
+    return users;
+}
+
+} // namespace API

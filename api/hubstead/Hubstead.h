@@ -1,0 +1,107 @@
+#pragma once
+
+// One connection to one Hubstead server, the server through which scripts
+// reach Roamlings (mobile and desktop devices). The root object creates it in
+// HubsteadAdd and owns it. It owns the RPC client through which every object
+// below it talks to the server (getClient), the server's service information,
+// the Roamlings this client knows (by device identifier) and the users last
+// listed.
+//
+// Life: the constructor connects and reads the command list; Initialize
+// checks that the peer is a Hubstead and installs the error translation
+// (api/server/ServerErrorTranslation.h: a lost connection becomes
+// HubsteadUnreachable); the description attribute is "Timestamp"; Finalize
+// puts the client's default error handling back, destroys the Roamlings (their
+// destroy requests still go out), the users and the service information, and
+// closes the client.
+//
+// Threads: the API thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+class Burstmill;
+class HubsteadServiceInfo;
+class Roamling;
+class UserMobile;
+
+inline constexpr int Burstmill_DefaultHubsteadPort = 9101;
+
+class Hubstead : public AbstractObject, public proxy::Proxiable<Hubstead> {
+public:
+    // Connects to `host` on `port`, then reads the command list. `timeoutNs`
+    // (rounded down to whole seconds, at least one; 0 or less means 10 s)
+    // bounds the set-up, Initialize included. Throws API::ConfigError for a
+    // host holding a NUL character or a port outside 1..65535 before trying
+    // anything, otherwise the client's connection errors unchanged (the root
+    // turns them into HubsteadUnreachable). Nothing remains when it throws.
+    Hubstead(Burstmill& root, const std::string& host, int port, long long timeoutNs);
+    ~Hubstead() override;
+
+    // Throws HubsteadUnreachable when the peer does not serve the Hubstead
+    // protocol (a traffic server's port, say).
+    bool Initialize() override;
+    bool Finalize() override;
+    // Description attribute "Timestamp".
+    const AttributeTable& DescriptionAttributes() const override;
+
+    // Valid from construction until Finalize has closed the connection.
+    Korbalux::RPC::Client& getClient() const;
+    // The host text the connection was made with, unchanged.
+    const std::string& HostGet() const;
+
+    HubsteadServiceInfo* ServiceInfoGet();
+
+    // Asks the server ("HSDaemon.GetDevices", with this client's identity
+    // user@host) for this client's devices, creates the Roamlings not known yet
+    // and returns every Roamling this connection holds, by device identifier
+    // (byte order). The same objects on every call; a Roamling the server no
+    // longer lists stays until DeviceDestroy. Raises the translated server error.
+    std::vector<Roamling*> DeviceListGet();
+    // The Roamling of `deviceIdentifier`; unknown to this connection, it is
+    // created on the server ("MobileDevice.Create"). Raises ConfigError
+    // (UnknownMobileDevice) for a device the server does not know.
+    Roamling* DeviceGet(const std::string& deviceIdentifier);
+    // Destroys the Roamling (on the server too); one this connection does not
+    // hold is ignored.
+    void DeviceDestroy(Roamling& roamling);
+    // The number of devices the server reports (low 32 bits).
+    int DeviceListLengthGet() const;
+    // The identifiers of every device registered with the server, in its order;
+    // creates no Roamling.
+    std::vector<std::string> DeviceIdentifiersGet() const;
+    // Prepare() (respectively PrepareAsync()) of each Roamling in list order;
+    // the first failure stops the loop.
+    void DevicesPrepare(const std::vector<Roamling*>& roamlings);
+    void DevicesPrepareAsync(const std::vector<Roamling*>& roamlings);
+    // Starts the Roamlings together with one "HSDaemon.StartMobileDevices"
+    // (also for an empty list); returns the server time, in nanoseconds, at
+    // which they start. Raises ConfigError before sending anything when a
+    // Roamling belongs to another Hubstead (ids are only meaningful on the
+    // server that issued them), and the translated server error (a Roamling not
+    // locked by this client: ConfigError DeviceNotLocked).
+    long long DevicesStart(const std::vector<Roamling*>& roamlings);
+    // DevicesStart with every Roamling of this connection, in creation order.
+    long long DevicesStartAll();
+    // The server's clock, nanoseconds.
+    long long TimestampGet() const;
+    // Refreshes every result object below this connection in one batched refresh.
+    void ResultsRefreshAll();
+    // Replaces the users by the server's current answer ("HSDaemon.GetUsers"):
+    // one per connection UUID and name, by UUID in byte order. The previous
+    // users are destroyed first, also when the request fails.
+    std::vector<UserMobile*> UsersGet();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

@@ -1,0 +1,157 @@
+#pragma once
+
+// One Roamling: a mobile or desktop device registered with a Hubstead server,
+// which represents it as one device object ("MobileDevice" commands). Its
+// Hubstead connection creates it (DeviceListGet, DeviceGet), owns it and
+// destroys it; every request goes on that connection's client, naming the
+// device object by its RemoteId. It owns its device information, its
+// capabilities and its traffic objects.
+//
+// Nothing the device reports is cached: every getter asks the server. Times,
+// intervals and durations are nanoseconds. Server errors arrive translated
+// (ConfigError DeviceAlreadyLocked, DeviceNotLocked, UnknownMobileDevice, ...).
+//
+// Run control: Prepare, Start, Stop and ResultGet each have an asynchronous
+// form that sends the request and leaves it pending (a second one sends
+// nothing while it is), and a synchronous form that sends it when none is
+// pending, then waits for the reply within a deadline of 10 s, or twice the
+// heartbeat interval when that is longer, or twice the scenario heartbeat
+// interval when that is longer still (both asked anew on each call). A reply
+// that misses the deadline raises ResponseTimeout and stays pending: the next
+// call waits for it again. Ctrl-C ends the wait (KeyboardInterrupt), the
+// request still pending.
+//
+// Threads: the API thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/hubstead/RoamlingEnums.h"
+#include "rpc/ClientObject.h"
+#include "rpc/RemoteId.h"
+
+namespace API {
+
+class Capability;
+class DeviceInfo;
+class Hubstead;
+
+namespace Detail {
+class RoamlingTrafficLists;
+}
+
+class Roamling : public AbstractObject,
+                 public Korbalux::RPC::ClientObject<Roamling>,
+                 public proxy::Proxiable<Roamling> {
+public:
+    // Binds to an existing device object and asks its device identifier.
+    Roamling(Hubstead& hubstead, const Korbalux::RPC::RemoteId& id);
+    // Asks the server for a device object for `deviceIdentifier` and this
+    // client's identity. When the object cannot be set up afterwards, the
+    // server's device object is destroyed again and the error propagates.
+    Roamling(Hubstead& hubstead, const std::string& deviceIdentifier);
+    ~Roamling() override;
+
+    bool Initialize() override;
+    // "AppVersion", "DeviceID", "HeatbeatCount", "HeartBeatInterval",
+    // "ScenarioHeartBeatInterval", "ScenarioDuration", "HeartbeatMaxFailCount",
+    // "HeartbeatTimestampLast", "Locked", "LockOwner", "State".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Drops pending run requests unanswered, destroys the device information,
+    // capabilities and traffic objects, then the server's device object
+    // ("MobileDevice.Destroy", not awaited).
+    bool Finalize() override;
+
+    // The device identifier; no request.
+    std::string DeviceIdentifierGet() const;
+    // The Hubstead connection this Roamling belongs to.
+    Hubstead* HubsteadGet() const;
+    // The version of the app on the device.
+    std::string AppVersionGet() const;
+    // The device information made with the Roamling; no request.
+    DeviceInfo* DeviceInfoGet() const;
+
+    // Locks (true) or unlocks (false) the device in this client's name. Raises
+    // ConfigError (DeviceAlreadyLocked) when another user holds the lock.
+    void Lock(bool lock) const;
+    // Whether anybody holds the lock.
+    bool LockGet() const;
+    // Whether this client holds it.
+    bool LockIsOwner() const;
+    // Changes the lock to `lock` if the device's lock state is `expected`;
+    // whether it was changed.
+    bool LockTry(bool lock, bool expected) const;
+    // Who holds the lock (a client identity); empty when nobody does.
+    std::string LockOwnerGet() const;
+
+    // The device's log lines, one per line.
+    std::string LogGet() const;
+    // Empties the device's log.
+    void LogClear() const;
+    // InvalidEnumException of the wire enumeration for a level the table lacks.
+    LogLevel LogLevelGet() const;
+    // InvalidEnumException for a value outside LogLevel; nothing is sent then.
+    void LogLevelSet(LogLevel level) const;
+
+    // How often the device reports to its Hubstead, nanoseconds; sent as
+    // given (the server refuses what it cannot use, ConfigError).
+    void HeartbeatIntervalSet(long long intervalNs);
+    long long HeartbeatIntervalGet() const;
+    // How many heartbeats the device may miss before the Hubstead gives it up.
+    void HeartbeatMaxFailcountSet(long long count);
+    long long HeartbeatMaxFailcountGet() const;
+    // Heartbeats the device performed.
+    long long HeartbeatCountGet() const;
+    // Server time of the last heartbeat received, nanoseconds.
+    long long HeartbeatTimestampLastGet() const;
+    // How long a started scenario runs, nanoseconds (0: until stopped).
+    void ScenarioDurationSet(long long durationNs) const;
+    long long ScenarioDurationGet() const;
+    // How often the device reports while its scenario runs, nanoseconds.
+    // UnsupportedFeature on a server without the command; nothing is sent then.
+    void ScenarioHeartbeatIntervalSet(long long intervalNs);
+    // 0, without a request, on a server without the command.
+    long long ScenarioHeartbeatIntervalGet() const;
+
+    // The device's state: Available (nobody holds the lock), Reserved (locked,
+    // no scenario running), Starting, Running. InvalidEnumException of the wire
+    // enumeration for a state the table lacks.
+    DeviceStatus StatusGet() const;
+
+    // All capabilities: the server's (when it lists them), completed with the
+    // defaults of those it leaves out; asked once, when the Roamling is made.
+    std::vector<Capability*> CapabilityListGet() const;
+    // ConfigError (UnsupportedConfig) "Capability <name> is not available!"
+    // when no capability has that exact name.
+    Capability* CapabilityGetByName(const std::string& name) const;
+    // Whether the capability is there and its value true, above 0 or not empty.
+    bool CapabilityIsSupported(const std::string& name) const;
+
+    // The scenario: see the class comment. Start returns the server time, in
+    // nanoseconds, at which the device starts. Stop raises UnsupportedFeature on
+    // a server without "MobileDevice.Stop", sending nothing.
+    void PrepareAsync();
+    void Prepare();
+    void StartAsync();
+    long long Start();
+    void StopAsync();
+    void Stop();
+    // Fetches the results of the scenario on the server.
+    void ResultAsyncGet();
+    void ResultGet();
+    // Clears the results on the device; one awaited request, no pending slot.
+    void ResultClear();
+
+    // The traffic-object lists (RoamlingTrafficLists.h), for the traffic
+    // object classes' add, get and remove operations.
+    Detail::RoamlingTrafficLists& TrafficObjectsGet();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

@@ -1,0 +1,65 @@
+#pragma once
+
+// The one bounded wait of a Roamling's run control: for a pending reply, at
+// most a deadline in milliseconds, however large (a deadline the steady clock
+// cannot count means no deadline), and interruptible like every wait for a
+// server (rpc/ReplyWait.h): an installed interruption check (Ctrl-C in the
+// Python module) ends it with WaitInterrupted, the reply still pending.
+
+#include <algorithm>
+#include <chrono>
+
+#include "rpc/Future.h"
+#include "rpc/ReplyWait.h"
+
+namespace API::Detail {
+
+// The deadline of a synchronous run-control call, milliseconds: 10 s, or twice
+// the heartbeat interval when that is longer, or twice the scenario heartbeat
+// interval when that is longer still (both in nanoseconds, taken in whole
+// milliseconds). Never overflows: twice the largest interval fits.
+inline long long RunControlDeadlineMs(long long heartbeatNs, long long scenarioHeartbeatNs)
+{
+    const long long heartbeatMs = heartbeatNs / 1000000;
+    const long long scenarioMs = scenarioHeartbeatNs / 1000000;
+    long long deadline = 10000;
+    if (heartbeatMs > deadline) {
+        deadline = 2 * heartbeatMs;
+    }
+    if (scenarioMs > deadline) {
+        deadline = 2 * scenarioMs;
+    }
+    return deadline;
+}
+
+// Whether the reply is there before `deadlineMs` milliseconds have passed.
+template <typename T>
+bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)
+{
+    using Clock = std::chrono::steady_clock;
+    if (reply.ready()) {
+        return true;
+    }
+    const Clock::time_point start = Clock::now();
+    const long long countableMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start).count() - 1;
+    const bool bounded = deadlineMs < countableMs;
+    const Clock::time_point deadline =
+        bounded ? start + std::chrono::milliseconds(deadlineMs) : Clock::time_point::max();
+    for (;;) {
+        if (Korbalux::RPC::InterruptionRequested()) {
+            throw Korbalux::RPC::WaitInterrupted();
+        }
+        const Clock::time_point now = Clock::now();
+        if (bounded && now >= deadline) {
+            return reply.ready();
+        }
+        const auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
+        const auto left = bounded ? std::min<Clock::duration>(slice, deadline - now) : Clock::duration(slice);
+        if (reply.wait_for(left)) {
+            return true;
+        }
+    }
+}
+
+} // namespace API::Detail

@@ -1,0 +1,39 @@
+#pragma once
+
+// Who uses a Hubstead server: one UserMobile per connection UUID and name, as
+// "HSDaemon.GetUsers" reports them. A plain local record, child of its Hubstead
+// connection, which replaces all of them at every UsersGet.
+//
+// Threads: the API thread only.
+
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+
+namespace API {
+
+class Hubstead;
+
+class UserMobile : public AbstractObject, public proxy::Proxiable<UserMobile> {
+public:
+    // Sends nothing.
+    UserMobile(Hubstead* parent, const std::string& uuid, const std::string& name);
+    ~UserMobile() override;
+
+    bool Initialize() override;
+    // Description attribute "Name".
+    const AttributeTable& DescriptionAttributes() const override;
+    bool Finalize() override;
+
+    // The name (a client identity) as the server reported it.
+    const std::string& NameGet() const;
+    // The UUID of the connection the name uses.
+    const std::string& UUIDGet() const;
+
+private:
+    std::string name_;
+    std::string uuid_;
+};
+
+} // namespace API

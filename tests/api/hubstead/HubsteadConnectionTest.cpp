@@ -1,0 +1,180 @@
+// The Hubstead connection: connecting and refusing, the Roamling list, the
+// root's Hubstead list, the translation of server errors and the users.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/hubstead/HubsteadServiceInfo.h"
+#include "api/hubstead/UserMobile.h"
+#include "common/Utils.h"
+#include "sim/hubstead/HubsteadObjects.h"
+#include "tests/support/ClosedPort.h"
+#include "tests/support/HubsteadFixture.h"
+
+namespace API::Testing {
+namespace {
+
+using BurstmillTesting::WireName;
+
+class HubsteadConnectionTest : public HubsteadTest {};
+
+TEST_F(HubsteadConnectionTest, RefusesEveryPortOutsideTheRangeBeforeConnecting)
+{
+    sim.clearJournal();
+    for (int port : {0, -1, 65536, 65536 + 9101}) {
+        EXPECT_THROW(root.Get()->HubsteadAdd(sim.host(), port), ConfigError) << port;
+    }
+    EXPECT_EQ(root.Get()->HubsteadGet().size(), 1U);
+    EXPECT_TRUE(journal().names().empty());
+}
+
+TEST_F(HubsteadConnectionTest, UnreachableAndTrafficServerPortsAreHubsteadUnreachable)
+{
+    EXPECT_THROW(root.Get()->HubsteadAdd("127.0.0.1", BurstmillTesting::ClosedPort()), HubsteadUnreachable);
+    try {
+        root.Get()->HubsteadAdd(sim.host(), sim.port());
+        ADD_FAILURE() << "a traffic server was taken for a Hubstead";
+    } catch (const HubsteadUnreachable& error) {
+        EXPECT_NE(error.getInfo().find("is not a Hubstead"), std::string::npos) << error.getInfo();
+    }
+    EXPECT_EQ(root.Get()->HubsteadGet(), (std::vector<Hubstead*>{hubstead}));
+}
+
+TEST_F(HubsteadConnectionTest, DeviceListIsStableSortedAndCreatesEachRoamlingOnce)
+{
+    const std::vector<Roamling*> first = hubstead->DeviceListGet();
+    ASSERT_EQ(first.size(), 2U);
+    EXPECT_EQ(first[0]->DeviceIdentifierGet(), "sim-laptop-1");
+    EXPECT_EQ(first[1]->DeviceIdentifierGet(), "sim-phone-1");
+    sim.clearJournal();
+    EXPECT_EQ(hubstead->DeviceListGet(), first);
+    EXPECT_EQ(journal().count<Mobile::DeviceIdGet>(), 0U);
+    EXPECT_EQ(hubstead->DeviceGet("sim-phone-1"), first[1]);
+    EXPECT_EQ(journal().count<Mobile::Create>(), 0U);
+}
+
+TEST_F(HubsteadConnectionTest, DeviceGetCreatesOnTheServerWithThisClientsIdentity)
+{
+    Roamling* phone = Phone();
+    const auto [identifier, identity] = journal().last<Mobile::Create>();
+    EXPECT_EQ(identifier, "sim-phone-1");
+    EXPECT_EQ(identity, IdentifyUser());
+    EXPECT_EQ(journal().count<Mobile::DeviceIdGet>(), 0U);
+    EXPECT_EQ(hubstead->DeviceListGet().size(), 2U);
+    EXPECT_EQ(hubstead->DeviceGet("sim-phone-1"), phone);
+}
+
+TEST_F(HubsteadConnectionTest, AnUnknownDeviceIsAConfigErrorNamingTheHost)
+{
+    try {
+        hubstead->DeviceGet("no-such-device");
+        ADD_FAILURE() << "no error";
+    } catch (const PrivateExceptions::UnknownMobileDevice& error) {
+        EXPECT_EQ(error.GetServer(), sim.host());
+        EXPECT_EQ(error.getPublicName(), "ConfigError");
+    }
+    EXPECT_EQ(hubstead->DeviceListGet().size(), 2U);
+}
+
+TEST_F(HubsteadConnectionTest, DeviceDestroyRemovesTheRoamlingOnTheServerToo)
+{
+    Roamling* phone = Phone();
+    const Korbalux::RPC::RemoteId id = phone->getRemoteId();
+    hubstead->DeviceDestroy(*phone);
+    const auto destroyed = journal().calls<Mobile::Destroy>();
+    ASSERT_EQ(destroyed.size(), 1U);
+    EXPECT_EQ(std::get<0>(destroyed[0]), id);
+    EXPECT_NE(hubstead->DeviceGet("sim-phone-1")->getRemoteId(), id);
+}
+
+TEST_F(HubsteadConnectionTest, ARemoteErrorWithoutClassNamesIsATechnicalErrorNamingTheCommand)
+{
+    Roamling* phone = Phone();
+    sim.addFault(sim::Fault::Throw(WireName<Mobile::LockGet>(), {}, "nameless"));
+    try {
+        phone->LockGet();
+        ADD_FAILURE() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_NE(error.getInfo().find(WireName<Mobile::LockGet>()), std::string::npos) << error.getInfo();
+    }
+}
+
+TEST_F(HubsteadConnectionTest, ALostConnectionIsHubsteadUnreachable)
+{
+    Roamling* phone = Phone();
+    sim.addFault(sim::Fault::Close(WireName<Mobile::LockGet>()));
+    EXPECT_THROW(phone->LockGet(), HubsteadUnreachable);
+    EXPECT_THROW(hubstead->TimestampGet(), HubsteadUnreachable);
+}
+
+TEST_F(HubsteadConnectionTest, RemoveFinalisesTheRoamlingsBeforeClosing)
+{
+    Phone();
+    hubstead->DeviceListGet();
+    sim.clearJournal();
+    root.Get()->HubsteadRemove(*hubstead);
+    EXPECT_TRUE(root.Get()->HubsteadGet().empty());
+    hubstead = Add();
+    EXPECT_EQ(journal().count<Mobile::Destroy>(), 2U);
+}
+
+TEST_F(HubsteadConnectionTest, ServiceInformationOfAServerWithTheNewerCommands)
+{
+    HubsteadServiceInfo* info = hubstead->ServiceInfoGet();
+    EXPECT_EQ(info->TypeGet(), "Hubstead");
+    EXPECT_EQ(info->SeriesGet(), "3000");
+    EXPECT_EQ(info->ServiceIDGet(), "Hubstead:SIM-HUB-0001");
+    EXPECT_EQ(info->ConnectionPortNumberGet(), *sim.hubsteadPort());
+    EXPECT_EQ(info->ConnectionIPAddressGet(), "127.0.0.1");
+    EXPECT_EQ(info->ManagementIPAddressGet(), std::vector<std::string>{"127.0.0.1"});
+}
+
+TEST(HubsteadServiceInfoTest, AnOlderServerTypeTextIsSplitAndTheFallbacksApply)
+{
+    sim::SimConfig config = HubsteadSimConfig();
+    config.profile = sim::Profile::Legacy;
+    HubsteadFixture fixture(config);
+    HubsteadServiceInfo* info = fixture.hubstead->ServiceInfoGet();
+    EXPECT_EQ(info->TypeGet(), "Hubstead");
+    EXPECT_EQ(info->SeriesGet(), "1000");
+    EXPECT_EQ(info->ServiceIDGet(), "Hubstead:127.0.0.1");
+}
+
+TEST_F(HubsteadConnectionTest, UsersAreListedByConnectionAndReplacedOnEveryCall)
+{
+    Phone();
+    const std::vector<UserMobile*> users = hubstead->UsersGet();
+    ASSERT_EQ(users.size(), 1U);
+    EXPECT_EQ(users[0]->NameGet(), IdentifyUser());
+    EXPECT_FALSE(users[0]->UUIDGet().empty());
+    hubstead->DeviceListGet();
+    Hubstead* second = Add();
+    second->DeviceListGet();
+    const std::vector<UserMobile*> again = hubstead->UsersGet();
+    ASSERT_EQ(again.size(), 2U);
+    EXPECT_NE(again[0]->UUIDGet(), again[1]->UUIDGet());
+}
+
+} // namespace
+} // namespace API::Testing
+
+namespace API::Testing {
+namespace {
+
+TEST_F(HubsteadConnectionTest, ARoamlingWhoseSetUpFailsIsDestroyedOnTheServer)
+{
+    sim.addFault(sim::Fault::Throw(WireName<Mobile::NetworkInfoExtendGet>(), {"TechnicalError"}, "no network"));
+    EXPECT_THROW(hubstead->DeviceGet("sim-phone-1"), TechnicalError);
+    const BurstmillTesting::Journal sent = journal();
+    EXPECT_EQ(sent.count<Mobile::Create>(), 1U);
+    EXPECT_EQ(sent.count<Mobile::Destroy>(), 1U);
+    EXPECT_EQ(sim.withState([](sim::SimState& state) { return state.objects().all<sim::DeviceObject>().size(); }), 0U);
+    EXPECT_EQ(hubstead->DeviceListGet().size(), 2U);
+}
+
+} // namespace
+} // namespace API::Testing
