@@ -53,7 +53,8 @@ public:
     // children. Sends nothing.
     bool Finalize() override;
 
-    // Sent unchecked (the empty name asks for any service); held once the
+    // Sent as given (the empty name asks for any service) unless longer than a
+    // PPPoE tag holds, 65535 bytes: OutOfRange, nothing sent. Held once the
     // server accepted it, so a refused name leaves the previous one.
     void ServiceNameSet(const std::string& serviceName);
     std::string ServiceNameGet() const;
