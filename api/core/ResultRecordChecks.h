@@ -8,7 +8,7 @@
 //
 // Figures that may be negative pass: latencies (the two ends' clocks may
 // differ), time stamps, intervals, sizes, and counts that disagree with each
-// other (more invalid frames than frames) — each is read as it came.
+// other (more invalid frames than frames): each is read as it came.
 
 #include <cstddef>
 #include <optional>
@@ -35,10 +35,15 @@ inline std::optional<std::string> SampleProblem(const Korbalux::Communication::P
     return std::nullopt;
 }
 
-template <typename Map>
-std::optional<std::string> SampleProblem(const Map& counters)
+// A counter map; a sample of any other shape holds nothing checked here.
+template <typename Sample>
+std::optional<std::string> SampleProblem(const Sample& sample)
 {
-    return NegativeCount(counters);
+    if constexpr (requires(const typename Sample::key_type& id) { sample.find(id); }) {
+        return NegativeCount(sample);
+    } else {
+        return std::nullopt;
+    }
 }
 
 template <typename Sample>
@@ -75,10 +80,17 @@ inline std::optional<std::string> HistogramProblem(const Korbalux::Communication
 
 } // namespace Detail
 
+// A record of a shape not named below holds nothing checked here.
+template <typename Record>
+std::optional<std::string> ImpossibleIn(const Record&)
+{
+    return std::nullopt;
+}
+
 template <typename Map>
 std::optional<std::string> ImpossibleIn(const Korbalux::Communication::CounterResult<Map>& record)
 {
-    return NegativeCount(record.counters);
+    return Detail::SampleProblem(record.counters);
 }
 
 template <typename Sample>
@@ -99,7 +111,7 @@ requires requires(const Record& record)
 }
 std::optional<std::string> ImpossibleIn(const Record& record)
 {
-    if (std::optional<std::string> problem = NegativeCount(record.counters)) {
+    if (std::optional<std::string> problem = Detail::SampleProblem(record.counters)) {
         return problem;
     }
     return NegativeSizeCount(record.packetsPerFrameSize);

@@ -70,12 +70,19 @@ std::string NoLongerThan(const Korbalux::RPC::Client& client, std::string text, 
 // ---- Counter maps ----------------------------------------------------------
 
 // The ids of a counter family that count frames, bytes or events: never below
-// zero. Time stamps, latencies, intervals and sizes are not among them.
+// zero. Time stamps, latencies, intervals and sizes are not among them, nor is
+// anything of a family that names none of these counts.
 template <typename Id>
 const std::vector<Id>& CountIds()
 {
     static const std::vector<Id> ids = [] {
-        std::vector<Id> counts{Id::PacketCount, Id::ByteCount};
+        std::vector<Id> counts;
+        if constexpr (requires { Id::PacketCount; }) {
+            counts.push_back(Id::PacketCount);
+        }
+        if constexpr (requires { Id::ByteCount; }) {
+            counts.push_back(Id::ByteCount);
+        }
         if constexpr (requires { Id::ErrorCount; }) {
             counts.push_back(Id::ErrorCount);
         }

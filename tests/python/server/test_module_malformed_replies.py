@@ -67,6 +67,12 @@ def dhcpv4_session(server):
     return port.Layer3IPv4Set().ProtocolDhcpGet().DHCPv4SessionInfoGet()
 
 
+def echo_session(server):
+    port = server.PortCreate("trunk-1-1")
+    port.Layer2EthIISet()
+    return port.Layer3IPv4Set().ProtocolIcmpGet().SessionAdd()
+
+
 def capture_result(server):
     return server.PortCreate("trunk-1-1").RxCaptureBasicAdd().ResultGet
 
@@ -142,6 +148,18 @@ MIB = 1 << 20
             capture_result,
             "PacketCount -1, negative",
         ),
+        (
+            "Port.GetCounters",
+            List(Int64(5), List(counters([100], [3]), counters([100], [-3]))),
+            lambda server: server.PortCreate("trunk-1-1").ResultGet().Refresh,
+            "broadcast PacketCount -3, negative",
+        ),
+        (
+            "ICMPv4.SessionInfo.GetCumulativeSnapshot",
+            List(Int64(5), List(Int64(1), Int64(2), Int64(-3), Int64(4))),
+            lambda server: echo_session(server).SessionInfoGet().Refresh,
+            "TxEchoRequests -3, negative",
+        ),
     ],
     ids=[
         "status above the enumeration",
@@ -158,6 +176,8 @@ MIB = 1 << 20
         "negative bucket count",
         "negative stream byte count",
         "negative capture packet count",
+        "negative port broadcast count",
+        "negative echo count",
     ],
 )
 def test_an_impossible_reply_is_a_technical_error_naming_the_command(bm, server, command, value, call, fault):
