@@ -63,7 +63,8 @@ public:
     // "PPPoE.Client.Start" and waits (no time limit; Ctrl-C interrupts the wait
     // and leaves the start pending). Returns the session id and keeps it. After
     // any outcome but an interrupted wait nothing is pending; a failure leaves
-    // SessionIdGet unchanged.
+    // SessionIdGet unchanged. A session id outside the 16 bits of a PPPoE
+    // header is a malformed reply (TechnicalError); 0, no session, is kept.
     int Start();
     // Sends "PPPoE.Client.Start" without waiting, unless a start is pending
     // (then nothing is sent, whether or not its reply has arrived).
