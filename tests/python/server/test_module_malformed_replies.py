@@ -222,3 +222,18 @@ def test_a_session_id_of_no_session_is_kept(server):
     client = pppoe_client(server)
     server.control.add_fault("PPPoE.Client.Start", "result-code", [Int32(100), Int32(0)])
     assert client.Start() == 0 and client.SessionIdGet() == 0
+
+
+def test_a_batched_refresh_with_an_impossible_record_updates_nothing(bm, server):
+    port = server.PortCreate("trunk-1-1")
+    first, second = port.TxStreamAdd().ResultGet(), port.TxStreamAdd().ResultGet()
+    stamps = [first.RefreshTimestampGet(), second.RefreshTimestampGet()]
+    good = List(Int64(9), counters([100, 110], [1, 64]))
+    bad = List(Int64(9), counters([100, 110], [-1, 64]))
+    server.control.add_fault("Stream.GetCounters/Batch", "result-code", [Int32(100), List(good, bad)])
+    with pytest.raises(bm.TechnicalError) as raised:
+        bm.BM().ResultsRefresh([first, second])
+    assert str(raised.value) == (
+        "Technical error: Malformed reply to Stream.GetCounters/Batch: record 1: PacketCount -1, negative"
+    )
+    assert [first.RefreshTimestampGet(), second.RefreshTimestampGet()] == stamps
