@@ -37,24 +37,26 @@ def test_an_undecodable_reply_is_a_technical_error_naming_the_command(bm, server
     assert port.MDLGet() == 1514
 
 
-def pppoe_status(server):
+def ethernet_port(server):
     port = server.PortCreate("trunk-1-1")
     port.Layer2EthIISet()
-    return port.Layer25PPPoEAdd().StatusGet
-
-
-def packet_dump(server):
-    return lambda: server.PacketDumpCreate(server.InterfaceNamesGet()[0])
+    return port
 
 
 def pppoe_client(server):
-    port = server.PortCreate("trunk-1-1")
-    port.Layer2EthIISet()
-    return port.Layer25PPPoEAdd()
+    return ethernet_port(server).Layer25PPPoEAdd()
+
+
+def pppoe_status(server):
+    return pppoe_client(server).StatusGet
 
 
 def pppoe_start(server):
     return pppoe_client(server).Start
+
+
+def packet_dump(server):
+    return lambda: server.PacketDumpCreate(server.InterfaceNamesGet()[0])
 
 
 def ipcp(server, getter):
@@ -62,15 +64,11 @@ def ipcp(server, getter):
 
 
 def dhcpv4_session(server):
-    port = server.PortCreate("trunk-1-1")
-    port.Layer2EthIISet()
-    return port.Layer3IPv4Set().ProtocolDhcpGet().DHCPv4SessionInfoGet()
+    return ethernet_port(server).Layer3IPv4Set().ProtocolDhcpGet().DHCPv4SessionInfoGet()
 
 
 def echo_session(server):
-    port = server.PortCreate("trunk-1-1")
-    port.Layer2EthIISet()
-    return port.Layer3IPv4Set().ProtocolIcmpGet().SessionAdd()
+    return ethernet_port(server).Layer3IPv4Set().ProtocolIcmpGet().SessionAdd()
 
 
 def capture_result(server):
