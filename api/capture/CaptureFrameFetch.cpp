@@ -22,7 +22,8 @@ void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFra
 
 FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture,
                                   long long heldFrames, long long totalFrames, long long limitBytes,
-                                  const std::function<void(const Wire::FrameInfo&)>& take)
+                                  const std::function<void(const Wire::FrameInfo&)>& take,
+                                  const std::function<void(const std::vector<Wire::FrameInfo>&)>& check)
 {
     FetchedFrames fetched;
     long long remaining = totalFrames - heldFrames;
@@ -31,6 +32,9 @@ FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Kor
         const Wire::CaptureResult reply = client.send<Wire::GetFrames>(capture, heldFrames + fetched.frames, count);
         const std::vector<Wire::FrameInfo>& received = reply.frames;
         RefuseFramesBeyondAsked(Korbalux::Communication::GetTypeName<Wire::GetFrames>(), received.size(), count);
+        if (check) {
+            check(received);
+        }
         for (const Wire::FrameInfo& frame : received) {
             take(frame);
             ++fetched.frames;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "communication/commands/Capture.h"
 #include "rpc/Client.h"
@@ -26,17 +27,20 @@ struct FetchedFrames {
 
 inline constexpr long long MaxFramesPerRequest = 1000;
 
-// Asks for the frames from index `heldFrames` up to `totalFrames`, handing each
-// to `take` in order, until one reply comes without frames or the frames taken
-// reach `limitBytes` (the reply that crosses it is still taken whole). A reply
-// with more frames than asked for raises TechnicalError naming the command,
-// before any of its frames is taken.
 // Raises TechnicalError naming `command` when a reply brought more frames
 // than `askedFrames`.
 void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFrames, long long askedFrames);
 
-FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture,
-                                  long long heldFrames, long long totalFrames, long long limitBytes,
-                                  const std::function<void(const Korbalux::Communication::Capture::FrameInfo&)>& take);
+// Asks for the frames from index `heldFrames` up to `totalFrames`, handing each
+// to `take` in order, until one reply comes without frames or the frames taken
+// reach `limitBytes` (the reply that crosses it is still taken whole). A reply
+// with more frames than asked for raises TechnicalError naming the command,
+// before any of its frames is taken; so does what `check` throws, which sees
+// each reply's frames before any is taken.
+FetchedFrames FetchCapturedFrames(
+    const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture, long long heldFrames,
+    long long totalFrames, long long limitBytes,
+    const std::function<void(const Korbalux::Communication::Capture::FrameInfo&)>& take,
+    const std::function<void(const std::vector<Korbalux::Communication::Capture::FrameInfo>&)>& check = {});
 
 } // namespace API::Detail

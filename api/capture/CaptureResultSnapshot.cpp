@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "api/capture/CaptureFrameFetch.h"
 #include "api/capture/CaptureRawPacket.h"
@@ -11,6 +14,8 @@
 #include "api/core/ChildObject.h"
 #include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/ValueChecks.h"
+#include "api/port/BurstmillPort.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
 #include "communication/commands/Capture.h"
@@ -22,6 +27,9 @@ namespace API {
 namespace {
 
 namespace CaptureWire = Korbalux::Communication::Capture;
+
+// An untagged Ethernet frame without its CRC: every port lets it in.
+constexpr std::size_t kEthernetFrameBytes = 1514;
 
 constexpr Detail::EnumName<CaptureWire::State> kStateNames[] = {
     {CaptureWire::State::Unknown, "unknown"},
@@ -38,6 +46,8 @@ struct CaptureResultSnapshot::Impl {
     CaptureWire::Status status;
     std::string lastFileName;
     long long refreshTimestampNs = 0;
+    // The port's maximum MDL, bytes, once asked.
+    std::optional<std::size_t> maxFrameBytes;
 
     long long Counter(CaptureWire::StatusInfoId id) const
     {
@@ -49,7 +59,34 @@ struct CaptureResultSnapshot::Impl {
 
     CaptureWire::Status FetchStatus() const
     {
-        return capture.getClient().send<CaptureWire::GetStatus>(capture.getRemoteId());
+        const Korbalux::RPC::Client& client = capture.getClient();
+        CaptureWire::Status fetched = client.send<CaptureWire::GetStatus>(capture.getRemoteId());
+        Checks::RefuseIf<CaptureWire::GetStatus>(client, Checks::NegativeCount(fetched));
+        return fetched;
+    }
+
+    // Refuses, before any of them is taken, frames that no capture holds: a
+    // time stamp before the server's epoch, more bytes than the port's
+    // interface lets in. That maximum is asked once, when a frame longer than
+    // an untagged Ethernet frame first comes.
+    template <typename Cmd>
+    void CheckFrames(const std::vector<CaptureWire::FrameInfo>& received)
+    {
+        const Korbalux::RPC::Client& client = capture.getClient();
+        for (const CaptureWire::FrameInfo& frame : received) {
+            Checks::RefuseIf<Cmd>(client, Checks::Negative("time stamp", frame.timestamp));
+            if (frame.bytes.size() <= kEthernetFrameBytes) {
+                continue;
+            }
+            if (!maxFrameBytes) {
+                auto* port = dynamic_cast<BurstmillPort*>(capture.ParentGet());
+                if (port == nullptr) {
+                    continue;
+                }
+                maxFrameBytes = port->MDLMaximumGet();
+            }
+            Checks::RefuseIf<Cmd>(client, Checks::LongerThan("frame", frame.bytes.size(), *maxFrameBytes));
+        }
     }
 
     void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
@@ -66,7 +103,10 @@ struct CaptureResultSnapshot::Impl {
         const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
             capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
             CaptureResultSnapshot::RefreshLimitBytes,
-            [this, &owner](const CaptureWire::FrameInfo& frame) { Take(owner, frame); });
+            [this, &owner](const CaptureWire::FrameInfo& frame) { Take(owner, frame); },
+            [this](const std::vector<CaptureWire::FrameInfo>& received) {
+                CheckFrames<CaptureWire::GetFrames>(received);
+            });
         if (fetched.replied) {
             refreshTimestampNs = fetched.refreshTimestampNs;
         }
@@ -87,7 +127,7 @@ struct CaptureResultSnapshot::Impl {
 CaptureResultSnapshot::CaptureResultSnapshot(CaptureRawPacket& capture)
     : AbstractRefreshableResult(capture, "CaptureResult", capture.getClient())
 {
-    fImpl.reset(new Impl{capture, {}, {}, {}, 0});
+    fImpl.reset(new Impl{capture, {}, {}, {}, 0, {}});
     RefreshImpl();
     capture.UnregisterChild(this);
 }
@@ -147,6 +187,7 @@ void CaptureResultSnapshot::AcceptResult(const CaptureWire::CaptureResult& recor
 {
     Detail::RefuseFramesBeyondAsked(Korbalux::Communication::GetTypeName<BatchType>(), record.frames.size(),
                                     Detail::MaxFramesPerRequest);
+    fImpl->CheckFrames<BatchType>(record.frames);
     for (const CaptureWire::FrameInfo& frame : record.frames) {
         fImpl->Take(*this, frame);
     }

@@ -15,7 +15,10 @@
 // not make the client ask forever). A reply with more frames than asked for
 // raises TechnicalError naming the command, and a refresh takes in at most
 // RefreshLimitBytes of frames (a status claiming more than it can hold must
-// not grow one refresh without end): the rest comes with the next refresh.
+// not grow one refresh without end): the rest comes with the next refresh. A
+// negative status count, or a frame stamped before the epoch or longer than
+// the port's maximum MDL, is refused the same way before any frame of its
+// reply is kept.
 //
 // Saves write a pcap file readable by its owner only; a file that cannot be
 // opened or written raises ConfigError naming it and the system's reason, and

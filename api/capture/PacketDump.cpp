@@ -12,6 +12,7 @@
 #include "api/capture/PcapRecordBoundary.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/server/BurstmillInterface.h"
 #include "api/server/PhysicalInterface.h"
 #include "common/DataSize.h"
@@ -249,7 +250,8 @@ PacketDump::PacketDump(BurstmillInterface& interface)
 {
     try {
         fImpl->filter = RemoteGet<DumpWire::GetFilter>(*this);
-        fImpl->snapshotLengthBytes = RemoteGet<DumpWire::GetSnapshotLength>(*this);
+        fImpl->snapshotLengthBytes = Checks::NotNegative<DumpWire::GetSnapshotLength>(
+            getClient(), RemoteGet<DumpWire::GetSnapshotLength>(*this), "snapshot length");
     } catch (...) {
         // Nobody will hold this dump: the server's one would stay for the connection's life.
         getClient().send_no_return<DumpWire::Destroy>(getRemoteId());

@@ -36,7 +36,8 @@ public:
 
     // Creates the dump on the server ("PacketDump.Create") and reads its filter
     // and snapshot length. UnsupportedFeature "PacketDump" from a server without
-    // packet dumps; a failed read destroys the dump just created on the server.
+    // packet dumps; a failed read (a negative snapshot length is refused as a
+    // malformed reply) destroys the dump just created on the server.
     explicit PacketDump(BurstmillInterface& interface);
     // Gives up a download still running (as Finalize does) and joins its thread.
     ~PacketDump() override;

@@ -29,6 +29,7 @@
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
 #include "api/core/RefreshableResult.h"
+#include "api/core/ResultRecordChecks.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
 
@@ -100,9 +101,12 @@ public:
         }
     }
 
-    // Takes one record (a reply, or one record of a batched reply).
+    // Takes one record (a reply, or one record of a batched reply). A record
+    // holding what cannot be true (Checks::ImpossibleIn) is refused as a
+    // malformed reply to Cmd and changes nothing.
     void AcceptResult(const Record& record)
     {
+        Checks::RefuseIf<Cmd>(this->ConnectionGet(), Checks::ImpossibleIn(record));
         fRecord = record;
         if constexpr (kHasIntervalDuration) {
             if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {

@@ -33,6 +33,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/RemoteIdKind.h"
+#include "api/core/ResultRecordChecks.h"
 #include "communication/commands/Batch.h"
 #include "rpc/Client.h"
 #include "rpc/CommandName.h"
@@ -147,6 +148,22 @@ std::vector<std::shared_ptr<AbstractAsyncResult>> RefreshResults(
 // named `objects` objects.
 [[noreturn]] void ThrowRecordCountMismatch(const std::string& request, std::size_t records, std::size_t objects);
 
+// Refuses a batched reply whose record `n` holds what cannot be true
+// (Checks::ImpossibleIn): a malformed reply naming the batch and the record,
+// through the reply's mapper.
+template <typename Record>
+void RefuseImpossibleRecord(const Korbalux::RPC::UndecodedReply& reply, std::size_t n, const Record& record)
+{
+    if (const std::optional<std::string> problem = Checks::ImpossibleIn(record)) {
+        try {
+            throw Korbalux::RPC::ClientErrors::MalformedReply(reply.command,
+                                                              "record " + std::to_string(n) + ": " + *problem);
+        } catch (...) {
+            Korbalux::RPC::Detail::RethrowMapped(reply.mapper);
+        }
+    }
+}
+
 } // namespace Detail
 
 // The batched refresh of result class R, whose single refresh is command Cmd
@@ -172,7 +189,8 @@ public:
 
     // The pending reply of one batched request. Records are matched to objects by
     // position. A reply whose record count differs from the number of objects
-    // updates nothing: the server answered some other question.
+    // updates nothing: the server answered some other question. Nor does one
+    // with a record that cannot be true (Detail::RefuseImpossibleRecord).
     //
     // A reply in the encoder's own form is read twice straight from its bytes,
     // one record at a time: first to check every record and count them, then
@@ -196,15 +214,23 @@ public:
             if constexpr (Korbalux::RPC::Canonical::Readable<Record>) {
                 using Korbalux::RPC::Canonical::TryReadEach;
                 const auto success = Korbalux::RPC::Client::kResultSuccess;
-                if (const auto count = TryReadEach<Record>(reply.payload, success, [](std::size_t, const Record&) {})) {
+                const auto check = [&reply](std::size_t n, const Record& record) {
+                    Detail::RefuseImpossibleRecord(reply, n, record);
+                };
+                if (const auto count = TryReadEach<Record>(reply.payload, success, check)) {
                     CheckCount(*count);
                     TryReadEach<Record>(reply.payload, success,
                                         [this](std::size_t n, const Record& record) { Apply(n, record); });
                     return;
                 }
             }
-            Apply(Korbalux::RPC::DecodeReply<typename BatchType::records_type>(reply.command, reply.payload,
-                                                                               reply.mapper));
+            const auto records = Korbalux::RPC::DecodeReply<typename BatchType::records_type>(
+                reply.command, reply.payload, reply.mapper);
+            CheckCount(records.size());
+            for (std::size_t n = 0; n < records.size(); ++n) {
+                Detail::RefuseImpossibleRecord(reply, n, records[n]);
+            }
+            Apply(records);
         }
 
     private:

@@ -51,6 +51,7 @@
 #include "api/core/HistoryMergePolicies.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/core/ResultRecordChecks.h"
 #include "api/core/ResultDataType.h"
 #include "api/core/ResultInterfaces.h"
 #include "common/Duration.h"
@@ -168,9 +169,12 @@ public:
     }
 
     // Merges one record: interval samples first, then cumulative ones (or
-    // the other way round, see kCumulativeFirst).
+    // the other way round, see kCumulativeFirst). A record holding what cannot
+    // be true (Checks::ImpossibleIn) is refused as a malformed reply to the
+    // history command and changes nothing.
     void AcceptResult(const Record& record)
     {
+        Checks::RefuseIf<typename Commands::GetHistory>(*fClient, Checks::ImpossibleIn(record));
         fRefreshTimestamp = record.refreshTimestamp;
         if constexpr (Self::kCumulativeFirst) {
             MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);

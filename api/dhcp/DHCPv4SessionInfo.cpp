@@ -1,12 +1,28 @@
 #include "api/dhcp/DHCPv4SessionInfo.h"
 
+#include <cstddef>
+
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/dhcp/DHCPv4Protocol.h"
 #include "common/Duration.h"
 
 namespace API {
 
 namespace V4InfoWire = Korbalux::Communication::DHCPv4::SessionInfo;
+
+namespace {
+
+// "255.255.255.255": no IPv4 address text is longer.
+constexpr std::size_t kMaxAddressBytes = 15;
+
+template <typename Get>
+std::string AddressGet(const DHCPv4SessionInfo& info, const char* what)
+{
+    return Checks::NoLongerThan<Get>(info.getClient(), RemoteGet<Get>(info), kMaxAddressBytes, what);
+}
+
+} // namespace
 
 DHCPv4SessionInfo::DHCPv4SessionInfo(DHCPv4Protocol& protocol) : DhcpSessionInfo(protocol) {}
 
@@ -38,13 +54,20 @@ long long DHCPv4SessionInfo::AckTimestampLastGet() const { return LastSeen("Ack"
 
 long long DHCPv4SessionInfo::TransactionIDGet() const { return RemoteGet<V4InfoWire::GetTransactionID>(*this); }
 
-long long DHCPv4SessionInfo::LeaseTimeGet() const { return RemoteGet<V4InfoWire::GetLeaseTime>(*this); }
+long long DHCPv4SessionInfo::LeaseTimeGet() const
+{
+    return Checks::NotNegative<V4InfoWire::GetLeaseTime>(getClient(), RemoteGet<V4InfoWire::GetLeaseTime>(*this),
+                                                         "lease time");
+}
 
-std::string DHCPv4SessionInfo::SiAddrGet() const { return RemoteGet<V4InfoWire::GetSiAddr>(*this); }
+std::string DHCPv4SessionInfo::SiAddrGet() const { return AddressGet<V4InfoWire::GetSiAddr>(*this, "SiAddr"); }
 
-std::string DHCPv4SessionInfo::GiAddrGet() const { return RemoteGet<V4InfoWire::GetGiAddr>(*this); }
+std::string DHCPv4SessionInfo::GiAddrGet() const { return AddressGet<V4InfoWire::GetGiAddr>(*this, "GiAddr"); }
 
-std::string DHCPv4SessionInfo::DHCPServerAddrGet() const { return RemoteGet<V4InfoWire::GetDHCPServerAddr>(*this); }
+std::string DHCPv4SessionInfo::DHCPServerAddrGet() const
+{
+    return AddressGet<V4InfoWire::GetDHCPServerAddr>(*this, "DHCPServer");
+}
 
 std::map<long long, std::string> DHCPv4SessionInfo::DHCPOptionGet() const
 {

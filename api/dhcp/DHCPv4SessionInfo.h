@@ -49,7 +49,9 @@ public:
 
     // One request each, on every call. The transaction id keeps its sign (an
     // id with its top bit set is negative); the lease time is in nanoseconds;
-    // the address texts and option values are the server's, unchanged.
+    // the address texts and option values are the server's, unchanged. A
+    // negative lease time or an address text longer than any IPv4 address is
+    // refused as a malformed reply (TechnicalError).
     long long TransactionIDGet() const;
     long long LeaseTimeGet() const;
     std::string SiAddrGet() const;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "api/core/PrivateExceptions.h"
+#include "api/core/ValueChecks.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
 
@@ -21,11 +22,17 @@ class DhcpCounterSnapshot {
 public:
     // Sends Cmd (LIST[id] -> LIST[time stamp, counter map]) and waits. Only a
     // reply decoded whole replaces the cache; on any error the cache stays as
-    // it was and the error propagates.
+    // it was and the error propagates. A negative message count is refused as
+    // a malformed reply (TechnicalError).
     template <typename Cmd>
     void refresh(Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& id)
     {
         auto [timestampNs, counters] = client.send<Cmd>(id);
+        for (const char* count : {"Tx", "Rx"}) {
+            if (const auto found = counters.find(count); found != counters.end()) {
+                Checks::NotNegative<Cmd>(client, found->second, count);
+            }
+        }
         fRefreshTimestampNs = timestampNs;
         fCounters = std::move(counters);
     }

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "api/core/ResultRecordChecks.h"
 #include "api/icmp/EchoSnapshotFetch.h"
 #include "api/icmp/ICMPEchoSession.h"
 #include "api/icmp/ICMPEchoSessionInfo.h"
@@ -25,10 +26,9 @@ typename Family::Wire::Result Fetch(const typename Family::Session& session, lon
 
 template <typename Family>
 EchoSessionInfoCore<Family>::EchoSessionInfoCore(typename Family::Session& session)
-    : AbstractRefreshableResult(session, Family::Info::kObjectName, session.getClient()),
-      fSession(session),
-      fRecord(Fetch<Family>(session, 0))
+    : AbstractRefreshableResult(session, Family::Info::kObjectName, session.getClient()), fSession(session)
 {
+    AcceptResult(Fetch<Family>(session, 0));
 }
 
 template <typename Family>
@@ -74,6 +74,7 @@ void EchoSessionInfoCore<Family>::AppendToBatch(BatchType& batch)
 template <typename Family>
 void EchoSessionInfoCore<Family>::AcceptResult(const Record& record)
 {
+    Checks::RefuseIf<typename Family::Wire::GetSnapshot>(fSession.getClient(), Checks::ImpossibleIn(record));
     fRecord = record;
 }
 

@@ -3,7 +3,9 @@
 // PAP credentials of a PPP link: a peer id and a password. They travel
 // together ("PPP.PAP.SetConfig"), so nothing is sent until both have been
 // given; from then on every setter sends both again. Values are held as given,
-// also when the server refuses them (the next setter sends them again).
+// also when the server refuses them (the next setter sends them again). A value
+// above 255 bytes, more than PAP's one-byte length carries, raises OutOfRange
+// and is neither held nor sent.
 //
 // The password is a secret: the description shows it masked ("***"); it is
 // never logged. PasswordGet hands it back to the script unchanged.

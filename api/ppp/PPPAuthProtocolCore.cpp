@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/ppp/PPPProtocol.h"
 
 namespace API {
@@ -48,6 +49,8 @@ std::string PPPAuthProtocolCore<Family>::CredentialGet(std::size_t field) const
 template <typename Family>
 void PPPAuthProtocolCore<Family>::CredentialSet(std::size_t field, const std::string& value)
 {
+    const Detail::CredentialField& credential = Family::kCredentials.at(field);
+    Checks::RequireNoLongerThan(value, credential.maxBytes, std::string(Family::kName) + " " + credential.attribute);
     if constexpr (Family::kHoldsRefused) {
         fCredentials.at(field) = value;
         SendWhenComplete(fCredentials);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct CredentialField {
     const char* attribute;
     // A secret: described as the mask, never logged.
     bool secret;
+    // The longest value the protocol carries; a longer one is refused before
+    // it is held or sent.
+    std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
 };
 
 } // namespace Detail
@@ -41,8 +45,11 @@ struct CredentialField {
 // a value is held also when the server refuses it, and the command goes once
 // every field is held, then at every setter. Held once accepted (false): the
 // command goes at once and a refused value leaves the previous one.
+// PAP sends both in its Authenticate-Request, each after a one-byte length.
+// CHAP never sends its secret, only a hash of it: no bound.
 struct PAPAuthentication : Korbalux::Communication::PPP::PAPFamily {
-    static constexpr std::array<Detail::CredentialField, 2> kCredentials{{{"PeerID", false}, {"Password", true}}};
+    static constexpr std::array<Detail::CredentialField, 2> kCredentials{
+        {{"PeerID", false, 255}, {"Password", true, 255}}};
     static constexpr bool kHoldsRefused = true;
 };
 
@@ -73,7 +80,8 @@ protected:
     // none is held.
     std::string CredentialGet(std::size_t field) const;
     // Holds and sends as the family does (kHoldsRefused); throws what the
-    // server answers.
+    // server answers. A value longer than the field's maxBytes raises
+    // PrivateExceptions::OutOfRange and changes nothing.
     void CredentialSet(std::size_t field, const std::string& value);
 
 private:

@@ -1,6 +1,7 @@
 #include "api/ppp/PPPNetworkControlCore.h"
 
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/ppp/PPPProtocol.h"
 #include "rpc/Client.h"
 
@@ -47,13 +48,16 @@ void PPPNetworkControlCore<Family>::Close()
 template <typename Family>
 std::string PPPNetworkControlCore<Family>::LocalValue() const
 {
-    return RemoteGet<typename Family::GetLocal>(fPPP);
+    return Checks::NoLongerThan<typename Family::GetLocal>(fPPP.getClient(), RemoteGet<typename Family::GetLocal>(fPPP),
+                                                           Family::kMaxValueBytes, Family::kLocalAttribute);
 }
 
 template <typename Family>
 std::string PPPNetworkControlCore<Family>::RemoteValue() const
 {
-    return RemoteGet<typename Family::GetRemote>(fPPP);
+    return Checks::NoLongerThan<typename Family::GetRemote>(fPPP.getClient(),
+                                                            RemoteGet<typename Family::GetRemote>(fPPP),
+                                                            Family::kMaxValueBytes, Family::kRemoteAttribute);
 }
 
 template class PPPNetworkControlCore<IPv4CPControl>;

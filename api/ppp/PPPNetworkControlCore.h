@@ -12,6 +12,8 @@
 //
 // Threads: the API thread only; every call waits for its reply.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 #include "api/ppp/PPPNetworkControlProtocol.h"
@@ -21,16 +23,21 @@ namespace API {
 
 class PPPProtocol;
 
-// A family: its wire traits and the description attributes of its local and
-// remote value.
+// A family: its wire traits, the description attributes of its local and
+// remote value, and the longest text a value can be (a longer reply is
+// refused as malformed).
 struct IPv4CPControl : Korbalux::Communication::PPP::IPv4CPFamily {
     static constexpr const char* kLocalAttribute = "IPAddress";
     static constexpr const char* kRemoteAttribute = "RemoteIPAddress";
+    // "255.255.255.255".
+    static constexpr std::size_t kMaxValueBytes = 15;
 };
 
+// Interface identifiers have more than one text form: any length passes.
 struct IPv6CPControl : Korbalux::Communication::PPP::IPv6CPFamily {
     static constexpr const char* kLocalAttribute = "InterfaceIdentifier";
     static constexpr const char* kRemoteAttribute = "InterfaceIdentifierRemote";
+    static constexpr std::size_t kMaxValueBytes = std::numeric_limits<std::size_t>::max();
 };
 
 template <typename Family>

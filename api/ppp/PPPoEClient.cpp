@@ -1,11 +1,13 @@
 #include "api/ppp/PPPoEClient.h"
 
+#include <cstddef>
 #include <string>
 #include <tuple>
 
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/port/BurstmillPort.h"
 #include "api/ppp/PPPProtocol.h"
 #include "communication/commands/PPPoE.h"
@@ -17,6 +19,12 @@ namespace API {
 namespace {
 
 namespace ClientWire = Korbalux::Communication::PPPoE::Client;
+
+// A session id is a 16-bit field of every PPPoE packet; 0 is what a PADS
+// carries when no session was opened.
+constexpr long long kHighestSessionId = 65535;
+// A Service-Name tag's value; its length is the tag's 16-bit length field.
+constexpr std::size_t kMaxServiceNameBytes = 65535;
 
 Korbalux::RPC::RemoteId CreateOnServer(BurstmillPort& port)
 {
@@ -70,6 +78,7 @@ bool PPPoEClient::Finalize()
 
 void PPPoEClient::ServiceNameSet(const std::string& serviceName)
 {
+    Checks::RequireNoLongerThan(serviceName, kMaxServiceNameBytes, "PPPoE service name");
     RemoteSet<ClientWire::SetServiceName>(*this, serviceName);
     fImpl->serviceName = serviceName;
 }
@@ -81,7 +90,8 @@ int PPPoEClient::Start()
     StartAsync();
     // get() leaves the future empty whatever the reply, except when Ctrl-C
     // ends the wait: the start then stays pending for the next Start.
-    const int sessionId = fImpl->startFuture.get();
+    const int sessionId =
+        Checks::InRange<ClientWire::Start>(getClient(), fImpl->startFuture.get(), 0, kHighestSessionId, "session id");
     fImpl->sessionId = sessionId;
     return sessionId;
 }
@@ -100,11 +110,9 @@ void PPPoEClient::Terminate() { getClient().send<ClientWire::Terminate>(getRemot
 
 PPPoEStatus PPPoEClient::StatusGet() const
 {
-    const int status = RemoteGet<ClientWire::GetStatus>(*this);
-    if (status < static_cast<int>(PPPoEStatus::Initial) || status > static_cast<int>(PPPoEStatus::Terminated)) {
-        getClient().refuseReply<ClientWire::GetStatus>("status " + std::to_string(status) + ", none of 0 to 4");
-    }
-    return static_cast<PPPoEStatus>(status);
+    return static_cast<PPPoEStatus>(Checks::InRange<ClientWire::GetStatus>(
+        getClient(), RemoteGet<ClientWire::GetStatus>(*this), static_cast<int>(PPPoEStatus::Initial),
+        static_cast<int>(PPPoEStatus::Terminated), "status"));
 }
 
 PPPProtocol* PPPoEClient::PppGet() { return fImpl->ppp.Get(); }

@@ -53,7 +53,8 @@ public:
     // children. Sends nothing.
     bool Finalize() override;
 
-    // Sent unchecked (the empty name asks for any service); held once the
+    // Sent as given (the empty name asks for any service) unless longer than a
+    // PPPoE tag holds, 65535 bytes: OutOfRange, nothing sent. Held once the
     // server accepted it, so a refused name leaves the previous one.
     void ServiceNameSet(const std::string& serviceName);
     std::string ServiceNameGet() const;
@@ -62,7 +63,8 @@ public:
     // "PPPoE.Client.Start" and waits (no time limit; Ctrl-C interrupts the wait
     // and leaves the start pending). Returns the session id and keeps it. After
     // any outcome but an interrupted wait nothing is pending; a failure leaves
-    // SessionIdGet unchanged.
+    // SessionIdGet unchanged. A session id outside the 16 bits of a PPPoE
+    // header is a malformed reply (TechnicalError); 0, no session, is kept.
     int Start();
     // Sends "PPPoE.Client.Start" without waiting, unless a start is pending
     // (then nothing is sent, whether or not its reply has arrived).

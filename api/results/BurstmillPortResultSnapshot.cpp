@@ -1,5 +1,6 @@
 #include "api/results/BurstmillPortResultSnapshot.h"
 
+#include "api/core/ResultRecordChecks.h"
 #include "api/port/BurstmillPort.h"
 #include "api/results/BurstmillPortResultHistory.h"
 #include "common/Duration.h"
@@ -45,6 +46,7 @@ void BurstmillPortResultSnapshot::AppendToBatch(BatchType& batch) { batch.append
 
 void BurstmillPortResultSnapshot::AcceptResult(const Port::Result& record)
 {
+    Checks::RefuseIf<Port::Results::GetCounters>(fPort.getClient(), Checks::ImpossibleIn(record));
     fRefreshTimestamp = record.refreshTimestamp;
     fSets.Update(*this, record.snapshot, [this] { return fPort.ResultHistoryGet()->SamplingIntervalDurationGet(); });
 }

@@ -1,5 +1,6 @@
 #include "api/rx/LatencyDistribution.h"
 
+#include "api/core/ValueChecks.h"
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
 #include "api/frame/FrameTagTx.h"
@@ -43,7 +44,11 @@ long long LatencyDistribution::BucketWidthGet() const
     return getClient().send<Commands::GetBucketWidth>(getRemoteId());
 }
 
-int LatencyDistribution::BucketCountGet() const { return getClient().send<Commands::GetBucketCount>(getRemoteId()); }
+int LatencyDistribution::BucketCountGet() const
+{
+    return Checks::NotNegative<Commands::GetBucketCount>(
+        getClient(), getClient().send<Commands::GetBucketCount>(getRemoteId()), "bucket count");
+}
 
 void LatencyDistribution::FrameTagSet(FrameTagTx& tag)
 {

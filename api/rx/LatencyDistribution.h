@@ -85,7 +85,8 @@ public:
     LatencyDistributionRange RangeGet() const;
     long long RangeMinimumGet() const;
     long long RangeMaximumGet() const;
-    // Asked of the server on every call: nanoseconds, and a count.
+    // Asked of the server on every call: nanoseconds, and a count (a negative
+    // one is refused as a malformed reply).
     long long BucketWidthGet() const;
     int BucketCountGet() const;
 

@@ -18,6 +18,7 @@
 #include "api/rx/LatencyBasic.h"
 #include "communication/commands/Latency.h"
 #include "communication/commands/LatencyResults.h"
+#include "rpc/Exception.h"
 #include "rpc/TreeFromText.h"
 #include "sim/Fault.h"
 #include "tests/api/rx/TimeStampedTraffic.h"
@@ -254,8 +255,7 @@ TEST_F(LatencyBasicResultTest, SamplesWithoutTimestampOrWithExtremeCountsStaySaf
         long long invalid;
         long long valid;
     };
-    for (const Row& row : {Row{5, 8, -3}, Row{kMax, -1, kMax}, Row{kMin, 1, kMin}, Row{-2, kMax, kMin},
-                           Row{kMax, kMin, kMax}, Row{kMin, kMin, 0}}) {
+    for (const Row& row : {Row{5, 8, -3}, Row{kMax, 0, kMax}, Row{0, kMax, -kMax}}) {
         SCOPED_TRACE(std::to_string(row.packets) + " - " + std::to_string(row.invalid));
         LatencyCounters extreme;
         extreme[LatencyCounterId::PacketCount] = row.packets;
@@ -264,6 +264,17 @@ TEST_F(LatencyBasicResultTest, SamplesWithoutTimestampOrWithExtremeCountsStaySaf
         EXPECT_EQ(history->IntervalGetByIndex(static_cast<unsigned int>(history->IntervalLengthGet() - 1))
                       ->PacketCountValidGet(),
                   row.valid);
+    }
+    // A count below zero cannot be: the record is refused and changes nothing.
+    const std::size_t held = history->IntervalLengthGet();
+    for (const Row& row : {Row{kMax, -1, 0}, Row{kMin, 1, 0}, Row{kMin, kMin, 0}}) {
+        SCOPED_TRACE(std::to_string(row.packets) + " - " + std::to_string(row.invalid));
+        LatencyCounters negative;
+        negative[LatencyCounterId::Timestamp] = 500;
+        negative[LatencyCounterId::PacketCount] = row.packets;
+        negative[LatencyCounterId::PacketCountInvalid] = row.invalid;
+        EXPECT_THROW(history->AcceptResult(Record(5, {negative}, {})), Korbalux::RPC::ClientErrors::MalformedReply);
+        EXPECT_EQ(history->IntervalLengthGet(), held);
     }
 }
 

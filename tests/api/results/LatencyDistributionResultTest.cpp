@@ -133,15 +133,17 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     EXPECT_EQ(snapshot->PacketCountBucketsGet(), (std::vector<long long>{1, 3}));
     EXPECT_THROW(snapshot->JitterGet(), PrivateExceptions::CounterUnavailable);
 
-    // At the int64 edges the valid count saturates, as every valid count does.
-    counters[CounterId::PacketCount] = std::numeric_limits<long long>::min();
-    counters[CounterId::PacketCountInvalid] = 1;
+    // At the int64 edges the valid count is exact; a count below zero is
+    // refused and leaves the record held.
+    counters[CounterId::PacketCount] = 0;
+    counters[CounterId::PacketCountInvalid] = std::numeric_limits<long long>::max();
     snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
-    EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::min());
+    EXPECT_EQ(snapshot->PacketCountValidGet(), -std::numeric_limits<long long>::max());
     counters[CounterId::PacketCount] = std::numeric_limits<long long>::max();
     counters[CounterId::PacketCountInvalid] = -1;
-    snapshot->AcceptResult(TrackerResults::Result{10, counters, {}});
-    EXPECT_EQ(snapshot->PacketCountValidGet(), std::numeric_limits<long long>::max());
+    EXPECT_THROW(snapshot->AcceptResult(TrackerResults::Result{11, counters, {}}),
+                 Korbalux::RPC::ClientErrors::MalformedReply);
+    EXPECT_EQ(snapshot->PacketCountValidGet(), -std::numeric_limits<long long>::max());
 
     LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
     TrackerResults::ResultHistory record;
@@ -244,6 +246,74 @@ TEST_F(LatencyDistributionResultTest, ARecordWithFewerBucketListsThanSamplesIsRe
     };
     refused("a reply", [&] { history->Refresh(); });
     refused("handed over", [&] { history->AcceptResult(record); });
+}
+
+// A histogram cannot hold more buckets than the BucketCount it states, nor a
+// bucket or count below zero: such a record is refused as a malformed reply to
+// its command and leaves what the snapshot and the history hold, whether it
+// came in a reply or was handed over. Fewer buckets than stated pass.
+TEST_F(LatencyDistributionResultTest, AnImpossibleHistogramIsRefusedAndChangesNothing)
+{
+    using CounterId = TrackerResults::CounterId;
+    LatencyDistribution* tracker = TrackerOver(0, 10000);
+    RunToCompletion(kDistributionFrames);
+    LatencyDistributionResultSnapshot* snapshot = tracker->ResultGet();
+    LatencyDistributionResultHistory* history = tracker->ResultHistoryGet();
+    const std::vector<long long> buckets = snapshot->PacketCountBucketsGet();
+    const std::size_t cumulative = history->CumulativeLengthGet();
+
+    struct Row {
+        const char* name;
+        long long stated;
+        std::vector<long long> buckets;
+        long long packets;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"1,000,000 buckets where 100 are stated", 100, std::vector<long long>(1000000, 0), 10,
+         "1000000 buckets, more than the BucketCount 100"},
+        {"a negative bucket count", -1, {}, 10, "BucketCount -1, negative"},
+        {"a negative bucket", 100, {5, -5}, 10, "bucket 1 -5, negative"},
+        {"a negative packet count", 100, {}, -10, "PacketCount -10, negative"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrackerResults::Result counters;
+        counters.counters[CounterId::PacketCount] = row.packets;
+        counters.counters[CounterId::BucketCount] = row.stated;
+        counters.buckets = row.buckets;
+        TrackerResults::ResultHistory samples;
+        samples.refreshTimestamp = history->RefreshTimestampGet() + 1;
+        samples.cumulative = {counters.counters};
+        samples.cumulativeBuckets = {row.buckets};
+
+        const std::string single = WireName<TrackerResults::Results::GetCounters>();
+        const std::string sampled = WireName<TrackerResults::Results::GetHistory>();
+        const auto refused = [&](const std::string& command, const auto& take) {
+            try {
+                take();
+                ADD_FAILURE() << "accepted";
+            } catch (const Korbalux::RPC::ClientErrors::MalformedReply& error) {
+                EXPECT_EQ(error.getMessage(), "Malformed reply to " + command + ": " +
+                                                  (command == sampled ? "cumulative sample 0: " : "") + row.problem);
+            }
+            EXPECT_EQ(snapshot->PacketCountBucketsGet(), buckets);
+            EXPECT_EQ(snapshot->PacketCountGet(), kDistributionFrames);
+            EXPECT_EQ(history->CumulativeLengthGet(), cumulative);
+        };
+        sim.addFault(sim::Fault::Code(single, 100, TrackerResults::Pack(counters)));
+        refused(single, [&] { snapshot->Refresh(); });
+        refused(single, [&] { snapshot->AcceptResult(counters); });
+        sim.addFault(sim::Fault::Code(sampled, 100, TrackerResults::Pack(samples)));
+        refused(sampled, [&] { history->Refresh(); });
+        refused(sampled, [&] { history->AcceptResult(samples); });
+    }
+
+    TrackerResults::Result fewer;
+    fewer.counters[CounterId::BucketCount] = 100;
+    fewer.buckets = {1, 2};
+    snapshot->AcceptResult(fewer);
+    EXPECT_EQ(snapshot->PacketCountBucketsGet(), fewer.buckets);
 }
 
 // Each description shows its own keys: the snapshot its range, a sample its

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "api/core/PublicExceptions.h"
@@ -9,6 +10,7 @@
 #include "api/results/StreamResultSnapshot.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/StreamResults.h"
+#include "rpc/Exception.h"
 #include "rpc/TreeFromText.h"
 #include "tests/support/OwnRoot.h"
 #include "tests/support/SimConfigs.h"
@@ -131,6 +133,28 @@ TEST(ResultBatchTest, AMalformedRecordAmongGoodOnesUpdatesNothing)
 
     EXPECT_THROW(RefreshAll({&s}), Korbalux::RPC::ClientErrors::MalformedReply);
 
+    for (AbstractRefreshableResult* object : s.snapshots) {
+        EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), before);
+    }
+}
+
+// A record that cannot be true refuses the whole batch: no snapshot of it is
+// updated, and the error names the batch and the record.
+TEST(ResultBatchTest, AnImpossibleRecordAmongGoodOnesUpdatesNothing)
+{
+    ServerWithSnapshots s(sim::Profile::Modern);
+    const long long before = dynamic_cast<StreamResultSnapshot*>(s.snapshots[0])->RefreshTimestampGet();
+    const std::string batch = WireName<Wire::Batch<Wire::Bound<Wire::Stream::Results::GetCounters>>>();
+    std::vector<RecursiveAttribute> records(kStreamsPerServer,
+                                            TreeFromText("list[i64[9], list[i32[100, 110], i64[1, 64]]]"));
+    records[7] = TreeFromText("list[i64[9], list[i32[100, 110], i64[1, -64]]]");
+    s.sim.addFault(sim::Fault::Code(batch, 100, RecursiveAttribute(std::move(records))));
+    try {
+        RefreshAll({&s});
+        ADD_FAILURE() << "accepted";
+    } catch (const Korbalux::RPC::ClientErrors::MalformedReply& error) {
+        EXPECT_EQ(error.getMessage(), "Malformed reply to " + batch + ": record 7: ByteCount -64, negative");
+    }
     for (AbstractRefreshableResult* object : s.snapshots) {
         EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), before);
     }

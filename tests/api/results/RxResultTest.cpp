@@ -422,7 +422,7 @@ TEST_F(RxResultTest, OutOfSequenceValidCountNeverOverflows)
         long long invalid;
         long long valid;
     };
-    for (const ValidRow& row : {ValidRow{10, 3, 7}, ValidRow{kMin, 1, kMin}, ValidRow{kMax, -1, kMax}}) {
+    for (const ValidRow& row : {ValidRow{10, 3, 7}, ValidRow{0, kMax, -kMax}, ValidRow{kMax, 0, kMax}}) {
         SCOPED_TRACE(std::to_string(row.packets) + " - " + std::to_string(row.invalid));
         Korbalux::Communication::OutOfSequence::Counters counters;
         counters[CounterId::PacketCount] = row.packets;
@@ -431,6 +431,16 @@ TEST_F(RxResultTest, OutOfSequenceValidCountNeverOverflows)
         EXPECT_EQ(history->IntervalGetByIndex(static_cast<unsigned int>(history->IntervalLengthGet() - 1))
                       ->PacketCountValidGet(),
                   row.valid);
+    }
+    // Counts below zero cannot be: such a record is refused whole.
+    const std::size_t held = history->IntervalLengthGet();
+    for (const ValidRow& row : {ValidRow{kMin, 1, 0}, ValidRow{kMax, -1, 0}}) {
+        Korbalux::Communication::OutOfSequence::Counters counters;
+        counters[CounterId::Timestamp] = 50;
+        counters[CounterId::PacketCount] = row.packets;
+        counters[CounterId::InvalidSequenceCount] = row.invalid;
+        EXPECT_THROW(history->AcceptResult(Record(2, {counters}, {})), Korbalux::RPC::ClientErrors::MalformedReply);
+        EXPECT_EQ(history->IntervalLengthGet(), held);
     }
 }
 

@@ -151,3 +151,51 @@ def test_the_objects_of_a_removed_client_raise_reference_error(bm, concentrator)
     for call in (client.StatusGet, ppp.NcpIpcpGet, pap.PasswordGet, ipcp.IpAddressGet):
         with pytest.raises(ReferenceError):
             call()
+
+
+def _sent(server, command):
+    control = server.sim.control(server.sim.connect())
+    return [entry for entry in control.journal() if entry.command == command]
+
+
+# What the protocol has no room for is refused before it is held or sent: a PAP
+# peer id or password after its one-byte length, a service name in a PPPoE tag
+# with a 16-bit length. The longest that fits goes out.
+@pytest.mark.parametrize(
+    "setter, getter, command, limit, what",
+    [
+        ("PeerIDSet", "PeerIDGet", "PPP.PAP.SetConfig", 255, "PAP PeerID"),
+        ("PasswordSet", "PasswordGet", "PPP.PAP.SetConfig", 255, "PAP Password"),
+        ("ServiceNameSet", "ServiceNameGet", "PPPoE.Client.SetServiceName", 65535, "PPPoE service name"),
+    ],
+    ids=["PAP peer id", "PAP password", "PPPoE service name"],
+)
+def test_a_text_longer_than_its_protocol_carries_is_refused_unsent(
+    bm, concentrator, setter, getter, command, limit, what
+):
+    server = concentrator()
+    _, client = _client(server)
+    owner = client if command.startswith("PPPoE") else client.PppGet().AuthProtocolPapAdd()
+    if owner is not client:
+        owner.PeerIDSet("alice")
+        owner.PasswordSet(PASSWORD)
+    before = getattr(owner, getter)()
+    sent = len(_sent(server, command))
+    for length in (limit + 1, 1 << 20):
+        with pytest.raises(bm.ConfigError) as raised:
+            getattr(owner, setter)("s" * length)
+        assert str(raised.value) == f"Value outside of allowed range: {what} of {length} bytes, more than {limit}"
+    assert getattr(owner, getter)() == before
+    assert len(_sent(server, command)) == sent
+    getattr(owner, setter)("s" * limit)
+    assert len(_sent(server, command)) == sent + 1
+    assert getattr(owner, getter)() == "s" * limit
+
+
+def test_a_chap_secret_of_any_length_is_sent(bm, concentrator):
+    # The secret itself never travels, only a hash of it: no length to outgrow.
+    server = concentrator()
+    _, client = _client(server)
+    chap = _use_chap(client.PppGet(), "s" * (1 << 20))
+    assert chap.SecretGet() == "s" * (1 << 20)
+    assert len(_sent(server, "PPP.CHAP.SetSecret")) == 1

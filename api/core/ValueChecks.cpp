@@ -1,0 +1,44 @@
+#include "api/core/ValueChecks.h"
+
+#include "api/core/PrivateExceptions.h"
+
+namespace API::Checks {
+
+std::optional<std::string> OutsideRange(std::string_view what, long long value, long long low, long long high)
+{
+    if (value >= low && value <= high) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << what << ' ' << value << ", none of " << low << " to " << high;
+    return text.str();
+}
+
+std::optional<std::string> Negative(std::string_view what, long long value)
+{
+    if (value >= 0) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << what << ' ' << value << ", negative";
+    return text.str();
+}
+
+std::optional<std::string> LongerThan(std::string_view what, std::size_t bytes, std::size_t maxBytes)
+{
+    if (bytes <= maxBytes) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << what << " of " << bytes << " bytes, more than " << maxBytes;
+    return text.str();
+}
+
+void RequireNoLongerThan(const std::string& text, std::size_t maxBytes, std::string_view what)
+{
+    if (const std::optional<std::string> problem = LongerThan(what, text.size(), maxBytes)) {
+        throw PrivateExceptions::OutOfRange(*problem);
+    }
+}
+
+} // namespace API::Checks
