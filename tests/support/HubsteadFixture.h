@@ -79,6 +79,9 @@ public:
     Hubstead* hubstead = nullptr;
 };
 
+// One second of the simulator's clock, in nanoseconds.
+inline constexpr long long kSecond = 1000000000LL;
+
 class HubsteadTest : public ::testing::Test, public HubsteadFixture {
 protected:
     explicit HubsteadTest(sim::SimConfig config = HubsteadSimConfig()) : HubsteadFixture(std::move(config)) {}

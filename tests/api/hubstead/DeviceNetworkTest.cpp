@@ -29,8 +29,6 @@ namespace {
 using BurstmillTesting::Ids;
 using BurstmillTesting::WireName;
 
-constexpr long long kSecond = 1000000000LL;
-
 class DeviceNetworkTest : public HubsteadTest {};
 
 TEST_F(DeviceNetworkTest, DeviceInformationIsAskedOnEveryCall)

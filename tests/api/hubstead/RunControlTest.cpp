@@ -23,8 +23,6 @@ namespace {
 using BurstmillTesting::Ids;
 using BurstmillTesting::WireName;
 
-constexpr long long kSecond = 1000000000LL;
-
 class RunControlTest : public HubsteadTest {
 protected:
     // Holds the replies to Cmd until the test releases them.
