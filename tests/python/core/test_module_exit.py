@@ -7,6 +7,7 @@ import subprocess
 import sys
 
 import pytest
+import wireclient
 
 # Each script removes one object of a kind (the first use of that kind's destroy
 # command) and leaves its twin alive for the exit.
@@ -41,10 +42,12 @@ protocol.SessionDestroy(first)
 """,
 }
 
+# The connection's time limit is the tests' patience, not the 10 s default: a
+# fresh interpreter on a loaded machine can take that long to be answered.
 SCRIPT_HEAD = """
 import sys
 import burstmill
-server = burstmill.BM().ServerAdd(sys.argv[1], int(sys.argv[2]))
+server = burstmill.BM().ServerAdd(sys.argv[1], int(sys.argv[2]), int(float(sys.argv[3]) * 1e9))
 """
 
 
@@ -53,7 +56,7 @@ def test_a_script_exits_cleanly_with_objects_left_alive(bm, start_sim, kind):
     simulator = start_sim("--port", "0")
     script = SCRIPT_HEAD + LEFT_ALIVE[kind] + "print('left alive')\n"
     result = subprocess.run(
-        [sys.executable, "-c", script, simulator.host, str(simulator.port)], capture_output=True, text=True
+        [sys.executable, "-c", script, simulator.host, str(simulator.port), str(wireclient.PATIENCE_SECONDS)], capture_output=True, text=True
     )
     assert result.returncode == 0 and result.stdout == "left alive\n", result.stderr
     assert "Sanitizer" not in result.stderr, result.stderr
