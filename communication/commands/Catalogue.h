@@ -44,15 +44,17 @@
 
 namespace Korbalux::Communication {
 
-using Catalogue = ConcatCommandLists<
-    Server::Commands, Interface::Commands, Port::Commands, Port::Results::Commands, VLAN::Commands, IPv4::Commands,
-    IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands, Stream::Results::Commands,
-    Frame::Commands, Frame::ResultCommands, FrameModifier::Commands, DHCPv4::Commands, DHCPv4::SessionInfo::Commands,
-    DHCPv6::Commands, DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands, PPP::Commands, Trigger::Commands,
-    SizeDistribution::Commands, OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
-    Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
-    ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
-    Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands, RTP::Commands, RTCP::Commands, HTTP::Client::Commands,
-    HTTP::Server::Commands, HTTP::MultiClient::Commands, HTTP::MultiServer::Commands>;
+using Catalogue =
+    ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::Results::Commands, VLAN::Commands,
+                       IPv4::Commands, IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands,
+                       Stream::Results::Commands, Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
+                       DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands, DHCPv6::SessionInfo::Commands,
+                       PPPoE::Client::Commands, PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
+                       OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
+                       Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
+                       ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
+                       Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands,
+                       RTP::Commands, RTCP::Commands, HTTP::Client::Commands, HTTP::Server::Commands,
+                       HTTP::MultiClient::Commands, HTTP::MultiServer::Commands>;
 
 } // namespace Korbalux::Communication
