@@ -36,10 +36,15 @@ RAISES = ("Raises ReferenceError once the object is destroyed, the server's erro
 _COUNTS = re.compile(r"(Number|Count|Counts|Retries|Index|Id|ID|Format|Type|Status|Enabled|Unit)$")
 _TIME_WORDS = re.compile(r"(Timestamp|TimeStamp|Time|Timeout|Gap|Wait|Interval|Duration|Latency|Jitter|Delay|"
                          r"Lifetime)(?![a-z])")
-_SIZE_WORDS = re.compile(r"(Size|Length|Bytes|MDL)(?![a-z])")
+_SIZE_WORDS = re.compile(r"(Size|size|Length|Bytes|MDL)(?![a-z])")
+# Argument names that carry their unit (`gapNs`, `minimumNs`, `bytes`, `sizeBytes`).
+_TIME_ARGUMENT = re.compile(r"\b\w*Ns\b|\bnanoseconds\b")
+_SIZE_ARGUMENT = re.compile(r"\bbytes\b|\b\w+Bytes\b")
 _RATE_WORDS = re.compile(r"(BitRate|Speed|Rate)(?![a-z])")
 _STATED_UNIT = re.compile(r"nanosecond|microsecond|millisecond|\bseconds?\b|\bbytes?\b|bits? per second|"
                           r"frames? per second|\bns\b|\bms\b|Mbit|kbit|\bbps\b", re.I)
+# The unit a comment states, as an argument name unit_line reads.
+_UNIT_WORDS = [(r"nanosecond", "nanoseconds"), (r"\bbytes\b", "bytes")]
 _NUMERIC = re.compile(r"\b(long|int|double|float|unsigned|int\d+_t|uint\d+_t|size_t)\b")
 
 
@@ -75,6 +80,10 @@ def unit_line(name, declaration):
     if not _NUMERIC.search(declaration):
         return None
     stem = re.sub(r"(Get|Set)$", "", name)
+    if _TIME_ARGUMENT.search(declaration):
+        return "Times in nanoseconds."
+    if _SIZE_ARGUMENT.search(declaration):
+        return "Sizes in bytes."
     if _COUNTS.search(stem):
         return None
     if _RATE_WORDS.search(stem):
@@ -102,15 +111,18 @@ def _stem(name):
     return re.sub(r"(Get|Set)$", "", name)
 
 
-def _shares_comment(first, name):
+def _shares_comment(first, name, comment):
     """Whether a comment over the declaration of `first` speaks for `name`
     declared below it in one group: a getter and its setter, a run of getters
-    ("From the cache, nanoseconds since the epoch." over four of them), or a
-    group of actions ("Start" and "Stop"); not the next setting in a list of
-    setters each with its own comment."""
+    or of setters under a general comment ("From the cache, nanoseconds since
+    the epoch." over four getters), or a group of actions ("Start" and "Stop");
+    not a comment naming the first one's command ("Sends \"Stream.SetX\"")
+    over the next setting."""
     if _stem(first) == _stem(name):
         return True
-    if first.endswith("Get") and name.endswith("Get"):
+    if '"' in comment:
+        return False
+    if first[-3:] == name[-3:] and first[-3:] in ("Get", "Set"):
         return True
     return _stem(first) == first and _stem(name) == name
 
@@ -130,12 +142,12 @@ def _comment_above(lines, index, name):
         if declared:
             first = declared.group(1)
         j -= 1
-    if first is not None and not _shares_comment(first, name):
-        return []
     block = []
     while j >= 0 and _is_comment(lines[j]):
         block.append(_strip_comment(lines[j]))
         j -= 1
+    if first is not None and not _shares_comment(first, name, " ".join(block)):
+        return []
     return list(reversed(block))
 
 
@@ -236,6 +248,11 @@ def method_docs(classes):
         for base in declared.bases:
             yield from lineage(base, seen)
 
+    implementers = {}
+    for declared in classes.values():
+        for base in declared.bases:
+            implementers.setdefault(base, []).append(declared)
+
     docs = {}
     for name in classes:
         chain = list(lineage(name, set()))
@@ -243,6 +260,18 @@ def method_docs(classes):
         for method in methods:
             entries = [entry for declared in chain for entry in declared.methods.get(method, [])]
             comments = list(dict.fromkeys(comment for comment, _ in entries if comment))
+            if not comments:
+                # The chain reaches the interface declaring the method, but not its
+                # implementation, through a base the headers name only by alias
+                # (`CounterGetters<Interface, Map>::type`): that holds the comment.
+                helpers = [more for declared in chain if method in declared.methods
+                           for more in implementers.get(declared.name, []) if more not in chain]
+                comments = list(dict.fromkeys(comment for declared in helpers
+                                              for comment, _ in declared.methods.get(method, []) if comment))
+            # A getter's unit is its setter's (whose argument may name it), and the other way round.
+            twin = _stem(method) + ("Set" if method.endswith("Get") else "Get")
+            if twin != method:
+                entries = entries + [entry for declared in chain for entry in declared.methods.get(twin, [])]
             declarations = " ".join(declaration for _, declaration in entries)
             docs[(name, method)] = _compose(name, method, comments, declarations, name in VALUE_CLASSES)
 
@@ -258,8 +287,14 @@ def method_docs(classes):
             continue  # lower-case names are the standard containers' too
         comments = list(dict.fromkeys(comment for comment, _ in entries if comment))
         declarations = " ".join(declaration for _, declaration in entries)
-        # A comment is taken only where every class that comments the method agrees.
-        fallback[method] = _compose(None, method, comments if len(comments) == 1 else [], declarations, False)
+        # A comment is taken only where every class that comments the method
+        # agrees; else the unit they agree on, if any.
+        if len(comments) != 1:
+            units = {unit for comment in comments for word, unit in _UNIT_WORDS if re.search(word, comment, re.I)}
+            if len(units) == 1:
+                declarations += " " + units.pop()
+            comments = []
+        fallback[method] = _compose(None, method, comments, declarations, False)
     return docs, fallback
 
 

@@ -8,6 +8,8 @@ The simulator's hold queue keeps a reply until the test releases it, so "while
 a call waits" is a state the test sees (Sim.Hold.Count), not a moment it guesses.
 """
 
+import os
+import signal
 import threading
 import time
 
@@ -183,3 +185,25 @@ def test_destroying_an_object_while_another_threads_call_on_it_waits_waits_for_t
     destroyer.outcome()
     with pytest.raises(ReferenceError):
         asker.Resolve("10.0.0.3")
+
+
+def test_ctrl_c_ends_a_call_waiting_for_another_threads_call(segments):
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    segment = segments(FIRST)
+    segment.hold_next_resolve()
+    waiting = Call(lambda: segment.asker.Resolve("10.0.0.2"))
+    wait_until(lambda: segment.control.held_count() == 1, "the reply to be held")
+
+    def interrupt():
+        time.sleep(OVERTAKE_SECONDS)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    interrupter = Call(interrupt)
+    with pytest.raises(KeyboardInterrupt):
+        segment.asker.Resolve("10.0.0.3")
+    interrupter.outcome()
+    # The interrupted call ended while the other one still waited for its reply.
+    assert segment.control.held_count() == 1
+    segment.control.release_held()
+    assert waiting.outcome() == FIRST["10.0.0.2"]
+    assert segment.asker.Resolve("10.0.0.3") == FIRST["10.0.0.3"]
