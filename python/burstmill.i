@@ -61,6 +61,9 @@
     try {
         bmpy::InterpreterReleased released;
         $action
+    } catch (abi::__forced_unwind&) {
+        // The thread is being ended (at exit, core/threads.i): let it go.
+        throw;
     } catch (...) {
         SET();
         SWIG_fail;

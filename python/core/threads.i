@@ -24,8 +24,11 @@
 // when the call that took it returns.
 
 %{
+#include <atomic>
 #include <chrono>
+#include <cxxabi.h>
 #include <mutex>
+#include <thread>
 
 #include "rpc/ReplyWait.h"
 
@@ -39,8 +42,35 @@ thread_local bool tHoldsLibrary = false;
 // While this thread runs an API function: its Python thread state, saved when
 // the interpreter lock was released (null otherwise).
 thread_local PyThreadState* tReleasedState = nullptr;
+// The thread the interpreter shuts down on (its main thread), by identity: asking
+// the interpreter is not possible without its lock.
+std::atomic<unsigned long> gMainThread{0};
 
 } // namespace
+
+// Takes the interpreter lock back for this thread. Once the interpreter shuts
+// down, Python ends any other thread that asks for it (pthread_exit), which in
+// the middle of a call would unwind through the library and the wrappers and
+// abort the process; such a thread (a daemon thread whose call was still
+// waiting at exit) stays parked here instead until the process has ended.
+// It gives the library lock up first: the process's own teardown of the
+// library at exit takes it (FinalLibraryHold). A thread that finds the
+// interpreter still running but is ended while it waits for the lock is unwound
+// (pthread_exit): the frames it passes let that through, and CallUnderFrame
+// gives the library lock back on the way.
+void RestoreInterpreter(PyThreadState* state)
+{
+    if (_Py_IsFinalizing() && PyThread_get_thread_ident() != gMainThread.load()) {
+        if (tHoldsLibrary) {
+            tHoldsLibrary = false;
+            gLibraryLock.unlock();
+        }
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    PyEval_RestoreThread(state);
+}
 
 // Takes the library lock for the running wrapper, unless this thread holds it
 // already; false with KeyboardInterrupt (or a signal handler's error) set when
@@ -59,10 +89,10 @@ bool HoldLibrary()
         constexpr auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
         for (;;) {
             PyThreadState* state = PyEval_SaveThread();
-            const bool taken = gLibraryLock.try_lock_for(slice);
-            PyEval_RestoreThread(state);
-            if (taken) {
-                break;
+            tHoldsLibrary = gLibraryLock.try_lock_for(slice);
+            RestoreInterpreter(state);
+            if (tHoldsLibrary) {
+                return true;
             }
             if (PyErr_CheckSignals() != 0) {
                 return false;
@@ -78,11 +108,12 @@ bool HoldLibrary()
 class InterpreterReleased {
 public:
     InterpreterReleased() : fOuter(tReleasedState) { tReleasedState = PyEval_SaveThread(); }
-    ~InterpreterReleased()
+    // May end the thread at exit (RestoreInterpreter): that unwinding must pass.
+    ~InterpreterReleased() noexcept(false)
     {
         PyThreadState* state = tReleasedState;
         tReleasedState = fOuter;
-        PyEval_RestoreThread(state);
+        RestoreInterpreter(state);
     }
     InterpreterReleased(const InterpreterReleased&) = delete;
     InterpreterReleased& operator=(const InterpreterReleased&) = delete;
@@ -93,17 +124,50 @@ private:
 
 // Runs `check` with the interpreter lock taken back, when this thread released
 // it for an API function; `fallback` otherwise.
+//
+// Only the main thread takes it back: Python runs signal handlers there alone,
+// and the check is called where nothing may throw, while taking the interpreter
+// lock back on another thread may end that thread (at exit, see below).
 template <typename Check>
 bool WithInterpreter(Check check, bool fallback)
 {
     PyThreadState* state = tReleasedState;
-    if (state == nullptr) {
+    if (state == nullptr || PyThread_get_thread_ident() != gMainThread.load()) {
         return fallback;
     }
-    PyEval_RestoreThread(state);
+    RestoreInterpreter(state);
     const bool result = check();
     tReleasedState = PyEval_SaveThread();
     return result;
+}
+
+// Notes the interpreter's main thread; false with a Python error set on failure.
+bool NoteMainThread()
+{
+    PyObject* threading = PyImport_ImportModule("threading");
+    PyObject* main = threading ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
+    PyObject* ident = main ? PyObject_GetAttrString(main, "ident") : nullptr;
+    const unsigned long value = ident ? PyLong_AsUnsignedLong(ident) : 0;
+    Py_XDECREF(ident);
+    Py_XDECREF(main);
+    Py_XDECREF(threading);
+    if (PyErr_Occurred()) {
+        return false;
+    }
+    gMainThread.store(value);
+    return true;
+}
+
+// Runs when the interpreter has shut down, before the process's static objects
+// (the library's root object among them) are destroyed: waits for a call another
+// thread still runs (a daemon thread's, its reply pending at exit) and keeps the
+// library for the teardown, so that nothing is destroyed under that call.
+void FinalLibraryHold()
+{
+    if (!tHoldsLibrary) {
+        gLibraryLock.lock();
+        tHoldsLibrary = true;
+    }
 }
 
 namespace {
@@ -122,13 +186,18 @@ struct FrameEntry {
 PyObject* CallUnderFrame(PyObject* capsule, PyObject* arguments)
 {
     auto* entry = static_cast<FrameEntry*>(PyCapsule_GetPointer(capsule, nullptr));
-    const bool heldBefore = tHoldsLibrary;
-    PyObject* result = entry->function(entry->module, arguments);
-    if (!heldBefore && tHoldsLibrary) {
-        tHoldsLibrary = false;
-        gLibraryLock.unlock();
-    }
-    return result;
+    // Also when the thread is unwound (ended at exit) rather than returning.
+    struct Frame {
+        const bool heldBefore = tHoldsLibrary;
+        ~Frame()
+        {
+            if (!heldBefore && tHoldsLibrary) {
+                tHoldsLibrary = false;
+                gLibraryLock.unlock();
+            }
+        }
+    } frame;
+    return entry->function(entry->module, arguments);
 }
 
 } // namespace
@@ -166,7 +235,11 @@ bool FramedModuleFunctions(PyObject* module)
 %}
 
 %init %{
-    if (!bmpy::FramedModuleFunctions(m)) {
+    if (!bmpy::FramedModuleFunctions(m) || !bmpy::NoteMainThread()) {
+        return NULL;
+    }
+    if (Py_AtExit(&bmpy::FinalLibraryHold) != 0) {
+        PyErr_SetString(PyExc_RuntimeError, "no room left for the library's teardown at exit (Py_AtExit)");
         return NULL;
     }
 %}

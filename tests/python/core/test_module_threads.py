@@ -10,6 +10,8 @@ a call waits" is a state the test sees (Sim.Hold.Count), not a moment it guesses
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -207,3 +209,40 @@ def test_ctrl_c_ends_a_call_waiting_for_another_threads_call(segments):
     segment.control.release_held()
     assert waiting.outcome() == FIRST["10.0.0.2"]
     assert segment.asker.Resolve("10.0.0.3") == FIRST["10.0.0.3"]
+
+
+# A script that leaves daemon threads in calls when it ends: one whose reply the
+# simulator holds, or three calling in a loop.
+EXIT_WITH_DAEMONS = r"""
+import sys, threading, time
+import burstmill
+
+host, port, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+server = burstmill.BM().ServerAdd(host, port)
+ports = [server.PortCreate("trunk-1-2") for _ in range(2)]
+for port_, mac, address in zip(ports, ["00:00:5e:00:53:a1", "00:00:5e:00:53:b2"], ["10.0.0.1/24", "10.0.0.2/24"]):
+    port_.Layer2EthIISet().AddressSet(mac)
+    port_.Layer3IPv4Set().IpSet(address)
+asker = ports[0].Layer3IPv4Get()
+
+def loop():
+    while True:
+        asker.Resolve("10.0.0.2")
+        server.InterfaceNamesGet()
+
+for _ in range(1 if mode == "held" else 3):
+    threading.Thread(target=loop, daemon=True).start()
+time.sleep(0.3)
+print("exiting", flush=True)
+"""
+
+
+@pytest.mark.parametrize("mode", ["held", "looping"])
+def test_the_interpreter_exits_cleanly_while_daemon_threads_are_in_calls(sim, mode):
+    if mode == "held":
+        # Answered with an error a second later, long after the script ended.
+        sim.ctl.add_fault("IPv4.ResolveIP", "hold", [Int32(0), Int64(1000000000)])
+    result = subprocess.run([sys.executable, "-c", EXIT_WITH_DAEMONS, sim.host, str(sim.port), mode],
+                            capture_output=True, text=True, timeout=PATIENCE)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "exiting\n"
