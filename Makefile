@@ -28,10 +28,12 @@ test: build
 # no test suites, benchmarks or fuzzers, and only the packages those need. Nobody
 # debugs the demo's programs: built without debug information, they compile in
 # about three quarters of the time (the installed files are stripped anyway).
+# One target (demo_programs, python/CMakeLists.txt) holds them all, so that the
+# build schedules them together; the build prints a line as each stage starts.
 demo:
 	@scripts/install-deps demo
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_DEBUG_INFO=none -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF >/dev/null
-	@scripts/build-quietly $(BUILD) $(JOBS) burstmill-sim _burstmill demo_examples
+	@scripts/build-quietly $(BUILD) $(JOBS) demo_programs
 	@scripts/run-demo $(BUILD)
 
 bench:

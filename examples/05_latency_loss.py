@@ -8,13 +8,23 @@ BPF filter and reading the tags where that stream's transmit tags put them.
 The script runs both streams to completion and prints, per stream, what it
 sent, how each analyser on B is set up, what the trigger received, what the
 out-of-sequence analyser counted as lost, the latency figures, and the latency
-distribution as a text histogram; then what B received in total.
+distribution as a text histogram; then what B received in total and what the
+link lost.
+
+What the analysers measure is the link's: `make demo` runs this example against
+a simulated server of its own, started with 05_latency_loss.sim beside this file,
+whose link delays each frame by 250 us on average, evenly spread over 200 to
+300 us (a jitter of 100 us; the analysers report the jitter as the standard
+deviation of the latency, about 29 us), and loses 5 frames in 1000. The script
+prints that configuration when it finds the file. Against a real server the
+figures are those of the network between the ports.
 
 Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/05_latency_loss.py HOST [PORT]
 (`make demo` runs it against the simulated server.) Exits with status 1 and the
 error text when anything fails.
 """
 
+import pathlib
 import sys
 import time
 
@@ -27,6 +37,18 @@ RANGE_NS = (0, 1_000_000)
 STREAMS = {"voice": "88b5", "video": "88b6"}
 # Width of the longest bar of a histogram, in characters.
 BAR_WIDTH = 40
+# The simulated server's configuration for this example (see the docstring).
+SIMULATED_LINK = pathlib.Path(__file__).with_suffix(".sim")
+
+
+def simulated_link():
+    """The `link` line of the simulator's configuration, or None without one."""
+    if not SIMULATED_LINK.exists():
+        return None
+    for line in SIMULATED_LINK.read_text().splitlines():
+        if line.startswith("link "):
+            return line[len("link "):]
+    return None
 
 
 def frame_bytes(destination, source, ethertype, size):
@@ -91,6 +113,10 @@ def analysers_for(receiver, frame, ethertype):
 
 def main(host, port):
     root = burstmill.BM()
+    link = simulated_link()
+    if link:
+        print(f"The demo's simulated server runs with {SIMULATED_LINK.name}: link {link} "
+              "(times in ns, loss per million frames)")
     print(f"Connecting to {host}:{port} ...")
     server = root.ServerAdd(host, port)
     try:
@@ -148,8 +174,9 @@ def main(host, port):
         received = b.ResultGet()
         received.Refresh()
         received_total = received.RxUnicastGet().PacketCountGet()
-        print(f"  B received {received_total} frames of the {sent_total} sent, both streams together")
-        if received_total != sent_total:
+        print(f"  B received {received_total} frames of the {sent_total} sent, both streams together; "
+              f"the link lost {sent_total - received_total}")
+        if received_total > sent_total:
             raise RuntimeError(f"sent {sent_total} frames but {received_total} arrived")
     finally:
         # Removing the connection also destroys the ports, the streams and the analysers.

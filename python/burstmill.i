@@ -3,12 +3,15 @@
 // object travels in, and the one translation of C++ errors into Python errors;
 // each area of the API has its own interface file, included at the end.
 //
-// The wrappers keep the interpreter lock for the whole call, waits for a server
-// included (no -threads): the API is used from the interpreter's thread only.
+// Calls from several Python threads take turns through one library lock, and
+// an API function runs with the interpreter lock released (core/threads.i).
 %module burstmill
 
-// Scripts see each function's overloads, argument names and types in help().
+// Scripts see each function's overloads, argument names and types in help(),
+// then what it does, its units and its errors: the header comments, gathered by
+// docstrings.py before the wrappers are generated.
 %feature("autodoc", "1");
+%include "docstrings.i"
 
 // Before the first container is seen: SWIG's unchecked iterator methods stay
 // out, containers.i publishes checked ones under their names.
@@ -31,8 +34,9 @@
 #include "common/Demangle.h"
 %}
 
-%include "core/handles.i"
+%include "core/threads.i"
 %include "core/interrupts.i"
+%include "core/handles.i"
 %include "core/exceptions.i"
 
 // Every call runs inside this handler: whatever it throws becomes the
@@ -48,13 +52,33 @@
 }
 %enddef
 
+// The API's calls: under the library lock, the interpreter lock released while
+// the function runs (core/threads.i). An action that uses Python's own API
+// (%extend or %inline code taking PyObject*) must stay under %python_errors_from.
+%define %library_calls_raise(SET)
+%exception {
+    if (!bmpy::HoldLibrary()) SWIG_fail;
+    try {
+        bmpy::InterpreterReleased released;
+        $action
+    } catch (abi::__forced_unwind&) {
+        // The thread is being ended (at exit, core/threads.i): let it go.
+        throw;
+    } catch (...) {
+        SET();
+        SWIG_fail;
+    }
+}
+%enddef
+
 // The containers and their iterators (SwigPyIterator): their checks reach
 // scripts through the same ladder, and a size they cannot reach as MemoryError.
 %python_errors_from(bmpy::SetContainerException)
 %include "core/containers.i"
 %python_errors_from(bmpy::SetPythonException)
-%include "core/foundation.i"
 %include "core/values.i"
+%library_calls_raise(bmpy::SetPythonException)
+%include "core/foundation.i"
 %include "core/objects.i"
 %include "core/frameworkhandles.i"
 // Before the families: their snapshots and counters derive from it.

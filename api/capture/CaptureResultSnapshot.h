@@ -82,7 +82,10 @@ public:
     // unavailable until the next refresh.
     void Clear();
     // Time stamps in microseconds, or nanoseconds.
+    // Writes the held frames to a pcap file with microsecond time stamps, created readable by its owner only. Raises
+    // ConfigError naming the file and the reason when it cannot be opened or written; the last file name then stays.
     void PcapSave(const std::string& fileName);
+    // As PcapSave, with nanosecond time stamps.
     void PcapNanoSave(const std::string& fileName);
 
 private:

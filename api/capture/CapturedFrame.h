@@ -25,6 +25,7 @@ public:
 
     // Nanoseconds, in the server's own epoch.
     long long TimestampGet() const { return fTimestampNs; }
+    // The frame's bytes.
     const std::vector<unsigned char>& BufferGet() const { return fBytes; }
     std::size_t LengthGet() const { return fBytes.size(); }
     // Two lowercase hexadecimal digits per byte, nothing between.

@@ -64,6 +64,9 @@ public:
     // be opened raises ConfigError "Could not open <file>: <reason>" and sends
     // nothing; a refused start leaves an existing file untouched. On any failure
     // the file name stays as it was.
+    // Opens the file (created readable by its owner only), asks the server to start recording and downloads the
+    // recording into the file in the background; an existing file is emptied only once the server agreed. Does nothing
+    // while a download runs. Raises ConfigError naming the file and the reason when it cannot be opened.
     void Start(const std::string& fileName);
     // Ends the download: sends "PacketDump.Stop", then keeps asking for parts
     // until an empty one (the server's recording is finite from the stop on),
@@ -75,11 +78,14 @@ public:
     // way. A part unanswered for PartAnswerLimitSeconds ends it (TechnicalError),
     // and so does Ctrl-C while Stop waits (WaitInterrupted, the file cut as
     // above). Nothing while no download runs.
+    // Stops the recording and the download and closes the file. Raises what ended the download early (a write error
+    // such as a full disk, a failed or oversized part); the download is over either way.
     void Stop();
 
     // The file of the last successful Start; empty before.
     std::string FileNameGet() const;
     // Bytes downloaded: live while a download runs, the final count after.
+    // Bytes downloaded so far; the final count after Stop.
     long long FileSizeGet() const;
 
     BurstmillServer* ServerGet();

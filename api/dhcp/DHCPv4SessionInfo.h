@@ -58,6 +58,7 @@ public:
     std::string GiAddrGet() const;
     std::string DHCPServerAddrGet() const;
     // By option number, ascending.
+    // The DHCP options received, by option number (an Int64StringMap).
     std::map<long long, std::string> DHCPOptionGet() const;
 };
 

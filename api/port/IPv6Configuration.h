@@ -51,8 +51,11 @@ public:
     // "address" or "address/prefix": the prefix (0 to 128) is split off and sent
     // apart, 64 when there is none (GetIPv6AddressWithoutNetmask). The server
     // judges the address.
+    // Adds a manual address, written "address" or "address/prefix" (prefix 0 to 128; 64 when none is given). The
+    // server judges the address.
     void IpManualAdd(const std::string& address);
     // The text travels as given, a prefix suffix included.
+    // Removes a manual address; a prefix suffix, when given, must match the one the address was added with.
     void IpManualRemove(const std::string& address);
     void IpManualClear();
 
@@ -66,9 +69,12 @@ public:
     // Throws PrivateExceptions::BadIPAddress (a ConfigError) and sends nothing
     // unless the text is an IPv6 address without a prefix suffix; the text
     // travels as written.
+    // Sets the manual gateway. Raises ConfigError, and sends nothing, unless the text is an IPv6 address without a
+    // prefix suffix.
     void GatewaySet(const std::string& address);
     // The manually set gateway; the all-zero address in full form when the
     // server answers with an empty text.
+    // The manual gateway, or the all-zero address in full form when none is set.
     std::string GatewayGet() const;
     // The gateways routers advertised.
     std::vector<std::string> GatewayAdvertisedGet() const;
@@ -86,8 +92,12 @@ public:
     // The texts travel unchanged (a "/" suffix too, which the server refuses).
 
     // Discovery on the link, bypassing the neighbour cache: the MAC text found.
+    // The MAC address of a neighbour by neighbour discovery on the link, bypassing the neighbour cache. Raises
+    // AddressResolutionFailed when nobody answers.
     std::string NeighborDiscovery(const std::string& address);
     // The neighbour cache first, discovery when it has no entry.
+    // The MAC address of a neighbour: from the neighbour cache, else by neighbour discovery. Raises
+    // AddressResolutionFailed when nobody answers.
     std::string Resolve(const std::string& address);
     // The source address the server would use for `destination`.
     std::string SelectSourceAddressFor(const std::string& destination);
@@ -95,9 +105,14 @@ public:
     // Forms a global address from an advertised prefix; without an
     // advertisement no address is added. When an asynchronous request is pending
     // it collects that one's outcome (raising its error) instead of sending.
+    // Forms a global address from the prefix a router advertises and the port's MAC address; without an advertisement
+    // no address is added. After StatelessAutoconfigurationAsync it sends nothing and reports that request's outcome
+    // instead, raising its error if it failed.
     void StatelessAutoconfiguration();
     // Sends the request and returns at once; does nothing while one is pending.
     // Its outcome is reported by the next StatelessAutoconfiguration() only.
+    // Starts an autoconfiguration and returns at once; does nothing while one is pending. Its outcome, an error
+    // included, is reported by the next StatelessAutoconfiguration only.
     void StatelessAutoconfigurationAsync();
 
     // ---- Protocol children -----------------------------------------------------

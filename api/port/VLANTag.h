@@ -55,15 +55,23 @@ public:
 
     // Cached after the first successful read or write; a failed call leaves the
     // cache as it was.
+    // The VLAN ID: a 12-bit field, 0x000 and 0xFFF reserved. A new tag has 0.
     int IDGet() const;
+    // Sets the VLAN ID: a 12-bit field, 0x000 and 0xFFF reserved. The server decides which values it accepts.
     void IDSet(int id);
+    // The IEEE 802.1p priority, a 3-bit field: 0 (best effort) to 7 (highest), where 1 is the lowest. A new tag has 0.
     int PriorityGet() const;
+    // Sets the IEEE 802.1p priority, a 3-bit field: 0 (best effort) to 7 (highest), where 1 is the lowest.
     void PrioritySet(int priority);
+    // The drop eligible indicator (formerly CFI), one bit. Disabled on a new tag.
     bool DropEligibleGet() const;
+    // Sets the drop eligible indicator (formerly CFI), one bit. Takes a bool only.
     void DropEligibleSet(bool enable);
 
     // Never cached: a stacking server is asked on every read. A negative reply
     // throws Korbalux::Communication::InvalidConfig carrying the value.
+    // The tag protocol identifier (TPID), a 16-bit field: 0x8100 (the C-TAG) on a single tag; when tags are stacked,
+    // 0x8100 on the innermost tag (closest to the payload) and 0x88a8 (the S-TAG) on all others.
     int ProtocolIDGet() const;
     void ProtocolIDSet(int tpid);
 

@@ -27,6 +27,7 @@ public:
 
     // "" until a SecretSet succeeded.
     std::string SecretGet() const { return CredentialGet(0); }
+    // Sets the CHAP secret (shown as *** in descriptions); kept once the server accepted it.
     void SecretSet(const std::string& secret) { CredentialSet(0, secret); }
 };
 

@@ -29,9 +29,13 @@ public:
     // "RemoteIPAddress", each asked of the server when a description is made.
     using PPPNetworkControlCore::PPPNetworkControlCore;
 
+    // The local IPv4 address: the one set until IPCP has negotiated, then the negotiated one.
     std::string IpAddressGet() const { return LocalValue(); }
+    // Sets the local IPv4 address IPCP proposes; "0.0.0.0" lets the peer choose.
     void IpAddressSet(const std::string& ipAddress);
+    // The peer's IPv4 address from the last negotiation; "0.0.0.0" before any.
     std::string IpAddressRemoteGet() const { return RemoteValue(); }
+    // Lets the peer choose the local IPv4 address in the next negotiation.
     void IpAddressPeerProvided();
     // The link is available: IPCP comes up with the session (at once when the
     // session is up). Close: it does not, and an established one goes down.

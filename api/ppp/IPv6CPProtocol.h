@@ -28,7 +28,10 @@ public:
     // is made.
     using PPPNetworkControlCore::PPPNetworkControlCore;
 
+    // The local interface identifier: derived from the port's MAC address until IPv6CP has negotiated, then the
+    // negotiated one.
     std::string InterfaceIdentifierGet() const { return LocalValue(); }
+    // The peer's interface identifier from the last negotiation; "00:00:00:00:00:00:00:00" before any.
     std::string InterfaceIdentifierRemoteGet() const { return RemoteValue(); }
     // As IPv4CPProtocol::Open and Close, for IPv6CP.
     using PPPNetworkControlCore::Close;

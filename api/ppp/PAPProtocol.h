@@ -30,8 +30,12 @@ public:
 
     // "" while none has been given.
     std::string PeerIDGet() const { return CredentialGet(kPeerID); }
+    // Sets the PAP peer id. Peer id and password go to the server together, once both have been set; from then on each
+    // setter sends both.
     void PeerIDSet(const std::string& peerID) { CredentialSet(kPeerID, peerID); }
     std::string PasswordGet() const { return CredentialGet(kPassword); }
+    // Sets the PAP password (shown as *** in descriptions). Peer id and password go to the server together, once both
+    // have been set.
     void PasswordSet(const std::string& password) { CredentialSet(kPassword, password); }
 
 private:

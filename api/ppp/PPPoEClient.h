@@ -56,9 +56,15 @@ public:
     // Sent as given (the empty name asks for any service) unless longer than a
     // PPPoE tag holds, 65535 bytes: OutOfRange, nothing sent. Held once the
     // server accepted it, so a refused name leaves the previous one.
+    // Sets the service name the discovery asks for; the empty name asks for any service. Kept once the server accepted
+    // it.
     void ServiceNameSet(const std::string& serviceName);
     std::string ServiceNameGet() const;
 
+    // Starts the client and waits until its session is up (discovery, session, PPP, authentication and network control
+    // protocols), or collects the start that StartAsync sent. Returns the PPPoE session id. Raises the server's error
+    // when the start fails (PPPoEDiscoveryTimeout, PPPoEServiceNameError, InitializationError for refused credentials
+    // or no address left).
     // Collects the background start when one is pending, else sends
     // "PPPoE.Client.Start" and waits (no time limit; Ctrl-C interrupts the wait
     // and leaves the start pending). Returns the session id and keeps it. After
@@ -68,13 +74,17 @@ public:
     int Start();
     // Sends "PPPoE.Client.Start" without waiting, unless a start is pending
     // (then nothing is sent, whether or not its reply has arrived).
+    // Sends a start and returns at once; Start collects its outcome. Does nothing while a start is pending.
     void StartAsync();
     // The session id of the last successful Start; 0 before.
+    // The session id the last successful Start returned; 0 before.
     int SessionIdGet() const;
     // Sends "PPPoE.Client.Terminate" and waits. Changes nothing held here.
+    // Ends the session: the network control protocols first, then PPP, then the PPPoE session.
     void Terminate();
     // Asks the server at every call. A value outside the enumeration is a
     // malformed reply (TechnicalError naming the command and the value).
+    // The client's status, asked of the server: one of the PPPoEStatus_ constants.
     PPPoEStatus StatusGet() const;
 
     // The PPP object, owned by this client. Before Initialize completed: the

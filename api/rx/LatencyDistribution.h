@@ -82,6 +82,7 @@ public:
     // Sends "Latency.Tracker.SetRange" unchecked (the server judges) and keeps
     // both values once accepted.
     void RangeSet(long long minimumNs, long long maximumNs);
+    // The range as kept: minimum included, maximum excluded; nanoseconds.
     LatencyDistributionRange RangeGet() const;
     long long RangeMinimumGet() const;
     long long RangeMaximumGet() const;

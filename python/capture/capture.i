@@ -2,16 +2,6 @@
 // result snapshot and the captured frames it downloads. Included after
 // receivers.i, whose Rx they derive from.
 
-%feature("docstring") API::CaptureResultSnapshot::PcapSave
-"Writes the held frames to a pcap file with microsecond time stamps, created
-readable by its owner only. Raises ConfigError naming the file and the reason
-when it cannot be opened or written; the last file name then stays.";
-%feature("docstring") API::CaptureResultSnapshot::PcapNanoSave
-"As PcapSave, with nanosecond time stamps.";
-%feature("docstring") API::CapturedFrame::BufferGet
-"The frame's bytes.
-
-:rtype: bytes";
 
 %typemap(out) const std::vector<unsigned char>& BufferGet {
     $result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>($1->data()),

@@ -8,20 +8,6 @@
 #include "api/capture/PacketDump.h"
 %}
 
-%feature("docstring") API::PacketDump::Start
-"Opens the file (created readable by its owner only), asks the server to start
-recording and downloads the recording into the file in the background; an
-existing file is emptied only once the server agreed. Does nothing while a
-download runs. Raises ConfigError naming the file and the reason when it
-cannot be opened.";
-%feature("docstring") API::PacketDump::Stop
-"Stops the recording and the download and closes the file. Raises what ended
-the download early (a write error such as a full disk, a failed or oversized
-part); the download is over either way.";
-%feature("docstring") API::PacketDump::FileSizeGet
-"Bytes downloaded so far; the final count after Stop.
-
-:rtype: int";
 
 namespace API {
 

@@ -18,7 +18,12 @@ struct CheckedHandle {
     proxy::Proxy<API::AbstractObject> object;
 };
 
-enum class HandleState { Live, None, Foreign, Stale };
+// Interrupted: Ctrl-C ended the wait for the library lock (threads.i); its
+// error is set.
+enum class HandleState { Live, None, Foreign, Stale, Interrupted };
+
+// A handle is resolved under the library lock, which the call then keeps until
+// it returns to Python: no other thread destroys the object meanwhile.
 
 inline HandleState LookUpHandle(PyObject* input, swig_type_info* handleType, API::AbstractObject*& object)
 {
@@ -32,6 +37,9 @@ inline HandleState LookUpHandle(PyObject* input, swig_type_info* handleType, API
             PyErr_Clear();
         }
         return HandleState::Foreign;
+    }
+    if (!HoldLibrary()) {
+        return HandleState::Interrupted;
     }
     object = static_cast<CheckedHandle*>(self->ptr)->object.TryGet();
     return object ? HandleState::Live : HandleState::Stale;
@@ -61,6 +69,8 @@ bool ObjectFromPython(PyObject* input, swig_type_info* handleType, T*& result, b
         return false;
     case HandleState::Stale:
         RaiseStale(input);
+        return false;
+    case HandleState::Interrupted:
         return false;
     case HandleState::Live:
         result = dynamic_cast<T*>(object);

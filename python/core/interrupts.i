@@ -1,9 +1,11 @@
-// Ctrl-C during a blocking call. The wrappers keep the interpreter lock while
-// the library waits for a server, so Python's own signal handling cannot run
-// then; instead the library's waits ask this check between short slices
-// (rpc/ReplyWait.h). A signal whose Python handler raises ends the wait with
-// that error already set (KeyboardInterrupt for SIGINT), and the exception
-// ladder leaves it in place.
+// Ctrl-C during a blocking call. An API function runs with the interpreter
+// lock released (threads.i), so Python's own signal handling cannot run on its
+// thread meanwhile; instead the library's waits ask this check between short
+// slices (rpc/ReplyWait.h), and the check takes the interpreter lock back for
+// its slice. A signal whose Python handler raises ends the wait with that error
+// already set (KeyboardInterrupt for SIGINT), and the exception ladder leaves
+// it in place. Python runs signal handlers on its main thread only: a call
+// from another thread is not interrupted.
 
 %{
 #include "rpc/ReplyWait.h"
@@ -13,12 +15,16 @@ namespace bmpy {
 // Runs the Python handlers of pending signals; true when one raised.
 bool PythonSignalRaised() noexcept
 {
-    // Python code may run only on a thread that holds the interpreter lock, and
-    // not once the interpreter is shutting down; any other wait just goes on.
-    if (!Py_IsInitialized() || !PyGILState_Check()) {
+    // Not once the interpreter is shutting down; on a thread that holds the
+    // interpreter lock, at once; on one that released it for an API function,
+    // with it taken back; any other thread's wait (the library's own) just goes on.
+    if (!Py_IsInitialized() || _Py_IsFinalizing()) {
         return false;
     }
-    return PyErr_CheckSignals() != 0;
+    if (PyGILState_Check()) {
+        return PyErr_CheckSignals() != 0;
+    }
+    return WithInterpreter([] { return PyErr_CheckSignals() != 0; }, false);
 }
 
 } // namespace bmpy

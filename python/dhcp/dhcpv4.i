@@ -10,11 +10,6 @@
 %checked_handle(API::DHCPv4SessionInfo)
 %checked_handle(API::DHCPv4Protocol)
 
-%feature("docstring") API::DHCPv4Protocol::PerformAsync
-"Starts an exchange without waiting. Its outcome, a failure included, is
-reported by the next Perform; while one is pending this does nothing.";
-%feature("docstring") API::DHCPv4SessionInfo::DHCPOptionGet
-"The DHCP options received, by option number (an Int64StringMap).";
 
 namespace API {
 class DHCPv4SessionInfo : public AbstractObject {

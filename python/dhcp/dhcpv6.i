@@ -10,9 +10,6 @@
 %checked_handle(API::DHCPv6SessionInfo)
 %checked_handle(API::DHCPv6Protocol)
 
-%feature("docstring") API::DHCPv6Protocol::PerformAsync
-"Starts an acquisition without waiting. Its outcome, a failure included, is
-reported by the next Perform; while one is pending this does nothing.";
 
 namespace API {
 class DHCPv6SessionInfo : public AbstractObject {

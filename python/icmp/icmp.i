@@ -18,17 +18,6 @@
 %checked_handle(API::ICMPv6EchoSession)
 %checked_handle(API::ICMPv6Protocol)
 
-%feature("docstring") API::ICMPProtocol::SessionAdd
-"SessionAdd() or SessionAdd(identifier): a new echo session. Without an
-identifier it takes the next of this process's sequence, which starts at a
-random value.";
-%feature("docstring") API::ICMPv6Protocol::SessionAdd
-"SessionAdd() or SessionAdd(identifier): a new ICMPv6 echo session. Without an
-identifier it takes the next of this process's ICMPv6 sequence, which starts
-at a random value and is separate from the IPv4 one.";
-%feature("docstring") API::ICMPEchoSession::EchoLoopStart
-"Sends an echo request every EchoLoopInterval (ns) until EchoLoopCount requests
-went or EchoLoopStop is called.";
 
 namespace API {
 class ICMPEchoSession;

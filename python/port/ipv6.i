@@ -8,38 +8,6 @@
 
 %checked_handle(API::IPv6Configuration)
 
-%feature("docstring") API::IPv6Configuration::IpManualAdd
-"Adds a manual address, written \"address\" or \"address/prefix\" (prefix 0 to
-128; 64 when none is given). The server judges the address.";
-%feature("docstring") API::IPv6Configuration::IpManualRemove
-"Removes a manual address; a prefix suffix, when given, must match the one the
-address was added with.";
-%feature("docstring") API::IPv6Configuration::GatewaySet
-"Sets the manual gateway. Raises ConfigError, and sends nothing, unless the
-text is an IPv6 address without a prefix suffix.";
-%feature("docstring") API::IPv6Configuration::GatewayGet
-"The manual gateway, or the all-zero address in full form when none is set.
-
-:rtype: str";
-%feature("docstring") API::IPv6Configuration::Resolve
-"The MAC address of a neighbour: from the neighbour cache, else by neighbour
-discovery. Raises AddressResolutionFailed when nobody answers.
-
-:rtype: str";
-%feature("docstring") API::IPv6Configuration::NeighborDiscovery
-"The MAC address of a neighbour by neighbour discovery on the link, bypassing
-the neighbour cache. Raises AddressResolutionFailed when nobody answers.
-
-:rtype: str";
-%feature("docstring") API::IPv6Configuration::StatelessAutoconfiguration
-"Forms a global address from the prefix a router advertises and the port's MAC
-address; without an advertisement no address is added. After
-StatelessAutoconfigurationAsync it sends nothing and reports that request's
-outcome instead, raising its error if it failed.";
-%feature("docstring") API::IPv6Configuration::StatelessAutoconfigurationAsync
-"Starts an autoconfiguration and returns at once; does nothing while one is
-pending. Its outcome, an error included, is reported by the next
-StatelessAutoconfiguration only.";
 
 namespace API {
 class IPv6Configuration : public Layer3Configuration {

@@ -23,38 +23,6 @@
 %checked_handle(API::IPv4CPProtocol)
 %checked_handle(API::IPv6CPProtocol)
 
-%feature("docstring") API::PAPProtocol::PeerIDSet
-"Sets the PAP peer id. Peer id and password go to the server together, once
-both have been set; from then on each setter sends both.";
-%feature("docstring") API::PAPProtocol::PasswordSet
-"Sets the PAP password (shown as *** in descriptions). Peer id and password go
-to the server together, once both have been set.";
-%feature("docstring") API::CHAPProtocol::SecretSet
-"Sets the CHAP secret (shown as *** in descriptions); kept once the server
-accepted it.";
-%feature("docstring") API::IPv4CPProtocol::IpAddressSet
-"Sets the local IPv4 address IPCP proposes; \"0.0.0.0\" lets the peer choose.";
-%feature("docstring") API::IPv4CPProtocol::IpAddressPeerProvided
-"Lets the peer choose the local IPv4 address in the next negotiation.";
-%feature("docstring") API::IPv4CPProtocol::IpAddressGet
-"The local IPv4 address: the one set until IPCP has negotiated, then the
-negotiated one.
-
-:rtype: str";
-%feature("docstring") API::IPv4CPProtocol::IpAddressRemoteGet
-"The peer's IPv4 address from the last negotiation; \"0.0.0.0\" before any.
-
-:rtype: str";
-%feature("docstring") API::IPv6CPProtocol::InterfaceIdentifierGet
-"The local interface identifier: derived from the port's MAC address until
-IPv6CP has negotiated, then the negotiated one.
-
-:rtype: str";
-%feature("docstring") API::IPv6CPProtocol::InterfaceIdentifierRemoteGet
-"The peer's interface identifier from the last negotiation;
-\"00:00:00:00:00:00:00:00\" before any.
-
-:rtype: str";
 
 namespace API {
 class PAPProtocol;

@@ -10,31 +10,6 @@
 
 %checked_handle(API::PPPoEClient)
 
-%feature("docstring") API::PPPoEClient::ServiceNameSet
-"Sets the service name the discovery asks for; the empty name asks for any
-service. Kept once the server accepted it.";
-%feature("docstring") API::PPPoEClient::Start
-"Starts the client and waits until its session is up (discovery, session, PPP,
-authentication and network control protocols), or collects the start that
-StartAsync sent. Returns the PPPoE session id. Raises the server's error when
-the start fails (PPPoEDiscoveryTimeout, PPPoEServiceNameError,
-InitializationError for refused credentials or no address left).
-
-:rtype: int";
-%feature("docstring") API::PPPoEClient::StartAsync
-"Sends a start and returns at once; Start collects its outcome. Does nothing
-while a start is pending.";
-%feature("docstring") API::PPPoEClient::SessionIdGet
-"The session id the last successful Start returned; 0 before.
-
-:rtype: int";
-%feature("docstring") API::PPPoEClient::Terminate
-"Ends the session: the network control protocols first, then PPP, then the
-PPPoE session.";
-%feature("docstring") API::PPPoEClient::StatusGet
-"The client's status, asked of the server: one of the PPPoEStatus_ constants.
-
-:rtype: int";
 
 namespace API {
 class PPPProtocol;

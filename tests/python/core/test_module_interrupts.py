@@ -16,9 +16,8 @@ MAC_B = "00:00:5e:00:53:b2"
 MAC_C = "00:00:5e:00:53:c3"
 HOLD_LIMIT_NS = 60 * 1000000000
 
-# Run in a process of its own: while the module waits for the server it holds
-# the interpreter lock, so no thread of the test process could send the signal.
-# The signal leaves only once the server holds the reply, so it cannot arrive
+# Run in a process of its own, so that the signal comes from outside as a
+# user's Ctrl-C does. The signal leaves only once the server holds the reply, so it cannot arrive
 # before the call is waiting; a watchdog bounds the helper's own life.
 SIGNAL_WHEN_HELD = r"""
 import os, signal, sys, time

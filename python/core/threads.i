@@ -1,0 +1,245 @@
+// Python threads and the library.
+//
+// The library is single-threaded: one call at a time, whichever Python thread
+// makes it. A call that waits for a server must not stop the interpreter,
+// though: other threads (a watchdog, a GUI or asyncio loop, a second server's
+// refresh loop) go on while it waits. So:
+//
+// - One library lock serialises the calls. A wrapper takes it as soon as it
+//   touches an API object (resolving a handle argument, or running an API
+//   function) and keeps it until it returns to Python, so that no other thread
+//   destroys an object between the handle check, the call and the conversion of
+//   its result; a second thread's call waits for the first. It is taken with
+//   the interpreter lock released (never the other way round), in slices, so
+//   that Ctrl-C still ends a call waiting for it.
+// - The API function itself runs with the interpreter lock released. Whatever
+//   runs Python code from inside it (the Ctrl-C check, a callback) takes the
+//   interpreter lock back while holding the library lock: that order (library,
+//   then interpreter) is the only one in which a thread waits holding the
+//   other lock, so the two cannot deadlock. A thread that already holds the
+//   library lock (a callback calling the API again) does not wait for it.
+//
+// The release point is the wrapper's return to Python: every function of the
+// module is entered through CallUnderFrame below, which gives the lock back
+// when the call that took it returns.
+
+%{
+#include <atomic>
+#include <chrono>
+#include <cxxabi.h>
+#include <mutex>
+#include <thread>
+
+#include "rpc/ReplyWait.h"
+
+namespace bmpy {
+
+namespace {
+
+std::timed_mutex gLibraryLock;
+// Whether this thread holds gLibraryLock.
+thread_local bool tHoldsLibrary = false;
+// While this thread runs an API function: its Python thread state, saved when
+// the interpreter lock was released (null otherwise).
+thread_local PyThreadState* tReleasedState = nullptr;
+// The thread the interpreter shuts down on (its main thread), by identity: asking
+// the interpreter is not possible without its lock.
+std::atomic<unsigned long> gMainThread{0};
+
+} // namespace
+
+// Takes the interpreter lock back for this thread. Once the interpreter shuts
+// down, Python ends any other thread that asks for it (pthread_exit), which in
+// the middle of a call would unwind through the library and the wrappers and
+// abort the process; such a thread (a daemon thread whose call was still
+// waiting at exit) stays parked here instead until the process has ended.
+// It gives the library lock up first: the process's own teardown of the
+// library at exit takes it (FinalLibraryHold). A thread that finds the
+// interpreter still running but is ended while it waits for the lock is unwound
+// (pthread_exit): the frames it passes let that through, and CallUnderFrame
+// gives the library lock back on the way.
+void RestoreInterpreter(PyThreadState* state)
+{
+    if (_Py_IsFinalizing() && PyThread_get_thread_ident() != gMainThread.load()) {
+        if (tHoldsLibrary) {
+            tHoldsLibrary = false;
+            gLibraryLock.unlock();
+        }
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    PyEval_RestoreThread(state);
+}
+
+// Takes the library lock for the running wrapper, unless this thread holds it
+// already; false with KeyboardInterrupt (or a signal handler's error) set when
+// Ctrl-C ended the wait for it. Needs the interpreter lock; returns with it.
+bool HoldLibrary()
+{
+    if (tHoldsLibrary) {
+        return true;
+    }
+    if (!gLibraryLock.try_lock()) {
+        // An error already set (a wait ended by Ctrl-C earlier in this call)
+        // ends the call rather than wait again.
+        if (PyErr_Occurred()) {
+            return false;
+        }
+        constexpr auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
+        for (;;) {
+            PyThreadState* state = PyEval_SaveThread();
+            tHoldsLibrary = gLibraryLock.try_lock_for(slice);
+            RestoreInterpreter(state);
+            if (tHoldsLibrary) {
+                return true;
+            }
+            if (PyErr_CheckSignals() != 0) {
+                return false;
+            }
+        }
+    }
+    tHoldsLibrary = true;
+    return true;
+}
+
+// The interpreter lock released for the lifetime of the object (the API
+// function's run); the library lock must be held.
+class InterpreterReleased {
+public:
+    InterpreterReleased() : fOuter(tReleasedState) { tReleasedState = PyEval_SaveThread(); }
+    // May end the thread at exit (RestoreInterpreter): that unwinding must pass.
+    ~InterpreterReleased() noexcept(false)
+    {
+        PyThreadState* state = tReleasedState;
+        tReleasedState = fOuter;
+        RestoreInterpreter(state);
+    }
+    InterpreterReleased(const InterpreterReleased&) = delete;
+    InterpreterReleased& operator=(const InterpreterReleased&) = delete;
+
+private:
+    PyThreadState* fOuter;
+};
+
+// Runs `check` with the interpreter lock taken back, when this thread released
+// it for an API function; `fallback` otherwise.
+//
+// Only the main thread takes it back: Python runs signal handlers there alone,
+// and the check is called where nothing may throw, while taking the interpreter
+// lock back on another thread may end that thread (at exit, see below).
+template <typename Check>
+bool WithInterpreter(Check check, bool fallback)
+{
+    PyThreadState* state = tReleasedState;
+    if (state == nullptr || PyThread_get_thread_ident() != gMainThread.load()) {
+        return fallback;
+    }
+    RestoreInterpreter(state);
+    const bool result = check();
+    tReleasedState = PyEval_SaveThread();
+    return result;
+}
+
+// Notes the interpreter's main thread; false with a Python error set on failure.
+bool NoteMainThread()
+{
+    PyObject* threading = PyImport_ImportModule("threading");
+    PyObject* main = threading ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
+    PyObject* ident = main ? PyObject_GetAttrString(main, "ident") : nullptr;
+    const unsigned long value = ident ? PyLong_AsUnsignedLong(ident) : 0;
+    Py_XDECREF(ident);
+    Py_XDECREF(main);
+    Py_XDECREF(threading);
+    if (PyErr_Occurred()) {
+        return false;
+    }
+    gMainThread.store(value);
+    return true;
+}
+
+// Runs when the interpreter has shut down, before the process's static objects
+// (the library's root object among them) are destroyed: waits for a call another
+// thread still runs (a daemon thread's, its reply pending at exit) and keeps the
+// library for the teardown, so that nothing is destroyed under that call.
+void FinalLibraryHold()
+{
+    if (!tHoldsLibrary) {
+        gLibraryLock.lock();
+        tHoldsLibrary = true;
+    }
+}
+
+namespace {
+
+// Each function of the module as the interpreter sees it: the SWIG function it
+// stands for, and its module.
+struct FrameEntry {
+    PyMethodDef definition;
+    PyCFunction function;
+    PyObject* module;
+};
+
+// The frame of one call from Python: gives the library lock back if this call
+// took it. Calls made while it is held (a callback, a handle's Python code) are
+// frames of their own that find it held and leave it.
+PyObject* CallUnderFrame(PyObject* capsule, PyObject* arguments)
+{
+    auto* entry = static_cast<FrameEntry*>(PyCapsule_GetPointer(capsule, nullptr));
+    // Also when the thread is unwound (ended at exit) rather than returning.
+    struct Frame {
+        const bool heldBefore = tHoldsLibrary;
+        ~Frame()
+        {
+            if (!heldBefore && tHoldsLibrary) {
+                tHoldsLibrary = false;
+                gLibraryLock.unlock();
+            }
+        }
+    } frame;
+    return entry->function(entry->module, arguments);
+}
+
+} // namespace
+
+// Replaces every function of `module` by one entered through CallUnderFrame,
+// with the same name, flags and documentation. The entries live as long as
+// the process: a module is initialised once.
+bool FramedModuleFunctions(PyObject* module)
+{
+    PyObject* dictionary = PyModule_GetDict(module);
+    PyObject* name = PyModule_GetNameObject(module);
+    PyObject* items = name ? PyDict_Items(dictionary) : nullptr;
+    bool ok = items != nullptr;
+    for (Py_ssize_t i = 0; ok && i < PyList_GET_SIZE(items); ++i) {
+        PyObject* key = PyTuple_GET_ITEM(PyList_GET_ITEM(items, i), 0);
+        PyObject* value = PyTuple_GET_ITEM(PyList_GET_ITEM(items, i), 1);
+        if (!PyCFunction_Check(value) || PyCFunction_GET_SELF(value) != module) {
+            continue;
+        }
+        PyMethodDef* original = reinterpret_cast<PyCFunctionObject*>(value)->m_ml;
+        auto* entry = new FrameEntry{*original, original->ml_meth, module};
+        entry->definition.ml_meth = &CallUnderFrame;
+        PyObject* capsule = PyCapsule_New(entry, nullptr, nullptr);
+        PyObject* framed = capsule ? PyCFunction_NewEx(&entry->definition, capsule, name) : nullptr;
+        Py_XDECREF(capsule);
+        ok = framed != nullptr && PyDict_SetItem(dictionary, key, framed) == 0;
+        Py_XDECREF(framed);
+    }
+    Py_XDECREF(items);
+    Py_XDECREF(name);
+    return ok;
+}
+
+} // namespace bmpy
+%}
+
+%init %{
+    if (!bmpy::FramedModuleFunctions(m) || !bmpy::NoteMainThread()) {
+        return NULL;
+    }
+    if (Py_AtExit(&bmpy::FinalLibraryHold) != 0) {
+        PyErr_SetString(PyExc_RuntimeError, "no room left for the library's teardown at exit (Py_AtExit)");
+        return NULL;
+    }
+%}
