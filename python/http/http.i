@@ -3,21 +3,6 @@
 // with the HTTP enumerations. The port creates them (ProtocolHttp...Add);
 // scripts never construct any.
 
-%feature("docstring") API::HTTPClient::WaitUntilConnected
-"WaitUntilConnected(timeoutNs): polls the request's status until it is
-connected (True) or the timeout in nanoseconds has passed (False). Raises
-ConfigError in the Configuration and Stopped states and TechnicalError in the
-Error state; Ctrl-C raises KeyboardInterrupt.";
-%feature("docstring") API::HTTPClient::WaitUntilFinished
-"WaitUntilFinished(timeoutNs): polls the request's status until it has finished
-(True) or the timeout in nanoseconds has passed (False). Raises ConfigError in
-the Configuration and Stopped states and the request's own error in the Error
-state; Ctrl-C raises KeyboardInterrupt.";
-%feature("docstring") API::HTTPClient::RequestUriSet
-"RequestUriSet(uri): the request's URI, 'http://<address>[:<port>]/<page>';
-the address and port become the remote ones and the path the page. A URI whose
-parts cannot be read raises ConfigError naming it, and nothing changes.";
-
 // "None" is a Python keyword, which SWIG would prefix with "_": the constant is
 // published under its plain name instead.
 %ignore API::TCPCongestionAvoidanceAlgorithm::None;

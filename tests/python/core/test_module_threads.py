@@ -18,7 +18,7 @@ import time
 import pytest
 
 import wireclient
-from conftest import SimControl
+from simcontrol import SimControl
 from wireclient import Int32, Int64
 
 # A held reply nobody releases is answered with an error after this long, so a
