@@ -14,6 +14,7 @@
 #include "communication/commands/FrameResults.h"
 #include "communication/commands/ICMP.h"
 #include "communication/commands/ICMPv6.h"
+#include "communication/commands/IGMP.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
@@ -48,6 +49,7 @@ using Catalogue =
                        OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
                        Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
                        ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
-                       Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands>;
+                       Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands,
+                       IGMP::Membership::Commands>;
 
 } // namespace Korbalux::Communication

@@ -42,12 +42,14 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterLatencyResultCommands(table);
     RegisterLatencyDistributionResultCommands(table);
     RegisterICMPCommands(table);
+    RegisterIGMPCommands(table);
     RegisterPacketDumpCommands(table);
     RegisterCaptureCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);
         RegisterLatencyControlCommands(table);
+        RegisterIGMPControlCommands(table);
     }
 }
 

@@ -40,12 +40,15 @@ void RegisterOutOfSequenceResultCommands(CommandTable& table);
 void RegisterLatencyResultCommands(CommandTable& table);
 void RegisterLatencyDistributionResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
+void RegisterIGMPCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
 void RegisterCaptureCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
 void RegisterRxControlCommands(CommandTable& table);
+// "Sim.IGMP.*": injected queries and the memberships; see sim/igmp/IGMPCommands.cpp.
+void RegisterIGMPControlCommands(CommandTable& table);
 // "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
 void RegisterLatencyControlCommands(CommandTable& table);
 

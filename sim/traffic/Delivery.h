@@ -7,7 +7,9 @@
 // the packets whose arrival falls within the jitter and reordering window of
 // the moment asked for are looked at one by one.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,9 +34,30 @@ namespace sim::traffic {
 // None without a sender.
 std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const PortObject* sender);
 
+// The IP group and source of a frame sent to a multicast group that hosts
+// join: an IPv4 destination in 224.0.0.0/4 outside the link's control block
+// 224.0.0.0/24, or an IPv6 destination in ff00::/8 other than the all-nodes
+// groups (ff0X::1); each behind any VLAN tags. IPv4 addresses fill the first
+// four bytes.
+struct MulticastPacket {
+    bool ipv6 = false;
+    std::array<std::uint8_t, 16> group{};
+    std::array<std::uint8_t, 16> source{};
+};
+std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& bytes);
+
+// Whether a session of `port` listens to the packet's group and source at
+// `nowNs` (its membership and source filter); defined by the multicast
+// families (sim/multicast/MulticastDelivery.cpp).
+bool HearsMulticast(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port, const MulticastPacket& packet,
+                    long long nowNs);
+
 // Sets the frame's receivers among `neighbours`: the port whose MAC is the
-// destination, else (broadcast, multicast, unknown) every one of them.
-void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours);
+// destination; for a group hosts join (MulticastOf), the ones listening to it
+// at `nowNs` (none when nobody listens); else (broadcast, other multicast,
+// unknown) every one of them.
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects,
+           long long nowNs);
 
 // Whether use `use` of frame template `index` is lost on the link (drawn
 // from the run's seed, sim/traffic/LinkLoss.h).

@@ -58,6 +58,10 @@ KEPT_OUT_CLASSES = {
     "ServerErrorTranslation": "server errors become the module's exceptions",
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",
     "FieldModifierBinding": "the wire binding of a frame's field modifiers, internal",
+    # The IGMP schedules belong to the library's programming interface only.
+    "IGMPJoin": "an IGMP schedule, made through the session's createSchedule in C++ only",
+    "IGMPLeave": "an IGMP schedule, made through the session's createSchedule in C++ only",
+    "IGMPIPMulticastListen": "an IGMP schedule, made through the session's createSchedule in C++ only",
     # Errors reach scripts as Python exceptions (core/test_exceptions.py).
     "Exception": "published as BurstmillAPIException",
 }
@@ -102,6 +106,7 @@ KEPT_OUT = {
     },
     "BurstmillServerServiceInfo": {"getClient": "the connection's RPC client, internal"},
     "PPPoEClient": {"createSchedule": "a PPPoE client cannot be scheduled"},
+    "IGMPProtocol": {"SessionGet": "lists the sessions by their base class; scripts keep the sessions they add"},
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},
     "PacketDump": {"GetBurstmillInterface": NOT_YET_PUBLISHED},
@@ -245,6 +250,8 @@ CONSTANTS = {
     "RetransmissionPolicy_Unknown": 0, "RetransmissionPolicy_RfcSuggested": 1,
     "RetransmissionPolicy_FixedTiming": 2, "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1,
     "PPPoEStatus_Requesting": 2, "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
+    "IGMPVersion_IGMPv1": 1, "IGMPVersion_IGMPv2": 2, "IGMPVersion_IGMPv3": 3, "MulticastSourceFilter_Exclude": 0,
+    "MulticastSourceFilter_Include": 1,
 }
 
 CVAR = {
@@ -263,6 +270,7 @@ MODULE_FUNCTIONS = [
     "ConvertEthernetEncodingToString", "ParseEthernetEncoding", "ConvertRuntimeTransmitStatus",
     "ConvertRuntimeTransmitErrorStatus", "ConvertRuntimeTransmitErrorSource", "ConvertCounterType",
     "ConvertRetransmissionPolicyToString", "ConvertRetransmissionPolicyFromString", "ConvertPPPoEStatusToString",
+    "IGMPVersionToString", "ParseIGMPVersion", "MulticastFilterToString", "ParseMulticastFilter",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not
