@@ -1,5 +1,6 @@
 #include "api/igmp/IGMPProtocol.h"
 
+#include "api/core/InvalidEnumException.h"
 #include "api/igmp/IGMPv1MemberSession.h"
 #include "api/igmp/IGMPv2MemberSession.h"
 #include "api/igmp/IGMPv3MemberSession.h"

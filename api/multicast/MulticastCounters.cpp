@@ -9,6 +9,10 @@
 #include "api/igmp/IGMPMemberSessionInfo.h"
 #include "api/igmp/IGMPProtocol.h"
 #include "api/igmp/IGMPProtocolInfo.h"
+#include "api/mld/MLDMulticastListenerSession.h"
+#include "api/mld/MLDMulticastListenerSessionInfo.h"
+#include "api/mld/MLDProtocol.h"
+#include "api/mld/MLDProtocolInfo.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -101,5 +105,10 @@ template class MulticastCounters<IGMPMemberSessionInfo, IGMPMemberSession, IGMPF
                                  IGMPFamily::Wire::SessionSnapshot, IGMPFamily::Wire::SessionInfoDestroy>;
 template class MulticastCounters<IGMPProtocolInfo, IGMPProtocol, IGMPFamily::Wire::ProtocolInfoCreate,
                                  IGMPFamily::Wire::ProtocolSnapshot, IGMPFamily::Wire::ProtocolInfoDestroy>;
+template class MulticastCounters<MLDMulticastListenerSessionInfo, MLDMulticastListenerSession,
+                                 MLDFamily::Wire::SessionInfoCreate, MLDFamily::Wire::SessionSnapshot,
+                                 MLDFamily::Wire::SessionInfoDestroy>;
+template class MulticastCounters<MLDProtocolInfo, MLDProtocol, MLDFamily::Wire::ProtocolInfoCreate,
+                                 MLDFamily::Wire::ProtocolSnapshot, MLDFamily::Wire::ProtocolInfoDestroy>;
 
 } // namespace API

@@ -9,6 +9,10 @@
 #include "api/igmp/IGMPProtocol.h"
 #include "api/igmp/IGMPProtocolInfo.h"
 #include "api/port/IPv4Configuration.h"
+#include "api/mld/MLDMulticastListenerSession.h"
+#include "api/mld/MLDProtocol.h"
+#include "api/mld/MLDProtocolInfo.h"
+#include "api/port/IPv6Configuration.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -142,5 +146,6 @@ void MulticastProtocolCore<Family>::DestroySession(Session& session)
 }
 
 template class MulticastProtocolCore<IGMPFamily>;
+template class MulticastProtocolCore<MLDFamily>;
 
 } // namespace API

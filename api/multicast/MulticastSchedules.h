@@ -4,9 +4,13 @@
 // server performs for one member session once started (Schedule.h): a join or
 // a leave (MLD: start or stop listening), or a listen with its own source
 // filter. Each is made from its session, whose server object the creation
-// command names; it is owned by that session (SchedulableObject) and goes
-// with it. Preparing, starting, stopping and the initial wait are those of
-// every Schedule.
+// command names. A schedule handed to the session (addSchedule) is owned by
+// it and goes with it; one a script keeps itself may outlive the session, and
+// is then detached: its calls throw PrivateExceptions::NullPointerException
+// ("<name>: its session no longer exists", ConfigError to scripts) instead of
+// reaching the session or its connection, and deleting it sends nothing.
+// Preparing, starting, stopping and the initial wait are those of every
+// Schedule.
 //
 // A listen schedule keeps its filter and sources as the server last accepted
 // them; they are its own, apart from the session's.
@@ -19,12 +23,13 @@
 //
 // Threads: the interpreter's thread only.
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "api/core/Exception.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/Schedule.h"
 #include "api/multicast/MulticastSessionCore.h"
@@ -34,21 +39,73 @@
 
 namespace API {
 
+// What every multicast schedule adds to ScheduleHelper: the check that its
+// session still exists before each call. Self: the published schedule class.
+template <typename Self>
+class MulticastSchedule : public ScheduleHelper<Self> {
+public:
+    // Those of Schedule, once the session is known to exist.
+    void Prepare()
+    {
+        RequireSession();
+        Schedule::Prepare();
+    }
+    void Start()
+    {
+        RequireSession();
+        Schedule::Start();
+    }
+    void Stop()
+    {
+        RequireSession();
+        Schedule::Stop();
+    }
+    // Nanoseconds.
+    void InitialTimeToWaitSet(long long initialTimeToWaitNs)
+    {
+        RequireSession();
+        Schedule::InitialTimeToWaitSet(initialTimeToWaitNs);
+    }
+    SchedulableObject* GetSchedulableObject()
+    {
+        RequireSession();
+        return Schedule::GetSchedulableObject();
+    }
+
+protected:
+    template <typename Session>
+    MulticastSchedule(Session& session, const Korbalux::RPC::RemoteId& id, const char* objectName)
+        : ScheduleHelper<Self>(session, id, objectName), fAttached(session.fAttached)
+    {
+    }
+
+    // NullPointerException once the session is gone.
+    void RequireSession() const
+    {
+        if (!*fAttached) {
+            throw PrivateExceptions::NullPointerException(this->GetMetaDataName() + ": its session no longer exists");
+        }
+    }
+
+private:
+    std::shared_ptr<const bool> fAttached;
+};
+
 // Self: the published schedule class; Create: its creation command.
 template <typename Self, typename Create>
-class MulticastActionSchedule : public ScheduleHelper<Self> {
+class MulticastActionSchedule : public MulticastSchedule<Self> {
 protected:
     // Sends the creation command with the session's id and waits.
     template <typename Session>
     MulticastActionSchedule(Session& session, const char* objectName)
-        : ScheduleHelper<Self>(session, session.getClient().template send<Create>(session.getRemoteId()), objectName)
+        : MulticastSchedule<Self>(session, session.getClient().template send<Create>(session.getRemoteId()), objectName)
     {
     }
 };
 
 // Self: the published schedule class; Wire: the family's commands.
 template <typename Self, typename Wire>
-class MulticastListenSchedule : public ScheduleHelper<Self> {
+class MulticastListenSchedule : public MulticastSchedule<Self> {
 public:
     // The filter the server last accepted; Exclude at first. Sends nothing.
     MulticastSourceFilter SourceFilterGet() const { return fFilter; }
@@ -56,6 +113,7 @@ public:
     // keeps the filter once the server accepted it.
     void SourceFilterSet(MulticastSourceFilter filter)
     {
+        this->RequireSession();
         const auto mode = Detail::FilterModeOf(filter);
         this->getClient().template send<typename Wire::ScheduleSetFilterMode>(this->getRemoteId(), mode);
         fFilter = filter;
@@ -66,6 +124,7 @@ public:
     // repeats kept) and keeps the texts as given once the server accepted them.
     void MulticastSourcesSet(std::vector<std::string> sources)
     {
+        this->RequireSession();
         auto parsed = Detail::ParseSources<typename Wire::Address>(sources);
         this->getClient().template send<typename Wire::ScheduleSetSourceList>(this->getRemoteId(), std::move(parsed));
         fSources = std::move(sources);
@@ -76,7 +135,7 @@ protected:
     // then the first filter (Exclude).
     template <typename Session>
     MulticastListenSchedule(Session& session, const char* objectName)
-        : ScheduleHelper<Self>(
+        : MulticastSchedule<Self>(
               session, session.getClient().template send<typename Wire::CreateListenSchedule>(session.getRemoteId()),
               objectName)
     {

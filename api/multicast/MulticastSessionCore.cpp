@@ -7,6 +7,9 @@
 #include "api/igmp/IGMPMemberSession.h"
 #include "api/igmp/IGMPMemberSessionInfo.h"
 #include "api/igmp/IGMPProtocol.h"
+#include "api/mld/MLDMulticastListenerSession.h"
+#include "api/mld/MLDMulticastListenerSessionInfo.h"
+#include "api/mld/MLDProtocol.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -35,7 +38,10 @@ MulticastSessionCore<Family>::MulticastSessionCore(Protocol& protocol, const Kor
 }
 
 template <typename Family>
-MulticastSessionCore<Family>::~MulticastSessionCore() = default;
+MulticastSessionCore<Family>::~MulticastSessionCore()
+{
+    *fAttached = false;
+}
 
 template <typename Family>
 bool MulticastSessionCore<Family>::Initialize()
@@ -137,5 +143,6 @@ std::vector<std::string> MulticastSessionCore<Family>::ListenSources() const
 }
 
 template class MulticastSessionCore<IGMPFamily>;
+template class MulticastSessionCore<MLDFamily>;
 
 } // namespace API

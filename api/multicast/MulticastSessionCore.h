@@ -8,8 +8,9 @@
 // accepted being kept here. The client keeps no joined or listening state and
 // checks none: the server decides what a repeated join or a leave means.
 //
-// Owns at most one counter object and the schedules made for it (join, leave,
-// listen at set times; see MulticastSchedules.h). The family's session base
+// Owns at most one counter object and the schedules handed to it (join,
+// leave, listen at set times; see MulticastSchedules.h); schedules a script
+// keeps itself are detached when the session goes. The family's session base
 // class derives from it and the version classes from that; the protocol
 // object makes and owns them.
 //
@@ -82,8 +83,14 @@ protected:
     std::vector<std::string> ListenSources() const;
 
 private:
+    template <typename>
+    friend class MulticastSchedule;
+
     struct State;
     std::unique_ptr<State> fState;
+    // True while the session lives: the schedules made on it that outlive it
+    // (a script's own) see it turn false and refuse their calls.
+    std::shared_ptr<bool> fAttached = std::make_shared<bool>(true);
 };
 
 namespace Detail {

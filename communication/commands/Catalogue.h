@@ -19,6 +19,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/MLD.h"
 #include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/OutOfSequenceResults.h"
@@ -50,6 +51,6 @@ using Catalogue =
                        Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
                        ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
                        Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands,
-                       IGMP::Membership::Commands>;
+                       IGMP::Membership::Commands, MLD::Membership::Commands>;
 
 } // namespace Korbalux::Communication

@@ -62,5 +62,6 @@ public:
     void StatelessAutoconfigurationAsync();
     ICMPv6Protocol* ProtocolIcmpGet();
     DHCPv6Protocol* ProtocolDhcpGet();
+    MLDProtocol* ProtocolMldGet();
 };
 }

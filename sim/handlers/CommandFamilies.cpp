@@ -43,6 +43,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterLatencyDistributionResultCommands(table);
     RegisterICMPCommands(table);
     RegisterIGMPCommands(table);
+    RegisterMLDCommands(table);
     RegisterPacketDumpCommands(table);
     RegisterCaptureCommands(table);
     if (testControl) {
@@ -50,6 +51,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
         RegisterRxControlCommands(table);
         RegisterLatencyControlCommands(table);
         RegisterIGMPControlCommands(table);
+        RegisterMLDControlCommands(table);
     }
 }
 

@@ -41,14 +41,17 @@ void RegisterLatencyResultCommands(CommandTable& table);
 void RegisterLatencyDistributionResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
 void RegisterIGMPCommands(CommandTable& table);
+void RegisterMLDCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
 void RegisterCaptureCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
 void RegisterRxControlCommands(CommandTable& table);
-// "Sim.IGMP.*": injected queries and the memberships; see sim/igmp/IGMPCommands.cpp.
+// "Sim.IGMP.*", "Sim.MLD.*": injected queries and the memberships; see
+// sim/multicast/MulticastControls.h.
 void RegisterIGMPControlCommands(CommandTable& table);
+void RegisterMLDControlCommands(CommandTable& table);
 // "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
 void RegisterLatencyControlCommands(CommandTable& table);
 

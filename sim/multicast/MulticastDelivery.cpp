@@ -1,10 +1,12 @@
 // Which ports take in a multicast stream: those with a session of the
-// packet's IP version listening to its group and source (IGMP for IPv4).
+// packet's IP version listening to its group and source (IGMP for IPv4, MLD
+// for IPv6).
 
 #include <algorithm>
 #include <array>
 
 #include "sim/igmp/IGMPSim.h"
+#include "sim/mld/MLDSim.h"
 #include "sim/multicast/MulticastEngine.h"
 #include "sim/traffic/Delivery.h"
 
@@ -21,7 +23,8 @@ bool HearsMulticast(const ObjectTable& objects, const Korbalux::RPC::RemoteId& p
         return MulticastEngine<IGMPSim>::Hears(objects, port, Korbalux::IPv4Address(group),
                                                Korbalux::IPv4Address(source), nowNs);
     }
-    return false;
+    return MulticastEngine<MLDSim>::Hears(objects, port, Korbalux::IPv6Address(packet.group),
+                                          Korbalux::IPv6Address(packet.source), nowNs);
 }
 
 } // namespace sim::traffic

@@ -91,6 +91,7 @@ WIRE_FORM = "the settings as the server takes them; scripts use the published ge
 TAG_SETTINGS = "what the analyser sends for its receive tag; scripts go through FrameTagGet and FrameTagSet"
 RX_SNAPSHOT_CLEAR = "the analyser's ResultClear clears its snapshot"
 NOT_YET_PUBLISHED = "not yet published"
+MLD_SCRIPT_SCHEDULE = "a script's own MLD schedule is made and deleted, nothing else: it is in no session's list"
 KEPT_OUT = {
     "AbstractObject": {"RefreshImpl": "the step Refresh runs on each object; scripts call Refresh"},
     "AbstractRefreshableResult": {"ConnectionGet": "the connection results refresh through, internal"},
@@ -107,6 +108,12 @@ KEPT_OUT = {
     "BurstmillServerServiceInfo": {"getClient": "the connection's RPC client, internal"},
     "PPPoEClient": {"createSchedule": "a PPPoE client cannot be scheduled"},
     "IGMPProtocol": {"SessionGet": "lists the sessions by their base class; scripts keep the sessions they add"},
+    "MLDProtocol": {"SessionGet": "lists the sessions by their base class; scripts keep the sessions they add"},
+    "MLDMulticastListenerSession": {"GetMLDProtocol": "the owner's back reference, internal"},
+    "MLDMulticastListenerSessionInfo": {"GetMLDMulticastListenerSession": "the owner's back reference, internal"},
+    "MLDProtocolInfo": {"GetMLDProtocol": "the owner's back reference, internal"},
+    "MulticastSchedule": {method: MLD_SCRIPT_SCHEDULE for method in [
+        "Prepare", "Start", "Stop", "InitialTimeToWaitSet", "GetSchedulableObject"]},
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},
     "PacketDump": {"GetBurstmillInterface": NOT_YET_PUBLISHED},
@@ -140,6 +147,14 @@ KEPT_OUT = {
 
 # Class -> {base the headers declare: why it is not the class's Python base}.
 KEPT_OUT_BASES = {}
+
+# Classes the module relates to no base at all (none of their headers' bases
+# nor those bases' own), and why.
+UNRELATED_CLASSES = {
+    "MLDv1StartListening": MLD_SCRIPT_SCHEDULE,
+    "MLDv1StopListening": MLD_SCRIPT_SCHEDULE,
+    "MLDv2IPMulticastListen": MLD_SCRIPT_SCHEDULE,
+}
 
 # Method -> the classes that publish it although a base keeps it out.
 ALSO_PUBLISHED = {
@@ -187,7 +202,8 @@ def _read_surface():
 CLASSES, CLASS_KEPT_OUT, BASES, OFFERED, UNPUBLISHED = _read_surface()
 
 # Classes a script may construct; every other published class comes from the API.
-CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate"}
+CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate", "MLDv1StartListening", "MLDv1StopListening",
+                 "MLDv2IPMulticastListen"}
 
 # Lists of API objects (lists.i), by element class.
 OBJECT_LISTS = {
@@ -251,7 +267,7 @@ CONSTANTS = {
     "RetransmissionPolicy_FixedTiming": 2, "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1,
     "PPPoEStatus_Requesting": 2, "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
     "IGMPVersion_IGMPv1": 1, "IGMPVersion_IGMPv2": 2, "IGMPVersion_IGMPv3": 3, "MulticastSourceFilter_Exclude": 0,
-    "MulticastSourceFilter_Include": 1,
+    "MulticastSourceFilter_Include": 1, "MLDVersion_MLDv1": 1, "MLDVersion_MLDv2": 2,
 }
 
 CVAR = {
@@ -271,6 +287,7 @@ MODULE_FUNCTIONS = [
     "ConvertRuntimeTransmitErrorStatus", "ConvertRuntimeTransmitErrorSource", "ConvertCounterType",
     "ConvertRetransmissionPolicyToString", "ConvertRetransmissionPolicyFromString", "ConvertPPPoEStatusToString",
     "IGMPVersionToString", "ParseIGMPVersion", "MulticastFilterToString", "ParseMulticastFilter",
+    "MLDVersionToString", "ParseMLDVersion",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not
@@ -304,6 +321,8 @@ def test_class_and_its_methods_are_published(bm, ext, name):
 
 def _python_bases(name):
     """The published bases `name` must have in Python: a base kept out stands for its own."""
+    if name in UNRELATED_CLASSES:
+        return []
     kept_out = KEPT_OUT_BASES.get(name, {})
     return [more for base in BASES[name]
             for more in ([base] if base not in kept_out else _python_bases(base))]
@@ -314,6 +333,8 @@ def test_class_tree(bm, name):
     python_class = getattr(bm, name)
     assert [base for base in _python_bases(name) if not issubclass(python_class, getattr(bm, base))] == []
     assert [base for base in KEPT_OUT_BASES.get(name, ()) if issubclass(python_class, getattr(bm, base))] == []
+    if name in UNRELATED_CLASSES:
+        assert [base for base in BASES[name] if issubclass(python_class, getattr(bm, base))] == []
 
 
 @pytest.mark.parametrize("name", sorted(CLASSES))

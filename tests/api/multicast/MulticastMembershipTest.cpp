@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,12 +22,22 @@
 #include "api/igmp/IGMPProtocolInfo.h"
 #include "api/igmp/IGMPv2MemberSession.h"
 #include "api/igmp/IGMPv3MemberSession.h"
+#include "api/mld/MLDMulticastListenerSessionInfo.h"
+#include "api/mld/MLDProtocol.h"
+#include "api/mld/MLDProtocolInfo.h"
+#include "api/mld/MLDv1MulticastListenerSession.h"
+#include "api/mld/MLDv1StartListening.h"
+#include "api/mld/MLDv1StopListening.h"
+#include "api/mld/MLDv2IPMulticastListen.h"
+#include "api/mld/MLDv2MulticastListenerSession.h"
 #include "api/port/EthernetConfiguration.h"
 #include "api/port/IPv4Configuration.h"
+#include "api/port/IPv6Configuration.h"
 #include "api/server/BurstmillServer.h"
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
 #include "sim/igmp/IGMPSim.h"
+#include "sim/mld/MLDSim.h"
 #include "sim/multicast/MulticastEngine.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
@@ -70,6 +81,46 @@ struct IGMPCase {
     // A counter the test's snapshot leaves out: the getter and its id.
     static long long Missing(const SessionInfo& info) { return info.TxVersion2LeavesGet(); }
     static constexpr int kMissingId = 203;
+    // The protocol object's destroy command goes after its children's.
+    static constexpr bool kProtocolDestroyFirst = false;
+};
+
+struct MLDCase {
+    using Wire = MLDFamily::Wire;
+    using SimFamily = sim::MLDSim;
+    using Protocol = MLDProtocol;
+    using Plain = MLDv1MulticastListenerSession;
+    using Filtered = MLDv2MulticastListenerSession;
+    using JoinSchedule = MLDv1StartListening;
+    using LeaveSchedule = MLDv1StopListening;
+    using ListenSchedule = MLDv2IPMulticastListen;
+    using SessionInfo = MLDMulticastListenerSessionInfo;
+
+    static constexpr const char* kGroup = "ff0e::1:1";
+    static constexpr const char* kPlainName = "MLDv1MulticastListenerSession";
+    static constexpr const char* kFilteredName = "MLDv2MulticastListenerSession";
+    static constexpr const char* kJoinName = "MLDv1StartListening";
+    static constexpr const char* kListenName = "MLDv2IPMulticastListen";
+    static std::vector<std::string> Sources() { return {"2001:db8::7", "2001:DB8:0::0008"}; }
+    static std::vector<std::string> SourcesSent()
+    {
+        return {"2001:0db8:0000:0000:0000:0000:0000:0007", "2001:0db8:0000:0000:0000:0000:0000:0008"};
+    }
+
+    static Protocol* ProtocolOn(BurstmillPort& port)
+    {
+        IPv6Configuration* layer3 = port.Layer3IPv6Set();
+        layer3->IpManualAdd("2001:db8::1/64");
+        return layer3->ProtocolMldGet();
+    }
+    static Plain* AddPlain(Protocol& protocol) { return protocol.SessionV1Add(kGroup); }
+    static Filtered* AddFiltered(Protocol& protocol) { return protocol.SessionV2Add(kGroup); }
+    static long long PlainReports(const SessionInfo& info) { return info.TxVersion1ListenerReportsGet(); }
+    static long long PlainLeaves(const SessionInfo& info) { return info.TxVersion1ListenerDonesGet(); }
+    static long long FilteredReports(const SessionInfo& info) { return info.TxVersion2ListenerReportsGet(); }
+    static long long Missing(const SessionInfo& info) { return info.TxVersion1ListenerDonesGet(); }
+    static constexpr int kMissingId = 202;
+    static constexpr bool kProtocolDestroyFirst = true;
 };
 
 template <typename Case>
@@ -114,7 +165,7 @@ protected:
     typename Case::Protocol* protocol = nullptr;
 };
 
-using MulticastFamilies = ::testing::Types<IGMPCase>;
+using MulticastFamilies = ::testing::Types<IGMPCase, MLDCase>;
 TYPED_TEST_SUITE(MulticastMembershipTest, MulticastFamilies);
 
 TYPED_TEST(MulticastMembershipTest, JoinAndLeaveSchedulesActWhenTheirWaitIsOver)
@@ -221,7 +272,7 @@ TYPED_TEST(MulticastMembershipTest, ASessionGoesAfterItsCountersAndBeforeItsSche
     EXPECT_EQ(this->template ServerCount<sim::ScheduleObject>(), 0U);
 }
 
-TYPED_TEST(MulticastMembershipTest, AProtocolObjectGoesAfterItsSessionsAndCounters)
+TYPED_TEST(MulticastMembershipTest, AProtocolObjectGoesWithItsSessionsAndCountersInItsFamilysOrder)
 {
     using Wire = typename TypeParam::Wire;
     TypeParam::AddPlain(*this->protocol);
@@ -230,9 +281,15 @@ TYPED_TEST(MulticastMembershipTest, AProtocolObjectGoesAfterItsSessionsAndCounte
     this->NewCommands();
     this->server->PortDestroy(*this->server->PortGet().at(0));
     const std::vector<std::string> sent = this->NewCommands();
-    const std::vector<std::string> expected{
-        WireName<typename Wire::DestroySession>(), WireName<typename Wire::DestroySession>(),
-        WireName<typename Wire::ProtocolInfoDestroy>(), WireName<typename Wire::Destroy>()};
+    std::vector<std::string> expected{WireName<typename Wire::DestroySession>(),
+                                      WireName<typename Wire::DestroySession>(),
+                                      WireName<typename Wire::ProtocolInfoDestroy>()};
+    // The family's rule puts the protocol's own destroy command first or last.
+    if (TypeParam::kProtocolDestroyFirst) {
+        expected.insert(expected.begin(), WireName<typename Wire::Destroy>());
+    } else {
+        expected.push_back(WireName<typename Wire::Destroy>());
+    }
     ASSERT_GE(sent.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4), expected);
 }
@@ -273,6 +330,25 @@ TYPED_TEST(MulticastMembershipTest, FailedSetUpsLeaveNothingOnTheServer)
     EXPECT_THROW(this->protocol->ProtocolInfoGet(), ConfigError);
     EXPECT_EQ(this->template ServerCount<sim::MulticastInfoObject<typename TypeParam::SimFamily>>(), 0U);
     EXPECT_NE(this->protocol->ProtocolInfoGet(), nullptr);
+}
+
+TYPED_TEST(MulticastMembershipTest, ASchedulesOwnSchedulesAreDetachedWhenTheirSessionGoes)
+{
+    auto* session = TypeParam::AddFiltered(*this->protocol);
+    // Kept by the test, as a script keeps its own: in no list, never initialised.
+    auto listen = std::make_unique<typename TypeParam::ListenSchedule>(*session);
+    EXPECT_TRUE(session->ScheduleGet().empty());
+    EXPECT_EQ(listen->GetSchedulableObject(), session);
+    listen->SourceFilterSet(MulticastSourceFilter::Include);
+
+    this->protocol->SessionDestroy(*session);
+    EXPECT_THROW(listen->SourceFilterSet(MulticastSourceFilter::Exclude), PrivateExceptions::NullPointerException);
+    EXPECT_THROW(listen->Start(), PrivateExceptions::NullPointerException);
+    EXPECT_THROW(listen->GetSchedulableObject(), PrivateExceptions::NullPointerException);
+    EXPECT_EQ(listen->SourceFilterGet(), MulticastSourceFilter::Include);
+    this->NewCommands();
+    listen.reset();
+    EXPECT_TRUE(this->NewCommands().empty());
 }
 
 } // namespace
