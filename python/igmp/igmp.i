@@ -38,7 +38,6 @@ public:
     long long TxVersion2LeavesGet() const;
     long long TxVersion3ReportsGet() const;
     long long RefreshTimestampGet() const;
-    IGMPMemberSession* GetIGMPMemberSession() const;
 };
 
 class IGMPProtocolInfo : public AbstractRefreshableResult {
@@ -60,14 +59,12 @@ public:
     long long TxVersion2LeavesGet() const;
     long long TxVersion3ReportsGet() const;
     long long RefreshTimestampGet() const;
-    IGMPProtocol* GetIGMPProtocol() const;
 };
 
 class IGMPMemberSession : public SchedulableObject {
 public:
     std::string MulticastAddressGet() const;
     IGMPVersion VersionGet() const;
-    IGMPProtocol* GetIGMPProtocol() const;
     IGMPMemberSessionInfo* SessionInfoGet();
     void SessionInfoDestroy(IGMPMemberSessionInfo& info);
 };

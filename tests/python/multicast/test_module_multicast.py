@@ -26,7 +26,6 @@ class Family:
     add_address: str
     addresses: tuple  # the hosts', with their prefix length
     protocol_getter: str
-    session_protocol_getter: str  # empty where the module keeps it out
     protocol: str
     session_info: str
     protocol_info: str
@@ -74,7 +73,6 @@ IGMP = Family(
     add_address="IpSet",
     addresses=("10.0.0.1/24", "10.0.0.2/24", "10.0.0.3/24"),
     protocol_getter="ProtocolIgmpGet",
-    session_protocol_getter="GetIGMPProtocol",
     protocol="IGMPProtocol",
     session_info="IGMPMemberSessionInfo",
     protocol_info="IGMPProtocolInfo",
@@ -103,7 +101,6 @@ MLD = Family(
     add_address="IpManualAdd",
     addresses=("2001:db8::1/64", "2001:db8::2/64", "2001:db8::3/64"),
     protocol_getter="ProtocolMldGet",
-    session_protocol_getter="",
     protocol="MLDProtocol",
     session_info="MLDMulticastListenerSessionInfo",
     protocol_info="MLDProtocolInfo",
@@ -339,8 +336,6 @@ def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server
     # IPv6 groups read back in their full form.
     assert first != twin and ipaddress.ip_address(first.MulticastAddressGet()) == ipaddress.ip_address(family.group)
     assert [session.VersionGet() for session in (first, newest)] == [1, len(family.adders)]
-    if family.session_protocol_getter:
-        assert getattr(first, family.session_protocol_getter)() == protocol
     protocol.SessionDestroy(twin)
     protocol.SessionDestroy(newest)
     with pytest.raises(ReferenceError):
