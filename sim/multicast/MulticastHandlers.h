@@ -11,8 +11,11 @@
 // BadAddress). Join and leave belong to the versions without source filters,
 // listen to those with (NotAllowed otherwise), and so do their schedules; a
 // listen schedule's filter cannot change while it is started
-// (ConfigAttemptedDuringRun).
+// (ConfigAttemptedDuringRun). A protocol object destroyed while it still has
+// sessions or counters keeps them (and serves them) until the client has
+// destroyed each, and then goes; it takes no new ones meanwhile (NotAllowed).
 
+#include <type_traits>
 #include <vector>
 
 #include "communication/Exceptions.h"
@@ -97,13 +100,40 @@ struct MulticastHandlers {
     {
         ObjectTable& objects = context.state.objects();
         Owner& counted = objects.template get<Owner>(owner);
+        if constexpr (std::is_same_v<Owner, Protocol>) {
+            OpenProtocol(objects, owner);
+        }
         return objects.template createChild<Info>(counted, context.connection.id(), owner).id();
     }
 
+    // Destroys the object, then its protocol object when that was destroyed
+    // already and this was its last child.
     static void DestroyAs(CommandContext& context, const RemoteId& id, auto kind)
     {
-        context.state.objects().template get<typename decltype(kind)::type>(id);
-        context.state.objects().destroy(id);
+        ObjectTable& objects = context.state.objects();
+        const auto parent = objects.template get<typename decltype(kind)::type>(id).parent();
+        objects.destroy(id);
+        if (parent) {
+            if (Protocol* protocol = objects.template find<Protocol>(*parent)) {
+                ReleaseIfClosed(objects, *protocol);
+            }
+        }
+    }
+
+    static void ReleaseIfClosed(ObjectTable& objects, Protocol& protocol)
+    {
+        if (protocol.closing && protocol.children().empty()) {
+            objects.destroy(protocol.id());
+        }
+    }
+
+    static Protocol& OpenProtocol(ObjectTable& objects, const RemoteId& id)
+    {
+        Protocol& protocol = objects.template get<Protocol>(id);
+        if (protocol.closing) {
+            throw Korbalux::Communication::NotAllowed();
+        }
+        return protocol;
     }
 
     template <typename T>
@@ -123,12 +153,15 @@ struct MulticastHandlers {
             }
             return objects.template createChild<Protocol>(layer3, context.connection.id(), layer3Id, layer3.port).id();
         });
-        table.add<typename Wire::Destroy>(
-            [](CommandContext& context, const RemoteId& id) { DestroyAs(context, id, Kind<Protocol>{}); });
+        table.add<typename Wire::Destroy>([](CommandContext& context, const RemoteId& id) {
+            Protocol& protocol = context.state.objects().template get<Protocol>(id);
+            protocol.closing = true;
+            ReleaseIfClosed(context.state.objects(), protocol);
+        });
         table.add<typename Wire::CreateSession>([](CommandContext& context, const RemoteId& protocolId,
                                                    typename Wire::Version version, const Address& group) {
             ObjectTable& objects = context.state.objects();
-            Protocol& protocol = objects.template get<Protocol>(protocolId);
+            Protocol& protocol = OpenProtocol(objects, protocolId);
             if (!Family::IsVersion(version)) {
                 throw Korbalux::Communication::InvalidConfig(static_cast<int>(version));
             }
@@ -141,7 +174,7 @@ struct MulticastHandlers {
         });
         table.add<typename Wire::DestroySession>([](CommandContext& context, const RemoteId& id) {
             Find(context, id);
-            context.state.objects().destroy(id);
+            DestroyAs(context, id, Kind<Session>{});
         });
         table.add<typename Wire::Join>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);

@@ -72,6 +72,9 @@ public:
     Korbalux::RPC::RemoteId layer3;
     Korbalux::RPC::RemoteId port;
     CounterTable<typename Family::Wire::ProtocolCounterId> counters = ZeroCounters(Family::kProtocolCounters);
+    // Destroyed while it still had sessions or counters (a client that removes
+    // the protocol before its children): it goes with the last of them.
+    bool closing = false;
 };
 
 template <typename Family>

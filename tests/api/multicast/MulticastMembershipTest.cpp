@@ -39,6 +39,7 @@
 #include "sim/igmp/IGMPSim.h"
 #include "sim/mld/MLDSim.h"
 #include "sim/multicast/MulticastEngine.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 
@@ -279,8 +280,11 @@ TYPED_TEST(MulticastMembershipTest, AProtocolObjectGoesWithItsSessionsAndCounter
     TypeParam::AddFiltered(*this->protocol);
     this->protocol->ProtocolInfoGet();
     this->NewCommands();
+    CapturedLog log;
     this->server->PortDestroy(*this->server->PortGet().at(0));
     const std::vector<std::string> sent = this->NewCommands();
+    // The server took every destroy command, in either order.
+    EXPECT_TRUE(log.At(Korbalux::Logging::WARNING).empty());
     std::vector<std::string> expected{WireName<typename Wire::DestroySession>(),
                                       WireName<typename Wire::DestroySession>(),
                                       WireName<typename Wire::ProtocolInfoDestroy>()};
