@@ -407,3 +407,16 @@ def test_mld_schedules_belong_to_the_script_and_refuse_calls_once_their_session_
     commands = [entry.command for entry in sim.ctl.journal()]
     assert "Schedule.Destroy" not in commands and "MLD.DestroySession" in commands
     del stop
+
+
+def test_counter_objects_refresh_together_in_one_batch(bm, sim, clocked_server, family):
+    (_, layer3), = family.add_hosts(clocked_server, 1)
+    protocol = family.protocol_of(layer3)
+    sessions = [getattr(protocol, family.adders[0])(group) for group in (family.group, family.other_group)]
+    infos = [session.SessionInfoGet() for session in sessions]
+    getattr(sessions[1], family.join)()
+    sim.ctl.clear_journal()
+    bm.BM().ResultsRefresh(bm.AbstractRefreshableResultList(infos))
+    batch = f"{family.area}.SessionInfo.GetCumulativeSnapshot/Batch"
+    assert [entry.command for entry in sim.ctl.journal() if entry.command.startswith(family.area)] == [batch]
+    assert [info.TxGet() for info in infos] == [0, 1]
