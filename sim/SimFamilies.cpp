@@ -3,13 +3,14 @@
 namespace sim {
 
 // Each defined in its family's folder.
-SimFamily PortFamily();  // sim/port/PortFamily.cpp
-SimFamily DhcpFamily();  // sim/dhcp/DhcpFamily.cpp
-SimFamily PPPoEFamily(); // sim/ppp/PPPoEFamily.cpp
+SimFamily PortFamily();      // sim/port/PortFamily.cpp
+SimFamily DhcpFamily();      // sim/dhcp/DhcpFamily.cpp
+SimFamily PPPoEFamily();     // sim/ppp/PPPoEFamily.cpp
+SimFamily MulticastFamily(); // sim/multicast/MulticastFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(), MulticastFamily()};
     return families;
 }
 

@@ -34,6 +34,7 @@ struct IGMPSim {
     static constexpr std::string_view kProtocolKind = "igmp";
     static constexpr std::string_view kSessionKind = "igmp-session";
     static constexpr std::string_view kInfoKind = "igmp-info";
+    static constexpr std::string_view kHistoryKind = "igmp-history";
 
     static constexpr SessionId kSessionCounters[] = {
         SessionId::Rx,

@@ -37,6 +37,7 @@ struct MLDSim {
     static constexpr std::string_view kProtocolKind = "mld";
     static constexpr std::string_view kSessionKind = "mld-session";
     static constexpr std::string_view kInfoKind = "mld-info";
+    static constexpr std::string_view kHistoryKind = "mld-history";
 
     static constexpr SessionId kSessionCounters[] = {
         SessionId::Rx,

@@ -1,6 +1,5 @@
-// Which ports take in a multicast stream: those with a session of the
-// packet's IP version listening to its group and source (IGMP for IPv4, MLD
-// for IPv6).
+// When a port takes in a multicast stream: while a session of the packet's IP
+// version listens to its group and source (IGMP for IPv4, MLD for IPv6).
 
 #include <algorithm>
 #include <array>
@@ -12,19 +11,20 @@
 
 namespace sim::traffic {
 
-bool HearsMulticast(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port, const MulticastPacket& packet,
-                    long long nowNs)
+std::vector<std::pair<long long, long long>> HearingWindows(const ObjectTable& objects,
+                                                            const Korbalux::RPC::RemoteId& port,
+                                                            const MulticastPacket& packet, long long asOfNs)
 {
     if (!packet.ipv6) {
         std::array<std::uint8_t, 4> group{};
         std::array<std::uint8_t, 4> source{};
         std::copy_n(packet.group.begin(), 4, group.begin());
         std::copy_n(packet.source.begin(), 4, source.begin());
-        return MulticastEngine<IGMPSim>::Hears(objects, port, Korbalux::IPv4Address(group),
-                                               Korbalux::IPv4Address(source), nowNs);
+        return MulticastEngine<IGMPSim>::Listened(objects, port, Korbalux::IPv4Address(group),
+                                                  Korbalux::IPv4Address(source), asOfNs);
     }
-    return MulticastEngine<MLDSim>::Hears(objects, port, Korbalux::IPv6Address(packet.group),
-                                          Korbalux::IPv6Address(packet.source), nowNs);
+    return MulticastEngine<MLDSim>::Listened(objects, port, Korbalux::IPv6Address(packet.group),
+                                             Korbalux::IPv6Address(packet.source), asOfNs);
 }
 
 } // namespace sim::traffic

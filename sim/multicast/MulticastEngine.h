@@ -19,15 +19,19 @@
 // sender's address; those sent elsewhere reach no host.
 //
 // Schedules are not timed by events: every command of the family first
-// applies, in firing order, the schedules that fired by the clock's now
-// (CatchUp). What a port hears of multicast streams is read from the
-// memberships as they are at the moment asked, fired schedules included
-// (Hears), so it needs no catching up.
+// applies, in firing order and as of their firing times, the schedules that
+// fired by the clock's now (CatchUp). Every change of a membership is kept in
+// its port's history with its time (a destroyed session's as a leave), so
+// that what a port hears of a multicast stream follows its memberships over
+// the stream's run (Windows), fired schedules included without catching up.
 //
 // Threads: the server's loop thread only.
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <optional>
+#include <utility>
 #include <tuple>
 #include <vector>
 
@@ -46,7 +50,9 @@ struct MulticastEngine {
     using Protocol = MulticastProtocolObject<Family>;
     using Session = MulticastSessionObject<Family>;
     using Schedule = MulticastScheduleObject<Family>;
+    using History = MulticastHistoryObject<Family>;
     using Filter = Membership<Address>;
+    using Windows = std::vector<std::pair<long long, long long>>;
 
     static Protocol& ProtocolOf(const ObjectTable& objects, const Session& session)
     {
@@ -102,21 +108,103 @@ struct MulticastEngine {
         return filter;
     }
 
-    // Whether any session of the port listens to `group` from `source` at `nowNs`.
-    static bool Hears(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port, const Address& group,
-                      const Address& source, long long nowNs)
+    static History* HistoryOf(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port)
     {
+        const PortObject* owner = objects.find<PortObject>(port);
+        if (owner == nullptr) {
+            return nullptr;
+        }
+        for (const Korbalux::RPC::RemoteId& child : owner->children()) {
+            if (History* history = objects.find<History>(child)) {
+                return history;
+            }
+        }
+        return nullptr;
+    }
+
+    // Notes the session's membership as of `atNs` in its port's history.
+    static void Record(ObjectTable& objects, const Session& session, long long atNs)
+    {
+        const Protocol* protocol = objects.find<Protocol>(session.protocol);
+        if (protocol == nullptr) {
+            return;
+        }
+        History* history = HistoryOf(objects, protocol->port);
+        if (history == nullptr) {
+            PortObject* port = objects.find<PortObject>(protocol->port);
+            if (port == nullptr) {
+                return;
+            }
+            history = &objects.createChild<History>(*port, std::nullopt);
+        }
+        history->entries.push_back({session.id(), session.group, atNs, session.membership});
+    }
+
+    // The sessions' destruction counts as their leave (the history outlives them).
+    static void AttachHooks(SimState& state)
+    {
+        state.objects().onDestroy<Session>([&state](Session& session) {
+            if (session.membership.listening()) {
+                session.membership = Filter::Left();
+                Record(state.objects(), session, state.clock().nowNs());
+            }
+        });
+    }
+
+    // When the port listened to `group` from `source`: windows of arrival time
+    // (from, until], sorted and apart, as known at `asOfNs` (fired schedules of
+    // live sessions included); a listening that goes on ends at the largest
+    // long long. A change at t applies to what arrives at t.
+    static Windows Listened(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port, const Address& group,
+                            const Address& source, long long asOfNs)
+    {
+        constexpr long long kOpen = std::numeric_limits<long long>::max();
+        // Per session, its changes in time order.
+        std::map<Korbalux::RPC::RemoteId, std::vector<std::pair<long long, bool>>> changes;
+        if (const History* history = HistoryOf(objects, port)) {
+            for (const auto& entry : history->entries) {
+                if (entry.group == group) {
+                    changes[entry.session].emplace_back(entry.atNs, entry.membership.hears(source));
+                }
+            }
+        }
         for (const Protocol* protocol : objects.all<Protocol>()) {
             if (protocol->port != port) {
                 continue;
             }
             for (const Session* session : SessionsOf(objects, *protocol)) {
-                if (session->group == group && Effective(objects, *session, nowNs).hears(source)) {
-                    return true;
+                if (session->group != group) {
+                    continue;
+                }
+                auto& timeline = changes[session->id()];
+                Filter filter = session->membership;
+                for (const Schedule* schedule : DueSchedules(objects, session, asOfNs)) {
+                    filter = Applied(*schedule, filter);
+                    timeline.emplace_back(*schedule->firesAtNs(), filter.hears(source));
                 }
             }
         }
-        return false;
+        Windows windows;
+        for (const auto& [id, timeline] : changes) {
+            for (std::size_t i = 0; i < timeline.size(); ++i) {
+                // Listening from a change at t on hears what arrives at t too: the
+                // window (t - 1, next change - 1].
+                if (timeline[i].second) {
+                    windows.emplace_back(timeline[i].first - 1,
+                                         i + 1 < timeline.size() ? timeline[i + 1].first - 1 : kOpen);
+                }
+            }
+        }
+        std::sort(windows.begin(), windows.end());
+        Windows merged;
+        for (const auto& window : windows) {
+            if (!merged.empty() && window.first <= merged.back().second) {
+                merged.back().second = std::max(merged.back().second, window.second);
+            } else if (window.first < window.second) {
+                merged.push_back(window);
+            }
+        }
+        return merged;
     }
 
     // One report of `version` sent by the session, and who hears it.
@@ -148,26 +236,30 @@ struct MulticastEngine {
         }
     }
 
-    static void Join(SimState& state, Session& session)
+    // The changes of a membership, as of `atNs` (now, or a schedule's firing).
+    static void Join(SimState& state, Session& session, long long atNs)
     {
         if (!session.membership.listening()) {
             session.membership = Filter::Joined();
+            Record(state.objects(), session, atNs);
             SendReport(state, session, static_cast<int>(session.version));
         }
     }
 
-    static void Leave(SimState& state, Session& session)
+    static void Leave(SimState& state, Session& session, long long atNs)
     {
         if (session.membership.listening()) {
             session.membership = Filter::Left();
+            Record(state.objects(), session, atNs);
             Family::CountLeaveSent(session.counters, ProtocolOf(state.objects(), session).counters,
                                    static_cast<int>(session.version));
         }
     }
 
-    static void Listen(SimState& state, Session& session, Filter filter)
+    static void Listen(SimState& state, Session& session, Filter filter, long long atNs)
     {
         session.membership = std::move(filter);
+        Record(state.objects(), session, atNs);
         SendReport(state, session, static_cast<int>(session.version));
     }
 
@@ -181,15 +273,16 @@ struct MulticastEngine {
             if (session == nullptr) {
                 continue;
             }
+            const long long firedNs = *schedule->firesAtNs();
             switch (schedule->action) {
             case Schedule::Action::Join:
-                Join(state, *session);
+                Join(state, *session, firedNs);
                 break;
             case Schedule::Action::Leave:
-                Leave(state, *session);
+                Leave(state, *session, firedNs);
                 break;
             case Schedule::Action::Listen:
-                Listen(state, *session, schedule->filter);
+                Listen(state, *session, schedule->filter, firedNs);
                 break;
             }
         }

@@ -179,18 +179,18 @@ struct MulticastHandlers {
         table.add<typename Wire::Join>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);
             RequireFilters(session, false);
-            Engine::Join(context.state, session);
+            Engine::Join(context.state, session, context.state.clock().nowNs());
         });
         table.add<typename Wire::Leave>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);
             RequireFilters(session, false);
-            Engine::Leave(context.state, session);
+            Engine::Leave(context.state, session, context.state.clock().nowNs());
         });
         table.add<typename Wire::Listen>([](CommandContext& context, const RemoteId& id, typename Wire::FilterMode mode,
                                             const std::vector<Address>& sources) {
             Session& session = Find(context, id);
             RequireFilters(session, true);
-            Engine::Listen(context.state, session, FilterOf(mode, sources));
+            Engine::Listen(context.state, session, FilterOf(mode, sources), context.state.clock().nowNs());
         });
 
         table.add<typename Wire::CreateJoinSchedule>([](CommandContext& context, const RemoteId& id) {

@@ -107,6 +107,24 @@ public:
     Korbalux::RPC::RemoteId owner;
 };
 
+// What the sessions of one port listened to, and since when: a child of the
+// port, so it outlives the sessions (what a port heard stays heard) and goes
+// with the port. Entries in time order.
+template <typename Family>
+class MulticastHistoryObject : public SimObject {
+public:
+    static constexpr std::string_view kKind = Family::kHistoryKind;
+    using Address = typename Family::Wire::Address;
+
+    struct Entry {
+        Korbalux::RPC::RemoteId session;
+        Address group;
+        long long atNs = 0;
+        Membership<Address> membership;
+    };
+    std::vector<Entry> entries;
+};
+
 // A join, leave or listen of one session at a set time. It acts once per
 // start: when it fires (ScheduleObject::hasFired), the next look at the family
 // applies it as of its firing time (CatchUpMulticast).

@@ -76,19 +76,16 @@ std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& byte
     return std::nullopt;
 }
 
-void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects,
-           long long nowNs)
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects)
 {
     const std::string destination = MacText(frame.bytes);
     frame.broadcast = (frame.bytes[0] & 0x01) != 0;
     if (frame.broadcast) {
         if (const std::optional<MulticastPacket> packet = MulticastOf(frame.bytes)) {
-            for (const PortObject* port : neighbours) {
-                if (HearsMulticast(objects, port->id(), *packet, nowNs)) {
-                    frame.receivers.push_back(port->id());
-                }
-            }
-            return;
+            // The table outlives every use: runs are asked only while the server runs.
+            frame.hearing = [&objects, packet = *packet](const RemoteId& port, long long asOfNs) {
+                return HearingWindows(objects, port, packet, asOfNs);
+            };
         }
     } else {
         for (const PortObject* port : neighbours) {
@@ -230,6 +227,56 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
     extremes.minimumSize = smallest;
     extremes.maximumSize = largest;
     return extremes;
+}
+
+Received Heard(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs, const RemoteId& port,
+               long long asOfNs)
+{
+    const PlannedFrame& frame = *run.frames[index];
+    if (!frame.hearing) {
+        return Deliveries(run, index, sendUntilNs, arriveByNs);
+    }
+    Received heard;
+    for (const auto& [fromNs, untilNs] : frame.hearing(port, asOfNs)) {
+        const Wide to = std::min<Wide>(arriveByNs, untilNs);
+        if (to <= fromNs) {
+            continue;
+        }
+        const Received upTo = Deliveries(run, index, sendUntilNs, to);
+        const Received before = Deliveries(run, index, sendUntilNs, fromNs);
+        heard.packets += upTo.packets - before.packets;
+        heard.bytes += upTo.bytes - before.bytes;
+    }
+    return heard;
+}
+
+ReceiveExtremes HeardExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs, Wide byNs,
+                              const RemoteId& port, long long asOfNs)
+{
+    const PlannedFrame& frame = *run.frames[index];
+    if (!frame.hearing) {
+        return ArrivalExtremes(run, index, sendUntilNs, afterNs, byNs);
+    }
+    ReceiveExtremes extremes;
+    for (const auto& [fromNs, untilNs] : frame.hearing(port, asOfNs)) {
+        const Wide after = std::max<Wide>(afterNs, fromNs);
+        const Wide by = std::min<Wide>(byNs, untilNs);
+        if (after < by) {
+            extremes.merge(ArrivalExtremes(run, index, sendUntilNs, after, by));
+        }
+    }
+    return extremes;
+}
+
+bool HearsAt(const PlannedFrame& frame, const RemoteId& port, long long arrivalNs, long long asOfNs)
+{
+    if (!frame.hearing) {
+        return true;
+    }
+    const auto windows = frame.hearing(port, asOfNs);
+    return std::any_of(windows.begin(), windows.end(), [arrivalNs](const auto& window) {
+        return arrivalNs > window.first && arrivalNs <= window.second;
+    });
 }
 
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received)

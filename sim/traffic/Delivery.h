@@ -46,18 +46,20 @@ struct MulticastPacket {
 };
 std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& bytes);
 
-// Whether a session of `port` listens to the packet's group and source at
-// `nowNs` (its membership and source filter); defined by the multicast
+// When a session of `port` listened to the packet's group and source (its
+// memberships and source filters, fired schedules included), as windows of
+// time (from, until], sorted and apart, as known at `asOfNs` (a listening
+// that goes on ends at the largest long long); defined by the multicast
 // families (sim/multicast/MulticastDelivery.cpp).
-bool HearsMulticast(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port, const MulticastPacket& packet,
-                    long long nowNs);
+std::vector<std::pair<long long, long long>> HearingWindows(const ObjectTable& objects,
+                                                            const Korbalux::RPC::RemoteId& port,
+                                                            const MulticastPacket& packet, long long asOfNs);
 
 // Sets the frame's receivers among `neighbours`: the port whose MAC is the
-// destination; for a group hosts join (MulticastOf), the ones listening to it
-// at `nowNs` (none when nobody listens); else (broadcast, other multicast,
-// unknown) every one of them.
-void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects,
-           long long nowNs);
+// destination; for a group hosts join (MulticastOf), every one of them, each
+// hearing it while it listens (PlannedFrame::hearing, read from `objects`
+// whenever asked); else (broadcast, other multicast, unknown) every one of them.
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects);
 
 // Whether use `use` of frame template `index` is lost on the link (drawn
 // from the run's seed, sim/traffic/LinkLoss.h).
@@ -91,6 +93,15 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
 // of them. At most kMaxBoundaryPackets uses are looked at from either end.
 ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs,
                                 Wide byNs);
+
+// Deliveries and ArrivalExtremes as receiver `port` takes them in: all, or
+// only what arrives while it listens (PlannedFrame::hearing, as of `asOfNs`).
+Received Heard(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs,
+               const Korbalux::RPC::RemoteId& port, long long asOfNs);
+ReceiveExtremes HeardExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs, Wide byNs,
+                              const Korbalux::RPC::RemoteId& port, long long asOfNs);
+// Whether receiver `port` takes in a use of the frame arriving at `arrivalNs`.
+bool HearsAt(const PlannedFrame& frame, const Korbalux::RPC::RemoteId& port, long long arrivalNs, long long asOfNs);
 
 // Received packets as a receiver counts them (unicast, or broadcast and multicast).
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received);

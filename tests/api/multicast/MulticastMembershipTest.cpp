@@ -33,7 +33,10 @@
 #include "api/port/EthernetConfiguration.h"
 #include "api/port/IPv4Configuration.h"
 #include "api/port/IPv6Configuration.h"
+#include "api/frame/Frame.h"
+#include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
+#include "api/stream/Stream.h"
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
 #include "sim/igmp/IGMPSim.h"
@@ -84,6 +87,18 @@ struct IGMPCase {
     static constexpr int kMissingId = 203;
     // The protocol object's destroy command goes after its children's.
     static constexpr bool kProtocolDestroyFirst = false;
+    // A UDP frame from 10.0.0.2 to the group, as hex text.
+    static std::string FrameToGroup()
+    {
+        return "01005e010101"
+               "00005e0053b2"
+               "0800"
+               "4500002e000000004011"
+               "0000"
+               "0a000002"
+               "ef010101" +
+               std::string(2 * 26, '0');
+    }
 };
 
 struct MLDCase {
@@ -122,6 +137,17 @@ struct MLDCase {
     static long long Missing(const SessionInfo& info) { return info.TxVersion1ListenerDonesGet(); }
     static constexpr int kMissingId = 202;
     static constexpr bool kProtocolDestroyFirst = true;
+    // A UDP frame from 2001:db8::2 to the group, as hex text.
+    static std::string FrameToGroup()
+    {
+        return "333300010001"
+               "00005e0053b2"
+               "86dd"
+               "6000000000081140"
+               "20010db8000000000000000000000002"
+               "ff0e0000000000000000000000010001" +
+               std::string(2 * 8, '0');
+    }
 };
 
 template <typename Case>
@@ -132,7 +158,7 @@ protected:
 
     MulticastMembershipTest() : SimTest({.server = ManualClockConfig(), .connect = Connect::Library})
     {
-        BurstmillPort* port = server->PortCreate("trunk-1-2");
+        port = server->PortCreate("trunk-1-2");
         port->Layer2EthIISet()->AddressSet("00:00:5e:00:53:a1");
         protocol = Case::ProtocolOn(*port);
         sim.clearJournal();
@@ -163,6 +189,7 @@ protected:
         return texts;
     }
 
+    BurstmillPort* port = nullptr;
     typename Case::Protocol* protocol = nullptr;
 };
 
@@ -334,6 +361,31 @@ TYPED_TEST(MulticastMembershipTest, FailedSetUpsLeaveNothingOnTheServer)
     EXPECT_THROW(this->protocol->ProtocolInfoGet(), ConfigError);
     EXPECT_EQ(this->template ServerCount<sim::MulticastInfoObject<typename TypeParam::SimFamily>>(), 0U);
     EXPECT_NE(this->protocol->ProtocolInfoGet(), nullptr);
+}
+
+TYPED_TEST(MulticastMembershipTest, AStreamToTheGroupIsHeardUntilALeaveScheduleFires)
+{
+    auto* session = TypeParam::AddPlain(*this->protocol);
+    auto* leave = this->template AddSchedule<typename TypeParam::LeaveSchedule>(*session);
+    this->template AddSchedule<typename TypeParam::JoinSchedule>(*session)->Start();
+    leave->InitialTimeToWaitSet(kSecondNs * 45 / 100);
+    leave->Start();
+    BurstmillPort* sender = this->server->PortCreate("trunk-1-1");
+    Stream* stream = sender->TxStreamAdd();
+    stream->FrameAdd()->BytesSet(TypeParam::FrameToGroup());
+    stream->NumberOfFramesSet(10);
+    stream->InterFrameGapSet(kSecondNs / 10);
+    stream->Start();
+
+    // Frames at 0, 0.1, ... 0.9 s; the leave fires at 0.45 s, seen by no
+    // command of the family before the count is read.
+    this->sim.advanceClock(kSecondNs);
+    this->Sync();
+    const auto portId = this->port->getRemoteId();
+    const long long heard = this->sim.withState([&](sim::SimState& state) {
+        return state.traffic().receiveCounters(portId, state.clock().nowNs()).broadcastPackets;
+    });
+    EXPECT_EQ(heard, 5);
 }
 
 TYPED_TEST(MulticastMembershipTest, ASchedulesOwnSchedulesAreDetachedWhenTheirSessionGoes)

@@ -237,8 +237,8 @@ def test_reports_to_the_group_are_heard_by_its_members_on_the_link(sim, clocked_
     assert getattr(refreshed(family.protocol_of(b).ProtocolInfoGet()), family.protocol_reports[0])() == 1
 
 
-def multicast_stream(family, port, group, source_index, frames=5):
-    """A stream of `frames` UDP frames from the host `source_index` to the group."""
+def multicast_stream(family, port, group, source_index, frames, gap_ns):
+    """A stream of `frames` UDP frames `gap_ns` apart from the host `source_index` to the group."""
     stream = port.TxStreamAdd()
     group_bytes = ipaddress.ip_address(group).packed
     source = ipaddress.ip_address(family.address(source_index)).packed
@@ -251,7 +251,7 @@ def multicast_stream(family, port, group, source_index, frames=5):
     frame = mac + bytes.fromhex(MACS[source_index].replace(":", "")) + ip + bytes(8)
     stream.FrameAdd().BytesSet((frame + bytes(max(0, 60 - len(frame)))).hex())
     stream.NumberOfFramesSet(frames)
-    stream.InterFrameGapSet(1000000)
+    stream.InterFrameGapSet(gap_ns)
     return stream
 
 
@@ -261,24 +261,27 @@ def received(port):
     return snapshot.RxAllGet().PacketCountGet()
 
 
-def test_a_multicast_stream_reaches_the_ports_that_listen_to_its_group_and_source(sim, clocked_server, family):
+def test_a_multicast_stream_reaches_the_ports_while_they_listen_to_its_group_and_source(sim, clocked_server, family):
     (sender, _), (joined_port, joined), (filtered_port, filtered) = family.add_hosts(clocked_server, 3)
-    member = getattr(family.protocol_of(joined), family.adders[0])(family.group)
+    protocol = family.protocol_of(joined)
+    member = getattr(protocol, family.adders[0])(family.group)
     getattr(member, family.join)()
     excluding = getattr(family.protocol_of(filtered), family.adders[-1])(family.group)
     excluding.MulticastListen(0, [family.address(0)])  # every source but the sender
 
-    stream = multicast_stream(family, sender, family.group, 0)
-    stream.Start()
-    sim.ctl.advance_clock(SECOND_NS)
+    # Ten frames 100 ms apart, the first one now.
+    multicast_stream(family, sender, family.group, 0, 10, SECOND_NS // 10).Start()
+    sim.ctl.advance_clock(SECOND_NS * 45 // 100)
     assert (received(joined_port), received(filtered_port)) == (5, 0)
 
+    # Mid-stream: the member leaves, the filter turns to only the sender.
     getattr(member, family.leave)()
-    excluding.MulticastListen(1, [family.address(0)])  # only the sender
-    stream.Stop()
-    stream.Start()
+    excluding.MulticastListen(1, [family.address(0)])
     sim.ctl.advance_clock(SECOND_NS)
     assert (received(joined_port), received(filtered_port)) == (5, 5)
+    # What a port heard stays heard when its session goes.
+    protocol.SessionDestroy(member)
+    assert received(joined_port) == 5
 
 
 def test_counter_objects_are_made_once_and_destroyed_on_request(sim, clocked_server, family):
