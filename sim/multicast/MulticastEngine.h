@@ -122,14 +122,19 @@ struct MulticastEngine {
         return nullptr;
     }
 
-    // Notes the session's membership as of `atNs` in its port's history.
-    static void Record(ObjectTable& objects, const Session& session, long long atNs)
+    // Notes the session's membership as of `atNs` in its port's history, which
+    // is made on the first change unless `onlyIfKept` (a port going away,
+    // whose history may be gone already, gets no new one).
+    static void Record(ObjectTable& objects, const Session& session, long long atNs, bool onlyIfKept = false)
     {
         const Protocol* protocol = objects.find<Protocol>(session.protocol);
         if (protocol == nullptr) {
             return;
         }
         History* history = HistoryOf(objects, protocol->port);
+        if (history == nullptr && onlyIfKept) {
+            return;
+        }
         if (history == nullptr) {
             PortObject* port = objects.find<PortObject>(protocol->port);
             if (port == nullptr) {
@@ -146,7 +151,7 @@ struct MulticastEngine {
         state.objects().onDestroy<Session>([&state](Session& session) {
             if (session.membership.listening()) {
                 session.membership = Filter::Left();
-                Record(state.objects(), session, state.clock().nowNs());
+                Record(state.objects(), session, state.clock().nowNs(), true);
             }
         });
     }
