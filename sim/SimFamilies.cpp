@@ -3,16 +3,17 @@
 namespace sim {
 
 // Each defined in its family's folder.
-SimFamily PortFamily();     // sim/port/PortFamily.cpp
-SimFamily DhcpFamily();     // sim/dhcp/DhcpFamily.cpp
-SimFamily PPPoEFamily();    // sim/ppp/PPPoEFamily.cpp
-SimFamily RtpFamily();      // sim/rtp/RtpFamily.cpp
-SimFamily HttpFamily();     // sim/http/HttpFamily.cpp
-SimFamily HubsteadFamily(); // sim/hubstead/HubsteadFamily.cpp
+SimFamily PortFamily();      // sim/port/PortFamily.cpp
+SimFamily DhcpFamily();      // sim/dhcp/DhcpFamily.cpp
+SimFamily PPPoEFamily();     // sim/ppp/PPPoEFamily.cpp
+SimFamily MulticastFamily(); // sim/multicast/MulticastFamily.cpp
+SimFamily RtpFamily();       // sim/rtp/RtpFamily.cpp
+SimFamily HttpFamily();      // sim/http/HttpFamily.cpp
+SimFamily HubsteadFamily();  // sim/hubstead/HubsteadFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),   MulticastFamily(),
                                                  RtpFamily(),  HttpFamily(), HubsteadFamily()};
     return families;
 }

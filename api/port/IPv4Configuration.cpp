@@ -13,6 +13,7 @@
 #include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv4Protocol.h"
 #include "api/icmp/ICMPProtocol.h"
+#include "api/igmp/IGMPProtocol.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv4Address.h"
 #include "communication/commands/DHCPv4.h"
@@ -92,6 +93,7 @@ public:
     // declared ICMP, DHCPv4, IGMP so that they go in the reverse order.
     LazyChild<ICMPProtocol> icmpProtocol;
     LazyChild<DHCPv4Protocol> dhcpProtocol;
+    LazyChild<IGMPProtocol> igmpProtocol;
 
     // Replies of the non-blocking forms nobody has collected yet, by the address
     // text as given and the cache flag. Declared last: released first, unread.
@@ -187,6 +189,11 @@ DHCPv4Protocol* IPv4Configuration::ProtocolDhcpGet()
 ICMPProtocol* IPv4Configuration::ProtocolIcmpGet()
 {
     return fImpl->icmpProtocol.Get([this] { return MakeChildObject<ICMPProtocol>(*this); });
+}
+
+IGMPProtocol* IPv4Configuration::ProtocolIgmpGet()
+{
+    return fImpl->igmpProtocol.Get([this] { return MakeChildObject<IGMPProtocol>(*this); });
 }
 
 BurstmillPort& IPv4Configuration::GetBurstmillPort() { return PortGet(); }

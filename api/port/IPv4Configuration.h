@@ -31,6 +31,7 @@ class BurstmillPort;
 class BurstmillServer;
 class DHCPv4Protocol;
 class ICMPProtocol;
+class IGMPProtocol;
 
 // A dotted-decimal IPv4 address with a prefix length: "10.1.1.2/24". Octets
 // 0-255 without leading zeros, prefix 0-32 (a leading zero allowed: "08").
@@ -96,6 +97,11 @@ public:
     // The port's ICMP layer (echo sessions), created on the first call; sends
     // nothing. Owned here.
     ICMPProtocol* ProtocolIcmpGet();
+    // The port's IGMP protocol object (multicast memberships), created on the
+    // first call ("IGMP.Create"; a refusal propagates, nothing is kept and the
+    // next call tries again); owned here and finalised before the DHCPv4 and
+    // ICMP ones.
+    IGMPProtocol* ProtocolIgmpGet();
 
     // IPv4 text only (Layer3Configuration's version also takes IPv6); sends nothing.
     static bool IsValidLayer3Address(const std::string& text);

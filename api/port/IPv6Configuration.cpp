@@ -12,6 +12,7 @@
 #include "api/core/RemoteSetting.h"
 #include "api/dhcp/DHCPv6Protocol.h"
 #include "api/icmp/ICMPv6Protocol.h"
+#include "api/mld/MLDProtocol.h"
 #include "api/port/BurstmillPort.h"
 #include "common/IPv6Address.h"
 #include "common/RegexHelper.h"
@@ -59,6 +60,7 @@ public:
     // and the children follow in the order MLD, DHCPv6, ICMPv6.
     LazyChild<ICMPv6Protocol> icmpProtocol;
     LazyChild<DHCPv6Protocol> dhcpProtocol;
+    LazyChild<MLDProtocol> mldProtocol;
 
     // The reply of an autoconfiguration sent without waiting, until a waiting
     // StatelessAutoconfiguration() takes it; empty otherwise.
@@ -206,6 +208,11 @@ DHCPv6Protocol* IPv6Configuration::ProtocolDhcpGet()
         const Korbalux::RPC::RemoteId id = getClient().send<Korbalux::Communication::DHCPv6::Create>(getRemoteId());
         return MakeChildObject<DHCPv6Protocol>(*this, id);
     });
+}
+
+MLDProtocol* IPv6Configuration::ProtocolMldGet()
+{
+    return fImpl->mldProtocol.Get([this] { return MakeChildObject<MLDProtocol>(*this); });
 }
 
 } // namespace API

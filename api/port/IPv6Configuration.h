@@ -29,6 +29,7 @@ namespace API {
 class BurstmillPort;
 class DHCPv6Protocol;
 class ICMPv6Protocol;
+class MLDProtocol;
 
 class IPv6Configuration : public Layer3Configuration,
                           public Korbalux::RPC::ClientObject<IPv6Configuration>,
@@ -125,6 +126,12 @@ public:
     // this configuration's id, then the client's Initialize. A failure of
     // either leaves nothing, and the next call tries again. Owned here.
     DHCPv6Protocol* ProtocolDhcpGet();
+
+    // The port's MLD protocol object (multicast listener sessions), created on
+    // the first call ("MLD.Create"; a refusal propagates, nothing is kept and
+    // the next call tries again); owned here and finalised before the DHCPv6
+    // and ICMPv6 ones.
+    MLDProtocol* ProtocolMldGet();
 
 private:
     class Impl;

@@ -17,10 +17,12 @@
 #include "communication/commands/HTTPServer.h"
 #include "communication/commands/ICMP.h"
 #include "communication/commands/ICMPv6.h"
+#include "communication/commands/IGMP.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/MLD.h"
 #include "communication/commands/LatencyResults.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/OutOfSequenceResults.h"
@@ -44,17 +46,16 @@
 
 namespace Korbalux::Communication {
 
-using Catalogue =
-    ConcatCommandLists<Server::Commands, Interface::Commands, Port::Commands, Port::Results::Commands, VLAN::Commands,
-                       IPv4::Commands, IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands,
-                       Stream::Results::Commands, Frame::Commands, Frame::ResultCommands, FrameModifier::Commands,
-                       DHCPv4::Commands, DHCPv4::SessionInfo::Commands, DHCPv6::Commands, DHCPv6::SessionInfo::Commands,
-                       PPPoE::Client::Commands, PPP::Commands, Trigger::Commands, SizeDistribution::Commands,
-                       OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
-                       Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
-                       ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
-                       Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands,
-                       RTP::Commands, RTCP::Commands, HTTP::Client::Commands, HTTP::Server::Commands,
-                       HTTP::MultiClient::Commands, HTTP::MultiServer::Commands>;
+using Catalogue = ConcatCommandLists<
+    Server::Commands, Interface::Commands, Port::Commands, Port::Results::Commands, VLAN::Commands, IPv4::Commands,
+    IPv6::Commands, Schedule::Commands, ScheduleGroup::Commands, Stream::Commands, Stream::Results::Commands,
+    Frame::Commands, Frame::ResultCommands, FrameModifier::Commands, DHCPv4::Commands, DHCPv4::SessionInfo::Commands,
+    DHCPv6::Commands, DHCPv6::SessionInfo::Commands, PPPoE::Client::Commands, PPP::Commands, Trigger::Commands,
+    SizeDistribution::Commands, OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
+    Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
+    ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
+    Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands, RTP::Commands,
+    RTCP::Commands, HTTP::Client::Commands, HTTP::Server::Commands, HTTP::MultiClient::Commands,
+    HTTP::MultiServer::Commands, IGMP::Membership::Commands, MLD::Membership::Commands>;
 
 } // namespace Korbalux::Communication

@@ -28,5 +28,6 @@ public:
     BurstmillServer* ServerGet() const;
     DHCPv4Protocol* ProtocolDhcpGet();
     ICMPProtocol* ProtocolIcmpGet();
+    IGMPProtocol* ProtocolIgmpGet();
 };
 }

@@ -30,5 +30,6 @@ public:
     void StatelessAutoconfigurationAsync();
     ICMPv6Protocol* ProtocolIcmpGet();
     DHCPv6Protocol* ProtocolDhcpGet();
+    MLDProtocol* ProtocolMldGet();
 };
 }

@@ -42,6 +42,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterLatencyResultCommands(table);
     RegisterLatencyDistributionResultCommands(table);
     RegisterICMPCommands(table);
+    RegisterIGMPCommands(table);
+    RegisterMLDCommands(table);
     RegisterPacketDumpCommands(table);
     RegisterCaptureCommands(table);
     RegisterRTPCommands(table);
@@ -54,6 +56,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
         RegisterRxControlCommands(table);
         RegisterLatencyControlCommands(table);
         RegisterHttpControlCommands(table);
+        RegisterIGMPControlCommands(table);
+        RegisterMLDControlCommands(table);
     }
 }
 

@@ -40,6 +40,8 @@ void RegisterOutOfSequenceResultCommands(CommandTable& table);
 void RegisterLatencyResultCommands(CommandTable& table);
 void RegisterLatencyDistributionResultCommands(CommandTable& table);
 void RegisterICMPCommands(CommandTable& table);
+void RegisterIGMPCommands(CommandTable& table);
+void RegisterMLDCommands(CommandTable& table);
 void RegisterPacketDumpCommands(CommandTable& table);
 void RegisterCaptureCommands(CommandTable& table);
 void RegisterRTPCommands(CommandTable& table);
@@ -51,6 +53,10 @@ void RegisterHttpMultiClientCommands(CommandTable& table);
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
 void RegisterRxControlCommands(CommandTable& table);
+// "Sim.IGMP.*", "Sim.MLD.*": injected queries and the memberships; see
+// sim/multicast/MulticastControls.h.
+void RegisterIGMPControlCommands(CommandTable& table);
+void RegisterMLDControlCommands(CommandTable& table);
 // "Sim.Rx.LatencyBuckets": a latency tracker's histogram; see sim/README.md.
 void RegisterLatencyControlCommands(CommandTable& table);
 // "Sim.Http.*": what the HTTP requests and flows carried; see sim/README.md.

@@ -130,6 +130,9 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         arrival.bytes = PacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)));
         arrival.arrivalNs = arrivalNs;
         for (const RemoteId& receiver : frame.receivers) {
+            if (!HearsAt(frame, receiver, arrivalNs, nowNs)) {
+                continue;
+            }
             const auto [first, last] = subscribers_.equal_range(receiver);
             arrival.port = receiver;
             for (auto it = first; it != last; ++it) {

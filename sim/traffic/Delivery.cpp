@@ -45,11 +45,49 @@ std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const Port
     return neighbours;
 }
 
-void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours)
+std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t offset = 12;
+    auto at16 = [&bytes](std::size_t at) { return at + 2 <= bytes.size() ? (bytes[at] << 8) | bytes[at + 1] : -1; };
+    while (at16(offset) == 0x8100 || at16(offset) == 0x88a8 || at16(offset) == 0x9100) {
+        offset += 4;
+    }
+    const int type = at16(offset);
+    const std::size_t ip = offset + 2;
+    MulticastPacket packet;
+    if (type == 0x0800 && ip + 20 <= bytes.size()) {
+        std::copy_n(bytes.begin() + static_cast<long>(ip + 12), 4, packet.source.begin());
+        std::copy_n(bytes.begin() + static_cast<long>(ip + 16), 4, packet.group.begin());
+        const bool controlBlock = packet.group[0] == 224 && packet.group[1] == 0 && packet.group[2] == 0;
+        if ((packet.group[0] & 0xF0) == 0xE0 && !controlBlock) {
+            return packet;
+        }
+    } else if (type == 0x86dd && ip + 40 <= bytes.size()) {
+        packet.ipv6 = true;
+        std::copy_n(bytes.begin() + static_cast<long>(ip + 8), 16, packet.source.begin());
+        std::copy_n(bytes.begin() + static_cast<long>(ip + 24), 16, packet.group.begin());
+        const bool allNodes = std::all_of(packet.group.begin() + 2, packet.group.end() - 1,
+                                          [](std::uint8_t byte) { return byte == 0; }) &&
+                              packet.group[15] == 1 && (packet.group[1] & 0xF0) == 0;
+        if (packet.group[0] == 0xFF && !allNodes) {
+            return packet;
+        }
+    }
+    return std::nullopt;
+}
+
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects)
 {
     const std::string destination = MacText(frame.bytes);
     frame.broadcast = (frame.bytes[0] & 0x01) != 0;
-    if (!frame.broadcast) {
+    if (frame.broadcast) {
+        if (const std::optional<MulticastPacket> packet = MulticastOf(frame.bytes)) {
+            // The table outlives every use: runs are asked only while the server runs.
+            frame.hearing = [&objects, packet = *packet](const RemoteId& port, long long asOfNs) {
+                return HearingWindows(objects, port, packet, asOfNs);
+            };
+        }
+    } else {
         for (const PortObject* port : neighbours) {
             if (port->mac == destination) {
                 frame.receivers.push_back(port->id());
@@ -189,6 +227,56 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
     extremes.minimumSize = smallest;
     extremes.maximumSize = largest;
     return extremes;
+}
+
+Received Heard(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs, const RemoteId& port,
+               long long asOfNs)
+{
+    const PlannedFrame& frame = *run.frames[index];
+    if (!frame.hearing) {
+        return Deliveries(run, index, sendUntilNs, arriveByNs);
+    }
+    Received heard;
+    for (const auto& [fromNs, untilNs] : frame.hearing(port, asOfNs)) {
+        const Wide to = std::min<Wide>(arriveByNs, untilNs);
+        if (to <= fromNs) {
+            continue;
+        }
+        const Received upTo = Deliveries(run, index, sendUntilNs, to);
+        const Received before = Deliveries(run, index, sendUntilNs, fromNs);
+        heard.packets += upTo.packets - before.packets;
+        heard.bytes += upTo.bytes - before.bytes;
+    }
+    return heard;
+}
+
+ReceiveExtremes HeardExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs, Wide byNs,
+                              const RemoteId& port, long long asOfNs)
+{
+    const PlannedFrame& frame = *run.frames[index];
+    if (!frame.hearing) {
+        return ArrivalExtremes(run, index, sendUntilNs, afterNs, byNs);
+    }
+    ReceiveExtremes extremes;
+    for (const auto& [fromNs, untilNs] : frame.hearing(port, asOfNs)) {
+        const Wide after = std::max<Wide>(afterNs, fromNs);
+        const Wide by = std::min<Wide>(byNs, untilNs);
+        if (after < by) {
+            extremes.merge(ArrivalExtremes(run, index, sendUntilNs, after, by));
+        }
+    }
+    return extremes;
+}
+
+bool HearsAt(const PlannedFrame& frame, const RemoteId& port, long long arrivalNs, long long asOfNs)
+{
+    if (!frame.hearing) {
+        return true;
+    }
+    const auto windows = frame.hearing(port, asOfNs);
+    return std::any_of(windows.begin(), windows.end(), [arrivalNs](const auto& window) {
+        return arrivalNs > window.first && arrivalNs <= window.second;
+    });
 }
 
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received)

@@ -7,7 +7,9 @@
 // the packets whose arrival falls within the jitter and reordering window of
 // the moment asked for are looked at one by one.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,9 +34,32 @@ namespace sim::traffic {
 // None without a sender.
 std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const PortObject* sender);
 
+// The IP group and source of a frame sent to a multicast group that hosts
+// join: an IPv4 destination in 224.0.0.0/4 outside the link's control block
+// 224.0.0.0/24, or an IPv6 destination in ff00::/8 other than the all-nodes
+// groups (ff0X::1); each behind any VLAN tags. IPv4 addresses fill the first
+// four bytes.
+struct MulticastPacket {
+    bool ipv6 = false;
+    std::array<std::uint8_t, 16> group{};
+    std::array<std::uint8_t, 16> source{};
+};
+std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& bytes);
+
+// When a session of `port` listened to the packet's group and source (its
+// memberships and source filters, fired schedules included), as windows of
+// time (from, until], sorted and apart, as known at `asOfNs` (a listening
+// that goes on ends at the largest long long); defined by the multicast
+// families (sim/multicast/MulticastDelivery.cpp).
+std::vector<std::pair<long long, long long>> HearingWindows(const ObjectTable& objects,
+                                                            const Korbalux::RPC::RemoteId& port,
+                                                            const MulticastPacket& packet, long long asOfNs);
+
 // Sets the frame's receivers among `neighbours`: the port whose MAC is the
-// destination, else (broadcast, multicast, unknown) every one of them.
-void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours);
+// destination; for a group hosts join (MulticastOf), every one of them, each
+// hearing it while it listens (PlannedFrame::hearing, read from `objects`
+// whenever asked); else (broadcast, other multicast, unknown) every one of them.
+void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours, const ObjectTable& objects);
 
 // Whether use `use` of frame template `index` is lost on the link (drawn
 // from the run's seed, sim/traffic/LinkLoss.h).
@@ -68,6 +93,15 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
 // of them. At most kMaxBoundaryPackets uses are looked at from either end.
 ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs,
                                 Wide byNs);
+
+// Deliveries and ArrivalExtremes as receiver `port` takes them in: all, or
+// only what arrives while it listens (PlannedFrame::hearing, as of `asOfNs`).
+Received Heard(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide arriveByNs,
+               const Korbalux::RPC::RemoteId& port, long long asOfNs);
+ReceiveExtremes HeardExtremes(const StreamRun& run, std::size_t index, long long sendUntilNs, Wide afterNs, Wide byNs,
+                              const Korbalux::RPC::RemoteId& port, long long asOfNs);
+// Whether receiver `port` takes in a use of the frame arriving at `arrivalNs`.
+bool HearsAt(const PlannedFrame& frame, const Korbalux::RPC::RemoteId& port, long long arrivalNs, long long asOfNs);
 
 // Received packets as a receiver counts them (unicast, or broadcast and multicast).
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received);

@@ -31,7 +31,7 @@ RxExtremes ReceiveAccounting::extremes(const RemoteId& port, long long afterNs, 
             const PlannedFrame& frame = *run.frames[index];
             if (std::find(frame.receivers.begin(), frame.receivers.end(), port) != frame.receivers.end()) {
                 (frame.broadcast ? extremes.broadcast : extremes.unicast)
-                    .merge(ArrivalExtremes(run, index, untilNs, after, byNs));
+                    .merge(HeardExtremes(run, index, untilNs, after, byNs, port, byNs));
             }
         }
     };
@@ -75,7 +75,7 @@ RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long no
         for (std::size_t index = 0; index < run->frames.size(); ++index) {
             const PlannedFrame& frame = *run->frames[index];
             if (std::find(frame.receivers.begin(), frame.receivers.end(), port) != frame.receivers.end()) {
-                counters += AsCounters(frame, Deliveries(*run, index, until, nowNs));
+                counters += AsCounters(frame, Heard(*run, index, until, nowNs, port, nowNs));
             }
         }
     }
@@ -91,10 +91,10 @@ void ReceiveAccounting::settle(const std::shared_ptr<const StreamRun>& settled, 
         if (frame.receivers.empty()) {
             continue;
         }
-        // What is on the wire when the run ends still arrives.
-        const RxCounters counters = AsCounters(frame, Deliveries(run, index, until, Wide(until) + (Wide(1) << 100)));
+        // What is on the wire when the run ends still arrives (where heard:
+        // listening as known now).
         for (const RemoteId& port : frame.receivers) {
-            settled_[port] += counters;
+            settled_[port] += AsCounters(frame, Heard(run, index, until, Wide(until) + (Wide(1) << 100), port, now));
             std::vector<SettledRun>& runs = settledRuns_[port];
             if (runs.empty() || runs.back().run != settled) {
                 runs.push_back({settled, until});

@@ -177,7 +177,7 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
             field.key = KeyOf(modifier.id());
             frame->field = field;
         }
-        Route(*frame, neighbours);
+        Route(*frame, neighbours, objects);
         run->frames.push_back(std::move(frame));
     }
 

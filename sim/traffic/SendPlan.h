@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,11 @@ struct PlannedFrame {
     // Who hears this frame, and how it counts there.
     std::vector<Korbalux::RPC::RemoteId> receivers;
     bool broadcast = false;
+    // Set for a frame to a group hosts join (sim/traffic/Delivery.h): when a
+    // receiver listens, as windows of arrival time (from, until], known as of
+    // `asOfNs`; a receiver without one hears nothing. Unset: always.
+    std::function<std::vector<std::pair<long long, long long>>(const Korbalux::RPC::RemoteId& port, long long asOfNs)>
+        hearing;
 };
 
 // One start of a stream, fixed when it starts. Shared so that a stopped run

@@ -62,6 +62,10 @@ KEPT_OUT_CLASSES = {
     **{name: "RTP and RTCP are reached through the C++ API only" for name in [
         "RTPProtocol", "RTPSessionInfo", "RTPInboundResult", "RTPOutboundResult", "RTCPProtocol",
         "RTCPSessionInfo", "RTCPInboundResult", "RTCPInboundReceiverDetails", "RTCPOutboundResult"]},
+    # The IGMP schedules belong to the library's programming interface only.
+    "IGMPJoin": "an IGMP schedule, made through the session's createSchedule in C++ only",
+    "IGMPLeave": "an IGMP schedule, made through the session's createSchedule in C++ only",
+    "IGMPIPMulticastListen": "an IGMP schedule, made through the session's createSchedule in C++ only",
     # Errors reach scripts as Python exceptions (core/test_exceptions.py).
     "Exception": "published as BurstmillAPIException",
 }
@@ -91,6 +95,7 @@ WIRE_FORM = "the settings as the server takes them; scripts use the published ge
 TAG_SETTINGS = "what the analyser sends for its receive tag; scripts go through FrameTagGet and FrameTagSet"
 RX_SNAPSHOT_CLEAR = "the analyser's ResultClear clears its snapshot"
 NOT_YET_PUBLISHED = "not yet published"
+MLD_SCRIPT_SCHEDULE = "a script's own MLD schedule is made and deleted, nothing else: it is in no session's list"
 KEPT_OUT = {
     "AbstractObject": {"RefreshImpl": "the step Refresh runs on each object; scripts call Refresh"},
     "AbstractRefreshableResult": {"ConnectionGet": "the connection results refresh through, internal"},
@@ -116,6 +121,16 @@ KEPT_OUT = {
     "NetworkInterface": {"Update": "its owner fills it from what the device reports, internal"},
     "NetworkInfoMonitorResultData": {"update": "its history fills it, internal"},
     "PPPoEClient": {"createSchedule": "a PPPoE client cannot be scheduled"},
+    "IGMPProtocol": {"SessionGet": "lists the sessions by their base class; scripts keep the sessions they add"},
+    "IGMPMemberSession": {"GetIGMPProtocol": "the owner's back reference, internal"},
+    "IGMPMemberSessionInfo": {"GetIGMPMemberSession": "the owner's back reference, internal"},
+    "IGMPProtocolInfo": {"GetIGMPProtocol": "the owner's back reference, internal"},
+    "MLDProtocol": {"SessionGet": "lists the sessions by their base class; scripts keep the sessions they add"},
+    "MLDMulticastListenerSession": {"GetMLDProtocol": "the owner's back reference, internal"},
+    "MLDMulticastListenerSessionInfo": {"GetMLDMulticastListenerSession": "the owner's back reference, internal"},
+    "MLDProtocolInfo": {"GetMLDProtocol": "the owner's back reference, internal"},
+    "MulticastSchedule": {method: MLD_SCRIPT_SCHEDULE for method in [
+        "Prepare", "Start", "Stop", "InitialTimeToWaitSet", "GetSchedulableObject"]},
     "PhysicalInterface": {"updateDescriptor": "BurstmillServer.Update refreshes the interfaces"},
     "IPv6Configuration": {"GetIPv6AddressWithoutNetmask": "splits an address text for the setters, internal"},
     "PacketDump": {"GetBurstmillInterface": NOT_YET_PUBLISHED},
@@ -149,6 +164,14 @@ KEPT_OUT = {
 
 # Class -> {base the headers declare: why it is not the class's Python base}.
 KEPT_OUT_BASES = {}
+
+# Classes the module relates to no base at all (none of their headers' bases
+# nor those bases' own), and why.
+UNRELATED_CLASSES = {
+    "MLDv1StartListening": MLD_SCRIPT_SCHEDULE,
+    "MLDv1StopListening": MLD_SCRIPT_SCHEDULE,
+    "MLDv2IPMulticastListen": MLD_SCRIPT_SCHEDULE,
+}
 
 # Method -> the classes that publish it although a base keeps it out.
 ALSO_PUBLISHED = {
@@ -196,7 +219,8 @@ def _read_surface():
 CLASSES, CLASS_KEPT_OUT, BASES, OFFERED, UNPUBLISHED = _read_surface()
 
 # Classes a script may construct; every other published class comes from the API.
-CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate"}
+CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate", "MLDv1StartListening", "MLDv1StopListening",
+                 "MLDv2IPMulticastListen"}
 
 # Lists of API objects (lists.i), by element class.
 OBJECT_LISTS = {
@@ -283,6 +307,8 @@ CONSTANTS = {
     "DeviceOsType_iOS": 1, "DeviceOsType_OSx": 2, "DeviceOsType_Linux": 3, "DeviceOsType_Windows": 4,
     "DeviceOsType_Unknown": 5, "NetworkInterfaceType_Unknown": 0, "NetworkInterfaceType_Loopback": 1,
     "NetworkInterfaceType_Ethernet": 2, "NetworkInterfaceType_WiFi": 3,
+    "IGMPVersion_IGMPv1": 1, "IGMPVersion_IGMPv2": 2, "IGMPVersion_IGMPv3": 3, "MulticastSourceFilter_Exclude": 0,
+    "MulticastSourceFilter_Include": 1, "MLDVersion_MLDv1": 1, "MLDVersion_MLDv2": 2,
 }
 
 CVAR = {
@@ -306,6 +332,8 @@ MODULE_FUNCTIONS = [
     "ConvertRequestStartTypeToString", "ParseRequestStartType", "ConvertTCPCongestionAvoidanceAlgorithmToString",
     "ParseTCPCongestionAvoidanceAlgorithmFromString", "ConvertHTTPMultiClientStatusToString",
     "ConvertToString", "ConvertLogLevelFromString", "NetworkInterfaceTypeToString",
+    "IGMPVersionToString", "ParseIGMPVersion", "MulticastFilterToString", "ParseMulticastFilter",
+    "MLDVersionToString", "ParseMLDVersion",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not
@@ -339,6 +367,8 @@ def test_class_and_its_methods_are_published(bm, ext, name):
 
 def _python_bases(name):
     """The published bases `name` must have in Python: a base kept out stands for its own."""
+    if name in UNRELATED_CLASSES:
+        return []
     kept_out = KEPT_OUT_BASES.get(name, {})
     return [more for base in BASES[name]
             for more in ([base] if base not in kept_out else _python_bases(base))]
@@ -349,6 +379,8 @@ def test_class_tree(bm, name):
     python_class = getattr(bm, name)
     assert [base for base in _python_bases(name) if not issubclass(python_class, getattr(bm, base))] == []
     assert [base for base in KEPT_OUT_BASES.get(name, ()) if issubclass(python_class, getattr(bm, base))] == []
+    if name in UNRELATED_CLASSES:
+        assert [base for base in BASES[name] if issubclass(python_class, getattr(bm, base))] == []
 
 
 @pytest.mark.parametrize("name", sorted(CLASSES))

@@ -1,0 +1,41 @@
+#pragma once
+
+// One IGMP group membership of a port: a group address and the IGMP version
+// (1, 2 or 3) in which the port takes part, mirroring a member session on the
+// server. The base of IGMPv1MemberSession and IGMPv2MemberSession (join and
+// leave) and IGMPv3MemberSession (listen with a source filter).
+//
+// Made only by IGMPProtocol's SessionV1Add, SessionV2Add and SessionV3Add,
+// which own it. Finalize removes the counter object ("IGMP.SessionInfo.Destroy"),
+// then the session ("IGMP.DestroySession", awaited), then its schedules
+// ("Schedule.Destroy" each).
+//
+// Everything but VersionGet and GetIGMPProtocol is the member session's of
+// every multicast family (MulticastSessionCore.h): MulticastAddressGet (the
+// group in dotted-decimal text), SessionInfoGet (the counters, made on the
+// first call), SessionInfoDestroy, and the schedule operations of
+// SchedulableObject. Description attributes "MulticastAddress" and "Version"
+// (object name "IGMPMemberSession" for every version).
+//
+// Threads: the interpreter's thread only.
+
+#include "api/igmp/IGMPFamily.h"
+#include "api/igmp/IGMPVersion.h"
+#include "api/multicast/MulticastSessionCore.h"
+
+namespace API {
+
+class IGMPMemberSession : public MulticastSessionCore<IGMPFamily> {
+public:
+    static constexpr const char* kObjectName = "IGMPMemberSession";
+
+    // Sends nothing: the protocol created the server's session (`id`).
+    using MulticastSessionCore::MulticastSessionCore;
+
+    // The version the session was made with; sends nothing.
+    IGMPVersion VersionGet() const;
+    // The protocol object that made the session.
+    IGMPProtocol* GetIGMPProtocol() const { return &ProtocolGet(); }
+};
+
+} // namespace API

@@ -1,0 +1,114 @@
+#include "api/multicast/MulticastCounters.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/igmp/IGMPMemberSession.h"
+#include "api/igmp/IGMPMemberSessionInfo.h"
+#include "api/igmp/IGMPProtocol.h"
+#include "api/igmp/IGMPProtocolInfo.h"
+#include "api/mld/MLDMulticastListenerSession.h"
+#include "api/mld/MLDMulticastListenerSessionInfo.h"
+#include "api/mld/MLDProtocol.h"
+#include "api/mld/MLDProtocolInfo.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::MulticastCounters(Owner& owner)
+    : AbstractRefreshableResult(owner, Self::kObjectName, owner.getClient()),
+      Korbalux::RPC::ClientObject<Self>(owner.getClient(),
+                                        owner.getClient().template send<Create>(owner.getRemoteId())),
+      fOwner(owner)
+{
+    try {
+        fRecord = std::make_unique<Record>(this->getClient().template send<Snapshot>(this->getRemoteId()));
+    } catch (...) {
+        this->getClient().template send_no_return<Destroy>(this->getRemoteId());
+        throw;
+    }
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::~MulticastCounters() = default;
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+bool MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::Initialize()
+{
+    return AbstractObject::Initialize();
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+const AttributeTable& MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::DescriptionAttributes() const
+{
+    static const AttributeTable table = [this] {
+        std::vector<AttributeTable::Row<Self>> rows;
+        rows.emplace_back("Refresh timestamp", [](const Self& self) { return self.RefreshTimestampGet(); });
+        for (const auto& row : Self::kCounters) {
+            const CounterId id = row.id;
+            rows.emplace_back(
+                row.name, [id](const Self& self) { return static_cast<const MulticastCounters&>(self).Counter(id); });
+        }
+        return AbstractObject::DescriptionAttributes().template With<Self>(rows);
+    }();
+    return table;
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+bool MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::Finalize()
+{
+    fRecord.reset();
+    this->getClient().template send<Destroy>(this->getRemoteId());
+    return AbstractObject::Finalize();
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::RefreshImpl()
+{
+    AcceptResult(this->getClient().template send<Snapshot>(this->getRemoteId()));
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+long long MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::RefreshTimestampGet() const
+{
+    return fRecord ? fRecord->refreshTimestamp : 0;
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::AppendToBatch(BatchType& batch)
+{
+    batch.append(this->getRemoteId());
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::AcceptResult(const Record& record)
+{
+    auto replacement = std::make_unique<Record>(record);
+    fRecord = std::move(replacement);
+}
+
+template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
+long long MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::Counter(CounterId id) const
+{
+    if (fRecord) {
+        if (const auto found = fRecord->counters.find(id); found != fRecord->counters.end()) {
+            return found->second;
+        }
+    }
+    throw std::runtime_error("Key not found in stats: " + std::to_string(static_cast<long long>(id)));
+}
+
+template class MulticastCounters<IGMPMemberSessionInfo, IGMPMemberSession, IGMPFamily::Wire::SessionInfoCreate,
+                                 IGMPFamily::Wire::SessionSnapshot, IGMPFamily::Wire::SessionInfoDestroy>;
+template class MulticastCounters<IGMPProtocolInfo, IGMPProtocol, IGMPFamily::Wire::ProtocolInfoCreate,
+                                 IGMPFamily::Wire::ProtocolSnapshot, IGMPFamily::Wire::ProtocolInfoDestroy>;
+template class MulticastCounters<MLDMulticastListenerSessionInfo, MLDMulticastListenerSession,
+                                 MLDFamily::Wire::SessionInfoCreate, MLDFamily::Wire::SessionSnapshot,
+                                 MLDFamily::Wire::SessionInfoDestroy>;
+template class MulticastCounters<MLDProtocolInfo, MLDProtocol, MLDFamily::Wire::ProtocolInfoCreate,
+                                 MLDFamily::Wire::ProtocolSnapshot, MLDFamily::Wire::ProtocolInfoDestroy>;
+
+} // namespace API

@@ -1,0 +1,151 @@
+#include "api/multicast/MulticastProtocolCore.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "api/core/ChildObject.h"
+#include "api/igmp/IGMPMemberSession.h"
+#include "api/igmp/IGMPProtocol.h"
+#include "api/igmp/IGMPProtocolInfo.h"
+#include "api/port/IPv4Configuration.h"
+#include "api/mld/MLDMulticastListenerSession.h"
+#include "api/mld/MLDProtocol.h"
+#include "api/mld/MLDProtocolInfo.h"
+#include "api/port/IPv6Configuration.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+template <typename Family>
+struct MulticastProtocolCore<Family>::State {
+    // Sessions first (oldest first), then the counter object.
+    void Release()
+    {
+        for (ChildObject<Session>& session : sessions) {
+            session = ChildObject<Session>();
+        }
+        sessions.clear();
+        info = ChildObject<Info>();
+    }
+
+    ~State() { Release(); }
+
+    std::vector<ChildObject<Session>> sessions;
+    ChildObject<Info> info;
+};
+
+template <typename Family>
+MulticastProtocolCore<Family>::MulticastProtocolCore(Configuration& configuration)
+    : AbstractObject(configuration, Family::Protocol::kRules.name),
+      Korbalux::RPC::ClientObject<typename Family::Protocol>(
+          configuration.getClient(),
+          configuration.getClient().template send<typename Family::Wire::Create>(configuration.getRemoteId())),
+      fState(std::make_unique<State>())
+{
+}
+
+template <typename Family>
+MulticastProtocolCore<Family>::~MulticastProtocolCore() = default;
+
+template <typename Family>
+bool MulticastProtocolCore<Family>::Initialize()
+{
+    return AbstractObject::Initialize();
+}
+
+template <typename Family>
+bool MulticastProtocolCore<Family>::Finalize()
+{
+    using Destroy = typename Family::Wire::Destroy;
+    constexpr MulticastProtocolRules rules = Family::Protocol::kRules;
+    std::unique_ptr<State> released = std::move(fState);
+    auto destroy = [this] {
+        if constexpr (rules.destroyAwaited) {
+            this->getClient().template send<Destroy>(this->getRemoteId());
+        } else {
+            this->getClient().template send_no_return<Destroy>(this->getRemoteId());
+        }
+    };
+    if constexpr (rules.destroyFirst) {
+        try {
+            destroy();
+        } catch (...) {
+            released.reset();
+            throw;
+        }
+        released.reset();
+    } else {
+        released.reset();
+        destroy();
+    }
+    return AbstractObject::Finalize();
+}
+
+template <typename Family>
+auto MulticastProtocolCore<Family>::SessionGet() const -> std::vector<Session*>
+{
+    std::vector<Session*> sessions;
+    sessions.reserve(fState->sessions.size());
+    for (const ChildObject<Session>& session : fState->sessions) {
+        sessions.push_back(session.Get());
+    }
+    return sessions;
+}
+
+template <typename Family>
+auto MulticastProtocolCore<Family>::ProtocolInfoGet() -> Info*
+{
+    if (!fState->info) {
+        auto& protocol = static_cast<typename Family::Protocol&>(*this);
+        fState->info = MakeChildObject<Info>(protocol);
+    }
+    return fState->info.Get();
+}
+
+template <typename Family>
+void MulticastProtocolCore<Family>::ProtocolInfoDestroy(Info& info)
+{
+    if (fState->info.Get() != &info) {
+        throw std::runtime_error(std::string(Family::Protocol::kRules.name) + ": " + Info::kObjectName +
+                                 " not registered.");
+    }
+    fState->info = ChildObject<Info>();
+}
+
+template <typename Family>
+auto MulticastProtocolCore<Family>::AddSession(typename Family::Version version, const std::string& group) -> Session*
+{
+    using Wire = typename Family::Wire;
+    const typename Family::Address address = Family::Address::FromString(group);
+    const Korbalux::RPC::RemoteId id =
+        this->getClient().template send<typename Wire::CreateSession>(this->getRemoteId(), version, address);
+    Session* made = nullptr;
+    try {
+        made = Family::Protocol::NewSession(static_cast<typename Family::Protocol&>(*this), version, id, address);
+    } catch (...) {
+        this->getClient().template send_no_return<typename Wire::DestroySession>(id);
+        throw;
+    }
+    ChildObject<Session> session(made);
+    session.Get()->Initialize();
+    fState->sessions.push_back(session);
+    return made;
+}
+
+template <typename Family>
+void MulticastProtocolCore<Family>::DestroySession(Session& session)
+{
+    auto& sessions = fState->sessions;
+    const auto found = std::find_if(sessions.begin(), sessions.end(),
+                                    [&session](const ChildObject<Session>& entry) { return entry.Get() == &session; });
+    if (found != sessions.end()) {
+        ChildObject<Session> released = std::move(*found);
+        sessions.erase(found);
+    }
+}
+
+template class MulticastProtocolCore<IGMPFamily>;
+template class MulticastProtocolCore<MLDFamily>;
+
+} // namespace API

@@ -1,0 +1,148 @@
+#include "api/multicast/MulticastSessionCore.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "api/core/ChildObject.h"
+#include "api/igmp/IGMPMemberSession.h"
+#include "api/igmp/IGMPMemberSessionInfo.h"
+#include "api/igmp/IGMPProtocol.h"
+#include "api/mld/MLDMulticastListenerSession.h"
+#include "api/mld/MLDMulticastListenerSessionInfo.h"
+#include "api/mld/MLDProtocol.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+template <typename Family>
+struct MulticastSessionCore<Family>::State {
+    State(Protocol& protocol, WireVersion version, Address group) : protocol(protocol), version(version), group(group)
+    {
+    }
+
+    Protocol& protocol;
+    WireVersion version;
+    Address group;
+    MulticastSourceFilter filter = MulticastSourceFilter::Include;
+    std::vector<std::string> sources;
+    ChildObject<Info> info;
+};
+
+template <typename Family>
+MulticastSessionCore<Family>::MulticastSessionCore(Protocol& protocol, const Korbalux::RPC::RemoteId& id,
+                                                   WireVersion version, Address group)
+    : SchedulableObject(protocol, Family::Session::kObjectName),
+      Korbalux::RPC::ClientObject<typename Family::Session>(protocol.getClient(), id),
+      fState(std::make_unique<State>(protocol, version, group))
+{
+}
+
+template <typename Family>
+MulticastSessionCore<Family>::~MulticastSessionCore()
+{
+    *fAttached = false;
+}
+
+template <typename Family>
+bool MulticastSessionCore<Family>::Initialize()
+{
+    return SchedulableObject::Initialize();
+}
+
+template <typename Family>
+const AttributeTable& MulticastSessionCore<Family>::DescriptionAttributes() const
+{
+    using Session = typename Family::Session;
+    static const AttributeTable table = SchedulableObject::DescriptionAttributes().template With<Session>({
+        {"MulticastAddress", &Session::MulticastAddressGet},
+        {"Version", &Session::VersionGet},
+    });
+    return table;
+}
+
+template <typename Family>
+bool MulticastSessionCore<Family>::Finalize()
+{
+    std::unique_ptr<State> released = std::move(fState);
+    released.reset();
+    this->getClient().template send<typename Family::Wire::DestroySession>(this->getRemoteId());
+    return SchedulableObject::Finalize();
+}
+
+template <typename Family>
+std::string MulticastSessionCore<Family>::MulticastAddressGet() const
+{
+    return fState->group.toString();
+}
+
+template <typename Family>
+auto MulticastSessionCore<Family>::SessionInfoGet() -> Info*
+{
+    if (!fState->info) {
+        auto& session = static_cast<typename Family::Session&>(*this);
+        fState->info = MakeChildObject<Info>(session);
+    }
+    return fState->info.Get();
+}
+
+template <typename Family>
+void MulticastSessionCore<Family>::SessionInfoDestroy(Info& info)
+{
+    if (fState->info.Get() != &info) {
+        throw std::runtime_error(std::string(Family::Session::kObjectName) + ": " + Info::kObjectName +
+                                 " not registered.");
+    }
+    fState->info = ChildObject<Info>();
+}
+
+template <typename Family>
+auto MulticastSessionCore<Family>::VersionSent() const -> WireVersion
+{
+    return fState->version;
+}
+
+template <typename Family>
+auto MulticastSessionCore<Family>::ProtocolGet() const -> Protocol&
+{
+    return fState->protocol;
+}
+
+template <typename Family>
+void MulticastSessionCore<Family>::SendJoin()
+{
+    this->getClient().template send<typename Family::Wire::Join>(this->getRemoteId());
+}
+
+template <typename Family>
+void MulticastSessionCore<Family>::SendLeave()
+{
+    this->getClient().template send<typename Family::Wire::Leave>(this->getRemoteId());
+}
+
+template <typename Family>
+void MulticastSessionCore<Family>::SendListen(MulticastSourceFilter filter, const std::vector<std::string>& sources)
+{
+    const auto mode = Detail::FilterModeOf(filter);
+    auto parsed = Detail::ParseSources<Address>(sources);
+    this->getClient().template send<typename Family::Wire::Listen>(this->getRemoteId(), mode, std::move(parsed));
+    std::vector<std::string> kept = sources;
+    fState->filter = filter;
+    fState->sources = std::move(kept);
+}
+
+template <typename Family>
+MulticastSourceFilter MulticastSessionCore<Family>::ListenFilter() const
+{
+    return fState->filter;
+}
+
+template <typename Family>
+std::vector<std::string> MulticastSessionCore<Family>::ListenSources() const
+{
+    return fState->sources;
+}
+
+template class MulticastSessionCore<IGMPFamily>;
+template class MulticastSessionCore<MLDFamily>;
+
+} // namespace API

@@ -1,0 +1,327 @@
+#pragma once
+
+// What a multicast-membership family does on the simulated network (IGMP,
+// MLD; Family is its traits, sim/igmp/IGMPSim.h): the membership of each
+// session, the messages a change of it sends and who hears them, the queries a
+// test injects and the reports that answer them, and the schedules that change
+// memberships at set times.
+//
+// Messages: a join sends one report of the session's version (none when the
+// session listens already); a leave ends the membership and sends the
+// version's leave message where it has one (none when the session does not
+// listen); a listen (the versions with source filters) sets the filter and
+// sends one report of its version, every time. A query reaches the sessions of
+// one port: a general one every listening session, a group-specific one those
+// of its group; each answers with one report of its own version or of the
+// query's, whichever is older (a host falls back to an older querier's
+// version). Reports the family sends to the group itself are heard by the
+// sessions of the sender's neighbours that listen to the group and to the
+// sender's address; those sent elsewhere reach no host.
+//
+// Schedules are not timed by events: every command of the family first
+// applies, in firing order and as of their firing times, the schedules that
+// fired by the clock's now (CatchUp). Every change of a membership is kept in
+// its port's history with its time (a destroyed session's as a leave), so
+// that what a port hears of a multicast stream follows its memberships over
+// the stream's run (Windows), fired schedules included without catching up.
+//
+// Threads: the server's loop thread only.
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+#include <tuple>
+#include <vector>
+
+#include "rpc/RemoteId.h"
+#include "sim/SimState.h"
+#include "sim/multicast/MulticastObjects.h"
+#include "sim/port/PortObject.h"
+#include "sim/traffic/Delivery.h"
+
+namespace sim {
+
+template <typename Family>
+struct MulticastEngine {
+    using Wire = typename Family::Wire;
+    using Address = typename Wire::Address;
+    using Protocol = MulticastProtocolObject<Family>;
+    using Session = MulticastSessionObject<Family>;
+    using Schedule = MulticastScheduleObject<Family>;
+    using History = MulticastHistoryObject<Family>;
+    using Filter = Membership<Address>;
+    using Windows = std::vector<std::pair<long long, long long>>;
+
+    static Protocol& ProtocolOf(const ObjectTable& objects, const Session& session)
+    {
+        return objects.get<Protocol>(session.protocol);
+    }
+
+    // The sessions of a protocol object, oldest first.
+    static std::vector<Session*> SessionsOf(const ObjectTable& objects, const Protocol& protocol)
+    {
+        std::vector<Session*> sessions;
+        for (const Korbalux::RPC::RemoteId& child : protocol.children()) {
+            if (Session* session = objects.find<Session>(child)) {
+                sessions.push_back(session);
+            }
+        }
+        return sessions;
+    }
+
+    // The schedules of the session due by `nowNs`, in firing order.
+    static std::vector<Schedule*> DueSchedules(const ObjectTable& objects, const Session* only, long long nowNs)
+    {
+        std::vector<Schedule*> due;
+        for (Schedule* schedule : objects.all<Schedule>()) {
+            if (schedule->due(nowNs) && (only == nullptr || schedule->owner == only->id())) {
+                due.push_back(schedule);
+            }
+        }
+        std::stable_sort(due.begin(), due.end(),
+                         [](const Schedule* a, const Schedule* b) { return *a->firesAtNs() < *b->firesAtNs(); });
+        return due;
+    }
+
+    static Filter Applied(const Schedule& schedule, const Filter& before)
+    {
+        switch (schedule.action) {
+        case Schedule::Action::Join:
+            return Filter::Joined();
+        case Schedule::Action::Leave:
+            return Filter::Left();
+        case Schedule::Action::Listen:
+            return schedule.filter;
+        }
+        return before;
+    }
+
+    // The session's membership at `nowNs`, the schedules that fired by then applied.
+    static Filter Effective(const ObjectTable& objects, const Session& session, long long nowNs)
+    {
+        Filter filter = session.membership;
+        for (const Schedule* schedule : DueSchedules(objects, &session, nowNs)) {
+            filter = Applied(*schedule, filter);
+        }
+        return filter;
+    }
+
+    static History* HistoryOf(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port)
+    {
+        const PortObject* owner = objects.find<PortObject>(port);
+        if (owner == nullptr) {
+            return nullptr;
+        }
+        for (const Korbalux::RPC::RemoteId& child : owner->children()) {
+            if (History* history = objects.find<History>(child)) {
+                return history;
+            }
+        }
+        return nullptr;
+    }
+
+    // Notes the session's membership as of `atNs` in its port's history, which
+    // is made on the first change unless `onlyIfKept` (a port going away,
+    // whose history may be gone already, gets no new one).
+    static void Record(ObjectTable& objects, const Session& session, long long atNs, bool onlyIfKept = false)
+    {
+        const Protocol* protocol = objects.find<Protocol>(session.protocol);
+        if (protocol == nullptr) {
+            return;
+        }
+        History* history = HistoryOf(objects, protocol->port);
+        if (history == nullptr && onlyIfKept) {
+            return;
+        }
+        if (history == nullptr) {
+            PortObject* port = objects.find<PortObject>(protocol->port);
+            if (port == nullptr) {
+                return;
+            }
+            history = &objects.createChild<History>(*port, std::nullopt);
+        }
+        history->entries.push_back({session.id(), session.group, atNs, session.membership});
+    }
+
+    // The sessions' destruction counts as their leave (the history outlives them).
+    static void AttachHooks(SimState& state)
+    {
+        state.objects().onDestroy<Session>([&state](Session& session) {
+            if (session.membership.listening()) {
+                session.membership = Filter::Left();
+                Record(state.objects(), session, state.clock().nowNs(), true);
+            }
+        });
+    }
+
+    // When the port listened to `group` from `source`: windows of arrival time
+    // (from, until], sorted and apart, as known at `asOfNs` (fired schedules of
+    // live sessions included); a listening that goes on ends at the largest
+    // long long. A change at t applies to what arrives at t.
+    static Windows Listened(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port, const Address& group,
+                            const Address& source, long long asOfNs)
+    {
+        constexpr long long kOpen = std::numeric_limits<long long>::max();
+        // Per session, its changes in time order.
+        std::map<Korbalux::RPC::RemoteId, std::vector<std::pair<long long, bool>>> changes;
+        if (const History* history = HistoryOf(objects, port)) {
+            for (const auto& entry : history->entries) {
+                if (entry.group == group) {
+                    changes[entry.session].emplace_back(entry.atNs, entry.membership.hears(source));
+                }
+            }
+        }
+        for (const Protocol* protocol : objects.all<Protocol>()) {
+            if (protocol->port != port) {
+                continue;
+            }
+            for (const Session* session : SessionsOf(objects, *protocol)) {
+                if (session->group != group) {
+                    continue;
+                }
+                auto& timeline = changes[session->id()];
+                Filter filter = session->membership;
+                for (const Schedule* schedule : DueSchedules(objects, session, asOfNs)) {
+                    filter = Applied(*schedule, filter);
+                    timeline.emplace_back(*schedule->firesAtNs(), filter.hears(source));
+                }
+            }
+        }
+        Windows windows;
+        for (const auto& [id, timeline] : changes) {
+            for (std::size_t i = 0; i < timeline.size(); ++i) {
+                // Listening from a change at t on hears what arrives at t too: the
+                // window (t - 1, next change - 1].
+                if (timeline[i].second) {
+                    windows.emplace_back(timeline[i].first - 1,
+                                         i + 1 < timeline.size() ? timeline[i + 1].first - 1 : kOpen);
+                }
+            }
+        }
+        std::sort(windows.begin(), windows.end());
+        Windows merged;
+        for (const auto& window : windows) {
+            if (!merged.empty() && window.first <= merged.back().second) {
+                merged.back().second = std::max(merged.back().second, window.second);
+            } else if (window.first < window.second) {
+                merged.push_back(window);
+            }
+        }
+        return merged;
+    }
+
+    // One report of `version` sent by the session, and who hears it.
+    static void SendReport(SimState& state, Session& session, int version)
+    {
+        ObjectTable& objects = state.objects();
+        Protocol& protocol = ProtocolOf(objects, session);
+        Family::CountReportSent(session.counters, protocol.counters, version);
+        if (!Family::ReportReachesMembers(version)) {
+            return;
+        }
+        const Address source = Family::AddressOf(objects, protocol.layer3);
+        for (const PortObject* neighbour : traffic::Neighbours(objects, objects.find<PortObject>(protocol.port))) {
+            for (Protocol* other : objects.all<Protocol>()) {
+                if (other->port != neighbour->id()) {
+                    continue;
+                }
+                bool heard = false;
+                for (Session* listener : SessionsOf(objects, *other)) {
+                    if (listener->group == session.group && listener->membership.hears(source)) {
+                        Family::CountReportHeard(&listener->counters, nullptr, version);
+                        heard = true;
+                    }
+                }
+                if (heard) {
+                    Family::CountReportHeard(nullptr, &other->counters, version);
+                }
+            }
+        }
+    }
+
+    // The changes of a membership, as of `atNs` (now, or a schedule's firing).
+    static void Join(SimState& state, Session& session, long long atNs)
+    {
+        if (!session.membership.listening()) {
+            session.membership = Filter::Joined();
+            Record(state.objects(), session, atNs);
+            SendReport(state, session, static_cast<int>(session.version));
+        }
+    }
+
+    static void Leave(SimState& state, Session& session, long long atNs)
+    {
+        if (session.membership.listening()) {
+            session.membership = Filter::Left();
+            Record(state.objects(), session, atNs);
+            Family::CountLeaveSent(session.counters, ProtocolOf(state.objects(), session).counters,
+                                   static_cast<int>(session.version));
+        }
+    }
+
+    static void Listen(SimState& state, Session& session, Filter filter, long long atNs)
+    {
+        session.membership = std::move(filter);
+        Record(state.objects(), session, atNs);
+        SendReport(state, session, static_cast<int>(session.version));
+    }
+
+    // Applies the schedules that fired by now, in firing order.
+    static void CatchUp(SimState& state)
+    {
+        ObjectTable& objects = state.objects();
+        for (Schedule* schedule : DueSchedules(objects, nullptr, state.clock().nowNs())) {
+            schedule->appliedForStartNs = schedule->startedAtNs;
+            Session* session = schedule->owner ? objects.find<Session>(*schedule->owner) : nullptr;
+            if (session == nullptr) {
+                continue;
+            }
+            const long long firedNs = *schedule->firesAtNs();
+            switch (schedule->action) {
+            case Schedule::Action::Join:
+                Join(state, *session, firedNs);
+                break;
+            case Schedule::Action::Leave:
+                Leave(state, *session, firedNs);
+                break;
+            case Schedule::Action::Listen:
+                Listen(state, *session, schedule->filter, firedNs);
+                break;
+            }
+        }
+    }
+
+    // A query of `version` reaching the port (every session of a general
+    // query, those of `group` of a group-specific one); returns the reports
+    // sent in answer.
+    static int Query(SimState& state, const Korbalux::RPC::RemoteId& port, int version,
+                     const std::optional<Address>& group)
+    {
+        CatchUp(state);
+        ObjectTable& objects = state.objects();
+        objects.get<PortObject>(port);
+        int answers = 0;
+        for (Protocol* protocol : objects.all<Protocol>()) {
+            if (protocol->port != port) {
+                continue;
+            }
+            Family::CountQueryReceived(nullptr, &protocol->counters, version);
+            for (Session* session : SessionsOf(objects, *protocol)) {
+                if (group && session->group != *group) {
+                    continue;
+                }
+                if (!session->membership.listening()) {
+                    continue;
+                }
+                Family::CountQueryReceived(&session->counters, nullptr, version);
+                SendReport(state, *session, std::min(version, static_cast<int>(session->version)));
+                ++answers;
+            }
+        }
+        return answers;
+    }
+};
+
+} // namespace sim
