@@ -112,9 +112,19 @@ template <typename Map>
 std::optional<std::string> NegativeCount(const Map& counters)
 {
     for (const auto id : CountIds<typename Map::key_type>()) {
-        if (const auto* value = counters.find(id); value != nullptr && *value < 0) {
+        const typename Map::mapped_type* value = nullptr;
+        if constexpr (requires { value = counters.find(id); }) {
+            value = counters.find(id); // the library's maps answer a pointer
+        } else if (const auto found = counters.find(id); found != counters.end()) {
+            value = &found->second;
+        }
+        if (value != nullptr && *value < 0) {
             std::ostringstream name;
-            name << id;
+            if constexpr (requires { name << id; }) {
+                name << id;
+            } else {
+                name << "counter " << static_cast<long long>(id);
+            }
             return Negative(name.str(), static_cast<long long>(*value));
         }
     }

@@ -4,15 +4,6 @@
 // any. The IGMP schedules (IGMPJoin, IGMPLeave, IGMPIPMulticastListen) stay
 // in the library.
 
-%feature("docstring") API::IGMPProtocol::SessionDestroy
-"SessionDestroy(session): finalises an IGMPv1, IGMPv2 or IGMPv3 member session
-of this protocol object, which destroys it on the server; a session of
-another protocol object is ignored.";
-%feature("docstring") API::IGMPv3MemberSession::MulticastListen
-"MulticastListen(filter, sources): applies the source filter (a
-MulticastSourceFilter_* constant) and the source addresses (dotted-decimal
-texts) to the group. The filter and sources are kept once the server accepted
-them.";
 
 namespace API {
 enum class IGMPVersion { IGMPv1 = 1, IGMPv2 = 2, IGMPv3 = 3 };

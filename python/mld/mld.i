@@ -7,19 +7,6 @@
 // schedule list; once their session is destroyed their calls raise
 // ConfigError.
 
-%feature("docstring") API::MLDProtocol::SessionV1Add "Create a MLDv1 session.";
-%feature("docstring") API::MLDProtocol::SessionV2Add "Create a MLDv2 session.";
-%feature("docstring") API::MLDProtocol::SessionDestroy
-"SessionDestroy(session): finalises an MLDv1 or MLDv2 listener session of this
-protocol object, which destroys it on the server; a session of another
-protocol object is ignored.";
-%feature("docstring") API::MLDProtocol::ProtocolInfoGet
-"The protocol object's counters, an MLDProtocolInfo, made on the first call.";
-%feature("docstring") API::MLDv2MulticastListenerSession::MulticastListen
-"MulticastListen(filter, sources): applies the source filter (a
-MulticastSourceFilter_* constant) and the source addresses (IPv6 texts) to the
-address listened to. The filter and sources are kept once the server accepted
-them.";
 
 namespace API {
 enum class MLDVersion { MLDv1 = 1, MLDv2 = 2 };
