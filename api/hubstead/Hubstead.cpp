@@ -1,7 +1,6 @@
 #include "api/hubstead/Hubstead.h"
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 #include <exception>
 #include <map>
@@ -16,6 +15,7 @@
 #include "api/hubstead/Roamling.h"
 #include "api/hubstead/UserMobile.h"
 #include "api/server/Burstmill.h"
+#include "api/server/ConnectionSettings.h"
 #include "api/server/ServerErrorTranslation.h"
 #include "common/Logger.h"
 #include "common/Utils.h"
@@ -27,43 +27,6 @@ namespace API {
 namespace {
 
 namespace Wire = Korbalux::Communication::HSDaemon;
-
-constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 65535;
-constexpr long long kNanosecondsPerSecond = 1000000000LL;
-
-// As for traffic servers: whole seconds, a short positive limit at least one
-// (0 would mean the 10 s default), 0 or less the default.
-int TimeLimitSeconds(long long timeoutNs)
-{
-    if (timeoutNs <= 0) {
-        return 0;
-    }
-    const long long seconds = timeoutNs / kNanosecondsPerSecond;
-    if (seconds < 1) {
-        return 1;
-    }
-    return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
-}
-
-// The client takes a 16-bit port: a larger number would silently reach another
-// port, so anything outside the range is refused before connecting.
-std::uint16_t CheckedPort(int port)
-{
-    if (port < kLowestPort || port > kHighestPort) {
-        throw ConfigError("Hubstead port outside " + std::to_string(kLowestPort) + ".." + std::to_string(kHighestPort) +
-                          ": " + std::to_string(port));
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
-const std::string& CheckedHost(const std::string& host)
-{
-    if (host.find('\0') != std::string::npos) {
-        throw ConfigError("Hubstead host name contains a NUL character");
-    }
-    return host;
-}
 
 void LogTrace(const char* what, const void* object)
 {
@@ -92,8 +55,8 @@ struct Hubstead::Impl {
         : host(hostText),
           port(portNumber),
           translation(std::make_shared<const ServerErrorTranslation>(hostText, ServerErrorTranslation::Peer::Hubstead)),
-          client(
-              std::make_unique<Korbalux::RPC::Client>(hostText, CheckedPort(portNumber), TimeLimitSeconds(timeoutNs)))
+          client(std::make_unique<Korbalux::RPC::Client>(hostText, CheckedConnectionPort(portNumber, "Hubstead"),
+                                                         ConnectionTimeLimitSeconds(timeoutNs)))
     {
         client->closeAt(client->setUpDeadline());
         serviceInfo = MakeChildObject<HubsteadServiceInfo>(owner, *client, hostText, portNumber);
@@ -122,8 +85,8 @@ struct Hubstead::Impl {
 Hubstead::Hubstead(Burstmill& root, const std::string& host, int port, long long timeoutNs)
     : AbstractObject(root, "Hubstead")
 {
-    CheckedHost(host);
-    CheckedPort(port);
+    CheckedConnectionHost(host, "Hubstead");
+    CheckedConnectionPort(port, "Hubstead");
     fImpl = std::make_unique<Impl>(*this, host, port, timeoutNs);
     LogTrace("Created Hubstead ", this);
 }

@@ -1,6 +1,5 @@
 #include "api/server/BurstmillServer.h"
 
-#include <climits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -19,6 +18,7 @@
 #include "api/server/BurstmillServerServiceInfo.h"
 #include "api/server/InterfaceDiscovery.h"
 #include "api/server/PhysicalInterface.h"
+#include "api/server/ConnectionSettings.h"
 #include "api/server/ServerErrorTranslation.h"
 #include "api/server/User.h"
 #include "common/Logger.h"
@@ -32,50 +32,12 @@ namespace {
 
 namespace Wire = Korbalux::Communication::Server;
 
-// The client takes a 16-bit port: anything outside would silently reach another
-// port, so it is refused instead.
-constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 65535;
-constexpr long long kNanosecondsPerSecond = 1000000000LL;
-
-// The client takes whole seconds and reads 0 as "the 10 s default", so a short
-// positive limit must not round down to 0 and wait ten times longer.
-int TimeLimitSeconds(long long timeoutNs)
-{
-    if (timeoutNs <= 0) {
-        return 0;
-    }
-    const long long seconds = timeoutNs / kNanosecondsPerSecond;
-    if (seconds < 1) {
-        return 1;
-    }
-    return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
-}
-
-// Resolvers read the name as a C string: the part after a NUL would be ignored,
-// and the connection made to a host other than the one the object reports.
-const std::string& CheckedHost(const std::string& host)
-{
-    if (host.find('\0') != std::string::npos) {
-        throw ConfigError("Server host name contains a NUL character");
-    }
-    return host;
-}
-
-std::uint16_t CheckedPort(int port)
-{
-    if (port < kLowestPort || port > kHighestPort) {
-        throw ConfigError("Server port outside " + std::to_string(kLowestPort) + ".." + std::to_string(kHighestPort) +
-                          ": " + std::to_string(port));
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
 // The time limit covers the whole set-up, not only the connect and the command
 // list: the connection is closed when it runs out before Initialize is through.
 std::unique_ptr<Korbalux::RPC::Client> Connect(const std::string& host, int port, long long timeoutNs)
 {
-    auto client = std::make_unique<Korbalux::RPC::Client>(host, CheckedPort(port), TimeLimitSeconds(timeoutNs));
+    auto client = std::make_unique<Korbalux::RPC::Client>(host, CheckedConnectionPort(port, "Server"),
+                                                          ConnectionTimeLimitSeconds(timeoutNs));
     client->closeAt(client->setUpDeadline());
     return client;
 }
@@ -118,8 +80,8 @@ struct BurstmillServer::Impl {
 BurstmillServer::BurstmillServer(Burstmill& root, const std::string& host, int port, long long timeoutNs)
     : AbstractObject(root, "BurstmillServer")
 {
-    CheckedHost(host);
-    CheckedPort(port);
+    CheckedConnectionHost(host, "Server");
+    CheckedConnectionPort(port, "Server");
     fImpl = std::make_unique<Impl>(*this, host, port, timeoutNs);
     LogTrace("Created BurstmillServer ", this);
 }
