@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "api/capture/CaptureFrameFetch.h"
 #include "api/capture/CaptureRawPacket.h"
@@ -54,9 +56,9 @@ struct CaptureResultSnapshot::Impl {
 
     void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
 
-    void Take(AbstractObject& owner, const CaptureWire::FrameInfo& frame)
+    void Take(AbstractObject& owner, long long timestamp, std::vector<unsigned char> bytes)
     {
-        frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
+        frames.push_back(MakeChildObject<CapturedFrame>(owner, timestamp, std::move(bytes)));
     }
 
     // Fetches what the server holds beyond the held frames, at most
@@ -66,7 +68,7 @@ struct CaptureResultSnapshot::Impl {
         const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
             capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
             CaptureResultSnapshot::RefreshLimitBytes,
-            [this, &owner](const CaptureWire::FrameInfo& frame) { Take(owner, frame); });
+            [this, &owner](CaptureWire::FrameInfo&& frame) { Take(owner, frame.timestamp, std::move(frame.bytes)); });
         if (fetched.replied) {
             refreshTimestampNs = fetched.refreshTimestampNs;
         }
@@ -148,7 +150,7 @@ void CaptureResultSnapshot::AcceptResult(const CaptureWire::CaptureResult& recor
     Detail::RefuseFramesBeyondAsked(Korbalux::Communication::GetTypeName<BatchType>(), record.frames.size(),
                                     Detail::MaxFramesPerRequest);
     for (const CaptureWire::FrameInfo& frame : record.frames) {
-        fImpl->Take(*this, frame);
+        fImpl->Take(*this, frame.timestamp, frame.bytes);
     }
     fImpl->refreshTimestampNs = record.refreshTimestamp;
 }
