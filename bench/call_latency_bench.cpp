@@ -88,6 +88,7 @@ std::uint32_t FrameLength(const char* header)
 // A polling end polls this long before it blocks: long enough for a round
 // trip, short enough that a polling peer sleeps while other rows run.
 constexpr auto kPollWindow = std::chrono::microseconds(200);
+constexpr unsigned kLooksPerYield = 4;
 
 // Reads one whole frame into `buffer` (usually with one system call); a polling
 // reader polls a non-blocking read for kPollWindow first.
@@ -96,6 +97,7 @@ void ReadFrame(int fd, std::vector<char>& buffer, bool polling = false)
     std::size_t have = 0;
     std::size_t want = MessageProtocol::kHeaderBytes;
     auto pollUntil = Clock::now() + kPollWindow;
+    unsigned looks = 0;
     for (;;) {
         if (buffer.size() < want) {
             buffer.resize(want);
@@ -103,6 +105,11 @@ void ReadFrame(int fd, std::vector<char>& buffer, bool polling = false)
         const bool poll = polling && Clock::now() < pollUntil;
         const ssize_t got = ::recv(fd, buffer.data() + have, buffer.size() - have, poll ? MSG_DONTWAIT : 0);
         if (got < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // As the client's own polling does (rpc/SpinWindow.h): a core held
+            // without a break would keep the peer from running on a busy machine.
+            if (++looks % kLooksPerYield == 0) {
+                std::this_thread::yield();
+            }
             continue;
         }
         if (polling) {
@@ -426,7 +433,6 @@ int Measure(int rounds, int calls)
     RawEchoServer pollingEcho(true);
     RawCaller rawPingPong(echo.port(), frame);
     RawCaller pollingPingPong(pollingEcho.port(), frame, true);
-    RawCaller pausedPingPong(echo.port(), frame);
     RawCaller rawToSimulator(sim.port(), frame);
     Client client(sim.host(), sim.port(), 10);
     ApiServer api(sim.host(), sim.port());
@@ -436,7 +442,7 @@ int Measure(int rounds, int calls)
     rows.push_back({"raw to simulator", [&] { rawToSimulator.call(); }});
     rows.push_back({"Client::send", [&] { client.send<GetCurrentTimestamp>(); }});
     rows.push_back({"TimestampGet", [&] { api.timestamp(); }});
-    rows.push_back({"raw ping-pong, 1 ms apart", [&] { pausedPingPong.call(); }, true});
+    rows.push_back({"raw ping-pong, 1 ms apart", [&] { rawPingPong.call(); }, true});
     rows.push_back({"TimestampGet, 1 ms apart", [&] { api.timestamp(); }, true});
 #ifdef BURSTMILL_BENCH_GRPC
     BurstmillBench::GrpcEchoPeer grpc;

@@ -88,7 +88,8 @@ Korbalux::Communication::Latency::Tracker::Result SampleDistribution()
     Korbalux::Communication::Latency::Tracker::Result record;
     record.refreshTimestamp = 1700000000123456789LL;
     for (int n = 0; n < kStreamCounters; ++n) {
-        record.counters[static_cast<Korbalux::Communication::CounterId>(100 + 10 * n)] = 1000003LL * n;
+        record.counters[static_cast<Korbalux::Communication::Latency::Tracker::Counters::key_type>(100 + 10 * n)] =
+            1000003LL * n;
     }
     for (int n = 0; n < kBuckets; ++n) {
         record.buckets.push_back((n * 7919LL) % 100000);
@@ -100,7 +101,8 @@ Korbalux::Communication::Latency::Tracker::Result SampleDistribution()
 template <typename Record>
 void RegisterBatch(Korbalux::RPC::Server& server, const std::string& name, const Record& sample)
 {
-    const RecursiveAttribute record = Korbalux::Communication::Pack(sample);
+    using Korbalux::RPC::Pack;
+    const RecursiveAttribute record = Pack(sample);
     server.registerCommandImpl(name, [record](Korbalux::RPC::ClientSession&, RecursiveAttribute arguments,
                                               Korbalux::RPC::CommandCompletion done) {
         std::tuple<std::vector<RemoteId>> ids;
@@ -147,9 +149,9 @@ public:
 
 template <typename Cmd, typename Record = Korbalux::Communication::Stream::StreamResult>
 class CounterResult : public API::AbstractRefreshableResult,
-                      private API::RefreshableResultImpl<CounterResult<Cmd>, Cmd>,
-                      public Korbalux::RPC::ClientObject<CounterResult<Cmd>>,
-                      public proxy::Proxiable<CounterResult<Cmd>> {
+                      private API::RefreshableResultImpl<CounterResult<Cmd, Record>, Cmd>,
+                      public Korbalux::RPC::ClientObject<CounterResult<Cmd, Record>>,
+                      public proxy::Proxiable<CounterResult<Cmd, Record>> {
 public:
     CounterResult(API::AbstractObject& parent, Korbalux::RPC::Client& client, long long id)
         : AbstractRefreshableResult(parent, "CounterResult", client),
