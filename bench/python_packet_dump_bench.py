@@ -31,7 +31,9 @@ RUNS = 5
 FRAME_BYTES = 1514
 PCAP_HEADER_BYTES, RECORD_HEADER_BYTES = 24, 16
 FRAMES = 100_000_000 // (FRAME_BYTES + RECORD_HEADER_BYTES)
-GAP_NS = 1000
+# A gap at which a gigabit interface carries frames of this size (12.3 us
+# each): with a shorter one the simulator records none of them.
+GAP_NS = 20_000
 DESTINATION_MAC, SOURCE_MAC = "00:00:5e:00:53:b2", "00:00:5e:00:53:a1"
 PATIENCE_SECONDS = 120
 GOAL_THROUGHPUT_SHARE = 0.5

@@ -207,6 +207,7 @@ void BM_Singles(benchmark::State& state) { RefreshAll<Bench::GetCountersSingly>(
         ->Arg(kSizes[0])                \
         ->Arg(kSizes[1])                \
         ->Arg(kSizes[2])                \
+        ->Arg(kSizes[3])                \
         ->Unit(benchmark::kMicrosecond) \
         ->UseRealTime()                 \
         ->MeasureProcessCPUTime()       \

@@ -27,6 +27,11 @@ HERE = pathlib.Path(__file__).resolve().parent
 PYTHON_BENCHES = ("python_roundtrip_bench", "python_stream_create_bench", "python_results_refresh_bench",
                   "python_capture_bench", "python_packet_dump_bench")
 CONFINEMENTS = (("four cores", 4), ("two cores", 2))
+# Programs of their own making, not Google Benchmark's.
+PLAIN_PROGRAMS = ("call_latency_bench",)
+DEFAULT_OPTIONS = ("--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true")
+# refresh_bench sets its own repetitions and needs every one of them for its figures.
+GOOGLE_BENCHMARK_OPTIONS = {"refresh_bench": ()}
 
 
 def busy_ticks():
@@ -106,10 +111,9 @@ def run_all(build, cpus, log):
         if not os.access(program, os.X_OK):
             continue
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
-            status, lines = run([str(program), "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                                 f"--benchmark_out={out.name}", "--benchmark_out_format=json"]
-                                if program.name != "call_latency_bench" else [str(program)],
-                                cpus, environment, log)
+            status, lines = run([str(program), *GOOGLE_BENCHMARK_OPTIONS.get(program.name, DEFAULT_OPTIONS),
+                                 f"--benchmark_out={out.name}", "--benchmark_out_format=json", "--benchmark_color=false"]
+                                if program.name not in PLAIN_PROGRAMS else [str(program)], cpus, environment, log)
             figures += figures_of(lines) + google_figures(program.name, out.name)
         if status:
             failures.append(program.name)
