@@ -138,11 +138,12 @@ def cell(figure):
     return text, met
 
 
-def write_report(path, results, cpus_used):
+def write_report(path, results, cpus_used, loads):
     lines = ["# Benchmark report", "",
              f"Written by `make bench` on {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC,"
              f" {platform.node()}, {os.cpu_count()} cores"
-             + "".join(f"; {label}: cores {','.join(map(str, cpus_used[label]))}" for label, _ in CONFINEMENTS) + ".",
+             + "".join(f"; {label}: cores {','.join(map(str, cpus_used[label]))}"
+                       f" (machine load average {loads[label]:.1f} as they began)" for label, _ in CONFINEMENTS) + ".",
              "",
              "Each figure: the median, then the middle half of the runs in brackets (or ± one standard deviation"
              " for the Google Benchmark cases), once with the programs confined to four cores and once to two"
@@ -184,14 +185,15 @@ def write_report(path, results, cpus_used):
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench").resolve()
     report = HERE / "REPORT.md"
-    results, cpus_used = {}, {}
+    results, cpus_used, loads = {}, {}, {}
     with open(build / "bench-output.log", "w") as log:
         for label, count in CONFINEMENTS:
             cpus = least_busy(count)
             cpus_used[label] = cpus
+            loads[label] = os.getloadavg()[0]
             print(f"==== confined to {label}: {cpus}", flush=True)
             results[label] = run_all(build, cpus, log)
-    write_report(report, results, cpus_used)
+    write_report(report, results, cpus_used, loads)
     print(f"\nwrote {report} (every program's output: {build / 'bench-output.log'})")
     return 1 if any(results[label][1] for label, _ in CONFINEMENTS) else 0
 

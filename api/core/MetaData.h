@@ -55,7 +55,9 @@ public:
 
     MetaData* GetMetaDataParent() noexcept { return fParent; }
     const MetaData* GetMetaDataParent() const noexcept { return fParent; }
-    // The listed children in registration order (closes the holes first).
+    // The listed children in registration order (closes the holes first). A
+    // child that leaves while the caller still walks the list leaves a null
+    // in its place, so a walk that may drop children skips nulls.
     const std::vector<MetaData*>& GetMetaDataChildren() const noexcept
     {
         if (fHoles != 0) {
