@@ -25,7 +25,7 @@ from benchfigure import figure
 from benchsim import SimClock, running_sim
 
 BENCH = "python_capture_bench"
-RUNS = {10000: 5, 100000: 3, 1000000: 2}
+RUNS = {10000: 5, 100000: 3, 1000000: 3}
 GAP_NS = 1000
 RECEIVER_MAC = "00:00:5e:00:53:b2"
 GOAL_LINEARITY = 1.2
