@@ -2,12 +2,17 @@
 // floors it is built on, measured in the same rounds so that the machine's load
 // at the moment weighs on every row alike:
 //   raw ping-pong      a blocking socket and a raw echo server: the floor of TCP
+//   polling ping-pong  the same with both ends polling non-blocking sockets: the
+//                      floor of a call that never sleeps
 //   raw to simulator   the same blocking socket sending Server.GetCurrentTimestamp
 //                      to burstmill-sim (in this process): the simulator's floor
 //   Client::send       the RPC client's call, no API objects
 //   TimestampGet       BurstmillServer::TimestampGet, the API call
 //   gRPC unary         gRPC's synchronous unary call of the same bytes (when built
-//                      with gRPC)
+//                      with gRPC), its server in a process of its own
+//   ..., 1 ms apart    raw ping-pong and TimestampGet with a pause of 1 ms before
+//                      each call (the pause not timed): a script that works
+//                      between its calls
 // Each round runs every row for the same number of calls, in a rotating order;
 // the ratios are taken within each round and reported as median and spread over
 // the rounds, beside their goals. Then an idle connected client's CPU use.
@@ -43,6 +48,7 @@
 #include "api/core/ChildObject.h"
 #include "api/server/Burstmill.h"
 #include "api/server/BurstmillServer.h"
+#include "bench/BenchFigure.h"
 #include "communication/commands/Server.h"
 #include "rpc/Client.h"
 #include "rpc/MessageFraming.h"
@@ -79,16 +85,36 @@ std::uint32_t FrameLength(const char* header)
     return value;
 }
 
-// Reads one whole frame into `buffer` (usually with one system call).
-void ReadFrame(int fd, std::vector<char>& buffer)
+// A polling end polls this long before it blocks: long enough for a round
+// trip, short enough that a polling peer sleeps while other rows run.
+constexpr auto kPollWindow = std::chrono::microseconds(200);
+constexpr unsigned kLooksPerYield = 4;
+
+// Reads one whole frame into `buffer` (usually with one system call); a polling
+// reader polls a non-blocking read for kPollWindow first.
+void ReadFrame(int fd, std::vector<char>& buffer, bool polling = false)
 {
     std::size_t have = 0;
     std::size_t want = MessageProtocol::kHeaderBytes;
+    auto pollUntil = Clock::now() + kPollWindow;
+    unsigned looks = 0;
     for (;;) {
         if (buffer.size() < want) {
             buffer.resize(want);
         }
-        const ssize_t got = ::recv(fd, buffer.data() + have, buffer.size() - have, 0);
+        const bool poll = polling && Clock::now() < pollUntil;
+        const ssize_t got = ::recv(fd, buffer.data() + have, buffer.size() - have, poll ? MSG_DONTWAIT : 0);
+        if (got < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // As the client's own polling does (rpc/SpinWindow.h): a core held
+            // without a break would keep the peer from running on a busy machine.
+            if (++looks % kLooksPerYield == 0) {
+                std::this_thread::yield();
+            }
+            continue;
+        }
+        if (polling) {
+            pollUntil = Clock::now() + kPollWindow;
+        }
         if (got <= 0) {
             Fail("recv");
         }
@@ -132,7 +158,10 @@ int Connected(std::uint16_t port)
 // A blocking socket that sends one fixed frame and reads one frame back.
 class RawCaller {
 public:
-    RawCaller(std::uint16_t port, std::string frame) : fd_(Connected(port)), frame_(std::move(frame)) {}
+    RawCaller(std::uint16_t port, std::string frame, bool polling = false)
+        : fd_(Connected(port)), frame_(std::move(frame)), polling_(polling)
+    {
+    }
     ~RawCaller() { ::close(fd_); }
     RawCaller(const RawCaller&) = delete;
     RawCaller& operator=(const RawCaller&) = delete;
@@ -140,20 +169,21 @@ public:
     void call()
     {
         WriteAll(fd_, frame_.data(), frame_.size());
-        ReadFrame(fd_, reply_);
+        ReadFrame(fd_, reply_, polling_);
     }
 
 private:
     int fd_;
     std::string frame_;
+    bool polling_;
     std::vector<char> reply_;
 };
 
 // Sends every frame it reads straight back, one connection at a time, on its
-// own thread: no framing library, no dispatch.
+// own thread: no framing library, no dispatch; polling (ReadFrame) when asked.
 class RawEchoServer {
 public:
-    RawEchoServer() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
+    explicit RawEchoServer(bool polling = false) : listener_(::socket(AF_INET, SOCK_STREAM, 0)), polling_(polling)
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -196,7 +226,7 @@ private:
             connection_ = fd;
             try {
                 for (;;) {
-                    ReadFrame(fd, frame);
+                    ReadFrame(fd, frame, polling_);
                     WriteAll(fd, frame.data(), FrameLength(frame.data()));
                 }
             } catch (const std::runtime_error&) {
@@ -208,6 +238,7 @@ private:
     }
 
     int listener_;
+    bool polling_;
     std::uint16_t port_ = 0;
     std::atomic<int> connection_{-1};
     std::thread thread_;
@@ -243,6 +274,8 @@ private:
 struct Row {
     const char* name;
     std::function<void()> call;
+    // Each call after a pause (TimePausedCalls), fewer calls per round.
+    bool paused = false;
     std::vector<double> nsPerCall;          // one per round
     std::vector<double> sleepsPerCall;      // the whole process's voluntary context switches, one per round
     std::vector<double> preemptionsPerCall; // and its involuntary ones (a yield that gave the core away too)
@@ -276,6 +309,22 @@ Switches ProcessContextSwitches()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return {static_cast<double>(usage.ru_nvcsw), static_cast<double>(usage.ru_nivcsw)};
+}
+
+// A call after a pause of 1 ms, the pause not timed.
+constexpr auto kPause = std::chrono::milliseconds(1);
+constexpr int kPausedCalls = 200;
+
+double TimePausedCalls(const std::function<void()>& call, int calls)
+{
+    Clock::duration spent{};
+    for (int i = 0; i < calls; ++i) {
+        std::this_thread::sleep_for(kPause);
+        const auto start = Clock::now();
+        call();
+        spent += Clock::now() - start;
+    }
+    return std::chrono::duration<double, std::nano>(spent).count() / calls;
 }
 
 double TimeCalls(const std::function<void()>& call, int calls)
@@ -347,6 +396,7 @@ void PrintRatios(const std::vector<Row>& rows, const std::vector<Ratio>& ratios)
         std::printf("  %-44s %5.2fx [%4.2f..%4.2f] (%4.2f..%4.2f)   goal %-8s %s\n", ratio.name, median, low, high,
                     *std::min_element(perRound.begin(), perRound.end()),
                     *std::max_element(perRound.begin(), perRound.end()), ratio.goal, met ? "met" : "NOT MET");
+        BurstmillBench::PrintFigureLine("call_latency_bench", ratio.name, "x", perRound, ratio.goal, met);
     }
 }
 
@@ -380,18 +430,23 @@ int Measure(int rounds, int calls)
         processIdle = IdleCpuPercent();
     }
 
+    RawEchoServer pollingEcho(true);
     RawCaller rawPingPong(echo.port(), frame);
+    RawCaller pollingPingPong(pollingEcho.port(), frame, true);
     RawCaller rawToSimulator(sim.port(), frame);
     Client client(sim.host(), sim.port(), 10);
     ApiServer api(sim.host(), sim.port());
     std::vector<Row> rows;
-    rows.push_back({"raw ping-pong", [&] { rawPingPong.call(); }, {}});
-    rows.push_back({"raw to simulator", [&] { rawToSimulator.call(); }, {}});
-    rows.push_back({"Client::send", [&] { client.send<GetCurrentTimestamp>(); }, {}});
-    rows.push_back({"TimestampGet", [&] { api.timestamp(); }, {}});
+    rows.push_back({"raw ping-pong", [&] { rawPingPong.call(); }});
+    rows.push_back({"polling ping-pong", [&] { pollingPingPong.call(); }});
+    rows.push_back({"raw to simulator", [&] { rawToSimulator.call(); }});
+    rows.push_back({"Client::send", [&] { client.send<GetCurrentTimestamp>(); }});
+    rows.push_back({"TimestampGet", [&] { api.timestamp(); }});
+    rows.push_back({"raw ping-pong, 1 ms apart", [&] { rawPingPong.call(); }, true});
+    rows.push_back({"TimestampGet, 1 ms apart", [&] { api.timestamp(); }, true});
 #ifdef BURSTMILL_BENCH_GRPC
     BurstmillBench::GrpcEchoPeer grpc;
-    rows.push_back({"gRPC unary", [&] { grpc.call(frame); }, {}});
+    rows.push_back({"gRPC unary", [&] { grpc.call(frame); }});
 #else
     std::printf("gRPC C++ is not installed (libgrpc++-dev, protobuf-compiler-grpc): its row is skipped\n");
 #endif
@@ -402,11 +457,12 @@ int Measure(int rounds, int calls)
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row& row = rows[(i + static_cast<std::size_t>(round)) % rows.size()];
+            const int rowCalls = row.paused ? std::max(1, std::min(calls, kPausedCalls)) : calls;
             const Switches before = ProcessContextSwitches();
-            row.nsPerCall.push_back(TimeCalls(row.call, calls));
+            row.nsPerCall.push_back(row.paused ? TimePausedCalls(row.call, rowCalls) : TimeCalls(row.call, rowCalls));
             const Switches after = ProcessContextSwitches();
-            row.sleepsPerCall.push_back((after.slept - before.slept) / calls);
-            row.preemptionsPerCall.push_back((after.preempted - before.preempted) / calls);
+            row.sleepsPerCall.push_back((after.slept - before.slept) / rowCalls);
+            row.preemptionsPerCall.push_back((after.preempted - before.preempted) / rowCalls);
         }
     }
 
@@ -421,12 +477,20 @@ int Measure(int rounds, int calls)
             "  %-18s %8.2f us [%.2f..%.2f]   %5.2fx the raw ping-pong   switches: %4.2f slept %4.2f preempted\n",
             row.name, Median(row.nsPerCall) / 1000, low / 1000, high / 1000, Median(row.nsPerCall) / floor,
             Median(row.sleepsPerCall), Median(row.preemptionsPerCall));
+        std::vector<double> us;
+        for (double ns : row.nsPerCall) {
+            us.push_back(ns / 1000);
+        }
+        BurstmillBench::PrintFigureLine("call_latency_bench", std::string(row.name) + ", per call", "us", us);
     }
     PrintRatios(rows,
                 {
+                    {"TimestampGet / polling ping-pong", "TimestampGet", "polling ping-pong", "<= 1.2", true, 1.2},
+                    {"TimestampGet / raw ping-pong", "TimestampGet", "raw ping-pong", "<= 1.3", true, 1.3},
+                    {"TimestampGet / raw, both 1 ms apart", "TimestampGet, 1 ms apart", "raw ping-pong, 1 ms apart",
+                     "<= 1.3", true, 1.3},
                     {"TimestampGet / raw to simulator", "TimestampGet", "raw to simulator", "<= 1.15", true, 1.15},
                     {"raw to simulator / raw ping-pong", "raw to simulator", "raw ping-pong", "<= 1.1", true, 1.1},
-                    {"TimestampGet / raw ping-pong", "TimestampGet", "raw ping-pong", "<= 1.3", true, 1.3},
                     {"gRPC unary / TimestampGet", "gRPC unary", "TimestampGet", ">= 1.5", false, 1.5},
                 });
     // The whole process bounds the client's share: the simulator idles beside it.
@@ -434,6 +498,8 @@ int Measure(int rounds, int calls)
         "\nidle connected client: at most %.3f %% of one core (the process with it and the simulator,"
         " over %llds; the simulator alone %.3f %%)   goal < 1 %%   %s\n",
         processIdle, static_cast<long long>(kIdleSample.count()), simulatorIdle, processIdle < 1.0 ? "met" : "NOT MET");
+    BurstmillBench::PrintFigureLine("call_latency_bench", "idle connected client, share of one core", "%",
+                                    {processIdle}, "< 1", processIdle < 1.0);
     return 0;
 }
 
@@ -458,6 +524,11 @@ bool Flag(int argc, char** argv, const std::string& name)
 int main(int argc, char** argv)
 {
     try {
+#ifdef BURSTMILL_BENCH_GRPC
+        if (Flag(argc, argv, std::string(BurstmillBench::GrpcEchoPeer::kServeOption).substr(2))) {
+            BurstmillBench::GrpcEchoPeer::ServeAndExit();
+        }
+#endif
         if (Flag(argc, argv, "serve")) {
             return Serve(static_cast<std::uint16_t>(IntOption(argc, argv, "port", 0)));
         }

@@ -97,19 +97,13 @@ void Unpack(const RPC::RecursiveAttribute& in, Result& record) { RPC::UnpackStru
 
 namespace Capture {
 RPC::RecursiveAttribute Pack(const FrameInfo& record) { return RPC::Pack(std::tie(record.timestamp, record.bytes)); }
-void Unpack(const RPC::RecursiveAttribute& in, FrameInfo& record)
-{
-    RPC::UnpackStruct(in, std::tie(record.timestamp, record.bytes));
-}
+void Unpack(const RPC::RecursiveAttribute& in, FrameInfo& record) { RPC::UnpackStruct(in, WireFields(record)); }
 
 RPC::RecursiveAttribute Pack(const CaptureResult& record)
 {
     return RPC::Pack(std::tie(record.refreshTimestamp, record.frames));
 }
-void Unpack(const RPC::RecursiveAttribute& in, CaptureResult& record)
-{
-    RPC::UnpackStruct(in, std::tie(record.refreshTimestamp, record.frames));
-}
+void Unpack(const RPC::RecursiveAttribute& in, CaptureResult& record) { RPC::UnpackStruct(in, WireFields(record)); }
 } // namespace Capture
 
 } // namespace Korbalux::Communication

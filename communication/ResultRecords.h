@@ -271,6 +271,7 @@ struct FrameInfo {
 };
 RPC::RecursiveAttribute Pack(const FrameInfo& record);
 void Unpack(const RPC::RecursiveAttribute& in, FrameInfo& record);
+inline auto WireFields(FrameInfo& record) { return std::tie(record.timestamp, record.bytes); }
 
 struct CaptureResult {
     long long refreshTimestamp = 0;
@@ -280,6 +281,7 @@ struct CaptureResult {
 };
 RPC::RecursiveAttribute Pack(const CaptureResult& record);
 void Unpack(const RPC::RecursiveAttribute& in, CaptureResult& record);
+inline auto WireFields(CaptureResult& record) { return std::tie(record.refreshTimestamp, record.frames); }
 } // namespace Capture
 
 } // namespace Korbalux::Communication

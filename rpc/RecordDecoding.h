@@ -15,7 +15,8 @@
 // give, or gives up.
 //
 // Readable shapes: long long, int, enumerations (INT32), StaticMap and std::map
-// of such numbers, std::vector<long long>, std::vector of readable elements,
+// of such numbers, std::vector<long long>, a byte string (std::vector<unsigned
+// char>, one STRING node holding one string), std::vector of readable elements,
 // and records that name their members in wire order through an overload
 // `auto WireFields(Record&)` returning std::tie(...) of them, found by
 // argument-dependent lookup (communication/ResultRecords.h).
@@ -47,12 +48,13 @@ struct NotCanonical {};
 [[noreturn]] inline void GiveUp() { throw NotCanonical{}; }
 
 // The node kinds as the `type` field numbers them.
-enum class Kind : std::uint8_t { List = 1, Int32 = 2, Int64 = 3 };
+enum class Kind : std::uint8_t { List = 1, Int32 = 2, Int64 = 3, String = 5 };
 
 inline constexpr std::uint8_t kTypeTag = (1 << 3) | 0;
 inline constexpr std::uint8_t kListTag = (2 << 3) | 2;
 inline constexpr std::uint8_t kInt32PackedTag = (3 << 3) | 2;
 inline constexpr std::uint8_t kInt64PackedTag = (4 << 3) | 2;
+inline constexpr std::uint8_t kStringTag = (6 << 3) | 2;
 inline constexpr int kMaxVarintBytes = 10;
 // Message and block lengths: at most five bytes, as the protobuf parser reads them.
 inline constexpr int kMaxLengthBytes = 5;
@@ -216,6 +218,24 @@ struct Shape<std::vector<long long>> {
     static void read(Cursor& list, std::vector<long long>& out)
     {
         ReadNumbers<long long>(Element(list, Kind::Int64), out, kMaxDecodedPayloadBytes);
+    }
+};
+
+// A captured frame's bytes: the node's one string. None, or more than one (the
+// full reader takes the first), is the full reader's to judge.
+template <>
+struct Shape<std::vector<unsigned char>> {
+    static void read(Cursor& list, std::vector<unsigned char>& out)
+    {
+        Cursor node = Element(list, Kind::String);
+        if (node.byte() != kStringTag) {
+            GiveUp();
+        }
+        const Cursor bytes = node.delimited();
+        if (!node.atEnd()) {
+            GiveUp();
+        }
+        out.assign(bytes.p, bytes.end);
     }
 };
 

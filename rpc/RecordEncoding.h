@@ -12,7 +12,8 @@
 //
 // Writable shapes are those RecordDecoding.h reads: long long, int,
 // enumerations (INT32), StaticMap and std::map of such numbers,
-// std::vector<long long>, std::vector of writable elements, and records that
+// std::vector<long long>, a byte string (std::vector<unsigned char>),
+// std::vector of writable elements, and records that
 // name their members in wire order through `WireFields(Record&)`
 // (communication/ResultRecords.h).
 //
@@ -179,6 +180,26 @@ struct Form<std::vector<long long>> {
     static std::uint8_t* writeBody(std::uint8_t* p, const std::vector<long long>& values)
     {
         return node(values).writeBody(p);
+    }
+};
+
+// A STRING node holding the one string, as Pack writes a byte vector.
+template <>
+struct Form<std::vector<unsigned char>> {
+    static std::size_t bodyBytes(const std::vector<unsigned char>& bytes)
+    {
+        return 2 + 1 + VarintBytes(bytes.size()) + bytes.size();
+    }
+    static std::uint8_t* writeBody(std::uint8_t* p, const std::vector<unsigned char>& bytes)
+    {
+        *p++ = kTypeTag;
+        *p++ = static_cast<std::uint8_t>(Kind::String);
+        *p++ = kStringTag;
+        p = WriteVarint(p, bytes.size());
+        if (!bytes.empty()) {
+            std::memcpy(p, bytes.data(), bytes.size());
+        }
+        return p + bytes.size();
     }
 };
 
@@ -370,5 +391,21 @@ private:
     std::string bytes_;
     std::size_t used_ = kHeadRoom;
 };
+
+// The payload of a reply with result code `code` whose value is `value`:
+// LIST[INT32 code, value], as the value's tree would be written.
+template <Writable T>
+std::string EncodeReply(const T& value, ResultCode code)
+{
+    const int codeValue = static_cast<int>(code);
+    const std::size_t bytes = 2 + ElementBytes(codeValue) + ElementBytes(value);
+    std::string payload(bytes, '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(payload.data());
+    *p++ = kTypeTag;
+    *p++ = static_cast<std::uint8_t>(Kind::List);
+    p = WriteElement(p, codeValue);
+    WriteElement(p, value);
+    return payload;
+}
 
 } // namespace Korbalux::RPC::Canonical

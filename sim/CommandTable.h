@@ -410,6 +410,49 @@ struct SharedHandler<std::tuple<Korbalux::RPC::RemoteId, Rest...>> {
             return Korbalux::RPC::RecursiveAttribute(std::move(records));
         };
     }
+
+    // The two forms written straight to bytes (rpc/RecordEncoding.h): the
+    // arguments read as above, the handler called in the same order, so that
+    // it fails, and changes the state, exactly as the value's way does. A
+    // capture's frames answer this way: a reply of a thousand frames costs
+    // thousands of nodes through the tree.
+    template <typename F>
+    static CommandTable::EncodedHandler encodedSingle(std::shared_ptr<F> shared)
+    {
+        return [shared](CommandContext& context, const Korbalux::RPC::RecursiveAttribute& tree) {
+            std::tuple<Korbalux::RPC::RemoteId, Rest...> arguments{};
+            using Korbalux::RPC::Unpack;
+            Unpack(tree, arguments);
+            return std::apply(
+                [&](const Korbalux::RPC::RemoteId& id, const Rest&... rest) {
+                    return Korbalux::RPC::Canonical::EncodeReply((*shared)(context, id, rest...),
+                                                                 Korbalux::RPC::kReplySuccess);
+                },
+                arguments);
+        };
+    }
+
+    template <typename Record, typename F>
+    static CommandTable::EncodedHandler encodedBatch(std::shared_ptr<F> shared)
+    {
+        return [shared](CommandContext& context, const Korbalux::RPC::RecursiveAttribute& tree) {
+            std::tuple<std::vector<Korbalux::RPC::RemoteId>, std::vector<Rest>...> arguments{};
+            using Korbalux::RPC::Unpack;
+            Unpack(tree, arguments);
+            return std::apply(
+                [&](const std::vector<Korbalux::RPC::RemoteId>& ids, const std::vector<Rest>&... lists) {
+                    if (((lists.size() != ids.size()) || ...)) {
+                        throw std::invalid_argument("A batch's argument lists differ in length from its id list.");
+                    }
+                    Korbalux::RPC::Canonical::RecordListReply reply(ids.size());
+                    for (std::size_t n = 0; n < ids.size(); ++n) {
+                        reply.append<Record>((*shared)(context, ids[n], lists[n]...));
+                    }
+                    return std::move(reply).finish(Korbalux::RPC::kReplySuccess);
+                },
+                arguments);
+        };
+    }
 };
 
 } // namespace detail
@@ -476,10 +519,17 @@ void CommandTable::addBatched(F handler)
         detail::CheckHandler<Cmd, typename Signature::Result, typename Signature::Arguments>();
         auto shared = std::make_shared<F>(std::move(handler));
         const std::string& name = Korbalux::Communication::GetTypeName<Cmd>();
-        addRaw(name, detail::Typed(detail::SharedHandler<typename Cmd::argument_type>::single(shared)),
-               detail::AvailabilityOf<Cmd>());
-        addRaw(name + "/Batch", detail::Typed(detail::SharedHandler<typename Cmd::argument_type>::batch(shared)),
-               detail::AvailabilityOf<Cmd>());
+        using Shared = detail::SharedHandler<typename Cmd::argument_type>;
+        using Record = std::decay_t<typename Signature::Result>;
+        if constexpr (Korbalux::RPC::Canonical::Writable<Record>) {
+            addRaw(name, detail::Typed(Shared::single(shared)), Shared::encodedSingle(shared),
+                   detail::AvailabilityOf<Cmd>());
+            addRaw(name + "/Batch", detail::Typed(Shared::batch(shared)), Shared::template encodedBatch<Record>(shared),
+                   detail::AvailabilityOf<Cmd>());
+        } else {
+            addRaw(name, detail::Typed(Shared::single(shared)), detail::AvailabilityOf<Cmd>());
+            addRaw(name + "/Batch", detail::Typed(Shared::batch(shared)), detail::AvailabilityOf<Cmd>());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "api/core/PublicExceptions.h"
 #include "rpc/CommandName.h"
@@ -22,23 +23,23 @@ void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFra
 
 FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture,
                                   long long heldFrames, long long totalFrames, long long limitBytes,
-                                  const std::function<void(const Wire::FrameInfo&)>& take,
+                                  const std::function<void(Wire::FrameInfo&&)>& take,
                                   const std::function<void(const std::vector<Wire::FrameInfo>&)>& check)
 {
     FetchedFrames fetched;
     long long remaining = totalFrames - heldFrames;
     while (remaining > 0 && fetched.bytes < limitBytes) {
         const long long count = std::min(remaining, MaxFramesPerRequest);
-        const Wire::CaptureResult reply = client.send<Wire::GetFrames>(capture, heldFrames + fetched.frames, count);
-        const std::vector<Wire::FrameInfo>& received = reply.frames;
+        Wire::CaptureResult reply = client.send<Wire::GetFrames>(capture, heldFrames + fetched.frames, count);
+        std::vector<Wire::FrameInfo>& received = reply.frames;
         RefuseFramesBeyondAsked(Korbalux::Communication::GetTypeName<Wire::GetFrames>(), received.size(), count);
         if (check) {
             check(received);
         }
-        for (const Wire::FrameInfo& frame : received) {
-            take(frame);
+        for (Wire::FrameInfo& frame : received) {
             ++fetched.frames;
             fetched.bytes += static_cast<long long>(frame.bytes.size());
+            take(std::move(frame));
         }
         fetched.replied = true;
         fetched.refreshTimestampNs = reply.refreshTimestamp;

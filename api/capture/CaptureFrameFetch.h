@@ -32,7 +32,7 @@ inline constexpr long long MaxFramesPerRequest = 1000;
 void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFrames, long long askedFrames);
 
 // Asks for the frames from index `heldFrames` up to `totalFrames`, handing each
-// to `take` in order, until one reply comes without frames or the frames taken
+// to `take` in order (its bytes to keep), until one reply comes without frames or the frames taken
 // reach `limitBytes` (the reply that crosses it is still taken whole). A reply
 // with more frames than asked for raises TechnicalError naming the command,
 // before any of its frames is taken; so does what `check` throws, which sees
@@ -40,7 +40,7 @@ void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFra
 FetchedFrames FetchCapturedFrames(
     const Korbalux::RPC::Client& client, const Korbalux::RPC::RemoteId& capture, long long heldFrames,
     long long totalFrames, long long limitBytes,
-    const std::function<void(const Korbalux::Communication::Capture::FrameInfo&)>& take,
+    const std::function<void(Korbalux::Communication::Capture::FrameInfo&&)>& take,
     const std::function<void(const std::vector<Korbalux::Communication::Capture::FrameInfo>&)>& check = {});
 
 } // namespace API::Detail

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "api/capture/CaptureFrameFetch.h"
@@ -91,9 +92,9 @@ struct CaptureResultSnapshot::Impl {
 
     void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
 
-    void Take(AbstractObject& owner, const CaptureWire::FrameInfo& frame)
+    void Take(AbstractObject& owner, long long timestamp, std::vector<unsigned char> bytes)
     {
-        frames.push_back(MakeChildObject<CapturedFrame>(owner, frame.timestamp, frame.bytes));
+        frames.push_back(MakeChildObject<CapturedFrame>(owner, timestamp, std::move(bytes)));
     }
 
     // Fetches what the server holds beyond the held frames, at most
@@ -103,7 +104,7 @@ struct CaptureResultSnapshot::Impl {
         const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
             capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
             CaptureResultSnapshot::RefreshLimitBytes,
-            [this, &owner](const CaptureWire::FrameInfo& frame) { Take(owner, frame); },
+            [this, &owner](CaptureWire::FrameInfo&& frame) { Take(owner, frame.timestamp, std::move(frame.bytes)); },
             [this](const std::vector<CaptureWire::FrameInfo>& received) {
                 CheckFrames<CaptureWire::GetFrames>(received);
             });
@@ -189,7 +190,7 @@ void CaptureResultSnapshot::AcceptResult(const CaptureWire::CaptureResult& recor
                                     Detail::MaxFramesPerRequest);
     fImpl->CheckFrames<BatchType>(record.frames);
     for (const CaptureWire::FrameInfo& frame : record.frames) {
-        fImpl->Take(*this, frame);
+        fImpl->Take(*this, frame.timestamp, frame.bytes);
     }
     fImpl->refreshTimestampNs = record.refreshTimestamp;
 }

@@ -84,10 +84,13 @@ std::ostream& MetaDataPlainTextPrinter::print(std::ostream& out)
         out << (conditionFailure ? *conditionFailure : AttributeText(*entry, *fNode)) << "\n";
     }
     // By index: a getter that creates objects on first use may append to a
-    // child list while it is being printed.
+    // child list while it is being printed; one that drops a child leaves its
+    // place empty until the list is next read (MetaData.h).
     const std::vector<MetaData*>& children = fNode->GetMetaDataChildren();
     for (std::size_t i = 0; i < children.size(); ++i) {
-        MetaDataPlainTextPrinter(children[i], fLevel + 1).print(out);
+        if (children[i] != nullptr) {
+            MetaDataPlainTextPrinter(children[i], fLevel + 1).print(out);
+        }
     }
     out << fIndent << "}\n";
     return out;

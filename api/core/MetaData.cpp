@@ -1,6 +1,5 @@
 #include "api/core/MetaData.h"
 
-#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_set>
@@ -32,30 +31,64 @@ MetaData::MetaData(MetaData* parent, const std::string& objectName)
 
 MetaData::~MetaData()
 {
-    if (fParent) {
-        fParent->UnregisterChild(this);
+    // The node that lists this one, not the parent: a detached child may
+    // outlive its parent.
+    if (fListedBy) {
+        fListedBy->UnregisterChild(this);
     }
     // Normally empty: parents drop their children first. A child kept alive by
     // another owner must not later unregister itself from freed memory.
     for (MetaData* child : fChildren) {
-        child->fParent = nullptr;
+        if (child) {
+            child->fParent = nullptr;
+            child->fListedBy = nullptr;
+            child->fPlace = kUnlisted;
+        }
     }
 }
 
 void MetaData::RegisterChild(MetaData* child)
 {
-    if (std::find(fChildren.begin(), fChildren.end(), child) != fChildren.end()) {
+    if (child->fListedBy != nullptr) {
         throw std::runtime_error("RegisterChild: object already registered.");
     }
     fChildren.push_back(child);
+    child->fListedBy = this;
+    child->fPlace = fChildren.size() - 1;
 }
 
 void MetaData::UnregisterChild(MetaData* child)
 {
-    const auto found = std::find(fChildren.begin(), fChildren.end(), child);
-    if (found != fChildren.end()) {
-        fChildren.erase(found);
+    if (child == nullptr || child->fListedBy != this) {
+        return;
     }
+    fChildren[child->fPlace] = nullptr;
+    child->fListedBy = nullptr;
+    child->fPlace = kUnlisted;
+    ++fHoles;
+    // Children usually go last first or first first: trailing holes go at
+    // once, and the list is closed up before the holes outnumber the children,
+    // so it never holds more than twice what is listed.
+    while (!fChildren.empty() && fChildren.back() == nullptr) {
+        fChildren.pop_back();
+        --fHoles;
+    }
+    if (fHoles > fChildren.size() / 2) {
+        CloseHoles();
+    }
+}
+
+void MetaData::CloseHoles() const noexcept
+{
+    std::size_t kept = 0;
+    for (MetaData* child : fChildren) {
+        if (child) {
+            child->fPlace = kept;
+            fChildren[kept++] = child;
+        }
+    }
+    fChildren.resize(kept);
+    fHoles = 0;
 }
 
 const AttributeTable& MetaData::DescriptionAttributes() const { return AttributeTable::Empty(); }

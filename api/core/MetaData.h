@@ -3,7 +3,11 @@
 // The object tree and the description attributes of every API object.
 //
 // A node knows its parent and lists its children in registration order; it owns
-// neither. Ownership runs through API::ChildObject<T> (ChildObject.h): a parent
+// neither. Listing and unlisting a child take constant time (amortised): a
+// capture holds a million frames as its children, and a linear step per child
+// makes its download and its teardown quadratic. A child knows which node
+// lists it and where; an unlisted child leaves a hole that the next read of
+// the list, or enough further holes, closes up. Ownership runs through API::ChildObject<T> (ChildObject.h): a parent
 // destroys its children before its own node goes away. A node that is destroyed
 // while children are still registered leaves them as roots (null parent), so a
 // child that outlives its parent never reaches freed memory.
@@ -14,6 +18,7 @@
 //
 // Threads: only the thread that calls the API builds, changes and reads the tree.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -36,7 +41,8 @@ public:
     MetaData& operator=(const MetaData&) = delete;
 
     // Appends; throws std::runtime_error "RegisterChild: object already registered."
-    // when the child is listed already.
+    // when the child is listed already (here or by another node: a node has one
+    // parent).
     void RegisterChild(MetaData* child);
     // Removes the child from the list, keeping the order of the others; the
     // child keeps its parent pointer (a detached node is neither refreshed nor
@@ -49,7 +55,16 @@ public:
 
     MetaData* GetMetaDataParent() noexcept { return fParent; }
     const MetaData* GetMetaDataParent() const noexcept { return fParent; }
-    const std::vector<MetaData*>& GetMetaDataChildren() const noexcept { return fChildren; }
+    // The listed children in registration order (closes the holes first). A
+    // child that leaves while the caller still walks the list leaves a null
+    // in its place, so a walk that may drop children skips nulls.
+    const std::vector<MetaData*>& GetMetaDataChildren() const noexcept
+    {
+        if (fHoles != 0) {
+            CloseHoles();
+        }
+        return fChildren;
+    }
     const std::string& GetMetaDataName() const noexcept { return *fObjectName; }
     // The attributes this node has now, each bound to this node: the entries
     // of its class's table whose condition holds (evaluating a condition may
@@ -70,7 +85,7 @@ private:
     template <typename T>
     void CollectChildrenByType(std::vector<T*>& found) const
     {
-        for (MetaData* child : fChildren) {
+        for (MetaData* child : GetMetaDataChildren()) {
             if (T* match = dynamic_cast<T*>(child)) {
                 found.push_back(match);
             } else {
@@ -79,8 +94,18 @@ private:
         }
     }
 
+    // Moves the listed children forward over the holes, renumbering them.
+    void CloseHoles() const noexcept;
+
+    static constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+
     MetaData* fParent;
-    std::vector<MetaData*> fChildren;
+    // The node that lists this one (null: none) and this node's place in its list.
+    MetaData* fListedBy = nullptr;
+    mutable std::size_t fPlace = kUnlisted;
+    // Null entries are holes left by unlisted children; reads close them.
+    mutable std::vector<MetaData*> fChildren;
+    mutable std::size_t fHoles = 0;
     // Interned: objects of one class share the text of their name.
     const std::string* fObjectName;
 };

@@ -81,6 +81,17 @@ std::vector<Port::History> PortHistories()
     return {Port::History(3, {snapshot, Port::Snapshot{}}, {snapshot}), Port::History()};
 }
 
+// Frames of a capture: empty, short, and one whose length needs a two-byte varint.
+std::vector<Capture::CaptureResult> CaptureResults()
+{
+    std::vector<unsigned char> longFrame(300);
+    for (std::size_t n = 0; n < longFrame.size(); ++n) {
+        longFrame[n] = static_cast<unsigned char>(n);
+    }
+    return {Capture::CaptureResult{12, {{5, {0x00, 0xff, 0x80}}, {-1, {}}, {1LL << 50, longFrame}}},
+            Capture::CaptureResult{}};
+}
+
 // Every record kind a batched refresh reads, as lists of two or three records.
 template <typename Record>
 void ExpectReadStraight(const std::vector<Record>& records)
@@ -116,7 +127,18 @@ TEST(ResultRecordBytes, EveryBatchedRecordKindReadsStraightFromTheEncodersBytes)
     ExpectReadStraight(std::vector<Stream::RuntimeStatusResult>{status});
     ExpectReadStraight(std::vector<Port::Result>{{5, {CountersOf<Trigger::Counters>({{100, 8}}), {}}}});
     ExpectReadStraight(PortHistories());
+    ExpectReadStraight(CaptureResults());
     ExpectReadStraight(std::vector<Stream::StreamResult>{});
+}
+
+// A capture's single reply, read and written straight, as the tree does.
+TEST(ResultRecordBytes, ACaptureReplyIsReadAndWrittenStraight)
+{
+    for (const Capture::CaptureResult& result : CaptureResults()) {
+        const std::string tree = SuccessBytes(result);
+        EXPECT_EQ(Korbalux::RPC::Canonical::EncodeReply(result, kSuccess), tree);
+        EXPECT_EQ(TryDecodeSuccess<Capture::CaptureResult>(tree, kSuccess), result);
+    }
 }
 
 // Whatever the damage, a reply read straight reads as the tree reader reads it.
@@ -150,6 +172,20 @@ TEST(ResultRecordBytes, ADamagedReplyReadsAsTheTreeReaderReadsItOrIsLeftToIt)
 {
     ExpectDamageNeverReadsDifferently(StreamResults());
     ExpectDamageNeverReadsDifferently(PortHistories());
+    ExpectDamageNeverReadsDifferently(
+        std::vector<Capture::CaptureResult>{Capture::CaptureResult{12, {{5, {0x00, 0xff, 0x80}}, {-1, {}}}}});
+}
+
+// A frame's STRING node with no string, or with two (the tree reader takes
+// the first), is the tree reader's to judge.
+TEST(ResultRecordBytes, AFrameNodeWithoutOneStringIsLeftToTheTreeReader)
+{
+    for (const char* frames : {"list[i64[5], str[]]", "list[i64[5], str[\"ab\", \"cd\"]]"}) {
+        SCOPED_TRACE(frames);
+        const std::string payload =
+            Korbalux::RPC::EncodeReply(kSuccess, TreeFromText(std::string("list[i64[1], list[") + frames + "]]"));
+        EXPECT_FALSE(TryDecodeSuccess<Capture::CaptureResult>(payload, kSuccess).has_value());
+    }
 }
 
 TEST(ResultRecordBytes, WhatOnlyTheTreeReaderMayJudgeIsLeftToIt)
@@ -228,6 +264,7 @@ TEST(ResultRecordBytes, EveryBatchedRecordKindIsWrittenByteForByteAsTheTreeEncod
     ExpectWrittenAsTheTreeWritesIt(std::vector<Stream::RuntimeStatusResult>{status, {}});
     ExpectWrittenAsTheTreeWritesIt(std::vector<Port::Result>{{5, {CountersOf<Trigger::Counters>({{100, 8}}), {}}}});
     ExpectWrittenAsTheTreeWritesIt(PortHistories());
+    ExpectWrittenAsTheTreeWritesIt(CaptureResults());
     ExpectWrittenAsTheTreeWritesIt(std::vector<Stream::StreamResult>{});
 }
 

@@ -144,5 +144,27 @@ TEST(DescriptionPrinterTest, AChildAddedByAGetterDuringPrintingIsPrintedToo)
     EXPECT_EQ(text, expected + "}\n");
 }
 
+// A getter may drop a sibling while their parent is printed: the others are
+// printed, the one that went is not.
+TEST(DescriptionPrinterTest, AChildDroppedByAGetterDuringPrintingIsLeftOut)
+{
+    MetaData root(nullptr, "Root");
+    auto dropped = std::make_unique<MetaData>(&root, "Dropped");
+    const AttributeTable table = AttributeTable::Empty().With<DescribedNode>({
+        {"Drops",
+         [&dropped](const DescribedNode&) {
+             dropped.reset();
+             return "1";
+         }},
+    });
+    // Printed first, so that the child it drops comes after it.
+    auto first = std::make_unique<DescribedNode>(&root, "First", table);
+    root.UnregisterChild(dropped.get());
+    root.RegisterChild(dropped.get());
+    MetaData last(&root, "Last");
+
+    EXPECT_EQ(Print(root), "Root: {\n  First: {\n    Drops: 1\n  }\n  Last: {\n  }\n}\n");
+}
+
 } // namespace
 } // namespace API::Testing

@@ -1,5 +1,6 @@
 #include "api/core/MetaData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -65,6 +66,82 @@ TEST(MetaDataTest, ADetachedChildKeepsItsParentAndLeavesTheListAloneWhenDestroye
 
     detached.reset();
     EXPECT_THAT(parent.GetMetaDataChildren(), ElementsAre(&first, &last));
+}
+
+// Children leave in any order, as a capture's frames do; the list keeps the
+// order of those left, also across the points where it closes its holes.
+TEST(MetaDataTest, ChildrenLeavingInAnyOrderKeepTheOthersInOrder)
+{
+    struct Pattern {
+        const char* name;
+        std::vector<std::size_t> leaving;
+    };
+    constexpr std::size_t kChildren = 64;
+    std::vector<std::size_t> firstToLast;
+    std::vector<std::size_t> lastToFirst;
+    std::vector<std::size_t> everyOtherThenRest;
+    for (std::size_t n = 0; n < kChildren; ++n) {
+        firstToLast.push_back(n);
+        lastToFirst.push_back(kChildren - 1 - n);
+        everyOtherThenRest.push_back((2 * n) % kChildren + (2 * n >= kChildren ? 1 : 0));
+    }
+    for (const Pattern& pattern : {Pattern{"first to last", firstToLast}, Pattern{"last to first", lastToFirst},
+                                   Pattern{"every other, then the rest", everyOtherThenRest}}) {
+        SCOPED_TRACE(pattern.name);
+        MetaData parent(nullptr, "parent");
+        std::vector<std::unique_ptr<MetaData>> children;
+        for (std::size_t n = 0; n < kChildren; ++n) {
+            children.push_back(std::make_unique<MetaData>(&parent, "child"));
+        }
+        std::vector<bool> gone(kChildren, false);
+        for (std::size_t step = 0; step < pattern.leaving.size(); ++step) {
+            const std::size_t leaving = pattern.leaving[step];
+            children[leaving].reset();
+            gone[leaving] = true;
+            // Read now and then: the reader closes the holes too.
+            if (step % 5 == 0) {
+                std::vector<MetaData*> expected;
+                for (std::size_t n = 0; n < kChildren; ++n) {
+                    if (!gone[n]) {
+                        expected.push_back(children[n].get());
+                    }
+                }
+                ASSERT_EQ(parent.GetMetaDataChildren(), expected) << "after " << step + 1 << " left";
+            }
+        }
+        EXPECT_TRUE(parent.GetMetaDataChildren().empty());
+    }
+}
+
+TEST(MetaDataTest, AnUnlistedChildIsListedAgainLast)
+{
+    MetaData parent(nullptr, "parent");
+    MetaData first(&parent, "first");
+    MetaData second(&parent, "second");
+    MetaData third(&parent, "third");
+    parent.UnregisterChild(&first);
+    parent.RegisterChild(&first);
+    EXPECT_THAT(parent.GetMetaDataChildren(), ElementsAre(&second, &third, &first));
+    EXPECT_THROW(parent.RegisterChild(&first), std::runtime_error);
+}
+
+TEST(MetaDataTest, ANodeListedByOneParentCannotBeListedByAnother)
+{
+    MetaData parent(nullptr, "parent");
+    MetaData other(nullptr, "other");
+    MetaData child(&parent, "child");
+    EXPECT_THROW(other.RegisterChild(&child), std::runtime_error);
+    EXPECT_TRUE(other.GetMetaDataChildren().empty());
+}
+
+// A detached child that outlives its parent must not reach back into it.
+TEST(MetaDataTest, ADetachedChildMayOutliveItsParent)
+{
+    auto parent = std::make_unique<MetaData>(nullptr, "parent");
+    auto child = std::make_unique<MetaData>(parent.get(), "child");
+    parent->UnregisterChild(child.get());
+    parent.reset();
+    child.reset();
 }
 
 // A child kept alive past its parent (a second owner) must not reach back into
