@@ -7,6 +7,8 @@
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/HTTPClient.h"
+#include "api/http/HTTPResultHistory.h"
+#include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPServer.h"
 #include "api/tcp/TCPSessionInfo.h"
 #include "common/DataSize.h"
@@ -52,6 +54,9 @@ struct HTTPSessionInfo::Impl {
     std::int32_t requestType = 0;
     long long requestValue = 0;
     HTTPRequestMethod method = HTTPRequestMethod::Undefined;
+    // Released last-declared first: the TCP view, the history, the snapshot.
+    LazyChild<HTTPResultSnapshot> snapshot;
+    LazyChild<HTTPResultHistory> history;
     LazyChild<TCPSessionInfo> tcp;
 };
 
@@ -90,7 +95,21 @@ void HTTPSessionInfo::ReadRequest()
 
 HTTPSessionInfo::~HTTPSessionInfo() = default;
 
-bool HTTPSessionInfo::Initialize() { return AbstractObject::Initialize(); }
+bool HTTPSessionInfo::Initialize()
+{
+    ResultGet();
+    return AbstractObject::Initialize();
+}
+
+HTTPResultSnapshot* HTTPSessionInfo::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<HTTPResultSnapshot>(*this); });
+}
+
+HTTPResultHistory* HTTPSessionInfo::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<HTTPResultHistory>(*this); });
+}
 
 const AttributeTable& HTTPSessionInfo::DescriptionAttributes() const
 {

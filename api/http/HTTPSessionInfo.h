@@ -31,6 +31,8 @@
 namespace API {
 
 class HTTPClient;
+class HTTPResultHistory;
+class HTTPResultSnapshot;
 class HTTPServer;
 class TCPSessionInfo;
 
@@ -50,12 +52,13 @@ public:
     HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId);
     ~HTTPSessionInfo() override;
 
+    // Fetches the result snapshot.
     bool Initialize() override;
     // "Role", "Request.Status" (a client's session), "Request.Method", and
     // "Request.Size" or "Request.Duration".
     const AttributeTable& DescriptionAttributes() const override;
     // Sends "HTTP.SessionInfo.Destroy" (not awaited), then drops the TCP
-    // session information.
+    // session information, the result history and the result snapshot.
     bool Finalize() override;
 
     // Client for a client's session, Server for a server's.
@@ -77,6 +80,12 @@ public:
     // "TCP connection was reset by peer" in the Error state, else "".
     HTTPRequestStatus RequestStatusGet() const;
     std::string ErrorMessageGet() const;
+    // The session's cumulative HTTP counters, made by Initialize; the same
+    // object on every call (its Refresh asks the server again).
+    HTTPResultSnapshot* ResultGet();
+    // The session's sampled HTTP counters, made (and refreshed once) on the
+    // first call; a failure keeps nothing and the next call tries again.
+    HTTPResultHistory* ResultHistoryGet();
     // The session's TCP view, made on the first call (its snapshot fetched);
     // a failure keeps nothing and the next call tries again.
     TCPSessionInfo* TcpSessionInfoGet();

@@ -163,6 +163,7 @@ ELEMENT._object_list = NAME
 %object_list(HTTPMultiClientList, HTTPMultiClient)
 %object_list(HTTPMultiServerList, HTTPMultiServer)
 %object_list(TCPResultDataList, TCPResultData)
+%object_list(HTTPResultDataList, HTTPResultData)
 %object_list(TCPResultSnapshotList, TCPResultSnapshot)
 %object_list(FrameResultSnapshotList, FrameResultSnapshot)
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)

@@ -22,6 +22,9 @@
 
 %{
 #include "api/http/CapturedHTTPData.h"
+#include "api/http/HTTPResultData.h"
+#include "api/http/HTTPResultHistory.h"
+#include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPSessionInfo.h"
 #include "api/http/TCPConnectionState.h"
 #include "api/tcp/TCPResultData.h"
@@ -32,6 +35,9 @@
 
 %checked_handle(API::CapturedHTTPData)
 %checked_handle(API::HTTPSessionInfo)
+%checked_handle(API::HTTPResultSnapshot)
+%checked_handle(API::HTTPResultHistory)
+%checked_handle(API::HTTPResultData)
 %checked_handle(API::TCPSessionInfo)
 %checked_handle(API::TCPResultSnapshot)
 %checked_handle(API::TCPResultHistory)

@@ -60,7 +60,46 @@ every time; a value the server does not document reads as CLOSED.";
     long long IntervalDurationGet() const;
 %enddef
 
+%define %http_counters
+    DataRate AverageDataSpeedGet() const;
+    long long RxByteCountHeaderGet() const;
+    long long RxByteCountPayloadGet() const;
+    DataRate RxByteCountRateGet() const;
+    long long RxByteCountTotalGet() const;
+    long long TxByteCountHeaderGet() const;
+    DataRate TxByteCountRateGet() const;
+    long long TxByteCountPayloadGet() const;
+    long long TxByteCountTotalGet() const;
+    long long TxTimestampFirstGet() const;
+    long long TxTimestampLastGet() const;
+    long long RxTimestampFirstGet() const;
+    long long RxTimestampLastGet() const;
+    long long LatencyMinimumGet(long long defaultNs) const;
+    long long LatencyMaximumGet(long long defaultNs) const;
+    long long LatencyAverageGet(long long defaultNs) const;
+    long long JitterGet(long long defaultNs) const;
+    long long IntervalDurationGet() const;
+    long long TimestampGet() const;
+%enddef
+
 namespace API {
+
+class HTTPResultData : public AbstractObject {
+public:
+    %http_counters
+};
+
+class HTTPResultSnapshot : public AbstractRefreshableResult {
+public:
+    %http_counters
+    void Clear();
+    long long RefreshTimestampGet() const;
+};
+
+class HTTPResultHistory : public AbstractRefreshableResult {
+public:
+    %tx_history(HTTPResultData)
+};
 
 enum class TCPConnectionState {
     CLOSED = 1, LISTEN = 2, SYN_RECEIVED = 3, SYN_SENT = 4, ESTABLISHED = 5, FIN_WAIT_1 = 6, FIN_WAIT_2 = 7,
@@ -108,6 +147,8 @@ public:
     long long RequestSizeGet() const;
     HTTPRequestStatus RequestStatusGet() const;
     std::string ErrorMessageGet() const;
+    HTTPResultSnapshot* ResultGet();
+    HTTPResultHistory* ResultHistoryGet();
     TCPSessionInfo* TcpSessionInfoGet();
     void Destroy();
 };

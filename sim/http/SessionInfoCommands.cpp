@@ -18,6 +18,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/http/TcpSessionCounters.h"
 
@@ -41,14 +43,16 @@ using Korbalux::RPC::RemoteId;
 namespace SessionErrors = Korbalux::Communication;
 namespace HttpInfoWire = wire::HTTP::SessionInfo;
 namespace TcpInfoWire = wire::TCP::SessionInfo;
-using TcpCounters = wire::TCP::SessionInfo::Counters;
 
 class HttpSessionInfoObject : public SimObject {
 public:
     static constexpr std::string_view kKind = "http-session-info";
 
-    HttpSessionInfoObject(RemoteId client, bool serverSide, std::string serverClientId)
-        : client(std::move(client)), serverSide(serverSide), serverClientId(std::move(serverClientId))
+    HttpSessionInfoObject(RemoteId client, bool serverSide, std::string serverClientId, long long createdNs)
+        : client(std::move(client)),
+          serverSide(serverSide),
+          serverClientId(std::move(serverClientId)),
+          createdNs(createdNs)
     {
     }
 
@@ -56,6 +60,7 @@ public:
     RemoteId client;
     bool serverSide;
     std::string serverClientId;
+    long long createdNs;
 };
 
 class TcpSessionInfoObject : public SimObject {
@@ -68,7 +73,140 @@ public:
     long long createdNs;
 };
 
-struct TcpSampler {
+const TcpOptions kDefaultTcp;
+
+// What a session information reads: its own id and creation, the HTTP
+// session, the client whose request it is and the server that request reached.
+struct SessionView {
+    RemoteId id;
+    long long createdNs;
+    const HttpSessionInfoObject& session;
+    HttpClientObject& client;
+    const HttpListener* listener;
+
+    // The history settings the session started with: its server's for a
+    // server's session, else its client's.
+    const SessionHistorySettings& historySettings() const
+    {
+        if (session.serverSide && listener) {
+            if (const auto* server = dynamic_cast<const HttpServerObject*>(listener)) {
+                return *server;
+            }
+        }
+        return client;
+    }
+};
+
+SessionView ViewOfSession(CommandContext& context, const RemoteId& id, long long createdNs,
+                          const HttpSessionInfoObject& session)
+{
+    auto& client = context.state.objects().get<HttpClientObject>(session.client);
+    FireHttpSchedule(context.state, client);
+    const HttpListener* listener = nullptr;
+    if (client.transfer && client.transfer->path.listener) {
+        listener = context.state.objects().find<HttpListener>(*client.transfer->path.listener);
+    }
+    return {id, createdNs, session, client, listener};
+}
+
+// The counters of a TCP session information (communication/commands/TCPSessionInfo.h).
+struct TcpKind {
+    using Area = TcpInfoWire::Results;
+    using Counters = TcpInfoWire::Counters;
+    using Id = TcpInfoWire::CounterId;
+
+    static SessionView view(CommandContext& context, const RemoteId& id)
+    {
+        const auto& tcp = context.state.objects().get<TcpSessionInfoObject>(id);
+        return ViewOfSession(context, id, tcp.createdNs,
+                             context.state.objects().get<HttpSessionInfoObject>(tcp.session));
+    }
+    static long long intervalOf(const SessionHistorySettings& settings) { return settings.tcpIntervalNs; }
+    static long long lengthOf(const SessionHistorySettings& settings) { return settings.tcpBufferLength; }
+
+    static Counters at(CommandContext& context, const SessionView& view, long long atNs, long long intervalNs)
+    {
+        if (!view.client.transfer) {
+            Counters idle;
+            idle[Id::TimeSnapshotCreated] = atNs;
+            idle[Id::TimeFirstSnapshotCreated] = view.createdNs;
+            idle[Id::TimeSnapshotRequested] = atNs;
+            idle[Id::ConnectionState] = static_cast<long long>(
+                view.session.serverSide ? TcpInfoWire::ConnectionState::Listen : TcpInfoWire::ConnectionState::Closed);
+            idle[Id::IntervalDuration] = intervalNs;
+            return idle;
+        }
+        const TcpEnds ends{!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
+                           static_cast<long long>(HttpRequestHead(view.client).size())};
+        return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().settings().link, atNs, view.createdNs,
+                             intervalNs);
+    }
+    static Counters between(const Counters& later, const Counters& earlier)
+    {
+        return TcpCountersBetween(later, earlier);
+    }
+};
+
+// The counters of an HTTP session information (communication/commands/HTTPSessionInfo.h).
+struct HttpKind {
+    using Area = HttpInfoWire::Results;
+    using Counters = HttpInfoWire::Counters;
+    using Id = HttpInfoWire::CounterId;
+
+    static SessionView view(CommandContext& context, const RemoteId& id)
+    {
+        const auto& session = context.state.objects().get<HttpSessionInfoObject>(id);
+        return ViewOfSession(context, id, session.createdNs, session);
+    }
+    static long long intervalOf(const SessionHistorySettings& settings) { return settings.httpIntervalNs; }
+    static long long lengthOf(const SessionHistorySettings& settings) { return settings.httpBufferLength; }
+
+    static Counters at(CommandContext& context, const SessionView& view, long long atNs, long long intervalNs)
+    {
+        HttpSessionTotals totals;
+        if (view.client.transfer) {
+            totals = HttpSessionTotalsAt(*view.client.transfer, !view.session.serverSide,
+                                         static_cast<long long>(HttpRequestHead(view.client).size()),
+                                         context.state.traffic().settings().link, view.client.latencyEnabled, atNs);
+        }
+        Counters counters;
+        counters[Id::TimeFirstSnapshotCreated] = view.createdNs;
+        counters[Id::IntervalDuration] = intervalNs;
+        counters[Id::TimeSnapshotCreated] = atNs;
+        counters[Id::TimeSnapshotRequested] = atNs;
+        counters[Id::TimeFirstReceived] = totals.firstReceivedNs;
+        counters[Id::TimeFirstSent] = totals.firstSentNs;
+        counters[Id::TimeLastReceived] = totals.lastReceivedNs;
+        counters[Id::TimeLastSent] = totals.lastSentNs;
+        counters[Id::RxHeaderBytes] = totals.rxHeaderBytes;
+        counters[Id::RxPayloadBytes] = totals.rxPayloadBytes;
+        counters[Id::TxHeaderBytes] = totals.txHeaderBytes;
+        counters[Id::TxPayloadBytes] = totals.txPayloadBytes;
+        if (totals.latencySamples > 0) {
+            counters[Id::AverageLatency] = totals.latencyAverageNs;
+            counters[Id::MinimumLatency] = totals.latencyMinimumNs;
+            counters[Id::MaximumLatency] = totals.latencyMaximumNs;
+            counters[Id::Jitter] = totals.jitterNs;
+            counters[Id::LatencySamples] = totals.latencySamples;
+        }
+        return counters;
+    }
+    static Counters between(const Counters& later, const Counters& earlier)
+    {
+        static constexpr Id kCounts[] = {Id::RxHeaderBytes, Id::RxPayloadBytes, Id::TxHeaderBytes, Id::TxPayloadBytes};
+        Counters difference = later;
+        for (const Id id : kCounts) {
+            const long long* before = earlier.find(id);
+            if (long long* value = difference.find(id); value != nullptr && before != nullptr) {
+                *value -= *before;
+            }
+        }
+        return difference;
+    }
+};
+
+template <typename Kind>
+struct SessionSampler {
     SamplingSettings settings;
     bool configured = false;
     // The request the history samples (HttpClientObject::requestsStarted), and
@@ -76,85 +214,37 @@ struct TcpSampler {
     long long request = -1;
     std::uint64_t generation = 0;
     std::uint64_t sampledGeneration = 0;
-    IntervalSampler<TcpCounters> history;
+    IntervalSampler<typename Kind::Counters> history;
 };
 
-const TcpOptions kDefaultTcp;
+// The Family of sim/SampledResultCommands.h for either kind of session information.
+template <typename Kind>
+struct SessionResults {
+    using Counters = typename Kind::Counters;
+    using Sampler = SessionSampler<Kind>;
 
-// What a TCP session information reads.
-struct TcpView {
-    const TcpSessionInfoObject& tcp;
-    const HttpSessionInfoObject& session;
-    HttpClientObject& client;
-    const HttpListener* listener;
-};
-
-TcpView ViewOf(CommandContext& context, const RemoteId& id)
-{
-    auto& objects = context.state.objects();
-    const auto& tcp = objects.get<TcpSessionInfoObject>(id);
-    const auto& session = objects.get<HttpSessionInfoObject>(tcp.session);
-    auto& client = objects.get<HttpClientObject>(session.client);
-    FireHttpSchedule(context.state, client);
-    const HttpListener* listener = nullptr;
-    if (client.transfer && client.transfer->path.listener) {
-        listener = objects.find<HttpListener>(*client.transfer->path.listener);
-    }
-    return {tcp, session, client, listener};
-}
-
-TcpEnds EndsOf(const TcpView& view)
-{
-    return {!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
-            static_cast<long long>(HttpRequestHead(view.client).size())};
-}
-
-TcpSampler& SamplerOf(CommandContext& context, const TcpView& view)
-{
-    TcpSampler& sampler = context.state.samplers().of<TcpSampler>(view.tcp.id());
-    if (!sampler.configured) {
-        const SessionHistorySettings* history = &view.client;
-        if (view.session.serverSide && view.listener) {
-            if (const auto* server = dynamic_cast<const HttpServerObject*>(view.listener)) {
-                history = server;
-            }
+    static Sampler& samplerOf(CommandContext& context, const SessionView& view)
+    {
+        Sampler& sampler = context.state.samplers().of<Sampler>(view.id);
+        if (!sampler.configured) {
+            sampler.settings.intervalNs = Kind::intervalOf(view.historySettings());
+            sampler.settings.bufferLength = Kind::lengthOf(view.historySettings());
+            sampler.configured = true;
         }
-        sampler.settings.intervalNs = history->tcpIntervalNs;
-        sampler.settings.bufferLength = history->tcpBufferLength;
-        sampler.configured = true;
+        return sampler;
     }
-    return sampler;
-}
 
-TcpCounters CountersOf(CommandContext& context, const TcpView& view, long long atNs, long long intervalNs)
-{
-    if (!view.client.transfer) {
-        TcpCounters idle;
-        idle[TcpInfoWire::CounterId::TimeSnapshotCreated] = atNs;
-        idle[TcpInfoWire::CounterId::TimeFirstSnapshotCreated] = view.tcp.createdNs;
-        idle[TcpInfoWire::CounterId::TimeSnapshotRequested] = atNs;
-        idle[TcpInfoWire::CounterId::ConnectionState] = static_cast<long long>(
-            view.session.serverSide ? TcpInfoWire::ConnectionState::Listen : TcpInfoWire::ConnectionState::Closed);
-        idle[TcpInfoWire::CounterId::IntervalDuration] = intervalNs;
-        return idle;
-    }
-    return TcpCountersAt(*view.client.transfer, EndsOf(view), context.state.traffic().settings().link, atNs,
-                         view.tcp.createdNs, intervalNs);
-}
-
-// The Family of sim/SampledResultCommands.h for TCP session information.
-struct TcpResults {
-    static wire::TCP::SessionInfo::Result counters(CommandContext& context, const RemoteId& id)
+    static Korbalux::Communication::CounterResult<Counters> counters(CommandContext& context, const RemoteId& id)
     {
-        const TcpView view = ViewOf(context, id);
+        const SessionView view = Kind::view(context, id);
         const long long now = context.state.clock().nowNs();
-        return {now, CountersOf(context, view, now, SamplerOf(context, view).settings.intervalNs)};
+        return {now, Kind::at(context, view, now, samplerOf(context, view).settings.intervalNs)};
     }
 
-    static wire::TCP::SessionInfo::History history(CommandContext& context, const RemoteId& id)
+    static Korbalux::Communication::CounterHistory<Counters> history(CommandContext& context, const RemoteId& id)
     {
-        const TcpView view = ViewOf(context, id);
-        TcpSampler& sampler = SamplerOf(context, view);
+        const SessionView view = Kind::view(context, id);
+        Sampler& sampler = samplerOf(context, view);
         const long long now = context.state.clock().nowNs();
         const long long interval = sampler.settings.intervalNs;
         const long long request = view.client.transfer ? view.client.requestsStarted : 0;
@@ -164,15 +254,15 @@ struct TcpResults {
             const long long origin = view.client.transfer ? std::min(view.client.transfer->startNs, now) : now;
             sampler.request = request;
             sampler.sampledGeneration = sampler.generation;
-            sampler.history.startAt(origin, CountersOf(context, view, origin, interval));
+            sampler.history.startAt(origin, Kind::at(context, view, origin, interval));
         }
-        return SampleHistory<TcpCounters>(
+        return SampleHistory<Counters>(
             sampler.history.boundaries, sampler.history.originNs, now, interval, sampler.settings.bufferLength,
-            [&](long long atNs) { return CountersOf(context, view, atNs, interval); }, TcpCountersBetween,
-            [interval](const TcpCounters& totals, long long atNs) {
-                TcpCounters sample = totals;
-                sample[TcpInfoWire::CounterId::TimeSnapshotCreated] = atNs;
-                sample[TcpInfoWire::CounterId::IntervalDuration] = interval;
+            [&](long long atNs) { return Kind::at(context, view, atNs, interval); }, Kind::between,
+            [interval](const Counters& totals, long long atNs) {
+                Counters sample = totals;
+                sample[Kind::Id::TimeSnapshotCreated] = atNs;
+                sample[Kind::Id::IntervalDuration] = interval;
                 return sample;
             },
             sampler.history.listedThroughFor(context.connection.id()));
@@ -180,12 +270,12 @@ struct TcpResults {
 
     static SamplingSettings& settings(CommandContext& context, const RemoteId& id)
     {
-        return SamplerOf(context, ViewOf(context, id)).settings;
+        return samplerOf(context, Kind::view(context, id)).settings;
     }
 
     static void setInterval(CommandContext& context, const RemoteId& id, long long ns)
     {
-        TcpSampler& sampler = SamplerOf(context, ViewOf(context, id));
+        Sampler& sampler = samplerOf(context, Kind::view(context, id));
         sampler.settings.setIntervalNs(ns);
         ++sampler.generation;
     }
@@ -232,7 +322,8 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
     table.add<HttpInfoWire::CreateClientInfo>([](CommandContext& context, const RemoteId& clientId) {
         auto& client = context.state.objects().get<HttpClientObject>(clientId);
         return context.state.objects()
-            .createChild<HttpSessionInfoObject>(client, context.connection.id(), client.id(), false, std::string())
+            .createChild<HttpSessionInfoObject>(client, context.connection.id(), client.id(), false, std::string(),
+                                                context.state.clock().nowNs())
             .id();
     });
     table.add<HttpInfoWire::CreateServerInfoForClient>(
@@ -240,7 +331,8 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
             const RemoteId client = ServerSessionClient(context, serverId, serverClientId);
             auto& server = context.state.objects().get<HttpServerObject>(serverId);
             return context.state.objects()
-                .createChild<HttpSessionInfoObject>(server, context.connection.id(), client, true, serverClientId)
+                .createChild<HttpSessionInfoObject>(server, context.connection.id(), client, true, serverClientId,
+                                                    context.state.clock().nowNs())
                 .id();
         });
     const auto clientOf = [](CommandContext& context, const RemoteId& id) -> HttpClientObject& {
@@ -274,7 +366,7 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
             .id();
     });
     table.add<TcpInfoWire::GetConnectionState>([](CommandContext& context, const RemoteId& id) {
-        const TcpView view = ViewOf(context, id);
+        const SessionView view = TcpKind::view(context, id);
         const long long now = context.state.clock().nowNs();
         if (!view.client.transfer) {
             return static_cast<std::int32_t>(view.session.serverSide ? TcpInfoWire::ConnectionState::Listen
@@ -283,7 +375,7 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
         return static_cast<std::int32_t>(TcpStateAt(*view.client.transfer, !view.session.serverSide, now));
     });
     table.add<TcpInfoWire::GetMaximumSegmentSize>([](CommandContext& context, const RemoteId& id) {
-        const TcpView view = ViewOf(context, id);
+        const SessionView view = TcpKind::view(context, id);
         if (view.client.transfer && view.client.transfer->path.outcome == PathOutcome::Connected) {
             return static_cast<std::int32_t>(view.client.transfer->path.segmentBytes);
         }
@@ -291,13 +383,14 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
                                                         : view.client.maximumSegmentSize;
     });
     table.add<TcpInfoWire::GetCongestionAvoidanceAlgorithm>([](CommandContext& context, const RemoteId& id) {
-        const TcpView view = ViewOf(context, id);
+        const SessionView view = TcpKind::view(context, id);
         const TcpOptions& own = view.session.serverSide && view.listener
                                     ? static_cast<const TcpOptions&>(*view.listener)
                                     : static_cast<const TcpOptions&>(view.client);
         return own.congestionAvoidance;
     });
-    RegisterSampledResults<TcpInfoWire::Results, TcpResults>(table);
+    RegisterSampledResults<TcpInfoWire::Results, SessionResults<TcpKind>>(table);
+    RegisterSampledResults<HttpInfoWire::Results, SessionResults<HttpKind>>(table);
 }
 
 } // namespace sim

@@ -79,6 +79,8 @@ MERGED_CLASSES = {
     "SizeModifier": "what the stream-wide size modifiers share",
     "TCPResultCounters": "the counters' interfaces",
     "TCPCountersFromMap": "the counters' interfaces",
+    "HTTPResultCounters": "the counters' interfaces",
+    "HTTPCountersFromMap": "the counters' interfaces",
 }
 
 # Methods no published class offers scripts: the object life-cycle belongs to
@@ -151,6 +153,13 @@ KEPT_OUT = {
         "TimeFirstSnapshotCreated": "the reference of the description's relative times, internal",
         "TimeSnapshotRequested": "when the server was asked, internal"},
     "TCPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPCountersFromMap": {
+        "TimeFirstSnapshotCreated": "the reference of the description's relative times, internal"},
+    "HTTPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPResultHistory": {
+        "ReceivedTimestamp": "a step of the history's merge, internal",
+        "HeldTimestamp": "a step of the history's merge, internal",
+        "GetHTTPSessionInfo": "scripts hold the session information they asked the history of"},
     "TCPResultHistory": {
         "ReceivedTimestamp": "a step of the history's merge, internal",
         "HeldTimestamp": "a step of the history's merge, internal",
@@ -220,6 +229,7 @@ OBJECT_LISTS = {
     "FrameModifierFieldRandomList": "FrameFieldModifierRandom", "FrameResultDataList": "FrameResultData",
     "HTTPClientList": "HTTPClient", "HTTPServerList": "HTTPServer", "HTTPMultiClientList": "HTTPMultiClient",
     "HTTPMultiServerList": "HTTPMultiServer", "TCPResultDataList": "TCPResultData",
+    "HTTPResultDataList": "HTTPResultData",
     "TCPResultSnapshotList": "TCPResultSnapshot",
     "FrameResultSnapshotList": "FrameResultSnapshot", "ICMPEchoSessionList": "ICMPEchoSession",
     "ICMPv6EchoSessionList": "ICMPv6EchoSession", "IPCPProtocolList": "IPv4CPProtocol",

@@ -1,5 +1,6 @@
-// The TCP results of an HTTP session against the simulator on the manual
-// clock: the counters of both ends of a download over a clean link and over a
+// The HTTP and TCP results of an HTTP session against the simulator on the
+// manual clock: the HTTP counters of both ends of a download and their
+// history, the TCP counters of both ends of a download over a clean link and over a
 // lossy one, the history whose intervals add up to its cumulative samples, a
 // history record refused whole, a batched reply with the wrong record count,
 // the captured HTTP data saved and read back, and a session information whose
@@ -16,8 +17,14 @@
 
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "common/DataRate.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
 #include "api/http/CapturedHTTPData.h"
 #include "api/http/HTTPClient.h"
+#include "api/http/HTTPResultData.h"
+#include "api/http/HTTPResultHistory.h"
+#include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPServer.h"
 #include "api/http/HTTPSessionInfo.h"
 #include "api/port/BurstmillPort.h"
@@ -329,6 +336,71 @@ TEST_F(TCPResultTest, ASessionInfoWhoseSetUpFailsIsDestroyedOnTheServer)
     EXPECT_EQ(session->RequestSizeGet(), kSegments * kSegment);
     EXPECT_EQ(session->RequestMethodGet(), HTTPRequestMethod::Get);
     EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 2u);
+}
+
+// The answer's head and the body reach the client, the request's head the
+// server; rates run from each direction's first to its last packet.
+TEST_F(TCPResultTest, HttpCountersOfADownloadOfKnownSizeAreExact)
+{
+    SetLink(kTcpMs, 0, 0);
+    const long long start = Start();
+    const long long firstArrival = start + 6 * kTcpMs + kPaceNs;
+    const long long end = start + 6 * kTcpMs + kSegments * kPaceNs;
+    sim.advanceClock(end + kTcpMs - start);
+    HTTPResultSnapshot* atClient = client->HttpSessionInfoGet()->ResultGet();
+    HTTPResultSnapshot* atServer = server->HttpSessionInfoGet(client->ServerClientIdGet())->ResultGet();
+    const long long answerHead = static_cast<long long>(
+        ("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSegments * kSegment) + "\r\n\r\n").size());
+
+    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(atClient->RxByteCountHeaderGet(), answerHead);
+    EXPECT_EQ(atClient->TxByteCountHeaderGet(), kRequestHeadBytes);
+    EXPECT_EQ(atClient->TxByteCountPayloadGet(), 0);
+    EXPECT_EQ(atServer->TxByteCountTotalGet(), atClient->RxByteCountTotalGet());
+    EXPECT_EQ(atServer->RxByteCountTotalGet(), atClient->TxByteCountTotalGet());
+    EXPECT_EQ(atClient->RxTimestampFirstGet(), firstArrival);
+    EXPECT_EQ(atClient->RxTimestampLastGet(), end);
+    EXPECT_EQ(atServer->TxTimestampFirstGet(), firstArrival - kTcpMs);
+    EXPECT_EQ(atClient->RxByteCountRateGet().ByteRateGet(),
+              DataRate(DataSize(kSegments * kSegment + answerHead), Duration(end - firstArrival)).ByteRateGet());
+    EXPECT_EQ(atClient->AverageDataSpeedGet().ByteRateGet(), atClient->RxByteCountRateGet().ByteRateGet());
+    EXPECT_EQ(atServer->AverageDataSpeedGet().ByteRateGet(), atServer->TxByteCountRateGet().ByteRateGet());
+    // Measured only where asked for: the caller's default otherwise.
+    EXPECT_EQ(atClient->LatencyAverageGet(-1), -1);
+}
+
+TEST_F(TCPResultTest, HttpHistoryIntervalsAddUpAndSnapshotsRefreshInOneBatch)
+{
+    SetLink(kTcpMs, 0, 0);
+    Start();
+    HTTPSessionInfo* session = client->HttpSessionInfoGet();
+    HTTPResultHistory* history = session->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(kTcpMs);
+    sim.advanceClock(7 * kTcpMs);
+    history->Refresh();
+    sim.advanceClock(20 * kTcpMs);
+    history->Refresh();
+    long long payload = 0;
+    for (HTTPResultData* sample : history->IntervalGet()) {
+        payload += sample->RxByteCountPayloadGet();
+        if (sample->RxByteCountTotalGet() > 0) {
+            EXPECT_EQ(sample->RxByteCountRateGet().ByteRateGet(),
+                      DataRate(DataSize(sample->RxByteCountTotalGet()), Duration(kTcpMs)).ByteRateGet());
+        }
+    }
+    EXPECT_EQ(payload, kSegments * kSegment);
+    EXPECT_EQ(history->CumulativeLatestGet()->RxByteCountPayloadGet(), payload);
+
+    std::vector<AbstractRefreshableResult*> snapshots{
+        session->ResultGet(), server->HttpSessionInfoGet(client->ServerClientIdGet())->ResultGet()};
+    Sync();
+    sim.clearJournal();
+    for (auto& pending : Detail::RefreshResults(client->getClient(), snapshots)) {
+        pending->AcceptResults();
+    }
+    Sync();
+    EXPECT_EQ(journal().count("HTTP.SessionInfo.GetCumulativeSnapshot/Batch"), 1u);
+    EXPECT_EQ(journal().count("HTTP.SessionInfo.GetCumulativeSnapshot"), 0u);
 }
 
 } // namespace
