@@ -58,6 +58,14 @@ def test_session_information_of_both_ends_after_a_download(bm, download):
         assert session.ErrorMessageGet() == ""
     assert "Request.Size" in at_client.DescriptionGet() and "Role" in at_server.DescriptionGet()
 
+    # The HTTP counters: the content reached the client, left the server.
+    http_received, http_sent = at_client.ResultGet(), at_server.ResultGet()
+    assert http_received.RxByteCountPayloadGet() == http_sent.TxByteCountPayloadGet() == SEGMENTS * SEGMENT
+    assert http_received.AverageDataSpeedGet().ByteRateGet() == http_received.RxByteCountRateGet().ByteRateGet()
+    http_samples = at_client.ResultHistoryGet().IntervalGet()
+    assert type(http_samples).__name__ == "HTTPResultDataList"
+    assert sum(sample.RxByteCountPayloadGet() for sample in http_samples) == SEGMENTS * SEGMENT
+
     client_tcp = at_client.TcpSessionInfoGet()
     server_tcp = at_server.TcpSessionInfoGet()
     assert client_tcp.ConnectionStateGet() == bm.TCPConnectionState_TIME_WAIT
