@@ -113,6 +113,7 @@
 %include "results/portresults.i"
 %include "results/txresults.i"
 %include "results/rxresults.i"
+%include "http/sessions.i"
 %include "stream/streams.i"
 %include "frame/frames.i"
 %include "rx/receivers.i"

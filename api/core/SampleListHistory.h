@@ -24,7 +24,7 @@
 // ResultDataType) where Sample is one entry of the record's lists. For a
 // counter map (CounterResultData) nothing else is needed; another Sample shape
 // hides the static hooks ReceivedTimestamp, HeldTimestamp and UpdateHeld in
-// Self. Commands: the owner's area's SampledResults
+// Self (and RecordProblem to refuse records by rules of its own). Commands: the owner's area's SampledResults
 // (communication/commands/Command.h), of which the history sends GetHistory
 // (its reply is the record, also batched), GetIntervalDuration /
 // SetIntervalDuration and GetBufferLength / SetBufferLength, each addressed by
@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "api/core/ChildObject.h"
@@ -175,6 +176,7 @@ public:
     void AcceptResult(const Record& record)
     {
         Checks::RefuseIf<typename Commands::GetHistory>(*fClient, Checks::ImpossibleIn(record));
+        Checks::RefuseIf<typename Commands::GetHistory>(*fClient, Self::RecordProblem(record));
         fRefreshTimestamp = record.refreshTimestamp;
         if constexpr (Self::kCumulativeFirst) {
             MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);
@@ -214,6 +216,9 @@ protected:
         return TryGetCounter(held.Counters(), Sample::key_type::Timestamp);
     }
     static void UpdateHeld(Data& held, const Sample& received) { held.update(received); }
+    // What the family's own rules find wrong with a whole record (the text a
+    // refusal carries), checked with ImpossibleIn before anything changes.
+    static std::optional<std::string> RecordProblem(const Record& /*record*/) { return std::nullopt; }
 
     // A sample the policy dropped; MergeLatestInPlace drops none.
     void SampleDropped(std::optional<long long> /*receivedNs*/, const SamplePlacement& /*placement*/) {}

@@ -12,9 +12,11 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
+#include "api/http/CapturedHTTPData.h"
 #include "api/http/FetchOnce.h"
 #include "api/http/HTTPEnumText.h"
 #include "api/http/HTTPScheduleRequestPage.h"
+#include "api/http/HTTPSessionInfo.h"
 #include "api/http/PatientPoll.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
@@ -115,9 +117,9 @@ struct HTTPClient::Impl {
     RequestStartType requestStartType = RequestStartType::Direct;
     std::optional<int> receiveWindowScalingValue;
     // The session information and the captured data the client hands out;
-    // empty until those families fill them.
-    ChildObject<AbstractObject> sessionInfo;
-    ChildObject<AbstractObject> capturedData;
+    // empty until asked for.
+    ChildObject<HTTPSessionInfo> sessionInfo;
+    ChildObject<CapturedHTTPData> capturedData;
     std::optional<HTTPRequestMethod> httpMethod = HTTPRequestMethod::Get;
     HTTPRequestType requestType = HTTPRequestType::Size;
     std::string remoteAddress;
@@ -192,8 +194,8 @@ const AttributeTable& HTTPClient::DescriptionAttributes() const
 
 bool HTTPClient::Finalize()
 {
-    fImpl->capturedData = ChildObject<AbstractObject>();
-    fImpl->sessionInfo = ChildObject<AbstractObject>();
+    fImpl->capturedData = ChildObject<CapturedHTTPData>();
+    fImpl->sessionInfo = ChildObject<HTTPSessionInfo>();
     ScheduleRemoveAll();
     getClient().send_no_return<ClientCommands::Destroy>(getRemoteId());
     return SchedulableObject::Finalize();
@@ -208,6 +210,27 @@ Schedule* HTTPClient::createSchedule(const std::type_info& type)
 }
 
 BurstmillPort* HTTPClient::BurstmillPortGet() const { return fImpl->port; }
+
+HTTPSessionInfo* HTTPClient::HttpSessionInfoGet()
+{
+    if (!fImpl->sessionInfo) {
+        fImpl->sessionInfo = MakeChildObject<HTTPSessionInfo>(*this);
+    }
+    return fImpl->sessionInfo.Get();
+}
+
+void HTTPClient::HttpSessionInfoDestroy() { fImpl->sessionInfo = ChildObject<HTTPSessionInfo>(); }
+
+CapturedHTTPData* HTTPClient::CaptureGet()
+{
+    ChildObject<CapturedHTTPData> fresh = MakeChildObject<CapturedHTTPData>(*this);
+    CapturedHTTPData* captured = fresh.Get();
+    // The copy held before goes once the new one is in place.
+    ChildObject<CapturedHTTPData> previous = std::exchange(fImpl->capturedData, std::move(fresh));
+    return captured;
+}
+
+void HTTPClient::CaptureClear() { fImpl->capturedData = ChildObject<CapturedHTTPData>(); }
 
 void HTTPClient::CheckPort(int port) const
 {

@@ -42,6 +42,8 @@
 namespace API {
 
 class BurstmillPort;
+class CapturedHTTPData;
+class HTTPSessionInfo;
 
 class HTTPClient : public SchedulableObject,
                    public GroupSchedulableObject,
@@ -194,6 +196,22 @@ public:
     int TypeOfServiceGet() const;
     void FlowLabelSet(int label);
     int FlowLabelGet() const;
+
+    // ---- Session information and captured data --------------------------------
+
+    // The request's session information, made on the first call (its
+    // creation and request queries awaited); the same object afterwards. A
+    // failure keeps nothing and the next call tries again.
+    HTTPSessionInfo* HttpSessionInfoGet();
+    // Drops the session information, whose server object is destroyed (not
+    // awaited); nothing when there is none.
+    void HttpSessionInfoDestroy();
+    // A new copy of the request's captured HTTP data ("HTTP.Client.GetCapture",
+    // awaited), replacing (and destroying) the copy held before; when the
+    // fetch fails, its error propagates and the copy held before stays.
+    CapturedHTTPData* CaptureGet();
+    // Drops the copy held, if any; sends nothing.
+    void CaptureClear();
 
     // The port it was created on, and that port's traffic server; no request.
     BurstmillPort* BurstmillPortGet() const;

@@ -1,13 +1,18 @@
 #include "api/http/HTTPServer.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
+#include "api/core/ChildObject.h"
 #include "api/core/EnumNames.h"
 #include "api/core/EnumWire.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
+#include "api/http/HTTPSessionInfo.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/RangedValue.h"
@@ -59,6 +64,8 @@ struct HTTPServer::Impl {
     std::optional<long long> tcpHistorySamplingBufferLength;
     std::optional<int> maximumSegmentSize;
     bool sessionStorageEnabled = true;
+    // By server-client id.
+    std::map<std::string, ChildObject<HTTPSessionInfo>> sessionInfos;
 };
 
 HTTPServer::HTTPServer(BurstmillPort& port)
@@ -99,9 +106,34 @@ const AttributeTable& HTTPServer::DescriptionAttributes() const
 
 bool HTTPServer::Finalize()
 {
+    if (fImpl) {
+        std::map<std::string, ChildObject<HTTPSessionInfo>> sessions = std::move(fImpl->sessionInfos);
+        sessions.clear();
+    }
     fImpl.reset();
     getClient().send_no_return<ServerCommands::Destroy>(getRemoteId());
     return AbstractObject::Finalize();
+}
+
+HTTPSessionInfo* HTTPServer::HttpSessionInfoGet(const std::string& clientId)
+{
+    auto found = fImpl->sessionInfos.find(clientId);
+    if (found == fImpl->sessionInfos.end()) {
+        ChildObject<HTTPSessionInfo> made = MakeChildObject<HTTPSessionInfo>(*this, clientId);
+        found = fImpl->sessionInfos.emplace(clientId, std::move(made)).first;
+    }
+    return found->second.Get();
+}
+
+void HTTPServer::HttpSessionInfoDestroy(const std::string& clientId)
+{
+    const auto found = fImpl->sessionInfos.find(clientId);
+    if (found == fImpl->sessionInfos.end()) {
+        return;
+    }
+    // Out of the map before it goes.
+    ChildObject<HTTPSessionInfo> dropped = std::move(found->second);
+    fImpl->sessionInfos.erase(found);
 }
 
 BurstmillPort* HTTPServer::BurstmillPortGet() const { return &fImpl->parentPort; }

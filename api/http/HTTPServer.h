@@ -34,6 +34,7 @@
 namespace API {
 
 class BurstmillPort;
+class HTTPSessionInfo;
 class BurstmillServer;
 
 enum class HTTPServerStatus : int {
@@ -78,6 +79,13 @@ public:
     std::vector<std::string> ClientIdentifiersGet() const;
     // Whether ClientIdentifiersGet lists `clientId` exactly (letter case counts).
     bool HasSession(const std::string& clientId) const;
+    // The session information of the server's client `clientId`, made on the
+    // first call for that id (its creation and request queries awaited); the
+    // same object afterwards. A failure keeps nothing.
+    HTTPSessionInfo* HttpSessionInfoGet(const std::string& clientId);
+    // Drops the session information of `clientId`, whose server object is
+    // destroyed (not awaited); an id without one is ignored.
+    void HttpSessionInfoDestroy(const std::string& clientId);
 
     // Bytes; fetched once.
     void MaximumSegmentSizeSet(int bytes);

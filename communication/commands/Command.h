@@ -139,16 +139,20 @@ struct AreaCommand : Base {
 //
 // and serves "Stream.GetCounters", "Stream.GetHistoryCounters",
 // "Stream.Get/SetIntervalDuration" and "Stream.Get/SetIntervalBufferLength".
-// CountersName and BufferLengthName rename the commands some areas name otherwise
-// (Frame's "GetCumulativeSnapshot", Port's "Get/SetIntervalCount").
+// CountersName, BufferLengthName, HistoryName and GetBufferLengthName rename the
+// commands some areas name otherwise (Frame's "GetCumulativeSnapshot", Port's
+// "Get/SetIntervalCount", the TCP session's "GetCombinedSnapshotHistory" and
+// its buffer length read as "GetBufferLength" but set as
+// "SetIntervalBufferLength").
 template <typename Area, typename Record, typename HistoryRecord, CommandName CountersName = "GetCounters",
-          CommandName BufferLengthName = "IntervalBufferLength">
+          CommandName BufferLengthName = "IntervalBufferLength", CommandName HistoryName = "GetHistoryCounters",
+          CommandName GetBufferLengthName = CommandName("Get") + BufferLengthName>
 struct SampledResults {
     using GetCounters = AreaCommand<Area, CountersName, BatchedCommand<Record>>;
-    using GetHistory = AreaCommand<Area, "GetHistoryCounters", BatchedCommand<HistoryRecord>>;
+    using GetHistory = AreaCommand<Area, HistoryName, BatchedCommand<HistoryRecord>>;
     using GetIntervalDuration = AreaCommand<Area, "GetIntervalDuration", Command<long long, RemoteId>>;
     using SetIntervalDuration = AreaCommand<Area, "SetIntervalDuration", Command<void, RemoteId, long long>>;
-    using GetBufferLength = AreaCommand<Area, CommandName("Get") + BufferLengthName, Command<long long, RemoteId>>;
+    using GetBufferLength = AreaCommand<Area, GetBufferLengthName, Command<long long, RemoteId>>;
     using SetBufferLength =
         AreaCommand<Area, CommandName("Set") + BufferLengthName, Command<void, RemoteId, long long>>;
 

@@ -35,6 +35,8 @@ enum class HTTPMultiServerStatus { Stopped = 0, Started = 1 };
 
 class BurstmillPort;
 class BurstmillServer;
+class CapturedHTTPData;
+class HTTPSessionInfo;
 
 class HTTPClient : public SchedulableObject, public GroupSchedulableObject {
 public:
@@ -50,6 +52,10 @@ public:
     bool HasError() const;
     bool FinishedGet() const;
     bool HasSession() const;
+    HTTPSessionInfo* HttpSessionInfoGet();
+    void HttpSessionInfoDestroy();
+    CapturedHTTPData* CaptureGet();
+    void CaptureClear();
     std::string ErrorMessageGet() const;
     bool WaitUntilConnected(long long timeoutNs);
     bool WaitUntilFinished(long long timeoutNs);
@@ -122,6 +128,8 @@ public:
     HTTPServerStatus StatusGet() const;
     std::vector<std::string> ClientIdentifiersGet() const;
     bool HasSession(const std::string& clientId) const;
+    HTTPSessionInfo* HttpSessionInfoGet(const std::string& clientId);
+    void HttpSessionInfoDestroy(const std::string& clientId);
     void MaximumSegmentSizeSet(int bytes);
     int MaximumSegmentSizeGet() const;
     void ReceiveWindowInitialSizeSet(int bytes);

@@ -19,3 +19,26 @@
 %checked_handle(API::HTTPServer)
 %checked_handle(API::HTTPMultiClient)
 %checked_handle(API::HTTPMultiServer)
+
+%{
+#include "api/http/CapturedHTTPData.h"
+#include "api/http/HTTPResultData.h"
+#include "api/http/HTTPResultHistory.h"
+#include "api/http/HTTPResultSnapshot.h"
+#include "api/http/HTTPSessionInfo.h"
+#include "api/http/TCPConnectionState.h"
+#include "api/tcp/TCPResultData.h"
+#include "api/tcp/TCPResultHistory.h"
+#include "api/tcp/TCPResultSnapshot.h"
+#include "api/tcp/TCPSessionInfo.h"
+%}
+
+%checked_handle(API::CapturedHTTPData)
+%checked_handle(API::HTTPSessionInfo)
+%checked_handle(API::HTTPResultSnapshot)
+%checked_handle(API::HTTPResultHistory)
+%checked_handle(API::HTTPResultData)
+%checked_handle(API::TCPSessionInfo)
+%checked_handle(API::TCPResultSnapshot)
+%checked_handle(API::TCPResultHistory)
+%checked_handle(API::TCPResultData)

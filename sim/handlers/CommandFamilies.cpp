@@ -51,6 +51,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterHttpServerCommands(table);
     RegisterHttpClientCommands(table);
     RegisterHttpMultiClientCommands(table);
+    RegisterHttpSessionInfoCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

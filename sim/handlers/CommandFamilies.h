@@ -49,6 +49,8 @@ void RegisterRTCPCommands(CommandTable& table);
 void RegisterHttpServerCommands(CommandTable& table);
 void RegisterHttpClientCommands(CommandTable& table);
 void RegisterHttpMultiClientCommands(CommandTable& table);
+// HTTP and TCP session information of the single-request connections.
+void RegisterHttpSessionInfoCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.

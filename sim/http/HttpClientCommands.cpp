@@ -104,13 +104,18 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
         return "";
     }
     const TransferCounters counters = client.transfer->countersAt(state.clock().nowNs());
-    std::string host = UriOf(client).substr(7);
-    host = host.substr(0, host.find('/'));
-    return client.method + " " + client.page + " HTTP/1.1\r\nHost: " + host + "\r\n\r\nHTTP/1.1 200 OK\r\n" +
-           "Content-Length: " + std::to_string(counters.bytes) + "\r\n\r\n";
+    return HttpRequestHead(client) + "HTTP/1.1 200 OK\r\n" + "Content-Length: " + std::to_string(counters.bytes) +
+           "\r\n\r\n";
 }
 
 } // namespace
+
+std::string HttpRequestHead(const HttpClientObject& client)
+{
+    std::string host = UriOf(client).substr(7);
+    host = host.substr(0, host.find('/'));
+    return client.method + " " + client.page + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+}
 
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {

@@ -31,6 +31,9 @@ class HttpClientObject;
 // refusals included) and stops it (sim/http/HttpClientCommands.cpp).
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs);
 void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs);
+// The head of the client's request as it travels (request line, Host, blank
+// line): the payload of the connection's first client segment.
+std::string HttpRequestHead(const HttpClientObject& client);
 
 // The TCP options of one end of a connection, with their server defaults.
 struct TcpOptions {

@@ -81,6 +81,10 @@ MERGED_CLASSES = {
     "ResultLatency": "the counters' interfaces",
     "AbstractStream": "the settings every stream has",
     "SizeModifier": "what the stream-wide size modifiers share",
+    "TCPResultCounters": "the counters' interfaces",
+    "TCPCountersFromMap": "the counters' interfaces",
+    "HTTPResultCounters": "the counters' interfaces",
+    "HTTPCountersFromMap": "the counters' interfaces",
 }
 
 # Methods no published class offers scripts: the object life-cycle belongs to
@@ -160,6 +164,22 @@ KEPT_OUT = {
     "LatencyBasicResultSnapshot": {"Clear": RX_SNAPSHOT_CLEAR},
     "LatencyDistributionResultSnapshot": {"Clear": RX_SNAPSHOT_CLEAR, "IntervalDurationGet": NOT_YET_PUBLISHED},
     "LatencyDistributionResultHistory": {"BucketsOf": "splits a record's buckets for its samples, internal"},
+    "TCPCountersFromMap": {
+        "TimeFirstSnapshotCreated": "the reference of the description's relative times, internal",
+        "TimeSnapshotRequested": "when the server was asked, internal"},
+    "TCPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPCountersFromMap": {
+        "TimeFirstSnapshotCreated": "the reference of the description's relative times, internal"},
+    "HTTPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPResultHistory": {
+        "ReceivedTimestamp": "a step of the history's merge, internal",
+        "HeldTimestamp": "a step of the history's merge, internal",
+        "GetHTTPSessionInfo": "scripts hold the session information they asked the history of"},
+    "TCPResultHistory": {
+        "ReceivedTimestamp": "a step of the history's merge, internal",
+        "HeldTimestamp": "a step of the history's merge, internal",
+        "RecordProblem": "a step of the history's merge, internal",
+        "GetTCPSessionInfo": "scripts hold the session information they asked the history of"},
 }
 
 # Class -> {base the headers declare: why it is not the class's Python base}.
@@ -232,7 +252,9 @@ OBJECT_LISTS = {
     "FrameModifierFieldIncrementalList": "FrameFieldModifierIncremental",
     "FrameModifierFieldRandomList": "FrameFieldModifierRandom", "FrameResultDataList": "FrameResultData",
     "HTTPClientList": "HTTPClient", "HTTPServerList": "HTTPServer", "HTTPMultiClientList": "HTTPMultiClient",
-    "HTTPMultiServerList": "HTTPMultiServer",
+    "HTTPMultiServerList": "HTTPMultiServer", "TCPResultDataList": "TCPResultData",
+    "HTTPResultDataList": "HTTPResultData",
+    "TCPResultSnapshotList": "TCPResultSnapshot",
     "FrameResultSnapshotList": "FrameResultSnapshot", "ICMPEchoSessionList": "ICMPEchoSession",
     "ICMPv6EchoSessionList": "ICMPv6EchoSession", "IPCPProtocolList": "IPv4CPProtocol",
     "IPv6CPProtocolList": "IPv6CPProtocol", "LatencyBasicList": "LatencyBasic",
@@ -301,6 +323,11 @@ CONSTANTS = {
     "HTTPServerStatus_Unknown": 3, "HTTPMultiClientStatus_Configuration": 0, "HTTPMultiClientStatus_Scheduled": 1,
     "HTTPMultiClientStatus_Running": 2, "HTTPMultiClientStatus_Finished": 3, "HTTPMultiClientStatus_Stopped": 4,
     "HTTPMultiServerStatus_Stopped": 0, "HTTPMultiServerStatus_Started": 1,
+    "TCPConnectionState_CLOSED": 1, "TCPConnectionState_LISTEN": 2, "TCPConnectionState_SYN_RECEIVED": 3,
+    "TCPConnectionState_SYN_SENT": 4, "TCPConnectionState_ESTABLISHED": 5, "TCPConnectionState_FIN_WAIT_1": 6,
+    "TCPConnectionState_FIN_WAIT_2": 7, "TCPConnectionState_CLOSING": 8, "TCPConnectionState_CLOSE_WAIT": 9,
+    "TCPConnectionState_LAST_ACK": 10, "TCPConnectionState_TIME_WAIT": 11, "HTTPSessionInfo_Role_Client": 0,
+    "HTTPSessionInfo_Role_Server": 1,
     "DeviceStatus_Unavailable": 0, "DeviceStatus_Available": 1, "DeviceStatus_Reserved": 2,
     "DeviceStatus_Starting": 3, "DeviceStatus_Running": 4, "LogLevel_Debug": 0, "LogLevel_Info": 1,
     "LogLevel_Warning": 2, "LogLevel_Error": 3, "LogLevel_Critical": 4, "DeviceOsType_Android": 0,
@@ -334,6 +361,7 @@ MODULE_FUNCTIONS = [
     "ConvertToString", "ConvertLogLevelFromString", "NetworkInterfaceTypeToString",
     "IGMPVersionToString", "ParseIGMPVersion", "MulticastFilterToString", "ParseMulticastFilter",
     "MLDVersionToString", "ParseMLDVersion",
+    "ConvertTCPConnectionStateToString", "ParseTCPConnectionStateFromString", "ConvertRoleToString",
 ]
 
 # Internal names the headers' classes and free functions of namespace API do not

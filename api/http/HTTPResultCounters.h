@@ -1,0 +1,144 @@
+#pragma once
+
+// The HTTP counters of one HTTP session, as the snapshot (HTTPResultSnapshot)
+// and every history sample (HTTPResultData) read them from the counter map
+// the server last sent: what CounterResultSnapshot and CounterResultData derive
+// from for the HTTPResultCounters interface.
+//
+// Units: time stamps in nanoseconds on the server's clock, bytes of HTTP header
+// and payload. A counter the map lacks throws
+// PrivateExceptions::CounterUnavailable naming it ("RxHeaderBytes"); the
+// totals read the header first. The latencies never throw: a missing one
+// gives the caller's default. Rates are a direction's total over its
+// duration: the span from its first to its last packet for a cumulative
+// result, the interval for an interval sample; a total of 0 is a rate of 0
+// bytes over 0 ns, whatever the times.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/core/AttributeTable.h"
+#include "api/core/CounterLookup.h"
+#include "api/core/CounterResultData.h"
+#include "common/DataRate.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
+#include "communication/commands/HTTPSessionInfo.h"
+
+namespace API {
+
+class HTTPSessionInfo;
+
+// The interface tag of the HTTP session counters (CounterGetters below).
+class HTTPResultCounters {
+public:
+    virtual ~HTTPResultCounters() = default;
+};
+
+class HTTPCountersFromMap : public HTTPResultCounters {
+public:
+    using CounterMap = Korbalux::Communication::HTTP::SessionInfo::Counters;
+    using Id = Korbalux::Communication::HTTP::SessionInfo::CounterId;
+
+    // The rate of the direction that carries the request's content: received
+    // for a client's GET or a server's PUT, sent for a client's PUT or a
+    // server's GET; InvalidEnumException<HTTPRequestMethod> for another method.
+    DataRate AverageDataSpeedGet() const;
+    long long RxByteCountHeaderGet() const { return At(Id::RxHeaderBytes); }
+    long long RxByteCountPayloadGet() const { return At(Id::RxPayloadBytes); }
+    DataRate RxByteCountRateGet() const;
+    long long RxByteCountTotalGet() const
+    {
+        const long long header = RxByteCountHeaderGet();
+        return header + RxByteCountPayloadGet();
+    }
+    long long TxByteCountHeaderGet() const { return At(Id::TxHeaderBytes); }
+    DataRate TxByteCountRateGet() const;
+    long long TxByteCountPayloadGet() const { return At(Id::TxPayloadBytes); }
+    long long TxByteCountTotalGet() const
+    {
+        const long long header = TxByteCountHeaderGet();
+        return header + TxByteCountPayloadGet();
+    }
+    // ns time stamps of the first and last packet sent and received.
+    long long TxTimestampFirstGet() const { return At(Id::TimeFirstSent); }
+    long long TxTimestampLastGet() const { return At(Id::TimeLastSent); }
+    long long RxTimestampFirstGet() const { return At(Id::TimeFirstReceived); }
+    long long RxTimestampLastGet() const { return At(Id::TimeLastReceived); }
+    // ns; `defaultNs` when the server measured none.
+    long long LatencyMinimumGet(long long defaultNs) const { return Or(Id::MinimumLatency, defaultNs); }
+    long long LatencyMaximumGet(long long defaultNs) const { return Or(Id::MaximumLatency, defaultNs); }
+    long long LatencyAverageGet(long long defaultNs) const { return Or(Id::AverageLatency, defaultNs); }
+    long long JitterGet(long long defaultNs) const { return Or(Id::Jitter, defaultNs); }
+    // ns: the interval the counters cover.
+    long long IntervalDurationGet() const { return At(Id::IntervalDuration); }
+    // ns: when the server took these counters, and its first ones of the session.
+    long long TimestampGet() const { return At(Id::TimeSnapshotCreated); }
+    long long TimeFirstSnapshotCreated() const { return At(Id::TimeFirstSnapshotCreated); }
+
+protected:
+    virtual const CounterMap& Counters() const = 0;
+    // Whether the counters cover one interval (the rates then use it).
+    virtual bool CoversOneInterval() const = 0;
+    // The session the counters are of.
+    virtual const HTTPSessionInfo* SessionOf() const = 0;
+
+    // The counter attributes every HTTP result shows, then `more`.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
+    {
+        using O = const Object&;
+        using T = HTTPCountersFromMap;
+        const auto relative = [](long long (T::*getter)() const) {
+            return [getter](O self) -> std::string {
+                const long long stamp = (self.*getter)();
+                if (stamp == 0) {
+                    return "(not available)";
+                }
+                return Detail::AttributeValueText(Duration(stamp - self.TimeFirstSnapshotCreated()));
+            };
+        };
+        const auto size = [](long long (T::*getter)() const) {
+            return [getter](O self) { return DataSize((self.*getter)()); };
+        };
+        const auto latency = [](long long (T::*getter)(long long) const) {
+            return [getter](O self) { return Duration((self.*getter)(0)); };
+        };
+        std::vector<AttributeTable::Row<Object>> rows{
+            {"Average dataspeed", [](O self) { return self.AverageDataSpeedGet(); }},
+            {"Rx.ByteCount.Header", size(&T::RxByteCountHeaderGet)},
+            {"Rx.ByteCount.Payload", size(&T::RxByteCountPayloadGet)},
+            {"Rx.ByteCount", size(&T::RxByteCountTotalGet)},
+            {"Tx.ByteCount.Header", size(&T::TxByteCountHeaderGet)},
+            {"Tx.ByteCount.Payload", size(&T::TxByteCountPayloadGet)},
+            {"Tx.ByteCount", size(&T::TxByteCountTotalGet)},
+            {"Rx.ByteCount.Rate", [](O self) { return self.RxByteCountRateGet(); }},
+            {"Tx.ByteCount.Rate", [](O self) { return self.TxByteCountRateGet(); }},
+            {"Tx.Time.First", relative(&T::TxTimestampFirstGet)},
+            {"Tx.Time.Last", relative(&T::TxTimestampLastGet)},
+            {"Rx.Time.First", relative(&T::RxTimestampFirstGet)},
+            {"Rx.Time.Last", relative(&T::RxTimestampLastGet)},
+            {"Latency.Average", latency(&T::LatencyAverageGet)},
+            {"Latency.Minimum", latency(&T::LatencyMinimumGet)},
+            {"Latency.Maximum", latency(&T::LatencyMaximumGet)},
+            {"Jitter", latency(&T::JitterGet)},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return base.With<Object>(rows);
+    }
+
+private:
+    long long At(Id id) const { return GetCounter(Counters(), id); }
+    long long Or(Id id, long long defaultNs) const { return TryGetCounter(Counters(), id).value_or(defaultNs); }
+    DataRate RateOf(long long (HTTPCountersFromMap::*total)() const, long long (HTTPCountersFromMap::*last)() const,
+                    long long (HTTPCountersFromMap::*first)() const) const;
+};
+
+template <>
+struct CounterGetters<HTTPResultCounters, Korbalux::Communication::HTTP::SessionInfo::Counters> {
+    using type = HTTPCountersFromMap;
+};
+
+} // namespace API

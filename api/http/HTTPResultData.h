@@ -1,0 +1,36 @@
+#pragma once
+
+// One sample of the HTTP counters of one HTTP session, over one sampling
+// interval or since the session began. Made, updated and owned by
+// HTTPResultHistory only; it keeps nothing but the counter map it was last
+// given, never talks to the server and is not reached by the history's
+// Refresh or description. Getters, rates and their errors:
+// api/http/HTTPResultCounters.h (an interval sample's rates use its interval).
+// Threads: the API thread only.
+
+#include "api/core/CounterResultData.h"
+#include "api/core/Proxy.h"
+#include "api/http/HTTPResultCounters.h"
+
+namespace API {
+
+class HTTPResultHistory;
+
+class HTTPResultData : public CounterResultData<HTTPResultData, Korbalux::Communication::HTTP::SessionInfo::Counters,
+                                                HTTPResultCounters>,
+                       public proxy::Proxiable<HTTPResultData> {
+public:
+    static constexpr const char* kHistoryName = "HTTPResultHistory";
+    // A sample without its own interval duration has none.
+    static constexpr bool kIntervalFromHistory = false;
+
+    HTTPResultData(HTTPResultHistory& history, const Korbalux::Communication::HTTP::SessionInfo::Counters& counters,
+                   ResultDataType type);
+    ~HTTPResultData() override;
+
+protected:
+    bool CoversOneInterval() const override;
+    const HTTPSessionInfo* SessionOf() const override;
+};
+
+} // namespace API

@@ -1,0 +1,42 @@
+#pragma once
+
+// The cumulative HTTP counters of one HTTP session, as the server last
+// reported them ("HTTP.SessionInfo.GetCumulativeSnapshot", alone or batched
+// with the other HTTP session snapshots of the server). Getters, rates and
+// their errors: api/http/HTTPResultCounters.h; refresh behaviour and errors:
+// api/core/CounterResultSnapshot.h. RefreshTimestampGet is the counter
+// "TimeSnapshotRequested", when the server was last asked.
+//
+// Made by HTTPSessionInfo::Initialize (the constructor refreshes once and
+// throws what that refresh throws); owned by the session information, whose
+// server object every request names. Sends nothing when destroyed.
+// Threads: the API thread only.
+
+#include "api/core/CounterResultSnapshot.h"
+#include "api/core/Proxy.h"
+#include "api/http/HTTPResultCounters.h"
+
+namespace API {
+
+class HTTPResultSnapshot
+    : public CounterResultSnapshot<HTTPResultSnapshot, Korbalux::Communication::HTTP::SessionInfo::Results::GetCounters,
+                                   HTTPResultCounters>,
+      public proxy::Proxiable<HTTPResultSnapshot> {
+public:
+    explicit HTTPResultSnapshot(HTTPSessionInfo& session);
+    ~HTTPResultSnapshot() override;
+
+    // The counter attributes, "Cumulative/Interval" and "RefreshTimestamp".
+    const AttributeTable& DescriptionAttributes() const override;
+    // ns: the counter "TimeSnapshotRequested".
+    long long RefreshTimestampGet() const;
+
+protected:
+    bool CoversOneInterval() const override;
+    const HTTPSessionInfo* SessionOf() const override;
+
+private:
+    HTTPSessionInfo& fSession;
+};
+
+} // namespace API

@@ -1,0 +1,193 @@
+#include "api/http/HTTPSessionInfo.h"
+
+#include "api/core/ChildObject.h"
+#include "api/core/EnumNames.h"
+#include "api/core/EnumWire.h"
+#include "api/core/LazyChild.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RemoteSetting.h"
+#include "api/http/HTTPClient.h"
+#include "api/http/HTTPResultHistory.h"
+#include "api/http/HTTPResultSnapshot.h"
+#include "api/http/HTTPServer.h"
+#include "api/tcp/TCPSessionInfo.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
+#include "communication/commands/HTTPClient.h"
+#include "communication/commands/HTTPSessionInfo.h"
+
+namespace API {
+
+namespace HttpWire = Korbalux::Communication::HTTP;
+namespace SessionInfoWire = Korbalux::Communication::HTTP::SessionInfo;
+
+namespace {
+
+constexpr Detail::EnumName<HTTPSessionInfo::Role> kRoleNames[] = {
+    {HTTPSessionInfo::Role::Client, "Client"},
+    {HTTPSessionInfo::Role::Server, "Server"},
+};
+
+constexpr Detail::EnumWire<HTTPRequestType, HttpWire::RequestType> kTypeWire[] = {
+    {HTTPRequestType::Size, HttpWire::RequestType::Size},
+    {HTTPRequestType::Duration, HttpWire::RequestType::Duration},
+};
+
+constexpr Detail::EnumWire<HTTPRequestStatus, HttpWire::RequestStatus> kStatusWire[] = {
+    {HTTPRequestStatus::Configuration, HttpWire::RequestStatus::Configuration},
+    {HTTPRequestStatus::Scheduled, HttpWire::RequestStatus::Scheduled},
+    {HTTPRequestStatus::Connecting, HttpWire::RequestStatus::Connecting},
+    {HTTPRequestStatus::Running, HttpWire::RequestStatus::Running},
+    {HTTPRequestStatus::Finished, HttpWire::RequestStatus::Finished},
+    {HTTPRequestStatus::Stopped, HttpWire::RequestStatus::Stopped},
+    {HTTPRequestStatus::Error, HttpWire::RequestStatus::Error},
+};
+
+} // namespace
+
+std::string ConvertRoleToString(HTTPSessionInfo::Role role) { return Detail::EnumToName(kRoleNames, role); }
+
+struct HTTPSessionInfo::Impl {
+    HTTPClient* client = nullptr;
+    HTTPServer* server = nullptr;
+    std::string serverClientId;
+    std::int32_t requestType = 0;
+    long long requestValue = 0;
+    HTTPRequestMethod method = HTTPRequestMethod::Undefined;
+    // Released last-declared first: the TCP view, the history, the snapshot.
+    LazyChild<HTTPResultSnapshot> snapshot;
+    LazyChild<HTTPResultHistory> history;
+    LazyChild<TCPSessionInfo> tcp;
+};
+
+HTTPSessionInfo::HTTPSessionInfo(HTTPClient& owner)
+    : AbstractObject(owner, "HTTPSessionInfo"),
+      Korbalux::RPC::ClientObject<HTTPSessionInfo>(owner.getClient(),
+                                                   RemoteGet<SessionInfoWire::CreateClientInfo>(owner))
+{
+    ReadRequest();
+    fImpl->client = &owner;
+}
+
+HTTPSessionInfo::HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId)
+    : AbstractObject(owner, "HTTPSessionInfo"),
+      Korbalux::RPC::ClientObject<HTTPSessionInfo>(
+          owner.getClient(), RemoteGet<SessionInfoWire::CreateServerInfoForClient>(owner, serverClientId))
+{
+    ReadRequest();
+    fImpl->server = &owner;
+    fImpl->serverClientId = serverClientId;
+}
+
+void HTTPSessionInfo::ReadRequest()
+{
+    try {
+        auto impl = std::make_unique<Impl>();
+        impl->requestType = RemoteGet<SessionInfoWire::GetRequestType>(*this);
+        impl->requestValue = RemoteGet<SessionInfoWire::GetRequestValue>(*this);
+        impl->method = ParseHTTPRequestMethodFromString(RemoteGet<SessionInfoWire::GetMethod>(*this));
+        fImpl = std::move(impl);
+    } catch (...) {
+        getClient().send_no_return<SessionInfoWire::Destroy>(getRemoteId());
+        throw;
+    }
+}
+
+HTTPSessionInfo::~HTTPSessionInfo() = default;
+
+bool HTTPSessionInfo::Initialize()
+{
+    ResultGet();
+    return AbstractObject::Initialize();
+}
+
+HTTPResultSnapshot* HTTPSessionInfo::ResultGet()
+{
+    return fImpl->snapshot.Get([this] { return MakeChildObject<HTTPResultSnapshot>(*this); });
+}
+
+HTTPResultHistory* HTTPSessionInfo::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] { return MakeChildObject<HTTPResultHistory>(*this); });
+}
+
+const AttributeTable& HTTPSessionInfo::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<HTTPSessionInfo>({
+        {"Role", [](const HTTPSessionInfo& self) { return ConvertRoleToString(self.RoleGet()); }},
+        {"Request.Status", &HTTPSessionInfo::RequestStatusGet,
+         [](const HTTPSessionInfo& self) { return self.RoleGet() == Role::Client; }},
+        {"Request.Method", &HTTPSessionInfo::RequestMethodGet},
+        {"Request.Size", [](const HTTPSessionInfo& self) { return DataSize(self.RequestValueGet()); },
+         [](const HTTPSessionInfo& self) { return self.RequestTypeGet() == HTTPRequestType::Size; }},
+        {"Request.Duration", [](const HTTPSessionInfo& self) { return Duration(self.RequestValueGet()); },
+         [](const HTTPSessionInfo& self) { return self.RequestTypeGet() == HTTPRequestType::Duration; }},
+    });
+    return table;
+}
+
+bool HTTPSessionInfo::Finalize()
+{
+    getClient().send_no_return<SessionInfoWire::Destroy>(getRemoteId());
+    fImpl.reset();
+    return AbstractObject::Finalize();
+}
+
+HTTPSessionInfo::Role HTTPSessionInfo::RoleGet() const { return fImpl->server ? Role::Server : Role::Client; }
+
+std::string HTTPSessionInfo::ServerClientIdGet() const { return fImpl->serverClientId; }
+
+HTTPRequestMethod HTTPSessionInfo::RequestMethodGet() const { return fImpl->method; }
+
+HTTPRequestType HTTPSessionInfo::RequestTypeGet() const
+{
+    return Detail::FromWire(kTypeWire, static_cast<HttpWire::RequestType>(fImpl->requestType));
+}
+
+long long HTTPSessionInfo::RequestValueGet() const { return fImpl->requestValue; }
+
+long long HTTPSessionInfo::RequestDurationGet() const
+{
+    return RequestTypeGet() == HTTPRequestType::Duration ? fImpl->requestValue : 0;
+}
+
+long long HTTPSessionInfo::RequestSizeGet() const
+{
+    return RequestTypeGet() == HTTPRequestType::Size ? fImpl->requestValue : 0;
+}
+
+HTTPRequestStatus HTTPSessionInfo::RequestStatusGet() const
+{
+    if (fImpl->client) {
+        return fImpl->client->RequestStatusGet();
+    }
+    const std::int32_t wire = RemoteGet<SessionInfoWire::GetRequestStatus>(*this);
+    return Detail::FromWire(kStatusWire, static_cast<HttpWire::RequestStatus>(wire));
+}
+
+std::string HTTPSessionInfo::ErrorMessageGet() const
+{
+    if (fImpl->client) {
+        return fImpl->client->ErrorMessageGet();
+    }
+    if (RequestStatusGet() == HTTPRequestStatus::Error) {
+        return TCPConnectionResetByPeer().what();
+    }
+    return "";
+}
+
+TCPSessionInfo* HTTPSessionInfo::TcpSessionInfoGet()
+{
+    return fImpl->tcp.Get([this] { return MakeChildObject<TCPSessionInfo>(*this); });
+}
+
+void HTTPSessionInfo::Destroy()
+{
+    if (fImpl->server) {
+        fImpl->server->HttpSessionInfoDestroy(fImpl->serverClientId);
+    } else if (fImpl->client) {
+        fImpl->client->HttpSessionInfoDestroy();
+    }
+}
+
+} // namespace API

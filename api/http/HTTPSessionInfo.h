@@ -1,0 +1,106 @@
+#pragma once
+
+// What the traffic server knows of one HTTP session: of the request of a
+// single-request HTTP client, or of one client (by its server-client id) of an
+// HTTP server. It mirrors the server object that "HTTP.SessionInfo.CreateClientInfo"
+// or "HTTP.SessionInfo.CreateServerInfoForClient" makes, and reads the
+// session's request (type, value and method, asked once when made), its
+// status, and its TCP view (TCPSessionInfo).
+//
+// Made and owned by HTTPClient::HttpSessionInfoGet or
+// HTTPServer::HttpSessionInfoGet. A construction that fails after the server
+// made its object destroys that object again ("HTTP.SessionInfo.Destroy", not
+// awaited). Finalize sends "HTTP.SessionInfo.Destroy" (not awaited) and then
+// drops the TCP session information.
+//
+// Errors: each request raises the server's error as the connection translates
+// it, or the connection's own. A request type the server reports outside its
+// table raises InvalidEnumException when read.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/http/HTTPRequestMethod.h"
+#include "api/http/HTTPRequestStatus.h"
+#include "api/http/HTTPRequestType.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class HTTPClient;
+class HTTPResultHistory;
+class HTTPResultSnapshot;
+class HTTPServer;
+class TCPSessionInfo;
+
+class HTTPSessionInfo : public AbstractObject,
+                        public Korbalux::RPC::ClientObject<HTTPSessionInfo>,
+                        public proxy::Proxiable<HTTPSessionInfo> {
+public:
+    enum class Role : int {
+        Client = 0,
+        Server = 1,
+    };
+
+    // The session of the client's request; sends the creation and the three
+    // request queries, and waits for each.
+    explicit HTTPSessionInfo(HTTPClient& owner);
+    // The session of the server's client `serverClientId`; the same.
+    HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId);
+    ~HTTPSessionInfo() override;
+
+    // Fetches the result snapshot.
+    bool Initialize() override;
+    // "Role", "Request.Status" (a client's session), "Request.Method", and
+    // "Request.Size" or "Request.Duration".
+    const AttributeTable& DescriptionAttributes() const override;
+    // Sends "HTTP.SessionInfo.Destroy" (not awaited), then drops the TCP
+    // session information, the result history and the result snapshot.
+    bool Finalize() override;
+
+    // Client for a client's session, Server for a server's.
+    Role RoleGet() const;
+    // The server-client id a server's session was made for; "" for a client's.
+    std::string ServerClientIdGet() const;
+    HTTPRequestMethod RequestMethodGet() const;
+    // Size or Duration; InvalidEnumException<Korbalux::Communication::HTTP::RequestType>
+    // for a server value of neither.
+    HTTPRequestType RequestTypeGet() const;
+    // Bytes for a request by size, nanoseconds for one by duration.
+    long long RequestValueGet() const;
+    // Nanoseconds; 0 for a request by size.
+    long long RequestDurationGet() const;
+    // Bytes; 0 for a request by duration.
+    long long RequestSizeGet() const;
+    // A client's session: its client's status and error text. A server's:
+    // asked every time ("HTTP.SessionInfo.GetRequestStatus"); its error text is
+    // "TCP connection was reset by peer" in the Error state, else "".
+    HTTPRequestStatus RequestStatusGet() const;
+    std::string ErrorMessageGet() const;
+    // The session's cumulative HTTP counters, made by Initialize; the same
+    // object on every call (its Refresh asks the server again).
+    HTTPResultSnapshot* ResultGet();
+    // The session's sampled HTTP counters, made (and refreshed once) on the
+    // first call; a failure keeps nothing and the next call tries again.
+    HTTPResultHistory* ResultHistoryGet();
+    // The session's TCP view, made on the first call (its snapshot fetched);
+    // a failure keeps nothing and the next call tries again.
+    TCPSessionInfo* TcpSessionInfoGet();
+    // Asks the owner to drop this object, which is gone afterwards.
+    void Destroy();
+
+private:
+    struct Impl;
+    // The request queries; on failure the server object is destroyed again.
+    void ReadRequest();
+
+    std::unique_ptr<Impl> fImpl;
+};
+
+// "Client", "Server"; InvalidEnumException for any other value.
+std::string ConvertRoleToString(HTTPSessionInfo::Role role);
+
+} // namespace API

@@ -1,0 +1,98 @@
+#pragma once
+
+// The information of one HTTP session on a traffic server:
+// Korbalux::Communication::HTTP::SessionInfo. "CreateClientInfo" names a
+// single-request HTTP client, "CreateServerInfoForClient" an HTTP server and
+// one of its server-client ids; every other command names the session
+// information those returned.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "common/FastMap.h"
+#include "communication/ResultRecords.h"
+#include "communication/commands/Command.h"
+
+namespace Korbalux::Communication::HTTP {
+
+// What limits a session's request, as it travels.
+enum class RequestType : std::int32_t {
+    Size = 1,
+    Duration = 2,
+};
+
+} // namespace Korbalux::Communication::HTTP
+
+namespace Korbalux::Communication::HTTP::SessionInfo {
+
+// The counters of one HTTP session. Times in nanoseconds on the server's
+// clock, bytes of HTTP header (the header fields) and payload (the content).
+#define BURSTMILL_HTTP_SESSION_COUNTER_IDS(X) \
+    X(TimeFirstSnapshotCreated, 100)          \
+    X(IntervalDuration, 110)                  \
+    X(TimeSnapshotCreated, 120)               \
+    X(TimeSnapshotRequested, 130)             \
+    X(TimeFirstReceived, 140)                 \
+    X(TimeFirstSent, 150)                     \
+    X(TimeLastReceived, 160)                  \
+    X(TimeLastSent, 170)                      \
+    X(RxHeaderBytes, 180)                     \
+    X(RxPayloadBytes, 190)                    \
+    X(TxHeaderBytes, 200)                     \
+    X(TxPayloadBytes, 210)                    \
+    X(AverageLatency, 220)                    \
+    X(MinimumLatency, 230)                    \
+    X(MaximumLatency, 240)                    \
+    X(Jitter, 250)                            \
+    X(LatencySamples, 260)                    \
+    X(SessionsStarted, 1000)                  \
+    X(SessionsFinished, 1010)                 \
+    X(SessionsErrored, 1020)
+
+#define BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR(name, id) name = id,
+enum class CounterId : std::int32_t { BURSTMILL_HTTP_SESSION_COUNTER_IDS(BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR) };
+#undef BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR
+
+// The counter's name ("RxHeaderBytes"); an id outside the table as
+// "CounterId(<id>)".
+inline std::ostream& operator<<(std::ostream& out, CounterId id)
+{
+    switch (id) {
+#define BURSTMILL_HTTP_SESSION_COUNTER_NAME(name, value) \
+    case CounterId::name:                                \
+        return out << #name;
+        BURSTMILL_HTTP_SESSION_COUNTER_IDS(BURSTMILL_HTTP_SESSION_COUNTER_NAME)
+#undef BURSTMILL_HTTP_SESSION_COUNTER_NAME
+    }
+    return out << "CounterId(" << static_cast<std::int32_t>(id) << ")";
+}
+#undef BURSTMILL_HTTP_SESSION_COUNTER_IDS
+
+using Counters = FastMap<CounterId, long long>;
+using Result = CounterResult<Counters>;
+using History = CounterHistory<Counters>;
+
+struct CreateClientInfo : Command<RemoteId, RemoteId> {};
+// The server, then the server-client id.
+struct CreateServerInfoForClient : Command<RemoteId, RemoteId, std::string> {};
+// A RequestType.
+struct GetRequestType : Command<std::int32_t, RemoteId> {};
+// Bytes for a request by size, nanoseconds for one by duration.
+struct GetRequestValue : Command<long long, RemoteId> {};
+// The method's name ("GET").
+struct GetMethod : Command<std::string, RemoteId> {};
+// A RequestStatus.
+struct GetRequestStatus : Command<std::int32_t, RemoteId> {};
+struct Destroy : Command<void, RemoteId> {};
+
+// The session's counters: cumulative, and the server's sampled history, both
+// also batched, with the history's sampling settings.
+struct Results : SampledResults<Results, Result, History, "GetCumulativeSnapshot", "IntervalBufferLength",
+                                "GetCombinedSnapshotHistory", "GetBufferLength"> {};
+
+using Commands = ConcatCommandLists<CommandList<CreateClientInfo, CreateServerInfoForClient, GetRequestType,
+                                                GetRequestValue, GetMethod, GetRequestStatus, Destroy>,
+                                    Results::Commands>;
+
+} // namespace Korbalux::Communication::HTTP::SessionInfo

@@ -1,0 +1,93 @@
+#include "sim/http/HttpSessionCounters.h"
+
+#include <algorithm>
+#include <string>
+
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim {
+
+namespace {
+
+// Notes one event of an end: its bytes and its time.
+void Note(long long& firstNs, long long& lastNs, long long& bytes, long long atNs, long long addedBytes,
+          long long nowNs)
+{
+    if (atNs > nowNs || addedBytes <= 0) {
+        return;
+    }
+    if (firstNs == 0) {
+        firstNs = atNs;
+    }
+    lastNs = std::max(lastNs, atNs);
+    bytes += addedBytes;
+}
+
+} // namespace
+
+HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,
+                                      const LinkImpairment& link, bool latencyEnabled, long long nowNs)
+{
+    HttpSessionTotals totals;
+    if (transfer.path.outcome != PathOutcome::Connected) {
+        return totals;
+    }
+    const long long oneWay = transfer.path.oneWayNs;
+    const long long connected = transfer.connectedNs();
+    const long long end = *transfer.endNs();
+    if (connected > end) {
+        return totals;
+    }
+    const long long bodyBytes = transfer.bySize ? transfer.value : transfer.countersAt(end).bytes;
+    const long long answerHeadBytes = static_cast<long long>(
+        std::string("HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n").size() + std::to_string(bodyBytes).size());
+    const long long firstArrivalBase = connected + (transfer.download ? oneWay : 0) + oneWay;
+    const auto arrivalOf = [&](long long segment) {
+        return traffic::Clamp(traffic::Wide(firstArrivalBase) + transfer.path.stream.timeOf(segment));
+    };
+    // The request's head, then the answer's, each leaving one end and reaching the other.
+    const long long requestLeaves = connected;
+    long long answerLeaves = connected + oneWay;
+    if (transfer.hasBody && transfer.download) {
+        answerLeaves = arrivalOf(1) - oneWay;
+    } else if (transfer.hasBody) {
+        answerLeaves = end - oneWay;
+    }
+    HttpSessionTotals& t = totals;
+    if (clientSide) {
+        Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, requestLeaves, requestHeadBytes, nowNs);
+        Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, answerLeaves + oneWay, answerHeadBytes, nowNs);
+    } else {
+        Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, requestLeaves + oneWay, requestHeadBytes, nowNs);
+        Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, answerLeaves, answerHeadBytes, nowNs);
+    }
+    if (!transfer.hasBody) {
+        return totals;
+    }
+    const bool sender = clientSide != transfer.download;
+    if (sender) {
+        const TransferCounters left = transfer.countersAt(traffic::Clamp(traffic::Wide(nowNs) + oneWay));
+        if (left.dataSegments > 0) {
+            t.firstSentNs = t.firstSentNs == 0 ? arrivalOf(1) - oneWay : std::min(t.firstSentNs, arrivalOf(1) - oneWay);
+            t.lastSentNs = std::max(t.lastSentNs, arrivalOf(left.dataSegments) - oneWay);
+            t.txPayloadBytes = left.bytes;
+        }
+    } else {
+        const TransferCounters arrived = transfer.countersAt(nowNs);
+        if (arrived.dataSegments > 0) {
+            t.firstReceivedNs = t.firstReceivedNs == 0 ? arrivalOf(1) : std::min(t.firstReceivedNs, arrivalOf(1));
+            t.lastReceivedNs = std::max(t.lastReceivedNs, arrivalOf(arrived.dataSegments));
+            t.rxPayloadBytes = arrived.bytes;
+            if (latencyEnabled) {
+                t.latencySamples = arrived.dataSegments;
+                t.latencyAverageNs = oneWay;
+                t.latencyMinimumNs = std::max(0LL, oneWay - link.jitterNs / 2);
+                t.latencyMaximumNs = oneWay + link.jitterNs / 2;
+                t.jitterNs = link.jitterNs;
+            }
+        }
+    }
+    return totals;
+}
+
+} // namespace sim

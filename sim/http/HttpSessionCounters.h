@@ -1,0 +1,49 @@
+#pragma once
+
+// The HTTP counters of one end of a single-request HTTP connection at a
+// moment, from its closed-form plan (sim/http/TcpTransfer.h), as
+// "HTTP.SessionInfo.GetCumulativeSnapshot" and its history report them.
+//
+// The request's head (sim/http/HttpObjects.h: HttpRequestHead) leaves the
+// client when the connection is established and reaches the server a one-way
+// trip later. A body the server sends (a download) goes with the answer's
+// head ("HTTP/1.1 200 OK" and the content length) in its first segment; a body
+// the client sends follows the request's head, and the answer's head leaves
+// the server when the last segment arrived. Payload counts what left (sender)
+// or arrived (receiver) by the moment, as the TCP counters do. A request
+// without a body is answered by a head alone, a round trip after the
+// connection was established.
+//
+// With latency measurement on, every body segment that arrived is a latency
+// sample: the link's latency on average, half its jitter less and more at
+// the extremes, the jitter the link's.
+//
+// Threads: the server's loop thread only.
+
+#include "sim/SimConfig.h"
+#include "sim/http/TcpTransfer.h"
+
+namespace sim {
+
+// Times in ns (0 before the event), bytes.
+struct HttpSessionTotals {
+    long long firstReceivedNs = 0;
+    long long lastReceivedNs = 0;
+    long long firstSentNs = 0;
+    long long lastSentNs = 0;
+    long long rxHeaderBytes = 0;
+    long long rxPayloadBytes = 0;
+    long long txHeaderBytes = 0;
+    long long txPayloadBytes = 0;
+    long long latencySamples = 0;
+    long long latencyAverageNs = 0;
+    long long latencyMinimumNs = 0;
+    long long latencyMaximumNs = 0;
+    long long jitterNs = 0;
+};
+
+// The totals at `nowNs` of the client's end (`clientSide`) or the server's.
+HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,
+                                      const LinkImpairment& link, bool latencyEnabled, long long nowNs);
+
+} // namespace sim

@@ -1,0 +1,288 @@
+#include "sim/http/TcpSessionCounters.h"
+
+#include <algorithm>
+
+#include "sim/traffic/Arithmetic.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::Communication::TCP::SessionInfo::ConnectionState;
+using Korbalux::Communication::TCP::SessionInfo::CounterId;
+using Korbalux::Communication::TCP::SessionInfo::Counters;
+
+constexpr long long kHeaderBytes = 20;
+// MSS, window scale, SACK permitted and their padding.
+constexpr long long kSynOptionBytes = 12;
+constexpr long long kLargestWindow = 1LL << 30;
+
+// What one end has done by a moment.
+struct EndEvents {
+    long long txSegments = 0;
+    long long rxSegments = 0;
+    long long txSyns = 0;
+    long long rxSyns = 0;
+    long long lastTxNs = 0;
+    long long lastRxNs = 0;
+};
+
+void Sent(EndEvents& end, long long count, long long atNs, long long nowNs)
+{
+    if (count > 0 && atNs <= nowNs) {
+        end.txSegments += count;
+        end.lastTxNs = std::max(end.lastTxNs, atNs);
+    }
+}
+
+void Received(EndEvents& end, long long count, long long atNs, long long nowNs)
+{
+    if (count > 0 && atNs <= nowNs) {
+        end.rxSegments += count;
+        end.lastRxNs = std::max(end.lastRxNs, atNs);
+    }
+}
+
+// Data segments that arrived by `atNs`, and their bytes.
+TransferCounters ArrivedBy(const TcpTransfer& transfer, long long atNs) { return transfer.countersAt(atNs); }
+
+} // namespace
+
+ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long long nowNs)
+{
+    const long long oneWay = transfer.path.oneWayNs;
+    const long long synSent = transfer.startNs + transfer.path.resolveNs;
+    const long long end = *transfer.endNs();
+    if (transfer.path.outcome != PathOutcome::Connected) {
+        if (!clientSide) {
+            return ConnectionState::Listen;
+        }
+        return nowNs < end ? ConnectionState::SynSent : ConnectionState::Closed;
+    }
+    const long long connected = transfer.connectedNs();
+    if (clientSide) {
+        if (nowNs < connected) {
+            return ConnectionState::SynSent;
+        }
+        if (nowNs < end) {
+            return ConnectionState::Established;
+        }
+        return nowNs < end + 2 * oneWay ? ConnectionState::FinWait1 : ConnectionState::TimeWait;
+    }
+    if (nowNs < synSent + oneWay) {
+        return ConnectionState::Listen;
+    }
+    if (nowNs < connected + oneWay) {
+        return ConnectionState::SynReceived;
+    }
+    if (nowNs < end + oneWay) {
+        return ConnectionState::Established;
+    }
+    return nowNs < end + 3 * oneWay ? ConnectionState::LastAck : ConnectionState::Closed;
+}
+
+Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const LinkImpairment& link, long long nowNs,
+                       long long firstNs, long long intervalNs)
+{
+    const TcpPathPlan& path = transfer.path;
+    const long long oneWay = path.oneWayNs;
+    const bool client = ends.clientSide;
+    const TcpOptions& own = client ? *ends.client : *ends.server;
+    const TcpOptions& peer = client ? *ends.server : *ends.client;
+    const bool bothScale = ends.client->windowScaling && ends.server->windowScaling;
+    const long long mss = path.segmentBytes;
+    const long long synSent = transfer.startNs + path.resolveNs;
+    const bool connectedPath = path.outcome == PathOutcome::Connected;
+    const long long connected = transfer.connectedNs();
+    const long long end = *transfer.endNs();
+    const bool ended = connectedPath && nowNs >= end && connected <= end;
+    // This end sends the body.
+    const bool sender = transfer.hasBody && (client != transfer.download);
+
+    EndEvents events;
+    long long txPayload = 0;
+    long long rxPayload = 0;
+    long long outOfOrder = 0;
+    long long retransmissions = 0;
+    long long sentSegments = 0;
+    long long ackedSegments = 0;
+    long long timeSynSent = 0, timeSynReceived = 0, timeEstablished = 0, timeFinSent = 0, timeFinReceived = 0;
+    long long finsSent = 0, finsReceived = 0;
+
+    // A segment's arrival at the receiving end.
+    const long long firstArrivalBase = connected + (transfer.download ? oneWay : 0) + oneWay;
+    const auto arrivalOf = [&](long long segment) {
+        return traffic::Clamp(traffic::Wide(firstArrivalBase) + path.stream.timeOf(segment));
+    };
+
+    if (client) {
+        Sent(events, 1, synSent, nowNs);
+        if (nowNs >= synSent) {
+            timeSynSent = synSent;
+            events.txSyns = 1;
+        }
+    }
+    if (connectedPath) {
+        // The handshake and the request.
+        const long long synAt = client ? synSent : synSent + oneWay;
+        const long long synAckAt = client ? connected : synSent + oneWay;
+        const long long requestAt = client ? connected : connected + oneWay;
+        if (client) {
+            Received(events, 1, synAckAt, nowNs);
+            if (nowNs >= synAckAt) {
+                timeSynReceived = synAckAt;
+                events.rxSyns = 1;
+            }
+            Sent(events, 1, requestAt, nowNs);
+            if (nowNs >= requestAt) {
+                txPayload += ends.requestBytes;
+                timeEstablished = connected;
+            }
+        } else {
+            Received(events, 1, synAt, nowNs);
+            Sent(events, 1, synAckAt, nowNs);
+            if (nowNs >= synAt) {
+                timeSynReceived = synAt;
+                timeSynSent = synAckAt;
+                events.rxSyns = 1;
+                events.txSyns = 1;
+            }
+            Received(events, 1, requestAt, nowNs);
+            if (nowNs >= requestAt) {
+                rxPayload += ends.requestBytes;
+                timeEstablished = requestAt;
+            }
+        }
+
+        // The body: what arrived by now, what left by now (it arrives a
+        // one-way trip later) and what the acknowledgements reported back.
+        const TransferCounters arrived = ArrivedBy(transfer, nowNs);
+        if (sender) {
+            const TransferCounters left = ArrivedBy(transfer, traffic::Clamp(traffic::Wide(nowNs) + oneWay));
+            const TransferCounters acknowledged = ArrivedBy(transfer, nowNs - oneWay);
+            sentSegments = left.dataSegments;
+            ackedSegments = acknowledged.dataSegments;
+            retransmissions = left.retransmissions;
+            Sent(events, sentSegments + retransmissions, arrivalOf(sentSegments) - oneWay, nowNs);
+            txPayload += left.bytes + retransmissions * mss;
+            Received(events, ackedSegments, arrivalOf(ackedSegments) + oneWay, nowNs);
+        } else if (transfer.hasBody) {
+            Received(events, arrived.dataSegments, arrivalOf(arrived.dataSegments), nowNs);
+            rxPayload += arrived.bytes;
+            outOfOrder = arrived.retransmissions;
+            // One acknowledgement per segment, on its arrival.
+            Sent(events, arrived.dataSegments, arrivalOf(arrived.dataSegments), nowNs);
+        }
+
+        // The closing exchange.
+        if (ended) {
+            const long long finOut = client ? end : end + oneWay;
+            const long long finIn = client ? end + 2 * oneWay : end + oneWay;
+            const long long lastAck = client ? end + 2 * oneWay : end + 3 * oneWay;
+            Sent(events, 1, finOut, nowNs);
+            Received(events, 1, finIn, nowNs);
+            timeFinSent = finOut;
+            finsSent = 1;
+            if (nowNs >= finIn) {
+                timeFinReceived = finIn;
+                finsReceived = 1;
+            }
+            if (client) {
+                Sent(events, 1, lastAck, nowNs);
+            } else {
+                Received(events, 1, lastAck, nowNs);
+            }
+        }
+    }
+
+    // Windows.
+    const long long peerWindow = peer.receiveWindow(bothScale);
+    const long long initialWindow = std::min(4 * mss, std::max(2 * mss, 4380LL));
+    const long long threshold = own.slowStartThreshold;
+    long long grown = initialWindow;
+    if (sender) {
+        const traffic::Wide slowStart = traffic::Wide(initialWindow) + traffic::Wide(ackedSegments) * mss;
+        if (slowStart <= threshold || threshold <= initialWindow) {
+            grown = traffic::Clamp(std::min<traffic::Wide>(slowStart, kLargestWindow));
+        } else {
+            const long long beyond = ackedSegments - (threshold - initialWindow) / mss;
+            grown = traffic::Clamp(std::min<traffic::Wide>(
+                traffic::Wide(threshold) + traffic::Wide(beyond) * mss * mss / std::max<long long>(1, threshold),
+                kLargestWindow));
+        }
+    }
+    long long congestion = grown;
+    long long thresholdNow = threshold;
+    if (retransmissions > 0) {
+        const int halvings = static_cast<int>(std::min<long long>(retransmissions, 30));
+        thresholdNow = std::max(2 * mss, grown >> halvings);
+        congestion = thresholdNow;
+    }
+    const long long flight = sender ? std::max(0LL, (sentSegments - ackedSegments) * mss) : 0;
+
+    Counters counters;
+    counters[CounterId::TimeSnapshotCreated] = nowNs;
+    counters[CounterId::TimeFirstSnapshotCreated] = firstNs;
+    counters[CounterId::TimeSnapshotRequested] = nowNs;
+    counters[CounterId::RxSegments] = events.rxSegments;
+    counters[CounterId::RxOutOfOrder] = outOfOrder;
+    counters[CounterId::TxSegments] = events.txSegments;
+    counters[CounterId::RxHeaderBytes] = events.rxSegments * kHeaderBytes + events.rxSyns * kSynOptionBytes;
+    counters[CounterId::RxPayloadBytes] = rxPayload;
+    counters[CounterId::TxHeaderBytes] = events.txSegments * kHeaderBytes + events.txSyns * kSynOptionBytes;
+    counters[CounterId::TxPayloadBytes] = txPayload;
+    counters[CounterId::CurrentReceiverWindow] = peerWindow;
+    counters[CounterId::MinimumReceiverWindow] = peerWindow;
+    counters[CounterId::MaximumReceiverWindow] = peerWindow;
+    counters[CounterId::CurrentCongestionWindow] = congestion;
+    counters[CounterId::MinimumCongestionWindow] = std::min(initialWindow, congestion);
+    counters[CounterId::MaximumCongestionWindow] = grown;
+    counters[CounterId::CurrentFlightSize] = flight;
+    counters[CounterId::MinimumFlightSize] = 0;
+    counters[CounterId::MaximumFlightSize] =
+        sentSegments > 0 ? std::max(flight, std::min({grown, peerWindow, sentSegments * mss})) : flight;
+    counters[CounterId::CurrentSlowStartThreshold] = thresholdNow;
+    counters[CounterId::MinimumSlowStartThreshold] = std::min(threshold, thresholdNow);
+    counters[CounterId::MaximumSlowStartThreshold] = std::max(threshold, thresholdNow);
+    counters[CounterId::RxtFast] = retransmissions;
+    counters[CounterId::RxtExpired] = 0;
+    const bool measured = timeEstablished > 0 || (connectedPath && nowNs >= connected && client);
+    const long long roundTrip = measured ? 2 * oneWay : 0;
+    counters[CounterId::CurrentRoundTripTime] = roundTrip;
+    counters[CounterId::AverageRoundTripTime] = roundTrip;
+    counters[CounterId::MinimumRoundTripTime] = measured ? std::max(0LL, roundTrip - link.jitterNs) : 0;
+    counters[CounterId::MaximumRoundTripTime] = measured ? roundTrip + link.jitterNs : 0;
+    counters[CounterId::TimeLastReceived] = events.lastRxNs;
+    counters[CounterId::TimeLastSent] = events.lastTxNs;
+    counters[CounterId::TimeSynReceived] = timeSynReceived;
+    counters[CounterId::NumSynReceived] = events.rxSyns;
+    counters[CounterId::TimeSynSent] = timeSynSent;
+    counters[CounterId::NumSynSent] = events.txSyns;
+    counters[CounterId::TimeEstablished] = timeEstablished;
+    counters[CounterId::TimeFinReceived] = timeFinReceived;
+    counters[CounterId::NumFinReceived] = finsReceived;
+    counters[CounterId::TimeFinSent] = timeFinSent;
+    counters[CounterId::NumFinSent] = finsSent;
+    counters[CounterId::ConnectionState] = static_cast<long long>(TcpStateAt(transfer, client, nowNs));
+    counters[CounterId::IntervalDuration] = intervalNs;
+    return counters;
+}
+
+Counters TcpCountersBetween(const Counters& later, const Counters& earlier)
+{
+    static constexpr CounterId kCounts[] = {
+        CounterId::RxSegments,     CounterId::RxOutOfOrder,   CounterId::TxSegments,
+        CounterId::RxHeaderBytes,  CounterId::RxPayloadBytes, CounterId::TxHeaderBytes,
+        CounterId::TxPayloadBytes, CounterId::RxtFast,        CounterId::RxtExpired,
+    };
+    Counters between = later;
+    for (const CounterId id : kCounts) {
+        const long long* before = earlier.find(id);
+        if (long long* value = between.find(id); value != nullptr && before != nullptr) {
+            *value -= *before;
+        }
+    }
+    return between;
+}
+
+} // namespace sim

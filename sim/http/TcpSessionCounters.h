@@ -1,0 +1,63 @@
+#pragma once
+
+// The TCP counters of one end of a single-request HTTP connection at a
+// moment, from its closed-form plan (sim/http/TcpTransfer.h): what
+// "TCP.SessionInfo.GetCumulativeSnapshot" and its history report.
+//
+// The exchange, L being the link's one-way latency: the client's SYN leaves
+// once the address is resolved and reaches the server L later, whose SYN-ACK
+// is back at the client L after that (the client is established); the
+// client's ACK goes with the request (one segment carrying the request's
+// header) and establishes the server L later. The data segments then go as
+// the plan paces them, each acknowledged by one ACK on arrival; a segment the
+// link lost is sent again (a fast retransmission) and makes the segments
+// after it arrive out of order. When the request ends (finished or stopped)
+// the client sends its FIN, the server answers with its own on arrival, and
+// the client's last ACK closes the server L later.
+//
+// Segments carry a 20-byte TCP header, the SYNs 32 (their options). Windows
+// are the ends' configured receive windows (scaled when both scale); the
+// sender's congestion window grows by a segment per acknowledged segment from
+// its initial window (RFC 5681: 4380 bytes at most, or 2 to 4 segments) up to
+// the slow-start threshold, then a segment per window, and halves (as does the
+// threshold) at every retransmission; the receiver's stays at its initial
+// window. Round-trip times are the link's: the mean twice its latency, the
+// extremes half the jitter more or less each way.
+//
+// Threads: the server's loop thread only.
+
+#include "communication/commands/TCPSessionInfo.h"
+#include "sim/SimConfig.h"
+#include "sim/http/HttpObjects.h"
+#include "sim/http/TcpTransfer.h"
+
+namespace sim {
+
+struct TcpEnds {
+    // The end the counters are of: the client, or the server it reached.
+    bool clientSide = true;
+    const TcpOptions* client = nullptr;
+    const TcpOptions* server = nullptr;
+    // Bytes of the request's header, the client's first payload.
+    long long requestBytes = 0;
+};
+
+// Counters at `nowNs` of the connection `transfer`, for the end `ends` names;
+// `firstNs` is the moment of the session's first result, `intervalNs` the
+// history's sampling interval. Every counter is present, also before the
+// connection began (counts 0, times 0).
+Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends,
+                                                                  const LinkImpairment& link, long long nowNs,
+                                                                  long long firstNs, long long intervalNs);
+
+// The connection's state at `nowNs` for that end, as the server numbers it.
+Korbalux::Communication::TCP::SessionInfo::ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide,
+                                                                      long long nowNs);
+
+// What lies between two cumulative counter sets: the counts and bytes
+// subtracted, windows, times and the state as `later` has them.
+Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersBetween(
+    const Korbalux::Communication::TCP::SessionInfo::Counters& later,
+    const Korbalux::Communication::TCP::SessionInfo::Counters& earlier);
+
+} // namespace sim

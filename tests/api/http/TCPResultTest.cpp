@@ -1,0 +1,407 @@
+// The HTTP and TCP results of an HTTP session against the simulator on the
+// manual clock: the HTTP counters of both ends of a download and their
+// history, the TCP counters of both ends of a download over a clean link and over a
+// lossy one, the history whose intervals add up to its cumulative samples, a
+// history record refused whole, a batched reply with the wrong record count,
+// the captured HTTP data saved and read back, and a session information whose
+// set-up fails after the server made it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "common/DataRate.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
+#include "api/http/CapturedHTTPData.h"
+#include "api/http/HTTPClient.h"
+#include "api/http/HTTPResultData.h"
+#include "api/http/HTTPResultHistory.h"
+#include "api/http/HTTPResultSnapshot.h"
+#include "api/http/HTTPServer.h"
+#include "api/http/HTTPSessionInfo.h"
+#include "api/port/BurstmillPort.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/IPv4Configuration.h"
+#include "api/tcp/TCPResultData.h"
+#include "api/tcp/TCPResultHistory.h"
+#include "api/tcp/TCPResultSnapshot.h"
+#include "api/tcp/TCPSessionInfo.h"
+#include "communication/commands/HTTPSessionInfo.h"
+#include "communication/commands/TCPSessionInfo.h"
+#include "rpc/TreeFromText.h"
+#include "sim/Fault.h"
+#include "sim/http/HttpObjects.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
+
+namespace API::Testing {
+namespace {
+
+using Korbalux::RPC::Testing::TreeFromText;
+namespace TcpWire = Korbalux::Communication::TCP::SessionInfo;
+namespace SessionWire = Korbalux::Communication::HTTP::SessionInfo;
+
+constexpr long long kTcpMs = 1'000'000;
+constexpr long long kSegment = 1460;
+// A full segment with its headers, FCS, preamble and gap at 1 Gbit/s.
+constexpr long long kPaceNs = (kSegment + 54 + 24) * 8;
+constexpr long long kSegments = 100;
+// "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n"
+constexpr long long kRequestHeadBytes = 37;
+
+class TCPResultTest : public SimTest {
+protected:
+    TCPResultTest() : SimTest({.server = ManualClockConfig()}) {}
+
+    BurstmillPort* Host(const std::string& mac, const std::string& address)
+    {
+        BurstmillPort* port = Port("trunk-1-2");
+        port->Layer2EthIISet()->AddressSet(mac);
+        port->Layer3IPv4Set()->IpSet(address);
+        return port;
+    }
+
+    void SetUp() override
+    {
+        client = Host("00:00:5e:00:53:a1", "10.0.0.1/24")->ProtocolHttpClientAdd();
+        server = Host("00:00:5e:00:53:b2", "10.0.0.2/24")->ProtocolHttpServerAdd();
+        server->Start();
+        client->RemoteAddressSet("10.0.0.2");
+        client->RemotePortSet(80);
+        client->RequestSizeSet(kSegments * kSegment);
+    }
+
+    void SetLink(long long latencyNs, long long jitterNs, int lossPpm)
+    {
+        sim.withState([&](sim::SimState& state) {
+            state.traffic().setLink(sim::LinkImpairment{latencyNs, jitterNs, lossPpm, 0});
+        });
+    }
+
+    long long Now()
+    {
+        return sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
+    }
+
+    // Starts the request and returns when it started.
+    long long Start()
+    {
+        const long long start = Now();
+        client->RequestStart();
+        return start;
+    }
+
+    sim::TransferCounters Carried()
+    {
+        const auto id = client->getRemoteId();
+        return sim.withState([&](sim::SimState& state) {
+            const auto& object = state.objects().get<sim::HttpClientObject>(id);
+            return object.transfer->countersAt(state.clock().nowNs());
+        });
+    }
+
+    TCPSessionInfo* ClientTcp() { return client->HttpSessionInfoGet()->TcpSessionInfoGet(); }
+    TCPSessionInfo* ServerTcp() { return server->HttpSessionInfoGet(client->ServerClientIdGet())->TcpSessionInfoGet(); }
+
+    HTTPClient* client = nullptr;
+    HTTPServer* server = nullptr;
+};
+
+// ARP and the handshake take a round trip each, the request one way, then the
+// segments are paced; FINs close it. Both ends count the same segments and
+// bytes from either side.
+TEST_F(TCPResultTest, BothEndsOfACleanDownloadCountWhatTheOtherSent)
+{
+    SetLink(kTcpMs, 0, 0);
+    const long long start = Start();
+    const long long connected = start + 4 * kTcpMs;
+    const long long end = start + 6 * kTcpMs + kSegments * kPaceNs;
+
+    sim.advanceClock(connected - start);
+    TCPSessionInfo* clientTcp = ClientTcp();
+    TCPSessionInfo* serverTcp = ServerTcp();
+    EXPECT_EQ(clientTcp->ConnectionStateGet(), TCPConnectionState::ESTABLISHED);
+    EXPECT_EQ(serverTcp->ConnectionStateGet(), TCPConnectionState::SYN_RECEIVED);
+    EXPECT_EQ(clientTcp->MaximumSegmentSizeGet(), kSegment);
+    EXPECT_EQ(clientTcp->CongestionAvoidanceAlgorithmGet(), TCPCongestionAvoidanceAlgorithm::None);
+
+    sim.advanceClock(end + 3 * kTcpMs - connected);
+    TCPResultSnapshot* atClient = clientTcp->ResultGet();
+    TCPResultSnapshot* atServer = serverTcp->ResultGet();
+    atClient->Refresh();
+    atServer->Refresh();
+    EXPECT_EQ(clientTcp->ConnectionStateGet(), TCPConnectionState::TIME_WAIT);
+    EXPECT_EQ(serverTcp->ConnectionStateGet(), TCPConnectionState::CLOSED);
+    EXPECT_EQ(atClient->ConnectionStateGet(), TCPConnectionState::TIME_WAIT);
+
+    // SYN-ACK, the data and the server's FIN; SYN, request, an ACK per
+    // segment, FIN and the last ACK.
+    EXPECT_EQ(atClient->RxSegmentCountTotalGet(), kSegments + 2);
+    EXPECT_EQ(atClient->TxSegmentCountTotalGet(), kSegments + 4);
+    EXPECT_EQ(atServer->RxSegmentCountTotalGet(), atClient->TxSegmentCountTotalGet());
+    EXPECT_EQ(atServer->TxSegmentCountTotalGet(), atClient->RxSegmentCountTotalGet());
+    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(atServer->TxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(atClient->TxByteCountPayloadGet(), kRequestHeadBytes);
+    EXPECT_EQ(atServer->RxByteCountPayloadGet(), kRequestHeadBytes);
+    EXPECT_EQ(atClient->RxByteCountHeaderGet(), (kSegments + 2) * 20 + 12);
+    EXPECT_EQ(atServer->RxByteCountTotalGet(), atClient->TxByteCountTotalGet());
+    EXPECT_EQ(atServer->RetransmissionCountTotalGet(), 0);
+    EXPECT_EQ(atClient->RxSegmentCountOutOfOrderGet(), 0);
+    EXPECT_EQ(atClient->RoundTripTimeAverageGet(), 2 * kTcpMs);
+    EXPECT_EQ(atClient->TimestampSynSentGet(), start + 2 * kTcpMs);
+    EXPECT_EQ(atClient->TimestampEstablishedGet(), connected);
+    EXPECT_EQ(atServer->TimestampEstablishedGet(), connected + kTcpMs);
+    EXPECT_EQ(atClient->TimestampFinSentGet(), end);
+    EXPECT_EQ(atClient->RxTimestampLastGet(), end + 2 * kTcpMs);
+    EXPECT_EQ(atServer->TxTimestampLastGet(), end + kTcpMs);
+    EXPECT_EQ(atServer->ReceiverWindowCurrentGet(), 65535LL << 3);
+    EXPECT_GE(atServer->CongestionWindowMaximumGet(), atServer->CongestionWindowMinimumGet());
+    EXPECT_EQ(atServer->FlightSizeCurrentGet(), 0);
+}
+
+// 5% of the segments lost: the server retransmits each (fast), the client
+// sees the segments behind each loss out of order, and the bytes sent again
+// count on the sender's side only.
+TEST_F(TCPResultTest, ALossyLinkShowsRetransmissionsOnTheSenderAndDisorderOnTheReceiver)
+{
+    SetLink(kTcpMs, 200'000, 50'000);
+    Start();
+    sim.advanceClock(1000 * kTcpMs);
+    const sim::TransferCounters carried = Carried();
+    ASSERT_GT(carried.retransmissions, 0);
+
+    TCPResultSnapshot* atClient = ClientTcp()->ResultGet();
+    TCPResultSnapshot* atServer = ServerTcp()->ResultGet();
+    EXPECT_EQ(atServer->RetransmissionCountFastGet(), carried.retransmissions);
+    EXPECT_EQ(atServer->RetransmissionCountTotalGet(), carried.retransmissions);
+    EXPECT_EQ(atClient->RxSegmentCountOutOfOrderGet(), carried.retransmissions);
+    EXPECT_EQ(atServer->TxSegmentCountTotalGet() - atClient->RxSegmentCountTotalGet(), carried.retransmissions);
+    EXPECT_EQ(atServer->TxByteCountPayloadGet(), (kSegments + carried.retransmissions) * kSegment);
+    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_LT(atServer->SlowStartThresholdCurrentGet(), atServer->SlowStartThresholdMaximumGet());
+    // The link's jitter widens the round-trip extremes around its mean.
+    EXPECT_EQ(atClient->RoundTripTimeMinimumGet(), 2 * kTcpMs - 200'000);
+    EXPECT_EQ(atClient->RoundTripTimeMaximumGet(), 2 * kTcpMs + 200'000);
+}
+
+// Read in the middle and at the end: each interval sample is merged once, the
+// running one updated in place, and the intervals add up to the cumulative.
+TEST_F(TCPResultTest, HistoryIntervalsAddUpToTheCumulativeSamplesHoweverOftenRead)
+{
+    SetLink(kTcpMs, 0, 0);
+    Start();
+    TCPResultHistory* history = ClientTcp()->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(kTcpMs);
+    sim.advanceClock(5 * kTcpMs + kTcpMs / 2);
+    history->Refresh();
+    const std::size_t midway = history->IntervalLengthGet();
+    sim.advanceClock(20 * kTcpMs);
+    history->Refresh();
+    ASSERT_GT(history->IntervalLengthGet(), midway);
+    ASSERT_EQ(history->IntervalLengthGet(), history->CumulativeLengthGet());
+
+    long long payload = 0;
+    long long segments = 0;
+    long long previousStamp = -1;
+    for (TCPResultData* sample : history->IntervalGet()) {
+        EXPECT_GT(sample->TimestampGet(), previousStamp);
+        previousStamp = sample->TimestampGet();
+        EXPECT_EQ(sample->IntervalDurationGet(), kTcpMs);
+        payload += sample->RxByteCountPayloadGet();
+        segments += sample->RxSegmentCountTotalGet();
+    }
+    TCPResultData* latest = history->CumulativeLatestGet();
+    EXPECT_EQ(payload, latest->RxByteCountPayloadGet());
+    EXPECT_EQ(segments, latest->RxSegmentCountTotalGet());
+    EXPECT_EQ(latest->RxByteCountPayloadGet(), kSegments * kSegment);
+}
+
+// A sample without "TimeSnapshotCreated" cannot be placed: the whole record
+// is refused before the lists or the refresh time change.
+TEST_F(TCPResultTest, AHistoryRecordWithAnUnstampedSampleIsRefusedWhole)
+{
+    Start();
+    sim.advanceClock(10 * kTcpMs);
+    TCPResultHistory* history = ClientTcp()->ResultHistoryGet();
+    const long long refreshed = history->RefreshTimestampGet();
+    const std::size_t cumulative = history->CumulativeLengthGet();
+    const std::size_t intervals = history->IntervalLengthGet();
+    sim.addFault(sim::Fault::Code("TCP.SessionInfo.GetCombinedSnapshotHistory", 100,
+                                  TreeFromText("list[i64[99999999999], list[list[i32[100, 130], i64[99999999999, 1]]],"
+                                               " list[list[i32[100, 130], i64[99999999999, 1]],"
+                                               " list[i32[130], i64[2]]]]")));
+    EXPECT_THROW(history->Refresh(), TechnicalError);
+    EXPECT_EQ(history->RefreshTimestampGet(), refreshed);
+    EXPECT_EQ(history->CumulativeLengthGet(), cumulative);
+    EXPECT_EQ(history->IntervalLengthGet(), intervals);
+}
+
+// One record more or fewer than snapshots asked: none of them takes anything.
+TEST_F(TCPResultTest, ABatchedReplyWithTheWrongRecordCountUpdatesNothing)
+{
+    Start();
+    sim.advanceClock(kTcpMs);
+    std::vector<AbstractRefreshableResult*> snapshots{ClientTcp()->ResultGet(), ServerTcp()->ResultGet()};
+    std::vector<long long> before;
+    for (AbstractRefreshableResult* snapshot : snapshots) {
+        before.push_back(dynamic_cast<TCPResultSnapshot*>(snapshot)->RefreshTimestampGet());
+    }
+    sim.advanceClock(10 * kTcpMs);
+    for (int delta : {-1, 1}) {
+        SCOPED_TRACE(delta);
+        sim.addFault(sim::Fault::BatchRecords("TCP.SessionInfo.GetCumulativeSnapshot/Batch", delta));
+        EXPECT_THROW(
+            {
+                for (auto& pending : Detail::RefreshResults(client->getClient(), snapshots)) {
+                    pending->AcceptResults();
+                }
+            },
+            TechnicalError);
+        for (std::size_t n = 0; n < snapshots.size(); ++n) {
+            EXPECT_EQ(dynamic_cast<TCPResultSnapshot*>(snapshots[n])->RefreshTimestampGet(), before[n]);
+        }
+    }
+}
+
+TEST_F(TCPResultTest, CapturedHttpDataIsSavedExactlyForItsOwnerOnly)
+{
+    client->CaptureEnable(true);
+    Start();
+    sim.advanceClock(20 * kTcpMs);
+    CapturedHTTPData* first = client->CaptureGet();
+    const std::string bytes = first->HttpBytesGet();
+    EXPECT_EQ(bytes.rfind("GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(first->HttpSizeGet(), bytes.size());
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        (std::string("tcp-capture-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "capture.http").string();
+    {
+        std::ofstream longer(file);
+        longer << std::string(4096, 'x');
+    }
+    ::chmod(file.c_str(), 0644);
+    first->HttpBytesSave(file);
+    std::ifstream saved(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), bytes);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const std::string unwritable = (folder / "missing" / "capture.http").string();
+    try {
+        first->HttpBytesSave(unwritable);
+        ADD_FAILURE() << "saved into a folder that does not exist";
+    } catch (const ConfigError& error) {
+        EXPECT_NE(std::string(error.what()).find(unwritable), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos) << error.what();
+    }
+
+    // A failed fetch keeps the copy held; a fresh one replaces it.
+    sim.addFault(sim::Fault::Throw("HTTP.Client.GetCapture", {"TechnicalError"}, "no capture"));
+    EXPECT_THROW(client->CaptureGet(), TechnicalError);
+    EXPECT_EQ(first->HttpSizeGet(), bytes.size());
+    CapturedHTTPData* second = client->CaptureGet();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->HttpBytesGet(), bytes);
+    client->CaptureClear();
+    std::filesystem::remove_all(folder);
+}
+
+// The server made the session information, then a request query failed: it
+// is destroyed there again, and the next call starts over.
+TEST_F(TCPResultTest, ASessionInfoWhoseSetUpFailsIsDestroyedOnTheServer)
+{
+    Start();
+    sim.advanceClock(10 * kTcpMs);
+    sim.clearJournal();
+    sim.addFault(sim::Fault::Throw("HTTP.SessionInfo.GetMethod", {"TechnicalError"}, "no method"));
+    EXPECT_THROW(client->HttpSessionInfoGet(), TechnicalError);
+    Sync();
+    EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 1u);
+    EXPECT_EQ(journal().count<SessionWire::Destroy>(), 1u);
+    HTTPSessionInfo* session = client->HttpSessionInfoGet();
+    EXPECT_EQ(session->RequestSizeGet(), kSegments * kSegment);
+    EXPECT_EQ(session->RequestMethodGet(), HTTPRequestMethod::Get);
+    EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 2u);
+}
+
+// The answer's head and the body reach the client, the request's head the
+// server; rates run from each direction's first to its last packet.
+TEST_F(TCPResultTest, HttpCountersOfADownloadOfKnownSizeAreExact)
+{
+    SetLink(kTcpMs, 0, 0);
+    const long long start = Start();
+    const long long firstArrival = start + 6 * kTcpMs + kPaceNs;
+    const long long end = start + 6 * kTcpMs + kSegments * kPaceNs;
+    sim.advanceClock(end + kTcpMs - start);
+    HTTPResultSnapshot* atClient = client->HttpSessionInfoGet()->ResultGet();
+    HTTPResultSnapshot* atServer = server->HttpSessionInfoGet(client->ServerClientIdGet())->ResultGet();
+    const long long answerHead = static_cast<long long>(
+        ("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSegments * kSegment) + "\r\n\r\n").size());
+
+    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(atClient->RxByteCountHeaderGet(), answerHead);
+    EXPECT_EQ(atClient->TxByteCountHeaderGet(), kRequestHeadBytes);
+    EXPECT_EQ(atClient->TxByteCountPayloadGet(), 0);
+    EXPECT_EQ(atServer->TxByteCountTotalGet(), atClient->RxByteCountTotalGet());
+    EXPECT_EQ(atServer->RxByteCountTotalGet(), atClient->TxByteCountTotalGet());
+    EXPECT_EQ(atClient->RxTimestampFirstGet(), firstArrival);
+    EXPECT_EQ(atClient->RxTimestampLastGet(), end);
+    EXPECT_EQ(atServer->TxTimestampFirstGet(), firstArrival - kTcpMs);
+    EXPECT_EQ(atClient->RxByteCountRateGet().ByteRateGet(),
+              DataRate(DataSize(kSegments * kSegment + answerHead), Duration(end - firstArrival)).ByteRateGet());
+    EXPECT_EQ(atClient->AverageDataSpeedGet().ByteRateGet(), atClient->RxByteCountRateGet().ByteRateGet());
+    EXPECT_EQ(atServer->AverageDataSpeedGet().ByteRateGet(), atServer->TxByteCountRateGet().ByteRateGet());
+    // Measured only where asked for: the caller's default otherwise.
+    EXPECT_EQ(atClient->LatencyAverageGet(-1), -1);
+}
+
+TEST_F(TCPResultTest, HttpHistoryIntervalsAddUpAndSnapshotsRefreshInOneBatch)
+{
+    SetLink(kTcpMs, 0, 0);
+    Start();
+    HTTPSessionInfo* session = client->HttpSessionInfoGet();
+    HTTPResultHistory* history = session->ResultHistoryGet();
+    history->SamplingIntervalDurationSet(kTcpMs);
+    sim.advanceClock(7 * kTcpMs);
+    history->Refresh();
+    sim.advanceClock(20 * kTcpMs);
+    history->Refresh();
+    long long payload = 0;
+    for (HTTPResultData* sample : history->IntervalGet()) {
+        payload += sample->RxByteCountPayloadGet();
+        if (sample->RxByteCountTotalGet() > 0) {
+            EXPECT_EQ(sample->RxByteCountRateGet().ByteRateGet(),
+                      DataRate(DataSize(sample->RxByteCountTotalGet()), Duration(kTcpMs)).ByteRateGet());
+        }
+    }
+    EXPECT_EQ(payload, kSegments * kSegment);
+    EXPECT_EQ(history->CumulativeLatestGet()->RxByteCountPayloadGet(), payload);
+
+    std::vector<AbstractRefreshableResult*> snapshots{
+        session->ResultGet(), server->HttpSessionInfoGet(client->ServerClientIdGet())->ResultGet()};
+    Sync();
+    sim.clearJournal();
+    for (auto& pending : Detail::RefreshResults(client->getClient(), snapshots)) {
+        pending->AcceptResults();
+    }
+    Sync();
+    EXPECT_EQ(journal().count("HTTP.SessionInfo.GetCumulativeSnapshot/Batch"), 1u);
+    EXPECT_EQ(journal().count("HTTP.SessionInfo.GetCumulativeSnapshot"), 0u);
+}
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,122 @@
+"""HTTP and TCP session information through the Python module after a
+download on the simulator's manual clock: what each end's session reports, the
+TCP counters as snapshot and history lists, the captured HTTP data with every
+byte kept, and the connection-state enumeration's texts."""
+
+import os
+import stat
+
+import pytest
+from wireclient import Int32, Int64
+
+MS = 10**6
+SEGMENT = 1460
+PACE_NS = (SEGMENT + 54 + 24) * 8
+SEGMENTS = 50
+
+
+def add_host(server, mac, address):
+    port = server.PortCreate("trunk-1-2")
+    port.Layer2EthIISet().AddressSet(mac)
+    port.Layer3IPv4Set().IpSet(address)
+    return port
+
+
+@pytest.fixture
+def download(bm, sim, clocked_server):
+    """A finished download of SEGMENTS full segments over a 1 ms link, with capture on."""
+    a = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    server = b.ProtocolHttpServerAdd()
+    server.PortSet(8080)
+    server.Start()
+    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
+    client = a.ProtocolHttpClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(8080)
+    client.RequestSizeSet(SEGMENTS * SEGMENT)
+    client.CaptureEnable(True)
+    client.RequestStart()
+    sim.ctl.advance_clock(6 * MS + SEGMENTS * PACE_NS + 3 * MS)
+    assert client.RequestStatusGet() == bm.HTTPRequestStatus_Finished
+    return client, server
+
+
+def test_session_information_of_both_ends_after_a_download(bm, download):
+    client, server = download
+    at_client = client.HttpSessionInfoGet()
+    at_server = server.HttpSessionInfoGet(client.ServerClientIdGet())
+    assert client.HttpSessionInfoGet() is not None
+    assert (at_client.RoleGet(), at_server.RoleGet()) == (bm.HTTPSessionInfo.Role_Client,
+                                                          bm.HTTPSessionInfo.Role_Server)
+    assert (at_client.ServerClientIdGet(), at_server.ServerClientIdGet()) == ("", client.ServerClientIdGet())
+    for session in (at_client, at_server):
+        assert session.RequestTypeGet() == bm.HTTPRequestType_Size
+        assert (session.RequestSizeGet(), session.RequestDurationGet()) == (SEGMENTS * SEGMENT, 0)
+        assert session.RequestMethodGet() == bm.HTTPRequestMethod_Get
+        assert session.RequestStatusGet() == bm.HTTPRequestStatus_Finished
+        assert session.ErrorMessageGet() == ""
+    assert "Request.Size" in at_client.DescriptionGet() and "Role" in at_server.DescriptionGet()
+
+    # The HTTP counters: the content reached the client, left the server.
+    http_received, http_sent = at_client.ResultGet(), at_server.ResultGet()
+    assert http_received.RxByteCountPayloadGet() == http_sent.TxByteCountPayloadGet() == SEGMENTS * SEGMENT
+    assert http_received.AverageDataSpeedGet().ByteRateGet() == http_received.RxByteCountRateGet().ByteRateGet()
+    http_samples = at_client.ResultHistoryGet().IntervalGet()
+    assert type(http_samples).__name__ == "HTTPResultDataList"
+    assert sum(sample.RxByteCountPayloadGet() for sample in http_samples) == SEGMENTS * SEGMENT
+
+    client_tcp = at_client.TcpSessionInfoGet()
+    server_tcp = at_server.TcpSessionInfoGet()
+    assert client_tcp.ConnectionStateGet() == bm.TCPConnectionState_TIME_WAIT
+    assert server_tcp.ConnectionStateGet() == bm.TCPConnectionState_CLOSED
+    assert client_tcp.MaximumSegmentSizeGet() == SEGMENT
+    assert client_tcp.CongestionAvoidanceAlgorithmGet() == bm.TCPCongestionAvoidanceAlgorithm_None
+    description = client_tcp.DescriptionGet()
+    assert "TIME_WAIT" in description and "none" in description
+
+    received, sent = client_tcp.ResultGet(), server_tcp.ResultGet()
+    assert received.RxByteCountPayloadGet() == sent.TxByteCountPayloadGet() == SEGMENTS * SEGMENT
+    assert received.ConnectionStateGet() == bm.TCPConnectionState_TIME_WAIT
+    history = client_tcp.ResultHistoryGet()
+    samples = history.IntervalGet()
+    assert type(samples).__name__ == "TCPResultDataList" and len(samples) == history.IntervalLengthGet()
+    assert sum(sample.RxByteCountPayloadGet() for sample in samples) == SEGMENTS * SEGMENT
+    assert history.CumulativeLatestGet().RxSegmentCountTotalGet() == received.RxSegmentCountTotalGet()
+
+    # Destroyed through its owner: a handle to it then refuses.
+    at_server.Destroy()
+    with pytest.raises(ReferenceError):
+        at_server.RoleGet()
+    with pytest.raises(ReferenceError):
+        server_tcp.ResultGet()
+
+
+def test_captured_http_data_keeps_every_byte_and_saves_it_for_its_owner(bm, download, tmp_path):
+    client, _ = download
+    captured = client.CaptureGet()
+    text = captured.HttpBytesGet()
+    assert text.startswith("GET / HTTP/1.1\r\nHost: 10.0.0.2:8080\r\n")
+    assert captured.HttpSizeGet() == len(text.encode("utf-8", "surrogateescape"))
+    target = tmp_path / "capture.http"
+    captured.HttpBytesSave(str(target))
+    assert target.read_bytes() == text.encode("utf-8", "surrogateescape")
+    assert stat.S_IMODE(os.stat(target).st_mode) == 0o600
+    with pytest.raises(bm.ConfigError, match="missing"):
+        captured.HttpBytesSave(str(tmp_path / "missing" / "capture.http"))
+    client.CaptureClear()
+    with pytest.raises(ReferenceError):
+        captured.HttpSizeGet()
+
+
+@pytest.mark.parametrize("text, value", [("CLOSED", 1), ("SYN_RECEIVED", 3), ("SYN_SENT", 4), ("FIN_WAIT_2", 7),
+                                         ("CLOSING", 8), ("CLOSE_WAIT", 9), ("TIME_WAIT", 11)])
+def test_connection_states_read_back_their_exact_names(bm, text, value):
+    assert bm.ParseTCPConnectionStateFromString(text) == value
+    assert bm.ConvertTCPConnectionStateToString(value) == text
+
+
+@pytest.mark.parametrize("text", ["fin_wait_2", " CLOSED", ""])
+def test_connection_state_names_are_exact(bm, text):
+    with pytest.raises(bm.ConfigError):
+        bm.ParseTCPConnectionStateFromString(text)
