@@ -36,7 +36,9 @@ public:
 
     // Bytes held, header and payload.
     std::size_t HttpSizeGet() const;
-    // The captured bytes exactly as the server sent them (any byte values).
+    // The captured bytes exactly as the server sent them (any byte values); in
+    // Python a text decoded as UTF-8 with the 'surrogateescape' error handler,
+    // so every byte survives.
     const std::string& HttpBytesGet() const;
     // Writes exactly the captured bytes to `fileName`, replacing what it held;
     // the file is readable and writable by its owner only. A file that

@@ -4,17 +4,6 @@
 // client's request (CapturedHTTPData, from HTTPClient.CaptureGet). Scripts
 // never construct any of them.
 
-%feature("docstring") API::CapturedHTTPData::HttpBytesGet
-"HttpBytesGet(): the captured HTTP bytes (header and payload) as text, decoded
-as UTF-8 with the 'surrogateescape' error handler, so every byte survives.";
-%feature("docstring") API::CapturedHTTPData::HttpBytesSave
-"HttpBytesSave(fileName): writes exactly the captured bytes to the file,
-readable by its owner only. Raises ConfigError naming the file and the system's
-reason when it cannot be written; the name then keeps what it held.";
-%feature("docstring") API::TCPSessionInfo::ConnectionStateGet
-"ConnectionStateGet(): the connection's state (TCPConnectionState_*), asked
-every time; a value the server does not document reads as CLOSED.";
-
 %define %tcp_counters
     long long TimestampGet() const;
     long long RxSegmentCountTotalGet() const;

@@ -8,6 +8,7 @@ The module's lists, maps and their iterators are exempt: SWIG generates their
 methods from the standard containers, and they behave as Python's own."""
 
 import inspect
+import pathlib
 import re
 
 import pytest
@@ -70,3 +71,12 @@ def test_methods_of_api_objects_say_what_they_raise():
 ])
 def test_units_are_stated(cls, name, unit):
     assert unit in description(getattr(getattr(burstmill, cls), name), name).lower()
+
+
+def test_interface_files_leave_docstrings_to_the_headers():
+    """A docstring written in an interface file replaces the one the header's
+    comment gives, and with it the line saying what the method raises."""
+    python_dir = pathlib.Path(__file__).resolve().parents[2] / "python"
+    written = [str(path.relative_to(python_dir)) for path in python_dir.rglob("*.i")
+               if '%feature("docstring")' in path.read_text()]
+    assert not written
