@@ -9,11 +9,12 @@ SimFamily PPPoEFamily();    // sim/ppp/PPPoEFamily.cpp
 SimFamily RtpFamily();      // sim/rtp/RtpFamily.cpp
 SimFamily HttpFamily();     // sim/http/HttpFamily.cpp
 SimFamily HubsteadFamily(); // sim/hubstead/HubsteadFamily.cpp
+SimFamily TcpFamily();      // sim/tcp/TcpFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),
-                                                 RtpFamily(),  HttpFamily(), HubsteadFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(),     PPPoEFamily(), RtpFamily(),
+                                                 HttpFamily(), HubsteadFamily(), TcpFamily()};
     return families;
 }
 

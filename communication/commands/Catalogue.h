@@ -38,6 +38,8 @@
 #include "communication/commands/SizeDistributionResults.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
+#include "communication/commands/TCPSocket.h"
+#include "communication/commands/Telnet.h"
 #include "communication/commands/Trigger.h"
 #include "communication/commands/TriggerResults.h"
 #include "communication/commands/VLAN.h"
@@ -52,7 +54,8 @@ using Catalogue = ConcatCommandLists<
     SizeDistribution::Commands, OutOfSequence::Commands, Latency::Basic::Commands, Latency::Tracker::Commands,
     Trigger::Results::Commands, SizeDistribution::ResultCommands, OutOfSequence::Results::Commands,
     ICMPv4::EchoCommands::Commands, PacketDump::Commands, ICMPv6::EchoCommands::Commands,
-    Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands, RTP::Commands, RTCP::Commands, HTTP::Client::Commands,
-    HTTP::Server::Commands, HTTP::MultiClient::Commands, HTTP::MultiServer::Commands>;
+    Latency::Basic::Results::Commands, Latency::Tracker::Results::Commands, Capture::Commands, RTP::Commands,
+    RTCP::Commands, HTTP::Client::Commands, HTTP::Server::Commands, HTTP::MultiClient::Commands,
+    HTTP::MultiServer::Commands, TCP::Socket::Commands, Telnet::Client::Commands>;
 
 } // namespace Korbalux::Communication

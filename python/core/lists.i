@@ -162,6 +162,8 @@ ELEMENT._object_list = NAME
 %object_list(HTTPServerList, HTTPServer)
 %object_list(HTTPMultiClientList, HTTPMultiClient)
 %object_list(HTTPMultiServerList, HTTPMultiServer)
+%object_list(TCPTunnelList, TCPTunnel)
+%object_list(TelnetClientList, TelnetClient)
 %object_list(FrameResultSnapshotList, FrameResultSnapshot)
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
 %object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)

@@ -49,6 +49,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterHttpServerCommands(table);
     RegisterHttpClientCommands(table);
     RegisterHttpMultiClientCommands(table);
+    RegisterTcpSocketCommands(table);
+    RegisterTelnetCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

@@ -47,6 +47,8 @@ void RegisterRTCPCommands(CommandTable& table);
 void RegisterHttpServerCommands(CommandTable& table);
 void RegisterHttpClientCommands(CommandTable& table);
 void RegisterHttpMultiClientCommands(CommandTable& table);
+void RegisterTcpSocketCommands(CommandTable& table);
+void RegisterTelnetCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.
