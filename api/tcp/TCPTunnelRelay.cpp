@@ -1,5 +1,7 @@
 #include "api/tcp/TCPTunnelRelay.h"
 
+#include <sys/prctl.h>
+
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -24,6 +26,7 @@
 #include "common/Logger.h"
 #include "communication/commands/TCPSocket.h"
 #include "rpc/Client.h"
+#include "rpc/MessageFraming.h"
 
 namespace API {
 
@@ -39,6 +42,14 @@ using Clock = std::chrono::steady_clock;
 // The bytes one local read takes at most: the whole of a large write.
 constexpr std::size_t kReadBufferBytes = 1u << 20;
 constexpr int kListenBacklog = 128;
+constexpr unsigned long kTimerSlackNs = 1000;
+// Receives a connection keeps outstanding, and the received bytes waiting for
+// the local application beyond which it asks for no more.
+constexpr std::size_t kReceivesInFlight = 32;
+constexpr std::size_t kWriteBacklogBytes = 1u << 20;
+// The bytes of one "TCP.Socket.Send": its request, with the command's name and
+// the socket's id, stays below the size from which frames are compressed.
+constexpr std::size_t kSendPieceBytes = Korbalux::RPC::MessageProtocol::kLargestUncompressedPayloadBytes - 255;
 
 template <typename Write>
 void LogWarning(Write write)
@@ -239,23 +250,47 @@ private:
         return progressed;
     }
 
+    // Takes the receives answered so far, in order, and queues their bytes for
+    // the local connection.
     bool takeReceived()
     {
-        if (!received_.valid() || !received_.ready()) {
-            return false;
+        bool progressed = false;
+        while (!receiving_.empty() && receiving_.front().ready()) {
+            std::string bytes = receiving_.front().get();
+            receiving_.pop_front();
+            progressed = true;
+            if (bytes.empty()) {
+                // The remote side finished: the receives behind this one can
+                // only say so again.
+                remoteEnded_ = true;
+                receiving_.clear();
+                break;
+            }
+            backlog_ += bytes.size();
+            toWrite_.push_back(std::move(bytes));
         }
-        outgoing_ = received_.get();
-        if (outgoing_.empty()) {
-            remoteEnded_ = true;
-            boost::system::error_code ignored;
-            local_.shutdown(tcp::socket::shutdown_send, ignored);
-            return true;
+        writeLocal();
+        askForMore();
+        return progressed;
+    }
+
+    void writeLocal()
+    {
+        if (writing_) {
+            return;
+        }
+        if (toWrite_.empty()) {
+            if (remoteEnded_ && !localShut_) {
+                localShut_ = true;
+                boost::system::error_code ignored;
+                local_.shutdown(tcp::socket::shutdown_send, ignored);
+            }
+            return;
         }
         writing_ = true;
         boost::asio::async_write(
-            local_, boost::asio::buffer(outgoing_),
+            local_, boost::asio::buffer(toWrite_.front()),
             [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->written(error); });
-        return true;
     }
 
     void written(const boost::system::error_code& error)
@@ -268,14 +303,23 @@ private:
             // The local application is gone: nobody is left to take the bytes.
             fail();
         } else {
-            outgoing_.clear();
+            backlog_ -= toWrite_.front().size();
+            toWrite_.pop_front();
+            writeLocal();
             askForMore();
             endWhenDone();
         }
         server_.kick();
     }
 
-    void askForMore() { received_ = server_.client.do_send_async<SocketWire::Receive>({*socket_}); }
+    // Keeps kReceivesInFlight receives outstanding while the local application
+    // keeps up: its reading pace limits how fast the server is asked for more.
+    void askForMore()
+    {
+        while (!remoteEnded_ && receiving_.size() < kReceivesInFlight && backlog_ < kWriteBacklogBytes) {
+            receiving_.push_back(server_.client.do_send_async<SocketWire::Receive>({*socket_}));
+        }
+    }
 
     void readLocal()
     {
@@ -291,11 +335,14 @@ private:
             return;
         }
         try {
-            if (count > 0) {
-                sends_.push_back(PendingSend{
-                    server_.client.do_send_async<SocketWire::Send>({*socket_, std::string(buffer_->data(), count)}),
-                    count});
-                outstanding_ += count;
+            // In pieces the connection sends as they are: a larger request is
+            // compressed first, which costs more than the extra frames.
+            for (std::size_t offset = 0; offset < count; offset += kSendPieceBytes) {
+                const std::size_t piece = std::min(kSendPieceBytes, count - offset);
+                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Send>(
+                                                 {*socket_, std::string(buffer_->data() + offset, piece)}),
+                                             piece});
+                outstanding_ += piece;
             }
         } catch (...) {
             fail();
@@ -316,7 +363,8 @@ private:
 
     void endWhenDone()
     {
-        if (stage_ == Stage::Relaying && localEnded_ && remoteEnded_ && !writing_ && sends_.empty()) {
+        if (stage_ == Stage::Relaying && localEnded_ && remoteEnded_ && !writing_ && toWrite_.empty() &&
+            sends_.empty()) {
             finish();
         }
     }
@@ -330,7 +378,7 @@ private:
         boost::system::error_code ignored;
         local_.close(ignored);
         // Replies still pending go to futures nobody reads.
-        received_ = Future<std::string>();
+        receiving_.clear();
         step_ = Future<void>();
         sends_.clear();
     }
@@ -352,8 +400,10 @@ private:
     Future<RemoteId> created_;
     std::optional<RemoteId> socket_;
     Future<void> step_;
-    Future<std::string> received_;
-    std::string outgoing_;
+    std::deque<Future<std::string>> receiving_;
+    std::deque<std::string> toWrite_;
+    std::size_t backlog_ = 0;
+    bool localShut_ = false;
     std::deque<PendingSend> sends_;
     std::size_t outstanding_ = 0;
     bool readPaused_ = false;
@@ -409,6 +459,9 @@ void TCPTunnelServer::Impl::open()
 
 void TCPTunnelServer::Impl::run()
 {
+    // The polls are short waits: the system's default slack (50 us) would
+    // double the shortest of them.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
     try {
         doAccept();
         loop.run();

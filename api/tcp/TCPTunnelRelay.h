@@ -8,9 +8,10 @@
 // A relayed connection makes a TCP socket object on the port's server
 // ("TCP.Socket.Create", then "SetRemotePort", "SetRemoteAddress", "Open") and
 // then moves bytes: what the local application writes goes out as
-// "TCP.Socket.Send", what the remote endpoint sends comes back as the replies
-// of "TCP.Socket.Receive", one outstanding at a time, each written to the local
-// connection before the next is asked for. Every request is sent without
+// "TCP.Socket.Send" (in pieces that travel uncompressed), what the remote
+// endpoint sends comes back as the replies of "TCP.Socket.Receive", several
+// outstanding while the local application keeps up with writing them (no more
+// once 1 MiB waits for it), written to it in order. Every request is sent without
 // blocking the tunnel's thread; their replies are polled on it, often while
 // replies come, less often (down to every kMaxPollInterval) while none do.
 //
@@ -50,7 +51,7 @@ struct TCPTunnelSettings {
 class TCPTunnelServer {
 public:
     static constexpr std::size_t kSendWindowBytes = 8u << 20;
-    static constexpr std::chrono::microseconds kMinPollInterval{50};
+    static constexpr std::chrono::microseconds kMinPollInterval{20};
     static constexpr std::chrono::microseconds kMaxPollInterval{20000};
     // A failed accept is tried again after this long.
     static constexpr std::chrono::milliseconds kAcceptRetryDelay{100};

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "rpc/MessageFraming.h"
 #include "sim/CommandTable.h"
 
 namespace sim {
@@ -66,8 +67,11 @@ public:
 
     // Bytes waiting in either direction before the stream pushes back.
     static constexpr std::size_t kBufferedBytesLimit = 4u << 20;
-    // The most one receive answers with.
-    static constexpr std::size_t kReceiveChunkBytes = 1u << 20;
+    // The most one receive answers with: its reply stays below the size from
+    // which frames are compressed (rpc/MessageFraming.h), which for bytes that
+    // do not compress costs more than further replies do.
+    static constexpr std::size_t kReceiveChunkBytes =
+        Korbalux::RPC::MessageProtocol::kLargestUncompressedPayloadBytes - 255;
 
     static std::shared_ptr<ByteStream> Make() { return std::shared_ptr<ByteStream>(new ByteStream()); }
     ~ByteStream();
