@@ -61,8 +61,7 @@ def network(bm, start_sim, echo_server, tmp_path):
     config.write_text(f"tcp-endpoint {MAPPED_ADDRESS} {MAPPED_PORT} 127.0.0.1 {echo_server}\n"
                       f"tcp-endpoint {DEAD_ADDRESS} {MAPPED_PORT} 127.0.0.1 {free_port()}\n")
     sim = start_sim("--port", "0", "--test-control", "--config", str(config))
-    from conftest import SimControl
-    sim.ctl = SimControl(sim.connect())
+    sim.ctl = sim.control(sim.connect())
     connection = bm.BM().ServerAdd(sim.host, sim.port)
     ports = []
     for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, "10.0.0.2/24")):
