@@ -365,17 +365,20 @@ private:
     {
         if (stage_ == Stage::Relaying && localEnded_ && remoteEnded_ && !writing_ && toWrite_.empty() &&
             sends_.empty()) {
-            finish();
+            finish(tcp::socket::shutdown_send);
         }
     }
 
-    void finish()
+    // The server socket goes first, so that whoever sees the local connection
+    // end can count on the server having been told.
+    void finish(tcp::socket::shutdown_type direction)
     {
         stage_ = Stage::Ended;
         if (socket_) {
             server_.client.send_no_return<SocketWire::Destroy>(*socket_);
         }
         boost::system::error_code ignored;
+        local_.shutdown(direction, ignored);
         local_.close(ignored);
         // Replies still pending go to futures nobody reads.
         receiving_.clear();
@@ -385,12 +388,9 @@ private:
 
     void fail()
     {
-        if (stage_ == Stage::Ended) {
-            return;
+        if (stage_ != Stage::Ended) {
+            finish(tcp::socket::shutdown_both);
         }
-        boost::system::error_code ignored;
-        local_.shutdown(tcp::socket::shutdown_both, ignored);
-        finish();
     }
 
     TCPTunnelServer::Impl& server_;

@@ -160,6 +160,30 @@ TEST_F(TCPTunnelTest, StopWhileAReceiveWaitsDestroysEachSocketWithoutShuttingItD
     EXPECT_NE(tunnel->DescriptionGet().find("Status: Stopped"), std::string::npos);
 }
 
+TEST_F(TCPTunnelTest, OnlyAListenerBeyondLoopbackIsWarnedAbout)
+{
+    struct Row {
+        const char* address;
+        bool warned;
+    };
+    for (const Row& row : {Row{"", false}, Row{"::1", false}, Row{"0.0.0.0", true}}) {
+        SCOPED_TRACE(row.address);
+        CapturedLog log;
+        TCPTunnel* other = ports[1]->TunnelTcpAdd();
+        other->LocalAddressSet(row.address);
+        other->LocalPortSet(FreeLocalPort());
+        other->RemoteAddressSet("10.0.0.1");
+        other->RemotePortSet(7);
+        other->Start();
+        const std::vector<std::string> warnings = log.At(Korbalux::Logging::WARNING);
+        EXPECT_EQ(warnings.size(), row.warned ? 1u : 0u);
+        if (row.warned) {
+            EXPECT_NE(warnings[0].find("which other machines may reach"), std::string::npos) << warnings[0];
+        }
+        ports[1]->TunnelTcpRemove(*other);
+    }
+}
+
 TEST_F(TCPTunnelTest, RemovingTheTunnelSendsNothingOfItsOwn)
 {
     ports[0]->TunnelTcpRemove(*tunnel);
