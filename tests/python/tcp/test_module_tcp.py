@@ -234,8 +234,7 @@ def test_tunnel_settings_and_their_refusals(bm, network):
         tunnel.RemotePortSet(8)
     # A second tunnel on the same local port cannot listen.
     other = network.ports[1].TunnelTcpAdd()
-    other.LocalPortSet(int(description.split("LocalPort: ")[1].split()[0]) if False else
-                       int(tunnel.DescriptionGet().split("LocalPort: ")[1].split()[0]))
+    other.LocalPortSet(int(tunnel.DescriptionGet().split("LocalPort: ")[1].split()[0]))
     other.RemotePortSet(7)
     other.RemoteAddressSet(MAPPED_ADDRESS)
     with pytest.raises(bm.ConfigError, match="bind"):
