@@ -51,7 +51,7 @@ struct TCPTunnelSettings {
 class TCPTunnelServer {
 public:
     static constexpr std::size_t kSendWindowBytes = 8u << 20;
-    static constexpr std::chrono::microseconds kMinPollInterval{20};
+    static constexpr std::chrono::microseconds kMinPollInterval{5};
     static constexpr std::chrono::microseconds kMaxPollInterval{20000};
     // A failed accept is tried again after this long.
     static constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
