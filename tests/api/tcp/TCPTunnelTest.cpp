@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,6 +187,67 @@ TEST_F(TCPTunnelTest, OnlyAListenerBeyondLoopbackIsWarnedAbout)
         }
         ports[1]->TunnelTcpRemove(*other);
     }
+}
+
+// Collects the warnings of any thread and lets the test wait for one.
+class WarningWaiter {
+public:
+    WarningWaiter()
+    {
+        Korbalux::Logging::Logger::Instance().setFlushFunction([this](const Korbalux::Logging::LogMessage& message) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (message.first == Korbalux::Logging::WARNING) {
+                warnings_.push_back(message.second);
+                arrived_.notify_all();
+            }
+        });
+    }
+    ~WarningWaiter() { Korbalux::Logging::Logger::Instance().setFlushFunction({}); }
+
+    // Waits until a warning holding `text` came; returns it.
+    std::string WaitFor(const std::string& text)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::string found;
+        arrived_.wait(lock, [&] {
+            for (const std::string& warning : warnings_) {
+                if (warning.find(text) != std::string::npos) {
+                    found = warning;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::string> warnings_;
+};
+
+TEST_F(TCPTunnelTest, AFailedAcceptIsTriedAgain)
+{
+    WarningWaiter waiter;
+    tcp::socket client(io);
+    client.open(tcp::v4());
+    // No descriptor can be made while the limit is the lowest free one: the
+    // tunnel's accept fails, the connection waits in the listener's queue.
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    client.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), localPort));
+    const std::string warning = waiter.WaitFor("accepting a connection failed, trying again");
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(warning.rfind("TCP Tunnel: ", 0), 0u) << warning;
+    EXPECT_EQ(Echo(client, "x"), "x");
+    EXPECT_NE(tunnel->DescriptionGet().find("Status: Started"), std::string::npos);
 }
 
 TEST_F(TCPTunnelTest, RemovingTheTunnelSendsNothingOfItsOwn)
