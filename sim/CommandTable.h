@@ -25,6 +25,7 @@
 // Threads: built before the server starts, read-only afterwards.
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,7 +58,16 @@ class Dispatcher;
 // What a handler sees of the request beside its arguments.
 class CommandContext {
 public:
-    using Answer = std::function<void(Korbalux::RPC::RecursiveAttribute)>;
+    // Answers a deferred request once: with its value (called as a function)
+    // or, through fail(), with an error, which travels as a handler's would.
+    // The first of the two calls wins.
+    struct Answer {
+        std::function<void(Korbalux::RPC::RecursiveAttribute)> value;
+        std::function<void(std::exception_ptr)> failure;
+
+        void operator()(Korbalux::RPC::RecursiveAttribute answer) const { value(std::move(answer)); }
+        void fail(std::exception_ptr error) const { failure(std::move(error)); }
+    };
     // Makes the function that answers later; called at most once, by the first
     // defer(), so that a request answered at once pays nothing for it.
     using AnswerMaker = std::function<Answer()>;

@@ -96,13 +96,21 @@ struct Dispatcher::Outgoing {
     CommandContext::Answer deferredAnswer()
     {
         answered = std::make_shared<bool>(false);
-        return [send = sender(), recordDelta = recordDelta, answered = answered](RecursiveAttribute value) {
-            if (*answered) {
-                return;
-            }
-            *answered = true;
-            send(EncodeAnswer(value, recordDelta));
-        };
+        return CommandContext::Answer{
+            [send = sender(), recordDelta = recordDelta, answered = answered](RecursiveAttribute value) {
+                if (*answered) {
+                    return;
+                }
+                *answered = true;
+                send(EncodeAnswer(value, recordDelta));
+            },
+            [send = sender(), answered = answered](std::exception_ptr error) {
+                if (*answered) {
+                    return;
+                }
+                *answered = true;
+                send(EncodeFailure(error));
+            }};
     }
 };
 

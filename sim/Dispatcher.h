@@ -44,6 +44,10 @@ public:
     void notifySessionClosed(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session) override;
     void notifySessionCreated(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session) override;
 
+    // The loop the requests are served on: what a handler's own sockets and
+    // timers run on.
+    boost::asio::io_context& loop() const { return loop_; }
+
     // Replies waiting in the hold queue.
     std::size_t heldCount() const { return held_.size(); }
     // Sends every held reply in arrival order; returns how many.

@@ -10,11 +10,12 @@ SimFamily MulticastFamily(); // sim/multicast/MulticastFamily.cpp
 SimFamily RtpFamily();       // sim/rtp/RtpFamily.cpp
 SimFamily HttpFamily();      // sim/http/HttpFamily.cpp
 SimFamily HubsteadFamily();  // sim/hubstead/HubsteadFamily.cpp
+SimFamily TcpFamily();       // sim/tcp/TcpFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),   MulticastFamily(),
-                                                 RtpFamily(),  HttpFamily(), HubsteadFamily()};
+    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),    MulticastFamily(),
+                                                 RtpFamily(),  HttpFamily(), HubsteadFamily(), TcpFamily()};
     return families;
 }
 

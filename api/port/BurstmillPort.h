@@ -58,6 +58,8 @@ class VLANTag;
 class OutOfSequence;
 class CaptureRawPacket;
 class Stream;
+class TCPTunnel;
+class TelnetClient;
 class TriggerBasic;
 class TriggerSizeDistribution;
 
@@ -197,6 +199,17 @@ public:
     RTCPProtocol* ProtocolRtcpAdd();
     std::vector<RTCPProtocol*> ProtocolRtcpGet();
     void ProtocolRtcpRemove(RTCPProtocol& endpoint);
+
+    // Port-mapping tunnels: created stopped; removing one stops it and sends
+    // nothing (a tunnel has no server object).
+    TCPTunnel* TunnelTcpAdd();
+    std::vector<TCPTunnel*> TunnelTcpGet();
+    void TunnelTcpRemove(TCPTunnel& tunnel);
+    // Telnet clients ("Telnet.Client.Create"; Layer3NotSet without a layer 3,
+    // before anything is sent). Removing one sends "Telnet.Client.Destroy".
+    TelnetClient* ProtocolTelnetClientAdd();
+    std::vector<TelnetClient*> ProtocolTelnetClientGet();
+    void ProtocolTelnetClientRemove(TelnetClient& client);
 
     // ---- Capabilities --------------------------------------------------------
     // Built on the first query from "Port.CapabilitiesGet" (when the server

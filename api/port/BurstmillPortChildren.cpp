@@ -14,6 +14,8 @@
 #include "api/http/HTTPMultiClient.h"
 #include "api/http/HTTPMultiServer.h"
 #include "api/http/HTTPServer.h"
+#include "api/tcp/TCPTunnel.h"
+#include "api/tcp/TelnetClient.h"
 
 namespace API {
 
@@ -78,5 +80,13 @@ void BurstmillPort::RxOutOfSequenceBasicRemove(OutOfSequence& analyser)
 CaptureRawPacket* BurstmillPort::RxCaptureBasicAdd() { return fImpl->captures.Add(*this); }
 std::vector<CaptureRawPacket*> BurstmillPort::RxCaptureBasicGet() { return fImpl->captures.Get(); }
 void BurstmillPort::RxCaptureBasicRemove(CaptureRawPacket& capture) { fImpl->captures.Remove(capture); }
+
+TCPTunnel* BurstmillPort::TunnelTcpAdd() { return fImpl->tcpTunnels.Add(*this); }
+std::vector<TCPTunnel*> BurstmillPort::TunnelTcpGet() { return fImpl->tcpTunnels.Get(); }
+void BurstmillPort::TunnelTcpRemove(TCPTunnel& tunnel) { fImpl->tcpTunnels.Remove(tunnel); }
+
+TelnetClient* BurstmillPort::ProtocolTelnetClientAdd() { return fImpl->telnetClients.Add(*this); }
+std::vector<TelnetClient*> BurstmillPort::ProtocolTelnetClientGet() { return fImpl->telnetClients.Get(); }
+void BurstmillPort::ProtocolTelnetClientRemove(TelnetClient& client) { fImpl->telnetClients.Remove(client); }
 
 } // namespace API

@@ -34,6 +34,8 @@
 #include "api/rx/TriggerBasic.h"
 #include "api/rx/TriggerSizeDistribution.h"
 #include "api/stream/Stream.h"
+#include "api/tcp/TCPTunnel.h"
+#include "api/tcp/TelnetClient.h"
 #include "communication/Capabilities.h"
 
 namespace API {
@@ -63,6 +65,8 @@ struct BurstmillPort::Impl {
     ChildList<HTTPMultiServer> httpMultiServers;
     ChildList<RTPProtocol> rtpEndpoints;
     ChildList<RTCPProtocol> rtcpEndpoints;
+    ChildList<TelnetClient> telnetClients;
+    ChildList<TCPTunnel> tcpTunnels;
     ChildList<Stream> streams;
     ChildList<LatencyBasic> latencyBasics;
     ChildList<LatencyDistribution> latencyDistributions;

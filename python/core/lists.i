@@ -165,6 +165,8 @@ ELEMENT._object_list = NAME
 %object_list(TCPResultDataList, TCPResultData)
 %object_list(HTTPResultDataList, HTTPResultData)
 %object_list(TCPResultSnapshotList, TCPResultSnapshot)
+%object_list(TCPTunnelList, TCPTunnel)
+%object_list(TelnetClientList, TelnetClient)
 %object_list(FrameResultSnapshotList, FrameResultSnapshot)
 %object_list(FrameModifierFieldIncrementalList, FrameFieldModifierIncremental)
 %object_list(FrameModifierFieldRandomList, FrameFieldModifierRandom)

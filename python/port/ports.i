@@ -32,6 +32,8 @@ class HTTPServer;
 class HTTPClient;
 class HTTPMultiServer;
 class HTTPMultiClient;
+class TCPTunnel;
+class TelnetClient;
 
 class BurstmillPort : public AbstractObject {
 public:
@@ -77,6 +79,12 @@ public:
     HTTPMultiClient* ProtocolHttpMultiClientAdd();
     std::vector<HTTPMultiClient*> ProtocolHttpMultiClientGet();
     void ProtocolHttpMultiClientRemove(HTTPMultiClient& client);
+    TCPTunnel* TunnelTcpAdd();
+    std::vector<TCPTunnel*> TunnelTcpGet();
+    void TunnelTcpRemove(TCPTunnel& tunnel);
+    TelnetClient* ProtocolTelnetClientAdd();
+    std::vector<TelnetClient*> ProtocolTelnetClientGet();
+    void ProtocolTelnetClientRemove(TelnetClient& client);
     TriggerBasic* RxTriggerBasicAdd();
     std::vector<TriggerBasic*> RxTriggerBasicGet();
     void RxTriggerBasicRemove(TriggerBasic& trigger);

@@ -52,6 +52,8 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterHttpClientCommands(table);
     RegisterHttpMultiClientCommands(table);
     RegisterHttpSessionInfoCommands(table);
+    RegisterTcpSocketCommands(table);
+    RegisterTelnetCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
         RegisterRxControlCommands(table);

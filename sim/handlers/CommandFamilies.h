@@ -51,6 +51,8 @@ void RegisterHttpClientCommands(CommandTable& table);
 void RegisterHttpMultiClientCommands(CommandTable& table);
 // HTTP and TCP session information of the single-request connections.
 void RegisterHttpSessionInfoCommands(CommandTable& table);
+void RegisterTcpSocketCommands(CommandTable& table);
+void RegisterTelnetCommands(CommandTable& table);
 // "Sim.*": journal, faults, hold queue, clock, profile, state; see sim/README.md.
 void RegisterControlCommands(CommandTable& table);
 // "Sim.Rx.*": the receive analysers' counters.

@@ -58,6 +58,7 @@ KEPT_OUT_CLASSES = {
     "ServerErrorTranslation": "server errors become the module's exceptions",
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",
     "FieldModifierBinding": "the wire binding of a frame's field modifiers, internal",
+    "TCPTunnelServer": "the listener and relayed connections of a started TCPTunnel, internal",
     # RTP and RTCP belong to the library's own interface: the module publishes none of them.
     **{name: "RTP and RTCP are reached through the C++ API only" for name in [
         "RTPProtocol", "RTPSessionInfo", "RTPInboundResult", "RTPOutboundResult", "RTCPProtocol",

@@ -148,26 +148,45 @@ TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait)
 
 // A reply that comes well within a slice: without asking before the wait, a
 // loop of such calls would never see the interruption.
+// Interrupted, and records that it was asked.
+std::atomic<bool> gInterruptionAsked{false};
+bool InterruptedAndAsked() noexcept
+{
+    gInterruptionAsked = true;
+    return true;
+}
+
+// Answers as soon as the wait has asked for an interruption. Answering any
+// earlier by the clock would let a loaded machine, on which the waiter starts
+// late, find the reply already there and take it; the bound only keeps a wait
+// that never asks from hanging the test.
+template <typename Answer>
+std::thread QuickAnswerer(Answer answer)
+{
+    gInterruptionAsked = false;
+    return std::thread([answer] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gInterruptionAsked && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        answer();
+    });
+}
+
 TEST(ReplyWaitTest, AnInterruptionPendingBeforeAQuicklyAnsweredWaitEndsIt)
 {
-    ScopedCheck check(&AlwaysInterrupted);
+    ScopedCheck check(&InterruptedAndAsked);
     {
         std::promise<std::string> promise;
         std::future<std::string> reply = promise.get_future();
-        std::thread answerer([&promise] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            promise.set_value("quick");
-        });
+        std::thread answerer = QuickAnswerer([&promise] { promise.set_value("quick"); });
         EXPECT_THROW(AwaitReply(reply), WaitInterrupted);
         answerer.join();
     }
     {
         ReplySlot reply;
         SpinWindow spin;
-        std::thread answerer([&reply] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            reply.setValue("quick");
-        });
+        std::thread answerer = QuickAnswerer([&reply] { reply.setValue("quick"); });
         EXPECT_THROW(AwaitReply(reply, spin), WaitInterrupted);
         answerer.join();
     }

@@ -1,0 +1,95 @@
+#pragma once
+
+// A port mapping: once started, the tunnel listens on a local TCP port of this
+// machine and relays every connection a local application opens to it through
+// the traffic server of its port, to a fixed remote address and TCP port in
+// the test network, as if the application sat behind the traffic port. Each
+// relayed connection is one TCP socket object on the server
+// (api/tcp/TCPTunnelRelay.h).
+//
+// The tunnel has no server object of its own and sends nothing while it is
+// configured, started or stopped; only its relayed connections talk to the
+// server, on the port's connection. The settings have no getters: the
+// description shows them ("LocalAddress", "LocalPort", "RemoteAddress",
+// "RemotePort", "SessionLimit", "Status").
+//
+// Owned by its port (BurstmillPort::TunnelTcpAdd / TunnelTcpRemove); Finalize
+// stops it. Removing the port removes its tunnels first.
+//
+// Errors: ConfigError subclasses (IncompleteConfig, InvalidConfig,
+// SystemError), InProgressError (ConfigAttemptedDuringRun) and TechnicalError,
+// as each method says. Errors of a relayed connection never reach the script:
+// they are logged at WARNING ("TCP Tunnel: ...") and end that connection.
+// Threads: the interpreter's thread calls every method; a started tunnel runs
+// one thread of its own for its listener and relayed connections.
+
+#include <memory>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+
+namespace API {
+
+class BurstmillPort;
+
+class TCPTunnel : public AbstractObject, public proxy::Proxiable<TCPTunnel> {
+public:
+    // Concurrent relayed connections when SessionLimitSet was not called.
+    static constexpr int kDefaultSessionLimit = 64;
+
+    // Sends nothing; the tunnel starts stopped, with nothing set but the local
+    // address (127.0.0.1) and the session limit.
+    explicit TCPTunnel(BurstmillPort& port);
+    ~TCPTunnel() override;
+
+    bool Initialize() override;
+    const AttributeTable& DescriptionAttributes() const override;
+    // Stops the tunnel as Stop does.
+    bool Finalize() override;
+
+    // The port whose server relays the connections; no request.
+    BurstmillPort& PortGet() const;
+
+    // The TCP port to listen on, 1 to 65535: another value raises
+    // InvalidConfig carrying it. While started: ConfigAttemptedDuringRun
+    // "AlreadyStarted".
+    void LocalPortSet(int port);
+    // The address to listen on: an IPv4 or IPv6 address, 127.0.0.1 unless set
+    // (an empty text sets that again). Another text raises InvalidConfig
+    // carrying it. An address other than a loopback one lets other machines
+    // use the tunnel: Start logs a WARNING saying so. While started:
+    // ConfigAttemptedDuringRun "AlreadyStarted".
+    void LocalAddressSet(const std::string& address);
+    // The remote TCP port, sent to the server unchecked. While started:
+    // ConfigAttemptedDuringRun "AlreadyStarted".
+    void RemotePortSet(int port);
+    // The remote address, sent to the server unchanged (the server refuses
+    // what its port cannot reach, per connection); an empty text unsets it.
+    // While started: ConfigAttemptedDuringRun "AlreadyStarted".
+    void RemoteAddressSet(const std::string& address);
+    // How many relayed connections may run at once, 1 and up (InvalidConfig
+    // carrying the value otherwise); 64 unless set. Further local connections
+    // wait, unaccepted, until one ends. While started:
+    // ConfigAttemptedDuringRun "AlreadyStarted".
+    void SessionLimitSet(int sessions);
+
+    // Opens the listener and starts relaying. Raises IncompleteConfig naming
+    // the first setting missing ("LocalPort", "RemotePort", "RemoteAddress"),
+    // ConfigAttemptedDuringRun "AlreadyStarted" while started, SystemError
+    // "<step>: <reason>" when the listener cannot be opened (step "open",
+    // "set_option", "bind" or "listen"; an address in use among them) and
+    // TechnicalError for any other failure; the tunnel stays stopped then.
+    void Start();
+    // Stops listening and ends every relayed connection at once, whatever it
+    // is doing: local connections are closed, each server socket is destroyed
+    // (not awaited) and replies still pending are dropped. Returns once the
+    // tunnel's thread has ended. Nothing on a stopped tunnel; never raises.
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API

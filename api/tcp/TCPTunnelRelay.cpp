@@ -1,0 +1,578 @@
+#include "api/tcp/TCPTunnelRelay.h"
+
+#include <sys/prctl.h>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/port/BurstmillPort.h"
+#include "common/Logger.h"
+#include "communication/commands/TCPSocket.h"
+#include "rpc/Client.h"
+#include "rpc/MessageFraming.h"
+
+namespace API {
+
+namespace {
+
+namespace SocketWire = Korbalux::Communication::TCP::Socket;
+using boost::asio::ip::tcp;
+using Korbalux::RPC::Client;
+using Korbalux::RPC::Future;
+using Korbalux::RPC::RemoteId;
+using Clock = std::chrono::steady_clock;
+
+// The bytes one local read takes at most: the whole of a large write.
+constexpr std::size_t kReadBufferBytes = 1u << 20;
+constexpr int kListenBacklog = 128;
+constexpr unsigned long kTimerSlackNs = 1000;
+// Receives a connection keeps outstanding, and the received bytes waiting for
+// the local application beyond which it asks for no more.
+constexpr std::size_t kReceivesInFlight = 32;
+constexpr std::size_t kWriteBacklogBytes = 1u << 20;
+// The bytes of one "TCP.Socket.Send": its request, with the command's name and
+// the socket's id, stays below the size from which frames are compressed.
+constexpr std::size_t kSendPieceBytes = Korbalux::RPC::MessageProtocol::kLargestUncompressedPayloadBytes - 255;
+
+template <typename Write>
+void LogWarning(Write write)
+{
+    if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::WARNING)) {
+        Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::WARNING);
+        helper.ss() << "TCP Tunnel: ";
+        write(helper.ss());
+    }
+}
+
+// The text of the exception being handled, for a log line.
+std::string CurrentReason()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+} // namespace
+
+class TCPTunnelSession;
+
+class TCPTunnelServer::Impl {
+public:
+    Impl(BurstmillPort& port, TCPTunnelSettings settings)
+        : client(port.getClient()), portId(port.getRemoteId()), settings(std::move(settings))
+    {
+    }
+    ~Impl();
+
+    void open();
+    void run();
+    void doAccept();
+    void accepted(const boost::system::error_code& error, tcp::socket socket);
+    // Drives every connection's pending replies, drops the ended ones and
+    // accepts again below the limit; then arms the next poll.
+    void pump();
+    // Something happened on a local connection: poll soon.
+    void kick();
+    void arm(Clock::time_point when);
+
+    Client& client;
+    const RemoteId portId;
+    const TCPTunnelSettings settings;
+
+    // Before everything that lives on it, so that it goes after them.
+    boost::asio::io_context loop;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{loop.get_executor()};
+    tcp::acceptor acceptor{loop};
+    boost::asio::steady_timer pollTimer{loop};
+    boost::asio::steady_timer retryTimer{loop};
+    std::vector<std::shared_ptr<TCPTunnelSession>> sessions;
+    bool accepting = false;
+    bool pollArmed = false;
+    Clock::time_point pollAt;
+    std::uint64_t pollGeneration = 0;
+    std::chrono::microseconds interval = kMinPollInterval;
+    std::thread thread;
+    std::atomic<bool> ended{false};
+};
+
+// One relayed connection. Lives in its server's list and in its own pending
+// operations; everything runs on the server's thread, except abandon(), which
+// the server's destructor calls once that thread has ended.
+class TCPTunnelSession : public std::enable_shared_from_this<TCPTunnelSession> {
+public:
+    TCPTunnelSession(TCPTunnelServer::Impl& server, tcp::socket local)
+        : server_(server), local_(std::move(local)), buffer_(std::make_unique<std::array<char, kReadBufferBytes>>())
+    {
+        boost::system::error_code ignored;
+        local_.set_option(tcp::no_delay(true), ignored);
+    }
+
+    void start()
+    {
+        created_ = server_.client.do_send_async<SocketWire::Create>({server_.portId});
+        stage_ = Stage::Creating;
+    }
+
+    bool ended() const { return stage_ == Stage::Ended; }
+
+    // Takes the replies that came; true when any did.
+    bool poll()
+    {
+        bool progressed = false;
+        try {
+            progressed = advanceSetUp();
+            if (stage_ == Stage::Relaying) {
+                progressed = takeSendAnswers() || progressed;
+                progressed = takeReceived() || progressed;
+                endWhenDone();
+            }
+        } catch (...) {
+            // A refused send or a failed receive: the connection cannot go on
+            // without losing bytes, so it ends on both sides.
+            fail();
+            progressed = true;
+        }
+        return progressed;
+    }
+
+    // Ends the connection without waiting for anything: the tunnel stops.
+    void abandon()
+    {
+        if (stage_ == Stage::Creating && created_.ready()) {
+            try {
+                socket_ = created_.get();
+            } catch (...) {
+            }
+        }
+        fail();
+    }
+
+private:
+    enum class Stage { Creating, SettingPort, SettingAddress, Opening, Relaying, Ended };
+
+    struct PendingSend {
+        Future<void> answer;
+        std::size_t bytes;
+    };
+
+    bool advanceSetUp()
+    {
+        if (stage_ == Stage::Creating) {
+            if (!created_.ready()) {
+                return false;
+            }
+            try {
+                socket_ = created_.get();
+                step_ = server_.client.do_send_async<SocketWire::SetRemotePort>(
+                    {*socket_, static_cast<std::int32_t>(server_.settings.remotePort)});
+                stage_ = Stage::SettingPort;
+            } catch (...) {
+                setUpFailed();
+            }
+            return true;
+        }
+        if (stage_ != Stage::SettingPort && stage_ != Stage::SettingAddress && stage_ != Stage::Opening) {
+            return false;
+        }
+        if (!step_.ready()) {
+            return false;
+        }
+        try {
+            step_.get();
+            if (stage_ == Stage::SettingPort) {
+                step_ = server_.client.do_send_async<SocketWire::SetRemoteAddress>(
+                    {*socket_, server_.settings.remoteAddress});
+                stage_ = Stage::SettingAddress;
+            } else if (stage_ == Stage::SettingAddress) {
+                step_ = server_.client.do_send_async<SocketWire::Open>({*socket_});
+                stage_ = Stage::Opening;
+            } else {
+                stage_ = Stage::Relaying;
+                askForMore();
+                readLocal();
+            }
+        } catch (...) {
+            setUpFailed();
+        }
+        return true;
+    }
+
+    void setUpFailed()
+    {
+        const std::string reason = CurrentReason();
+        LogWarning([&](std::ostream& out) {
+            out << "failed to create a connection to "
+                << Korbalux::Logging::EscapeForLog(server_.settings.remoteAddress) << ":"
+                << server_.settings.remotePort;
+            if (!reason.empty()) {
+                out << ". Reason: " << Korbalux::Logging::EscapeForLog(reason);
+            } else {
+                out << ".";
+            }
+        });
+        fail();
+    }
+
+    bool takeSendAnswers()
+    {
+        bool progressed = false;
+        while (!sends_.empty() && sends_.front().answer.ready()) {
+            sends_.front().answer.get();
+            outstanding_ -= sends_.front().bytes;
+            sends_.pop_front();
+            progressed = true;
+        }
+        if (readPaused_ && outstanding_ < TCPTunnelServer::kSendWindowBytes) {
+            readPaused_ = false;
+            readLocal();
+        }
+        return progressed;
+    }
+
+    // Takes the receives answered so far, in order, and queues their bytes for
+    // the local connection.
+    bool takeReceived()
+    {
+        bool progressed = false;
+        while (!receiving_.empty() && receiving_.front().ready()) {
+            std::string bytes = receiving_.front().get();
+            receiving_.pop_front();
+            progressed = true;
+            if (bytes.empty()) {
+                // The remote side finished: the receives behind this one can
+                // only say so again.
+                remoteEnded_ = true;
+                receiving_.clear();
+                break;
+            }
+            backlog_ += bytes.size();
+            toWrite_.push_back(std::move(bytes));
+        }
+        writeLocal();
+        askForMore();
+        return progressed;
+    }
+
+    void writeLocal()
+    {
+        if (writing_) {
+            return;
+        }
+        if (toWrite_.empty()) {
+            if (remoteEnded_ && !localShut_) {
+                localShut_ = true;
+                boost::system::error_code ignored;
+                local_.shutdown(tcp::socket::shutdown_send, ignored);
+            }
+            return;
+        }
+        writing_ = true;
+        boost::asio::async_write(
+            local_, boost::asio::buffer(toWrite_.front()),
+            [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->written(error); });
+    }
+
+    void written(const boost::system::error_code& error)
+    {
+        writing_ = false;
+        if (stage_ == Stage::Ended) {
+            return;
+        }
+        if (error) {
+            // The local application is gone: nobody is left to take the bytes.
+            fail();
+        } else {
+            backlog_ -= toWrite_.front().size();
+            toWrite_.pop_front();
+            writeLocal();
+            askForMore();
+            endWhenDone();
+        }
+        server_.kick();
+    }
+
+    // Keeps kReceivesInFlight receives outstanding while the local application
+    // keeps up: its reading pace limits how fast the server is asked for more.
+    void askForMore()
+    {
+        while (!remoteEnded_ && receiving_.size() < kReceivesInFlight && backlog_ < kWriteBacklogBytes) {
+            receiving_.push_back(server_.client.do_send_async<SocketWire::Receive>({*socket_}));
+        }
+    }
+
+    void readLocal()
+    {
+        local_.async_read_some(boost::asio::buffer(*buffer_),
+                               [self = shared_from_this()](const boost::system::error_code& error, std::size_t count) {
+                                   self->readDone(error, count);
+                               });
+    }
+
+    void readDone(const boost::system::error_code& error, std::size_t count)
+    {
+        if (stage_ == Stage::Ended) {
+            return;
+        }
+        try {
+            // In pieces the connection sends as they are: a larger request is
+            // compressed first, which costs more than the extra frames.
+            for (std::size_t offset = 0; offset < count; offset += kSendPieceBytes) {
+                const std::size_t piece = std::min(kSendPieceBytes, count - offset);
+                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Send>(
+                                                 {*socket_, std::string(buffer_->data() + offset, piece)}),
+                                             piece});
+                outstanding_ += piece;
+            }
+        } catch (...) {
+            fail();
+            server_.kick();
+            return;
+        }
+        if (error) {
+            localEnded_ = true;
+            server_.client.send_no_return<SocketWire::Shutdown>(*socket_);
+            endWhenDone();
+        } else if (outstanding_ < TCPTunnelServer::kSendWindowBytes) {
+            readLocal();
+        } else {
+            readPaused_ = true;
+        }
+        server_.kick();
+    }
+
+    void endWhenDone()
+    {
+        if (stage_ == Stage::Relaying && localEnded_ && remoteEnded_ && !writing_ && toWrite_.empty() &&
+            sends_.empty()) {
+            finish(tcp::socket::shutdown_send);
+        }
+    }
+
+    // The server socket goes first, so that whoever sees the local connection
+    // end can count on the server having been told.
+    void finish(tcp::socket::shutdown_type direction)
+    {
+        stage_ = Stage::Ended;
+        if (socket_) {
+            server_.client.send_no_return<SocketWire::Destroy>(*socket_);
+        }
+        boost::system::error_code ignored;
+        local_.shutdown(direction, ignored);
+        local_.close(ignored);
+        // Replies still pending go to futures nobody reads.
+        receiving_.clear();
+        step_ = Future<void>();
+        sends_.clear();
+    }
+
+    void fail()
+    {
+        if (stage_ != Stage::Ended) {
+            finish(tcp::socket::shutdown_both);
+        }
+    }
+
+    TCPTunnelServer::Impl& server_;
+    tcp::socket local_;
+    std::unique_ptr<std::array<char, kReadBufferBytes>> buffer_;
+    Stage stage_ = Stage::Creating;
+    Future<RemoteId> created_;
+    std::optional<RemoteId> socket_;
+    Future<void> step_;
+    std::deque<Future<std::string>> receiving_;
+    std::deque<std::string> toWrite_;
+    std::size_t backlog_ = 0;
+    bool localShut_ = false;
+    std::deque<PendingSend> sends_;
+    std::size_t outstanding_ = 0;
+    bool readPaused_ = false;
+    bool writing_ = false;
+    bool localEnded_ = false;
+    bool remoteEnded_ = false;
+};
+
+// ---- The server ------------------------------------------------------------------
+
+TCPTunnelServer::Impl::~Impl()
+{
+    loop.stop();
+    if (thread.joinable()) {
+        thread.join();
+    }
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+    for (const std::shared_ptr<TCPTunnelSession>& session : sessions) {
+        session->abandon();
+    }
+    sessions.clear();
+}
+
+void TCPTunnelServer::Impl::open()
+{
+    boost::system::error_code error;
+    const boost::asio::ip::address address = boost::asio::ip::make_address(settings.localAddress, error);
+    if (error) {
+        throw PrivateExceptions::InvalidConfig(settings.localAddress);
+    }
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(settings.localPort));
+    const auto step = [](const char* name, const boost::system::error_code& failure) {
+        if (failure) {
+            throw PrivateExceptions::SystemError(std::string(name) + ": " + failure.message());
+        }
+    };
+    acceptor.open(endpoint.protocol(), error);
+    step("open", error);
+    acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    step("set_option", error);
+    acceptor.bind(endpoint, error);
+    step("bind", error);
+    acceptor.listen(kListenBacklog, error);
+    step("listen", error);
+    if (!address.is_loopback()) {
+        LogWarning([&](std::ostream& out) {
+            out << "listening on " << address.to_string() << " port " << settings.localPort
+                << ", which other machines may reach.";
+        });
+    }
+}
+
+void TCPTunnelServer::Impl::run()
+{
+    // The polls are short waits: the system's default slack (50 us) would
+    // double the shortest of them.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+    try {
+        doAccept();
+        loop.run();
+    } catch (const std::exception& error) {
+        LogWarning([&](std::ostream& out) {
+            out << "failed to start TCP Tunneling server. Reason: " << Korbalux::Logging::EscapeForLog(error.what());
+        });
+    } catch (...) {
+        LogWarning([](std::ostream& out) { out << "failed to start TCP Tunneling server."; });
+    }
+    ended.store(true, std::memory_order_release);
+}
+
+void TCPTunnelServer::Impl::doAccept()
+{
+    if (accepting || static_cast<int>(sessions.size()) >= settings.sessionLimit) {
+        return;
+    }
+    accepting = true;
+    acceptor.async_accept(
+        [this](const boost::system::error_code& error, tcp::socket socket) { accepted(error, std::move(socket)); });
+}
+
+void TCPTunnelServer::Impl::accepted(const boost::system::error_code& error, tcp::socket socket)
+{
+    accepting = false;
+    if (error) {
+        if (!acceptor.is_open()) {
+            return;
+        }
+        // Out of descriptors, a connection aborted before it was taken: the
+        // listener itself is fine, so it goes on after a pause.
+        LogWarning([&](std::ostream& out) {
+            out << "accepting a connection failed, trying again. Reason: " << error.message();
+        });
+        retryTimer.expires_after(kAcceptRetryDelay);
+        retryTimer.async_wait([this](const boost::system::error_code& cancelled) {
+            if (!cancelled) {
+                doAccept();
+            }
+        });
+        return;
+    }
+    auto session = std::make_shared<TCPTunnelSession>(*this, std::move(socket));
+    try {
+        session->start();
+        sessions.push_back(std::move(session));
+    } catch (...) {
+        const std::string reason = CurrentReason();
+        LogWarning([&](std::ostream& out) {
+            out << "failed to create a connection to " << Korbalux::Logging::EscapeForLog(settings.remoteAddress) << ":"
+                << settings.remotePort << ". Reason: " << Korbalux::Logging::EscapeForLog(reason);
+        });
+    }
+    doAccept();
+    kick();
+}
+
+void TCPTunnelServer::Impl::pump()
+{
+    bool progressed = false;
+    // A poll ends at most its own session; none is added meanwhile.
+    for (const std::shared_ptr<TCPTunnelSession>& session : sessions) {
+        progressed = session->poll() || progressed;
+    }
+    std::erase_if(sessions, [](const std::shared_ptr<TCPTunnelSession>& session) { return session->ended(); });
+    doAccept();
+    if (sessions.empty()) {
+        return;
+    }
+    interval = progressed ? kMinPollInterval : std::min(interval * 2, std::chrono::microseconds(kMaxPollInterval));
+    arm(Clock::now() + interval);
+}
+
+void TCPTunnelServer::Impl::kick()
+{
+    interval = kMinPollInterval;
+    const Clock::time_point soon = Clock::now() + interval;
+    if (!pollArmed || pollAt > soon) {
+        arm(soon);
+    }
+}
+
+void TCPTunnelServer::Impl::arm(Clock::time_point when)
+{
+    pollArmed = true;
+    pollAt = when;
+    const std::uint64_t generation = ++pollGeneration;
+    pollTimer.expires_at(when);
+    pollTimer.async_wait([this, generation](const boost::system::error_code& error) {
+        if (error || generation != pollGeneration) {
+            return;
+        }
+        pollArmed = false;
+        pump();
+    });
+}
+
+TCPTunnelServer::TCPTunnelServer(BurstmillPort& port, TCPTunnelSettings settings)
+    : impl_(std::make_unique<Impl>(port, std::move(settings)))
+{
+    impl_->open();
+    try {
+        impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+    } catch (const std::exception& error) {
+        throw TechnicalError(std::string(error.what()));
+    }
+}
+
+TCPTunnelServer::~TCPTunnelServer() = default;
+
+bool TCPTunnelServer::running() const { return !impl_->ended.load(std::memory_order_acquire); }
+
+} // namespace API

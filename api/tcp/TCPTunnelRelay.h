@@ -1,0 +1,77 @@
+#pragma once
+
+// The working half of a started TCPTunnel (api/tcp/TCPTunnel.h), kept out of
+// the published surface: the listener with its thread and event loop
+// (TCPTunnelServer), and one relayed connection per accepted local connection
+// (TCPTunnelSession, in the source file).
+//
+// A relayed connection makes a TCP socket object on the port's server
+// ("TCP.Socket.Create", then "SetRemotePort", "SetRemoteAddress", "Open") and
+// then moves bytes: what the local application writes goes out as
+// "TCP.Socket.Send" (in pieces that travel uncompressed), what the remote
+// endpoint sends comes back as the replies of "TCP.Socket.Receive", several
+// outstanding while the local application keeps up with writing them (no more
+// once 1 MiB waits for it), written to it in order. Every request is sent without
+// blocking the tunnel's thread; their replies are polled on it, often while
+// replies come, less often (down to every kMaxPollInterval) while none do.
+//
+// No byte is lost silently: a "TCP.Socket.Send" the server refuses, or a
+// "TCP.Socket.Receive" that fails, ends that connection on both sides (the
+// local connection closed, the server socket destroyed). Local reads pause
+// while kSendWindowBytes of sent bytes wait for the server's answer. The end of
+// either stream travels as such: a local half-close as "TCP.Socket.Shutdown",
+// the remote's (an empty receive) as a shutdown of the local sending side.
+//
+// Nothing here logs a payload byte: a failed connection logs its remote
+// address and port and the reason only.
+//
+// Threads: constructed and destroyed on the interpreter's thread; everything
+// else runs on the server's own thread. The destructor stops the event loop,
+// joins the thread and then, with the thread gone, closes the listener and
+// every local connection and destroys every server socket, without waiting for
+// any reply.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace API {
+
+class BurstmillPort;
+
+struct TCPTunnelSettings {
+    std::string localAddress;
+    int localPort = 0;
+    std::string remoteAddress;
+    int remotePort = 0;
+    int sessionLimit = 0;
+};
+
+class TCPTunnelServer {
+public:
+    static constexpr std::size_t kSendWindowBytes = 8u << 20;
+    static constexpr std::chrono::microseconds kMinPollInterval{5};
+    static constexpr std::chrono::microseconds kMaxPollInterval{20000};
+    // A failed accept is tried again after this long.
+    static constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+
+    // Opens the listener (address reuse on, backlog 128) and starts the thread.
+    // Throws PrivateExceptions::SystemError "<step>: <reason>" when the
+    // listener cannot be opened and TechnicalError when the thread cannot be
+    // started; nothing is left running then. `port` must outlive the server.
+    TCPTunnelServer(BurstmillPort& port, TCPTunnelSettings settings);
+    ~TCPTunnelServer();
+    TCPTunnelServer(const TCPTunnelServer&) = delete;
+    TCPTunnelServer& operator=(const TCPTunnelServer&) = delete;
+
+    // False once the thread ended on an error: nothing is accepted any more.
+    bool running() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace API

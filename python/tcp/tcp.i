@@ -1,0 +1,69 @@
+// The TCP tools of a port: the port-mapping tunnel, which relays local TCP
+// connections through the traffic server into the test network, and the
+// telnet client, which runs a telnet session from the port. The port creates
+// them (TunnelTcpAdd, ProtocolTelnetClientAdd); scripts never construct any.
+
+// Telnet text and relayed data are bytes: they travel as Python bytes both
+// ways, unchanged (zero bytes included).
+%typemap(out) std::string API::TelnetClient::Receive {
+    $result = PyBytes_FromStringAndSize($1.data(), static_cast<Py_ssize_t>($1.size()));
+}
+%typemap(in) const std::string& telnetText (std::string temp) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_Check($input)) {
+        PyBytes_AsStringAndSize($input, &data, &size);
+        temp.assign(data, static_cast<std::size_t>(size));
+    } else if (PyUnicode_Check($input)) {
+        const char* utf8 = PyUnicode_AsUTF8AndSize($input, &size);
+        if (utf8 == nullptr) {
+            SWIG_fail;
+        }
+        temp.assign(utf8, static_cast<std::size_t>(size));
+    } else {
+        SWIG_exception_fail(SWIG_TypeError, "Send takes bytes or str");
+    }
+    $1 = &temp;
+}
+%typemap(freearg) const std::string& telnetText ""
+%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) const std::string& telnetText {
+    $1 = PyBytes_Check($input) || PyUnicode_Check($input);
+}
+
+namespace API {
+
+class BurstmillPort;
+
+class TCPTunnel : public AbstractObject {
+public:
+    BurstmillPort& PortGet() const;
+    void LocalPortSet(int port);
+    void LocalAddressSet(const std::string& address);
+    void RemotePortSet(int port);
+    void RemoteAddressSet(const std::string& address);
+    void SessionLimitSet(int sessions);
+    void Start();
+    void Stop();
+};
+
+class TelnetClient : public AbstractObject {
+public:
+    BurstmillPort& PortGet() const;
+    void RemoteAddressSet(const std::string& address);
+    std::string RemoteAddressGet() const;
+    void RemotePortSet(int port);
+    int RemotePortGet() const;
+    void LocalPortSet(int port);
+    int LocalPortGet() const;
+    void Open();
+    void Send(const std::string& telnetText);
+    std::string Receive() const;
+    void Close();
+    TCPConnectionState ConnectionStateGet() const;
+    long long RxBytesGet() const;
+    long long TxBytesGet() const;
+};
+
+} // namespace API
+
+%clear const std::string& telnetText;

@@ -1,0 +1,156 @@
+#pragma once
+
+// One TCP connection of a simulated port, as a real stream of bytes: what the
+// TCP socket objects and the telnet clients of a port carry. Its far end is
+// either a service the simulator plays itself (sim/tcp/TcpServices.h: the
+// echo and telnet services of a port, its HTTP servers) or a real endpoint on
+// the loopback interface that the configuration maps an address to.
+//
+// Bytes are never dropped: what the far end sends waits in the receive buffer
+// until a receive takes it, and a send is answered only once its bytes are
+// taken. Both are bounded by kBufferedBytesLimit: past it the stream stops
+// reading from a loopback endpoint, and a send's answer waits until the far
+// end (or, for a service, the reader) made room, which is how a fast sender is
+// slowed down to the pace of the slower side.
+//
+// Answers are the requests' deferred answers (sim/CommandTable.h); nothing
+// here blocks the simulator's loop. close() drops every waiting answer
+// unanswered (the object went); abort() fails them first.
+//
+// Threads: the server's loop thread only.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rpc/MessageFraming.h"
+#include "sim/CommandTable.h"
+
+namespace sim {
+
+class ByteStream;
+
+// A far end the simulator plays: it is told what arrives and answers through
+// the stream (deliver, finish).
+class TcpService {
+public:
+    virtual ~TcpService() = default;
+    // Called once, when the connection is made.
+    virtual void opened(ByteStream&) {}
+    virtual void received(ByteStream& stream, std::string_view bytes) = 0;
+    // The near end shut its sending direction.
+    virtual void ended(ByteStream& stream) = 0;
+};
+
+// The TCP states a stream reports, with the servers' numbers.
+enum class TcpState : std::int32_t {
+    Closed = 1,
+    SynSent = 4,
+    Established = 5,
+    FinWait2 = 7,
+    CloseWait = 9,
+    TimeWait = 11,
+};
+
+class ByteStream : public std::enable_shared_from_this<ByteStream> {
+public:
+    using Answer = CommandContext::Answer;
+
+    // Bytes waiting in either direction before the stream pushes back.
+    static constexpr std::size_t kBufferedBytesLimit = 4u << 20;
+    // The most one receive answers with: its reply stays below the size from
+    // which frames are compressed (rpc/MessageFraming.h), which for bytes that
+    // do not compress costs more than further replies do.
+    static constexpr std::size_t kReceiveChunkBytes =
+        Korbalux::RPC::MessageProtocol::kLargestUncompressedPayloadBytes - 255;
+
+    static std::shared_ptr<ByteStream> Make() { return std::shared_ptr<ByteStream>(new ByteStream()); }
+    ~ByteStream();
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+
+    // Connected at once to a service.
+    void openService(std::unique_ptr<TcpService> service);
+    // Connects to a loopback endpoint; `opened` is answered once the
+    // connection is made, or failed with TCPConnectionRefused.
+    void openLoopback(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint,
+                      std::optional<Answer> opened);
+
+    // Queues `bytes` towards the far end (also while connecting); `taken` is
+    // answered once there is room again, at once mostly. A stream that failed
+    // fails it; one never opened or shut raises SessionUnavailable.
+    void send(std::string bytes, std::optional<Answer> taken);
+    // Answers with the next bytes (at most kReceiveChunkBytes), or an empty
+    // text once the far end finished, or the stream's failure; waits until one
+    // of those is there.
+    void receive(Answer answer);
+    // Everything received and not yet taken; never waits.
+    std::string takeAll();
+    // Ends the sending direction once the queued bytes left.
+    void shutdown();
+    // Fails every waiting answer with `error`, then closes.
+    void abort(std::exception_ptr error);
+    // Closes the connection and drops every waiting answer.
+    void close();
+
+    TcpState state() const;
+    bool isOpen() const { return phase_ == Phase::Connecting || phase_ == Phase::Open; }
+    bool everOpened() const { return phase_ != Phase::Idle; }
+    // Why the connection failed (refused, reset); empty while it did not.
+    std::exception_ptr failure() const { return failure_; }
+    long long receivedBytes() const { return received_; }
+    long long sentBytes() const { return sent_; }
+
+    // ---- For services ------------------------------------------------------
+    // Bytes from the far end, and its end of the stream.
+    void deliver(std::string_view bytes);
+    void finish();
+
+private:
+    enum class Phase { Idle, Connecting, Open, Closed };
+
+    ByteStream() = default;
+
+    void serveReceivers();
+    void releaseSends();
+    bool hasRoom() const;
+    void fail(std::exception_ptr error);
+    void readLoopback();
+    void writeLoopback();
+
+    Phase phase_ = Phase::Idle;
+    std::unique_ptr<TcpService> service_;
+    std::optional<boost::asio::ip::tcp::socket> socket_;
+    std::optional<Answer> opening_;
+
+    // Received and not yet taken, from rxStart_ on.
+    std::string rx_;
+    std::size_t rxStart_ = 0;
+    bool farFinished_ = false;
+    bool nearShut_ = false;
+    std::exception_ptr failure_;
+    std::deque<Answer> receivers_;
+    std::deque<Answer> blockedSends_;
+
+    // Towards a loopback endpoint.
+    std::deque<std::string> outgoing_;
+    std::size_t outgoingBytes_ = 0;
+    bool writing_ = false;
+    bool reading_ = false;
+    bool shutdownPending_ = false;
+    std::array<char, 65536> readBuffer_{};
+
+    long long received_ = 0;
+    long long sent_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,314 @@
+"""The TCP tools of a port through the Python module: the port-mapping tunnel
+relaying local connections to a real local echo server behind a simulated
+address (the simulator's "tcp-endpoint" mapping) and to a simulated port's own
+echo service, its session limit, remotes that refuse, stopping it while
+connections are busy, removing its port while it runs; and the telnet client
+against a simulated port's telnet service."""
+
+import os
+import socket
+import socketserver
+import threading
+
+import pytest
+
+MAC_A = "00:00:5e:00:53:a1"
+MAC_B = "00:00:5e:00:53:b2"
+# Outside the ports' subnet: only the simulator's mapping makes it reachable.
+MAPPED_ADDRESS = "198.51.100.7"
+MAPPED_PORT = 7
+# Mapped to a loopback port where nothing listens.
+DEAD_ADDRESS = "198.51.100.9"
+
+
+class _Echo(socketserver.BaseRequestHandler):
+    def handle(self):
+        while True:
+            data = self.request.recv(1 << 16)
+            if not data:
+                break
+            self.request.sendall(data)
+        self.request.shutdown(socket.SHUT_WR)
+
+
+class _EchoServer(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+@pytest.fixture
+def echo_server():
+    server = _EchoServer(("127.0.0.1", 0), _Echo)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server.server_address[1]
+    server.shutdown()
+    server.server_close()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+@pytest.fixture
+def network(bm, start_sim, echo_server, tmp_path):
+    """A simulator mapping MAPPED_ADDRESS:7 to the local echo server (and
+    DEAD_ADDRESS:7 to a closed loopback port), its control connection, and a
+    connection to it with ports a (10.0.0.1) and b (10.0.0.2)."""
+    config = tmp_path / "sim.conf"
+    config.write_text(f"tcp-endpoint {MAPPED_ADDRESS} {MAPPED_PORT} 127.0.0.1 {echo_server}\n"
+                      f"tcp-endpoint {DEAD_ADDRESS} {MAPPED_PORT} 127.0.0.1 {free_port()}\n")
+    sim = start_sim("--port", "0", "--test-control", "--config", str(config))
+    sim.ctl = sim.control(sim.connect())
+    connection = bm.BM().ServerAdd(sim.host, sim.port)
+    ports = []
+    for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, "10.0.0.2/24")):
+        port = connection.PortCreate("trunk-1-2")
+        port.Layer2EthIISet().AddressSet(mac)
+        port.Layer3IPv4Set().IpSet(address)
+        ports.append(port)
+    connection.sim = sim
+    connection.ports = ports
+    yield connection
+    bm.BM().ServerRemove(connection)
+
+
+def started_tunnel(port, address=MAPPED_ADDRESS, remote_port=MAPPED_PORT, limit=None):
+    tunnel = port.TunnelTcpAdd()
+    local_port = free_port()
+    tunnel.LocalPortSet(local_port)
+    tunnel.RemoteAddressSet(address)
+    tunnel.RemotePortSet(remote_port)
+    if limit is not None:
+        tunnel.SessionLimitSet(limit)
+    tunnel.Start()
+    tunnel.local_port = local_port
+    return tunnel
+
+
+def connect(tunnel):
+    return socket.create_connection(("127.0.0.1", tunnel.local_port))
+
+
+def read_to_end(connection):
+    chunks = []
+    while True:
+        try:
+            chunk = connection.recv(1 << 16)
+        except ConnectionResetError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    return b"".join(chunks)
+
+
+def read_exactly(connection, count):
+    data = b""
+    while len(data) < count:
+        chunk = connection.recv(count - len(data))
+        assert chunk, "the tunnel ended the connection early"
+        data += chunk
+    return data
+
+
+def commands(sim, name):
+    return [entry for entry in sim.ctl.journal() if entry.command == name]
+
+
+@pytest.mark.parametrize("size", [1, 1 << 20])
+@pytest.mark.parametrize("remote", [(MAPPED_ADDRESS, MAPPED_PORT), ("10.0.0.2", 7)],
+                         ids=["local-echo-server", "simulated-echo-service"])
+def test_a_local_client_exchanges_bytes_through_the_tunnel_and_half_closes(network, size, remote):
+    tunnel = started_tunnel(network.ports[0], *remote)
+    payload = os.urandom(size - 1) + b"\x00"
+    with connect(tunnel) as client:
+        sender = threading.Thread(target=lambda: (client.sendall(payload), client.shutdown(socket.SHUT_WR)))
+        sender.start()
+        echoed = read_to_end(client)
+        sender.join()
+    assert echoed == payload
+    # Both ends finished: the server socket was shut, then destroyed.
+    network.ports[0].MDLGet()
+    assert len(commands(network.sim, "TCP.Socket.Shutdown")) == 1
+    assert len(commands(network.sim, "TCP.Socket.Destroy")) == 1
+
+
+def test_the_tunnel_relays_no_more_connections_at_once_than_its_limit(network):
+    tunnel = started_tunnel(network.ports[0], limit=1)
+    first = connect(tunnel)
+    first.sendall(b"a")
+    assert read_exactly(first, 1) == b"a"
+    second = connect(tunnel)
+    second.sendall(b"b")
+    # A round trip of the first proves the tunnel's loop went on meanwhile.
+    first.sendall(b"c")
+    assert read_exactly(first, 1) == b"c"
+    assert len(commands(network.sim, "TCP.Socket.Create")) == 1
+    first.shutdown(socket.SHUT_WR)
+    assert read_to_end(first) == b""
+    first.close()
+    # The second waited, unaccepted, and is served now that the first ended.
+    assert read_exactly(second, 1) == b"b"
+    second.close()
+    assert len(commands(network.sim, "TCP.Socket.Create")) == 2
+
+
+@pytest.mark.parametrize("remote", [("10.0.0.2", 9), (DEAD_ADDRESS, MAPPED_PORT), ("10.0.0.99", 7)],
+                         ids=["simulated-port-refuses", "loopback-endpoint-refuses", "nobody-holds-it"])
+def test_a_remote_that_refuses_closes_the_local_connection_and_the_tunnel_goes_on(network, remote):
+    tunnel = started_tunnel(network.ports[0], *remote)
+    for _ in range(2):
+        with connect(tunnel) as client:
+            assert read_to_end(client) == b""
+    assert "Status: Started" in tunnel.DescriptionGet()
+
+
+def test_stop_while_connections_are_busy_ends_them_all(network):
+    tunnel = started_tunnel(network.ports[0])
+    clients = [connect(tunnel) for _ in range(3)]
+    for client in clients:
+        client.sendall(b"x")
+        assert read_exactly(client, 1) == b"x"
+    # One that sent a lot and reads nothing, one waiting for the remote.
+    clients[0].sendall(os.urandom(1 << 20))
+    tunnel.Stop()
+    assert "Status: Stopped" in tunnel.DescriptionGet()
+    for client in clients:
+        read_to_end(client)
+        client.close()
+    network.ports[0].MDLGet()
+    assert len(commands(network.sim, "TCP.Socket.Destroy")) == 3
+    with pytest.raises(ConnectionRefusedError):
+        connect(tunnel)
+    # Settings may change while stopped, and it starts again.
+    tunnel.LocalPortSet(free_port())
+    tunnel.local_port = int(tunnel.DescriptionGet().split("LocalPort: ")[1].split()[0])
+    tunnel.Start()
+    with connect(tunnel) as client:
+        client.sendall(b"again")
+        assert read_exactly(client, 5) == b"again"
+
+
+def test_removing_the_port_stops_its_tunnel(bm, network):
+    port = network.ports[0]
+    tunnel = started_tunnel(port)
+    client = connect(tunnel)
+    client.sendall(b"x")
+    assert read_exactly(client, 1) == b"x"
+    network.PortDestroy(port)
+    assert read_to_end(client) == b""
+    client.close()
+    with pytest.raises(ConnectionRefusedError):
+        connect(tunnel)
+    with pytest.raises(ReferenceError):
+        tunnel.Stop()
+
+
+def test_tunnel_settings_and_their_refusals(bm, network):
+    tunnel = network.ports[0].TunnelTcpAdd()
+    assert tunnel.PortGet() == network.ports[0]
+    description = tunnel.DescriptionGet()
+    for line in ("LocalAddress: 127.0.0.1", "LocalPort: (empty)", "RemoteAddress: (empty)", "RemotePort: (empty)",
+                 "SessionLimit: 64", "Status: Stopped"):
+        assert line in description
+    for missing, setter in (("LocalPort", lambda: tunnel.LocalPortSet(free_port())),
+                            ("RemotePort", lambda: tunnel.RemotePortSet(7)),
+                            ("RemoteAddress", lambda: tunnel.RemoteAddressSet(MAPPED_ADDRESS))):
+        with pytest.raises(bm.ConfigError, match=missing):
+            tunnel.Start()
+        setter()
+    for bad in (0, 65536, -1):
+        with pytest.raises(bm.ConfigError, match=str(bad)):
+            tunnel.LocalPortSet(bad)
+    with pytest.raises(bm.ConfigError):
+        tunnel.SessionLimitSet(0)
+    with pytest.raises(bm.ConfigError):
+        tunnel.LocalAddressSet("localhost")
+    tunnel.Start()
+    with pytest.raises(bm.InProgressError, match="AlreadyStarted"):
+        tunnel.Start()
+    with pytest.raises(bm.InProgressError, match="AlreadyStarted"):
+        tunnel.RemotePortSet(8)
+    # A second tunnel on the same local port cannot listen.
+    other = network.ports[1].TunnelTcpAdd()
+    other.LocalPortSet(int(tunnel.DescriptionGet().split("LocalPort: ")[1].split()[0]))
+    other.RemotePortSet(7)
+    other.RemoteAddressSet(MAPPED_ADDRESS)
+    with pytest.raises(bm.ConfigError, match="bind"):
+        other.Start()
+    assert "Status: Stopped" in other.DescriptionGet()
+    assert network.ports[0].TunnelTcpGet() == [tunnel]
+    assert isinstance(network.ports[0].TunnelTcpGet(), bm.TCPTunnelList)
+    network.ports[0].TunnelTcpRemove(tunnel)
+    assert network.ports[0].TunnelTcpGet() == []
+    assert not commands(network.sim, "TCP.Socket.Create")
+
+
+# ---- Telnet -----------------------------------------------------------------------
+
+CLOSED, ESTABLISHED, CLOSE_WAIT = 1, 5, 9
+
+
+def test_telnet_opens_sends_receives_and_closes(network):
+    client = network.ports[0].ProtocolTelnetClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    assert client.RemotePortGet() == 23
+    assert client.ConnectionStateGet() == CLOSED
+    client.Open()
+    assert client.ConnectionStateGet() == ESTABLISHED
+    received = [client.Receive(), client.Receive()]
+    assert received == [b"burstmill-sim telnet\r\n> ", b""]
+    sent = ["hello\r\n", b"\x00bytes\n"]
+    for text in sent:
+        client.Send(text)
+    received.append(client.Receive())
+    assert received[-1] == b"hello\r\n> \x00bytes\r\n> "
+    sent.append("exit\n")
+    client.Send(sent[-1])
+    received.append(client.Receive())
+    assert received[-1] == b"bye\r\n"
+    assert client.ConnectionStateGet() == CLOSE_WAIT
+    client.Refresh()
+    assert (client.RxBytesGet(), client.TxBytesGet()) == (sum(map(len, received)), sum(map(len, sent)))
+    client.Close()
+    assert client.ConnectionStateGet() == CLOSED
+    # A new session after the close, with the statistics reset.
+    client.Open()
+    assert client.ConnectionStateGet() == ESTABLISHED
+    client.Refresh()
+    assert client.TxBytesGet() == 0
+
+
+def test_telnet_refusals(bm, network):
+    client = network.ports[0].ProtocolTelnetClientAdd()
+    network.sim.ctl.clear_journal()
+    for bad in ("2001:db8::1", "host.example", ""):
+        with pytest.raises(bm.ConfigError, match="IPv4"):
+            client.RemoteAddressSet(bad)
+    with pytest.raises(bm.ConfigError):
+        client.RemotePortSet(0)
+    assert network.sim.ctl.journal() == []
+    with pytest.raises(bm.ConfigError):
+        client.Open()
+    with pytest.raises(bm.ConfigError):
+        client.Send("x")
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(80)
+    client.Open()
+    assert client.ConnectionStateGet() == CLOSED
+    with pytest.raises(bm.BurstmillAPIException):
+        client.Receive()
+    # A port without a layer 3 creates nothing on the server.
+    bare = network.PortCreate("trunk-1-2")
+    network.sim.ctl.clear_journal()
+    with pytest.raises(bm.ConfigError):
+        bare.ProtocolTelnetClientAdd()
+    assert bare.ProtocolTelnetClientGet() == []
+    assert commands(network.sim, "Telnet.Client.Create") == []
+    network.ports[0].ProtocolTelnetClientRemove(client)
+    network.ports[0].MDLGet()
+    assert [entry.command for entry in network.sim.ctl.journal() if entry.command.startswith("Telnet.")] == [
+        "Telnet.Client.Destroy"]
