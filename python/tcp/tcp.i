@@ -59,7 +59,7 @@ public:
     void Send(const std::string& telnetText);
     std::string Receive() const;
     void Close();
-    TCPConnectionState ConnectionStateGet() const;
+    API::TCPConnectionState ConnectionStateGet() const;
     long long RxBytesGet() const;
     long long TxBytesGet() const;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/core/PublicExceptions.h"
 #include "api/port/EthernetConfiguration.h"
 #include "api/port/IPv4Configuration.h"
 #include "api/tcp/TelnetClient.h"
@@ -68,7 +69,7 @@ TEST_F(TelnetClientTest, TheConnectionStateIsTheServersNumberUnchanged)
 {
     for (const int state : {1, 5, 11, 42}) {
         sim.addFault(sim::Fault::Code("Telnet.Client.GetConnectionState", 100, Korbalux::RPC::Pack(state)));
-        EXPECT_EQ(client->ConnectionStateGet(), state);
+        EXPECT_EQ(static_cast<int>(client->ConnectionStateGet()), state);
     }
 }
 
