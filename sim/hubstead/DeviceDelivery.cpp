@@ -4,6 +4,7 @@
 // the scenario's start and stop of a device's streams and analysers.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -166,11 +167,11 @@ void BuildDeviceFrame(SimState& state, DeviceFrameObject& frame)
     bytes[22] = 64;
     bytes[23] = 17;
     if (!device.addresses.empty()) {
-        const auto& ip = Korbalux::IPv4Address::FromString(device.addresses.front()).getBytes();
+        const std::array<std::uint8_t, 4> ip = Korbalux::IPv4Address::FromString(device.addresses.front()).getBytes();
         std::copy(ip.begin(), ip.end(), bytes.begin() + 26);
     }
     if (!stream.remoteAddress.empty()) {
-        const auto& ip = Korbalux::IPv4Address::FromString(stream.remoteAddress).getBytes();
+        const std::array<std::uint8_t, 4> ip = Korbalux::IPv4Address::FromString(stream.remoteAddress).getBytes();
         std::copy(ip.begin(), ip.end(), bytes.begin() + 30);
     }
     Put16(bytes, 24, HeaderChecksum(bytes, 14, 20));
@@ -218,6 +219,24 @@ void StopDeviceTraffic(SimState& state, const DeviceObject& handle)
         }
     }
     EachAnalyser(state, handle, [&](DeviceWatch& watch) { watch.untilNs = std::min(watch.untilNs, nowNs); });
+}
+
+void ClearDeviceResults(SimState& state, const DeviceObject& handle)
+{
+    const long long nowNs = state.clock().nowNs();
+    for (DeviceStreamObject* stream : StreamsOf(state, handle)) {
+        state.traffic().clearStreamCounters(*stream, nowNs);
+        for (const RemoteId& id : stream->frames) {
+            state.traffic().clearFrameCounters(state.objects().get<FrameObject>(id), nowNs);
+        }
+    }
+    EachAnalyserOf<DeviceTriggerObject>(state, handle, [](DeviceTriggerObject& trigger) { trigger.clear(); });
+    const auto restart = [nowNs](LatencyAnalyserObject& latency) {
+        latency.clear();
+        latency.countingSinceNs = nowNs;
+    };
+    EachAnalyserOf<DeviceLatencyBasicObject>(state, handle, restart);
+    EachAnalyserOf<DeviceLatencyTrackerObject>(state, handle, restart);
 }
 
 } // namespace sim

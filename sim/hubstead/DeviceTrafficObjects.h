@@ -116,5 +116,8 @@ class SimState;
 // duration) and lets its analysers watch from then; stopping ends both now.
 void StartDeviceTraffic(SimState& state, const DeviceObject& handle, long long startNs, long long durationNs);
 void StopDeviceTraffic(SimState& state, const DeviceObject& handle);
+// The device's results cleared ("MobileDevice.ClearResult"): its streams' and
+// frames' transmit counters and its analysers' counters start again from now.
+void ClearDeviceResults(SimState& state, const DeviceObject& handle);
 
 } // namespace sim

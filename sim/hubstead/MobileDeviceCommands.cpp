@@ -195,6 +195,7 @@ void RegisterMobileDeviceCommands(CommandTable& table)
     });
     table.addOn<Mobile::ClearResult, D>([](CommandContext& context, D& handle) {
         DeviceRuntime& device = Locked(context, handle);
+        ClearDeviceResults(context.state, handle);
         Log(context, device, Mobile::LogLevel::Debug, "Results cleared");
     });
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/core/PublicExceptions.h"
@@ -32,6 +34,8 @@
 #include "communication/commands/Latency.h"
 #include "communication/commands/RoamlingTraffic.h"
 #include "sim/port/PortObject.h"
+#include "sim/stream/TrafficObjects.h"
+#include "sim/traffic/TrafficEngine.h"
 #include "tests/support/HubsteadFixture.h"
 
 namespace API::Testing {
@@ -146,6 +150,66 @@ TEST_F(RoamlingTrafficTest, ADeviceStreamReachesAPortTriggerAndAPortStreamADevic
     EXPECT_EQ(portTrigger->ResultGet()->ByteCountGet(), deviceStream->ResultGet()->ByteCountGet());
     EXPECT_EQ(deviceTrigger->ResultGet()->PacketCountGet(), 5);
     EXPECT_EQ(deviceTrigger->FilterGet(), " ip src 192.0.2.10 && udp src 8000 && udp dst 9000");
+}
+
+TEST_F(RoamlingTrafficTest, ClearingTheDevicesResultsStartsItsCountersAgain)
+{
+    StreamMobile* deviceStream = phone->TxStreamAdd();
+    deviceStream->DestinationAddressSet(kPortAddress);
+    deviceStream->NumberOfFramesSet(3);
+    FrameMobile* deviceFrame = deviceStream->FrameAdd();
+    TriggerBasicMobile* deviceTrigger = phone->RxTriggerBasicAdd();
+    deviceTrigger->FilterUdpSourcePortSet(8000);
+    deviceTrigger->FilterUdpDestinationPortSet(9000);
+    PortStreamToPhone(4);
+    RunScenario();
+    ASSERT_EQ(deviceTrigger->ResultGet()->PacketCountGet(), 4);
+
+    phone->ResultClear();
+    deviceStream->Refresh();
+    EXPECT_EQ(deviceStream->ResultGet()->PacketCountGet(), 0);
+    deviceFrame->ResultGet()->Refresh();
+    EXPECT_EQ(deviceFrame->ResultGet()->PacketCountGet(), 0);
+    deviceTrigger->ResultGet()->Refresh();
+    EXPECT_EQ(deviceTrigger->ResultGet()->PacketCountGet(), 0);
+}
+
+TEST_F(RoamlingTrafficTest, ADeviceFrameLeavesWithTheHeadersOfItsStream)
+{
+    StreamMobile* deviceStream = phone->TxStreamAdd();
+    deviceStream->DestinationAddressSet(kPortAddress);
+    deviceStream->SourcePortSet(6000);
+    deviceStream->DestinationPortSet(7000);
+    deviceStream->TypeOfServiceSet(0xb8);
+    deviceStream->NumberOfFramesSet(1);
+    deviceStream->FrameAdd()->PayloadSet(std::string(2 * 30, 'a'));
+    RunScenario();
+
+    const auto [bytes, portMac] = sim.withState([&](sim::SimState& state) {
+        const auto& stream = state.objects().get<sim::StreamObject>(deviceStream->getRemoteId());
+        return std::make_pair(state.traffic().packetBytes(stream, 0),
+                              state.objects().get<sim::PortObject>(port->getRemoteId()).macAddress().getBytes());
+    });
+    ASSERT_EQ(bytes.size(), 14U + 20U + 8U + 30U);
+    EXPECT_TRUE(std::equal(portMac.begin(), portMac.end(), bytes.begin())) << "to the port holding the address";
+    const std::vector<std::uint8_t> phoneMac{0x02, 0x00, 0x5e, 0x10, 0x00, 0x21};
+    EXPECT_TRUE(std::equal(phoneMac.begin(), phoneMac.end(), bytes.begin() + 6));
+    EXPECT_EQ(bytes[15], 0xb8);
+    EXPECT_EQ((bytes[16] << 8) | bytes[17], 20 + 8 + 30);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 26, bytes.begin() + 34),
+              (std::vector<std::uint8_t>{192, 0, 2, 21, 192, 0, 2, 10}));
+    std::uint32_t sum = 0;
+    for (std::size_t i = 14; i < 34; i += 2) {
+        sum += (bytes[i] << 8) | bytes[i + 1];
+    }
+    while (sum >> 16) {
+        sum = (sum & 0xffff) + (sum >> 16);
+    }
+    EXPECT_EQ(sum, 0xffffU) << "the IPv4 header checksum holds";
+    EXPECT_EQ((bytes[34] << 8) | bytes[35], 6000);
+    EXPECT_EQ((bytes[36] << 8) | bytes[37], 7000);
+    EXPECT_EQ((bytes[38] << 8) | bytes[39], 8 + 30);
+    EXPECT_EQ(bytes[42], 0xaa);
 }
 
 TEST_F(RoamlingTrafficTest, TheDeviceWatchesOnlyWhileItsScenarioRuns)
