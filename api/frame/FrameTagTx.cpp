@@ -5,6 +5,7 @@
 #include "api/core/InvalidEnumException.h"
 #include "api/core/RemoteSetting.h"
 #include "api/frame/Frame.h"
+#include "api/hubstead/FrameMobile.h"
 #include "api/frame/FrameTagWire.h"
 #include "communication/commands/Frame.h"
 #include "rpc/Client.h"
@@ -27,6 +28,11 @@ public:
 };
 
 FrameTagTx::FrameTagTx(Frame& frame, FrameTagType type)
+    : FrameTag(frame, "FrameTagTx", type), fImpl(std::make_unique<Impl>(type, frame))
+{
+}
+
+FrameTagTx::FrameTagTx(FrameMobile& frame, FrameTagType type)
     : FrameTag(frame, "FrameTagTx", type), fImpl(std::make_unique<Impl>(type, frame))
 {
 }

@@ -22,11 +22,14 @@ class AbstractClientObject;
 namespace API {
 
 class Frame;
+class FrameMobile;
 
 class FrameTagTx : public FrameTag, public proxy::Proxiable<FrameTagTx> {
 public:
     // Sends nothing; the tag starts disabled.
     FrameTagTx(Frame& frame, FrameTagType type);
+    // The same for the frame of a Roamling stream, on its Hubstead connection.
+    FrameTagTx(FrameMobile& frame, FrameTagType type);
     ~FrameTagTx() override;
 
     // Sends "Frame.EnableTag" with the cached state (false for a new tag), so

@@ -9,9 +9,14 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/hubstead/DeviceInfo.h"
+#include "api/hubstead/FrameMobile.h"
 #include "api/hubstead/Hubstead.h"
+#include "api/hubstead/LatencyBasicMobile.h"
+#include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/hubstead/RoamlingTrafficLists.h"
 #include "api/hubstead/RunControlWait.h"
+#include "api/hubstead/StreamMobile.h"
+#include "api/hubstead/TriggerBasicMobile.h"
 #include "common/Utils.h"
 #include "communication/commands/MobileDevice.h"
 #include "rpc/Client.h"
@@ -365,5 +370,63 @@ void Roamling::ResultGet()
 void Roamling::ResultClear() { getClient().send<Mobile::ClearResult>(getRemoteId()); }
 
 Detail::RoamlingTrafficLists& Roamling::TrafficObjectsGet() { return fImpl->traffic; }
+
+// ---- Traffic objects: one row per kind --------------------------------------
+
+using Detail::RoamlingTrafficKind;
+
+StreamMobile* Roamling::TxStreamAdd() { return fImpl->traffic.Add<StreamMobile>(RoamlingTrafficKind::Stream, *this); }
+
+std::vector<StreamMobile*> Roamling::TxStreamGet() const
+{
+    return fImpl->traffic.Get<StreamMobile>(RoamlingTrafficKind::Stream);
+}
+
+void Roamling::TxStreamRemove(StreamMobile& stream) { fImpl->traffic.Remove(RoamlingTrafficKind::Stream, stream); }
+
+TriggerBasicMobile* Roamling::RxTriggerBasicAdd()
+{
+    return fImpl->traffic.Add<TriggerBasicMobile>(RoamlingTrafficKind::TriggerBasic, *this);
+}
+
+std::vector<TriggerBasicMobile*> Roamling::RxTriggerBasicGet() const
+{
+    return fImpl->traffic.Get<TriggerBasicMobile>(RoamlingTrafficKind::TriggerBasic);
+}
+
+void Roamling::RxTriggerBasicRemove(TriggerBasicMobile& trigger)
+{
+    fImpl->traffic.Remove(RoamlingTrafficKind::TriggerBasic, trigger);
+}
+
+LatencyBasicMobile* Roamling::RxLatencyBasicAdd()
+{
+    return fImpl->traffic.Add<LatencyBasicMobile>(RoamlingTrafficKind::LatencyBasic, *this);
+}
+
+std::vector<LatencyBasicMobile*> Roamling::RxLatencyBasicGet() const
+{
+    return fImpl->traffic.Get<LatencyBasicMobile>(RoamlingTrafficKind::LatencyBasic);
+}
+
+void Roamling::RxLatencyBasicRemove(LatencyBasicMobile& latency)
+{
+    fImpl->traffic.Remove(RoamlingTrafficKind::LatencyBasic, latency);
+}
+
+LatencyDistributionMobile* Roamling::RxLatencyDistributionAdd()
+{
+    return fImpl->traffic.Add<LatencyDistributionMobile>(RoamlingTrafficKind::LatencyDistribution, *this);
+}
+
+std::vector<LatencyDistributionMobile*> Roamling::RxLatencyDistributionGet() const
+{
+    return fImpl->traffic.Get<LatencyDistributionMobile>(RoamlingTrafficKind::LatencyDistribution);
+}
+
+void Roamling::RxLatencyDistributionRemove(LatencyDistributionMobile& latency)
+{
+    fImpl->traffic.Remove(RoamlingTrafficKind::LatencyDistribution, latency);
+}
 
 } // namespace API

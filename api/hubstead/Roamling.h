@@ -38,6 +38,10 @@ namespace API {
 class Capability;
 class DeviceInfo;
 class Hubstead;
+class LatencyBasicMobile;
+class LatencyDistributionMobile;
+class StreamMobile;
+class TriggerBasicMobile;
 
 namespace Detail {
 class RoamlingTrafficLists;
@@ -144,6 +148,25 @@ public:
     void ResultGet();
     // Clears the results on the device; one awaited request, no pending slot.
     void ResultClear();
+
+    // The traffic objects that run on the device, one list per kind, each in
+    // creation order. Add creates the object on the server (its creation
+    // command with this Roamling's id) and appends it; a failure adds nothing.
+    // Get lists them (pointers owned by the Roamling). Remove destroys the
+    // object when the list holds it (its destroy command, not awaited), and
+    // does nothing otherwise.
+    StreamMobile* TxStreamAdd();
+    std::vector<StreamMobile*> TxStreamGet() const;
+    void TxStreamRemove(StreamMobile& stream);
+    TriggerBasicMobile* RxTriggerBasicAdd();
+    std::vector<TriggerBasicMobile*> RxTriggerBasicGet() const;
+    void RxTriggerBasicRemove(TriggerBasicMobile& trigger);
+    LatencyBasicMobile* RxLatencyBasicAdd();
+    std::vector<LatencyBasicMobile*> RxLatencyBasicGet() const;
+    void RxLatencyBasicRemove(LatencyBasicMobile& latency);
+    LatencyDistributionMobile* RxLatencyDistributionAdd();
+    std::vector<LatencyDistributionMobile*> RxLatencyDistributionGet() const;
+    void RxLatencyDistributionRemove(LatencyDistributionMobile& latency);
 
     // The traffic-object lists (RoamlingTrafficLists.h), for the traffic
     // object classes' add, get and remove operations.

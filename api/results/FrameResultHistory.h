@@ -17,12 +17,15 @@
 namespace API {
 
 class Frame;
+class FrameMobile;
 
 class FrameResultHistory : public SampleListHistory<FrameResultHistory, FrameResultData,
                                                     Korbalux::Communication::Frame::Results, MergeLatestInPlace>,
                            public proxy::Proxiable<FrameResultHistory> {
 public:
     explicit FrameResultHistory(Frame& owner);
+    // The same for a Roamling's frame, on its Hubstead connection.
+    explicit FrameResultHistory(FrameMobile& owner);
     ~FrameResultHistory() override;
 
     // The server answers -1 for a sampling value it does not know yet.

@@ -1,3 +1,4 @@
+#include "api/hubstead/FrameMobile.h"
 #include "api/results/FrameResultSnapshot.h"
 
 #include "api/frame/Frame.h"
@@ -8,6 +9,12 @@ namespace API {
 FrameResultSnapshot::FrameResultSnapshot(Frame& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "FrameResultSnapshot", owner.getClient(),
                             owner.getRemoteId(), &OwnerHistoryInterval<Frame>)
+{
+}
+
+FrameResultSnapshot::FrameResultSnapshot(FrameMobile& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "FrameResultSnapshot", owner.getClient(),
+                            owner.getRemoteId(), &OwnerHistoryInterval<FrameMobile>)
 {
 }
 

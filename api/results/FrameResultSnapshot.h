@@ -17,6 +17,7 @@
 namespace API {
 
 class Frame;
+class FrameMobile;
 
 class FrameResultSnapshot
     : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::Results::GetCounters,
@@ -24,6 +25,8 @@ class FrameResultSnapshot
       public proxy::Proxiable<FrameResultSnapshot> {
 public:
     explicit FrameResultSnapshot(Frame& owner);
+    // The same for a Roamling's frame, on its Hubstead connection.
+    explicit FrameResultSnapshot(FrameMobile& owner);
     ~FrameResultSnapshot() override;
 };
 

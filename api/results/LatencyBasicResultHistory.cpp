@@ -1,3 +1,4 @@
+#include "api/hubstead/LatencyBasicMobile.h"
 #include "api/results/LatencyBasicResultHistory.h"
 
 #include "api/rx/LatencyBasic.h"
@@ -5,6 +6,13 @@
 namespace API {
 
 LatencyBasicResultHistory::LatencyBasicResultHistory(LatencyBasic& owner)
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyBasicResultHistory", owner.getClient(),
+                        owner.getRemoteId())
+{
+    RefreshImpl();
+}
+
+LatencyBasicResultHistory::LatencyBasicResultHistory(LatencyBasicMobile& owner)
     : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyBasicResultHistory", owner.getClient(),
                         owner.getRemoteId())
 {

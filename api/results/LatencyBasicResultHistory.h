@@ -20,6 +20,7 @@
 namespace API {
 
 class LatencyBasic;
+class LatencyBasicMobile;
 
 class LatencyBasicResultHistory
     : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
@@ -27,6 +28,8 @@ class LatencyBasicResultHistory
       public proxy::Proxiable<LatencyBasicResultHistory> {
 public:
     explicit LatencyBasicResultHistory(LatencyBasic& owner);
+    // The same for a Roamling's basic latency analyser, on its Hubstead connection.
+    explicit LatencyBasicResultHistory(LatencyBasicMobile& owner);
     ~LatencyBasicResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.

@@ -1,3 +1,4 @@
+#include "api/hubstead/LatencyBasicMobile.h"
 #include "api/results/LatencyBasicResultSnapshot.h"
 
 #include "api/rx/LatencyBasic.h"
@@ -5,6 +6,12 @@
 namespace API {
 
 LatencyBasicResultSnapshot::LatencyBasicResultSnapshot(LatencyBasic& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "LatencyBasicResultSnapshot", owner.getClient(),
+                            owner.getRemoteId(), nullptr)
+{
+}
+
+LatencyBasicResultSnapshot::LatencyBasicResultSnapshot(LatencyBasicMobile& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "LatencyBasicResultSnapshot", owner.getClient(),
                             owner.getRemoteId(), nullptr)
 {

@@ -20,6 +20,7 @@
 namespace API {
 
 class LatencyBasic;
+class LatencyBasicMobile;
 
 class LatencyBasicResultSnapshot
     : public CounterResultSnapshot<LatencyBasicResultSnapshot,
@@ -27,6 +28,8 @@ class LatencyBasicResultSnapshot
       public proxy::Proxiable<LatencyBasicResultSnapshot> {
 public:
     explicit LatencyBasicResultSnapshot(LatencyBasic& owner);
+    // The same for a Roamling's basic latency analyser, on its Hubstead connection.
+    explicit LatencyBasicResultSnapshot(LatencyBasicMobile& owner);
     ~LatencyBasicResultSnapshot() override;
 };
 

@@ -1,3 +1,4 @@
+#include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/results/LatencyDistributionResultHistory.h"
 
 #include <functional>
@@ -49,6 +50,14 @@ const std::vector<long long>* PairedBuckets(
 } // namespace
 
 LatencyDistributionResultHistory::LatencyDistributionResultHistory(LatencyDistribution& owner)
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyDistributionResultHistory", owner.getClient(),
+                        owner.getRemoteId()),
+      fOwner(&owner)
+{
+    RefreshImpl();
+}
+
+LatencyDistributionResultHistory::LatencyDistributionResultHistory(LatencyDistributionMobile& owner)
     : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyDistributionResultHistory", owner.getClient(),
                         owner.getRemoteId()),
       fOwner(&owner)

@@ -23,10 +23,12 @@
 #include "api/core/SampleListHistory.h"
 #include "api/results/LatencyDistributionResultData.h"
 #include "communication/commands/LatencyResults.h"
+#include "rpc/ClientObject.h"
 
 namespace API {
 
 class LatencyDistribution;
+class LatencyDistributionMobile;
 
 class LatencyDistributionResultHistory
     : public SampleListHistory<LatencyDistributionResultHistory, LatencyDistributionResultData,
@@ -37,6 +39,8 @@ class LatencyDistributionResultHistory
 
 public:
     explicit LatencyDistributionResultHistory(LatencyDistribution& owner);
+    // The same for a Roamling's latency distribution, on its Hubstead connection.
+    explicit LatencyDistributionResultHistory(LatencyDistributionMobile& owner);
     ~LatencyDistributionResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.
@@ -58,7 +62,8 @@ public:
     std::vector<long long> BucketsOf(const Sample& sample) const;
 
 private:
-    LatencyDistribution* fOwner;
+    // The analyser's binding (its client and id), a port's or a Roamling's.
+    const Korbalux::RPC::AbstractClientObject* fOwner;
     const Record* fMerging = nullptr;
 };
 

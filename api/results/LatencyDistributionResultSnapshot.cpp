@@ -1,3 +1,4 @@
+#include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/results/LatencyDistributionResultSnapshot.h"
 
 #include "api/rx/LatencyDistribution.h"
@@ -14,6 +15,12 @@ long long CounterOrZero(const Counters& counters, CounterId id) { return TryGetC
 } // namespace
 
 LatencyDistributionResultSnapshot::LatencyDistributionResultSnapshot(LatencyDistribution& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "LatencyDistributionResult", owner.getClient(),
+                            owner.getRemoteId(), nullptr)
+{
+}
+
+LatencyDistributionResultSnapshot::LatencyDistributionResultSnapshot(LatencyDistributionMobile& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "LatencyDistributionResult", owner.getClient(),
                             owner.getRemoteId(), nullptr)
 {

@@ -25,6 +25,7 @@
 namespace API {
 
 class LatencyDistribution;
+class LatencyDistributionMobile;
 
 class LatencyDistributionResultSnapshot
     : public CounterResultSnapshot<LatencyDistributionResultSnapshot,
@@ -32,6 +33,8 @@ class LatencyDistributionResultSnapshot
       public proxy::Proxiable<LatencyDistributionResultSnapshot> {
 public:
     explicit LatencyDistributionResultSnapshot(LatencyDistribution& owner);
+    // The same for a Roamling's latency distribution, on its Hubstead connection.
+    explicit LatencyDistributionResultSnapshot(LatencyDistributionMobile& owner);
     ~LatencyDistributionResultSnapshot() override;
 
     long long PacketCountInvalidGet() const override;

@@ -1,3 +1,4 @@
+#include "api/hubstead/StreamMobile.h"
 #include "api/results/StreamResultHistory.h"
 
 #include "api/stream/Stream.h"
@@ -5,6 +6,13 @@
 namespace API {
 
 StreamResultHistory::StreamResultHistory(Stream& owner)
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(),
+                        owner.getRemoteId())
+{
+    RefreshImpl();
+}
+
+StreamResultHistory::StreamResultHistory(StreamMobile& owner)
     : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(),
                         owner.getRemoteId())
 {

@@ -17,12 +17,15 @@
 namespace API {
 
 class Stream;
+class StreamMobile;
 
 class StreamResultHistory : public SampleListHistory<StreamResultHistory, StreamResultData,
                                                      Korbalux::Communication::Stream::Results, MergeLatestInPlace>,
                             public proxy::Proxiable<StreamResultHistory> {
 public:
     explicit StreamResultHistory(Stream& owner);
+    // The same for a Roamling's stream, on its Hubstead connection.
+    explicit StreamResultHistory(StreamMobile& owner);
     ~StreamResultHistory() override;
 
     // The server answers -1 for a sampling value it does not know yet.

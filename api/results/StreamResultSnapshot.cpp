@@ -1,3 +1,4 @@
+#include "api/hubstead/StreamMobile.h"
 #include "api/results/StreamResultSnapshot.h"
 
 #include "api/results/StreamResultHistory.h"
@@ -8,6 +9,12 @@ namespace API {
 StreamResultSnapshot::StreamResultSnapshot(Stream& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "StreamResultSnapshot", owner.getClient(),
                             owner.getRemoteId(), &OwnerHistoryInterval<Stream>)
+{
+}
+
+StreamResultSnapshot::StreamResultSnapshot(StreamMobile& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "StreamResultSnapshot", owner.getClient(),
+                            owner.getRemoteId(), &OwnerHistoryInterval<StreamMobile>)
 {
 }
 

@@ -17,6 +17,7 @@
 namespace API {
 
 class Stream;
+class StreamMobile;
 
 class StreamResultSnapshot
     : public CounterResultSnapshot<StreamResultSnapshot, Korbalux::Communication::Stream::Results::GetCounters,
@@ -24,6 +25,8 @@ class StreamResultSnapshot
       public proxy::Proxiable<StreamResultSnapshot> {
 public:
     explicit StreamResultSnapshot(Stream& owner);
+    // The same for a Roamling's stream, on its Hubstead connection.
+    explicit StreamResultSnapshot(StreamMobile& owner);
     ~StreamResultSnapshot() override;
 };
 

@@ -1,3 +1,4 @@
+#include "api/hubstead/TriggerBasicMobile.h"
 #include "api/results/TriggerBasicResultHistory.h"
 
 #include "api/rx/TriggerBasic.h"
@@ -5,6 +6,13 @@
 namespace API {
 
 TriggerBasicResultHistory::TriggerBasicResultHistory(TriggerBasic& owner)
+    : SampleListHistory(static_cast<AbstractObject&>(owner), "TriggerBasicResultHistory", owner.getClient(),
+                        owner.getRemoteId())
+{
+    RefreshImpl();
+}
+
+TriggerBasicResultHistory::TriggerBasicResultHistory(TriggerBasicMobile& owner)
     : SampleListHistory(static_cast<AbstractObject&>(owner), "TriggerBasicResultHistory", owner.getClient(),
                         owner.getRemoteId())
 {

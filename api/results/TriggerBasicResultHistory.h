@@ -18,6 +18,7 @@
 namespace API {
 
 class TriggerBasic;
+class TriggerBasicMobile;
 
 class TriggerBasicResultHistory
     : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData,
@@ -25,6 +26,8 @@ class TriggerBasicResultHistory
       public proxy::Proxiable<TriggerBasicResultHistory> {
 public:
     explicit TriggerBasicResultHistory(TriggerBasic& owner);
+    // The same for a Roamling's trigger, on its Hubstead connection.
+    explicit TriggerBasicResultHistory(TriggerBasicMobile& owner);
     ~TriggerBasicResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.

@@ -1,3 +1,4 @@
+#include "api/hubstead/TriggerBasicMobile.h"
 #include "api/results/TriggerBasicResultSnapshot.h"
 
 #include "api/results/TriggerBasicResultHistory.h"
@@ -8,6 +9,12 @@ namespace API {
 TriggerBasicResultSnapshot::TriggerBasicResultSnapshot(TriggerBasic& owner)
     : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerBasicResult", owner.getClient(),
                             owner.getRemoteId(), &OwnerHistoryInterval<TriggerBasic>)
+{
+}
+
+TriggerBasicResultSnapshot::TriggerBasicResultSnapshot(TriggerBasicMobile& owner)
+    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerBasicResult", owner.getClient(),
+                            owner.getRemoteId(), &OwnerHistoryInterval<TriggerBasicMobile>)
 {
 }
 

@@ -19,6 +19,7 @@
 namespace API {
 
 class TriggerBasic;
+class TriggerBasicMobile;
 
 class TriggerBasicResultSnapshot
     : public CounterResultSnapshot<TriggerBasicResultSnapshot, Korbalux::Communication::Trigger::Results::GetCounters,
@@ -26,6 +27,8 @@ class TriggerBasicResultSnapshot
       public proxy::Proxiable<TriggerBasicResultSnapshot> {
 public:
     explicit TriggerBasicResultSnapshot(TriggerBasic& owner);
+    // The same for a Roamling's trigger, on its Hubstead connection.
+    explicit TriggerBasicResultSnapshot(TriggerBasicMobile& owner);
     ~TriggerBasicResultSnapshot() override;
 };
 

@@ -26,6 +26,7 @@
 
 #include "api/rx/Latency.h"
 #include "api/rx/RxAnalyser.h"
+#include "api/rx/TrackerRange.h"
 #include "communication/commands/Latency.h"
 
 namespace API {
@@ -35,9 +36,6 @@ class FrameTagTx;
 class LatencyDistribution;
 class LatencyDistributionResultHistory;
 class LatencyDistributionResultSnapshot;
-
-// Minimum and maximum of a latency range, nanoseconds.
-using LatencyDistributionRange = std::pair<long long, long long>;
 
 namespace Detail {
 
@@ -63,7 +61,8 @@ struct LatencyDistributionTraits : PortAnalyserTraits {
 extern template class TaggedAnalyser<LatencyDistribution, Latency, Korbalux::Communication::Latency::Tracker::Tags>;
 extern template class RxAnalyser<Detail::LatencyDistributionTraits>;
 
-class LatencyDistribution : public RxAnalyser<Detail::LatencyDistributionTraits> {
+class LatencyDistribution : public RxAnalyser<Detail::LatencyDistributionTraits>,
+                            public TrackerRange<LatencyDistribution> {
 public:
     // Sends "Latency.Tracker.Create" with the port's id on the port's
     // connection, then "Latency.Tracker.GetRange"; a failure propagates and
@@ -81,15 +80,15 @@ public:
 
     // Sends "Latency.Tracker.SetRange" unchecked (the server judges) and keeps
     // both values once accepted.
-    void RangeSet(long long minimumNs, long long maximumNs);
+    using TrackerRange::RangeSet;
     // The range as kept: minimum included, maximum excluded; nanoseconds.
-    LatencyDistributionRange RangeGet() const;
-    long long RangeMinimumGet() const;
-    long long RangeMaximumGet() const;
+    using TrackerRange::RangeGet;
+    using TrackerRange::RangeMaximumGet;
+    using TrackerRange::RangeMinimumGet;
     // Asked of the server on every call: nanoseconds, and a count (a negative
     // one is refused as a malformed reply).
-    long long BucketWidthGet() const;
-    int BucketCountGet() const;
+    using TrackerRange::BucketCountGet;
+    using TrackerRange::BucketWidthGet;
 
     // Sends "Latency.Tracker.Reset" and waits; the local snapshot and history
     // keep what they hold until their next refresh.
@@ -110,9 +109,6 @@ public:
     virtual void FrameTagSet(FrameTagTx& tag);
 
     // The tag operations send "Latency.Tracker.SetTagFormat", ... (TaggedAnalyser).
-
-private:
-    LatencyDistributionRange fRange;
 };
 
 } // namespace API

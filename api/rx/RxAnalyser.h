@@ -13,7 +13,10 @@
 //             getClient() and getRemoteId() name the server's parent object)
 //   Snapshot  its result snapshot, made with (Analyser&)
 //   History   its result history, likewise; absent when it has none
-//   Create, Destroy, SetFilter, Clear   its commands
+//   Create, Destroy, SetFilter, Clear   its commands; without SetFilter the
+//             analyser takes no filter text: FilterSet ignores it and
+//             FilterGet is the analyser's own FilterPartsTextOf() (a device's
+//             analysers, filtered by address, ports and duration instead)
 //   kName                     its object name
 //   kFilterClearsResults      an accepted filter is followed by ResultClear
 //   kDescribesFilter          "Filter" is a description attribute
@@ -96,6 +99,13 @@ private:
 };
 
 namespace Detail {
+
+// Whether the analyser takes a filter text (Traits::SetFilter).
+template <typename Traits>
+concept TakesFilterText = requires
+{
+    typename Traits::SetFilter;
+};
 
 template <typename Traits>
 struct HistoryOf {

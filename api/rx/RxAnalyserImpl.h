@@ -152,17 +152,23 @@ bool RxAnalyser<Traits>::Finalize()
 template <typename Traits>
 void RxAnalyser<Traits>::FilterSet(const std::string& filter)
 {
-    this->getClient().template send<typename Traits::SetFilter>(this->getRemoteId(), filter);
-    fFilter = filter;
-    if constexpr (Traits::kFilterClearsResults) {
-        ResultClear();
+    if constexpr (Detail::TakesFilterText<Traits>) {
+        this->getClient().template send<typename Traits::SetFilter>(this->getRemoteId(), filter);
+        fFilter = filter;
+        if constexpr (Traits::kFilterClearsResults) {
+            ResultClear();
+        }
     }
 }
 
 template <typename Traits>
 std::string RxAnalyser<Traits>::FilterGet() const
 {
-    return fFilter;
+    if constexpr (Detail::TakesFilterText<Traits>) {
+        return fFilter;
+    } else {
+        return static_cast<const Analyser&>(*this).FilterPartsTextOf();
+    }
 }
 
 template <typename Traits>

@@ -6,12 +6,12 @@
 // counters. No state and no behaviour of its own: each implementation sends its
 // own commands and keeps its own copy of the settings.
 //
-// The result getters (cumulative snapshot and interval history) join this
-// interface together with the result classes they return.
-//
 // Threads: the interpreter's thread only.
 
 namespace API {
+
+class StreamResultHistory;
+class StreamResultSnapshot;
 
 class AbstractStream {
 public:
@@ -31,6 +31,11 @@ public:
 
     // Resets the stream's transmit counters on its server.
     virtual void ResultClear() = 0;
+
+    // The stream's cumulative transmit counters and their sampled history,
+    // owned by the stream; each implementation says when it makes them anew.
+    virtual StreamResultSnapshot* ResultGet() = 0;
+    virtual StreamResultHistory* ResultHistoryGet() = 0;
 };
 
 } // namespace API

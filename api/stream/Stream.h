@@ -87,8 +87,8 @@ public:
     // The cumulative counters and the sampled history: each made (and
     // refreshed once) on its first call, the same object afterwards, never
     // refreshed by these calls; a failed first refresh keeps nothing.
-    StreamResultSnapshot* ResultGet();
-    StreamResultHistory* ResultHistoryGet();
+    StreamResultSnapshot* ResultGet() override;
+    StreamResultHistory* ResultHistoryGet() override;
 
     // Creates a frame ("Frame.Create") and appends it; a failure adds nothing.
     Frame* FrameAdd();

@@ -11,8 +11,11 @@
 
 %{
 #include "api/hubstead/DeviceInfo.h"
+#include "api/hubstead/FrameMobile.h"
 #include "api/hubstead/Hubstead.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
+#include "api/hubstead/LatencyBasicMobile.h"
+#include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/hubstead/NetworkInfo.h"
 #include "api/hubstead/NetworkInfoMonitor.h"
 #include "api/hubstead/NetworkInfoMonitorResultData.h"
@@ -20,6 +23,8 @@
 #include "api/hubstead/NetworkInterface.h"
 #include "api/hubstead/Roamling.h"
 #include "api/hubstead/RoamlingEnums.h"
+#include "api/hubstead/StreamMobile.h"
+#include "api/hubstead/TriggerBasicMobile.h"
 #include "api/hubstead/UserMobile.h"
 %}
 
@@ -42,6 +47,102 @@ std::string NetworkInterfaceTypeToString(NetworkInterfaceType type);
 
 class Roamling;
 class UserMobile;
+class StreamMobile;
+
+// The traffic objects that run on a Roamling: a stream with its frame, a basic
+// trigger, a basic latency analyser and a latency distribution. The receive
+// analysers take a filter by parts (address, UDP ports, duration) instead of
+// a text.
+class FrameMobile : public AbstractObject {
+public:
+    std::string PayloadGet() const;
+    void PayloadSet(const std::string& bytes);
+    StreamMobile* StreamGet() const;
+    FrameResultSnapshot* ResultGet();
+    FrameResultHistory* ResultHistoryGet();
+    FrameTagTx* FrameTagTimeGet();
+    void ResultClear();
+};
+
+class StreamMobile : public AbstractObject {
+public:
+    long long NumberOfFramesGet() const;
+    void NumberOfFramesSet(long long count);
+    long long InterFrameGapGet() const;
+    void InterFrameGapSet(long long gapNs);
+    long long InitialTimeToWaitGet() const;
+    void InitialTimeToWaitSet(long long waitNs);
+    int TypeOfServiceGet() const;
+    void TypeOfServiceSet(int tos);
+    void SourcePortSet(int port);
+    int SourcePortGet() const;
+    void DestinationPortSet(int port);
+    int DestinationPortGet() const;
+    void DestinationAddressSet(const std::string& address);
+    std::string DestinationAddressGet() const;
+    void ResultClear();
+    // Kept until the stream's next refresh, which drops it: a handle to it
+    // raises ReferenceError from then on.
+    StreamResultSnapshot* ResultGet();
+    StreamResultHistory* ResultHistoryGet();
+    FrameMobile* FrameAdd();
+    std::vector<FrameMobile*> FrameGet();
+    void FrameDestroy(FrameMobile& frame);
+    Roamling* RoamlingGet() const;
+};
+
+class TriggerBasicMobile : public Trigger {
+public:
+    void FilterSourceAddressSet(const std::string& address);
+    std::string FilterSourceAddressGet() const;
+    void FilterUdpSourcePortSet(int port);
+    int FilterUdpSourcePortGet() const;
+    void FilterUdpDestinationPortSet(int port);
+    int FilterUdpDestinationPortGet() const;
+    void DurationSet(long long durationNs);
+    long long DurationGet() const;
+    void ResultClear();
+    TriggerBasicResultSnapshot* ResultGet();
+    TriggerBasicResultHistory* ResultHistoryGet();
+};
+
+class LatencyBasicMobile : public Latency {
+public:
+    void FilterSourceAddressSet(const std::string& address);
+    std::string FilterSourceAddressGet() const;
+    void FilterUdpSourcePortSet(int port);
+    int FilterUdpSourcePortGet() const;
+    void FilterUdpDestinationPortSet(int port);
+    int FilterUdpDestinationPortGet() const;
+    void DurationSet(long long durationNs);
+    long long DurationGet() const;
+    void ResultClear();
+    LatencyBasicResultSnapshot* ResultGet();
+    LatencyBasicResultHistory* ResultHistoryGet();
+};
+
+class LatencyDistributionMobile : public Latency {
+public:
+    void FilterSourceAddressSet(const std::string& address);
+    std::string FilterSourceAddressGet() const;
+    void FilterUdpSourcePortSet(int port);
+    int FilterUdpSourcePortGet() const;
+    void FilterUdpDestinationPortSet(int port);
+    int FilterUdpDestinationPortGet() const;
+    void DurationSet(long long durationNs);
+    long long DurationGet() const;
+    void RangeSet(long long minimumNs, long long maximumNs);
+    std::pair<long long, long long> RangeGet() const;
+    long long RangeMinimumGet() const;
+    long long RangeMaximumGet() const;
+    long long BucketWidthGet() const;
+    int BucketCountGet() const;
+    void ResultClear();
+    // A new snapshot on every call: a handle to an earlier one raises
+    // ReferenceError from then on.
+    LatencyDistributionResultSnapshot* ResultGet();
+    LatencyDistributionResultHistory* ResultHistoryGet();
+};
 class NetworkInfo;
 class NetworkInfoMonitor;
 class NetworkInfoMonitorResultData;
@@ -181,6 +282,18 @@ public:
     void ResultAsyncGet();
     void ResultGet();
     void ResultClear();
+    StreamMobile* TxStreamAdd();
+    std::vector<StreamMobile*> TxStreamGet() const;
+    void TxStreamRemove(StreamMobile& stream);
+    TriggerBasicMobile* RxTriggerBasicAdd();
+    std::vector<TriggerBasicMobile*> RxTriggerBasicGet() const;
+    void RxTriggerBasicRemove(TriggerBasicMobile& trigger);
+    LatencyBasicMobile* RxLatencyBasicAdd();
+    std::vector<LatencyBasicMobile*> RxLatencyBasicGet() const;
+    void RxLatencyBasicRemove(LatencyBasicMobile& latency);
+    LatencyDistributionMobile* RxLatencyDistributionAdd();
+    std::vector<LatencyDistributionMobile*> RxLatencyDistributionGet() const;
+    void RxLatencyDistributionRemove(LatencyDistributionMobile& latency);
 };
 }
 
@@ -212,3 +325,8 @@ public:
 %object_list(NetworkInterfaceList, NetworkInterface)
 %object_list(NetworkInfoMonitorList, NetworkInfoMonitor)
 %object_list(NetworkInfoMonitorResultList, NetworkInfoMonitorResultData)
+%object_list(StreamMobileList, StreamMobile)
+%object_list(FrameMobileList, FrameMobile)
+%object_list(TriggerBasicMobileList, TriggerBasicMobile)
+%object_list(LatencyBasicMobileList, LatencyBasicMobile)
+%object_list(LatencyDistributionMobileList, LatencyDistributionMobile)

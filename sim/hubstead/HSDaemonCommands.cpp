@@ -10,6 +10,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
 #include "sim/hubstead/HubsteadObjects.h"
 
@@ -29,7 +30,17 @@ DeviceObject& HandleOf(SimState& state, std::uint64_t connection, const std::str
             return *device;
         }
     }
-    return state.objects().create<DeviceObject>(connection, identifier, identity);
+    DeviceObject& handle = state.objects().create<DeviceObject>(connection, identifier, identity);
+    for (const DeviceInterfaceConfig& interface : state.family<HubsteadState>().device(identifier).config->interfaces) {
+        if (interface.kind == Wire::MobileDevice::kInterfaceLoopback || interface.ipv4.empty()) {
+            continue;
+        }
+        if (handle.addresses.empty()) {
+            handle.mac = interface.mac;
+        }
+        handle.addresses.insert(handle.addresses.end(), interface.ipv4.begin(), interface.ipv4.end());
+    }
+    return handle;
 }
 
 std::string ConnectionUuid(std::uint64_t connection)
@@ -69,6 +80,9 @@ long long StartDevices(SimState& state, const std::vector<DeviceObject*>& handle
         device.started = true;
         device.startNs = startNs;
         device.log.push_back(std::to_string(nowNs) + " Scenario starts at " + std::to_string(startNs));
+    }
+    for (const DeviceObject* handle : handles) {
+        StartDeviceTraffic(state, *handle, startNs, hub.device(handle->identifier).scenarioDurationNs);
     }
     return startNs;
 }
@@ -137,6 +151,7 @@ void RegisterHubsteadServerCommands(CommandTable& table, bool testControl)
     RegisterHSDaemonCommands(table);
     RegisterMobileDeviceCommands(table);
     RegisterNetworkMonitorCommands(table);
+    RegisterDeviceTrafficCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
     }

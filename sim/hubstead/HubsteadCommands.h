@@ -14,6 +14,7 @@ namespace sim {
 void RegisterHSDaemonCommands(CommandTable& table);
 void RegisterMobileDeviceCommands(CommandTable& table);
 void RegisterNetworkMonitorCommands(CommandTable& table);
+void RegisterDeviceTrafficCommands(CommandTable& table);
 
 // Everything a Hubstead serves: discovery, its two areas, and with
 // `testControl` the "Sim.*" controls, which act on the state it shares with

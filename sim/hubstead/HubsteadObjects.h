@@ -36,6 +36,11 @@ public:
     const std::string identifier;
     // The client identity ("user@host") that holds this handle; the lock is taken in its name.
     const std::string identity;
+    // Where the device is on the simulated network: its interfaces' IPv4
+    // addresses (loopback aside) and the MAC of the first of them; frames to
+    // one of these addresses reach it, and it sends from the first.
+    std::vector<std::string> addresses;
+    std::string mac;
 };
 
 class NetworkMonitorObject : public SimObject {

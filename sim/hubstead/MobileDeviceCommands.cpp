@@ -8,6 +8,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
 #include "sim/hubstead/HubsteadObjects.h"
 
@@ -65,6 +66,7 @@ bool ChangeLock(CommandContext& context, const DeviceObject& handle, bool lock)
         device.lockOwner.clear();
         device.started = false;
         device.prepared = false;
+        StopDeviceTraffic(context.state, handle);
         Log(context, device, Mobile::LogLevel::Info, "Unlocked by " + handle.identity);
     }
     return true;
@@ -184,6 +186,7 @@ void RegisterMobileDeviceCommands(CommandTable& table)
         DeviceRuntime& device = Locked(context, handle);
         device.started = false;
         device.prepared = false;
+        StopDeviceTraffic(context.state, handle);
         Log(context, device, Mobile::LogLevel::Info, "Scenario stopped");
     });
     table.addOn<Mobile::GetResult, D>([](CommandContext& context, D& handle) {
@@ -192,6 +195,7 @@ void RegisterMobileDeviceCommands(CommandTable& table)
     });
     table.addOn<Mobile::ClearResult, D>([](CommandContext& context, D& handle) {
         DeviceRuntime& device = Locked(context, handle);
+        ClearDeviceResults(context.state, handle);
         Log(context, device, Mobile::LogLevel::Debug, "Results cleared");
     });
 

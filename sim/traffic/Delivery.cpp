@@ -45,6 +45,17 @@ std::vector<const PortObject*> Neighbours(const ObjectTable& objects, const Port
     return neighbours;
 }
 
+std::vector<const PortObject*> UntaggedPorts(const ObjectTable& objects)
+{
+    std::vector<const PortObject*> ports;
+    for (const PortObject* port : objects.all<PortObject>()) {
+        if (port->vlanTags.empty()) {
+            ports.push_back(port);
+        }
+    }
+    return ports;
+}
+
 std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& bytes)
 {
     std::size_t offset = 12;
@@ -92,6 +103,11 @@ void Route(PlannedFrame& frame, const std::vector<const PortObject*>& neighbours
             if (port->mac == destination) {
                 frame.receivers.push_back(port->id());
             }
+        }
+    }
+    if (!frame.broadcast) {
+        for (const RemoteId& device : AddressedDevices(objects, frame.bytes)) {
+            frame.receivers.push_back(device);
         }
     }
     if (frame.receivers.empty()) { // broadcast, multicast or unknown: every other port of the segment

@@ -55,6 +55,16 @@ std::vector<std::pair<long long, long long>> HearingWindows(const ObjectTable& o
                                                             const Korbalux::RPC::RemoteId& port,
                                                             const MulticastPacket& packet, long long asOfNs);
 
+// The devices of the Hubstead side that take in a frame: the device objects
+// whose addresses hold the frame's IPv4 destination (behind any VLAN tags);
+// defined by the Hubstead side (sim/hubstead/DeviceDelivery.cpp).
+std::vector<Korbalux::RPC::RemoteId> AddressedDevices(const ObjectTable& objects,
+                                                      const std::vector<std::uint8_t>& bytes);
+
+// The ports a sender that is no port (a device) reaches: every port without
+// VLAN tags.
+std::vector<const PortObject*> UntaggedPorts(const ObjectTable& objects);
+
 // Sets the frame's receivers among `neighbours`: the port whose MAC is the
 // destination; for a group hosts join (MulticastOf), every one of them, each
 // hearing it while it listens (PlannedFrame::hearing, read from `objects`

@@ -127,7 +127,10 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
     run->port = stream.port;
 
     const PortObject* sender = objects.find<PortObject>(stream.port);
-    const std::vector<const PortObject*> neighbours = Neighbours(objects, sender);
+    // A sender that is no port (a device) reaches the ports without VLAN tags.
+    const std::vector<const PortObject*> neighbours = sender != nullptr || !objects.find<SimObject>(stream.port)
+                                                          ? Neighbours(objects, sender)
+                                                          : UntaggedPorts(objects);
 
     long long largest = 0;
     for (const RemoteId& id : stream.frames) {

@@ -270,6 +270,9 @@ OBJECT_LISTS = {
     "HubsteadList": "Hubstead", "UserMobileList": "UserMobile", "RoamlingList": "Roamling",
     "NetworkInterfaceList": "NetworkInterface", "NetworkInfoMonitorList": "NetworkInfoMonitor",
     "NetworkInfoMonitorResultList": "NetworkInfoMonitorResultData",
+    "StreamMobileList": "StreamMobile", "FrameMobileList": "FrameMobile",
+    "TriggerBasicMobileList": "TriggerBasicMobile", "LatencyBasicMobileList": "LatencyBasicMobile",
+    "LatencyDistributionMobileList": "LatencyDistributionMobile",
 }
 
 # Lists of plain values: an element each accepts, and one it refuses.

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Runs traffic between a Roamling and a traffic server's port: the device
+sends a UDP stream to the port, which counts it with a trigger, while the port
+sends a time-stamped stream to the device, which counts it and measures its
+latency and latency distribution. The device runs its part as one scenario
+(locked, prepared, started at its next heartbeat, stopped after its duration);
+its results are fetched afterwards and printed beside the port's.
+
+Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/09_roamling_traffic.py HOST [PORT [TRAFFIC_PORT]]
+where PORT is the Hubstead's (9101 by default) and TRAFFIC_PORT the traffic
+server's on the same host (9002 by default). (`make demo` runs it against the
+simulated server.) Exits with status 1 and the error text when anything fails.
+"""
+
+import sys
+import time
+
+import burstmill
+
+DEVICE = "sim-phone-1"
+PORT_ADDRESS = "192.0.2.10"
+FRAMES = 20
+GAP_NS = 10_000_000
+SCENARIO_NS = 2_000_000_000
+
+
+def hex_address(dotted):
+    return "".join(f"{int(part):02x}" for part in dotted.split("."))
+
+
+def device_address(roamling):
+    """The device's first IPv4 address and the MAC of its interface."""
+    for interface in roamling.DeviceInfoGet().NetworkInfoGet().InterfaceGet():
+        if interface.TypeGet() != burstmill.NetworkInterfaceType_Loopback and interface.IPv4Get():
+            return interface.IPv4Get()[0], interface.MacGet().replace(":", "")
+    raise SystemExit(f"{roamling.DeviceIdentifierGet()} has no IPv4 address")
+
+
+def main(host, hubstead_port, traffic_port):
+    root = burstmill.BM()
+    print(f"Connecting to the Hubstead at {host}:{hubstead_port} and the traffic server at {host}:{traffic_port} ...")
+    hubstead = root.HubsteadAdd(host, hubstead_port)
+    server = root.ServerAdd(host, traffic_port)
+    try:
+        port = server.PortCreate(server.PhysicalInterfacesGet()[0].BurstmillInterfaceGet()[0])
+        port_mac = port.Layer2EthIISet().MacGet().replace(":", "") or "02000000000a"
+        port.Layer3IPv4Set().IpSet(PORT_ADDRESS)
+        roamling = hubstead.DeviceGet(DEVICE)
+        address, mac = device_address(roamling)
+        roamling.Lock(True)
+
+        # Device to port: UDP 6000 -> 7000, counted by a trigger on the port.
+        stream = roamling.TxStreamAdd()
+        stream.DestinationAddressSet(PORT_ADDRESS)
+        stream.SourcePortSet(6000)
+        stream.DestinationPortSet(7000)
+        stream.NumberOfFramesSet(FRAMES)
+        stream.InterFrameGapSet(GAP_NS)
+        stream.FrameAdd().PayloadSet("de ad be ef " * 8)
+        port_trigger = port.RxTriggerBasicAdd()
+        port_trigger.FilterSet("udp src port 6000 and udp dst port 7000")
+
+        # Port to device: UDP 8000 -> 9000 with a time stamp, counted and measured on the device.
+        frame_bytes = (mac + port_mac + "0800" + "450000420000400040110000" + hex_address(PORT_ADDRESS)
+                       + hex_address(address) + "1f402328002e0000" + "00" * 38)
+        port_stream = port.TxStreamAdd()
+        port_frame = port_stream.FrameAdd()
+        port_frame.BytesSet(frame_bytes)
+        port_frame.FrameTagTimeGet().Enable(True)
+        port_stream.NumberOfFramesSet(FRAMES)
+        port_stream.InterFrameGapSet(GAP_NS)
+        trigger = roamling.RxTriggerBasicAdd()
+        latency = roamling.RxLatencyBasicAdd()
+        distribution = roamling.RxLatencyDistributionAdd()
+        for analyser in (trigger, latency, distribution):
+            analyser.FilterSourceAddressSet(PORT_ADDRESS)
+            analyser.FilterUdpSourcePortSet(8000)
+            analyser.FilterUdpDestinationPortSet(9000)
+        distribution.RangeSet(0, 10_000_000)
+
+        roamling.ScenarioDurationSet(SCENARIO_NS)
+        roamling.Prepare()
+        start = roamling.Start()
+        print(f"{DEVICE} ({address}) starts its scenario at {start} ns")
+        time.sleep(max(0, start - hubstead.TimestampGet()) / 1e9)
+        port.Start()
+        time.sleep(SCENARIO_NS / 1e9 + 0.2)
+        roamling.Stop()
+        roamling.ResultGet()
+
+        sent = stream.ResultGet().PacketCountGet()
+        print(f"  device sent {sent} frames, the port's trigger counted {port_trigger.ResultGet().PacketCountGet()}")
+        print(f"  port sent {port_stream.ResultGet().PacketCountGet()} frames,"
+              f" the device's trigger counted {trigger.ResultGet().PacketCountGet()}")
+        measured = latency.ResultGet()
+        print(f"  latency on the device: {measured.PacketCountGet()} frames, minimum {measured.LatencyMinimumGet()} ns,"
+              f" maximum {measured.LatencyMaximumGet()} ns")
+        histogram = distribution.ResultGet()
+        width = distribution.BucketWidthGet()
+        filled = [(index * width, count) for index, count in enumerate(histogram.PacketCountBucketsGet()) if count]
+        print(f"  latency distribution ({width} ns buckets): {filled}")
+        roamling.Lock(False)
+    finally:
+        root.ServerRemove(server)
+        root.HubsteadRemove(hubstead)
+    print("Done.")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3, 4):
+        sys.exit(f"usage: {sys.argv[0]} HOST [PORT [TRAFFIC_PORT]]")
+    try:
+        main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 9101,
+             int(sys.argv[3]) if len(sys.argv) > 3 else 9002)
+    except burstmill.BurstmillAPIException as error:
+        print(f"error: {error}", file=sys.stderr)
+        sys.exit(1)
