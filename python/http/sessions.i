@@ -120,6 +120,7 @@ public:
 class HTTPMultiResultSnapshot : public AbstractRefreshableResult {
 public:
     %http_multi_counters
+    void Clear();
     long long RefreshTimestampGet() const;
 };
 
