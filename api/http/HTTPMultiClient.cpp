@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "api/core/LazyChild.h"
-#include "api/http/HTTPMultiResultHistory.h"
-#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/core/EnumWire.h"
+#include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
+#include "api/http/HTTPMultiResultHistory.h"
+#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/port/BurstmillPort.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"

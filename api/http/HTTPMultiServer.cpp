@@ -3,12 +3,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "api/core/LazyChild.h"
-#include "api/http/HTTPMultiResultHistory.h"
-#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/core/EnumNames.h"
+#include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
+#include "api/http/HTTPMultiResultHistory.h"
+#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/RangedValue.h"
