@@ -11,6 +11,9 @@
 // direction reports nothing. Round-trip times are the path's; the running
 // sessions are the established connections.
 //
+// A server keeps counting what a flow did while it talked to it, also once it
+// stopped under the flow and the flow went on towards a refusing host.
+//
 // History: sampled from the flow's beginning (a client's, restarting with each
 // new flow and each change of the interval) or from the earliest beginning of
 // the flows that reached the server when it was first read (a server's,
@@ -58,10 +61,11 @@ struct FlowTotals {
     bool refused = false;
 };
 
-FlowTotals FlowTotalsAt(const HttpFlow& flow, long long nowNs, bool clientSide)
+// `counters`: what the flow did by `nowNs`.
+FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide)
 {
     FlowTotals totals;
-    totals.counters = flow.countersAt(nowNs);
+    totals.counters = counters;
     totals.roundTripNs = totals.counters.roundTripNs;
     totals.refused = flow.plan().outcome == PathOutcome::Refused;
     const FlowCounters& c = totals.counters;
@@ -180,7 +184,8 @@ struct ClientSide {
         }
         const FlowState now = client.flow->stateAt(atNs);
         const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
-        return CountersOf(FlowTotalsAt(*client.flow, atNs, true), finished, false, atNs, client.samplingIntervalNs);
+        const FlowTotals totals = FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true);
+        return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     }
     // Where sampling starts, and what restarts it.
     static long long originOf(SimState&, const Object& client, long long nowNs)
@@ -196,10 +201,15 @@ struct ServerSide {
     {
         FlowTotals all;
         for (const HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
-            if (!client->flow || client->flow->listener() != server.id()) {
+            if (!client->flow) {
                 continue;
             }
-            const FlowTotals one = FlowTotalsAt(*client->flow, atNs, false);
+            const auto towards = client->flow->countersTowards(server.id(), atNs);
+            if (!towards) {
+                continue;
+            }
+            const FlowTotals one = FlowTotalsOf(*client->flow, towards->first, towards->second, false);
+
             AddEnd(all.rx, one.rx);
             AddEnd(all.tx, one.tx);
             all.counters += one.counters;
@@ -211,7 +221,7 @@ struct ServerSide {
     {
         long long origin = nowNs;
         for (const HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
-            if (client->flow && client->flow->listener() == server.id()) {
+            if (client->flow && client->flow->countersTowards(server.id(), nowNs)) {
                 origin = std::min(origin, client->flow->beginNs());
             }
         }

@@ -132,6 +132,31 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_THROW(atClient->DebugCountersGetByName("rxbytes"), PrivateExceptions::CounterUnavailable);
 }
 
+// A server stopped under a running flow keeps what it carried until then and
+// reports itself finished; the flow's later attempts towards the refusing
+// host are the client's alone.
+TEST_F(HTTPMultiResultTest, AServerStoppedUnderAFlowKeepsWhatItCarried)
+{
+    client->SizeSet(0);
+    client->DurationSet(5000 * kFlowMs);
+    client->Start();
+    sim.advanceClock(50 * kFlowMs);
+    const sim::FlowCounters carried = Carried();
+    ASSERT_GT(carried.bytes, 0);
+    server->Stop();
+    sim.advanceClock(100 * kFlowMs);
+
+    HTTPMultiResultSnapshot* atServer = server->ResultGet();
+    HTTPMultiResultSnapshot* atClient = client->ResultGet();
+    EXPECT_TRUE(atServer->FinishedGet());
+    EXPECT_EQ(atServer->TxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atClient->RxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atServer->ConnectionsAttemptedGet(), carried.connections);
+    EXPECT_GT(atClient->ConnectionsAttemptedGet(), carried.connections);
+    EXPECT_EQ(atClient->SessionsAbortedGet(), carried.sessionsActive);
+    EXPECT_EQ(atServer->SessionsAbortedGet(), carried.sessionsActive);
+}
+
 // Read at uneven moments while the flow runs and after: every interval is
 // held once, and they add up to the latest cumulative sample on both ends.
 TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOftenRead)
