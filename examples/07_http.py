@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An HTTP download between two ports: port B runs an HTTP server, port A's
 HTTP client fetches from it for two seconds. The script prints the request's
-status as it goes and its outcome, then asks a TCP port where nothing listens
+status as it goes and its outcome, the download's throughput in each second
+from the session's result history, then asks a TCP port where nothing listens
 and prints how that request ends.
 
 Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/07_http.py HOST [PORT]
@@ -30,6 +31,17 @@ def host(server, interface, mac, address):
 
 def status_text(client):
     return burstmill.ConvertHTTPRequestStatusToString(client.RequestStatusGet())
+
+
+def print_throughput(history):
+    """Prints what the client received in each sampling interval (one second
+    unless the client was told otherwise), from the session's history."""
+    samples = history.IntervalGet()
+    print(f"Throughput per interval ({history.SamplingIntervalDurationGet() / SECOND_NS:g} s):")
+    for number, sample in enumerate(samples, start=1):
+        interval_s = sample.IntervalDurationGet() / SECOND_NS
+        received = sample.RxByteCountTotalGet()
+        print(f"  {number:2d}  {received:12d} bytes  {received * 8 / interval_s / 1e6:10.2f} Mbit/s")
 
 
 def main(host_name, port_number):
@@ -65,6 +77,7 @@ def main(host_name, port_number):
             raise RuntimeError("the request did not finish")
         print(f"Outcome: {status_text(client)}, error: {client.ErrorMessageGet() or 'none'}; "
               f"the server served {len(http_server.ClientIdentifiersGet())} client(s)")
+        print_throughput(client.HttpSessionInfoGet().ResultHistoryGet())
 
         refused = a.ProtocolHttpClientAdd()
         refused.RequestUriSet(f"http://{SERVER_IP.split('/')[0]}:{SERVER_PORT + 1}/")

@@ -86,7 +86,8 @@ public:
 
     // Nanoseconds; no fallback of its own (see above).
     long long IntervalDurationGet() const { return GetCounter(fRecord.counters, Map::key_type::IntervalDuration); }
-    // The server time of the last stored record; 0 before one and after Clear.
+    // The server time of the last stored record (or the time Self stamped it
+    // with); 0 before one and after Clear.
     long long RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
 
     // Forgets the stored record; sends nothing. With `keptIntervalNs`, the
@@ -108,6 +109,11 @@ public:
     {
         Checks::RefuseIf<Cmd>(this->ConnectionGet(), Checks::ImpossibleIn(record));
         fRecord = record;
+        // A record the server sends without a time of its own is stamped as
+        // it is taken, where Self says how (a public static StampTaken(Record&)).
+        if constexpr (requires(Record & taken) { Self::StampTaken(taken); }) {
+            Self::StampTaken(fRecord);
+        }
         if constexpr (kHasIntervalDuration) {
             if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
                 return;
@@ -131,14 +137,19 @@ protected: // std::runtime_error, as the map's own insertion, when `counters` is
         }
     }
 
-    // Refreshes once; what that refresh throws leaves the constructor.
+    // Refreshes once, unless `refreshNow` is false (Self, whose own RefreshImpl
+    // differs, then refreshes in its own constructor); what that refresh
+    // throws leaves the constructor.
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
-                          const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback)
+                          const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback,
+                          bool refreshNow = true)
         : AbstractRefreshableResult(owner, objectName, client),
           fRemoteId(&remoteId),
           fIntervalFallback(intervalFallback)
     {
-        RefreshImpl();
+        if (refreshNow) {
+            RefreshImpl();
+        }
     }
 
     const Map& Counters() const override { return fRecord.counters; }

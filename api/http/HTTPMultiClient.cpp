@@ -3,8 +3,11 @@
 #include <optional>
 
 #include "api/core/EnumWire.h"
+#include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
+#include "api/http/HTTPMultiResultHistory.h"
+#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/port/BurstmillPort.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
@@ -34,6 +37,9 @@ Korbalux::RPC::RemoteId CreateFlowOnServer(const BurstmillPort& port)
 } // namespace
 
 struct HTTPMultiClient::Impl {
+    // Released last-declared first: the history, then the snapshot.
+    LazyChild<HTTPMultiResultSnapshot> snapshot;
+    LazyChild<HTTPMultiResultHistory> history;
     std::string remoteAddress;
     int remotePort = 0;
     std::optional<int> receiveWindowScalingValue;
@@ -333,6 +339,24 @@ void HTTPMultiClient::SamplingBufferLengthSet(long long length)
 long long HTTPMultiClient::SamplingBufferLengthGet() const
 {
     return Detail::FetchOnce<FlowCommands::Sampling::GetBufferLength>(fImpl->samplingBufferLength, *this);
+}
+
+HTTPMultiResultSnapshot* HTTPMultiClient::ResultGet()
+{
+    return fImpl->snapshot.Get([this] {
+        ChildObject<HTTPMultiResultSnapshot> child(HTTPMultiResultSnapshot::Create(*this));
+        child.Get()->Initialize();
+        return child;
+    });
+}
+
+HTTPMultiResultHistory* HTTPMultiClient::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] {
+        ChildObject<HTTPMultiResultHistory> child(HTTPMultiResultHistory::Create(*this));
+        child.Get()->Initialize();
+        return child;
+    });
 }
 
 } // namespace API

@@ -36,6 +36,8 @@
 namespace API {
 
 class BurstmillPort;
+class HTTPMultiResultHistory;
+class HTTPMultiResultSnapshot;
 
 class HTTPMultiClient : public AbstractObject,
                         public Korbalux::RPC::ClientObject<HTTPMultiClient>,
@@ -128,6 +130,14 @@ public:
     long long SamplingIntervalDurationGet() const;
     void SamplingBufferLengthSet(long long length);
     long long SamplingBufferLengthGet() const;
+
+    // The cumulative counters of the flow: made and refreshed once on the
+    // first call, then the same object (refresh it to read newer counters).
+    HTTPMultiResultSnapshot* ResultGet();
+    // The sampled counters of the flow: made and refreshed once on the first
+    // call, then the same object; when that first refresh fails, nothing is
+    // kept and the next call starts again.
+    HTTPMultiResultHistory* ResultHistoryGet();
 
 private:
     struct Impl;

@@ -4,8 +4,11 @@
 #include <stdexcept>
 
 #include "api/core/EnumNames.h"
+#include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
+#include "api/http/HTTPMultiResultHistory.h"
+#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/RangedValue.h"
@@ -39,6 +42,9 @@ std::ostream& operator<<(std::ostream& out, HTTPMultiServerStatus status)
 }
 
 struct HTTPMultiServer::Impl {
+    // Released last-declared first: the history, then the snapshot.
+    LazyChild<HTTPMultiResultSnapshot> snapshot;
+    LazyChild<HTTPMultiResultHistory> history;
     explicit Impl(BurstmillPort& port) : parentPort(port) {}
 
     BurstmillPort& parentPort;
@@ -210,6 +216,24 @@ void HTTPMultiServer::SamplingBufferLengthSet(long long length)
 long long HTTPMultiServer::SamplingBufferLengthGet() const
 {
     return Detail::FetchOnce<MultiServerCommands::Sampling::GetBufferLength>(fImpl->samplingBufferLength, *this);
+}
+
+HTTPMultiResultSnapshot* HTTPMultiServer::ResultGet()
+{
+    return fImpl->snapshot.Get([this] {
+        ChildObject<HTTPMultiResultSnapshot> child(HTTPMultiResultSnapshot::Create(*this));
+        child.Get()->Initialize();
+        return child;
+    });
+}
+
+HTTPMultiResultHistory* HTTPMultiServer::ResultHistoryGet()
+{
+    return fImpl->history.Get([this] {
+        ChildObject<HTTPMultiResultHistory> child(HTTPMultiResultHistory::Create(*this));
+        child.Get()->Initialize();
+        return child;
+    });
 }
 
 } // namespace API

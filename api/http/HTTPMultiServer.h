@@ -28,6 +28,8 @@
 namespace API {
 
 class BurstmillPort;
+class HTTPMultiResultHistory;
+class HTTPMultiResultSnapshot;
 class BurstmillServer;
 
 enum class HTTPMultiServerStatus : int {
@@ -86,6 +88,14 @@ public:
     long long SamplingIntervalDurationGet() const;
     void SamplingBufferLengthSet(long long length);
     long long SamplingBufferLengthGet() const;
+
+    // The cumulative counters of the flow: made and refreshed once on the
+    // first call, then the same object (refresh it to read newer counters).
+    HTTPMultiResultSnapshot* ResultGet();
+    // The sampled counters of the flow: made and refreshed once on the first
+    // call, then the same object; when that first refresh fails, nothing is
+    // kept and the next call starts again.
+    HTTPMultiResultHistory* ResultHistoryGet();
 
     // The port it was created on, and that port's traffic server; no request.
     BurstmillPort* BurstmillPortGet() const;

@@ -9,10 +9,43 @@
 #include <string>
 #include <vector>
 
+#include "communication/ResultRecords.h"
 #include "communication/commands/Command.h"
 #include "communication/commands/HTTPCommands.h"
+#include "rpc/CompositePacking.h"
 
 namespace Korbalux::Communication::HTTP::MultiClient {
+
+// The counters of a flow (communication/CounterIds.h: HTTP::MultiClient::CounterId,
+// printed by name, an unknown id as "CounterId(<id>)"), the same for a
+// multi-session client and server; Counters and History are in
+// communication/ResultRecords.h.
+
+// The cumulative record of a flow. Only the counter map travels; the server
+// sends no time of its own with it, so `refreshTimestamp` is the taker's to
+// set (the library stamps its own clock, in ns since 1970).
+struct Snapshot {
+    long long refreshTimestamp = 0;
+    Counters counters;
+
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+inline RPC::RecursiveAttribute Pack(const Snapshot& record) { return RPC::Pack(record.counters); }
+inline void Unpack(const RPC::RecursiveAttribute& in, Snapshot& record) { RPC::Unpack(in, record.counters); }
+
+// The result reads of a client or server (Area names them), both also batched,
+// and the sampling settings under the names a sampled history asks for.
+template <typename Area, typename Sampling>
+struct MultiSessionResults {
+    using GetCumulativeSnapshot = AreaCommand<Area, "GetCumulativeSnapshot", BatchedCommand<Snapshot>>;
+    using GetHistory = AreaCommand<Area, "GetHistory", BatchedCommand<History>>;
+    using GetIntervalDuration = typename Sampling::GetInterval;
+    using SetIntervalDuration = typename Sampling::SetInterval;
+    using GetBufferLength = typename Sampling::GetBufferLength;
+    using SetBufferLength = typename Sampling::SetBufferLength;
+
+    using Commands = CommandList<GetCumulativeSnapshot, GetHistory>;
+};
 
 enum class Status : std::int32_t {
     Configuration = 100,
@@ -55,6 +88,7 @@ struct SetInitialTimeToWait : Command<void, RemoteId, long long> {};
 
 struct Tcp : TcpOptionCommands<Tcp, "SetWindowScaleEnabled", "IsWindowScaleEnabled", "ReceiveWindowScale"> {};
 struct Sampling : SnapshotSamplingCommands<Sampling> {};
+struct Results : MultiSessionResults<Results, Sampling> {};
 
 using Commands = ConcatCommandLists<
     CommandList<Create, Destroy, Start, Stop, GetStatus, IsFinished, SetTotalDuration, SetTotalSize, SetSessionDuration,
@@ -62,7 +96,7 @@ using Commands = ConcatCommandLists<
                 SetMaximumConcurrentConnectionAttempts, GetMaximumConcurrentConnectionAttempts, SetRemoteAddress,
                 SetRemotePort, SetLocalPortRange, GetLocalPortRange, SetTypeOfService, SetFlowLabel, SetHTTPMethod,
                 GetHTTPMethod, SetInitialTimeToWait>,
-    Tcp::Commands, Sampling::Commands>;
+    Tcp::Commands, Sampling::Commands, Results::Commands>;
 
 } // namespace Korbalux::Communication::HTTP::MultiClient
 
@@ -77,8 +111,10 @@ struct Stop : Command<void, RemoteId> {};
 
 struct Tcp : TcpOptionCommands<Tcp, "SetWindowScaleEnabled", "IsWindowScaleEnabled", "WindowScaleFactor"> {};
 struct Sampling : SnapshotSamplingCommands<Sampling> {};
+// The server's records use the client's counters.
+struct Results : MultiClient::MultiSessionResults<Results, Sampling> {};
 
-using Commands =
-    ConcatCommandLists<CommandList<Create, Destroy, SetPort, GetPort, Start, Stop>, Tcp::Commands, Sampling::Commands>;
+using Commands = ConcatCommandLists<CommandList<Create, Destroy, SetPort, GetPort, Start, Stop>, Tcp::Commands,
+                                    Sampling::Commands, Results::Commands>;
 
 } // namespace Korbalux::Communication::HTTP::MultiServer

@@ -164,6 +164,7 @@ ELEMENT._object_list = NAME
 %object_list(HTTPMultiServerList, HTTPMultiServer)
 %object_list(TCPResultDataList, TCPResultData)
 %object_list(HTTPResultDataList, HTTPResultData)
+%object_list(HTTPMultiResultDataList, HTTPMultiResultData)
 %object_list(TCPResultSnapshotList, TCPResultSnapshot)
 %object_list(TCPTunnelList, TCPTunnel)
 %object_list(TelnetClientList, TelnetClient)

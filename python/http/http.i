@@ -37,6 +37,8 @@ class BurstmillPort;
 class BurstmillServer;
 class CapturedHTTPData;
 class HTTPSessionInfo;
+class HTTPMultiResultSnapshot;
+class HTTPMultiResultHistory;
 
 class HTTPClient : public SchedulableObject, public GroupSchedulableObject {
 public:
@@ -209,6 +211,8 @@ public:
     long long SamplingIntervalDurationGet() const;
     void SamplingBufferLengthSet(long long length);
     long long SamplingBufferLengthGet() const;
+    HTTPMultiResultSnapshot* ResultGet();
+    HTTPMultiResultHistory* ResultHistoryGet();
 };
 
 class HTTPMultiServer : public AbstractObject {
@@ -236,5 +240,7 @@ public:
     long long SamplingBufferLengthGet() const;
     BurstmillPort* BurstmillPortGet() const;
     BurstmillServer* BurstmillServerGet() const;
+    HTTPMultiResultSnapshot* ResultGet();
+    HTTPMultiResultHistory* ResultHistoryGet();
 };
 }

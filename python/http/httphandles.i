@@ -22,6 +22,9 @@
 
 %{
 #include "api/http/CapturedHTTPData.h"
+#include "api/http/HTTPMultiResultData.h"
+#include "api/http/HTTPMultiResultHistory.h"
+#include "api/http/HTTPMultiResultSnapshot.h"
 #include "api/http/HTTPResultData.h"
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
@@ -38,6 +41,9 @@
 %checked_handle(API::HTTPResultSnapshot)
 %checked_handle(API::HTTPResultHistory)
 %checked_handle(API::HTTPResultData)
+%checked_handle(API::HTTPMultiResultSnapshot)
+%checked_handle(API::HTTPMultiResultHistory)
+%checked_handle(API::HTTPMultiResultData)
 %checked_handle(API::TCPSessionInfo)
 %checked_handle(API::TCPResultSnapshot)
 %checked_handle(API::TCPResultHistory)

@@ -71,7 +71,63 @@
     long long TimestampGet() const;
 %enddef
 
+// The counters of a multi-session HTTP client or server. The fallbacks have
+// no default: every call passes one.
+%define %http_multi_counters
+    long long TimestampGet() const;
+    long long IntervalDurationGet() const;
+    bool FinishedGet() const;
+    long long RxByteCountGet() const;
+    long long TxByteCountGet() const;
+    DataRate RxSpeedGet() const;
+    DataRate TxSpeedGet() const;
+    long long RxTimestampFirstGet(long long fallbackNs) const;
+    long long RxTimestampLastGet(long long fallbackNs) const;
+    long long TxTimestampFirstGet(long long fallbackNs) const;
+    long long TxTimestampLastGet(long long fallbackNs) const;
+    long long TcpRxByteCountGet() const;
+    long long TcpTxByteCountGet() const;
+    DataRate TcpRxSpeedGet() const;
+    DataRate TcpTxSpeedGet() const;
+    long long TcpRxSegmentCountGet() const;
+    long long TcpTxSegmentCountGet() const;
+    long long TcpRxTimestampFirstGet(long long fallbackNs) const;
+    long long TcpRxTimestampLastGet(long long fallbackNs) const;
+    long long TcpTxTimestampFirstGet(long long fallbackNs) const;
+    long long TcpTxTimestampLastGet(long long fallbackNs) const;
+    long long RoundTripTimeAverageGet(long long fallbackNs) const;
+    long long RoundTripTimeMinimumGet(long long fallbackNs) const;
+    long long RoundTripTimeMaximumGet(long long fallbackNs) const;
+    long long RetransmissionsGet() const;
+    long long ConnectionsAttemptedGet() const;
+    long long ConnectionsEstablishedGet() const;
+    long long ConnectionsAbortedGet() const;
+    long long ConnectionsRefusedGet() const;
+    long long SessionsFinishedGet() const;
+    long long SessionsAbortedGet() const;
+    long long SessionsResetByPeerGet() const;
+    std::vector<std::string> DebugCountersNamesGet() const;
+    long long DebugCountersGetByName(const std::string& name) const;
+%enddef
+
 namespace API {
+
+class HTTPMultiResultData : public AbstractObject {
+public:
+    %http_multi_counters
+};
+
+class HTTPMultiResultSnapshot : public AbstractRefreshableResult {
+public:
+    %http_multi_counters
+    void Clear();
+    long long RefreshTimestampGet() const;
+};
+
+class HTTPMultiResultHistory : public AbstractRefreshableResult {
+public:
+    %tx_history(HTTPMultiResultData)
+};
 
 class HTTPResultData : public AbstractObject {
 public:

@@ -1,7 +1,6 @@
 #include "sim/http/HttpFlow.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace sim {
 
@@ -348,6 +347,21 @@ void HttpFlow::rebase(long long nowNs, const TcpPathPlan& plan)
     next.bytesLeft = settings_.totalSize > 0 ? std::max(0LL, settings_.totalSize - before.bytes) : -1;
     phases_.push_back(next);
     naturalEnd_.reset();
+}
+
+std::optional<std::pair<FlowCounters, long long>> HttpFlow::countersTowards(const Korbalux::RPC::RemoteId& listener,
+                                                                            long long nowNs) const
+{
+    for (std::size_t n = 0; n < phases_.size(); ++n) {
+        if (phases_[n].plan.listener != listener) {
+            continue;
+        }
+        if (n + 1 < phases_.size() && nowNs >= phases_[n + 1].startNs) {
+            return std::make_pair(phases_[n + 1].before, phases_[n + 1].startNs);
+        }
+        return std::make_pair(countersAt(nowNs), nowNs);
+    }
+    return std::nullopt;
 }
 
 } // namespace sim

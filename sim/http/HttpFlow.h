@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/http/TcpTransfer.h"
@@ -85,6 +86,12 @@ public:
     // The listener the current part of the flow talks to.
     const std::optional<Korbalux::RPC::RemoteId>& listener() const { return phases_.back().plan.listener; }
     const TcpPathPlan& plan() const { return phases_.back().plan; }
+    // What the flow did with `listener` by `nowNs`: all of it while it still
+    // talks to that listener, what it did until it went elsewhere (the
+    // sessions it cut then aborted) afterwards; with that moment (or `nowNs`).
+    // Nothing when it never talked to it.
+    std::optional<std::pair<FlowCounters, long long>> countersTowards(const Korbalux::RPC::RemoteId& listener,
+                                                                      long long nowNs) const;
     bool download() const { return download_; }
 
     void stop(long long nowNs);

@@ -15,6 +15,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpMultiResults.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpSettings.h"
@@ -179,6 +180,7 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
         &HttpMultiClientObject::samplingIntervalNs, http::Guarded(RequireFlowIdle, http::CheckInterval));
     table.addField<FlowWire::Sampling::SetBufferLength, FlowWire::Sampling::GetBufferLength, HttpMultiClientObject>(
         &HttpMultiClientObject::samplingBufferLength, http::Guarded(RequireFlowIdle, http::CheckBufferLength));
+    RegisterHttpMultiResults(table);
 }
 
 } // namespace sim

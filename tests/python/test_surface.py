@@ -86,6 +86,8 @@ MERGED_CLASSES = {
     "TCPCountersFromMap": "the counters' interfaces",
     "HTTPResultCounters": "the counters' interfaces",
     "HTTPCountersFromMap": "the counters' interfaces",
+    "HTTPMultiResultCounters": "the counters' interfaces",
+    "HTTPMultiCountersFromMap": "the counters' interfaces",
 }
 
 # Methods no published class offers scripts: the object life-cycle belongs to
@@ -172,6 +174,12 @@ KEPT_OUT = {
     "HTTPCountersFromMap": {
         "TimeFirstSnapshotCreated": "the reference of the description's relative times, internal"},
     "HTTPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPMultiResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPMultiResultSnapshot": {
+        "Create": "the owner's ResultGet makes it", "StampTaken": "a step of taking a record, internal",
+        "RefreshImpl": "results refresh through Refresh"},
+    "HTTPMultiResultHistory": {
+        "Create": "the owner's ResultHistoryGet makes it", "RefreshImpl": "results refresh through Refresh"},
     "HTTPResultHistory": {
         "ReceivedTimestamp": "a step of the history's merge, internal",
         "HeldTimestamp": "a step of the history's merge, internal",

@@ -1,0 +1,66 @@
+#pragma once
+
+// The sampled counters of one multi-session HTTP client or server (its flow):
+// the server's cumulative and interval samples, merged into two local lists at
+// every refresh ("HTTP.MultiClient.GetHistory" or "HTTP.MultiServer.GetHistory",
+// alone or batched with the other histories of the same kind on the server).
+// The server lists each closed interval once and the running one at every
+// read; a sample that repeats the newest held sample's "Timestamp" updates it
+// in place, any other is appended, so the interval samples always add up to
+// the newest cumulative one. Behaviour, lookups and errors:
+// api/core/SampleListHistory.h.
+//
+// The sampling interval and buffer length are the owner's
+// (HTTPMultiClient/HTTPMultiServer::SamplingIntervalDurationGet and the
+// others): reading them here reads the owner's, setting them sets the owner's
+// and, for the interval, drops every local sample.
+//
+// Made by the owner's ResultHistoryGet (Create sends nothing; Initialize
+// refreshes once); owned by the client or server, whose server object every
+// request names. Sends nothing when destroyed. Threads: the API thread only.
+
+#include "api/core/Proxy.h"
+#include "api/core/SampleListHistory.h"
+#include "api/http/HTTPMultiResultData.h"
+#include "communication/commands/HTTPMulti.h"
+
+namespace API {
+
+class HTTPMultiClient;
+class HTTPMultiServer;
+
+class HTTPMultiResultHistory
+    : public SampleListHistory<HTTPMultiResultHistory, HTTPMultiResultData,
+                               Korbalux::Communication::HTTP::MultiClient::Results, MergeLatestInPlace>,
+      public proxy::Proxiable<HTTPMultiResultHistory> {
+public:
+    // A new history of the owner; sends nothing. The caller owns it.
+    static HTTPMultiResultHistory* Create(HTTPMultiClient& client);
+    static HTTPMultiResultHistory* Create(HTTPMultiServer& server);
+    ~HTTPMultiResultHistory() override;
+
+    // Refreshes once, then as AbstractObject.
+    bool Initialize() override;
+    // One request for the owner's kind, awaited.
+    void RefreshImpl() override;
+
+    // The owner's sampling: interval (ns) and samples the server keeps.
+    long long SamplingIntervalDurationGet() const override;
+    void SamplingIntervalDurationSet(long long durationNs) override;
+    long long SamplingBufferLengthGet() const override;
+    void SamplingBufferLengthSet(long long length) override;
+
+protected:
+    HTTPMultiResultHistory(HTTPMultiClient* client, HTTPMultiServer* server, AbstractObject& owner,
+                           const Korbalux::RPC::Client& connection, const Korbalux::RPC::RemoteId& remoteId);
+
+    // The owner's server object, which every request names.
+    const Korbalux::RPC::RemoteId& OwnerIdGet() const { return fOwnerId; }
+
+private:
+    HTTPMultiClient* fClient;
+    HTTPMultiServer* fServer;
+    const Korbalux::RPC::RemoteId& fOwnerId;
+};
+
+} // namespace API

@@ -1,0 +1,284 @@
+// What a flow counted by a moment, as its client reports it, and what every
+// flow towards a multi-session server counted, as that server reports it: the
+// server's receive side is the client's send side and the other way round, so
+// the two agree byte for byte.
+//
+// The direction that carries the bodies (towards the client for GET, towards
+// the server for PUT and POST) counts the body bytes as HTTP bytes and its data
+// segments with their TCP headers as TCP bytes; the sender also counts its
+// retransmitted segments. The HTTP and TCP durations of that direction span
+// from the flow's beginning to the moment (or the flow's end); the other
+// direction reports nothing. Round-trip times are the path's; the running
+// sessions are the established connections.
+//
+// A server keeps counting what a flow did while it talked to it, also once it
+// stopped under the flow and the flow went on towards a refusing host.
+//
+// History: sampled from the flow's beginning (a client's, restarting with each
+// new flow and each change of the interval) or from the earliest beginning of
+// the flows that reached the server when it was first read (a server's,
+// restarting with each change of the interval); each closed interval is
+// listed once per connection (sim/IntervalHistory.h).
+
+#include "sim/http/HttpMultiResults.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "communication/ResultRecords.h"
+#include "communication/commands/HTTPMulti.h"
+#include "rpc/RemoteId.h"
+#include "sim/IntervalHistory.h"
+#include "sim/SimState.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpObjects.h"
+
+namespace sim {
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+namespace MultiWire = wire::HTTP::MultiClient;
+using MultiId = MultiWire::CounterId;
+using MultiCounters = MultiWire::Counters;
+
+constexpr long long kMultiTcpHeaderBytes = 20;
+
+// What one end of a flow did by a moment: its own direction's figures.
+struct FlowEnd {
+    long long bytes = 0;
+    long long segments = 0;
+    long long tcpBytes = 0;
+    long long firstNs = 0;
+    long long lastNs = 0;
+};
+
+struct FlowTotals {
+    FlowEnd rx;
+    FlowEnd tx;
+    FlowCounters counters;
+    long long roundTripNs = 0;
+    bool refused = false;
+};
+
+// `counters`: what the flow did by `nowNs`.
+FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide)
+{
+    FlowTotals totals;
+    totals.counters = counters;
+    totals.roundTripNs = totals.counters.roundTripNs;
+    totals.refused = flow.plan().outcome == PathOutcome::Refused;
+    const FlowCounters& c = totals.counters;
+    if (c.bytes == 0) {
+        return totals;
+    }
+    const std::optional<long long> end = flow.endNs();
+    const long long last = end ? std::min(nowNs, *end) : nowNs;
+    FlowEnd receiver{c.bytes, c.dataSegments, c.bytes + c.dataSegments * kMultiTcpHeaderBytes, flow.beginNs(), last};
+    FlowEnd sender = receiver;
+    sender.segments += c.retransmissions;
+    sender.tcpBytes += c.retransmissions * (kMultiTcpHeaderBytes + flow.plan().segmentBytes);
+    // The client receives what a GET downloads; the server what a PUT uploads.
+    if (clientSide == flow.download()) {
+        totals.rx = receiver;
+    } else {
+        totals.tx = sender;
+    }
+    return totals;
+}
+
+void AddEnd(FlowEnd& into, const FlowEnd& end)
+{
+    if (end.bytes == 0 && end.segments == 0) {
+        return;
+    }
+    into.firstNs = into.segments == 0 && into.bytes == 0 ? end.firstNs : std::min(into.firstNs, end.firstNs);
+    into.lastNs = std::max(into.lastNs, end.lastNs);
+    into.bytes += end.bytes;
+    into.segments += end.segments;
+    into.tcpBytes += end.tcpBytes;
+}
+
+void PutEnd(MultiCounters& counters, const FlowEnd& end, bool rx)
+{
+    counters[rx ? MultiId::RxBytes : MultiId::TxBytes] = end.bytes;
+    counters[rx ? MultiId::RxDuration : MultiId::TxDuration] = end.lastNs - end.firstNs;
+    counters[rx ? MultiId::RxTimeFirst : MultiId::TxTimeFirst] = end.firstNs;
+    counters[rx ? MultiId::RxTimeLast : MultiId::TxTimeLast] = end.lastNs;
+    counters[rx ? MultiId::RxBytesTCP : MultiId::TxBytesTCP] = end.tcpBytes;
+    counters[rx ? MultiId::RxSegmentsTCP : MultiId::TxSegmentsTCP] = end.segments;
+    counters[rx ? MultiId::RxDurationTCP : MultiId::TxDurationTCP] = end.lastNs - end.firstNs;
+    counters[rx ? MultiId::RxTimeFirstTCP : MultiId::TxTimeFirstTCP] = end.firstNs;
+    counters[rx ? MultiId::RxTimeLastTCP : MultiId::TxTimeLastTCP] = end.lastNs;
+}
+
+MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSide, long long atNs, long long intervalNs)
+{
+    const FlowCounters& c = totals.counters;
+    MultiCounters counters;
+    counters[MultiId::Timestamp] = atNs;
+    counters[MultiId::SnapshotInterval] = intervalNs;
+    counters[MultiId::Finished] = finished ? 1 : 0;
+    PutEnd(counters, totals.rx, true);
+    PutEnd(counters, totals.tx, false);
+    counters[MultiId::AverageRoundTripTime] = totals.roundTripNs;
+    counters[MultiId::MinimumRoundTripTime] = totals.roundTripNs;
+    counters[MultiId::MaximumRoundTripTime] = totals.roundTripNs;
+    counters[MultiId::Retransmissions] = c.retransmissions;
+    const bool refused = totals.refused && !serverSide;
+    counters[MultiId::ConnectionAttemptsStarted] = c.connections;
+    counters[MultiId::ConnectionAttemptsSucceeded] = c.sessionsCompleted + c.sessionsAborted + c.sessionsActive;
+    counters[MultiId::ConnectionAttemptsAborted] = c.sessionsAborted;
+    counters[MultiId::ConnectionAttemptsRefused] = refused ? c.sessionsFailed : 0;
+    counters[MultiId::SessionsActive] = c.sessionsActive;
+    counters[MultiId::SessionsFinished] = c.sessionsCompleted;
+    counters[MultiId::SessionsAborted] = c.sessionsAborted;
+    counters[MultiId::SessionsResetByPeer] = 0;
+    for (int state = static_cast<int>(MultiId::State_Closed); state <= static_cast<int>(MultiId::State_TimeWait);
+         ++state) {
+        counters[static_cast<MultiId>(state)] = 0;
+    }
+    counters[MultiId::State_Established] = c.sessionsActive;
+    counters[MultiId::ConnectionTableSize] = c.sessionsActive;
+    return counters;
+}
+
+// The counts of `later` less those of `earlier`; times, durations and the
+// round-trip times as `later` has them, but a duration over the interval only.
+MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earlier)
+{
+    static constexpr MultiId kCounts[] = {MultiId::RxBytes,
+                                          MultiId::TxBytes,
+                                          MultiId::RxBytesTCP,
+                                          MultiId::TxBytesTCP,
+                                          MultiId::RxSegmentsTCP,
+                                          MultiId::TxSegmentsTCP,
+                                          MultiId::RxDuration,
+                                          MultiId::TxDuration,
+                                          MultiId::RxDurationTCP,
+                                          MultiId::TxDurationTCP,
+                                          MultiId::Retransmissions,
+                                          MultiId::ConnectionAttemptsStarted,
+                                          MultiId::ConnectionAttemptsSucceeded,
+                                          MultiId::ConnectionAttemptsAborted,
+                                          MultiId::ConnectionAttemptsRefused,
+                                          MultiId::SessionsFinished,
+                                          MultiId::SessionsAborted,
+                                          MultiId::SessionsResetByPeer};
+    MultiCounters difference = later;
+    for (const MultiId id : kCounts) {
+        const long long* before = earlier.find(id);
+        if (long long* value = difference.find(id); value != nullptr && before != nullptr) {
+            *value -= *before;
+        }
+    }
+    return difference;
+}
+
+struct ClientSide {
+    using Object = HttpMultiClientObject;
+    static MultiCounters at(SimState&, const Object& client, long long atNs)
+    {
+        if (!client.flow) {
+            return CountersOf(FlowTotals{}, false, false, atNs, client.samplingIntervalNs);
+        }
+        const FlowState now = client.flow->stateAt(atNs);
+        const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
+        const FlowTotals totals = FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true);
+        return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
+    }
+    // Where sampling starts, and what restarts it.
+    static long long originOf(SimState&, const Object& client, long long nowNs)
+    {
+        return client.flow ? std::min(client.flow->beginNs(), nowNs) : nowNs;
+    }
+    static long long epochOf(const Object& client) { return client.flow ? client.flow->beginNs() : -1; }
+};
+
+struct ServerSide {
+    using Object = HttpMultiServerObject;
+    static MultiCounters at(SimState& state, const Object& server, long long atNs)
+    {
+        FlowTotals all;
+        for (const HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
+            if (!client->flow) {
+                continue;
+            }
+            const auto towards = client->flow->countersTowards(server.id(), atNs);
+            if (!towards) {
+                continue;
+            }
+            const FlowTotals one = FlowTotalsOf(*client->flow, towards->first, towards->second, false);
+
+            AddEnd(all.rx, one.rx);
+            AddEnd(all.tx, one.tx);
+            all.counters += one.counters;
+            all.roundTripNs = std::max(all.roundTripNs, one.roundTripNs);
+        }
+        return CountersOf(all, !server.running, true, atNs, server.samplingIntervalNs);
+    }
+    static long long originOf(SimState& state, const Object& server, long long nowNs)
+    {
+        long long origin = nowNs;
+        for (const HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
+            if (client->flow && client->flow->countersTowards(server.id(), nowNs)) {
+                origin = std::min(origin, client->flow->beginNs());
+            }
+        }
+        return origin;
+    }
+    static long long epochOf(const Object&) { return 0; }
+};
+
+template <typename Side>
+struct MultiSampler {
+    long long intervalNs = 0;
+    long long epoch = -1;
+    IntervalSampler<MultiCounters> history;
+};
+
+template <typename Side>
+MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
+{
+    const auto& object = context.state.objects().get<typename Side::Object>(id);
+    return {0, Side::at(context.state, object, context.state.clock().nowNs())};
+}
+
+template <typename Side>
+MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
+{
+    const auto& object = context.state.objects().get<typename Side::Object>(id);
+    auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
+    SimState& state = context.state;
+    const long long now = state.clock().nowNs();
+    const long long interval = object.samplingIntervalNs;
+    if (!sampler.history.started() || sampler.intervalNs != interval || sampler.epoch != Side::epochOf(object)) {
+        sampler.intervalNs = interval;
+        sampler.epoch = Side::epochOf(object);
+        const long long origin = Side::originOf(state, object, now);
+        sampler.history.startAt(origin, Side::at(state, object, origin));
+    }
+    return SampleHistory<MultiCounters>(
+        sampler.history.boundaries, sampler.history.originNs, now, interval, object.samplingBufferLength,
+        [&](long long atNs) { return Side::at(state, object, atNs); }, MultiBetween,
+        [interval](const MultiCounters& totals, long long atNs) {
+            MultiCounters sample = totals;
+            sample[MultiId::Timestamp] = atNs;
+            sample[MultiId::SnapshotInterval] = interval;
+            return sample;
+        },
+        sampler.history.listedThroughFor(context.connection.id()));
+}
+
+} // namespace
+
+void RegisterHttpMultiResults(CommandTable& table)
+{
+    namespace ServerWire = wire::HTTP::MultiServer;
+    table.addBatched<MultiWire::Results::GetCumulativeSnapshot>(SnapshotOf<ClientSide>);
+    table.addBatched<MultiWire::Results::GetHistory>(HistoryOf<ClientSide>);
+    table.addBatched<ServerWire::Results::GetCumulativeSnapshot>(SnapshotOf<ServerSide>);
+    table.addBatched<ServerWire::Results::GetHistory>(HistoryOf<ServerSide>);
+}
+
+} // namespace sim

@@ -1,0 +1,285 @@
+// The results of a multi-session HTTP flow against the simulator on the manual
+// clock: the client's and the server's cumulative counters after a flow of
+// known size, which agree with what the engine carried and with each other;
+// histories whose intervals add up to the cumulative values however often
+// they are read; batched refreshes, and the single requests of a server
+// without the batched forms; replies refused whole; debug counters that
+// follow the latest record only.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
+#include "api/http/HTTPMultiClient.h"
+#include "api/http/HTTPMultiResultData.h"
+#include "api/http/HTTPMultiResultHistory.h"
+#include "api/http/HTTPMultiResultSnapshot.h"
+#include "api/http/HTTPMultiServer.h"
+#include "api/port/BurstmillPort.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/IPv4Configuration.h"
+#include "common/DataRate.h"
+#include "common/DataSize.h"
+#include "common/Duration.h"
+#include "rpc/CompositePacking.h"
+#include "sim/Fault.h"
+#include "sim/http/HttpObjects.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
+
+namespace API::Testing {
+namespace {
+
+constexpr long long kFlowMs = 1'000'000;
+constexpr long long kFlowSegment = 1460;
+constexpr long long kFlowSessionSize = 10 * kFlowSegment;
+constexpr long long kFlowSessions = 12;
+
+class MultiFlow : public SimTest {
+protected:
+    explicit MultiFlow(sim::Profile profile = sim::Profile::Modern) : SimTest({.server = ManualClockConfig(profile)}) {}
+
+    BurstmillPort* Host(const std::string& mac, const std::string& address)
+    {
+        BurstmillPort* port = Port("trunk-1-2");
+        port->Layer2EthIISet()->AddressSet(mac);
+        port->Layer3IPv4Set()->IpSet(address);
+        return port;
+    }
+
+    void SetUp() override
+    {
+        sim.withState([](sim::SimState& state) { state.traffic().setLink(sim::LinkImpairment{kFlowMs, 0, 0, 0}); });
+        client = Host("00:00:5e:00:53:a1", "10.0.0.1/24")->ProtocolHttpMultiClientAdd();
+        server = Host("00:00:5e:00:53:b2", "10.0.0.2/24")->ProtocolHttpMultiServerAdd();
+        server->Start();
+        client->RemoteAddressSet("10.0.0.2");
+        client->RemotePortSet(80);
+        client->SessionSizeSet(kFlowSessionSize);
+        client->SizeSet(kFlowSessions * kFlowSessionSize);
+        client->MaximumConcurrentRequestsSet(3);
+    }
+
+    // What the engine's flow carried by now.
+    sim::FlowCounters Carried()
+    {
+        const auto id = client->getRemoteId();
+        return sim.withState([&](sim::SimState& state) {
+            return state.objects().get<sim::HttpMultiClientObject>(id).flow->countersAt(state.clock().nowNs());
+        });
+    }
+
+    // When the flow began and ended.
+    std::pair<long long, long long> Span()
+    {
+        const auto id = client->getRemoteId();
+        return sim.withState([&](sim::SimState& state) {
+            const sim::HttpFlow& flow = *state.objects().get<sim::HttpMultiClientObject>(id).flow;
+            return std::make_pair(flow.beginNs(), *flow.endNs());
+        });
+    }
+
+    HTTPMultiClient* client = nullptr;
+    HTTPMultiServer* server = nullptr;
+};
+
+class HTTPMultiResultTest : public MultiFlow {};
+
+TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
+{
+    client->Start();
+    sim.advanceClock(2000 * kFlowMs);
+    const sim::FlowCounters carried = Carried();
+    const auto [begin, end] = Span();
+    ASSERT_EQ(carried.bytes, kFlowSessions * kFlowSessionSize);
+
+    HTTPMultiResultSnapshot* atClient = client->ResultGet();
+    HTTPMultiResultSnapshot* atServer = server->ResultGet();
+    EXPECT_TRUE(atClient->FinishedGet());
+    EXPECT_FALSE(atServer->FinishedGet());
+    EXPECT_EQ(atClient->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
+    EXPECT_EQ(atServer->TxByteCountGet(), atClient->RxByteCountGet());
+    EXPECT_EQ(atClient->TxByteCountGet(), 0);
+    EXPECT_EQ(atServer->RxByteCountGet(), 0);
+    EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments);
+    EXPECT_EQ(atClient->TcpRxByteCountGet(), carried.bytes + carried.dataSegments * 20);
+    EXPECT_EQ(atServer->TcpTxSegmentCountGet(), carried.dataSegments + carried.retransmissions);
+    // The sessions still running when the total was carried end with it.
+    EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
+    EXPECT_GE(carried.sessionsCompleted, kFlowSessions);
+    EXPECT_EQ(atServer->SessionsFinishedGet(), carried.sessionsCompleted);
+    EXPECT_EQ(atClient->ConnectionsAttemptedGet(), carried.connections);
+    EXPECT_EQ(atClient->ConnectionsRefusedGet(), 0);
+    EXPECT_EQ(atClient->RoundTripTimeAverageGet(-1), 2 * kFlowMs);
+    // Durations and speeds over the flow's span, on the server's clock.
+    EXPECT_EQ(atClient->RxTimestampFirstGet(-1), begin);
+    EXPECT_EQ(atClient->RxTimestampLastGet(-1), end);
+    EXPECT_EQ(atClient->RxSpeedGet().ByteRateGet(),
+              DataRate(DataSize(kFlowSessions * kFlowSessionSize), Duration(end - begin)).ByteRateGet());
+    EXPECT_EQ(atClient->TcpRxSpeedGet().ByteRateGet(),
+              DataRate(DataSize(atClient->TcpRxByteCountGet()), Duration(end - begin)).ByteRateGet());
+    // Nothing went the other way: the fallbacks come back.
+    EXPECT_EQ(atClient->TxTimestampFirstGet(-7), -7);
+    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), -7);
+    EXPECT_EQ(atClient->DebugCountersGetByName("RxBytes"), kFlowSessions * kFlowSessionSize);
+    const std::vector<std::string> names = atClient->DebugCountersNamesGet();
+    EXPECT_NE(std::find(names.begin(), names.end(), "State_Established"), names.end());
+    EXPECT_THROW(atClient->DebugCountersGetByName("rxbytes"), PrivateExceptions::CounterUnavailable);
+}
+
+// A server stopped under a running flow keeps what it carried until then and
+// reports itself finished; the flow's later attempts towards the refusing
+// host are the client's alone.
+TEST_F(HTTPMultiResultTest, AServerStoppedUnderAFlowKeepsWhatItCarried)
+{
+    client->SizeSet(0);
+    client->DurationSet(5000 * kFlowMs);
+    client->Start();
+    sim.advanceClock(50 * kFlowMs);
+    const sim::FlowCounters carried = Carried();
+    ASSERT_GT(carried.bytes, 0);
+    server->Stop();
+    sim.advanceClock(100 * kFlowMs);
+
+    HTTPMultiResultSnapshot* atServer = server->ResultGet();
+    HTTPMultiResultSnapshot* atClient = client->ResultGet();
+    EXPECT_TRUE(atServer->FinishedGet());
+    EXPECT_EQ(atServer->TxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atClient->RxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atServer->ConnectionsAttemptedGet(), carried.connections);
+    EXPECT_GT(atClient->ConnectionsAttemptedGet(), carried.connections);
+    EXPECT_EQ(atClient->SessionsAbortedGet(), carried.sessionsActive);
+    EXPECT_EQ(atServer->SessionsAbortedGet(), carried.sessionsActive);
+}
+
+// Read at uneven moments while the flow runs and after: every interval is
+// held once, and they add up to the latest cumulative sample on both ends.
+TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOftenRead)
+{
+    client->SamplingIntervalDurationSet(5 * kFlowMs);
+    server->SamplingIntervalDurationSet(5 * kFlowMs);
+    client->Start();
+    HTTPMultiResultHistory* atClient = client->ResultHistoryGet();
+    HTTPMultiResultHistory* atServer = server->ResultHistoryGet();
+    for (long long step : {3, 1, 7, 11, 2, 40, 500, 1500}) {
+        sim.advanceClock(step * kFlowMs);
+        atClient->Refresh();
+        if (step > 5) {
+            atServer->Refresh();
+        }
+    }
+    for (HTTPMultiResultHistory* history : {atClient, atServer}) {
+        long long bytes = 0;
+        long long sessions = 0;
+        long long segments = 0;
+        for (HTTPMultiResultData* sample : history->IntervalGet()) {
+            bytes += sample->RxByteCountGet() + sample->TxByteCountGet();
+            sessions += sample->SessionsFinishedGet();
+            segments += sample->TcpRxSegmentCountGet() + sample->TcpTxSegmentCountGet();
+            EXPECT_EQ(sample->IntervalDurationGet(), 5 * kFlowMs);
+        }
+        HTTPMultiResultData* latest = history->CumulativeLatestGet();
+        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize);
+        EXPECT_EQ(latest->RxByteCountGet() + latest->TxByteCountGet(), bytes);
+        EXPECT_EQ(latest->SessionsFinishedGet(), sessions);
+        EXPECT_EQ(latest->TcpRxSegmentCountGet() + latest->TcpTxSegmentCountGet(), segments);
+        EXPECT_EQ(history->IntervalLengthGet(), history->CumulativeLengthGet());
+    }
+    EXPECT_EQ(atClient->SamplingIntervalDurationGet(), 5 * kFlowMs);
+}
+
+// One record more or fewer than snapshots asked: none of them takes anything.
+TEST_F(HTTPMultiResultTest, ABatchedReplyWithTheWrongRecordCountUpdatesNothing)
+{
+    client->Start();
+    HTTPMultiClient* second = Port("trunk-1-2")->ProtocolHttpMultiClientAdd();
+    std::vector<AbstractRefreshableResult*> snapshots{client->ResultGet(), second->ResultGet()};
+    const long long bytes = client->ResultGet()->RxByteCountGet();
+    sim.advanceClock(100 * kFlowMs);
+    for (int delta : {-1, 1}) {
+        SCOPED_TRACE(delta);
+        sim.addFault(sim::Fault::BatchRecords("HTTP.MultiClient.GetCumulativeSnapshot/Batch", delta));
+        EXPECT_THROW(
+            {
+                for (auto& pending : Detail::RefreshResults(client->getClient(), snapshots)) {
+                    pending->AcceptResults();
+                }
+            },
+            TechnicalError);
+        EXPECT_EQ(client->ResultGet()->RxByteCountGet(), bytes);
+    }
+}
+
+// A map whose id and value lists differ is refused and changes nothing; a
+// record without a counter no longer reports it, whatever an earlier one held.
+TEST_F(HTTPMultiResultTest, DebugCountersFollowTheLatestRecordAndMismatchedMapsAreRefused)
+{
+    HTTPMultiResultSnapshot* snapshot = client->ResultGet();
+    EXPECT_EQ(snapshot->DebugCountersGetByName("State_Closing"), 0);
+    const long long before = snapshot->RefreshTimestampGet();
+    EXPECT_GT(before, 0);
+
+    using Ids = std::vector<std::int32_t>;
+    using Values = std::vector<long long>;
+    sim.addFault(sim::Fault::Code("HTTP.MultiClient.GetCumulativeSnapshot", 100,
+                                  Korbalux::RPC::Pack(std::make_tuple(Ids{200, 250}, Values{5}))));
+    EXPECT_THROW(snapshot->Refresh(), TechnicalError);
+    EXPECT_EQ(snapshot->RefreshTimestampGet(), before);
+    EXPECT_EQ(snapshot->RxByteCountGet(), 0);
+
+    sim.addFault(sim::Fault::Code("HTTP.MultiClient.GetCumulativeSnapshot", 100,
+                                  Korbalux::RPC::Pack(std::make_tuple(Ids{200, 9999}, Values{5, 6}))));
+    snapshot->Refresh();
+    EXPECT_EQ(snapshot->DebugCountersNamesGet(), (std::vector<std::string>{"RxBytes", "CounterId(9999)"}));
+    EXPECT_EQ(snapshot->DebugCountersGetByName("CounterId(9999)"), 6);
+    EXPECT_THROW(snapshot->DebugCountersGetByName("State_Closing"), PrivateExceptions::CounterUnavailable);
+    EXPECT_THROW(snapshot->TxByteCountGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_GE(snapshot->RefreshTimestampGet(), before);
+}
+
+// A modern server answers each kind of result in one batched request; one
+// without the batched forms gets a single request per object, in order.
+class HTTPMultiResultBatchTest : public MultiFlow, public ::testing::WithParamInterface<sim::Profile> {
+protected:
+    HTTPMultiResultBatchTest() : MultiFlow(GetParam()) {}
+};
+
+TEST_P(HTTPMultiResultBatchTest, ClientsAndServersRefreshInABatchOfTheirOwnKindOrOneByOne)
+{
+    client->SamplingIntervalDurationSet(10 * kFlowMs);
+    client->Start();
+    HTTPMultiClient* second = Port("trunk-1-2")->ProtocolHttpMultiClientAdd();
+    std::vector<AbstractRefreshableResult*> results{client->ResultGet(), server->ResultGet(), second->ResultGet(),
+                                                    client->ResultHistoryGet(), server->ResultHistoryGet()};
+    sim.advanceClock(2000 * kFlowMs);
+    Sync();
+    sim.clearJournal();
+    for (auto& pending : Detail::RefreshResults(client->getClient(), results)) {
+        pending->AcceptResults();
+    }
+    Sync();
+    const bool batched = GetParam() == sim::Profile::Modern;
+    for (const char* command : {"HTTP.MultiClient.GetCumulativeSnapshot", "HTTP.MultiServer.GetCumulativeSnapshot",
+                                "HTTP.MultiClient.GetHistory", "HTTP.MultiServer.GetHistory"}) {
+        SCOPED_TRACE(command);
+        const std::size_t objects = std::string(command) == "HTTP.MultiClient.GetCumulativeSnapshot" ? 2u : 1u;
+        EXPECT_EQ(journal().count(std::string(command) + "/Batch"), batched ? 1u : 0u);
+        EXPECT_EQ(journal().count(command), batched ? 0u : objects);
+    }
+    EXPECT_EQ(client->ResultGet()->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
+    EXPECT_EQ(server->ResultGet()->TxByteCountGet(), kFlowSessions * kFlowSessionSize);
+    EXPECT_EQ(client->ResultHistoryGet()->CumulativeLatestGet()->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
+    EXPECT_EQ(server->ResultHistoryGet()->CumulativeLatestGet()->TxByteCountGet(), kFlowSessions * kFlowSessionSize);
+    EXPECT_EQ(second->ResultGet()->RxByteCountGet(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, HTTPMultiResultBatchTest,
+                         ::testing::Values(sim::Profile::Modern, sim::Profile::Legacy));
+
+} // namespace
+} // namespace API::Testing

@@ -1,0 +1,64 @@
+"""The results of a multi-session HTTP flow through the Python module on the
+simulator's manual clock: the client's and the server's snapshots agree on the
+bytes of a flow of known size, the histories' interval samples add up to the
+latest cumulative one, the debug counters are reachable by name, and the
+fallback getters take their fallback."""
+
+import pytest
+from wireclient import Int32, Int64
+
+MS = 10**6
+SESSION_SIZE = 10 * 1460
+SESSIONS = 6
+
+
+def add_host(server, mac, address):
+    port = server.PortCreate("trunk-1-2")
+    port.Layer2EthIISet().AddressSet(mac)
+    port.Layer3IPv4Set().IpSet(address)
+    return port
+
+
+@pytest.fixture
+def flow(bm, sim, clocked_server):
+    """A flow of SESSIONS sessions of SESSION_SIZE bytes over a 1 ms link, sampled every 5 ms."""
+    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
+    a = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    server = b.ProtocolHttpMultiServerAdd()
+    server.SamplingIntervalDurationSet(5 * MS)
+    server.Start()
+    client = a.ProtocolHttpMultiClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(80)
+    client.SessionSizeSet(SESSION_SIZE)
+    client.SizeSet(SESSIONS * SESSION_SIZE)
+    client.SamplingIntervalDurationSet(5 * MS)
+    client.Start()
+    return client, server
+
+
+def test_both_ends_report_the_flow_and_their_histories_add_up(bm, sim, flow):
+    client, server = flow
+    histories = (client.ResultHistoryGet(), server.ResultHistoryGet())
+    for step in (2, 9, 13, 250):
+        sim.ctl.advance_clock(step * MS)
+        for history in histories:
+            history.Refresh()
+    at_client, at_server = client.ResultGet(), server.ResultGet()
+    assert client.ResultGet() is not None and at_client.FinishedGet()
+    assert at_client.RxByteCountGet() == at_server.TxByteCountGet() == SESSIONS * SESSION_SIZE
+    assert at_client.TxTimestampFirstGet(-1) == -1
+    assert at_client.RoundTripTimeAverageGet(-1) == 2 * MS
+    assert at_client.DebugCountersGetByName("RxBytes") == SESSIONS * SESSION_SIZE
+    assert "SessionsFinished" in at_client.DebugCountersNamesGet()
+    with pytest.raises(bm.DomainError):
+        at_client.DebugCountersGetByName("NoSuchCounter")
+    assert "RxByteCount" in at_client.DescriptionGet()
+
+    for history, side in zip(histories, ("RxByteCountGet", "TxByteCountGet")):
+        samples = history.IntervalGet()
+        assert type(samples).__name__ == "HTTPMultiResultDataList"
+        assert sum(getattr(sample, side)() for sample in samples) == SESSIONS * SESSION_SIZE
+        assert getattr(history.CumulativeLatestGet(), side)() == SESSIONS * SESSION_SIZE
+        assert all(sample.IntervalDurationGet() == 5 * MS for sample in samples)
