@@ -86,6 +86,25 @@ TEST_F(RoamlingHttpClientTest, ADeviceDownloadFromAPortServerIsReadAsTransferred
     EXPECT_EQ(atServer->ResultGet()->TxByteCountPayloadGet(), carried.bytes);
     EXPECT_EQ(client->HttpSessionInfoGet()->RequestDurationGet(), kSecond);
     EXPECT_EQ(client->HttpSessionInfoGet()->RequestStatusGet(), HTTPRequestStatus::Finished);
+    const std::string description = client->DescriptionGet();
+    EXPECT_NE(description.find("ServerClientId"), std::string::npos) << description;
+    EXPECT_NE(description.find(client->ServerClientIdGet()), std::string::npos) << description;
+    EXPECT_NE(description.find("GET"), std::string::npos) << description;
+}
+
+// Nothing listens on the port's TCP port 80: the device's request is refused.
+TEST_F(RoamlingHttpClientTest, ARequestToAPortWithoutServerEndsInError)
+{
+    HTTPClientMobile* client = phone->ProtocolHttpClientAdd();
+    client->RemoteAddressSet(kHttpServerAddress);
+    client->RequestDurationSet(kSecond);
+    phone->ScenarioDurationSet(3 * kSecond);
+    phone->Prepare();
+    const long long start = phone->Start();
+    sim.advanceClock(start - sim.clockNs() + 4 * kSecond);
+    phone->ResultGet();
+    EXPECT_EQ(client->RequestStatusGet(), HTTPRequestStatus::Error);
+    EXPECT_EQ(client->ErrorMessageGet(), "");
 }
 
 TEST_F(RoamlingHttpClientTest, ANewClientAnswersFromItsCopiesWithoutAsking)
