@@ -10,6 +10,7 @@
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPServer.h"
+#include "api/hubstead/HTTPClientMobile.h"
 #include "api/tcp/TCPSessionInfo.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
@@ -49,6 +50,7 @@ std::string ConvertRoleToString(HTTPSessionInfo::Role role) { return Detail::Enu
 
 struct HTTPSessionInfo::Impl {
     HTTPClient* client = nullptr;
+    HTTPClientMobile* mobile = nullptr;
     HTTPServer* server = nullptr;
     std::string serverClientId;
     std::int32_t requestType = 0;
@@ -67,6 +69,15 @@ HTTPSessionInfo::HTTPSessionInfo(HTTPClient& owner)
 {
     ReadRequest();
     fImpl->client = &owner;
+}
+
+HTTPSessionInfo::HTTPSessionInfo(HTTPClientMobile& owner)
+    : AbstractObject(owner, "HTTPSessionInfo"),
+      Korbalux::RPC::ClientObject<HTTPSessionInfo>(owner.getClient(),
+                                                   RemoteGet<SessionInfoWire::CreateClientInfo>(owner))
+{
+    ReadRequest();
+    fImpl->mobile = &owner;
 }
 
 HTTPSessionInfo::HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId)
@@ -161,6 +172,9 @@ HTTPRequestStatus HTTPSessionInfo::RequestStatusGet() const
     if (fImpl->client) {
         return fImpl->client->RequestStatusGet();
     }
+    if (fImpl->mobile) {
+        return fImpl->mobile->RequestStatusGet();
+    }
     const std::int32_t wire = RemoteGet<SessionInfoWire::GetRequestStatus>(*this);
     return Detail::FromWire(kStatusWire, static_cast<HttpWire::RequestStatus>(wire));
 }
@@ -169,6 +183,9 @@ std::string HTTPSessionInfo::ErrorMessageGet() const
 {
     if (fImpl->client) {
         return fImpl->client->ErrorMessageGet();
+    }
+    if (fImpl->mobile) {
+        return fImpl->mobile->ErrorMessageGet();
     }
     if (RequestStatusGet() == HTTPRequestStatus::Error) {
         return TCPConnectionResetByPeer().what();
@@ -187,6 +204,8 @@ void HTTPSessionInfo::Destroy()
         fImpl->server->HttpSessionInfoDestroy(fImpl->serverClientId);
     } else if (fImpl->client) {
         fImpl->client->HttpSessionInfoDestroy();
+    } else if (fImpl->mobile) {
+        fImpl->mobile->HttpSessionInfoDestroy();
     }
 }
 

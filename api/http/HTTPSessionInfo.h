@@ -7,8 +7,8 @@
 // session's request (type, value and method, asked once when made), its
 // status, and its TCP view (TCPSessionInfo).
 //
-// Made and owned by HTTPClient::HttpSessionInfoGet or
-// HTTPServer::HttpSessionInfoGet. A construction that fails after the server
+// Made and owned by HTTPClient::HttpSessionInfoGet,
+// HTTPClientMobile::HttpSessionInfoGet or HTTPServer::HttpSessionInfoGet. A construction that fails after the server
 // made its object destroys that object again ("HTTP.SessionInfo.Destroy", not
 // awaited). Finalize sends "HTTP.SessionInfo.Destroy" (not awaited) and then
 // drops the TCP session information.
@@ -31,6 +31,7 @@
 namespace API {
 
 class HTTPClient;
+class HTTPClientMobile;
 class HTTPResultHistory;
 class HTTPResultSnapshot;
 class HTTPServer;
@@ -48,6 +49,9 @@ public:
     // The session of the client's request; sends the creation and the three
     // request queries, and waits for each.
     explicit HTTPSessionInfo(HTTPClient& owner);
+    // The session of a Roamling HTTP client's request, on its Hubstead
+    // connection; the same.
+    explicit HTTPSessionInfo(HTTPClientMobile& owner);
     // The session of the server's client `serverClientId`; the same.
     HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId);
     ~HTTPSessionInfo() override;

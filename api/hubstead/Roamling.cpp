@@ -11,6 +11,7 @@
 #include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/FrameMobile.h"
 #include "api/hubstead/Hubstead.h"
+#include "api/hubstead/HTTPClientMobile.h"
 #include "api/hubstead/LatencyBasicMobile.h"
 #include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/hubstead/RoamlingTrafficLists.h"
@@ -427,6 +428,21 @@ std::vector<LatencyDistributionMobile*> Roamling::RxLatencyDistributionGet() con
 void Roamling::RxLatencyDistributionRemove(LatencyDistributionMobile& latency)
 {
     fImpl->traffic.Remove(RoamlingTrafficKind::LatencyDistribution, latency);
+}
+
+HTTPClientMobile* Roamling::ProtocolHttpClientAdd()
+{
+    return fImpl->traffic.Add<HTTPClientMobile>(RoamlingTrafficKind::HttpClient, *this);
+}
+
+std::vector<HTTPClientMobile*> Roamling::ProtocolHttpClientGet() const
+{
+    return fImpl->traffic.Get<HTTPClientMobile>(RoamlingTrafficKind::HttpClient);
+}
+
+void Roamling::ProtocolHttpClientRemove(HTTPClientMobile& client)
+{
+    fImpl->traffic.Remove(RoamlingTrafficKind::HttpClient, client);
 }
 
 } // namespace API

@@ -38,6 +38,7 @@ namespace API {
 class Capability;
 class DeviceInfo;
 class Hubstead;
+class HTTPClientMobile;
 class LatencyBasicMobile;
 class LatencyDistributionMobile;
 class StreamMobile;
@@ -167,6 +168,13 @@ public:
     LatencyDistributionMobile* RxLatencyDistributionAdd();
     std::vector<LatencyDistributionMobile*> RxLatencyDistributionGet() const;
     void RxLatencyDistributionRemove(LatencyDistributionMobile& latency);
+    // A new HTTP client on the device ("HTTP.Client.Create"), last of the list.
+    HTTPClientMobile* ProtocolHttpClientAdd();
+    // The HTTP clients in creation order; not owning.
+    std::vector<HTTPClientMobile*> ProtocolHttpClientGet() const;
+    // Destroys the client ("HTTP.Client.Destroy", not awaited) when this
+    // Roamling holds it; otherwise nothing.
+    void ProtocolHttpClientRemove(HTTPClientMobile& client);
 
     // The traffic-object lists (RoamlingTrafficLists.h), for the traffic
     // object classes' add, get and remove operations.

@@ -12,6 +12,8 @@
 #include "communication/commands/Frame.h"
 #include "communication/commands/FrameResults.h"
 #include "communication/commands/HSDaemon.h"
+#include "communication/commands/HTTPClient.h"
+#include "communication/commands/HTTPSessionInfo.h"
 #include "communication/commands/Latency.h"
 #include "communication/commands/LatencyResults.h"
 #include "communication/commands/MobileDevice.h"
@@ -42,11 +44,20 @@ using LatencyTrackerCommands =
                                    Latency::Tracker::GetBucketCount, Latency::Tracker::Reset>,
                        Latency::Tracker::Tags::Commands>;
 
+// A device's HTTP client and its session, read once the scenario ran.
+using HttpClientCommands =
+    CommandList<HTTP::Client::Create, HTTP::Client::Destroy, HTTP::Client::GetRequestStatus, HTTP::Client::GetClientId,
+                HTTP::Client::GetServerId, HTTP::Client::GetServerClientId, HTTP::Client::SetRequestDuration,
+                HTTP::Client::SetRateLimit, HTTP::Client::SetMethod, HTTP::Client::SetRemoteAddress,
+                HTTP::Client::GetRemoteAddress, HTTP::Client::GetRemotePort, HTTP::Client::GetLocalPort,
+                HTTP::Client::SetTypeOfService, HTTP::Client::History::SetHistoryInterval,
+                HTTP::Client::History::GetHistoryInterval>;
 using Commands = ConcatCommandLists<
     StreamCommands, Stream::DeviceCommands, Stream::Results::Commands, FrameCommands, Frame::DeviceCommands,
     Frame::Results::Commands, TriggerCommands, Trigger::DeviceFilter::Commands, Trigger::Results::Commands,
     LatencyBasicCommands, Latency::Basic::DeviceFilter::Commands, Latency::Basic::Results::Commands,
-    LatencyTrackerCommands, Latency::Tracker::DeviceFilter::Commands, Latency::Tracker::Results::Commands>;
+    LatencyTrackerCommands, Latency::Tracker::DeviceFilter::Commands, Latency::Tracker::Results::Commands,
+    HttpClientCommands, HTTP::Client::Device::Commands, HTTP::SessionInfo::Commands>;
 
 } // namespace DeviceTraffic
 

@@ -78,4 +78,23 @@ namespace Latency::Tracker {
 struct DeviceFilter : DeviceFilterCommands<DeviceFilter> {};
 } // namespace Latency::Tracker
 
+namespace HTTP::Client {
+// A device's HTTP client: its request is always by duration and runs when the
+// device's scenario runs; these are the settings only a device's client takes.
+// A port is a DevicePort here too (at least 1, refused before sending).
+struct Device {
+    using SetRemotePort = AreaCommand<Device, "SetRemotePort", Command<void, RemoteId, DevicePort>>;
+    using SetLocalPort = AreaCommand<Device, "SetLocalPort", Command<void, RemoteId, DevicePort>>;
+    // Nanoseconds before the request starts, counted from the scenario's start.
+    using SetRequestInitialTimeToWait =
+        AreaCommand<Device, "SetRequestInitialTimeToWait", Command<void, RemoteId, long long>>;
+    // 0 or 1.
+    using SetLatencyEnabled = AreaCommand<Device, "SetLatencyEnabled", Command<void, RemoteId, std::int32_t>>;
+    // Whether the device connects again after it lost the connection.
+    using EnableTcpRestart = AreaCommand<Device, "EnableTcpRestart", Command<void, RemoteId, bool>>;
+    using Commands =
+        CommandList<SetRemotePort, SetLocalPort, SetRequestInitialTimeToWait, SetLatencyEnabled, EnableTcpRestart>;
+};
+} // namespace HTTP::Client
+
 } // namespace Korbalux::Communication

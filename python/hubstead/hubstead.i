@@ -12,6 +12,7 @@
 %{
 #include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/FrameMobile.h"
+#include "api/hubstead/HTTPClientMobile.h"
 #include "api/hubstead/Hubstead.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/LatencyBasicMobile.h"
@@ -50,7 +51,7 @@ class UserMobile;
 class StreamMobile;
 
 // The traffic objects that run on a Roamling: a stream with its frame, a basic
-// trigger, a basic latency analyser and a latency distribution. The receive
+// trigger, a basic latency analyser, a latency distribution and an HTTP client. The receive
 // analysers take a filter by parts (address, UDP ports, duration) instead of
 // a text.
 class FrameMobile : public AbstractObject {
@@ -119,6 +120,41 @@ public:
     void ResultClear();
     LatencyBasicResultSnapshot* ResultGet();
     LatencyBasicResultHistory* ResultHistoryGet();
+};
+
+class HTTPClientMobile : public AbstractObject {
+public:
+    void RemoteAddressSet(const std::string& address);
+    std::string RemoteAddressGet() const;
+    void RemotePortSet(int port);
+    int RemotePortGet() const;
+    void LocalPortSet(int port);
+    int LocalPortGet() const;
+    void RequestDurationSet(long long durationNs);
+    long long RequestDurationGet() const;
+    void RequestInitialTimeToWaitSet(long long waitNs);
+    long long RequestInitialTimeToWaitGet() const;
+    void RequestRateLimitSet(long long bytesPerSecond);
+    long long RequestRateLimitGet() const;
+    void HttpMethodSet(HTTPRequestMethod method);
+    void HttpMethodSet(const std::string& method);
+    HTTPRequestMethod HttpMethodGet() const;
+    void LatencyEnable(bool enabled);
+    void RestartEnable(bool enabled);
+    bool RestartIsEnabled() const;
+    void TypeOfServiceSet(int tos);
+    int TypeOfServiceGet() const;
+    void HistorySamplingIntervalDurationSet(long long intervalNs);
+    long long HistorySamplingIntervalDurationGet() const;
+    std::string ClientIdGet() const;
+    std::string ServerIdGet() const;
+    std::string ServerClientIdGet() const;
+    HTTPRequestStatus RequestStatusGet() const;
+    std::string ErrorMessageGet() const;
+    HTTPSessionInfo* HttpSessionInfoGet();
+    void HttpSessionInfoDestroy();
+    HTTPResultSnapshot* ResultGet();
+    HTTPResultHistory* ResultHistoryGet();
 };
 
 class LatencyDistributionMobile : public Latency {
@@ -294,6 +330,9 @@ public:
     LatencyDistributionMobile* RxLatencyDistributionAdd();
     std::vector<LatencyDistributionMobile*> RxLatencyDistributionGet() const;
     void RxLatencyDistributionRemove(LatencyDistributionMobile& latency);
+    HTTPClientMobile* ProtocolHttpClientAdd();
+    std::vector<HTTPClientMobile*> ProtocolHttpClientGet() const;
+    void ProtocolHttpClientRemove(HTTPClientMobile& client);
 };
 }
 
@@ -330,3 +369,4 @@ public:
 %object_list(TriggerBasicMobileList, TriggerBasicMobile)
 %object_list(LatencyBasicMobileList, LatencyBasicMobile)
 %object_list(LatencyDistributionMobileList, LatencyDistributionMobile)
+%object_list(HTTPClientMobileList, HTTPClientMobile)

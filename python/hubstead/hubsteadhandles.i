@@ -5,6 +5,7 @@
 %{
 #include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/FrameMobile.h"
+#include "api/hubstead/HTTPClientMobile.h"
 #include "api/hubstead/Hubstead.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/LatencyBasicMobile.h"
@@ -35,3 +36,4 @@
 %checked_handle(API::TriggerBasicMobile)
 %checked_handle(API::LatencyBasicMobile)
 %checked_handle(API::LatencyDistributionMobile)
+%checked_handle(API::HTTPClientMobile)

@@ -129,7 +129,8 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
         throw Errors::IncompleteConfig();
     }
     ConnectionRequest request;
-    request.clientPort = &state.objects().get<PortObject>(client.port);
+    request.clientPort = client.deviceAddress.empty() ? &state.objects().get<PortObject>(client.port) : nullptr;
+    request.clientAddress = client.deviceAddress;
     request.address = client.remoteAddress;
     request.remotePort = client.remotePort;
     request.clientTcp = &client;

@@ -127,6 +127,9 @@ public:
     bool latencyEnabled = false;
     std::int32_t typeOfService = 0;
     std::int32_t flowLabel = 0;
+    // Set when the client runs on a Hubstead device (`port` is then the
+    // device): its connections leave from this address, not from a port.
+    std::string deviceAddress;
 
     // The current request, once started; none before.
     std::optional<TcpTransfer> transfer;

@@ -15,7 +15,10 @@ std::string HttpServerId(const SimState& state) { return state.identity().machin
 
 std::string HttpClientId(SimState& state, const HttpClientObject& client)
 {
-    return LocalAddressOf(state, state.objects().get<PortObject>(client.port)) + ":" + std::to_string(client.localPort);
+    const std::string address = client.deviceAddress.empty()
+                                    ? LocalAddressOf(state, state.objects().get<PortObject>(client.port))
+                                    : client.deviceAddress;
+    return address + ":" + std::to_string(client.localPort);
 }
 
 bool DownloadsBody(const std::string& method) { return method == "GET"; }

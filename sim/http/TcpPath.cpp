@@ -171,6 +171,24 @@ long long CeilDiv(traffic::Wide numerator, traffic::Wide denominator)
     return traffic::Clamp((numerator + denominator - 1) / denominator);
 }
 
+// A device is no port: it reaches the port holding an IPv4 address, nothing else.
+Reached ReachFromDevice(SimState& state, const std::string& clientAddress, const std::string& destination)
+{
+    Reached reached;
+    reached.localAddress = clientAddress;
+    if (!IPv4Address::IsValidAddress(destination)) {
+        return reached;
+    }
+    const IPv4Address ip = IPv4Address::FromString(destination);
+    for (const IPv4ProtocolObject* protocol : state.objects().all<IPv4ProtocolObject>()) {
+        if (protocol->ip == ip) {
+            reached.port = state.objects().find<PortObject>(protocol->port);
+            break;
+        }
+    }
+    return reached;
+}
+
 } // namespace
 
 std::string LocalAddressOf(SimState& state, const PortObject& port)
@@ -191,7 +209,6 @@ bool IsAddressText(const std::string& address)
 
 TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
 {
-    const PortObject& client = *request.clientPort;
     const LinkImpairment& link = state.traffic().settings().link;
     const HttpSettings& http = state.settings<HttpSettings>();
     const bool ipv6 = !IPv4Address::IsValidAddress(request.address);
@@ -200,9 +217,12 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
     }
     TcpPathPlan plan;
     plan.oneWayNs = link.latencyNs;
-    const Reached reached =
-        ipv6 ? ReachIPv6(state, client, IPv6Address::FromString(request.address), request.startNs, link.latencyNs)
-             : ReachIPv4(state, client, IPv4Address::FromString(request.address), request.startNs, link.latencyNs);
+    const Reached reached = request.clientPort == nullptr
+                                ? ReachFromDevice(state, request.clientAddress, request.address)
+                            : ipv6 ? ReachIPv6(state, *request.clientPort, IPv6Address::FromString(request.address),
+                                               request.startNs, link.latencyNs)
+                                   : ReachIPv4(state, *request.clientPort, IPv4Address::FromString(request.address),
+                                               request.startNs, link.latencyNs);
     plan.resolveNs = reached.resolveNs;
     plan.localAddress = reached.localAddress;
     const HttpListener* listener = reached.port ? ListenerOn(state, *reached.port, request.remotePort) : nullptr;
@@ -219,6 +239,7 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
     plan.outcome = PathOutcome::Connected;
     plan.listener = listener->id();
     const PortObject& server = *reached.port;
+    const PortObject& client = request.clientPort != nullptr ? *request.clientPort : server;
 
     const long long headers = std::max(HeaderBytes(client, ipv6), HeaderBytes(server, ipv6));
     // The MDL counts the frame from its Ethernet header on, without the FCS.

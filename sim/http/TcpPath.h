@@ -31,7 +31,11 @@
 namespace sim {
 
 struct ConnectionRequest {
+    // The client's port; none for a Hubstead device's client, which connects
+    // from `clientAddress` and reaches any port holding the IPv4 address
+    // directly, at the server port's speed.
     const PortObject* clientPort = nullptr;
+    std::string clientAddress;
     std::string address;
     std::int32_t remotePort = 80;
     const TcpOptions* clientTcp = nullptr;

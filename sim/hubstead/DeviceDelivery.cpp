@@ -207,6 +207,7 @@ void StartDeviceTraffic(SimState& state, const DeviceObject& handle, long long s
         watch.fromNs = startNs;
         watch.untilNs = std::min(endNs, startNs + std::min(watch.durationNs, endNs - startNs));
     });
+    StartDeviceHttpClients(state, handle, startNs, durationNs);
 }
 
 void StopDeviceTraffic(SimState& state, const DeviceObject& handle)
@@ -219,6 +220,7 @@ void StopDeviceTraffic(SimState& state, const DeviceObject& handle)
         }
     }
     EachAnalyser(state, handle, [&](DeviceWatch& watch) { watch.untilNs = std::min(watch.untilNs, nowNs); });
+    StopDeviceHttpClients(state, handle);
 }
 
 void ClearDeviceResults(SimState& state, const DeviceObject& handle)

@@ -39,6 +39,8 @@ CommandTable TrafficHandlers()
     RegisterLatencyCommands(traffic);
     RegisterLatencyResultCommands(traffic);
     RegisterLatencyDistributionResultCommands(traffic);
+    RegisterHttpClientCommands(traffic);
+    RegisterHttpSessionInfoCommands(traffic);
     return traffic;
 }
 
@@ -211,6 +213,8 @@ void RegisterDeviceTrafficCommands(CommandTable& table)
     RegisterWatch<Wire::Trigger::DeviceFilter, DeviceTriggerObject>(table);
     RegisterWatch<Wire::Latency::Basic::DeviceFilter, DeviceLatencyBasicObject>(table);
     RegisterWatch<Wire::Latency::Tracker::DeviceFilter, DeviceLatencyTrackerObject>(table);
+
+    RegisterDeviceHttpClientCommands(table);
 
     const CommandTable traffic = TrafficHandlers();
     Wire::ForEachCommand(Device::Commands{}, [&]<typename Cmd>() {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/http/HttpObjects.h"
 #include "sim/rx/LatencyObjects.h"
 #include "sim/rx/RxAnalysers.h"
 #include "sim/stream/TrafficObjects.h"
@@ -108,6 +109,19 @@ public:
     using DeviceAnalyser::DeviceAnalyser;
 };
 
+// A device's HTTP client: the ports' single-request client, its `port` the
+// device handle, its request always by duration. The scenario starts the
+// request from the device's address after the initial wait; its results are
+// the ports' HTTP session results.
+class DeviceHttpClientObject : public HttpClientObject {
+public:
+    static constexpr std::string_view kKind = "device-http-client";
+    using HttpClientObject::HttpClientObject;
+
+    long long initialTimeToWaitNs = 0;
+    bool restartEnabled = false;
+};
+
 class DeviceObject;
 class SimState;
 
@@ -116,6 +130,11 @@ class SimState;
 // duration) and lets its analysers watch from then; stopping ends both now.
 void StartDeviceTraffic(SimState& state, const DeviceObject& handle, long long startNs, long long durationNs);
 void StopDeviceTraffic(SimState& state, const DeviceObject& handle);
+// The scenario's part of the device's HTTP clients (sim/hubstead/DeviceHttpClient.cpp):
+// each request starts at `startNs` plus its initial wait, and ends by
+// `startNs + durationNs` when the scenario has a duration; stopping ends it now.
+void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long long startNs, long long durationNs);
+void StopDeviceHttpClients(SimState& state, const DeviceObject& handle);
 // The device's results cleared ("MobileDevice.ClearResult"): its streams' and
 // frames' transmit counters and its analysers' counters start again from now.
 void ClearDeviceResults(SimState& state, const DeviceObject& handle);

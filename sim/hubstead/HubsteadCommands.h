@@ -15,6 +15,8 @@ void RegisterHSDaemonCommands(CommandTable& table);
 void RegisterMobileDeviceCommands(CommandTable& table);
 void RegisterNetworkMonitorCommands(CommandTable& table);
 void RegisterDeviceTrafficCommands(CommandTable& table);
+// The device-only commands of a device's HTTP client (sim/hubstead/DeviceHttpClient.cpp).
+void RegisterDeviceHttpClientCommands(CommandTable& table);
 
 // Everything a Hubstead serves: discovery, its two areas, and with
 // `testControl` the "Sim.*" controls, which act on the state it shares with

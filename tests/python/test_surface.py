@@ -280,7 +280,7 @@ OBJECT_LISTS = {
     "NetworkInfoMonitorResultList": "NetworkInfoMonitorResultData",
     "StreamMobileList": "StreamMobile", "FrameMobileList": "FrameMobile",
     "TriggerBasicMobileList": "TriggerBasicMobile", "LatencyBasicMobileList": "LatencyBasicMobile",
-    "LatencyDistributionMobileList": "LatencyDistributionMobile",
+    "LatencyDistributionMobileList": "LatencyDistributionMobile", "HTTPClientMobileList": "HTTPClientMobile",
 }
 
 # Lists of plain values: an element each accepts, and one it refuses.

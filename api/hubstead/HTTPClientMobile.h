@@ -1,0 +1,120 @@
+#pragma once
+
+// The HTTP client of a Roamling: the device opens a TCP connection to an HTTP
+// server and requests data for a set duration when the Roamling's scenario
+// runs (the request is always by duration; it has no start or stop of its
+// own). The client-side mirror of the object the Hubstead makes under the
+// Roamling: every setting goes to the Hubstead, most are kept locally once it
+// accepted them, and the results are those of its HTTPSessionInfo, made on the
+// first request for them.
+//
+// Owned by its Roamling (Roamling::ProtocolHttpClientAdd / ProtocolHttpClientRemove).
+// Set-up costs one request ("HTTP.Client.Create" with the Roamling's id);
+// teardown sends "HTTP.Client.Destroy" without waiting, then the session
+// information's own destroy.
+//
+// Errors: awaited commands raise the server's error as the Hubstead connection
+// translates it; a setter that fails keeps the value it had. A port below 1
+// raises InvalidConfig (the value) before anything is sent.
+// Threads: the interpreter's thread only; no lock.
+
+#include <memory>
+#include <string>
+
+#include "api/core/BurstmillObject.h"
+#include "api/core/Proxy.h"
+#include "api/http/HTTPRequestMethod.h"
+#include "api/http/HTTPRequestStatus.h"
+#include "rpc/ClientObject.h"
+
+namespace API {
+
+class HTTPResultHistory;
+class HTTPResultSnapshot;
+class HTTPSessionInfo;
+class Roamling;
+
+class HTTPClientMobile : public AbstractObject,
+                         public Korbalux::RPC::ClientObject<HTTPClientMobile>,
+                         public proxy::Proxiable<HTTPClientMobile> {
+public:
+    // Sends "HTTP.Client.Create" with the Roamling's id on its Hubstead
+    // connection and waits; a failure propagates and nothing is created.
+    explicit HTTPClientMobile(Roamling& roamling);
+    ~HTTPClientMobile() override;
+
+    // Registers the description; sends nothing.
+    bool Initialize() override;
+    // "Local.Port", "Remote.Address", "Remote.Port", "Request.Duration",
+    // "Request.InitialTimeToWait", "Request.Method", "ClientId",
+    // "ServerClientId", "ServerId"; printing asks what the getters ask.
+    const AttributeTable& DescriptionAttributes() const override;
+    // Sends "HTTP.Client.Destroy" without waiting.
+    bool Finalize() override;
+
+    // The server's address (IPv4 or IPv6 text), sent unchanged.
+    void RemoteAddressSet(const std::string& address);
+    // The address; asked from the server while none is known.
+    std::string RemoteAddressGet() const;
+    // The server's TCP port; InvalidConfig below 1, nothing sent.
+    void RemotePortSet(int port);
+    // Asked from the server once, then the kept value.
+    int RemotePortGet() const;
+    // The device's own TCP port; InvalidConfig below 1, nothing sent.
+    void LocalPortSet(int port);
+    // Asked from the server on every call.
+    int LocalPortGet() const;
+    // How long the transfer lasts, in nanoseconds.
+    void RequestDurationSet(long long durationNs);
+    long long RequestDurationGet() const;
+    // How long the request waits after the scenario started, in nanoseconds.
+    void RequestInitialTimeToWaitSet(long long waitNs);
+    long long RequestInitialTimeToWaitGet() const;
+    // The transfer's limit in bytes per second; 0: none.
+    void RequestRateLimitSet(long long bytesPerSecond);
+    long long RequestRateLimitGet() const;
+    // The request's method (GET until set); a text is read case-insensitively.
+    // An unknown method raises InvalidEnumException and sends nothing.
+    void HttpMethodSet(HTTPRequestMethod method);
+    void HttpMethodSet(const std::string& method);
+    HTTPRequestMethod HttpMethodGet() const;
+    // Whether the request measures latency (not kept locally).
+    void LatencyEnable(bool enabled);
+    // Whether the device connects again after it lost the connection.
+    void RestartEnable(bool enabled);
+    bool RestartIsEnabled() const;
+    // The IPv4 type of service / IPv6 traffic class byte.
+    void TypeOfServiceSet(int tos);
+    int TypeOfServiceGet() const;
+    // The sampling interval of the session's result history, in nanoseconds;
+    // asked from the server until set or known.
+    void HistorySamplingIntervalDurationSet(long long intervalNs);
+    long long HistorySamplingIntervalDurationGet() const;
+    // "<address>:<port>" the connection leaves from; asked on every call.
+    std::string ClientIdGet() const;
+    // The server that runs the request; asked on every call.
+    std::string ServerIdGet() const;
+    // The two joined by "/"; an HTTP server finds this client's session by it.
+    // Asked once, then the kept value.
+    std::string ServerClientIdGet() const;
+    // Asked on every call: Configuration, Scheduled, Connecting, Running,
+    // Finished, Stopped or Error.
+    HTTPRequestStatus RequestStatusGet() const;
+    // Always "": the device reports no error text.
+    std::string ErrorMessageGet() const;
+    // The request's session information, made on the first call.
+    HTTPSessionInfo* HttpSessionInfoGet();
+    // Drops the session information (its destroy goes to the server); the
+    // next HttpSessionInfoGet makes a new one.
+    void HttpSessionInfoDestroy();
+    // The session's cumulative HTTP counters (HttpSessionInfoGet()->ResultGet()).
+    HTTPResultSnapshot* ResultGet();
+    // The session's sampled HTTP counters (HttpSessionInfoGet()->ResultHistoryGet()).
+    HTTPResultHistory* ResultHistoryGet();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace API
