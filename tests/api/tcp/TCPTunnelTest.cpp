@@ -232,6 +232,9 @@ TEST_F(TCPTunnelTest, AFailedAcceptIsTriedAgain)
     WarningWaiter waiter;
     tcp::socket client(io);
     client.open(tcp::v4());
+    // Everything the test reads while descriptors are short is read before:
+    // the sanitizers' runtime needs descriptors of its own to check an access.
+    const tcp::endpoint tunnelEndpoint(boost::asio::ip::address_v4::loopback(), localPort);
     // No descriptor can be made while the limit is the lowest free one: the
     // tunnel's accept fails, the connection waits in the listener's queue.
     const int lowestFree = dup(0);
@@ -242,7 +245,7 @@ TEST_F(TCPTunnelTest, AFailedAcceptIsTriedAgain)
     const rlimit saved = limit;
     limit.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    client.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), localPort));
+    client.connect(tunnelEndpoint);
     const std::string warning = waiter.WaitFor("accepting a connection failed, trying again");
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(warning.rfind("TCP Tunnel: ", 0), 0u) << warning;
