@@ -24,7 +24,7 @@ from wireclient import Int32, Int64
 # A held reply nobody releases is answered with an error after this long, so a
 # module that stops every thread while it waits fails the test instead of
 # hanging it.
-HOLD_LIMIT_NS = 20 * 1000000000
+HOLD_LIMIT_NS = int(wireclient.PATIENCE_SECONDS * 1000000000)
 PATIENCE = wireclient.PATIENCE_SECONDS
 # How long a thread that must wait for another's call is given to show that it
 # does not: the check passes at once when the module serialises the calls.
@@ -114,10 +114,12 @@ def test_a_ticking_thread_ticks_while_a_call_waits_for_its_reply(segments):
     segment.hold_next_resolve()
     ticks = []
     stop = threading.Event()
+    # A wire connection serves one thread at a time: the ticks ask on their own.
+    tick_control = SimControl(segment.sim.connect())
 
     def tick():
         while not stop.wait(0.01):
-            ticks.append(segment.control.held_count())
+            ticks.append(tick_control.held_count())
 
     def release_after_ticks():
         # Runs only while the waiting call lets the interpreter go.
