@@ -21,6 +21,7 @@
 %include <stdint.i>
 
 %{
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -61,10 +62,13 @@
     try {
         bmpy::InterpreterReleased released;
         $action
-    } catch (abi::__forced_unwind&) {
-        // The thread is being ended (at exit, core/threads.i): let it go.
-        throw;
     } catch (...) {
+        // A thread being ended (at exit, core/threads.i) unwinds with an
+        // exception of no C++ type, which has no exception_ptr: let it go.
+        // (Caught as abi::__forced_unwind& it would bind a reference to no object.)
+        if (!std::current_exception()) {
+            throw;
+        }
         SET();
         SWIG_fail;
     }
