@@ -1,5 +1,6 @@
 // A server's reply as the library reads it: the first two bytes pick a command of
-// the catalogue (capture frames, packet-dump parts, result records, DHCP and
+// either server's catalogue (traffic server or Hubstead; capture frames, device and
+// network records, packet-dump parts, result records, DHCP and
 // PPP replies, ...), the rest is its reply payload, decoded into the command's
 // result type; a batched command's payload is also read as its "/Batch" reply,
 // a list of records, both by the record reader and whole. A reply may be
@@ -10,13 +11,16 @@
 #include <vector>
 
 #include "communication/commands/Catalogue.h"
+#include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/Client.h"
 #include "rpc/RecordDecoding.h"
 #include "rpc/ReplyDecoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using Korbalux::Communication::Catalogue;
+    // A command both servers serve comes twice: it is only picked more often.
+    using Catalogue = Korbalux::Communication::ConcatCommandLists<Korbalux::Communication::Catalogue,
+                                                                  Korbalux::Communication::HubsteadCatalogue>;
     if (size < 2) {
         return 0;
     }
