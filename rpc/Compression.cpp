@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,60 @@ namespace Korbalux::RPC {
 namespace {
 
 thread_local int threadCompressionLevel = kDefaultCompressionLevel;
+
+// Where an inflate starts when the input is short.
+constexpr std::size_t kFirstInflateBytes = 64 * 1024;
+// A thread keeps its scratch between calls up to this size; a larger one (a
+// rare reply of tens of megabytes) is given back when the call ends.
+constexpr std::size_t kKeptScratchBytes = 4 * 1024 * 1024;
+
+// One thread's working buffer for compressing and inflating, reused by every
+// call on that thread. Not reentrant: one per call, never nested.
+class ScratchBuffer {
+public:
+    explicit ScratchBuffer(std::size_t bytes)
+    {
+        if (Kept().capacity < bytes) {
+            Kept() = Storage{std::make_unique_for_overwrite<Bytef[]>(bytes), bytes};
+        }
+        size_ = bytes;
+    }
+    ~ScratchBuffer()
+    {
+        if (Kept().capacity > kKeptScratchBytes) {
+            Kept() = Storage{};
+        }
+    }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+    Bytef* data() const { return Kept().bytes.get(); }
+    std::size_t size() const { return size_; }
+
+    // Grows to `bytes`, keeping the first `used` bytes.
+    void grow(std::size_t bytes, std::size_t used)
+    {
+        if (Kept().capacity < bytes) {
+            Storage larger{std::make_unique_for_overwrite<Bytef[]>(bytes), bytes};
+            std::memcpy(larger.bytes.get(), Kept().bytes.get(), used);
+            Kept() = std::move(larger);
+        }
+        size_ = bytes;
+    }
+
+private:
+    struct Storage {
+        std::unique_ptr<Bytef[]> bytes;
+        std::size_t capacity = 0;
+    };
+    static Storage& Kept()
+    {
+        thread_local Storage storage;
+        return storage;
+    }
+
+    std::size_t size_ = 0;
+};
 
 } // namespace
 
@@ -34,17 +89,17 @@ std::string Compress(const std::string& input, int level)
     if (input.empty()) {
         return {};
     }
-    // compressBound is enough for any input, and the buffer is left
-    // uninitialised: a reply of megabytes compresses to a small fraction of
-    // them, and filling (and faulting in) pages deflate never writes cost more
-    // than the compression of highly repetitive records itself.
+    // compressBound is enough for any input. The buffer is the thread's
+    // scratch, kept from one call to the next: a reply of megabytes compresses
+    // to a small fraction of them, and fresh pages for every call (faulted in
+    // and zeroed by the system) cost as much as compressing repetitive records.
     uLongf length = compressBound(static_cast<uLong>(input.size()));
-    const std::unique_ptr<Bytef[]> output = std::make_unique_for_overwrite<Bytef[]>(length);
+    ScratchBuffer scratch(length);
     const int result =
-        compress2(output.get(), &length, reinterpret_cast<const Bytef*>(input.data()), input.size(), level);
+        compress2(scratch.data(), &length, reinterpret_cast<const Bytef*>(input.data()), input.size(), level);
     switch (result) {
     case Z_OK:
-        return std::string(reinterpret_cast<const char*>(output.get()), length);
+        return std::string(reinterpret_cast<const char*>(scratch.data()), length);
     case Z_MEM_ERROR:
         throw std::runtime_error("Memory error occurred during compression.");
     case Z_STREAM_ERROR:
@@ -83,27 +138,30 @@ std::string Uncompress(const char* begin, const char* end)
         ~End() { inflateEnd(&stream); }
     } guard{stream};
 
-    std::string output(std::min(2 * inputLength, kMaxUncompressedBytes), '\0');
+    // Inflated into the thread's scratch, grown by doubling up to the cap, and
+    // copied out once: the result of a 1000:1 stream is reached without
+    // zero-filling and copying every intermediate size, and without fresh
+    // pages for each of them.
+    ScratchBuffer scratch(std::min(std::max(4 * inputLength, kFirstInflateBytes), kMaxUncompressedBytes));
     std::size_t produced = 0;
     for (;;) {
-        stream.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
-        stream.avail_out = static_cast<uInt>(output.size() - produced);
+        stream.next_out = scratch.data() + produced;
+        stream.avail_out = static_cast<uInt>(scratch.size() - produced);
         result = inflate(&stream, Z_NO_FLUSH);
-        produced = output.size() - stream.avail_out;
+        produced = scratch.size() - stream.avail_out;
         if (result == Z_STREAM_END) {
-            output.resize(produced);
-            return output;
+            return std::string(reinterpret_cast<const char*>(scratch.data()), produced);
         }
         if (result == Z_OK || result == Z_BUF_ERROR) {
             if (stream.avail_out != 0) {
                 // All input consumed and the stream has not ended: truncated.
                 throw std::runtime_error("Data error occurred during decompression.");
             }
-            if (output.size() >= kMaxUncompressedBytes) {
+            if (scratch.size() >= kMaxUncompressedBytes) {
                 throw std::runtime_error("Decompressed data exceeds the limit of " +
                                          std::to_string(kMaxUncompressedBytes) + " bytes.");
             }
-            output.resize(std::min(2 * output.size(), kMaxUncompressedBytes));
+            scratch.grow(std::min(2 * scratch.size(), kMaxUncompressedBytes), produced);
             continue;
         }
         switch (result) {

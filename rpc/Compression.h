@@ -1,7 +1,9 @@
 #pragma once
 
 // zlib compression of frame payloads (the format of compress2, RFC 1950).
-// No state: safe to call from any thread.
+// Safe to call from any thread: the only state is each thread's own working
+// buffer, kept between its calls (up to a few megabytes) so that large
+// payloads do not fault in fresh pages every time.
 
 #include <string>
 

@@ -3,8 +3,7 @@
 // The download of a capture's frames ("Capture.GetFrames", at most
 // MaxFramesPerRequest per request), apart from what keeps them, so that its
 // bounds hold for any caller (CaptureResultSnapshot's refresh, alone or in a
-// batch). Used on the
-// calling thread; waits for each reply.
+// batch). Used on the calling thread; waits for the replies in order.
 
 #include <cstddef>
 #include <functional>
@@ -26,6 +25,9 @@ struct FetchedFrames {
 };
 
 inline constexpr long long MaxFramesPerRequest = 1000;
+// Requests a download keeps outstanding, so that the server prepares the next
+// frames while the client takes the last ones.
+inline constexpr std::size_t RequestsInFlight = 4;
 
 // Raises TechnicalError naming `command` when a reply brought more frames
 // than `askedFrames`.
@@ -33,7 +35,10 @@ void RefuseFramesBeyondAsked(const std::string& command, std::size_t receivedFra
 
 // Asks for the frames from index `heldFrames` up to `totalFrames`, handing each
 // to `take` in order (its bytes to keep), until one reply comes without frames or the frames taken
-// reach `limitBytes` (the reply that crosses it is still taken whole). A reply
+// reach `limitBytes` (the reply that crosses it is still taken whole). Up to
+// RequestsInFlight requests are outstanding, but only while the frames they ask
+// for cannot take the download past `limitBytes`; what is taken, and what is
+// asked for as long as every reply is full, is what asking one by one gives. A reply
 // with more frames than asked for raises TechnicalError naming the command,
 // before any of its frames is taken; so does what `check` throws, which sees
 // each reply's frames before any is taken.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -151,10 +152,10 @@ struct PacketDump::Download {
     {
         try {
             while (!abandoned.load()) {
-                // Asked only once the stop was sent: the server's recording is
-                // then finite, and an empty part is its end.
-                const bool stopSent = stopRequested.load();
-                const std::optional<std::string> part = fetchPart();
+                askForParts();
+                Asked asked = std::move(inFlight.front());
+                inFlight.pop_front();
+                const std::optional<std::string> part = awaitPart(asked.reply);
                 if (!part) {
                     break;
                 }
@@ -162,8 +163,19 @@ struct PacketDump::Download {
                 records.feed(part->data(), part->size());
                 records.wholeBytesWithin(file.writtenBytes());
                 byteCount.fetch_add(static_cast<long long>(part->size()));
+                // A full part says the server holds more: the parts asked
+                // behind it start where it ends. After a short one they asked
+                // past what the server had, so their answers are dropped and
+                // the download goes on from where this part ended.
+                backlog = part->size() == static_cast<std::size_t>(PartLimitBytes);
+                if (!backlog) {
+                    inFlight.clear();
+                    nextOffset = byteCount.load();
+                }
                 if (part->empty()) {
-                    if (stopSent) {
+                    // Asked only once the stop was sent: the server's recording
+                    // was then finite, and an empty part is its end.
+                    if (asked.stopSent) {
                         complete = true;
                         break;
                     }
@@ -174,15 +186,27 @@ struct PacketDump::Download {
         } catch (...) {
             failure = std::current_exception();
         }
+        inFlight.clear();
         ended.store(true);
     }
 
-    // The next part; nothing once the download was given up.
-    std::optional<std::string> fetchPart()
+    // Keeps one part asked for, and PartsInFlight while the server has a
+    // backlog, so that it prepares the next parts while this thread writes.
+    void askForParts()
     {
         using Part = DumpWire::DownloadPart;
-        Korbalux::RPC::Future<std::string> reply =
-            client.do_send_async<Part>(Part::argument_type(id, byteCount.load(), PartLimitBytes));
+        while (inFlight.empty() || (backlog && inFlight.size() < PartsInFlight)) {
+            const bool stopSent = stopRequested.load();
+            inFlight.push_back(
+                Asked{client.do_send_async<Part>(Part::argument_type(id, nextOffset, PartLimitBytes)), stopSent});
+            nextOffset += PartLimitBytes;
+        }
+    }
+
+    // The part asked for by `reply`; nothing once the download was given up.
+    std::optional<std::string> awaitPart(Korbalux::RPC::Future<std::string>& reply)
+    {
+        using Part = DumpWire::DownloadPart;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(PartAnswerLimitSeconds);
         while (!reply.wait_for(WaitSlice)) {
             if (abandoned.load()) {
@@ -213,9 +237,19 @@ struct PacketDump::Download {
         }
     }
 
+    // A part asked for, and whether the stop was sent before it was.
+    struct Asked {
+        Korbalux::RPC::Future<std::string> reply;
+        bool stopSent;
+    };
+
     const Korbalux::RPC::Client& client;
     const Korbalux::RPC::RemoteId id;
     Detail::OwnerOnlyFile file;
+    // The thread's own.
+    std::deque<Asked> inFlight;
+    long long nextOffset = 0;
+    bool backlog = false;
     Detail::PcapRecordBoundary records;
     std::atomic<long long> byteCount{0};
     std::atomic<bool> stopRequested{false};

@@ -11,6 +11,7 @@
 // longer touches once given up); it never lets an error escape: it records the
 // first one, stops, and Stop raises it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class PacketDump : public AbstractObject,
 public:
     // Parts are asked for at most this long.
     static constexpr int PartLimitBytes = 1048576;
+    // Parts asked for at once while the server has more than one to give
+    // (each part came full); one at a time otherwise.
+    static constexpr std::size_t PartsInFlight = 4;
     // A part's answer is awaited at most this long: a silent server ends the
     // download instead of holding Stop, the server's removal and the exit.
     static constexpr int PartAnswerLimitSeconds = 10;

@@ -3,6 +3,72 @@
 // receivers.i, whose Rx they derive from.
 
 
+// A capture's frames come by the hundred thousand. Their list is built with the
+// cyclic collector paused: every frame adds two tracked objects, and a million
+// of them would otherwise set off full collections over everything the script
+// holds, again and again as the list grows (the cost per frame grew with the
+// capture). Each frame's object gets its handle as an attribute of its own,
+// without a dictionary, until something first asks for one.
+%{
+namespace bmpy {
+
+inline PyObject* FrameObject(API::CapturedFrame* frame, PyTypeObject* type, PyObject* noArguments,
+                             swig_type_info* handleType)
+{
+    auto* handle = new CheckedHandle{proxy::Proxy<API::AbstractObject>(frame)};
+    PyObject* self = SwigPyObject_New(handle, handleType, SWIG_POINTER_OWN);
+    if (!self) {
+        return nullptr;
+    }
+    PyObject* instance = type->tp_new(type, noArguments, nullptr);
+    if (instance && PyObject_GenericSetAttr(instance, SWIG_This(), self) != 0) {
+        Py_CLEAR(instance);
+    }
+    Py_DECREF(self);
+    return instance;
+}
+
+inline PyObject* FramesToPython(const std::vector<API::CapturedFrame*>& frames, swig_type_info* classType,
+                                swig_type_info* handleType)
+{
+    auto* data = classType ? static_cast<SwigPyClientData*>(classType->clientdata) : nullptr;
+    if (!data || !data->klass || !PyType_Check(data->klass)) {
+        return ObjectsToPython<API::CapturedFrame>(frames, classType, handleType);
+    }
+    auto* type = reinterpret_cast<PyTypeObject*>(data->klass);
+    PyObject* items = PyList_New(static_cast<Py_ssize_t>(frames.size()));
+    PyObject* noArguments = PyTuple_New(0);
+    if (!items || !noArguments) {
+        Py_XDECREF(items);
+        Py_XDECREF(noArguments);
+        return nullptr;
+    }
+    const int collecting = PyGC_Disable();
+    bool failed = false;
+    for (std::size_t n = 0; n < frames.size() && !failed; ++n) {
+        PyObject* item = frames[n] ? FrameObject(frames[n], type, noArguments, handleType) : Py_NewRef(Py_None);
+        failed = item == nullptr;
+        PyList_SET_ITEM(items, static_cast<Py_ssize_t>(n), failed ? Py_NewRef(Py_None) : item);
+    }
+    if (collecting) {
+        PyGC_Enable();
+    }
+    Py_DECREF(noArguments);
+    PyObject* list = failed ? nullptr : NewObjectList(classType);
+    if (list && PyList_SetSlice(list, 0, 0, items) != 0) {
+        Py_CLEAR(list);
+    }
+    Py_DECREF(items);
+    return list;
+}
+
+} // namespace bmpy
+%}
+
+%typemap(out, noblock=1) std::vector<API::CapturedFrame*> FramesGet {
+    $result = bmpy::FramesToPython($1, $descriptor(API::CapturedFrame *), $descriptor(bmpy::CheckedHandle *));
+}
+
 %typemap(out) const std::vector<unsigned char>& BufferGet {
     $result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>($1->data()),
                                         static_cast<Py_ssize_t>($1->size()));

@@ -13,6 +13,7 @@ void PacketDumpObject::start(const std::vector<Korbalux::RPC::RemoteId>& ports)
 {
     stop();
     stream_.restart(static_cast<std::uint32_t>(snapshotLengthBytes));
+    handedOutUpTo_ = 0;
     for (const Korbalux::RPC::RemoteId& port : ports) {
         subscriptions_.push_back(traffic_.subscribeArrivals(
             port, [this](const Arrival& arrival) { stream_.append(arrival.arrivalNs, arrival.bytes); }));
@@ -36,9 +37,16 @@ std::string PacketDumpObject::part(long long offset, int maxLengthBytes)
              << stream_.keptFromOffset() << " on";
         throw Korbalux::Communication::InvalidConfig(text.str());
     }
+    if (offset > handedOutUpTo_) {
+        // Asked ahead of a part that came back short: the client asks again
+        // from that part's end, whose bytes must still be here.
+        return {};
+    }
     stream_.dropBefore(offset);
     const std::string_view rest = stream_.bytes();
-    return std::string(rest.substr(0, std::min<std::size_t>(static_cast<std::size_t>(maxLengthBytes), rest.size())));
+    std::string part(rest.substr(0, std::min<std::size_t>(static_cast<std::size_t>(maxLengthBytes), rest.size())));
+    handedOutUpTo_ = std::max(handedOutUpTo_, offset + static_cast<long long>(part.size()));
+    return part;
 }
 
 } // namespace sim

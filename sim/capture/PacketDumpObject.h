@@ -43,6 +43,10 @@ public:
     // dropped, and the recording holds only what is not downloaded yet (from
     // the latest offset asked on, so that a part whose reply was lost can be
     // asked again). An offset before that raises InvalidConfig saying so.
+    // A client may ask for the next parts before the last one came, each from
+    // where the one before would end if full; an offset past every byte handed
+    // out so far is such a request behind a part that came back short: it is
+    // answered empty and drops nothing.
     std::string part(long long offset, int maxLengthBytes);
     // The bytes of the recording held now.
     std::size_t heldBytes() const { return stream_.bytes().size(); }
@@ -54,6 +58,8 @@ private:
     TrafficEngine& traffic_;
     capture::PcapStream stream_;
     std::vector<std::uint64_t> subscriptions_;
+    // The end of the furthest part answered since the start.
+    long long handedOutUpTo_ = 0;
 };
 
 } // namespace sim

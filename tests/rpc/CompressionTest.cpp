@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rpc/WireLimits.h"
 
@@ -48,6 +49,29 @@ TEST(CompressionTest, UncompressReturnsTheCompressedBytes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Uncompress(Compress(row.input)), row.input);
+    }
+}
+
+// One thread's calls share a working buffer: a large result, one beyond what
+// the thread keeps between calls, then small ones again, each comes back whole
+// and alone, with nothing of an earlier call's bytes in it.
+TEST(CompressionTest, CallsOneAfterAnotherOnOneThreadGiveEachItsOwnBytes)
+{
+    std::string large(6 << 20, 'a');
+    for (std::size_t n = 0; n < large.size(); n += 4096) {
+        large[n] = static_cast<char>('b' + n / 4096 % 20);
+    }
+    const std::string inputs[] = {
+        "short",        randomBytes(300000), std::string(1 << 20, 'z'), large, "tiny", std::string(70000, 'q'),
+        randomBytes(20)};
+    std::vector<std::string> compressed;
+    for (const std::string& input : inputs) {
+        compressed.push_back(Compress(input, kFastestCompressionLevel));
+    }
+    for (std::size_t n = 0; n < compressed.size(); ++n) {
+        SCOPED_TRACE("input " + std::to_string(n));
+        EXPECT_EQ(Uncompress(compressed[n]), inputs[n]);
+        EXPECT_EQ(Uncompress(Compress(inputs[n])), inputs[n]);
     }
 }
 

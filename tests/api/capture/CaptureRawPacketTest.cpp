@@ -11,6 +11,7 @@
 #include <memory>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/capture/CaptureResultSnapshot.h"
@@ -159,6 +160,36 @@ TEST_F(CaptureRawPacketTest, FramesAreFetchedOnceInPartsOfAThousand)
     sim.clearJournal();
     result->Refresh();
     EXPECT_EQ(journal().count<CaptureWire::GetFrames>(), 0u);
+}
+
+// The download keeps several requests outstanding, each counting on the one
+// before coming back full; a short reply drops the replies behind it and asks
+// again from where it ended, so that no frame is skipped or taken twice.
+TEST_F(CaptureRawPacketTest, AShortReplyInTheMiddleIsFollowedByARequestFromWhereItEnded)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 2500);
+    Run(2500);
+    const CaptureWire::CaptureResult tenFrames{77, std::vector<CaptureWire::FrameInfo>(10, {1, {0xAB}})};
+    sim.addFault(sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100, CaptureWire::Pack(tenFrames)).after(1));
+    sim.clearJournal();
+    CaptureResultSnapshot* result = capture->ResultGet();
+
+    std::vector<std::pair<long long, long long>> asked;
+    for (const auto& call : journal().calls<CaptureWire::GetFrames>()) {
+        asked.emplace_back(std::get<1>(call), std::get<2>(call));
+    }
+    EXPECT_EQ(asked, (std::vector<std::pair<long long, long long>>{
+                         {0, 1000}, {1000, 1000}, {2000, 500}, {1010, 1000}, {2010, 490}}));
+    const std::vector<CapturedFrame*> frames = result->FramesGet();
+    ASSERT_EQ(frames.size(), 2500u);
+    EXPECT_EQ(frames[1009]->LengthGet(), 1u);
+    EXPECT_EQ(frames[1010]->LengthGet(), static_cast<std::size_t>(kFrameBytes));
+    // The frames after the short reply are the server's from index 1010 on, in order.
+    for (std::size_t n = 1011; n < frames.size(); ++n) {
+        ASSERT_GT(frames[n]->TimestampGet(), frames[n - 1]->TimestampGet()) << n;
+    }
 }
 
 TEST_F(CaptureRawPacketTest, AskingForTheLargestCountGivesEveryFrameFromTheFirstIndex)

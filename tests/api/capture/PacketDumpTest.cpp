@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -135,6 +138,58 @@ TEST_F(PacketDumpTest, TheServerHoldsOnlyWhatIsNotDownloadedYet)
         EXPECT_EQ(error.getTypeNames().back(), "InvalidConfig");
         EXPECT_NE(error.getMessage().find("offset 0 was downloaded already"), std::string::npos) << error.getMessage();
     }
+}
+
+// A download of several parts asks for the next ones before the last came:
+// the file is still every record once, in order.
+TEST_F(PacketDumpTest, ADownloadOfManyPartsWritesEveryRecordOnceInOrder)
+{
+    constexpr long long frames = 40000;
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("long.pcap");
+    dump->Start(path);
+    SendFrames(frames);
+    dump->Stop();
+
+    const long long expectedBytes = DumpFileHeaderBytes + frames * (DumpRecordHeaderBytes + kFrameBytes);
+    ASSERT_GT(expectedBytes, 3LL * PacketDump::PartLimitBytes);
+    EXPECT_EQ(dump->FileSizeGet(), expectedBytes);
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(static_cast<long long>(bytes.size()), expectedBytes);
+    const auto word = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    std::uint64_t previousNs = 0;
+    std::size_t at = DumpFileHeaderBytes;
+    for (long long n = 0; n < frames; ++n) {
+        ASSERT_EQ(word(at + 8), static_cast<std::uint32_t>(kFrameBytes)) << "record " << n;
+        const std::uint64_t stampNs = std::uint64_t{word(at)} * 1000000000u + std::uint64_t{word(at + 4)} * 1000u;
+        ASSERT_GT(stampNs, previousNs) << "record " << n;
+        previousNs = stampNs;
+        at += DumpRecordHeaderBytes + kFrameBytes;
+    }
+}
+
+// A part asked for past every byte handed out (behind a part that came back
+// short) gets nothing and costs nothing: the bytes it skipped are still there.
+TEST_F(PacketDumpTest, APartAskedPastTheBytesHandedOutIsEmptyAndDropsNothing)
+{
+    using Part = Wire::PacketDump::DownloadPart;
+    PacketDump* dump = NewDump();
+    const Korbalux::RPC::Client& client = dump->getClient();
+    // Recording without the dump's own download, so that only these requests ask.
+    client.send<Wire::PacketDump::Start>(dump->getRemoteId());
+    SendFrames(10);
+    const long long recordedBytes = DumpFileHeaderBytes + 10 * (DumpRecordHeaderBytes + kFrameBytes);
+
+    EXPECT_EQ(client.send<Part>(dump->getRemoteId(), 0LL, 100).size(), 100u);
+    EXPECT_EQ(client.send<Part>(dump->getRemoteId(), 200LL, 100), "");
+    EXPECT_EQ(static_cast<long long>(client.send<Part>(dump->getRemoteId(), 100LL, 1 << 20).size()),
+              recordedBytes - 100);
+    client.send<Wire::PacketDump::Stop>(dump->getRemoteId());
 }
 
 TEST_F(PacketDumpTest, ADumpStoppedAtOnceHoldsTheFileHeader)

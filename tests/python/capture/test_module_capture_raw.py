@@ -2,6 +2,7 @@
 stream on the manual clock, its frames as bytes, a pcap file tshark reads back,
 an unwritable file, and a capture used after its port is gone."""
 
+import gc
 import os
 import shutil
 import subprocess
@@ -49,6 +50,33 @@ def test_a_filtered_capture_holds_its_streams_frames(bm, sim, clocked_server):
     assert frame.BytesGet() == udp_frame(2)
     with pytest.raises(bm.BurstmillAPIException):
         result.FramesGetByIndex(6)
+
+
+@pytest.mark.parametrize("collecting", [True, False])
+def test_listed_frames_are_handles_like_any_other(bm, sim, clocked_server, collecting):
+    """FramesGet builds its list its own way (the collector paused, each
+    handle set without a dictionary): the frames behave as the handles of any
+    other list, and the collector is left as it was."""
+    port, capture = capture_stream(clocked_server, sim, "")
+    result = capture.ResultGet()
+    was = gc.isenabled()
+    (gc.enable if collecting else gc.disable)()
+    try:
+        frames = result.FramesGet()
+        assert gc.isenabled() == collecting
+    finally:
+        (gc.enable if was else gc.disable)()
+    assert type(frames) is bm.CapturedFrameList and len(frames) == 10
+    assert all(type(frame) is bm.CapturedFrame for frame in frames)
+    assert frames == [result.FramesGetByIndex(n) for n in range(10)]
+    assert len({hash(frame) for frame in frames}) == 10
+    buffers = [frame.BufferGet() for frame in frames]
+    assert sorted(buffers) == [bytes.fromhex(udp_frame(2))] * 6 + [bytes.fromhex(udp_frame(3))] * 4
+    frames[0].note = "kept"
+    assert frames[0].note == "kept" and "this" in vars(frames[1])
+    clocked_server.PortDestroy(port)
+    with pytest.raises(ReferenceError):
+        frames[3].LengthGet()
 
 
 def test_a_capture_snapshot_is_a_result_a_batched_refresh_takes(bm, sim, clocked_server):
