@@ -8,8 +8,9 @@ one, and then:
   FramesGet   the frames as a Python list of handles
   teardown    destroying the ports, the snapshot and its frames with them
 Reported per frame, with median and spread over the runs, and the goals: the
-per-frame cost of the download stays within 1.2x from 10,000 to 1,000,000
-frames, and download and FramesGet together bring at least 1,000,000 frames/s.
+per-frame cost of the download, and of download and FramesGet together, stays
+within 1.2x from 10,000 to 1,000,000 frames, and download and FramesGet
+together bring at least 1,000,000 frames/s.
 
 Run: PYTHONPATH=<build>/python /usr/bin/python3 bench/python_capture_bench.py <build>
 (scripts/run-bench does this).
@@ -96,6 +97,10 @@ def main():
     base = sorted(per_frame[smallest])[len(per_frame[smallest]) // 2]
     figure(BENCH, f"download per frame, {largest:,} over {smallest:,}", [v / base for v in per_frame[largest]],
            "x", ("<=", GOAL_LINEARITY))
+    both = {count: [(d + f) / count * 1e9 for d, f, _ in times] for count, times in runs.items()}
+    base = sorted(both[smallest])[len(both[smallest]) // 2]
+    figure(BENCH, f"download and FramesGet per frame, {largest:,} over {smallest:,}",
+           [v / base for v in both[largest]], "x", ("<=", GOAL_LINEARITY))
     figure(BENCH, f"download and FramesGet of {largest:,} frames", [largest / (d + f) for d, f, _ in runs[largest]],
            "frames/s", (">=", GOAL_FRAMES_PER_SECOND))
     return 0

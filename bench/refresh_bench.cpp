@@ -40,6 +40,7 @@
 #include "communication/ResultRecords.h"
 #include "rpc/Client.h"
 #include "rpc/ClientObject.h"
+#include "rpc/Compression.h"
 #include "rpc/Server.h"
 
 namespace Korbalux::Communication::Bench {
@@ -107,7 +108,9 @@ void RegisterBatch(Korbalux::RPC::Server& server, const std::string& name, const
                                               Korbalux::RPC::CommandCompletion done) {
         std::tuple<std::vector<RemoteId>> ids;
         Korbalux::RPC::Unpack(arguments, ids);
-        // One shared node per record: the server's cost stays out of the way.
+        // One shared node per record, compressed at the fastest level as the
+        // simulator's replies are: the server's cost stays out of the way.
+        const Korbalux::RPC::CompressionLevelScope fastest(Korbalux::RPC::kFastestCompressionLevel);
         done(Korbalux::RPC::Detail::MakeReadyFuture(
             RecursiveAttribute(std::vector<RecursiveAttribute>(std::get<0>(ids).size(), record))));
     });

@@ -7,7 +7,8 @@
 // Prints, over kRuns runs each, the median and spread of the time to send 1 MiB
 // and read its echo on an established connection (as MiB/s), and of a 1-byte
 // round trip; then the throughput ratio, tunnel over direct, beside the goal
-// (at least one half), and the latency the tunnel adds. Arguments are ignored.
+// (at least one half), and the latency the tunnel adds; the same figures go to
+// bench/REPORT.md as FIGURE lines (bench/BenchFigure.h). Arguments are ignored.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +33,7 @@
 #include "api/server/Burstmill.h"
 #include "api/server/BurstmillServer.h"
 #include "api/tcp/TCPTunnel.h"
+#include "bench/BenchFigure.h"
 #include "sim/SimServer.h"
 #include "sim/tcp/TcpSettings.h"
 
@@ -160,6 +162,9 @@ struct Figures {
     double transferSpread = 0;
     double pingMedianNs = 0;
     double pingSpread = 0;
+    // Every run's, for the report.
+    std::vector<double> transfersNs;
+    std::vector<double> pingsNs;
 };
 
 double Median(std::vector<double> values)
@@ -209,7 +214,7 @@ Figures Measure(int port)
         pings.push_back(static_cast<double>(NowNs() - start) / kPings);
     }
     close(fd);
-    return {Median(transfers), Spread(transfers), Median(pings), Spread(pings)};
+    return {Median(transfers), Spread(transfers), Median(pings), Spread(pings), transfers, pings};
 }
 
 double MiBPerSecond(double ns) { return static_cast<double>(kTransferBytes) / (1 << 20) / (ns / 1e9); }
@@ -221,6 +226,37 @@ void Print(const char* name, const Figures& figures)
         "(spread %.0f%%)\n",
         name, MiBPerSecond(figures.transferMedianNs), figures.transferMedianNs / 1e6, figures.transferSpread * 100,
         figures.pingMedianNs / 1e3, figures.pingSpread * 100);
+}
+
+// The same figures as lines for bench/REPORT.md: each tunnelled run against
+// the direct runs' median.
+void Report(const Figures& direct, const Figures& tunnelled)
+{
+    const auto rates = [](const std::vector<double>& ns) {
+        std::vector<double> values;
+        for (const double run : ns) {
+            values.push_back(MiBPerSecond(run));
+        }
+        return values;
+    };
+    const auto micros = [](const std::vector<double>& ns) {
+        std::vector<double> values;
+        for (const double run : ns) {
+            values.push_back(run / 1e3);
+        }
+        return values;
+    };
+    constexpr char bench[] = "tunnel_bench";
+    BurstmillBench::PrintFigureLine(bench, "1 MiB echoed directly", "MiB/s", rates(direct.transfersNs));
+    BurstmillBench::PrintFigureLine(bench, "1 MiB echoed through the tunnel", "MiB/s", rates(tunnelled.transfersNs));
+    std::vector<double> ratios;
+    for (const double run : tunnelled.transfersNs) {
+        ratios.push_back(direct.transferMedianNs / run);
+    }
+    const double ratio = direct.transferMedianNs / tunnelled.transferMedianNs;
+    BurstmillBench::PrintFigureLine(bench, "tunnel / direct throughput", "x", ratios, ">= 0.5", ratio >= kGoalRatio);
+    BurstmillBench::PrintFigureLine(bench, "1-byte round trip, direct", "us", micros(direct.pingsNs));
+    BurstmillBench::PrintFigureLine(bench, "1-byte round trip, through the tunnel", "us", micros(tunnelled.pingsNs));
 }
 
 } // namespace
@@ -257,6 +293,7 @@ int main()
                     ratio >= kGoalRatio ? "" : "  BELOW GOAL");
         std::printf("latency added by the tunnel: %.1f us per round trip\n",
                     (tunnelled.pingMedianNs - direct.pingMedianNs) / 1e3);
+        Report(direct, tunnelled);
         tunnel->Stop();
         root.Get()->ServerRemove(*server);
     } catch (const std::exception& error) {

@@ -13,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "common/Logger.h"
+#include "rpc/Compression.h"
 #include "rpc/MessageClient.h"
 #include "rpc/ReplySlot.h"
 #include "rpc/ReplyWait.h"
@@ -375,16 +376,18 @@ private:
     void post(const std::string& name, const RecursiveAttribute& arguments, std::shared_ptr<PendingCall> call)
     {
         std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
-        boost::asio::post(
-            loop_, [connection = connection_, call = std::move(call), payload = std::move(payload)]() mutable {
-                try {
-                    connection->send(
-                        std::move(payload),
-                        [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); }, false);
-                } catch (...) {
-                    call->fail(std::current_exception());
-                }
-            });
+        // The frame is built there at the sender's compression level.
+        boost::asio::post(loop_, [connection = connection_, call = std::move(call), payload = std::move(payload),
+                                  level = CurrentCompressionLevel()]() mutable {
+            try {
+                const CompressionLevelScope compression(level);
+                connection->send(
+                    std::move(payload), [call](Expected<std::string> outcome) { call->complete(std::move(outcome)); },
+                    false);
+            } catch (...) {
+                call->fail(std::current_exception());
+            }
+        });
     }
 
     SpinWindow loopSpin_{SpinWindow::kSystemCallLooksPerYield};

@@ -125,7 +125,8 @@ public:
     void cancelClose() const;
 
     // Hands the request to the input/output thread and returns the pending raw
-    // reply payload. Never throws for a refused command or a failed connection:
+    // reply payload. Its frame is compressed at the calling thread's level
+    // (rpc/Compression.h, CompressionLevelScope). Never throws for a refused command or a failed connection:
     // UnknownCommand (nothing sent) and Client::ConnectionError are stored in the
     // future, translated by the mapper in force now.
     std::future<std::string> sendImpl(const std::string& name, const RecursiveAttribute& arguments) const;

@@ -77,8 +77,12 @@ private:
 
 CompressionLevelScope::CompressionLevelScope(int level) : previous_(threadCompressionLevel)
 {
-    threadCompressionLevel = level;
+    if (threadCompressionLevel != kUncompressedLevel) {
+        threadCompressionLevel = level;
+    }
 }
+
+int CurrentCompressionLevel() { return threadCompressionLevel; }
 
 CompressionLevelScope::~CompressionLevelScope() { threadCompressionLevel = previous_; }
 
@@ -88,6 +92,9 @@ std::string Compress(const std::string& input, int level)
 {
     if (input.empty()) {
         return {};
+    }
+    if (level == kUncompressedLevel) {
+        return input;
     }
     // compressBound is enough for any input. The buffer is the thread's
     // scratch, kept from one call to the next: a reply of megabytes compresses

@@ -13,18 +13,31 @@ namespace Korbalux::RPC {
 // decompresses to the same bytes; they differ in speed and size.
 inline constexpr int kDefaultCompressionLevel = -1;
 inline constexpr int kFastestCompressionLevel = 1;
+// No compression, for payloads of bytes relayed as they are (which mostly do
+// not compress, and cost zlib's slowest work to find out): Compress gives the
+// input back unchanged, not shorter, so that a frame keeps it uncompressed
+// without running zlib. A scope inside one at this level keeps it: the choice
+// is about the bytes, made by whoever knows them.
+inline constexpr int kUncompressedLevel = -2;
 
 // The compression of `input` at the calling thread's level (the default, unless
 // a CompressionLevelScope says otherwise); an empty input gives an empty text.
 // Throws std::runtime_error for a zlib failure, std::bad_alloc.
 std::string Compress(const std::string& input);
-// The same at `level`: kDefaultCompressionLevel or 0 (stored) to 9.
+// The same at `level`: kDefaultCompressionLevel or 0 (stored) to 9, or
+// kUncompressedLevel (the input itself).
 std::string Compress(const std::string& input, int level);
+
+// The calling thread's level now: what Compress(input) uses.
+int CurrentCompressionLevel();
 
 // While it lives, Compress(input) on the thread that made it uses `level`, so
 // that a server can choose how its own replies are compressed where it builds
-// them (frames are compressed as they are made). Scopes nest: each restores the
-// level that was in force before it. Lives and dies on one thread.
+// them (frames are compressed as they are made), and a client how its requests
+// are (the client builds a request's frame at the level of the thread that
+// sent it). Scopes nest: each restores the level that was in force before it;
+// inside a kUncompressedLevel scope the level stays kUncompressedLevel. Lives
+// and dies on one thread.
 class CompressionLevelScope {
 public:
     explicit CompressionLevelScope(int level);

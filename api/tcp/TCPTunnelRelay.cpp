@@ -26,7 +26,7 @@
 #include "common/Logger.h"
 #include "communication/commands/TCPSocket.h"
 #include "rpc/Client.h"
-#include "rpc/MessageFraming.h"
+#include "rpc/Compression.h"
 
 namespace API {
 
@@ -47,9 +47,10 @@ constexpr unsigned long kTimerSlackNs = 1000;
 // the local application beyond which it asks for no more.
 constexpr std::size_t kReceivesInFlight = 32;
 constexpr std::size_t kWriteBacklogBytes = 1u << 20;
-// The bytes of one "TCP.Socket.Send": its request, with the command's name and
-// the socket's id, stays below the size from which frames are compressed.
-constexpr std::size_t kSendPieceBytes = Korbalux::RPC::MessageProtocol::kLargestUncompressedPayloadBytes - 255;
+// The bytes of one "TCP.Socket.Send". They travel uncompressed: relayed bytes
+// mostly do not compress, and finding that out costs zlib far more than the
+// extra bytes cost the connection.
+constexpr std::size_t kSendPieceBytes = 64 * 1024;
 
 template <typename Write>
 void LogWarning(Write write)
@@ -335,8 +336,7 @@ private:
             return;
         }
         try {
-            // In pieces the connection sends as they are: a larger request is
-            // compressed first, which costs more than the extra frames.
+            const Korbalux::RPC::CompressionLevelScope uncompressed(Korbalux::RPC::kUncompressedLevel);
             for (std::size_t offset = 0; offset < count; offset += kSendPieceBytes) {
                 const std::size_t piece = std::min(kSendPieceBytes, count - offset);
                 sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Send>(

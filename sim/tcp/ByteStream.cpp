@@ -10,6 +10,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/CompositePacking.h"
+#include "rpc/Compression.h"
 
 namespace sim {
 
@@ -190,6 +191,7 @@ void ByteStream::serveReceivers()
             }
             const Answer answer = std::move(receivers_.front());
             receivers_.pop_front();
+            const Korbalux::RPC::CompressionLevelScope uncompressed(Korbalux::RPC::kUncompressedLevel);
             answer(Bytes(std::move(chunk)));
             continue;
         }

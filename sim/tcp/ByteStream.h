@@ -32,7 +32,6 @@
 #include <string>
 #include <string_view>
 
-#include "rpc/MessageFraming.h"
 #include "sim/CommandTable.h"
 
 namespace sim {
@@ -67,11 +66,10 @@ public:
 
     // Bytes waiting in either direction before the stream pushes back.
     static constexpr std::size_t kBufferedBytesLimit = 4u << 20;
-    // The most one receive answers with: its reply stays below the size from
-    // which frames are compressed (rpc/MessageFraming.h), which for bytes that
-    // do not compress costs more than further replies do.
-    static constexpr std::size_t kReceiveChunkBytes =
-        Korbalux::RPC::MessageProtocol::kLargestUncompressedPayloadBytes - 255;
+    // The most one receive answers with. Its reply travels uncompressed: the
+    // bytes of a connection mostly do not compress, and finding that out costs
+    // zlib far more than the extra bytes cost the client's connection.
+    static constexpr std::size_t kReceiveChunkBytes = 64 * 1024;
 
     static std::shared_ptr<ByteStream> Make() { return std::shared_ptr<ByteStream>(new ByteStream()); }
     ~ByteStream();

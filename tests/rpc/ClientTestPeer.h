@@ -37,6 +37,8 @@ struct Request {
     std::uint32_t id = 0;
     std::string name;
     RecursiveAttribute arguments;
+    // The frame's compression flag.
+    bool compressed = false;
 };
 
 // A frame built by hand, so that a test controls every header byte.
@@ -86,6 +88,7 @@ public:
         const std::vector<RecursiveAttribute>& request = tree.values<RecursiveAttribute>();
         Request result;
         result.id = field(4);
+        result.compressed = (header[1] & 1) != 0;
         Unpack(request.at(0), result.name);
         result.arguments = request.at(1);
         return result;

@@ -130,6 +130,26 @@ TEST(CompressionTest, ALevelScopeChangesItsOwnThreadsLevelUntilItEnds)
     EXPECT_EQ(Compress(text), byDefault);
 }
 
+// Bytes relayed as they are: the input comes back as it is, never shorter,
+// so a frame keeps it uncompressed; scopes inside keep that choice.
+TEST(CompressionTest, TheUncompressedLevelGivesTheInputBackAndOutlastsScopesInside)
+{
+    const std::string text = recordLikeText();
+    EXPECT_EQ(Compress(text, kUncompressedLevel), text);
+    {
+        const CompressionLevelScope uncompressed(kUncompressedLevel);
+        EXPECT_EQ(CurrentCompressionLevel(), kUncompressedLevel);
+        EXPECT_EQ(Compress(text), text);
+        {
+            const CompressionLevelScope fastest(kFastestCompressionLevel);
+            EXPECT_EQ(Compress(text), text);
+        }
+        EXPECT_EQ(Compress(text), text);
+    }
+    EXPECT_EQ(CurrentCompressionLevel(), kDefaultCompressionLevel);
+    EXPECT_EQ(Compress(text), zlibStream(text, Z_DEFAULT_COMPRESSION));
+}
+
 TEST(CompressionTest, EmptyInputIsNeitherCompressedNorUncompressed)
 {
     EXPECT_EQ(Compress(""), "");
