@@ -82,6 +82,9 @@ def dump_run(server, clock, folder):
     server.PacketDumpDestroy(dump)
     server.PortDestroy(receiver)
     server.PortDestroy(sender)
+    # Every run starts without a file: Stop would otherwise also pay for
+    # dropping the previous run's 100 MB from the page cache as it replaces it.
+    (folder / "dump.pcap").unlink()
     return (total - PCAP_HEADER_BYTES) / (last - first), stop_seconds
 
 
