@@ -16,6 +16,11 @@ Fault kinds, each one "Sim.Fault.Add" rule on "*" (count 1, skip N):
           by Ctrl-C (a KeyboardInterrupt raised in the main thread once the
           request has reached the simulator)
 
+and, beyond those (LATE_KINDS):
+
+  late    the request runs but its reply is held until the wait was broken by
+          Ctrl-C, then sent: what the request made on the server must still go
+
 A flow with several simulators meets the fault on each of them in turn.
 
 Two things the library does by design shape the checks: destroys are sent
@@ -32,9 +37,10 @@ import time
 
 import wireclient
 from simcontrol import SimControl
-from wireclient import String
+from wireclient import Int32, Int64, String
 
 KINDS = ("error", "close", "silent")
+LATE_KINDS = ("late",)
 FAULT_TEXT = "Injected failure of the fault matrix"
 # A flow that still meets the fault after this many requests never succeeds.
 MAX_STEPS = 200
@@ -110,7 +116,7 @@ def default_documented(bm, kind):
         return (bm.TechnicalError,)
     if kind == "close":
         return (bm.BurstmillServerUnreachable, bm.HubsteadUnreachable)
-    if kind == "silent":
+    if kind in ("silent", "late"):
         return (KeyboardInterrupt,)
     raise ValueError(kind)
 
@@ -123,6 +129,8 @@ def fault_parameters(kind):
         return "close", []
     if kind == "silent":
         return "no-reply", []
+    if kind == "late":
+        return "hold", [Int32(0), Int64(0)]
     raise ValueError(kind)
 
 
@@ -312,7 +320,7 @@ def run_once(flow, kind, fixtures, sims, target, step):
         fault_kind, parameters = fault_parameters(kind)
         sim.ctl.add_fault("*", fault_kind, parameters, count=1, skip=step)
 
-        watcher = CtrlC(sim, mark, step) if kind == "silent" else None
+        watcher = CtrlC(sim, mark, step) if kind in ("silent", "late") else None
         error = None
         try:
             try:
@@ -329,6 +337,12 @@ def run_once(flow, kind, fixtures, sims, target, step):
         except KeyboardInterrupt as caught:
             error = error or caught
         sim.ctl.clear_faults()
+        if kind == "late":
+            sim.ctl.release_held()
+            # The late reply reaches the client before the first settle's reply,
+            # and what the client sends on it before the second's request.
+            _settle(ctx)
+            _settle(ctx)
         journal = sim.ctl.journal()
         fired = len(journal) > mark + step
         if error is not None:
@@ -338,6 +352,11 @@ def run_once(flow, kind, fixtures, sims, target, step):
                 f"{type(error).__name__}: {error} is none of {[c.__name__ for c in documented]}"
             )
             assert fired, f"{flow.name}: failed at step {step} though the fault never fired: {error!r}"
+            if kind == "error" and isinstance(error, bm.TechnicalError):
+                assert FAULT_TEXT in str(error), (
+                    f"{flow.name}, error at step {step} ({journal[mark + step].command}): "
+                    f"the server's text is lost: {error}"
+                )
 
         flow.teardown(ctx)
         _settle(ctx)
