@@ -100,6 +100,7 @@ class PortsWithLayer3(TrafficFlow):
         ipv4.IpSet("10.0.0.1/24")
         ipv4.GatewaySet("10.0.0.254")
         b.Layer3IPv4Set().IpSet("10.0.0.2/24")
+        ipv4.ResolveAsync("10.0.0.2")
         assert ipv4.Resolve("10.0.0.2") == MAC_B
         c, d = new_port(ctx, "nontrunk-1", MAC_C), new_port(ctx, "nontrunk-2", MAC_D)
         ipv6 = c.Layer3IPv6Set()
@@ -180,6 +181,7 @@ class DhcpSetUp(TrafficFlow):
         dhcp.Release()
         ipv6 = new_port(ctx, "trunk-1-2", MAC_B).Layer3IPv6Set()
         dhcp6 = ipv6.ProtocolDhcpGet()
+        dhcp6.PerformAsync()
         dhcp6.Perform()
         assert len(ipv6.IpDhcpGet()) == 1
         dhcp6.Release()
@@ -200,6 +202,7 @@ class PppoeSetUp(TrafficFlow):
         pap.PasswordSet(PPP_PASSWORD)
         ipcp = ppp.NcpIpcpAdd()
         ppp.NcpIpv6cpAdd()
+        client.StartAsync()
         assert client.Start() == 1
         assert ipcp.IpAddressGet() == "100.64.0.10"
         client.Terminate()
