@@ -2,7 +2,7 @@
 job a script does against a traffic server, and the teardown that removes what
 the script still holds once one of its requests failed."""
 
-from matrix import Flow, default_documented, quietly
+from matrix import Flow, quietly
 
 MAC_A = "00:00:5e:00:53:a1"
 MAC_B = "00:00:5e:00:53:b2"
@@ -83,14 +83,10 @@ class ServerConnection(Flow):
         if ctx.held("server") is not None and ctx.server in root.ServerGet():
             root.ServerRemove(ctx.server)
 
-    def documented(self, bm, kind):
-        # A connection that fails while it is being set up is unreachable,
-        # whatever the request that failed.
-        return default_documented(bm, kind) + (bm.BurstmillServerUnreachable,)
-
 
 class PortsWithLayer3(TrafficFlow):
-    """Two ports with IPv4 and IPv6 that resolve each other."""
+    """Two ports with IPv4 that resolve each other by ARP, two with IPv6
+    (manual and autoconfigured addresses) by neighbour discovery."""
 
     name = "port-layer3"
 
