@@ -74,6 +74,7 @@ def test_a_script_exits_cleanly_with_objects_left_alive(bm, start_sim, kind):
 RUNNING_AT_EXIT = {
     "an object of every class": """
 handles = [row.make(world) for row in stale_objects.ROWS.values()]
+owned = [row.make(world) for row in stale_objects.SCRIPT_OWNED.values()]
 """,
     "ports sending and capturing": """
 capture = world.capture

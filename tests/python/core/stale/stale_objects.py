@@ -121,8 +121,8 @@ class World:
         return self.stream.FrameAdd()
 
     def own(self, key, make):
-        """What make() gives, made on the first call for `key`: a stream or frame
-        of its own for each modifier, as a stream or frame holds one of a kind."""
+        """What make() gave on the first call for `key` (a stream or frame of
+        its own for each modifier, as a stream or frame holds one of a kind)."""
         kept = self.__dict__.setdefault("_own", {})
         if key not in kept:
             kept[key] = make()
@@ -349,6 +349,11 @@ def _ipv4(world):
     return world.port.Layer3IPv4Get()
 
 
+def _echo(world, layer3):
+    """An echo session of the layer's ICMP protocol, made once."""
+    return world.own(("echo", layer3), layer3.ProtocolIcmpGet().SessionAdd)
+
+
 _rows = {
     # The root and the traffic connection with what it owns.
     "Burstmill": Row(lambda world: world.root, None, "root"),
@@ -388,15 +393,15 @@ _rows = {
     "ICMPProtocol": Row(lambda world: _ipv4(world).ProtocolIcmpGet(), _BY_PORT, "port"),
     "ICMPEchoSession": Row(lambda world: _ipv4(world).ProtocolIcmpGet().SessionAdd(),
                            _session_remove(lambda world: _ipv4(world).ProtocolIcmpGet()), "port"),
-    "ICMPEchoSessionInfo": Row(lambda world: _ipv4(world).ProtocolIcmpGet().SessionAdd().SessionInfoGet(),
-                               lambda world, info: _ipv4(world).ProtocolIcmpGet().SessionDestroy(
-                                   _ipv4(world).ProtocolIcmpGet().SessionGet()[-1]), "port"),
+    "ICMPEchoSessionInfo": Row(lambda world: _echo(world, _ipv4(world)).SessionInfoGet(),
+                               lambda world, _: _ipv4(world).ProtocolIcmpGet().SessionDestroy(
+                                   _echo(world, _ipv4(world))), "port"),
     "ICMPv6Protocol": Row(lambda world: world.ipv6.ProtocolIcmpGet(), _BY_PORT6, "port"),
     "ICMPv6EchoSession": Row(lambda world: world.ipv6.ProtocolIcmpGet().SessionAdd(),
                              _session_remove(lambda world: world.ipv6.ProtocolIcmpGet()), "port"),
-    "ICMPv6EchoSessionInfo": Row(lambda world: world.ipv6.ProtocolIcmpGet().SessionAdd().SessionInfoGet(),
-                                 lambda world, info: world.ipv6.ProtocolIcmpGet().SessionDestroy(
-                                     world.ipv6.ProtocolIcmpGet().SessionGet()[-1]), "port"),
+    "ICMPv6EchoSessionInfo": Row(lambda world: _echo(world, world.ipv6).SessionInfoGet(),
+                                 lambda world, _: world.ipv6.ProtocolIcmpGet().SessionDestroy(
+                                     _echo(world, world.ipv6)), "port"),
     "IGMPProtocol": Row(lambda world: _ipv4(world).ProtocolIgmpGet(), _BY_PORT, "port"),
     "IGMPProtocolInfo": Row(lambda world: _ipv4(world).ProtocolIgmpGet().ProtocolInfoGet(),
                             lambda world, info: _ipv4(world).ProtocolIgmpGet().ProtocolInfoDestroy(info), "port"),

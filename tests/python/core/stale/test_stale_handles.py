@@ -93,6 +93,11 @@ def test_a_handle_its_owner_destroyed_raises_reference_error_on_every_method(bm,
     handle = obtain(bm, world, name)
     ROWS[name].destroy(world, handle)
     assert stale_sweep.sweep(bm, handle, gone) == []
+    # Destroying it again: the owner refuses the gone object, or has nothing left to destroy.
+    try:
+        ROWS[name].destroy(world, handle)
+    except ReferenceError:
+        pass
 
 
 def detached(bm, handle, label, outcome):
