@@ -33,8 +33,6 @@ class Row:
     make: object
     destroy: object
     under: str
-    # The class the module hands the object out as, where not its own.
-    arrives_as: str = None
 
 
 def hex_mac(mac):
@@ -479,10 +477,8 @@ _rows = {
     "HTTPServer": Row(lambda world: world.port.ProtocolHttpServerAdd(),
                       lambda world, server: world.port.ProtocolHttpServerRemove(server), "port"),
     "HTTPClient": Row(lambda world: world.download[0], _client_remove, "port"),
-    # The client's schedule list hands its page-request schedule out as a Schedule.
     "HTTPScheduleRequestPage": Row(lambda world: world.scheduled_client.ScheduleGet()[0],
-                                   lambda world, schedule: world.scheduled_client.ScheduleRemove(schedule), "port",
-                                   arrives_as="Schedule"),
+                                   lambda world, schedule: world.scheduled_client.ScheduleRemove(schedule), "port"),
     "HTTPSessionInfo": Row(lambda world: world.session, _client_remove, "port"),
     "HTTPResultSnapshot": Row(lambda world: world.session.ResultGet(), _client_remove, "port"),
     "HTTPResultHistory": Row(lambda world: world.session.ResultHistoryGet(), _client_remove, "port"),

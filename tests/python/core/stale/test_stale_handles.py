@@ -81,7 +81,7 @@ def test_every_published_class_has_a_row(bm):
 
 def obtain(bm, world, name, rows=ROWS):
     handle = rows[name].make(world)
-    assert type(handle) is getattr(bm, rows[name].arrives_as or name)
+    assert type(handle) is getattr(bm, name)
     return handle
 
 
