@@ -119,8 +119,9 @@ class World:
         return self.stream.FrameAdd()
 
     def own(self, key, make):
-        """What make() gave on the first call for `key` (a stream or frame of
-        its own for each modifier, as a stream or frame holds one of a kind)."""
+        """What make() gave on the first call for `key`: one object for all the
+        rows that ask (an analyser and its results; a stream or frame of its own
+        for each modifier, as a stream or frame holds one of a kind)."""
         kept = self.__dict__.setdefault("_own", {})
         if key not in kept:
             kept[key] = make()
@@ -289,42 +290,34 @@ def _frame_modifier(add, destroy):
             lambda world, modifier: getattr(frame(world), destroy)(modifier))
 
 
-def _analyser(add, remove):
-    """Rows of a port analyser and its results: (make analyser, destroy)."""
+def _child(owner_of, add, remove):
+    """(make, destroy) of what owner.add() makes (once), destroyed by owner.remove(it)."""
     def make(world):
-        key = "_analyser_" + add
-        if key not in world.__dict__:
-            world.__dict__[key] = getattr(world.port, add)()
-        return world.__dict__[key]
+        return world.own((owner_of.__name__, add), lambda: getattr(owner_of(world), add)())
 
     def destroy(world, _):
-        getattr(world.port, remove)(make(world))
+        getattr(owner_of(world), remove)(make(world))
 
     return make, destroy
 
 
-def _mobile_analyser(add, remove):
-    def make(world):
-        key = "_mobile_" + add
-        if key not in world.__dict__:
-            world.__dict__[key] = getattr(world.phone, add)()
-        return world.__dict__[key]
-
-    def destroy(world, _):
-        getattr(world.phone, remove)(make(world))
-
-    return make, destroy
+def _the_port(world):
+    return world.port
 
 
-TRIGGER = _analyser("RxTriggerBasicAdd", "RxTriggerBasicRemove")
-SIZES = _analyser("RxTriggerSizeDistributionAdd", "RxTriggerSizeDistributionRemove")
-SEQUENCE = _analyser("RxOutOfSequenceBasicAdd", "RxOutOfSequenceBasicRemove")
-LATENCY = _analyser("RxLatencyBasicAdd", "RxLatencyBasicRemove")
-DISTRIBUTION = _analyser("RxLatencyDistributionAdd", "RxLatencyDistributionRemove")
-MOBILE_TRIGGER = _mobile_analyser("RxTriggerBasicAdd", "RxTriggerBasicRemove")
-MOBILE_LATENCY = _mobile_analyser("RxLatencyBasicAdd", "RxLatencyBasicRemove")
-MOBILE_DISTRIBUTION = _mobile_analyser("RxLatencyDistributionAdd", "RxLatencyDistributionRemove")
-MOBILE_HTTP = _mobile_analyser("ProtocolHttpClientAdd", "ProtocolHttpClientRemove")
+def _the_phone(world):
+    return world.phone
+
+
+TRIGGER = _child(_the_port, "RxTriggerBasicAdd", "RxTriggerBasicRemove")
+SIZES = _child(_the_port, "RxTriggerSizeDistributionAdd", "RxTriggerSizeDistributionRemove")
+SEQUENCE = _child(_the_port, "RxOutOfSequenceBasicAdd", "RxOutOfSequenceBasicRemove")
+LATENCY = _child(_the_port, "RxLatencyBasicAdd", "RxLatencyBasicRemove")
+DISTRIBUTION = _child(_the_port, "RxLatencyDistributionAdd", "RxLatencyDistributionRemove")
+MOBILE_TRIGGER = _child(_the_phone, "RxTriggerBasicAdd", "RxTriggerBasicRemove")
+MOBILE_LATENCY = _child(_the_phone, "RxLatencyBasicAdd", "RxLatencyBasicRemove")
+MOBILE_DISTRIBUTION = _child(_the_phone, "RxLatencyDistributionAdd", "RxLatencyDistributionRemove")
+MOBILE_HTTP = _child(_the_phone, "ProtocolHttpClientAdd", "ProtocolHttpClientRemove")
 
 
 def _owned(pair, then=lambda world, owner: owner):
@@ -341,6 +334,11 @@ def _session_remove(protocol_of):
     def destroy(world, session):
         protocol_of(world).SessionDestroy(session)
     return destroy
+
+
+def _first_user(connection, owned):
+    """The connection's first user, once `owned` (a port, a locked Roamling) made one."""
+    return connection.UsersGet()[0]
 
 
 def _ipv4(world):
@@ -360,7 +358,7 @@ _rows = {
     "BurstmillServerServiceInfo": Row(lambda world: world.server.ServiceInfoGet(), _server_remove, "server"),
     "PhysicalInterface": Row(lambda world: world.server.PhysicalInterfacesGet()[0], _server_remove, "server"),
     "BurstmillInterface": Row(lambda world: world.server.InterfaceGetByName("trunk-1-1"), _server_remove, "server"),
-    "User": Row(lambda world: (world.port, world.server.UsersGet()[0])[1], _server_remove, "server"),
+    "User": Row(lambda world: _first_user(world.server, world.port), _server_remove, "server"),
     "PacketDump": Row(lambda world: world.server.PacketDumpCreate("trunk-1-1"),
                       lambda world, dump: world.server.PacketDumpDestroy(dump), "server"),
     "BurstmillPort": Row(lambda world: world.port, _port_destroy, "server"),
@@ -504,7 +502,7 @@ _rows = {
     # The Hubstead connection, its Roamlings and what they run.
     "Hubstead": Row(lambda world: world.hubstead, lambda world, hub: world.root.HubsteadRemove(hub), "root"),
     "HubsteadServiceInfo": Row(lambda world: world.hubstead.ServiceInfoGet(), _hubstead_remove, "hubstead"),
-    "UserMobile": Row(lambda world: (world.phone, world.hubstead.UsersGet()[0])[1], _hubstead_remove, "hubstead"),
+    "UserMobile": Row(lambda world: _first_user(world.hubstead, world.phone), _hubstead_remove, "hubstead"),
     "Roamling": Row(lambda world: world.phone, lambda world, phone: world.hubstead.DeviceDestroy(phone), "hubstead"),
     "DeviceInfo": Row(lambda world: world.device_info, _hubstead_remove, "hubstead"),
     "NetworkInfo": Row(lambda world: world.device_info.NetworkInfoGet(), _hubstead_remove, "hubstead"),

@@ -75,8 +75,8 @@ def test_every_published_class_has_a_row(bm):
     assert sorted(rows - published) == []
     assert [name for name, concrete in STANDS_FOR.items()
             if concrete not in ROWS or not issubclass(getattr(bm, concrete), getattr(bm, name))] == []
-    # A value is Python's own: no handle, a constructor or no instances at all.
-    assert sorted(VALUES & set(test_surface.CONSTRUCTIBLE) | {"TimeConvertor"}) == sorted(VALUES)
+    # A value is Python's own, no API object.
+    assert [name for name in VALUES if issubclass(getattr(bm, name), bm.AbstractObject)] == []
 
 
 def obtain(bm, world, name, rows=ROWS):
