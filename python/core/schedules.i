@@ -11,6 +11,14 @@
     API::BurstmillServer* ServerGet() { return dynamic_cast<API::BurstmillServer*>($self->ServerGet()); }
 }
 
+// A schedulable object's schedules, each in its own class where the module
+// publishes it (an HTTP client's page-request schedule is an
+// HTTPScheduleRequestPage); the list is still a ScheduleList.
+%typemap(out, noblock=1) std::vector< API::Schedule * > ScheduleGet {
+    $result = bmpy::ObjectsToPython< API::Schedule >($1, $descriptor(API::Schedule *),
+                                                     $descriptor(bmpy::CheckedHandle *), true);
+}
+
 // A group lists its members (streams) as AbstractObject; scripts get each in
 // its own class, so that its methods are there to call.
 %typemap(out, noblock=1) std::vector< API::AbstractObject * > MembersGet {

@@ -45,31 +45,77 @@ thread_local PyThreadState* tReleasedState = nullptr;
 // The thread the interpreter shuts down on (its main thread), by identity: asking
 // the interpreter is not possible without its lock.
 std::atomic<unsigned long> gMainThread{0};
+// Set by the module's exit function (StopEnteringAtExit), before the
+// interpreter shuts down: other threads no longer take its lock back.
+std::atomic<bool> gExiting{false};
+// Other threads between deciding to take the interpreter lock back and having it.
+std::atomic<int> gEntering{0};
+
+// Gives the library lock up and waits for the process to end.
+[[noreturn]] void Park()
+{
+    if (tHoldsLibrary) {
+        tHoldsLibrary = false;
+        gLibraryLock.unlock();
+    }
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
 
 } // namespace
 
 // Takes the interpreter lock back for this thread. Once the interpreter shuts
 // down, Python ends any other thread that asks for it (pthread_exit), which in
-// the middle of a call would unwind through the library and the wrappers and
-// abort the process; such a thread (a daemon thread whose call was still
-// waiting at exit) stays parked here instead until the process has ended.
-// It gives the library lock up first: the process's own teardown of the
-// library at exit takes it (FinalLibraryHold). A thread that finds the
-// interpreter still running but is ended while it waits for the lock is unwound
-// (pthread_exit): the frames it passes let that through, and CallUnderFrame
-// gives the library lock back on the way.
+// the middle of a call would unwind through the library and the wrappers (and,
+// under AddressSanitizer, trip its stack bookkeeping, which does not expect an
+// unwinding it did not start); such a thread (a daemon thread whose call was
+// still waiting at exit) stays parked here instead until the process has ended.
+// The module's exit function runs before the shutdown and lets every thread
+// already on its way in arrive first, so that none is ever ended in here.
+// A parked thread gives the library lock up first: the process's own teardown
+// of the library at exit takes it (FinalLibraryHold).
 void RestoreInterpreter(PyThreadState* state)
 {
-    if (_Py_IsFinalizing() && PyThread_get_thread_ident() != gMainThread.load()) {
-        if (tHoldsLibrary) {
-            tHoldsLibrary = false;
-            gLibraryLock.unlock();
-        }
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::hours(1));
-        }
+    if (PyThread_get_thread_ident() == gMainThread.load()) {
+        PyEval_RestoreThread(state);
+        return;
+    }
+    gEntering.fetch_add(1);
+    if (gExiting.load() || _Py_IsFinalizing()) {
+        gEntering.fetch_sub(1);
+        Park();
     }
     PyEval_RestoreThread(state);
+    gEntering.fetch_sub(1);
+}
+
+// Python's exit function of the module (atexit, run on the main thread with the
+// interpreter lock after the script's non-daemon threads have ended, before the
+// interpreter shuts down): from now on other threads park rather than take the
+// interpreter lock back; those already on their way in get it first.
+PyObject* StopEnteringAtExit(PyObject*, PyObject*)
+{
+    gExiting.store(true);
+    while (gEntering.load() > 0) {
+        Py_BEGIN_ALLOW_THREADS
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Py_END_ALLOW_THREADS
+    }
+    Py_RETURN_NONE;
+}
+
+// Registers StopEnteringAtExit with Python's atexit; false with a Python error set on failure.
+bool RegisterExitFunction()
+{
+    static PyMethodDef definition = {"_stop_entering_at_exit", &StopEnteringAtExit, METH_NOARGS, nullptr};
+    PyObject* function = PyCFunction_New(&definition, nullptr);
+    PyObject* atexit = function ? PyImport_ImportModule("atexit") : nullptr;
+    PyObject* result = atexit ? PyObject_CallMethod(atexit, "register", "O", function) : nullptr;
+    Py_XDECREF(result);
+    Py_XDECREF(atexit);
+    Py_XDECREF(function);
+    return result != nullptr;
 }
 
 // Takes the library lock for the running wrapper, unless this thread holds it
@@ -244,7 +290,7 @@ bool FramedModuleFunctions(PyObject* module)
 %}
 
 %init %{
-    if (!bmpy::FramedModuleFunctions(m) || !bmpy::NoteMainThread()) {
+    if (!bmpy::FramedModuleFunctions(m) || !bmpy::NoteMainThread() || !bmpy::RegisterExitFunction()) {
         return NULL;
     }
     if (Py_AtExit(&bmpy::FinalLibraryHold) != 0) {

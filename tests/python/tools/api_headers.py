@@ -26,6 +26,19 @@ _NOT_A_FUNCTION = re.compile(r"^(?:using|friend|typedef|enum|static_assert|templ
 
 
 @dataclass
+class Parameter:
+    type: str  # as written, without the parameter's name: "const std::string&"
+    name: str  # "" when the declaration names none
+    has_default: bool
+
+
+@dataclass
+class Signature:
+    parameters: list  # [Parameter]
+    static: bool
+
+
+@dataclass
 class HeaderClass:
     kind: str  # "class" or "struct"
     name: str
@@ -38,6 +51,8 @@ class HeaderClass:
     aliases: dict = field(default_factory=dict)  # public `using Name = expression;`
     member_templates: list = field(default_factory=list)  # [(access, name)] of member function templates
     nested: bool = False
+    # name -> [Signature] of each declaration of that member function, overloads in declaration order
+    signatures: dict = field(default_factory=dict)
 
     @property
     def is_template(self):
@@ -86,6 +101,36 @@ def _template_parameters(text):
         name = re.search(r"(\w+)\s*$", declaration.replace("...", ""))
         parameters.append((name.group(1) if name else "", default.strip() or None))
     return parameters
+
+
+_TYPE_WORDS = {"const", "volatile", "unsigned", "signed", "short", "long", "int", "char", "bool", "double", "float",
+               "void", "auto", "typename", "struct", "class", "enum"}
+
+
+def _parameter(text):
+    """`const std::string& name = ""` gives Parameter("const std::string&", "name", True)."""
+    parts = split_top_level(text, "=")
+    # A brace default (`= {}`) reaches here as a bare `=`: the scanner skips braces.
+    declaration, default = parts[0], len(parts) > 1 or text.rstrip().endswith("=")
+    named = re.match(r"^(.*?[\w>&*\]])\s*\b(\w+)$", declaration, re.S)
+    if named and named.group(1).strip() and named.group(2) not in _TYPE_WORDS \
+            and not re.fullmatch(r"const|volatile|(?:const\s+)?(?:unsigned|signed)", named.group(1).strip()):
+        return Parameter(" ".join(named.group(1).split()), named.group(2), default)
+    return Parameter(" ".join(declaration.split()), "", default)
+
+
+def _signature(statement, name):
+    """The parameters of the member function `name` that `statement` declares."""
+    match = re.search(r"(?<![\w~])" + re.escape(name) + r"\s*\(", statement)
+    depth, start, i = 1, match.end(), match.end()
+    while depth and i < len(statement):
+        depth += {"(": 1, ")": -1}.get(statement[i], 0)
+        i += 1
+    # Unclosed when a brace default ended the statement early (see _parameter).
+    inside = statement[start:i - 1 if depth == 0 else i].strip()
+    parameters = [] if inside in ("", "void") else [_parameter(part) for part in split_top_level(inside)]
+    static = re.match(r"^(?:\[\[[^\]]*\]\]\s*)?(?:inline\s+|constexpr\s+)*static\b", statement) is not None
+    return Signature(parameters, static)
 
 
 def _method_name(statement, class_name):
@@ -204,6 +249,7 @@ class _Scanner:
             self.functions.setdefault(namespace, set()).add(name)
         elif template is None:
             owner.methods.append((access, name))
+            owner.signatures.setdefault(name, []).append(_signature(statement, name))
         else:  # a member function template: no function the module can wrap as it stands
             owner.member_templates.append((access, name))
 

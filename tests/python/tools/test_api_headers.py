@@ -134,3 +134,42 @@ def test_member_type_of_a_specialisation_is_followed(tmp_path):
     index, _ = _index(tmp_path)
     info = index.by_name["EchoInfo"]
     assert index.methods(info, lambda one: False) == ["RefreshTimestampGet", "LostGet", "CountGet"]
+
+
+SIGNATURES = """
+namespace API {
+class Session {
+public:
+    static Session& InstanceGet();
+    void SessionDestroy(IGMPv1MemberSession& session);
+    void SessionDestroy(IGMPv2MemberSession& session);
+    BurstmillPort* PortCreate(PhysicalInterface& physicalInterface, int index = 0) const;
+    void Listen(MulticastSourceFilter, const std::vector<std::string>& sources = {"a", "b"});
+    void Clear(std::optional<long long> keptIntervalNs = std::nullopt) override;
+    void Ranges(std::map<int, std::pair<long, long>> ranges, unsigned int, const char* text = "x, y");
+    void Stop();
+};
+}
+"""
+
+
+def test_each_declaration_keeps_its_parameter_types_names_and_defaults(tmp_path):
+    path = tmp_path / "Session.h"
+    path.write_text(SIGNATURES)
+    classes, _ = read_headers([path])
+
+    def shapes(method):
+        return [(one.static, [(p.type, p.name, p.has_default) for p in one.parameters])
+                for one in classes[0].signatures[method]]
+
+    assert shapes("InstanceGet") == [(True, [])]
+    assert shapes("SessionDestroy") == [(False, [("IGMPv1MemberSession&", "session", False)]),
+                                        (False, [("IGMPv2MemberSession&", "session", False)])]
+    assert shapes("PortCreate") == [(False, [("PhysicalInterface&", "physicalInterface", False),
+                                             ("int", "index", True)])]
+    assert shapes("Listen") == [(False, [("MulticastSourceFilter", "", False),
+                                         ("const std::vector<std::string>&", "sources", True)])]
+    assert shapes("Clear") == [(False, [("std::optional<long long>", "keptIntervalNs", True)])]
+    assert shapes("Ranges") == [(False, [("std::map<int, std::pair<long, long>>", "ranges", False),
+                                         ("unsigned int", "", False), ("const char*", "text", True)])]
+    assert shapes("Stop") == [(False, [])]
