@@ -272,6 +272,9 @@ private:
     // How long replies usually take on this connection (ns, from the write):
     // a caller's looks start shortly before.
     std::atomic<std::int64_t> replyDelayNs_{0};
+    // Calls left that wait as on a core shared with the server (see
+    // rpc/MessageClientCaller.cpp).
+    std::atomic<int> sharedCoreCalls_{0};
     // A close that waits for the caller to leave.
     bool closeDeferred_ = false;
     // Set by expire(): a caller that finds the socket shut reports a time-out.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -37,6 +38,16 @@ constexpr int kLookFlags = MSG_DONTWAIT;
 // longer one slowly.
 constexpr std::int64_t kQuietShare = 85; // percent of the usual delay
 constexpr std::int64_t kQuietGrowthDivisor = 16;
+
+// A caller that holds its core without a break keeps the server from running
+// when the two share a core (a busy machine, or a process confined to few
+// cores): measured on two cores, that doubled a call. A gap this long between
+// two looks means the caller lost its core meanwhile; the next calls then wait
+// without the quiet stretch and yield before every look, which hands the core
+// over at once instead of when the scheduler takes it. Without such gaps the
+// yields, which are system calls, are left out.
+constexpr std::chrono::nanoseconds kLostCoreGap{15'000};
+constexpr int kSharedCoreCalls = 256;
 
 void CpuRelax() noexcept { __builtin_ia32_pause(); }
 
@@ -90,21 +101,42 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
         throw WaitInterrupted();
     }
 
-    if (step == ReadStep::NeedMore && spin.current().count() != 0) {
+    const bool sharedCore = sharedCoreCalls_.load(std::memory_order_relaxed) > 0;
+    if (sharedCore) {
+        sharedCoreCalls_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    CallerClock::time_point lastLook = sent;
+    bool lostCore = false;
+    const auto noteLook = [&] {
+        const CallerClock::time_point now = CallerClock::now();
+        lostCore = lostCore || now - lastLook > kLostCoreGap;
+        lastLook = now;
+        return now;
+    };
+    if (step == ReadStep::NeedMore && !sharedCore && spin.current().count() != 0) {
         // No look before the reply can be there.
         const std::int64_t usual = replyDelayNs_.load(std::memory_order_relaxed);
         const auto quietEnd = sent + std::min(std::chrono::nanoseconds(usual * kQuietShare / 100), spin.current() / 2);
-        while (CallerClock::now() < quietEnd) {
+        while (noteLook() < quietEnd) {
             CpuRelax();
         }
     }
-    if (step == ReadStep::NeedMore &&
-        spin.poll([&] { return (step = readOnce(id, reply, failure)) != ReadStep::NeedMore; }) &&
+    if (step == ReadStep::NeedMore && spin.poll([&] {
+            if (sharedCore) {
+                std::this_thread::yield();
+            }
+            noteLook();
+            return (step = readOnce(id, reply, failure)) != ReadStep::NeedMore;
+        }) &&
         step == ReadStep::Reply) {
         const std::int64_t delay = std::chrono::nanoseconds(CallerClock::now() - sent).count();
         const std::int64_t usual = replyDelayNs_.load(std::memory_order_relaxed);
         replyDelayNs_.store(delay < usual ? delay : usual + (delay - usual) / kQuietGrowthDivisor,
                             std::memory_order_relaxed);
+    }
+
+    if (lostCore) {
+        sharedCoreCalls_.store(kSharedCoreCalls, std::memory_order_relaxed);
     }
 
     // Asleep until the socket has bytes, in slices that ask the interruption check.
