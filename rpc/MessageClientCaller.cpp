@@ -35,9 +35,13 @@ constexpr int kLookFlags = MSG_DONTWAIT;
 // Replies on a quiet connection come after a delay that varies little from one
 // call to the next: the caller looks only from about that delay on, each look
 // being a system call. The estimate follows a shorter delay at once and a
-// longer one slowly.
+// longer one slowly, so that it settles low in the spread of delays. Between
+// two looks that found nothing the caller pauses briefly without a system
+// call: a reply is noticed at most that much later, with a few looks per call.
 constexpr std::int64_t kQuietShare = 85; // percent of the usual delay
+constexpr std::int64_t kQuietShrinkDivisor = 4;
 constexpr std::int64_t kQuietGrowthDivisor = 16;
+constexpr std::chrono::nanoseconds kLookGap{600};
 
 // A caller that holds its core without a break keeps the server from running
 // when the two share a core (a busy machine, or a process confined to few
@@ -124,6 +128,11 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
     if (step == ReadStep::NeedMore && spin.poll([&] {
             if (sharedCore) {
                 std::this_thread::yield();
+            } else {
+                const CallerClock::time_point next = lastLook + kLookGap;
+                while (CallerClock::now() < next) {
+                    CpuRelax();
+                }
             }
             noteLook();
             return (step = readOnce(id, reply, failure)) != ReadStep::NeedMore;
@@ -131,7 +140,8 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
         step == ReadStep::Reply) {
         const std::int64_t delay = std::chrono::nanoseconds(CallerClock::now() - sent).count();
         const std::int64_t usual = replyDelayNs_.load(std::memory_order_relaxed);
-        replyDelayNs_.store(delay < usual ? delay : usual + (delay - usual) / kQuietGrowthDivisor,
+        replyDelayNs_.store(delay < usual ? usual - (usual - delay) / kQuietShrinkDivisor
+                                          : usual + (delay - usual) / kQuietGrowthDivisor,
                             std::memory_order_relaxed);
     }
 
