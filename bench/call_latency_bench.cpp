@@ -10,9 +10,10 @@
 //   TimestampGet       BurstmillServer::TimestampGet, the API call
 //   gRPC unary         gRPC's synchronous unary call of the same bytes (when built
 //                      with gRPC), its server in a process of its own
-//   ..., 1 ms apart    raw ping-pong and TimestampGet with a pause of 1 ms before
-//                      each call (the pause not timed): a script that works
-//                      between its calls
+//   ..., 1 ms apart    raw ping-pong, raw to simulator and TimestampGet with a
+//                      pause of 1 ms before each call (the pause not timed): a
+//                      script that works between its calls; the simulator's
+//                      own wake-up after the pause is in the second row
 // Each round runs every row for the same number of calls, in a rotating order;
 // the ratios are taken within each round and reported as median and spread over
 // the rounds, beside their goals. Then an idle connected client's CPU use.
@@ -360,8 +361,8 @@ struct Ratio {
     const char* name;
     const char* numerator;
     const char* denominator;
-    const char* goal;
-    bool atMost; // the goal is an upper bound, else a lower one
+    const char* goal; // nullptr: shown for comparison, no goal
+    bool atMost;      // the goal is an upper bound, else a lower one
     double bound;
 };
 
@@ -383,7 +384,8 @@ void PrintRatios(const std::vector<Row>& rows, const std::vector<Ratio>& ratios)
         const Row* bottom = Find(rows, ratio.denominator);
         if (top == nullptr || bottom == nullptr) {
             std::printf("  %-44s skipped: %s not measured   goal %s\n", ratio.name,
-                        top == nullptr ? ratio.numerator : ratio.denominator, ratio.goal);
+                        top == nullptr ? ratio.numerator : ratio.denominator,
+                        ratio.goal != nullptr ? ratio.goal : "none");
             continue;
         }
         std::vector<double> perRound;
@@ -393,9 +395,15 @@ void PrintRatios(const std::vector<Row>& rows, const std::vector<Ratio>& ratios)
         const double median = Median(perRound);
         const auto [low, high] = Quartiles(perRound);
         const bool met = ratio.atMost ? median <= ratio.bound : median >= ratio.bound;
-        std::printf("  %-44s %5.2fx [%4.2f..%4.2f] (%4.2f..%4.2f)   goal %-8s %s\n", ratio.name, median, low, high,
+        std::printf("  %-44s %5.2fx [%4.2f..%4.2f] (%4.2f..%4.2f)", ratio.name, median, low, high,
                     *std::min_element(perRound.begin(), perRound.end()),
-                    *std::max_element(perRound.begin(), perRound.end()), ratio.goal, met ? "met" : "NOT MET");
+                    *std::max_element(perRound.begin(), perRound.end()));
+        if (ratio.goal == nullptr) {
+            std::printf("\n");
+            BurstmillBench::PrintFigureLine("call_latency_bench", ratio.name, "x", perRound);
+            continue;
+        }
+        std::printf("   goal %-8s %s\n", ratio.goal, met ? "met" : "NOT MET");
         BurstmillBench::PrintFigureLine("call_latency_bench", ratio.name, "x", perRound, ratio.goal, met);
     }
 }
@@ -443,6 +451,7 @@ int Measure(int rounds, int calls)
     rows.push_back({"Client::send", [&] { client.send<GetCurrentTimestamp>(); }});
     rows.push_back({"TimestampGet", [&] { api.timestamp(); }});
     rows.push_back({"raw ping-pong, 1 ms apart", [&] { rawPingPong.call(); }, true});
+    rows.push_back({"raw to simulator, 1 ms apart", [&] { rawToSimulator.call(); }, true});
     rows.push_back({"TimestampGet, 1 ms apart", [&] { api.timestamp(); }, true});
 #ifdef BURSTMILL_BENCH_GRPC
     BurstmillBench::GrpcEchoPeer grpc;
@@ -490,6 +499,8 @@ int Measure(int rounds, int calls)
                     {"TimestampGet / raw, both 1 ms apart", "TimestampGet, 1 ms apart", "raw ping-pong, 1 ms apart",
                      "<= 1.3", true, 1.3},
                     {"TimestampGet / raw to simulator", "TimestampGet", "raw to simulator", "<= 1.15", true, 1.15},
+                    {"TimestampGet / raw to simulator, both 1 ms apart", "TimestampGet, 1 ms apart",
+                     "raw to simulator, 1 ms apart", nullptr, true, 0},
                     {"raw to simulator / raw ping-pong", "raw to simulator", "raw ping-pong", "<= 1.1", true, 1.1},
                     {"gRPC unary / TimestampGet", "gRPC unary", "TimestampGet", ">= 1.5", false, 1.5},
                 });

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -25,6 +27,16 @@ namespace Korbalux::RPC {
 using MessageProtocol::MessageClient;
 
 namespace {
+
+// Set (to anything but "0") in the environment of tests that check the older
+// way of every synchronous call, through the input/output thread.
+constexpr const char* kCallsViaLoopVariable = "BURSTMILL_RPC_SYNC_VIA_IO_THREAD";
+
+bool CallsOnCallerThread()
+{
+    const char* value = std::getenv(kCallsViaLoopVariable);
+    return value == nullptr || value[0] == '\0' || std::string(value) == "0";
+}
 
 // Applies to the first connect only when the caller gives no usable limit.
 constexpr int kDefaultTimeLimitSeconds = 10;
@@ -64,6 +76,9 @@ public:
     }
     Benchmark(const Benchmark&) = delete;
     Benchmark& operator=(const Benchmark&) = delete;
+
+    // For a call handed on to a path that times it itself.
+    void dismiss() noexcept { reported_ = true; }
 
     void report()
     {
@@ -238,6 +253,7 @@ public:
     void try_stop()
     {
         if (loop_.stopped() || !thread_.joinable()) {
+            evictCaller();
             loop_.stop();
             return;
         }
@@ -248,7 +264,16 @@ public:
             connection->closeAfterQueued([closed] { closed->set_value(); });
         });
         done.wait_until(std::chrono::steady_clock::now() + kStopTimeLimit);
+        // A caller reading its own reply uses the loop to hand frames over.
+        evictCaller();
         loop_.stop();
+    }
+
+    void evictCaller() noexcept
+    {
+        if (connection_) {
+            connection_->evictCaller();
+        }
     }
 
     std::future<std::string> send(const std::string& name, const RecursiveAttribute& arguments,
@@ -259,22 +284,50 @@ public:
         }
         auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
         std::future<std::string> reply = call->future();
-        post(name, arguments, std::move(call));
+        post(Encode(name, arguments), std::move(call));
         return reply;
     }
 
     // The same for a caller that waits at once: the reply comes through a slot,
     // and the caller polls it within callerSpin before it sleeps. Throws the
     // mapped connection error when the connection has failed.
-    std::shared_ptr<ReplySlot> sendAwaited(const std::string& name, const RecursiveAttribute& arguments,
-                                           const ExceptionMapper& mapper)
+    std::shared_ptr<ReplySlot> sendAwaited(const std::string& name, std::string payload, const ExceptionMapper& mapper)
     {
         if (connection_->failed()) {
             std::rethrow_exception(connectionError(mapper));
         }
         auto slot = std::make_shared<ReplySlot>();
-        post(name, arguments, std::make_shared<PendingCall>(name, *connection_, mapper, slot));
+        post(std::move(payload), std::make_shared<PendingCall>(name, *connection_, mapper, slot));
         return slot;
+    }
+
+    // The call made on the calling thread, when nothing else is in flight on
+    // the connection (MessageClient::callOnThisThread): the reply payload, or
+    // throws the call's error mapped by `mapper`, or WaitInterrupted; nullopt,
+    // with `payload` untouched, for a call that must go the way of sendAwaited.
+    std::optional<std::string> callHere(const std::string& name, std::string& payload, const ExceptionMapper& mapper)
+    {
+        // A request this thread posted before must leave first: while one is on
+        // its way to the loop, the loop is about to take the socket.
+        if (!callsOnCallerThread_ || connection_->failed() || onTheirWay_.load(std::memory_order_acquire) != 0) {
+            return std::nullopt;
+        }
+        Detail::Benchmark benchmark(name);
+        std::optional<Expected<std::string>> outcome = connection_->callOnThisThread(payload, callerLooks_);
+        if (!outcome) {
+            benchmark.dismiss();
+            return std::nullopt;
+        }
+        benchmark.report();
+        if (outcome->hasValue()) {
+            return std::move(*outcome).get();
+        }
+        std::rethrow_exception(AsClientError(outcome->error(), mapper));
+    }
+
+    static std::string Encode(const std::string& name, const RecursiveAttribute& arguments)
+    {
+        return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
     }
 
     // Shared with every waiting caller: a caller may still be polling when the
@@ -299,7 +352,7 @@ public:
         std::future<std::uint32_t> id = queued->get_future();
         // Moved into the task, so that a task dropped with the loop settles it.
         boost::asio::post(loop_, [connection = connection_, queued = std::move(queued), payload = std::move(payload),
-                                  callback = std::move(callback)]() mutable {
+                                  callback = std::move(callback), onItsWay = OnItsWay(onTheirWay_)]() mutable {
             try {
                 queued->set_value(connection->send(std::move(payload), std::move(callback), true));
             } catch (const MessageClient::ConnectionError& e) {
@@ -373,12 +426,12 @@ private:
 
     // Encodes the request on the calling thread and hands it to the input/output
     // thread, which alone touches the socket.
-    void post(const std::string& name, const RecursiveAttribute& arguments, std::shared_ptr<PendingCall> call)
+    void post(std::string payload, std::shared_ptr<PendingCall> call)
     {
-        std::string payload = Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
+        OnItsWay onItsWay(onTheirWay_);
         // The frame is built there at the sender's compression level.
         boost::asio::post(loop_, [connection = connection_, call = std::move(call), payload = std::move(payload),
-                                  level = CurrentCompressionLevel()]() mutable {
+                                  onItsWay = std::move(onItsWay), level = CurrentCompressionLevel()]() mutable {
             try {
                 const CompressionLevelScope compression(level);
                 connection->send(
@@ -390,7 +443,30 @@ private:
         });
     }
 
+    // Counts a request from its posting until the loop queued it (or dropped
+    // it): a count of zero means every request posted so far is in the
+    // connection's hands.
+    class OnItsWay {
+    public:
+        explicit OnItsWay(std::atomic<int>& count) : count_(&count) { count_->fetch_add(1, std::memory_order_acq_rel); }
+        OnItsWay(OnItsWay&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+        OnItsWay& operator=(OnItsWay&&) = delete;
+        ~OnItsWay()
+        {
+            if (count_ != nullptr) {
+                count_->fetch_sub(1, std::memory_order_acq_rel);
+            }
+        }
+
+    private:
+        std::atomic<int>* count_;
+    };
+    std::atomic<int> onTheirWay_{0};
+
     SpinWindow loopSpin_{SpinWindow::kSystemCallLooksPerYield};
+    // A caller reading its own reply looks with system calls.
+    SpinWindow callerLooks_{SpinWindow::kSystemCallLooksPerYield};
+    const bool callsOnCallerThread_ = CallsOnCallerThread();
 
     // Copied out under the lock by every request: the lock is held only for the
     // copy, never while a mapper runs.
@@ -490,8 +566,12 @@ std::string Client::call(const std::string& name, const RecursiveAttribute& argu
     if (!hasCommandImpl(name)) {
         std::rethrow_exception(Mapped(UnknownCommand(name), mapper));
     }
+    std::string payload = Impl::Encode(name, arguments);
+    if (std::optional<std::string> reply = impl_->callHere(name, payload, mapper)) {
+        return std::move(*reply);
+    }
     const std::shared_ptr<SpinWindow> spin = impl_->callerSpin;
-    const std::shared_ptr<ReplySlot> reply = impl_->sendAwaited(name, arguments, mapper);
+    const std::shared_ptr<ReplySlot> reply = impl_->sendAwaited(name, std::move(payload), mapper);
     // From here on nothing of the client is touched: it may be destroyed while
     // this caller waits, which fails the reply.
     AwaitReply(*reply, *spin);

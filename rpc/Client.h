@@ -29,11 +29,17 @@
 // touching the socket, each through the mapper it was sent under. There is no
 // reconnect: build a new Client.
 //
-// Blocking waits for replies go through AwaitReply (rpc/ReplyWait.h): an
-// interruption check installed there may end one with WaitInterrupted. A
-// synchronous call's caller polls its reply, and the input/output thread its
-// event loop, for an adaptive window of tens of microseconds before sleeping
-// (rpc/SpinWindow.h); an idle client sleeps.
+// A synchronous call on a quiet connection (nothing else in flight) is made on
+// the calling thread: it writes the request and reads its own reply
+// (MessageClient::callOnThisThread), which spares two wake-ups of the
+// input/output thread per call; otherwise, and for every asynchronous request,
+// the input/output thread writes and reads. Setting BURSTMILL_RPC_SYNC_VIA_IO_THREAD
+// (to anything but "0") before a client is built sends every call the second
+// way, for tests of that path. Either way, blocking waits ask the interruption
+// check of rpc/ReplyWait.h, which may end one with WaitInterrupted, and a
+// waiting caller polls for an adaptive window of tens of microseconds before
+// sleeping (rpc/SpinWindow.h), as the input/output thread does with its event
+// loop; an idle client sleeps.
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "rpc/MessageClient.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
@@ -73,7 +76,11 @@ MessageClient::MessageClient(boost::asio::io_context& loop) : loop_(loop), socke
 MessageClient::~MessageClient()
 {
     boost::system::error_code ignored;
-    socket_.close(ignored);
+    if (attached_) {
+        socket_.close(ignored);
+    } else if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
 }
 
 void MessageClient::connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit)
@@ -137,7 +144,107 @@ void MessageClient::connect(const std::string& host, std::uint16_t port, std::ch
     // socket that refuses the option still works, only slower.
     boost::system::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
-    readFrames();
+    protocol_ = socket_.local_endpoint(ignored).protocol();
+    descriptor_ = socket_.native_handle();
+    attached_ = true;
+    // Nothing is read before a request waits for its reply.
+    reader_ = Holder::Nobody;
+    detachIfIdle();
+}
+
+void MessageClient::attach()
+{
+    if (attached_ || !open()) {
+        return;
+    }
+    boost::system::error_code error;
+    socket_.assign(protocol_, descriptor_, error);
+    if (error) {
+        Log(Logging::ERROR,
+            [&](std::ostream& os) { os << "MessageClient: cannot watch the socket: " << error.message(); });
+        return;
+    }
+    attached_ = true;
+}
+
+// An idle connection's descriptor leaves the event loop's watch list: a reply
+// that a caller reads itself must not wake the input/output thread.
+void MessageClient::detachIfIdle()
+{
+    if (!attached_ || loopReading_ || writing_ != 0 || !outgoing_.empty()) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        if (reader_ == Holder::Loop || writer_ == Holder::Loop) {
+            return;
+        }
+    }
+    boost::system::error_code ignored;
+    socket_.release(ignored);
+    attached_ = false;
+}
+
+void MessageClient::wantRead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        if (reader_ == Holder::Caller) {
+            loopWantsRead_ = true;
+            return;
+        }
+        if (reader_ == Holder::Loop) {
+            return;
+        }
+        reader_ = Holder::Loop;
+    }
+    resumeReading();
+}
+
+bool MessageClient::releaseReadIfIdle()
+{
+    if (inboxBegin_ != inboxEnd_ || !pending_.empty() || !persistent_.empty() || draining_ || !open()) {
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        reader_ = Holder::Nobody;
+    }
+    detachIfIdle();
+    return true;
+}
+
+void MessageClient::resumeReading()
+{
+    if (!open() || loopReading_) {
+        return;
+    }
+    attach();
+    if (midBody_) {
+        readBody();
+    } else {
+        readFrames();
+    }
+}
+
+void MessageClient::resumeWriting()
+{
+    if (!open()) {
+        return;
+    }
+    if (outgoing_.empty()) {
+        {
+            const std::lock_guard<std::mutex> lock(socketMutex_);
+            writer_ = Holder::Nobody;
+        }
+        detachIfIdle();
+        continueDrain();
+        return;
+    }
+    attach();
+    if (writing_ == 0) {
+        writeFront();
+    }
 }
 
 void MessageClient::readMore()
@@ -149,6 +256,7 @@ void MessageClient::readMore()
         inboxBegin_ = 0;
     }
     auto self = shared_from_this();
+    loopReading_ = true;
     socket_.async_read_some(
         boost::asio::buffer(inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_),
         [self](const boost::system::error_code& error, std::size_t bytes) { self->handle_read(error, bytes); });
@@ -156,6 +264,7 @@ void MessageClient::readMore()
 
 void MessageClient::handle_read(const boost::system::error_code& error, std::size_t bytes)
 {
+    loopReading_ = false;
     if (error) {
         handle_error({});
         return;
@@ -171,7 +280,9 @@ void MessageClient::readFrames()
 {
     for (;;) {
         if (inboxEnd_ - inboxBegin_ < kHeaderBytes) {
-            readMore();
+            if (!releaseReadIfIdle()) {
+                readMore();
+            }
             return;
         }
         received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
@@ -185,6 +296,7 @@ void MessageClient::readFrames()
         received_.data.append(inbox_.data() + inboxBegin_, buffered);
         inboxBegin_ += buffered;
         if (buffered < body) {
+            midBody_ = true;
             readBody();
             return;
         }
@@ -201,6 +313,7 @@ void MessageClient::readBody()
     const std::size_t filled = received_.data.size();
     received_.data.resize(NextFrameBufferBytes(filled, received_.totalLength()));
     auto self = shared_from_this();
+    loopReading_ = true;
     boost::asio::async_read(
         socket_, boost::asio::buffer(received_.data.data() + filled, received_.data.size() - filled),
         [self](const boost::system::error_code& error, std::size_t) { self->handle_read_body(error); });
@@ -208,6 +321,7 @@ void MessageClient::readBody()
 
 void MessageClient::handle_read_body(const boost::system::error_code& error)
 {
+    loopReading_ = false;
     if (error) {
         handle_error({});
         return;
@@ -216,6 +330,7 @@ void MessageClient::handle_read_body(const boost::system::error_code& error)
         readBody();
         return;
     }
+    midBody_ = false;
     if (completeFrame()) {
         readFrames();
     }
@@ -223,9 +338,21 @@ void MessageClient::handle_read_body(const boost::system::error_code& error)
 
 bool MessageClient::completeFrame()
 {
+    std::string payload;
+    std::string failure;
+    if (!unpackFrame(payload, failure)) {
+        handle_error(failure);
+        return false;
+    }
+    deliver(received_.id(), std::move(payload));
+    recycleFrameBuffer();
+    return true;
+}
+
+bool MessageClient::unpackFrame(std::string& payload, std::string& failure)
+{
     // A compressed body is decompressed straight into the payload handed on:
     // for a batched reply of megabytes, a copy less into the frame and out again.
-    std::string payload;
     try {
         if (received_.isCompressed()) {
             const std::string_view body = received_.payload();
@@ -236,11 +363,15 @@ bool MessageClient::completeFrame()
     } catch (const std::exception& e) {
         Log(Logging::CRITICAL,
             [&](std::ostream& os) { os << "RPC Error: Message decompression failed. Reason: " << e.what(); });
-        handle_error(std::string("connection lost: the server sent a frame that cannot be decompressed (") + e.what() +
-                     ")");
+        failure =
+            std::string("connection lost: the server sent a frame that cannot be decompressed (") + e.what() + ")";
         return false;
     }
-    deliver(received_.id(), std::move(payload));
+    return true;
+}
+
+void MessageClient::recycleFrameBuffer()
+{
     // The next frame is read into this one's buffer: a script that refreshes
     // large batches would otherwise grow a fresh buffer for every reply (twice
     // the time per result at 10,000 results). A buffer beyond kKeptFrameBufferBytes
@@ -252,7 +383,6 @@ bool MessageClient::completeFrame()
     } else {
         received_.data.clear();
     }
-    return true;
 }
 
 void MessageClient::deliver(std::uint32_t id, std::string payload)
@@ -275,7 +405,7 @@ void MessageClient::deliver(std::uint32_t id, std::string payload)
 
 std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, bool persistent)
 {
-    if (!socket_.is_open() || failed()) {
+    if (!open() || failed()) {
         Log(Logging::ERROR, [](std::ostream& os) {
             os << "RPC::MessageProtocol::MessageClient: send failed because socket is not open.";
         });
@@ -285,6 +415,7 @@ std::uint32_t MessageClient::send(std::string payload, ReplyCallback callback, b
     const std::uint32_t id = frame.id();
     (persistent ? persistent_ : pending_).emplace(id, std::move(callback));
     do_write(std::move(frame));
+    wantRead();
     return id;
 }
 
@@ -292,11 +423,21 @@ void MessageClient::removePersistentCallback(std::uint32_t id) { persistent_.era
 
 void MessageClient::do_write(Message frame)
 {
-    const bool idle = outgoing_.empty();
     outgoing_.push_back(std::move(frame));
-    if (idle) {
-        writeFront();
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        if (writer_ == Holder::Caller) {
+            // Behind the caller's frame, which it hands back when written.
+            loopWantsWrite_ = true;
+            return;
+        }
+        if (writer_ == Holder::Loop) {
+            return;
+        }
+        writer_ = Holder::Loop;
     }
+    attach();
+    writeFront();
 }
 
 void MessageClient::writeFront()
@@ -325,6 +466,12 @@ void MessageClient::handle_write(const boost::system::error_code& error)
     writing_ = 0;
     if (!outgoing_.empty()) {
         writeFront();
+    } else {
+        {
+            const std::lock_guard<std::mutex> lock(socketMutex_);
+            writer_ = Holder::Nobody;
+        }
+        detachIfIdle();
     }
     continueDrain();
 }
@@ -362,14 +509,21 @@ void MessageClient::continueDrain() noexcept
     if (!draining_ || drainFinished_) {
         return;
     }
-    if (socket_.is_open() && outgoing_.empty() && !sendShut_) {
+    bool callerInside = false;
+    bool callerWrites = false;
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        callerInside = callerInside_;
+        callerWrites = writer_ == Holder::Caller;
+    }
+    if (open() && outgoing_.empty() && !callerWrites && !sendShut_) {
         // The end of the stream follows the last frame: the peer reads every
         // request before it learns that no more come.
         sendShut_ = true;
-        boost::system::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        ::shutdown(descriptor_, SHUT_WR);
     }
-    if (socket_.is_open() && (!outgoing_.empty() || !pending_.empty())) {
+    // A caller reading its own reply is a request still unanswered.
+    if (open() && (!outgoing_.empty() || !pending_.empty() || callerInside)) {
         return;
     }
     close();
@@ -389,6 +543,9 @@ void MessageClient::expire() noexcept { failPending<ConnectionTimeout>(); }
 template <typename E>
 void MessageClient::failPending() noexcept
 {
+    if (std::is_same_v<E, ConnectionTimeout> && !failed()) {
+        expired_.store(true, std::memory_order_release);
+    }
     std::map<std::uint32_t, ReplyCallback> taken;
     taken.swap(pending_);
     close();
@@ -411,9 +568,56 @@ void MessageClient::failPending() noexcept
 void MessageClient::close() noexcept
 {
     failed_.store(true, std::memory_order_release);
-    if (!socket_.is_open()) {
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        if (descriptor_ < 0) {
+            return;
+        }
+        if (reader_ == Holder::Caller || writer_ == Holder::Caller) {
+            // The caller's wait ends with the end of the stream; the
+            // descriptor stays valid until it left (callerLeft).
+            ::shutdown(descriptor_, SHUT_RDWR);
+            closeDeferred_ = true;
+            return;
+        }
+    }
+    closeDescriptor(false);
+}
+
+void MessageClient::callerLeft() noexcept
+{
+    bool deferred = false;
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        deferred = std::exchange(closeDeferred_, false);
+    }
+    if (deferred) {
+        closeDescriptor(true);
+    }
+    continueDrain();
+}
+
+void MessageClient::closeDescriptor(bool alreadyShut) noexcept
+{
+    const int descriptor = descriptor_;
+    {
+        const std::lock_guard<std::mutex> lock(socketMutex_);
+        descriptor_ = -1;
+    }
+    if (alreadyShut && attached_) {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+        attached_ = false;
         return;
     }
+    if (!attached_) {
+        if (!alreadyShut) {
+            ::shutdown(descriptor, SHUT_RDWR);
+        }
+        ::close(descriptor);
+        return;
+    }
+    attached_ = false;
     try {
         socket_.shutdown(tcp::socket::shutdown_both);
     } catch (const std::exception& e) {

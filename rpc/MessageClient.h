@@ -7,8 +7,21 @@
 // Threads: Create runs on the caller's thread and drives the event loop itself
 // until connected. Afterwards every member, send and close included, runs on the
 // one thread that runs the event loop (the input/output thread); other threads
-// reach the connection only by posting to that loop. failed() alone may be read
-// from any thread.
+// reach the connection only by posting to that loop, except for the members
+// marked "any thread" (failed, failureReason, callOnThisThread, evictCaller).
+//
+// Who touches the socket: its write side and its read side each have one holder
+// at a time, the input/output thread, a calling thread, or nobody (handed over
+// under socketMutex_). While a caller holds a side it uses the descriptor
+// directly and the event loop leaves it alone; the loop holds the read side
+// only while a one-shot request or a persistent callback waits for frames, and
+// an idle connection's descriptor is not even watched by the loop, so that a
+// reply a caller reads itself does not wake the input/output thread. Whoever
+// holds the read side owns the inbox and the frame being assembled and reads
+// every frame that arrives: frames for the other side's requests are handed
+// to the input/output thread, so no reply is read twice or lost. The socket
+// is closed only once no caller holds a side (a close meanwhile shuts it down,
+// which ends the caller's wait, and is completed when the caller leaves).
 //
 // Lifetime: always held by std::shared_ptr; every pending asynchronous operation
 // holds one, so the object lives until the last of them completed or was
@@ -24,9 +37,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +51,7 @@
 
 #include "rpc/Expected.h"
 #include "rpc/MessageFraming.h"
+#include "rpc/SpinWindow.h"
 
 namespace Korbalux::RPC::MessageProtocol {
 
@@ -90,6 +106,30 @@ public:
 
     void removePersistentCallback(std::uint32_t id);
 
+    // Any thread. When nothing else is in flight on the connection (no request
+    // queued or unanswered, no persistent callback, no other caller doing the
+    // same) and `payload` is short (at most 64 KiB), writes its frame and reads its reply on the calling
+    // thread: first looks that do not wait, for the length of `spin`, then a
+    // blocking wait in slices that the interruption check serves
+    // (rpc/ReplyWait.h). Frames for other requests that arrive meanwhile go to
+    // the input/output thread, which takes the reading over for anything
+    // still unanswered when this call has its reply. Returns nullopt, with
+    // nothing sent and `payload` untouched, when the connection is busy or
+    // failed (send() is the way then);
+    // otherwise the uncompressed reply payload or the error that ended the
+    // wait: ConnectionError (lost, or the server sent what cannot be read,
+    // with failureReason()) or ConnectionTimeout (expire()). Throws
+    // std::runtime_error "Message is too long: <n>" (nothing sent), and
+    // WaitInterrupted: the request then stays pending on the input/output
+    // thread like any other, and its reply is dropped when it comes.
+    std::optional<Expected<std::string>> callOnThisThread(std::string& payload, SpinWindow& spin);
+
+    // Any thread but the input/output thread, before its loop is stopped for
+    // good: ends a call that callOnThisThread is still waiting in (it fails
+    // with ConnectionError) and returns once that caller no longer touches the
+    // connection. Never throws.
+    void evictCaller() noexcept;
+
     // Shuts the socket down and closes it; pending one-shot callbacks are left to
     // the read that the close aborts. Frames still queued are dropped. Never throws.
     void close() noexcept;
@@ -110,7 +150,8 @@ public:
     void expire() noexcept;
 
     // True once the connection failed or was closed: set on the input/output
-    // thread, read by callers to fail fast before posting anything.
+    // thread (or by a caller that found it lost), read by callers to fail fast
+    // before posting anything.
     bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
     // What ended a failed connection when the server sent what cannot be read
     // ("connection lost: the server sent a frame with an invalid header");
@@ -125,9 +166,28 @@ private:
     // then cost one system call for many frames.
     static constexpr std::size_t kInboxBytes = 64 * 1024;
 
+    // Who holds one side of the socket (see the class comment).
+    enum class Holder { Nobody, Loop, Caller };
+
+    // What a caller-owned read made of the bytes so far.
+    enum class ReadStep { Reply, NeedMore, Failed };
+
     explicit MessageClient(boost::asio::io_context& loop);
 
     void connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit);
+    // The loop's side of the hand-over. The socket is watched by the event
+    // loop (attached) only while the loop holds a side.
+    void attach();
+    void detachIfIdle();
+    bool open() const noexcept { return descriptor_ >= 0; }
+    // Starts reading unless the loop reads already or a caller holds the read
+    // side (which hands it over when it leaves).
+    void wantRead();
+    // Stops reading when nothing waits for a frame; true when it stopped.
+    bool releaseReadIfIdle();
+    // Continues what the caller handed over.
+    void resumeReading();
+    void resumeWriting();
     void readMore();
     void handle_read(const boost::system::error_code& error, std::size_t bytes);
     void readFrames();
@@ -146,6 +206,33 @@ private:
     // Closes, then hands every pending one-shot callback an E of this connection.
     template <typename E>
     void failPending() noexcept;
+    // Closes the descriptor for good; no caller holds a side.
+    void closeDescriptor(bool alreadyShut) noexcept;
+    // On the loop once a caller left: completes a deferred close and a drain.
+    void callerLeft() noexcept;
+    // The frame in received_ is complete: its payload, decompressed; false
+    // with `failure` saying what the server sent when it cannot be.
+    bool unpackFrame(std::string& payload, std::string& failure);
+    void recycleFrameBuffer();
+
+    // The caller's side (rpc/MessageClientCaller.cpp).
+    bool takeSocket();
+    // Writes what the socket takes now; the rest goes to the loop. False when
+    // the connection is lost.
+    bool writeOrHandOver(std::string frame);
+    // Gives the write side back, with the unwritten `rest` of the caller's
+    // frame for the loop to write before its own queue.
+    void handBackWrite(std::string rest);
+    // Fails the connection as the loop does for what the caller read.
+    void failFromCaller(const std::string& reason);
+    // Reads and takes frames until this call's reply or a failure.
+    ReadStep readOnce(std::uint32_t id, std::string& reply, std::string& failure);
+    ReadStep takeFrames(std::uint32_t id, std::string& reply, std::string& failure);
+    // Gives the read side back; `abandoned` is the id of an unanswered request
+    // the loop must keep waiting for (0: none).
+    void releaseRead(std::optional<std::uint32_t> abandoned);
+    // The error a caller reports when the connection ended under it.
+    Expected<std::string> lostConnection();
 
     boost::asio::io_context& loop_;
     std::string host_;
@@ -162,7 +249,36 @@ private:
     std::map<std::uint32_t, ReplyCallback> pending_;
     std::map<std::uint32_t, ReplyCallback> persistent_;
     boost::asio::ip::tcp::socket socket_;
+    boost::asio::ip::tcp protocol_ = boost::asio::ip::tcp::v4();
+    // The connected socket's descriptor, -1 once closed; held by socket_ while
+    // attached. Changed under socketMutex_.
+    int descriptor_ = -1;
+    bool attached_ = false;
+    // A loop read is outstanding (async_read_some or the body's async_read).
+    bool loopReading_ = false;
+    // The frame being assembled has its header and waits for the rest.
+    bool midBody_ = false;
     boost::asio::steady_timer connectTimer_;
+    // The hand-over of the socket's two sides (see the class comment).
+    std::mutex socketMutex_;
+    std::condition_variable callerLeft_;
+    Holder reader_ = Holder::Loop;
+    Holder writer_ = Holder::Nobody;
+    bool loopWantsRead_ = false;
+    bool loopWantsWrite_ = false;
+    bool callerInside_ = false;
+    // Set by evictCaller: no caller may take the socket any more.
+    bool evicted_ = false;
+    // How long replies usually take on this connection (ns, from the write):
+    // a caller's looks start shortly before.
+    std::atomic<std::int64_t> replyDelayNs_{0};
+    // Calls left that wait as on a core shared with the server (see
+    // rpc/MessageClientCaller.cpp).
+    std::atomic<int> sharedCoreCalls_{0};
+    // A close that waits for the caller to leave.
+    bool closeDeferred_ = false;
+    // Set by expire(): a caller that finds the socket shut reports a time-out.
+    std::atomic<bool> expired_{false};
     std::atomic<bool> failed_{false};
     // Set once, by the first failure the peer caused.
     mutable std::mutex failureMutex_;
