@@ -18,7 +18,10 @@ using Korbalux::RPC::Testing::TreeText;
 RecursiveAttribute I64(long long value) { return RecursiveAttribute(std::vector<long long>{value}); }
 RecursiveAttribute F64(double value) { return RecursiveAttribute(std::vector<double>{value}); }
 RecursiveAttribute Str(std::string value) { return RecursiveAttribute(std::vector<std::string>{std::move(value)}); }
-RecursiveAttribute RtcpList(std::vector<RecursiveAttribute> children) { return RecursiveAttribute(std::move(children)); }
+RecursiveAttribute RtcpList(std::vector<RecursiveAttribute> children)
+{
+    return RecursiveAttribute(std::move(children));
+}
 
 RecursiveAttribute ReceiverDetailsTree()
 {
@@ -28,9 +31,10 @@ RecursiveAttribute ReceiverDetailsTree()
 // The eighteen fields of one remote source, the unused one (7) included.
 std::vector<RecursiveAttribute> InboundFields()
 {
-    return {I64(0xabcdef), I64(1000),  I64(1010),     I64(160000),       I64(5),       I64(1700000000),
-            I64(250000),   I64(77),    F64(160.0),    Str("alice@host"), Str("Alice"), Str("alice@example.org"),
-            Str("+1"),     Str("lab"), Str("tool/1"), Str("note"),       Str(""),      RtcpList({ReceiverDetailsTree()})};
+    return {
+        I64(0xabcdef), I64(1000),  I64(1010),     I64(160000),       I64(5),       I64(1700000000),
+        I64(250000),   I64(77),    F64(160.0),    Str("alice@host"), Str("Alice"), Str("alice@example.org"),
+        Str("+1"),     Str("lab"), Str("tool/1"), Str("note"),       Str(""),      RtcpList({ReceiverDetailsTree()})};
 }
 
 TEST(RTCPRecords, InboundResultReadsEveryFieldInWireOrderAndWritesItBack)
@@ -82,7 +86,8 @@ TEST(RTCPRecords, ShortOrMistypedRecordsFail)
     EXPECT_THROW(Unpack(RtcpList(integerIncrement), result), std::bad_cast);
 
     ReceiverDetails block;
-    EXPECT_THROW(Unpack(RtcpList({I64(1), I64(2), I64(3), F64(0.5), I64(4), I64(5), I64(6)}), block), std::out_of_range);
+    EXPECT_THROW(Unpack(RtcpList({I64(1), I64(2), I64(3), F64(0.5), I64(4), I64(5), I64(6)}), block),
+                 std::out_of_range);
 }
 
 } // namespace
