@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -183,12 +185,19 @@ public:
 
     std::future<std::string> future() { return promise_.get_future(); }
 
+    // Runs on the thread that settles the call with a reply, after the reply is
+    // handed on.
+    void afterReply(std::function<void()> hook) { afterReply_ = std::move(hook); }
+
     void complete(Expected<std::string> reply)
     {
         benchmark_.report();
         if (reply.hasValue()) {
             settled_ = true;
             sink_.setValue(std::move(reply).get());
+            if (afterReply_) {
+                afterReply_();
+            }
         } else {
             fail(reply.error());
         }
@@ -211,6 +220,17 @@ private:
     ExceptionMapper mapper_;
     ReplySink sink_;
     bool settled_ = false;
+    std::function<void()> afterReply_;
+};
+
+// The reply of a creating request (Client::callCreating), and whether its
+// caller gave up on it. Whoever sees the reply after the caller gave up ends the
+// object it names; the lock decides between the caller's last look and the
+// reply's arrival, so exactly one of them acts.
+struct CreationReply {
+    std::mutex mutex;
+    bool abandoned = false;
+    std::future<std::string> reply;
 };
 
 std::future<std::string> Failed(std::exception_ptr error)
@@ -330,6 +350,46 @@ public:
         return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
     }
 
+    // A creating request: its reply goes to `state->reply`; once the caller has
+    // abandoned it (abandon below), the object it names is ended by
+    // `destroyCommand`, sent without waiting, wherever the reply is read.
+    std::shared_ptr<CreationReply> sendCreating(const std::string& name, const RecursiveAttribute& arguments,
+                                                const ExceptionMapper& mapper, std::string destroyCommand)
+    {
+        auto state = std::make_shared<CreationReply>();
+        if (connection_->failed()) {
+            state->reply = Failed(connectionError(mapper));
+            return state;
+        }
+        auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
+        state->reply = call->future();
+        call->afterReply([this, name, destroyCommand = std::move(destroyCommand), orphan = state] {
+            std::future<std::string> reply;
+            {
+                std::lock_guard<std::mutex> lock(orphan->mutex);
+                if (!orphan->abandoned) {
+                    return;
+                }
+                reply = std::move(orphan->reply);
+            }
+            endOrphan(name, destroyCommand, std::move(reply));
+        });
+        post(Encode(name, arguments), std::move(call));
+        return state;
+    }
+
+    // The caller stops waiting for `state`'s reply. False when the reply is
+    // already there: the caller takes it after all, as nobody else will.
+    static bool abandon(CreationReply& state)
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.reply.wait_for(std::chrono::seconds::zero()) == std::future_status::ready) {
+            return false;
+        }
+        state.abandoned = true;
+        return true;
+    }
+
     // Shared with every waiting caller: a caller may still be polling when the
     // client is destroyed by another thread.
     const std::shared_ptr<SpinWindow> callerSpin = std::make_shared<SpinWindow>();
@@ -422,6 +482,18 @@ private:
     {
         return Mapped(Client::ConnectionError(connection_->host(), connection_->port(), connection_->failureReason()),
                       mapper);
+    }
+
+    // An abandoned creation's reply has come: the object it names, if any, is
+    // ended. A refusal or an unreadable reply made nothing to end.
+    void endOrphan(const std::string& name, const std::string& destroyCommand, std::future<std::string> reply)
+    {
+        try {
+            const RemoteId id = DecodeReply<RemoteId>(name, reply.get(), &Client::DefaultExceptionMapper);
+            send(destroyCommand, RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(id)}),
+                 &Client::DefaultExceptionMapper);
+        } catch (...) {
+        }
     }
 
     // Encodes the request on the calling thread and hands it to the input/output
@@ -558,6 +630,24 @@ void Client::sendDiscardingReply(const std::string& command, const RecursiveAttr
 {
     // The future is dropped: the reply is discarded when it comes.
     sendMapped(command, tree, &Client::DefaultExceptionMapper);
+}
+
+RemoteId Client::callCreating(const std::string& command, const RecursiveAttribute& tree,
+                              const std::string& destroyCommand) const
+{
+    const ExceptionMapper mapper = currentMapper();
+    if (!hasCommandImpl(command)) {
+        std::rethrow_exception(Mapped(UnknownCommand(command), mapper));
+    }
+    const std::shared_ptr<CreationReply> state = impl_->sendCreating(command, tree, mapper, destroyCommand);
+    try {
+        AwaitReply(state->reply);
+    } catch (const WaitInterrupted&) {
+        if (Impl::abandon(*state)) {
+            throw;
+        }
+    }
+    return DecodeReply<RemoteId>(command, state->reply.get(), mapper);
 }
 
 std::string Client::call(const std::string& name, const RecursiveAttribute& arguments,

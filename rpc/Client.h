@@ -219,6 +219,12 @@ private:
     R callAndDecode(const std::string& command, const RecursiveAttribute& tree) const;
     template <typename R>
     Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const;
+    // A creating command (Communication::Creating) sent and waited for: the new
+    // object's id. When an interruption ends the wait, the reply stays pending and
+    // the object it names is ended by `destroyCommand` once it arrives, unseen by
+    // the caller, who gets WaitInterrupted as from any wait.
+    RemoteId callCreating(const std::string& command, const RecursiveAttribute& tree,
+                          const std::string& destroyCommand) const;
     // Sends under the default mapping and drops the pending reply.
     void sendDiscardingReply(const std::string& command, const RecursiveAttribute& tree) const;
 

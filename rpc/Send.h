@@ -35,7 +35,11 @@ template <typename Cmd, typename R>
 R Client::do_send(typename Cmd::argument_type argument) const
 {
     const RecursiveAttribute tree = Pack(std::move(argument));
-    return callAndDecode<R>(GetTypeName(Identity<Cmd>{}), tree);
+    if constexpr (requires { typename Cmd::destroyed_by; } && std::is_same_v<R, RemoteId>) {
+        return callCreating(GetTypeName(Identity<Cmd>{}), tree, GetTypeName(Identity<typename Cmd::destroyed_by>{}));
+    } else {
+        return callAndDecode<R>(GetTypeName(Identity<Cmd>{}), tree);
+    }
 }
 
 template <typename Cmd, typename... Args>

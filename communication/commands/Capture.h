@@ -21,8 +21,8 @@ enum class State : std::int32_t { Unknown = 0, Unavailable = 1, Inactive = 2, Ac
 
 using Status = FastMap<StatusInfoId, long long>;
 
-struct Add : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Add : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // A BPF filter expression; empty: everything.
 struct SetFilter : Command<void, RemoteId, std::string> {};
 struct Start : Command<void, RemoteId> {};

@@ -46,8 +46,8 @@ struct EchoSessionCommands {
     static constexpr bool kTrafficClassOnlyWhilePortStopped = TrafficClassOnlyWhilePortStopped;
 
     // The port's id and the echo identifier; the new session's id.
-    using Create = AreaCommand<Area, "CreateSession", Command<RemoteId, RemoteId, std::int32_t>>;
     using Destroy = AreaCommand<Area, "DestroySession", Command<void, RemoteId>>;
+    using Create = AreaCommand<Area, "CreateSession", Creating<Destroy, Command<RemoteId, RemoteId, std::int32_t>>>;
     // The address as text.
     using SetDestination = AreaCommand<Area, "SetDestinationIP", Command<void, RemoteId, std::string>>;
     // The TTL or hop limit.

@@ -12,8 +12,8 @@
 namespace Korbalux::Communication::Frame {
 
 // Stream id; the new frame's id.
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The raw bytes travel as one string value.
 struct SetBytes : Command<void, RemoteId, std::vector<unsigned char>> {};
 struct ClearCounters : Command<void, RemoteId> {};

@@ -10,9 +10,9 @@
 namespace Korbalux::Communication::FrameModifier {
 
 // Frame id; the new modifier's id.
-struct AddIncrementalFieldModifier : NewerCommand<RemoteId, RemoteId> {};
-struct AddRandomFieldModifier : NewerCommand<RemoteId, RemoteId> {};
 struct DestroyFieldModifier : Command<void, RemoteId> {};
+struct AddIncrementalFieldModifier : Creating<DestroyFieldModifier, NewerCommand<RemoteId, RemoteId>> {};
+struct AddRandomFieldModifier : Creating<DestroyFieldModifier, NewerCommand<RemoteId, RemoteId>> {};
 
 struct GetFieldModifierOffset : Command<std::int32_t, RemoteId> {};
 struct SetFieldModifierOffset : Command<void, RemoteId, std::int32_t> {};

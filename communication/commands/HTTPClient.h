@@ -11,6 +11,7 @@
 
 #include "communication/commands/Command.h"
 #include "communication/commands/HTTPCommands.h"
+#include "communication/commands/Schedule.h"
 
 namespace Korbalux::Communication::HTTP::Client {
 
@@ -21,10 +22,10 @@ enum class UriInfoId : std::int32_t {
     Page = 30,
 };
 
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // Names the client; the new schedule's id.
-struct CreatePageRequestSchedule : Command<RemoteId, RemoteId> {};
+struct CreatePageRequestSchedule : Creating<Schedule::Destroy, Command<RemoteId, RemoteId>> {};
 // A RequestStartType.
 struct SetRequestStartType : Command<void, RemoteId, std::int32_t> {};
 struct StartRequest : Command<void, RemoteId> {};

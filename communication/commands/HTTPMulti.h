@@ -55,8 +55,8 @@ enum class Status : std::int32_t {
     Stopped = 140,
 };
 
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 struct Start : Command<void, RemoteId> {};
 struct Stop : Command<void, RemoteId> {};
 // A Status.
@@ -102,8 +102,8 @@ using Commands = ConcatCommandLists<
 
 namespace Korbalux::Communication::HTTP::MultiServer {
 
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 struct SetPort : Command<void, RemoteId, std::int32_t> {};
 struct GetPort : Command<std::int32_t, RemoteId> {};
 struct Start : Command<void, RemoteId> {};

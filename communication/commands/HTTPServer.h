@@ -14,8 +14,8 @@
 
 namespace Korbalux::Communication::HTTP::Server {
 
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 struct SetPort : Command<void, RemoteId, std::int32_t> {};
 struct GetPort : Command<std::int32_t, RemoteId> {};
 struct Start : Command<void, RemoteId> {};

@@ -73,9 +73,10 @@ using Counters = FastMap<CounterId, long long>;
 using Result = CounterResult<Counters>;
 using History = CounterHistory<Counters>;
 
-struct CreateClientInfo : Command<RemoteId, RemoteId> {};
+struct Destroy;
+struct CreateClientInfo : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The server, then the server-client id.
-struct CreateServerInfoForClient : Command<RemoteId, RemoteId, std::string> {};
+struct CreateServerInfoForClient : Creating<Destroy, Command<RemoteId, RemoteId, std::string>> {};
 // A RequestType.
 struct GetRequestType : Command<std::int32_t, RemoteId> {};
 // Bytes for a request by size, nanoseconds for one by duration.

@@ -14,10 +14,10 @@
 
 namespace Korbalux::Communication::Latency::Basic {
 
-// The port's id; the new analyser's id.
-struct Create : Command<RemoteId, RemoteId> {};
 // Sent without waiting for the reply.
 struct Destroy : Command<void, RemoteId> {};
+// The port's id; the new analyser's id.
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // A BPF expression; empty: every frame.
 struct SetFilter : Command<void, RemoteId, std::string> {};
 struct ClearCounters : Command<void, RemoteId> {};
@@ -30,10 +30,10 @@ using Commands = ConcatCommandLists<CommandList<Create, Destroy, SetFilter, Clea
 
 namespace Korbalux::Communication::Latency::Tracker {
 
-// The port's id; the new tracker's id.
-struct Create : Command<RemoteId, RemoteId> {};
 // Sent without waiting for the reply.
 struct Destroy : Command<void, RemoteId> {};
+// The port's id; the new tracker's id.
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The histogram's range in nanoseconds, minimum then maximum (excluded).
 struct GetRange : Command<std::pair<long long, long long>, RemoteId> {};
 struct SetRange : Command<void, RemoteId, long long, long long> {};

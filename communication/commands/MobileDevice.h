@@ -15,7 +15,8 @@
 namespace Korbalux::Communication::MobileDevice {
 
 // Device identifier and client identity -> the device object for that client.
-struct Create : Command<RemoteId, std::string, std::string> {};
+struct Destroy;
+struct Create : Creating<Destroy, Command<RemoteId, std::string, std::string>> {};
 struct DeviceIdGet : Command<std::string, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
 struct AppVersionGet : Command<std::string, RemoteId> {};
@@ -65,8 +66,8 @@ struct NetworkInfoGet : NewerCommand<NetworkInfo, RemoteId> {};
 struct DeviceIPv4Get : Command<std::string, RemoteId> {};
 
 // Device id -> the new monitor's id; the others take the monitor's id.
-struct NetworkInfoMonitorCreate : Command<RemoteId, RemoteId> {};
 struct NetworkInfoMonitorDestroy : Command<void, RemoteId> {};
+struct NetworkInfoMonitorCreate : Creating<NetworkInfoMonitorDestroy, Command<RemoteId, RemoteId>> {};
 struct NetworkInfoMonitorHistoryGet : BatchedCommand<NetworkInfoMonitorResultHistory> {};
 struct NetworkInfoMonitorIntervalDurationSet : Command<void, RemoteId, long long> {};
 struct NetworkInfoMonitorIntervalDurationGet : Command<long long, RemoteId> {};

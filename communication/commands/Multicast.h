@@ -15,6 +15,7 @@
 
 #include "communication/ResultRecords.h"
 #include "communication/commands/Command.h"
+#include "communication/commands/Schedule.h"
 #include "rpc/AddressSupport.h"
 
 namespace Korbalux::Communication::Multicast {
@@ -55,11 +56,12 @@ struct MulticastCommands {
     using ProtocolResult = Multicast::CounterSnapshot<ProtocolCounterId>;
 
     // The layer-3 configuration's id; the protocol object's.
-    using Create = AreaCommand<Area, "Create", Command<RemoteId, RemoteId>>;
     using Destroy = AreaCommand<Area, "Destroy", Command<void, RemoteId>>;
+    using Create = AreaCommand<Area, "Create", Creating<Destroy, Command<RemoteId, RemoteId>>>;
     // The protocol's id, the version and the group; the session's id.
-    using CreateSession = AreaCommand<Area, "CreateSession", Command<RemoteId, RemoteId, Version, Address>>;
     using DestroySession = AreaCommand<Area, "DestroySession", Command<void, RemoteId>>;
+    using CreateSession =
+        AreaCommand<Area, "CreateSession", Creating<DestroySession, Command<RemoteId, RemoteId, Version, Address>>>;
     // The versions without source filters.
     using Join = AreaCommand<Area, JoinName, Command<void, RemoteId>>;
     using Leave = AreaCommand<Area, LeaveName, Command<void, RemoteId>>;
@@ -67,21 +69,26 @@ struct MulticastCommands {
     using Listen = AreaCommand<Area, ListenName, Command<void, RemoteId, FilterMode, std::vector<Address>>>;
 
     // The session's id; the schedule's.
-    using CreateJoinSchedule = AreaCommand<Area, JoinScheduleName, Command<RemoteId, RemoteId>>;
-    using CreateLeaveSchedule = AreaCommand<Area, LeaveScheduleName, Command<RemoteId, RemoteId>>;
-    using CreateListenSchedule = AreaCommand<Area, "CreateIPMulticastListenSchedule", Command<RemoteId, RemoteId>>;
+    using CreateJoinSchedule =
+        AreaCommand<Area, JoinScheduleName, Creating<Schedule::Destroy, Command<RemoteId, RemoteId>>>;
+    using CreateLeaveSchedule =
+        AreaCommand<Area, LeaveScheduleName, Creating<Schedule::Destroy, Command<RemoteId, RemoteId>>>;
+    using CreateListenSchedule =
+        AreaCommand<Area, "CreateIPMulticastListenSchedule", Creating<Schedule::Destroy, Command<RemoteId, RemoteId>>>;
     using ScheduleSetFilterMode = AreaCommand<Area, "Schedule.SetFilterMode", Command<void, RemoteId, FilterMode>>;
     using ScheduleSetSourceList =
         AreaCommand<Area, "Schedule.SetSourceList", Command<void, RemoteId, std::vector<Address>>>;
 
     // The session's id; the counter object's.
-    using SessionInfoCreate = AreaCommand<Area, SessionInfoCreateName, Command<RemoteId, RemoteId>>;
-    using SessionSnapshot = AreaCommand<Area, "SessionInfo.GetCumulativeSnapshot", BatchedCommand<SessionResult>>;
     using SessionInfoDestroy = AreaCommand<Area, "SessionInfo.Destroy", Command<void, RemoteId>>;
+    using SessionInfoCreate =
+        AreaCommand<Area, SessionInfoCreateName, Creating<SessionInfoDestroy, Command<RemoteId, RemoteId>>>;
+    using SessionSnapshot = AreaCommand<Area, "SessionInfo.GetCumulativeSnapshot", BatchedCommand<SessionResult>>;
     // The protocol's id; the counter object's.
-    using ProtocolInfoCreate = AreaCommand<Area, "ProtocolInfo.Create", Command<RemoteId, RemoteId>>;
-    using ProtocolSnapshot = AreaCommand<Area, "ProtocolInfo.GetCumulativeSnapshot", BatchedCommand<ProtocolResult>>;
     using ProtocolInfoDestroy = AreaCommand<Area, "ProtocolInfo.Destroy", Command<void, RemoteId>>;
+    using ProtocolInfoCreate =
+        AreaCommand<Area, "ProtocolInfo.Create", Creating<ProtocolInfoDestroy, Command<RemoteId, RemoteId>>>;
+    using ProtocolSnapshot = AreaCommand<Area, "ProtocolInfo.GetCumulativeSnapshot", BatchedCommand<ProtocolResult>>;
 
     using Commands = CommandList<Create, Destroy, CreateSession, DestroySession, Join, Leave, Listen,
                                  CreateJoinSchedule, CreateLeaveSchedule, CreateListenSchedule, ScheduleSetFilterMode,

@@ -13,8 +13,8 @@
 namespace Korbalux::Communication::OutOfSequence {
 
 // Port id; the new analyser's id.
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The server compiles the text; one it cannot compile is refused with BadFilter.
 struct SetFilter : Command<void, RemoteId, std::string> {};
 struct ClearCounters : Command<void, RemoteId> {};

@@ -11,7 +11,8 @@
 
 namespace Korbalux::Communication::PacketDump {
 
-struct Create : NewerCommand<RemoteId, RemoteId> {};
+struct Destroy;
+struct Create : Creating<Destroy, NewerCommand<RemoteId, RemoteId>> {};
 // A BPF filter expression; empty: everything.
 struct GetFilter : NewerCommand<std::string, RemoteId> {};
 struct SetFilter : NewerCommand<void, RemoteId, std::string> {};

@@ -11,8 +11,8 @@
 namespace Korbalux::Communication::Port {
 
 // Interface id and the creating client's identity; the new port's id.
-struct Create : Command<RemoteId, RemoteId, std::string> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId, std::string>> {};
 // MDL: the largest frame the port sends or takes, in bytes.
 struct SetMDL : Command<void, RemoteId, std::int32_t> {};
 struct GetMDL : Command<std::int32_t, RemoteId> {};

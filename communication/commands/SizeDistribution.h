@@ -11,8 +11,8 @@
 namespace Korbalux::Communication::SizeDistribution {
 
 // Port id; the new trigger's id.
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The server compiles the text; one it cannot compile is refused with BadFilter.
 // The counters are kept.
 struct SetFilter : Command<void, RemoteId, std::string> {};

@@ -8,10 +8,10 @@
 
 namespace Korbalux::Communication::Stream {
 
-// The port's id; the new stream's id.
-struct Create : Command<RemoteId, RemoteId> {};
 // Sent without waiting for the reply.
 struct Destroy : Command<void, RemoteId> {};
+// The port's id; the new stream's id.
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 struct Start : Command<void, RemoteId> {};
 struct Stop : Command<void, RemoteId> {};
 struct ClearCounters : Command<void, RemoteId> {};

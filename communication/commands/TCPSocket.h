@@ -13,8 +13,8 @@
 
 namespace Korbalux::Communication::TCP::Socket {
 
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 struct SetRemotePort : Command<void, RemoteId, std::int32_t> {};
 // An address of the port's layer-3 family, never a host name.
 struct SetRemoteAddress : Command<void, RemoteId, std::string> {};

@@ -23,8 +23,8 @@ struct TxBytes {
 };
 using ByteCounters = NamedTuple<RxBytes, TxBytes>;
 
-struct Create : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // An address of the port's layer-3 family, never a host name.
 struct SetRemoteAddress : Command<void, RemoteId, std::string> {};
 struct GetRemoteAddress : Command<std::string, RemoteId> {};

@@ -11,8 +11,8 @@
 namespace Korbalux::Communication::Trigger {
 
 // Port id; the new trigger's id.
-struct CreateBasic : Command<RemoteId, RemoteId> {};
 struct Destroy : Command<void, RemoteId> {};
+struct CreateBasic : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The server compiles the text; one it cannot compile is refused with BadFilter.
 struct SetFilter : Command<void, RemoteId, std::string> {};
 struct ClearCounters : Command<void, RemoteId> {};
