@@ -12,6 +12,8 @@ import threading
 
 import pytest
 
+import wireclient
+
 MAC_A = "00:00:5e:00:53:a1"
 MAC_B = "00:00:5e:00:53:b2"
 # Outside the ports' subnet: only the simulator's mapping makes it reachable.
@@ -163,6 +165,22 @@ def test_a_remote_that_refuses_closes_the_local_connection_and_the_tunnel_goes_o
     for _ in range(2):
         with connect(tunnel) as client:
             assert read_to_end(client) == b""
+    assert "Status: Started" in tunnel.DescriptionGet()
+
+
+def test_a_refused_shutdown_ends_the_local_connection_instead_of_leaving_it_waiting(network):
+    # Without the shutdown the echo service never finishes its side.
+    network.sim.ctl.add_fault("TCP.Socket.Shutdown", "exception",
+                              [wireclient.String("TechnicalError"), wireclient.String("refused")])
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    with connect(tunnel) as client:
+        client.settimeout(wireclient.PATIENCE_SECONDS)
+        client.sendall(b"x")
+        assert read_exactly(client, 1) == b"x"
+        client.shutdown(socket.SHUT_WR)
+        assert read_to_end(client) == b""
+    network.ports[0].MDLGet()
+    assert len(commands(network.sim, "TCP.Socket.Destroy")) == 1
     assert "Status: Started" in tunnel.DescriptionGet()
 
 
