@@ -46,11 +46,14 @@ public:
     const std::optional<Korbalux::RPC::RemoteId>& parent() const { return parent_; }
     // In creation order.
     const std::vector<Korbalux::RPC::RemoteId>& children() const { return children_; }
+    // The `kKind` of the type it was created as ("port", "frame", ...).
+    std::string_view kind() const { return kind_; }
 
 private:
     friend class ObjectTable;
 
     Korbalux::RPC::RemoteId id_;
+    std::string_view kind_;
     std::optional<std::uint64_t> owner_;
     std::uint64_t serial_ = 0;
     std::optional<Korbalux::RPC::RemoteId> parent_;
@@ -173,6 +176,7 @@ private:
     T& insert(std::unique_ptr<T> object, std::string_view kind, std::optional<std::uint64_t> owner, SimObject* parent)
     {
         object->id_ = ids_.next(kind);
+        object->kind_ = kind;
         object->owner_ = owner;
         object->serial_ = ++serial_;
         if (parent) {

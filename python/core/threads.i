@@ -197,7 +197,16 @@ PyObject* CallUnderFrame(PyObject* capsule, PyObject* arguments)
             }
         }
     } frame;
-    return entry->function(entry->module, arguments);
+    PyObject* result = entry->function(entry->module, arguments);
+    // A wait the library does not let fail the call (a removal's request: the
+    // removal goes on whatever it gives) may still have met Ctrl-C, whose
+    // KeyboardInterrupt is then set behind a normal return; the script gets it
+    // as from any call Ctrl-C ends.
+    if (result != nullptr && PyErr_Occurred()) {
+        Py_DECREF(result);
+        return nullptr;
+    }
+    return result;
 }
 
 } // namespace

@@ -164,6 +164,17 @@ void RegisterControlCommands(CommandTable& table)
         }
         return RecursiveAttribute(std::move(ports));
     });
+    // Every object of the table, so that a test sees what a failed or abandoned
+    // flow left behind on the server.
+    table.addControl("Sim.State.Objects", [](CommandContext& context) {
+        std::vector<RecursiveAttribute> objects;
+        for (const SimObject* object : context.state.objects().all<SimObject>()) {
+            const std::string parent = object->parent() ? object->parent()->toString() : std::string();
+            objects.push_back(Pack(std::make_tuple(object->id().toString(), std::string(object->kind()),
+                                                   ConnectionNumber(object->owner()), parent)));
+        }
+        return RecursiveAttribute(std::move(objects));
+    });
     table.addControl("Sim.State.Schedules", [](CommandContext& context) {
         const long long nowNs = context.state.clock().nowNs();
         std::vector<RecursiveAttribute> schedules;

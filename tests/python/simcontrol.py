@@ -9,6 +9,9 @@ from wireclient import Int32, Int64, List, String
 Port = collections.namedtuple("Port", "id interface identity running connection")
 Schedule = collections.namedtuple("Schedule", "id owner wait_ns state fired")
 JournalEntry = collections.namedtuple("JournalEntry", "sequence connection command arguments")
+# One object of the server: its id as text, kind, owning connection (-1: none)
+# and parent id ("" for none).
+SimObject = collections.namedtuple("SimObject", "id kind owner parent")
 
 
 class SimControl:
@@ -76,6 +79,13 @@ class SimControl:
         return [
             Schedule(schedule_id, owner, wait.value, state.text, bool(fired.value))
             for schedule_id, owner, wait, state, fired in self._call("Sim.State.Schedules")
+        ]
+
+    def objects(self):
+        """Every object of the server, in creation order (Sim.State.Objects)."""
+        return [
+            SimObject(object_id.text, kind.text, owner.value, parent.text)
+            for object_id, kind, owner, parent in self._call("Sim.State.Objects")
         ]
 
     def create_schedule(self, owner=None):

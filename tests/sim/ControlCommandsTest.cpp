@@ -193,5 +193,42 @@ TEST_F(ControlCommandsTest, TheStateOfPortsAndSchedulesIsListedInCreationOrder)
     EXPECT_EQ(RemoteError(*control, "Sim.Schedule.Create", RemoteId(999)).getMessage(), "Remote object not found: 999");
 }
 
+TEST_F(ControlCommandsTest, TheObjectTableListsKindOwnerAndParentAndForgetsWhatAClosedConnectionOwned)
+{
+    using Object = std::tuple<std::string, std::string, long long, std::string>;
+    const auto before = Call<std::vector<Object>>(*control, "Sim.State.Objects");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front(), (Object{"1", "server", -1, ""}));
+
+    auto client = Connect(server);
+    const long long connection = Call<long long>(*client, "Sim.Connection.Id");
+    const RemoteId interface = TrafficInterfaces(*client).at(0);
+    const auto port = Call<RemoteId>(*client, "Port.Create", interface, std::string("me@host"));
+    const auto ipv4 = Call<RemoteId>(*client, "IPv4.AddIPv4Protocol", port);
+
+    std::vector<Object> expected = before;
+    expected.push_back({port.toString(), "port", connection, interface.toString()});
+    expected.push_back({ipv4.toString(), "ipv4", connection, port.toString()});
+    EXPECT_EQ(Call<std::vector<Object>>(*control, "Sim.State.Objects"), expected);
+
+    client.reset();
+    Call(*control, "Sim.Connection.WaitClosed", connection);
+    EXPECT_EQ(Call<std::vector<Object>>(*control, "Sim.State.Objects"), before);
+}
+
+TEST(ControlCommandsObjects, TextIdsAreListedAsTheyPrint)
+{
+    SimConfig config = WithControl();
+    config.stringIdKinds = {"port"};
+    SimServer server{config};
+    const auto control = Connect(server);
+    const RemoteId interface = TrafficInterfaces(*control).at(0);
+    const auto port = Call<RemoteId>(*control, "Port.Create", interface, std::string("me@host"));
+    ASSERT_TRUE(port.isString());
+    using Object = std::tuple<std::string, std::string, long long, std::string>;
+    EXPECT_EQ(Call<std::vector<Object>>(*control, "Sim.State.Objects").back(),
+              (Object{port.asString(), "port", Call<long long>(*control, "Sim.Connection.Id"), interface.toString()}));
+}
+
 } // namespace
 } // namespace sim

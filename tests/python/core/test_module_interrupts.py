@@ -82,3 +82,29 @@ def test_ctrl_c_ends_a_resolve_the_server_never_answers_and_the_connection_stays
     finally:
         bm.BM().ServerRemove(server)
 
+
+
+def test_ctrl_c_during_a_removal_waiting_for_its_server_raises_keyboard_interrupt_and_the_removal_is_done(bm, sim):
+    # Removing a capture clears its snapshot's frames on the server and waits for
+    # that; the removal goes on whatever the request gives, and the Ctrl-C that
+    # ended its wait must still reach the script (not as a SystemError).
+    server = bm.BM().ServerAdd(sim.host, sim.port)
+    try:
+        port = server.PortCreate("trunk-1-1")
+        capture = port.RxCaptureBasicAdd()
+        capture.ResultGet()
+        sim.ctl.add_fault("Capture.Clear", "hold", [Int32(0), Int64(HOLD_LIMIT_NS)])
+
+        helper = signal_when_held(sim)
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                port.RxCaptureBasicRemove(capture)
+        finally:
+            assert helper.wait() == 0
+        assert port.RxCaptureBasicGet() == []
+        with pytest.raises(ReferenceError):
+            capture.FilterGet()
+        assert sim.ctl.release_held() == 1
+        assert server.TimestampGet() > 0
+    finally:
+        bm.BM().ServerRemove(server)
