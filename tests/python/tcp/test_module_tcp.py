@@ -9,6 +9,7 @@ import os
 import socket
 import socketserver
 import threading
+import time
 
 import pytest
 
@@ -182,6 +183,25 @@ def test_a_refused_shutdown_ends_the_local_connection_instead_of_leaving_it_wait
     network.ports[0].MDLGet()
     assert len(commands(network.sim, "TCP.Socket.Destroy")) == 1
     assert "Status: Started" in tunnel.DescriptionGet()
+
+
+@pytest.mark.xfail(strict=True, reason="a socket whose creation is still unanswered when the tunnel stops is "
+                   "never destroyed: the relay drops the pending reply and with it the new socket's id")
+def test_stopping_while_a_socket_is_being_created_leaves_no_socket_behind(network):
+    ctl = network.sim.ctl
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    before = ctl.objects()
+    ctl.add_fault("TCP.Socket.Create", "hold", [wireclient.Int32(0), wireclient.Int64(0)])
+    with connect(tunnel):
+        deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+        while ctl.held_count() == 0:
+            assert time.monotonic() < deadline, "the tunnel asked for no socket"
+            time.sleep(0.01)
+        tunnel.Stop()
+    ctl.clear_faults()
+    assert ctl.release_held() == 1
+    network.ports[0].MDLGet()
+    assert ctl.objects() == before
 
 
 def test_stop_while_connections_are_busy_ends_them_all(network):
