@@ -225,15 +225,6 @@ void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
 {
     const std::uint64_t id = session.getId();
     state_.connectionClosed(id);
-    const auto [first, last] = closeWaiters_.equal_range(id);
-    std::vector<std::function<void()>> waiters;
-    for (auto it = first; it != last; ++it) {
-        waiters.push_back(std::move(it->second));
-    }
-    closeWaiters_.erase(first, last);
-    for (std::function<void()>& done : waiters) {
-        done();
-    }
     if (observer_) {
         observer_(id, false);
     }
@@ -241,16 +232,7 @@ void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
 
 bool Dispatcher::whenClosed(std::uint64_t connection, std::function<void()> done)
 {
-    const Connection* known = state_.findConnection(connection);
-    if (known == nullptr) {
-        return false;
-    }
-    if (!known->isOpen()) {
-        done();
-    } else {
-        closeWaiters_.emplace(connection, std::move(done));
-    }
-    return true;
+    return state_.whenClosed(connection, std::move(done));
 }
 
 void Dispatcher::setConnectionObserver(std::function<void(std::uint64_t, bool)> observer)
@@ -328,7 +310,7 @@ void Dispatcher::dropPending()
         }
     }
     held_.clear();
-    closeWaiters_.clear();
+    state_.dropCloseWaiters();
 }
 
 } // namespace sim

@@ -84,7 +84,6 @@ private:
     boost::asio::io_context& loop_;
     std::deque<HeldReply> held_;
     std::uint64_t nextTicket_ = 0;
-    std::multimap<std::uint64_t, std::function<void()>> closeWaiters_;
     std::function<void(std::uint64_t, bool)> observer_;
 };
 

@@ -94,6 +94,29 @@ void SimState::connectionClosed(std::uint64_t id)
         connections_.erase(closedOrder_.front());
         closedOrder_.pop_front();
     }
+    const auto [first, last] = closeWaiters_.equal_range(id);
+    std::vector<std::function<void()>> waiters;
+    for (auto it = first; it != last; ++it) {
+        waiters.push_back(std::move(it->second));
+    }
+    closeWaiters_.erase(first, last);
+    for (std::function<void()>& done : waiters) {
+        done();
+    }
+}
+
+bool SimState::whenClosed(std::uint64_t id, std::function<void()> done)
+{
+    const Connection* known = findConnection(id);
+    if (known == nullptr) {
+        return false;
+    }
+    if (!known->isOpen()) {
+        done();
+    } else {
+        closeWaiters_.emplace(id, std::move(done));
+    }
+    return true;
 }
 
 Connection* SimState::findConnection(std::uint64_t id)

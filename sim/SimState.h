@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,8 +165,16 @@ public:
     // ---- Connections ---------------------------------------------------------
 
     Connection& connectionOpened(std::uint64_t id);
-    // Destroys the objects the connection owned and keeps its journal.
+    // Destroys the objects the connection owned and keeps its journal, then
+    // calls its close waiters.
     void connectionClosed(std::uint64_t id);
+    // Calls `done` once the connection has closed, at once when it already has;
+    // kept here rather than by a listener, as a control connection of one port
+    // may wait for a connection of the other. False (and `done` dropped) for a
+    // connection never seen.
+    bool whenClosed(std::uint64_t id, std::function<void()> done);
+    // For shutdown: drops the close waiters uncalled.
+    void dropCloseWaiters() { closeWaiters_.clear(); }
     // Null for an id never seen (or one whose journal was dropped).
     Connection* findConnection(std::uint64_t id);
     // Every connection kept, in the order they were opened.
@@ -201,6 +210,7 @@ private:
 
     std::map<std::uint64_t, Connection> connections_;
     std::deque<std::uint64_t> closedOrder_;
+    std::multimap<std::uint64_t, std::function<void()>> closeWaiters_;
     std::uint64_t nextSequence_ = 1;
 };
 

@@ -20,6 +20,7 @@
 #include "common/Logger.h"
 #include "common/Utils.h"
 #include "communication/commands/HSDaemon.h"
+#include "communication/commands/MobileDevice.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -143,15 +144,40 @@ HubsteadServiceInfo* Hubstead::ServiceInfoGet() { return fImpl->serviceInfo.Get(
 std::vector<Roamling*> Hubstead::DeviceListGet()
 {
     const std::vector<Korbalux::RPC::RemoteId> ids = getClient().send<Wire::GetDevices>(IdentifyUser());
-    for (const Korbalux::RPC::RemoteId& id : ids) {
-        const bool known = std::any_of(fImpl->roamlings.begin(), fImpl->roamlings.end(),
-                                       [&id](const auto& entry) { return entry.second.Get()->getRemoteId() == id; });
-        if (known) {
-            continue;
+    const auto held = [this](const Korbalux::RPC::RemoteId& id) {
+        return std::any_of(fImpl->roamlings.begin(), fImpl->roamlings.end(),
+                           [&id](const auto& entry) { return entry.second.Get()->getRemoteId() == id; });
+    };
+    // The server made a handle for every device; one that fails to become a
+    // Roamling fails the whole list, which then leaves nothing new behind.
+    std::vector<std::string> made;
+    try {
+        for (const Korbalux::RPC::RemoteId& id : ids) {
+            if (held(id)) {
+                continue;
+            }
+            ChildObject<Roamling> roamling = MakeChildObject<Roamling>(*this, id);
+            const std::string identifier = roamling.Get()->DeviceIdentifierGet();
+            // A second object for an identifier already held is dropped at once.
+            if (fImpl->roamlings.emplace(identifier, std::move(roamling)).second) {
+                made.push_back(identifier);
+            }
         }
-        ChildObject<Roamling> roamling = MakeChildObject<Roamling>(*this, id);
-        // A second object for an identifier already held is dropped at once.
-        fImpl->roamlings.emplace(roamling.Get()->DeviceIdentifierGet(), std::move(roamling));
+    } catch (...) {
+        std::vector<Korbalux::RPC::RemoteId> destroyed;
+        for (const std::string& identifier : made) {
+            const auto found = fImpl->roamlings.find(identifier);
+            destroyed.push_back(found->second.Get()->getRemoteId());
+            // Finalize sends the handle's destroy.
+            fImpl->roamlings.erase(found);
+        }
+        for (const Korbalux::RPC::RemoteId& id : ids) {
+            if (!held(id) && std::find(destroyed.begin(), destroyed.end(), id) == destroyed.end()) {
+                getClient().send_no_return<Korbalux::Communication::MobileDevice::Destroy>(id);
+                destroyed.push_back(id);
+            }
+        }
+        throw;
     }
     std::vector<Roamling*> roamlings;
     roamlings.reserve(fImpl->roamlings.size());

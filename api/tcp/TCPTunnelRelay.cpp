@@ -351,7 +351,15 @@ private:
         }
         if (error) {
             localEnded_ = true;
-            server_.client.send_no_return<SocketWire::Shutdown>(*socket_);
+            // Answered like a send: a refused shutdown leaves the remote side
+            // waiting for more, so the connection ends instead of hanging.
+            try {
+                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Shutdown>({*socket_}), 0});
+            } catch (...) {
+                fail();
+                server_.kick();
+                return;
+            }
             endWhenDone();
         } else if (outstanding_ < TCPTunnelServer::kSendWindowBytes) {
             readLocal();

@@ -2,6 +2,9 @@
 traffic port's framing, discovery and error replies, and the test controls
 (journal, faults, hold queue) shared with the traffic side."""
 
+import threading
+import time
+
 import wireclient as wc
 from wireclient import List, String
 
@@ -52,3 +55,19 @@ def test_journal_and_faults_of_the_traffic_port_cover_hubstead_connections(hub_s
         assert [entry.command for entry in simulator.ctl.journal()] == ["HSDaemon.GetCurrentTimestamp"] * 2
     finally:
         client.close()
+
+
+def test_a_traffic_port_control_waits_for_a_hubstead_connection_to_close(hub_sim):
+    simulator = hub_sim()
+    client = connect_hubstead(simulator)
+    connection = client.call("Sim.Connection.Id", List()).value
+    waiter = simulator.control(simulator.connect())
+    done = threading.Event()
+    thread = threading.Thread(target=lambda: (waiter.wait_closed(connection), done.set()), daemon=True)
+    thread.start()
+    # Time for the wait to arrive while the connection is open (one arriving
+    # later is answered at once, and the test proves nothing, but passes).
+    time.sleep(0.2)
+    client.close()
+    thread.join(wc.PATIENCE_SECONDS)
+    assert done.is_set()

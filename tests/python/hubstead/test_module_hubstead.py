@@ -55,6 +55,31 @@ def test_devices_are_listed_with_their_lock_owners(bm, hubstead):
     assert isinstance(users, bm.UserMobileList) and [user.NameGet() for user in users] == [phone.LockOwnerGet()]
 
 
+@pytest.mark.parametrize("command, skip, phone_held", [
+    ("MobileDevice.DeviceIdGet", 0, False),
+    ("MobileDevice.CapabilitiesGet", 1, False),
+    ("MobileDevice.NetworkInfoExtendGet", 0, True),
+], ids=["first-device", "second-device", "beside-a-held-device"])
+def test_a_device_list_that_fails_midway_leaves_no_new_handle(bm, hubstead, command, skip, phone_held):
+    # The server made a handle for every device before the list failed.
+    phone = hubstead.DeviceGet("sim-phone-1") if phone_held else None
+    ctl = hubstead.sim.ctl
+    before = ctl.objects()
+    ctl.add_fault(command, "exception", [wireclient.String("TechnicalError"), wireclient.String("refused")],
+                  skip=skip)
+    with pytest.raises(bm.TechnicalError, match="refused"):
+        hubstead.DeviceListGet()
+    ctl.clear_faults()
+    # Answered after the destroys, which get no answer.
+    hubstead.TimestampGet()
+    assert ctl.objects() == before
+    if phone is not None:
+        assert not phone.LockGet()
+    devices = hubstead.DeviceListGet()
+    assert [device.DeviceIdentifierGet() for device in devices] == ["sim-laptop-1", "sim-phone-1"]
+    assert phone is None or phone in devices
+
+
 def test_a_removed_hubstead_leaves_dead_handles(bm, hubstead):
     phone = hubstead.DeviceGet("sim-phone-1")
     bm.BM().HubsteadRemove(hubstead)

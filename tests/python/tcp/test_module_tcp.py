@@ -9,8 +9,11 @@ import os
 import socket
 import socketserver
 import threading
+import time
 
 import pytest
+
+import wireclient
 
 MAC_A = "00:00:5e:00:53:a1"
 MAC_B = "00:00:5e:00:53:b2"
@@ -164,6 +167,41 @@ def test_a_remote_that_refuses_closes_the_local_connection_and_the_tunnel_goes_o
         with connect(tunnel) as client:
             assert read_to_end(client) == b""
     assert "Status: Started" in tunnel.DescriptionGet()
+
+
+def test_a_refused_shutdown_ends_the_local_connection_instead_of_leaving_it_waiting(network):
+    # Without the shutdown the echo service never finishes its side.
+    network.sim.ctl.add_fault("TCP.Socket.Shutdown", "exception",
+                              [wireclient.String("TechnicalError"), wireclient.String("refused")])
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    with connect(tunnel) as client:
+        client.settimeout(wireclient.PATIENCE_SECONDS)
+        client.sendall(b"x")
+        assert read_exactly(client, 1) == b"x"
+        client.shutdown(socket.SHUT_WR)
+        assert read_to_end(client) == b""
+    network.ports[0].MDLGet()
+    assert len(commands(network.sim, "TCP.Socket.Destroy")) == 1
+    assert "Status: Started" in tunnel.DescriptionGet()
+
+
+@pytest.mark.xfail(strict=True, reason="a socket whose creation is still unanswered when the tunnel stops is "
+                   "never destroyed: the relay drops the pending reply and with it the new socket's id")
+def test_stopping_while_a_socket_is_being_created_leaves_no_socket_behind(network):
+    ctl = network.sim.ctl
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    before = ctl.objects()
+    ctl.add_fault("TCP.Socket.Create", "hold", [wireclient.Int32(0), wireclient.Int64(0)])
+    with connect(tunnel):
+        deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+        while ctl.held_count() == 0:
+            assert time.monotonic() < deadline, "the tunnel asked for no socket"
+            time.sleep(0.01)
+        tunnel.Stop()
+    ctl.clear_faults()
+    assert ctl.release_held() == 1
+    network.ports[0].MDLGet()
+    assert ctl.objects() == before
 
 
 def test_stop_while_connections_are_busy_ends_them_all(network):
