@@ -185,19 +185,20 @@ public:
 
     std::future<std::string> future() { return promise_.get_future(); }
 
-    // Runs on the thread that settles the call with a reply, after the reply is
+    // Sees the reply's payload on the thread that reads it, before the reply is
     // handed on.
-    void afterReply(std::function<void()> hook) { afterReply_ = std::move(hook); }
+    void onReply(std::function<void(const std::string&)> hook) { onReply_ = std::move(hook); }
 
     void complete(Expected<std::string> reply)
     {
         benchmark_.report();
         if (reply.hasValue()) {
             settled_ = true;
-            sink_.setValue(std::move(reply).get());
-            if (afterReply_) {
-                afterReply_();
+            std::string payload = std::move(reply).get();
+            if (onReply_) {
+                onReply_(payload);
             }
+            sink_.setValue(std::move(payload));
         } else {
             fail(reply.error());
         }
@@ -220,17 +221,93 @@ private:
     ExceptionMapper mapper_;
     ReplySink sink_;
     bool settled_ = false;
-    std::function<void()> afterReply_;
+    std::function<void(const std::string&)> onReply_;
 };
 
-// The reply of a creating request (Client::callCreating), and whether its
-// caller gave up on it. Whoever sees the reply after the caller gave up ends the
-// object it names; the lock decides between the caller's last look and the
-// reply's arrival, so exactly one of them acts.
+// Ends the objects whose creation was given up, by sending their destroy, for as
+// long as the client lives: creations still pending hold it and may outlive the
+// client, which detaches it as it goes.
+class OrphanEnder {
+public:
+    using Send = std::function<void(const std::string& command, const RecursiveAttribute& arguments)>;
+
+    explicit OrphanEnder(Send send) : send_(std::move(send)) {}
+
+    void detach()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        send_ = nullptr;
+    }
+
+    // `payload` is the reply of `creation`: each object `named` finds in it is
+    // ended by `destroy`. A refusal or an unreadable reply made nothing to end.
+    void end(const std::string& creation, const std::string& destroy, Client::NamedObjects named,
+             const std::string& payload) noexcept
+    {
+        try {
+            const std::vector<RemoteId> ids = named(creation, payload);
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const RemoteId& id : ids) {
+                if (send_) {
+                    send_(destroy, RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(id)}));
+                }
+            }
+        } catch (...) {
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    Send send_;
+};
+
+// One creating request (Client::sendCreatingLater): whether its reply has been
+// read and whether its holder gave up on it. The lock decides between the two,
+// so that exactly one side ends an object nobody will hold: the reader when the
+// holder gave up first, the holder when the reply was already read.
 struct CreationReply {
+    CreationReply(std::string creation, std::string destroy, Client::NamedObjects named,
+                  std::shared_ptr<OrphanEnder> ender)
+        : creation(std::move(creation)), destroy(std::move(destroy)), named(named), ender(std::move(ender))
+    {
+    }
+
+    // Where the reply is read.
+    void replied(const std::string& payload)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            hasReply = true;
+            if (!abandoned) {
+                return;
+            }
+        }
+        ender->end(creation, destroy, named, payload);
+    }
+
+    // The holder drops the future with its reply untaken.
+    void abandon(std::future<std::string>& reply)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            abandoned = true;
+            if (!hasReply) {
+                return;
+            }
+        }
+        try {
+            ender->end(creation, destroy, named, reply.get());
+        } catch (...) {
+        }
+    }
+
+    const std::string creation;
+    const std::string destroy;
+    const Client::NamedObjects named;
+    const std::shared_ptr<OrphanEnder> ender;
     std::mutex mutex;
     bool abandoned = false;
-    std::future<std::string> reply;
+    bool hasReply = false;
 };
 
 std::future<std::string> Failed(std::exception_ptr error)
@@ -248,6 +325,7 @@ public:
 
     ~Impl()
     {
+        orphans->detach();
         try {
             try_stop();
         } catch (...) {
@@ -350,45 +428,26 @@ public:
         return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
     }
 
-    // A creating request: its reply goes to `state->reply`; once the caller has
-    // abandoned it (abandon below), the object it names is ended by
-    // `destroyCommand`, sent without waiting, wherever the reply is read.
-    std::shared_ptr<CreationReply> sendCreating(const std::string& name, const RecursiveAttribute& arguments,
-                                                const ExceptionMapper& mapper, std::string destroyCommand)
+    // A creating request whose future, dropped with its reply untaken, ends
+    // the object the reply names by `destroyCommand` (CreationReply).
+    std::future<std::string> sendCreating(const std::string& name, const RecursiveAttribute& arguments,
+                                          const ExceptionMapper& mapper, const std::shared_ptr<CreationReply>& state)
     {
-        auto state = std::make_shared<CreationReply>();
         if (connection_->failed()) {
-            state->reply = Failed(connectionError(mapper));
-            return state;
+            return Failed(connectionError(mapper));
         }
         auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
-        state->reply = call->future();
-        call->afterReply([this, name, destroyCommand = std::move(destroyCommand), orphan = state] {
-            std::future<std::string> reply;
-            {
-                std::lock_guard<std::mutex> lock(orphan->mutex);
-                if (!orphan->abandoned) {
-                    return;
-                }
-                reply = std::move(orphan->reply);
-            }
-            endOrphan(name, destroyCommand, std::move(reply));
-        });
+        std::future<std::string> reply = call->future();
+        call->onReply([state](const std::string& payload) { state->replied(payload); });
         post(Encode(name, arguments), std::move(call));
-        return state;
+        return reply;
     }
 
-    // The caller stops waiting for `state`'s reply. False when the reply is
-    // already there: the caller takes it after all, as nobody else will.
-    static bool abandon(CreationReply& state)
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.reply.wait_for(std::chrono::seconds::zero()) == std::future_status::ready) {
-            return false;
-        }
-        state.abandoned = true;
-        return true;
-    }
+    // Shared with every creation still pending.
+    const std::shared_ptr<OrphanEnder> orphans =
+        std::make_shared<OrphanEnder>([this](const std::string& command, const RecursiveAttribute& arguments) {
+            send(command, arguments, &Client::DefaultExceptionMapper);
+        });
 
     // Shared with every waiting caller: a caller may still be polling when the
     // client is destroyed by another thread.
@@ -482,18 +541,6 @@ private:
     {
         return Mapped(Client::ConnectionError(connection_->host(), connection_->port(), connection_->failureReason()),
                       mapper);
-    }
-
-    // An abandoned creation's reply has come: the object it names, if any, is
-    // ended. A refusal or an unreadable reply made nothing to end.
-    void endOrphan(const std::string& name, const std::string& destroyCommand, std::future<std::string> reply)
-    {
-        try {
-            const RemoteId id = DecodeReply<RemoteId>(name, reply.get(), &Client::DefaultExceptionMapper);
-            send(destroyCommand, RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(id)}),
-                 &Client::DefaultExceptionMapper);
-        } catch (...) {
-        }
     }
 
     // Encodes the request on the calling thread and hands it to the input/output
@@ -632,22 +679,18 @@ void Client::sendDiscardingReply(const std::string& command, const RecursiveAttr
     sendMapped(command, tree, &Client::DefaultExceptionMapper);
 }
 
-RemoteId Client::callCreating(const std::string& command, const RecursiveAttribute& tree,
-                              const std::string& destroyCommand) const
+std::pair<std::future<std::string>, Client::DropHook> Client::sendCreating(const std::string& command,
+                                                                           const RecursiveAttribute& tree,
+                                                                           std::string destroyCommand,
+                                                                           NamedObjects named,
+                                                                           const ExceptionMapper& mapper) const
 {
-    const ExceptionMapper mapper = currentMapper();
     if (!hasCommandImpl(command)) {
-        std::rethrow_exception(Mapped(UnknownCommand(command), mapper));
+        return {Failed(Mapped(UnknownCommand(command), mapper)), nullptr};
     }
-    const std::shared_ptr<CreationReply> state = impl_->sendCreating(command, tree, mapper, destroyCommand);
-    try {
-        AwaitReply(state->reply);
-    } catch (const WaitInterrupted&) {
-        if (Impl::abandon(*state)) {
-            throw;
-        }
-    }
-    return DecodeReply<RemoteId>(command, state->reply.get(), mapper);
+    auto state = std::make_shared<CreationReply>(command, std::move(destroyCommand), named, impl_->orphans);
+    return {impl_->sendCreating(command, tree, mapper, state),
+            [state](std::future<std::string>& untaken) { state->abandon(untaken); }};
 }
 
 std::string Client::call(const std::string& name, const RecursiveAttribute& arguments,

@@ -219,12 +219,26 @@ private:
     R callAndDecode(const std::string& command, const RecursiveAttribute& tree) const;
     template <typename R>
     Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const;
-    // A creating command (Communication::Creating) sent and waited for: the new
-    // object's id. When an interruption ends the wait, the reply stays pending and
-    // the object it names is ended by `destroyCommand` once it arrives, unseen by
-    // the caller, who gets WaitInterrupted as from any wait.
-    RemoteId callCreating(const std::string& command, const RecursiveAttribute& tree,
-                          const std::string& destroyCommand) const;
+    // A creating command (Communication::Creating) sent without waiting: the
+    // new object's id (or ids) when the Future is read. A Future dropped with
+    // its reply untaken (an interrupted wait among them) gives the objects up:
+    // each is ended by `destroyCommand` once the reply names it, so that nothing
+    // the caller never learnt of stays on the server.
+    template <typename R>
+    Future<R> sendCreatingLater(std::string command, const RecursiveAttribute& tree, std::string destroyCommand) const;
+
+public:
+    // The ids a creation's reply payload names (for the objects given up).
+    using NamedObjects = std::vector<RemoteId> (*)(const std::string& creation, const std::string& payload);
+    using DropHook = std::function<void(std::future<std::string>&)>;
+
+private:
+    // The untemplated half: the pending reply and the hook its Future calls
+    // when dropped untaken.
+    std::pair<std::future<std::string>, DropHook> sendCreating(const std::string& command,
+                                                               const RecursiveAttribute& tree,
+                                                               std::string destroyCommand, NamedObjects named,
+                                                               const ExceptionMapper& mapper) const;
     // Sends under the default mapping and drops the pending reply.
     void sendDiscardingReply(const std::string& command, const RecursiveAttribute& tree) const;
 

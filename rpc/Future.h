@@ -6,7 +6,9 @@
 //
 // A Future is either empty (default-constructed, moved from, or after get()) or
 // holds one pending reply. Dropping a holder, or assigning another future to it,
-// never waits: a reply that arrives later is discarded by the client.
+// never waits: a reply that arrives later is discarded by the client, after the
+// Future's drop hook, when it has one, was told (a creation's Future ends the
+// object it would have named).
 //
 // Threads: one Future is used by one thread at a time; it may be moved to and
 // read on any thread. The decoder carries the exception mapping captured when the
@@ -27,12 +29,33 @@ template <typename T>
 class Future {
 public:
     using Decoder = std::function<T(const std::string&)>;
+    // Called with the reply when the Future is dropped or overwritten before its
+    // reply was taken; must not throw.
+    using DropHook = std::function<void(std::future<std::string>&)>;
 
     Future() = default;
-    Future(std::future<std::string> reply, Decoder decoder) : reply_(std::move(reply)), decoder_(std::move(decoder)) {}
+    Future(std::future<std::string> reply, Decoder decoder, DropHook onDrop = nullptr)
+        : reply_(std::move(reply)), decoder_(std::move(decoder)), onDrop_(std::move(onDrop))
+    {
+    }
+    ~Future() { dropUntaken(); }
 
-    Future(Future&&) noexcept = default;
-    Future& operator=(Future&&) noexcept = default;
+    Future(Future&& other) noexcept
+        : reply_(std::move(other.reply_)), decoder_(std::move(other.decoder_)), onDrop_(std::move(other.onDrop_))
+    {
+        other.onDrop_ = nullptr;
+    }
+    Future& operator=(Future&& other) noexcept
+    {
+        if (this != &other) {
+            dropUntaken();
+            reply_ = std::move(other.reply_);
+            decoder_ = std::move(other.decoder_);
+            onDrop_ = std::move(other.onDrop_);
+            other.onDrop_ = nullptr;
+        }
+        return *this;
+    }
     Future(const Future&) = delete;
     Future& operator=(const Future&) = delete;
 
@@ -71,13 +94,23 @@ public:
         std::future<std::string> reply = std::move(reply_);
         Decoder decoder = std::move(decoder_);
         decoder_ = nullptr;
+        onDrop_ = nullptr;
         std::string payload = reply.get();
         return decoder(payload);
     }
 
 private:
+    void dropUntaken() noexcept
+    {
+        if (onDrop_ && reply_.valid()) {
+            onDrop_(reply_);
+        }
+        onDrop_ = nullptr;
+    }
+
     std::future<std::string> reply_;
     Decoder decoder_;
+    DropHook onDrop_;
 };
 
 } // namespace Korbalux::RPC

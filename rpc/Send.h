@@ -31,12 +31,39 @@ Future<R> Client::sendAndDecodeLater(std::string command, const RecursiveAttribu
                      });
 }
 
+template <typename R>
+Future<R> Client::sendCreatingLater(std::string command, const RecursiveAttribute& tree,
+                                    std::string destroyCommand) const
+{
+    static_assert(std::is_same_v<R, RemoteId> || std::is_same_v<R, std::vector<RemoteId>>,
+                  "a creating command answers an id or a list of ids");
+    const ExceptionMapper mapper = currentMapper();
+    const NamedObjects named = [](const std::string& creation, const std::string& payload) {
+        R decoded = DecodeReply<R>(creation, payload, &Client::DefaultExceptionMapper);
+        if constexpr (std::is_same_v<R, RemoteId>) {
+            return std::vector<RemoteId>{std::move(decoded)};
+        } else {
+            return decoded;
+        }
+    };
+    auto [reply, onDrop] = sendCreating(command, tree, std::move(destroyCommand), named, mapper);
+    return Future<R>(
+        std::move(reply),
+        [command = std::move(command), mapper](const std::string& payload) {
+            return DecodeReply<R>(command, payload, mapper);
+        },
+        std::move(onDrop));
+}
+
 template <typename Cmd, typename R>
 R Client::do_send(typename Cmd::argument_type argument) const
 {
     const RecursiveAttribute tree = Pack(std::move(argument));
-    if constexpr (requires { typename Cmd::destroyed_by; } && std::is_same_v<R, RemoteId>) {
-        return callCreating(GetTypeName(Identity<Cmd>{}), tree, GetTypeName(Identity<typename Cmd::destroyed_by>{}));
+    if constexpr (requires { typename Cmd::destroyed_by; }) {
+        // An interrupted wait drops the Future, which gives the object up.
+        return sendCreatingLater<R>(GetTypeName(Identity<Cmd>{}), tree,
+                                    GetTypeName(Identity<typename Cmd::destroyed_by>{}))
+            .get();
     } else {
         return callAndDecode<R>(GetTypeName(Identity<Cmd>{}), tree);
     }
@@ -52,7 +79,12 @@ template <typename Cmd>
 Future<typename Cmd::result_type> Client::do_send_async(typename Cmd::argument_type argument) const
 {
     const RecursiveAttribute tree = Pack(std::move(argument));
-    return sendAndDecodeLater<typename Cmd::result_type>(GetTypeName(Identity<Cmd>{}), tree);
+    if constexpr (requires { typename Cmd::destroyed_by; }) {
+        return sendCreatingLater<typename Cmd::result_type>(GetTypeName(Identity<Cmd>{}), tree,
+                                                            GetTypeName(Identity<typename Cmd::destroyed_by>{}));
+    } else {
+        return sendAndDecodeLater<typename Cmd::result_type>(GetTypeName(Identity<Cmd>{}), tree);
+    }
 }
 
 template <typename Cmd, typename... Args>

@@ -52,8 +52,8 @@ struct BatchedCommand : Command<Record, RemoteId, Args...> {
     static constexpr bool batched = true;
 };
 
-// A command whose reply is the id of an object it made on the server, which
-// `Destroy` (a command taking that id alone) ends. A caller that stops waiting
+// A command whose reply is the id of an object it made on the server (or a list
+// of such ids), which `Destroy` (a command taking one id alone) ends. A caller that stops waiting
 // for the reply (an interrupted wait) never learns the id; the client then ends
 // the object itself once the reply arrives, so that giving up on a creation
 // leaves nothing behind on the server.

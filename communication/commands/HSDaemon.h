@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "communication/commands/Command.h"
+#include "communication/commands/MobileDevice.h"
 
 namespace Korbalux::Communication::HSDaemon {
 
 // The device objects of the client named by its identity ("user@host").
-struct GetDevices : Command<std::vector<RemoteId>, std::string> {};
+// A handle per device, made for the caller.
+struct GetDevices : Creating<MobileDevice::Destroy, Command<std::vector<RemoteId>, std::string>> {};
 struct GetDeviceListSize : Command<long long> {};
 // Every device registered with the server, whoever uses it.
 struct GetRegisteredDeviceIdentifiers : Command<std::vector<std::string>> {};

@@ -1,4 +1,4 @@
-// Every command of either catalogue that answers a new object's id names the
+// Every command of either catalogue that answers a new object's id (or ids) names the
 // command that ends that object, unless the protocol has none (the object goes
 // with its parent). The client relies on it to end an object whose creation the
 // caller gave up waiting for; a creation added without its destroy fails here,
@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,13 +45,15 @@ void ExpectEveryCreationEndable()
         const std::string name = GetTypeName<Cmd>();
         if constexpr (requires { typename Cmd::destroyed_by; }) {
             using Destroy = typename Cmd::destroyed_by;
-            static_assert(std::is_same_v<typename Cmd::result_type, RemoteId>);
+            static_assert(std::is_same_v<typename Cmd::result_type, RemoteId> ||
+                          std::is_same_v<typename Cmd::result_type, std::vector<RemoteId>>);
             static_assert(std::is_same_v<typename Destroy::argument_type, std::tuple<RemoteId>>);
             static_assert(std::is_void_v<typename Destroy::result_type>);
             EXPECT_TRUE(served.count(GetTypeName<Destroy>()))
                 << name << " is ended by " << GetTypeName<Destroy>() << ", which the same server does not serve";
             EXPECT_FALSE(kEndedWithTheirParent.count(name)) << name;
-        } else if constexpr (std::is_same_v<typename Cmd::result_type, RemoteId>) {
+        } else if constexpr (std::is_same_v<typename Cmd::result_type, RemoteId> ||
+                             std::is_same_v<typename Cmd::result_type, std::vector<RemoteId>>) {
             EXPECT_TRUE(kEndedWithTheirParent.count(name))
                 << name << " answers a new object's id but names no command that ends it";
         }

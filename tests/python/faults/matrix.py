@@ -173,6 +173,11 @@ class Fixtures:
         sim = self.start_sim(*arguments)
         sim.hubstead_port = hubstead_port(sim)
         sim.ctl = SimControl(sim.connect())
+        # Each port holds the replies it withholds: the Hubstead's are released
+        # over a connection to that port.
+        hubstead_client = wireclient.WireClient(sim.host, sim.hubstead_port, timeout=wireclient.PATIENCE_SECONDS)
+        sim._clients.append(hubstead_client)
+        sim.hubstead_ctl = SimControl(hubstead_client)
         return sim
 
 
@@ -339,6 +344,7 @@ def run_once(flow, kind, fixtures, sims, target, step):
         sim.ctl.clear_faults()
         if kind == "late":
             sim.ctl.release_held()
+            sim.hubstead_ctl.release_held()
             # The late reply reaches the client before the first settle's reply,
             # and what the client sends on it before the second's request.
             _settle(ctx)

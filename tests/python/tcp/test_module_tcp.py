@@ -185,8 +185,6 @@ def test_a_refused_shutdown_ends_the_local_connection_instead_of_leaving_it_wait
     assert "Status: Started" in tunnel.DescriptionGet()
 
 
-@pytest.mark.xfail(strict=True, reason="a socket whose creation is still unanswered when the tunnel stops is "
-                   "never destroyed: the relay drops the pending reply and with it the new socket's id")
 def test_stopping_while_a_socket_is_being_created_leaves_no_socket_behind(network):
     ctl = network.sim.ctl
     tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
