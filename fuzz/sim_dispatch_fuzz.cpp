@@ -1,6 +1,7 @@
 // Requests into the simulator's real dispatch and handlers, over one loopback
-// connection per input. The input is a sequence of requests, each two bytes
-// picking a catalogue command, two bytes of length and that many bytes of
+// connection per input. Byte 0 picks the port (bit 0: the Hubstead port, else
+// the traffic port); the rest is a sequence of requests, each two bytes
+// picking a command of that port's catalogue, two bytes of length and that many bytes of
 // argument tree (ids are small numbers, so one request can reach an object an
 // earlier one created). Every request must be answered; the connection's
 // objects go when it closes.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "communication/commands/Catalogue.h"
+#include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/MessageFraming.h"
 #include "rpc/Serialization.h"
 #include "sim/SimServer.h"
@@ -30,12 +32,12 @@ namespace {
 
 using namespace Korbalux::RPC;
 
+template <typename Catalogue>
 std::vector<std::string> CatalogueNames()
 {
     std::vector<std::string> names;
-    Korbalux::Communication::ForEachCommand(Korbalux::Communication::Catalogue{}, [&]<typename Cmd>() {
-        names.push_back(Korbalux::Communication::GetTypeName<Cmd>());
-    });
+    Korbalux::Communication::ForEachCommand(
+        Catalogue{}, [&]<typename Cmd>() { names.push_back(Korbalux::Communication::GetTypeName<Cmd>()); });
     return names;
 }
 
@@ -127,10 +129,20 @@ void Call(int fd, const std::string& name, const RecursiveAttribute& arguments)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::vector<std::string> names = CatalogueNames();
-    static sim::SimServer* server = new sim::SimServer; // lives for the whole run
-    const int fd = Connect(server->port());
-    for (std::size_t at = 0; at + 4 <= size;) {
+    static const std::vector<std::string> trafficNames = CatalogueNames<Korbalux::Communication::Catalogue>();
+    static const std::vector<std::string> hubsteadNames = CatalogueNames<Korbalux::Communication::HubsteadCatalogue>();
+    static sim::SimServer* server = [] {
+        sim::SimConfig config;
+        config.hubsteadPort = 0;
+        return new sim::SimServer(config); // lives for the whole run
+    }();
+    if (size == 0) {
+        return 0;
+    }
+    const bool hubstead = (data[0] & 1) != 0;
+    const std::vector<std::string>& names = hubstead ? hubsteadNames : trafficNames;
+    const int fd = Connect(hubstead ? *server->hubsteadPort() : server->port());
+    for (std::size_t at = 1; at + 4 <= size;) {
         const std::string& name = names[(std::size_t{data[at]} << 8 | data[at + 1]) % names.size()];
         const std::size_t length = std::min<std::size_t>(std::size_t{data[at + 2]} << 8 | data[at + 3], size - at - 4);
         RecursiveAttribute arguments;
