@@ -3,8 +3,25 @@ tests that start their own simulator (importable from any test folder, which a
 name in a conftest is not once several folders hold one)."""
 
 import collections
+import time
 
+import wireclient
 from wireclient import Int32, Int64, List, String
+
+HUBSTEAD_LINE = b"hubstead-port "
+
+
+def hubstead_port(simulator):
+    """The Hubstead port a started simulator (conftest's SimProcess) printed
+    after its traffic port."""
+    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+    while time.monotonic() < deadline:
+        for line in simulator.output().splitlines():
+            if line.startswith(HUBSTEAD_LINE):
+                return int(line[len(HUBSTEAD_LINE):])
+        time.sleep(0.01)
+    raise AssertionError(f"no hubstead-port line: {simulator.output_text()}")
+
 
 Port = collections.namedtuple("Port", "id interface identity running connection")
 Schedule = collections.namedtuple("Schedule", "id owner wait_ns state fired")

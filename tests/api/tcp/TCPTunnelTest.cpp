@@ -112,15 +112,19 @@ TEST_F(TCPTunnelTest, ASetUpThatFailsAtAnyStepClosesTheLocalConnectionAndTheTunn
         EXPECT_EQ(ReadToEnd(refused), "");
 
         std::vector<std::string> commands = SocketCommands();
-        // The previous round's connection may be destroyed after its client saw
-        // the end of its stream, so after the journal was cleared.
-        if (!commands.empty() && commands.front() == "TCP.Socket.Destroy") {
-            commands.erase(commands.begin());
-        }
         std::vector<std::string> expected(kSetUp.begin(), kSetUp.begin() + static_cast<long>(failing) + 1);
         // A socket the server made is destroyed again.
         if (failing > 0) {
             expected.push_back("TCP.Socket.Destroy");
+        }
+        // The previous round's connection may be destroyed after its client saw
+        // the end of its stream, so after the journal was cleared, and anywhere
+        // among this round's requests.
+        const auto destroys = [](const std::vector<std::string>& names) {
+            return std::count(names.begin(), names.end(), std::string("TCP.Socket.Destroy"));
+        };
+        if (destroys(commands) == destroys(expected) + 1) {
+            commands.erase(std::find(commands.begin(), commands.end(), std::string("TCP.Socket.Destroy")));
         }
         EXPECT_EQ(commands, expected);
         const std::vector<std::string> warnings = log.At(Korbalux::Logging::WARNING);

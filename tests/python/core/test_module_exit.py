@@ -14,6 +14,7 @@ import wireclient
 
 sys.path.insert(0, str(Path(__file__).resolve().parent / "stale"))
 import stale_objects  # noqa: E402
+from simcontrol import hubstead_port  # noqa: E402
 
 # Each script removes one object of a kind (the first use of that kind's destroy
 # command) and leaves its twin alive for the exit.
@@ -173,6 +174,6 @@ def test_a_script_exits_cleanly_while_objects_of_every_family_run(bm, start_sim,
     script = RUNNING_HEAD + RUNNING_AT_EXIT[case] + "print('left running', flush=True)\n"
     result = subprocess.run(
         [sys.executable, "-c", script, str(here / "stale"), str(here.parent), simulator.host, str(simulator.port),
-         str(stale_objects.hubstead_port(simulator))], capture_output=True, text=True, timeout=wireclient.PATIENCE_SECONDS)
+         str(hubstead_port(simulator))], capture_output=True, text=True, timeout=wireclient.PATIENCE_SECONDS)
     assert (result.returncode, result.stdout) == (0, "left running\n"), result.stderr
     assert result.stderr == ""

@@ -36,7 +36,7 @@ import threading
 import time
 
 import wireclient
-from simcontrol import SimControl
+from simcontrol import SimControl, hubstead_port
 from wireclient import Int32, Int64, String
 
 KINDS = ("error", "close", "silent")
@@ -46,7 +46,6 @@ FAULT_TEXT = "Injected failure of the fault matrix"
 MAX_STEPS = 200
 # How often the Ctrl-C watcher reads the journal, seconds.
 WATCH_INTERVAL_SECONDS = 0.005
-HUBSTEAD_LINE = b"hubstead-port "
 
 
 class Context:
@@ -142,17 +141,6 @@ def quietly(ctx, call, *arguments):
         return call(*arguments)
     except (ReferenceError, ctx.bm.BurstmillServerUnreachable, ctx.bm.HubsteadUnreachable):
         return None
-
-
-def hubstead_port(simulator):
-    """The Hubstead port the simulator printed after its traffic port."""
-    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
-    while time.monotonic() < deadline:
-        for line in simulator.output().splitlines():
-            if line.startswith(HUBSTEAD_LINE):
-                return int(line[len(HUBSTEAD_LINE):])
-        time.sleep(0.01)
-    raise AssertionError(f"no hubstead-port line: {simulator.output_text()}")
 
 
 class Fixtures:

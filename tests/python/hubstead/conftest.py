@@ -1,24 +1,9 @@
 """Fixtures of the Hubstead tests: a simulator with its Hubstead side listening,
 a manual clock and the test controls, and a Hubstead connection to it."""
 
-import time
-
 import pytest
 
-import wireclient
-
-HUBSTEAD_LINE = b"hubstead-port "
-
-
-def hubstead_port(simulator):
-    """The Hubstead port the simulator printed after its traffic port."""
-    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
-    while time.monotonic() < deadline:
-        for line in simulator.output().splitlines():
-            if line.startswith(HUBSTEAD_LINE):
-                return int(line[len(HUBSTEAD_LINE):])
-        time.sleep(0.01)
-    pytest.fail(f"no hubstead-port line: {simulator.output_text()}")
+from simcontrol import hubstead_port
 
 
 @pytest.fixture

@@ -569,18 +569,6 @@ STANDS_FOR = {
 VALUES = {"DataSize", "Duration", "DataRate", "TimeConvertor"}
 
 
-def hubstead_port(simulator, seconds=300):
-    """The Hubstead port a started simulator (conftest's SimProcess) printed
-    after its traffic port."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        for line in simulator.output().splitlines():
-            if line.startswith(b"hubstead-port "):
-                return int(line.split()[1])
-        time.sleep(0.01)
-    raise RuntimeError(f"no hubstead-port line: {simulator.output_text()}")
-
-
 def wait_for(condition, seconds):
     deadline = time.monotonic() + seconds
     while not condition():

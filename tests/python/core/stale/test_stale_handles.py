@@ -19,7 +19,7 @@ import stale_objects
 import stale_sweep
 import test_surface
 import wireclient
-from simcontrol import SimControl
+from simcontrol import SimControl, hubstead_port
 from stale_objects import ROWS, SCRIPT_OWNED, STANDS_FOR, VALUES
 
 PATIENCE_NS = int(wireclient.PATIENCE_SECONDS * 1e9)
@@ -41,7 +41,7 @@ class Simulator:
     def __init__(self, process):
         self.host, self.port = process.host, process.port
         self.control = SimControl(process.connect())
-        self.hubstead_port = stale_objects.hubstead_port(process)
+        self.hubstead_port = hubstead_port(process)
 
     def advance(self, ns):
         self.control.advance_clock(ns)
@@ -186,7 +186,7 @@ import json, sys
 sys.path[:0] = sys.argv[1:3]
 import burstmill
 import stale_objects, stale_sweep, wireclient
-from simcontrol import SimControl
+from simcontrol import SimControl, hubstead_port
 
 host, port, hubstead_port = sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
 
