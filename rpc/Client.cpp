@@ -374,14 +374,18 @@ public:
         }
     }
 
+    // `onReply` (if given) sees the reply's payload where it is read, before
+    // the future holds it.
     std::future<std::string> send(const std::string& name, const RecursiveAttribute& arguments,
-                                  const ExceptionMapper& mapper)
+                                  const ExceptionMapper& mapper,
+                                  std::function<void(const std::string&)> onReply = nullptr)
     {
         if (connection_->failed()) {
             return Failed(connectionError(mapper));
         }
         auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
         std::future<std::string> reply = call->future();
+        call->onReply(std::move(onReply));
         post(Encode(name, arguments), std::move(call));
         return reply;
     }
@@ -426,21 +430,6 @@ public:
     static std::string Encode(const std::string& name, const RecursiveAttribute& arguments)
     {
         return Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(name), arguments}));
-    }
-
-    // A creating request whose future, dropped with its reply untaken, ends
-    // the object the reply names by `destroyCommand` (CreationReply).
-    std::future<std::string> sendCreating(const std::string& name, const RecursiveAttribute& arguments,
-                                          const ExceptionMapper& mapper, const std::shared_ptr<CreationReply>& state)
-    {
-        if (connection_->failed()) {
-            return Failed(connectionError(mapper));
-        }
-        auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
-        std::future<std::string> reply = call->future();
-        call->onReply([state](const std::string& payload) { state->replied(payload); });
-        post(Encode(name, arguments), std::move(call));
-        return reply;
     }
 
     // Shared with every creation still pending.
@@ -689,7 +678,7 @@ std::pair<std::future<std::string>, Client::DropHook> Client::sendCreating(const
         return {Failed(Mapped(UnknownCommand(command), mapper)), nullptr};
     }
     auto state = std::make_shared<CreationReply>(command, std::move(destroyCommand), named, impl_->orphans);
-    return {impl_->sendCreating(command, tree, mapper, state),
+    return {impl_->send(command, tree, mapper, [state](const std::string& payload) { state->replied(payload); }),
             [state](std::future<std::string>& untaken) { state->abandon(untaken); }};
 }
 
