@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/ResultRecordChecks.h"
 #include "api/igmp/IGMPMemberSession.h"
 #include "api/igmp/IGMPMemberSessionInfo.h"
 #include "api/igmp/IGMPProtocol.h"
@@ -86,6 +87,9 @@ void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::AppendToBatch(Ba
 template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
 void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::AcceptResult(const Record& record)
 {
+    // A negative message count cannot be true: refused as a malformed reply,
+    // as the batched refresh refuses it.
+    Checks::RefuseIf<Snapshot>(this->getClient(), Checks::ImpossibleIn(record));
     auto replacement = std::make_unique<Record>(record);
     fRecord = std::move(replacement);
 }

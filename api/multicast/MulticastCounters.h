@@ -67,6 +67,8 @@ public:
 
     using typename RefreshableResultImpl<Self, Snapshot>::BatchType;
     void AppendToBatch(BatchType& batch);
+    // A record holding a negative count is refused (TechnicalError, a
+    // malformed reply) and keeps the old cache.
     void AcceptResult(const Record& record);
 
 protected:

@@ -74,7 +74,8 @@ packet::TagMetrics TaggedAnalyser<Analyser, Base, Tags>::GetTagMetrics() const
 template <typename Analyser, typename Base, typename Tags>
 unsigned int TaggedAnalyser<Analyser, Base, Tags>::GetTagPosition() const
 {
-    // Never negative: the reply reader refused that.
+    // The server's int32 as it came, read as unsigned: nothing is refused
+    // here, so a -1 reads as 4294967295.
     return static_cast<std::uint32_t>(Send<typename Tags::GetTagPosition>());
 }
 

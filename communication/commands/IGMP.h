@@ -30,6 +30,8 @@ enum class CounterId : std::int32_t {
     TxVersion2Leaves = 203,
     TxVersion3Reports = 204,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace SessionInfo
 
 namespace ProtocolInfo {
@@ -52,6 +54,8 @@ enum class CounterId : std::int32_t {
     TxVersion2Leaves = 204,
     TxVersion3Reports = 205,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace ProtocolInfo
 
 struct Membership : MulticastCommands<Membership, IPv4Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,

@@ -28,6 +28,8 @@ enum class CounterId : std::int32_t {
     TxVersion1ListenerDones = 202,
     TxVersion2ListenerReports = 203,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace SessionInfo
 
 namespace ProtocolInfo {
@@ -47,6 +49,8 @@ enum class CounterId : std::int32_t {
     TxVersion1ListenerDones = 203,
     TxVersion2ListenerReports = 204,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace ProtocolInfo
 
 struct Membership : MulticastCommands<Membership, IPv6Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,

@@ -80,6 +80,7 @@ MERGED_CLASSES = {
     "ResultOutOfSequence": "the counters' interfaces",
     "ResultCountersSizeDistribution": "the counters' interfaces",
     "ResultLatency": "the counters' interfaces",
+    "ResultLatencyDistribution": "the counters' interfaces",
     "AbstractStream": "the settings every stream has",
     "SizeModifier": "what the stream-wide size modifiers share",
     "TCPResultCounters": "the counters' interfaces",

@@ -349,6 +349,24 @@ TYPED_TEST(MulticastMembershipTest, ACounterTheSnapshotLacksIsNotFoundAndTheOthe
     EXPECT_NE(info->DescriptionGet().find("(Caught exception: Key not found in stats: "), std::string::npos);
 }
 
+TYPED_TEST(MulticastMembershipTest, ASnapshotHoldingANegativeCountIsRefusedAndTheLastOneKept)
+{
+    using Wire = typename TypeParam::Wire;
+    const auto rx = static_cast<typename Wire::SessionCounterId>(100);
+    auto* info = TypeParam::AddPlain(*this->protocol)->SessionInfoGet();
+    typename Wire::SessionResult record;
+    record.refreshTimestamp = 42;
+    record.counters[rx] = 3;
+    this->sim.addFault(sim::Fault::Code(WireName<typename Wire::SessionSnapshot>(), 100, Pack(record)));
+    info->Refresh();
+    record.refreshTimestamp = 43;
+    record.counters[rx] = -1;
+    this->sim.addFault(sim::Fault::Code(WireName<typename Wire::SessionSnapshot>(), 100, Pack(record)));
+    EXPECT_THROW(info->Refresh(), TechnicalError);
+    EXPECT_EQ(info->RxGet(), 3);
+    EXPECT_EQ(info->RefreshTimestampGet(), 42);
+}
+
 TYPED_TEST(MulticastMembershipTest, FailedSetUpsLeaveNothingOnTheServer)
 {
     using Wire = typename TypeParam::Wire;
