@@ -28,6 +28,9 @@ inline PyObject* FrameObject(API::CapturedFrame* frame, PyTypeObject* type, PyOb
     return instance;
 }
 
+// About a millisecond of work between two looks for Ctrl-C.
+inline constexpr std::size_t kFramesBetweenSignalChecks = 4096;
+
 inline PyObject* FramesToPython(const std::vector<API::CapturedFrame*>& frames, swig_type_info* classType,
                                 swig_type_info* handleType)
 {
@@ -49,6 +52,10 @@ inline PyObject* FramesToPython(const std::vector<API::CapturedFrame*>& frames, 
         PyObject* item = frames[n] ? FrameObject(frames[n], type, noArguments, handleType) : Py_NewRef(Py_None);
         failed = item == nullptr;
         PyList_SET_ITEM(items, static_cast<Py_ssize_t>(n), failed ? Py_NewRef(Py_None) : item);
+        // A list of millions takes seconds: Ctrl-C ends it as it ends a wait.
+        if (!failed && n % kFramesBetweenSignalChecks == kFramesBetweenSignalChecks - 1) {
+            failed = PyErr_CheckSignals() != 0;
+        }
     }
     if (collecting) {
         PyGC_Enable();
@@ -95,6 +102,8 @@ public:
     void Start();
     void Stop();
     CaptureResultSnapshot* ResultGet();
+    long long RefreshLimitGet() const;
+    void RefreshLimitSet(long long limitBytes);
 };
 
 class CaptureResultSnapshot : public AbstractRefreshableResult {
