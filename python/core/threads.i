@@ -118,6 +118,30 @@ bool RegisterExitFunction()
     return result != nullptr;
 }
 
+// Runs `work` holding the library lock, for what Python does outside a call of
+// the module: an object the script owns going away, whose deletion changes the
+// library's object tree. Waits for the lock as long as a call of another thread
+// takes (Ctrl-C does not end the wait: the deletion must happen), with the
+// interpreter lock released meanwhile; a thread that holds the library already
+// runs `work` at once. Needs the interpreter lock and returns with it, but for a
+// thread other than the main one at exit, which stays parked (RestoreInterpreter).
+// `work` must not throw.
+template <typename Work>
+void WithLibraryHeld(Work work) noexcept
+{
+    if (tHoldsLibrary) {
+        work();
+        return;
+    }
+    PyThreadState* state = PyEval_SaveThread();
+    gLibraryLock.lock();
+    tHoldsLibrary = true;
+    work();
+    tHoldsLibrary = false;
+    gLibraryLock.unlock();
+    RestoreInterpreter(state);
+}
+
 // Takes the library lock for the running wrapper, unless this thread holds it
 // already; false with KeyboardInterrupt (or a signal handler's error) set when
 // Ctrl-C ended the wait for it. Needs the interpreter lock; returns with it.
