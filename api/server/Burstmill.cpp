@@ -1,6 +1,7 @@
 #include "api/server/Burstmill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstddef>
@@ -104,6 +105,11 @@ struct Burstmill::Impl {
 
 namespace Detail {
 
+namespace {
+// Whether GetBMPtr built the root (and so may hold one).
+std::atomic<bool> gRootMade{false};
+} // namespace
+
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
 {
     static std::shared_ptr<ChildObject<Burstmill>> fBMPtr = [] {
@@ -112,9 +118,23 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
         Korbalux::Logging::Logger::Instance();
         ChildObject<Burstmill> root(new Burstmill());
         root.Get()->Initialize();
-        return std::make_shared<ChildObject<Burstmill>>(std::move(root));
+        auto made = std::make_shared<ChildObject<Burstmill>>(std::move(root));
+        gRootMade.store(true);
+        return made;
     }();
     return fBMPtr;
+}
+
+void TearDownAtExit() noexcept
+{
+    if (!gRootMade.load()) {
+        return;
+    }
+    try {
+        Burstmill::DestroyInstance();
+    } catch (...) {
+        // The child handles log what a Finalize throws; nothing is left to tell.
+    }
 }
 
 } // namespace Detail

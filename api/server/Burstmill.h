@@ -41,6 +41,14 @@ namespace Detail {
 // The one owner of the root; builds it on first use. Emptied by DestroyInstance.
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
 
+// The root's teardown when the process ends: DestroyInstance, when a root was
+// made (none is made for it). For whoever embeds the library and may end the
+// process without destroying its static objects, as Python does when a script
+// ends with an uncaught KeyboardInterrupt (it kills itself with SIGINT once
+// finalised); without it the teardown runs when the static root is destroyed.
+// Never throws.
+void TearDownAtExit() noexcept;
+
 } // namespace Detail
 
 // Timeouts are nanoseconds throughout the API.

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api/server/Burstmill.h"
 #include "rpc/ReplyWait.h"
 
 namespace bmpy {
@@ -228,16 +229,20 @@ bool NoteMainThread()
     return true;
 }
 
-// Runs when the interpreter has shut down, before the process's static objects
-// (the library's root object among them) are destroyed: waits for a call another
-// thread still runs (a daemon thread's, its reply pending at exit) and keeps the
-// library for the teardown, so that nothing is destroyed under that call.
+// Runs when the interpreter has shut down, however the script ended (normally,
+// by an exception, SystemExit or an uncaught KeyboardInterrupt): waits for a
+// call another thread still runs (a daemon thread's, its reply pending at exit),
+// keeps the library from then on, and tears the root down with everything the
+// script left on its servers. Here rather than with the process's static
+// objects: after an uncaught KeyboardInterrupt Python ends the process with
+// SIGINT once finalised, and static objects are never destroyed.
 void FinalLibraryHold()
 {
     if (!tHoldsLibrary) {
         gLibraryLock.lock();
         tHoldsLibrary = true;
     }
+    API::Detail::TearDownAtExit();
 }
 
 namespace {
