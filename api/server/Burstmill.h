@@ -73,12 +73,18 @@ public:
     std::string APIVersionGet() const;
 
     // Connects a traffic server on the calling thread and keeps the connection.
-    // `port` must lie in 1..65535; `timeoutNs` bounds the connection set-up
-    // (whole seconds, at least one; 0 or less means 10 s). Throws:
+    // `port` must lie in 1..65535; `timeoutNs` (whole seconds, at least one; 0
+    // or less means 10 s) bounds the whole set-up: resolving the host,
+    // connecting, the command list, the interface discovery and, after a
+    // failed set-up, the probe of the old servers' port; the call returns or
+    // raises within it (a probe still unanswered then counts as no old
+    // server). Ctrl-C ends it at any step. Throws:
     //   ConfigError                  port outside 1..65535 (nothing is tried)
     //   BurstmillServerUnreachable   refused, timed out, unresolvable, or lost
     //                                during set-up while no old server answers
-    //                                on the old port (info "host:port")
+    //                                on the old port (info "host:port"), or the
+    //                                peer serves no traffic commands ("host:port
+    //                                is a Hubstead server, not a traffic server")
     //   BurstmillServerIncompatible  set-up failed and an old server answers on
     //                                the old port (info: the host text)
     //   the translated server error of the interface discovery.
