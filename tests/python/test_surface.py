@@ -250,7 +250,7 @@ CLASSES, CLASS_KEPT_OUT, BASES, OFFERED, UNPUBLISHED = _read_surface()
 
 # Classes a script may construct; every other published class comes from the API.
 CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate", "MLDv1StartListening", "MLDv1StopListening",
-                 "MLDv2IPMulticastListen"}
+                 "MLDv2IPMulticastListen", "CapturedFrame"}
 
 # Lists of API objects (lists.i), by element class.
 OBJECT_LISTS = {
