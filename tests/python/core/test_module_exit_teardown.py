@@ -1,8 +1,8 @@
 """However a script ends short of SIGKILL (normally, by an exception, by Ctrl-C,
 by SIGTERM or SIGHUP), the library's teardown at exit destroys what it made
-on its servers: the simulator's journal of the script's connection holds a
-destroy for every creation (a real server keeps what a closed connection
-owned). A packet dump's file is under its own name whatever ends the script,
+on its servers: against a simulator that keeps what a closed connection owned,
+as a real server does, nothing the script made is left, and its journal holds a
+destroy for every creation. A packet dump's file is under its own name whatever ends the script,
 a kill included, cut at its last whole record."""
 
 import collections
@@ -102,8 +102,9 @@ MADE = {"Port.Create": "Port.Destroy", "Stream.Create": "Stream.Destroy", "Packe
 
 @pytest.mark.parametrize("ending", list(ENDINGS))
 def test_every_way_a_script_ends_but_a_kill_destroys_what_it_made(bm, start_sim, tmp_path, ending):
-    simulator = start_sim("--port", "0", "--test-control")
+    simulator = start_sim("--port", "0", "--test-control", "--keep-closed-objects")
     control = simulator.control(simulator.connect())
+    before = {(entry.id, entry.kind) for entry in control.objects()}
     path = tmp_path / "dump.pcap"
     sent, status = ENDINGS[ending]
 
@@ -128,8 +129,12 @@ def test_every_way_a_script_ends_but_a_kill_destroys_what_it_made(bm, start_sim,
     made = {creation: commands[creation] for creation in MADE}
     assert made == {"Port.Create": 2, "Stream.Create": 1, "PacketDump.Create": 1}
     destroyed = {creation: commands[destroy] for creation, destroy in MADE.items()}
-    # A kill leaves everything on a real server (the simulator ends what a
-    # closed connection owned); any other ending destroys it all.
+    # A kill leaves everything on the server; any other ending destroys it all.
     assert destroyed == ({creation: 0 for creation in MADE} if sent == signal.SIGKILL else made)
+    left = collections.Counter(kind for _, kind in {(e.id, e.kind) for e in control.objects()} - before)
+    if sent == signal.SIGKILL:
+        assert left["port"] == 2 and left["stream"] == 1 and left["packet-dump"] == 1, left
+    else:
+        assert not left, left
     assert sorted(os.listdir(tmp_path)) == ["dump.pcap"]
     assert whole_records(path.read_bytes()) == [FRAME_BYTES] * FRAMES
