@@ -29,6 +29,8 @@ class IGMPv1MemberSession;
 class IGMPv2MemberSession;
 class IGMPv3MemberSession;
 
+extern template class MulticastProtocolCore<IGMPFamily>;
+
 class IGMPProtocol : public MulticastProtocolCore<IGMPFamily>, public proxy::Proxiable<IGMPProtocol> {
 public:
     static constexpr MulticastProtocolRules kRules{

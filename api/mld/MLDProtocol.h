@@ -28,6 +28,8 @@ namespace API {
 class MLDv1MulticastListenerSession;
 class MLDv2MulticastListenerSession;
 
+extern template class MulticastProtocolCore<MLDFamily>;
+
 class MLDProtocol : public MulticastProtocolCore<MLDFamily>, public proxy::Proxiable<MLDProtocol> {
 public:
     static constexpr MulticastProtocolRules kRules{.name = "MLDProtocol", .destroyFirst = true, .destroyAwaited = true};

@@ -8,6 +8,11 @@
 // objects the cores make and hand out are of the family's own classes; where
 // the families differ in behaviour, the difference is a constant of those
 // classes (kRules).
+//
+// A family instantiates each core in the source of the class that derives
+// from it, from the core's <Core>Impl.h (api/igmp/IGMPProtocol.cpp), and
+// declares that instantiation in the class's header, so that nothing here
+// names a family.
 
 namespace API {
 

@@ -35,6 +35,8 @@ struct IGMPSim {
     static constexpr std::string_view kSessionKind = "igmp-session";
     static constexpr std::string_view kInfoKind = "igmp-info";
     static constexpr std::string_view kHistoryKind = "igmp-history";
+    // The IP version of the multicast streams it hears.
+    static constexpr bool kIPv6 = false;
 
     static constexpr SessionId kSessionCounters[] = {
         SessionId::Rx,

@@ -38,6 +38,8 @@ struct MLDSim {
     static constexpr std::string_view kSessionKind = "mld-session";
     static constexpr std::string_view kInfoKind = "mld-info";
     static constexpr std::string_view kHistoryKind = "mld-history";
+    // The IP version of the multicast streams it hears.
+    static constexpr bool kIPv6 = true;
 
     static constexpr SessionId kSessionCounters[] = {
         SessionId::Rx,

@@ -1,15 +1,14 @@
-#include "api/multicast/MulticastSessionCore.h"
+#pragma once
+
+// The members of MulticastSessionCore, for the one source of each family that
+// instantiates it (`template class MulticastSessionCore<ItsFamily>;`), where
+// the family's protocol, session and counter classes are complete.
 
 #include <stdexcept>
 #include <utility>
 
 #include "api/core/ChildObject.h"
-#include "api/igmp/IGMPMemberSession.h"
-#include "api/igmp/IGMPMemberSessionInfo.h"
-#include "api/igmp/IGMPProtocol.h"
-#include "api/mld/MLDMulticastListenerSession.h"
-#include "api/mld/MLDMulticastListenerSessionInfo.h"
-#include "api/mld/MLDProtocol.h"
+#include "api/multicast/MulticastSessionCore.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -141,8 +140,5 @@ std::vector<std::string> MulticastSessionCore<Family>::ListenSources() const
 {
     return fState->sources;
 }
-
-template class MulticastSessionCore<IGMPFamily>;
-template class MulticastSessionCore<MLDFamily>;
 
 } // namespace API

@@ -1,18 +1,16 @@
-#include "api/multicast/MulticastProtocolCore.h"
+#pragma once
+
+// The members of MulticastProtocolCore, for the one source of each family that
+// instantiates it (`template class MulticastProtocolCore<ItsFamily>;`), where
+// the family's configuration, protocol, session and counter classes are
+// complete.
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "api/core/ChildObject.h"
-#include "api/igmp/IGMPMemberSession.h"
-#include "api/igmp/IGMPProtocol.h"
-#include "api/igmp/IGMPProtocolInfo.h"
-#include "api/port/IPv4Configuration.h"
-#include "api/mld/MLDMulticastListenerSession.h"
-#include "api/mld/MLDProtocol.h"
-#include "api/mld/MLDProtocolInfo.h"
-#include "api/port/IPv6Configuration.h"
+#include "api/multicast/MulticastProtocolCore.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -144,8 +142,5 @@ void MulticastProtocolCore<Family>::DestroySession(Session& session)
         sessions.erase(found);
     }
 }
-
-template class MulticastProtocolCore<IGMPFamily>;
-template class MulticastProtocolCore<MLDFamily>;
 
 } // namespace API
