@@ -6,10 +6,11 @@
 // complete.
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "api/core/ChildObject.h"
+#include "api/multicast/MulticastAddresses.h"
+#include "api/multicast/MulticastCounters.h"
 #include "api/multicast/MulticastProtocolCore.h"
 #include "rpc/Client.h"
 
@@ -104,10 +105,7 @@ auto MulticastProtocolCore<Family>::ProtocolInfoGet() -> Info*
 template <typename Family>
 void MulticastProtocolCore<Family>::ProtocolInfoDestroy(Info& info)
 {
-    if (fState->info.Get() != &info) {
-        throw std::runtime_error(std::string(Family::Protocol::kRules.name) + ": " + Info::kObjectName +
-                                 " not registered.");
-    }
+    Detail::RequireHeldInfo(fState->info, info, Family::Protocol::kRules.name);
     fState->info = ChildObject<Info>();
 }
 
@@ -115,7 +113,7 @@ template <typename Family>
 auto MulticastProtocolCore<Family>::AddSession(typename Family::Version version, const std::string& group) -> Session*
 {
     using Wire = typename Family::Wire;
-    const typename Family::Address address = Family::Address::FromString(group);
+    const typename Family::Address address = Detail::ParseGroup<Family>(group);
     const Korbalux::RPC::RemoteId id =
         this->getClient().template send<typename Wire::CreateSession>(this->getRemoteId(), version, address);
     Session* made = nullptr;

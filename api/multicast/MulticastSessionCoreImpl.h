@@ -4,10 +4,11 @@
 // instantiates it (`template class MulticastSessionCore<ItsFamily>;`), where
 // the family's protocol, session and counter classes are complete.
 
-#include <stdexcept>
 #include <utility>
 
 #include "api/core/ChildObject.h"
+#include "api/multicast/MulticastAddresses.h"
+#include "api/multicast/MulticastCounters.h"
 #include "api/multicast/MulticastSessionCore.h"
 #include "rpc/Client.h"
 
@@ -87,10 +88,7 @@ auto MulticastSessionCore<Family>::SessionInfoGet() -> Info*
 template <typename Family>
 void MulticastSessionCore<Family>::SessionInfoDestroy(Info& info)
 {
-    if (fState->info.Get() != &info) {
-        throw std::runtime_error(std::string(Family::Session::kObjectName) + ": " + Info::kObjectName +
-                                 " not registered.");
-    }
+    Detail::RequireHeldInfo(fState->info, info, Family::Session::kObjectName);
     fState->info = ChildObject<Info>();
 }
 
@@ -122,7 +120,7 @@ template <typename Family>
 void MulticastSessionCore<Family>::SendListen(MulticastSourceFilter filter, const std::vector<std::string>& sources)
 {
     const auto mode = Detail::FilterModeOf(filter);
-    auto parsed = Detail::ParseSources<Address>(sources);
+    auto parsed = Detail::ParseSources<Family>(sources);
     this->getClient().template send<typename Family::Wire::Listen>(this->getRemoteId(), mode, std::move(parsed));
     std::vector<std::string> kept = sources;
     fState->filter = filter;

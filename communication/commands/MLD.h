@@ -51,6 +51,10 @@ enum class CounterId : std::int32_t {
 
 struct Membership : MulticastCommands<Membership, IPv6Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "StartListening", "StopListening", "IPv6MulticastListen", "CreateStartSchedule",
-                                      "CreateStopSchedule", "SessionInfo.CreateSessionInfo"> {};
+                                      "CreateStopSchedule", "SessionInfo.CreateSessionInfo"> {
+    // The addresses a session may listen to: ff00::/8.
+    static constexpr const char* kGroupRange = "ff00::/8";
+    static bool IsGroup(const IPv6Address& address) { return address.getBytes()[0] == 0xFF; }
+};
 
 } // namespace Korbalux::Communication::MLD

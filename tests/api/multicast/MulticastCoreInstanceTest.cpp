@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/core/ChildObject.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/multicast/MulticastCountersImpl.h"
 #include "api/multicast/MulticastFamily.h"
 #include "api/multicast/MulticastProtocolCoreImpl.h"
@@ -34,7 +35,7 @@ class ThirdSession;
 class ThirdSessionInfo;
 class ThirdProtocolInfo;
 using ThirdFamily = MulticastFamily<ThirdWire::Membership, IPv4Configuration, ThirdProtocol, ThirdSession,
-                                    ThirdSessionInfo, ThirdProtocolInfo>;
+                                    ThirdSessionInfo, ThirdProtocolInfo, PrivateExceptions::BadIPv4Address>;
 
 class ThirdSession : public MulticastSessionCore<ThirdFamily> {
 public:
@@ -122,6 +123,7 @@ protected:
 TEST_F(MulticastCoreInstanceTest, AFamilyTheCoresDoNotNameRunsOnThemFromItsOwnSource)
 {
     ChildObject<ThirdMulticast::ThirdProtocol> protocol = MakeChildObject<ThirdMulticast::ThirdProtocol>(*layer3);
+    EXPECT_THROW(protocol.Get()->SessionAdd("10.0.0.1"), PrivateExceptions::BadIPv4Address);
     ThirdMulticast::ThirdSession* session = protocol.Get()->SessionAdd("239.1.1.1");
     session->Join();
     EXPECT_EQ(session->SessionInfoGet()->TxGet(), 1);
