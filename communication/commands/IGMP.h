@@ -60,6 +60,10 @@ constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 
 struct Membership : MulticastCommands<Membership, IPv4Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "Join", "Leave", "IPMulticastListen", "CreateJoinSchedule", "CreateLeaveSchedule",
-                                      "SessionInfo.CreateMemberInfo"> {};
+                                      "SessionInfo.CreateMemberInfo"> {
+    // The groups a session may join: 224.0.0.0/4.
+    static constexpr const char* kGroupRange = "224.0.0.0/4";
+    static bool IsGroup(const IPv4Address& address) { return (address.getBytes()[0] & 0xF0) == 0xE0; }
+};
 
 } // namespace Korbalux::Communication::IGMP

@@ -55,6 +55,10 @@ constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 
 struct Membership : MulticastCommands<Membership, IPv6Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "StartListening", "StopListening", "IPv6MulticastListen", "CreateStartSchedule",
-                                      "CreateStopSchedule", "SessionInfo.CreateSessionInfo"> {};
+                                      "CreateStopSchedule", "SessionInfo.CreateSessionInfo"> {
+    // The addresses a session may listen to: ff00::/8.
+    static constexpr const char* kGroupRange = "ff00::/8";
+    static bool IsGroup(const IPv6Address& address) { return address.getBytes()[0] == 0xFF; }
+};
 
 } // namespace Korbalux::Communication::MLD

@@ -1,4 +1,8 @@
-#include "api/multicast/MulticastCounters.h"
+#pragma once
+
+// The members of MulticastCounters, for the one source of each counter class
+// that instantiates it (`template class MulticastCounters<Self, ...>;`), where
+// Self and its owner are complete.
 
 #include <stdexcept>
 #include <string>
@@ -6,14 +10,7 @@
 #include <vector>
 
 #include "api/core/ResultRecordChecks.h"
-#include "api/igmp/IGMPMemberSession.h"
-#include "api/igmp/IGMPMemberSessionInfo.h"
-#include "api/igmp/IGMPProtocol.h"
-#include "api/igmp/IGMPProtocolInfo.h"
-#include "api/mld/MLDMulticastListenerSession.h"
-#include "api/mld/MLDMulticastListenerSessionInfo.h"
-#include "api/mld/MLDProtocol.h"
-#include "api/mld/MLDProtocolInfo.h"
+#include "api/multicast/MulticastCounters.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -104,15 +101,5 @@ long long MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::Counter(Cou
     }
     throw std::runtime_error("Key not found in stats: " + std::to_string(static_cast<long long>(id)));
 }
-
-template class MulticastCounters<IGMPMemberSessionInfo, IGMPMemberSession, IGMPFamily::Wire::SessionInfoCreate,
-                                 IGMPFamily::Wire::SessionSnapshot, IGMPFamily::Wire::SessionInfoDestroy>;
-template class MulticastCounters<IGMPProtocolInfo, IGMPProtocol, IGMPFamily::Wire::ProtocolInfoCreate,
-                                 IGMPFamily::Wire::ProtocolSnapshot, IGMPFamily::Wire::ProtocolInfoDestroy>;
-template class MulticastCounters<MLDMulticastListenerSessionInfo, MLDMulticastListenerSession,
-                                 MLDFamily::Wire::SessionInfoCreate, MLDFamily::Wire::SessionSnapshot,
-                                 MLDFamily::Wire::SessionInfoDestroy>;
-template class MulticastCounters<MLDProtocolInfo, MLDProtocol, MLDFamily::Wire::ProtocolInfoCreate,
-                                 MLDFamily::Wire::ProtocolSnapshot, MLDFamily::Wire::ProtocolInfoDestroy>;
 
 } // namespace API
