@@ -35,9 +35,9 @@ TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder)
     close(descriptor);
     std::ofstream(path) << "clock manual\nprofile legacy\n";
 
-    const SimConfig config = ParseCommandLine({"--clock", "real", "--config", path, "--port", "0", "--bind", "::1",
-                                               "--test-control", "--probe-port", "9001", "--hubstead-port", "0",
-                                               "--keep-closed-objects"});
+    const SimConfig config =
+        ParseCommandLine({"--clock", "real", "--config", path, "--port", "0", "--bind", "::1", "--test-control",
+                          "--probe-port", "9001", "--hubstead-port", "0", "--keep-closed-objects"});
     std::remove(path);
 
     EXPECT_EQ(config.clock, ClockMode::Real);
