@@ -117,10 +117,12 @@ public:
     // request's own error ("Error, TCPConnectionRefused: ..."). Ctrl-C ends
     // the wait with KeyboardInterrupt.
     bool WaitUntilConnected(long long timeoutNs);
-    // The same until Finished (true), from 50 ms per poll. Configuration or
-    // Stopped: PrivateExceptions::InvalidActionForState; Error: the error that
-    // ended the request, as the server reports it. The time limit holds in
-    // every state, as above.
+    // Polls the status as WaitUntilConnected does, from 50 ms per poll, until
+    // Finished (true) or the time limit (ns) has passed (false). The wait ends
+    // within the limit plus the time of the one poll under way when it passed,
+    // in every state. Configuration or Stopped:
+    // PrivateExceptions::InvalidActionForState; Error: the error that ended
+    // the request, as the server reports it.
     bool WaitUntilFinished(long long timeoutNs);
 
     // Sends "HTTP.Client.SetRequestURI" with the URI; the server reads it (an
