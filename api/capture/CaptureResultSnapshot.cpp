@@ -190,7 +190,7 @@ const AttributeTable& CaptureResultSnapshot::DescriptionAttributes() const
         {"Active for", [](const Self& self) { return Duration(self.CaptureDurationGet()); }},
         {"Pcap.LastFileName", [](const Self& self) { return self.PcapLastFileNameGet(); }},
         {"State", &Self::StateNameGet},
-        {"Refresh.Timestamp", [](const Self& self) { return Duration(self.RefreshTimestampGet()); }},
+        {"Refresh.Timestamp", [](const Self& self) { return self.RefreshTimestampGet(); }},
     });
     return table;
 }

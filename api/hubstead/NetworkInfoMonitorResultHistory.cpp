@@ -44,8 +44,7 @@ const AttributeTable& NetworkInfoMonitorResultHistory::DescriptionAttributes() c
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<NetworkInfoMonitorResultHistory>({
         {"Sampling.IntervalDuration",
          [](const NetworkInfoMonitorResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
-        {"Refresh.Timestamp",
-         [](const NetworkInfoMonitorResultHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+        {"Refresh.Timestamp", [](const NetworkInfoMonitorResultHistory& self) { return self.RefreshTimestampGet(); }},
     });
     return table;
 }
