@@ -135,7 +135,9 @@ DeviceRuntime& HubsteadState::device(const std::string& identifier)
 {
     const auto found = devices_.find(identifier);
     if (found == devices_.end()) {
-        Refuse<Wire::UnknownMobileDevice>("Unknown device: " + identifier);
+        // The message is the identifier alone: the client's text for this
+        // error names it ("No mobile device known by the identifier <message>").
+        Refuse<Wire::UnknownMobileDevice>(identifier);
     }
     return found->second;
 }

@@ -68,7 +68,12 @@ TEST_F(RoamlingTest, LogLevelsTravelAsTheirWireNumbersAndAnInvalidOneSendsNothin
     EXPECT_EQ(phone->LogLevelGet(), LogLevel::Warning);
 
     sim.clearJournal();
-    EXPECT_THROW(phone->LogLevelSet(static_cast<LogLevel>(5)), InvalidEnumException<LogLevel>);
+    try {
+        phone->LogLevelSet(static_cast<LogLevel>(5));
+        ADD_FAILURE() << "no error";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(error.getInfo(), "log level 5, none of 0 to 4");
+    }
     EXPECT_EQ(journal().count<Mobile::LogLevelSet>(), 0U);
 
     sim.addFault(sim::Fault::Code(BurstmillTesting::WireName<Mobile::LogLevelGet>(), 100,

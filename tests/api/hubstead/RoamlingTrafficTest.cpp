@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/frame/Frame.h"
 #include "api/frame/FrameTagTx.h"
@@ -32,6 +33,7 @@
 #include "api/server/BurstmillServer.h"
 #include "api/stream/Stream.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/StreamResults.h"
 #include "communication/commands/RoamlingTraffic.h"
 #include "sim/port/PortObject.h"
 #include "sim/stream/TrafficObjects.h"
@@ -275,8 +277,8 @@ TEST_F(RoamlingTrafficTest, APayloadTheServerRefusesLeavesTheKeptOne)
     sim.addFault(sim::Fault::Throw(WireName<Wire::Frame::SetPayload>(), {"TechnicalError"}, "refused"));
     EXPECT_THROW(frame->PayloadSet("0102"), TechnicalError);
     EXPECT_EQ(frame->PayloadGet(), "abcd");
-    EXPECT_THROW(frame->PayloadSet("0x1"), std::invalid_argument);
-    EXPECT_THROW(frame->PayloadSet("0X01"), std::out_of_range);
+    EXPECT_THROW(frame->PayloadSet("0x1"), PrivateExceptions::InvalidArgumentException);
+    EXPECT_THROW(frame->PayloadSet("0X01"), PrivateExceptions::OutOfRange);
 }
 
 TEST_F(RoamlingTrafficTest, ADeviceStreamTakesOneFrame)
@@ -292,13 +294,47 @@ TEST_F(RoamlingTrafficTest, PortsAndDurationsBelowOneAreRefusedBeforeSending)
     StreamMobile* stream = phone->TxStreamAdd();
     TriggerBasicMobile* trigger = phone->RxTriggerBasicAdd();
     sim.clearJournal();
-    EXPECT_THROW(stream->SourcePortSet(0), Wire::InvalidConfig);
-    EXPECT_THROW(trigger->FilterUdpDestinationPortSet(-5), Wire::InvalidConfig);
-    EXPECT_THROW(trigger->DurationSet(0), Wire::InvalidConfig);
+    const auto refusal = [](auto&& set) {
+        try {
+            set();
+        } catch (const PrivateExceptions::InvalidConfig& error) {
+            return error.getInfo();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(refusal([&] { stream->SourcePortSet(0); }), "UDP source port 0, below 1");
+    EXPECT_EQ(refusal([&] { trigger->FilterUdpDestinationPortSet(-5); }), "UDP destination port -5, below 1");
+    EXPECT_EQ(refusal([&] { trigger->DurationSet(0); }), "duration 0 ns, below 1 ns");
     EXPECT_TRUE(NewCommands().empty());
     trigger->DurationSet(1);
     EXPECT_EQ(trigger->DurationGet(), 1);
     EXPECT_EQ(NewCommands(), std::vector<std::string>{"Trigger.SetDuration"});
+}
+
+// The filter text asks its parts in the text's order, each once.
+TEST_F(RoamlingTrafficTest, AFilterTextAsksTheUnknownPartsInItsOwnOrder)
+{
+    LatencyBasicMobile* latency = phone->RxLatencyBasicAdd();
+    latency->FilterUdpSourcePortSet(8000);
+    sim.clearJournal();
+    EXPECT_EQ(latency->FilterGet(), " ip src  && udp src 8000 && udp dst 49152");
+    EXPECT_EQ(latency->FilterGet(), " ip src  && udp src 8000 && udp dst 49152");
+    EXPECT_EQ(NewCommands(), (std::vector<std::string>{"Latency.Basic.GetFilterSourceAddress",
+                                                       "Latency.Basic.GetFilterDestinationUdpPort",
+                                                       "Latency.Basic.GetFilterSourceAddress"}));
+}
+
+// A Hubstead takes a position's 32 bits as they are; a port's analyser would
+// refuse a position beyond the signed range.
+TEST_F(RoamlingTrafficTest, ADeviceAnalysersTagPositionTravelsAsItsBits)
+{
+    LatencyBasicMobile* basic = phone->RxLatencyBasicAdd();
+    LatencyDistributionMobile* distribution = phone->RxLatencyDistributionAdd();
+    sim.clearJournal();
+    EXPECT_THROW(basic->SetTagPosition(4294967295U), ConfigError) << "the simulator refuses a negative position";
+    EXPECT_THROW(distribution->SetTagPosition(4294967288U), ConfigError);
+    EXPECT_EQ(std::get<1>(journal().last<Wire::Latency::Basic::Tags::SetTagPosition>()), -1);
+    EXPECT_EQ(std::get<1>(journal().last<Wire::Latency::Tracker::Tags::SetTagPosition>()), -8);
 }
 
 TEST_F(RoamlingTrafficTest, ARefreshReplacesTheStreamSnapshotAndFetchesItOnce)
@@ -308,10 +344,15 @@ TEST_F(RoamlingTrafficTest, ARefreshReplacesTheStreamSnapshotAndFetchesItOnce)
     sim.clearJournal();
     stream->Refresh();
     EXPECT_EQ(first.TryGet(), nullptr);
+    EXPECT_EQ(NewCommands(), std::vector<std::string>{"Stream.GetCounters"}) << "fetched at the refresh";
     StreamResultSnapshot* second = stream->ResultGet();
     EXPECT_EQ(stream->ResultGet(), second);
-    const std::vector<std::string> sent = NewCommands();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "Stream.GetCounters"), 1) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(NewCommands().empty());
+
+    // A refresh whose fetch fails keeps the snapshot it had.
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::Results::GetCounters>(), {"TechnicalError"}, "busy"));
+    EXPECT_THROW(stream->Refresh(), TechnicalError);
+    EXPECT_EQ(stream->ResultGet(), second);
 }
 
 TEST_F(RoamlingTrafficTest, TheListsKeepTheirObjectsAndDestroyThemOnTheServer)
