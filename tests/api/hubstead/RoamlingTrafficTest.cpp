@@ -29,12 +29,14 @@
 #include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/results/StreamResultSnapshot.h"
 #include "api/results/TriggerBasicResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/server/BurstmillServer.h"
 #include "api/stream/Stream.h"
 #include "communication/commands/Latency.h"
 #include "communication/commands/StreamResults.h"
 #include "communication/commands/RoamlingTraffic.h"
+#include "sim/hubstead/HubsteadSettings.h"
 #include "sim/port/PortObject.h"
 #include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/TrafficEngine.h"
@@ -51,11 +53,15 @@ constexpr const char* kPhoneAddress = "192.0.2.21";
 constexpr const char* kPhoneMac = "02005e100021";
 constexpr const char* kPortAddress = "192.0.2.10";
 constexpr long long kLinkLatencyNs = 250000;
+constexpr long long kPhoneLinkNs = 40000;
 
+// The switch's link and the phone's own, both without jitter: every frame to
+// the phone takes the two latencies.
 sim::SimConfig WithLinkLatency()
 {
     sim::SimConfig config = HubsteadSimConfig();
     config.traffic.link.latencyNs = kLinkLatencyNs;
+    config.settings<sim::HubsteadSettings>().devices.at(0).link = sim::LinkImpairment{kPhoneLinkNs, 0, 0, 0};
     return config;
 }
 
@@ -245,8 +251,8 @@ TEST_F(RoamlingLatencyTest, DeviceLatencyAndItsDistributionMeasureTheLink)
 
     LatencyBasicResultSnapshot* measured = basic->ResultGet();
     EXPECT_EQ(measured->PacketCountGet(), 7);
-    EXPECT_EQ(measured->LatencyMinimumGet(), kLinkLatencyNs);
-    EXPECT_EQ(measured->LatencyMaximumGet(), kLinkLatencyNs);
+    EXPECT_EQ(measured->LatencyMinimumGet(), kLinkLatencyNs + kPhoneLinkNs);
+    EXPECT_EQ(measured->LatencyMaximumGet(), kLinkLatencyNs + kPhoneLinkNs);
     LatencyDistributionResultSnapshot* first = distribution->ResultGet();
     proxy::Proxy<LatencyDistributionResultSnapshot> earlier(first);
     LatencyDistributionResultSnapshot* histogram = distribution->ResultGet();
@@ -256,7 +262,39 @@ TEST_F(RoamlingLatencyTest, DeviceLatencyAndItsDistributionMeasureTheLink)
     ASSERT_FALSE(buckets.empty());
     EXPECT_EQ(std::accumulate(buckets.begin(), buckets.end(), 0LL), 7);
     const long long width = distribution->BucketWidthGet();
-    EXPECT_EQ(buckets.at(static_cast<std::size_t>(kLinkLatencyNs / width)), 7);
+    EXPECT_EQ(buckets.at(static_cast<std::size_t>((kLinkLatencyNs + kPhoneLinkNs) / width)), 7);
+}
+
+// The default phone sits behind its WiFi (2 ms, 1 ms of jitter): what it
+// receives and what it sends cross that link, each frame with its own delay.
+TEST_F(RoamlingTrafficTest, TheDevicesOwnLinkDelaysWhatItReceivesAndWhatItSends)
+{
+    constexpr long long kLeastNs = 1500000;
+    constexpr long long kMostNs = 2500000;
+    // Time stamps count whole microseconds: a measurement may be up to one more.
+    constexpr long long kTagResolutionNs = 1000;
+    LatencyBasicMobile* atPhone = phone->RxLatencyBasicAdd();
+    atPhone->FilterUdpSourcePortSet(8000);
+    atPhone->FilterUdpDestinationPortSet(9000);
+    PortStreamToPhone(50);
+    LatencyBasic* atPort = port->RxLatencyBasicAdd();
+    atPort->FilterSet("udp src port 6000");
+    StreamMobile* deviceStream = phone->TxStreamAdd();
+    deviceStream->DestinationAddressSet(kPortAddress);
+    deviceStream->SourcePortSet(6000);
+    deviceStream->NumberOfFramesSet(50);
+    deviceStream->InterFrameGapSet(1000000);
+    deviceStream->FrameAdd()->FrameTagTimeGet()->Enable(true);
+
+    RunScenario();
+
+    for (LatencyBasicResultSnapshot* measured : {atPhone->ResultGet(), atPort->ResultGet()}) {
+        EXPECT_EQ(measured->PacketCountGet(), 50);
+        EXPECT_GE(measured->LatencyMinimumGet(), kLeastNs);
+        EXPECT_LE(measured->LatencyMaximumGet(), kMostNs + kTagResolutionNs);
+        EXPECT_LT(measured->LatencyMinimumGet() + 500000, measured->LatencyMaximumGet()) << "the jitter spreads them";
+        EXPECT_GT(measured->JitterGet(), 0);
+    }
 }
 
 TEST_F(RoamlingTrafficTest, ATrackerWhoseRangeCannotBeReadIsDestroyedOnTheServer)

@@ -85,7 +85,9 @@ def test_a_scenario_carries_device_and_port_streams_both_ways(bm, hubstead, scen
     assert port_trigger.ResultGet().PacketCountGet() == 12
     assert trigger.ResultGet().PacketCountGet() == 6
     assert latency.ResultGet().PacketCountGet() == 6
-    assert latency.ResultGet().LatencyMaximumGet() == 0  # the simulator's link has no latency here
+    # The phone's WiFi: 2 ms, each frame within 0.5 ms of it (and the time stamp's microsecond).
+    measured = latency.ResultGet()
+    assert 1_500_000 <= measured.LatencyMinimumGet() <= measured.LatencyMaximumGet() <= 2_501_000
     first = distribution.ResultGet()
     assert first.PacketCountGet() == 6
     second = distribution.ResultGet()
