@@ -219,10 +219,10 @@ private:
 
     // The command-independent halves of the sending templates (rpc/Send.h): the
     // request `tree` of `command` sent under the mapper in force now, its reply
-    // decoded as R now or when the Future is read.
-    template <typename R>
+    // decoded as R now or when the Future is read (DecodeReply<R, Carried>).
+    template <typename R, typename Carried = void>
     R callAndDecode(const std::string& command, const RecursiveAttribute& tree) const;
-    template <typename R>
+    template <typename R, typename Carried = void>
     Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const;
     // A creating command (Communication::Creating) sent without waiting: the
     // new object's id (or ids) when the Future is read. A Future dropped with

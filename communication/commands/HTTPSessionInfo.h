@@ -13,6 +13,7 @@
 #include "common/FastMap.h"
 #include "communication/ResultRecords.h"
 #include "communication/commands/Command.h"
+#include "communication/commands/HTTPCommands.h"
 
 namespace Korbalux::Communication::HTTP {
 
@@ -85,8 +86,7 @@ struct GetRequestType : Command<std::int32_t, RemoteId> {};
 struct GetRequestValue : Command<long long, RemoteId> {};
 // The method's name ("GET").
 struct GetMethod : Command<std::string, RemoteId> {};
-// A RequestStatus.
-struct GetRequestStatus : Command<std::int32_t, RemoteId> {};
+struct GetRequestStatus : Carries<RequestStatus, Command<std::int32_t, RemoteId>> {};
 struct Destroy : Command<void, RemoteId> {};
 
 // The session's counters: cumulative, and the server's sampled history, both

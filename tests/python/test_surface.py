@@ -54,6 +54,7 @@ KEPT_OUT_CLASSES = {
     "CommunicationCompatibility": "server version checks made when connecting",
     "AbstractBurstmillServer": "schedules reach their connection through this; scripts get BurstmillServer",
     "AbstractAsyncResult": "pending replies of asynchronous calls, internal",
+    "RefreshMakesFetchedChildren": "how an object's refresh walks the children it made, internal",
     "InterfaceDiscovery": "a connection's interface list, published through BurstmillServer",
     "ServerErrorTranslation": "server errors become the module's exceptions",
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",

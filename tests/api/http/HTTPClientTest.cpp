@@ -183,7 +183,7 @@ TEST_F(HTTPClientTest, StatusesAndErrorTextsFollowTheServersAnswers)
     HTTPClient* client = a->ProtocolHttpClientAdd();
     using Korbalux::RPC::Pack;
     sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(170)));
-    EXPECT_THROW(client->RequestStatusGet(), InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>);
+    EXPECT_THROW(client->RequestStatusGet(), TechnicalError); // a malformed reply: no status has 170
     sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(160)));
     EXPECT_TRUE(client->HasError());
 
