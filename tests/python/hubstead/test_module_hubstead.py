@@ -106,7 +106,7 @@ def test_a_log_level_outside_the_enumeration_sends_nothing(bm, hubstead):
     phone.LogLevelSet(bm.LogLevel_Error)
     assert phone.LogLevelGet() == bm.LogLevel_Error
     hubstead.sim.ctl.clear_journal()
-    with pytest.raises(RuntimeError, match="InvalidEnumException"):
+    with pytest.raises(bm.ConfigError, match="LogLevel has no value 7"):
         phone.LogLevelSet(7)
     assert [entry.command for entry in hubstead.sim.ctl.journal()] == []
     assert bm.ConvertToString(bm.LogLevel_Warning) == "Warning"

@@ -194,7 +194,7 @@ def test_listen_sends_a_report_each_time_and_keeps_the_accepted_filter(bm, sim, 
 
     with pytest.raises(bm.ConfigError):
         session.MulticastListen(2, [])
-    with pytest.raises(RuntimeError, match="ParseError"):
+    with pytest.raises(bm.ConfigError, match="not an address"):
         session.MulticastListen(bm.MulticastSourceFilter_Include, [family.address(1), "not an address"])
     assert (session.SourceFilterModeGet(), list(session.SourceListGet())) == (bm.MulticastSourceFilter_Exclude,
                                                                              sources)
@@ -284,16 +284,16 @@ def test_a_multicast_stream_reaches_the_ports_while_they_listen_to_its_group_and
     assert received(joined_port) == 5
 
 
-def test_counter_objects_are_made_once_and_destroyed_on_request(sim, clocked_server, family):
+def test_counter_objects_are_made_once_and_destroyed_on_request(bm, sim, clocked_server, family):
     (_, layer3), (_, other_layer3) = family.add_hosts(clocked_server, 2)
     protocol = family.protocol_of(layer3)
     foreign = family.protocol_of(other_layer3).ProtocolInfoGet()
-    with pytest.raises(RuntimeError, match="value not set"):
+    with pytest.raises(bm.TechnicalError, match="value not set"):
         protocol.ProtocolInfoDestroy(foreign)
     session = getattr(protocol, family.adders[0])(family.group)
     other = getattr(protocol, family.adders[0])(family.group)
     info = session.SessionInfoGet()
-    with pytest.raises(RuntimeError, match="not registered"):
+    with pytest.raises(bm.TechnicalError, match="not registered"):
         session.SessionInfoDestroy(other.SessionInfoGet())
     session.SessionInfoDestroy(info)
     with pytest.raises(ReferenceError):
@@ -302,7 +302,7 @@ def test_counter_objects_are_made_once_and_destroyed_on_request(sim, clocked_ser
 
     totals = protocol.ProtocolInfoGet()
     assert protocol.ProtocolInfoGet() == totals
-    with pytest.raises(RuntimeError, match="not registered"):
+    with pytest.raises(bm.TechnicalError, match="not registered"):
         protocol.ProtocolInfoDestroy(foreign)
     description = totals.DescriptionGet()
     assert family.protocol_info in description and "Refresh timestamp: " in description
@@ -329,7 +329,7 @@ def test_a_counter_object_whose_first_snapshot_fails_is_destroyed_on_the_server(
 def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server, family):
     (port, layer3), = family.add_hosts(clocked_server, 1)
     protocol = family.protocol_of(layer3)
-    with pytest.raises(RuntimeError, match="ParseError"):
+    with pytest.raises(bm.ConfigError, match="not a group"):
         getattr(protocol, family.adders[0])("not a group")
     with pytest.raises(bm.ConfigError):  # the server takes only multicast groups
         getattr(protocol, family.adders[0])(family.address(1))
@@ -362,7 +362,7 @@ def test_versions_convert_both_ways(bm, family):
         text = str(version)
         assert getattr(bm, f"Parse{name}Version")(text) == version
         assert getattr(bm, f"{name}VersionToString")(version) == text
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match=f"has no value {newest + 1}"):
         getattr(bm, f"{name}VersionToString")(newest + 1)
 
 
@@ -380,7 +380,7 @@ def test_filter_texts_ignore_letter_case(bm):
     with pytest.raises(bm.ConfigError) as caught:
         bm.ParseMulticastFilter("INC")
     assert caught.value.getInfo() == "Not a valid Multicast filter: INC"
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match="has no value 2"):
         bm.MulticastFilterToString(2)
 
 
