@@ -36,6 +36,8 @@ from pathlib import Path
 
 import pytest
 
+import burstmill
+
 sys.path.insert(0, str(Path(__file__).parent / "tools"))
 from api_headers import ClassIndex, read_headers  # noqa: E402
 
@@ -478,8 +480,14 @@ def test_module_function(bm, ext, name):
     assert callable(getattr(ext, name)) and callable(getattr(bm, name))
 
 
+# Each published enumeration's conversion to text under its one name
+# (core/test_module_enumerations.py checks them), where the headers declare it
+# without the module publishing it otherwise.
+ENUMERATION_CONVERSIONS = {f"Convert{name}ToString" for name in burstmill._enumerations}
+
 # UserList is a class of the headers and the module's list of users alike.
-NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS)) + INTERNAL_NAMES
+NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS) - ENUMERATION_CONVERSIONS) \
+    + INTERNAL_NAMES
 
 
 @pytest.mark.parametrize("name", NOT_PUBLISHED)
