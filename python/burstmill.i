@@ -20,6 +20,9 @@
 %include <std_string.i>
 %include <stdint.i>
 
+// Before the first class: what repr() and print() show of the module's objects.
+%include "core/reprs.i"
+
 %{
 #include <exception>
 #include <stdexcept>

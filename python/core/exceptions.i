@@ -28,11 +28,15 @@
 %rename(BurstmillAPIException) API::Exception;
 %exceptionclass API::Exception;
 
-// A script's print(error) shows the API's message, never an empty line.
+// A script's print(error) shows the API's message, never an empty line; its
+// repr() the class and the message, as Python's own errors show theirs.
 %extend API::Exception {
 %pythoncode %{
     def __str__(self):
         return self.what()
+
+    def _shown_as(self):
+        return "%s(%r)" % (type(self).__name__, self.what())
 %}
 }
 
