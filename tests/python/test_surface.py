@@ -36,12 +36,15 @@ from pathlib import Path
 
 import pytest
 
+import burstmill
+
 sys.path.insert(0, str(Path(__file__).parent / "tools"))
 from api_headers import ClassIndex, read_headers  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
-# The plain value types scripts build themselves live below the API layers.
-VALUE_HEADERS = ["common/DataSize.h", "common/Duration.h", "common/DataRate.h"]
+# The plain value types scripts build themselves live below the API layers, as
+# does the registry of live objects (LeakChecker).
+VALUE_HEADERS = ["common/DataSize.h", "common/Duration.h", "common/DataRate.h", "common/InstanceCounter.h"]
 
 # Classes of namespace API the module does not publish, nor their methods, and why.
 KEPT_OUT_CLASSES = {
@@ -70,6 +73,7 @@ KEPT_OUT_CLASSES = {
     "IGMPIPMulticastListen": "an IGMP schedule, made through the session's createSchedule in C++ only",
     # Errors reach scripts as Python exceptions (core/test_exceptions.py).
     "Exception": "published as BurstmillAPIException",
+    "CountedInstance": "each API object's own registration with LeakChecker",
 }
 
 # Classes the module does not publish as such: their public methods are
@@ -387,7 +391,7 @@ MODULE_FUNCTIONS = [
 # Internal names the headers' classes and free functions of namespace API do not
 # cover (helpers of other namespaces, enumerations, constants): they stay out too.
 INTERNAL_NAMES = [
-    "CountedInstance", "GroupMemberKind", "NextEchoIdentifier", "FetchEchoSnapshot", "CombinePortCounters",
+    "GroupMemberKind", "NextEchoIdentifier", "FetchEchoSnapshot", "CombinePortCounters",
     "RetransmissionPolicyToWire", "RetransmissionPolicyFromWire", "MaskedCredential", "kMaskedCredential",
 ]
 
@@ -486,8 +490,14 @@ def test_module_function(bm, ext, name):
     assert callable(getattr(ext, name)) and callable(getattr(bm, name))
 
 
+# Each published enumeration's conversion to text under its one name
+# (core/test_module_enumerations.py checks them), where the headers declare it
+# without the module publishing it otherwise.
+ENUMERATION_CONVERSIONS = {f"Convert{name}ToString" for name in burstmill._enumerations}
+
 # UserList is a class of the headers and the module's list of users alike.
-NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS)) + INTERNAL_NAMES
+NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS) - ENUMERATION_CONVERSIONS) \
+    + INTERNAL_NAMES
 
 
 @pytest.mark.parametrize("name", NOT_PUBLISHED)

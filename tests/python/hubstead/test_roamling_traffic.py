@@ -150,6 +150,10 @@ def test_device_settings_are_checked_before_sending(bm, hubstead, scenario):
     with pytest.raises(bm.ConfigError):
         stream.FrameAdd()
     assert len(stream.FrameGet()) == 1
+    with pytest.raises(bm.ConfigError, match="0x1"):
+        stream.FrameGet()[0].PayloadSet("0x1")
+    with pytest.raises(bm.ConfigError, match="0"):
+        trigger.FilterUdpSourcePortSet(0)
     trigger.DurationSet(5 * SECOND)
     assert trigger.DurationGet() == 5 * SECOND
     assert trigger.FilterGet() == " ip src  && udp src 49152 && udp dst 49152"

@@ -404,7 +404,7 @@ def test_versions_convert_both_ways(bm, family):
         text = str(version)
         assert getattr(bm, f"Parse{name}Version")(text) == version
         assert getattr(bm, f"{name}VersionToString")(version) == text
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match=f"has no value {newest + 1}"):
         getattr(bm, f"{name}VersionToString")(newest + 1)
 
 
@@ -422,7 +422,7 @@ def test_filter_texts_ignore_letter_case(bm):
     with pytest.raises(bm.ConfigError) as caught:
         bm.ParseMulticastFilter("INC")
     assert caught.value.getInfo() == "Not a valid Multicast filter: INC"
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match="has no value 2"):
         bm.MulticastFilterToString(2)
 
 
