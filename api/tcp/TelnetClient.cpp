@@ -12,6 +12,7 @@
 #include "api/server/BurstmillServer.h"
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
+#include "common/Logger.h"
 #include "communication/RangedValue.h"
 #include "communication/commands/Telnet.h"
 #include "rpc/CallerHandOff.h"
@@ -122,11 +123,12 @@ BurstmillPort& TelnetClient::PortGet() const { return fImpl->port; }
 
 void TelnetClient::RemoteAddressSet(const std::string& address)
 {
+    // The text shows escaped: a zero byte would end the error's message.
     if (fImpl->ipv4 && !Korbalux::IPv4Address::IsValidAddress(address)) {
-        throw PrivateExceptions::BadIPv4Address(address);
+        throw PrivateExceptions::BadIPv4Address(Korbalux::Logging::EscapeForLog(address));
     }
     if (!fImpl->ipv4 && !Korbalux::IPv6Address::IsValidAddress(address)) {
-        throw PrivateExceptions::BadIPv6Address(address);
+        throw PrivateExceptions::BadIPv6Address(Korbalux::Logging::EscapeForLog(address));
     }
     RemoteSet<TelnetWire::SetRemoteAddress>(*this, address);
     fImpl->remoteAddress = address;

@@ -426,25 +426,34 @@ def refused(records):
 
 
 BAD_INPUTS = [
-    ("LocalAddressSet", "127.0.0.1\0x", r"127\.0\.0\.1\\x00x"),
-    ("LocalAddressSet", "fe80::1%nosuchif0", "fe80::1%nosuchif0"),
-    ("LocalAddressSet", "localhost", "localhost"),
-    ("RemoteAddressSet", "host.example", "host.example"),
-    ("RemoteAddressSet", "10.0.0.2\0x", r"10\.0\.0\.2\\x00x"),
-    ("RemotePortSet", 0, ": 0$"),
-    ("RemotePortSet", 65536, "65536"),
-    ("LocalPortSet", -1, "-1"),
-    ("SessionLimitSet", 0, ": 0$"),
+    ("TunnelTcpAdd", "LocalAddressSet", "127.0.0.1\0x", r"127\.0\.0\.1\\x00x"),
+    ("TunnelTcpAdd", "LocalAddressSet", "fe80::1%nosuchif0", "fe80::1%nosuchif0"),
+    ("TunnelTcpAdd", "LocalAddressSet", "localhost", "localhost"),
+    ("TunnelTcpAdd", "RemoteAddressSet", "host.example", "host.example"),
+    ("TunnelTcpAdd", "RemoteAddressSet", "10.0.0.2\0x", r"10\.0\.0\.2\\x00x"),
+    ("TunnelTcpAdd", "RemotePortSet", 0, ": 0$"),
+    ("TunnelTcpAdd", "RemotePortSet", 65536, "65536"),
+    ("TunnelTcpAdd", "LocalPortSet", -1, "-1"),
+    ("TunnelTcpAdd", "SessionLimitSet", 0, ": 0$"),
+    ("ProtocolTelnetClientAdd", "RemoteAddressSet", "10.0.0.2\0x", r"10\.0\.0\.2\\x00x"),
+    ("ProtocolTelnetClientAdd", "RemoteAddressSet", "host.example", "host.example"),
+    ("ProtocolTelnetClientAdd", "RemotePortSet", 0, ": 0$"),
+    ("ProtocolTelnetClientAdd", "LocalPortSet", -5, "-5"),
 ]
 
 
-@pytest.mark.parametrize("setter, value, named", BAD_INPUTS, ids=[f"{row[0]}({row[1]!r})" for row in BAD_INPUTS])
-def test_a_bad_tunnel_setting_is_a_config_error_naming_it(bm, network, setter, value, named):
-    tunnel = network.ports[0].TunnelTcpAdd()
-    before = tunnel.DescriptionGet()
+@pytest.mark.parametrize("make, setter, value, named", BAD_INPUTS,
+                         ids=[f"{row[0]}.{row[1]}({row[2]!r})" for row in BAD_INPUTS])
+def test_a_bad_setting_of_the_tcp_tools_is_a_config_error_naming_it(bm, network, make, setter, value, named):
+    tool = getattr(network.ports[0], make)()
+    network.sim.ctl.clear_journal()
+    before = tool.DescriptionGet()
     with pytest.raises(bm.ConfigError, match=named):
-        getattr(tunnel, setter)(value)
-    assert tunnel.DescriptionGet() == before
+        getattr(tool, setter)(value)
+    assert tool.DescriptionGet() == before
+    # Refused before anything went to the server.
+    assert [entry.command for entry in network.sim.ctl.journal()
+            if not entry.command.endswith(("GetByteCounters", "GetRemoteAddress", "GetRemotePort", "GetLocalPort"))] == []
 
 
 def test_a_scoped_link_local_address_naming_an_interface_here_is_taken(network):
