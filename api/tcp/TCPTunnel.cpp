@@ -128,12 +128,14 @@ void TCPTunnel::LocalAddressSet(const std::string& address)
         return;
     }
     // The parser reads up to a zero byte: "127.0.0.1\0x" would pass as 127.0.0.1.
+    if (HasControlCharacters(address)) {
+        throw PrivateExceptions::InvalidConfig(Shown(address));
+    }
     boost::system::error_code error;
-    const boost::asio::ip::address parsed =
-        HasControlCharacters(address) ? boost::asio::ip::address() : boost::asio::ip::make_address(address, error);
+    boost::asio::ip::make_address(address, error);
+    // Only an IPv6 address parses with a scope.
     const std::string::size_type scope = address.find('%');
-    if (HasControlCharacters(address) || error ||
-        (parsed.is_v6() && scope != std::string::npos && !ScopeNamesAnInterface(address.substr(scope + 1)))) {
+    if (error || (scope != std::string::npos && !ScopeNamesAnInterface(address.substr(scope + 1)))) {
         throw PrivateExceptions::InvalidConfig(Shown(address));
     }
     fImpl->localAddress = address;

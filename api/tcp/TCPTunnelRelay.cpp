@@ -157,11 +157,20 @@ public:
     // Takes the replies that came; true when any did.
     bool poll()
     {
-        bool progressed = advanceSetUp();
-        if (stage_ == Stage::Relaying) {
-            progressed = takeSendAnswers() || progressed;
-            progressed = takeReceived() || progressed;
-            endWhenDone();
+        bool progressed = false;
+        try {
+            progressed = advanceSetUp();
+            if (stage_ == Stage::Relaying) {
+                progressed = takeSendAnswers() || progressed;
+                progressed = takeReceived() || progressed;
+                endWhenDone();
+            }
+        } catch (...) {
+            // A request that could not be handed over (out of memory): the
+            // connection cannot go on without losing bytes.
+            destroyRemote();
+            resetLocal();
+            return true;
         }
         if (stage_ == Stage::Resetting) {
             resetOnceDelivered();
@@ -353,9 +362,14 @@ private:
         } else {
             backlog_ -= toWrite_.front().size();
             toWrite_.pop_front();
-            writeLocal();
-            askForMore();
-            endWhenDone();
+            try {
+                writeLocal();
+                askForMore();
+                endWhenDone();
+            } catch (...) {
+                destroyRemote();
+                resetLocal();
+            }
         }
         server_.kick();
     }
