@@ -683,6 +683,15 @@ void MessageClient::closeDescriptor(bool alreadyShut) noexcept
     attached_ = false;
     try {
         socket_.shutdown(tcp::socket::shutdown_both);
+    } catch (const boost::system::system_error& e) {
+        // A peer that closed the connection first leaves nothing to shut
+        // down: no error to report.
+        if (e.code() != boost::asio::error::not_connected) {
+            Log(Logging::ERROR, [&](std::ostream& os) {
+                os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": "
+                   << e.what();
+            });
+        }
     } catch (const std::exception& e) {
         Log(Logging::ERROR, [&](std::ostream& os) {
             os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": " << e.what();
