@@ -10,12 +10,13 @@
 // whole record is kept, so a family whose record carries more (the per-size
 // counts of a size modifier) reads it through RecordGet().
 //
-// When a record lacks the interval duration, the snapshot asks the function it
-// was given with its owner (the owner's history's sampling interval, which may
-// create that history and ask the server) and appends the answer; without a
-// function the counter stays unavailable. A map with no room left for it fails
-// before the history is asked. A failure there reaches the refresh's caller
-// with the new counters already stored.
+// When a record lacks the interval duration, a snapshot made to ask its owner
+// (IntervalSource::OwnerHistory) appends the sampling interval of the owner's
+// history (Owner::SampledHistoryGet, which may create that history, then its
+// sampling interval, which may ask the server); otherwise, or when the owner keeps no history, the counter
+// stays unavailable. A map with no room left for it fails once the history
+// is made, before its interval is asked. A failure there reaches the refresh's caller with the new counters
+// already stored.
 //
 // The client and remote id are the owner's; the owner outlives the snapshot.
 // Errors of a refresh: the server's error as the connection translates it, a
@@ -28,6 +29,7 @@
 
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
+#include "api/core/Owner.h"
 #include "api/core/RefreshableResult.h"
 #include "api/core/ResultRecordChecks.h"
 #include "rpc/Client.h"
@@ -47,21 +49,6 @@ public:
     using BatchType = typename Batched::BatchType;
     // Whether the family counts an interval duration (a size distribution does not).
     static constexpr bool kHasIntervalDuration = requires { Map::key_type::IntervalDuration; };
-    // Nanoseconds; called with the snapshot's owner when a record lacks the
-    // interval duration. A plain function, not a closure over the owner: the
-    // owner is the snapshot's parent, and thousands of snapshots then carry
-    // 8 bytes for it instead of a 32-byte std::function. `counters` is the
-    // record's map, to be checked with RequireRoom before the history is asked.
-    using IntervalFallback = long long (*)(AbstractObject& owner, const Map& counters);
-
-    // The fallback of an owner whose own history knows the interval.
-    template <typename Owner>
-    static long long OwnerHistoryInterval(AbstractObject& owner, const Map& counters)
-    {
-        const auto* history = static_cast<Owner&>(owner).ResultHistoryGet();
-        RequireRoom(counters);
-        return history->SamplingIntervalDurationGet();
-    }
 
     ~CounterResultSnapshot() override = default;
 
@@ -115,37 +102,42 @@ public:
             Self::StampTaken(fRecord);
         }
         if constexpr (kHasIntervalDuration) {
-            if (!fIntervalFallback || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
+            if (!fIntervalOwner || fRecord.counters.contains(Map::key_type::IntervalDuration)) {
                 return;
             }
-            AbstractObject* owner = this->ParentGet();
-            if (!owner) {
-                return;
+            if (const SampledHistory* history = fIntervalOwner->SampledHistoryGet()) {
+                RequireRoom(fRecord.counters);
+                fRecord.counters[Map::key_type::IntervalDuration] = history->SamplingIntervalDurationGet();
             }
-            const long long intervalNs = fIntervalFallback(*owner, fRecord.counters);
-            fRecord.counters[Map::key_type::IntervalDuration] = intervalNs;
         }
     }
 
     void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }
 
-protected: // std::runtime_error, as the map's own insertion, when `counters` is full.
-    static void RequireRoom(const Map& counters)
-    {
-        if (counters.size() >= Map::capacity()) {
-            throw std::runtime_error("StaticVector Capacity exceeded.");
-        }
-    }
+protected:
+    // Where a record that lacks the interval duration takes it from.
+    enum class IntervalSource {
+        Record,       // nowhere else: the counter stays unavailable
+        OwnerHistory, // the owner's history (Owner::SampledHistoryGet)
+    };
 
     // Refreshes once, unless `refreshNow` is false (Self, whose own RefreshImpl
     // differs, then refreshes in its own constructor); what that refresh
     // throws leaves the constructor.
+    CounterResultSnapshot(Owner& owner, const char* objectName, IntervalSource intervalSource, bool refreshNow = true)
+        : AbstractRefreshableResult(owner.NodeGet(), objectName, owner.getClient()),
+          fRemoteId(&owner.getRemoteId()),
+          fIntervalOwner(intervalSource == IntervalSource::OwnerHistory ? &owner : nullptr)
+    {
+        if (refreshNow) {
+            RefreshImpl();
+        }
+    }
+    // The same for an owner that is no Owner: `client` and `remoteId` are its
+    // own, and a missing interval duration stays unavailable.
     CounterResultSnapshot(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
-                          const Korbalux::RPC::RemoteId& remoteId, IntervalFallback intervalFallback,
-                          bool refreshNow = true)
-        : AbstractRefreshableResult(owner, objectName, client),
-          fRemoteId(&remoteId),
-          fIntervalFallback(intervalFallback)
+                          const Korbalux::RPC::RemoteId& remoteId, bool refreshNow = true)
+        : AbstractRefreshableResult(owner, objectName, client), fRemoteId(&remoteId), fIntervalOwner(nullptr)
     {
         if (refreshNow) {
             RefreshImpl();
@@ -161,8 +153,20 @@ protected: // std::runtime_error, as the map's own insertion, when `counters` is
 private:
     friend Batched;
 
+    // std::runtime_error, as the map's own insertion, when a map of fixed
+    // capacity has no room left in `counters`.
+    static void RequireRoom(const Map& counters)
+    {
+        if constexpr (requires { Map::capacity(); }) {
+            if (counters.size() >= Map::capacity()) {
+                throw std::runtime_error("StaticVector Capacity exceeded.");
+            }
+        }
+    }
+
     const Korbalux::RPC::RemoteId* fRemoteId;
-    IntervalFallback fIntervalFallback;
+    // Null unless the snapshot asks its owner for a missing interval duration.
+    Owner* fIntervalOwner;
     Record fRecord;
 };
 

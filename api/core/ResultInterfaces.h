@@ -85,17 +85,28 @@ public:
     virtual long long PacketCountAboveMaximumGet() const = 0;
 };
 
+// What a result that lacks its interval duration asks of its owner's history:
+// the sampling interval in nanoseconds (asked of the server until it gives a
+// value, then cached).
+class SampledHistory {
+public:
+    virtual long long SamplingIntervalDurationGet() const = 0;
+
+protected:
+    ~SampledHistory() = default;
+};
+
 // The sampled history of one object. Data is the family's sample class; the
 // returned pointers stay owned by the history (valid until its Clear, a change
 // of the sampling interval, or its destruction). Lookups that find nothing
 // throw PrivateExceptions::OutOfRange.
 template <typename Data>
-class ResultHistory {
+class ResultHistory : public SampledHistory {
 public:
     virtual ~ResultHistory() = default;
 
     // Nanoseconds; asked of the server until it gives a value, then cached.
-    virtual long long SamplingIntervalDurationGet() const = 0;
+    long long SamplingIntervalDurationGet() const override = 0;
     // Sent to the server; on success the local samples are dropped.
     virtual void SamplingIntervalDurationSet(long long durationNs) = 0;
     // Samples the server keeps (the running one included).

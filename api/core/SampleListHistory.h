@@ -53,6 +53,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/CounterLookup.h"
 #include "api/core/HistoryMergePolicies.h"
+#include "api/core/Owner.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "api/core/ResultRecordChecks.h"
@@ -203,6 +204,11 @@ protected:
     SampleListHistory(AbstractObject& owner, const char* objectName, const Korbalux::RPC::Client& client,
                       const Korbalux::RPC::RemoteId& remoteId)
         : AbstractRefreshableResult(owner, objectName, client), fClient(&client), fRemoteId(&remoteId)
+    {
+    }
+    // The same on the owner's connection, under the owner's remote id.
+    SampleListHistory(Owner& owner, const char* objectName)
+        : SampleListHistory(owner.NodeGet(), objectName, owner.getClient(), owner.getRemoteId())
     {
     }
 

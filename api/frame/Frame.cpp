@@ -350,4 +350,8 @@ void Frame::ModifierSizeRandomDestroy(FrameSizeModifierRandom& modifier)
     DropIfHeld<FrameSizeModifier>(fImpl->sizeModifier, modifier);
 }
 
+AbstractObject& Frame::NodeGet() { return *this; }
+
+const SampledHistory* Frame::SampledHistoryGet() { return ResultHistoryGet(); }
+
 } // namespace API

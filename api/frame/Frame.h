@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "rpc/ClientObject.h"
 
@@ -39,7 +40,10 @@ class FrameSizeModifier;
 class FrameSizeModifierGrowing;
 class FrameSizeModifierRandom;
 
-class Frame : public AbstractObject, public Korbalux::RPC::ClientObject<Frame>, public proxy::Proxiable<Frame> {
+class Frame : public AbstractObject,
+              public Owner,
+              public Korbalux::RPC::ClientObject<Frame>,
+              public proxy::Proxiable<Frame> {
 public:
     // Sends "Frame.Create" on the stream's server and waits, then reads each
     // switch whose Get command the server lists (a switch the server does not
@@ -150,6 +154,11 @@ public:
     class Impl;
 
 private:
+    // As the owner of its results and transmit tags: the frame itself, and
+    // its history (made on the first call).
+    AbstractObject& NodeGet() override;
+    const SampledHistory* SampledHistoryGet() override;
+
     FrameFieldModifier* heldFieldModifier() const;
 
     std::unique_ptr<Impl> fImpl;

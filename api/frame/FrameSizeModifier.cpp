@@ -6,6 +6,7 @@
 #include "api/core/ExceptionInfo.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/Frame.h"
+#include "api/results/FrameResultHistory.h"
 #include "api/port/BurstmillPort.h"
 #include "api/results/FrameSizeModifierResultSnapshot.h"
 #include "api/stream/Stream.h"
@@ -25,6 +26,14 @@ FrameSizeModifierResultSnapshot* FrameSizeModifier::ResultGet()
 {
     return fResult.Get([this] { return MakeChildObject<FrameSizeModifierResultSnapshot>(*this); });
 }
+
+AbstractObject& FrameSizeModifier::NodeGet() { return *this; }
+
+Korbalux::RPC::Client& FrameSizeModifier::getClient() const { return fFrame.getClient(); }
+
+const Korbalux::RPC::RemoteId& FrameSizeModifier::getRemoteId() const { return fFrame.getRemoteId(); }
+
+const SampledHistory* FrameSizeModifier::SampledHistoryGet() { return fFrame.ResultHistoryGet(); }
 
 void FrameSizeModifier::ResultClear()
 {

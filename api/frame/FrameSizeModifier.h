@@ -18,13 +18,14 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/LazyChild.h"
+#include "api/core/Owner.h"
 
 namespace API {
 
 class Frame;
 class FrameSizeModifierResultSnapshot;
 
-class FrameSizeModifier : public AbstractObject {
+class FrameSizeModifier : public AbstractObject, public Owner {
 public:
     // Bytes: the default minimum, and the smallest size the check accepts.
     static constexpr int DEFAULT_MIN_SIZE = 60;
@@ -61,6 +62,14 @@ protected:
     void sendSizes(long long minimum, long long maximum, const std::function<void()>& send) const;
 
 private:
+    // As the owner of its snapshot: the modifier in the tree, its frame's
+    // connection, id and history (the server counts the modifier under the
+    // frame's id).
+    AbstractObject& NodeGet() override;
+    Korbalux::RPC::Client& getClient() const override;
+    const Korbalux::RPC::RemoteId& getRemoteId() const override;
+    const SampledHistory* SampledHistoryGet() override;
+
     Frame& fFrame;
     LazyChild<FrameSizeModifierResultSnapshot> fResult;
 };

@@ -4,8 +4,6 @@
 
 #include "api/core/InvalidEnumException.h"
 #include "api/core/RemoteSetting.h"
-#include "api/frame/Frame.h"
-#include "api/hubstead/FrameMobile.h"
 #include "api/frame/FrameTagWire.h"
 #include "communication/commands/Frame.h"
 #include "rpc/Client.h"
@@ -16,24 +14,19 @@ namespace Commands = Korbalux::Communication::Frame;
 
 class FrameTagTx::Impl {
 public:
-    Impl(FrameTagType type, const Korbalux::RPC::AbstractClientObject& frame) : type(type), frame(frame) {}
+    Impl(FrameTagType type, const Owner& frame) : type(type), frame(frame) {}
 
     // Checked before anything is sent; the commands carry the code as a number.
     std::int32_t wireType() const { return static_cast<std::int32_t>(ToWire(type)); }
 
     const FrameTagType type;
     bool enabled = false;
-    // The owning frame's server binding: its client and id.
-    const Korbalux::RPC::AbstractClientObject& frame;
+    // The owning frame: its client and id.
+    const Owner& frame;
 };
 
-FrameTagTx::FrameTagTx(Frame& frame, FrameTagType type)
-    : FrameTag(frame, "FrameTagTx", type), fImpl(std::make_unique<Impl>(type, frame))
-{
-}
-
-FrameTagTx::FrameTagTx(FrameMobile& frame, FrameTagType type)
-    : FrameTag(frame, "FrameTagTx", type), fImpl(std::make_unique<Impl>(type, frame))
+FrameTagTx::FrameTagTx(Owner& frame, FrameTagType type)
+    : FrameTag(frame.NodeGet(), "FrameTagTx", type), fImpl(std::make_unique<Impl>(type, frame))
 {
 }
 

@@ -12,24 +12,17 @@
 
 #include <memory>
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/frame/FrameTag.h"
 
-namespace Korbalux::RPC {
-class AbstractClientObject;
-}
-
 namespace API {
-
-class Frame;
-class FrameMobile;
 
 class FrameTagTx : public FrameTag, public proxy::Proxiable<FrameTagTx> {
 public:
-    // Sends nothing; the tag starts disabled.
-    FrameTagTx(Frame& frame, FrameTagType type);
-    // The same for the frame of a Roamling stream, on its Hubstead connection.
-    FrameTagTx(FrameMobile& frame, FrameTagType type);
+    // Sends nothing; the tag starts disabled. `frame`: a port stream's frame
+    // or a Roamling stream's, whose connection and id every command names.
+    FrameTagTx(Owner& frame, FrameTagType type);
     ~FrameTagTx() override;
 
     // Sends "Frame.EnableTag" with the cached state (false for a new tag), so

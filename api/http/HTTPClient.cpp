@@ -201,6 +201,10 @@ HTTPSessionInfo* HTTPClient::HttpSessionInfoGet()
 
 void HTTPClient::HttpSessionInfoDestroy() { fImpl->sessionInfo = ChildObject<HTTPSessionInfo>(); }
 
+AbstractObject& HTTPClient::NodeGet() { return *this; }
+
+void HTTPClient::SessionInfoDrop(const HTTPSessionInfo&) { HttpSessionInfoDestroy(); }
+
 HTTPResultSnapshot* HTTPClient::ResultGet() { return HttpSessionInfoGet()->ResultGet(); }
 
 HTTPResultHistory* HTTPClient::ResultHistoryGet() { return HttpSessionInfoGet()->ResultHistoryGet(); }

@@ -36,6 +36,7 @@
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPRequestStatus.h"
 #include "api/http/HTTPRequestType.h"
+#include "api/http/HTTPSessionOwner.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 #include "rpc/ClientObject.h"
 
@@ -49,6 +50,7 @@ class HTTPSessionInfo;
 
 class HTTPClient : public SchedulableObject,
                    public GroupSchedulableObject,
+                   public HTTPRequestOwner,
                    public Korbalux::RPC::ClientObject<HTTPClient>,
                    public proxy::Proxiable<HTTPClient> {
 public:
@@ -95,7 +97,7 @@ public:
     void RequestStop();
     // The request's status, asked every time. An unknown server value throws
     // InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>.
-    HTTPRequestStatus RequestStatusGet() const;
+    HTTPRequestStatus RequestStatusGet() const override;
     // Whether the status is Error.
     bool HasError() const;
     // Whether the request has ended, with or without error.
@@ -105,7 +107,7 @@ public:
     // The request's error text: "" without error, the message of a domain
     // error (every ConfigError included), "No error message available." for a
     // technical one; any other failure propagates.
-    std::string ErrorMessageGet() const;
+    std::string ErrorMessageGet() const override;
 
     // Polls the status, sleeping between polls (100 ms growing by a tenth per
     // poll up to 1 s), until connected (Running or Finished: true) or the
@@ -233,6 +235,11 @@ public:
 
 private:
     struct Impl;
+
+    // As the owner of its session information: the client itself, and
+    // HttpSessionInfoDestroy.
+    AbstractObject& NodeGet() override;
+    void SessionInfoDrop(const HTTPSessionInfo& session) override;
 
     // The port's server, for the port checks.
     void CheckPort(int port) const;

@@ -32,7 +32,7 @@ public:
 
 HTTPMultiResultSnapshot::HTTPMultiResultSnapshot(AbstractObject& owner, const Korbalux::RPC::Client& client,
                                                  const Korbalux::RPC::RemoteId& remoteId, bool serverOwner)
-    : CounterResultSnapshot(owner, "HTTPMultiResultSnapshot", client, remoteId, nullptr, false),
+    : CounterResultSnapshot(owner, "HTTPMultiResultSnapshot", client, remoteId, false),
       fOwnerId(remoteId),
       fServerOwner(serverOwner)
 {

@@ -8,9 +8,7 @@
 namespace API {
 
 HTTPResultSnapshot::HTTPResultSnapshot(HTTPSessionInfo& session)
-    : CounterResultSnapshot(static_cast<AbstractObject&>(session), "HTTPResultSnapshot", session.getClient(),
-                            session.getRemoteId(), nullptr),
-      fSession(session)
+    : CounterResultSnapshot(session, "HTTPResultSnapshot", IntervalSource::Record), fSession(session)
 {
 }
 

@@ -136,6 +136,13 @@ void HTTPServer::HttpSessionInfoDestroy(const std::string& clientId)
     fImpl->sessionInfos.erase(found);
 }
 
+AbstractObject& HTTPServer::NodeGet() { return *this; }
+
+void HTTPServer::SessionInfoDrop(const HTTPSessionInfo& session)
+{
+    HttpSessionInfoDestroy(session.ServerClientIdGet());
+}
+
 HTTPResultSnapshot* HTTPServer::ResultGet(const std::string& clientId)
 {
     return HttpSessionInfoGet(clientId)->ResultGet();

@@ -28,6 +28,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
+#include "api/http/HTTPSessionOwner.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 #include "rpc/ClientObject.h"
 
@@ -51,6 +52,7 @@ enum class HTTPServerStatus : int {
 std::ostream& operator<<(std::ostream& out, HTTPServerStatus status);
 
 class HTTPServer : public AbstractObject,
+                   public HTTPSessionOwner,
                    public Korbalux::RPC::ClientObject<HTTPServer>,
                    public proxy::Proxiable<HTTPServer> {
 public:
@@ -134,6 +136,12 @@ public:
 
 private:
     struct Impl;
+
+    // As the owner of its clients' session information: the server itself,
+    // and HttpSessionInfoDestroy of the session's server-client id.
+    AbstractObject& NodeGet() override;
+    void SessionInfoDrop(const HTTPSessionInfo& session) override;
+
     std::unique_ptr<Impl> fImpl;
 };
 

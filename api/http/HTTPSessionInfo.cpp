@@ -6,11 +6,9 @@
 #include "api/core/LazyChild.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
-#include "api/http/HTTPClient.h"
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
-#include "api/http/HTTPServer.h"
-#include "api/hubstead/HTTPClientMobile.h"
+#include "api/http/HTTPSessionOwner.h"
 #include "api/tcp/TCPSessionInfo.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"
@@ -51,9 +49,9 @@ std::string ConvertRoleToString(HTTPSessionInfo::Role role) { return Detail::Enu
 std::string HTTPSessionInfo::ConvertRoleToString(Role role) { return API::ConvertRoleToString(role); }
 
 struct HTTPSessionInfo::Impl {
-    HTTPClient* client = nullptr;
-    HTTPClientMobile* mobile = nullptr;
-    HTTPServer* server = nullptr;
+    HTTPSessionOwner* owner = nullptr;
+    // The request's owner for a client's session; null for a server's.
+    HTTPRequestOwner* request = nullptr;
     std::string serverClientId;
     std::int32_t requestType = 0;
     long long requestValue = 0;
@@ -64,38 +62,29 @@ struct HTTPSessionInfo::Impl {
     LazyChild<TCPSessionInfo> tcp;
 };
 
-HTTPSessionInfo::HTTPSessionInfo(HTTPClient& owner)
-    : AbstractObject(owner, "HTTPSessionInfo"),
+HTTPSessionInfo::HTTPSessionInfo(HTTPRequestOwner& owner)
+    : AbstractObject(owner.NodeGet(), "HTTPSessionInfo"),
       Korbalux::RPC::ClientObject<HTTPSessionInfo>(owner.getClient(),
                                                    RemoteGet<SessionInfoWire::CreateClientInfo>(owner))
 {
-    ReadRequest();
-    fImpl->client = &owner;
+    ReadRequest(owner, &owner);
 }
 
-HTTPSessionInfo::HTTPSessionInfo(HTTPClientMobile& owner)
-    : AbstractObject(owner, "HTTPSessionInfo"),
-      Korbalux::RPC::ClientObject<HTTPSessionInfo>(owner.getClient(),
-                                                   RemoteGet<SessionInfoWire::CreateClientInfo>(owner))
-{
-    ReadRequest();
-    fImpl->mobile = &owner;
-}
-
-HTTPSessionInfo::HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId)
-    : AbstractObject(owner, "HTTPSessionInfo"),
+HTTPSessionInfo::HTTPSessionInfo(HTTPSessionOwner& owner, const std::string& serverClientId)
+    : AbstractObject(owner.NodeGet(), "HTTPSessionInfo"),
       Korbalux::RPC::ClientObject<HTTPSessionInfo>(
           owner.getClient(), RemoteGet<SessionInfoWire::CreateServerInfoForClient>(owner, serverClientId))
 {
-    ReadRequest();
-    fImpl->server = &owner;
+    ReadRequest(owner, nullptr);
     fImpl->serverClientId = serverClientId;
 }
 
-void HTTPSessionInfo::ReadRequest()
+void HTTPSessionInfo::ReadRequest(HTTPSessionOwner& owner, HTTPRequestOwner* request)
 {
     try {
         auto impl = std::make_unique<Impl>();
+        impl->owner = &owner;
+        impl->request = request;
         impl->requestType = RemoteGet<SessionInfoWire::GetRequestType>(*this);
         impl->requestValue = RemoteGet<SessionInfoWire::GetRequestValue>(*this);
         impl->method = ParseHTTPRequestMethodFromString(RemoteGet<SessionInfoWire::GetMethod>(*this));
@@ -146,7 +135,7 @@ bool HTTPSessionInfo::Finalize()
     return AbstractObject::Finalize();
 }
 
-HTTPSessionInfo::Role HTTPSessionInfo::RoleGet() const { return fImpl->server ? Role::Server : Role::Client; }
+HTTPSessionInfo::Role HTTPSessionInfo::RoleGet() const { return fImpl->request ? Role::Client : Role::Server; }
 
 std::string HTTPSessionInfo::ServerClientIdGet() const { return fImpl->serverClientId; }
 
@@ -171,11 +160,8 @@ long long HTTPSessionInfo::RequestSizeGet() const
 
 HTTPRequestStatus HTTPSessionInfo::RequestStatusGet() const
 {
-    if (fImpl->client) {
-        return fImpl->client->RequestStatusGet();
-    }
-    if (fImpl->mobile) {
-        return fImpl->mobile->RequestStatusGet();
+    if (fImpl->request) {
+        return fImpl->request->RequestStatusGet();
     }
     const std::int32_t wire = RemoteGet<SessionInfoWire::GetRequestStatus>(*this);
     return Detail::FromWire(kStatusWire, static_cast<HttpWire::RequestStatus>(wire));
@@ -183,11 +169,8 @@ HTTPRequestStatus HTTPSessionInfo::RequestStatusGet() const
 
 std::string HTTPSessionInfo::ErrorMessageGet() const
 {
-    if (fImpl->client) {
-        return fImpl->client->ErrorMessageGet();
-    }
-    if (fImpl->mobile) {
-        return fImpl->mobile->ErrorMessageGet();
+    if (fImpl->request) {
+        return fImpl->request->ErrorMessageGet();
     }
     if (RequestStatusGet() == HTTPRequestStatus::Error) {
         return TCPConnectionResetByPeer().what();
@@ -200,15 +183,8 @@ TCPSessionInfo* HTTPSessionInfo::TcpSessionInfoGet()
     return fImpl->tcp.Get([this] { return MakeChildObject<TCPSessionInfo>(*this); });
 }
 
-void HTTPSessionInfo::Destroy()
-{
-    if (fImpl->server) {
-        fImpl->server->HttpSessionInfoDestroy(fImpl->serverClientId);
-    } else if (fImpl->client) {
-        fImpl->client->HttpSessionInfoDestroy();
-    } else if (fImpl->mobile) {
-        fImpl->mobile->HttpSessionInfoDestroy();
-    }
-}
+void HTTPSessionInfo::Destroy() { fImpl->owner->SessionInfoDrop(*this); }
+
+AbstractObject& HTTPSessionInfo::NodeGet() { return *this; }
 
 } // namespace API

@@ -7,9 +7,10 @@
 // session's request (type, value and method, asked once when made), its
 // status, and its TCP view (TCPSessionInfo).
 //
-// Made and owned by HTTPClient::HttpSessionInfoGet,
-// HTTPClientMobile::HttpSessionInfoGet or HTTPServer::HttpSessionInfoGet. A construction that fails after the server
-// made its object destroys that object again ("HTTP.SessionInfo.Destroy", not
+// Made and owned by the HttpSessionInfoGet of the object it describes a
+// session of (HTTPSessionOwner: a port's single-request client or server, a
+// Roamling's client). A construction that fails after the server made its
+// object destroys that object again ("HTTP.SessionInfo.Destroy", not
 // awaited). Finalize sends "HTTP.SessionInfo.Destroy" (not awaited) and then
 // drops the TCP session information.
 //
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPRequestStatus.h"
@@ -30,14 +32,14 @@
 
 namespace API {
 
-class HTTPClient;
-class HTTPClientMobile;
+class HTTPRequestOwner;
 class HTTPResultHistory;
 class HTTPResultSnapshot;
-class HTTPServer;
+class HTTPSessionOwner;
 class TCPSessionInfo;
 
 class HTTPSessionInfo : public AbstractObject,
+                        public Owner,
                         public Korbalux::RPC::ClientObject<HTTPSessionInfo>,
                         public proxy::Proxiable<HTTPSessionInfo> {
 public:
@@ -46,14 +48,12 @@ public:
         Server = 1,
     };
 
-    // The session of the client's request; sends the creation and the three
-    // request queries, and waits for each.
-    explicit HTTPSessionInfo(HTTPClient& owner);
-    // The session of a Roamling HTTP client's request, on its Hubstead
-    // connection; the same.
-    explicit HTTPSessionInfo(HTTPClientMobile& owner);
+    // The session of a client's request (a port's client, or a Roamling's on
+    // its Hubstead connection); sends the creation and the three request
+    // queries, and waits for each.
+    explicit HTTPSessionInfo(HTTPRequestOwner& owner);
     // The session of the server's client `serverClientId`; the same.
-    HTTPSessionInfo(HTTPServer& owner, const std::string& serverClientId);
+    HTTPSessionInfo(HTTPSessionOwner& owner, const std::string& serverClientId);
     ~HTTPSessionInfo() override;
 
     // Fetches the result snapshot.
@@ -102,7 +102,10 @@ public:
 private:
     struct Impl;
     // The request queries; on failure the server object is destroyed again.
-    void ReadRequest();
+    void ReadRequest(HTTPSessionOwner& owner, HTTPRequestOwner* request);
+
+    // As the owner of its TCP view: the session information itself.
+    AbstractObject& NodeGet() override;
 
     std::unique_ptr<Impl> fImpl;
 };

@@ -28,8 +28,6 @@
 
 namespace API {
 
-class Roamling;
-
 template <typename Analyser, typename Commands>
 class DeviceFilterParts {
 public:
@@ -139,7 +137,6 @@ private:
 // results before the server's (they stay cleared when the request fails), and
 // send a tag position's 32 bits as they are, as a Hubstead takes them.
 struct RoamlingAnalyserTraits {
-    using Parent = Roamling;
     static constexpr bool kTagPositionAsBits = true;
     static constexpr bool kFilterClearsResults = false;
     static constexpr bool kDescribesFilter = false;

@@ -116,4 +116,8 @@ void FrameMobile::ResultClear()
     }
 }
 
+AbstractObject& FrameMobile::NodeGet() { return *this; }
+
+const SampledHistory* FrameMobile::SampledHistoryGet() { return ResultHistoryGet(); }
+
 } // namespace API

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "rpc/ClientObject.h"
 
@@ -33,6 +34,7 @@ class FrameTagTx;
 class StreamMobile;
 
 class FrameMobile : public AbstractObject,
+                    public Owner,
                     public Korbalux::RPC::ClientObject<FrameMobile>,
                     public proxy::Proxiable<FrameMobile> {
 public:
@@ -74,6 +76,11 @@ public:
     void ResultClear();
 
 private:
+    // As the owner of its results and transmit tags: the frame itself, and
+    // its history (made on the first call).
+    AbstractObject& NodeGet() override;
+    const SampledHistory* SampledHistoryGet() override;
+
     struct Impl;
 
     std::unique_ptr<Impl> fImpl;

@@ -221,6 +221,10 @@ HTTPSessionInfo* HTTPClientMobile::HttpSessionInfoGet()
 
 void HTTPClientMobile::HttpSessionInfoDestroy() { fImpl->sessionInfo = ChildObject<HTTPSessionInfo>(); }
 
+AbstractObject& HTTPClientMobile::NodeGet() { return *this; }
+
+void HTTPClientMobile::SessionInfoDrop(const HTTPSessionInfo&) { HttpSessionInfoDestroy(); }
+
 HTTPResultSnapshot* HTTPClientMobile::ResultGet() { return HttpSessionInfoGet()->ResultGet(); }
 
 HTTPResultHistory* HTTPClientMobile::ResultHistoryGet() { return HttpSessionInfoGet()->ResultHistoryGet(); }

@@ -25,6 +25,7 @@
 #include "api/core/Proxy.h"
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPRequestStatus.h"
+#include "api/http/HTTPSessionOwner.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -35,6 +36,7 @@ class HTTPSessionInfo;
 class Roamling;
 
 class HTTPClientMobile : public AbstractObject,
+                         public HTTPRequestOwner,
                          public Korbalux::RPC::ClientObject<HTTPClientMobile>,
                          public proxy::Proxiable<HTTPClientMobile> {
 public:
@@ -101,9 +103,9 @@ public:
     std::string ServerClientIdGet() const;
     // Asked on every call: Configuration, Scheduled, Connecting, Running,
     // Finished, Stopped or Error.
-    HTTPRequestStatus RequestStatusGet() const;
+    HTTPRequestStatus RequestStatusGet() const override;
     // Always "": the device reports no error text.
-    std::string ErrorMessageGet() const;
+    std::string ErrorMessageGet() const override;
     // The request's session information, made on the first call.
     HTTPSessionInfo* HttpSessionInfoGet();
     // Drops the session information (its destroy goes to the server); the
@@ -116,6 +118,11 @@ public:
 
 private:
     struct Impl;
+
+    // As the owner of its session information: the client itself, and
+    // HttpSessionInfoDestroy.
+    AbstractObject& NodeGet() override;
+    void SessionInfoDrop(const HTTPSessionInfo& session) override;
     std::unique_ptr<Impl> fImpl;
 };
 

@@ -473,4 +473,6 @@ void Roamling::ProtocolHttpClientRemove(HTTPClientMobile& client)
     fImpl->traffic.Remove(RoamlingTrafficKind::HttpClient, client);
 }
 
+AbstractObject& Roamling::NodeGet() { return *this; }
+
 } // namespace API

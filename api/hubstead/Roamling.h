@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/hubstead/RoamlingEnums.h"
 #include "rpc/ClientObject.h"
@@ -51,6 +52,7 @@ class RoamlingTrafficLists;
 }
 
 class Roamling : public AbstractObject,
+                 public Owner,
                  public Korbalux::RPC::ClientObject<Roamling>,
                  public proxy::Proxiable<Roamling> {
 public:
@@ -188,6 +190,9 @@ public:
     Detail::RoamlingTrafficLists& TrafficObjectsGet();
 
 private:
+    // As the owner of its traffic objects: the Roamling itself.
+    AbstractObject& NodeGet() override;
+
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };

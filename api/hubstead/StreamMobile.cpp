@@ -191,4 +191,8 @@ void StreamMobile::FrameDestroy(FrameMobile& frame) { fImpl->frames.Remove(frame
 
 Roamling* StreamMobile::RoamlingGet() const { return fImpl->roamling; }
 
+AbstractObject& StreamMobile::NodeGet() { return *this; }
+
+const SampledHistory* StreamMobile::SampledHistoryGet() { return ResultHistoryGet(); }
+
 } // namespace API

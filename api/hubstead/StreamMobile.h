@@ -37,6 +37,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/GroupSchedulableObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/stream/AbstractStream.h"
 #include "rpc/ClientObject.h"
@@ -52,6 +53,7 @@ class StreamMobile : public AbstractStream,
                      public AbstractObject,
                      public GroupSchedulableObject,
                      public RefreshMakesFetchedChildren,
+                     public Owner,
                      public Korbalux::RPC::ClientObject<StreamMobile>,
                      public proxy::Proxiable<StreamMobile> {
 public:
@@ -119,6 +121,11 @@ public:
     Roamling* RoamlingGet() const;
 
 private:
+    // As the owner of its results: the stream itself, and its history (made
+    // on the first call).
+    AbstractObject& NodeGet() override;
+    const SampledHistory* SampledHistoryGet() override;
+
     struct Impl;
 
     // Present from construction until Finalize.

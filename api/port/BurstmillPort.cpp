@@ -99,4 +99,8 @@ BurstmillInterface& BurstmillPort::GetBurstmillInterface() const { return interf
 
 BurstmillServer* BurstmillPort::ServerGet() const { return &interface_.GetPhysicalInterface().GetBurstmillServer(); }
 
+AbstractObject& BurstmillPort::NodeGet() { return *this; }
+
+const SampledHistory* BurstmillPort::SampledHistoryGet() { return ResultHistoryGet(); }
+
 } // namespace API

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "rpc/ClientObject.h"
 
@@ -64,6 +65,7 @@ class TriggerBasic;
 class TriggerSizeDistribution;
 
 class BurstmillPort : public AbstractObject,
+                      public Owner,
                       public Korbalux::RPC::ClientObject<BurstmillPort>,
                       public proxy::Proxiable<BurstmillPort> {
 public:
@@ -229,6 +231,11 @@ public:
     struct Impl;
 
 private:
+    // As the owner of its results and analysers: the port itself, and its
+    // history (made on the first call).
+    AbstractObject& NodeGet() override;
+    const SampledHistory* SampledHistoryGet() override;
+
     // Present from construction until Finalize (or destruction).
     std::unique_ptr<Impl> fImpl;
     BurstmillInterface& interface_;

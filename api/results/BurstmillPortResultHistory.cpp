@@ -4,7 +4,6 @@
 #include <string>
 
 #include "api/core/PrivateExceptions.h"
-#include "api/port/BurstmillPort.h"
 #include "common/Duration.h"
 #include "common/Logger.h"
 #include "rpc/Client.h"
@@ -25,8 +24,8 @@ void WarnDropped(const std::string& text)
 
 } // namespace
 
-BurstmillPortResultHistory::BurstmillPortResultHistory(BurstmillPort& port)
-    : SampleListHistory(port, "BurstmillPortResultHistory", port.getClient(), port.getRemoteId())
+BurstmillPortResultHistory::BurstmillPortResultHistory(Owner& port)
+    : SampleListHistory(port, "BurstmillPortResultHistory")
 {
     try {
         RefreshImpl();

@@ -28,6 +28,7 @@
 
 #include <optional>
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/BurstmillPortResultData.h"
@@ -35,13 +36,11 @@
 
 namespace API {
 
-class BurstmillPort;
-
 class BurstmillPortResultHistory : public SampleListHistory<BurstmillPortResultHistory, BurstmillPortResultData,
                                                             Korbalux::Communication::Port::Results, MergeByTimestamp>,
                                    public proxy::Proxiable<BurstmillPortResultHistory> {
 public:
-    explicit BurstmillPortResultHistory(BurstmillPort& port);
+    explicit BurstmillPortResultHistory(Owner& port);
     ~BurstmillPortResultHistory() override;
 
 private:

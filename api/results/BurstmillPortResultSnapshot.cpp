@@ -1,8 +1,6 @@
 #include "api/results/BurstmillPortResultSnapshot.h"
 
 #include "api/core/ResultRecordChecks.h"
-#include "api/port/BurstmillPort.h"
-#include "api/results/BurstmillPortResultHistory.h"
 #include "common/Duration.h"
 #include "rpc/Client.h"
 
@@ -10,8 +8,8 @@ namespace API {
 
 namespace Port = Korbalux::Communication::Port;
 
-BurstmillPortResultSnapshot::BurstmillPortResultSnapshot(BurstmillPort& port)
-    : AbstractRefreshableResult(port, "BurstmillPortResultSnapshot", port.getClient()), fPort(port)
+BurstmillPortResultSnapshot::BurstmillPortResultSnapshot(Owner& port)
+    : AbstractRefreshableResult(port.NodeGet(), "BurstmillPortResultSnapshot", port.getClient()), fPort(port)
 {
     RefreshImpl();
 }
@@ -47,7 +45,7 @@ void BurstmillPortResultSnapshot::AcceptResult(const Port::Result& record)
 {
     Checks::RefuseIf<Port::Results::GetCounters>(fPort.getClient(), Checks::ImpossibleIn(record));
     fRefreshTimestamp = record.refreshTimestamp;
-    fSets.Update(*this, record.snapshot, [this] { return fPort.ResultHistoryGet()->SamplingIntervalDurationGet(); });
+    fSets.Update(*this, record.snapshot, [this] { return fPort.SampledHistoryGet()->SamplingIntervalDurationGet(); });
 }
 
 void BurstmillPortResultSnapshot::Clear()

@@ -14,10 +14,11 @@
 // RxAllGet stay valid for the snapshot's life.
 //
 // When a record carries no interval duration, the combined set takes the
-// port history's sampling interval (BurstmillPort::ResultHistoryGet, which
+// port history's sampling interval (Owner::SampledHistoryGet, which
 // creates the history when the port has none, and one more request).
 // Threads: the API thread only.
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/RefreshableResult.h"
 #include "api/results/BurstmillPortResultRxData.h"
@@ -25,14 +26,12 @@
 
 namespace API {
 
-class BurstmillPort;
-
 class BurstmillPortResultSnapshot
     : public AbstractRefreshableResult,
       private RefreshableResultImpl<BurstmillPortResultSnapshot, Korbalux::Communication::Port::Results::GetCounters>,
       public proxy::Proxiable<BurstmillPortResultSnapshot> {
 public:
-    explicit BurstmillPortResultSnapshot(BurstmillPort& port);
+    explicit BurstmillPortResultSnapshot(Owner& port);
     ~BurstmillPortResultSnapshot() override;
 
     // Sends nothing.
@@ -67,7 +66,7 @@ private:
     void AppendToBatch(BatchType& batch);
     void AcceptResult(const Korbalux::Communication::Port::Result& record);
 
-    BurstmillPort& fPort;
+    Owner& fPort;
     Detail::PortCounterSets fSets;
     long long fRefreshTimestamp = 0;
 };

@@ -9,6 +9,7 @@
 // what that refresh throws); owned by the frame, which outlives it.
 // Threads: the API thread only.
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/FrameResultData.h"
@@ -16,16 +17,12 @@
 
 namespace API {
 
-class Frame;
-class FrameMobile;
-
 class FrameResultHistory : public SampleListHistory<FrameResultHistory, FrameResultData,
                                                     Korbalux::Communication::Frame::Results, MergeLatestInPlace>,
                            public proxy::Proxiable<FrameResultHistory> {
 public:
-    explicit FrameResultHistory(Frame& owner);
-    // The same for a Roamling's frame, on its Hubstead connection.
-    explicit FrameResultHistory(FrameMobile& owner);
+    // `owner`: a port stream's frame or a Roamling stream's.
+    explicit FrameResultHistory(Owner& owner);
     ~FrameResultHistory() override;
 
     // The server answers -1 for a sampling value it does not know yet.

@@ -11,22 +11,19 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "communication/commands/FrameResults.h"
 
 namespace API {
-
-class Frame;
-class FrameMobile;
 
 class FrameResultSnapshot
     : public CounterResultSnapshot<FrameResultSnapshot, Korbalux::Communication::Frame::Results::GetCounters,
                                    ResultCounters>,
       public proxy::Proxiable<FrameResultSnapshot> {
 public:
-    explicit FrameResultSnapshot(Frame& owner);
-    // The same for a Roamling's frame, on its Hubstead connection.
-    explicit FrameResultSnapshot(FrameMobile& owner);
+    // `owner`: a port stream's frame or a Roamling stream's.
+    explicit FrameResultSnapshot(Owner& owner);
     ~FrameResultSnapshot() override;
 };
 

@@ -1,19 +1,9 @@
 #include "api/results/FrameSizeModifierResultSnapshot.h"
 
-#include "api/frame/Frame.h"
-#include "api/frame/FrameSizeModifier.h"
-#include "api/results/FrameResultHistory.h"
-
 namespace API {
 
-FrameSizeModifierResultSnapshot::FrameSizeModifierResultSnapshot(FrameSizeModifier& modifier)
-    : CounterResultSnapshot(modifier, "FrameSizeModifierResult", modifier.FrameGet()->getClient(),
-                            modifier.FrameGet()->getRemoteId(), [](AbstractObject& owner, const Map& counters) {
-                                const auto* history =
-                                    static_cast<FrameSizeModifier&>(owner).FrameGet()->ResultHistoryGet();
-                                RequireRoom(counters);
-                                return history->SamplingIntervalDurationGet();
-                            })
+FrameSizeModifierResultSnapshot::FrameSizeModifierResultSnapshot(Owner& modifier)
+    : CounterResultSnapshot(modifier, "FrameSizeModifierResult", IntervalSource::OwnerHistory)
 {
 }
 

@@ -13,12 +13,11 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "communication/commands/FrameResults.h"
 
 namespace API {
-
-class FrameSizeModifier;
 
 class FrameSizeModifierResultSnapshot
     : public CounterResultSnapshot<FrameSizeModifierResultSnapshot,
@@ -26,7 +25,8 @@ class FrameSizeModifierResultSnapshot
                                    ResultCountersSizeDistribution>,
       public proxy::Proxiable<FrameSizeModifierResultSnapshot> {
 public:
-    explicit FrameSizeModifierResultSnapshot(FrameSizeModifier& modifier);
+    // `owner`: the size modifier, which names its frame's connection, id and history.
+    explicit FrameSizeModifierResultSnapshot(Owner& owner);
     ~FrameSizeModifierResultSnapshot() override;
 
     using ResultCountersSizeDistribution::PacketCountGet;

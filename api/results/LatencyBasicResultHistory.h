@@ -12,6 +12,7 @@
 // throws what that refresh throws); owned by the analyser, which outlives it.
 // Threads: the API thread only.
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/LatencyBasicResultData.h"
@@ -19,17 +20,13 @@
 
 namespace API {
 
-class LatencyBasic;
-class LatencyBasicMobile;
-
 class LatencyBasicResultHistory
     : public SampleListHistory<LatencyBasicResultHistory, LatencyBasicResultData,
                                Korbalux::Communication::Latency::Basic::Results, MergeLatestInPlace>,
       public proxy::Proxiable<LatencyBasicResultHistory> {
 public:
-    explicit LatencyBasicResultHistory(LatencyBasic& owner);
-    // The same for a Roamling's basic latency analyser, on its Hubstead connection.
-    explicit LatencyBasicResultHistory(LatencyBasicMobile& owner);
+    // `owner`: a port's basic latency analyser or a Roamling's.
+    explicit LatencyBasicResultHistory(Owner& owner);
     ~LatencyBasicResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.

@@ -13,23 +13,20 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/results/LatencyBasicResultCounters.h"
 #include "communication/commands/LatencyResults.h"
 
 namespace API {
 
-class LatencyBasic;
-class LatencyBasicMobile;
-
 class LatencyBasicResultSnapshot
     : public CounterResultSnapshot<LatencyBasicResultSnapshot,
                                    Korbalux::Communication::Latency::Basic::Results::GetCounters, ResultLatency>,
       public proxy::Proxiable<LatencyBasicResultSnapshot> {
 public:
-    explicit LatencyBasicResultSnapshot(LatencyBasic& owner);
-    // The same for a Roamling's basic latency analyser, on its Hubstead connection.
-    explicit LatencyBasicResultSnapshot(LatencyBasicMobile& owner);
+    // `owner`: a port's basic latency analyser or a Roamling's.
+    explicit LatencyBasicResultSnapshot(Owner& owner);
     ~LatencyBasicResultSnapshot() override;
 };
 

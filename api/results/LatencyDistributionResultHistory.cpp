@@ -1,11 +1,9 @@
-#include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/results/LatencyDistributionResultHistory.h"
 
 #include <functional>
 #include <string>
 
 #include "api/core/PublicExceptions.h"
-#include "api/rx/LatencyDistribution.h"
 
 namespace API {
 
@@ -49,18 +47,8 @@ const std::vector<long long>* PairedBuckets(
 
 } // namespace
 
-LatencyDistributionResultHistory::LatencyDistributionResultHistory(LatencyDistribution& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyDistributionResultHistory", owner.getClient(),
-                        owner.getRemoteId()),
-      fOwner(&owner)
-{
-    RefreshImpl();
-}
-
-LatencyDistributionResultHistory::LatencyDistributionResultHistory(LatencyDistributionMobile& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "LatencyDistributionResultHistory", owner.getClient(),
-                        owner.getRemoteId()),
-      fOwner(&owner)
+LatencyDistributionResultHistory::LatencyDistributionResultHistory(Owner& owner)
+    : SampleListHistory(owner, "LatencyDistributionResultHistory"), fOwner(&owner)
 {
     RefreshImpl();
 }

@@ -19,16 +19,13 @@
 
 #include <vector>
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/LatencyDistributionResultData.h"
 #include "communication/commands/LatencyResults.h"
-#include "rpc/ClientObject.h"
 
 namespace API {
-
-class LatencyDistribution;
-class LatencyDistributionMobile;
 
 class LatencyDistributionResultHistory
     : public SampleListHistory<LatencyDistributionResultHistory, LatencyDistributionResultData,
@@ -38,9 +35,8 @@ class LatencyDistributionResultHistory
                                    Korbalux::Communication::Latency::Tracker::Results, MergeLatestInPlace>;
 
 public:
-    explicit LatencyDistributionResultHistory(LatencyDistribution& owner);
-    // The same for a Roamling's latency distribution, on its Hubstead connection.
-    explicit LatencyDistributionResultHistory(LatencyDistributionMobile& owner);
+    // `owner`: a port's latency distribution or a Roamling's.
+    explicit LatencyDistributionResultHistory(Owner& owner);
     ~LatencyDistributionResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.
@@ -62,8 +58,8 @@ public:
     std::vector<long long> BucketsOf(const Sample& sample) const;
 
 private:
-    // The analyser's binding (its client and id), a port's or a Roamling's.
-    const Korbalux::RPC::AbstractClientObject* fOwner;
+    // The analyser, whose id the refresh names.
+    const Owner* fOwner;
     const Record* fMerging = nullptr;
 };
 

@@ -1,7 +1,4 @@
-#include "api/hubstead/LatencyDistributionMobile.h"
 #include "api/results/LatencyDistributionResultSnapshot.h"
-
-#include "api/rx/LatencyDistribution.h"
 
 namespace API {
 
@@ -14,15 +11,8 @@ long long CounterOrZero(const Counters& counters, CounterId id) { return TryGetC
 
 } // namespace
 
-LatencyDistributionResultSnapshot::LatencyDistributionResultSnapshot(LatencyDistribution& owner)
-    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "LatencyDistributionResult", owner.getClient(),
-                            owner.getRemoteId(), nullptr)
-{
-}
-
-LatencyDistributionResultSnapshot::LatencyDistributionResultSnapshot(LatencyDistributionMobile& owner)
-    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "LatencyDistributionResult", owner.getClient(),
-                            owner.getRemoteId(), nullptr)
+LatencyDistributionResultSnapshot::LatencyDistributionResultSnapshot(Owner& owner)
+    : CounterResultSnapshot(owner, "LatencyDistributionResult", IntervalSource::Record)
 {
 }
 

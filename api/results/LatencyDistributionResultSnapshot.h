@@ -19,14 +19,12 @@
 #include <vector>
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/results/LatencyDistributionResultCounters.h"
 #include "communication/commands/LatencyResults.h"
 
 namespace API {
-
-class LatencyDistribution;
-class LatencyDistributionMobile;
 
 class LatencyDistributionResultSnapshot
     : public CounterResultSnapshot<LatencyDistributionResultSnapshot,
@@ -34,9 +32,8 @@ class LatencyDistributionResultSnapshot
                                    ResultLatencyDistribution>,
       public proxy::Proxiable<LatencyDistributionResultSnapshot> {
 public:
-    explicit LatencyDistributionResultSnapshot(LatencyDistribution& owner);
-    // The same for a Roamling's latency distribution, on its Hubstead connection.
-    explicit LatencyDistributionResultSnapshot(LatencyDistributionMobile& owner);
+    // `owner`: a port's latency distribution or a Roamling's.
+    explicit LatencyDistributionResultSnapshot(Owner& owner);
     ~LatencyDistributionResultSnapshot() override;
 
     long long PacketCountInvalidGet() const override;

@@ -1,12 +1,9 @@
 #include "api/results/OutOfSequenceResultHistory.h"
 
-#include "api/rx/OutOfSequence.h"
-
 namespace API {
 
-OutOfSequenceResultHistory::OutOfSequenceResultHistory(OutOfSequence& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "OutOfSequenceBasicResultHistory", owner.getClient(),
-                        owner.getRemoteId())
+OutOfSequenceResultHistory::OutOfSequenceResultHistory(Owner& owner)
+    : SampleListHistory(owner, "OutOfSequenceBasicResultHistory")
 {
     RefreshImpl();
 }

@@ -12,6 +12,7 @@
 // throws what that refresh throws); owned by the analyser, which outlives it.
 // Threads: the API thread only.
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/OutOfSequenceResultData.h"
@@ -19,14 +20,13 @@
 
 namespace API {
 
-class OutOfSequence;
-
 class OutOfSequenceResultHistory
     : public SampleListHistory<OutOfSequenceResultHistory, OutOfSequenceResultData,
                                Korbalux::Communication::OutOfSequence::Results, MergeLatestInPlace>,
       public proxy::Proxiable<OutOfSequenceResultHistory> {
 public:
-    explicit OutOfSequenceResultHistory(OutOfSequence& owner);
+    // `owner`: the port's out-of-sequence analyser.
+    explicit OutOfSequenceResultHistory(Owner& owner);
     ~OutOfSequenceResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.

@@ -12,20 +12,20 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/results/OutOfSequenceCounters.h"
 #include "communication/commands/OutOfSequenceResults.h"
 
 namespace API {
 
-class OutOfSequence;
-
 class OutOfSequenceResultSnapshot
     : public CounterResultSnapshot<OutOfSequenceResultSnapshot,
                                    Korbalux::Communication::OutOfSequence::Results::GetCounters, ResultOutOfSequence>,
       public proxy::Proxiable<OutOfSequenceResultSnapshot> {
 public:
-    explicit OutOfSequenceResultSnapshot(OutOfSequence& owner);
+    // `owner`: the port's out-of-sequence analyser.
+    explicit OutOfSequenceResultSnapshot(Owner& owner);
     ~OutOfSequenceResultSnapshot() override;
 };
 

@@ -1,20 +1,8 @@
-#include "api/hubstead/StreamMobile.h"
 #include "api/results/StreamResultHistory.h"
-
-#include "api/stream/Stream.h"
 
 namespace API {
 
-StreamResultHistory::StreamResultHistory(Stream& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(),
-                        owner.getRemoteId())
-{
-    RefreshImpl();
-}
-
-StreamResultHistory::StreamResultHistory(StreamMobile& owner)
-    : SampleListHistory(static_cast<AbstractObject&>(owner), "StreamResultHistory", owner.getClient(),
-                        owner.getRemoteId())
+StreamResultHistory::StreamResultHistory(Owner& owner) : SampleListHistory(owner, "StreamResultHistory")
 {
     RefreshImpl();
 }

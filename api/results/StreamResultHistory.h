@@ -9,6 +9,7 @@
 // what that refresh throws); owned by the stream, which outlives it.
 // Threads: the API thread only.
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/StreamResultData.h"
@@ -16,16 +17,12 @@
 
 namespace API {
 
-class Stream;
-class StreamMobile;
-
 class StreamResultHistory : public SampleListHistory<StreamResultHistory, StreamResultData,
                                                      Korbalux::Communication::Stream::Results, MergeLatestInPlace>,
                             public proxy::Proxiable<StreamResultHistory> {
 public:
-    explicit StreamResultHistory(Stream& owner);
-    // The same for a Roamling's stream, on its Hubstead connection.
-    explicit StreamResultHistory(StreamMobile& owner);
+    // `owner`: a port's stream or a Roamling's.
+    explicit StreamResultHistory(Owner& owner);
     ~StreamResultHistory() override;
 
     // The server answers -1 for a sampling value it does not know yet.

@@ -11,22 +11,19 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "communication/commands/StreamResults.h"
 
 namespace API {
-
-class Stream;
-class StreamMobile;
 
 class StreamResultSnapshot
     : public CounterResultSnapshot<StreamResultSnapshot, Korbalux::Communication::Stream::Results::GetCounters,
                                    ResultCounters>,
       public proxy::Proxiable<StreamResultSnapshot> {
 public:
-    explicit StreamResultSnapshot(Stream& owner);
-    // The same for a Roamling's stream, on its Hubstead connection.
-    explicit StreamResultSnapshot(StreamMobile& owner);
+    // `owner`: a port's stream or a Roamling's.
+    explicit StreamResultSnapshot(Owner& owner);
     ~StreamResultSnapshot() override;
 };
 

@@ -10,6 +10,7 @@
 // throws what that refresh throws); owned by the trigger, which outlives it.
 // Threads: the API thread only.
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/results/TriggerBasicResultData.h"
@@ -17,17 +18,13 @@
 
 namespace API {
 
-class TriggerBasic;
-class TriggerBasicMobile;
-
 class TriggerBasicResultHistory
     : public SampleListHistory<TriggerBasicResultHistory, TriggerBasicResultData,
                                Korbalux::Communication::Trigger::Results, MergeLatestInPlace>,
       public proxy::Proxiable<TriggerBasicResultHistory> {
 public:
-    explicit TriggerBasicResultHistory(TriggerBasic& owner);
-    // The same for a Roamling's trigger, on its Hubstead connection.
-    explicit TriggerBasicResultHistory(TriggerBasicMobile& owner);
+    // `owner`: a port's basic trigger or a Roamling's.
+    explicit TriggerBasicResultHistory(Owner& owner);
     ~TriggerBasicResultHistory() override;
 
     // The cumulative samples are merged and cleared before the interval ones.

@@ -13,22 +13,19 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "communication/commands/TriggerResults.h"
 
 namespace API {
-
-class TriggerBasic;
-class TriggerBasicMobile;
 
 class TriggerBasicResultSnapshot
     : public CounterResultSnapshot<TriggerBasicResultSnapshot, Korbalux::Communication::Trigger::Results::GetCounters,
                                    ResultCounters>,
       public proxy::Proxiable<TriggerBasicResultSnapshot> {
 public:
-    explicit TriggerBasicResultSnapshot(TriggerBasic& owner);
-    // The same for a Roamling's trigger, on its Hubstead connection.
-    explicit TriggerBasicResultSnapshot(TriggerBasicMobile& owner);
+    // `owner`: a port's basic trigger or a Roamling's.
+    explicit TriggerBasicResultSnapshot(Owner& owner);
     ~TriggerBasicResultSnapshot() override;
 };
 

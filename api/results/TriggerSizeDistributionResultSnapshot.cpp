@@ -1,16 +1,13 @@
 #include "api/results/TriggerSizeDistributionResultSnapshot.h"
 
-#include "api/rx/TriggerSizeDistribution.h"
-
 namespace API {
 
 namespace {
 using SizeCounterId = Korbalux::Communication::SizeDistribution::CounterId;
 } // namespace
 
-TriggerSizeDistributionResultSnapshot::TriggerSizeDistributionResultSnapshot(TriggerSizeDistribution& owner)
-    : CounterResultSnapshot(static_cast<AbstractObject&>(owner), "TriggerSizeDistributionResult", owner.getClient(),
-                            owner.getRemoteId(), nullptr)
+TriggerSizeDistributionResultSnapshot::TriggerSizeDistributionResultSnapshot(Owner& owner)
+    : CounterResultSnapshot(owner, "TriggerSizeDistributionResult", IntervalSource::Record)
 {
 }
 

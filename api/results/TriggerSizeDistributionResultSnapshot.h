@@ -12,12 +12,11 @@
 // Threads: the API thread only.
 
 #include "api/core/CounterResultSnapshot.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "communication/commands/SizeDistributionResults.h"
 
 namespace API {
-
-class TriggerSizeDistribution;
 
 class TriggerSizeDistributionResultSnapshot
     : public CounterResultSnapshot<TriggerSizeDistributionResultSnapshot,
@@ -25,7 +24,8 @@ class TriggerSizeDistributionResultSnapshot
                                    ResultCountersSizeDistribution>,
       public proxy::Proxiable<TriggerSizeDistributionResultSnapshot> {
 public:
-    explicit TriggerSizeDistributionResultSnapshot(TriggerSizeDistribution& owner);
+    // `owner`: the port's size-distribution trigger.
+    explicit TriggerSizeDistributionResultSnapshot(Owner& owner);
     ~TriggerSizeDistributionResultSnapshot() override;
 
     // Sends nothing.

@@ -1,6 +1,5 @@
 #include "api/rx/LatencyBasic.h"
 
-#include "api/port/BurstmillPort.h"
 #include "api/results/LatencyBasicResultHistory.h"
 #include "api/results/LatencyBasicResultSnapshot.h"
 #include "api/rx/RxAnalyserImpl.h"
@@ -10,7 +9,7 @@ namespace API {
 template class TaggedAnalyser<LatencyBasic, Latency, Korbalux::Communication::Latency::Basic::Tags>;
 template class RxAnalyser<Detail::LatencyBasicTraits>;
 
-LatencyBasic::LatencyBasic(BurstmillPort& port) : RxAnalyser(port) {}
+LatencyBasic::LatencyBasic(Owner& port) : RxAnalyser(port) {}
 
 LatencyBasic::~LatencyBasic() = default;
 

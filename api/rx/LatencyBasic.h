@@ -25,7 +25,6 @@
 
 namespace API {
 
-class BurstmillPort;
 class LatencyBasic;
 class LatencyBasicResultHistory;
 class LatencyBasicResultSnapshot;
@@ -54,7 +53,7 @@ class LatencyBasic : public RxAnalyser<Detail::LatencyBasicTraits> {
 public:
     // Sends "Latency.Basic.Create" with the port's id on the port's connection
     // and waits; a failure propagates and nothing is created.
-    explicit LatencyBasic(BurstmillPort& port);
+    explicit LatencyBasic(Owner& port);
     ~LatencyBasic() override;
 
     // Description attributes: "Filter". Finalize sends "Latency.Basic.Destroy"

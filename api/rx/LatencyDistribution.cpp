@@ -3,7 +3,6 @@
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
 #include "api/frame/FrameTagTx.h"
-#include "api/port/BurstmillPort.h"
 #include "api/results/LatencyDistributionResultHistory.h"
 #include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/rx/RxAnalyserImpl.h"
@@ -15,7 +14,7 @@ namespace Commands = Korbalux::Communication::Latency::Tracker;
 template class TaggedAnalyser<LatencyDistribution, Latency, Commands::Tags>;
 template class RxAnalyser<Detail::LatencyDistributionTraits>;
 
-LatencyDistribution::LatencyDistribution(BurstmillPort& port) : RxAnalyser(port) { RangeRead(); }
+LatencyDistribution::LatencyDistribution(Owner& port) : RxAnalyser(port) { RangeRead(); }
 
 LatencyDistribution::~LatencyDistribution() = default;
 

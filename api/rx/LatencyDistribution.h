@@ -31,7 +31,6 @@
 
 namespace API {
 
-class BurstmillPort;
 class FrameTagTx;
 class LatencyDistribution;
 class LatencyDistributionResultHistory;
@@ -67,7 +66,7 @@ public:
     // Sends "Latency.Tracker.Create" with the port's id on the port's
     // connection, then "Latency.Tracker.GetRange"; a failure propagates and
     // nothing is created (nor left on the server).
-    explicit LatencyDistribution(BurstmillPort& port);
+    explicit LatencyDistribution(Owner& port);
     ~LatencyDistribution() override;
 
     // Description attributes: "Filter". Finalize sends "Latency.Tracker.Destroy"

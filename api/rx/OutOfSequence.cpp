@@ -1,6 +1,5 @@
 #include "api/rx/OutOfSequence.h"
 
-#include "api/port/BurstmillPort.h"
 #include "api/results/OutOfSequenceResultHistory.h"
 #include "api/results/OutOfSequenceResultSnapshot.h"
 #include "api/rx/RxAnalyserImpl.h"
@@ -10,7 +9,7 @@ namespace API {
 template class TaggedAnalyser<OutOfSequence, TaggedRx, Korbalux::Communication::OutOfSequence::Tags>;
 template class RxAnalyser<Detail::OutOfSequenceTraits>;
 
-OutOfSequence::OutOfSequence(BurstmillPort& port) : RxAnalyser(port, FrameTagType::SequenceNumber) {}
+OutOfSequence::OutOfSequence(Owner& port) : RxAnalyser(port, FrameTagType::SequenceNumber) {}
 
 OutOfSequence::~OutOfSequence() = default;
 

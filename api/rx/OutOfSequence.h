@@ -23,7 +23,6 @@
 
 namespace API {
 
-class BurstmillPort;
 class OutOfSequence;
 class OutOfSequenceResultHistory;
 class OutOfSequenceResultSnapshot;
@@ -52,7 +51,7 @@ class OutOfSequence : public RxAnalyser<Detail::OutOfSequenceTraits> {
 public:
     // Sends "OutOfSequence.Create" with the port's id on the port's connection
     // and waits; a failure propagates and nothing is created.
-    explicit OutOfSequence(BurstmillPort& port);
+    explicit OutOfSequence(Owner& port);
     // Without a Finalize before, sends nothing.
     ~OutOfSequence() override;
 

@@ -9,8 +9,6 @@
 //   Analyser  the published class
 //   Base      its place in the tree of classes: Trigger, or TaggedAnalyser over
 //             TaggedRx or Latency for an analyser that reads a tag
-//   Parent    the object that owns it and on whose connection it lives (its
-//             getClient() and getRemoteId() name the server's parent object)
 //   Snapshot  its result snapshot, made with (Analyser&)
 //   History   its result history, likewise; absent when it has none
 //   Create, Destroy, SetFilter, Clear   its commands; without SetFilter the
@@ -24,8 +22,11 @@
 //                             (replacing the earlier one) instead of keeping one
 //   kClearOrder               what ResultClear does, in which order (ClearOrder)
 //
-// PortAnalyserTraits gives the usual Parent and flags; a port analyser's traits
-// derive from it and name only where the analyser differs.
+// PortAnalyserTraits gives the usual flags; a port analyser's traits derive
+// from it and name only where the analyser differs.
+//
+// The analyser lives on its owner's connection (Owner: a port, a Roamling),
+// made under the owner's remote id, and is itself the Owner of its results.
 //
 // The members are defined in api/rx/RxAnalyserImpl.h and instantiated once,
 // in the published class's source.
@@ -40,6 +41,7 @@
 #include <string>
 #include <type_traits>
 
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "communication/FrameTagRecords.h"
 #include "rpc/ClientObject.h"
@@ -47,7 +49,6 @@
 namespace API {
 
 class AttributeTable;
-class BurstmillPort;
 
 // What an analyser's ResultClear does besides clearing the server's counters,
 // and in which order; the local results are the kept snapshot and history.
@@ -59,7 +60,6 @@ enum class ClearOrder {
 };
 
 struct PortAnalyserTraits {
-    using Parent = BurstmillPort;
     static constexpr bool kFilterClearsResults = true;
     static constexpr bool kDescribesFilter = true;
     static constexpr bool kFreshSnapshot = false;
@@ -123,6 +123,7 @@ struct HistoryOf<Traits> {
 
 template <typename Traits>
 class RxAnalyser : public Traits::Base,
+                   public Owner,
                    public Korbalux::RPC::ClientObject<typename Traits::Analyser>,
                    public proxy::Proxiable<typename Traits::Analyser> {
 public:
@@ -164,14 +165,19 @@ public:
     History* ResultHistoryGet() requires(!std::is_void_v<typename Detail::HistoryOf<Traits>::type>);
 
 protected:
-    // Sends Create with the parent's id on the parent's connection and waits; a
-    // failure propagates and nothing is created. baseArgs follow the parent and
-    // the name to the base (a TaggedRx's tag type).
+    // Sends Create with the owner's id on the owner's connection and waits; a
+    // failure propagates and nothing is created. baseArgs follow the owner's
+    // node and the name to the base (a TaggedRx's tag type).
     template <typename... BaseArgs>
-    explicit RxAnalyser(typename Traits::Parent& parent, BaseArgs&&... baseArgs);
+    explicit RxAnalyser(Owner& owner, BaseArgs&&... baseArgs);
 
 private:
     struct Results;
+
+    // As the owner of its results: the analyser itself, and its history (made
+    // on the first call; none for an analyser without one).
+    AbstractObject& NodeGet() override;
+    const SampledHistory* SampledHistoryGet() override;
 
     Analyser& self();
     // What a cleared snapshot keeps of its interval duration.

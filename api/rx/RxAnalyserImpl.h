@@ -111,10 +111,10 @@ struct RxAnalyser<Traits>::Results
 
 template <typename Traits>
 template <typename... BaseArgs>
-RxAnalyser<Traits>::RxAnalyser(typename Traits::Parent& parent, BaseArgs&&... baseArgs)
-    : Traits::Base(parent, Traits::kName, std::forward<BaseArgs>(baseArgs)...),
+RxAnalyser<Traits>::RxAnalyser(Owner& owner, BaseArgs&&... baseArgs)
+    : Traits::Base(owner.NodeGet(), Traits::kName, std::forward<BaseArgs>(baseArgs)...),
       Korbalux::RPC::ClientObject<Analyser>(
-          parent.getClient(), parent.getClient().template send<typename Traits::Create>(parent.getRemoteId())),
+          owner.getClient(), owner.getClient().template send<typename Traits::Create>(owner.getRemoteId())),
       fResults(std::make_unique<Results>())
 {
 }
@@ -245,6 +245,22 @@ typename RxAnalyser<Traits>::History* RxAnalyser<Traits>::ResultHistoryGet() req
         return nullptr;
     } else {
         return fResults->history.Get([this] { return MakeChildObject<History>(self()); });
+    }
+}
+
+template <typename Traits>
+AbstractObject& RxAnalyser<Traits>::NodeGet()
+{
+    return *this;
+}
+
+template <typename Traits>
+const SampledHistory* RxAnalyser<Traits>::SampledHistoryGet()
+{
+    if constexpr (std::is_void_v<History>) {
+        return nullptr;
+    } else {
+        return ResultHistoryGet();
     }
 }
 

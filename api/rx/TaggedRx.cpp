@@ -4,7 +4,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 #include "api/frame/FrameTagTx.h"
 
 namespace API {

@@ -1,6 +1,5 @@
 #include "api/rx/TriggerBasic.h"
 
-#include "api/port/BurstmillPort.h"
 #include "api/results/TriggerBasicResultHistory.h"
 #include "api/results/TriggerBasicResultSnapshot.h"
 #include "api/rx/RxAnalyserImpl.h"
@@ -9,7 +8,7 @@ namespace API {
 
 template class RxAnalyser<Detail::TriggerBasicTraits>;
 
-TriggerBasic::TriggerBasic(BurstmillPort& port) : RxAnalyser(port) {}
+TriggerBasic::TriggerBasic(Owner& port) : RxAnalyser(port) {}
 
 TriggerBasic::~TriggerBasic() = default;
 

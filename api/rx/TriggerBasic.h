@@ -20,7 +20,6 @@
 
 namespace API {
 
-class BurstmillPort;
 class TriggerBasic;
 class TriggerBasicResultHistory;
 class TriggerBasicResultSnapshot;
@@ -50,7 +49,7 @@ class TriggerBasic : public RxAnalyser<Detail::TriggerBasicTraits> {
 public:
     // Sends "Trigger.CreateBasic" with the port's id on the port's connection
     // and waits; a failure propagates and nothing is created.
-    explicit TriggerBasic(BurstmillPort& port);
+    explicit TriggerBasic(Owner& port);
     // Without a Finalize before, sends nothing.
     ~TriggerBasic() override;
 

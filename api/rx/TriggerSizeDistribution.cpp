@@ -1,6 +1,5 @@
 #include "api/rx/TriggerSizeDistribution.h"
 
-#include "api/port/BurstmillPort.h"
 #include "api/results/TriggerSizeDistributionResultSnapshot.h"
 #include "api/rx/RxAnalyserImpl.h"
 
@@ -8,7 +7,7 @@ namespace API {
 
 template class RxAnalyser<Detail::TriggerSizeDistributionTraits>;
 
-TriggerSizeDistribution::TriggerSizeDistribution(BurstmillPort& port) : RxAnalyser(port) {}
+TriggerSizeDistribution::TriggerSizeDistribution(Owner& port) : RxAnalyser(port) {}
 
 TriggerSizeDistribution::~TriggerSizeDistribution() = default;
 

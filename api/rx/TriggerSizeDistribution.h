@@ -21,7 +21,6 @@
 
 namespace API {
 
-class BurstmillPort;
 class TriggerSizeDistribution;
 class TriggerSizeDistributionResultSnapshot;
 
@@ -48,7 +47,7 @@ class TriggerSizeDistribution : public RxAnalyser<Detail::TriggerSizeDistributio
 public:
     // Sends "SizeDistribution.Create" with the port's id on the port's
     // connection and waits; a failure propagates and nothing is created.
-    explicit TriggerSizeDistribution(BurstmillPort& port);
+    explicit TriggerSizeDistribution(Owner& port);
     // Without a Finalize before, sends nothing.
     ~TriggerSizeDistribution() override;
 

@@ -149,6 +149,10 @@ StreamResultHistory* Stream::ResultHistoryGet()
     return fImpl->history.Get([this] { return MakeChildObject<StreamResultHistory>(*this); });
 }
 
+AbstractObject& Stream::NodeGet() { return *this; }
+
+const SampledHistory* Stream::SampledHistoryGet() { return ResultHistoryGet(); }
+
 Frame* Stream::FrameAdd() { return fImpl->frames.Add(*this); }
 
 std::vector<Frame*> Stream::FrameGet() { return fImpl->frames.Get(); }

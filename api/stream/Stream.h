@@ -30,6 +30,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/GroupSchedulableObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/stream/AbstractStream.h"
 #include "rpc/ClientObject.h"
@@ -50,6 +51,7 @@ class StreamRuntimeStatus;
 class Stream : public AbstractStream,
                public AbstractObject,
                public GroupSchedulableObject,
+               public Owner,
                public Korbalux::RPC::ClientObject<Stream>,
                public proxy::Proxiable<Stream> {
 public:
@@ -128,6 +130,11 @@ public:
 
 private:
     struct Impl;
+
+    // As the owner of its results: the stream itself, and its history (made
+    // on the first call).
+    AbstractObject& NodeGet() override;
+    const SampledHistory* SampledHistoryGet() override;
 
     // Present from construction until Finalize.
     std::unique_ptr<Impl> fImpl;

@@ -9,7 +9,7 @@ namespace API {
 
 TCPResultSnapshot::TCPResultSnapshot(TCPSessionInfo& session)
     : CounterResultSnapshot(static_cast<AbstractObject&>(session), "TCPResultSnapshot", session.getClient(),
-                            session.getRemoteId(), nullptr)
+                            session.getRemoteId())
 {
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/core/Proxy.h"
 #include "api/http/TCPConnectionState.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
@@ -22,7 +23,6 @@
 
 namespace API {
 
-class HTTPSessionInfo;
 class TCPResultSnapshot;
 class TCPResultHistory;
 
@@ -30,9 +30,9 @@ class TCPSessionInfo : public AbstractObject,
                        public Korbalux::RPC::ClientObject<TCPSessionInfo>,
                        public proxy::Proxiable<TCPSessionInfo> {
 public:
-    // Sends "TCP.SessionInfo.Create" naming the HTTP session information and
-    // waits; a failure propagates and nothing exists.
-    explicit TCPSessionInfo(HTTPSessionInfo& session);
+    // Sends "TCP.SessionInfo.Create" naming the HTTP session information
+    // (`session`) and waits; a failure propagates and nothing exists.
+    explicit TCPSessionInfo(Owner& session);
     ~TCPSessionInfo() override;
 
     // Registers the attributes and fetches the result snapshot.

@@ -13,7 +13,7 @@
 #include "api/frame/FrameTag.h"
 #include "api/frame/FrameTagFormat.h"
 #include "api/frame/FrameTagMetrics.h"
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 #include "api/frame/FrameTagTx.h"
 #include "api/frame/FrameTagType.h"
 %}

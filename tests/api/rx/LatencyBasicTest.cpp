@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "api/core/PrivateExceptions.h"
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 #include "api/results/LatencyBasicResultSnapshot.h"
 #include "api/rx/LatencyBasic.h"
 #include "communication/commands/Latency.h"

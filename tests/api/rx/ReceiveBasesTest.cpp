@@ -11,7 +11,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/Frame.h"
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 #include "api/frame/FrameTagTx.h"
 #include "api/rx/TaggedRx.h"
 #include "tests/support/FakeTaggedRx.h"

@@ -10,7 +10,7 @@
 
 #include "api/frame/Frame.h"
 #include "api/frame/FrameSizeModifierGrowing.h"
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 #include "api/frame/FrameTagTx.h"
 #include "api/rx/OutOfSequence.h"
 #include "api/rx/TriggerBasic.h"

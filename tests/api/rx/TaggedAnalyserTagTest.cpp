@@ -13,7 +13,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/frame/FrameTag.h"
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 #include "api/port/BurstmillPort.h"
 #include "api/rx/LatencyBasic.h"
 #include "api/rx/LatencyDistribution.h"

@@ -1,4 +1,4 @@
-#include "api/frame/FrameTagRx.h"
+#include "api/rx/FrameTagRx.h"
 
 #include "api/core/PrivateExceptions.h"
 #include "api/frame/FrameTagFormat.h"
