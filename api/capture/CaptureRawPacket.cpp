@@ -57,8 +57,7 @@ bool CaptureRawPacket::Finalize()
 
 void CaptureRawPacket::FilterSet(const std::string& filter)
 {
-    RemoteSet<Commands::SetFilter>(*this, filter);
-    fImpl->filter = filter;
+    SendThenKeep<Commands::SetFilter>(*this, fImpl->filter, filter);
 }
 
 std::string CaptureRawPacket::FilterGet() const { return fImpl->filter; }

@@ -387,8 +387,7 @@ int PacketDump::SnapshotLengthGet() const { return fImpl->snapshotLengthBytes; }
 
 void PacketDump::SnapshotLengthSet(int lengthBytes)
 {
-    RemoteSet<DumpWire::SetSnapshotLength>(*this, lengthBytes);
-    fImpl->snapshotLengthBytes = lengthBytes;
+    SendThenKeep<DumpWire::SetSnapshotLength>(*this, fImpl->snapshotLengthBytes, lengthBytes);
 }
 
 long long PacketDump::FileSizeLimitGet() const { return fImpl->fileSizeLimitBytes; }
@@ -406,8 +405,7 @@ std::string PacketDump::FilterGet() const { return fImpl->filter; }
 
 void PacketDump::FilterSet(const std::string& filter)
 {
-    RemoteSet<DumpWire::SetFilter>(*this, filter);
-    fImpl->filter = filter;
+    SendThenKeep<DumpWire::SetFilter>(*this, fImpl->filter, filter);
 }
 
 void PacketDump::Start(const std::string& fileName)

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "api/core/RemoteSetting.h"
 #include "common/Duration.h"
 #include "communication/commands/Schedule.h"
 #include "rpc/Client.h"
@@ -22,8 +23,7 @@ Schedule::~Schedule() = default;
 
 void Schedule::InitialTimeToWaitSet(long long initialTimeToWaitNs)
 {
-    getClient().send<Commands::SetInitialTimeToWait>(getRemoteId(), initialTimeToWaitNs);
-    initialTimeToWaitNs_ = initialTimeToWaitNs;
+    SendThenKeep<Commands::SetInitialTimeToWait>(*this, initialTimeToWaitNs_, initialTimeToWaitNs);
 }
 
 void Schedule::Prepare() { getClient().send<Commands::Prepare>(getRemoteId()); }

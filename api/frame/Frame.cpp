@@ -169,8 +169,7 @@ namespace {
 template <typename SetCommand>
 void SetSwitch(const Frame& frame, bool& cached, bool enable)
 {
-    RemoteSet<SetCommand>(frame, enable);
-    cached = enable;
+    SendThenKeep<SetCommand>(frame, cached, enable);
 }
 
 } // namespace

@@ -71,16 +71,14 @@ int FrameFieldModifierIncremental::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierIncremental::OffsetSet(int offset)
 {
-    RemoteSet<ModifierCommands::SetFieldModifierOffset>(*fImpl->server, offset);
-    fImpl->offset = offset;
+    SendThenKeep<ModifierCommands::SetFieldModifierOffset>(*fImpl->server, fImpl->offset, offset);
 }
 
 int FrameFieldModifierIncremental::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierIncremental::LengthSet(int length)
 {
-    RemoteSet<ModifierCommands::SetFieldModifierLength>(*fImpl->server, length);
-    fImpl->length = length;
+    SendThenKeep<ModifierCommands::SetFieldModifierLength>(*fImpl->server, fImpl->length, length);
 }
 
 long long FrameFieldModifierIncremental::InitialValueGet() const { return fImpl->initialValue; }
@@ -111,8 +109,7 @@ long long FrameFieldModifierIncremental::StepGet() const { return fImpl->step; }
 
 void FrameFieldModifierIncremental::StepSet(long long step)
 {
-    RemoteSet<ModifierCommands::SetFieldModifierValueStep>(*fImpl->server, step);
-    fImpl->step = step;
+    SendThenKeep<ModifierCommands::SetFieldModifierValueStep>(*fImpl->server, fImpl->step, step);
 }
 
 } // namespace API

@@ -62,16 +62,14 @@ int FrameFieldModifierRandom::OffsetGet() const { return fImpl->offset; }
 
 void FrameFieldModifierRandom::OffsetSet(int offset)
 {
-    RemoteSet<ModifierCommands::SetFieldModifierOffset>(*fImpl->server, offset);
-    fImpl->offset = offset;
+    SendThenKeep<ModifierCommands::SetFieldModifierOffset>(*fImpl->server, fImpl->offset, offset);
 }
 
 int FrameFieldModifierRandom::LengthGet() const { return fImpl->length; }
 
 void FrameFieldModifierRandom::LengthSet(int length)
 {
-    RemoteSet<ModifierCommands::SetFieldModifierLength>(*fImpl->server, length);
-    fImpl->length = length;
+    SendThenKeep<ModifierCommands::SetFieldModifierLength>(*fImpl->server, fImpl->length, length);
 }
 
 long long FrameFieldModifierRandom::MinimumGet() const { return fImpl->minimum; }

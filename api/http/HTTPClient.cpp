@@ -450,22 +450,19 @@ long long HTTPClient::RequestDurationGet() const
 
 void HTTPClient::RequestRateLimitSet(long long bytesPerSecond)
 {
-    RemoteSet<ClientCommands::SetRateLimit>(*this, bytesPerSecond);
-    fImpl->requestRateLimit = bytesPerSecond;
+    SendThenKeep<ClientCommands::SetRateLimit>(*this, fImpl->requestRateLimit, bytesPerSecond);
 }
 
 long long HTTPClient::RequestRateLimitGet() const { return fImpl->requestRateLimit; }
 
 void HTTPClient::RequestPageSet(const std::string& page)
 {
-    RemoteSet<ClientCommands::SetRequestPage>(*this, page);
-    fImpl->requestPage = page;
+    SendThenKeep<ClientCommands::SetRequestPage>(*this, fImpl->requestPage, page);
 }
 
 void HTTPClient::HttpMethodSet(HTTPRequestMethod method)
 {
-    RemoteSet<ClientCommands::SetMethod>(*this, ConvertHTTPRequestMethodToString(method));
-    fImpl->httpMethod = method;
+    SendThenKeep<ClientCommands::SetMethod>(*this, fImpl->httpMethod, method, ConvertHTTPRequestMethodToString(method));
 }
 
 void HTTPClient::HttpMethodSet(const std::string& method) { HttpMethodSet(ParseHTTPRequestMethodFromString(method)); }
@@ -480,8 +477,7 @@ HTTPRequestMethod HTTPClient::HttpMethodGet() const
 
 void HTTPClient::RemoteAddressSet(const std::string& address)
 {
-    RemoteSet<ClientCommands::SetRemoteAddress>(*this, address);
-    fImpl->remoteAddress = address;
+    SendThenKeep<ClientCommands::SetRemoteAddress>(*this, fImpl->remoteAddress, address);
 }
 
 std::string HTTPClient::RemoteAddressGet() const
@@ -495,8 +491,7 @@ std::string HTTPClient::RemoteAddressGet() const
 void HTTPClient::RemotePortSet(int port)
 {
     CheckPort(port);
-    RemoteSet<ClientCommands::SetRemotePort>(*this, port);
-    fImpl->remotePort = port;
+    SendThenKeep<ClientCommands::SetRemotePort>(*this, fImpl->remotePort, port);
 }
 
 int HTTPClient::RemotePortGet() const
@@ -514,8 +509,7 @@ int HTTPClient::LocalPortGet() const { return RemoteGet<ClientCommands::GetLocal
 
 void HTTPClient::MaximumSegmentSizeSet(int bytes)
 {
-    RemoteSet<ClientCommands::Tcp::SetMaximumSegmentSize>(*this, bytes);
-    fImpl->maximumSegmentSize = bytes;
+    SendThenKeep<ClientCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
 }
 
 int HTTPClient::MaximumSegmentSizeGet() const
@@ -545,8 +539,7 @@ bool HTTPClient::ReceiveWindowScalingIsEnabled() const
 
 void HTTPClient::ReceiveWindowScalingValueSet(int shift)
 {
-    RemoteSet<ClientCommands::Tcp::SetWindowScale>(*this, shift);
-    fImpl->receiveWindowScalingValue = shift;
+    SendThenKeep<ClientCommands::Tcp::SetWindowScale>(*this, fImpl->receiveWindowScalingValue, shift);
 }
 
 int HTTPClient::ReceiveWindowScalingValueGet() const
@@ -575,24 +568,22 @@ TCPCongestionAvoidanceAlgorithm HTTPClient::TcpCongestionAvoidanceAlgorithmGet()
 
 void HTTPClient::CaptureEnable(bool enabled)
 {
-    RemoteSet<ClientCommands::SetCaptureEnabled>(*this, enabled);
-    fImpl->captureEnabled = enabled;
+    SendThenKeep<ClientCommands::SetCaptureEnabled>(*this, fImpl->captureEnabled, enabled);
 }
 
 bool HTTPClient::IsCaptureEnabled() const { return fImpl->captureEnabled; }
 
 void HTTPClient::LatencyEnable(bool enabled)
 {
-    RemoteSet<ClientCommands::SetLatencyEnabled>(*this, enabled);
-    fImpl->latencyEnabled = enabled;
+    SendThenKeep<ClientCommands::SetLatencyEnabled>(*this, fImpl->latencyEnabled, enabled);
 }
 
 bool HTTPClient::IsLatencyEnabled() const { return fImpl->latencyEnabled; }
 
 void HTTPClient::HistorySamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<ClientCommands::History::SetHistoryInterval>(*this, intervalNs);
-    fImpl->historySamplingIntervalDuration = intervalNs;
+    SendThenKeep<ClientCommands::History::SetHistoryInterval>(*this, fImpl->historySamplingIntervalDuration,
+                                                              intervalNs);
 }
 
 long long HTTPClient::HistorySamplingIntervalDurationGet() const
@@ -603,8 +594,7 @@ long long HTTPClient::HistorySamplingIntervalDurationGet() const
 
 void HTTPClient::HistorySamplingBufferLengthSet(long long length)
 {
-    RemoteSet<ClientCommands::History::SetHistoryLength>(*this, length);
-    fImpl->historySamplingBufferLength = length;
+    SendThenKeep<ClientCommands::History::SetHistoryLength>(*this, fImpl->historySamplingBufferLength, length);
 }
 
 long long HTTPClient::HistorySamplingBufferLengthGet() const
@@ -614,8 +604,8 @@ long long HTTPClient::HistorySamplingBufferLengthGet() const
 
 void HTTPClient::TcpHistorySamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<ClientCommands::History::SetTcpHistoryInterval>(*this, intervalNs);
-    fImpl->tcpHistorySamplingIntervalDuration = intervalNs;
+    SendThenKeep<ClientCommands::History::SetTcpHistoryInterval>(*this, fImpl->tcpHistorySamplingIntervalDuration,
+                                                                 intervalNs);
 }
 
 long long HTTPClient::TcpHistorySamplingIntervalDurationGet() const
@@ -626,8 +616,7 @@ long long HTTPClient::TcpHistorySamplingIntervalDurationGet() const
 
 void HTTPClient::TcpHistorySamplingBufferLengthSet(long long length)
 {
-    RemoteSet<ClientCommands::History::SetTcpHistoryLength>(*this, length);
-    fImpl->tcpHistorySamplingBufferLength = length;
+    SendThenKeep<ClientCommands::History::SetTcpHistoryLength>(*this, fImpl->tcpHistorySamplingBufferLength, length);
 }
 
 long long HTTPClient::TcpHistorySamplingBufferLengthGet() const
@@ -638,17 +627,12 @@ long long HTTPClient::TcpHistorySamplingBufferLengthGet() const
 
 void HTTPClient::TypeOfServiceSet(int value)
 {
-    RemoteSet<ClientCommands::SetTypeOfService>(*this, value);
-    fImpl->typeOfService = value;
+    SendThenKeep<ClientCommands::SetTypeOfService>(*this, fImpl->typeOfService, value);
 }
 
 int HTTPClient::TypeOfServiceGet() const { return fImpl->typeOfService; }
 
-void HTTPClient::FlowLabelSet(int label)
-{
-    RemoteSet<ClientCommands::SetFlowLabel>(*this, label);
-    fImpl->flowLabel = label;
-}
+void HTTPClient::FlowLabelSet(int label) { SendThenKeep<ClientCommands::SetFlowLabel>(*this, fImpl->flowLabel, label); }
 
 int HTTPClient::FlowLabelGet() const { return fImpl->flowLabel; }
 

@@ -114,64 +114,57 @@ bool HTTPMultiClient::FinishedGet() const { return RemoteGet<FlowCommands::IsFin
 
 void HTTPMultiClient::DurationSet(long long durationNs)
 {
-    RemoteSet<FlowCommands::SetTotalDuration>(*this, durationNs);
-    fImpl->totalDuration = durationNs;
+    SendThenKeep<FlowCommands::SetTotalDuration>(*this, fImpl->totalDuration, durationNs);
 }
 
 long long HTTPMultiClient::DurationGet() const { return fImpl->totalDuration; }
 
 void HTTPMultiClient::SizeSet(long long bytes)
 {
-    RemoteSet<FlowCommands::SetTotalSize>(*this, bytes);
-    fImpl->totalSize = bytes;
+    SendThenKeep<FlowCommands::SetTotalSize>(*this, fImpl->totalSize, bytes);
 }
 
 long long HTTPMultiClient::SizeGet() const { return fImpl->totalSize; }
 
 void HTTPMultiClient::SessionDurationSet(long long durationNs)
 {
-    RemoteSet<FlowCommands::SetSessionDuration>(*this, durationNs);
-    fImpl->sessionDuration = durationNs;
+    SendThenKeep<FlowCommands::SetSessionDuration>(*this, fImpl->sessionDuration, durationNs);
 }
 
 long long HTTPMultiClient::SessionDurationGet() const { return fImpl->sessionDuration; }
 
 void HTTPMultiClient::SessionSizeSet(long long bytes)
 {
-    RemoteSet<FlowCommands::SetSessionSize>(*this, bytes);
-    fImpl->sessionSize = bytes;
+    SendThenKeep<FlowCommands::SetSessionSize>(*this, fImpl->sessionSize, bytes);
 }
 
 long long HTTPMultiClient::SessionSizeGet() const { return fImpl->sessionSize; }
 
 void HTTPMultiClient::SessionRateLimitSet(long long bytesPerSecond)
 {
-    RemoteSet<FlowCommands::SetSessionRateLimit>(*this, bytesPerSecond);
-    fImpl->sessionRateLimit = bytesPerSecond;
+    SendThenKeep<FlowCommands::SetSessionRateLimit>(*this, fImpl->sessionRateLimit, bytesPerSecond);
 }
 
 long long HTTPMultiClient::SessionRateLimitGet() const { return fImpl->sessionRateLimit; }
 
 void HTTPMultiClient::MaximumConcurrentRequestsSet(int requests)
 {
-    RemoteSet<FlowCommands::SetMaximumConcurrentRequests>(*this, requests);
-    fImpl->maximumConcurrentRequests = requests;
+    SendThenKeep<FlowCommands::SetMaximumConcurrentRequests>(*this, fImpl->maximumConcurrentRequests, requests);
 }
 
 int HTTPMultiClient::MaximumConcurrentRequestsGet() const { return fImpl->maximumConcurrentRequests; }
 
 void HTTPMultiClient::CumulativeConnectionLimitSet(int connections)
 {
-    RemoteSet<FlowCommands::SetCumulativeConnectionLimit>(*this, connections);
-    fImpl->cumulativeConnectionLimit = connections;
+    SendThenKeep<FlowCommands::SetCumulativeConnectionLimit>(*this, fImpl->cumulativeConnectionLimit, connections);
 }
 
 int HTTPMultiClient::CumulativeConnectionLimitGet() const { return fImpl->cumulativeConnectionLimit; }
 
 void HTTPMultiClient::MaximumConcurrentConnectionAttemptsSet(int attempts)
 {
-    RemoteSet<FlowCommands::SetMaximumConcurrentConnectionAttempts>(*this, attempts);
-    fImpl->maximumConcurrentConnectionAttempts = attempts;
+    SendThenKeep<FlowCommands::SetMaximumConcurrentConnectionAttempts>(
+        *this, fImpl->maximumConcurrentConnectionAttempts, attempts);
 }
 
 int HTTPMultiClient::MaximumConcurrentConnectionAttemptsGet() const
@@ -182,16 +175,14 @@ int HTTPMultiClient::MaximumConcurrentConnectionAttemptsGet() const
 
 void HTTPMultiClient::RemoteAddressSet(const std::string& address)
 {
-    RemoteSet<FlowCommands::SetRemoteAddress>(*this, address);
-    fImpl->remoteAddress = address;
+    SendThenKeep<FlowCommands::SetRemoteAddress>(*this, fImpl->remoteAddress, address);
 }
 
 std::string HTTPMultiClient::RemoteAddressGet() const { return fImpl->remoteAddress; }
 
 void HTTPMultiClient::RemotePortSet(int port)
 {
-    RemoteSet<FlowCommands::SetRemotePort>(*this, port);
-    fImpl->remotePort = port;
+    SendThenKeep<FlowCommands::SetRemotePort>(*this, fImpl->remotePort, port);
 }
 
 int HTTPMultiClient::RemotePortGet() const { return fImpl->remotePort; }
@@ -212,8 +203,7 @@ std::vector<int> HTTPMultiClient::LocalPortRangeGet() const
 
 void HTTPMultiClient::MaximumSegmentSizeSet(int bytes)
 {
-    RemoteSet<FlowCommands::Tcp::SetMaximumSegmentSize>(*this, bytes);
-    fImpl->maximumSegmentSize = bytes;
+    SendThenKeep<FlowCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
 }
 
 int HTTPMultiClient::MaximumSegmentSizeGet() const
@@ -246,8 +236,7 @@ bool HTTPMultiClient::ReceiveWindowScalingIsEnabled() const
 
 void HTTPMultiClient::ReceiveWindowScalingValueSet(int shift)
 {
-    RemoteSet<FlowCommands::Tcp::SetWindowScale>(*this, shift);
-    fImpl->receiveWindowScalingValue = shift;
+    SendThenKeep<FlowCommands::Tcp::SetWindowScale>(*this, fImpl->receiveWindowScalingValue, shift);
 }
 
 int HTTPMultiClient::ReceiveWindowScalingValueGet() const
@@ -278,24 +267,22 @@ TCPCongestionAvoidanceAlgorithm HTTPMultiClient::TcpCongestionAvoidanceAlgorithm
 
 void HTTPMultiClient::TypeOfServiceSet(int value)
 {
-    RemoteSet<FlowCommands::SetTypeOfService>(*this, value);
-    fImpl->typeOfService = value;
+    SendThenKeep<FlowCommands::SetTypeOfService>(*this, fImpl->typeOfService, value);
 }
 
 int HTTPMultiClient::TypeOfServiceGet() const { return fImpl->typeOfService; }
 
 void HTTPMultiClient::FlowLabelSet(int label)
 {
-    RemoteSet<FlowCommands::SetFlowLabel>(*this, label);
-    fImpl->flowLabel = label;
+    SendThenKeep<FlowCommands::SetFlowLabel>(*this, fImpl->flowLabel, label);
 }
 
 int HTTPMultiClient::FlowLabelGet() const { return fImpl->flowLabel; }
 
 void HTTPMultiClient::HttpMethodSet(HTTPRequestMethod method)
 {
-    RemoteSet<FlowCommands::SetHTTPMethod>(*this, ConvertHTTPRequestMethodToString(method));
-    fImpl->httpMethod = method;
+    SendThenKeep<FlowCommands::SetHTTPMethod>(*this, fImpl->httpMethod, method,
+                                              ConvertHTTPRequestMethodToString(method));
 }
 
 void HTTPMultiClient::HttpMethodSet(const std::string& method)
@@ -313,16 +300,14 @@ HTTPRequestMethod HTTPMultiClient::HttpMethodGet() const
 
 void HTTPMultiClient::InitialTimeToWaitSet(long long waitNs)
 {
-    RemoteSet<FlowCommands::SetInitialTimeToWait>(*this, waitNs);
-    fImpl->initialTimeToWait = waitNs;
+    SendThenKeep<FlowCommands::SetInitialTimeToWait>(*this, fImpl->initialTimeToWait, waitNs);
 }
 
 long long HTTPMultiClient::InitialTimeToWaitGet() const { return fImpl->initialTimeToWait; }
 
 void HTTPMultiClient::SamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<FlowCommands::Sampling::SetInterval>(*this, intervalNs);
-    fImpl->samplingIntervalDuration = intervalNs;
+    SendThenKeep<FlowCommands::Sampling::SetInterval>(*this, fImpl->samplingIntervalDuration, intervalNs);
 }
 
 long long HTTPMultiClient::SamplingIntervalDurationGet() const
@@ -332,8 +317,7 @@ long long HTTPMultiClient::SamplingIntervalDurationGet() const
 
 void HTTPMultiClient::SamplingBufferLengthSet(long long length)
 {
-    RemoteSet<FlowCommands::Sampling::SetBufferLength>(*this, length);
-    fImpl->samplingBufferLength = length;
+    SendThenKeep<FlowCommands::Sampling::SetBufferLength>(*this, fImpl->samplingBufferLength, length);
 }
 
 long long HTTPMultiClient::SamplingBufferLengthGet() const

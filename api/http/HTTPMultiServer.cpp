@@ -116,8 +116,7 @@ void HTTPMultiServer::PortSet(int port)
         throw std::runtime_error("There is no server");
     }
     try_instantiate<Korbalux::Communication::RangedValue<int, 1, 2147483647>>(*server, port);
-    RemoteSet<MultiServerCommands::SetPort>(*this, port);
-    fImpl->listenPort = port;
+    SendThenKeep<MultiServerCommands::SetPort>(*this, fImpl->listenPort, port);
 }
 
 int HTTPMultiServer::PortGet() const
@@ -127,8 +126,7 @@ int HTTPMultiServer::PortGet() const
 
 void HTTPMultiServer::MaximumSegmentSizeSet(int bytes)
 {
-    RemoteSet<MultiServerCommands::Tcp::SetMaximumSegmentSize>(*this, bytes);
-    fImpl->maximumSegmentSize = bytes;
+    SendThenKeep<MultiServerCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
 }
 
 int HTTPMultiServer::MaximumSegmentSizeGet() const
@@ -138,8 +136,7 @@ int HTTPMultiServer::MaximumSegmentSizeGet() const
 
 void HTTPMultiServer::ReceiveWindowInitialSizeSet(int bytes)
 {
-    RemoteSet<MultiServerCommands::Tcp::SetInitialWindowSize>(*this, bytes);
-    fImpl->receiveWindowInitialSize = bytes;
+    SendThenKeep<MultiServerCommands::Tcp::SetInitialWindowSize>(*this, fImpl->receiveWindowInitialSize, bytes);
 }
 
 int HTTPMultiServer::ReceiveWindowInitialSizeGet() const
@@ -149,8 +146,7 @@ int HTTPMultiServer::ReceiveWindowInitialSizeGet() const
 
 void HTTPMultiServer::ReceiveWindowScalingEnable(bool enabled)
 {
-    RemoteSet<MultiServerCommands::Tcp::SetWindowScaling>(*this, enabled);
-    fImpl->receiveWindowScalingEnabled = enabled;
+    SendThenKeep<MultiServerCommands::Tcp::SetWindowScaling>(*this, fImpl->receiveWindowScalingEnabled, enabled);
 }
 
 bool HTTPMultiServer::ReceiveWindowScalingIsEnabled() const
@@ -160,8 +156,7 @@ bool HTTPMultiServer::ReceiveWindowScalingIsEnabled() const
 
 void HTTPMultiServer::ReceiveWindowScalingValueSet(int shift)
 {
-    RemoteSet<MultiServerCommands::Tcp::SetWindowScale>(*this, shift);
-    fImpl->receiveWindowScalingValue = shift;
+    SendThenKeep<MultiServerCommands::Tcp::SetWindowScale>(*this, fImpl->receiveWindowScalingValue, shift);
 }
 
 int HTTPMultiServer::ReceiveWindowScalingValueGet() const
@@ -171,8 +166,7 @@ int HTTPMultiServer::ReceiveWindowScalingValueGet() const
 
 void HTTPMultiServer::SlowStartThresholdSet(int bytes)
 {
-    RemoteSet<MultiServerCommands::Tcp::SetSlowStartThreshold>(*this, bytes);
-    fImpl->slowStartThreshold = bytes;
+    SendThenKeep<MultiServerCommands::Tcp::SetSlowStartThreshold>(*this, fImpl->slowStartThreshold, bytes);
 }
 
 int HTTPMultiServer::SlowStartThresholdGet() const
@@ -182,9 +176,9 @@ int HTTPMultiServer::SlowStartThresholdGet() const
 
 void HTTPMultiServer::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
 {
-    RemoteSet<MultiServerCommands::Tcp::SetCongestionAvoidance>(
-        *this, ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm));
-    fImpl->congestionAvoidanceAlgorithm = algorithm;
+    SendThenKeep<MultiServerCommands::Tcp::SetCongestionAvoidance>(
+        *this, fImpl->congestionAvoidanceAlgorithm, algorithm,
+        ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm));
 }
 
 TCPCongestionAvoidanceAlgorithm HTTPMultiServer::TcpCongestionAvoidanceAlgorithmGet() const
@@ -198,8 +192,7 @@ TCPCongestionAvoidanceAlgorithm HTTPMultiServer::TcpCongestionAvoidanceAlgorithm
 
 void HTTPMultiServer::SamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<MultiServerCommands::Sampling::SetInterval>(*this, intervalNs);
-    fImpl->samplingIntervalDuration = intervalNs;
+    SendThenKeep<MultiServerCommands::Sampling::SetInterval>(*this, fImpl->samplingIntervalDuration, intervalNs);
 }
 
 long long HTTPMultiServer::SamplingIntervalDurationGet() const
@@ -209,8 +202,7 @@ long long HTTPMultiServer::SamplingIntervalDurationGet() const
 
 void HTTPMultiServer::SamplingBufferLengthSet(long long length)
 {
-    RemoteSet<MultiServerCommands::Sampling::SetBufferLength>(*this, length);
-    fImpl->samplingBufferLength = length;
+    SendThenKeep<MultiServerCommands::Sampling::SetBufferLength>(*this, fImpl->samplingBufferLength, length);
 }
 
 long long HTTPMultiServer::SamplingBufferLengthGet() const

@@ -192,8 +192,7 @@ bool HTTPServer::HasSession(const std::string& clientId) const
 
 void HTTPServer::MaximumSegmentSizeSet(int bytes)
 {
-    RemoteSet<ServerCommands::Tcp::SetMaximumSegmentSize>(*this, bytes);
-    fImpl->maximumSegmentSize = bytes;
+    SendThenKeep<ServerCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
 }
 
 int HTTPServer::MaximumSegmentSizeGet() const
@@ -249,8 +248,8 @@ TCPCongestionAvoidanceAlgorithm HTTPServer::TcpCongestionAvoidanceAlgorithmGet()
 
 void HTTPServer::HistorySamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<ServerCommands::History::SetHistoryInterval>(*this, intervalNs);
-    fImpl->historySamplingIntervalDuration = intervalNs;
+    SendThenKeep<ServerCommands::History::SetHistoryInterval>(*this, fImpl->historySamplingIntervalDuration,
+                                                              intervalNs);
 }
 
 long long HTTPServer::HistorySamplingIntervalDurationGet() const
@@ -261,8 +260,7 @@ long long HTTPServer::HistorySamplingIntervalDurationGet() const
 
 void HTTPServer::HistorySamplingBufferLengthSet(long long length)
 {
-    RemoteSet<ServerCommands::History::SetHistoryLength>(*this, length);
-    fImpl->historySamplingBufferLength = length;
+    SendThenKeep<ServerCommands::History::SetHistoryLength>(*this, fImpl->historySamplingBufferLength, length);
 }
 
 long long HTTPServer::HistorySamplingBufferLengthGet() const
@@ -272,8 +270,8 @@ long long HTTPServer::HistorySamplingBufferLengthGet() const
 
 void HTTPServer::TcpHistorySamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<ServerCommands::History::SetTcpHistoryInterval>(*this, intervalNs);
-    fImpl->tcpHistorySamplingIntervalDuration = intervalNs;
+    SendThenKeep<ServerCommands::History::SetTcpHistoryInterval>(*this, fImpl->tcpHistorySamplingIntervalDuration,
+                                                                 intervalNs);
 }
 
 long long HTTPServer::TcpHistorySamplingIntervalDurationGet() const
@@ -284,8 +282,7 @@ long long HTTPServer::TcpHistorySamplingIntervalDurationGet() const
 
 void HTTPServer::TcpHistorySamplingBufferLengthSet(long long length)
 {
-    RemoteSet<ServerCommands::History::SetTcpHistoryLength>(*this, length);
-    fImpl->tcpHistorySamplingBufferLength = length;
+    SendThenKeep<ServerCommands::History::SetTcpHistoryLength>(*this, fImpl->tcpHistorySamplingBufferLength, length);
 }
 
 long long HTTPServer::TcpHistorySamplingBufferLengthGet() const
@@ -296,8 +293,7 @@ long long HTTPServer::TcpHistorySamplingBufferLengthGet() const
 
 void HTTPServer::SessionStorageEnable(bool enabled)
 {
-    RemoteSet<ServerCommands::StoreSessions>(*this, enabled);
-    fImpl->sessionStorageEnabled = enabled;
+    SendThenKeep<ServerCommands::StoreSessions>(*this, fImpl->sessionStorageEnabled, enabled);
 }
 
 bool HTTPServer::SessionStorageIsEnabled() const { return fImpl->sessionStorageEnabled; }

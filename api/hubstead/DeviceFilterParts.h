@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "api/core/AttributeTable.h"
+#include "api/core/RemoteSetting.h"
 #include "api/hubstead/DeviceSettingChecks.h"
 #include "api/rx/RxAnalyser.h"
 #include "communication/commands/RoamlingTraffic.h"
@@ -34,8 +35,7 @@ public:
     // The sender's IP address the device counts frames of (text, not checked here).
     void FilterSourceAddressSet(const std::string& address)
     {
-        Send<typename Commands::SetFilterSourceAddress>(address);
-        fAddress = address;
+        SendThenKeep<typename Commands::SetFilterSourceAddress>(self(), fAddress, address);
     }
     std::string FilterSourceAddressGet() const
     {
@@ -47,8 +47,8 @@ public:
     // The frames' UDP source port; ConfigError below 1, nothing sent.
     void FilterUdpSourcePortSet(int port)
     {
-        Send<typename Commands::SetFilterSourceUdpPort>(Detail::CheckedDevicePort(port, kSourcePort));
-        fSourcePort = port;
+        SendThenKeep<typename Commands::SetFilterSourceUdpPort>(self(), fSourcePort, port,
+                                                                Detail::CheckedDevicePort(port, kSourcePort));
     }
     int FilterUdpSourcePortGet() const
     {
@@ -57,8 +57,8 @@ public:
     // The frames' UDP destination port; ConfigError below 1, nothing sent.
     void FilterUdpDestinationPortSet(int port)
     {
-        Send<typename Commands::SetFilterDestinationUdpPort>(Detail::CheckedDevicePort(port, kDestinationPort));
-        fDestinationPort = port;
+        SendThenKeep<typename Commands::SetFilterDestinationUdpPort>(self(), fDestinationPort, port,
+                                                                     Detail::CheckedDevicePort(port, kDestinationPort));
     }
     int FilterUdpDestinationPortGet() const
     {
@@ -67,8 +67,8 @@ public:
     // How long the device watches, in nanoseconds; ConfigError below 1, nothing sent.
     void DurationSet(long long durationNs)
     {
-        Send<typename Commands::SetDuration>(Detail::CheckedDeviceDuration(durationNs, kDuration));
-        fDurationNs = durationNs;
+        SendThenKeep<typename Commands::SetDuration>(self(), fDurationNs, durationNs,
+                                                     Detail::CheckedDeviceDuration(durationNs, kDuration));
     }
     long long DurationGet() const { return Known<typename Commands::GetDuration>(fDurationNs, 0LL, kDuration, " ns"); }
 
@@ -102,11 +102,12 @@ private:
                std::to_string(destinationPort);
     }
 
+    const Analyser& self() const { return static_cast<const Analyser&>(*this); }
+
     template <typename Cmd, typename... Args>
     typename Cmd::result_type Send(Args&&... args) const
     {
-        const auto& analyser = static_cast<const Analyser&>(*this);
-        return analyser.getClient().template send<Cmd>(analyser.getRemoteId(), std::forward<Args>(args)...);
+        return self().getClient().template send<Cmd>(self().getRemoteId(), std::forward<Args>(args)...);
     }
 
     // The kept value, else the reply to Get, refused below 1.

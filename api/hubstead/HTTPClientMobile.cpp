@@ -86,8 +86,7 @@ bool HTTPClientMobile::Finalize()
 
 void HTTPClientMobile::RemoteAddressSet(const std::string& address)
 {
-    RemoteSet<MobileHttpCommands::SetRemoteAddress>(*this, address);
-    fImpl->remoteAddress = address;
+    SendThenKeep<MobileHttpCommands::SetRemoteAddress>(*this, fImpl->remoteAddress, address);
 }
 
 std::string HTTPClientMobile::RemoteAddressGet() const
@@ -100,8 +99,8 @@ std::string HTTPClientMobile::RemoteAddressGet() const
 
 void HTTPClientMobile::RemotePortSet(int port)
 {
-    RemoteSet<MobileHttpCommands::Device::SetRemotePort>(*this, Detail::CheckedDevicePort(port, "remote TCP port"));
-    fImpl->remotePort = port;
+    SendThenKeep<MobileHttpCommands::Device::SetRemotePort>(*this, fImpl->remotePort, port,
+                                                            Detail::CheckedDevicePort(port, "remote TCP port"));
 }
 
 int HTTPClientMobile::RemotePortGet() const
@@ -121,32 +120,28 @@ int HTTPClientMobile::LocalPortGet() const { return RemoteGet<MobileHttpCommands
 
 void HTTPClientMobile::RequestDurationSet(long long durationNs)
 {
-    RemoteSet<MobileHttpCommands::SetRequestDuration>(*this, durationNs);
-    fImpl->requestDurationNs = durationNs;
+    SendThenKeep<MobileHttpCommands::SetRequestDuration>(*this, fImpl->requestDurationNs, durationNs);
 }
 
 long long HTTPClientMobile::RequestDurationGet() const { return fImpl->requestDurationNs; }
 
 void HTTPClientMobile::RequestInitialTimeToWaitSet(long long waitNs)
 {
-    RemoteSet<MobileHttpCommands::Device::SetRequestInitialTimeToWait>(*this, waitNs);
-    fImpl->initialTimeToWaitNs = waitNs;
+    SendThenKeep<MobileHttpCommands::Device::SetRequestInitialTimeToWait>(*this, fImpl->initialTimeToWaitNs, waitNs);
 }
 
 long long HTTPClientMobile::RequestInitialTimeToWaitGet() const { return fImpl->initialTimeToWaitNs; }
 
 void HTTPClientMobile::RequestRateLimitSet(long long bytesPerSecond)
 {
-    RemoteSet<MobileHttpCommands::SetRateLimit>(*this, bytesPerSecond);
-    fImpl->rateLimit = bytesPerSecond;
+    SendThenKeep<MobileHttpCommands::SetRateLimit>(*this, fImpl->rateLimit, bytesPerSecond);
 }
 
 long long HTTPClientMobile::RequestRateLimitGet() const { return fImpl->rateLimit; }
 
 void HTTPClientMobile::HttpMethodSet(HTTPRequestMethod method)
 {
-    RemoteSet<MobileHttpCommands::SetMethod>(*this, ConvertHTTPRequestMethodToString(method));
-    fImpl->method = method;
+    SendThenKeep<MobileHttpCommands::SetMethod>(*this, fImpl->method, method, ConvertHTTPRequestMethodToString(method));
 }
 
 void HTTPClientMobile::HttpMethodSet(const std::string& method)
@@ -163,24 +158,21 @@ void HTTPClientMobile::LatencyEnable(bool enabled)
 
 void HTTPClientMobile::RestartEnable(bool enabled)
 {
-    RemoteSet<MobileHttpCommands::Device::EnableTcpRestart>(*this, enabled);
-    fImpl->restartEnabled = enabled;
+    SendThenKeep<MobileHttpCommands::Device::EnableTcpRestart>(*this, fImpl->restartEnabled, enabled);
 }
 
 bool HTTPClientMobile::RestartIsEnabled() const { return fImpl->restartEnabled; }
 
 void HTTPClientMobile::TypeOfServiceSet(int tos)
 {
-    RemoteSet<MobileHttpCommands::SetTypeOfService>(*this, tos);
-    fImpl->typeOfService = tos;
+    SendThenKeep<MobileHttpCommands::SetTypeOfService>(*this, fImpl->typeOfService, tos);
 }
 
 int HTTPClientMobile::TypeOfServiceGet() const { return fImpl->typeOfService; }
 
 void HTTPClientMobile::HistorySamplingIntervalDurationSet(long long intervalNs)
 {
-    RemoteSet<MobileHttpCommands::History::SetHistoryInterval>(*this, intervalNs);
-    fImpl->historyIntervalNs = intervalNs;
+    SendThenKeep<MobileHttpCommands::History::SetHistoryInterval>(*this, fImpl->historyIntervalNs, intervalNs);
 }
 
 long long HTTPClientMobile::HistorySamplingIntervalDurationGet() const

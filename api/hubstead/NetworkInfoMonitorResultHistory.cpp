@@ -2,6 +2,7 @@
 
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/RemoteSetting.h"
 #include "api/core/ValueChecks.h"
 #include "api/hubstead/NetworkInfoMonitor.h"
 #include "api/hubstead/NetworkInfoMonitorResultData.h"
@@ -102,9 +103,7 @@ long long NetworkInfoMonitorResultHistory::RefreshTimestampGet() const { return 
 
 void NetworkInfoMonitorResultHistory::SamplingIntervalDurationSet(long long durationNs)
 {
-    const NetworkInfoMonitor& monitor = fImpl->monitor;
-    monitor.getClient().send<Mobile::NetworkInfoMonitorIntervalDurationSet>(monitor.getRemoteId(), durationNs);
-    fImpl->samplingInterval = durationNs;
+    SendThenKeep<Mobile::NetworkInfoMonitorIntervalDurationSet>(fImpl->monitor, fImpl->samplingInterval, durationNs);
     fImpl->clear();
 }
 

@@ -86,38 +86,34 @@ long long StreamMobile::NumberOfFramesGet() const { return fImpl->numberOfFrames
 
 void StreamMobile::NumberOfFramesSet(long long count)
 {
-    RemoteSet<MobileStreamCommands::SetNumberOfFrames>(*this, count);
-    fImpl->numberOfFrames = count;
+    SendThenKeep<MobileStreamCommands::SetNumberOfFrames>(*this, fImpl->numberOfFrames, count);
 }
 
 long long StreamMobile::InterFrameGapGet() const { return fImpl->interFrameGapNs; }
 
 void StreamMobile::InterFrameGapSet(long long gapNs)
 {
-    RemoteSet<MobileStreamCommands::SetInterFrameGap>(*this, gapNs);
-    fImpl->interFrameGapNs = gapNs;
+    SendThenKeep<MobileStreamCommands::SetInterFrameGap>(*this, fImpl->interFrameGapNs, gapNs);
 }
 
 long long StreamMobile::InitialTimeToWaitGet() const { return fImpl->initialTimeToWaitNs; }
 
 void StreamMobile::InitialTimeToWaitSet(long long waitNs)
 {
-    RemoteSet<MobileStreamCommands::SetInitialTimeToWait>(*this, waitNs);
-    fImpl->initialTimeToWaitNs = waitNs;
+    SendThenKeep<MobileStreamCommands::SetInitialTimeToWait>(*this, fImpl->initialTimeToWaitNs, waitNs);
 }
 
 int StreamMobile::TypeOfServiceGet() const { return fImpl->typeOfService; }
 
 void StreamMobile::TypeOfServiceSet(int tos)
 {
-    RemoteSet<MobileStreamCommands::SetTypeOfService>(*this, tos);
-    fImpl->typeOfService = tos;
+    SendThenKeep<MobileStreamCommands::SetTypeOfService>(*this, fImpl->typeOfService, tos);
 }
 
 void StreamMobile::SourcePortSet(int port)
 {
-    RemoteSet<MobileStreamCommands::SetLocalPort>(*this, Detail::CheckedDevicePort(port, "UDP source port"));
-    fImpl->sourcePort = port;
+    SendThenKeep<MobileStreamCommands::SetLocalPort>(*this, fImpl->sourcePort, port,
+                                                     Detail::CheckedDevicePort(port, "UDP source port"));
 }
 
 int StreamMobile::SourcePortGet() const
@@ -130,8 +126,8 @@ int StreamMobile::SourcePortGet() const
 
 void StreamMobile::DestinationPortSet(int port)
 {
-    RemoteSet<MobileStreamCommands::SetRemotePort>(*this, Detail::CheckedDevicePort(port, "UDP destination port"));
-    fImpl->destinationPort = port;
+    SendThenKeep<MobileStreamCommands::SetRemotePort>(*this, fImpl->destinationPort, port,
+                                                      Detail::CheckedDevicePort(port, "UDP destination port"));
 }
 
 int StreamMobile::DestinationPortGet() const
@@ -144,8 +140,7 @@ int StreamMobile::DestinationPortGet() const
 
 void StreamMobile::DestinationAddressSet(const std::string& address)
 {
-    RemoteSet<MobileStreamCommands::SetRemoteAddress>(*this, address);
-    fImpl->destinationAddress = address;
+    SendThenKeep<MobileStreamCommands::SetRemoteAddress>(*this, fImpl->destinationAddress, address);
 }
 
 std::string StreamMobile::DestinationAddressGet() const

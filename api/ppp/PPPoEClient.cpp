@@ -79,8 +79,7 @@ bool PPPoEClient::Finalize()
 void PPPoEClient::ServiceNameSet(const std::string& serviceName)
 {
     Checks::RequireNoLongerThan(serviceName, kMaxServiceNameBytes, "PPPoE service name");
-    RemoteSet<ClientWire::SetServiceName>(*this, serviceName);
-    fImpl->serviceName = serviceName;
+    SendThenKeep<ClientWire::SetServiceName>(*this, fImpl->serviceName, serviceName);
 }
 
 std::string PPPoEClient::ServiceNameGet() const { return fImpl->serviceName; }

@@ -7,7 +7,6 @@
 #include "api/core/ChildObject.h"
 #include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
-#include "api/rtp/KeptSetting.h"
 #include "api/rtp/RTCPSessionInfo.h"
 #include "api/rtp/RTPProtocol.h"
 #include "communication/commands/RTCP.h"
@@ -16,7 +15,6 @@
 namespace API {
 
 namespace RtcpWire = Korbalux::Communication::RTCP;
-using Detail::SendThenKeep;
 
 namespace {
 

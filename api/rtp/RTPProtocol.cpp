@@ -5,7 +5,6 @@
 
 #include "api/core/ChildObject.h"
 #include "api/core/RemoteSetting.h"
-#include "api/rtp/KeptSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "api/rtp/RTPSessionInfo.h"
 #include "communication/commands/RTP.h"
@@ -50,8 +49,6 @@ struct RTPProtocol::Impl {
     AuthenticationProtocol inboundAuthentication = AuthenticationProtocol{0};
     int inboundPayloadBufferSize = 0;
 };
-
-using Detail::SendThenKeep;
 
 RTPProtocol::RTPProtocol(BurstmillPort& port)
     : AbstractObject(port, "RTPProtocol"),

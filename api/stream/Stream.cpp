@@ -104,24 +104,21 @@ long long Stream::NumberOfFramesGet() const { return fImpl->numberOfFrames; }
 
 void Stream::NumberOfFramesSet(long long count)
 {
-    RemoteSet<Commands::SetNumberOfFrames>(*this, count);
-    fImpl->numberOfFrames = count;
+    SendThenKeep<Commands::SetNumberOfFrames>(*this, fImpl->numberOfFrames, count);
 }
 
 long long Stream::InterFrameGapGet() const { return fImpl->interFrameGapNs; }
 
 void Stream::InterFrameGapSet(long long gapNs)
 {
-    RemoteSet<Commands::SetInterFrameGap>(*this, gapNs);
-    fImpl->interFrameGapNs = gapNs;
+    SendThenKeep<Commands::SetInterFrameGap>(*this, fImpl->interFrameGapNs, gapNs);
 }
 
 long long Stream::InitialTimeToWaitGet() const { return fImpl->initialTimeToWaitNs; }
 
 void Stream::InitialTimeToWaitSet(long long waitNs)
 {
-    RemoteSet<Commands::SetInitialTimeToWait>(*this, waitNs);
-    fImpl->initialTimeToWaitNs = waitNs;
+    SendThenKeep<Commands::SetInitialTimeToWait>(*this, fImpl->initialTimeToWaitNs, waitNs);
 }
 
 void Stream::Start() { getClient().send<Commands::Start>(getRemoteId()); }

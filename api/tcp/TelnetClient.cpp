@@ -130,8 +130,7 @@ void TelnetClient::RemoteAddressSet(const std::string& address)
     if (!fImpl->ipv4 && !Korbalux::IPv6Address::IsValidAddress(address)) {
         throw PrivateExceptions::BadIPv6Address(Korbalux::Logging::EscapeForLog(address));
     }
-    RemoteSet<TelnetWire::SetRemoteAddress>(*this, address);
-    fImpl->remoteAddress = address;
+    SendThenKeep<TelnetWire::SetRemoteAddress>(*this, fImpl->remoteAddress, address);
 }
 
 std::string TelnetClient::RemoteAddressGet() const
@@ -145,8 +144,7 @@ std::string TelnetClient::RemoteAddressGet() const
 void TelnetClient::RemotePortSet(int port)
 {
     try_instantiate<Korbalux::Communication::RangedValue<int, 1, 2147483647>>(*fImpl->port.ServerGet(), port);
-    RemoteSet<TelnetWire::SetRemotePort>(*this, port);
-    fImpl->remotePort = port;
+    SendThenKeep<TelnetWire::SetRemotePort>(*this, fImpl->remotePort, port);
 }
 
 int TelnetClient::RemotePortGet() const
@@ -160,8 +158,7 @@ int TelnetClient::RemotePortGet() const
 void TelnetClient::LocalPortSet(int port)
 {
     try_instantiate<Korbalux::Communication::RangedValue<int, 1, 2147483647>>(*fImpl->port.ServerGet(), port);
-    RemoteSet<TelnetWire::SetLocalPort>(*this, port);
-    fImpl->localPort = port;
+    SendThenKeep<TelnetWire::SetLocalPort>(*this, fImpl->localPort, port);
 }
 
 int TelnetClient::LocalPortGet() const
