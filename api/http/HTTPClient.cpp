@@ -95,7 +95,6 @@ struct HTTPClient::Impl {
 
     BurstmillPort* const port;
     RequestStartType requestStartType = RequestStartType::Direct;
-    std::optional<int> receiveWindowScalingValue;
     // The session information and the captured data the client hands out;
     // empty until asked for.
     ChildObject<HTTPSessionInfo> sessionInfo;
@@ -104,7 +103,6 @@ struct HTTPClient::Impl {
     HTTPRequestType requestType = HTTPRequestType::Size;
     std::string remoteAddress;
     std::optional<int> remotePort;
-    std::optional<int> maximumSegmentSize;
     std::string requestPage;
     long long requestValue = 0;
     long long requestRateLimit = 0;
@@ -112,10 +110,6 @@ struct HTTPClient::Impl {
     bool captureEnabled = false;
     bool latencyEnabled = false;
     std::optional<std::string> serverClientId;
-    std::optional<long long> historySamplingIntervalDuration;
-    std::optional<long long> historySamplingBufferLength;
-    std::optional<long long> tcpHistorySamplingIntervalDuration;
-    std::optional<long long> tcpHistorySamplingBufferLength;
     int typeOfService = 0;
     int flowLabel = 0;
 };
@@ -139,7 +133,7 @@ bool HTTPClient::Initialize() { return SchedulableObject::Initialize(); }
 
 const AttributeTable& HTTPClient::DescriptionAttributes() const
 {
-    static const AttributeTable table = SchedulableObject::DescriptionAttributes().With<HTTPClient>({
+    static const AttributeTable own = SchedulableObject::DescriptionAttributes().With<HTTPClient>({
         {"HasSession", &HTTPClient::HasSession},
         {"Request.InitialTimeToWait",
          [](const HTTPClient& self) { return Duration(self.RequestInitialTimeToWaitGet()); }},
@@ -157,18 +151,12 @@ const AttributeTable& HTTPClient::DescriptionAttributes() const
         {"Request.Duration", [](const HTTPClient& self) { return Duration(self.RequestDurationGet()); }},
         {"Request.Method", &HTTPClient::HttpMethodGet},
         {"Request.Size", &HTTPClient::RequestSizeGet},
-        {"History.Sampling.IntervalDuration", &HTTPClient::HistorySamplingIntervalDurationGet},
-        {"History.Sampling.BufferLength", &HTTPClient::HistorySamplingBufferLengthGet},
-        {"TCP.CongestionAvoidanceAlgorithm", &HTTPClient::TcpCongestionAvoidanceAlgorithmGet},
-        {"TCP.MaximumSegmentSize", &HTTPClient::MaximumSegmentSizeGet},
-        {"TCP.ReceiveWindow.InitialSize", &HTTPClient::ReceiveWindowInitialSizeGet},
-        {"TCP.ReceiveWindow.ScalingEnabled", &HTTPClient::ReceiveWindowScalingIsEnabled},
-        {"TCP.ReceiveWindow.ScalingValue", &HTTPClient::ReceiveWindowScalingValueGet},
-        {"TCP.History.Sampling.IntervalDuration", &HTTPClient::TcpHistorySamplingIntervalDurationGet},
-        {"TCP.History.Sampling.BufferLength", &HTTPClient::TcpHistorySamplingBufferLengthGet},
-        {"TypeOfService", &HTTPClient::TypeOfServiceGet},
-        {"FlowLabel", &HTTPClient::FlowLabelGet},
     });
+    static const AttributeTable table = own.With<HTTPClient>(SessionHistoryRowsAround(TcpOptionRows()))
+                                            .With<HTTPClient>({
+                                                {"TypeOfService", &HTTPClient::TypeOfServiceGet},
+                                                {"FlowLabel", &HTTPClient::FlowLabelGet},
+                                            });
     return table;
 }
 
@@ -229,7 +217,8 @@ void HTTPClient::CheckPort(int port) const
     try_instantiate<Korbalux::Communication::RangedValue<int, 1, 2147483647>>(*server, port);
 }
 
-// ---- Start and status -----------------------------------------------------------
+// ---- Start and status
+// -----------------------------------------------------------
 
 void HTTPClient::RequestStartTypeSet(RequestStartType type)
 {
@@ -410,7 +399,8 @@ std::string HTTPClient::ServerClientIdGet() const
     return Detail::FetchOnce<ClientCommands::GetServerClientId>(fImpl->serverClientId, *this);
 }
 
-// ---- Configuration ------------------------------------------------------------------
+// ---- Configuration
+// ------------------------------------------------------------------
 
 void HTTPClient::RequestSizeSet(long long bytes)
 {
@@ -507,65 +497,6 @@ void HTTPClient::LocalPortSet(int port)
 
 int HTTPClient::LocalPortGet() const { return RemoteGet<ClientCommands::GetLocalPort>(*this); }
 
-void HTTPClient::MaximumSegmentSizeSet(int bytes)
-{
-    SendThenKeep<ClientCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
-}
-
-int HTTPClient::MaximumSegmentSizeGet() const
-{
-    return Detail::FetchOnce<ClientCommands::Tcp::GetMaximumSegmentSize>(fImpl->maximumSegmentSize, *this);
-}
-
-void HTTPClient::ReceiveWindowInitialSizeSet(int bytes)
-{
-    RemoteSet<ClientCommands::Tcp::SetInitialWindowSize>(*this, bytes);
-}
-
-int HTTPClient::ReceiveWindowInitialSizeGet() const
-{
-    return RemoteGet<ClientCommands::Tcp::GetInitialWindowSize>(*this);
-}
-
-void HTTPClient::ReceiveWindowScalingEnable(bool enabled)
-{
-    RemoteSet<ClientCommands::Tcp::SetWindowScaling>(*this, enabled);
-}
-
-bool HTTPClient::ReceiveWindowScalingIsEnabled() const
-{
-    return RemoteGet<ClientCommands::Tcp::GetWindowScaling>(*this);
-}
-
-void HTTPClient::ReceiveWindowScalingValueSet(int shift)
-{
-    SendThenKeep<ClientCommands::Tcp::SetWindowScale>(*this, fImpl->receiveWindowScalingValue, shift);
-}
-
-int HTTPClient::ReceiveWindowScalingValueGet() const
-{
-    return Detail::FetchOnce<ClientCommands::Tcp::GetWindowScale>(fImpl->receiveWindowScalingValue, *this);
-}
-
-void HTTPClient::SlowStartThresholdSet(int bytes)
-{
-    RemoteSet<ClientCommands::Tcp::SetSlowStartThreshold>(*this, bytes);
-}
-
-int HTTPClient::SlowStartThresholdGet() const { return RemoteGet<ClientCommands::Tcp::GetSlowStartThreshold>(*this); }
-
-void HTTPClient::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
-{
-    RemoteSet<ClientCommands::Tcp::SetCongestionAvoidance>(
-        *this, StringToLower(ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm)));
-}
-
-TCPCongestionAvoidanceAlgorithm HTTPClient::TcpCongestionAvoidanceAlgorithmGet() const
-{
-    return ParseTCPCongestionAvoidanceAlgorithmFromString(
-        RemoteGet<ClientCommands::Tcp::GetCongestionAvoidance>(*this));
-}
-
 void HTTPClient::CaptureEnable(bool enabled)
 {
     SendThenKeep<ClientCommands::SetCaptureEnabled>(*this, fImpl->captureEnabled, enabled);
@@ -579,51 +510,6 @@ void HTTPClient::LatencyEnable(bool enabled)
 }
 
 bool HTTPClient::IsLatencyEnabled() const { return fImpl->latencyEnabled; }
-
-void HTTPClient::HistorySamplingIntervalDurationSet(long long intervalNs)
-{
-    SendThenKeep<ClientCommands::History::SetHistoryInterval>(*this, fImpl->historySamplingIntervalDuration,
-                                                              intervalNs);
-}
-
-long long HTTPClient::HistorySamplingIntervalDurationGet() const
-{
-    return Detail::FetchOnce<ClientCommands::History::GetHistoryInterval>(fImpl->historySamplingIntervalDuration,
-                                                                          *this);
-}
-
-void HTTPClient::HistorySamplingBufferLengthSet(long long length)
-{
-    SendThenKeep<ClientCommands::History::SetHistoryLength>(*this, fImpl->historySamplingBufferLength, length);
-}
-
-long long HTTPClient::HistorySamplingBufferLengthGet() const
-{
-    return Detail::FetchOnce<ClientCommands::History::GetHistoryLength>(fImpl->historySamplingBufferLength, *this);
-}
-
-void HTTPClient::TcpHistorySamplingIntervalDurationSet(long long intervalNs)
-{
-    SendThenKeep<ClientCommands::History::SetTcpHistoryInterval>(*this, fImpl->tcpHistorySamplingIntervalDuration,
-                                                                 intervalNs);
-}
-
-long long HTTPClient::TcpHistorySamplingIntervalDurationGet() const
-{
-    return Detail::FetchOnce<ClientCommands::History::GetTcpHistoryInterval>(fImpl->tcpHistorySamplingIntervalDuration,
-                                                                             *this);
-}
-
-void HTTPClient::TcpHistorySamplingBufferLengthSet(long long length)
-{
-    SendThenKeep<ClientCommands::History::SetTcpHistoryLength>(*this, fImpl->tcpHistorySamplingBufferLength, length);
-}
-
-long long HTTPClient::TcpHistorySamplingBufferLengthGet() const
-{
-    return Detail::FetchOnce<ClientCommands::History::GetTcpHistoryLength>(fImpl->tcpHistorySamplingBufferLength,
-                                                                           *this);
-}
 
 void HTTPClient::TypeOfServiceSet(int value)
 {

@@ -16,9 +16,9 @@
 // waits, and only then stores; a refused value changes nothing.
 //
 // Owned by its port (BurstmillPort::ProtocolHttpClientAdd / Remove). Finalize
-// releases the children, destroys the page-request schedule ("Schedule.Destroy")
-// and sends "HTTP.Client.Destroy", none awaited. A member of schedule groups
-// leaves them when destroyed.
+// releases the children, destroys the page-request schedule
+// ("Schedule.Destroy") and sends "HTTP.Client.Destroy", none awaited. A member
+// of schedule groups leaves them when destroyed.
 //
 // Errors: awaited commands raise the server's error as the connection
 // translates it, or the connection's own error. The client checks only that
@@ -37,7 +37,9 @@
 #include "api/http/HTTPRequestStatus.h"
 #include "api/http/HTTPRequestType.h"
 #include "api/http/HTTPSessionOwner.h"
+#include "api/http/HTTPSettingParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "communication/commands/HTTPClient.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -48,9 +50,19 @@ class HTTPResultHistory;
 class HTTPResultSnapshot;
 class HTTPSessionInfo;
 
+// Of its TCP options (TCPOptionParts) the client keeps the maximum segment
+// size and the window scale, and asks the rest every time; the congestion
+// avoidance algorithm goes as its name in lower case.
+struct HTTPClientTcpRule {
+    static constexpr unsigned kKept = kKeepsMaximumSegmentSize | kKeepsWindowScale;
+    static constexpr bool kAlgorithmInLowerCase = true;
+};
+
 class HTTPClient : public SchedulableObject,
                    public GroupSchedulableObject,
                    public HTTPRequestOwner,
+                   public TCPOptionParts<HTTPClient, Korbalux::Communication::HTTP::Client::Tcp, HTTPClientTcpRule>,
+                   public SessionHistoryParts<HTTPClient, Korbalux::Communication::HTTP::Client::History>,
                    public Korbalux::RPC::ClientObject<HTTPClient>,
                    public proxy::Proxiable<HTTPClient> {
 public:
@@ -69,7 +81,8 @@ public:
     bool Initialize() override;
     // The request's and the configuration's attributes (26 of them).
     const AttributeTable& DescriptionAttributes() const override;
-    // Children first, then the schedules, then "HTTP.Client.Destroy" (not awaited).
+    // Children first, then the schedules, then "HTTP.Client.Destroy" (not
+    // awaited).
     bool Finalize() override;
     // A new page-request schedule (HTTPScheduleRequestPage) for that type,
     // created on the server; std::runtime_error "Invalid schedule type" for any
@@ -141,7 +154,8 @@ public:
     std::string ServerIdGet() const;
     std::string ServerClientIdGet() const;
 
-    // ---- Configuration ---------------------------------------------------------
+    // ---- Configuration
+    // ---------------------------------------------------------
 
     // Bytes: the request asks for that many (the duration is forgotten).
     void RequestSizeSet(long long bytes);
@@ -169,38 +183,10 @@ public:
     int RemotePortGet() const;
     void LocalPortSet(int port);
     int LocalPortGet() const;
-    // Bytes; fetched once.
-    void MaximumSegmentSizeSet(int bytes);
-    int MaximumSegmentSizeGet() const;
-    // Bytes; asked every time.
-    void ReceiveWindowInitialSizeSet(int bytes);
-    int ReceiveWindowInitialSizeGet() const;
-    // The window-scale option; asked every time.
-    void ReceiveWindowScalingEnable(bool enabled);
-    bool ReceiveWindowScalingIsEnabled() const;
-    // The shift, 0 to 8; fetched once.
-    void ReceiveWindowScalingValueSet(int shift);
-    int ReceiveWindowScalingValueGet() const;
-    // Bytes; asked every time.
-    void SlowStartThresholdSet(int bytes);
-    int SlowStartThresholdGet() const;
-    // Sent as the algorithm's name; asked every time.
-    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
-    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
     void CaptureEnable(bool enabled = true);
     bool IsCaptureEnabled() const;
     void LatencyEnable(bool enabled = true);
     bool IsLatencyEnabled() const;
-    // The history sampling of the request's HTTP and TCP sessions: interval
-    // (ns) and intervals kept; each fetched once.
-    void HistorySamplingIntervalDurationSet(long long intervalNs);
-    long long HistorySamplingIntervalDurationGet() const;
-    void HistorySamplingBufferLengthSet(long long length);
-    long long HistorySamplingBufferLengthGet() const;
-    void TcpHistorySamplingIntervalDurationSet(long long intervalNs);
-    long long TcpHistorySamplingIntervalDurationGet() const;
-    void TcpHistorySamplingBufferLengthSet(long long length);
-    long long TcpHistorySamplingBufferLengthGet() const;
     // The IPv4 type of service or IPv6 traffic class (0 to 255), and the IPv6
     // flow label; no request to read.
     void TypeOfServiceSet(int value);

@@ -42,9 +42,7 @@ struct HTTPMultiClient::Impl {
     LazyChild<HTTPMultiResultHistory> history;
     std::string remoteAddress;
     int remotePort = 0;
-    std::optional<int> receiveWindowScalingValue;
     // 0: not known.
-    int maximumSegmentSize = 0;
     int maximumConcurrentRequests = 1;
     std::optional<int> maximumConcurrentConnectionAttempts;
     int cumulativeConnectionLimit = 0;
@@ -199,70 +197,6 @@ std::vector<int> HTTPMultiClient::LocalPortRangeGet() const
         fImpl->localPortRange = RemoteGet<FlowCommands::GetLocalPortRange>(*this);
     }
     return fImpl->localPortRange;
-}
-
-void HTTPMultiClient::MaximumSegmentSizeSet(int bytes)
-{
-    SendThenKeep<FlowCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
-}
-
-int HTTPMultiClient::MaximumSegmentSizeGet() const
-{
-    if (fImpl->maximumSegmentSize == 0) {
-        fImpl->maximumSegmentSize = RemoteGet<FlowCommands::Tcp::GetMaximumSegmentSize>(*this);
-    }
-    return fImpl->maximumSegmentSize;
-}
-
-void HTTPMultiClient::ReceiveWindowInitialSizeSet(int bytes)
-{
-    RemoteSet<FlowCommands::Tcp::SetInitialWindowSize>(*this, bytes);
-}
-
-int HTTPMultiClient::ReceiveWindowInitialSizeGet() const
-{
-    return RemoteGet<FlowCommands::Tcp::GetInitialWindowSize>(*this);
-}
-
-void HTTPMultiClient::ReceiveWindowScalingEnable(bool enabled)
-{
-    RemoteSet<FlowCommands::Tcp::SetWindowScaling>(*this, enabled);
-}
-
-bool HTTPMultiClient::ReceiveWindowScalingIsEnabled() const
-{
-    return RemoteGet<FlowCommands::Tcp::GetWindowScaling>(*this);
-}
-
-void HTTPMultiClient::ReceiveWindowScalingValueSet(int shift)
-{
-    SendThenKeep<FlowCommands::Tcp::SetWindowScale>(*this, fImpl->receiveWindowScalingValue, shift);
-}
-
-int HTTPMultiClient::ReceiveWindowScalingValueGet() const
-{
-    return Detail::FetchOnce<FlowCommands::Tcp::GetWindowScale>(fImpl->receiveWindowScalingValue, *this);
-}
-
-void HTTPMultiClient::SlowStartThresholdSet(int bytes)
-{
-    RemoteSet<FlowCommands::Tcp::SetSlowStartThreshold>(*this, bytes);
-}
-
-int HTTPMultiClient::SlowStartThresholdGet() const
-{
-    return RemoteGet<FlowCommands::Tcp::GetSlowStartThreshold>(*this);
-}
-
-void HTTPMultiClient::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
-{
-    RemoteSet<FlowCommands::Tcp::SetCongestionAvoidance>(
-        *this, StringToLower(ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm)));
-}
-
-TCPCongestionAvoidanceAlgorithm HTTPMultiClient::TcpCongestionAvoidanceAlgorithmGet() const
-{
-    return ParseTCPCongestionAvoidanceAlgorithmFromString(RemoteGet<FlowCommands::Tcp::GetCongestionAvoidance>(*this));
 }
 
 void HTTPMultiClient::TypeOfServiceSet(int value)

@@ -30,7 +30,9 @@
 #include "api/core/Proxy.h"
 #include "api/http/HTTPMultiClientStatus.h"
 #include "api/http/HTTPRequestMethod.h"
+#include "api/http/HTTPSettingParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "communication/commands/HTTPMulti.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -39,9 +41,19 @@ class BurstmillPort;
 class HTTPMultiResultHistory;
 class HTTPMultiResultSnapshot;
 
-class HTTPMultiClient : public AbstractObject,
-                        public Korbalux::RPC::ClientObject<HTTPMultiClient>,
-                        public proxy::Proxiable<HTTPMultiClient> {
+// Of its TCP options (TCPOptionParts) the multi-session client keeps the
+// maximum segment size and the window scale, and asks the rest every time;
+// the congestion avoidance algorithm goes as its name in lower case.
+struct HTTPMultiClientTcpRule {
+    static constexpr unsigned kKept = kKeepsMaximumSegmentSize | kKeepsWindowScale;
+    static constexpr bool kAlgorithmInLowerCase = true;
+};
+
+class HTTPMultiClient
+    : public AbstractObject,
+      public TCPOptionParts<HTTPMultiClient, Korbalux::Communication::HTTP::MultiClient::Tcp, HTTPMultiClientTcpRule>,
+      public Korbalux::RPC::ClientObject<HTTPMultiClient>,
+      public proxy::Proxiable<HTTPMultiClient> {
 public:
     // Sends "HTTP.MultiClient.Create" with the port's id and waits; a failure
     // propagates and nothing exists on either side.
@@ -50,7 +62,8 @@ public:
 
     bool Initialize() override;
     // "RemoteAddress", "RemotePort", "Duration", "Size", "SessionDuration",
-    // "SessionSize", "NumberOfConnections", "CumulativeConnectionLimit"; no request.
+    // "SessionSize", "NumberOfConnections", "CumulativeConnectionLimit"; no
+    // request.
     const AttributeTable& DescriptionAttributes() const override;
     // Sends "HTTP.MultiClient.Destroy", not awaited.
     bool Finalize() override;
@@ -95,23 +108,6 @@ public:
     // The local TCP ports the requests use, [min, max]; fetched while unknown.
     void LocalPortRangeSet(int minimum, int maximum);
     std::vector<int> LocalPortRangeGet() const;
-    // Bytes; fetched while unknown (0).
-    void MaximumSegmentSizeSet(int bytes);
-    int MaximumSegmentSizeGet() const;
-    // Bytes; asked every time.
-    void ReceiveWindowInitialSizeSet(int bytes);
-    int ReceiveWindowInitialSizeGet() const;
-    // The window-scale option (asked every time) and its shift (fetched once).
-    void ReceiveWindowScalingEnable(bool enabled);
-    bool ReceiveWindowScalingIsEnabled() const;
-    void ReceiveWindowScalingValueSet(int shift);
-    int ReceiveWindowScalingValueGet() const;
-    // Bytes; asked every time.
-    void SlowStartThresholdSet(int bytes);
-    int SlowStartThresholdGet() const;
-    // Sent as the algorithm's name; asked every time.
-    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
-    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
     // The IPv4 type of service or IPv6 traffic class, and the IPv6 flow label.
     void TypeOfServiceSet(int value);
     int TypeOfServiceGet() const;
@@ -125,7 +121,8 @@ public:
     // Nanoseconds between Start and the flow's beginning.
     void InitialTimeToWaitSet(long long waitNs);
     long long InitialTimeToWaitGet() const;
-    // The result sampling: interval (ns) and interval snapshots kept; fetched once.
+    // The result sampling: interval (ns) and interval snapshots kept; fetched
+    // once.
     void SamplingIntervalDurationSet(long long intervalNs);
     long long SamplingIntervalDurationGet() const;
     void SamplingBufferLengthSet(long long length);

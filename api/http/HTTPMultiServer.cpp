@@ -49,13 +49,7 @@ struct HTTPMultiServer::Impl {
 
     BurstmillPort& parentPort;
     HTTPMultiServerStatus status = HTTPMultiServerStatus::Stopped;
-    std::optional<int> maximumSegmentSize;
     std::optional<int> listenPort;
-    std::optional<int> receiveWindowInitialSize;
-    std::optional<bool> receiveWindowScalingEnabled;
-    std::optional<int> receiveWindowScalingValue;
-    std::optional<int> slowStartThreshold;
-    std::optional<TCPCongestionAvoidanceAlgorithm> congestionAvoidanceAlgorithm;
     std::optional<long long> samplingIntervalDuration;
     std::optional<long long> samplingBufferLength;
 };
@@ -122,72 +116,6 @@ void HTTPMultiServer::PortSet(int port)
 int HTTPMultiServer::PortGet() const
 {
     return Detail::FetchOnce<MultiServerCommands::GetPort>(fImpl->listenPort, *this);
-}
-
-void HTTPMultiServer::MaximumSegmentSizeSet(int bytes)
-{
-    SendThenKeep<MultiServerCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
-}
-
-int HTTPMultiServer::MaximumSegmentSizeGet() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Tcp::GetMaximumSegmentSize>(fImpl->maximumSegmentSize, *this);
-}
-
-void HTTPMultiServer::ReceiveWindowInitialSizeSet(int bytes)
-{
-    SendThenKeep<MultiServerCommands::Tcp::SetInitialWindowSize>(*this, fImpl->receiveWindowInitialSize, bytes);
-}
-
-int HTTPMultiServer::ReceiveWindowInitialSizeGet() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Tcp::GetInitialWindowSize>(fImpl->receiveWindowInitialSize, *this);
-}
-
-void HTTPMultiServer::ReceiveWindowScalingEnable(bool enabled)
-{
-    SendThenKeep<MultiServerCommands::Tcp::SetWindowScaling>(*this, fImpl->receiveWindowScalingEnabled, enabled);
-}
-
-bool HTTPMultiServer::ReceiveWindowScalingIsEnabled() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Tcp::GetWindowScaling>(fImpl->receiveWindowScalingEnabled, *this);
-}
-
-void HTTPMultiServer::ReceiveWindowScalingValueSet(int shift)
-{
-    SendThenKeep<MultiServerCommands::Tcp::SetWindowScale>(*this, fImpl->receiveWindowScalingValue, shift);
-}
-
-int HTTPMultiServer::ReceiveWindowScalingValueGet() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Tcp::GetWindowScale>(fImpl->receiveWindowScalingValue, *this);
-}
-
-void HTTPMultiServer::SlowStartThresholdSet(int bytes)
-{
-    SendThenKeep<MultiServerCommands::Tcp::SetSlowStartThreshold>(*this, fImpl->slowStartThreshold, bytes);
-}
-
-int HTTPMultiServer::SlowStartThresholdGet() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Tcp::GetSlowStartThreshold>(fImpl->slowStartThreshold, *this);
-}
-
-void HTTPMultiServer::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
-{
-    SendThenKeep<MultiServerCommands::Tcp::SetCongestionAvoidance>(
-        *this, fImpl->congestionAvoidanceAlgorithm, algorithm,
-        ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm));
-}
-
-TCPCongestionAvoidanceAlgorithm HTTPMultiServer::TcpCongestionAvoidanceAlgorithmGet() const
-{
-    if (!fImpl->congestionAvoidanceAlgorithm) {
-        fImpl->congestionAvoidanceAlgorithm = ParseTCPCongestionAvoidanceAlgorithmFromString(
-            RemoteGet<MultiServerCommands::Tcp::GetCongestionAvoidance>(*this));
-    }
-    return *fImpl->congestionAvoidanceAlgorithm;
 }
 
 void HTTPMultiServer::SamplingIntervalDurationSet(long long intervalNs)

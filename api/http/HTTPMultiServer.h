@@ -22,7 +22,9 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
+#include "api/http/HTTPSettingParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "communication/commands/HTTPMulti.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -40,9 +42,20 @@ enum class HTTPMultiServerStatus : int {
 // "Stopped", "Started"; "(Invalid: <value>)" for any other value. Never throws.
 std::ostream& operator<<(std::ostream& out, HTTPMultiServerStatus status);
 
-class HTTPMultiServer : public AbstractObject,
-                        public Korbalux::RPC::ClientObject<HTTPMultiServer>,
-                        public proxy::Proxiable<HTTPMultiServer> {
+// The multi-session server keeps every TCP option (TCPOptionParts), for
+// connections that begin afterwards; the congestion avoidance algorithm goes
+// as its name.
+struct HTTPMultiServerTcpRule {
+    static constexpr unsigned kKept = kKeepsMaximumSegmentSize | kKeepsInitialWindowSize | kKeepsWindowScaling |
+                                      kKeepsWindowScale | kKeepsSlowStartThreshold | kKeepsCongestionAvoidance;
+    static constexpr bool kAlgorithmInLowerCase = false;
+};
+
+class HTTPMultiServer
+    : public AbstractObject,
+      public TCPOptionParts<HTTPMultiServer, Korbalux::Communication::HTTP::MultiServer::Tcp, HTTPMultiServerTcpRule>,
+      public Korbalux::RPC::ClientObject<HTTPMultiServer>,
+      public proxy::Proxiable<HTTPMultiServer> {
 public:
     // Sends "HTTP.MultiServer.Create" with the port's id and waits; a failure
     // propagates and nothing exists on either side. Stopped at first.
@@ -62,27 +75,10 @@ public:
     // What this object's own Start and Stop achieved; no request.
     HTTPMultiServerStatus StatusGet() const;
 
-    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing sent).
+    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing
+    // sent).
     void PortSet(int port);
     int PortGet() const;
-    // Bytes.
-    void MaximumSegmentSizeSet(int bytes);
-    int MaximumSegmentSizeGet() const;
-    // Bytes.
-    void ReceiveWindowInitialSizeSet(int bytes);
-    int ReceiveWindowInitialSizeGet() const;
-    // The window-scale option and its shift (0 to 8, for connections that
-    // begin afterwards).
-    void ReceiveWindowScalingEnable(bool enabled);
-    bool ReceiveWindowScalingIsEnabled() const;
-    void ReceiveWindowScalingValueSet(int shift);
-    int ReceiveWindowScalingValueGet() const;
-    // Bytes.
-    void SlowStartThresholdSet(int bytes);
-    int SlowStartThresholdGet() const;
-    // For connections that begin afterwards; sent as the algorithm's name.
-    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
-    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
     // The result sampling: interval (ns) and samples kept.
     void SamplingIntervalDurationSet(long long intervalNs);
     long long SamplingIntervalDurationGet() const;

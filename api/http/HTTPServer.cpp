@@ -58,11 +58,6 @@ struct HTTPServer::Impl {
     explicit Impl(BurstmillPort& port) : parentPort(port) {}
 
     BurstmillPort& parentPort;
-    std::optional<long long> historySamplingIntervalDuration;
-    std::optional<long long> historySamplingBufferLength;
-    std::optional<long long> tcpHistorySamplingIntervalDuration;
-    std::optional<long long> tcpHistorySamplingBufferLength;
-    std::optional<int> maximumSegmentSize;
     bool sessionStorageEnabled = true;
     // By server-client id.
     std::map<std::string, ChildObject<HTTPSessionInfo>> sessionInfos;
@@ -86,21 +81,15 @@ bool HTTPServer::Initialize() { return AbstractObject::Initialize(); }
 
 const AttributeTable& HTTPServer::DescriptionAttributes() const
 {
-    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<HTTPServer>({
-        {"NumberOfClients",
-         [](const HTTPServer& self) { return static_cast<unsigned long>(self.ClientIdentifiersGet().size()); }},
-        {"Status", &HTTPServer::StatusGet},
-        {"LocalPort", &HTTPServer::PortGet},
-        {"History.Sampling.IntervalDuration", &HTTPServer::HistorySamplingIntervalDurationGet},
-        {"History.Sampling.BufferLength", &HTTPServer::HistorySamplingBufferLengthGet},
-        {"TCP.CongestionAvoidanceAlgorithm", &HTTPServer::TcpCongestionAvoidanceAlgorithmGet},
-        {"TCP.MaximumSegmentSize", &HTTPServer::MaximumSegmentSizeGet},
-        {"TCP.ReceiveWindow.InitialSize", &HTTPServer::ReceiveWindowInitialSizeGet},
-        {"TCP.ReceiveWindow.ScalingEnabled", &HTTPServer::ReceiveWindowScalingIsEnabled},
-        {"TCP.ReceiveWindow.ScalingValue", &HTTPServer::ReceiveWindowScalingValueGet},
-        {"TCP.History.Sampling.IntervalDuration", &HTTPServer::TcpHistorySamplingIntervalDurationGet},
-        {"TCP.History.Sampling.BufferLength", &HTTPServer::TcpHistorySamplingBufferLengthGet},
-    });
+    static const AttributeTable table =
+        AbstractObject::DescriptionAttributes()
+            .With<HTTPServer>({
+                {"NumberOfClients",
+                 [](const HTTPServer& self) { return static_cast<unsigned long>(self.ClientIdentifiersGet().size()); }},
+                {"Status", &HTTPServer::StatusGet},
+                {"LocalPort", &HTTPServer::PortGet},
+            })
+            .With<HTTPServer>(SessionHistoryRowsAround(TcpOptionRows()));
     return table;
 }
 
@@ -188,107 +177,6 @@ bool HTTPServer::HasSession(const std::string& clientId) const
 {
     const std::vector<std::string> identifiers = ClientIdentifiersGet();
     return std::find(identifiers.begin(), identifiers.end(), clientId) != identifiers.end();
-}
-
-void HTTPServer::MaximumSegmentSizeSet(int bytes)
-{
-    SendThenKeep<ServerCommands::Tcp::SetMaximumSegmentSize>(*this, fImpl->maximumSegmentSize, bytes);
-}
-
-int HTTPServer::MaximumSegmentSizeGet() const
-{
-    return Detail::FetchOnce<ServerCommands::Tcp::GetMaximumSegmentSize>(fImpl->maximumSegmentSize, *this);
-}
-
-void HTTPServer::ReceiveWindowInitialSizeSet(int bytes)
-{
-    RemoteSet<ServerCommands::Tcp::SetInitialWindowSize>(*this, bytes);
-}
-
-int HTTPServer::ReceiveWindowInitialSizeGet() const
-{
-    return RemoteGet<ServerCommands::Tcp::GetInitialWindowSize>(*this);
-}
-
-void HTTPServer::ReceiveWindowScalingEnable(bool enabled)
-{
-    RemoteSet<ServerCommands::Tcp::SetWindowScaling>(*this, enabled);
-}
-
-bool HTTPServer::ReceiveWindowScalingIsEnabled() const
-{
-    return RemoteGet<ServerCommands::Tcp::GetWindowScaling>(*this);
-}
-
-void HTTPServer::ReceiveWindowScalingValueSet(int shift)
-{
-    RemoteSet<ServerCommands::Tcp::SetWindowScale>(*this, shift);
-}
-
-int HTTPServer::ReceiveWindowScalingValueGet() const { return RemoteGet<ServerCommands::Tcp::GetWindowScale>(*this); }
-
-void HTTPServer::SlowStartThresholdSet(int bytes)
-{
-    RemoteSet<ServerCommands::Tcp::SetSlowStartThreshold>(*this, bytes);
-}
-
-int HTTPServer::SlowStartThresholdGet() const { return RemoteGet<ServerCommands::Tcp::GetSlowStartThreshold>(*this); }
-
-void HTTPServer::TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
-{
-    RemoteSet<ServerCommands::Tcp::SetCongestionAvoidance>(*this,
-                                                           ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm));
-}
-
-TCPCongestionAvoidanceAlgorithm HTTPServer::TcpCongestionAvoidanceAlgorithmGet() const
-{
-    return ParseTCPCongestionAvoidanceAlgorithmFromString(
-        RemoteGet<ServerCommands::Tcp::GetCongestionAvoidance>(*this));
-}
-
-void HTTPServer::HistorySamplingIntervalDurationSet(long long intervalNs)
-{
-    SendThenKeep<ServerCommands::History::SetHistoryInterval>(*this, fImpl->historySamplingIntervalDuration,
-                                                              intervalNs);
-}
-
-long long HTTPServer::HistorySamplingIntervalDurationGet() const
-{
-    return Detail::FetchOnce<ServerCommands::History::GetHistoryInterval>(fImpl->historySamplingIntervalDuration,
-                                                                          *this);
-}
-
-void HTTPServer::HistorySamplingBufferLengthSet(long long length)
-{
-    SendThenKeep<ServerCommands::History::SetHistoryLength>(*this, fImpl->historySamplingBufferLength, length);
-}
-
-long long HTTPServer::HistorySamplingBufferLengthGet() const
-{
-    return Detail::FetchOnce<ServerCommands::History::GetHistoryLength>(fImpl->historySamplingBufferLength, *this);
-}
-
-void HTTPServer::TcpHistorySamplingIntervalDurationSet(long long intervalNs)
-{
-    SendThenKeep<ServerCommands::History::SetTcpHistoryInterval>(*this, fImpl->tcpHistorySamplingIntervalDuration,
-                                                                 intervalNs);
-}
-
-long long HTTPServer::TcpHistorySamplingIntervalDurationGet() const
-{
-    return Detail::FetchOnce<ServerCommands::History::GetTcpHistoryInterval>(fImpl->tcpHistorySamplingIntervalDuration,
-                                                                             *this);
-}
-
-void HTTPServer::TcpHistorySamplingBufferLengthSet(long long length)
-{
-    SendThenKeep<ServerCommands::History::SetTcpHistoryLength>(*this, fImpl->tcpHistorySamplingBufferLength, length);
-}
-
-long long HTTPServer::TcpHistorySamplingBufferLengthGet() const
-{
-    return Detail::FetchOnce<ServerCommands::History::GetTcpHistoryLength>(fImpl->tcpHistorySamplingBufferLength,
-                                                                           *this);
 }
 
 void HTTPServer::SessionStorageEnable(bool enabled)

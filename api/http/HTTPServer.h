@@ -29,7 +29,9 @@
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
 #include "api/http/HTTPSessionOwner.h"
+#include "api/http/HTTPSettingParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "communication/commands/HTTPServer.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -51,8 +53,18 @@ enum class HTTPServerStatus : int {
 // value. Never throws.
 std::ostream& operator<<(std::ostream& out, HTTPServerStatus status);
 
+// Of the TCP options its new clients get (TCPOptionParts) the server keeps
+// the maximum segment size and asks the rest every time; the congestion
+// avoidance algorithm goes as its name.
+struct HTTPServerTcpRule {
+    static constexpr unsigned kKept = kKeepsMaximumSegmentSize;
+    static constexpr bool kAlgorithmInLowerCase = false;
+};
+
 class HTTPServer : public AbstractObject,
                    public HTTPSessionOwner,
+                   public TCPOptionParts<HTTPServer, Korbalux::Communication::HTTP::Server::Tcp, HTTPServerTcpRule>,
+                   public SessionHistoryParts<HTTPServer, Korbalux::Communication::HTTP::Server::History>,
                    public Korbalux::RPC::ClientObject<HTTPServer>,
                    public proxy::Proxiable<HTTPServer> {
 public:
@@ -98,34 +110,6 @@ public:
     HTTPResultSnapshot* ResultGet(const std::string& clientId);
     HTTPResultHistory* ResultHistoryGet(const std::string& clientId);
 
-    // Bytes; fetched once.
-    void MaximumSegmentSizeSet(int bytes);
-    int MaximumSegmentSizeGet() const;
-    // Bytes; asked every time.
-    void ReceiveWindowInitialSizeSet(int bytes);
-    int ReceiveWindowInitialSizeGet() const;
-    // The window-scale option and its shift (0 to 8, for new clients); asked
-    // every time.
-    void ReceiveWindowScalingEnable(bool enabled);
-    bool ReceiveWindowScalingIsEnabled() const;
-    void ReceiveWindowScalingValueSet(int shift);
-    int ReceiveWindowScalingValueGet() const;
-    // Bytes; asked every time.
-    void SlowStartThresholdSet(int bytes);
-    int SlowStartThresholdGet() const;
-    // For new clients, sent as the algorithm's name; asked every time.
-    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
-    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
-    // The history sampling new sessions get: interval (ns) and intervals kept,
-    // for the HTTP and the TCP counters; each fetched once.
-    void HistorySamplingIntervalDurationSet(long long intervalNs);
-    long long HistorySamplingIntervalDurationGet() const;
-    void HistorySamplingBufferLengthSet(long long length);
-    long long HistorySamplingBufferLengthGet() const;
-    void TcpHistorySamplingIntervalDurationSet(long long intervalNs);
-    long long TcpHistorySamplingIntervalDurationGet() const;
-    void TcpHistorySamplingBufferLengthSet(long long length);
-    long long TcpHistorySamplingBufferLengthGet() const;
     // Whether the server keeps finished sessions; true at first, no request.
     void SessionStorageEnable(bool enabled);
     bool SessionStorageIsEnabled() const;

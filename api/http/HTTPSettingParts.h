@@ -1,0 +1,242 @@
+#pragma once
+
+// The settings the HTTP objects share, written once: the TCP options of a
+// single-request or multi-session client or server (TCPOptionParts), and the
+// history sampling a single-request client or server gives the sessions it
+// makes (SessionHistoryParts). Each is a base of the published class
+// (Published, bound to its server: getClient, getRemoteId), over the area's
+// commands (Tcp: a TcpOptionCommands instance; History: a
+// SessionHistoryCommands instance, communication/commands/HTTPCommands.h).
+//
+// Every setter sends its command and waits. What a class keeps is its rule
+// (Rule::kKept, TcpKept): a kept value is stored once the server accepted it
+// or answered it, and asked of the server only while none is kept (a failed
+// request keeps nothing); any other getter asks the server every time. The
+// session history is always kept.
+//
+// Errors: the server's error as the connection translates it; a congestion
+// avoidance algorithm the server names but this library does not know raises
+// InvalidEnumException.
+//
+// Threads: the interpreter's thread only; no lock.
+
+#include <optional>
+#include <vector>
+
+#include "api/core/AttributeTable.h"
+#include "api/core/RemoteSetting.h"
+#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "common/Utils.h"
+#include "rpc/Client.h"
+
+namespace API {
+
+// The TCP options a class keeps (its Rule::kKept), as bits.
+enum TcpKept : unsigned {
+    kKeepsNone = 0,
+    kKeepsMaximumSegmentSize = 1u << 0,
+    kKeepsInitialWindowSize = 1u << 1,
+    kKeepsWindowScaling = 1u << 2,
+    kKeepsWindowScale = 1u << 3,
+    kKeepsSlowStartThreshold = 1u << 4,
+    kKeepsCongestionAvoidance = 1u << 5,
+};
+
+template <typename Published, typename Tcp, typename Rule>
+class TCPOptionParts {
+public:
+    // Bytes.
+    void MaximumSegmentSizeSet(int bytes)
+    {
+        Put<typename Tcp::SetMaximumSegmentSize, kKeepsMaximumSegmentSize>(fMaximumSegmentSize, bytes);
+    }
+    int MaximumSegmentSizeGet() const
+    {
+        return Take<typename Tcp::GetMaximumSegmentSize, kKeepsMaximumSegmentSize>(fMaximumSegmentSize);
+    }
+    // Bytes.
+    void ReceiveWindowInitialSizeSet(int bytes)
+    {
+        Put<typename Tcp::SetInitialWindowSize, kKeepsInitialWindowSize>(fInitialWindowSize, bytes);
+    }
+    int ReceiveWindowInitialSizeGet() const
+    {
+        return Take<typename Tcp::GetInitialWindowSize, kKeepsInitialWindowSize>(fInitialWindowSize);
+    }
+    // The window-scale option and its shift (0 to 8).
+    void ReceiveWindowScalingEnable(bool enabled)
+    {
+        Put<typename Tcp::SetWindowScaling, kKeepsWindowScaling>(fWindowScaling, enabled);
+    }
+    bool ReceiveWindowScalingIsEnabled() const
+    {
+        return Take<typename Tcp::GetWindowScaling, kKeepsWindowScaling>(fWindowScaling);
+    }
+    void ReceiveWindowScalingValueSet(int shift)
+    {
+        Put<typename Tcp::SetWindowScale, kKeepsWindowScale>(fWindowScale, shift);
+    }
+    int ReceiveWindowScalingValueGet() const
+    {
+        return Take<typename Tcp::GetWindowScale, kKeepsWindowScale>(fWindowScale);
+    }
+    // Bytes.
+    void SlowStartThresholdSet(int bytes)
+    {
+        Put<typename Tcp::SetSlowStartThreshold, kKeepsSlowStartThreshold>(fSlowStartThreshold, bytes);
+    }
+    int SlowStartThresholdGet() const
+    {
+        return Take<typename Tcp::GetSlowStartThreshold, kKeepsSlowStartThreshold>(fSlowStartThreshold);
+    }
+    // Sent as the algorithm's name (in lower case where the rule says so).
+    void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
+    {
+        std::string name = ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm);
+        if constexpr (Rule::kAlgorithmInLowerCase) {
+            name = StringToLower(name);
+        }
+        if constexpr ((Rule::kKept & kKeepsCongestionAvoidance) != 0) {
+            SendThenKeep<typename Tcp::SetCongestionAvoidance>(self(), fCongestionAvoidance, algorithm, name);
+        } else {
+            RemoteSet<typename Tcp::SetCongestionAvoidance>(self(), name);
+        }
+    }
+    TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const
+    {
+        if (fCongestionAvoidance) {
+            return *fCongestionAvoidance;
+        }
+        const TCPCongestionAvoidanceAlgorithm algorithm =
+            ParseTCPCongestionAvoidanceAlgorithmFromString(RemoteGet<typename Tcp::GetCongestionAvoidance>(self()));
+        if constexpr ((Rule::kKept & kKeepsCongestionAvoidance) != 0) {
+            fCongestionAvoidance = algorithm;
+        }
+        return algorithm;
+    }
+
+protected:
+    // "TCP.CongestionAvoidanceAlgorithm", "TCP.MaximumSegmentSize",
+    // "TCP.ReceiveWindow.InitialSize", "TCP.ReceiveWindow.ScalingEnabled",
+    // "TCP.ReceiveWindow.ScalingValue" (each getter may ask).
+    static std::vector<AttributeTable::Row<Published>> TcpOptionRows()
+    {
+        return {
+            {"TCP.CongestionAvoidanceAlgorithm", &TCPOptionParts::TcpCongestionAvoidanceAlgorithmGet},
+            {"TCP.MaximumSegmentSize", &TCPOptionParts::MaximumSegmentSizeGet},
+            {"TCP.ReceiveWindow.InitialSize", &TCPOptionParts::ReceiveWindowInitialSizeGet},
+            {"TCP.ReceiveWindow.ScalingEnabled", &TCPOptionParts::ReceiveWindowScalingIsEnabled},
+            {"TCP.ReceiveWindow.ScalingValue", &TCPOptionParts::ReceiveWindowScalingValueGet},
+        };
+    }
+
+private:
+    const Published& self() const { return static_cast<const Published&>(*this); }
+
+    // Sends Set; keeps `value` when the rule keeps the option (kBit).
+    template <typename Set, unsigned kBit, typename T>
+    void Put(std::optional<T>& slot, T value)
+    {
+        if constexpr ((Rule::kKept & kBit) != 0) {
+            SendThenKeep<Set>(self(), slot, value);
+        } else {
+            RemoteSet<Set>(self(), value);
+        }
+    }
+
+    // The kept value, else the server's answer to Get, kept when the rule
+    // keeps the option (kBit).
+    template <typename Get, unsigned kBit, typename T>
+    T Take(std::optional<T>& slot) const
+    {
+        if constexpr ((Rule::kKept & kBit) != 0) {
+            if (!slot) {
+                slot = RemoteGet<Get>(self());
+            }
+            return *slot;
+        } else {
+            return RemoteGet<Get>(self());
+        }
+    }
+
+    mutable std::optional<int> fMaximumSegmentSize;
+    mutable std::optional<int> fInitialWindowSize;
+    mutable std::optional<bool> fWindowScaling;
+    mutable std::optional<int> fWindowScale;
+    mutable std::optional<int> fSlowStartThreshold;
+    mutable std::optional<TCPCongestionAvoidanceAlgorithm> fCongestionAvoidance;
+};
+
+template <typename Published, typename History>
+class SessionHistoryParts {
+public:
+    // The HTTP counters' sampling: interval (ns) and intervals kept.
+    void HistorySamplingIntervalDurationSet(long long intervalNs)
+    {
+        SendThenKeep<typename History::SetHistoryInterval>(self(), fInterval, intervalNs);
+    }
+    long long HistorySamplingIntervalDurationGet() const
+    {
+        return Fetch<typename History::GetHistoryInterval>(fInterval);
+    }
+    void HistorySamplingBufferLengthSet(long long length)
+    {
+        SendThenKeep<typename History::SetHistoryLength>(self(), fLength, length);
+    }
+    long long HistorySamplingBufferLengthGet() const { return Fetch<typename History::GetHistoryLength>(fLength); }
+    // The TCP counters' sampling: interval (ns) and intervals kept.
+    void TcpHistorySamplingIntervalDurationSet(long long intervalNs)
+    {
+        SendThenKeep<typename History::SetTcpHistoryInterval>(self(), fTcpInterval, intervalNs);
+    }
+    long long TcpHistorySamplingIntervalDurationGet() const
+    {
+        return Fetch<typename History::GetTcpHistoryInterval>(fTcpInterval);
+    }
+    void TcpHistorySamplingBufferLengthSet(long long length)
+    {
+        SendThenKeep<typename History::SetTcpHistoryLength>(self(), fTcpLength, length);
+    }
+    long long TcpHistorySamplingBufferLengthGet() const
+    {
+        return Fetch<typename History::GetTcpHistoryLength>(fTcpLength);
+    }
+
+protected:
+    // "History.Sampling.IntervalDuration", "History.Sampling.BufferLength",
+    // then `between` (the class's TCP option rows), then
+    // "TCP.History.Sampling.IntervalDuration" and
+    // "TCP.History.Sampling.BufferLength" (each getter may ask).
+    static std::vector<AttributeTable::Row<Published>> SessionHistoryRowsAround(
+        std::vector<AttributeTable::Row<Published>> between)
+    {
+        std::vector<AttributeTable::Row<Published>> rows{
+            {"History.Sampling.IntervalDuration", &SessionHistoryParts::HistorySamplingIntervalDurationGet},
+            {"History.Sampling.BufferLength", &SessionHistoryParts::HistorySamplingBufferLengthGet},
+        };
+        rows.insert(rows.end(), between.begin(), between.end());
+        rows.push_back(
+            {"TCP.History.Sampling.IntervalDuration", &SessionHistoryParts::TcpHistorySamplingIntervalDurationGet});
+        rows.push_back({"TCP.History.Sampling.BufferLength", &SessionHistoryParts::TcpHistorySamplingBufferLengthGet});
+        return rows;
+    }
+
+private:
+    const Published& self() const { return static_cast<const Published&>(*this); }
+
+    template <typename Get>
+    long long Fetch(std::optional<long long>& slot) const
+    {
+        if (!slot) {
+            slot = RemoteGet<Get>(self());
+        }
+        return *slot;
+    }
+
+    mutable std::optional<long long> fInterval;
+    mutable std::optional<long long> fLength;
+    mutable std::optional<long long> fTcpInterval;
+    mutable std::optional<long long> fTcpLength;
+};
+
+} // namespace API
