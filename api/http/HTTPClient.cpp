@@ -133,30 +133,29 @@ bool HTTPClient::Initialize() { return SchedulableObject::Initialize(); }
 
 const AttributeTable& HTTPClient::DescriptionAttributes() const
 {
-    static const AttributeTable own = SchedulableObject::DescriptionAttributes().With<HTTPClient>({
-        {"HasSession", &HTTPClient::HasSession},
-        {"Request.InitialTimeToWait",
-         [](const HTTPClient& self) { return Duration(self.RequestInitialTimeToWaitGet()); }},
-        {"Request.StartType",
-         [](const HTTPClient& self) { return ConvertRequestStartTypeToString(self.RequestStartTypeGet()); }},
-        {"Request.Status", &HTTPClient::RequestStatusGet},
-        {"Request.URI", &HTTPClient::RequestUriGet},
-        {"ClientId", &HTTPClient::ClientIdGet},
-        {"ServerClientId", &HTTPClient::ServerClientIdGet},
-        {"ServerId", &HTTPClient::ServerIdGet},
-        {"Capture.Enabled", &HTTPClient::IsCaptureEnabled},
-        {"Local.Port", &HTTPClient::LocalPortGet},
-        {"Remote.Address", &HTTPClient::RemoteAddressGet},
-        {"Remote.Port", &HTTPClient::RemotePortGet},
-        {"Request.Duration", [](const HTTPClient& self) { return Duration(self.RequestDurationGet()); }},
-        {"Request.Method", &HTTPClient::HttpMethodGet},
-        {"Request.Size", &HTTPClient::RequestSizeGet},
-    });
-    static const AttributeTable table = own.With<HTTPClient>(SessionHistoryRowsAround(TcpOptionRows()))
-                                            .With<HTTPClient>({
-                                                {"TypeOfService", &HTTPClient::TypeOfServiceGet},
-                                                {"FlowLabel", &HTTPClient::FlowLabelGet},
-                                            });
+    static const AttributeTable table = SchedulableObject::DescriptionAttributes().With<HTTPClient>(JoinedRows(
+        std::vector<AttributeTable::Row<HTTPClient>>{
+            {"HasSession", &HTTPClient::HasSession},
+            {"Request.InitialTimeToWait",
+             [](const HTTPClient& self) { return Duration(self.RequestInitialTimeToWaitGet()); }},
+            {"Request.StartType",
+             [](const HTTPClient& self) { return ConvertRequestStartTypeToString(self.RequestStartTypeGet()); }},
+            {"Request.Status", &HTTPClient::RequestStatusGet},
+            {"Request.URI", &HTTPClient::RequestUriGet},
+            {"ClientId", &HTTPClient::ClientIdGet},
+            {"ServerClientId", &HTTPClient::ServerClientIdGet},
+            {"ServerId", &HTTPClient::ServerIdGet},
+            {"Capture.Enabled", &HTTPClient::IsCaptureEnabled},
+            {"Local.Port", &HTTPClient::LocalPortGet},
+            {"Remote.Address", &HTTPClient::RemoteAddressGet},
+            {"Remote.Port", &HTTPClient::RemotePortGet},
+            {"Request.Duration", [](const HTTPClient& self) { return Duration(self.RequestDurationGet()); }},
+            {"Request.Method", &HTTPClient::HttpMethodGet},
+            {"Request.Size", &HTTPClient::RequestSizeGet},
+            {"TypeOfService", &HTTPClient::TypeOfServiceGet},
+            {"FlowLabel", &HTTPClient::FlowLabelGet},
+        },
+        SessionHistoryRows(), TcpOptionRows()));
     return table;
 }
 

@@ -54,7 +54,7 @@ class HTTPSessionInfo;
 // size and the window scale, and asks the rest every time; the congestion
 // avoidance algorithm goes as its name in lower case.
 struct HTTPClientTcpRule {
-    static constexpr unsigned kKept = kKeepsMaximumSegmentSize | kKeepsWindowScale;
+    static constexpr unsigned kKept = TcpKept::kMaximumSegmentSize | TcpKept::kWindowScale;
     static constexpr bool kAlgorithmInLowerCase = true;
 };
 

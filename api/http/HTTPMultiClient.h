@@ -45,7 +45,7 @@ class HTTPMultiResultSnapshot;
 // maximum segment size and the window scale, and asks the rest every time;
 // the congestion avoidance algorithm goes as its name in lower case.
 struct HTTPMultiClientTcpRule {
-    static constexpr unsigned kKept = kKeepsMaximumSegmentSize | kKeepsWindowScale;
+    static constexpr unsigned kKept = TcpKept::kMaximumSegmentSize | TcpKept::kWindowScale;
     static constexpr bool kAlgorithmInLowerCase = true;
 };
 

@@ -46,8 +46,9 @@ std::ostream& operator<<(std::ostream& out, HTTPMultiServerStatus status);
 // connections that begin afterwards; the congestion avoidance algorithm goes
 // as its name.
 struct HTTPMultiServerTcpRule {
-    static constexpr unsigned kKept = kKeepsMaximumSegmentSize | kKeepsInitialWindowSize | kKeepsWindowScaling |
-                                      kKeepsWindowScale | kKeepsSlowStartThreshold | kKeepsCongestionAvoidance;
+    static constexpr unsigned kKept = TcpKept::kMaximumSegmentSize | TcpKept::kInitialWindowSize |
+                                      TcpKept::kWindowScaling | TcpKept::kWindowScale | TcpKept::kSlowStartThreshold |
+                                      TcpKept::kCongestionAvoidance;
     static constexpr bool kAlgorithmInLowerCase = false;
 };
 

@@ -81,15 +81,14 @@ bool HTTPServer::Initialize() { return AbstractObject::Initialize(); }
 
 const AttributeTable& HTTPServer::DescriptionAttributes() const
 {
-    static const AttributeTable table =
-        AbstractObject::DescriptionAttributes()
-            .With<HTTPServer>({
-                {"NumberOfClients",
-                 [](const HTTPServer& self) { return static_cast<unsigned long>(self.ClientIdentifiersGet().size()); }},
-                {"Status", &HTTPServer::StatusGet},
-                {"LocalPort", &HTTPServer::PortGet},
-            })
-            .With<HTTPServer>(SessionHistoryRowsAround(TcpOptionRows()));
+    static const AttributeTable table = AbstractObject::DescriptionAttributes().With<HTTPServer>(JoinedRows(
+        std::vector<AttributeTable::Row<HTTPServer>>{
+            {"NumberOfClients",
+             [](const HTTPServer& self) { return static_cast<unsigned long>(self.ClientIdentifiersGet().size()); }},
+            {"Status", &HTTPServer::StatusGet},
+            {"LocalPort", &HTTPServer::PortGet},
+        },
+        SessionHistoryRows(), TcpOptionRows()));
     return table;
 }
 

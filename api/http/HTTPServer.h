@@ -57,7 +57,7 @@ std::ostream& operator<<(std::ostream& out, HTTPServerStatus status);
 // the maximum segment size and asks the rest every time; the congestion
 // avoidance algorithm goes as its name.
 struct HTTPServerTcpRule {
-    static constexpr unsigned kKept = kKeepsMaximumSegmentSize;
+    static constexpr unsigned kKept = TcpKept::kMaximumSegmentSize;
     static constexpr bool kAlgorithmInLowerCase = false;
 };
 

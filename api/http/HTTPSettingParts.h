@@ -32,14 +32,14 @@
 namespace API {
 
 // The TCP options a class keeps (its Rule::kKept), as bits.
-enum TcpKept : unsigned {
-    kKeepsNone = 0,
-    kKeepsMaximumSegmentSize = 1u << 0,
-    kKeepsInitialWindowSize = 1u << 1,
-    kKeepsWindowScaling = 1u << 2,
-    kKeepsWindowScale = 1u << 3,
-    kKeepsSlowStartThreshold = 1u << 4,
-    kKeepsCongestionAvoidance = 1u << 5,
+struct TcpKept {
+    static constexpr unsigned kNone = 0;
+    static constexpr unsigned kMaximumSegmentSize = 1u << 0;
+    static constexpr unsigned kInitialWindowSize = 1u << 1;
+    static constexpr unsigned kWindowScaling = 1u << 2;
+    static constexpr unsigned kWindowScale = 1u << 3;
+    static constexpr unsigned kSlowStartThreshold = 1u << 4;
+    static constexpr unsigned kCongestionAvoidance = 1u << 5;
 };
 
 template <typename Published, typename Tcp, typename Rule>
@@ -48,46 +48,46 @@ public:
     // Bytes.
     void MaximumSegmentSizeSet(int bytes)
     {
-        Put<typename Tcp::SetMaximumSegmentSize, kKeepsMaximumSegmentSize>(fMaximumSegmentSize, bytes);
+        Put<typename Tcp::SetMaximumSegmentSize, TcpKept::kMaximumSegmentSize>(fMaximumSegmentSize, bytes);
     }
     int MaximumSegmentSizeGet() const
     {
-        return Take<typename Tcp::GetMaximumSegmentSize, kKeepsMaximumSegmentSize>(fMaximumSegmentSize);
+        return Take<typename Tcp::GetMaximumSegmentSize, TcpKept::kMaximumSegmentSize>(fMaximumSegmentSize);
     }
     // Bytes.
     void ReceiveWindowInitialSizeSet(int bytes)
     {
-        Put<typename Tcp::SetInitialWindowSize, kKeepsInitialWindowSize>(fInitialWindowSize, bytes);
+        Put<typename Tcp::SetInitialWindowSize, TcpKept::kInitialWindowSize>(fInitialWindowSize, bytes);
     }
     int ReceiveWindowInitialSizeGet() const
     {
-        return Take<typename Tcp::GetInitialWindowSize, kKeepsInitialWindowSize>(fInitialWindowSize);
+        return Take<typename Tcp::GetInitialWindowSize, TcpKept::kInitialWindowSize>(fInitialWindowSize);
     }
     // The window-scale option and its shift (0 to 8).
     void ReceiveWindowScalingEnable(bool enabled)
     {
-        Put<typename Tcp::SetWindowScaling, kKeepsWindowScaling>(fWindowScaling, enabled);
+        Put<typename Tcp::SetWindowScaling, TcpKept::kWindowScaling>(fWindowScaling, enabled);
     }
     bool ReceiveWindowScalingIsEnabled() const
     {
-        return Take<typename Tcp::GetWindowScaling, kKeepsWindowScaling>(fWindowScaling);
+        return Take<typename Tcp::GetWindowScaling, TcpKept::kWindowScaling>(fWindowScaling);
     }
     void ReceiveWindowScalingValueSet(int shift)
     {
-        Put<typename Tcp::SetWindowScale, kKeepsWindowScale>(fWindowScale, shift);
+        Put<typename Tcp::SetWindowScale, TcpKept::kWindowScale>(fWindowScale, shift);
     }
     int ReceiveWindowScalingValueGet() const
     {
-        return Take<typename Tcp::GetWindowScale, kKeepsWindowScale>(fWindowScale);
+        return Take<typename Tcp::GetWindowScale, TcpKept::kWindowScale>(fWindowScale);
     }
     // Bytes.
     void SlowStartThresholdSet(int bytes)
     {
-        Put<typename Tcp::SetSlowStartThreshold, kKeepsSlowStartThreshold>(fSlowStartThreshold, bytes);
+        Put<typename Tcp::SetSlowStartThreshold, TcpKept::kSlowStartThreshold>(fSlowStartThreshold, bytes);
     }
     int SlowStartThresholdGet() const
     {
-        return Take<typename Tcp::GetSlowStartThreshold, kKeepsSlowStartThreshold>(fSlowStartThreshold);
+        return Take<typename Tcp::GetSlowStartThreshold, TcpKept::kSlowStartThreshold>(fSlowStartThreshold);
     }
     // Sent as the algorithm's name (in lower case where the rule says so).
     void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
@@ -96,7 +96,7 @@ public:
         if constexpr (Rule::kAlgorithmInLowerCase) {
             name = StringToLower(name);
         }
-        if constexpr ((Rule::kKept & kKeepsCongestionAvoidance) != 0) {
+        if constexpr ((Rule::kKept & TcpKept::kCongestionAvoidance) != 0) {
             SendThenKeep<typename Tcp::SetCongestionAvoidance>(self(), fCongestionAvoidance, algorithm, name);
         } else {
             RemoteSet<typename Tcp::SetCongestionAvoidance>(self(), name);
@@ -109,7 +109,7 @@ public:
         }
         const TCPCongestionAvoidanceAlgorithm algorithm =
             ParseTCPCongestionAvoidanceAlgorithmFromString(RemoteGet<typename Tcp::GetCongestionAvoidance>(self()));
-        if constexpr ((Rule::kKept & kKeepsCongestionAvoidance) != 0) {
+        if constexpr ((Rule::kKept & TcpKept::kCongestionAvoidance) != 0) {
             fCongestionAvoidance = algorithm;
         }
         return algorithm;
@@ -204,21 +204,16 @@ public:
 
 protected:
     // "History.Sampling.IntervalDuration", "History.Sampling.BufferLength",
-    // then `between` (the class's TCP option rows), then
     // "TCP.History.Sampling.IntervalDuration" and
     // "TCP.History.Sampling.BufferLength" (each getter may ask).
-    static std::vector<AttributeTable::Row<Published>> SessionHistoryRowsAround(
-        std::vector<AttributeTable::Row<Published>> between)
+    static std::vector<AttributeTable::Row<Published>> SessionHistoryRows()
     {
-        std::vector<AttributeTable::Row<Published>> rows{
+        return {
             {"History.Sampling.IntervalDuration", &SessionHistoryParts::HistorySamplingIntervalDurationGet},
             {"History.Sampling.BufferLength", &SessionHistoryParts::HistorySamplingBufferLengthGet},
+            {"TCP.History.Sampling.IntervalDuration", &SessionHistoryParts::TcpHistorySamplingIntervalDurationGet},
+            {"TCP.History.Sampling.BufferLength", &SessionHistoryParts::TcpHistorySamplingBufferLengthGet},
         };
-        rows.insert(rows.end(), between.begin(), between.end());
-        rows.push_back(
-            {"TCP.History.Sampling.IntervalDuration", &SessionHistoryParts::TcpHistorySamplingIntervalDurationGet});
-        rows.push_back({"TCP.History.Sampling.BufferLength", &SessionHistoryParts::TcpHistorySamplingBufferLengthGet});
-        return rows;
     }
 
 private:
@@ -238,5 +233,15 @@ private:
     mutable std::optional<long long> fTcpInterval;
     mutable std::optional<long long> fTcpLength;
 };
+
+// `rows` followed by each of `more`: the rows of one class's table, its own
+// and those of the bundles it derives from (a table lists its rows in name
+// order whatever order they come in).
+template <typename Row, typename... More>
+std::vector<Row> JoinedRows(std::vector<Row> rows, const More&... more)
+{
+    (rows.insert(rows.end(), more.begin(), more.end()), ...);
+    return rows;
+}
 
 } // namespace API
