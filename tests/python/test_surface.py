@@ -228,6 +228,18 @@ ALSO_PUBLISHED = {
 }
 
 
+_VECTOR_OF_POINTERS = re.compile(r"\bstd::vector<\s*(\w+)\s*\*\s*>")
+
+
+def _passed_in_vectors(declared, methods):
+    """(method, class) for each `std::vector<Class*>` the public `methods` of
+    `declared` return or take, in declaration order."""
+    return [(method, element) for method in dict.fromkeys(declared.public_methods()) if method in methods
+            for signature in declared.signatures[method]
+            for text in [signature.result] + [parameter.type for parameter in signature.parameters]
+            for element in _VECTOR_OF_POINTERS.findall(text)]
+
+
 def _read_surface(header_paths, interface_paths):
     classes, functions, enums = read_declarations(header_paths)
     index = ClassIndex(classes)
@@ -254,12 +266,9 @@ def _read_surface(header_paths, interface_paths):
         # The classes the published methods hand out or take in vectors: each
         # travels in Python as its named list.
         for member in [one] + [base for base in index.walk(one, stops_methods) if not stops_methods(base)]:
-            for method in set(member.public_methods()) & set(methods[name]):
-                for signature in member.signatures[method]:
-                    for text in [signature.result] + [parameter.type for parameter in signature.parameters]:
-                        for element in _VECTOR_OF_POINTERS.findall(text):
-                            if element in published:
-                                listed.setdefault(element, f"{name}.{method}")
+            for method, element in _passed_in_vectors(member, methods[name]):
+                if element in published:
+                    listed.setdefault(element, f"{name}.{method}")
     # What the headers declare and the module leaves out: classes (namespace
     # Detail included), free functions, and member function templates.
     unpublished = {one.name for one in outer if one.namespace.startswith("API")} - set(published)
@@ -283,7 +292,6 @@ def _read_surface(header_paths, interface_paths):
         object_lists=read_object_lists(interface_paths), enumerations=[one for one in enums if one.namespace == "API"])
 
 
-_VECTOR_OF_POINTERS = re.compile(r"\bstd::vector<\s*(\w+)\s*\*\s*>")
 _SURFACE = _read_surface(sorted((SOURCE / "api").rglob("*.h")) + [SOURCE / path for path in VALUE_HEADERS],
                          sorted((SOURCE / "python").rglob("*.i")))
 
