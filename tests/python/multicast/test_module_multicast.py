@@ -370,8 +370,8 @@ BAD_ADDRESSES = {
 }
 
 
-def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(bm, sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     session = getattr(protocol, family.adders[-1])(family.group)
     sim.ctl.clear_journal()
