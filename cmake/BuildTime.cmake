@@ -92,3 +92,23 @@ function(burstmill_quick_test_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
+
+# Registers a GoogleTest program's tests with ctest, read from the program each
+# time it is linked (cmake/GoogleTestList.cmake): one ctest per test, named as
+# GoogleTest names it, with the given time limit in seconds.
+function(burstmill_discover_tests target timeout_seconds)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/GoogleTestList.cmake)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  add_custom_command(
+    OUTPUT ${tests_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D TEST_TIMEOUT=${timeout_seconds} -D DISCOVERY_TIMEOUT=60 -D CTEST_FILE=${tests_file} -P ${script}
+    DEPENDS ${target} ${script}
+    COMMENT "Listing the tests of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_list ALL DEPENDS ${tests_file})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
