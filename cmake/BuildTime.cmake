@@ -70,6 +70,15 @@ elseif(NOT BURSTMILL_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "BURSTMILL_DEBUG_INFO is full, lines or none, not '${BURSTMILL_DEBUG_INFO}'")
 endif()
 
+# The simulated server is test equipment: the tests and the demo wait on the
+# calls they make and on its clock, not on its code, and the benchmarks build it
+# in a Release tree of their own. Its families register hundreds of commands each
+# through templates, which -O2 spends twice the time of -O1 optimising (measured
+# on sim/http with GCC 12); in a RelWithDebInfo build it is compiled with -O1.
+function(burstmill_simulator_build target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
 # Test executables whose files are compiled in batches, sharing one parse of the
 # headers (a third of the time again). A file joins its executable's batches
 # unchanged, so two files of one executable must not both define a helper of the
