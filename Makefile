@@ -62,11 +62,12 @@ fuzz-build: deps
 
 # What .ci/run builds so that code clang refuses fails there and not in the next
 # `make fuzz`: the same targets and sources with clang, but unoptimised, without
-# debug information and without the sanitizers, which change only the code clang
-# generates, not what it accepts.
+# debug information, without the sanitizers and without coverage instrumentation
+# outside the fuzz targets' own files, which change only the code clang
+# generates, not what it accepts (the instrumentation alone cost a third).
 fuzz-compile: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_COMPILE_BUILD) -DCMAKE_BUILD_TYPE=None \
-	  -DCMAKE_CXX_FLAGS="-O0 -fsanitize=fuzzer-no-link" \
+	  -DCMAKE_CXX_FLAGS="-O0" \
 	  -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF -DBURSTMILL_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_COMPILE_BUILD) -j $(JOBS) --target fuzz_targets
 
