@@ -8,7 +8,7 @@
 namespace Korbalux::Communication {
 namespace {
 
-#define BURSTMILL_COUNTER_ROW(name, id) IdName{id, #name},
+#define BURSTMILL_COUNTER_ROW(name, id, kind) IdName{id, #name},
 
 // Frames, streams and triggers share one list, so they share one table.
 constexpr IdName kFrameCounterNames[] = {BURSTMILL_FRAME_COUNTER_IDS(BURSTMILL_COUNTER_ROW)};

@@ -8,7 +8,7 @@
 namespace Korbalux::Communication::RTP {
 namespace {
 
-#define BURSTMILL_RTP_ID_ROW(name, id, text) IdName{id, text},
+#define BURSTMILL_RTP_ID_ROW(name, id, kind, text) IdName{id, text},
 constexpr IdName kInboundNames[] = {BURSTMILL_RTP_INBOUND_RESULT_IDS(BURSTMILL_RTP_ID_ROW)};
 constexpr IdName kOutboundNames[] = {BURSTMILL_RTP_OUTBOUND_RESULT_IDS(BURSTMILL_RTP_ID_ROW)};
 #undef BURSTMILL_RTP_ID_ROW

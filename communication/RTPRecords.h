@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/FastMap.h"
+#include "communication/CounterIds.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
 
@@ -69,38 +70,42 @@ struct PacketInfo {
 RPC::RecursiveAttribute Pack(const PacketInfo& record);
 void Unpack(const RPC::RecursiveAttribute& in, PacketInfo& record);
 
-#define BURSTMILL_RTP_INBOUND_RESULT_IDS(X)              \
-    X(Ssrc, 0, "ssrc")                                   \
-    X(MaxSeq, 1, "max_seq")                              \
-    X(SeqCycles, 2, "seq_cycles")                        \
-    X(BaseSeq, 3, "base_seq")                            \
-    X(BadSeq, 4, "bad_seq")                              \
-    X(Probation, 5, "probation")                         \
-    X(Received, 6, "received")                           \
-    X(PayloadBytesReceived, 7, "payload_bytes_received") \
-    X(BadPacketsReceived, 8, "bad_packets_received")     \
-    X(Misordered, 9, "misordered")                       \
-    X(ExpectedPrior, 10, "expected_prior")               \
-    X(ReceivedPrior, 11, "received_prior")               \
-    X(InterArrivalJitter, 12, "inter_arrival_jitter")    \
-    X(Transit, 13, "transit")                            \
-    X(TimestampWraparounds, 14, "timestamp_wraparounds") \
-    X(TimestampPrior, 15, "timestamp_prior")
+#define BURSTMILL_RTP_INBOUND_RESULT_IDS(X)                     \
+    X(Ssrc, 0, Value, "ssrc")                                   \
+    X(MaxSeq, 1, Value, "max_seq")                              \
+    X(SeqCycles, 2, Count, "seq_cycles")                        \
+    X(BaseSeq, 3, Value, "base_seq")                            \
+    X(BadSeq, 4, Value, "bad_seq")                              \
+    X(Probation, 5, Value, "probation")                         \
+    X(Received, 6, Count, "received")                           \
+    X(PayloadBytesReceived, 7, Count, "payload_bytes_received") \
+    X(BadPacketsReceived, 8, Count, "bad_packets_received")     \
+    X(Misordered, 9, Count, "misordered")                       \
+    X(ExpectedPrior, 10, Count, "expected_prior")               \
+    X(ReceivedPrior, 11, Count, "received_prior")               \
+    X(InterArrivalJitter, 12, Value, "inter_arrival_jitter")    \
+    X(Transit, 13, Value, "transit")                            \
+    X(TimestampWraparounds, 14, Count, "timestamp_wraparounds") \
+    X(TimestampPrior, 15, Value, "timestamp_prior")
 
-#define BURSTMILL_RTP_OUTBOUND_RESULT_IDS(X)                       \
-    X(TimestampWrapArounds, 100, "TimestampWrapArounds")           \
-    X(SequenceNumberWrapArounds, 110, "SequenceNumberWrapArounds") \
-    X(NumberOfPacketsSent, 120, "NumberOfPacketsSent")             \
-    X(NumberOfOctetsSent, 130, "NumberOfOctetsSent")               \
-    X(NumberOfPacketsLost, 140, "NumberOfPacketsLost")
+#define BURSTMILL_RTP_OUTBOUND_RESULT_IDS(X)                              \
+    X(TimestampWrapArounds, 100, Count, "TimestampWrapArounds")           \
+    X(SequenceNumberWrapArounds, 110, Count, "SequenceNumberWrapArounds") \
+    X(NumberOfPacketsSent, 120, Count, "NumberOfPacketsSent")             \
+    X(NumberOfOctetsSent, 130, Count, "NumberOfOctetsSent")               \
+    X(NumberOfPacketsLost, 140, Value, "NumberOfPacketsLost")
 
-#define BURSTMILL_RTP_ID_ENUMERATOR(name, id, text) name = id,
+#define BURSTMILL_RTP_ID_ENUMERATOR(name, id, kind, text) name = id,
 
 // The per-source reception state (RFC 3550, appendix A.1) and the server's
-// own counters. The jitter is in nanoseconds.
+// own counters, each with its kind (communication/CounterKind.h). The jitter
+// is in nanoseconds; the transit time is a difference of clocks and the
+// packets lost may fall below zero where duplicates arrived (RFC 3550, 6.4.1).
 enum class InboundResultId : std::int32_t { BURSTMILL_RTP_INBOUND_RESULT_IDS(BURSTMILL_RTP_ID_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(InboundResultId, BURSTMILL_RTP_INBOUND_RESULT_IDS)
 // The sender's counters.
 enum class OutboundResultId : std::int32_t { BURSTMILL_RTP_OUTBOUND_RESULT_IDS(BURSTMILL_RTP_ID_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(OutboundResultId, BURSTMILL_RTP_OUTBOUND_RESULT_IDS)
 
 #undef BURSTMILL_RTP_ID_ENUMERATOR
 

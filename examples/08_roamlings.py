@@ -48,6 +48,8 @@ def main(host, port):
         roamling = roamlings[-1]
         print(f"Monitoring {roamling.DeviceIdentifierGet()} ...")
         roamling.Lock(True)
+        # Time stamps are the Hubstead's clock, in nanoseconds: shown from here on.
+        began = hubstead.TimestampGet()
         monitor = roamling.DeviceInfoGet().NetworkInfoMonitorAdd()
         history = monitor.ResultHistoryGet()
         history.SamplingIntervalDurationSet(SAMPLING_NS)
@@ -55,7 +57,8 @@ def main(host, port):
         root.ResultsRefresh([history])
         for interval in history.IntervalGet():
             names = ", ".join(interface.NameGet() for interface in interval.InterfaceGet())
-            print(f"  interval of {interval.IntervalDurationGet() / 1e6:.0f} ms at {interval.TimestampGet()}: {names}")
+            print(f"  interval of {interval.IntervalDurationGet() / 1e6:.0f} ms"
+                  f" ending {(interval.TimestampGet() - began) / 1e9:.2f} s after the monitor began: {names}")
         roamling.DeviceInfoGet().NetworkInfoMonitorRemove(monitor)
         roamling.Lock(False)
     finally:

@@ -4,7 +4,9 @@ sends a UDP stream to the port, which counts it with a trigger, while the port
 sends a time-stamped stream to the device, which counts it and measures its
 latency and latency distribution. The device runs its part as one scenario
 (locked, prepared, started at its next heartbeat, stopped after its duration);
-its results are fetched afterwards and printed beside the port's.
+its results are fetched afterwards and printed beside the port's. The latency
+is the path's from the port to the device: the network between them and the
+device's own (the simulated phone's WiFi: about 2 ms, give or take 0.5 ms).
 
 Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/09_roamling_traffic.py HOST [PORT [TRAFFIC_PORT]]
 where PORT is the Hubstead's (9101 by default) and TRAFFIC_PORT the traffic
@@ -22,6 +24,12 @@ PORT_ADDRESS = "192.0.2.10"
 FRAMES = 20
 GAP_NS = 10_000_000
 SCENARIO_NS = 2_000_000_000
+QUARTER_MS_NS = 250_000
+
+
+def ms(nanoseconds):
+    """A time in milliseconds, as text."""
+    return f"{nanoseconds / 1e6:.2f} ms"
 
 
 def hex_address(dotted):
@@ -76,13 +84,16 @@ def main(host, hubstead_port, traffic_port):
             analyser.FilterSourceAddressSet(PORT_ADDRESS)
             analyser.FilterUdpSourcePortSet(8000)
             analyser.FilterUdpDestinationPortSet(9000)
-        distribution.RangeSet(0, 10_000_000)
+        # 0 to 5 ms: the device's WiFi stays well inside it.
+        distribution.RangeSet(0, 5_000_000)
 
         roamling.ScenarioDurationSet(SCENARIO_NS)
         roamling.Prepare()
         start = roamling.Start()
-        print(f"{DEVICE} ({address}) starts its scenario at {start} ns")
-        time.sleep(max(0, start - hubstead.TimestampGet()) / 1e9)
+        # Start times are the Hubstead's clock: what counts is how far off they are.
+        wait_ns = max(0, start - hubstead.TimestampGet())
+        print(f"{DEVICE} ({address}) starts its scenario in {wait_ns / 1e9:.1f} s, at its next heartbeat")
+        time.sleep(wait_ns / 1e9)
         port.Start()
         time.sleep(SCENARIO_NS / 1e9 + 0.2)
         roamling.Stop()
@@ -93,12 +104,21 @@ def main(host, hubstead_port, traffic_port):
         print(f"  port sent {port_stream.ResultGet().PacketCountGet()} frames,"
               f" the device's trigger counted {trigger.ResultGet().PacketCountGet()}")
         measured = latency.ResultGet()
-        print(f"  latency on the device: {measured.PacketCountGet()} frames, minimum {measured.LatencyMinimumGet()} ns,"
-              f" maximum {measured.LatencyMaximumGet()} ns")
+        print(f"  latency from the port to the device, over {measured.PacketCountGet()} frames:"
+              f" minimum {ms(measured.LatencyMinimumGet())}, average {ms(measured.LatencyAverageGet())},"
+              f" maximum {ms(measured.LatencyMaximumGet())}, jitter {ms(measured.JitterGet())}")
+        # The server's buckets (its width), summed into quarters of a millisecond.
         histogram = distribution.ResultGet()
         width = distribution.BucketWidthGet()
-        filled = [(index * width, count) for index, count in enumerate(histogram.PacketCountBucketsGet()) if count]
-        print(f"  latency distribution ({width} ns buckets): {filled}")
+        low = distribution.RangeMinimumGet()
+        quarters = {}
+        for index, count in enumerate(histogram.PacketCountBucketsGet()):
+            quarter = (low + index * width) // QUARTER_MS_NS
+            quarters[quarter] = quarters.get(quarter, 0) + count
+        print(f"  its distribution ({histogram.PacketCountGet()} frames, buckets of {ms(width)} summed):")
+        for quarter in sorted(q for q, count in quarters.items() if count):
+            bottom = quarter * QUARTER_MS_NS
+            print(f"    {ms(bottom)} to {ms(bottom + QUARTER_MS_NS)}  {'#' * quarters[quarter]} {quarters[quarter]}")
         roamling.Lock(False)
     finally:
         root.ServerRemove(server)

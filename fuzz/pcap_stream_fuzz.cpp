@@ -2,7 +2,8 @@
 // pieces of any size, followed for where its last whole record ends. Byte 0 sets
 // the piece size (1 to 256), the rest is the stream. Wherever it is cut, the
 // stream must give the same ends as when it comes whole; no end lies past the
-// bytes seen or past the limit asked for, and ends only grow.
+// bytes seen or past the limit asked for, ends only grow, and forgetting the
+// ends a file already holds changes no answer past them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long long limit = std::max<long long>(seen - static_cast<long long>(piece / 2), confirmed);
         const long long within = pieces.wholeBytesWithin(limit);
         if (pieces.wholeBytes() > seen || pieces.wholeBytes() < wholeBytes || within > limit || within < confirmed ||
-            within > pieces.wholeBytes()) {
+            within > pieces.wholeBytes() || pieces.partialBytes() != seen - pieces.wholeBytes()) {
+            std::abort();
+        }
+        // What reached the file is forgotten; what lies past it still counts.
+        pieces.forget(limit);
+        if (pieces.wholeBytesWithin(limit) != within || pieces.wholeBytesWithin(seen) != pieces.wholeBytes()) {
             std::abort();
         }
         wholeBytes = pieces.wholeBytes();

@@ -20,6 +20,9 @@
 %include <std_string.i>
 %include <stdint.i>
 
+// Before the first class: what repr() and print() show of the module's objects.
+%include "core/reprs.i"
+
 %{
 #include <exception>
 #include <stdexcept>
@@ -37,6 +40,8 @@
 
 %include "core/threads.i"
 %include "core/interrupts.i"
+%include "core/handoff.i"
+%include "core/librarylog.i"
 %include "core/handles.i"
 %include "core/exceptions.i"
 
@@ -81,6 +86,8 @@
 %include "core/containers.i"
 %python_errors_from(bmpy::SetPythonException)
 %include "core/values.i"
+// Before the first enumeration: each value an int of its enumeration's class.
+%include "core/enumerations.i"
 %library_calls_raise(bmpy::SetPythonException)
 %include "core/foundation.i"
 %include "core/objects.i"
@@ -129,3 +136,6 @@
 %include "core/constants.i"
 // Last: its lists join core/lists.i's, and its text decoding stays its own.
 %include "hubstead/hubstead.i"
+// Once every constant and class exists: the enumerations' classes and their
+// conversions to text.
+%include "core/enumerationclasses.i"

@@ -25,8 +25,9 @@ _METHOD = re.compile(r"(?:^|[\s*&>:])(~?[A-Za-z_]\w*)\s*\(")
 _NOT_METHOD = re.compile(r"^\s*(?:using|friend|typedef|enum|static_assert|return|#|class\b|struct\b)")
 _KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "decltype", "static_cast", "noexcept",
              "alignas", "operator", "explicit", "override", "const", "template"}
-# Value types: plain values, never gone, never sent anywhere.
-VALUE_CLASSES = {"DataSize", "Duration", "DataRate"}
+# Value types: plain values, never gone, never sent anywhere; and the registry
+# of live objects, which lives as long as the process and sends nothing.
+VALUE_CLASSES = {"DataSize", "Duration", "DataRate", "LeakChecker"}
 
 RAISES = ("Raises ReferenceError once the object is destroyed, the server's errors as API exceptions "
           "(BurstmillAPIException), BurstmillServerUnreachable once the connection is lost.")

@@ -484,6 +484,13 @@ public:
         return id.get();
     }
 
+    // Ends the connection at once, failing what is still unanswered, so that
+    // closing it waits for nothing. Any thread.
+    void abandon()
+    {
+        boost::asio::post(loop_, [connection = connection_] { connection->expire(); });
+    }
+
     void closeAt(std::chrono::steady_clock::time_point deadline)
     {
         closeState_.store(CloseState::Armed, std::memory_order_release);
@@ -618,6 +625,18 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
         throw Client::ConnectionError(e.host, e.port, e.reason);
     }
 
+    try {
+        readCommands(host, port);
+    } catch (...) {
+        // Nothing is left worth waiting for: the destructor must not wait for
+        // the command list's reply (up to kStopTimeLimit) past the time limit.
+        impl_->abandon();
+        throw;
+    }
+}
+
+void Client::readCommands(const std::string& host, std::uint16_t port)
+{
     const ExceptionMapper mapper = currentMapper();
     std::future<std::string> reply = impl_->send(GetTypeName(Identity<Detail::GetCommands>{}),
                                                  RecursiveAttribute(std::vector<RecursiveAttribute>{}), mapper);

@@ -89,17 +89,19 @@ public:
         ExceptionMapper previous_;
     };
 
-    // Resolves `host` on the calling thread (no time limit), connects within
-    // `seconds` (0 or less means 10 s), starts the input/output thread and asks
-    // for the command list ("RPC.Server.GetCommands"); the connect and that wait
-    // share the one time limit, counted from the start (setUpDeadline). Throws:
+    // Resolves `host` and connects on the calling thread, starts the
+    // input/output thread and asks for the command list
+    // ("RPC.Server.GetCommands"), all within `seconds` (0 or less means 10 s)
+    // counted from the start (setUpDeadline). A set-up that fails closes the
+    // connection at once, without waiting for the list. Throws:
     //   Client::ConnectionTimeout  refused, unreachable or not connected in time
     //   Client::ConnectionError    the name does not resolve, other connect failures
     //   MessageProtocol::MessageClient::ConnectionError
     //                              connection lost, or no command list within the
     //                              limit (the connection is then closed)
     //   the remote exception or Client::BadResultCode when discovery is refused;
-    //   WaitInterrupted (rpc/ReplyWait.h) while the command list is awaited.
+    //   WaitInterrupted (rpc/ReplyWait.h) while the name is resolved, the
+    //                              connection made or the command list awaited.
     // Nothing is left running when it throws.
     Client(const std::string& host, std::uint16_t port, int seconds);
 
@@ -204,6 +206,9 @@ public:
 private:
     class Impl;
 
+    // The constructor's command list ("RPC.Server.GetCommands"), within the set-up's deadline.
+    void readCommands(const std::string& host, std::uint16_t port);
+
     // The request, its outgoing errors mapped by `mapper`.
     std::future<std::string> sendMapped(const std::string& name, const RecursiveAttribute& arguments,
                                         const ExceptionMapper& mapper) const;
@@ -214,10 +219,10 @@ private:
 
     // The command-independent halves of the sending templates (rpc/Send.h): the
     // request `tree` of `command` sent under the mapper in force now, its reply
-    // decoded as R now or when the Future is read.
-    template <typename R>
+    // decoded as R now or when the Future is read (DecodeReply<R, Carried>).
+    template <typename R, typename Carried = void>
     R callAndDecode(const std::string& command, const RecursiveAttribute& tree) const;
-    template <typename R>
+    template <typename R, typename Carried = void>
     Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const;
     // A creating command (Communication::Creating) sent without waiting: the
     // new object's id (or ids) when the Future is read. A Future dropped with

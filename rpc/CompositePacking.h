@@ -10,7 +10,7 @@
 //
 //   std::tuple<T...>, std::pair, NamedTuple   LIST, child i = member i
 //   record                                   LIST of its members in wire order
-//   enumeration                              INT32 with one value, unchecked
+//   enumeration                              INT32 with one value
 //   std::vector<E>, E an enumeration         one INT32 node
 //   std::vector<T>, T a scalar, string,      one node (see RecursiveAttribute.h
 //     byte or RemoteId                         and RemoteId.h)
@@ -34,6 +34,8 @@
 //   std::runtime_error kMapTooManyEntries                               a std::map or FastMap above
 //                                                                       kMaxMapEntries (rpc/WireLimits.h)
 //   std::out_of_range "StaticVector::assign: given range exceeds capacity."
+//   UnknownWireValue                                                    a value its enumeration
+//                                                                       does not list (rpc/WireEnum.h)
 // What was read before a failure is kept: tuple members of lower index, record
 // members already read, vector elements already appended. Maps are only written
 // once every check has passed. Callers that must not see half-read values read
@@ -58,6 +60,7 @@
 #include "common/StaticVector.h"
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/RemoteId.h"
+#include "rpc/WireEnum.h"
 #include "rpc/WireLimits.h"
 
 namespace Korbalux::RPC {
@@ -326,6 +329,7 @@ void Unpack(const RecursiveAttribute& in, E& out)
 {
     int number = 0;
     Unpack(in, number);
+    CheckWireValue(static_cast<E>(number));
     out = static_cast<E>(number);
 }
 
@@ -337,6 +341,7 @@ void Unpack(const RecursiveAttribute& in, std::vector<E>& out)
     std::vector<E> values;
     values.reserve(numbers.size());
     for (int number : numbers) {
+        CheckWireValue(static_cast<E>(number));
         values.push_back(static_cast<E>(number));
     }
     out = std::move(values);

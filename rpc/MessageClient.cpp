@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 #include <utility>
@@ -16,6 +20,7 @@
 #include "common/Demangle.h"
 #include "common/Logger.h"
 #include "rpc/Compression.h"
+#include "rpc/ReplyWait.h"
 
 namespace Korbalux::RPC::MessageProtocol {
 
@@ -54,6 +59,52 @@ void Invoke(const MessageClient::ReplyCallback& callback, Expected<std::string> 
     }
 }
 
+// The resolver blocks in the system's lookup, which nothing can cut short: it
+// runs on a thread of its own, which the caller leaves behind when the limit
+// or an interruption comes first (it ends with the lookup, touching only what
+// it shares with no one else). Results as tcp::resolver gives them; throws
+// ConnectionTimeout when `deadline` passes first, the resolver's error, and
+// WaitInterrupted.
+tcp::resolver::results_type Resolve(const std::string& host, std::uint16_t port,
+                                    std::chrono::steady_clock::time_point deadline)
+{
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        boost::system::error_code error;
+        tcp::resolver::results_type results;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, service = std::to_string(port)] {
+        boost::asio::io_context own;
+        tcp::resolver resolver(own);
+        boost::system::error_code error;
+        tcp::resolver::results_type results = resolver.resolve(host, service, tcp::resolver::address_configured, error);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->error = error;
+        lookup->results = std::move(results);
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    while (!lookup->finished) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            throw MessageClient::ConnectionTimeout(host, port);
+        }
+        lookup->done.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(kInterruptionSliceMs)));
+        if (!lookup->finished && InterruptionRequested()) {
+            throw WaitInterrupted();
+        }
+    }
+    if (lookup->error) {
+        throw boost::system::system_error(lookup->error);
+    }
+    return lookup->results;
+}
+
 } // namespace
 
 std::shared_ptr<MessageClient> MessageClient::Create(boost::asio::io_context& loop, const std::string& host,
@@ -63,6 +114,8 @@ std::shared_ptr<MessageClient> MessageClient::Create(boost::asio::io_context& lo
     try {
         client->connect(host, port, std::chrono::seconds(seconds));
     } catch (const ConnectionError&) {
+        throw;
+    } catch (const WaitInterrupted&) {
         throw;
     } catch (...) {
         // The resolver's text is not kept: callers tell failures apart by type.
@@ -93,9 +146,8 @@ void MessageClient::connect(const std::string& host, std::uint16_t port, std::ch
         throw ConnectionError(host_, port_);
     }
 
-    tcp::resolver resolver(loop_);
-    const tcp::resolver::results_type endpoints =
-        resolver.resolve(host, std::to_string(port), tcp::resolver::address_configured);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const tcp::resolver::results_type endpoints = Resolve(host, port, deadline);
 
     // The handlers below may outlive this frame (the loop keeps them until it
     // runs or drops them), so they share their state instead of pointing here.
@@ -103,7 +155,7 @@ void MessageClient::connect(const std::string& host, std::uint16_t port, std::ch
     auto connecting = std::make_shared<bool>(true);
     auto result = std::make_shared<boost::system::error_code>(boost::asio::error::would_block);
 
-    connectTimer_.expires_after(limit);
+    connectTimer_.expires_at(deadline);
     connectTimer_.async_wait([self, connecting](const boost::system::error_code& error) {
         if (error == boost::asio::error::operation_aborted) {
             return;
@@ -128,10 +180,21 @@ void MessageClient::connect(const std::string& host, std::uint16_t port, std::ch
         socket_, endpoints,
         [result](const boost::system::error_code& error, const tcp::endpoint&) { *result = error; });
 
+    // In slices, so that Ctrl-C ends a connect to a host that does not answer.
+    bool interrupted = false;
     while (*result == boost::asio::error::would_block) {
-        loop_.run_one();
+        if (loop_.run_one_for(std::chrono::milliseconds(kInterruptionSliceMs)) == 0 && !interrupted &&
+            InterruptionRequested()) {
+            interrupted = true;
+            boost::system::error_code ignored;
+            socket_.close(ignored);
+        }
     }
     *connecting = false;
+    if (interrupted) {
+        connectTimer_.cancel();
+        throw WaitInterrupted();
+    }
 
     if (*result || !socket_.is_open()) {
         connectTimer_.cancel();
@@ -620,6 +683,15 @@ void MessageClient::closeDescriptor(bool alreadyShut) noexcept
     attached_ = false;
     try {
         socket_.shutdown(tcp::socket::shutdown_both);
+    } catch (const boost::system::system_error& e) {
+        // A peer that closed the connection first leaves nothing to shut
+        // down: no error to report.
+        if (e.code() != boost::asio::error::not_connected) {
+            Log(Logging::ERROR, [&](std::ostream& os) {
+                os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": "
+                   << e.what();
+            });
+        }
     } catch (const std::exception& e) {
         Log(Logging::ERROR, [&](std::ostream& os) {
             os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": " << e.what();

@@ -84,12 +84,15 @@ public:
         const char* what() const noexcept override { return "ConnectionTimeout"; }
     };
 
-    // Resolves `host` (no time limit; an empty name means the local host) and
-    // connects within `limit` (whole seconds), running `loop` on the calling
-    // thread. On return the first header read is pending in `loop`.
-    // Throws ConnectionTimeout when refused, unreachable or too slow, and
-    // ConnectionError for every other failure (an unresolvable name among them,
-    // and a name holding a NUL character, which the resolver would cut short).
+    // Resolves `host` (an empty name means the local host) and connects, both
+    // within `limit` (whole seconds) counted from the call, running `loop` on
+    // the calling thread. On return the first header read is pending in `loop`.
+    // Throws ConnectionTimeout when refused, unreachable or too slow (a name
+    // still being resolved when the limit runs out among them), ConnectionError
+    // for every other failure (an unresolvable name among them, and a name
+    // holding a NUL character, which the resolver would cut short), and
+    // WaitInterrupted (rpc/ReplyWait.h) when the interruption check ends the
+    // wait.
     static std::shared_ptr<MessageClient> Create(boost::asio::io_context& loop, const std::string& host,
                                                  std::uint16_t port, int seconds);
 

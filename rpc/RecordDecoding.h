@@ -37,6 +37,7 @@
 #include "common/StaticMap.h"
 #include "common/StaticVector.h"
 #include "rpc/ResultCode.h"
+#include "rpc/WireEnum.h"
 #include "rpc/WireLimits.h"
 
 namespace Korbalux::RPC::Canonical {
@@ -160,12 +161,21 @@ struct NumberKind<int> {
     static int from(std::uint64_t raw) { return static_cast<int>(raw); }
 };
 
+// A value its enumeration does not list is left to the full reader, which
+// says what it is (rpc/WireEnum.h).
 template <typename E>
 requires std::is_enum_v<E>
 struct NumberKind<E> {
     static constexpr Kind kKind = Kind::Int32;
     static constexpr std::uint8_t kTag = kInt32PackedTag;
-    static E from(std::uint64_t raw) { return static_cast<E>(static_cast<int>(raw)); }
+    static E from(std::uint64_t raw)
+    {
+        const E value = static_cast<E>(static_cast<int>(raw));
+        if (!IsKnownWireValue(value)) {
+            GiveUp();
+        }
+        return value;
+    }
 };
 
 template <typename T>

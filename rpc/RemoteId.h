@@ -16,6 +16,7 @@
 
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "rpc/RecursiveAttribute.h"
@@ -123,11 +124,22 @@ public:
     explicit UnpackVisitor_Multi(std::vector<RemoteId>& target) : target_(target) {}
     void operator()(const std::vector<long long>& values) { append(values); }
     void operator()(const std::vector<std::string>& values) { append(values); }
-    void operator()(const std::vector<int>&) {}
-    void operator()(const std::vector<double>&) {}
-    void operator()(const std::vector<RecursiveAttribute>&) {}
+    // A node of another kind is the empty list only when it holds nothing: one
+    // holding numbers or children names no object, and taking it for "none"
+    // would hide a reply that says something else.
+    void operator()(const std::vector<int>& values) { requireEmpty(values); }
+    void operator()(const std::vector<double>& values) { requireEmpty(values); }
+    void operator()(const std::vector<RecursiveAttribute>& values) { requireEmpty(values); }
 
 private:
+    template <typename T>
+    static void requireEmpty(const std::vector<T>& values)
+    {
+        if (!values.empty()) {
+            throw std::bad_cast();
+        }
+    }
+
     template <typename T>
     void append(const std::vector<T>& values)
     {
@@ -154,7 +166,8 @@ RecursiveAttribute Pack(std::vector<RemoteId>&& ids);
 // throws std::out_of_range; other kinds leave `out` unchanged; an empty handle
 // throws the "Tried to read from empty RecursiveAttribute." error.
 void Unpack(const RecursiveAttribute& in, RemoteId& out);
-// Appends to `out`.
+// Appends to `out`. A node of another kind than INT64 or STRING is the empty
+// list when it has no elements; with elements it throws std::bad_cast.
 void Unpack(const RecursiveAttribute& in, std::vector<RemoteId>& out);
 
 } // namespace Korbalux::RPC

@@ -20,6 +20,7 @@
 
 #include "rpc/Client.h"
 #include "rpc/RecordDecoding.h"
+#include "rpc/WireEnum.h"
 
 namespace Korbalux::RPC {
 
@@ -50,9 +51,24 @@ ClientErrors::MalformedReply UnreadableResult(const std::string& command, const 
 //
 // Results of the shapes rpc/RecordDecoding.h reads are read straight from the
 // bytes when the reply is in the encoder's own form, with the same outcome.
-template <typename T>
+//
+// `Carried`, when not void, is the wire enumeration whose number a plain
+// integer result holds (Communication::Carries): a number it does not list is
+// refused as malformed, as a value read as the enumeration itself is.
+template <typename T, typename Carried = void>
 T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper)
 {
+    if constexpr (!std::is_void_v<Carried>) {
+        T result = DecodeReply<T>(command, payload, mapper);
+        if (std::optional<std::string> problem = UnknownWireValueProblem<Carried>(result)) {
+            try {
+                throw ClientErrors::MalformedReply(command, *problem);
+            } catch (...) {
+                Detail::RethrowMapped(mapper);
+            }
+        }
+        return result;
+    }
     if constexpr (Canonical::Readable<T>) {
         if (std::optional<T> direct = Canonical::TryDecodeSuccess<T>(payload, Client::kResultSuccess)) {
             return std::move(*direct);
@@ -80,6 +96,12 @@ T DecodeReply(const std::string& command, const std::string& payload, const Exce
             throw;
         } catch (const std::bad_alloc&) {
             throw;
+        } catch (const UnknownWireValue& unknown) {
+            try {
+                throw ClientErrors::MalformedReply(command, unknown.what());
+            } catch (...) {
+                Detail::RethrowMapped(mapper);
+            }
         } catch (const std::exception& error) {
             try {
                 throw Detail::UnreadableResult(command, error);

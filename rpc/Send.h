@@ -13,21 +13,42 @@
 
 namespace Korbalux::RPC {
 
-template <typename R>
+namespace Detail {
+
+// The wire enumeration a command's plain integer reply carries
+// (Communication::Carries), else void.
+template <typename Cmd>
+struct CarriedEnum {
+    using type = void;
+};
+template <typename Cmd>
+requires requires { typename Cmd::carried_enum; }
+struct CarriedEnum<Cmd> {
+    using type = typename Cmd::carried_enum;
+};
+
+// Checked only when the reply is read as the command's own result type.
+template <typename Cmd, typename R>
+using CarriedBy =
+    std::conditional_t<std::is_same_v<R, typename Cmd::result_type>, typename CarriedEnum<Cmd>::type, void>;
+
+} // namespace Detail
+
+template <typename R, typename Carried>
 R Client::callAndDecode(const std::string& command, const RecursiveAttribute& tree) const
 {
     const ExceptionMapper mapper = currentMapper();
-    return DecodeReply<R>(command, call(command, tree, mapper), mapper);
+    return DecodeReply<R, Carried>(command, call(command, tree, mapper), mapper);
 }
 
-template <typename R>
+template <typename R, typename Carried>
 Future<R> Client::sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const
 {
     ExceptionMapper mapper = currentMapper();
     std::future<std::string> reply = sendMapped(command, tree, mapper);
     return Future<R>(std::move(reply),
                      [command = std::move(command), mapper = std::move(mapper)](const std::string& payload) -> R {
-                         return DecodeReply<R>(command, payload, mapper);
+                         return DecodeReply<R, Carried>(command, payload, mapper);
                      });
 }
 
@@ -65,7 +86,7 @@ R Client::do_send(typename Cmd::argument_type argument) const
                                     GetTypeName(Identity<typename Cmd::destroyed_by>{}))
             .get();
     } else {
-        return callAndDecode<R>(GetTypeName(Identity<Cmd>{}), tree);
+        return callAndDecode<R, Detail::CarriedBy<Cmd, R>>(GetTypeName(Identity<Cmd>{}), tree);
     }
 }
 
@@ -83,7 +104,8 @@ Future<typename Cmd::result_type> Client::do_send_async(typename Cmd::argument_t
         return sendCreatingLater<typename Cmd::result_type>(GetTypeName(Identity<Cmd>{}), tree,
                                                             GetTypeName(Identity<typename Cmd::destroyed_by>{}));
     } else {
-        return sendAndDecodeLater<typename Cmd::result_type>(GetTypeName(Identity<Cmd>{}), tree);
+        using R = typename Cmd::result_type;
+        return sendAndDecodeLater<R, Detail::CarriedBy<Cmd, R>>(GetTypeName(Identity<Cmd>{}), tree);
     }
 }
 

@@ -31,7 +31,7 @@ std::string Usage()
 {
     return "usage: burstmill-sim [--port N] [--bind ADDR] [--allow-remote] [--config FILE]\n"
            "                     [--test-control] [--clock real|manual]\n"
-           "                     [--probe-port N] [--hubstead-port N]\n";
+           "                     [--probe-port N] [--hubstead-port N] [--keep-closed-objects]\n";
 }
 
 SimConfig ParseCommandLine(const std::vector<std::string>& arguments)
@@ -44,6 +44,7 @@ SimConfig ParseCommandLine(const std::vector<std::string>& arguments)
     std::optional<std::uint16_t> hubsteadPort;
     bool allowRemote = false;
     bool testControl = false;
+    bool keepClosedObjects = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
@@ -69,6 +70,8 @@ SimConfig ParseCommandLine(const std::vector<std::string>& arguments)
             probePort = PortNumber(option, value());
         } else if (option == "--hubstead-port") {
             hubsteadPort = PortNumber(option, value());
+        } else if (option == "--keep-closed-objects") {
+            keepClosedObjects = true;
         } else {
             throw std::invalid_argument("unknown option: " + option);
         }
@@ -92,6 +95,7 @@ SimConfig ParseCommandLine(const std::vector<std::string>& arguments)
     config.testControl = testControl;
     config.probePort = probePort;
     config.hubsteadPort = hubsteadPort;
+    config.keepClosedConnectionObjects = keepClosedObjects;
     return config;
 }
 

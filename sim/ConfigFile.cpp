@@ -166,17 +166,7 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
         LinkImpairment link = config.traffic.link;
         for (std::size_t i = 1; i < words.size(); ++i) {
             const auto [name, value] = ConfigSetting(words[i]);
-            if (name == "latency") {
-                link.latencyNs = ConfigNumber(value, "latency");
-            } else if (name == "jitter") {
-                link.jitterNs = ConfigNumber(value, "jitter");
-            } else if (name == "loss-ppm") {
-                link.lossPpm =
-                    static_cast<int>(std::clamp(ConfigNumber(value, "loss-ppm"), -1LL, 1LL + kPartsPerMillion));
-            } else if (name == "reorder-ppm") {
-                link.reorderPpm =
-                    static_cast<int>(std::clamp(ConfigNumber(value, "reorder-ppm"), -1LL, 1LL + kPartsPerMillion));
-            } else {
+            if (!ConfigLinkSetting(name, value, link)) {
                 throw std::invalid_argument("unknown link setting: " + words[i]);
             }
         }

@@ -1,8 +1,10 @@
 #include "sim/ConfigLine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/IPv4Address.h"
+#include "sim/SimConfig.h"
 
 namespace sim {
 
@@ -43,6 +45,26 @@ std::string ConfigIPv4Address(const std::string& text, const std::string& what)
         throw std::invalid_argument(what + " is not an IPv4 address: " + text);
     }
     return text;
+}
+
+bool ConfigLinkSetting(const std::string& name, const std::string& value, LinkImpairment& link)
+{
+    // Rates beyond the range stay beyond it, for CheckedLink to name them.
+    const auto rate = [&] {
+        return static_cast<int>(std::clamp(ConfigNumber(value, name), -1LL, 1LL + kPartsPerMillion));
+    };
+    if (name == "latency") {
+        link.latencyNs = ConfigNumber(value, name);
+    } else if (name == "jitter") {
+        link.jitterNs = ConfigNumber(value, name);
+    } else if (name == "loss-ppm") {
+        link.lossPpm = rate();
+    } else if (name == "reorder-ppm") {
+        link.reorderPpm = rate();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace sim

@@ -25,4 +25,11 @@ std::pair<std::string, std::string> ConfigSetting(const std::string& word);
 // An IPv4 address in dotted form; "<what> is not an IPv4 address: <text>" otherwise.
 std::string ConfigIPv4Address(const std::string& text, const std::string& what);
 
+struct LinkImpairment;
+
+// One setting of a link (latency=NS, jitter=NS, loss-ppm=N, reorder-ppm=N)
+// into `link`; false for another name. The link as a whole is checked by
+// CheckedLink (sim/SimConfig.h).
+bool ConfigLinkSetting(const std::string& name, const std::string& value, LinkImpairment& link);
+
 } // namespace sim

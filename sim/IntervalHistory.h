@@ -19,7 +19,9 @@
 // again would be held twice. Such a sampler keeps, per connection (each one
 // holds its own copy of the history), `listedThrough`: the newest closed
 // interval listed to it so far (0 when sampling starts, and for a connection
-// that has not read yet).
+// that has not read yet). A multi-session HTTP history lists closed intervals
+// only (RunningSample::Omitted): its client appends every sample it receives,
+// so the running one, listed again once it closed, would be held twice.
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +56,9 @@ struct IntervalSampler {
     void restart() { boundaries.clear(); }
 };
 
+// Whether a reply ends with the running interval.
+enum class RunningSample { Listed, Omitted };
+
 // `totalAt(ns)` gives the object's totals at a moment, `minus(later, earlier)`
 // what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
 // `listedThrough`: null lists the whole buffer; otherwise only the intervals
@@ -62,12 +67,15 @@ template <typename Sample, typename Counters, typename TotalAt, typename Minus, 
 Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
                                                               long long originNs, long long nowNs, long long intervalNs,
                                                               long long bufferLength, TotalAt totalAt, Minus minus,
-                                                              SampleOf sampleOf, long long* listedThrough)
+                                                              SampleOf sampleOf, long long* listedThrough,
+                                                              RunningSample running = RunningSample::Listed)
 {
     const long long closed = (nowNs - originNs) / intervalNs;
-    // bufferLength - 1 closed intervals and the running one; one boundary more
-    // for the oldest interval's start.
-    const long long first = std::max(0LL, closed - (bufferLength - 1));
+    // bufferLength - 1 closed intervals and the running one (bufferLength
+    // closed ones where the running one is not listed); one boundary more for
+    // the oldest interval's start.
+    const long long held = running == RunningSample::Listed ? bufferLength - 1 : bufferLength;
+    const long long first = std::max(0LL, closed - held);
     boundaries.erase(boundaries.begin(), boundaries.lower_bound(first));
     for (long long k = first; k <= closed; ++k) {
         if (!boundaries.contains(k)) {
@@ -87,6 +95,9 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
         const Counters& total = boundaries.at(k);
         record.interval.push_back(sampleOf(minus(total, boundaries.at(k - 1)), at));
         record.cumulative.push_back(sampleOf(total, at));
+    }
+    if (running == RunningSample::Omitted) {
+        return record;
     }
     const long long runningEnd = originNs + (closed + 1) * intervalNs;
     const Counters total = totalAt(nowNs);

@@ -128,8 +128,9 @@ struct SimConfig {
 
     // A closed connection's objects stay (ports keep running, packet dumps keep
     // recording), as on a real server, instead of being destroyed: a client
-    // must destroy what it made before it goes. Tests only; the program has no
-    // option for it.
+    // must destroy what it made before it goes. The program's
+    // --keep-closed-objects; off by default, so that a long-running simulator
+    // does not fill up with what crashed clients left.
     bool keepClosedConnectionObjects = false;
 
     ClockMode clock = ClockMode::Real;

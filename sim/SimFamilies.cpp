@@ -3,19 +3,22 @@
 namespace sim {
 
 // Each defined in its family's folder.
-SimFamily PortFamily();      // sim/port/PortFamily.cpp
-SimFamily DhcpFamily();      // sim/dhcp/DhcpFamily.cpp
-SimFamily PPPoEFamily();     // sim/ppp/PPPoEFamily.cpp
-SimFamily MulticastFamily(); // sim/multicast/MulticastFamily.cpp
-SimFamily RtpFamily();       // sim/rtp/RtpFamily.cpp
-SimFamily HttpFamily();      // sim/http/HttpFamily.cpp
-SimFamily HubsteadFamily();  // sim/hubstead/HubsteadFamily.cpp
-SimFamily TcpFamily();       // sim/tcp/TcpFamily.cpp
+SimFamily PortFamily();     // sim/port/PortFamily.cpp
+SimFamily DhcpFamily();     // sim/dhcp/DhcpFamily.cpp
+SimFamily PPPoEFamily();    // sim/ppp/PPPoEFamily.cpp
+SimFamily IGMPFamily();     // sim/igmp/IGMPFamily.cpp
+SimFamily MLDFamily();      // sim/mld/MLDFamily.cpp
+SimFamily RtpFamily();      // sim/rtp/RtpFamily.cpp
+SimFamily HttpFamily();     // sim/http/HttpFamily.cpp
+SimFamily HubsteadFamily(); // sim/hubstead/HubsteadFamily.cpp
+SimFamily TcpFamily();      // sim/tcp/TcpFamily.cpp
 
 const std::vector<SimFamily>& SimFamilies()
 {
-    static const std::vector<SimFamily> families{PortFamily(), DhcpFamily(), PPPoEFamily(),    MulticastFamily(),
-                                                 RtpFamily(),  HttpFamily(), HubsteadFamily(), TcpFamily()};
+    static const std::vector<SimFamily> families{
+        PortFamily(), DhcpFamily(), PPPoEFamily(),    IGMPFamily(), MLDFamily(),
+        RtpFamily(),  HttpFamily(), HubsteadFamily(), TcpFamily(),
+    };
     return families;
 }
 

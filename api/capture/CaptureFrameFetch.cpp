@@ -1,12 +1,14 @@
 #include "api/capture/CaptureFrameFetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <sstream>
 #include <utility>
 
 #include "api/core/PublicExceptions.h"
 #include "rpc/CommandName.h"
+#include "rpc/ReplyWait.h"
 
 namespace API::Detail {
 
@@ -48,6 +50,10 @@ FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Kor
         return largest > 0 && inFlight.size() < RequestsInFlight &&
                fetched.bytes + (framesInFlight + count) * largest < limitBytes;
     };
+    // Replies that are there already are taken without a wait, and a wait is
+    // where an interruption is seen: a fast download asks for it itself.
+    const auto pollEvery = std::chrono::milliseconds(InterruptionPollMs);
+    auto nextPoll = std::chrono::steady_clock::now() + pollEvery;
     for (;;) {
         while (next < totalFrames) {
             const long long count = std::min(totalFrames - next, MaxFramesPerRequest);
@@ -60,6 +66,12 @@ FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Kor
         }
         if (inFlight.empty()) {
             break;
+        }
+        if (fetched.replied && std::chrono::steady_clock::now() >= nextPoll) {
+            if (Korbalux::RPC::InterruptionRequested()) {
+                throw Korbalux::RPC::WaitInterrupted();
+            }
+            nextPoll = std::chrono::steady_clock::now() + pollEvery;
         }
         Asked asked = std::move(inFlight.front());
         inFlight.pop_front();
@@ -78,9 +90,13 @@ FetchedFrames FetchCapturedFrames(const Korbalux::RPC::Client& client, const Kor
         }
         fetched.replied = true;
         fetched.refreshTimestampNs = reply.refreshTimestamp;
-        if (received.empty() || fetched.bytes >= limitBytes) {
+        if (received.empty()) {
             // The replies still to come answer questions the one-by-one
             // download would not have asked: dropped unread.
+            break;
+        }
+        if (fetched.bytes >= limitBytes) {
+            fetched.limited = heldFrames + fetched.frames < totalFrames;
             break;
         }
         if (static_cast<long long>(received.size()) < asked.count) {

@@ -1,7 +1,10 @@
 #include "api/capture/CaptureRawPacket.h"
 
+#include <string>
+
 #include "api/capture/CaptureResultSnapshot.h"
 #include "api/core/LazyChild.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "communication/commands/Capture.h"
@@ -22,6 +25,7 @@ Korbalux::RPC::RemoteId AddOnServer(const BurstmillPort& port)
 
 struct CaptureRawPacket::Impl {
     std::string filter;
+    long long refreshLimitBytes = CaptureResultSnapshot::DefaultRefreshLimitBytes;
     LazyChild<CaptureResultSnapshot> result;
 };
 
@@ -73,7 +77,20 @@ void CaptureRawPacket::Stop() { getClient().send<Commands::Stop>(getRemoteId());
 
 CaptureResultSnapshot* CaptureRawPacket::ResultGet()
 {
-    return fImpl->result.Get([this] { return MakeChildObject<CaptureResultSnapshot>(*this); });
+    CaptureResultSnapshot* result = fImpl->result.Get([this] { return MakeChildObject<CaptureResultSnapshot>(*this); });
+    result->RaiseFirstRefreshNotice();
+    return result;
+}
+
+long long CaptureRawPacket::RefreshLimitGet() const { return fImpl->refreshLimitBytes; }
+
+void CaptureRawPacket::RefreshLimitSet(long long limitBytes)
+{
+    if (limitBytes < 1) {
+        throw PrivateExceptions::OutOfRange("refresh limit " + std::to_string(limitBytes) +
+                                            " bytes, below the least of 1");
+    }
+    fImpl->refreshLimitBytes = limitBytes;
 }
 
 } // namespace API

@@ -51,7 +51,18 @@ public:
     void Start() override;
     void Stop() override;
     // Made and refreshed on the first call; later calls return the same one.
+    // A first refresh the refresh limit stopped short still makes it, then
+    // raises DomainError saying how many frames it holds (once: the next call
+    // returns it).
     CaptureResultSnapshot* ResultGet() override;
+
+    // The most frame bytes one refresh of the result downloads, in bytes;
+    // CaptureResultSnapshot::DefaultRefreshLimitBytes (1 GiB) until set. Sends
+    // nothing.
+    long long RefreshLimitGet() const;
+    // Applies from the next refresh on. ConfigError (OutOfRange) for a limit
+    // below 1 byte; sends nothing.
+    void RefreshLimitSet(long long limitBytes);
 
 private:
     struct Impl;

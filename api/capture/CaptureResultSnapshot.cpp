@@ -4,7 +4,9 @@
 #include <limits>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
 #include "api/core/ValueChecks.h"
 #include "api/port/BurstmillPort.h"
 #include "common/DataSize.h"
@@ -43,6 +46,8 @@ constexpr Detail::EnumName<CaptureWire::State> kStateNames[] = {
 
 struct CaptureResultSnapshot::Impl {
     CaptureRawPacket& capture;
+    // The first refresh's notice, raised by the ResultGet that made the snapshot.
+    std::exception_ptr firstNotice;
     std::vector<ChildObject<CapturedFrame>> frames;
     CaptureWire::Status status;
     std::string lastFileName;
@@ -97,13 +102,14 @@ struct CaptureResultSnapshot::Impl {
         frames.push_back(MakeChildObject<CapturedFrame>(owner, timestamp, std::move(bytes)));
     }
 
-    // Fetches what the server holds beyond the held frames, at most
-    // RefreshLimitBytes of them.
-    void FetchFrames(AbstractObject& owner, long long total)
+    // Fetches what the server holds beyond the held frames, at most the
+    // capture's refresh limit of them; the notice to raise when that limit
+    // stopped it short of `total`.
+    std::exception_ptr FetchFrames(AbstractObject& owner, long long total)
     {
+        const long long limitBytes = capture.RefreshLimitGet();
         const Detail::FetchedFrames fetched = Detail::FetchCapturedFrames(
-            capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total,
-            CaptureResultSnapshot::RefreshLimitBytes,
+            capture.getClient(), capture.getRemoteId(), static_cast<long long>(frames.size()), total, limitBytes,
             [this, &owner](CaptureWire::FrameInfo&& frame) { Take(owner, frame.timestamp, std::move(frame.bytes)); },
             [this](const std::vector<CaptureWire::FrameInfo>& received) {
                 CheckFrames<CaptureWire::GetFrames>(received);
@@ -111,6 +117,25 @@ struct CaptureResultSnapshot::Impl {
         if (fetched.replied) {
             refreshTimestampNs = fetched.refreshTimestampNs;
         }
+        if (!fetched.limited) {
+            return nullptr;
+        }
+        std::ostringstream text;
+        text << "CaptureResult: the refresh stopped at the capture's refresh limit of " << limitBytes
+             << " bytes (RefreshLimitSet) with " << frames.size() << " of the " << total
+             << " frames held; the next refresh goes on from there";
+        return std::make_exception_ptr(DomainError(text.str()));
+    }
+
+    // Status, frames, status again; the notice of a download the refresh
+    // limit stopped short.
+    std::exception_ptr Refresh(AbstractObject& owner)
+    {
+        const CaptureWire::Status first = FetchStatus();
+        const long long* total = first.find(CaptureWire::StatusInfoId::PacketCount);
+        std::exception_ptr notice = FetchFrames(owner, total != nullptr ? *total : 0);
+        status = FetchStatus();
+        return notice;
     }
 
     void Save(const std::string& fileName, Detail::PCAPPrecision precision)
@@ -128,9 +153,18 @@ struct CaptureResultSnapshot::Impl {
 CaptureResultSnapshot::CaptureResultSnapshot(CaptureRawPacket& capture)
     : AbstractRefreshableResult(capture, "CaptureResult", capture.getClient())
 {
-    fImpl.reset(new Impl{capture, {}, {}, {}, 0, {}});
-    RefreshImpl();
+    fImpl.reset(new Impl{capture, {}, {}, {}, {}, 0, {}});
+    // A refresh the limit stopped short still makes the snapshot, with what it
+    // took: otherwise the next ResultGet would start from nothing again.
+    fImpl->firstNotice = fImpl->Refresh(*this);
     capture.UnregisterChild(this);
+}
+
+void CaptureResultSnapshot::RaiseFirstRefreshNotice()
+{
+    if (std::exception_ptr notice = std::exchange(fImpl->firstNotice, nullptr)) {
+        std::rethrow_exception(notice);
+    }
 }
 
 CaptureResultSnapshot::~CaptureResultSnapshot()
@@ -156,7 +190,7 @@ const AttributeTable& CaptureResultSnapshot::DescriptionAttributes() const
         {"Active for", [](const Self& self) { return Duration(self.CaptureDurationGet()); }},
         {"Pcap.LastFileName", [](const Self& self) { return self.PcapLastFileNameGet(); }},
         {"State", &Self::StateNameGet},
-        {"Refresh.Timestamp", [](const Self& self) { return Duration(self.RefreshTimestampGet()); }},
+        {"Refresh.Timestamp", [](const Self& self) { return self.RefreshTimestampGet(); }},
     });
     return table;
 }
@@ -171,11 +205,9 @@ bool CaptureResultSnapshot::Finalize()
 
 void CaptureResultSnapshot::RefreshImpl()
 {
-    const CaptureWire::Status first = fImpl->FetchStatus();
-    fImpl->FetchFrames(*this, first.find(CaptureWire::StatusInfoId::PacketCount)
-                                  ? *first.find(CaptureWire::StatusInfoId::PacketCount)
-                                  : 0);
-    fImpl->status = fImpl->FetchStatus();
+    if (std::exception_ptr notice = fImpl->Refresh(*this)) {
+        std::rethrow_exception(notice);
+    }
 }
 
 void CaptureResultSnapshot::AppendToBatch(BatchType& batch)

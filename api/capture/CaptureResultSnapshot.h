@@ -10,15 +10,20 @@
 // again for the counters. In a batched refresh (ResultsRefresh) the snapshots
 // of one server share one "Capture.GetFrames/Batch" request, each asking for
 // the next 1000 frames from the number it holds, and ask no status: their
-// counters keep the values of their last own refresh. A frame reply without frames while frames are still
-// missing ends the fetching for that refresh (a server that lost frames must
-// not make the client ask forever). A reply with more frames than asked for
-// raises TechnicalError naming the command, and a refresh takes in at most
-// RefreshLimitBytes of frames (a status claiming more than it can hold must
-// not grow one refresh without end): the rest comes with the next refresh. A
-// negative status count, or a frame stamped before the epoch or longer than
-// the port's maximum MDL, is refused the same way before any frame of its
-// reply is kept.
+// counters keep the values of their last own refresh. A frame reply without
+// frames while frames are still missing ends the fetching for that refresh (a
+// server that lost frames must not make the client ask forever). A reply with
+// more frames than asked for raises TechnicalError naming the command. A
+// refresh fetches the frames the first status counted, and at most the
+// capture's refresh limit of frame bytes (CaptureRawPacket::RefreshLimitSet,
+// DefaultRefreshLimitBytes unless set), so that a status claiming more than
+// memory holds cannot grow one refresh without end: a refresh the limit
+// stopped short keeps what it took, then raises DomainError saying how many of
+// how many frames it holds; the next refresh goes on from there. Ctrl-C ends a
+// refresh within about InterruptionPollMs (CaptureFrameFetch.h) of the next
+// reply, the frames taken before staying held. A negative status count, or a
+// frame stamped before the epoch or longer than the port's maximum MDL, is
+// refused as TechnicalError before any frame of its reply is kept.
 //
 // Saves write a pcap file readable by its owner only; a file that cannot be
 // opened or written raises ConfigError naming it and the system's reason, and
@@ -46,11 +51,13 @@ class CaptureResultSnapshot
       private RefreshableResultImpl<CaptureResultSnapshot, Korbalux::Communication::Capture::GetFrames>,
       public proxy::Proxiable<CaptureResultSnapshot> {
 public:
-    // What one refresh takes in at most, in frame bytes; the frame that
-    // crosses it is still taken.
-    static constexpr long long RefreshLimitBytes = 1LL << 30;
+    // What one refresh takes in at most unless the capture says otherwise, in
+    // frame bytes (1 GiB); the reply that crosses it is still taken.
+    static constexpr long long DefaultRefreshLimitBytes = 1LL << 30;
 
-    // Refreshes once; its error propagates and nothing is made.
+    // Refreshes once; its error propagates and nothing is made, except for the
+    // refresh limit's notice, which the creator raises once it keeps the
+    // snapshot (RaiseFirstRefreshNotice).
     explicit CaptureResultSnapshot(CaptureRawPacket& capture);
     // Without a Finalize before, clears the capture on the server; never throws.
     ~CaptureResultSnapshot() override;
@@ -90,6 +97,10 @@ public:
 
 private:
     friend class RefreshableResultImpl<CaptureResultSnapshot, Korbalux::Communication::Capture::GetFrames>;
+    friend class CaptureRawPacket;
+
+    // Raises, once, the notice of a first refresh the limit stopped short.
+    void RaiseFirstRefreshNotice();
 
     // The next frames from the number held; their record's frames are taken
     // as a single refresh takes them, a record with more frames than asked

@@ -2,7 +2,10 @@
 
 // One frame a capture received, as downloaded: the server's time stamp and
 // the bytes without CRC. Never changes after construction and sends nothing.
-// Made by the capture result snapshot, which owns it.
+// Made by the capture result snapshot, which owns it, or by a script, whose
+// object owns it: such a frame is a description child of the parent it was
+// given, which lists it without owning it (a parent that goes first leaves it
+// without one).
 
 #include <cstddef>
 #include <string>
@@ -15,6 +18,9 @@ namespace API {
 
 class CapturedFrame : public AbstractObject, public proxy::Proxiable<CapturedFrame> {
 public:
+    // A frame below `parent` (listed among its children in descriptions), with
+    // its time stamp in nanoseconds and its bytes (any bytes-like object in
+    // Python), kept as they are. Sends nothing.
     CapturedFrame(AbstractObject& parent, long long timestampNs, std::vector<unsigned char> bytes);
     ~CapturedFrame() override;
 

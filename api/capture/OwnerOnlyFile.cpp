@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -20,12 +21,33 @@ namespace {
 // small enough not to matter per open file.
 constexpr std::size_t BufferLimitBytes = 256 * 1024;
 
+constexpr char kUniqueSuffix[] = ".XXXXXX";
+
+// The longest name the folder takes for one of its entries.
+std::size_t NameLimitBytes(const std::filesystem::path& folder)
+{
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
 // Beside the file, so that the rename stays within one file system; hidden, and
-// made unique by mkostemp.
+// made unique by mkostemp. A name near the folder's limit is shortened (never
+// inside a UTF-8 character), so that every name the system takes can be saved.
 std::string TemporaryPattern(const std::string& fileName)
 {
     const std::filesystem::path path(fileName);
-    return (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    const std::filesystem::path folder = path.parent_path();
+    std::string stem = path.filename().string();
+    const std::size_t added = 1 + sizeof kUniqueSuffix - 1;
+    const std::size_t limit = NameLimitBytes(folder);
+    if (stem.size() + added > limit) {
+        std::size_t keep = limit > added ? limit - added : 0;
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) {
+            --keep;
+        }
+        stem.resize(keep);
+    }
+    return (folder / ("." + stem + kUniqueSuffix)).string();
 }
 
 } // namespace
@@ -89,6 +111,9 @@ OwnerOnlyFile::~OwnerOnlyFile()
 {
     if (!placed_) {
         discard();
+    } else if (fd_ >= 0) {
+        // Placed early and never closed: the name keeps what reached the file.
+        ::close(fd_);
     }
 }
 
@@ -149,6 +174,19 @@ void OwnerOnlyFile::cut(long long sizeBytes)
     failure_.clear();
 }
 
+void OwnerOnlyFile::place()
+{
+    throwIfFailed();
+    if (placed_ || fd_ < 0) {
+        return;
+    }
+    if (::rename(temporaryName_.c_str(), fileName_.c_str()) != 0) {
+        fail("replace", errno);
+    }
+    temporaryName_.clear();
+    placed_ = true;
+}
+
 void OwnerOnlyFile::close()
 {
     if (fd_ < 0) {
@@ -162,11 +200,13 @@ void OwnerOnlyFile::close()
     if (result != 0 && errno != EINTR) {
         fail("write", errno);
     }
-    if (::rename(temporaryName_.c_str(), fileName_.c_str()) != 0) {
-        fail("replace", errno);
+    if (!placed_) {
+        if (::rename(temporaryName_.c_str(), fileName_.c_str()) != 0) {
+            fail("replace", errno);
+        }
+        temporaryName_.clear();
+        placed_ = true;
     }
-    temporaryName_.clear();
-    placed_ = true;
 }
 
 void OwnerOnlyFile::fail(const char* action, int error)

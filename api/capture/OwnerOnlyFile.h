@@ -8,7 +8,11 @@
 // The bytes go to a temporary file beside the named one, which close() puts in
 // its place: a failed or abandoned save leaves the name as it was (no torn
 // file), two saves to one name never blend (the last close wins), and a hard
-// link to the old file keeps the old contents. A name holding a NUL character,
+// link to the old file keeps the old contents. A file that grows for a long
+// time (a packet dump's download) may be put in place early instead (place()),
+// so that what it holds stays under its name whatever ends the process. The
+// temporary name is the file's own, hidden, shortened where needed so that it
+// fits the folder's name limit. A name holding a NUL character,
 // naming a symbolic link or anything but a regular file (a folder, a FIFO, a
 // device) is refused before anything is created; opening never blocks.
 //
@@ -31,8 +35,8 @@ namespace API::Detail {
 class OwnerOnlyFile {
 public:
     explicit OwnerOnlyFile(const std::string& fileName);
-    // Without a successful close(), removes the temporary file: the name keeps
-    // what it held before.
+    // Without a successful close() or place(), removes the temporary file: the
+    // name keeps what it held before. After place(), closes the file as it is.
     ~OwnerOnlyFile();
     OwnerOnlyFile(const OwnerOnlyFile&) = delete;
     OwnerOnlyFile& operator=(const OwnerOnlyFile&) = delete;
@@ -46,8 +50,12 @@ public:
     void cut(long long sizeBytes);
     // Bytes that reached the file so far.
     long long writtenBytes() const { return writtenBytes_; }
-    // Flushes, closes and puts the file in place under its name; a second call
-    // does nothing.
+    // Puts the file in place under its name now, replacing what the name held;
+    // it stays open, and from now on the name shows every byte written (what is
+    // still buffered only after the next flush). A second call does nothing.
+    void place();
+    // Flushes, closes and puts the file in place under its name where place()
+    // did not; a second call does nothing.
     void close();
 
     const std::string& name() const { return fileName_; }

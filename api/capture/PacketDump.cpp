@@ -1,5 +1,6 @@
 #include "api/capture/PacketDump.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -11,6 +12,7 @@
 
 #include "api/capture/OwnerOnlyFile.h"
 #include "api/capture/PcapRecordBoundary.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/core/ValueChecks.h"
@@ -67,8 +69,9 @@ Korbalux::RPC::RemoteId CreateOnServer(BurstmillInterface& interface)
 // One running download. The thread owns the file while it runs; the API thread
 // touches the file only after the join.
 struct PacketDump::Download {
-    Download(const Korbalux::RPC::Client& client, Korbalux::RPC::RemoteId id, const std::string& fileName)
-        : client(client), id(std::move(id)), file(fileName)
+    Download(const Korbalux::RPC::Client& client, Korbalux::RPC::RemoteId id, const std::string& fileName,
+             long long limitBytes)
+        : client(client), id(std::move(id)), file(fileName), limitBytes(limitBytes)
     {
     }
 
@@ -115,16 +118,19 @@ struct PacketDump::Download {
         join();
     }
 
-    // After the join, once: puts the file in place. A download that ended early
-    // keeps what reached the file up to its last whole record, so that the file
-    // still opens; a complete one keeps every byte. A write failure met here
-    // becomes the download's failure. Returns the bytes kept. A download that
-    // never began leaves no file.
+    // After the join, once: closes the file. A complete download keeps every
+    // byte; one that ended early keeps its whole records (a write that failed
+    // half-way is cut back to the last one), so that the file still opens. A
+    // write failure met here becomes the download's failure. Returns the bytes
+    // kept. A download that never began leaves no file.
     long long finish()
     {
         if (began && !finished) {
             finished = true;
             try {
+                if (complete && !failure) {
+                    file.write(held.data(), held.size());
+                }
                 file.flush();
             } catch (...) {
                 if (!failure) {
@@ -132,7 +138,7 @@ struct PacketDump::Download {
                 }
             }
             keptBytes = file.writtenBytes();
-            if (!complete || failure) {
+            if (failure) {
                 keptBytes = records.wholeBytesWithin(keptBytes);
                 file.cut(keptBytes);
             }
@@ -159,10 +165,7 @@ struct PacketDump::Download {
                 if (!part) {
                     break;
                 }
-                file.write(part->data(), part->size());
-                records.feed(part->data(), part->size());
-                records.wholeBytesWithin(file.writtenBytes());
-                byteCount.fetch_add(static_cast<long long>(part->size()));
+                keep(*part);
                 // A full part says the server holds more: the parts asked
                 // behind it start where it ends. After a short one they asked
                 // past what the server had, so their answers are dropped and
@@ -188,6 +191,37 @@ struct PacketDump::Download {
         }
         inFlight.clear();
         ended.store(true);
+    }
+
+    // Writes the part's whole records: the file holds whole records only, also
+    // when the process is killed outright. The bytes of a record still coming
+    // wait in `held`; past the file's size limit nothing more is kept.
+    void keep(const std::string& part)
+    {
+        // Followed first: a write that fails half-way is cut back by it.
+        records.feed(part.data(), part.size());
+        const long long seenBytes = byteCount.load() + static_cast<long long>(part.size());
+        const long long upTo = records.wholeBytesWithin(std::min(seenBytes, limitBytes));
+        const auto toWrite = static_cast<std::size_t>(upTo - givenBytes);
+        const std::size_t fromHeld = std::min(held.size(), toWrite);
+        file.write(held.data(), fromHeld);
+        file.write(part.data(), toWrite - fromHeld);
+        held.erase(0, fromHeld);
+        held.append(part, toWrite - fromHeld, std::string::npos);
+        givenBytes = upTo;
+        records.forget(file.writtenBytes());
+        byteCount.store(seenBytes);
+        if (seenBytes > limitBytes) {
+            std::ostringstream text;
+            text << "PacketDump: the recording passed the file size limit of " << limitBytes << " bytes";
+            throw DomainError(text.str());
+        }
+        if (records.partialBytes() > MaxRecordBytes) {
+            std::ostringstream text;
+            text << "PacketDump: the recording holds a record longer than " << MaxRecordBytes << " bytes at offset "
+                 << records.wholeBytes() << ", which no pcap reader takes";
+            throw TechnicalError(text.str());
+        }
     }
 
     // Keeps one part asked for, and PartsInFlight while the server has a
@@ -246,11 +280,16 @@ struct PacketDump::Download {
     const Korbalux::RPC::Client& client;
     const Korbalux::RPC::RemoteId id;
     Detail::OwnerOnlyFile file;
+    const long long limitBytes;
     // The thread's own.
     std::deque<Asked> inFlight;
     long long nextOffset = 0;
     bool backlog = false;
     Detail::PcapRecordBoundary records;
+    // Bytes of the recording handed to the file, and those after them that
+    // wait for the rest of their record.
+    long long givenBytes = 0;
+    std::string held;
     std::atomic<long long> byteCount{0};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> abandoned{false};
@@ -269,6 +308,7 @@ struct PacketDump::Impl {
     explicit Impl(BurstmillInterface& interface) : interface(interface) {}
 
     BurstmillInterface& interface;
+    long long fileSizeLimitBytes = PacketDump::DefaultFileSizeLimitBytes;
     long long lastKnownSizeBytes = 0;
     std::string filter;
     int snapshotLengthBytes = 0;
@@ -351,6 +391,17 @@ void PacketDump::SnapshotLengthSet(int lengthBytes)
     fImpl->snapshotLengthBytes = lengthBytes;
 }
 
+long long PacketDump::FileSizeLimitGet() const { return fImpl->fileSizeLimitBytes; }
+
+void PacketDump::FileSizeLimitSet(long long limitBytes)
+{
+    if (limitBytes < FileHeaderBytes) {
+        throw PrivateExceptions::OutOfRange("file size limit " + std::to_string(limitBytes) +
+                                            " bytes, below the pcap file header's " + std::to_string(FileHeaderBytes));
+    }
+    fImpl->fileSizeLimitBytes = limitBytes;
+}
+
 std::string PacketDump::FilterGet() const { return fImpl->filter; }
 
 void PacketDump::FilterSet(const std::string& filter)
@@ -364,9 +415,11 @@ void PacketDump::Start(const std::string& fileName)
     if (fImpl->download) {
         return;
     }
-    auto download = std::make_unique<Download>(getClient(), getRemoteId(), fileName);
+    auto download = std::make_unique<Download>(getClient(), getRemoteId(), fileName, fImpl->fileSizeLimitBytes);
     getClient().send<DumpWire::Start>(getRemoteId());
     try {
+        // The name shows the recording from now on, whatever ends the process.
+        download->file.place();
         download->begin();
     } catch (...) {
         getClient().send_no_return<DumpWire::Stop>(getRemoteId());

@@ -37,6 +37,14 @@ public:
     // A part's answer is awaited at most this long: a silent server ends the
     // download instead of holding Stop, the server's removal and the exit.
     static constexpr int PartAnswerLimitSeconds = 10;
+    // What a download keeps unless told otherwise (8 GiB): a server whose
+    // recording never ends must not fill the disk.
+    static constexpr long long DefaultFileSizeLimitBytes = 8LL << 30;
+    // The longest record a download takes, header included: what pcap readers
+    // take (256 KiB of frame) and its 16-byte header. A record waits in memory
+    // until it is whole.
+    static constexpr long long MaxRecordBytes = 262144 + 16;
+    static constexpr long long FileHeaderBytes = 24;
 
     // Creates the dump on the server ("PacketDump.Create") and reads its filter
     // and snapshot length. UnsupportedFeature "PacketDump" from a server without
@@ -62,35 +70,42 @@ public:
     std::string FilterGet() const;
     void FilterSet(const std::string& filter);
 
-    // Opens the file (see OwnerOnlyFile: written beside the name, 0600, put in
-    // place when the download ends), asks the server to start, then starts the
-    // download thread. Does nothing while a download runs. A file that cannot
-    // be opened raises ConfigError "Could not open <file>: <reason>" and sends
-    // nothing; a refused start leaves an existing file untouched. On any failure
-    // the file name stays as it was.
-    // Opens the file (created readable by its owner only), asks the server to start recording and downloads the
-    // recording into the file in the background; an existing file is emptied only once the server agreed. Does nothing
-    // while a download runs. Raises ConfigError naming the file and the reason when it cannot be opened.
+    // Opens the file (created readable by its owner only), asks the server to
+    // start recording, puts the file under its name and downloads the
+    // recording into it in the background, one whole record after the other:
+    // whatever ends the process, even a kill, the file holds the pcap file
+    // header and whole records. An existing file is replaced only once the
+    // server agreed. Does nothing while a download runs. Raises ConfigError
+    // "Could not open <file>: <reason>" naming the file and the reason when it
+    // cannot be opened (nothing is sent then), and the server's error when it
+    // refuses to start; the file name stays as it was on any failure.
     void Start(const std::string& fileName);
-    // Ends the download: sends "PacketDump.Stop", then keeps asking for parts
-    // until an empty one (the server's recording is finite from the stop on),
-    // joins the thread and closes the file. Raises what ended the download early
-    // (a failed part request, a write error such as a full disk, a part longer
-    // than asked for), its text saying where the file was cut: a download that
-    // ends early keeps only its whole records, so that the file still opens.
-    // Raises an error while closing the file too; the download is over either
-    // way. A part unanswered for PartAnswerLimitSeconds ends it (TechnicalError),
-    // and so does Ctrl-C while Stop waits (WaitInterrupted, the file cut as
-    // above). Nothing while no download runs.
-    // Stops the recording and the download and closes the file. Raises what ended the download early (a write error
-    // such as a full disk, a failed or oversized part); the download is over either way.
+    // Stops the recording and downloads it to its end, then closes the file;
+    // waits for the rest of the recording (Ctrl-C ends the wait, the file kept
+    // as below). The download stops early at the file size limit
+    // (FileSizeLimitSet), at a write error such as a full disk or a file size
+    // limit of the system, at a failed or oversized part, at a record longer
+    // than MaxRecordBytes, or when a part goes unanswered for
+    // PartAnswerLimitSeconds; Stop then raises that error (DomainError for the
+    // size limit, ConfigError for a write error, TechnicalError otherwise), its
+    // text saying how many bytes the file keeps: its whole records, so that it
+    // still opens. The download is over either way. Nothing while no download
+    // runs.
     void Stop();
 
     // The file of the last successful Start; empty before.
     std::string FileNameGet() const;
-    // Bytes downloaded: live while a download runs, the final count after.
-    // Bytes downloaded so far; the final count after Stop.
+    // Bytes downloaded so far, while a download runs; after Stop, the bytes the
+    // file kept.
     long long FileSizeGet() const;
+
+    // The most bytes a download keeps, in bytes; DefaultFileSizeLimitBytes
+    // until set. A recording that grows past it ends the download there (see
+    // Stop).
+    long long FileSizeLimitGet() const;
+    // Applies from the next Start on. ConfigError (OutOfRange) for a limit
+    // below the pcap file header's 24 bytes; sends nothing.
+    void FileSizeLimitSet(long long limitBytes);
 
     BurstmillServer* ServerGet();
     BurstmillInterface* GetBurstmillInterface();

@@ -1,6 +1,7 @@
 #include "api/capture/PcapRecordBoundary.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace API::Detail {
 
@@ -70,13 +71,18 @@ void PcapRecordBoundary::recordEnd()
     ends_.push_back(seenBytes_);
 }
 
-long long PcapRecordBoundary::wholeBytesWithin(long long limitBytes)
+long long PcapRecordBoundary::wholeBytesWithin(long long limitBytes) const
 {
-    while (!ends_.empty() && ends_.front() <= limitBytes) {
-        confirmedBytes_ = ends_.front();
+    const auto after = std::upper_bound(ends_.begin(), ends_.end(), limitBytes);
+    return after == ends_.begin() ? forgottenEnd_ : *std::prev(after);
+}
+
+void PcapRecordBoundary::forget(long long bytes)
+{
+    while (!ends_.empty() && ends_.front() <= bytes) {
+        forgottenEnd_ = ends_.front();
         ends_.pop_front();
     }
-    return confirmedBytes_;
 }
 
 } // namespace API::Detail

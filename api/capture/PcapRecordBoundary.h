@@ -18,11 +18,16 @@ public:
     // Bytes from the start of the stream through its last whole record; 0 until
     // the 24-byte file header is whole.
     long long wholeBytes() const { return wholeBytes_; }
+    // Bytes fed so far past the last whole record: the record (or file header)
+    // still coming.
+    long long partialBytes() const { return seenBytes_ - wholeBytes_; }
     // The end of the last whole record within the stream's first limitBytes
-    // bytes (what reached a file before a write failed). Limits may only grow:
-    // the ends up to the last one asked for are forgotten, so asking after each
-    // piece keeps the memory this takes small.
-    long long wholeBytesWithin(long long limitBytes);
+    // bytes (what may go to a file, what reached it before a write failed).
+    // Never asked below the last forget().
+    long long wholeBytesWithin(long long limitBytes) const;
+    // Forgets the record ends up to `bytes`, so that following a long stream
+    // takes little memory; later questions ask about `bytes` or more.
+    void forget(long long bytes);
 
 private:
     void headerComplete();
@@ -30,9 +35,10 @@ private:
     void recordEnd();
 
     long long seenBytes_ = 0;
-    // Ends of whole records (and of the file header) past confirmedBytes_.
+    // Ends of whole records (and of the file header) past forgottenEnd_, the
+    // last end forgotten.
     std::deque<long long> ends_;
-    long long confirmedBytes_ = 0;
+    long long forgottenEnd_ = 0;
     long long wholeBytes_ = 0;
     bool fileHeaderSeen_ = false;
     bool bigEndian_ = false;

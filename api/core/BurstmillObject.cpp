@@ -39,8 +39,6 @@ void AbstractObject::RefreshImpl() {}
 
 void AbstractObject::Refresh()
 {
-    RefreshImpl();
-
     // A child's refresh may add or destroy children of this object, so the walk
     // follows a copy of the list and checks each child is still alive before
     // visiting it.
@@ -49,10 +47,19 @@ void AbstractObject::Refresh()
         proxy::Proxy<AbstractObject> object;
     };
     std::vector<Visit> visits;
-    visits.reserve(GetMetaDataChildren().size());
-    for (MetaData* child : GetMetaDataChildren()) {
-        auto* object = dynamic_cast<AbstractObject*>(child);
-        visits.push_back({object != nullptr, proxy::Proxy<AbstractObject>(object)});
+    const auto list = [this, &visits] {
+        visits.reserve(GetMetaDataChildren().size());
+        for (MetaData* child : GetMetaDataChildren()) {
+            auto* object = dynamic_cast<AbstractObject*>(child);
+            visits.push_back({object != nullptr, proxy::Proxy<AbstractObject>(object)});
+        }
+    };
+    if (dynamic_cast<const RefreshMakesFetchedChildren*>(this) != nullptr) {
+        list();
+        RefreshImpl();
+    } else {
+        RefreshImpl();
+        list();
     }
     for (const Visit& visit : visits) {
         if (!visit.isObject) {

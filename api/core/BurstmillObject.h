@@ -27,6 +27,15 @@
 
 namespace API {
 
+// Marks an AbstractObject whose RefreshImpl makes children that fetch what
+// they hold as they are made (a result its refresh makes anew in place of the
+// one before): its refresh's walk leaves a child made meanwhile to the next
+// Refresh, so that the child is fetched once.
+class RefreshMakesFetchedChildren {
+public:
+    virtual ~RefreshMakesFetchedChildren() = default;
+};
+
 class AbstractObject : public MetaData,
                        public WithBackReference,
                        public CountedInstance,
@@ -54,9 +63,10 @@ public:
     virtual void RefreshImpl();
 
     // This object, then each child's subtree in turn, depth first. The children
-    // are those listed once this object's RefreshImpl has returned; a child that a
-    // sibling's refresh destroyed meanwhile is skipped, one added meanwhile waits
-    // for the next Refresh. The first exception stops the walk and propagates;
+    // are those listed once this object's RefreshImpl has returned (before it
+    // ran, for a RefreshMakesFetchedChildren); a child that a sibling's refresh
+    // destroyed meanwhile is skipped, one added meanwhile waits for the next
+    // Refresh. The first exception stops the walk and propagates;
     // a child that is not an AbstractObject throws std::bad_cast.
     void Refresh();
 

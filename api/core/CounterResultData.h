@@ -58,7 +58,9 @@ protected:
     virtual const Map& Counters() const = 0;
 
     // The description attributes of the counter getters, for the table of
-    // Object, followed by `more` (Object's other attributes). Object's
+    // Object, followed by `more` (Object's other attributes). Times of the
+    // server's clock ("Timestamp", "Timestamp.First", "Timestamp.Last") print
+    // as decimal nanoseconds: they are moments, not durations. Object's
     // IntervalDurationGet() supplies "Interval.Duration" when Map counts one (a
     // size distribution does not). A family's CountersFromMap hides this to add
     // its own counters.
@@ -68,9 +70,9 @@ protected:
         std::vector<AttributeTable::Row<Object>> rows{
             {"PacketCount", [](const Object& self) { return self.PacketCountGet(); }},
             {"ByteCount", [](const Object& self) { return DataSize(self.ByteCountGet()); }},
-            {"Timestamp", [](const Object& self) { return Duration(self.TimestampGet()); }},
-            {"Timestamp.First", [](const Object& self) { return Duration(self.TimestampFirstGet()); }},
-            {"Timestamp.Last", [](const Object& self) { return Duration(self.TimestampLastGet()); }},
+            {"Timestamp", [](const Object& self) { return self.TimestampGet(); }},
+            {"Timestamp.First", [](const Object& self) { return self.TimestampFirstGet(); }},
+            {"Timestamp.Last", [](const Object& self) { return self.TimestampLastGet(); }},
             {"Framesize.Minimum", [](const Object& self) { return DataSize(self.FramesizeMinimumGet()); }},
             {"Framesize.Maximum", [](const Object& self) { return DataSize(self.FramesizeMaximumGet()); }},
         };

@@ -68,13 +68,13 @@ public:
     // Sends nothing.
     bool Initialize() override { return AbstractRefreshableResult::Initialize(); }
 
-    // The counter attributes and "Refresh.Timestamp".
+    // The counter attributes and "Refresh.Timestamp" (a server time: decimal
+    // nanoseconds, never a duration text).
     const AttributeTable& DescriptionAttributes() const override
     {
         static const AttributeTable table = CounterResultSnapshot::template CounterAttributes<CounterResultSnapshot>(
             AbstractRefreshableResult::DescriptionAttributes(),
-            {{"Refresh.Timestamp",
-              [](const CounterResultSnapshot& self) { return Duration(self.RefreshTimestampGet()); }}});
+            {{"Refresh.Timestamp", [](const CounterResultSnapshot& self) { return self.RefreshTimestampGet(); }}});
         return table;
     }
 
@@ -154,6 +154,9 @@ protected: // std::runtime_error, as the map's own insertion, when `counters` is
 
     const Map& Counters() const override { return fRecord.counters; }
     const Record& RecordGet() const { return fRecord; }
+    // Replaces the stored counters, keeping the record's time; sends nothing
+    // and checks nothing.
+    void ReplaceCounters(Map counters) { fRecord.counters = std::move(counters); }
 
 private:
     friend Batched;

@@ -89,4 +89,15 @@ struct MergeLatestInPlace {
     }
 };
 
+// Appends every sample as it came, merging nothing: for servers that hand each
+// closed sample over once and never list the running one, so that a sample
+// listed twice is held twice.
+struct AppendEach {
+    template <typename HeldTime>
+    static SamplePlacement Place(std::size_t /*held*/, HeldTime /*heldTime*/, std::optional<long long> /*receivedNs*/)
+    {
+        return SamplePlacement::Appended();
+    }
+};
+
 } // namespace API

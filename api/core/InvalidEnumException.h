@@ -2,6 +2,7 @@
 
 #include "api/core/RemoteException.h"
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -19,6 +20,18 @@ std::string DescribeInvalidEnumValue(const std::type_info& type, unsigned long l
 // The number type that writes a value of E as E's underlying type has it.
 template <typename E>
 using EnumNumber = std::conditional_t<std::is_signed_v<std::underlying_type_t<E>>, long long, unsigned long long>;
+
+// What an InvalidEnumException of any enumeration says, read back for whoever
+// reports it in other words: the qualified name of the enumeration
+// ("API::LinkStatus") and the number in decimal ("7", "-1").
+struct InvalidEnumValue {
+    std::string enumeration;
+    std::string number;
+};
+
+// The name and number `error` carries when it is an InvalidEnumException;
+// nothing for any other error.
+std::optional<InvalidEnumValue> ReadInvalidEnumValue(const RemoteException& error);
 
 } // namespace Detail
 

@@ -48,6 +48,34 @@ public:
     virtual long long PacketCountOutOfSequenceGet() const = 0;
 };
 
+// What a latency measurement offers besides. Latencies and jitter in
+// nanoseconds; the jitter is the standard deviation of the measured latency.
+class ResultLatency : public ResultValidated {
+public:
+    virtual long long LatencyMinimumGet() const = 0;
+    virtual long long LatencyMaximumGet() const = 0;
+    virtual long long LatencyAverageGet() const = 0;
+    virtual long long JitterGet() const = 0;
+};
+
+// A latency histogram besides: the configured range cut into buckets of equal
+// width, the packets per bucket and those whose latency fell outside.
+class ResultLatencyDistribution : public ResultLatency {
+public:
+    // The configured range: minimum included, maximum excluded; nanoseconds.
+    virtual long long RangeMinimumGet() const = 0;
+    virtual long long RangeMaximumGet() const = 0;
+    // Nanoseconds.
+    virtual long long BucketWidthGet() const = 0;
+    virtual long long BucketCountGet() const = 0;
+    // Received packets whose latency was below the range, above it.
+    virtual long long PacketCountBelowMinimumGet() const = 0;
+    virtual long long PacketCountAboveMaximumGet() const = 0;
+    // Packets per bucket as the server sent them, lowest latency first; the
+    // length is not checked against BucketCountGet().
+    virtual std::vector<long long> PacketCountBucketsGet() const = 0;
+};
+
 class ResultCountersSizeDistribution : public ResultCounters {
 public:
     using ResultCounters::PacketCountGet;

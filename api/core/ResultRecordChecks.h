@@ -2,13 +2,15 @@
 
 // What no result record can hold, found before a record is taken (see
 // api/core/ValueChecks.h): a count below zero in any counter map or sample of
-// it, a per-size or per-bucket count below zero, a latency histogram with more
-// buckets than its BucketCount. ImpossibleIn(record) gives the first such
-// problem as the text a refusal carries, or nothing.
+// it, of every family whose counter-id table says which ids count
+// (communication/CounterKind.h), a per-size or per-bucket count below zero, a
+// latency histogram with more buckets than its BucketCount. ImpossibleIn(record)
+// gives the first such problem as the text a refusal carries, or nothing.
 //
 // Figures that may be negative pass: latencies (the two ends' clocks may
-// differ), time stamps, intervals, sizes, and counts that disagree with each
-// other (more invalid frames than frames): each is read as it came.
+// differ), time stamps, intervals, sizes, differences, flags, and counts that
+// disagree with each other (more invalid frames than frames): each is read as
+// it came.
 
 #include <cstddef>
 #include <optional>
@@ -87,12 +89,6 @@ std::optional<std::string> ImpossibleIn(const Record&)
     return std::nullopt;
 }
 
-template <typename Map>
-std::optional<std::string> ImpossibleIn(const Korbalux::Communication::CounterResult<Map>& record)
-{
-    return Detail::SampleProblem(record.counters);
-}
-
 template <typename Sample>
 std::optional<std::string> ImpossibleIn(const Korbalux::Communication::CounterHistory<Sample>& record)
 {
@@ -102,19 +98,41 @@ std::optional<std::string> ImpossibleIn(const Korbalux::Communication::CounterHi
     return Detail::SamplesProblem(record.cumulative, "cumulative");
 }
 
-// The records that carry counts per frame size besides their counters.
+// A record of counters (a snapshot of any family, with its time or without),
+// and the records that carry counts per frame size besides.
 template <typename Record>
-requires requires(const Record& record)
-{
-    record.counters;
-    record.packetsPerFrameSize;
-}
+requires requires(const Record& record) { record.counters; }
 std::optional<std::string> ImpossibleIn(const Record& record)
 {
     if (std::optional<std::string> problem = Detail::SampleProblem(record.counters)) {
         return problem;
     }
-    return NegativeSizeCount(record.packetsPerFrameSize);
+    if constexpr (requires { record.packetsPerFrameSize; }) {
+        return NegativeSizeCount(record.packetsPerFrameSize);
+    }
+    return std::nullopt;
+}
+
+// A counter map on its own, as some families answer (an RTP session's sender
+// counters).
+template <typename Map>
+requires requires(const Map& counters, const typename Map::key_type& id)
+{
+    counters.find(id);
+    counters.keys();
+}
+std::optional<std::string> ImpossibleIn(const Map& counters) { return NegativeCount(counters); }
+
+// One counter map per source (an RTP session's reception state).
+template <typename Map>
+std::optional<std::string> ImpossibleIn(const std::vector<Map>& perSource)
+{
+    for (std::size_t n = 0; n < perSource.size(); ++n) {
+        if (std::optional<std::string> problem = Detail::SampleProblem(perSource[n])) {
+            return "source " + std::to_string(n) + ": " + *problem;
+        }
+    }
+    return std::nullopt;
 }
 
 inline std::optional<std::string> ImpossibleIn(const Korbalux::Communication::Port::Result& record)
@@ -160,6 +178,16 @@ inline std::optional<std::string> ImpossibleIn(const Korbalux::Communication::Ec
         }
     }
     return std::nullopt;
+}
+
+// `record` as it came, or the reply of Cmd refused as malformed (TechnicalError
+// through the connection's mapper) when it holds what cannot be true; for a
+// reader that takes a reply whole, with no result template around it.
+template <typename Cmd, typename Record>
+Record Possible(const Korbalux::RPC::Client& client, Record record)
+{
+    RefuseIf<Cmd>(client, ImpossibleIn(record));
+    return record;
 }
 
 } // namespace API::Checks

@@ -11,7 +11,10 @@
 // kCumulativeFirst, which also orders Clear), each placed by MergePolicy
 // (api/core/HistoryMergePolicies.h) from its timestamp. What a reply lists
 // decides the policy: MergeByTimestamp where the server lists its whole buffer
-// at every read, MergeLatestInPlace where it lists each closed sample once.
+// at every read, MergeLatestInPlace where it lists each closed sample once and
+// the running one at every read, AppendEach where it lists each closed sample
+// once and never the running one (the history then sets kNewestIntervalRuns
+// false).
 //
 // A new family plugs in with a sample class and a policy:
 //
@@ -79,7 +82,8 @@ public:
     bool Initialize() override { return AbstractRefreshableResult::Initialize(); }
 
     // "Sampling.IntervalDuration", "Sampling.BufferLength" (both may ask the
-    // server) and "Refresh.Timestamp"; Self may override entries in its own table.
+    // server) and "Refresh.Timestamp" (a server time: decimal nanoseconds,
+    // never a duration text); Self may override entries in its own table.
     const AttributeTable& DescriptionAttributes() const override
     {
         static const AttributeTable table =
@@ -87,8 +91,7 @@ public:
                 {"Sampling.IntervalDuration",
                  [](const SampleListHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
                 {"Sampling.BufferLength", &SampleListHistory::SamplingBufferLengthGet},
-                {"Refresh.Timestamp",
-                 [](const SampleListHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+                {"Refresh.Timestamp", [](const SampleListHistory& self) { return self.RefreshTimestampGet(); }},
             });
         return table;
     }
@@ -135,7 +138,7 @@ public:
     Data* CumulativeLatestGet() const override
     {
         if (fCumulative.empty()) {
-            throw PrivateExceptions::OutOfRange("no cumulative sample");
+            throw OutOfRange("no cumulative sample");
         }
         return fCumulative.back().Get();
     }
@@ -144,13 +147,18 @@ public:
     std::vector<Data*> IntervalGet() const override { return Pointers(fInterval); }
     Data* IntervalGetByIndex(unsigned int index) const override { return AtIndex(fInterval, index); }
     Data* IntervalGetByTime(long long timestampNs) const override { return AtTime(fInterval, timestampNs); }
-    // The one before the running (newest) interval, or the only one.
+    // The newest closed interval: the one before the running (newest) one, or
+    // the only one; the newest where the server lists closed intervals only
+    // (kNewestIntervalRuns false).
     Data* IntervalLatestGet() const override
     {
         if (fInterval.empty()) {
-            throw PrivateExceptions::OutOfRange("no interval sample");
+            throw OutOfRange("no interval sample");
         }
-        return fInterval[fInterval.size() >= 2 ? fInterval.size() - 2 : 0].Get();
+        if constexpr (Self::kNewestIntervalRuns) {
+            return fInterval[fInterval.size() >= 2 ? fInterval.size() - 2 : 0].Get();
+        }
+        return fInterval.back().Get();
     }
     std::size_t IntervalLengthGet() const override { return fInterval.size(); }
 
@@ -206,6 +214,12 @@ protected:
     // interval ones (a failure in the first pass then leaves the second list
     // as it was).
     static constexpr bool kCumulativeFirst = false;
+    // Whether the server's newest interval sample is the running one, which
+    // IntervalLatestGet then passes over.
+    static constexpr bool kNewestIntervalRuns = true;
+    // Whether a failed lookup's OutOfRange names what was looked for (an
+    // index, a time); without, it carries no information.
+    static constexpr bool kOutOfRangeNamesValue = true;
 
     static std::optional<long long> ReceivedTimestamp(const Sample& received)
     {
@@ -281,10 +295,19 @@ private:
         return pointers;
     }
 
+    template <typename Value>
+    static PrivateExceptions::OutOfRange OutOfRange(const Value& lookedFor)
+    {
+        if constexpr (Self::kOutOfRangeNamesValue) {
+            return PrivateExceptions::OutOfRange(lookedFor);
+        }
+        return PrivateExceptions::OutOfRange();
+    }
+
     static Data* AtIndex(const Samples& list, unsigned int index)
     {
         if (index >= list.size()) {
-            throw PrivateExceptions::OutOfRange(index);
+            throw OutOfRange(index);
         }
         return list[index].Get();
     }
@@ -296,7 +319,7 @@ private:
                 return sample.Get();
             }
         }
-        throw PrivateExceptions::OutOfRange(timestampNs);
+        throw OutOfRange(timestampNs);
     }
 
     // Empties the list before the samples go, oldest first, so a sample's

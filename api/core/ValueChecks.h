@@ -15,6 +15,7 @@
 //
 // Threads: any; the checks hold no state.
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "communication/CounterKind.h"
 #include "rpc/Client.h"
 
 namespace API::Checks {
@@ -69,63 +71,54 @@ std::string NoLongerThan(const Korbalux::RPC::Client& client, std::string text, 
 
 // ---- Counter maps ----------------------------------------------------------
 
-// The ids of a counter family that count frames, bytes or events: never below
-// zero. Time stamps, latencies, intervals and sizes are not among them, nor is
-// anything of a family that names none of these counts.
+// Whether the counter-id table of Id says which ids count (KindOf, see
+// communication/CounterKind.h). A family without one has no counts to check.
 template <typename Id>
-const std::vector<Id>& CountIds()
+concept CountKindsKnown = requires(Id id)
 {
-    static const std::vector<Id> ids = [] {
-        std::vector<Id> counts;
-        if constexpr (requires { Id::PacketCount; }) {
-            counts.push_back(Id::PacketCount);
-        }
-        if constexpr (requires { Id::ByteCount; }) {
-            counts.push_back(Id::ByteCount);
-        }
-        if constexpr (requires { Id::ErrorCount; }) {
-            counts.push_back(Id::ErrorCount);
-        }
-        if constexpr (requires { Id::PacketCountInvalid; }) {
-            counts.push_back(Id::PacketCountInvalid);
-        }
-        if constexpr (requires { Id::PacketCountBelowMinimum; }) {
-            counts.push_back(Id::PacketCountBelowMinimum);
-            counts.push_back(Id::PacketCountAboveMaximum);
-        }
-        if constexpr (requires { Id::OutOfSequenceCount; }) {
-            counts.push_back(Id::OutOfSequenceCount);
-            counts.push_back(Id::InvalidSequenceCount);
-            counts.push_back(Id::MissingPacketCount);
-        }
-        if constexpr (requires { Id::BucketCount; }) {
-            counts.push_back(Id::BucketCount);
-        }
-        return counts;
-    }();
-    return ids;
-}
+    {
+        KindOf(id)
+        } -> std::same_as<Korbalux::Communication::CounterKind>;
+};
 
-// The first count of `counters` below zero, as the getters read it (the first
-// entry of an id).
-template <typename Map>
-std::optional<std::string> NegativeCount(const Map& counters)
+// "<counter> <value>, negative" for one entry of a counter map when its id is
+// a count and its value below zero.
+template <typename Id, typename Value>
+std::optional<std::string> NegativeCountEntry(Id id, Value value)
 {
-    for (const auto id : CountIds<typename Map::key_type>()) {
-        const typename Map::mapped_type* value = nullptr;
-        if constexpr (requires { value = counters.find(id); }) {
-            value = counters.find(id); // the library's maps answer a pointer
-        } else if (const auto found = counters.find(id); found != counters.end()) {
-            value = &found->second;
-        }
-        if (value != nullptr && *value < 0) {
+    if constexpr (CountKindsKnown<Id>) {
+        if (value < 0 && KindOf(id) == Korbalux::Communication::CounterKind::Count) {
             std::ostringstream name;
             if constexpr (requires { name << id; }) {
                 name << id;
             } else {
                 name << "counter " << static_cast<long long>(id);
             }
-            return Negative(name.str(), static_cast<long long>(*value));
+            return Negative(name.str(), static_cast<long long>(value));
+        }
+    }
+    return std::nullopt;
+}
+
+// The first entry of `counters` (a library counter map or a std::map) whose
+// id its family counts and whose value is below zero. Every entry is looked
+// at, a repeated id's too: a record holding a negative count anywhere cannot
+// be true, whichever entry a getter reads.
+template <typename Map>
+std::optional<std::string> NegativeCount(const Map& counters)
+{
+    if constexpr (requires { counters.keys(); }) {
+        const std::size_t size = counters.size();
+        for (std::size_t n = 0; n < size; ++n) {
+            if (auto problem = NegativeCountEntry(counters.keys()[n], counters.values()[n])) {
+                return problem;
+            }
+        }
+    } else {
+        for (const auto& [id, value] : counters) {
+            if (auto problem = NegativeCountEntry(id, value)) {
+                return problem;
+            }
         }
     }
     return std::nullopt;

@@ -57,8 +57,6 @@ constexpr Detail::EnumWire<HTTPRequestStatus, Wire::RequestStatus> kStatusWire[]
 // The first delay of each wait, in milliseconds.
 constexpr long long kConnectedFirstDelayMs = 100;
 constexpr long long kFinishedFirstDelayMs = 50;
-constexpr long long kNsPerMs = 1000000;
-constexpr long long kNsPerSecond = 1000000000;
 
 Korbalux::RPC::RemoteId CreateClientOnServer(const BurstmillPort& port)
 {
@@ -76,24 +74,6 @@ std::optional<int> ReadPort(const std::string& text)
         return std::nullopt;
     }
     return port;
-}
-
-// The wait's sleep: the delay while more than `threshold` remains, the rest
-// otherwise; false when nothing remains.
-bool SleepStep(long long& remainingNs, long long& delayMs, long long thresholdNs)
-{
-    if (remainingNs > thresholdNs) {
-        Detail::SleepInterruptibly(delayMs * kNsPerMs);
-        remainingNs -= delayMs * kNsPerMs;
-        delayMs = Detail::NextPollDelayMs(delayMs);
-        return true;
-    }
-    if (remainingNs > 0) {
-        Detail::SleepInterruptibly(remainingNs);
-        remainingNs = 0;
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -221,6 +201,10 @@ HTTPSessionInfo* HTTPClient::HttpSessionInfoGet()
 
 void HTTPClient::HttpSessionInfoDestroy() { fImpl->sessionInfo = ChildObject<HTTPSessionInfo>(); }
 
+HTTPResultSnapshot* HTTPClient::ResultGet() { return HttpSessionInfoGet()->ResultGet(); }
+
+HTTPResultHistory* HTTPClient::ResultHistoryGet() { return HttpSessionInfoGet()->ResultHistoryGet(); }
+
 CapturedHTTPData* HTTPClient::CaptureGet()
 {
     ChildObject<CapturedHTTPData> fresh = MakeChildObject<CapturedHTTPData>(*this);
@@ -269,6 +253,11 @@ HTTPClient::RequestStartType HTTPClient::RequestStartTypeGet() const { return fI
 
 void HTTPClient::RequestInitialTimeToWaitSet(long long waitNs)
 {
+    // A time to wait before now cannot be waited; refused here, whatever the
+    // start type, rather than when the schedule is made.
+    if (waitNs < 0) {
+        throw PrivateExceptions::InvalidConfig(waitNs);
+    }
     switch (fImpl->requestStartType) {
     case RequestStartType::Direct:
         break;
@@ -313,11 +302,21 @@ std::string HTTPClient::ErrorMessageGet() const
     }
 }
 
+std::string HTTPClient::ErrorCauseGet() const
+{
+    try {
+        getClient().send<ClientCommands::RethrowException>(getRemoteId());
+    } catch (const Exception& error) {
+        return error.GetCode() + ": " + error.getMessage();
+    }
+    return "";
+}
+
 bool HTTPClient::WaitUntilConnected(long long timeoutNs)
 {
-    long long remainingNs = timeoutNs;
-    long long delayMs = kConnectedFirstDelayMs;
-    for (;;) {
+    Detail::PollPacing pacing(timeoutNs, kConnectedFirstDelayMs, Detail::PollPacing::DelayRule::WhileMoreThanDelay,
+                              Detail::WaitClock::Steady());
+    do {
         const HTTPRequestStatus status = RequestStatusGet();
         switch (status) {
         case HTTPRequestStatus::Running:
@@ -327,23 +326,25 @@ bool HTTPClient::WaitUntilConnected(long long timeoutNs)
             throw PrivateExceptions::InvalidActionForState(status);
         case HTTPRequestStatus::Stopped:
             throw ConfigError(status);
-        case HTTPRequestStatus::Error:
-            throw TechnicalError(status);
+        case HTTPRequestStatus::Error: {
+            // The status alone says nothing of what went wrong: the request's
+            // own error is named beside it.
+            const std::string cause = ErrorCauseGet();
+            throw TechnicalError(cause.empty() ? ConvertHTTPRequestStatusToString(status)
+                                               : ConvertHTTPRequestStatusToString(status) + ", " + cause);
+        }
         default:
             break;
         }
-        // Sleeps the delay only while more than the delay remains.
-        if (!SleepStep(remainingNs, delayMs, delayMs * kNsPerMs)) {
-            return false;
-        }
-    }
+    } while (pacing.SleepBeforeNextPoll());
+    return false;
 }
 
 bool HTTPClient::WaitUntilFinished(long long timeoutNs)
 {
-    long long remainingNs = timeoutNs;
-    long long delayMs = kFinishedFirstDelayMs;
-    for (;;) {
+    Detail::PollPacing pacing(timeoutNs, kFinishedFirstDelayMs, Detail::PollPacing::DelayRule::WhileMoreThanOneSecond,
+                              Detail::WaitClock::Steady());
+    do {
         const HTTPRequestStatus status = RequestStatusGet();
         switch (status) {
         case HTTPRequestStatus::Finished:
@@ -359,10 +360,8 @@ bool HTTPClient::WaitUntilFinished(long long timeoutNs)
         default:
             break;
         }
-        if (!SleepStep(remainingNs, delayMs, kNsPerSecond)) {
-            return false;
-        }
-    }
+    } while (pacing.SleepBeforeNextPoll());
+    return false;
 }
 
 void HTTPClient::RequestUriSet(const std::string& uri)

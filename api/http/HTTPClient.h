@@ -10,10 +10,10 @@
 // schedule (start type Scheduled), and the client can be a schedule-group
 // member. Its status is the server's and is asked on every call.
 //
-// Configuration is kept as the Parts of the class say: some values are kept
-// once the server accepted them (getters send nothing), some are fetched once
-// and then kept, the rest are asked every time. A setter sends, waits, and only
-// then stores; a refused value changes nothing.
+// Configuration comes in three kinds: values kept once the server accepted
+// them (their getters send nothing), values fetched once and then kept, and
+// values asked every time; each getter below says which. A setter sends,
+// waits, and only then stores; a refused value changes nothing.
 //
 // Owned by its port (BurstmillPort::ProtocolHttpClientAdd / Remove). Finalize
 // releases the children, destroys the page-request schedule ("Schedule.Destroy")
@@ -43,6 +43,8 @@ namespace API {
 
 class BurstmillPort;
 class CapturedHTTPData;
+class HTTPResultHistory;
+class HTTPResultSnapshot;
 class HTTPSessionInfo;
 
 class HTTPClient : public SchedulableObject,
@@ -80,8 +82,10 @@ public:
     // time to wait. InvalidEnumException for another value, nothing sent.
     void RequestStartTypeSet(RequestStartType type);
     RequestStartType RequestStartTypeGet() const;
-    // Nanoseconds. Kept while Direct (nothing sent); while Scheduled passed to
-    // every schedule of the client ("Schedule.SetInitialTimeToWait").
+    // Nanoseconds, 0 and up (below: PrivateExceptions::InvalidConfig, a
+    // ConfigError naming the value, nothing sent). Kept while Direct (nothing
+    // sent); while Scheduled passed to every schedule of the client
+    // ("Schedule.SetInitialTimeToWait").
     void RequestInitialTimeToWaitSet(long long waitNs);
     long long RequestInitialTimeToWaitGet() const;
 
@@ -105,15 +109,20 @@ public:
 
     // Polls the status, sleeping between polls (100 ms growing by a tenth per
     // poll up to 1 s), until connected (Running or Finished: true) or the
-    // timeout (ns) has been slept (false; a timeout of 0 or less polls once).
+    // time limit (ns) has passed (false; a limit of 0 or less polls once).
+    // The wait ends within the limit plus the time of the one poll under way
+    // when it passed (a server that does not answer holds that poll).
     // Configuration: PrivateExceptions::InvalidActionForState; Stopped:
-    // ConfigError; Error: TechnicalError, each carrying the status's text.
-    // Ctrl-C ends the wait with KeyboardInterrupt.
+    // ConfigError; Error: TechnicalError, carrying the status's text and the
+    // request's own error ("Error, TCPConnectionRefused: ..."). Ctrl-C ends
+    // the wait with KeyboardInterrupt.
     bool WaitUntilConnected(long long timeoutNs);
-    // The same until Finished (true), from 50 ms per poll. Configuration or
-    // Stopped: PrivateExceptions::InvalidActionForState; Error: the error that
-    // ended the request, as the server reports it. The time limit holds in
-    // every state.
+    // Polls the status as WaitUntilConnected does, from 50 ms per poll, until
+    // Finished (true) or the time limit (ns) has passed (false). The wait ends
+    // within the limit plus the time of the one poll under way when it passed,
+    // in every state. Configuration or Stopped:
+    // PrivateExceptions::InvalidActionForState; Error: the error that ended
+    // the request, as the server reports it.
     bool WaitUntilFinished(long long timeoutNs);
 
     // Sends "HTTP.Client.SetRequestURI" with the URI; the server reads it (an
@@ -206,6 +215,12 @@ public:
     // Drops the session information, whose server object is destroyed (not
     // awaited); nothing when there is none.
     void HttpSessionInfoDestroy();
+    // The request's cumulative and sampled HTTP counters:
+    // HttpSessionInfoGet() (made on the first call), then its ResultGet or
+    // ResultHistoryGet. The session information keeps them; the same objects
+    // until HttpSessionInfoDestroy.
+    HTTPResultSnapshot* ResultGet();
+    HTTPResultHistory* ResultHistoryGet();
     // A new copy of the request's captured HTTP data ("HTTP.Client.GetCapture",
     // awaited), replacing (and destroying) the copy held before; when the
     // fetch fails, its error propagates and the copy held before stays.
@@ -221,6 +236,9 @@ private:
 
     // The port's server, for the port checks.
     void CheckPort(int port) const;
+    // The request's error as "<class>: <message>", "" when the server reports
+    // none; other failures propagate.
+    std::string ErrorCauseGet() const;
 
     std::unique_ptr<Impl> fImpl;
 };

@@ -15,9 +15,8 @@ HTTPMultiResultData::~HTTPMultiResultData() = default;
 
 const AttributeTable& HTTPMultiResultData::DescriptionAttributes() const
 {
-    static const AttributeTable table = HTTPMultiCountersFromMap::CounterAttributes<HTTPMultiResultData>(
-        AbstractObject::DescriptionAttributes(),
-        {{"Snapshot.Type", [](const HTTPMultiResultData& self) { return self.TypeGet(); }}});
+    static const AttributeTable table =
+        HTTPMultiCountersFromMap::CounterAttributes<HTTPMultiResultData>(AbstractObject::DescriptionAttributes(), {});
     return table;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // One sample of the counters of a multi-session HTTP client or server, over
-// one sampling interval or since the flow began. Made, updated and owned by
-// HTTPMultiResultHistory only; it keeps nothing but the counter map it was
-// last given, never talks to the server and is not reached by the history's
-// Refresh or description. Getters, speeds, debug counters and their errors:
+// one sampling interval or since the flow began. Made and owned by
+// HTTPMultiResultHistory only; it keeps the counter map it was made with,
+// never talks to the server and is not reached by the history's Refresh or
+// description. Getters, speeds, debug counters and their errors:
 // api/http/HTTPMultiResultCounters.h. Threads: the API thread only.
 
 #include "api/core/CounterResultData.h"
@@ -28,7 +28,7 @@ public:
                         const Korbalux::Communication::HTTP::MultiClient::Counters& counters, ResultDataType type);
     ~HTTPMultiResultData() override;
 
-    // "Snapshot.Type" and the counter attributes.
+    // The eleven counter attributes.
     const AttributeTable& DescriptionAttributes() const override;
     // ns: the interval the counters cover ("SnapshotInterval").
     long long IntervalDurationGet() const { return HTTPMultiCountersFromMap::IntervalDurationGet(); }

@@ -49,6 +49,15 @@ HTTPMultiResultHistory* HTTPMultiResultHistory::Create(HTTPMultiServer& server)
     return new HTTPMultiServerResultHistory(server);
 }
 
+const AttributeTable& HTTPMultiResultHistory::DescriptionAttributes() const
+{
+    static const AttributeTable table =
+        AbstractRefreshableResult::DescriptionAttributes().With<HTTPMultiResultHistory>({
+            {"RefreshTimestamp", &HTTPMultiResultHistory::RefreshTimestampGet},
+        });
+    return table;
+}
+
 bool HTTPMultiResultHistory::Initialize()
 {
     RefreshImpl();

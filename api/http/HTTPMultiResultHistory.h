@@ -4,11 +4,12 @@
 // the server's cumulative and interval samples, merged into two local lists at
 // every refresh ("HTTP.MultiClient.GetHistory" or "HTTP.MultiServer.GetHistory",
 // alone or batched with the other histories of the same kind on the server).
-// The server lists each closed interval once and the running one at every
-// read; a sample that repeats the newest held sample's "Timestamp" updates it
-// in place, any other is appended, so the interval samples always add up to
-// the newest cumulative one. Behaviour, lookups and errors:
-// api/core/SampleListHistory.h.
+// The server hands each closed interval over once and never the running one;
+// every sample received is appended as it came (one received twice is held
+// twice), cumulative samples before interval ones, so the newest interval
+// sample is the newest closed interval and the interval samples add up to the
+// newest cumulative one. A lookup that finds nothing raises OutOfRange
+// without information. Behaviour: api/core/SampleListHistory.h.
 //
 // The sampling interval and buffer length are the owner's
 // (HTTPMultiClient/HTTPMultiServer::SamplingIntervalDurationGet and the
@@ -31,9 +32,13 @@ class HTTPMultiServer;
 
 class HTTPMultiResultHistory
     : public SampleListHistory<HTTPMultiResultHistory, HTTPMultiResultData,
-                               Korbalux::Communication::HTTP::MultiClient::Results, MergeLatestInPlace>,
+                               Korbalux::Communication::HTTP::MultiClient::Results, AppendEach>,
       public proxy::Proxiable<HTTPMultiResultHistory> {
 public:
+    static constexpr bool kCumulativeFirst = true;
+    static constexpr bool kNewestIntervalRuns = false;
+    static constexpr bool kOutOfRangeNamesValue = false;
+
     // A new history of the owner; sends nothing. The caller owns it.
     static HTTPMultiResultHistory* Create(HTTPMultiClient& client);
     static HTTPMultiResultHistory* Create(HTTPMultiServer& server);
@@ -41,6 +46,9 @@ public:
 
     // Refreshes once, then as AbstractObject.
     bool Initialize() override;
+    // "RefreshTimestamp": the server time of the last record, decimal
+    // nanoseconds.
+    const AttributeTable& DescriptionAttributes() const override;
     // One request for the owner's kind, awaited.
     void RefreshImpl() override;
 

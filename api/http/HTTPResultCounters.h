@@ -85,9 +85,14 @@ protected:
     // The session the counters are of.
     virtual const HTTPSessionInfo* SessionOf() const = 0;
 
-    // The counter attributes every HTTP result shows, then `more`.
+    // The counter attributes of an HTTP result, then `more`. A sample names
+    // its totals "Rx.ByteCount" and "Tx.ByteCount" and shows the average data
+    // speed; the snapshot names them "Rx.ByteCount.Total" and
+    // "Tx.ByteCount.Total" and has no average.
+    enum class Shape { Snapshot, Sample };
     template <typename Object>
-    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
+    static AttributeTable CounterAttributes(const AttributeTable& base, Shape shape,
+                                            std::vector<AttributeTable::Row<Object>> more)
     {
         using O = const Object&;
         using T = HTTPCountersFromMap;
@@ -106,14 +111,14 @@ protected:
         const auto latency = [](long long (T::*getter)(long long) const) {
             return [getter](O self) { return Duration((self.*getter)(0)); };
         };
+        const bool sample = shape == Shape::Sample;
         std::vector<AttributeTable::Row<Object>> rows{
-            {"Average dataspeed", [](O self) { return self.AverageDataSpeedGet(); }},
             {"Rx.ByteCount.Header", size(&T::RxByteCountHeaderGet)},
             {"Rx.ByteCount.Payload", size(&T::RxByteCountPayloadGet)},
-            {"Rx.ByteCount", size(&T::RxByteCountTotalGet)},
+            {sample ? "Rx.ByteCount" : "Rx.ByteCount.Total", size(&T::RxByteCountTotalGet)},
             {"Tx.ByteCount.Header", size(&T::TxByteCountHeaderGet)},
             {"Tx.ByteCount.Payload", size(&T::TxByteCountPayloadGet)},
-            {"Tx.ByteCount", size(&T::TxByteCountTotalGet)},
+            {sample ? "Tx.ByteCount" : "Tx.ByteCount.Total", size(&T::TxByteCountTotalGet)},
             {"Rx.ByteCount.Rate", [](O self) { return self.RxByteCountRateGet(); }},
             {"Tx.ByteCount.Rate", [](O self) { return self.TxByteCountRateGet(); }},
             {"Tx.Time.First", relative(&T::TxTimestampFirstGet)},
@@ -125,8 +130,18 @@ protected:
             {"Latency.Maximum", latency(&T::LatencyMaximumGet)},
             {"Jitter", latency(&T::JitterGet)},
         };
+        if (sample) {
+            rows.push_back({"Average dataspeed", [](O self) { return self.AverageDataSpeedGet(); }});
+        }
         rows.insert(rows.end(), more.begin(), more.end());
         return base.With<Object>(rows);
+    }
+    // What the shared snapshot and sample templates build their own tables
+    // with; the HTTP classes replace those tables with theirs.
+    template <typename Object>
+    static AttributeTable CounterAttributes(const AttributeTable& base, std::vector<AttributeTable::Row<Object>> more)
+    {
+        return CounterAttributes<Object>(base, Shape::Sample, std::move(more));
     }
 
 private:

@@ -13,6 +13,18 @@ HTTPResultData::HTTPResultData(HTTPResultHistory& history,
 
 HTTPResultData::~HTTPResultData() = default;
 
+const AttributeTable& HTTPResultData::DescriptionAttributes() const
+{
+    static const AttributeTable table =
+        CounterAttributes<HTTPResultData>(AbstractObject::DescriptionAttributes(), Shape::Sample, {});
+    return table;
+}
+
+long long HTTPResultData::TimeSnapshotRequested() const
+{
+    return GetCounter(Counters(), Korbalux::Communication::HTTP::SessionInfo::CounterId::TimeSnapshotRequested);
+}
+
 bool HTTPResultData::CoversOneInterval() const { return TypeGet() == ResultDataType::Interval; }
 
 const HTTPSessionInfo* HTTPResultData::SessionOf() const

@@ -28,6 +28,13 @@ public:
                    ResultDataType type);
     ~HTTPResultData() override;
 
+    // The counter attributes, the totals as "Rx.ByteCount" and "Tx.ByteCount",
+    // and "Average dataspeed".
+    const AttributeTable& DescriptionAttributes() const override;
+    // ns: the counter "TimeSnapshotRequested", when the server was asked for
+    // this sample.
+    long long TimeSnapshotRequested() const;
+
 protected:
     bool CoversOneInterval() const override;
     const HTTPSessionInfo* SessionOf() const override;

@@ -2,6 +2,7 @@
 
 #include "api/core/CounterLookup.h"
 #include "api/http/HTTPSessionInfo.h"
+#include "common/Duration.h"
 
 namespace API {
 
@@ -14,6 +15,17 @@ HTTPResultHistory::HTTPResultHistory(HTTPSessionInfo& session)
 }
 
 HTTPResultHistory::~HTTPResultHistory() = default;
+
+const AttributeTable& HTTPResultHistory::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractRefreshableResult::DescriptionAttributes().With<HTTPResultHistory>({
+        {"Refresh timestamp", &HTTPResultHistory::RefreshTimestampGet},
+        {"Sampling interval duration",
+         [](const HTTPResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
+        {"Sampling buffer length", &HTTPResultHistory::SamplingBufferLengthGet},
+    });
+    return table;
+}
 
 HTTPSessionInfo& HTTPResultHistory::GetHTTPSessionInfo() const { return fSession; }
 

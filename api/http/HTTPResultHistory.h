@@ -31,6 +31,10 @@ public:
     explicit HTTPResultHistory(HTTPSessionInfo& session);
     ~HTTPResultHistory() override;
 
+    // "Refresh timestamp" (decimal nanoseconds), "Sampling interval
+    // duration" and "Sampling buffer length" (both may ask the server).
+    const AttributeTable& DescriptionAttributes() const override;
+
     // The session information it belongs to.
     HTTPSessionInfo& GetHTTPSessionInfo() const;
 

@@ -1,5 +1,7 @@
 #include "api/http/HTTPResultSnapshot.h"
 
+#include <utility>
+
 #include "api/core/ResultDataType.h"
 #include "api/http/HTTPSessionInfo.h"
 
@@ -16,14 +18,23 @@ HTTPResultSnapshot::~HTTPResultSnapshot() = default;
 
 const AttributeTable& HTTPResultSnapshot::DescriptionAttributes() const
 {
-    static const AttributeTable table = CounterResultSnapshot::DescriptionAttributes().With<HTTPResultSnapshot>({
-        {"Cumulative/Interval", [](const HTTPResultSnapshot&) { return ResultDataType::Cumulative; }},
-        {"RefreshTimestamp", &HTTPResultSnapshot::RefreshTimestampGet},
-    });
+    static const AttributeTable table = CounterAttributes<HTTPResultSnapshot>(
+        AbstractRefreshableResult::DescriptionAttributes(), Shape::Snapshot,
+        {
+            {"Cumulative/Interval", [](const HTTPResultSnapshot&) { return ResultDataType::Cumulative; }},
+            {"RefreshTimestamp", &HTTPResultSnapshot::RefreshTimestampGet},
+        });
     return table;
 }
 
 long long HTTPResultSnapshot::RefreshTimestampGet() const { return GetCounter(Counters(), Id::TimeSnapshotRequested); }
+
+long long HTTPResultSnapshot::TimeSnapshotRequested() const { return RecordGet().refreshTimestamp; }
+
+void HTTPResultSnapshot::update(Korbalux::Communication::HTTP::SessionInfo::Counters counters)
+{
+    ReplaceCounters(std::move(counters));
+}
 
 bool HTTPResultSnapshot::CoversOneInterval() const { return false; }
 

@@ -26,10 +26,16 @@ public:
     explicit HTTPResultSnapshot(HTTPSessionInfo& session);
     ~HTTPResultSnapshot() override;
 
-    // The counter attributes, "Cumulative/Interval" and "RefreshTimestamp".
+    // The counter attributes (the totals as "Rx.ByteCount.Total" and
+    // "Tx.ByteCount.Total"), "Cumulative/Interval" and "RefreshTimestamp".
     const AttributeTable& DescriptionAttributes() const override;
-    // ns: the counter "TimeSnapshotRequested".
+    // ns: the counter "TimeSnapshotRequested", when the server was last asked.
     long long RefreshTimestampGet() const;
+    // ns: the server time the last record carried ahead of its counters.
+    long long TimeSnapshotRequested() const;
+    // Makes `counters` the stored counters; the record's time stays. Sends
+    // nothing.
+    void update(Korbalux::Communication::HTTP::SessionInfo::Counters counters);
 
 protected:
     bool CoversOneInterval() const override;

@@ -136,6 +136,16 @@ void HTTPServer::HttpSessionInfoDestroy(const std::string& clientId)
     fImpl->sessionInfos.erase(found);
 }
 
+HTTPResultSnapshot* HTTPServer::ResultGet(const std::string& clientId)
+{
+    return HttpSessionInfoGet(clientId)->ResultGet();
+}
+
+HTTPResultHistory* HTTPServer::ResultHistoryGet(const std::string& clientId)
+{
+    return HttpSessionInfoGet(clientId)->ResultHistoryGet();
+}
+
 BurstmillPort* HTTPServer::BurstmillPortGet() const { return &fImpl->parentPort; }
 
 BurstmillServer* HTTPServer::BurstmillServerGet() const { return fImpl->parentPort.ServerGet(); }

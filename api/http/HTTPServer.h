@@ -34,8 +34,10 @@
 namespace API {
 
 class BurstmillPort;
-class HTTPSessionInfo;
 class BurstmillServer;
+class HTTPResultHistory;
+class HTTPResultSnapshot;
+class HTTPSessionInfo;
 
 enum class HTTPServerStatus : int {
     Running = 0,
@@ -86,6 +88,13 @@ public:
     // Drops the session information of `clientId`, whose server object is
     // destroyed (not awaited); an id without one is ignored.
     void HttpSessionInfoDestroy(const std::string& clientId);
+    // The cumulative and the sampled HTTP counters of the session of
+    // `clientId`: HttpSessionInfoGet(clientId) (made on the first call for that
+    // id), then its ResultGet or ResultHistoryGet. The session information
+    // keeps them; the same objects on later calls. An id the server refuses
+    // raises its error (a ConfigError) and keeps nothing.
+    HTTPResultSnapshot* ResultGet(const std::string& clientId);
+    HTTPResultHistory* ResultHistoryGet(const std::string& clientId);
 
     // Bytes; fetched once.
     void MaximumSegmentSizeSet(int bytes);

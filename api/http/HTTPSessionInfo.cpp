@@ -48,6 +48,8 @@ constexpr Detail::EnumWire<HTTPRequestStatus, HttpWire::RequestStatus> kStatusWi
 
 std::string ConvertRoleToString(HTTPSessionInfo::Role role) { return Detail::EnumToName(kRoleNames, role); }
 
+std::string HTTPSessionInfo::ConvertRoleToString(Role role) { return API::ConvertRoleToString(role); }
+
 struct HTTPSessionInfo::Impl {
     HTTPClient* client = nullptr;
     HTTPClientMobile* mobile = nullptr;

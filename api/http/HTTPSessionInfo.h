@@ -96,6 +96,9 @@ public:
     // Asks the owner to drop this object, which is gone afterwards.
     void Destroy();
 
+    // "Client", "Server"; InvalidEnumException for any other value.
+    static std::string ConvertRoleToString(Role role);
+
 private:
     struct Impl;
     // The request queries; on failure the server object is destroyed again.

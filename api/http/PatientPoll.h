@@ -2,8 +2,11 @@
 
 // The sleeping of the HTTP clients' waits: a total time slept in slices, so
 // that Ctrl-C ends a wait promptly (Korbalux::RPC::WaitInterrupted, which the
-// Python module turns into KeyboardInterrupt), and the delay between two polls,
-// which grows by a tenth per poll up to one second.
+// Python module turns into KeyboardInterrupt), the delay between two polls,
+// which grows by a tenth per poll up to one second, and the time limit of a
+// whole wait.
+
+#include <functional>
 
 namespace API::Detail {
 
@@ -14,5 +17,48 @@ void SleepInterruptibly(long long ns);
 
 // The delay after `delayMs`: a tenth more, rounded down, at most 1000 ms.
 inline long long NextPollDelayMs(long long delayMs) { return 11 * delayMs > 9999 ? 1000 : 11 * delayMs / 10; }
+
+// What a wait reads time from and sleeps with; the steady clock and
+// SleepInterruptibly unless a test gives its own.
+struct WaitClock {
+    // Nanoseconds on a clock that never goes back.
+    using Now = std::function<long long()>;
+    // Sleeps the nanoseconds given; may throw to end the wait.
+    using Sleep = std::function<void(long long)>;
+
+    Now nowNs;
+    Sleep sleepNs;
+
+    // The steady clock and SleepInterruptibly.
+    static WaitClock Steady();
+};
+
+// The time between the polls of one wait with a time limit (ns). The delay
+// starts at `firstDelayMs` and grows with each poll; it is slept in full while
+// the time left is more than the delay (DelayRule::WhileMoreThanDelay) or more
+// than one second (DelayRule::WhileMoreThanOneSecond), else the rest is slept
+// and one poll more is made. The time left is the limit less what was slept,
+// and never more than what the clock leaves of it: a poll whose reply is slow
+// takes its time from the limit, so the wait ends within the limit plus the
+// time of the one poll under way when the limit passed. A limit of 0 or less
+// allows the first poll only.
+class PollPacing {
+public:
+    enum class DelayRule { WhileMoreThanDelay, WhileMoreThanOneSecond };
+
+    PollPacing(long long timeoutNs, long long firstDelayMs, DelayRule rule, WaitClock clock);
+
+    // Called after a poll that did not end the wait: sleeps until the next
+    // poll and returns true, or returns false when the limit is spent. Throws
+    // what the clock's sleep throws (WaitInterrupted).
+    bool SleepBeforeNextPoll();
+
+private:
+    WaitClock fClock;
+    DelayRule fRule;
+    long long fDeadlineNs;
+    long long fUnsleptNs;
+    long long fDelayMs;
+};
 
 } // namespace API::Detail

@@ -9,20 +9,20 @@
 // Each value is kept once the server accepted it or answered it, and never
 // asked again: an empty address, a port of -1 and a duration of 0 mean "not
 // known yet", and only an unknown value is asked. Ports and durations below 1
-// are refused with Korbalux::Communication::InvalidConfig carrying the value
-// (RuntimeError in Python), before anything is sent, and so is a reply below 1
-// (nothing is kept then). Analyser is the published
-// class, which binds the server's analyser (getClient, getRemoteId).
+// are refused with ConfigError naming the part and the value, before anything
+// is sent; a reply below 1 is refused as malformed (TechnicalError naming the
+// command), and nothing is kept then (DeviceSettingChecks.h). Analyser is the
+// published class, which binds the server's analyser (getClient, getRemoteId).
 //
 // Threads: the interpreter's thread only; no lock.
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "api/core/AttributeTable.h"
+#include "api/hubstead/DeviceSettingChecks.h"
 #include "api/rx/RxAnalyser.h"
-#include "communication/Exceptions.h"
-#include "communication/RangedValue.h"
 #include "communication/commands/RoamlingTraffic.h"
 #include "rpc/Client.h"
 
@@ -46,39 +46,33 @@ public:
         }
         return fAddress;
     }
-    // The frames' UDP source port; InvalidConfig below 1, nothing sent.
+    // The frames' UDP source port; ConfigError below 1, nothing sent.
     void FilterUdpSourcePortSet(int port)
     {
-        const Korbalux::Communication::DevicePort checked(port);
-        Send<typename Commands::SetFilterSourceUdpPort>(checked);
+        Send<typename Commands::SetFilterSourceUdpPort>(Detail::CheckedDevicePort(port, kSourcePort));
         fSourcePort = port;
     }
     int FilterUdpSourcePortGet() const
     {
-        return Known(fSourcePort, -1, [this] { return Send<typename Commands::GetFilterSourceUdpPort>(); });
+        return Known<typename Commands::GetFilterSourceUdpPort>(fSourcePort, -1, kSourcePort);
     }
-    // The frames' UDP destination port; InvalidConfig below 1, nothing sent.
+    // The frames' UDP destination port; ConfigError below 1, nothing sent.
     void FilterUdpDestinationPortSet(int port)
     {
-        const Korbalux::Communication::DevicePort checked(port);
-        Send<typename Commands::SetFilterDestinationUdpPort>(checked);
+        Send<typename Commands::SetFilterDestinationUdpPort>(Detail::CheckedDevicePort(port, kDestinationPort));
         fDestinationPort = port;
     }
     int FilterUdpDestinationPortGet() const
     {
-        return Known(fDestinationPort, -1, [this] { return Send<typename Commands::GetFilterDestinationUdpPort>(); });
+        return Known<typename Commands::GetFilterDestinationUdpPort>(fDestinationPort, -1, kDestinationPort);
     }
-    // How long the device watches, in nanoseconds; InvalidConfig below 1, nothing sent.
+    // How long the device watches, in nanoseconds; ConfigError below 1, nothing sent.
     void DurationSet(long long durationNs)
     {
-        const Korbalux::Communication::DeviceDuration checked(durationNs);
-        Send<typename Commands::SetDuration>(checked);
+        Send<typename Commands::SetDuration>(Detail::CheckedDeviceDuration(durationNs, kDuration));
         fDurationNs = durationNs;
     }
-    long long DurationGet() const
-    {
-        return Known(fDurationNs, 0LL, [this] { return Send<typename Commands::GetDuration>(); });
-    }
+    long long DurationGet() const { return Known<typename Commands::GetDuration>(fDurationNs, 0LL, kDuration, " ns"); }
 
 protected:
     // "Duration", "Filter.SourceAddress", "Filter.Udp.SourcePort",
@@ -99,11 +93,15 @@ private:
     friend class RxAnalyser;
 
     // The three parts as a filter text: " ip src A && udp src S && udp dst D",
-    // asking the parts not known yet.
+    // asking the parts not known yet in the text's order (one statement would
+    // leave the order of the requests to the compiler).
     std::string FilterPartsTextOf() const
     {
-        return " ip src " + FilterSourceAddressGet() + " && udp src " + std::to_string(FilterUdpSourcePortGet()) +
-               " && udp dst " + std::to_string(FilterUdpDestinationPortGet());
+        const std::string address = FilterSourceAddressGet();
+        const int sourcePort = FilterUdpSourcePortGet();
+        const int destinationPort = FilterUdpDestinationPortGet();
+        return " ip src " + address + " && udp src " + std::to_string(sourcePort) + " && udp dst " +
+               std::to_string(destinationPort);
     }
 
     template <typename Cmd, typename... Args>
@@ -113,20 +111,21 @@ private:
         return analyser.getClient().template send<Cmd>(analyser.getRemoteId(), std::forward<Args>(args)...);
     }
 
-    // The kept value, else the reply of `ask`, refused below 1.
-    template <typename T, typename Ask>
-    static T Known(T& kept, T unknown, Ask ask)
+    // The kept value, else the reply to Get, refused below 1.
+    template <typename Get, typename T>
+    T Known(T& kept, T unknown, std::string_view what, std::string_view unit = "") const
     {
         if (kept != unknown) {
             return kept;
         }
-        const T answer = ask();
-        if (answer < 1) {
-            throw Korbalux::Communication::InvalidConfig(answer);
-        }
-        kept = answer;
-        return answer;
+        const auto& analyser = static_cast<const Analyser&>(*this);
+        kept = Detail::AnsweredAtLeastOne<Get>(analyser.getClient(), T(Send<Get>()), what, unit);
+        return kept;
     }
+
+    static constexpr std::string_view kSourcePort = "UDP source port";
+    static constexpr std::string_view kDestinationPort = "UDP destination port";
+    static constexpr std::string_view kDuration = "duration";
 
     mutable std::string fAddress;
     mutable int fSourcePort = -1;
@@ -136,10 +135,12 @@ private:
 
 // What a device's receive analysers share in RxAnalyser (api/rx/RxAnalyser.h):
 // they live on a Roamling, take no filter text (no SetFilter: the parts above
-// instead), describe their parts rather than a filter, and clear their local
-// results before the server's (they stay cleared when the request fails).
+// instead), describe their parts rather than a filter, clear their local
+// results before the server's (they stay cleared when the request fails), and
+// send a tag position's 32 bits as they are, as a Hubstead takes them.
 struct RoamlingAnalyserTraits {
     using Parent = Roamling;
+    static constexpr bool kTagPositionAsBits = true;
     static constexpr bool kFilterClearsResults = false;
     static constexpr bool kDescribesFilter = false;
     static constexpr bool kFreshSnapshot = false;

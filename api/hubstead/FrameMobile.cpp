@@ -1,9 +1,12 @@
 #include "api/hubstead/FrameMobile.h"
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/frame/FrameTagTx.h"
 #include "api/hubstead/StreamMobile.h"
@@ -20,11 +23,19 @@ namespace MobileFrameCommands = Korbalux::Communication::Frame;
 
 namespace {
 
-// ConvertStringToByteString's rules, into a vector.
+// ConvertStringToByteString's rules, into a vector; its refusals as the
+// ConfigErrors a port's frame raises for the same text.
 std::vector<unsigned char> PayloadBytes(const std::string& text)
 {
     unsigned char* raw = nullptr;
-    const unsigned count = ConvertStringToByteString(text, &raw);
+    unsigned count = 0;
+    try {
+        count = ConvertStringToByteString(text, &raw);
+    } catch (const std::invalid_argument& error) {
+        throw PrivateExceptions::InvalidArgumentException(error.what());
+    } catch (const std::out_of_range& error) {
+        throw PrivateExceptions::OutOfRange(error.what());
+    }
     const std::unique_ptr<unsigned char[]> owned(raw);
     return std::vector<unsigned char>(raw, raw + count);
 }

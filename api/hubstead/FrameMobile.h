@@ -54,8 +54,8 @@ public:
     // Takes hexadecimal text ("0x01 0x02", "0102", "01 02": blanks, tabs and
     // lower-case "0x" are skipped) and sends the bytes ("Frame.SetPayload");
     // the copy follows once the server accepted them. An odd number of digits
-    // raises std::invalid_argument, any other character std::out_of_range
-    // (RuntimeError in Python, naming the C++ error); nothing is sent then.
+    // or a character that is no digit raises ConfigError quoting the text;
+    // nothing is sent then.
     void PayloadSet(const std::string& bytes);
 
     // The stream the frame belongs to.

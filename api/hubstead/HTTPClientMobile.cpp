@@ -8,6 +8,7 @@
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPSessionInfo.h"
+#include "api/hubstead/DeviceSettingChecks.h"
 #include "api/hubstead/Roamling.h"
 #include "common/Duration.h"
 #include "communication/commands/HTTPClient.h"
@@ -99,8 +100,7 @@ std::string HTTPClientMobile::RemoteAddressGet() const
 
 void HTTPClientMobile::RemotePortSet(int port)
 {
-    const Korbalux::Communication::DevicePort checked(port);
-    RemoteSet<MobileHttpCommands::Device::SetRemotePort>(*this, checked);
+    RemoteSet<MobileHttpCommands::Device::SetRemotePort>(*this, Detail::CheckedDevicePort(port, "remote TCP port"));
     fImpl->remotePort = port;
 }
 
@@ -114,8 +114,7 @@ int HTTPClientMobile::RemotePortGet() const
 
 void HTTPClientMobile::LocalPortSet(int port)
 {
-    const Korbalux::Communication::DevicePort checked(port);
-    RemoteSet<MobileHttpCommands::Device::SetLocalPort>(*this, checked);
+    RemoteSet<MobileHttpCommands::Device::SetLocalPort>(*this, Detail::CheckedDevicePort(port, "local TCP port"));
 }
 
 int HTTPClientMobile::LocalPortGet() const { return RemoteGet<MobileHttpCommands::GetLocalPort>(*this); }

@@ -15,7 +15,7 @@
 //
 // Errors: awaited commands raise the server's error as the Hubstead connection
 // translates it; a setter that fails keeps the value it had. A port below 1
-// raises InvalidConfig (the value) before anything is sent.
+// raises ConfigError (the port and the value) before anything is sent.
 // Threads: the interpreter's thread only; no lock.
 
 #include <memory>
@@ -56,11 +56,11 @@ public:
     void RemoteAddressSet(const std::string& address);
     // The address; asked from the server while none is known.
     std::string RemoteAddressGet() const;
-    // The server's TCP port; InvalidConfig below 1, nothing sent.
+    // The server's TCP port; ConfigError below 1, nothing sent.
     void RemotePortSet(int port);
     // Asked from the server once, then the kept value.
     int RemotePortGet() const;
-    // The device's own TCP port; InvalidConfig below 1, nothing sent.
+    // The device's own TCP port; ConfigError below 1, nothing sent.
     void LocalPortSet(int port);
     // Asked from the server on every call.
     int LocalPortGet() const;
@@ -78,8 +78,10 @@ public:
     void HttpMethodSet(HTTPRequestMethod method);
     void HttpMethodSet(const std::string& method);
     HTTPRequestMethod HttpMethodGet() const;
-    // Whether the request measures latency (not kept locally).
-    void LatencyEnable(bool enabled);
+    // Whether the request measures latency: true (the default) switches it
+    // on, false off. Sent as 1 or 0 ("HTTP.Client.SetLatencyEnabled"); not
+    // kept locally.
+    void LatencyEnable(bool enabled = true);
     // Whether the device connects again after it lost the connection.
     void RestartEnable(bool enabled);
     bool RestartIsEnabled() const;

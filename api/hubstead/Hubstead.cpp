@@ -4,6 +4,7 @@
 #include <iterator>
 #include <exception>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -86,6 +87,11 @@ struct Hubstead::Impl {
 Hubstead::Hubstead(Burstmill& root, const std::string& host, int port, long long timeoutNs)
     : AbstractObject(root, "Hubstead")
 {
+    // The resolver takes "" for the local host: a script that lost its host
+    // name on the way would reach whatever listens here.
+    if (host.empty()) {
+        throw ConfigError("Hubstead host name \"\" is empty");
+    }
     CheckedConnectionHost(host, "Hubstead");
     CheckedConnectionPort(port, "Hubstead");
     fImpl = std::make_unique<Impl>(*this, host, port, timeoutNs);
@@ -144,15 +150,25 @@ HubsteadServiceInfo* Hubstead::ServiceInfoGet() { return fImpl->serviceInfo.Get(
 std::vector<Roamling*> Hubstead::DeviceListGet()
 {
     const std::vector<Korbalux::RPC::RemoteId> ids = getClient().send<Wire::GetDevices>(IdentifyUser());
-    const auto held = [this](const Korbalux::RPC::RemoteId& id) {
-        return std::any_of(fImpl->roamlings.begin(), fImpl->roamlings.end(),
-                           [&id](const auto& entry) { return entry.second.Get()->getRemoteId() == id; });
-    };
+    std::set<Korbalux::RPC::RemoteId> heldIds;
+    for (const auto& entry : fImpl->roamlings) {
+        heldIds.insert(entry.second.Get()->getRemoteId());
+    }
+    const auto held = [&heldIds](const Korbalux::RPC::RemoteId& id) { return heldIds.contains(id); };
     // The server made a handle for every device; one that fails to become a
     // Roamling fails the whole list, which then leaves nothing new behind.
     std::vector<std::string> made;
     try {
+        if (ids.size() > kMaxListedDevices) {
+            getClient().refuseReply<Wire::GetDevices>(std::to_string(ids.size()) + " devices, more than " +
+                                                      std::to_string(kMaxListedDevices));
+        }
         for (const Korbalux::RPC::RemoteId& id : ids) {
+            // Each new Roamling asks the server, and its waits see Ctrl-C; a
+            // list of devices all held already asks nothing.
+            if (Korbalux::RPC::InterruptionRequested()) {
+                throw Korbalux::RPC::WaitInterrupted();
+            }
             if (held(id)) {
                 continue;
             }
@@ -161,6 +177,7 @@ std::vector<Roamling*> Hubstead::DeviceListGet()
             // A second object for an identifier already held is dropped at once.
             if (fImpl->roamlings.emplace(identifier, std::move(roamling)).second) {
                 made.push_back(identifier);
+                heldIds.insert(id);
             }
         }
     } catch (...) {
@@ -171,10 +188,10 @@ std::vector<Roamling*> Hubstead::DeviceListGet()
             // Finalize sends the handle's destroy.
             fImpl->roamlings.erase(found);
         }
+        std::set<Korbalux::RPC::RemoteId> ended(destroyed.begin(), destroyed.end());
         for (const Korbalux::RPC::RemoteId& id : ids) {
-            if (!held(id) && std::find(destroyed.begin(), destroyed.end(), id) == destroyed.end()) {
+            if (!held(id) && ended.insert(id).second) {
                 getClient().send_no_return<Korbalux::Communication::MobileDevice::Destroy>(id);
-                destroyed.push_back(id);
             }
         }
         throw;

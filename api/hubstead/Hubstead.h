@@ -17,6 +17,7 @@
 //
 // Threads: the API thread only.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +35,21 @@ class UserMobile;
 
 inline constexpr int Burstmill_DefaultHubsteadPort = 9101;
 
+// The most devices one "HSDaemon.GetDevices" reply may list. A Hubstead serves
+// a lab's devices, hundreds at most; each device new to the connection costs
+// three requests to set up, so that a list of this many already takes seconds
+// and a longer one is no real server's.
+inline constexpr std::size_t kMaxListedDevices = 10000;
+
 class Hubstead : public AbstractObject, public proxy::Proxiable<Hubstead> {
 public:
     // Connects to `host` on `port`, then reads the command list. `timeoutNs`
-    // (rounded down to whole seconds, at least one; 0 or less means 10 s)
-    // bounds the set-up, Initialize included. Throws API::ConfigError for a
-    // host holding a NUL character or a port outside 1..65535 before trying
-    // anything, otherwise the client's connection errors unchanged (the root
-    // turns them into HubsteadUnreachable). Nothing remains when it throws.
+    // (rounded down to whole seconds, at least one; 0 or less means the
+    // default 10 s) bounds the set-up, Initialize included. Throws
+    // API::ConfigError for an empty host, a host holding a NUL character or a
+    // port outside 1..65535 before trying anything, otherwise the client's
+    // connection errors unchanged (the root turns them into
+    // HubsteadUnreachable). Nothing remains when it throws.
     Hubstead(Burstmill& root, const std::string& host, int port, long long timeoutNs);
     ~Hubstead() override;
 
@@ -63,7 +71,9 @@ public:
     // user@host) for this client's devices, creates the Roamlings not known yet
     // and returns every Roamling this connection holds, by device identifier
     // (byte order). The same objects on every call; a Roamling the server no
-    // longer lists stays until DeviceDestroy. Raises the translated server error.
+    // longer lists stays until DeviceDestroy. Raises the translated server
+    // error, and TechnicalError for a reply that is no list of device ids or
+    // lists more than kMaxListedDevices; a failure leaves no new Roamling.
     std::vector<Roamling*> DeviceListGet();
     // The Roamling of `deviceIdentifier`; unknown to this connection, it is
     // created on the server ("MobileDevice.Create"). Raises ConfigError

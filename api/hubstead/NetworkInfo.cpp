@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "api/core/ValueChecks.h"
 #include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/NetworkInterfaceList.h"
 #include "api/hubstead/Roamling.h"
@@ -19,11 +20,14 @@ struct NetworkInfo::Impl {
     std::string bssid;
     Detail::NetworkInterfaceList interfaces;
 
+    // A report that no device sends (Detail::ReportProblem) is refused whole,
+    // before any interface takes a value from it.
     void query()
     {
         const Korbalux::RPC::Client& client = roamling.getClient();
         if (client.hasCommandImpl(Korbalux::Communication::GetTypeName<Mobile::NetworkInfoExtendGet>())) {
             const Mobile::NetworkInfoExt info = client.send<Mobile::NetworkInfoExtendGet>(roamling.getRemoteId());
+            Checks::RefuseIf<Mobile::NetworkInfoExtendGet>(client, Detail::ReportProblem(info.interfaces));
             for (const Mobile::InterfaceExt& record : info.interfaces) {
                 interfaces.Merge(owner, record);
             }
@@ -40,6 +44,7 @@ struct NetworkInfo::Impl {
         }
         if (client.hasCommandImpl(Korbalux::Communication::GetTypeName<Mobile::NetworkInfoGet>())) {
             const Mobile::NetworkInfo info = client.send<Mobile::NetworkInfoGet>(roamling.getRemoteId());
+            Checks::RefuseIf<Mobile::NetworkInfoGet>(client, Detail::ReportProblem(info.interfaces));
             ssid = info.ssid;
             bssid = info.bssid;
             for (const Mobile::Interface& record : info.interfaces) {

@@ -43,7 +43,7 @@ const AttributeTable& NetworkInfoMonitorResultData::DescriptionAttributes() cons
 {
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<NetworkInfoMonitorResultData>({
         {"Snapshot.Type", [](const NetworkInfoMonitorResultData& self) { return self.fImpl->kind; }},
-        {"Timestamp", [](const NetworkInfoMonitorResultData& self) { return Duration(self.TimestampGet()); }},
+        {"Timestamp", [](const NetworkInfoMonitorResultData& self) { return self.TimestampGet(); }},
         {"Number of interfaces",
          [](const NetworkInfoMonitorResultData& self) { return self.fImpl->interfaces.Size(); }},
     });

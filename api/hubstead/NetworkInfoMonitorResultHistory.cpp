@@ -2,8 +2,10 @@
 
 #include "api/core/ChildObject.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/ValueChecks.h"
 #include "api/hubstead/NetworkInfoMonitor.h"
 #include "api/hubstead/NetworkInfoMonitorResultData.h"
+#include "api/hubstead/NetworkInterfaceList.h"
 #include "common/Duration.h"
 #include "rpc/Client.h"
 
@@ -44,8 +46,7 @@ const AttributeTable& NetworkInfoMonitorResultHistory::DescriptionAttributes() c
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<NetworkInfoMonitorResultHistory>({
         {"Sampling.IntervalDuration",
          [](const NetworkInfoMonitorResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
-        {"Refresh.Timestamp",
-         [](const NetworkInfoMonitorResultHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+        {"Refresh.Timestamp", [](const NetworkInfoMonitorResultHistory& self) { return self.RefreshTimestampGet(); }},
     });
     return table;
 }
@@ -60,8 +61,32 @@ void NetworkInfoMonitorResultHistory::RefreshImpl()
 
 void NetworkInfoMonitorResultHistory::AppendToBatch(BatchType& batch) { batch.append(fImpl->monitor.getRemoteId()); }
 
+namespace {
+
+// What makes a history reply no server's, or nothing: more interface records
+// over its intervals than kMaxSampledInterfaceRecords, or an interval whose
+// report a device's network information would be refused for.
+std::optional<std::string> HistoryProblem(const Mobile::NetworkInfoMonitorResultHistory& record)
+{
+    std::size_t records = 0;
+    for (const Mobile::NetworkInfoMonitorResultData& sample : record.intervals) {
+        records += sample.networkInfo.interfaces.size();
+        if (records > Detail::kMaxSampledInterfaceRecords) {
+            return "more than " + std::to_string(Detail::kMaxSampledInterfaceRecords) + " interface records";
+        }
+        if (std::optional<std::string> problem = Detail::ReportProblem(sample.networkInfo.interfaces)) {
+            return "interval at " + std::to_string(sample.timestamp) + ": " + *problem;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A reply refused whole leaves the history as it was.
 void NetworkInfoMonitorResultHistory::AcceptResult(const Mobile::NetworkInfoMonitorResultHistory& record)
 {
+    Checks::RefuseIf<Mobile::NetworkInfoMonitorHistoryGet>(fImpl->monitor.getClient(), HistoryProblem(record));
     fImpl->refreshTimestamp = record.timestamp;
     for (const Mobile::NetworkInfoMonitorResultData& sample : record.intervals) {
         auto& intervals = fImpl->intervals;

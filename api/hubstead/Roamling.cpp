@@ -1,11 +1,15 @@
 #include "api/hubstead/Roamling.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "api/core/Capabilities.h"
 #include "api/core/ChildObject.h"
+#include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/hubstead/DeviceInfo.h"
@@ -133,17 +137,35 @@ struct Roamling::Impl {
         }
     }
 
-    // Asks both intervals anew on every call.
-    long long deadlineMs() const
+    // The reply of an interval request, within the least deadline counted
+    // from `start`: ResponseTimeout `what` when it does not come by then.
+    static long long interval(Korbalux::RPC::Future<long long>& reply, std::chrono::steady_clock::time_point start,
+                              const char* what)
     {
-        const long long heartbeatNs = roamling.HeartbeatIntervalGet();
-        return Detail::RunControlDeadlineMs(heartbeatNs, roamling.ScenarioHeartbeatIntervalGet());
+        if (!Detail::WaitForReply(reply, start, Detail::kRunControlBaseDeadlineMs)) {
+            throw ResponseTimeout(what);
+        }
+        return reply.get();
     }
 
+    // The deadline counts from the call: both intervals are asked anew, at
+    // once, and a server that answers neither them nor the run request keeps
+    // the call no longer than the least deadline.
     template <typename T>
     T take(Korbalux::RPC::Future<T>& slot, const char* what) const
     {
-        if (!Detail::WaitForReply(slot, deadlineMs())) {
+        const auto start = std::chrono::steady_clock::now();
+        const Korbalux::RPC::Client& client = roamling.getClient();
+        Korbalux::RPC::Future<long long> heartbeat =
+            client.do_send_async<Mobile::GetHeartbeatInterval>(std::make_tuple(roamling.getRemoteId()));
+        std::optional<Korbalux::RPC::Future<long long>> scenario;
+        if (Offers<Mobile::GetScenarioHeartbeatInterval>(client)) {
+            scenario =
+                client.do_send_async<Mobile::GetScenarioHeartbeatInterval>(std::make_tuple(roamling.getRemoteId()));
+        }
+        const long long heartbeatNs = interval(heartbeat, start, what);
+        const long long scenarioNs = scenario ? interval(*scenario, start, what) : 0;
+        if (!Detail::WaitForReply(slot, start, Detail::RunControlDeadlineMs(heartbeatNs, scenarioNs))) {
             throw ResponseTimeout(what);
         }
         return slot.get();
@@ -231,7 +253,13 @@ LogLevel Roamling::LogLevelGet() const
 
 void Roamling::LogLevelSet(LogLevel level) const
 {
-    const Mobile::LogLevel wire = Detail::LogLevelToWire(level);
+    Mobile::LogLevel wire{};
+    try {
+        wire = Detail::LogLevelToWire(level);
+    } catch (const InvalidEnumException<LogLevel>&) {
+        throw PrivateExceptions::InvalidArgumentException("log level " + std::to_string(static_cast<int>(level)) +
+                                                          ", none of 0 to 4");
+    }
     getClient().send<Mobile::LogLevelSet>(getRemoteId(), wire);
 }
 

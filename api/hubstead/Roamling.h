@@ -16,10 +16,12 @@
 // nothing while it is), and a synchronous form that sends it when none is
 // pending, then waits for the reply within a deadline of 10 s, or twice the
 // heartbeat interval when that is longer, or twice the scenario heartbeat
-// interval when that is longer still (both asked anew on each call). A reply
-// that misses the deadline raises ResponseTimeout and stays pending: the next
-// call waits for it again. Ctrl-C ends the wait (KeyboardInterrupt), the
-// request still pending.
+// interval when that is longer still (both asked anew on each call, at once).
+// The deadline counts from the call and bounds all of it: the interval
+// requests are awaited within the first 10 s. A reply that misses the
+// deadline raises ResponseTimeout and stays pending: the next call waits for
+// it again. Ctrl-C ends the wait (KeyboardInterrupt), the request still
+// pending.
 //
 // Threads: the API thread only.
 
@@ -96,9 +98,9 @@ public:
     std::string LogGet() const;
     // Empties the device's log.
     void LogClear() const;
-    // InvalidEnumException of the wire enumeration for a level the table lacks.
+    // TechnicalError (a malformed reply) for a level no LogLevel has.
     LogLevel LogLevelGet() const;
-    // InvalidEnumException for a value outside LogLevel; nothing is sent then.
+    // ConfigError naming the value for one outside LogLevel; nothing is sent then.
     void LogLevelSet(LogLevel level) const;
 
     // How often the device reports to its Hubstead, nanoseconds; sent as
@@ -115,15 +117,17 @@ public:
     // How long a started scenario runs, nanoseconds (0: until stopped).
     void ScenarioDurationSet(long long durationNs) const;
     long long ScenarioDurationGet() const;
-    // How often the device reports while its scenario runs, nanoseconds.
-    // UnsupportedFeature on a server without the command; nothing is sent then.
+    // How often the device reports while its scenario runs, nanoseconds; 0, the
+    // value a device starts with, sets none (the run-control deadline then
+    // follows the heartbeat interval alone). UnsupportedFeature on a server
+    // without the command; nothing is sent then.
     void ScenarioHeartbeatIntervalSet(long long intervalNs);
     // 0, without a request, on a server without the command.
     long long ScenarioHeartbeatIntervalGet() const;
 
     // The device's state: Available (nobody holds the lock), Reserved (locked,
-    // no scenario running), Starting, Running. InvalidEnumException of the wire
-    // enumeration for a state the table lacks.
+    // no scenario running), Starting, Running. TechnicalError (a malformed
+    // reply naming the command) for a state no DeviceStatus has.
     DeviceStatus StatusGet() const;
 
     // All capabilities: the server's (when it lists them), completed with the
@@ -135,9 +139,12 @@ public:
     // Whether the capability is there and its value true, above 0 or not empty.
     bool CapabilityIsSupported(const std::string& name) const;
 
-    // The scenario: see the class comment. Start returns the server time, in
-    // nanoseconds, at which the device starts. Stop raises UnsupportedFeature on
-    // a server without "MobileDevice.Stop", sending nothing.
+    // The scenario: see the class comment. Each synchronous call returns or
+    // raises ResponseTimeout within its deadline (10 s, or twice the longer
+    // heartbeat interval), counted from the call. Start returns the server
+    // time, in nanoseconds, at which the device starts. Stop raises
+    // UnsupportedFeature on a server without "MobileDevice.Stop", sending
+    // nothing.
     void PrepareAsync();
     void Prepare();
     void StartAsync();

@@ -1,10 +1,10 @@
 #pragma once
 
-// The one bounded wait of a Roamling's run control: for a pending reply, at
-// most a deadline in milliseconds, however large (a deadline the steady clock
-// cannot count means no deadline), and interruptible like every wait for a
-// server (rpc/ReplyWait.h): an installed interruption check (Ctrl-C in the
-// Python module) ends it with WaitInterrupted, the reply still pending.
+// The one bounded wait of a Roamling's run control: for a pending reply, until
+// a deadline in milliseconds after a start, however large (a deadline the
+// steady clock cannot count means no deadline), and interruptible like every
+// wait for a server (rpc/ReplyWait.h): an installed interruption check (Ctrl-C
+// in the Python module) ends it with WaitInterrupted, the reply still pending.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +14,10 @@
 
 namespace API::Detail {
 
+// The least deadline, milliseconds: what the heartbeat intervals are asked
+// within, before they can tell a longer one.
+inline constexpr long long kRunControlBaseDeadlineMs = 10000;
+
 // The deadline of a synchronous run-control call, milliseconds: 10 s, or twice
 // the heartbeat interval when that is longer, or twice the scenario heartbeat
 // interval when that is longer still (both in nanoseconds, taken in whole
@@ -22,7 +26,7 @@ inline long long RunControlDeadlineMs(long long heartbeatNs, long long scenarioH
 {
     const long long heartbeatMs = heartbeatNs / 1000000;
     const long long scenarioMs = scenarioHeartbeatNs / 1000000;
-    long long deadline = 10000;
+    long long deadline = kRunControlBaseDeadlineMs;
     if (heartbeatMs > deadline) {
         deadline = 2 * heartbeatMs;
     }
@@ -32,15 +36,16 @@ inline long long RunControlDeadlineMs(long long heartbeatNs, long long scenarioH
     return deadline;
 }
 
-// Whether the reply is there before `deadlineMs` milliseconds have passed.
+// Whether the reply is there before `deadlineMs` milliseconds have passed
+// since `start` (steady clock).
 template <typename T>
-bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)
+bool WaitForReply(const Korbalux::RPC::Future<T>& reply, std::chrono::steady_clock::time_point start,
+                  long long deadlineMs)
 {
     using Clock = std::chrono::steady_clock;
     if (reply.ready()) {
         return true;
     }
-    const Clock::time_point start = Clock::now();
     const long long countableMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start).count() - 1;
     const bool bounded = deadlineMs < countableMs;
@@ -60,6 +65,13 @@ bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)
             return true;
         }
     }
+}
+
+// The same, from now.
+template <typename T>
+bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)
+{
+    return WaitForReply(reply, std::chrono::steady_clock::now(), deadlineMs);
 }
 
 } // namespace API::Detail

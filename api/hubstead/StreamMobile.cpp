@@ -6,6 +6,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
+#include "api/hubstead/DeviceSettingChecks.h"
 #include "api/hubstead/FrameMobile.h"
 #include "api/hubstead/Roamling.h"
 #include "api/results/StreamResultHistory.h"
@@ -41,6 +42,7 @@ struct StreamMobile::Impl {
 
 StreamMobile::StreamMobile(Roamling& roamling)
     : AbstractObject(roamling, "StreamMobile"),
+      GroupSchedulableObject(GroupMemberKind::None),
       Korbalux::RPC::ClientObject<StreamMobile>(
           roamling.getClient(), roamling.getClient().send<MobileStreamCommands::Create>(roamling.getRemoteId())),
       fImpl(std::make_unique<Impl>(roamling))
@@ -70,11 +72,14 @@ bool StreamMobile::Finalize()
     return AbstractObject::Finalize();
 }
 
+// The new snapshot is in place before the one it replaces goes, so that a
+// failed fetch keeps the old one; the refresh's walk over the children leaves
+// out a child made here (RefreshMakesFetchedChildren), so the counters are
+// fetched once.
 void StreamMobile::RefreshImpl()
 {
-    // Made anew by the next ResultGet, so that the counters are fetched once
-    // (the walk over the children would refresh a snapshot made here again).
-    fImpl->snapshot = {};
+    ChildObject<StreamResultSnapshot> made = MakeChildObject<StreamResultSnapshot>(*this);
+    std::swap(fImpl->snapshot, made);
 }
 
 long long StreamMobile::NumberOfFramesGet() const { return fImpl->numberOfFrames; }
@@ -111,8 +116,7 @@ void StreamMobile::TypeOfServiceSet(int tos)
 
 void StreamMobile::SourcePortSet(int port)
 {
-    const Korbalux::Communication::DevicePort checked(port);
-    RemoteSet<MobileStreamCommands::SetLocalPort>(*this, checked);
+    RemoteSet<MobileStreamCommands::SetLocalPort>(*this, Detail::CheckedDevicePort(port, "UDP source port"));
     fImpl->sourcePort = port;
 }
 
@@ -126,8 +130,7 @@ int StreamMobile::SourcePortGet() const
 
 void StreamMobile::DestinationPortSet(int port)
 {
-    const Korbalux::Communication::DevicePort checked(port);
-    RemoteSet<MobileStreamCommands::SetRemotePort>(*this, checked);
+    RemoteSet<MobileStreamCommands::SetRemotePort>(*this, Detail::CheckedDevicePort(port, "UDP destination port"));
     fImpl->destinationPort = port;
 }
 

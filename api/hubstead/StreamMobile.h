@@ -13,22 +13,30 @@
 //
 // Owned by its Roamling (Roamling::TxStreamAdd / TxStreamRemove). The stream
 // owns its frames and its results. The cumulative snapshot is the one object
-// a refresh replaces: a refresh of the stream drops it (a handle to it raises
-// ReferenceError in Python) and the next ResultGet makes a new one, fetched
-// once; the history is made once and kept.
+// a refresh replaces: a refresh of the stream makes a new one, fetched once,
+// and drops the one before (a handle to it raises ReferenceError in Python);
+// the history is made once and kept.
+//
+// A stream of a Roamling is a GroupSchedulableObject as a port's stream is,
+// but no schedule group takes it: a group sends its members' ids to their
+// traffic server, and a Roamling's stream is an object of its Hubstead
+// (MembersAdd raises ConfigError). SetScheduleGroup and UnsetScheduleGroup only
+// record a group locally.
 //
 // Teardown (Finalize): the results, the frames first to last (each sends
 // "Frame.Destroy"), then "Stream.Destroy"; nothing is awaited.
 //
 // Errors: awaited commands raise the server's error as the Hubstead
-// connection translates it; a port below 1 raises InvalidConfig (the value)
-// before anything is sent. Threads: the interpreter's thread only; no lock.
+// connection translates it; a port below 1 raises ConfigError (the port and
+// the value) before anything is sent. Threads: the interpreter's thread only;
+// no lock.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/GroupSchedulableObject.h"
 #include "api/core/Proxy.h"
 #include "api/stream/AbstractStream.h"
 #include "rpc/ClientObject.h"
@@ -42,6 +50,8 @@ class StreamResultSnapshot;
 
 class StreamMobile : public AbstractStream,
                      public AbstractObject,
+                     public GroupSchedulableObject,
+                     public RefreshMakesFetchedChildren,
                      public Korbalux::RPC::ClientObject<StreamMobile>,
                      public proxy::Proxiable<StreamMobile> {
 public:
@@ -56,7 +66,8 @@ public:
     const AttributeTable& DescriptionAttributes() const override;
     // Teardown as above. No operation may be called afterwards.
     bool Finalize() override;
-    // Drops the cumulative snapshot: the next ResultGet fetches a new one.
+    // Replaces the cumulative snapshot by a new one, fetched once
+    // ("Stream.GetCounters"); when the fetch fails, the snapshot held stays.
     void RefreshImpl() override;
 
     long long NumberOfFramesGet() const override;
@@ -73,11 +84,11 @@ public:
     int TypeOfServiceGet() const;
     // Sends "Stream.SetTypeOfService".
     void TypeOfServiceSet(int tos);
-    // The UDP source port: sends "Stream.SetLocalPort"; InvalidConfig below 1, nothing sent.
+    // The UDP source port: sends "Stream.SetLocalPort"; ConfigError below 1, nothing sent.
     void SourcePortSet(int port);
     // Asks "Stream.GetLocalPort" while not known, then answers from the copy.
     int SourcePortGet() const;
-    // The UDP destination port: sends "Stream.SetRemotePort"; InvalidConfig below 1, nothing sent.
+    // The UDP destination port: sends "Stream.SetRemotePort"; ConfigError below 1, nothing sent.
     void DestinationPortSet(int port);
     // Asks "Stream.GetRemotePort" while not known, then answers from the copy.
     int DestinationPortGet() const;
@@ -90,7 +101,7 @@ public:
     // snapshot and the history (where they exist) forget their counters.
     void ResultClear() override;
     // The cumulative counters: made (and fetched once) when none is held,
-    // kept until the stream's next refresh; a failed fetch keeps nothing.
+    // replaced by the stream's next refresh; a failed fetch keeps nothing.
     StreamResultSnapshot* ResultGet() override;
     // The sampled history: made (and fetched once) on the first call, then kept.
     StreamResultHistory* ResultHistoryGet() override;

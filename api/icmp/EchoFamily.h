@@ -2,14 +2,13 @@
 
 // What the echo cores (EchoProtocolCore, EchoSessionCore, EchoSessionInfoCore)
 // take of a family: its wire commands, the traits the simulator serves them
-// by too (communication/commands/ICMP.h, ICMPv6.h), its layer-3
-// configuration, and its published classes. Each published class derives
-// from its core, so the objects the cores make and hand out are of the
-// family's own classes; the small differences in behaviour and wording
-// between the families are constants of those classes.
-
-#include "communication/commands/ICMP.h"
-#include "communication/commands/ICMPv6.h"
+// by too (communication/commands/EchoCommands.h), its layer-3 configuration,
+// and its published classes. Each published class derives from its core, so
+// the objects the cores make and hand out are of the family's own classes; the
+// small differences in behaviour and wording between the families are
+// constants of those classes. A family names itself in its own header
+// (ICMPEchoFamily.h) and instantiates each core in the source of the class
+// that derives from it, from the core's <Core>Impl.h.
 
 namespace API {
 
@@ -21,19 +20,5 @@ struct EchoFamily {
     using Session = SessionClass;
     using Info = InfoClass;
 };
-
-class IPv4Configuration;
-class ICMPProtocol;
-class ICMPEchoSession;
-class ICMPEchoSessionInfo;
-using ICMPEchoFamily = EchoFamily<Korbalux::Communication::ICMPv4::EchoCommands, IPv4Configuration, ICMPProtocol,
-                                  ICMPEchoSession, ICMPEchoSessionInfo>;
-
-class IPv6Configuration;
-class ICMPv6Protocol;
-class ICMPv6EchoSession;
-class ICMPv6EchoSessionInfo;
-using ICMPv6EchoFamily = EchoFamily<Korbalux::Communication::ICMPv6::EchoCommands, IPv6Configuration, ICMPv6Protocol,
-                                    ICMPv6EchoSession, ICMPv6EchoSessionInfo>;
 
 } // namespace API

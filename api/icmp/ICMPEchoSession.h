@@ -28,8 +28,11 @@
 
 #include "api/core/Proxy.h"
 #include "api/icmp/EchoSessionCore.h"
+#include "api/icmp/ICMPEchoFamily.h"
 
 namespace API {
+
+extern template class EchoSessionCore<ICMPEchoFamily>;
 
 class ICMPEchoSession : public EchoSessionCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPEchoSession> {
 public:

@@ -23,8 +23,11 @@
 
 #include "api/core/Proxy.h"
 #include "api/icmp/EchoSessionInfoCore.h"
+#include "api/icmp/ICMPEchoFamily.h"
 
 namespace API {
+
+extern template class EchoSessionInfoCore<ICMPEchoFamily>;
 
 class ICMPEchoSessionInfo : public EchoSessionInfoCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPEchoSessionInfo> {
 public:

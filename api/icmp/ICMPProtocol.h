@@ -22,10 +22,13 @@
 
 #include "api/core/Proxy.h"
 #include "api/icmp/EchoProtocolCore.h"
+#include "api/icmp/ICMPEchoFamily.h"
 
 namespace API {
 
 class BurstmillServer;
+
+extern template class EchoProtocolCore<ICMPEchoFamily>;
 
 class ICMPProtocol : public EchoProtocolCore<ICMPEchoFamily>, public proxy::Proxiable<ICMPProtocol> {
 public:

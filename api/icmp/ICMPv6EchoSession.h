@@ -28,8 +28,11 @@
 
 #include "api/core/Proxy.h"
 #include "api/icmp/EchoSessionCore.h"
+#include "api/icmp/ICMPv6EchoFamily.h"
 
 namespace API {
+
+extern template class EchoSessionCore<ICMPv6EchoFamily>;
 
 class ICMPv6EchoSession : public EchoSessionCore<ICMPv6EchoFamily>, public proxy::Proxiable<ICMPv6EchoSession> {
 public:

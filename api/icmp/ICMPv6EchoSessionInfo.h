@@ -23,8 +23,11 @@
 
 #include "api/core/Proxy.h"
 #include "api/icmp/EchoSessionInfoCore.h"
+#include "api/icmp/ICMPv6EchoFamily.h"
 
 namespace API {
+
+extern template class EchoSessionInfoCore<ICMPv6EchoFamily>;
 
 class ICMPv6EchoSessionInfo : public EchoSessionInfoCore<ICMPv6EchoFamily>,
                               public proxy::Proxiable<ICMPv6EchoSessionInfo> {

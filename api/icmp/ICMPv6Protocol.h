@@ -22,8 +22,11 @@
 
 #include "api/core/Proxy.h"
 #include "api/icmp/EchoProtocolCore.h"
+#include "api/icmp/ICMPv6EchoFamily.h"
 
 namespace API {
+
+extern template class EchoProtocolCore<ICMPv6EchoFamily>;
 
 class ICMPv6Protocol : public EchoProtocolCore<ICMPv6EchoFamily>, public proxy::Proxiable<ICMPv6Protocol> {
 public:

@@ -20,7 +20,7 @@
 
 namespace API {
 
-class IGMPIPMulticastListen : public MulticastListenSchedule<IGMPIPMulticastListen, IGMPFamily::Wire> {
+class IGMPIPMulticastListen : public MulticastListenSchedule<IGMPIPMulticastListen, IGMPFamily> {
 public:
     // Sends "IGMP.CreateIPMulticastListenSchedule" with the session's id, then
     // "IGMP.Schedule.SetFilterMode" (exclude); a refusal propagates and nothing

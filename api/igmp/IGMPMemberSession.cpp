@@ -1,8 +1,13 @@
 #include "api/igmp/IGMPMemberSession.h"
 
 #include "api/core/InvalidEnumException.h"
+#include "api/igmp/IGMPMemberSessionInfo.h"
+#include "api/igmp/IGMPProtocol.h"
+#include "api/multicast/MulticastSessionCoreImpl.h"
 
 namespace API {
+
+template class MulticastSessionCore<IGMPFamily>;
 
 IGMPVersion IGMPMemberSession::VersionGet() const
 {

@@ -25,6 +25,8 @@
 
 namespace API {
 
+extern template class MulticastSessionCore<IGMPFamily>;
+
 class IGMPMemberSession : public MulticastSessionCore<IGMPFamily> {
 public:
     static constexpr const char* kObjectName = "IGMPMemberSession";

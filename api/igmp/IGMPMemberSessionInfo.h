@@ -28,6 +28,10 @@
 namespace API {
 
 class IGMPMemberSession;
+class IGMPMemberSessionInfo;
+
+extern template class MulticastCounters<IGMPMemberSessionInfo, IGMPMemberSession, IGMPFamily::Wire::SessionInfoCreate,
+                                        IGMPFamily::Wire::SessionSnapshot, IGMPFamily::Wire::SessionInfoDestroy>;
 
 class IGMPMemberSessionInfo
     : public MulticastCounters<IGMPMemberSessionInfo, IGMPMemberSession, IGMPFamily::Wire::SessionInfoCreate,

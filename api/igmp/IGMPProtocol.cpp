@@ -1,11 +1,16 @@
 #include "api/igmp/IGMPProtocol.h"
 
 #include "api/core/InvalidEnumException.h"
+#include "api/igmp/IGMPProtocolInfo.h"
 #include "api/igmp/IGMPv1MemberSession.h"
 #include "api/igmp/IGMPv2MemberSession.h"
 #include "api/igmp/IGMPv3MemberSession.h"
+#include "api/multicast/MulticastProtocolCoreImpl.h"
+#include "api/port/IPv4Configuration.h"
 
 namespace API {
+
+template class MulticastProtocolCore<IGMPFamily>;
 
 using Korbalux::Communication::IGMP::Version;
 

@@ -29,6 +29,8 @@ class IGMPv1MemberSession;
 class IGMPv2MemberSession;
 class IGMPv3MemberSession;
 
+extern template class MulticastProtocolCore<IGMPFamily>;
+
 class IGMPProtocol : public MulticastProtocolCore<IGMPFamily>, public proxy::Proxiable<IGMPProtocol> {
 public:
     static constexpr MulticastProtocolRules kRules{
@@ -38,13 +40,20 @@ public:
     // propagates and nothing is made.
     using MulticastProtocolCore::MulticastProtocolCore;
 
-    // A new membership of the group (dotted-decimal text; any IPv4 address is
-    // sent as it is) in IGMP version 1, 2 or 3: sends "IGMP.CreateSession"
-    // and waits. Every call makes a new session, also for a group and version
-    // there is already. IPv4Address::ParseError for a text that is no IPv4
-    // address, nothing sent; a refusal of the server propagates, nothing made.
+    // A new IGMPv1 membership of the group (a multicast address in
+    // 224.0.0.0/4, in dotted-decimal text): sends "IGMP.CreateSession" and
+    // waits. Every call makes a new session, also for a group and version
+    // there is already. BadIPv4Address (ConfigError) naming the text when it
+    // is no IPv4 address or no multicast one, nothing sent; a refusal of the
+    // server propagates, nothing made.
     IGMPv1MemberSession* SessionV1Add(const std::string& group);
+    // A new IGMPv2 membership of the group (join, leave); otherwise as
+    // SessionV1Add, its BadIPv4Address for a text that is no multicast group
+    // included.
     IGMPv2MemberSession* SessionV2Add(const std::string& group);
+    // A new IGMPv3 membership of the group (listen with a source filter);
+    // otherwise as SessionV1Add, its BadIPv4Address for a text that is no
+    // multicast group included.
     IGMPv3MemberSession* SessionV3Add(const std::string& group);
     // Finalises and deletes the session (which destroys it on the server); a
     // session of another protocol object is ignored.

@@ -29,6 +29,10 @@
 namespace API {
 
 class IGMPProtocol;
+class IGMPProtocolInfo;
+
+extern template class MulticastCounters<IGMPProtocolInfo, IGMPProtocol, IGMPFamily::Wire::ProtocolInfoCreate,
+                                        IGMPFamily::Wire::ProtocolSnapshot, IGMPFamily::Wire::ProtocolInfoDestroy>;
 
 class IGMPProtocolInfo
     : public MulticastCounters<IGMPProtocolInfo, IGMPProtocol, IGMPFamily::Wire::ProtocolInfoCreate,

@@ -35,8 +35,9 @@ public:
     // dotted-decimal form, in order, repeats kept) and waits; an empty list is
     // valid. Once the server accepted, the filter and the texts as given are
     // kept. PrivateExceptions::ParseEnumException (ConfigError) for a filter
-    // outside the enumeration, then IPv4Address::ParseError for a source that
-    // is no IPv4 address, both before anything is sent; a refusal propagates.
+    // outside the enumeration, then BadIPv4Address (ConfigError) naming the
+    // first source that is no sender's address (no IPv4 address, a multicast
+    // address or 0.0.0.0), both before anything is sent; a refusal propagates.
     // In every failure the kept filter stays as it was.
     void MulticastListen(MulticastSourceFilter filter, const std::vector<std::string>& sources)
     {

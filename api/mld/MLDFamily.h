@@ -4,6 +4,7 @@
 // wire commands (communication/commands/MLD.h), the IPv6 configuration, and
 // its published classes.
 
+#include "api/core/PrivateExceptions.h"
 #include "api/multicast/MulticastFamily.h"
 #include "communication/commands/MLD.h"
 
@@ -15,6 +16,7 @@ class MLDMulticastListenerSession;
 class MLDMulticastListenerSessionInfo;
 class MLDProtocolInfo;
 using MLDFamily = MulticastFamily<Korbalux::Communication::MLD::Membership, IPv6Configuration, MLDProtocol,
-                                  MLDMulticastListenerSession, MLDMulticastListenerSessionInfo, MLDProtocolInfo>;
+                                  MLDMulticastListenerSession, MLDMulticastListenerSessionInfo, MLDProtocolInfo,
+                                  PrivateExceptions::BadIPv6Address>;
 
 } // namespace API

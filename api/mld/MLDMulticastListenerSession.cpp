@@ -1,8 +1,13 @@
 #include "api/mld/MLDMulticastListenerSession.h"
 
 #include "api/core/InvalidEnumException.h"
+#include "api/mld/MLDMulticastListenerSessionInfo.h"
+#include "api/mld/MLDProtocol.h"
+#include "api/multicast/MulticastSessionCoreImpl.h"
 
 namespace API {
+
+template class MulticastSessionCore<MLDFamily>;
 
 MLDVersion MLDMulticastListenerSession::VersionGet() const
 {

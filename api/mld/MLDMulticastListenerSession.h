@@ -26,6 +26,8 @@
 
 namespace API {
 
+extern template class MulticastSessionCore<MLDFamily>;
+
 class MLDMulticastListenerSession : public MulticastSessionCore<MLDFamily> {
 public:
     static constexpr const char* kObjectName = "MLDMulticastListenerSession";

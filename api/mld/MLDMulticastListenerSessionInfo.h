@@ -28,6 +28,11 @@
 namespace API {
 
 class MLDMulticastListenerSession;
+class MLDMulticastListenerSessionInfo;
+
+extern template class MulticastCounters<MLDMulticastListenerSessionInfo, MLDMulticastListenerSession,
+                                        MLDFamily::Wire::SessionInfoCreate, MLDFamily::Wire::SessionSnapshot,
+                                        MLDFamily::Wire::SessionInfoDestroy>;
 
 class MLDMulticastListenerSessionInfo
     : public MulticastCounters<MLDMulticastListenerSessionInfo, MLDMulticastListenerSession,

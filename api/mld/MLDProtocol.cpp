@@ -1,10 +1,15 @@
 #include "api/mld/MLDProtocol.h"
 
 #include "api/core/InvalidEnumException.h"
+#include "api/mld/MLDProtocolInfo.h"
 #include "api/mld/MLDv1MulticastListenerSession.h"
 #include "api/mld/MLDv2MulticastListenerSession.h"
+#include "api/multicast/MulticastProtocolCoreImpl.h"
+#include "api/port/IPv6Configuration.h"
 
 namespace API {
+
+template class MulticastProtocolCore<MLDFamily>;
 
 using Korbalux::Communication::MLD::Version;
 

@@ -28,6 +28,8 @@ namespace API {
 class MLDv1MulticastListenerSession;
 class MLDv2MulticastListenerSession;
 
+extern template class MulticastProtocolCore<MLDFamily>;
+
 class MLDProtocol : public MulticastProtocolCore<MLDFamily>, public proxy::Proxiable<MLDProtocol> {
 public:
     static constexpr MulticastProtocolRules kRules{.name = "MLDProtocol", .destroyFirst = true, .destroyAwaited = true};
@@ -36,13 +38,16 @@ public:
     // propagates and nothing is made.
     using MulticastProtocolCore::MulticastProtocolCore;
 
-    // A new listener session of the group (an IPv6 address text, sent in its
-    // full form; any IPv6 address is sent as it is) in MLD version 1 or 2:
-    // sends "MLD.CreateSession" and waits. Every call makes a new session,
-    // also for a group and version there is already. IPv6Address::ParseError
-    // for a text that is no IPv6 address, nothing sent; a refusal of the
+    // A new MLDv1 listener session of the group (a multicast address in
+    // ff00::/8 as IPv6 text, sent in its full form): sends "MLD.CreateSession"
+    // and waits. Every call makes a new session, also for a group and version
+    // there is already. BadIPv6Address (ConfigError) naming the text when it
+    // is no IPv6 address or no multicast one, nothing sent; a refusal of the
     // server propagates, nothing made.
     MLDv1MulticastListenerSession* SessionV1Add(const std::string& group);
+    // A new MLDv2 listener session of the group (listen with a source filter);
+    // otherwise as SessionV1Add, its BadIPv6Address for a text that is no
+    // multicast group included.
     MLDv2MulticastListenerSession* SessionV2Add(const std::string& group);
     // Finalises and deletes the session (which destroys it on the server); a
     // session of another protocol object is ignored.

@@ -29,6 +29,10 @@
 namespace API {
 
 class MLDProtocol;
+class MLDProtocolInfo;
+
+extern template class MulticastCounters<MLDProtocolInfo, MLDProtocol, MLDFamily::Wire::ProtocolInfoCreate,
+                                        MLDFamily::Wire::ProtocolSnapshot, MLDFamily::Wire::ProtocolInfoDestroy>;
 
 class MLDProtocolInfo
     : public MulticastCounters<MLDProtocolInfo, MLDProtocol, MLDFamily::Wire::ProtocolInfoCreate,

@@ -23,7 +23,7 @@
 
 namespace API {
 
-class MLDv2IPMulticastListen : public MulticastListenSchedule<MLDv2IPMulticastListen, MLDFamily::Wire> {
+class MLDv2IPMulticastListen : public MulticastListenSchedule<MLDv2IPMulticastListen, MLDFamily> {
 public:
     // Sends "MLD.CreateIPMulticastListenSchedule" with the session's id, then
     // "MLD.Schedule.SetFilterMode" (exclude); a refusal propagates and nothing

@@ -36,8 +36,9 @@ public:
     // their full text form, in order, repeats kept) and waits; an empty list is
     // valid. Once the server accepted, the filter and the texts as given are
     // kept. PrivateExceptions::ParseEnumException (ConfigError) for a filter
-    // outside the enumeration, then IPv6Address::ParseError for a source that
-    // is no IPv6 address, both before anything is sent; a refusal propagates.
+    // outside the enumeration, then BadIPv6Address (ConfigError) naming the
+    // first source that is no sender's address (no IPv6 address, a multicast
+    // address or ::), both before anything is sent; a refusal propagates.
     // In every failure the kept filter stays as it was.
     void MulticastListen(MulticastSourceFilter filter, const std::vector<std::string>& sources)
     {

@@ -23,7 +23,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
+#include "api/core/ChildObject.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "rpc/ClientObject.h"
 
@@ -67,6 +70,8 @@ public:
 
     using typename RefreshableResultImpl<Self, Snapshot>::BatchType;
     void AppendToBatch(BatchType& batch);
+    // A record holding a negative count is refused (TechnicalError, a
+    // malformed reply) and keeps the old cache.
     void AcceptResult(const Record& record);
 
 protected:
@@ -79,5 +84,24 @@ private:
     Owner& fOwner;
     std::unique_ptr<Record> fRecord;
 };
+
+namespace Detail {
+
+// Before an owner destroys its counter object `info` at a script's request:
+// PrivateExceptions::InvalidArgumentException (ConfigError to scripts) when
+// the owner (named `owner`) holds none ("<owner> holds no <info>") or `info`
+// is another one ("<owner>: <info> not registered."), the held one staying.
+template <typename Info>
+void RequireHeldInfo(const ChildObject<Info>& held, const Info& info, const std::string& owner)
+{
+    if (!held) {
+        throw PrivateExceptions::InvalidArgumentException(owner + " holds no " + Info::kObjectName);
+    }
+    if (held.TryGet() != &info) {
+        throw PrivateExceptions::InvalidArgumentException(owner + ": " + Info::kObjectName + " not registered.");
+    }
+}
+
+} // namespace Detail
 
 } // namespace API

@@ -11,9 +11,10 @@
 // family's protocol class derives from it, names the object and states when
 // its destroy command goes (Family::Protocol::kRules, MulticastProtocolRules).
 //
-// Errors: group texts that are no address of the family throw the address
-// type's ParseError, before anything is sent; refusals of the server arrive as
-// the API exception of the connection's translation, and nothing is added.
+// Errors: a group text that is no multicast address of the family throws
+// Family::BadAddress naming it (MulticastAddresses.h), before anything is
+// sent; refusals of the server arrive as the API exception of the
+// connection's translation, and nothing is added.
 //
 // Threads: the interpreter's thread only.
 
@@ -53,16 +54,17 @@ public:
     // again); owned here.
     Info* ProtocolInfoGet();
     // Finalises and deletes the counter object (the next ProtocolInfoGet makes
-    // a new one). std::runtime_error when there is none ("...: value not
-    // set.") or `info` is another one ("<protocol>: <info> not registered."),
-    // which then stays.
+    // a new one). PrivateExceptions::InvalidArgumentException (ConfigError)
+    // when there is none ("<protocol> holds no <info>") or `info` is another
+    // one ("<protocol>: <info> not registered."), which then stays.
     void ProtocolInfoDestroy(Info& info);
 
 protected:
-    // Parses `group`, sends "<area>.CreateSession" with the version and the
-    // group, and keeps the new session of the version's class (made by
-    // Family::Protocol::NewSession). A session whose making or Initialize
-    // fails is destroyed on the server again, and the error propagates.
+    // Checks `group` (MulticastAddresses.h), sends "<area>.CreateSession" with
+    // the version and the group, and keeps the new session of the version's
+    // class (made by Family::Protocol::NewSession). A session whose making or
+    // Initialize fails is destroyed on the server again, and the error
+    // propagates.
     Session* AddSession(typename Family::Version version, const std::string& group);
     // Finalises and deletes the session; one not made here is ignored.
     void DestroySession(Session& session);

@@ -18,8 +18,10 @@
 // Errors: a refused creation leaves nothing; a listen schedule whose first
 // filter is refused is destroyed on the server again before the error
 // propagates. Setters throw PrivateExceptions::ParseEnumException for a
-// filter outside the enumeration and the address type's ParseError for a
-// source that is no address of the family, before anything is sent.
+// filter outside the enumeration and the family's BadAddress, naming the
+// text, for a source that is no sender's address of the family
+// (MulticastAddresses.h), before anything is sent; both are ConfigError to
+// scripts.
 //
 // Threads: the interpreter's thread only.
 
@@ -32,6 +34,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/Schedule.h"
+#include "api/multicast/MulticastAddresses.h"
 #include "api/multicast/MulticastSessionCore.h"
 #include "api/multicast/MulticastSourceFilter.h"
 #include "common/Demangle.h"
@@ -103,9 +106,12 @@ protected:
     }
 };
 
-// Self: the published schedule class; Wire: the family's commands.
-template <typename Self, typename Wire>
+// Self: the published schedule class; Family: the family's traits
+// (MulticastFamily.h).
+template <typename Self, typename Family>
 class MulticastListenSchedule : public MulticastSchedule<Self> {
+    using Wire = typename Family::Wire;
+
 public:
     // The filter the server last accepted; Exclude at first. Sends nothing.
     MulticastSourceFilter SourceFilterGet() const { return fFilter; }
@@ -122,10 +128,13 @@ public:
     std::vector<std::string> MulticastSourcesGet() const { return fSources; }
     // Sends "<area>.Schedule.SetSourceList" with the parsed sources (in order,
     // repeats kept) and keeps the texts as given once the server accepted them.
+    // A source must be a sender's address: the family's BadAddress
+    // (ConfigError) names the first text that is no address, a multicast
+    // address or the unspecified one, and nothing is sent.
     void MulticastSourcesSet(std::vector<std::string> sources)
     {
         this->RequireSession();
-        auto parsed = Detail::ParseSources<typename Wire::Address>(sources);
+        auto parsed = Detail::ParseSources<Family>(sources);
         this->getClient().template send<typename Wire::ScheduleSetSourceList>(this->getRemoteId(), std::move(parsed));
         fSources = std::move(sources);
     }

@@ -14,10 +14,11 @@
 // class derives from it and the version classes from that; the protocol
 // object makes and owns them.
 //
-// Errors: source texts that are no address of the family throw the address
-// type's ParseError, a filter outside the enumeration
-// PrivateExceptions::ParseEnumException, both before anything is sent; the
-// server's refusals arrive as the API exception of the connection's
+// Errors: a filter outside the enumeration throws
+// PrivateExceptions::ParseEnumException, then a source text that is no
+// sender's address of the family Family::BadAddress naming it
+// (MulticastAddresses.h), both ConfigError to scripts and before anything is
+// sent; the server's refusals arrive as the API exception of the connection's
 // translation and leave the cached filter as it was.
 //
 // Threads: the interpreter's thread only.
@@ -62,9 +63,9 @@ public:
     // tries again); owned here.
     Info* SessionInfoGet();
     // Finalises and deletes the counter object (the next SessionInfoGet makes
-    // a new one). std::runtime_error when there is none ("...: value not
-    // set.") or `info` is another one ("<session>: <info> not registered."),
-    // which then stays.
+    // a new one). PrivateExceptions::InvalidArgumentException (ConfigError)
+    // when there is none ("<session> holds no <info>") or `info` is another
+    // one ("<session>: <info> not registered."), which then stays.
     void SessionInfoDestroy(Info& info);
 
 protected:
@@ -74,9 +75,9 @@ protected:
     // "<area>.<join>" and "<area>.<leave>"; every call sends.
     void SendJoin();
     void SendLeave();
-    // Converts the filter, parses the sources (in order, repeats kept), sends
-    // them, and only once the server accepted keeps the filter and the texts as
-    // given. Every call sends.
+    // Converts the filter, checks the sources (MulticastAddresses.h; in order,
+    // repeats kept), sends them, and only once the server accepted keeps the
+    // filter and the texts as given. Every call sends.
     void SendListen(MulticastSourceFilter filter, const std::vector<std::string>& sources);
     // The last accepted listen: Include and no sources at first.
     MulticastSourceFilter ListenFilter() const;
@@ -92,22 +93,5 @@ private:
     // (a script's own) see it turn false and refuse their calls.
     std::shared_ptr<bool> fAttached = std::make_shared<bool>(true);
 };
-
-namespace Detail {
-
-// The sources as the server takes them; the first text that is no address of
-// the family throws its ParseError.
-template <typename Address>
-std::vector<Address> ParseSources(const std::vector<std::string>& sources)
-{
-    std::vector<Address> parsed;
-    parsed.reserve(sources.size());
-    for (const std::string& source : sources) {
-        parsed.push_back(Address::FromString(source));
-    }
-    return parsed;
-}
-
-} // namespace Detail
 
 } // namespace API

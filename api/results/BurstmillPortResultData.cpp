@@ -22,7 +22,7 @@ const AttributeTable& BurstmillPortResultData::DescriptionAttributes() const
 {
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<BurstmillPortResultData>({
         {"Snapshot.Type", [](const BurstmillPortResultData& self) { return self.fType; }},
-        {"Timestamp", [](const BurstmillPortResultData& self) { return Duration(self.TimestampGet()); }},
+        {"Timestamp", [](const BurstmillPortResultData& self) { return self.TimestampGet(); }},
     });
     return table;
 }

@@ -24,9 +24,8 @@ const AttributeTable& BurstmillPortResultSnapshot::DescriptionAttributes() const
 {
     static const AttributeTable table =
         AbstractRefreshableResult::DescriptionAttributes().With<BurstmillPortResultSnapshot>({
-            {"Timestamp", [](const BurstmillPortResultSnapshot& self) { return Duration(self.TimestampGet()); }},
-            {"Refresh.Timestamp",
-             [](const BurstmillPortResultSnapshot& self) { return Duration(self.RefreshTimestampGet()); }},
+            {"Timestamp", [](const BurstmillPortResultSnapshot& self) { return self.TimestampGet(); }},
+            {"Refresh.Timestamp", [](const BurstmillPortResultSnapshot& self) { return self.RefreshTimestampGet(); }},
         });
     return table;
 }

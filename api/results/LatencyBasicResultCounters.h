@@ -1,10 +1,10 @@
 #pragma once
 
-// What a latency measurement offers besides the validated receive counters
-// (ResultLatency), and its getters over a basic latency counter map, shared by
-// the analyser's samples and its snapshot: what CounterResultData and
-// CounterResultSnapshot derive from for that interface. A missing counter
-// throws PrivateExceptions::CounterUnavailable naming it.
+// The getters of a latency measurement (ResultLatency, api/core/ResultInterfaces.h)
+// over a latency counter map, shared by the basic analyser's samples and
+// snapshot and, with the histogram's getters added, by the distribution's: what
+// CounterResultData and CounterResultSnapshot derive from for that interface. A
+// missing counter throws PrivateExceptions::CounterUnavailable naming it.
 
 #include <utility>
 #include <vector>
@@ -17,19 +17,10 @@
 
 namespace API {
 
-// Latencies and jitter in nanoseconds; the jitter is the standard deviation
-// of the measured latency.
-class ResultLatency : public ResultValidated {
-public:
-    virtual long long LatencyMinimumGet() const = 0;
-    virtual long long LatencyMaximumGet() const = 0;
-    virtual long long LatencyAverageGet() const = 0;
-    virtual long long JitterGet() const = 0;
-};
-
-template <typename Map>
-class LatencyCountersFromMap : public CountersFromMap<ResultLatency, Map> {
-    using Base = CountersFromMap<ResultLatency, Map>;
+// Interface is ResultLatency or one derived from it.
+template <typename Map, typename Interface = ResultLatency>
+class LatencyCountersFromMap : public CountersFromMap<Interface, Map> {
+    using Base = CountersFromMap<Interface, Map>;
     using Id = typename Map::key_type;
 
 public:

@@ -1,8 +1,8 @@
 #pragma once
 
 // The getters of a latency distribution analyser's counter map, shared by its
-// samples and its snapshot: the common receive counters, the valid and
-// invalid packets, the latency figures and the histogram's shape and
+// samples and its snapshot: the latency measurement's (ResultLatency, through
+// api/results/LatencyBasicResultCounters.h) and the histogram's shape and
 // overflows. A missing counter throws PrivateExceptions::CounterUnavailable
 // naming it (the snapshot softens three of them, see its header).
 
@@ -14,41 +14,29 @@
 #include "api/core/CounterResultData.h"
 #include "api/core/RefreshableResult.h"
 #include "api/core/ResultInterfaces.h"
+#include "api/results/LatencyBasicResultCounters.h"
 #include "communication/ResultRecords.h"
 
 namespace API {
 
-template <typename Map>
-class LatencyDistributionCountersFromMap : public CountersFromMap<ResultValidated, Map> {
+// Interface is ResultLatencyDistribution for the snapshot, which alone offers
+// that interface, and ResultLatency for the samples. The histogram's getters
+// below carry neither `virtual` nor `override` on purpose: they implement the
+// snapshot's interface and are plain members of a sample. The bucket list is
+// not in the map: each class reads its own.
+template <typename Map, typename Interface>
+class LatencyDistributionCountersFromMap : public LatencyCountersFromMap<Map, Interface> {
     using Id = typename Map::key_type;
 
 public:
-    long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::PacketCountInvalid); }
-    // The packet count is looked up first, so a record without it names it.
-    // Saturates at the int64 edges, as every valid count does.
-    long long PacketCountValidGet() const override
-    {
-        const long long packets = this->PacketCountGet();
-        return CounterDifference(packets, PacketCountInvalidGet());
-    }
-    // Nanoseconds.
-    long long LatencyMinimumGet() const { return GetCounter(this->Counters(), Id::MinimumLatency); }
-    long long LatencyMaximumGet() const { return GetCounter(this->Counters(), Id::MaximumLatency); }
-    long long LatencyAverageGet() const { return GetCounter(this->Counters(), Id::AverageLatency); }
-    long long JitterGet() const { return GetCounter(this->Counters(), Id::Jitter); }
     // The configured range: minimum included, maximum excluded; nanoseconds.
     long long RangeMinimumGet() const { return GetCounter(this->Counters(), Id::RangeMinimum); }
     long long RangeMaximumGet() const { return GetCounter(this->Counters(), Id::RangeMaximum); }
+    // Nanoseconds.
     long long BucketWidthGet() const { return GetCounter(this->Counters(), Id::BucketWidth); }
     long long BucketCountGet() const { return GetCounter(this->Counters(), Id::BucketCount); }
-    virtual long long PacketCountBelowMinimumGet() const
-    {
-        return GetCounter(this->Counters(), Id::PacketCountBelowMinimum);
-    }
-    virtual long long PacketCountAboveMaximumGet() const
-    {
-        return GetCounter(this->Counters(), Id::PacketCountAboveMaximum);
-    }
+    long long PacketCountBelowMinimumGet() const { return GetCounter(this->Counters(), Id::PacketCountBelowMinimum); }
+    long long PacketCountAboveMaximumGet() const { return GetCounter(this->Counters(), Id::PacketCountAboveMaximum); }
 
 protected:
     // The description rows of a snapshot (Object a refreshable result: the
@@ -63,9 +51,9 @@ protected:
             {"PacketCount.Invalid", [](const Object& self) { return self.PacketCountInvalidGet(); }},
             {"PacketCount.Valid", [](const Object& self) { return self.PacketCountValidGet(); }},
             {"ByteCount", [](const Object& self) { return DataSize(self.ByteCountGet()); }},
-            {"Timestamp", [](const Object& self) { return Duration(self.TimestampGet()); }},
-            {"Timestamp.First", [](const Object& self) { return Duration(self.TimestampFirstGet()); }},
-            {"Timestamp.Last", [](const Object& self) { return Duration(self.TimestampLastGet()); }},
+            {"Timestamp", [](const Object& self) { return self.TimestampGet(); }},
+            {"Timestamp.First", [](const Object& self) { return self.TimestampFirstGet(); }},
+            {"Timestamp.Last", [](const Object& self) { return self.TimestampLastGet(); }},
             {"Framesize.Minimum", [](const Object& self) { return DataSize(self.FramesizeMinimumGet()); }},
             {"Framesize.Maximum", [](const Object& self) { return DataSize(self.FramesizeMaximumGet()); }},
             {"Latency.Average", [](const Object& self) { return Duration(self.LatencyAverageGet()); }},
@@ -88,8 +76,14 @@ protected:
 };
 
 template <>
-struct CounterGetters<ResultValidated, Korbalux::Communication::Latency::Tracker::Counters> {
-    using type = LatencyDistributionCountersFromMap<Korbalux::Communication::Latency::Tracker::Counters>;
+struct CounterGetters<ResultLatency, Korbalux::Communication::Latency::Tracker::Counters> {
+    using type = LatencyDistributionCountersFromMap<Korbalux::Communication::Latency::Tracker::Counters, ResultLatency>;
+};
+
+template <>
+struct CounterGetters<ResultLatencyDistribution, Korbalux::Communication::Latency::Tracker::Counters> {
+    using type = LatencyDistributionCountersFromMap<Korbalux::Communication::Latency::Tracker::Counters,
+                                                    ResultLatencyDistribution>;
 };
 
 } // namespace API

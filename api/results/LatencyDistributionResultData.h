@@ -20,7 +20,7 @@ class LatencyDistributionResultHistory;
 
 class LatencyDistributionResultData
     : public CounterResultData<LatencyDistributionResultData, Korbalux::Communication::Latency::Tracker::Counters,
-                               ResultValidated>,
+                               ResultLatency>,
       public proxy::Proxiable<LatencyDistributionResultData> {
 public:
     static constexpr const char* kHistoryName = "LatencyDistributionResultHistory";

@@ -1,7 +1,8 @@
 #pragma once
 
-// The cumulative results of one latency distribution analyser, as its server
-// last reported them ("Latency.Tracker.GetCounters", alone or batched with
+// The cumulative results of one latency distribution analyser
+// (ResultLatencyDistribution, api/core/ResultInterfaces.h), as its server last
+// reported them ("Latency.Tracker.GetCounters", alone or batched with
 // the other latency distribution snapshots of the server): the counters of
 // api/results/LatencyDistributionResultCounters.h and the packet count of
 // every bucket. Behaviour and errors: api/core/CounterResultSnapshot.h.
@@ -29,7 +30,8 @@ class LatencyDistributionMobile;
 
 class LatencyDistributionResultSnapshot
     : public CounterResultSnapshot<LatencyDistributionResultSnapshot,
-                                   Korbalux::Communication::Latency::Tracker::Results::GetCounters, ResultValidated>,
+                                   Korbalux::Communication::Latency::Tracker::Results::GetCounters,
+                                   ResultLatencyDistribution>,
       public proxy::Proxiable<LatencyDistributionResultSnapshot> {
 public:
     explicit LatencyDistributionResultSnapshot(LatencyDistribution& owner);
@@ -42,7 +44,7 @@ public:
     long long PacketCountAboveMaximumGet() const override;
     // Exactly as the server sent them, lowest latency first; its length is not
     // checked against BucketCountGet().
-    std::vector<long long> PacketCountBucketsGet() const;
+    std::vector<long long> PacketCountBucketsGet() const override;
 };
 
 } // namespace API

@@ -19,8 +19,7 @@ const AttributeTable& OutOfSequenceResultHistory::DescriptionAttributes() const
     // history names its interval "Sampling.Duration" only.
     static const AttributeTable table =
         AbstractRefreshableResult::DescriptionAttributes().With<OutOfSequenceResultHistory>({
-            {"Refresh.Timestamp",
-             [](const OutOfSequenceResultHistory& self) { return Duration(self.RefreshTimestampGet()); }},
+            {"Refresh.Timestamp", [](const OutOfSequenceResultHistory& self) { return self.RefreshTimestampGet(); }},
             {"Sampling.Duration",
              [](const OutOfSequenceResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
             {"Sampling.BufferLength", &OutOfSequenceResultHistory::SamplingBufferLengthGet},

@@ -2,6 +2,7 @@
 
 #include "api/core/CounterLookup.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ResultRecordChecks.h"
 #include "api/rtp/RTPProtocol.h"
 #include "api/rtp/RTPSessionInfo.h"
 #include "communication/commands/RTP.h"
@@ -12,9 +13,11 @@ namespace {
 
 using OutboundId = Korbalux::Communication::RTP::OutboundResultId;
 
+// A negative count is refused as a malformed reply.
 Korbalux::Communication::RTP::OutboundResult FetchOutbound(const RTPProtocol& protocol)
 {
-    return RemoteGet<Korbalux::Communication::RTP::GetOutboundResult>(protocol);
+    using GetOutbound = Korbalux::Communication::RTP::GetOutboundResult;
+    return Checks::Possible<GetOutbound>(protocol.getClient(), RemoteGet<GetOutbound>(protocol));
 }
 
 } // namespace

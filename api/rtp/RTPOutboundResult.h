@@ -2,9 +2,10 @@
 
 // The counters of an RTP session's sender, fetched when made and again at
 // each Refresh ("RTP.GetOutboundResult"). A counter the reply lacks raises
-// CounterUnavailable naming it ("NumberOfPacketsLost"); a failed refresh
-// propagates and keeps the previous values. Threads: the interpreter's
-// thread only.
+// CounterUnavailable naming it ("NumberOfPacketsLost"); a reply holding a
+// negative count (the packets lost may be negative) is refused as malformed
+// (TechnicalError). A failed refresh propagates and keeps the previous values.
+// Threads: the interpreter's thread only.
 
 #include <memory>
 

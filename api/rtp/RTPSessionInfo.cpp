@@ -5,6 +5,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ResultRecordChecks.h"
 #include "api/rtp/RTPInboundResult.h"
 #include "api/rtp/RTPOutboundResult.h"
 #include "api/rtp/RTPProtocol.h"
@@ -57,8 +58,9 @@ std::vector<RTPInboundResult*> RTPSessionInfo::InboundResultGet()
             result = ChildObject<RTPInboundResult>();
         }
     }
+    using GetInbound = Korbalux::Communication::RTP::GetInboundResults;
     const std::vector<RTPInboundResult::Counters> sources =
-        RemoteGet<Korbalux::Communication::RTP::GetInboundResults>(fImpl->protocol);
+        Checks::Possible<GetInbound>(fImpl->protocol.getClient(), RemoteGet<GetInbound>(fImpl->protocol));
     std::vector<RTPInboundResult*> results;
     results.reserve(sources.size());
     for (const RTPInboundResult::Counters& counters : sources) {

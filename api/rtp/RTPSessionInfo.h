@@ -43,8 +43,10 @@ public:
     RTPProtocol* GetRTPProtocol() const;
 
     // Sends "RTP.GetInboundResults" and returns one new result per source, in
-    // the server's order. The results of the previous call are destroyed
-    // first, whatever the outcome: pointers it returned are invalid after.
+    // the server's order; a reply holding a negative count is refused as
+    // malformed (TechnicalError). The results of the previous call are
+    // destroyed first, whatever the outcome: pointers it returned are invalid
+    // after.
     std::vector<RTPInboundResult*> InboundResultGet();
     // The sender's counters, fetched once when made on the first call; the
     // same object afterwards (its Refresh fetches them again). A failed first

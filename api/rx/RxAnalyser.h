@@ -75,9 +75,10 @@ struct PortAnalyserTraits {
 // sends one command of the analyser's tag bundle (Tags, from
 // communication/commands/TagSettingsCommands.h) on its connection, addressed by
 // its id, and waits; nothing is kept. A position above kMaxTagPosition is
-// refused (OutOfRange) before anything is sent; a format reply of an unknown
-// tag type is a reply that cannot be read. A position reply's 32 bits are read
-// as unsigned, as a transmit tag's are.
+// refused (OutOfRange) before anything is sent, unless the analyser's traits
+// say kTagPositionAsBits: then its 32 bits travel as they are (4294967295 as
+// -1). A format reply of an unknown tag type is a reply that cannot be read. A
+// position reply's 32 bits are read as unsigned, as a transmit tag's are.
 template <typename Analyser, typename Base, typename Tags>
 class TaggedAnalyser : public Base {
 public:
@@ -125,6 +126,7 @@ class RxAnalyser : public Traits::Base,
                    public Korbalux::RPC::ClientObject<typename Traits::Analyser>,
                    public proxy::Proxiable<typename Traits::Analyser> {
 public:
+    using AnalyserTraits = Traits;
     using Analyser = typename Traits::Analyser;
     using Snapshot = typename Traits::Snapshot;
     using History = typename Detail::HistoryOf<Traits>::type;

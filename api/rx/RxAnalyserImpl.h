@@ -3,6 +3,7 @@
 // The members of RxAnalyser and TaggedAnalyser (api/rx/RxAnalyser.h), for the
 // source of a published analyser, which instantiates them once for its traits.
 
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -38,7 +39,11 @@ void TaggedAnalyser<Analyser, Base, Tags>::SetTagMetrics(const packet::TagMetric
 template <typename Analyser, typename Base, typename Tags>
 void TaggedAnalyser<Analyser, Base, Tags>::SetTagPosition(unsigned int position)
 {
-    Send<typename Tags::SetTagPosition>(TagPositionToWire(position));
+    if constexpr (requires { requires Analyser::AnalyserTraits::kTagPositionAsBits; }) {
+        Send<typename Tags::SetTagPosition>(static_cast<std::int32_t>(position));
+    } else {
+        Send<typename Tags::SetTagPosition>(TagPositionToWire(position));
+    }
 }
 
 template <typename Analyser, typename Base, typename Tags>
@@ -74,7 +79,8 @@ packet::TagMetrics TaggedAnalyser<Analyser, Base, Tags>::GetTagMetrics() const
 template <typename Analyser, typename Base, typename Tags>
 unsigned int TaggedAnalyser<Analyser, Base, Tags>::GetTagPosition() const
 {
-    // Never negative: the reply reader refused that.
+    // The server's int32 as it came, read as unsigned: nothing is refused
+    // here, so a -1 reads as 4294967295.
     return static_cast<std::uint32_t>(Send<typename Tags::GetTagPosition>());
 }
 

@@ -1,11 +1,13 @@
 #include "api/server/Burstmill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstddef>
-#include <thread>
+#include <future>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "api/hubstead/Roamling.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
+#include "api/server/ConnectionSettings.h"
 #include "api/server/ServerErrorTranslation.h"
 #include "common/Logger.h"
 #include "rpc/Client.h"
@@ -52,6 +55,39 @@ std::vector<T*> Objects(const std::vector<ChildObject<T>>& handles)
         objects.push_back(handle.Get());
     }
     return objects;
+}
+
+// Whether an old server answers on its port of `host` (CommunicationCompatibility),
+// asked within `deadline`: no later answer counts. The probe resolves and
+// connects with the system's own time-outs, which nothing cuts short, so it
+// runs on a thread of its own that the caller leaves behind when the deadline
+// or Ctrl-C (WaitInterrupted) comes first; it touches nothing it shares with
+// anyone else.
+bool OldServerAnswers(const std::string& host, std::chrono::steady_clock::time_point deadline)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    std::thread([answer, host] {
+        try {
+            answer->set_value(CommunicationCompatibility::CheckServer1x(host));
+        } catch (...) {
+            answer->set_exception(std::current_exception());
+        }
+    }).detach();
+    const auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        if (answered.wait_for(std::min<std::chrono::steady_clock::duration>(deadline - now, slice)) ==
+            std::future_status::ready) {
+            return answered.get();
+        }
+        if (Korbalux::RPC::InterruptionRequested()) {
+            throw Korbalux::RPC::WaitInterrupted();
+        }
+    }
 }
 
 } // namespace
@@ -104,6 +140,11 @@ struct Burstmill::Impl {
 
 namespace Detail {
 
+namespace {
+// Whether GetBMPtr built the root (and so may hold one).
+std::atomic<bool> gRootMade{false};
+} // namespace
+
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
 {
     static std::shared_ptr<ChildObject<Burstmill>> fBMPtr = [] {
@@ -112,9 +153,23 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
         Korbalux::Logging::Logger::Instance();
         ChildObject<Burstmill> root(new Burstmill());
         root.Get()->Initialize();
-        return std::make_shared<ChildObject<Burstmill>>(std::move(root));
+        auto made = std::make_shared<ChildObject<Burstmill>>(std::move(root));
+        gRootMade.store(true);
+        return made;
     }();
     return fBMPtr;
+}
+
+void TearDownAtExit() noexcept
+{
+    if (!gRootMade.load()) {
+        return;
+    }
+    try {
+        Burstmill::DestroyInstance();
+    } catch (...) {
+        // The child handles log what a Finalize throws; nothing is left to tell.
+    }
 }
 
 } // namespace Detail
@@ -166,10 +221,14 @@ BurstmillServer* Burstmill::ServerAdd(const std::string& host, int port, long lo
     using Korbalux::RPC::Client;
     using Korbalux::RPC::MessageProtocol::MessageClient;
 
+    // The probe below shares the set-up's time limit.
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::seconds(ConnectionTimeLimitSeconds(timeoutNs > 0 ? timeoutNs : Burstmill_DefaultTimeout));
     // Whatever failed at the connection level, an old server answering on its
     // own port means the user has the wrong server, not a dead one.
-    const auto notConnected = [&host](const std::string& clientText) -> void {
-        if (CommunicationCompatibility::CheckServer1x(host)) {
+    const auto notConnected = [&host, deadline](const std::string& clientText) -> void {
+        if (OldServerAnswers(host, deadline)) {
             BurstmillServerIncompatible error(host);
             throw error;
         }

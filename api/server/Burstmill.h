@@ -41,6 +41,14 @@ namespace Detail {
 // The one owner of the root; builds it on first use. Emptied by DestroyInstance.
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
 
+// The root's teardown when the process ends: DestroyInstance, when a root was
+// made (none is made for it). For whoever embeds the library and may end the
+// process without destroying its static objects, as Python does when a script
+// ends with an uncaught KeyboardInterrupt (it kills itself with SIGINT once
+// finalised); without it the teardown runs when the static root is destroyed.
+// Never throws.
+void TearDownAtExit() noexcept;
+
 } // namespace Detail
 
 // Timeouts are nanoseconds throughout the API.
@@ -65,12 +73,18 @@ public:
     std::string APIVersionGet() const;
 
     // Connects a traffic server on the calling thread and keeps the connection.
-    // `port` must lie in 1..65535; `timeoutNs` bounds the connection set-up
-    // (whole seconds, at least one; 0 or less means 10 s). Throws:
+    // `port` must lie in 1..65535; `timeoutNs` (whole seconds, at least one; 0
+    // or less means 10 s) bounds the whole set-up: resolving the host,
+    // connecting, the command list, the interface discovery and, after a
+    // failed set-up, the probe of the old servers' port; the call returns or
+    // raises within it (a probe still unanswered then counts as no old
+    // server). Ctrl-C ends it at any step. Throws:
     //   ConfigError                  port outside 1..65535 (nothing is tried)
     //   BurstmillServerUnreachable   refused, timed out, unresolvable, or lost
     //                                during set-up while no old server answers
-    //                                on the old port (info "host:port")
+    //                                on the old port (info "host:port"), or the
+    //                                peer serves no traffic commands ("host:port
+    //                                is a Hubstead server, not a traffic server")
     //   BurstmillServerIncompatible  set-up failed and an old server answers on
     //                                the old port (info: the host text)
     //   the translated server error of the interface discovery.

@@ -22,6 +22,7 @@
 #include "api/server/ServerErrorTranslation.h"
 #include "api/server/User.h"
 #include "common/Logger.h"
+#include "communication/commands/HSDaemon.h"
 #include "communication/commands/Server.h"
 #include "rpc/CommandName.h"
 #include "rpc/RemoteId.h"
@@ -59,6 +60,7 @@ struct BurstmillServer::Impl {
     Impl(BurstmillServer& owner, const std::string& hostText, int port, long long timeoutNs)
         : server(owner),
           host(hostText),
+          port(port),
           translation(std::make_shared<const ServerErrorTranslation>(hostText)),
           client(Connect(hostText, port, timeoutNs)),
           discovery(owner, *client),
@@ -70,6 +72,7 @@ struct BurstmillServer::Impl {
 
     BurstmillServer& server;
     const std::string host;
+    const int port;
     const std::shared_ptr<const ServerErrorTranslation> translation;
     std::unique_ptr<Korbalux::RPC::Client> client;
     InterfaceDiscovery discovery;
@@ -98,10 +101,29 @@ bool BurstmillServer::Initialize()
     // Installed before the first request of our own, so that a failing discovery
     // already reaches ServerAdd's caller as an API exception.
     fImpl->client->setExceptionMapper(ServerErrorTranslation::MakeMapper(fImpl->translation));
+    RefuseOtherServers();
     Update();
     // Set up: from here on a request waits as long as its server takes.
     fImpl->client->cancelClose();
     return initialized;
+}
+
+void BurstmillServer::RefuseOtherServers() const
+{
+    using Korbalux::Communication::GetTypeName;
+    if (fImpl->client->hasCommandImpl(GetTypeName<Wire::GetInterfaces>())) {
+        return;
+    }
+    // A Hubstead speaks the same protocol, but knows no traffic command: told
+    // as the reverse mistake is (HubsteadAdd on a traffic server).
+    const std::string peer = fImpl->host + ":" + std::to_string(fImpl->port);
+    const bool hubstead =
+        fImpl->client->hasCommandImpl(GetTypeName<Korbalux::Communication::HSDaemon::GetCurrentTimestamp>());
+    BurstmillServerUnreachable error(hubstead ? peer + " is a Hubstead server, not a traffic server"
+                                              : peer + " is not a traffic server: it does not list \"" +
+                                                    GetTypeName<Wire::GetInterfaces>() + "\"");
+    error.setServer(fImpl->host);
+    throw error;
 }
 
 const AttributeTable& BurstmillServer::DescriptionAttributes() const

@@ -7,7 +7,9 @@
 // and the users last listed.
 //
 // Life: the constructor connects and reads the command list; Initialize
-// installs the error translation (ServerErrorTranslation.h), discovers the
+// installs the error translation (ServerErrorTranslation.h), refuses a peer
+// that lists no traffic commands (a Hubstead: BurstmillServerUnreachable
+// "<host>:<port> is a Hubstead server, not a traffic server"), discovers the
 // interfaces ("Server.GetInterfaces"); the description attribute is "Timestamp";
 // Finalize destroys the users, then the physical interfaces (their destroy
 // requests still go out), then the service information, then closes the client.
@@ -132,6 +134,10 @@ public:
     void PacketDumpDestroy(PacketDump& dump);
 
 private:
+    // BurstmillServerUnreachable for a peer that serves no traffic commands (a
+    // Hubstead's port): said so, rather than as the first command it refuses.
+    void RefuseOtherServers() const;
+
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };

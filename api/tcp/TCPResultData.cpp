@@ -12,4 +12,10 @@ TCPResultData::TCPResultData(TCPResultHistory& history,
 
 TCPResultData::~TCPResultData() = default;
 
+const AttributeTable& TCPResultData::DescriptionAttributes() const
+{
+    static const AttributeTable table = CounterAttributes<TCPResultData>(AbstractObject::DescriptionAttributes(), {});
+    return table;
+}
+
 } // namespace API

@@ -27,6 +27,9 @@ public:
     TCPResultData(TCPResultHistory& history, const Korbalux::Communication::TCP::SessionInfo::Counters& counters,
                   ResultDataType type);
     ~TCPResultData() override;
+
+    // The 36 counter attributes.
+    const AttributeTable& DescriptionAttributes() const override;
 };
 
 } // namespace API

@@ -5,6 +5,7 @@
 
 #include "api/core/CounterLookup.h"
 #include "api/tcp/TCPSessionInfo.h"
+#include "common/Duration.h"
 
 namespace API {
 
@@ -33,6 +34,17 @@ TCPResultHistory::TCPResultHistory(TCPSessionInfo& session)
 }
 
 TCPResultHistory::~TCPResultHistory() = default;
+
+const AttributeTable& TCPResultHistory::DescriptionAttributes() const
+{
+    static const AttributeTable table = AbstractRefreshableResult::DescriptionAttributes().With<TCPResultHistory>({
+        {"Refresh timestamp", &TCPResultHistory::RefreshTimestampGet},
+        {"Sampling interval duration",
+         [](const TCPResultHistory& self) { return Duration(self.SamplingIntervalDurationGet()); }},
+        {"Sampling buffer length", &TCPResultHistory::SamplingBufferLengthGet},
+    });
+    return table;
+}
 
 TCPSessionInfo& TCPResultHistory::GetTCPSessionInfo() const { return fSession; }
 

@@ -37,6 +37,10 @@ public:
     explicit TCPResultHistory(TCPSessionInfo& session);
     ~TCPResultHistory() override;
 
+    // "Refresh timestamp" (decimal nanoseconds), "Sampling interval
+    // duration" and "Sampling buffer length" (both may ask the server).
+    const AttributeTable& DescriptionAttributes() const override;
+
     // The session information it belongs to.
     TCPSessionInfo& GetTCPSessionInfo() const;
 

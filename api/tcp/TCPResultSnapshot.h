@@ -28,9 +28,12 @@ public:
     explicit TCPResultSnapshot(TCPSessionInfo& session);
     ~TCPResultSnapshot() override;
 
-    // The counter attributes, "Cumulative/Interval", and the receive and
+    // The 36 counter attributes, "Cumulative/Interval", and the receive and
     // transmit rates since the session's first result.
     const AttributeTable& DescriptionAttributes() const override;
+    // Makes `counters` the stored counters; the refresh time stays. Sends
+    // nothing.
+    void update(Korbalux::Communication::TCP::SessionInfo::Counters counters);
 };
 
 } // namespace API

@@ -62,6 +62,14 @@ struct Creating : Base {
     using destroyed_by = Destroy;
 };
 
+// A command whose reply is the number of a value of wire enumeration E, sent
+// as the plain integer of Base's result: a number E does not list is refused
+// as a malformed reply to it, as a value read as E itself is (rpc/WireEnum.h).
+template <typename E, typename Base>
+struct Carries : Base {
+    using carried_enum = E;
+};
+
 template <typename... Cmds>
 struct CommandList {
     static constexpr std::size_t size = sizeof...(Cmds);

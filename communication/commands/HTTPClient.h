@@ -30,8 +30,7 @@ struct CreatePageRequestSchedule : Creating<Schedule::Destroy, Command<RemoteId,
 struct SetRequestStartType : Command<void, RemoteId, std::int32_t> {};
 struct StartRequest : Command<void, RemoteId> {};
 struct StopRequest : Command<void, RemoteId> {};
-// A RequestStatus.
-struct GetRequestStatus : Command<std::int32_t, RemoteId> {};
+struct GetRequestStatus : Carries<RequestStatus, Command<std::int32_t, RemoteId>> {};
 struct IsFinished : Command<bool, RemoteId> {};
 struct HasSession : Command<bool, RemoteId> {};
 // Answers with the error that ended the request, as an exception; success when

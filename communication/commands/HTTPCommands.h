@@ -13,6 +13,7 @@
 #include <string>
 
 #include "communication/commands/Command.h"
+#include "rpc/WireEnum.h"
 
 namespace Korbalux::Communication::HTTP {
 
@@ -32,6 +33,15 @@ enum class RequestStatus : std::int32_t {
     Stopped = 150,
     Error = 160,
 };
+inline constexpr RequestStatus kRequestStatuses[] = {
+    RequestStatus::Configuration, RequestStatus::Scheduled, RequestStatus::Connecting, RequestStatus::Running,
+    RequestStatus::Finished,      RequestStatus::Stopped,   RequestStatus::Error,
+};
+// Every status a server reports; another is a malformed reply (rpc/WireEnum.h).
+constexpr RPC::WireValues<RequestStatus> KnownWireValues(RequestStatus)
+{
+    return {"HTTP request status", kRequestStatuses};
+}
 
 // The single-request server's status; any other value is unknown.
 enum class ServerStatus : std::int32_t {

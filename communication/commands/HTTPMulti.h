@@ -54,13 +54,16 @@ enum class Status : std::int32_t {
     Finished = 130,
     Stopped = 140,
 };
+inline constexpr Status kStatuses[] = {Status::Configuration, Status::Scheduled, Status::Running, Status::Finished,
+                                       Status::Stopped};
+// Every status a server reports; another is a malformed reply (rpc/WireEnum.h).
+constexpr RPC::WireValues<Status> KnownWireValues(Status) { return {"HTTP flow status", kStatuses}; }
 
 struct Destroy : Command<void, RemoteId> {};
 struct Create : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 struct Start : Command<void, RemoteId> {};
 struct Stop : Command<void, RemoteId> {};
-// A Status.
-struct GetStatus : Command<std::int32_t, RemoteId> {};
+struct GetStatus : Carries<Status, Command<std::int32_t, RemoteId>> {};
 struct IsFinished : Command<bool, RemoteId> {};
 // Nanoseconds and bytes; 0: unlimited.
 struct SetTotalDuration : Command<void, RemoteId, long long> {};

@@ -13,6 +13,7 @@
 #include "common/FastMap.h"
 #include "communication/ResultRecords.h"
 #include "communication/commands/Command.h"
+#include "communication/commands/HTTPCommands.h"
 
 namespace Korbalux::Communication::HTTP {
 
@@ -27,31 +28,33 @@ enum class RequestType : std::int32_t {
 namespace Korbalux::Communication::HTTP::SessionInfo {
 
 // The counters of one HTTP session. Times in nanoseconds on the server's
-// clock, bytes of HTTP header (the header fields) and payload (the content).
+// clock, bytes of HTTP header (the header fields) and payload (the content);
+// each id's kind as communication/CounterIds.h has it.
 #define BURSTMILL_HTTP_SESSION_COUNTER_IDS(X) \
-    X(TimeFirstSnapshotCreated, 100)          \
-    X(IntervalDuration, 110)                  \
-    X(TimeSnapshotCreated, 120)               \
-    X(TimeSnapshotRequested, 130)             \
-    X(TimeFirstReceived, 140)                 \
-    X(TimeFirstSent, 150)                     \
-    X(TimeLastReceived, 160)                  \
-    X(TimeLastSent, 170)                      \
-    X(RxHeaderBytes, 180)                     \
-    X(RxPayloadBytes, 190)                    \
-    X(TxHeaderBytes, 200)                     \
-    X(TxPayloadBytes, 210)                    \
-    X(AverageLatency, 220)                    \
-    X(MinimumLatency, 230)                    \
-    X(MaximumLatency, 240)                    \
-    X(Jitter, 250)                            \
-    X(LatencySamples, 260)                    \
-    X(SessionsStarted, 1000)                  \
-    X(SessionsFinished, 1010)                 \
-    X(SessionsErrored, 1020)
+    X(TimeFirstSnapshotCreated, 100, Value)   \
+    X(IntervalDuration, 110, Value)           \
+    X(TimeSnapshotCreated, 120, Value)        \
+    X(TimeSnapshotRequested, 130, Value)      \
+    X(TimeFirstReceived, 140, Value)          \
+    X(TimeFirstSent, 150, Value)              \
+    X(TimeLastReceived, 160, Value)           \
+    X(TimeLastSent, 170, Value)               \
+    X(RxHeaderBytes, 180, Count)              \
+    X(RxPayloadBytes, 190, Count)             \
+    X(TxHeaderBytes, 200, Count)              \
+    X(TxPayloadBytes, 210, Count)             \
+    X(AverageLatency, 220, Value)             \
+    X(MinimumLatency, 230, Value)             \
+    X(MaximumLatency, 240, Value)             \
+    X(Jitter, 250, Value)                     \
+    X(LatencySamples, 260, Count)             \
+    X(SessionsStarted, 1000, Count)           \
+    X(SessionsFinished, 1010, Count)          \
+    X(SessionsErrored, 1020, Count)
 
-#define BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR(name, id) name = id,
+#define BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR(name, id, kind) name = id,
 enum class CounterId : std::int32_t { BURSTMILL_HTTP_SESSION_COUNTER_IDS(BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_HTTP_SESSION_COUNTER_IDS)
 #undef BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR
 
 // The counter's name ("RxHeaderBytes"); an id outside the table as
@@ -59,8 +62,8 @@ enum class CounterId : std::int32_t { BURSTMILL_HTTP_SESSION_COUNTER_IDS(BURSTMI
 inline std::ostream& operator<<(std::ostream& out, CounterId id)
 {
     switch (id) {
-#define BURSTMILL_HTTP_SESSION_COUNTER_NAME(name, value) \
-    case CounterId::name:                                \
+#define BURSTMILL_HTTP_SESSION_COUNTER_NAME(name, value, kind) \
+    case CounterId::name:                                      \
         return out << #name;
         BURSTMILL_HTTP_SESSION_COUNTER_IDS(BURSTMILL_HTTP_SESSION_COUNTER_NAME)
 #undef BURSTMILL_HTTP_SESSION_COUNTER_NAME
@@ -83,8 +86,7 @@ struct GetRequestType : Command<std::int32_t, RemoteId> {};
 struct GetRequestValue : Command<long long, RemoteId> {};
 // The method's name ("GET").
 struct GetMethod : Command<std::string, RemoteId> {};
-// A RequestStatus.
-struct GetRequestStatus : Command<std::int32_t, RemoteId> {};
+struct GetRequestStatus : Carries<RequestStatus, Command<std::int32_t, RemoteId>> {};
 struct Destroy : Command<void, RemoteId> {};
 
 // The session's counters: cumulative, and the server's sampled history, both

@@ -30,6 +30,8 @@ enum class CounterId : std::int32_t {
     TxVersion2Leaves = 203,
     TxVersion3Reports = 204,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace SessionInfo
 
 namespace ProtocolInfo {
@@ -52,10 +54,16 @@ enum class CounterId : std::int32_t {
     TxVersion2Leaves = 204,
     TxVersion3Reports = 205,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace ProtocolInfo
 
 struct Membership : MulticastCommands<Membership, IPv4Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "Join", "Leave", "IPMulticastListen", "CreateJoinSchedule", "CreateLeaveSchedule",
-                                      "SessionInfo.CreateMemberInfo"> {};
+                                      "SessionInfo.CreateMemberInfo"> {
+    // The groups a session may join: 224.0.0.0/4.
+    static constexpr const char* kGroupRange = "224.0.0.0/4";
+    static bool IsGroup(const IPv4Address& address) { return (address.getBytes()[0] & 0xF0) == 0xE0; }
+};
 
 } // namespace Korbalux::Communication::IGMP

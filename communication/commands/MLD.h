@@ -28,6 +28,8 @@ enum class CounterId : std::int32_t {
     TxVersion1ListenerDones = 202,
     TxVersion2ListenerReports = 203,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace SessionInfo
 
 namespace ProtocolInfo {
@@ -47,10 +49,16 @@ enum class CounterId : std::int32_t {
     TxVersion1ListenerDones = 203,
     TxVersion2ListenerReports = 204,
 };
+// Every one counts messages.
+constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
 } // namespace ProtocolInfo
 
 struct Membership : MulticastCommands<Membership, IPv6Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "StartListening", "StopListening", "IPv6MulticastListen", "CreateStartSchedule",
-                                      "CreateStopSchedule", "SessionInfo.CreateSessionInfo"> {};
+                                      "CreateStopSchedule", "SessionInfo.CreateSessionInfo"> {
+    // The addresses a session may listen to: ff00::/8.
+    static constexpr const char* kGroupRange = "ff00::/8";
+    static bool IsGroup(const IPv6Address& address) { return address.getBytes()[0] == 0xFF; }
+};
 
 } // namespace Korbalux::Communication::MLD

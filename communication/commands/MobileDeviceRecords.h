@@ -14,6 +14,7 @@
 
 #include "rpc/CompositePacking.h"
 #include "rpc/RecursiveAttribute.h"
+#include "rpc/WireEnum.h"
 
 namespace Korbalux::Communication::MobileDevice {
 
@@ -25,6 +26,18 @@ enum class LogLevel : int { Debug = 100, Info = 200, Warning = 300, Error = 400,
 
 // A device's state as the wire numbers it (400 runs, 500 is on its way there).
 enum class DeviceState : int { Unavailable = 100, Available = 200, Reserved = 300, Running = 400, Starting = 500 };
+
+// Every value a server sends of the three; another is a malformed reply
+// (rpc/WireEnum.h). A device whose system has no number of its own is Unknown.
+inline constexpr OsType kOsTypes[] = {OsType::iOS,   OsType::Android, OsType::OSx,
+                                      OsType::Linux, OsType::Windows, OsType::Unknown};
+inline constexpr LogLevel kLogLevels[] = {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error,
+                                          LogLevel::Critical};
+inline constexpr DeviceState kDeviceStates[] = {DeviceState::Unavailable, DeviceState::Available, DeviceState::Reserved,
+                                                DeviceState::Running, DeviceState::Starting};
+constexpr RPC::WireValues<OsType> KnownWireValues(OsType) { return {"OS type", kOsTypes}; }
+constexpr RPC::WireValues<LogLevel> KnownWireValues(LogLevel) { return {"log level", kLogLevels}; }
+constexpr RPC::WireValues<DeviceState> KnownWireValues(DeviceState) { return {"device state", kDeviceStates}; }
 
 // Interface kinds of InterfaceExt::type; any other number is some other kind.
 inline constexpr int kInterfaceLoopback = 100;

@@ -42,7 +42,8 @@ namespace Korbalux::Communication {
 //
 // Each command travels under the area: IGMP::Membership::Join is "IGMP.Join",
 // SessionSnapshot "IGMP.SessionInfo.GetCumulativeSnapshot". The bundle is the
-// family's traits as the library and the simulator both take them.
+// family's traits as the library and the simulator both take them; the area
+// adds which addresses are groups (IsGroup, kGroupRange as text).
 template <typename Area, typename AddressType, typename VersionType, typename SessionCounterIdType,
           typename ProtocolCounterIdType, CommandName JoinName, CommandName LeaveName, CommandName ListenName,
           CommandName JoinScheduleName, CommandName LeaveScheduleName, CommandName SessionInfoCreateName>

@@ -10,18 +10,64 @@
 // the server's sampled history ("GetCombinedSnapshotHistory"), both also
 // batched, with the history's two sampling settings.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/FastMap.h"
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
 #include "communication/commands/Command.h"
+#include "rpc/CompositePacking.h"
 
 namespace Korbalux::Communication::TCP::SessionInfo {
 
-// The server sends whichever counters it has; the map holds what came.
-using Counters = FastMap<CounterId, long long>;
+// The server sends whichever counters it has; the map holds what came, each
+// id once: an id sent twice keeps the value sent last, at the place it was
+// first sent.
+class Counters : public FastMap<CounterId, long long> {
+public:
+    Counters() = default;
+    // Takes the two lists as received; std::invalid_argument when their
+    // lengths differ.
+    Counters(std::vector<CounterId> ids, std::vector<long long> values)
+        : FastMap<CounterId, long long>(WithoutRepeats(std::move(ids), std::move(values)))
+    {
+    }
+
+private:
+    static FastMap<CounterId, long long> WithoutRepeats(std::vector<CounterId> ids, std::vector<long long> values)
+    {
+        if (ids.size() != values.size()) {
+            return FastMap<CounterId, long long>(std::move(ids), std::move(values));
+        }
+        // Where each id was first sent, so that a peer's long map costs n log n.
+        std::map<CounterId, std::size_t> placeOf;
+        std::vector<CounterId> keptIds;
+        std::vector<long long> keptValues;
+        for (std::size_t n = 0; n < ids.size(); ++n) {
+            const auto [place, isNew] = placeOf.try_emplace(ids[n], keptIds.size());
+            if (isNew) {
+                keptIds.push_back(ids[n]);
+                keptValues.push_back(values[n]);
+            } else {
+                keptValues[place->second] = values[n];
+            }
+        }
+        return FastMap<CounterId, long long>(std::move(keptIds), std::move(keptValues));
+    }
+};
+
+// Read as a FastMap is (same checks and bounds), then without repeats.
+inline void Unpack(const RPC::RecursiveAttribute& in, Counters& out)
+{
+    FastMap<CounterId, long long> received;
+    RPC::Unpack(in, received);
+    out = Counters(received.keys(), received.values());
+}
 using Result = CounterResult<Counters>;
 using History = CounterHistory<Counters>;
 

@@ -28,6 +28,9 @@ inline PyObject* FrameObject(API::CapturedFrame* frame, PyTypeObject* type, PyOb
     return instance;
 }
 
+// About a millisecond of work between two looks for Ctrl-C.
+inline constexpr std::size_t kFramesBetweenSignalChecks = 4096;
+
 inline PyObject* FramesToPython(const std::vector<API::CapturedFrame*>& frames, swig_type_info* classType,
                                 swig_type_info* handleType)
 {
@@ -49,6 +52,10 @@ inline PyObject* FramesToPython(const std::vector<API::CapturedFrame*>& frames, 
         PyObject* item = frames[n] ? FrameObject(frames[n], type, noArguments, handleType) : Py_NewRef(Py_None);
         failed = item == nullptr;
         PyList_SET_ITEM(items, static_cast<Py_ssize_t>(n), failed ? Py_NewRef(Py_None) : item);
+        // A list of millions takes seconds: Ctrl-C ends it as it ends a wait.
+        if (!failed && n % kFramesBetweenSignalChecks == kFramesBetweenSignalChecks - 1) {
+            failed = PyErr_CheckSignals() != 0;
+        }
     }
     if (collecting) {
         PyGC_Enable();
@@ -64,6 +71,91 @@ inline PyObject* FramesToPython(const std::vector<API::CapturedFrame*>& frames, 
 
 } // namespace bmpy
 %}
+
+// Frames a script makes itself (CapturedFrame(parent, timestamp, bytes)) belong
+// to their Python object. Its `this` is the frame's checked handle with, chained
+// behind it, the frame's owner, which deletes the frame when the object goes,
+// under the library lock (the frame leaves its parent's list of children then).
+// Nothing else deletes such a frame: its parent lists it without owning it, and
+// a parent that goes first leaves it a root (ParentGet() then gives None).
+// Other handles of it (a child's ParentGet()) raise ReferenceError once it is gone.
+%{
+namespace bmpy {
+
+struct ScriptFrameOwner {
+    API::CapturedFrame* frame;
+
+    ~ScriptFrameOwner()
+    {
+        WithLibraryHeld([this] { delete frame; });
+    }
+};
+
+// The `this` of a frame the script made: its handle, then its owner. Null with
+// a Python error set on failure, the frame deleted then. Needs the library lock.
+inline PyObject* ScriptFrameToPython(API::CapturedFrame* frame, swig_type_info* handleType,
+                                     swig_type_info* ownerType)
+{
+    auto* owner = new ScriptFrameOwner{frame};
+    PyObject* owning = SwigPyObject_New(owner, ownerType, SWIG_POINTER_OWN);
+    if (!owning) {
+        delete owner;
+        return nullptr;
+    }
+    auto* handle = new CheckedHandle{proxy::Proxy<API::AbstractObject>(frame)};
+    PyObject* self = SwigPyObject_New(handle, handleType, SWIG_POINTER_OWN);
+    PyObject* chained = self ? SwigPyObject_append(self, owning) : nullptr;
+    Py_DECREF(owning);
+    if (!chained) {
+        if (self) {
+            Py_DECREF(self);
+        } else {
+            delete handle;
+        }
+        return nullptr;
+    }
+    Py_DECREF(chained);
+    return self;
+}
+
+} // namespace bmpy
+%}
+
+%rename(_ScriptFrameOwner) bmpy::ScriptFrameOwner;
+%nodefaultctor bmpy::ScriptFrameOwner;
+// Runs from Python's deallocation: waits for the library lock itself, Ctrl-C or not.
+%exception bmpy::ScriptFrameOwner::~ScriptFrameOwner {
+    $action
+}
+namespace bmpy {
+struct ScriptFrameOwner {
+    ~ScriptFrameOwner();
+};
+}
+
+%typemap(out, noblock=1) API::CapturedFrame* CapturedFrame {
+    $result = bmpy::ScriptFrameToPython($1, $descriptor(bmpy::CheckedHandle *), $descriptor(bmpy::ScriptFrameOwner *));
+}
+
+// A frame's bytes from any bytes-like object (bytes, bytearray, memoryview).
+%typemap(in, noblock=1) const std::vector<unsigned char>& bytes (std::vector<unsigned char> temp) {
+    {
+        Py_buffer view;
+        if (PyObject_GetBuffer($input, &view, PyBUF_SIMPLE) != 0) {
+            PyErr_Format(PyExc_TypeError, "in method '%s', argument %d: a bytes-like object is required, not '%s'",
+                         "$symname", $argnum, Py_TYPE($input)->tp_name);
+            SWIG_fail;
+        }
+        const auto* first = static_cast<const unsigned char*>(view.buf);
+        temp.assign(first, first + view.len);
+        PyBuffer_Release(&view);
+    }
+    $1 = &temp;
+}
+%typemap(freearg) const std::vector<unsigned char>& bytes ""
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) const std::vector<unsigned char>& bytes {
+    $1 = PyObject_CheckBuffer($input) ? 1 : 0;
+}
 
 %typemap(out, noblock=1) std::vector<API::CapturedFrame*> FramesGet {
     $result = bmpy::FramesToPython($1, $descriptor(API::CapturedFrame *), $descriptor(bmpy::CheckedHandle *));
@@ -95,6 +187,8 @@ public:
     void Start();
     void Stop();
     CaptureResultSnapshot* ResultGet();
+    long long RefreshLimitGet() const;
+    void RefreshLimitSet(long long limitBytes);
 };
 
 class CaptureResultSnapshot : public AbstractRefreshableResult {
@@ -115,6 +209,12 @@ public:
 
 class CapturedFrame : public AbstractObject {
 public:
+    %extend {
+        CapturedFrame(AbstractObject& parent, long long timestampNs, const std::vector<unsigned char>& bytes)
+        {
+            return new API::CapturedFrame(parent, timestampNs, bytes);
+        }
+    }
     long long TimestampGet() const;
     const std::vector<unsigned char>& BufferGet() const;
     size_t LengthGet() const;

@@ -21,6 +21,8 @@ public:
     void Stop();
     std::string FileNameGet() const;
     long long FileSizeGet() const;
+    long long FileSizeLimitGet() const;
+    void FileSizeLimitSet(long long limitBytes);
     BurstmillServer* ServerGet();
 };
 

@@ -449,6 +449,10 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 %pythoncode %{
     def __iter__(self):
         return self.iterator()
+
+    # Shown as a Python list shows its items.
+    def __repr__(self):
+        return repr(list(self))
 %}
 }
 %template(NAME) TYPE;
@@ -481,6 +485,42 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
         const auto range = bmpy::MapPosition< TYPE >::RangeOf(first, last, $self);
         $self->erase(range.first, range.second);
     }
+%pythoncode %{
+    # Shown as a Python dict shows its items, in key order.
+    def __repr__(self):
+        return repr(dict(self.items()))
+%}
+}
+%template(NAME) TYPE;
+%enddef
+
+// NAME: the Python name of the std::pair TYPE. SWIG's own pair reads any index
+// modulo 2 and never ends an iteration: list(pair) runs until memory is gone,
+// `low, high = pair` raises ValueError and pair[2] is the first member. Here a
+// pair is read as the tuple of its two members: iteration and unpacking stop
+// after them, and an index outside -2..1 raises IndexError.
+%define %checked_pair(NAME, TYPE...)
+%extend TYPE {
+%pythoncode %{
+    def __iter__(self):
+        return iter((self.first, self.second))
+
+    def __getitem__(self, index):
+        return (self.first, self.second)[index]
+
+    def __setitem__(self, index, value):
+        position = range(2)[index]
+        if not isinstance(position, int):
+            raise TypeError("%s members are set one at a time, by an index, not %s"
+                            % (type(self).__name__, type(index).__name__))
+        if position == 0:
+            self.first = value
+        else:
+            self.second = value
+
+    def __repr__(self):
+        return repr((self.first, self.second))
+%}
 }
 %template(NAME) TYPE;
 %enddef
@@ -495,7 +535,7 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 %checked_sequence(StatsList, std::vector<std::map<std::string, long long> >)
 %checked_map(StatsByTime, std::map<long long, std::map<std::string, long long> >)
 %checked_map(Int64StringMap, std::map<long long, std::string>)
-%template(Int64Pair) std::pair<long long, long long>;
+%checked_pair(Int64Pair, std::pair<long long, long long>)
 
 %inline %{
 // Iterators over the lists of API objects (Python lists; lists.i), and the

@@ -4,15 +4,39 @@
 // The root API::Exception is BurstmillAPIException and derives from Python's
 // Exception; the twenty public classes keep their names and their tree. A
 // private class reaches Python as the nearest public class above it.
+//
+// Whatever else the library throws reaches scripts as one of those classes too,
+// with its value in the text, never as a RuntimeError naming a C++ type: what a
+// script's input got wrong (an address or payload text that does not parse, an
+// enumeration value outside its table, a setting the library refuses in the
+// servers' own words) is a ConfigError; anything else is a TechnicalError.
+
+%{
+#include <optional>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
+#include "api/core/InvalidEnumException.h"
+#include "api/server/ServerErrorTranslation.h"
+#include "common/IPAddress.h"
+#include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
+#include "common/MACAddress.h"
+#include "rpc/Exception.h"
+%}
 
 %rename(BurstmillAPIException) API::Exception;
 %exceptionclass API::Exception;
 
-// A script's print(error) shows the API's message, never an empty line.
+// A script's print(error) shows the API's message, never an empty line; its
+// repr() the class and the message, as Python's own errors show theirs.
 %extend API::Exception {
 %pythoncode %{
     def __str__(self):
         return self.what()
+
+    def _shown_as(self):
+        return "%s(%r)" % (type(self).__name__, self.what())
 %}
 }
 
@@ -93,15 +117,76 @@ void RaiseApiError(const T& error, swig_type_info* type, const char* name)
     }
 }
 
-// The name of an error's dynamic class, readable; "*" marks names the compiler
-// keeps local and is not part of the name.
-inline std::string DynamicTypeName(const std::exception& error)
+// The name scripts know an enumeration by: its qualified C++ name without the
+// namespace, "::" as "_" (API::HTTPClient::RequestStartType is
+// HTTPClient_RequestStartType, as its constants are named).
+inline std::string PublishedEnumerationName(std::string name)
 {
-    const char* name = typeid(error).name();
-    if (*name == '*') {
-        ++name;
+    static const std::string kNamespace = "API::";
+    if (name.compare(0, kNamespace.size(), kNamespace) == 0) {
+        name.erase(0, kNamespace.size());
     }
-    return API::Demangle(name);
+    for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at)) {
+        name.replace(at, 2, "_");
+    }
+    return name;
+}
+
+// A rejected text as the error shows it; an empty one would leave no mark.
+inline std::string RejectedText(const std::string& text)
+{
+    return text.empty() ? std::string("an empty text") : text;
+}
+
+// Must run inside a catch handler for an error outside the API's classes:
+// throws the API error it stands for, with its value.
+[[noreturn]] void ThrowAsApiError()
+{
+    try {
+        throw;
+    } catch (const API::Exception& error) {
+        // The root itself, built without a public class: its message is its
+        // name's, or (with no name yet) the server text and the info alone.
+        throw API::TechnicalError(error.GetCode().empty() ? error.getInfo() : error.getMessage());
+    } catch (const ::RemoteException& error) {
+        const std::optional<API::Detail::InvalidEnumValue> value = API::Detail::ReadInvalidEnumValue(error);
+        if (!value) {
+            throw API::TechnicalError(error.GetCode() + ": " + error.GetAdditionalInfo());
+        }
+        // A value of the API's own enumerations came from the script; one of the
+        // wire's came from a server.
+        if (value->enumeration.compare(0, 5, "API::") == 0) {
+            throw API::PrivateExceptions::OutOfRange(PublishedEnumerationName(value->enumeration) +
+                                                     " has no value " + value->number);
+        }
+        throw API::TechnicalError("a reply holds " + value->number + ", no value of " + value->enumeration);
+    } catch (const Korbalux::RPC::Exception& error) {
+        // The servers' error classes, also where the library raises them itself
+        // (a Roamling's port of 0 is the servers' InvalidConfig): the API error
+        // of the same name, as from a server, raised inside the library.
+        API::ServerErrorTranslation(API::LocalServerName).Rethrow(error);
+    } catch (const Korbalux::IPv4Address::ParseError& error) {
+        throw API::PrivateExceptions::BadIPv4Address(RejectedText(error.text()));
+    } catch (const Korbalux::IPv6Address::ParseError& error) {
+        throw API::PrivateExceptions::BadIPv6Address(RejectedText(error.text()));
+    } catch (const Korbalux::IPAddress::ParseError& error) {
+        throw API::PrivateExceptions::BadIPAddress(RejectedText(error.text()));
+    } catch (const Korbalux::MACAddress::ParseError& error) {
+        throw API::PrivateExceptions::BadMACAddress(RejectedText(error.text()));
+    } catch (const boost::bad_lexical_cast& error) {
+        // Digits that make no number of their type (beyond its range).
+        throw API::PrivateExceptions::InvalidArgumentException(error.what());
+    } catch (const std::invalid_argument& error) {
+        // A text or number the library cannot take (a payload of an odd
+        // number of hexadecimal digits, ...), as the message says.
+        throw API::PrivateExceptions::InvalidArgumentException(error.what());
+    } catch (const std::out_of_range& error) {
+        throw API::PrivateExceptions::OutOfRange(error.what());
+    } catch (const std::exception& error) {
+        throw API::TechnicalError(error.what());
+    } catch (...) {
+        throw API::TechnicalError("an error of no known kind");
+    }
 }
 
 // Must run inside a catch handler; leaves a Python error set and never throws.
@@ -142,16 +227,16 @@ void SetPythonException()
         BURSTMILL_LADDER_STEP(InProgressError)
         BURSTMILL_LADDER_STEP(TechnicalError)
         BURSTMILL_LADDER_STEP(DomainError)
-        catch (const std::exception& error) {
-            const std::string text = DynamicTypeName(error) + ": " + error.what();
-            PyObject* value = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                                   "surrogateescape");
-            if (value) {
-                PyErr_SetObject(PyExc_RuntimeError, value);
-                Py_DECREF(value);
-            }
+        catch (const std::bad_alloc&) {
+            PyErr_NoMemory();
         } catch (...) {
-            PyErr_SetString(PyExc_RuntimeError, "C++ anonymous exception");
+            // Anything else: as the API error it stands for, once more up the
+            // ladder (which that error leaves at one of the steps above).
+            try {
+                ThrowAsApiError();
+            } catch (const API::Exception&) {
+                SetPythonException();
+            }
         }
     } catch (...) {
         // Building the Python error failed (out of memory); say so rather than
@@ -160,7 +245,8 @@ void SetPythonException()
     }
 #undef BURSTMILL_LADDER_STEP
     if (!PyErr_Occurred()) {
-        PyErr_SetString(PyExc_RuntimeError, "C++ anonymous exception");
+        RaiseApiError(API::TechnicalError("an error of no known kind"), SWIGTYPE_p_API__TechnicalError,
+                      "TechnicalError");
     }
 }
 

@@ -29,3 +29,39 @@ LinkType ParseLinkType(const std::string& text);
 std::string ConvertPhysicalInterfaceTypeToString(PhysicalInterfaceType type);
 PhysicalInterfaceType ParsePhysicalInterfaceType(const std::string& text);
 }
+
+// The registry of live API objects, whose report at process exit names those
+// never destroyed. Scripts may ask for the report before (after their own
+// teardown, say) and take an object out of it or put it back; an object goes
+// in and out by itself as it is built and destroyed.
+%{
+#include "common/InstanceCounter.h"
+%}
+
+%typemap(in, noblock=1) const API::CountedInstance * (API::AbstractObject* object) {
+    if (!bmpy::ObjectFromPython($input, $descriptor(bmpy::CheckedHandle *), object, false, "$symname", $argnum,
+                                "AbstractObject")) SWIG_fail;
+    $1 = object;
+}
+
+%feature("autodoc", "Push(AbstractObject instance)") API::LeakChecker::Push;
+%feature("autodoc", "Pop(AbstractObject instance)") API::LeakChecker::Pop;
+%extend API::LeakChecker {
+%pythoncode %{
+    def _shown_as(self):
+        return "<burstmill.LeakChecker>"
+%}
+}
+
+%nodefaultctor API::LeakChecker;
+%nodefaultdtor API::LeakChecker;
+namespace API {
+class CountedInstance;
+class LeakChecker {
+public:
+    static LeakChecker& Instance();
+    static void Push(const CountedInstance* instance);
+    static void Pop(const CountedInstance* instance);
+    void ReportLeaks() const;
+};
+}

@@ -6,6 +6,15 @@
 // already set (KeyboardInterrupt for SIGINT), and the exception ladder leaves
 // it in place. Python runs signal handlers on its main thread only: a call
 // from another thread is not interrupted.
+//
+// SIGTERM and SIGHUP end a Python process at once by default, without any of
+// its exit functions: the library's teardown at exit (threads.i) would never
+// destroy what the script made on its servers. Where the script's process
+// still has those defaults when the module is imported (on the main thread),
+// they raise SystemExit with the exit status a shell reports for the signal
+// (128 + its number) instead, so that the script unwinds, its `finally`
+// blocks run, and the teardown runs at exit. A handler the script sets is its
+// own; an ignored signal stays ignored.
 
 %{
 #include "rpc/ReplyWait.h"
@@ -32,4 +41,24 @@ bool PythonSignalRaised() noexcept
 
 %init %{
     Korbalux::RPC::SetInterruptionCheck(&bmpy::PythonSignalRaised);
+%}
+
+%pythoncode %{
+def _end_scripts_by_termination_signals():
+    import signal
+    import threading
+
+    def ended(number, frame):
+        raise SystemExit(128 + number)
+
+    if threading.current_thread() is not threading.main_thread():
+        return
+    for name in ("SIGTERM", "SIGHUP"):
+        number = getattr(signal, name, None)
+        if number is not None and signal.getsignal(number) == signal.SIG_DFL:
+            signal.signal(number, ended)
+
+
+_end_scripts_by_termination_signals()
+del _end_scripts_by_termination_signals
 %}

@@ -164,7 +164,11 @@ ELEMENT._object_list = NAME
 %object_list(HTTPMultiServerList, HTTPMultiServer)
 %object_list(TCPResultDataList, TCPResultData)
 %object_list(HTTPResultDataList, HTTPResultData)
-%object_list(HTTPMultiResultDataList, HTTPMultiResultData)
+%object_list(HTTPMultiDataList, HTTPMultiResultData)
+%pythoncode %{
+HTTPMultiResultDataList = HTTPMultiDataList
+%}
+%object_list(HTTPResultSnapshotList, HTTPResultSnapshot)
 %object_list(TCPResultSnapshotList, TCPResultSnapshot)
 %object_list(TCPTunnelList, TCPTunnel)
 %object_list(TelnetClientList, TelnetClient)

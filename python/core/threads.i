@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api/server/Burstmill.h"
 #include "rpc/ReplyWait.h"
 
 namespace bmpy {
@@ -118,6 +119,30 @@ bool RegisterExitFunction()
     return result != nullptr;
 }
 
+// Runs `work` holding the library lock, for what Python does outside a call of
+// the module: an object the script owns going away, whose deletion changes the
+// library's object tree. Waits for the lock as long as a call of another thread
+// takes (Ctrl-C does not end the wait: the deletion must happen), with the
+// interpreter lock released meanwhile; a thread that holds the library already
+// runs `work` at once. Needs the interpreter lock and returns with it, but for a
+// thread other than the main one at exit, which stays parked (RestoreInterpreter).
+// `work` must not throw.
+template <typename Work>
+void WithLibraryHeld(Work work) noexcept
+{
+    if (tHoldsLibrary) {
+        work();
+        return;
+    }
+    PyThreadState* state = PyEval_SaveThread();
+    gLibraryLock.lock();
+    tHoldsLibrary = true;
+    work();
+    tHoldsLibrary = false;
+    gLibraryLock.unlock();
+    RestoreInterpreter(state);
+}
+
 // Takes the library lock for the running wrapper, unless this thread holds it
 // already; false with KeyboardInterrupt (or a signal handler's error) set when
 // Ctrl-C ended the wait for it. Needs the interpreter lock; returns with it.
@@ -204,16 +229,20 @@ bool NoteMainThread()
     return true;
 }
 
-// Runs when the interpreter has shut down, before the process's static objects
-// (the library's root object among them) are destroyed: waits for a call another
-// thread still runs (a daemon thread's, its reply pending at exit) and keeps the
-// library for the teardown, so that nothing is destroyed under that call.
+// Runs when the interpreter has shut down, however the script ended (normally,
+// by an exception, SystemExit or an uncaught KeyboardInterrupt): waits for a
+// call another thread still runs (a daemon thread's, its reply pending at exit),
+// keeps the library from then on, and tears the root down with everything the
+// script left on its servers. Here rather than with the process's static
+// objects: after an uncaught KeyboardInterrupt Python ends the process with
+// SIGINT once finalised, and static objects are never destroyed.
 void FinalLibraryHold()
 {
     if (!tHoldsLibrary) {
         gLibraryLock.lock();
         tHoldsLibrary = true;
     }
+    API::Detail::TearDownAtExit();
 }
 
 namespace {

@@ -8,18 +8,23 @@
 #include "common/Duration.h"
 %}
 
-%define %printable_value(TYPE)
+// print() shows the text with its unit; repr() the value as a script builds it
+// (the count of its unit), or the text where no count rebuilds it.
+%define %printable_value(TYPE, SHOWN_AS)
 %extend TYPE {
 %pythoncode %{
     def __str__(self):
         return self.toString()
+
+    def _shown_as(self):
+        return SHOWN_AS
 %}
 }
 %enddef
 
-%printable_value(API::DataSize)
-%printable_value(API::Duration)
-%printable_value(API::DataRate)
+%printable_value(API::DataSize, "DataSize(%d)" % self.BytesGet())
+%printable_value(API::Duration, "Duration(%d)" % self.NanosecondsGet())
+%printable_value(API::DataRate, "<burstmill.DataRate %s>" % self.toString())
 
 
 namespace API {

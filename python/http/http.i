@@ -3,9 +3,11 @@
 // with the HTTP enumerations. The port creates them (ProtocolHttp...Add);
 // scripts never construct any.
 
-// "None" is a Python keyword, which SWIG would prefix with "_": the constant is
-// published under its plain name instead.
+// "None" is a Python keyword: the constant is published as
+// TCPCongestionAvoidanceAlgorithm__None, with TCPCongestionAvoidanceAlgorithm_None
+// beside it for scripts that use that spelling.
 %ignore API::TCPCongestionAvoidanceAlgorithm::None;
+%constant int TCPCongestionAvoidanceAlgorithm__None = static_cast<int>(API::TCPCongestionAvoidanceAlgorithm::None);
 %constant int TCPCongestionAvoidanceAlgorithm_None = static_cast<int>(API::TCPCongestionAvoidanceAlgorithm::None);
 
 namespace API {
@@ -37,6 +39,8 @@ class BurstmillPort;
 class BurstmillServer;
 class CapturedHTTPData;
 class HTTPSessionInfo;
+class HTTPResultSnapshot;
+class HTTPResultHistory;
 class HTTPMultiResultSnapshot;
 class HTTPMultiResultHistory;
 
@@ -56,6 +60,8 @@ public:
     bool HasSession() const;
     HTTPSessionInfo* HttpSessionInfoGet();
     void HttpSessionInfoDestroy();
+    HTTPResultSnapshot* ResultGet();
+    HTTPResultHistory* ResultHistoryGet();
     CapturedHTTPData* CaptureGet();
     void CaptureClear();
     std::string ErrorMessageGet() const;
@@ -132,6 +138,8 @@ public:
     bool HasSession(const std::string& clientId) const;
     HTTPSessionInfo* HttpSessionInfoGet(const std::string& clientId);
     void HttpSessionInfoDestroy(const std::string& clientId);
+    HTTPResultSnapshot* ResultGet(const std::string& clientId);
+    HTTPResultHistory* ResultHistoryGet(const std::string& clientId);
     void MaximumSegmentSizeSet(int bytes);
     int MaximumSegmentSizeGet() const;
     void ReceiveWindowInitialSizeSet(int bytes);

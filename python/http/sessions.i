@@ -196,6 +196,7 @@ public:
     HTTPResultHistory* ResultHistoryGet();
     TCPSessionInfo* TcpSessionInfoGet();
     void Destroy();
+    static std::string ConvertRoleToString(Role role);
 };
 std::string ConvertRoleToString(HTTPSessionInfo::Role role);
 

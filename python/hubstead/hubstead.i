@@ -65,7 +65,8 @@ public:
     void ResultClear();
 };
 
-class StreamMobile : public AbstractObject {
+// A schedule group takes no Roamling stream (MembersAdd raises ConfigError).
+class StreamMobile : public AbstractObject, public GroupSchedulableObject {
 public:
     long long NumberOfFramesGet() const;
     void NumberOfFramesSet(long long count);
@@ -82,8 +83,8 @@ public:
     void DestinationAddressSet(const std::string& address);
     std::string DestinationAddressGet() const;
     void ResultClear();
-    // Kept until the stream's next refresh, which drops it: a handle to it
-    // raises ReferenceError from then on.
+    // Replaced by the stream's next refresh: a handle to an earlier one raises
+    // ReferenceError from then on.
     StreamResultSnapshot* ResultGet();
     StreamResultHistory* ResultHistoryGet();
     FrameMobile* FrameAdd();
@@ -139,7 +140,7 @@ public:
     void HttpMethodSet(HTTPRequestMethod method);
     void HttpMethodSet(const std::string& method);
     HTTPRequestMethod HttpMethodGet() const;
-    void LatencyEnable(bool enabled);
+    void LatencyEnable(bool enabled = true);
     void RestartEnable(bool enabled);
     bool RestartIsEnabled() const;
     void TypeOfServiceSet(int tos);

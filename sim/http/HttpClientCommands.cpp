@@ -4,13 +4,16 @@
 // fires (start type 2), or when a schedule group starts it; it runs as
 // sim/http/TcpTransfer.h tells, towards the server sim/http/TcpPath.h finds.
 // Starting needs a remote address of the port's family (IncompleteConfig,
-// InvalidDestination) and a method other than UNDEFINED; a request that is
+// InvalidDestination) and a method other than UNDEFINED, a request by size at
+// least 512 bytes (InvalidRequestSize, naming that minimum), each refusal
+// naming what it refuses or misses; a request that is
 // connecting or running cannot be started again (HTTPRestartNotAllowed), nor
 // its request, TCP or history settings changed (ConfigAttemptedDuringRun); the
 // type of service only changes while the port is stopped. A failed request
 // reports its error through "RethrowException": TCPConnectionRefused,
 // TCPConnectionTimout, TCPConnectionResetByPeer, or what refused its start.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,8 +26,10 @@
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpNetwork.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/http/Refusal.h"
 #include "sim/http/RequestUri.h"
 #include "sim/http/TcpPath.h"
 #include "sim/objects/ScheduleObject.h"
@@ -41,6 +46,12 @@ namespace ClientWire = wire::HTTP::Client;
 using wire::HTTP::RequestStatus;
 
 constexpr const char* kMethods[] = {"UNDEFINED", "OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE"};
+// Bytes: the smallest request by size.
+constexpr long long kMinimumRequestSize = 512;
+// Bytes of body a capture keeps: it travels in one reply, which the library
+// reads whole and bounds (64 MiB); this keeps a capture's reply quick for the
+// server to build, compress and send, so other clients do not wait behind it.
+constexpr long long kCaptureBodyLimitBytes = 16LL << 20;
 
 // The client with its schedule's start applied.
 HttpClientObject& Find(CommandContext& context, const RemoteId& id)
@@ -97,15 +108,48 @@ std::string UriOf(const HttpClientObject& client)
     return "http://" + host + ":" + std::to_string(client.remotePort) + client.page;
 }
 
-// What the client sent and the server answered, as the capture keeps it.
+// Appends `bytes` bytes of a body: the simulated servers and clients send
+// lines of text, the same whatever the page.
+void AppendBody(std::string& out, long long bytes)
+{
+    static const std::string kLine = "burstmill-sim body: 0123456789 abcdefghijklmnopqrstuvwxyz.....\n";
+    out.reserve(out.size() + static_cast<std::size_t>(bytes));
+    while (bytes > 0) {
+        const long long piece = std::min<long long>(bytes, static_cast<long long>(kLine.size()));
+        out.append(kLine, 0, static_cast<std::size_t>(piece));
+        bytes -= piece;
+    }
+}
+
+// What the client sent and received by now, as the capture keeps it: the
+// request's head, the body it uploads (PUT, POST), the answer's head, the body
+// it downloads (GET), each as far as the client's HTTP counters count it, the
+// bodies cut at kCaptureBodyLimitBytes.
 std::string CaptureOf(SimState& state, const HttpClientObject& client)
 {
-    if (!client.captureEnabled || !client.transfer || !client.transfer->hasSessionAt(state.clock().nowNs())) {
+    if (!client.captureEnabled || !client.transfer) {
         return "";
     }
-    const TransferCounters counters = client.transfer->countersAt(state.clock().nowNs());
-    return HttpRequestHead(client) + "HTTP/1.1 200 OK\r\n" + "Content-Length: " + std::to_string(counters.bytes) +
-           "\r\n\r\n";
+    const std::string requestHead = HttpRequestHead(client);
+    const HttpSessionTotals seen =
+        HttpSessionTotalsAt(*client.transfer, true, static_cast<long long>(requestHead.size()),
+                            state.traffic().settings().link, false, state.clock().nowNs());
+    std::string captured;
+    long long bodyRoom = kCaptureBodyLimitBytes;
+    const auto body = [&captured, &bodyRoom](long long bytes) {
+        const long long kept = std::min(bytes, bodyRoom);
+        AppendBody(captured, kept);
+        bodyRoom -= kept;
+    };
+    if (seen.txHeaderBytes > 0) {
+        captured += requestHead;
+    }
+    body(seen.txPayloadBytes);
+    if (seen.rxHeaderBytes > 0) {
+        captured += HttpAnswerHead(*client.transfer);
+    }
+    body(seen.rxPayloadBytes);
+    return captured;
 }
 
 } // namespace
@@ -125,8 +169,11 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
             throw Errors::HTTPRestartNotAllowed();
         }
     }
-    if (client.remoteAddress.empty() || client.method == "UNDEFINED") {
-        throw Errors::IncompleteConfig();
+    if (client.remoteAddress.empty()) {
+        throw http::Refusal<Errors::IncompleteConfig>("RemoteAddress");
+    }
+    if (client.method == "UNDEFINED") {
+        throw http::Refusal<Errors::IncompleteConfig>("HttpMethod");
     }
     ConnectionRequest request;
     request.clientPort = client.deviceAddress.empty() ? &state.objects().get<PortObject>(client.port) : nullptr;
@@ -250,8 +297,8 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.addOn<ClientWire::SetRequestSize, HttpClientObject>(
         [](CommandContext& context, HttpClientObject& client, long long bytes) {
             RequireIdle(context, client);
-            if (bytes < 0) {
-                throw Errors::InvalidRequestSize();
+            if (bytes < kMinimumRequestSize) {
+                throw http::Refusal<Errors::InvalidRequestSize>(kMinimumRequestSize);
             }
             client.kind = RequestKind::Size;
             client.requestValue = bytes;
@@ -270,7 +317,7 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.addFieldSet<ClientWire::SetRequestPage, HttpClientObject>(
         &HttpClientObject::page, http::Guarded(RequireIdle, [](const std::string& page) {
             if (page.empty() || page.front() != '/') {
-                throw Errors::InvalidRequestURI();
+                throw http::Refusal<Errors::InvalidRequestURI>(page);
             }
         }));
     table.addField<ClientWire::SetMethod, ClientWire::GetMethod, HttpClientObject>(
@@ -285,7 +332,7 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.addField<ClientWire::SetRemoteAddress, ClientWire::GetRemoteAddress, HttpClientObject>(
         &HttpClientObject::remoteAddress, http::Guarded(RequireIdle, [](const std::string& address) {
             if (!IsAddressText(address)) {
-                throw Errors::BadIPAddress();
+                throw http::Refusal<Errors::BadIPAddress>(address);
             }
         }));
     table.addField<ClientWire::SetRemotePort, ClientWire::GetRemotePort, HttpClientObject>(

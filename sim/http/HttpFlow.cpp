@@ -1,6 +1,8 @@
 #include "sim/http/HttpFlow.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace sim {
 
@@ -10,6 +12,8 @@ using traffic::Wide;
 namespace {
 
 constexpr long long kUnlimited = std::numeric_limits<long long>::max();
+// The waves a flow counts one by one before it groups them (see HttpFlow.h).
+constexpr long long kExactWaves = 16;
 
 enum class SessionKind { Size, Duration, Unlimited };
 
@@ -17,14 +21,16 @@ enum class SessionKind { Size, Duration, Unlimited };
 
 FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
 {
-    connections += other.connections;
-    sessionsCompleted += other.sessionsCompleted;
-    sessionsFailed += other.sessionsFailed;
-    sessionsAborted += other.sessionsAborted;
-    sessionsActive += other.sessionsActive;
-    bytes += other.bytes;
-    dataSegments += other.dataSegments;
-    retransmissions += other.retransmissions;
+    // Held at the int64 bounds: a flow may claim more than a count can hold.
+    const auto add = [](long long& into, long long more) { into = Clamp(Wide(into) + more); };
+    add(connections, other.connections);
+    add(sessionsCompleted, other.sessionsCompleted);
+    add(sessionsFailed, other.sessionsFailed);
+    add(sessionsAborted, other.sessionsAborted);
+    add(sessionsActive, other.sessionsActive);
+    add(bytes, other.bytes);
+    add(dataSegments, other.dataSegments);
+    add(retransmissions, other.retransmissions);
     roundTripNs = std::max(roundTripNs, other.roundTripNs);
     return *this;
 }
@@ -44,29 +50,63 @@ HttpFlow::HttpFlow(long long startNs, const FlowSettings& settings, const TcpPat
     phases_.push_back(first);
 }
 
-long long HttpFlow::slotStart(const Phase& phase, long long slot) const
+std::vector<HttpFlow::Cohort> HttpFlow::cohorts(const Phase& phase) const
 {
-    const long long attempts = std::max<long long>(1, settings_.connectionAttempts);
-    return Clamp(Wide(phase.startNs) + phase.plan.resolveNs + Wide(slot / attempts) * 2 * phase.plan.oneWayNs);
-}
-
-long long HttpFlow::slotCap(const Phase& phase, long long slot) const
-{
-    if (phase.connectionsLeft < 0) {
-        return kUnlimited;
-    }
     const long long slots = std::max<long long>(1, settings_.concurrency);
-    return std::max(0LL, (phase.connectionsLeft - slot + slots - 1) / slots);
+    const long long perWave = std::max<long long>(1, settings_.connectionAttempts);
+    const long long waves = (slots + perWave - 1) / perWave;
+    // Every slot's share of the connection limit: one more for the first `extra`.
+    const bool limited = phase.connectionsLeft >= 0;
+    const long long share = limited ? phase.connectionsLeft / slots : kUnlimited;
+    const long long extra = limited ? phase.connectionsLeft % slots : 0;
+    std::vector<Cohort> made;
+    long long group = 0;
+    for (long long firstWave = 0; firstWave < waves; ++group) {
+        // The first waves one by one, then groups twice as long each time.
+        const long long length = group < kExactWaves ? 1 : 1LL << std::min(62LL, group - kExactWaves);
+        const long long endWave = std::min(waves, Clamp(Wide(firstWave) + length));
+        const long long firstSlot = Clamp(Wide(firstWave) * perWave);
+        const long long endSlot = std::min(slots, Clamp(Wide(endWave) * perWave));
+        // The group's slots begin as its last wave would: never more at once
+        // than the attempt limit allows.
+        const long long startNs =
+            Clamp(Wide(phase.startNs) + phase.plan.resolveNs + Wide(endWave - 1) * 2 * phase.plan.oneWayNs);
+        const auto add = [&](long long from, long long to, long long cap) {
+            if (to > from && cap > 0) {
+                made.push_back({to - from, startNs, cap, group});
+            }
+        };
+        add(firstSlot, std::min(endSlot, std::max(firstSlot, extra)), share == kUnlimited ? share : share + 1);
+        add(std::max(firstSlot, extra), endSlot, share);
+        firstWave = endWave;
+    }
+    return made;
 }
 
-SegmentStream FlowSlotStream(const SegmentStream& flow, long long slot)
+SegmentStream FlowSlotStream(const SegmentStream& flow, long long group)
 {
     SegmentStream stream = flow;
-    stream.key = traffic::Mix(stream.key ^ traffic::Mix(static_cast<std::uint64_t>(slot) + 1));
+    stream.key = traffic::Mix(stream.key ^ traffic::Mix(static_cast<std::uint64_t>(group) + 1));
     return stream;
 }
 
 namespace {
+
+// What `times` slots that each did `one` did together; the round trip stays.
+FlowCounters Scaled(const FlowCounters& one, long long times)
+{
+    const auto scaled = [times](long long count) { return Clamp(Wide(count) * times); };
+    FlowCounters all = one;
+    all.connections = scaled(one.connections);
+    all.sessionsCompleted = scaled(one.sessionsCompleted);
+    all.sessionsFailed = scaled(one.sessionsFailed);
+    all.sessionsAborted = scaled(one.sessionsAborted);
+    all.sessionsActive = scaled(one.sessionsActive);
+    all.bytes = scaled(one.bytes);
+    all.dataSegments = scaled(one.dataSegments);
+    all.retransmissions = scaled(one.retransmissions);
+    return all;
+}
 
 struct SessionShape {
     SessionKind kind;
@@ -115,16 +155,16 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
 {
     FlowCounters total;
     const TcpPathPlan& plan = phase.plan;
-    const long long slots = std::max<long long>(1, settings_.concurrency);
     const SessionShape shape = ShapeOf(settings_, plan);
     const long long oneWay = plan.oneWayNs;
-    for (long long slot = 0; slot < slots; ++slot) {
-        const long long start = slotStart(phase, slot);
-        const long long cap = slotCap(phase, slot);
-        if (nowNs < start || cap == 0) {
+    for (const Cohort& cohort : cohorts(phase)) {
+        const long long start = cohort.startNs;
+        const long long cap = cohort.cap;
+        if (nowNs < start) {
             continue;
         }
         const Wide elapsed = Wide(nowNs) - start;
+        // One slot of the cohort; every other does the same.
         FlowCounters counters;
         if (plan.outcome != PathOutcome::Connected) {
             const Wide cycle =
@@ -135,10 +175,10 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
             counters.sessionsFailed =
                 elapsed < failAfter ? 0 : Clamp(std::min<Wide>(cap, (elapsed - failAfter) / safeCycle + 1));
             counters.sessionsActive = counters.connections - counters.sessionsFailed;
-            total += counters;
+            total += Scaled(counters, cohort.slots);
             continue;
         }
-        const SegmentStream stream = FlowSlotStream(phase.plan.stream, slot);
+        const SegmentStream stream = FlowSlotStream(phase.plan.stream, cohort.group);
         counters.roundTripNs = 2 * oneWay;
         long long segments = 0;
         if (shape.kind == SessionKind::Size) {
@@ -155,13 +195,13 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
             }
             const long long completed = low;
             const long long started = completed < cap ? completed + 1 : cap;
-            segments = completed * shape.segments;
+            segments = Clamp(Wide(completed) * shape.segments);
             long long partialBytes = 0;
             if (started > completed) {
                 const Wide dataTime = elapsed - Wide(completed + 1) * shape.overheadNs;
-                const long long reached = stream.within(dataTime, (completed + 1) * shape.segments);
+                const long long reached = stream.within(dataTime, Clamp(Wide(completed + 1) * shape.segments));
                 if (reached > segments) {
-                    partialBytes = std::min(settings_.sessionSize, (reached - segments) * plan.segmentBytes);
+                    partialBytes = std::min(settings_.sessionSize, Clamp(Wide(reached - segments) * plan.segmentBytes));
                     segments = reached;
                 }
             }
@@ -185,7 +225,7 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
         }
         counters.dataSegments = segments;
         counters.retransmissions = stream.lostAmong(segments);
-        total += counters;
+        total += Scaled(counters, cohort.slots);
     }
     if (phase.bytesLeft >= 0) {
         total.bytes = std::min(total.bytes, phase.bytesLeft);
@@ -199,24 +239,20 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
     const auto earliest = [&end](long long candidate) { end = end ? std::min(*end, candidate) : candidate; };
     const TcpPathPlan& plan = phase.plan;
     const SessionShape shape = ShapeOf(settings_, plan);
-    const long long slots = std::max<long long>(1, settings_.concurrency);
     if (phase.connectionsLeft >= 0 &&
         (plan.outcome != PathOutcome::Connected || shape.kind != SessionKind::Unlimited)) {
         // The last session of the busiest slot.
         Wide last = phase.startNs;
-        for (long long slot = 0; slot < slots; ++slot) {
-            const long long cap = slotCap(phase, slot);
-            if (cap == 0) {
-                continue;
-            }
-            const long long start = slotStart(phase, slot);
+        for (const Cohort& cohort : cohorts(phase)) {
+            const long long cap = cohort.cap;
+            const long long start = cohort.startNs;
             Wide slotEnd = 0;
             if (plan.outcome != PathOutcome::Connected) {
                 const Wide cycle =
                     plan.outcome == PathOutcome::Refused ? Wide(2 * plan.oneWayNs) + retryNs_ : Wide(plan.failAfterNs);
                 slotEnd = Wide(start) + Wide(cap - 1) * std::max<Wide>(1, cycle) + (plan.failAfterNs - plan.resolveNs);
             } else if (shape.kind == SessionKind::Size) {
-                slotEnd = SizeSessionEnd(FlowSlotStream(phase.plan.stream, slot), shape, start, cap - 1);
+                slotEnd = SizeSessionEnd(FlowSlotStream(phase.plan.stream, cohort.group), shape, start, cap - 1);
             } else {
                 slotEnd = Wide(start) + Wide(cap) * shape.cycleNs;
             }

@@ -2,9 +2,12 @@
 
 // A multi-session HTTP client's flow in closed form: its sessions run in
 // `concurrency` slots, each slot one session after the other (a new one starts
-// when one ends), so counting what the flow did by a moment costs a few binary
-// searches per slot, however many sessions ran: 10,000 sessions over an hour
-// cost what one does.
+// when one ends). Slots that begin together with the same share of the
+// connection limit run alike, so the flow is counted per such cohort, a few
+// binary searches each, and multiplied: what a flow costs does not grow with
+// the sessions it claims, and with the slots only as their logarithm (see the
+// groups below; 2^31 - 1 concurrent sessions over an hour cost what 49 slots
+// do).
 //
 // A session over a connected path (sim/http/TcpTransfer.h for the timeline):
 // - by size: a handshake and the request's round trip (4L together, L the
@@ -12,18 +15,22 @@
 // - by duration: a handshake (2L), then data for the session duration;
 // - unlimited (neither size nor duration): one session per slot for the whole
 //   flow.
-// A slot's sessions carry one stream of segments, so the link's losses (drawn
-// from the traffic seed per slot) fall on them as on one long request.
+// A slot's sessions carry one stream of segments, so the link's losses fall on
+// them as on one long request; the slots that begin together run in step and
+// share their losses (drawn from the traffic seed per group of waves, below).
 // Over a path nobody answers each attempt times out; to a host where nothing
 // listens each attempt is refused and the slot tries again after the initial
 // retransmission timeout (HttpSettings).
 //
-// The slots start together once the initial wait has passed, after the
-// address resolution, no more than the connection-attempt limit of them per
-// round trip. The flow ends at its total duration, once its total size was
-// carried (the last sessions cut short), or once its connection limit was used
-// and its last session ended; Stop ends it at once. A server that stops under
-// it aborts the running sessions, and the flow goes on towards a refusing host.
+// The slots start once the initial wait has passed, after the address
+// resolution, in waves of the connection-attempt limit, one wave per round
+// trip. The first sixteen waves begin so; the later ones in groups of 1, 2, 4,
+// 8, ... consecutive waves, each group when its last wave would: never more
+// slots at once than the limit allows, and at least half of them (a flow of
+// 2^31 - 1 slots has 48 groups). The flow ends at its total duration, once
+// its total size was carried (the last sessions cut short), or once its connection limit was used and its last session
+// ended; Stop ends it at once. A server that stops under it aborts the running sessions, and the flow goes on towards a
+// refusing host.
 //
 // Threads: the server's loop thread only.
 
@@ -68,9 +75,10 @@ struct FlowCounters {
 
 enum class FlowState { Scheduled, Running, Finished, Stopped };
 
-// The stream slot `slot` of a flow carries its sessions' segments as: the
-// flow's, with losses drawn for the slot.
-SegmentStream FlowSlotStream(const SegmentStream& flow, long long slot);
+// The stream the slots of group `group` (see above; with a single slot per
+// wave, the slot's own) carry their sessions' segments as: the flow's, with
+// losses drawn for the group.
+SegmentStream FlowSlotStream(const SegmentStream& flow, long long group);
 
 class HttpFlow {
 public:
@@ -116,8 +124,16 @@ private:
     // The end the flow's own limits give, computed once per phase.
     std::optional<long long> naturalEnd() const;
 
-    long long slotStart(const Phase& phase, long long slot) const;
-    long long slotCap(const Phase& phase, long long slot) const;
+    // Slots that begin at the same time with the same share of the connection
+    // limit (sessions, at least 1), in group `group`.
+    struct Cohort {
+        long long slots = 0;
+        long long startNs = 0;
+        long long cap = 0;
+        long long group = 0;
+    };
+    // At most two per group of waves.
+    std::vector<Cohort> cohorts(const Phase& phase) const;
 
     FlowSettings settings_;
     bool download_;

@@ -20,6 +20,7 @@
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/http/Refusal.h"
 #include "sim/http/TcpPath.h"
 #include "sim/port/PortObject.h"
 
@@ -72,8 +73,11 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     if (FlowRuns(context.state, client)) {
         throw Errors::InProgressError();
     }
-    if (client.remoteAddress.empty() || client.remotePort == 0) {
-        throw Errors::IncompleteConfig();
+    if (client.remoteAddress.empty()) {
+        throw http::Refusal<Errors::IncompleteConfig>("RemoteAddress");
+    }
+    if (client.remotePort == 0) {
+        throw http::Refusal<Errors::IncompleteConfig>("RemotePort");
     }
     const long long nowNs = context.state.clock().nowNs();
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
@@ -136,7 +140,7 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
     table.addFieldSet<FlowWire::SetRemoteAddress, HttpMultiClientObject>(
         &HttpMultiClientObject::remoteAddress, http::Guarded(RequireFlowIdle, [](const std::string& address) {
             if (!IsAddressText(address)) {
-                throw Errors::BadIPAddress();
+                throw http::Refusal<Errors::BadIPAddress>(address);
             }
         }));
     table.addFieldSet<FlowWire::SetRemotePort, HttpMultiClientObject>(
@@ -148,7 +152,8 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
             http::RequireWithin(minimum, 1, 65535);
             http::RequireWithin(maximum, 1, 65535);
             if (minimum > maximum) {
-                throw Errors::InvalidRangeBoundaries();
+                throw http::Refusal<Errors::InvalidRangeBoundaries>(std::to_string(minimum) + " > " +
+                                                                    std::to_string(maximum));
             }
             client.localPortMin = minimum;
             client.localPortMax = maximum;

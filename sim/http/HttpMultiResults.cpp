@@ -18,7 +18,7 @@
 // new flow and each change of the interval) or from the earliest beginning of
 // the flows that reached the server when it was first read (a server's,
 // restarting with each change of the interval); each closed interval is
-// listed once per connection (sim/IntervalHistory.h).
+// listed once per connection, the running one never (sim/IntervalHistory.h).
 
 #include "sim/http/HttpMultiResults.h"
 
@@ -32,6 +32,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/traffic/Arithmetic.h"
 
 namespace sim {
 
@@ -74,10 +75,15 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long
     }
     const std::optional<long long> end = flow.endNs();
     const long long last = end ? std::min(nowNs, *end) : nowNs;
-    FlowEnd receiver{c.bytes, c.dataSegments, c.bytes + c.dataSegments * kMultiTcpHeaderBytes, flow.beginNs(), last};
+    // Held at the int64 bounds: a flow may claim more than a count can hold.
+    using traffic::Clamp;
+    using traffic::Wide;
+    FlowEnd receiver{c.bytes, c.dataSegments, Clamp(Wide(c.bytes) + Wide(c.dataSegments) * kMultiTcpHeaderBytes),
+                     flow.beginNs(), last};
     FlowEnd sender = receiver;
-    sender.segments += c.retransmissions;
-    sender.tcpBytes += c.retransmissions * (kMultiTcpHeaderBytes + flow.plan().segmentBytes);
+    sender.segments = Clamp(Wide(sender.segments) + c.retransmissions);
+    sender.tcpBytes =
+        Clamp(Wide(sender.tcpBytes) + Wide(c.retransmissions) * (kMultiTcpHeaderBytes + flow.plan().segmentBytes));
     // The client receives what a GET downloads; the server what a PUT uploads.
     if (clientSide == flow.download()) {
         totals.rx = receiver;
@@ -94,9 +100,9 @@ void AddEnd(FlowEnd& into, const FlowEnd& end)
     }
     into.firstNs = into.segments == 0 && into.bytes == 0 ? end.firstNs : std::min(into.firstNs, end.firstNs);
     into.lastNs = std::max(into.lastNs, end.lastNs);
-    into.bytes += end.bytes;
-    into.segments += end.segments;
-    into.tcpBytes += end.tcpBytes;
+    into.bytes = traffic::Clamp(traffic::Wide(into.bytes) + end.bytes);
+    into.segments = traffic::Clamp(traffic::Wide(into.segments) + end.segments);
+    into.tcpBytes = traffic::Clamp(traffic::Wide(into.tcpBytes) + end.tcpBytes);
 }
 
 void PutEnd(MultiCounters& counters, const FlowEnd& end, bool rx)
@@ -127,7 +133,8 @@ MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSid
     counters[MultiId::Retransmissions] = c.retransmissions;
     const bool refused = totals.refused && !serverSide;
     counters[MultiId::ConnectionAttemptsStarted] = c.connections;
-    counters[MultiId::ConnectionAttemptsSucceeded] = c.sessionsCompleted + c.sessionsAborted + c.sessionsActive;
+    counters[MultiId::ConnectionAttemptsSucceeded] =
+        traffic::Clamp(traffic::Wide(c.sessionsCompleted) + c.sessionsAborted + c.sessionsActive);
     counters[MultiId::ConnectionAttemptsAborted] = c.sessionsAborted;
     counters[MultiId::ConnectionAttemptsRefused] = refused ? c.sessionsFailed : 0;
     counters[MultiId::SessionsActive] = c.sessionsActive;
@@ -267,7 +274,7 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
             sample[MultiId::SnapshotInterval] = interval;
             return sample;
         },
-        sampler.history.listedThroughFor(context.connection.id()));
+        sampler.history.listedThroughFor(context.connection.id()), RunningSample::Omitted);
 }
 
 } // namespace

@@ -25,6 +25,12 @@ void Note(long long& firstNs, long long& lastNs, long long& bytes, long long atN
 
 } // namespace
 
+std::string HttpAnswerHead(const TcpTransfer& transfer)
+{
+    const long long bodyBytes = transfer.bySize ? transfer.value : transfer.countersAt(*transfer.endNs()).bytes;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
+}
+
 HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,
                                       const LinkImpairment& link, bool latencyEnabled, long long nowNs)
 {
@@ -38,9 +44,7 @@ HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSi
     if (connected > end) {
         return totals;
     }
-    const long long bodyBytes = transfer.bySize ? transfer.value : transfer.countersAt(end).bytes;
-    const long long answerHeadBytes = static_cast<long long>(
-        std::string("HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n").size() + std::to_string(bodyBytes).size());
+    const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(transfer).size());
     const long long firstArrivalBase = connected + (transfer.download ? oneWay : 0) + oneWay;
     const auto arrivalOf = [&](long long segment) {
         return traffic::Clamp(traffic::Wide(firstArrivalBase) + transfer.path.stream.timeOf(segment));

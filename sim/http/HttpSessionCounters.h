@@ -20,6 +20,8 @@
 //
 // Threads: the server's loop thread only.
 
+#include <string>
+
 #include "sim/SimConfig.h"
 #include "sim/http/TcpTransfer.h"
 
@@ -41,6 +43,10 @@ struct HttpSessionTotals {
     long long latencyMaximumNs = 0;
     long long jitterNs = 0;
 };
+
+// The answer's head as the server sends it: "HTTP/1.1 200 OK" and the content
+// length of the whole body.
+std::string HttpAnswerHead(const TcpTransfer& transfer);
 
 // The totals at `nowNs` of the client's end (`clientSide`) or the server's.
 HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,

@@ -22,6 +22,7 @@
 #include "sim/CommandTable.h"
 #include "sim/SimState.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/Refusal.h"
 
 namespace sim::http {
 
@@ -60,7 +61,7 @@ void RegisterTcpOptionRows(CommandTable& table, Guard guard)
     table.addField<typename Tcp::SetWindowScale, typename Tcp::GetWindowScale, Object>(
         &TcpOptions::windowScale, Guarded(guard, [](std::int32_t value) {
             if (value < 0 || value > 8) {
-                throw Errors::InvalidWindowScaleFactor();
+                throw Refusal<Errors::InvalidWindowScaleFactor>(value);
             }
         }));
     table.addField<typename Tcp::SetSlowStartThreshold, typename Tcp::GetSlowStartThreshold, Object>(
@@ -69,7 +70,7 @@ void RegisterTcpOptionRows(CommandTable& table, Guard guard)
     table.addField<typename Tcp::SetCongestionAvoidance, typename Tcp::GetCongestionAvoidance, Object>(
         &TcpOptions::congestionAvoidance, Guarded(guard, [](const std::string& value) {
             if (std::find(kCongestionAvoiders.begin(), kCongestionAvoiders.end(), value) == kCongestionAvoiders.end()) {
-                throw Errors::InvalidCongestionAvoider();
+                throw Refusal<Errors::InvalidCongestionAvoider>(value);
             }
         }));
 }

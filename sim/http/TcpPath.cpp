@@ -8,6 +8,7 @@
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "sim/http/HttpSettings.h"
+#include "sim/http/Refusal.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
@@ -67,11 +68,12 @@ Reached ReachIPv4(SimState& state, const PortObject& port, const IPv4Address& de
 {
     IPv4ProtocolObject* protocol = ProtocolOf<IPv4ProtocolObject>(state, port);
     if (protocol == nullptr || IPv4Value(protocol->ip) == 0) {
-        throw Errors::IncompleteConfig();
+        throw http::Refusal<Errors::IncompleteConfig>("an IPv4 address on the port, to reach " +
+                                                      destination.toString());
     }
     const std::uint32_t value = IPv4Value(destination);
     if (value == 0 || value >= 0xe0000000u) {
-        throw Errors::InvalidDestination();
+        throw http::Refusal<Errors::InvalidDestination>(destination.toString());
     }
     const std::uint32_t mask = IPv4Value(protocol->netmask);
     const bool onSubnet = (IPv4Value(protocol->ip) & mask) == (value & mask);
@@ -122,12 +124,13 @@ std::string OwnIPv6Address(const PortObject& port, const IPv6ProtocolObject& pro
     return LinkLocalAddressFor(port.macAddress()).toString();
 }
 
-Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& destination, long long startNs,
-                  long long oneWayNs)
+// `asGiven`: the address as the client named it, for the refusal's text.
+Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& destination, const std::string& asGiven,
+                  long long startNs, long long oneWayNs)
 {
     IPv6ProtocolObject* protocol = ProtocolOf<IPv6ProtocolObject>(state, port);
     if (protocol == nullptr || !protocol->stackUp) {
-        throw Errors::IncompleteConfig();
+        throw http::Refusal<Errors::IncompleteConfig>("an IPv6 address on the port, to reach " + asGiven);
     }
     Reached reached;
     reached.localAddress = OwnIPv6Address(port, *protocol);
@@ -213,14 +216,14 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
     const HttpSettings& http = state.settings<HttpSettings>();
     const bool ipv6 = !IPv4Address::IsValidAddress(request.address);
     if (!IsAddressText(request.address)) {
-        throw Errors::InvalidDestination();
+        throw http::Refusal<Errors::InvalidDestination>(request.address);
     }
     TcpPathPlan plan;
     plan.oneWayNs = link.latencyNs;
     const Reached reached = request.clientPort == nullptr
                                 ? ReachFromDevice(state, request.clientAddress, request.address)
                             : ipv6 ? ReachIPv6(state, *request.clientPort, IPv6Address::FromString(request.address),
-                                               request.startNs, link.latencyNs)
+                                               request.address, request.startNs, link.latencyNs)
                                    : ReachIPv4(state, *request.clientPort, IPv4Address::FromString(request.address),
                                                request.startNs, link.latencyNs);
     plan.resolveNs = reached.resolveNs;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,14 @@ std::vector<DeviceStreamObject*> StreamsOf(SimState& state, const DeviceObject& 
 } // namespace
 
 namespace traffic {
+
+std::optional<LinkImpairment> OwnLink(const ObjectTable& objects, const RemoteId& endpoint)
+{
+    if (const DeviceObject* device = objects.find<DeviceObject>(endpoint)) {
+        return device->link;
+    }
+    return std::nullopt;
+}
 
 std::vector<RemoteId> AddressedDevices(const ObjectTable& objects, const std::vector<std::uint8_t>& bytes)
 {

@@ -31,7 +31,9 @@ DeviceObject& HandleOf(SimState& state, std::uint64_t connection, const std::str
         }
     }
     DeviceObject& handle = state.objects().create<DeviceObject>(connection, identifier, identity);
-    for (const DeviceInterfaceConfig& interface : state.family<HubsteadState>().device(identifier).config->interfaces) {
+    const DeviceConfig& config = *state.family<HubsteadState>().device(identifier).config;
+    handle.link = config.link;
+    for (const DeviceInterfaceConfig& interface : config.interfaces) {
         if (interface.kind == Wire::MobileDevice::kInterfaceLoopback || interface.ipv4.empty()) {
             continue;
         }

@@ -74,7 +74,8 @@ DeviceConfig& DeviceNamed(HubsteadSettings& settings, const std::string& identif
 }
 
 // device ID os=android|ios|osx|linux|windows|unknown|N name=TEXT model=TEXT
-//     os-version=TEXT app-version=TEXT battery=N
+//     os-version=TEXT app-version=TEXT battery=N latency=NS jitter=NS
+//     loss-ppm=N reorder-ppm=N (the device's own link)
 void DeviceLine(const std::vector<std::string>& words, HubsteadSettings& settings)
 {
     if (words.size() < 2) {
@@ -105,10 +106,11 @@ void DeviceLine(const std::vector<std::string>& words, HubsteadSettings& setting
             device.appVersion = value;
         } else if (name == "battery") {
             device.batteryLevel = ConfigNumber(value, name);
-        } else {
+        } else if (!ConfigLinkSetting(name, value, device.link)) {
             throw std::invalid_argument("unknown device setting: " + words[i]);
         }
     }
+    device.link = CheckedLink(device.link);
     settings.devices.push_back(device);
 }
 

@@ -18,6 +18,7 @@
 #include "communication/commands/MobileDeviceRecords.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
+#include "sim/SimConfig.h"
 #include "sim/hubstead/HubsteadSettings.h"
 
 namespace sim {
@@ -41,6 +42,8 @@ public:
     // one of these addresses reach it, and it sends from the first.
     std::vector<std::string> addresses;
     std::string mac;
+    // The device's own link to the simulated switch (DeviceConfig::link).
+    LinkImpairment link;
 };
 
 class NetworkMonitorObject : public SimObject {

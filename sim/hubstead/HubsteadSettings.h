@@ -10,6 +10,7 @@
 
 #include "communication/Capabilities.h"
 #include "communication/commands/MobileDeviceRecords.h"
+#include "sim/SimConfig.h"
 
 namespace sim {
 
@@ -46,6 +47,11 @@ struct DeviceConfig {
     std::vector<DeviceInterfaceConfig> interfaces;
     // What "MobileDevice.CapabilitiesGet" lists for the device.
     Korbalux::Communication::CapabilityList capabilities;
+    // Its own link to the simulated switch (its access network): every frame
+    // it sends or receives crosses it after or before the switch's link, so
+    // that its latency, jitter and loss show in what the device and the ports
+    // measure. None unless set.
+    LinkImpairment link;
 };
 
 struct HubsteadIdentity {
@@ -65,7 +71,9 @@ struct HubsteadSettings {
     bool devicesConfigured = false;
 
     // A phone on WiFi (with a loopback and a cellular interface) and a laptop
-    // on Ethernet whose WiFi is not connected.
+    // on Ethernet whose WiFi is not connected, each behind the link of its
+    // network: the phone's WiFi 2 ms with 1 ms of jitter, the laptop's
+    // Ethernet 100 us with 20 us of jitter.
     static std::vector<DeviceConfig> DefaultDevices();
 };
 

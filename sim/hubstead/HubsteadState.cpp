@@ -56,6 +56,8 @@ std::vector<DeviceConfig> HubsteadSettings::DefaultDevices()
     phone.osVersion = "14";
     phone.batteryLevel = 87;
     phone.interfaces = {wifi, loopback, cellular};
+    phone.link.latencyNs = 2000000;
+    phone.link.jitterNs = 1000000;
     phone.capabilities.flags = {Flag(Wire::CapabilityType::IPv4, true), Flag(Wire::CapabilityType::IPv6, true),
                                 Flag(Wire::CapabilityType::MonitorNetworkInfo, true),
                                 Flag(Wire::CapabilityType::ScenarioStop, true)};
@@ -83,6 +85,8 @@ std::vector<DeviceConfig> HubsteadSettings::DefaultDevices()
     laptop.osVersion = "6.1";
     laptop.batteryLevel = 54;
     laptop.interfaces = {ethernet, idleWifi};
+    laptop.link.latencyNs = 100000;
+    laptop.link.jitterNs = 20000;
     laptop.capabilities.flags = {Flag(Wire::CapabilityType::IPv4, true),
                                  Flag(Wire::CapabilityType::MonitorNetworkInfo, true)};
 
@@ -135,7 +139,9 @@ DeviceRuntime& HubsteadState::device(const std::string& identifier)
 {
     const auto found = devices_.find(identifier);
     if (found == devices_.end()) {
-        Refuse<Wire::UnknownMobileDevice>("Unknown device: " + identifier);
+        // The message is the identifier alone: the client's text for this
+        // error names it ("No mobile device known by the identifier <message>").
+        Refuse<Wire::UnknownMobileDevice>(identifier);
     }
     return found->second;
 }

@@ -35,6 +35,8 @@ struct IGMPSim {
     static constexpr std::string_view kSessionKind = "igmp-session";
     static constexpr std::string_view kInfoKind = "igmp-info";
     static constexpr std::string_view kHistoryKind = "igmp-history";
+    // The IP version of the multicast streams it hears.
+    static constexpr bool kIPv6 = false;
 
     static constexpr SessionId kSessionCounters[] = {
         SessionId::Rx,
@@ -71,8 +73,6 @@ struct IGMPSim {
         return version == Version::IGMPv1 || version == Version::IGMPv2 || version == Version::IGMPv3;
     }
     static bool HasSourceFilters(Version version) { return version == Version::IGMPv3; }
-    // 224.0.0.0/4.
-    static bool IsMulticast(const Korbalux::IPv4Address& address) { return (address.getBytes()[0] & 0xF0) == 0xE0; }
     static Korbalux::IPv4Address AddressOf(const ObjectTable& objects, const Korbalux::RPC::RemoteId& layer3)
     {
         return objects.get<IPv4ProtocolObject>(layer3).ip;

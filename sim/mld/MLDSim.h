@@ -38,6 +38,8 @@ struct MLDSim {
     static constexpr std::string_view kSessionKind = "mld-session";
     static constexpr std::string_view kInfoKind = "mld-info";
     static constexpr std::string_view kHistoryKind = "mld-history";
+    // The IP version of the multicast streams it hears.
+    static constexpr bool kIPv6 = true;
 
     static constexpr SessionId kSessionCounters[] = {
         SessionId::Rx,
@@ -66,8 +68,6 @@ struct MLDSim {
 
     static bool IsVersion(Version version) { return version == Version::MLDv1 || version == Version::MLDv2; }
     static bool HasSourceFilters(Version version) { return version == Version::MLDv2; }
-    // ff00::/8.
-    static bool IsMulticast(const Korbalux::IPv6Address& address) { return address.getBytes()[0] == 0xFF; }
     static Korbalux::IPv6Address AddressOf(const ObjectTable& objects, const Korbalux::RPC::RemoteId& layer3)
     {
         const auto& protocol = objects.get<IPv6ProtocolObject>(layer3);

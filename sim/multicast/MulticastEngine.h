@@ -25,9 +25,15 @@
 // that what a port hears of a multicast stream follows its memberships over
 // the stream's run (Windows), fired schedules included without catching up.
 //
+// A family joins the server with the SimFamily that Registration() makes, one
+// line in sim/SimFamilies.cpp: its destroy hooks when the server starts, and
+// its part of multicast delivery (traffic::HearingWindows walks the families).
+//
 // Threads: the server's loop thread only.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -36,6 +42,7 @@
 #include <vector>
 
 #include "rpc/RemoteId.h"
+#include "sim/SimFamilies.h"
 #include "sim/SimState.h"
 #include "sim/multicast/MulticastObjects.h"
 #include "sim/port/PortObject.h"
@@ -212,6 +219,26 @@ struct MulticastEngine {
         return merged;
     }
 
+    // Listened for a packet of the family's IP version (Family::kIPv6); nothing
+    // for another.
+    static std::optional<Windows> Hearing(const ObjectTable& objects, const Korbalux::RPC::RemoteId& port,
+                                          const traffic::MulticastPacket& packet, long long asOfNs)
+    {
+        if (packet.ipv6 != Family::kIPv6) {
+            return std::nullopt;
+        }
+        return Listened(objects, port, PacketAddress(packet.group), PacketAddress(packet.source), asOfNs);
+    }
+
+    // The family's part of the server (sim/SimFamilies.h).
+    static SimFamily Registration()
+    {
+        SimFamily family;
+        family.start = [](SimState& state, const SimConfig&) { AttachHooks(state); };
+        family.hearing = &Hearing;
+        return family;
+    }
+
     // One report of `version` sent by the session, and who hears it.
     static void SendReport(SimState& state, Session& session, int version)
     {
@@ -238,6 +265,18 @@ struct MulticastEngine {
                     Family::CountReportHeard(nullptr, &other->counters, version);
                 }
             }
+        }
+    }
+
+    // An address of a packet (MulticastPacket: IPv4 in the first four bytes).
+    static Address PacketAddress(const std::array<std::uint8_t, 16>& bytes)
+    {
+        if constexpr (Family::kIPv6) {
+            return Address(bytes);
+        } else {
+            std::array<std::uint8_t, 4> four{};
+            std::copy_n(bytes.begin(), four.size(), four.begin());
+            return Address(four);
         }
     }
 

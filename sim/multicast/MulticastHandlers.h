@@ -165,7 +165,7 @@ struct MulticastHandlers {
             if (!Family::IsVersion(version)) {
                 throw Korbalux::Communication::InvalidConfig(static_cast<int>(version));
             }
-            if (!Family::IsMulticast(group)) {
+            if (!Wire::IsGroup(group)) {
                 throw typename Family::BadAddress();
             }
             Engine::CatchUp(context.state);

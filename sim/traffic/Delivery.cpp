@@ -56,6 +56,22 @@ std::vector<const PortObject*> UntaggedPorts(const ObjectTable& objects)
     return ports;
 }
 
+LinkImpairment Joined(const LinkImpairment& first, const LinkImpairment& second)
+{
+    // Either link lets a packet through at (1 - rate); both do at the product.
+    const auto either = [](int a, int b) {
+        const auto through =
+            static_cast<long long>((Wide(kPartsPerMillion) - a) * (kPartsPerMillion - b) / kPartsPerMillion);
+        return static_cast<int>(kPartsPerMillion - through);
+    };
+    LinkImpairment path;
+    path.latencyNs = first.latencyNs + second.latencyNs;
+    path.jitterNs = first.jitterNs + second.jitterNs;
+    path.lossPpm = either(first.lossPpm, second.lossPpm);
+    path.reorderPpm = either(first.reorderPpm, second.reorderPpm);
+    return path;
+}
+
 std::optional<MulticastPacket> MulticastOf(const std::vector<std::uint8_t>& bytes)
 {
     std::size_t offset = 12;

@@ -65,6 +65,15 @@ std::vector<Korbalux::RPC::RemoteId> AddressedDevices(const ObjectTable& objects
 // VLAN tags.
 std::vector<const PortObject*> UntaggedPorts(const ObjectTable& objects);
 
+// The link of its own a sender or receiver sits behind, between it and the
+// switch (a device's access network); none for a port. Defined by the
+// Hubstead side (sim/hubstead/DeviceDelivery.cpp).
+std::optional<LinkImpairment> OwnLink(const ObjectTable& objects, const Korbalux::RPC::RemoteId& endpoint);
+
+// The path over `first` then `second`: latencies and jitters add, each loss
+// and each reordering strikes on either link.
+LinkImpairment Joined(const LinkImpairment& first, const LinkImpairment& second);
+
 // Sets the frame's receivers among `neighbours`: the port whose MAC is the
 // destination; for a group hosts join (MulticastOf), every one of them, each
 // hearing it while it listens (PlannedFrame::hearing, read from `objects`

@@ -184,6 +184,23 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
         run->frames.push_back(std::move(frame));
     }
 
+    // A sender or receiver behind a link of its own adds it to the switch's:
+    // the run crosses the sender's, then the first such receiver's (the run
+    // keeps one link for all its packets).
+    if (const std::optional<LinkImpairment> own = OwnLink(objects, stream.port)) {
+        run->link = Joined(run->link, *own);
+    }
+    [&] {
+        for (const auto& frame : run->frames) {
+            for (const RemoteId& receiver : frame->receivers) {
+                if (const std::optional<LinkImpairment> own = OwnLink(objects, receiver)) {
+                    run->link = Joined(run->link, *own);
+                    return;
+                }
+            }
+        }
+    }();
+
     // Preamble, CRC and the minimum gap on the wire come on top of each frame.
     if (sender != nullptr && !run->frames.empty()) {
         if (const InterfaceObject* interface = objects.find<InterfaceObject>(sender->interface)) {

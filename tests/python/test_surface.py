@@ -36,12 +36,15 @@ from pathlib import Path
 
 import pytest
 
+import burstmill
+
 sys.path.insert(0, str(Path(__file__).parent / "tools"))
 from api_headers import ClassIndex, read_headers  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
-# The plain value types scripts build themselves live below the API layers.
-VALUE_HEADERS = ["common/DataSize.h", "common/Duration.h", "common/DataRate.h"]
+# The plain value types scripts build themselves live below the API layers, as
+# does the registry of live objects (LeakChecker).
+VALUE_HEADERS = ["common/DataSize.h", "common/Duration.h", "common/DataRate.h", "common/InstanceCounter.h"]
 
 # Classes of namespace API the module does not publish, nor their methods, and why.
 KEPT_OUT_CLASSES = {
@@ -54,6 +57,7 @@ KEPT_OUT_CLASSES = {
     "CommunicationCompatibility": "server version checks made when connecting",
     "AbstractBurstmillServer": "schedules reach their connection through this; scripts get BurstmillServer",
     "AbstractAsyncResult": "pending replies of asynchronous calls, internal",
+    "RefreshMakesFetchedChildren": "how an object's refresh walks the children it made, internal",
     "InterfaceDiscovery": "a connection's interface list, published through BurstmillServer",
     "ServerErrorTranslation": "server errors become the module's exceptions",
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",
@@ -69,6 +73,7 @@ KEPT_OUT_CLASSES = {
     "IGMPIPMulticastListen": "an IGMP schedule, made through the session's createSchedule in C++ only",
     # Errors reach scripts as Python exceptions (core/test_exceptions.py).
     "Exception": "published as BurstmillAPIException",
+    "CountedInstance": "each API object's own registration with LeakChecker",
 }
 
 # Classes the module does not publish as such: their public methods are
@@ -80,6 +85,7 @@ MERGED_CLASSES = {
     "ResultOutOfSequence": "the counters' interfaces",
     "ResultCountersSizeDistribution": "the counters' interfaces",
     "ResultLatency": "the counters' interfaces",
+    "ResultLatencyDistribution": "the counters' interfaces",
     "AbstractStream": "the settings every stream has",
     "SizeModifier": "what the stream-wide size modifiers share",
     "TCPResultCounters": "the counters' interfaces",
@@ -173,7 +179,11 @@ KEPT_OUT = {
     "TCPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
     "HTTPCountersFromMap": {
         "TimeFirstSnapshotCreated": "the reference of the description's relative times, internal"},
-    "HTTPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
+    "HTTPResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval",
+                       "TimeSnapshotRequested": "when the server was asked, internal"},
+    "HTTPResultSnapshot": {"update": "counters handed to the snapshot in C++ only",
+                           "TimeSnapshotRequested": "the record's own time, C++ only"},
+    "TCPResultSnapshot": {"update": "counters handed to the snapshot in C++ only"},
     "HTTPMultiResultData": {"TypeGet": "the list a sample is read from tells cumulative from interval"},
     "HTTPMultiResultSnapshot": {
         "Create": "the owner's ResultGet makes it", "StampTaken": "a step of taking a record, internal",
@@ -249,7 +259,7 @@ CLASSES, CLASS_KEPT_OUT, BASES, OFFERED, UNPUBLISHED = _read_surface()
 
 # Classes a script may construct; every other published class comes from the API.
 CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate", "MLDv1StartListening", "MLDv1StopListening",
-                 "MLDv2IPMulticastListen"}
+                 "MLDv2IPMulticastListen", "CapturedFrame"}
 
 # Lists of API objects (lists.i), by element class.
 OBJECT_LISTS = {
@@ -262,7 +272,8 @@ OBJECT_LISTS = {
     "FrameModifierFieldRandomList": "FrameFieldModifierRandom", "FrameResultDataList": "FrameResultData",
     "HTTPClientList": "HTTPClient", "HTTPServerList": "HTTPServer", "HTTPMultiClientList": "HTTPMultiClient",
     "HTTPMultiServerList": "HTTPMultiServer", "TCPResultDataList": "TCPResultData",
-    "HTTPResultDataList": "HTTPResultData",
+    "HTTPResultDataList": "HTTPResultData", "HTTPMultiDataList": "HTTPMultiResultData",
+    "HTTPMultiResultDataList": "HTTPMultiResultData", "HTTPResultSnapshotList": "HTTPResultSnapshot",
     "TCPResultSnapshotList": "TCPResultSnapshot",
     "FrameResultSnapshotList": "FrameResultSnapshot", "ICMPEchoSessionList": "ICMPEchoSession",
     "ICMPv6EchoSessionList": "ICMPv6EchoSession", "IPCPProtocolList": "IPv4CPProtocol",
@@ -328,7 +339,8 @@ CONSTANTS = {
     "HTTPRequestStatus_Scheduled": 1, "HTTPRequestStatus_Connecting": 2, "HTTPRequestStatus_Running": 3,
     "HTTPRequestStatus_Finished": 4, "HTTPRequestStatus_Stopped": 5, "HTTPRequestStatus_Error": 6,
     "HTTPRequestType_Size": 0, "HTTPRequestType_Duration": 1, "HTTPClient_RequestStartType_Direct": 0,
-    "HTTPClient_RequestStartType_Scheduled": 1, "TCPCongestionAvoidanceAlgorithm_None": 0,
+    "HTTPClient_RequestStartType_Scheduled": 1, "TCPCongestionAvoidanceAlgorithm__None": 0,
+    "TCPCongestionAvoidanceAlgorithm_None": 0,
     "TCPCongestionAvoidanceAlgorithm_NewReno": 1, "TCPCongestionAvoidanceAlgorithm_NewRenoWithCubic": 2,
     "TCPCongestionAvoidanceAlgorithm_Sack": 3, "TCPCongestionAvoidanceAlgorithm_SackWithCubic": 4,
     "HTTPServerStatus_Running": 0, "HTTPServerStatus_Stopped": 1, "HTTPServerStatus_Error": 2,
@@ -379,7 +391,7 @@ MODULE_FUNCTIONS = [
 # Internal names the headers' classes and free functions of namespace API do not
 # cover (helpers of other namespaces, enumerations, constants): they stay out too.
 INTERNAL_NAMES = [
-    "CountedInstance", "GroupMemberKind", "NextEchoIdentifier", "FetchEchoSnapshot", "CombinePortCounters",
+    "GroupMemberKind", "NextEchoIdentifier", "FetchEchoSnapshot", "CombinePortCounters",
     "RetransmissionPolicyToWire", "RetransmissionPolicyFromWire", "MaskedCredential", "kMaskedCredential",
 ]
 
@@ -478,8 +490,14 @@ def test_module_function(bm, ext, name):
     assert callable(getattr(ext, name)) and callable(getattr(bm, name))
 
 
+# Each published enumeration's conversion to text under its one name
+# (core/test_module_enumerations.py checks them), where the headers declare it
+# without the module publishing it otherwise.
+ENUMERATION_CONVERSIONS = {f"Convert{name}ToString" for name in burstmill._enumerations}
+
 # UserList is a class of the headers and the module's list of users alike.
-NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS)) + INTERNAL_NAMES
+NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS) - ENUMERATION_CONVERSIONS) \
+    + INTERNAL_NAMES
 
 
 @pytest.mark.parametrize("name", NOT_PUBLISHED)

@@ -13,8 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "communication/commands/Command.h"
-#include "tests/Patience.h"
-#include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/ClientTestFixture.h"
 
 namespace Korbalux::Communication::AbandonTest {
 struct Destroy : Command<void, RemoteId> {};
@@ -24,27 +23,11 @@ struct Create : Creating<Destroy, Command<RemoteId, std::string>> {};
 namespace Korbalux::RPC {
 namespace {
 
-using BurstmillTesting::kPatience;
-using BurstmillTesting::kPatienceSeconds;
-using Testing::PeerConnection;
-using Testing::Request;
-using Testing::ScriptedPeer;
+using namespace Testing;
 namespace AbandonTest = Communication::AbandonTest;
 
 std::atomic<bool> gInterrupted{false};
 bool InterruptedByTheTest() noexcept { return gInterrupted.load(); }
-
-class ScopedInterruptionCheck {
-public:
-    ScopedInterruptionCheck()
-    {
-        gInterrupted = false;
-        SetInterruptionCheck(&InterruptedByTheTest);
-    }
-    ~ScopedInterruptionCheck() { SetInterruptionCheck(nullptr); }
-    ScopedInterruptionCheck(const ScopedInterruptionCheck&) = delete;
-    ScopedInterruptionCheck& operator=(const ScopedInterruptionCheck&) = delete;
-};
 
 std::string Named(const Request& request)
 {
@@ -72,7 +55,8 @@ TEST(ClientAbandonedCreationTest, TheLateReplysObjectIsEndedAndALateRefusalEndsN
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScopedInterruptionCheck check;
+        gInterrupted = false;
+        ScopedInterruptionCheck check(&InterruptedByTheTest);
         std::promise<void> caught;
         std::future<void> callerCaught = caught.get_future();
         std::promise<std::vector<std::string>> seen;

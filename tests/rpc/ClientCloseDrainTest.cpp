@@ -18,17 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "rpc/CompositePacking.h"
-#include "tests/Patience.h"
-#include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/ClientTestFixture.h"
 
 namespace Korbalux::RPC {
 namespace {
 
-using BurstmillTesting::kPatience;
-using BurstmillTesting::kPatienceSeconds;
-using Testing::PeerConnection;
-using Testing::Request;
-using Testing::ScriptedPeer;
+using namespace Testing;
 
 // What the peer read before the client's end of stream, and how it ended.
 struct Received {

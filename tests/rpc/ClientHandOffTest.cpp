@@ -16,8 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "rpc/Server.h"
-#include "tests/Patience.h"
-#include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/ClientTestFixture.h"
 #include "tests/rpc/ServerTestFixture.h"
 #include "tests/rpc/TranslatingMapper.h"
 
@@ -31,13 +30,7 @@ struct Echo {
 namespace Korbalux::RPC {
 namespace {
 
-using BurstmillTesting::kPatience;
-using BurstmillTesting::kPatienceSeconds;
-using Testing::PeerConnection;
-using Testing::Request;
-using Testing::ScriptedPeer;
-using Testing::TranslatedName;
-using Testing::TranslateRpcErrors;
+using namespace Testing;
 namespace HandOff = Communication::HandOffTest;
 
 // Set once the waiting caller first asks the interruption check, which it does
@@ -52,18 +45,12 @@ bool ReportsTheCallerAsleep() noexcept
     return false;
 }
 
-class ScopedSleepReport {
-public:
-    explicit ScopedSleepReport(std::promise<void>& asleep)
-    {
-        gHandOffChecks = 0;
-        gCallerAsleep = &asleep;
-        SetInterruptionCheck(&ReportsTheCallerAsleep);
-    }
-    ~ScopedSleepReport() { SetInterruptionCheck(nullptr); }
-    ScopedSleepReport(const ScopedSleepReport&) = delete;
-    ScopedSleepReport& operator=(const ScopedSleepReport&) = delete;
-};
+// The next ReportsTheCallerAsleep counts from 0 and reports into `asleep`.
+void ReportSleepInto(std::promise<void>& asleep)
+{
+    gHandOffChecks = 0;
+    gCallerAsleep = &asleep;
+}
 
 TEST(ClientHandOffTest, TheReplyOrTheLostConnectionReachesACallerPollingOrAsleep)
 {
@@ -83,7 +70,8 @@ TEST(ClientHandOffTest, TheReplyOrTheLostConnectionReachesACallerPollingOrAsleep
         const std::string echo = GetTypeName(Identity<HandOff::Echo>{});
         std::promise<void> asleep;
         std::future<void> callerAsleep = asleep.get_future();
-        ScopedSleepReport report(asleep);
+        ReportSleepInto(asleep);
+        ScopedInterruptionCheck report(&ReportsTheCallerAsleep);
         ScriptedPeer peer([&](PeerConnection& connection) {
             connection.answerDiscovery({echo});
             const Request request = connection.readRequest();

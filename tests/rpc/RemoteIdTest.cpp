@@ -219,6 +219,31 @@ TEST(RemoteIdTest, AListOfMixedKindsIsRefused)
     EXPECT_THROW(Pack(std::vector<RemoteId>{number, RemoteId()}), std::bad_cast);
 }
 
+TEST(RemoteIdTest, AListOfIdsIsNoNodeOfOtherValues)
+{
+    struct Row {
+        const char* name;
+        RecursiveAttribute tree;
+        bool empty;
+    };
+    const Row rows[] = {
+        {"INT32 without elements", Pack(std::vector<int>{}), true},
+        {"INT32 number", Pack(5), false},
+        {"DOUBLE number", Pack(2.5), false},
+        {"LIST of ids", RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(RemoteId(5LL))}), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<RemoteId> ids;
+        if (row.empty) {
+            Unpack(row.tree, ids);
+            EXPECT_TRUE(ids.empty());
+        } else {
+            EXPECT_THROW(Unpack(row.tree, ids), std::bad_cast);
+        }
+    }
+}
+
 TEST(RemoteIdTest, ReadingOneIdIgnoresUnrelatedKinds)
 {
     struct Row {
@@ -259,10 +284,6 @@ TEST(RemoteIdTest, ReadingAListAppendsInOrder)
     std::vector<RemoteId> ids{RemoteId(std::string("kept"))};
     Unpack(Pack(std::vector<long long>{1, 2, 3}), ids);
     EXPECT_EQ(ids, (std::vector<RemoteId>{RemoteId(std::string("kept")), RemoteId(1LL), RemoteId(2LL), RemoteId(3LL)}));
-
-    std::vector<RemoteId> none;
-    Unpack(Pack(std::vector<double>{1.0}), none);
-    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 #include "rpc/Client.h"
 #include "rpc/Future.h"
-#include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/ClientTestFixture.h"
 
 namespace Korbalux::Communication::ReplyWaitTest {
 struct Echo {
@@ -28,19 +28,8 @@ struct Echo {
 namespace Korbalux::RPC {
 namespace {
 
-using Testing::PeerConnection;
-using Testing::Request;
-using Testing::ScriptedPeer;
+using namespace Testing;
 namespace WaitCommands = Communication::ReplyWaitTest;
-
-// Installs a check for one scope; none is installed outside it.
-class ScopedCheck {
-public:
-    explicit ScopedCheck(InterruptionCheck check) { SetInterruptionCheck(check); }
-    ~ScopedCheck() { SetInterruptionCheck(nullptr); }
-    ScopedCheck(const ScopedCheck&) = delete;
-    ScopedCheck& operator=(const ScopedCheck&) = delete;
-};
 
 bool AlwaysInterrupted() noexcept { return true; }
 
@@ -61,7 +50,7 @@ TEST(ReplyWaitTest, AnInterruptionEndsTheWaitAndLeavesTheReplyToBeRead)
     std::promise<std::string> promise;
     std::future<std::string> reply = promise.get_future();
     {
-        ScopedCheck check(&AlwaysInterrupted);
+        ScopedInterruptionCheck check(&AlwaysInterrupted);
         EXPECT_THROW(AwaitReply(reply), WaitInterrupted);
     }
     promise.set_value("answer");
@@ -75,7 +64,7 @@ TEST(ReplyWaitTest, AQuietCheckLetsTheWaitLastUntilTheReply)
     std::future<std::string> reply = promise.get_future();
     gChecks = 0;
     gAnsweredByTheThirdCheck = &promise;
-    ScopedCheck check(&AnswersOnTheThirdCheck);
+    ScopedInterruptionCheck check(&AnswersOnTheThirdCheck);
 
     EXPECT_TRUE(AwaitReply(reply));
     EXPECT_EQ(gChecks.load(), 3);
@@ -87,7 +76,7 @@ TEST(ReplyWaitTest, AReplyAlreadyThereIsTakenEvenWithAnInterruptionPending)
     std::promise<std::string> promise;
     promise.set_value("here");
     std::future<std::string> reply = promise.get_future();
-    ScopedCheck check(&AlwaysInterrupted);
+    ScopedInterruptionCheck check(&AlwaysInterrupted);
     EXPECT_TRUE(AwaitReply(reply));
 }
 
@@ -99,7 +88,7 @@ TEST(ReplyWaitTest, APassedDeadlineEndsTheWaitWithoutTheReply)
         std::future<std::string> reply = promise.get_future();
         gChecks = 0;
         gAnsweredByTheThirdCheck = &promise;
-        std::optional<ScopedCheck> check;
+        std::optional<ScopedInterruptionCheck> check;
         if (withCheck) {
             check.emplace(&AnswersOnTheThirdCheck);
         }
@@ -113,7 +102,7 @@ TEST(ReplyWaitTest, AnInterruptedFutureKeepsItsReplyForTheNextGet)
     std::promise<std::string> promise;
     Future<int> future(promise.get_future(), [](const std::string& text) { return std::stoi(text); });
     {
-        ScopedCheck check(&AlwaysInterrupted);
+        ScopedInterruptionCheck check(&AlwaysInterrupted);
         EXPECT_THROW(future.get(), WaitInterrupted);
     }
     EXPECT_TRUE(future.valid());
@@ -139,7 +128,7 @@ TEST(ReplyWaitTest, ASlotSettledWhileTheCallerSleepsEndsTheWait)
     SpinWindow spin;
     gChecks = 0;
     gSlotSetByTheCheck = &reply;
-    ScopedCheck check(&SetsTheSlotOnTheSecondCheck);
+    ScopedInterruptionCheck check(&SetsTheSlotOnTheSecondCheck);
 
     EXPECT_TRUE(AwaitReply(reply, spin));
     EXPECT_EQ(gChecks.load(), 2);
@@ -175,7 +164,7 @@ std::thread QuickAnswerer(Answer answer)
 
 TEST(ReplyWaitTest, AnInterruptionPendingBeforeAQuicklyAnsweredWaitEndsIt)
 {
-    ScopedCheck check(&InterruptedAndAsked);
+    ScopedInterruptionCheck check(&InterruptedAndAsked);
     {
         std::promise<std::string> promise;
         std::future<std::string> reply = promise.get_future();
@@ -197,7 +186,7 @@ TEST(ReplyWaitTest, AnInterruptionEndsASlotWaitAndLeavesTheReplyToBeTaken)
     ReplySlot reply;
     SpinWindow spin;
     {
-        ScopedCheck check(&AlwaysInterrupted);
+        ScopedInterruptionCheck check(&AlwaysInterrupted);
         EXPECT_THROW(AwaitReply(reply, spin), WaitInterrupted);
     }
     reply.setError(std::make_exception_ptr(std::runtime_error("lost")));
@@ -244,7 +233,7 @@ TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn
     });
     Client client("127.0.0.1", peer.port(), 5);
     {
-        ScopedCheck check(&AlwaysInterrupted);
+        ScopedInterruptionCheck check(&AlwaysInterrupted);
         EXPECT_THROW(client.send<WaitCommands::Echo>(std::string("first")), WaitInterrupted);
     }
     release.set_value();

@@ -24,6 +24,7 @@ TEST(CommandLineTest, WithoutOptionsTheProgramServesPort9002OnLoopbackWithoutCon
     EXPECT_EQ(config.clock, ClockMode::Real);
     EXPECT_FALSE(config.probePort);
     EXPECT_FALSE(config.hubsteadPort);
+    EXPECT_FALSE(config.keepClosedConnectionObjects);
 }
 
 TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder)
@@ -34,8 +35,9 @@ TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder)
     close(descriptor);
     std::ofstream(path) << "clock manual\nprofile legacy\n";
 
-    const SimConfig config = ParseCommandLine({"--clock", "real", "--config", path, "--port", "0", "--bind", "::1",
-                                               "--test-control", "--probe-port", "9001", "--hubstead-port", "0"});
+    const SimConfig config =
+        ParseCommandLine({"--clock", "real", "--config", path, "--port", "0", "--bind", "::1", "--test-control",
+                          "--probe-port", "9001", "--hubstead-port", "0", "--keep-closed-objects"});
     std::remove(path);
 
     EXPECT_EQ(config.clock, ClockMode::Real);
@@ -45,6 +47,7 @@ TEST(CommandLineTest, OptionsWinOverTheConfigurationFileWhateverTheirOrder)
     EXPECT_TRUE(config.testControl);
     EXPECT_EQ(config.probePort, 9001);
     EXPECT_EQ(config.hubsteadPort, 0);
+    EXPECT_TRUE(config.keepClosedConnectionObjects);
 }
 
 TEST(CommandLineTest, BadOptionsAreNamed)

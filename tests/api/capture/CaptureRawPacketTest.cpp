@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,8 @@
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "communication/commands/Capture.h"
+#include "rpc/CompositePacking.h"
+#include "rpc/ReplyWait.h"
 #include "sim/Fault.h"
 #include "sim/SimState.h"
 #include "sim/capture/CaptureObject.h"
@@ -237,7 +242,7 @@ TEST_F(CaptureRawPacketTest, AReplyWithMoreFramesThanAskedForIsRefusedNamingTheC
     }
 }
 
-// A refresh's bound (CaptureResultSnapshot::RefreshLimitBytes) with a limit a
+// A refresh's bound (CaptureRawPacket::RefreshLimitSet) with a limit a
 // test can reach: the reply that crosses it is the last one asked for.
 TEST_F(CaptureRawPacketTest, AFrameDownloadStopsOnceItsFramesReachTheLimit)
 {
@@ -254,6 +259,96 @@ TEST_F(CaptureRawPacketTest, AFrameDownloadStopsOnceItsFramesReachTheLimit)
     EXPECT_EQ(fetched.frames, Detail::MaxFramesPerRequest);
     EXPECT_EQ(taken, Detail::MaxFramesPerRequest);
     EXPECT_EQ(fetched.bytes, Detail::MaxFramesPerRequest * kFrameBytes);
+    EXPECT_TRUE(fetched.limited);
+}
+
+// A server that claims 2^40 frames and answers every frame request in full:
+// each refresh stops at the capture's limit, keeps what it took, says so, and
+// the next one goes on from there.
+TEST_F(CaptureRawPacketTest, ARefreshStopsAtTheCapturesLimitKeepsWhatItTookAndSaysSo)
+{
+    constexpr long long claimed = 1LL << 40;
+    constexpr long long frameBytes = 100;
+    constexpr long long limitBytes = 2500 * frameBytes;
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    EXPECT_EQ(capture->RefreshLimitGet(), CaptureResultSnapshot::DefaultRefreshLimitBytes);
+    capture->RefreshLimitSet(limitBytes);
+    CaptureWire::Status status;
+    status[CaptureWire::StatusInfoId::PacketCount] = claimed;
+    sim.addFault(sim::Fault::Code(WireName<CaptureWire::GetStatus>(), 100, Korbalux::RPC::Pack(status))
+                     .times(sim::kUntilCleared));
+    const CaptureWire::CaptureResult full{
+        77, std::vector<CaptureWire::FrameInfo>(Detail::MaxFramesPerRequest,
+                                                {5, std::vector<unsigned char>(frameBytes, 0xAB)})};
+    sim.addFault(
+        sim::Fault::Code(WireName<CaptureWire::GetFrames>(), 100, CaptureWire::Pack(full)).times(sim::kUntilCleared));
+    // The reply that crosses the limit is the last one taken.
+    const auto notice = [](long long held) {
+        return "CaptureResult: the refresh stopped at the capture's refresh limit of " + std::to_string(limitBytes) +
+               " bytes (RefreshLimitSet) with " + std::to_string(held) + " of the " + std::to_string(claimed) +
+               " frames held; the next refresh goes on from there";
+    };
+
+    try {
+        capture->ResultGet();
+        FAIL() << "no notice";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.getInfo(), notice(3000));
+    }
+    sim.clearJournal();
+    CaptureResultSnapshot* result = capture->ResultGet();
+    EXPECT_TRUE(journal().names().empty());
+    EXPECT_EQ(result->FramesGet().size(), 3000u);
+    EXPECT_EQ(result->PacketCountGet(), claimed);
+
+    try {
+        result->Refresh();
+        FAIL() << "no notice";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.getInfo(), notice(6000));
+    }
+    EXPECT_EQ(result->FramesGet().size(), 6000u);
+    EXPECT_EQ(journal().last<CaptureWire::GetFrames>(),
+              CaptureWire::GetFrames::argument_type(capture->getRemoteId(), 5000LL, Detail::MaxFramesPerRequest));
+}
+
+TEST_F(CaptureRawPacketTest, ARefreshLimitBelowOneByteIsRefusedAndKeepsTheLast)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->RefreshLimitSet(1);
+    for (long long limit : {0LL, -1LL}) {
+        SCOPED_TRACE(limit);
+        EXPECT_THROW(capture->RefreshLimitSet(limit), ConfigError);
+    }
+    EXPECT_EQ(capture->RefreshLimitGet(), 1);
+}
+
+std::atomic<bool> gInterrupted{false};
+bool InterruptedWhenTold() noexcept { return gInterrupted.load(); }
+
+// Replies already there are taken without a wait for them, where a wait would
+// have seen an interruption: the download asks for it itself between replies.
+TEST_F(CaptureRawPacketTest, AnInterruptionEndsADownloadBetweenRepliesThatAreThereAlready)
+{
+    CaptureRawPacket* capture = receiver->RxCaptureBasicAdd();
+    capture->Start();
+    UdpStreamTo(2, 10000);
+    Run(10000);
+    long long taken = 0;
+    gInterrupted.store(false);
+    Korbalux::RPC::SetInterruptionCheck(&InterruptedWhenTold);
+    const auto take = [&taken](const CaptureWire::FrameInfo&) {
+        // Within the second reply, the requests behind it answered meanwhile.
+        if (++taken == Detail::MaxFramesPerRequest + 1) {
+            gInterrupted.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * Detail::InterruptionPollMs));
+        }
+    };
+    EXPECT_THROW(Detail::FetchCapturedFrames(capture->getClient(), capture->getRemoteId(), 0, 10000,
+                                             CaptureResultSnapshot::DefaultRefreshLimitBytes, take),
+                 Korbalux::RPC::WaitInterrupted);
+    Korbalux::RPC::SetInterruptionCheck(nullptr);
+    EXPECT_EQ(taken, 2 * Detail::MaxFramesPerRequest);
 }
 
 using FramesBatch = Wire::Batch<Wire::Bound<CaptureWire::GetFrames>>;

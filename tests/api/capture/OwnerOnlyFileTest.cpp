@@ -163,4 +163,64 @@ TEST(OwnerOnlyFile, ACutAfterAFailedWriteKeepsWhatReachedTheFileAndLetsItClose)
     EXPECT_EQ(Contents(path), "01234567");
 }
 
+// A download that runs a long time puts its file in place early: from then on
+// the name shows what was written, also when the file is never closed (the
+// process killed, say).
+TEST(OwnerOnlyFile, PlacedEarlyTheNameShowsWhatIsWrittenAndKeepsItUnclosed)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("dump.pcap");
+    std::ofstream(path) << "previous";
+    {
+        OwnerOnlyFile file(path);
+        file.write("first", 5);
+        file.flush();
+        EXPECT_EQ(Contents(path), "previous");
+        file.place();
+        EXPECT_EQ(Contents(path), "first");
+        file.write(" second", 7);
+        file.flush();
+        EXPECT_EQ(Contents(path), "first second");
+    }
+    EXPECT_EQ(Contents(path), "first second");
+    EXPECT_EQ(EntriesIn(folder), 1u);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// Names as long as the folder takes: the hidden temporary name beside one is
+// shortened to fit, never inside a character of several bytes.
+TEST(OwnerOnlyFile, SavesUnderEveryNameTheFolderTakesUpToItsLongest)
+{
+    ScratchFolder folder;
+    std::string accented;
+    while (accented.size() + 2 <= 254) {
+        accented += "\xC3\xA9"; // é
+    }
+    accented += "n";
+    const std::string names[] = {std::string(255, 'n'), std::string(248, 'm'), std::string(247, 'o'), accented};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const std::string path = folder.file(name);
+        OwnerOnlyFile file(path);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.file(""))) {
+            const std::string entryName = entry.path().filename().string();
+            if (entryName.front() != '.') {
+                continue;
+            }
+            // The temporary name: "." + as much of the name as fits + ".XXXXXX".
+            EXPECT_LE(entryName.size(), 255u);
+            const std::string kept = entryName.substr(1, entryName.size() - 8);
+            EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+            EXPECT_TRUE(kept.size() == name.size() || (static_cast<unsigned char>(name[kept.size()]) & 0xC0) != 0x80);
+        }
+        file.write("x", 1);
+        file.close();
+        EXPECT_EQ(Contents(path), "x");
+    }
+    EXPECT_EQ(EntriesIn(folder), 4u);
+}
+
 } // namespace

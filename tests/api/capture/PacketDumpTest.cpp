@@ -15,6 +15,7 @@
 
 #include "api/core/PublicExceptions.h"
 #include "communication/commands/PacketDump.h"
+#include "rpc/CompositePacking.h"
 #include "rpc/ReplyWait.h"
 #include "sim/SimState.h"
 #include "sim/capture/PacketDumpObject.h"
@@ -306,15 +307,153 @@ TEST_F(PacketDumpTest, AWriteFailureEndsTheDownloadAndStopRaisesItWithTheWholeRe
     EXPECT_NO_THROW(dump->Stop());
 }
 
-TEST_F(PacketDumpTest, TheFileReplacesTheNameWhenTheDownloadEnds)
+// Whatever ends the process, even a kill, the name holds what came: the file
+// is in place from the start on and takes whole records only.
+TEST_F(PacketDumpTest, TheFileTakesItsNameOnceTheServerStartedAndHoldsWholeRecordsWhileItRuns)
 {
     PacketDump* dump = NewDump();
     const std::string path = folder.file("replaced.pcap");
     std::ofstream(path) << "previous";
     dump->Start(path);
-    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+    const auto startedBytes = std::filesystem::file_size(path);
+    EXPECT_TRUE(startedBytes == 0u || startedBytes == static_cast<std::uintmax_t>(DumpFileHeaderBytes)) << startedBytes;
+
+    SendFrames(5);
+    const long long expectedBytes = DumpFileHeaderBytes + 5 * (DumpRecordHeaderBytes + kFrameBytes);
+    // A part with nothing new makes the download write what it holds.
+    const auto giveUp = std::chrono::steady_clock::now() + BurstmillTesting::kPatience;
+    while (static_cast<long long>(std::filesystem::file_size(path)) < expectedBytes &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), expectedBytes);
     dump->Stop();
-    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), DumpFileHeaderBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), expectedBytes);
+    const auto names =
+        std::distance(std::filesystem::directory_iterator(folder.file("")), std::filesystem::directory_iterator());
+    EXPECT_EQ(names, 1);
+}
+
+// A pcap stream of `records` records of `recordBytes` bytes each (header
+// included), from its file header on, as a server would send it.
+std::string PcapStream(long long records, std::uint32_t recordBytes)
+{
+    const auto put32 = [](std::string& out, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out += static_cast<char>(value >> (8 * i));
+        }
+    };
+    std::string stream;
+    put32(stream, 0xA1B2C3D4);
+    stream += std::string(16, '\0');
+    put32(stream, 1);
+    std::string record;
+    put32(record, 1);
+    put32(record, 0);
+    put32(record, recordBytes - DumpRecordHeaderBytes);
+    put32(record, recordBytes - DumpRecordHeaderBytes);
+    record += std::string(recordBytes - DumpRecordHeaderBytes, 'r');
+    for (long long n = 0; n < records; ++n) {
+        stream += record;
+    }
+    return stream;
+}
+
+// The first part is longer than what the file buffers, so it reaches the file
+// at once; the system's limit falls inside its fourth record.
+TEST_F(PacketDumpTest, AFileSizeLimitOfTheSystemInTheFirstPartKeepsTheHeaderAndTheWholeRecordsBeforeIt)
+{
+    constexpr std::uint32_t recordBytes = 1000;
+    const std::string part = PcapStream(400, recordBytes);
+    sim.addFault(sim::Fault::Code(WireName<Wire::PacketDump::DownloadPart>(), 100, Korbalux::RPC::Pack(part)));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("limited.pcap");
+    const long long keptBytes = DumpFileHeaderBytes + 3 * recordBytes;
+    {
+        CaptureTestSupport::FileSizeLimit limit(static_cast<rlim_t>(keptBytes + recordBytes / 2));
+        dump->Start(path);
+        try {
+            dump->Stop();
+            FAIL() << "no error";
+        } catch (const ConfigError& error) {
+            EXPECT_EQ(error.getInfo(), "Could not write " + path +
+                                           ": File too large; the download ended early: " + path + " keeps its first " +
+                                           std::to_string(keptBytes) + " bytes, up to its last whole record");
+        }
+    }
+    EXPECT_EQ(dump->FileSizeGet(), keptBytes);
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), keptBytes);
+}
+
+// A server whose recording never runs dry, not even after the stop: the
+// download ends at the file size limit, with the whole records within it.
+TEST_F(PacketDumpTest, ARecordingThatNeverRunsDryEndsAtTheFileSizeLimitAndStopSaysSo)
+{
+    using Part = Wire::PacketDump::DownloadPart;
+    // Records of 1 KiB: every part after the first holds the same bytes.
+    constexpr std::uint32_t recordBytes = 1024;
+    const std::string stream = PcapStream(3 * PacketDump::PartLimitBytes / recordBytes, recordBytes);
+    const std::string first = stream.substr(0, PacketDump::PartLimitBytes);
+    const std::string next = stream.substr(PacketDump::PartLimitBytes, PacketDump::PartLimitBytes);
+    ASSERT_EQ(next, stream.substr(2 * PacketDump::PartLimitBytes - recordBytes, PacketDump::PartLimitBytes));
+    sim.addFault(sim::Fault::Code(WireName<Part>(), 100, Korbalux::RPC::Pack(first)));
+    sim.addFault(sim::Fault::Code(WireName<Part>(), 100, Korbalux::RPC::Pack(next)).times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    EXPECT_EQ(dump->FileSizeLimitGet(), PacketDump::DefaultFileSizeLimitBytes);
+    const long long limitBytes = 3LL * PacketDump::PartLimitBytes + 100;
+    dump->FileSizeLimitSet(limitBytes);
+    const std::string path = folder.file("endless.pcap");
+    dump->Start(path);
+
+    const long long keptBytes = DumpFileHeaderBytes + (limitBytes - DumpFileHeaderBytes) / recordBytes * recordBytes;
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.getInfo(), "PacketDump: the recording passed the file size limit of " +
+                                       std::to_string(limitBytes) + " bytes; the download ended early: " + path +
+                                       " keeps its first " + std::to_string(keptBytes) +
+                                       " bytes, up to its last whole record");
+    }
+    EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), keptBytes);
+}
+
+TEST_F(PacketDumpTest, AFileSizeLimitBelowTheFileHeaderIsRefusedAndKeepsTheLast)
+{
+    PacketDump* dump = NewDump();
+    dump->FileSizeLimitSet(DumpFileHeaderBytes);
+    for (long long limit : {DumpFileHeaderBytes - 1, 0LL, -1LL}) {
+        SCOPED_TRACE(limit);
+        EXPECT_THROW(dump->FileSizeLimitSet(limit), ConfigError);
+    }
+    EXPECT_EQ(dump->FileSizeLimitGet(), DumpFileHeaderBytes);
+}
+
+// A record that would have to wait in memory without end: the download ends
+// with the file header, the only whole part of the recording.
+TEST_F(PacketDumpTest, ARecordLongerThanAnyReaderTakesEndsTheDownloadWithWhatIsWhole)
+{
+    using Part = Wire::PacketDump::DownloadPart;
+    std::string first = PcapStream(0, DumpRecordHeaderBytes);
+    first += std::string(8, '\0') + std::string("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F", 8);
+    first += std::string(PacketDump::PartLimitBytes - first.size(), 'x');
+    sim.addFault(sim::Fault::Code(WireName<Part>(), 100, Korbalux::RPC::Pack(first)));
+    sim.addFault(
+        sim::Fault::Code(WireName<Part>(), 100, Korbalux::RPC::Pack(std::string(PacketDump::PartLimitBytes, 'x')))
+            .times(sim::kUntilCleared));
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("endless-record.pcap");
+    dump->Start(path);
+    try {
+        dump->Stop();
+        FAIL() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_NE(error.getInfo().find("a record longer than " + std::to_string(PacketDump::MaxRecordBytes) +
+                                       " bytes at offset 24"),
+                  std::string::npos)
+            << error.getInfo();
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(DumpFileHeaderBytes));
 }
 
 TEST_F(PacketDumpTest, APartLongerThanAskedForIsRefusedAndNotWritten)

@@ -68,6 +68,8 @@ TEST(PcapRecordBoundary, EndsAtTheLastWholeRecordOfEveryPrefixInPiecesOfAnySize)
     }
 }
 
+// Limits ask about any prefix, until forget() drops the ends before a point:
+// from there on the answer for that point stands.
 TEST(PcapRecordBoundary, WithinALimitEndsAtTheLastWholeRecordBeforeIt)
 {
     const std::string stream = FileHeader(0xA1B2C3D4, false) + Record(10, false) + Record(20, false);
@@ -78,6 +80,17 @@ TEST(PcapRecordBoundary, WithinALimitEndsAtTheLastWholeRecordBeforeIt)
     EXPECT_EQ(boundary.wholeBytesWithin(85), 50);
     EXPECT_EQ(boundary.wholeBytesWithin(86), 86);
     EXPECT_EQ(boundary.wholeBytes(), 86);
+
+    boundary.forget(60);
+    EXPECT_EQ(boundary.wholeBytesWithin(60), 50);
+    EXPECT_EQ(boundary.wholeBytesWithin(85), 50);
+    EXPECT_EQ(boundary.wholeBytesWithin(1000), 86);
+    EXPECT_EQ(boundary.partialBytes(), 0);
+
+    const std::string next = Record(20, false);
+    boundary.feed(next.data(), 21);
+    EXPECT_EQ(boundary.partialBytes(), 21);
+    EXPECT_EQ(boundary.wholeBytesWithin(1000), 86);
 }
 
 } // namespace

@@ -66,5 +66,15 @@ TEST(MergeLatestInPlace, ComparesOnlyWithTheNewestHeldSampleAndNeverDrops)
     });
 }
 
+TEST(AppendEach, AppendsEverySampleAsItCameEvenTheTimeOfTheNewest)
+{
+    Check<AppendEach>({
+        {"into an empty list", {}, 100, SamplePlacement::Appended()},
+        {"the time of the newest is held twice", {100, 200}, 200, SamplePlacement::Appended()},
+        {"older than every held sample", {200}, 100, SamplePlacement::Appended()},
+        {"without a timestamp", {100}, kNone, SamplePlacement::Appended()},
+    });
+}
+
 } // namespace
 } // namespace API

@@ -1,6 +1,7 @@
 #include "api/core/InvalidEnumException.h"
 
 #include "api/core/Exception.h"
+#include "api/core/PublicExceptions.h"
 #include "api/core/TimeUnit.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,18 @@ TEST(InvalidEnumExceptionTest, InfoNamesTheQualifiedTypeAndTheNumberOfItsUnderly
         EXPECT_EQ(row.error.GetCode(), "InvalidEnumException");
         EXPECT_EQ(row.error.GetAdditionalInfo(), row.info);
         EXPECT_EQ(std::string(row.error.what()), "localhost\tInvalidEnumException\t" + row.info);
+        // Read back as the name and the number it was built from.
+        const auto read = API::Detail::ReadInvalidEnumValue(row.error);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->enumeration + ": " + read->number, row.info);
+        EXPECT_EQ(read->enumeration.find(' '), std::string::npos);
     }
+}
+
+TEST(InvalidEnumExceptionTest, OtherErrorsReadAsNoEnumerationValue)
+{
+    EXPECT_FALSE(API::Detail::ReadInvalidEnumValue(RemoteException("localhost", "ConfigError", "API::TimeUnit: 9")));
+    EXPECT_FALSE(API::Detail::ReadInvalidEnumValue(API::ConfigError("API::TimeUnit: 9")));
 }
 
 TEST(InvalidEnumExceptionTest, IsNotAnApiExceptionButARuntimeErrorWithTwoTabs)

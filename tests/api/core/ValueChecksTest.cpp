@@ -11,7 +11,14 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/ResultRecordChecks.h"
+#include "communication/RTPRecords.h"
 #include "communication/commands/Capture.h"
+#include "communication/commands/HTTPMulti.h"
+#include "communication/commands/HTTPSessionInfo.h"
+#include "communication/commands/IGMP.h"
+#include "communication/commands/MLD.h"
+#include "communication/commands/MobileDeviceRecords.h"
+#include "communication/commands/TCPSessionInfo.h"
 
 namespace API {
 namespace {
@@ -96,6 +103,99 @@ TEST(ValueChecksTest, FindsWhatCannotBeTrueAndPassesWhatARealServerMaySend)
         {"an address text longer than any", Checks::LongerThan("IPAddress", 16, 15),
          "IPAddress of 16 bytes, more than 15"},
         {"the longest address text", Checks::LongerThan("IPAddress", 15, 15), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.found, row.expected);
+    }
+}
+
+// Every family's records, through the kinds its counter-id table gives: a
+// count below zero is refused, whichever entry of a repeated id holds it; a
+// figure that may take any sign (a latency, a difference, a flag, a signal
+// level) and an id no table names pass as they came.
+TEST(ValueChecksTest, EveryFamilysRecordRefusesANegativeCountAndPassesASignedValue)
+{
+    namespace Session = Wire::HTTP::SessionInfo;
+    namespace Multi = Wire::HTTP::MultiClient;
+    namespace Tcp = Wire::TCP::SessionInfo;
+    using IGMP = Wire::IGMP::Membership;
+    using MLD = Wire::MLD::Membership;
+    namespace Rtp = Wire::RTP;
+
+    Session::Result sessionBytes;
+    sessionBytes.counters[Session::CounterId::RxPayloadBytes] = -1;
+    Session::Result sessionLatency;
+    sessionLatency.counters[Session::CounterId::MinimumLatency] = -20;
+    sessionLatency.counters[Session::CounterId::RxPayloadBytes] = 0;
+    Session::Result sessionNewerId;
+    sessionNewerId.counters[Session::CounterId(999)] = -1;
+    Session::History sessionHistory;
+    sessionHistory.cumulative.resize(1);
+    sessionHistory.cumulative[0][Session::CounterId::SessionsErrored] = -1;
+
+    Multi::Snapshot multiRetransmissions;
+    multiRetransmissions.counters[Multi::CounterId::Retransmissions] = -1;
+    Multi::Snapshot multiFinished; // any non-zero value means finished
+    multiFinished.counters[Multi::CounterId::Finished] = -1;
+    Multi::History multiHistory;
+    multiHistory.interval.resize(1);
+    multiHistory.interval[0][Multi::CounterId::State_Established] = -2;
+
+    // A repeated id: the later entry holds the impossible value.
+    Tcp::Result tcpRepeated;
+    tcpRepeated.counters = Tcp::Counters({Tcp::CounterId::RxSegments, Tcp::CounterId::RxSegments}, {5, -1});
+    Tcp::Result tcpTime;
+    tcpTime.counters[Tcp::CounterId::TimeLastReceived] = -5;
+    Tcp::History tcpHistory;
+    tcpHistory.cumulative.resize(2);
+    tcpHistory.cumulative[1][Tcp::CounterId::NumFinSent] = -1;
+
+    IGMP::SessionResult igmpSession;
+    igmpSession.counters[Wire::IGMP::SessionInfo::CounterId::RxQueries] = -1;
+    IGMP::ProtocolResult igmpProtocol;
+    igmpProtocol.counters[Wire::IGMP::ProtocolInfo::CounterId::TxReports] = -1;
+    MLD::SessionResult mldSession;
+    mldSession.counters[Wire::MLD::SessionInfo::CounterId::TxVersion1ListenerDones] = -1;
+    MLD::ProtocolResult mldProtocol;
+    mldProtocol.counters[Wire::MLD::ProtocolInfo::CounterId::Rx] = -1;
+
+    Rtp::OutboundResult rtpSent;
+    rtpSent[Rtp::OutboundResultId::NumberOfPacketsSent] = -1;
+    Rtp::OutboundResult rtpLost; // duplicates outnumbered the lost packets
+    rtpLost[Rtp::OutboundResultId::NumberOfPacketsLost] = -3;
+    std::vector<Rtp::InboundResult> rtpSources(2);
+    rtpSources[1][Rtp::InboundResultId::Received] = -1;
+    std::vector<Rtp::InboundResult> rtpTransit(1);
+    rtpTransit[0][Rtp::InboundResultId::Transit] = -40;
+
+    Wire::MobileDevice::NetworkInfoMonitorResultHistory monitor;
+    monitor.intervals.resize(1);
+    monitor.intervals[0].networkInfo.interfaces.resize(1);
+    monitor.intervals[0].networkInfo.interfaces[0].intValues[Wire::MobileDevice::InterfaceExt::IntTypes::Rssi] = -70;
+
+    const Row rows[] = {
+        {"HTTP session bytes", Checks::ImpossibleIn(sessionBytes), "RxPayloadBytes -1, negative"},
+        {"HTTP session latency", Checks::ImpossibleIn(sessionLatency), std::nullopt},
+        {"HTTP session id no table names", Checks::ImpossibleIn(sessionNewerId), std::nullopt},
+        {"HTTP session history", Checks::ImpossibleIn(sessionHistory),
+         "cumulative sample 0: SessionsErrored -1, negative"},
+        {"multi-session retransmissions", Checks::ImpossibleIn(multiRetransmissions), "Retransmissions -1, negative"},
+        {"multi-session finished flag", Checks::ImpossibleIn(multiFinished), std::nullopt},
+        {"multi-session history", Checks::ImpossibleIn(multiHistory),
+         "interval sample 0: State_Established -2, negative"},
+        {"TCP segments, repeated id", Checks::ImpossibleIn(tcpRepeated), "RxSegments -1, negative"},
+        {"TCP time stamp", Checks::ImpossibleIn(tcpTime), std::nullopt},
+        {"TCP history", Checks::ImpossibleIn(tcpHistory), "cumulative sample 1: NumFinSent -1, negative"},
+        {"IGMP session", Checks::ImpossibleIn(igmpSession), "counter 101 -1, negative"},
+        {"IGMP protocol", Checks::ImpossibleIn(igmpProtocol), "counter 201 -1, negative"},
+        {"MLD session", Checks::ImpossibleIn(mldSession), "counter 202 -1, negative"},
+        {"MLD protocol", Checks::ImpossibleIn(mldProtocol), "counter 100 -1, negative"},
+        {"RTP packets sent", Checks::ImpossibleIn(rtpSent), "NumberOfPacketsSent -1, negative"},
+        {"RTP packets lost", Checks::ImpossibleIn(rtpLost), std::nullopt},
+        {"RTP packets received", Checks::ImpossibleIn(rtpSources), "source 1: received -1, negative"},
+        {"RTP transit time", Checks::ImpossibleIn(rtpTransit), std::nullopt},
+        {"Roamling signal level", Checks::ImpossibleIn(monitor), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
@@ -96,9 +98,11 @@ TEST_F(HTTPClientTest, WaitsPollAsTheirDelaysGrowAndKeepTheirLimitInEveryState)
     HTTPClient* client = ClientTowards(*a, "10.0.0.77");
     client->RequestStart();
     sim.clearJournal();
-    // Polls at 0, 100 and 210 ms, then after the remaining 40 ms.
+    // Polls at 0, 100 and 210 ms, then after the remaining 40 ms; fewer when
+    // the polls themselves take the time (the schedule: PatientPollTest).
     EXPECT_FALSE(client->WaitUntilConnected(250 * kMs));
-    EXPECT_EQ(journal().count<ClientWire::GetRequestStatus>(), 4u);
+    EXPECT_GE(journal().count<ClientWire::GetRequestStatus>(), 2u);
+    EXPECT_LE(journal().count<ClientWire::GetRequestStatus>(), 4u);
     sim.clearJournal();
     EXPECT_FALSE(client->WaitUntilFinished(0));
     EXPECT_EQ(journal().count<ClientWire::GetRequestStatus>(), 1u);
@@ -179,7 +183,7 @@ TEST_F(HTTPClientTest, StatusesAndErrorTextsFollowTheServersAnswers)
     HTTPClient* client = a->ProtocolHttpClientAdd();
     using Korbalux::RPC::Pack;
     sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(170)));
-    EXPECT_THROW(client->RequestStatusGet(), InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>);
+    EXPECT_THROW(client->RequestStatusGet(), TechnicalError); // a malformed reply: no status has 170
     sim.addFault(sim::Fault::Code("HTTP.Client.GetRequestStatus", 100, Pack(160)));
     EXPECT_TRUE(client->HasError());
 
@@ -199,6 +203,72 @@ TEST_F(HTTPClientTest, StatusesAndErrorTextsFollowTheServersAnswers)
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     }
     EXPECT_EQ(client->ErrorMessageGet(), "");
+}
+
+// A refused request: the connection wait raises a TechnicalError that names
+// the refusal, as the finish wait's own error does.
+TEST_F(HTTPClientTest, AWaitForARefusedConnectionNamesTheRefusal)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    Host("00:00:5e:00:53:b2", "10.0.0.2/24");
+    HTTPClient* client = ClientTowards(*a, "10.0.0.2");
+    client->RequestStart();
+    sim.advanceClock(kMs);
+    ASSERT_EQ(client->RequestStatusGet(), HTTPRequestStatus::Error);
+    try {
+        client->WaitUntilConnected(0);
+        FAIL() << "a refused connection was waited for";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(), "Error, TCPConnectionRefused: TCP connection refused");
+    }
+    EXPECT_THROW(client->WaitUntilFinished(0), TCPConnectionRefused);
+}
+
+// Bad values are refused naming them: before anything is sent where the
+// client can tell, else by the server.
+TEST_F(HTTPClientTest, BadValuesAreRefusedNamingThem)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = a->ProtocolHttpClientAdd();
+    struct Refusal {
+        const char* name;
+        std::function<void()> call;
+        std::string info;
+        bool sent;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a wait before now", [&] { client->RequestInitialTimeToWaitSet(-1); }, "-1", false},
+        {"a remote port of 0", [&] { client->RemotePortSet(0); }, "0", false},
+        {"a request below the smallest size", [&] { client->RequestSizeSet(-1); }, "512", true},
+        {"a host name", [&] { client->RemoteAddressSet("server.example"); }, "server.example", true},
+        {"a page without its slash", [&] { client->RequestPageSet("index.html"); }, "index.html", true},
+        {"a window scale above 8", [&] { client->ReceiveWindowScalingValueSet(9); }, "9", true},
+        {"a start without an address", [&] { client->RequestStart(); }, "RemoteAddress", true},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        Sync();
+        sim.clearJournal();
+        try {
+            refusal.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const ConfigError& error) {
+            EXPECT_EQ(error.getInfo(), refusal.info) << error.what();
+        }
+        Sync();
+        EXPECT_EQ(journal().names().empty(), !refusal.sent);
+    }
+    EXPECT_EQ(client->RequestInitialTimeToWaitGet(), 0);
+
+    // An IPv6 server for a client whose port has IPv4 only: refused at the
+    // start, naming the address.
+    client->RemoteAddressSet("2001:db8::2");
+    try {
+        client->RequestStart();
+        ADD_FAILURE() << "started towards an address its port cannot reach";
+    } catch (const ConfigError& error) {
+        EXPECT_NE(error.getInfo().find("2001:db8::2"), std::string::npos) << error.what();
+    }
 }
 
 } // namespace

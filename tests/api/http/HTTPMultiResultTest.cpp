@@ -2,16 +2,18 @@
 // clock: the client's and the server's cumulative counters after a flow of
 // known size, which agree with what the engine carried and with each other;
 // histories whose intervals add up to the cumulative values however often
-// they are read; batched refreshes, and the single requests of a server
-// without the batched forms; replies refused whole; debug counters that
-// follow the latest record only.
+// they are read, each closed interval received once and kept as it came; batched refreshes, and the single requests of
+// a server without the batched forms; replies refused whole; debug counters that follow the latest record only.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "api/core/MetaData.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
@@ -74,6 +76,11 @@ protected:
         });
     }
 
+    long long Now()
+    {
+        return sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
+    }
+
     // When the flow began and ended.
     std::pair<long long, long long> Span()
     {
@@ -130,6 +137,40 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     const std::vector<std::string> names = atClient->DebugCountersNamesGet();
     EXPECT_NE(std::find(names.begin(), names.end(), "State_Established"), names.end());
     EXPECT_THROW(atClient->DebugCountersGetByName("rxbytes"), PrivateExceptions::CounterUnavailable);
+}
+
+// A flow that claims 2^31 - 1 concurrent sessions is counted in closed form:
+// its results come back at once and agree, session for session, with what the
+// engine carried.
+TEST_F(HTTPMultiResultTest, AFlowOfBillionsOfSessionsIsCountedExactly)
+{
+    constexpr int kSlots = std::numeric_limits<int>::max();
+    client->SizeSet(0);
+    client->DurationSet(10'000 * kFlowMs);
+    client->MaximumConcurrentRequestsSet(kSlots);
+    client->MaximumConcurrentConnectionAttemptsSet(kSlots);
+    client->SamplingIntervalDurationSet(1'000 * kFlowMs);
+    client->Start();
+    sim.advanceClock(20'000 * kFlowMs);
+    const sim::FlowCounters carried = Carried();
+    ASSERT_GT(carried.sessionsCompleted, 1000LL * kSlots);
+    EXPECT_EQ(carried.sessionsCompleted % kSlots, 0);
+
+    HTTPMultiResultSnapshot* atClient = client->ResultGet();
+    HTTPMultiResultSnapshot* atServer = server->ResultGet();
+    EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
+    EXPECT_EQ(atClient->ConnectionsAttemptedGet(), carried.connections);
+    EXPECT_EQ(atClient->RxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atServer->TxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atServer->SessionsFinishedGet(), carried.sessionsCompleted);
+    HTTPMultiResultHistory* history = client->ResultHistoryGet();
+    ASSERT_GT(history->IntervalLengthGet(), 0u);
+    long long sessions = 0;
+    for (HTTPMultiResultData* sample : history->IntervalGet()) {
+        sessions += sample->SessionsFinishedGet();
+    }
+    EXPECT_EQ(sessions, history->CumulativeLatestGet()->SessionsFinishedGet());
+    EXPECT_EQ(history->CumulativeLatestGet()->SessionsFinishedGet(), carried.sessionsCompleted);
 }
 
 // A server stopped under a running flow keeps what it carried until then and
@@ -191,6 +232,119 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
         EXPECT_EQ(history->IntervalLengthGet(), history->CumulativeLengthGet());
     }
     EXPECT_EQ(atClient->SamplingIntervalDurationGet(), 5 * kFlowMs);
+}
+
+// The server hands each closed interval over once and never the running one:
+// a read within an interval brings nothing new, and the latest interval is
+// the newest closed one.
+TEST_F(HTTPMultiResultTest, TheLatestIntervalIsTheNewestClosedOneAndEachComesOnce)
+{
+    client->SizeSet(0);
+    client->DurationSet(5000 * kFlowMs);
+    client->SamplingIntervalDurationSet(5 * kFlowMs);
+    client->Start();
+    const long long begin = Span().first;
+    HTTPMultiResultHistory* history = client->ResultHistoryGet();
+    ASSERT_EQ(history->IntervalLengthGet(), 0u);
+    try {
+        history->IntervalLatestGet();
+        ADD_FAILURE() << "an empty interval list has a latest sample";
+    } catch (const PrivateExceptions::OutOfRange& error) {
+        EXPECT_EQ(error.GetAdditionalInfo(), "");
+    }
+
+    sim.advanceClock(begin + 12 * kFlowMs - Now());
+    history->Refresh();
+    ASSERT_EQ(history->IntervalLengthGet(), 2u);
+    EXPECT_EQ(history->IntervalLatestGet(), history->IntervalGetByIndex(1));
+    EXPECT_EQ(history->IntervalLatestGet()->TimestampGet(), begin + 10 * kFlowMs);
+    EXPECT_EQ(history->CumulativeLatestGet()->TimestampGet(), begin + 10 * kFlowMs);
+
+    sim.advanceClock(2 * kFlowMs);
+    history->Refresh();
+    EXPECT_EQ(history->IntervalLengthGet(), 2u);
+    EXPECT_EQ(history->CumulativeLengthGet(), 2u);
+    sim.advanceClock(kFlowMs);
+    history->Refresh();
+    ASSERT_EQ(history->IntervalLengthGet(), 3u);
+    EXPECT_EQ(history->IntervalLatestGet()->TimestampGet(), begin + 15 * kFlowMs);
+    long long bytes = 0;
+    for (HTTPMultiResultData* sample : history->IntervalGet()) {
+        bytes += sample->RxByteCountGet();
+    }
+    EXPECT_EQ(bytes, history->CumulativeLatestGet()->RxByteCountGet());
+    for (const auto& lookup : {std::function<void()>([&] { history->IntervalGetByIndex(3); }),
+                               std::function<void()>([&] { history->CumulativeGetByTime(begin + kFlowMs); })}) {
+        try {
+            lookup();
+            ADD_FAILURE() << "found a sample that is not there";
+        } catch (const PrivateExceptions::OutOfRange& error) {
+            EXPECT_EQ(error.GetAdditionalInfo(), "");
+        }
+    }
+}
+
+// Every sample received is kept as it came: one that repeats a time is held
+// twice, and a lookup by time finds the earlier.
+TEST_F(HTTPMultiResultTest, ASampleReceivedTwiceIsHeldTwice)
+{
+    HTTPMultiResultHistory* history = client->ResultHistoryGet();
+    history->Clear();
+    namespace Multi = Korbalux::Communication::HTTP::MultiClient;
+    const auto sample = [](long long stampNs, long long bytes) {
+        Multi::Counters counters;
+        counters[Multi::CounterId::Timestamp] = stampNs;
+        counters[Multi::CounterId::RxBytes] = bytes;
+        return counters;
+    };
+    history->AcceptResult(Multi::History(100, {sample(10, 1), sample(10, 2)}, {sample(10, 3)}));
+    history->AcceptResult(Multi::History(200, {sample(10, 4)}, {sample(10, 5)}));
+    ASSERT_EQ(history->IntervalLengthGet(), 3u);
+    ASSERT_EQ(history->CumulativeLengthGet(), 2u);
+    EXPECT_EQ(history->IntervalLatestGet()->RxByteCountGet(), 4);
+    EXPECT_EQ(history->IntervalGetByTime(10)->RxByteCountGet(), 1);
+    EXPECT_EQ(history->CumulativeLatestGet()->RxByteCountGet(), 5);
+    EXPECT_EQ(history->RefreshTimestampGet(), 200);
+}
+
+std::vector<std::string> KeysOf(const MetaData& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, getter] : object.GetAttributeGetters()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Each multi-session class describes itself with its own keys; the history's
+// time of the server's clock prints as decimal nanoseconds.
+TEST_F(HTTPMultiResultTest, EachMultiSessionClassDescribesItselfWithItsOwnKeys)
+{
+    client->SamplingIntervalDurationSet(5 * kFlowMs);
+    client->Start();
+    sim.advanceClock(20 * kFlowMs);
+    HTTPMultiResultHistory* history = client->ResultHistoryGet();
+    ASSERT_GT(history->IntervalLengthGet(), 0u);
+    std::vector<std::string> counterKeys = {"RxByteCount",
+                                            "TxByteCount",
+                                            "RxSpeed",
+                                            "TxSpeed",
+                                            "ConnectionsAttempted",
+                                            "ConnectionsEstablished",
+                                            "ConnectionsAborted",
+                                            "ConnectionsRefused",
+                                            "SessionsFinished",
+                                            "SessionsAborted",
+                                            "SessionsResetByPeer"};
+    std::sort(counterKeys.begin(), counterKeys.end());
+    EXPECT_EQ(KeysOf(*client->ResultGet()), counterKeys);
+    EXPECT_EQ(KeysOf(*history->IntervalLatestGet()), counterKeys);
+    EXPECT_EQ(KeysOf(*history), std::vector<std::string>{"RefreshTimestamp"});
+    EXPECT_EQ(history->GetAttributeGetters().at("RefreshTimestamp")(), std::to_string(history->RefreshTimestampGet()));
+    EXPECT_EQ(KeysOf(*client),
+              (std::vector<std::string>{"CumulativeConnectionLimit", "Duration", "NumberOfConnections", "RemoteAddress",
+                                        "RemotePort", "SessionDuration", "SessionSize", "Size"}));
+    EXPECT_EQ(KeysOf(*server), (std::vector<std::string>{"Port", "Status"}));
 }
 
 // One record more or fewer than snapshots asked: none of them takes anything.

@@ -73,7 +73,7 @@ TEST_F(HTTPMultiSessionTest, TheClientKeepsWhatTheServerAcceptedAndAsksForTheRes
     // Without a remote address the server refuses the start.
     EXPECT_THROW(client->Start(), ConfigError);
     sim.addFault(sim::Fault::Code("HTTP.MultiClient.GetStatus", 100, Korbalux::RPC::Pack(150)));
-    EXPECT_THROW(client->StatusGet(), InvalidEnumException<FlowWire::Status>);
+    EXPECT_THROW(client->StatusGet(), TechnicalError); // a malformed reply: no status has 150
 }
 
 } // namespace

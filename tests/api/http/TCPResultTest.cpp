@@ -3,18 +3,24 @@
 // history, the TCP counters of both ends of a download over a clean link and over a
 // lossy one, the history whose intervals add up to its cumulative samples, a
 // history record refused whole, a batched reply with the wrong record count,
-// the captured HTTP data saved and read back, and a session information whose
-// set-up fails after the server made it.
+// the captured HTTP data saved and read back, a session information whose
+// set-up fails after the server made it, the results the client and server
+// hand out themselves, counters sent twice or handed over, and the keys each
+// class describes itself with.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "api/core/MetaData.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
 #include "common/DataRate.h"
@@ -401,6 +407,246 @@ TEST_F(TCPResultTest, HttpHistoryIntervalsAddUpAndSnapshotsRefreshInOneBatch)
     Sync();
     EXPECT_EQ(journal().count("HTTP.SessionInfo.GetCumulativeSnapshot/Batch"), 1u);
     EXPECT_EQ(journal().count("HTTP.SessionInfo.GetCumulativeSnapshot"), 0u);
+}
+
+// The owners' own getters reach the session's results: the client's through
+// its session information, the server's by client id, made on the first call
+// for an id and shared by its snapshot and history.
+TEST_F(TCPResultTest, ClientAndServerHandOutTheSessionResultsThemselves)
+{
+    SetLink(kTcpMs, 0, 0);
+    Start();
+    sim.advanceClock(20 * kTcpMs);
+    HTTPResultSnapshot* atClient = client->ResultGet();
+    EXPECT_EQ(atClient, client->HttpSessionInfoGet()->ResultGet());
+    EXPECT_EQ(client->ResultHistoryGet(), client->HttpSessionInfoGet()->ResultHistoryGet());
+
+    const std::string id = client->ServerClientIdGet();
+    Sync();
+    sim.clearJournal();
+    HTTPResultSnapshot* atServer = server->ResultGet(id);
+    HTTPResultHistory* history = server->ResultHistoryGet(id);
+    Sync();
+    EXPECT_EQ(journal().count<SessionWire::CreateServerInfoForClient>(), 1u);
+    HTTPSessionInfo* session = server->HttpSessionInfoGet(id);
+    EXPECT_EQ(atServer, session->ResultGet());
+    EXPECT_EQ(history, session->ResultHistoryGet());
+    EXPECT_EQ(&history->GetHTTPSessionInfo(), session);
+    EXPECT_EQ(atServer->TxByteCountPayloadGet(), atClient->RxByteCountPayloadGet());
+    EXPECT_EQ(atServer->TxByteCountPayloadGet(), kSegments * kSegment);
+
+    try {
+        server->ResultGet("no/such-client");
+        ADD_FAILURE() << "a session nobody opened";
+    } catch (const ConfigError& error) {
+        EXPECT_NE(std::string(error.what()).find("no/such-client"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(server->ResultHistoryGet("no/such-client"), ConfigError);
+}
+
+// A TCP counter map holding an id twice reads the later value; an HTTP one
+// the first.
+TEST_F(TCPResultTest, ACounterSentTwiceReadsAsItsFamilyKeepsIt)
+{
+    Start();
+    sim.advanceClock(10 * kTcpMs);
+    TCPResultSnapshot* tcp = ClientTcp()->ResultGet();
+    HTTPResultSnapshot* http = client->ResultGet();
+    sim.addFault(sim::Fault::Code("TCP.SessionInfo.GetCumulativeSnapshot", 100,
+                                  TreeFromText("list[i64[7], list[i32[410, 130, 410], i64[4, 9, 5]]]")));
+    tcp->Refresh();
+    EXPECT_EQ(tcp->ConnectionStateGet(), TCPConnectionState::ESTABLISHED);
+    EXPECT_EQ(tcp->RxSegmentCountTotalGet(), 9);
+    EXPECT_EQ(tcp->RefreshTimestampGet(), 7);
+    sim.addFault(sim::Fault::Code("TCP.SessionInfo.GetCombinedSnapshotHistory", 100,
+                                  TreeFromText("list[i64[8], list[], list[list[i32[100, 130, 100], i64[1, 3, 2]]]]")));
+    TCPResultHistory* history = ClientTcp()->ResultHistoryGet();
+    EXPECT_EQ(history->CumulativeLatestGet()->TimestampGet(), 2);
+
+    sim.addFault(sim::Fault::Code("HTTP.SessionInfo.GetCumulativeSnapshot", 100,
+                                  TreeFromText("list[i64[7], list[i32[180, 190, 180], i64[1, 9, 2]]]")));
+    http->Refresh();
+    EXPECT_EQ(http->RxByteCountHeaderGet(), 1);
+    EXPECT_EQ(http->RxByteCountTotalGet(), 10);
+}
+
+// Counters handed to a snapshot replace its own and keep the record's time;
+// the HTTP snapshot tells the record's time from the "TimeSnapshotRequested"
+// counter.
+TEST_F(TCPResultTest, SnapshotsTakeCountersHandedToThemAndKeepTheirTime)
+{
+    Start();
+    sim.advanceClock(10 * kTcpMs);
+    HTTPResultSnapshot* http = client->ResultGet();
+    sim.addFault(sim::Fault::Code("HTTP.SessionInfo.GetCumulativeSnapshot", 100,
+                                  TreeFromText("list[i64[123], list[i32[130, 180], i64[99, 4]]]")));
+    http->Refresh();
+    EXPECT_EQ(http->TimeSnapshotRequested(), 123);
+    EXPECT_EQ(http->RefreshTimestampGet(), 99);
+    SessionWire::Counters handed;
+    handed[SessionWire::CounterId::TimeSnapshotRequested] = 42;
+    handed[SessionWire::CounterId::RxHeaderBytes] = 7;
+    http->update(handed);
+    EXPECT_EQ(http->RxByteCountHeaderGet(), 7);
+    EXPECT_EQ(http->RefreshTimestampGet(), 42);
+    EXPECT_EQ(http->TimeSnapshotRequested(), 123);
+
+    TCPResultSnapshot* tcp = ClientTcp()->ResultGet();
+    const long long refreshed = tcp->RefreshTimestampGet();
+    TcpWire::Counters counters;
+    counters[TcpWire::CounterId::RxtFast] = 3;
+    tcp->update(counters);
+    EXPECT_EQ(tcp->RetransmissionCountFastGet(), 3);
+    EXPECT_THROW(tcp->RxSegmentCountTotalGet(), PrivateExceptions::CounterUnavailable);
+    EXPECT_EQ(tcp->RefreshTimestampGet(), refreshed);
+}
+
+std::vector<std::string> KeysOf(const MetaData& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, getter] : object.GetAttributeGetters()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+const std::vector<std::string> kTcpCounterKeys = {"Tx.SegmentCount",
+                                                  "Rx.SegmentCount",
+                                                  "Rx.SegmentCount.OutOfOrder",
+                                                  "Rx.ByteCount.Header",
+                                                  "Rx.ByteCount.Payload",
+                                                  "Rx.ByteCount.Total",
+                                                  "Tx.ByteCount.Header",
+                                                  "Tx.ByteCount.Payload",
+                                                  "Tx.ByteCount.Total",
+                                                  "ReceiverWindow.Current",
+                                                  "ReceiverWindow.Minimum",
+                                                  "ReceiverWindow.Maximum",
+                                                  "CongestionWindow.Current",
+                                                  "CongestionWindow.Minimum",
+                                                  "CongestionWindow.Maximum",
+                                                  "FlightSize.Current",
+                                                  "FlightSize.Minimum",
+                                                  "FlightSize.Maximum",
+                                                  "SlowStartThreshold.Current",
+                                                  "SlowStartThreshold.Minimum",
+                                                  "SlowStartThreshold.Maximum",
+                                                  "RoundTripTime.Average",
+                                                  "RoundTripTime.Current",
+                                                  "RoundTripTime.Minimum",
+                                                  "RoundTripTime.Maximum",
+                                                  "RetransmissionCount.Total",
+                                                  "RetransmissionCount.Fast",
+                                                  "RetransmissionCount.Slow",
+                                                  "Rx.Time.Last",
+                                                  "Tx.Time.Last",
+                                                  "Timestamp",
+                                                  "Time.SynSent",
+                                                  "Time.SynReceived",
+                                                  "Time.Established",
+                                                  "Time.FinSent",
+                                                  "Time.FinReceived"};
+
+const std::vector<std::string> kHttpCounterKeys = {
+    "Rx.ByteCount.Header", "Rx.ByteCount.Payload", "Rx.ByteCount.Rate", "Rx.Time.First", "Rx.Time.Last",
+    "Tx.ByteCount.Header", "Tx.ByteCount.Payload", "Tx.ByteCount.Rate", "Tx.Time.First", "Tx.Time.Last",
+    "Latency.Average",     "Latency.Minimum",      "Latency.Maximum",   "Jitter"};
+
+std::vector<std::string> With(std::vector<std::string> keys, std::initializer_list<const char*> more)
+{
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+// Each class of an HTTP session's results and TCP view describes itself with
+// its own keys; the times of the server's clock print as decimal nanoseconds.
+TEST_F(TCPResultTest, EachSessionClassDescribesItselfWithItsOwnKeys)
+{
+    client->CaptureEnable(true);
+    Start();
+    sim.advanceClock(20 * kTcpMs);
+    HTTPSessionInfo* session = client->HttpSessionInfoGet();
+    TCPSessionInfo* tcp = session->TcpSessionInfoGet();
+    HTTPResultHistory* httpHistory = session->ResultHistoryGet();
+    TCPResultHistory* tcpHistory = tcp->ResultHistoryGet();
+    ASSERT_GT(httpHistory->CumulativeLengthGet(), 0u);
+    ASSERT_GT(tcpHistory->CumulativeLengthGet(), 0u);
+    const std::vector<std::string> historyKeys = {"Refresh timestamp", "Sampling interval duration",
+                                                  "Sampling buffer length"};
+    struct Row {
+        const char* name;
+        const MetaData* object;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Row> rows = {
+        {"HTTP snapshot", session->ResultGet(),
+         With(kHttpCounterKeys,
+              {"Cumulative/Interval", "RefreshTimestamp", "Rx.ByteCount.Total", "Tx.ByteCount.Total"})},
+        {"HTTP sample", httpHistory->CumulativeLatestGet(),
+         With(kHttpCounterKeys, {"Average dataspeed", "Rx.ByteCount", "Tx.ByteCount"})},
+        {"HTTP history", httpHistory, historyKeys},
+        {"TCP snapshot", tcp->ResultGet(),
+         With(kTcpCounterKeys, {"Cumulative/Interval", "Rx.ByteCount.Rate", "Tx.ByteCount.Rate"})},
+        {"TCP sample", tcpHistory->IntervalLatestGet(), kTcpCounterKeys},
+        {"TCP history", tcpHistory, historyKeys},
+        {"TCP session information", tcp, {"ConnectionState", "CongestionAvoidanceAlgorithm", "MaximumSegmentSize"}},
+        {"HTTP session information", session, {"Role", "Request.Status", "Request.Method", "Request.Size"}},
+        {"captured data", client->CaptureGet(), {"Size"}},
+        {"HTTP server",
+         server,
+         {"NumberOfClients", "Status", "LocalPort", "History.Sampling.IntervalDuration",
+          "History.Sampling.BufferLength", "TCP.CongestionAvoidanceAlgorithm", "TCP.MaximumSegmentSize",
+          "TCP.ReceiveWindow.InitialSize", "TCP.ReceiveWindow.ScalingEnabled", "TCP.ReceiveWindow.ScalingValue",
+          "TCP.History.Sampling.IntervalDuration", "TCP.History.Sampling.BufferLength"}},
+        {"HTTP client",
+         client,
+         {"HasSession",
+          "Request.InitialTimeToWait",
+          "Request.StartType",
+          "Request.Status",
+          "Request.URI",
+          "ClientId",
+          "ServerClientId",
+          "ServerId",
+          "Capture.Enabled",
+          "Local.Port",
+          "Remote.Address",
+          "Remote.Port",
+          "Request.Duration",
+          "Request.Method",
+          "Request.Size",
+          "History.Sampling.IntervalDuration",
+          "History.Sampling.BufferLength",
+          "TCP.CongestionAvoidanceAlgorithm",
+          "TCP.MaximumSegmentSize",
+          "TCP.ReceiveWindow.InitialSize",
+          "TCP.ReceiveWindow.ScalingEnabled",
+          "TCP.ReceiveWindow.ScalingValue",
+          "TCP.History.Sampling.IntervalDuration",
+          "TCP.History.Sampling.BufferLength",
+          "TypeOfService",
+          "FlowLabel"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(KeysOf(*row.object), Sorted(row.keys));
+    }
+
+    const auto text = [](const MetaData& object, const std::string& key) {
+        return object.GetAttributeGetters().at(key)();
+    };
+    EXPECT_EQ(text(*httpHistory, "Refresh timestamp"), std::to_string(httpHistory->RefreshTimestampGet()));
+    EXPECT_EQ(text(*httpHistory, "Sampling interval duration"), "1.00s");
+    EXPECT_EQ(text(*tcpHistory, "Refresh timestamp"), std::to_string(tcpHistory->RefreshTimestampGet()));
+    EXPECT_EQ(text(*session->ResultGet(), "RefreshTimestamp"),
+              std::to_string(session->ResultGet()->RefreshTimestampGet()));
+    EXPECT_EQ(text(*tcp->ResultGet(), "Timestamp"), std::to_string(tcp->ResultGet()->TimestampGet()));
 }
 
 } // namespace

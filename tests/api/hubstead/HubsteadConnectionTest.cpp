@@ -22,11 +22,18 @@ using BurstmillTesting::WireName;
 
 class HubsteadConnectionTest : public HubsteadTest {};
 
-TEST_F(HubsteadConnectionTest, RefusesEveryPortOutsideTheRangeBeforeConnecting)
+TEST_F(HubsteadConnectionTest, RefusesEveryPortOutsideTheRangeAndAnEmptyHostBeforeConnecting)
 {
     sim.clearJournal();
     for (int port : {0, -1, 65536, 65536 + 9101}) {
         EXPECT_THROW(root.Get()->HubsteadAdd(sim.host(), port), ConfigError) << port;
+    }
+    // The resolver would take "" for this host, where the simulator listens.
+    try {
+        root.Get()->HubsteadAdd("", *sim.hubsteadPort());
+        ADD_FAILURE() << "an empty host name was taken";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(error.getInfo(), "Hubstead host name \"\" is empty");
     }
     EXPECT_EQ(root.Get()->HubsteadGet().size(), 1U);
     EXPECT_TRUE(journal().names().empty());
@@ -76,6 +83,7 @@ TEST_F(HubsteadConnectionTest, AnUnknownDeviceIsAConfigErrorNamingTheHost)
     } catch (const PrivateExceptions::UnknownMobileDevice& error) {
         EXPECT_EQ(error.GetServer(), sim.host());
         EXPECT_EQ(error.getPublicName(), "ConfigError");
+        EXPECT_EQ(error.getMessage(), "No mobile device known by the identifier no-such-device");
     }
     EXPECT_EQ(hubstead->DeviceListGet().size(), 2U);
 }

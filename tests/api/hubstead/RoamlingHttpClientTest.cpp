@@ -9,6 +9,7 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPServer.h"
 #include "api/http/HTTPSessionInfo.h"
@@ -16,6 +17,7 @@
 #include "api/port/BurstmillPort.h"
 #include "api/port/IPv4Configuration.h"
 #include "api/server/BurstmillServer.h"
+#include "communication/commands/HTTPSessionInfo.h"
 #include "communication/commands/RoamlingTraffic.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "tests/support/HubsteadFixture.h"
@@ -142,8 +144,8 @@ TEST_F(RoamlingHttpClientTest, PortsBelowOneAreRefusedBeforeSendingAndTooHighOne
 {
     HTTPClientMobile* client = phone->ProtocolHttpClientAdd();
     sim.clearJournal();
-    EXPECT_THROW(client->LocalPortSet(0), Wire::InvalidConfig);
-    EXPECT_THROW(client->RemotePortSet(-5), Wire::InvalidConfig);
+    EXPECT_THROW(client->LocalPortSet(0), PrivateExceptions::InvalidConfig);
+    EXPECT_THROW(client->RemotePortSet(-5), PrivateExceptions::InvalidConfig);
     EXPECT_TRUE(NewCommands().empty());
     EXPECT_THROW(client->RemotePortSet(70000), ConfigError);
     EXPECT_EQ(NewCommands(), std::vector<std::string>{"HTTP.Client.SetRemotePort"});
@@ -162,6 +164,18 @@ TEST_F(RoamlingHttpClientTest, TheSessionInformationIsKeptUntilDestroyed)
     EXPECT_EQ(NewCommands(), std::vector<std::string>{"HTTP.SessionInfo.Destroy"});
     HTTPSessionInfo* second = client->HttpSessionInfoGet();
     EXPECT_NE(second->getRemoteId(), firstId);
+}
+
+TEST_F(RoamlingHttpClientTest, TheResultsAreThoseOfTheOneSessionInformationTheFirstAskMakes)
+{
+    HTTPClientMobile* client = phone->ProtocolHttpClientAdd();
+    sim.clearJournal();
+    HTTPResultHistory* history = client->ResultHistoryGet();
+    HTTPResultSnapshot* snapshot = client->ResultGet();
+    HTTPSessionInfo* session = client->HttpSessionInfoGet();
+    EXPECT_EQ(history, session->ResultHistoryGet());
+    EXPECT_EQ(snapshot, session->ResultGet());
+    EXPECT_EQ(journal().count<Wire::HTTP::SessionInfo::CreateClientInfo>(), 1U);
 }
 
 TEST_F(RoamlingHttpClientTest, RemovingAClientKeepsTheOthersInOrder)

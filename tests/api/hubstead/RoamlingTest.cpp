@@ -68,12 +68,43 @@ TEST_F(RoamlingTest, LogLevelsTravelAsTheirWireNumbersAndAnInvalidOneSendsNothin
     EXPECT_EQ(phone->LogLevelGet(), LogLevel::Warning);
 
     sim.clearJournal();
-    EXPECT_THROW(phone->LogLevelSet(static_cast<LogLevel>(5)), InvalidEnumException<LogLevel>);
+    try {
+        phone->LogLevelSet(static_cast<LogLevel>(5));
+        ADD_FAILURE() << "no error";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(error.getInfo(), "log level 5, none of 0 to 4");
+    }
     EXPECT_EQ(journal().count<Mobile::LogLevelSet>(), 0U);
 
     sim.addFault(sim::Fault::Code(BurstmillTesting::WireName<Mobile::LogLevelGet>(), 100,
                                   Korbalux::RPC::Pack(static_cast<int>(600))));
-    EXPECT_THROW(phone->LogLevelGet(), InvalidEnumException<Mobile::LogLevel>);
+    try {
+        phone->LogLevelGet();
+        ADD_FAILURE() << "no error";
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(),
+                  "Malformed reply to MobileDevice.LogLevelGet: log level 600, none of 100, 200, 300, "
+                  "400, 500");
+    }
+    EXPECT_EQ(phone->LogLevelGet(), LogLevel::Warning) << "only that call failed";
+}
+
+// The replies' values and the API's tables are declared apart: every value a
+// reply may carry has its row.
+TEST(RoamlingEnumsTest, EveryValueAReplyMayCarryHasItsApiValue)
+{
+    for (const Mobile::DeviceState state : Mobile::kDeviceStates) {
+        SCOPED_TRACE(static_cast<int>(state));
+        EXPECT_NO_THROW(Detail::DeviceStatusFromWire(state));
+    }
+    for (const Mobile::LogLevel level : Mobile::kLogLevels) {
+        SCOPED_TRACE(static_cast<int>(level));
+        EXPECT_EQ(Detail::LogLevelToWire(Detail::LogLevelFromWire(level)), level);
+    }
+    for (const Mobile::OsType type : Mobile::kOsTypes) {
+        SCOPED_TRACE(static_cast<int>(type));
+        EXPECT_NO_THROW(Detail::OsTypeFromWire(type));
+    }
 }
 
 TEST(RoamlingEnumsTest, TextsAndWireTables)

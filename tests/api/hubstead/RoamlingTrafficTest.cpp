@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/frame/Frame.h"
 #include "api/frame/FrameTagTx.h"
@@ -28,11 +29,14 @@
 #include "api/results/LatencyDistributionResultSnapshot.h"
 #include "api/results/StreamResultSnapshot.h"
 #include "api/results/TriggerBasicResultSnapshot.h"
+#include "api/rx/LatencyBasic.h"
 #include "api/rx/TriggerBasic.h"
 #include "api/server/BurstmillServer.h"
 #include "api/stream/Stream.h"
 #include "communication/commands/Latency.h"
+#include "communication/commands/StreamResults.h"
 #include "communication/commands/RoamlingTraffic.h"
+#include "sim/hubstead/HubsteadSettings.h"
 #include "sim/port/PortObject.h"
 #include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/TrafficEngine.h"
@@ -49,11 +53,15 @@ constexpr const char* kPhoneAddress = "192.0.2.21";
 constexpr const char* kPhoneMac = "02005e100021";
 constexpr const char* kPortAddress = "192.0.2.10";
 constexpr long long kLinkLatencyNs = 250000;
+constexpr long long kPhoneLinkNs = 40000;
 
+// The switch's link and the phone's own, both without jitter: every frame to
+// the phone takes the two latencies.
 sim::SimConfig WithLinkLatency()
 {
     sim::SimConfig config = HubsteadSimConfig();
     config.traffic.link.latencyNs = kLinkLatencyNs;
+    config.settings<sim::HubsteadSettings>().devices.at(0).link = sim::LinkImpairment{kPhoneLinkNs, 0, 0, 0};
     return config;
 }
 
@@ -243,8 +251,8 @@ TEST_F(RoamlingLatencyTest, DeviceLatencyAndItsDistributionMeasureTheLink)
 
     LatencyBasicResultSnapshot* measured = basic->ResultGet();
     EXPECT_EQ(measured->PacketCountGet(), 7);
-    EXPECT_EQ(measured->LatencyMinimumGet(), kLinkLatencyNs);
-    EXPECT_EQ(measured->LatencyMaximumGet(), kLinkLatencyNs);
+    EXPECT_EQ(measured->LatencyMinimumGet(), kLinkLatencyNs + kPhoneLinkNs);
+    EXPECT_EQ(measured->LatencyMaximumGet(), kLinkLatencyNs + kPhoneLinkNs);
     LatencyDistributionResultSnapshot* first = distribution->ResultGet();
     proxy::Proxy<LatencyDistributionResultSnapshot> earlier(first);
     LatencyDistributionResultSnapshot* histogram = distribution->ResultGet();
@@ -254,7 +262,39 @@ TEST_F(RoamlingLatencyTest, DeviceLatencyAndItsDistributionMeasureTheLink)
     ASSERT_FALSE(buckets.empty());
     EXPECT_EQ(std::accumulate(buckets.begin(), buckets.end(), 0LL), 7);
     const long long width = distribution->BucketWidthGet();
-    EXPECT_EQ(buckets.at(static_cast<std::size_t>(kLinkLatencyNs / width)), 7);
+    EXPECT_EQ(buckets.at(static_cast<std::size_t>((kLinkLatencyNs + kPhoneLinkNs) / width)), 7);
+}
+
+// The default phone sits behind its WiFi (2 ms, 1 ms of jitter): what it
+// receives and what it sends cross that link, each frame with its own delay.
+TEST_F(RoamlingTrafficTest, TheDevicesOwnLinkDelaysWhatItReceivesAndWhatItSends)
+{
+    constexpr long long kLeastNs = 1500000;
+    constexpr long long kMostNs = 2500000;
+    // Time stamps count whole microseconds: a measurement may be up to one more.
+    constexpr long long kTagResolutionNs = 1000;
+    LatencyBasicMobile* atPhone = phone->RxLatencyBasicAdd();
+    atPhone->FilterUdpSourcePortSet(8000);
+    atPhone->FilterUdpDestinationPortSet(9000);
+    PortStreamToPhone(50);
+    LatencyBasic* atPort = port->RxLatencyBasicAdd();
+    atPort->FilterSet("udp src port 6000");
+    StreamMobile* deviceStream = phone->TxStreamAdd();
+    deviceStream->DestinationAddressSet(kPortAddress);
+    deviceStream->SourcePortSet(6000);
+    deviceStream->NumberOfFramesSet(50);
+    deviceStream->InterFrameGapSet(1000000);
+    deviceStream->FrameAdd()->FrameTagTimeGet()->Enable(true);
+
+    RunScenario();
+
+    for (LatencyBasicResultSnapshot* measured : {atPhone->ResultGet(), atPort->ResultGet()}) {
+        EXPECT_EQ(measured->PacketCountGet(), 50);
+        EXPECT_GE(measured->LatencyMinimumGet(), kLeastNs);
+        EXPECT_LE(measured->LatencyMaximumGet(), kMostNs + kTagResolutionNs);
+        EXPECT_LT(measured->LatencyMinimumGet() + 500000, measured->LatencyMaximumGet()) << "the jitter spreads them";
+        EXPECT_GT(measured->JitterGet(), 0);
+    }
 }
 
 TEST_F(RoamlingTrafficTest, ATrackerWhoseRangeCannotBeReadIsDestroyedOnTheServer)
@@ -275,8 +315,8 @@ TEST_F(RoamlingTrafficTest, APayloadTheServerRefusesLeavesTheKeptOne)
     sim.addFault(sim::Fault::Throw(WireName<Wire::Frame::SetPayload>(), {"TechnicalError"}, "refused"));
     EXPECT_THROW(frame->PayloadSet("0102"), TechnicalError);
     EXPECT_EQ(frame->PayloadGet(), "abcd");
-    EXPECT_THROW(frame->PayloadSet("0x1"), std::invalid_argument);
-    EXPECT_THROW(frame->PayloadSet("0X01"), std::out_of_range);
+    EXPECT_THROW(frame->PayloadSet("0x1"), PrivateExceptions::InvalidArgumentException);
+    EXPECT_THROW(frame->PayloadSet("0X01"), PrivateExceptions::OutOfRange);
 }
 
 TEST_F(RoamlingTrafficTest, ADeviceStreamTakesOneFrame)
@@ -292,13 +332,47 @@ TEST_F(RoamlingTrafficTest, PortsAndDurationsBelowOneAreRefusedBeforeSending)
     StreamMobile* stream = phone->TxStreamAdd();
     TriggerBasicMobile* trigger = phone->RxTriggerBasicAdd();
     sim.clearJournal();
-    EXPECT_THROW(stream->SourcePortSet(0), Wire::InvalidConfig);
-    EXPECT_THROW(trigger->FilterUdpDestinationPortSet(-5), Wire::InvalidConfig);
-    EXPECT_THROW(trigger->DurationSet(0), Wire::InvalidConfig);
+    const auto refusal = [](auto&& set) {
+        try {
+            set();
+        } catch (const PrivateExceptions::InvalidConfig& error) {
+            return error.getInfo();
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(refusal([&] { stream->SourcePortSet(0); }), "UDP source port 0, below 1");
+    EXPECT_EQ(refusal([&] { trigger->FilterUdpDestinationPortSet(-5); }), "UDP destination port -5, below 1");
+    EXPECT_EQ(refusal([&] { trigger->DurationSet(0); }), "duration 0 ns, below 1 ns");
     EXPECT_TRUE(NewCommands().empty());
     trigger->DurationSet(1);
     EXPECT_EQ(trigger->DurationGet(), 1);
     EXPECT_EQ(NewCommands(), std::vector<std::string>{"Trigger.SetDuration"});
+}
+
+// The filter text asks its parts in the text's order, each once.
+TEST_F(RoamlingTrafficTest, AFilterTextAsksTheUnknownPartsInItsOwnOrder)
+{
+    LatencyBasicMobile* latency = phone->RxLatencyBasicAdd();
+    latency->FilterUdpSourcePortSet(8000);
+    sim.clearJournal();
+    EXPECT_EQ(latency->FilterGet(), " ip src  && udp src 8000 && udp dst 49152");
+    EXPECT_EQ(latency->FilterGet(), " ip src  && udp src 8000 && udp dst 49152");
+    EXPECT_EQ(NewCommands(), (std::vector<std::string>{"Latency.Basic.GetFilterSourceAddress",
+                                                       "Latency.Basic.GetFilterDestinationUdpPort",
+                                                       "Latency.Basic.GetFilterSourceAddress"}));
+}
+
+// A Hubstead takes a position's 32 bits as they are; a port's analyser would
+// refuse a position beyond the signed range.
+TEST_F(RoamlingTrafficTest, ADeviceAnalysersTagPositionTravelsAsItsBits)
+{
+    LatencyBasicMobile* basic = phone->RxLatencyBasicAdd();
+    LatencyDistributionMobile* distribution = phone->RxLatencyDistributionAdd();
+    sim.clearJournal();
+    EXPECT_THROW(basic->SetTagPosition(4294967295U), ConfigError) << "the simulator refuses a negative position";
+    EXPECT_THROW(distribution->SetTagPosition(4294967288U), ConfigError);
+    EXPECT_EQ(std::get<1>(journal().last<Wire::Latency::Basic::Tags::SetTagPosition>()), -1);
+    EXPECT_EQ(std::get<1>(journal().last<Wire::Latency::Tracker::Tags::SetTagPosition>()), -8);
 }
 
 TEST_F(RoamlingTrafficTest, ARefreshReplacesTheStreamSnapshotAndFetchesItOnce)
@@ -308,10 +382,15 @@ TEST_F(RoamlingTrafficTest, ARefreshReplacesTheStreamSnapshotAndFetchesItOnce)
     sim.clearJournal();
     stream->Refresh();
     EXPECT_EQ(first.TryGet(), nullptr);
+    EXPECT_EQ(NewCommands(), std::vector<std::string>{"Stream.GetCounters"}) << "fetched at the refresh";
     StreamResultSnapshot* second = stream->ResultGet();
     EXPECT_EQ(stream->ResultGet(), second);
-    const std::vector<std::string> sent = NewCommands();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "Stream.GetCounters"), 1) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(NewCommands().empty());
+
+    // A refresh whose fetch fails keeps the snapshot it had.
+    sim.addFault(sim::Fault::Throw(WireName<Wire::Stream::Results::GetCounters>(), {"TechnicalError"}, "busy"));
+    EXPECT_THROW(stream->Refresh(), TechnicalError);
+    EXPECT_EQ(stream->ResultGet(), second);
 }
 
 TEST_F(RoamlingTrafficTest, TheListsKeepTheirObjectsAndDestroyThemOnTheServer)

@@ -127,6 +127,27 @@ TEST_F(RunControlTest, AMissedDeadlineIsAResponseTimeoutAndTheRequestStaysPendin
     EXPECT_EQ(journal().count<Mobile::GetHeartbeatInterval>(), 1U);
 }
 
+// A server that answers neither the run request nor the heartbeat requests the
+// deadline is computed from: the call still ends at the least deadline, the
+// run request pending (the second test that waits in real time).
+TEST_F(RunControlTest, AServerThatAnswersNothingEndsTheWaitAtTheLeastDeadline)
+{
+    Roamling* phone = Phone(true);
+    HoldReplies<Mobile::Prepare>();
+    HoldReplies<Mobile::GetHeartbeatInterval>();
+    try {
+        phone->Prepare();
+        ADD_FAILURE() << "no timeout";
+    } catch (const ResponseTimeout& error) {
+        EXPECT_EQ(error.getInfo(), "Roamling::Prepare");
+    }
+    sim.clearFaults();
+    sim.releaseHeld();
+    sim.clearJournal();
+    phone->Prepare();
+    EXPECT_EQ(journal().count<Mobile::Prepare>(), 0U);
+}
+
 TEST(RunControlWaitTest, TheDeadlineIsTenSecondsOrTwiceTheLongerHeartbeatInterval)
 {
     const struct {

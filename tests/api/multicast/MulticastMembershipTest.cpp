@@ -2,8 +2,9 @@
 // scripts do not reach) firing at their times on the simulator's manual
 // clock, the listen schedule's own filter, what createSchedule refuses, the
 // order in which sessions and protocol objects go, the counter objects'
-// missing counters, and the server objects a failed set-up leaves behind
-// (none). One typed suite; a family joins with one more traits struct.
+// missing counters, the server objects a failed set-up leaves behind (none),
+// and the groups and sources refused before anything is sent. One typed
+// suite; a family joins with one more traits struct.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/igmp/IGMPIPMulticastListen.h"
 #include "api/igmp/IGMPJoin.h"
@@ -61,6 +64,7 @@ struct IGMPCase {
     using LeaveSchedule = IGMPLeave;
     using ListenSchedule = IGMPIPMulticastListen;
     using SessionInfo = IGMPMemberSessionInfo;
+    using BadAddress = PrivateExceptions::BadIPv4Address;
 
     static constexpr const char* kGroup = "239.1.1.1";
     static constexpr const char* kPlainName = "IGMPv2MemberSession";
@@ -70,6 +74,25 @@ struct IGMPCase {
     // Two sources as the caller writes them, and as the server takes them.
     static std::vector<std::string> Sources() { return {"10.0.0.7", "010.0.0.008"}; }
     static std::vector<std::string> SourcesSent() { return {"10.0.0.7", "10.0.0.8"}; }
+    // Texts refused, with the error's info: as groups (the lowest group is
+    // taken), as sources.
+    static constexpr const char* kLowestGroup = "224.0.0.0";
+    static std::vector<std::pair<std::string, std::string>> RefusedGroups()
+    {
+        return {{"235.0.0.256", "group \"235.0.0.256\""},
+                {"", "group \"\""},
+                {"10.0.0.1", "group 10.0.0.1 is not a multicast address (224.0.0.0/4)"},
+                {"223.255.255.255", "group 223.255.255.255 is not a multicast address (224.0.0.0/4)"},
+                {"240.0.0.1", "group 240.0.0.1 is not a multicast address (224.0.0.0/4)"}};
+    }
+    static std::vector<std::pair<std::string, std::string>> RefusedSources()
+    {
+        return {{"10.0.0.x", "source \"10.0.0.x\""},
+                {"224.0.0.1", "source 224.0.0.1 is a multicast address, not a sender's"},
+                {"239.1.1.1", "source 239.1.1.1 is a multicast address, not a sender's"},
+                {"0.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's"},
+                {"00.0.0.0", "source 00.0.0.0 is the unspecified address, not a sender's"}};
+    }
 
     static Protocol* ProtocolOn(BurstmillPort& port)
     {
@@ -77,7 +100,10 @@ struct IGMPCase {
         layer3->IpSet("10.0.0.1/24");
         return layer3->ProtocolIgmpGet();
     }
-    static Plain* AddPlain(Protocol& protocol) { return protocol.SessionV2Add(kGroup); }
+    static Plain* AddPlain(Protocol& protocol, const std::string& group = kGroup)
+    {
+        return protocol.SessionV2Add(group);
+    }
     static Filtered* AddFiltered(Protocol& protocol) { return protocol.SessionV3Add(kGroup); }
     static long long PlainReports(const SessionInfo& info) { return info.TxVersion2ReportsGet(); }
     static long long PlainLeaves(const SessionInfo& info) { return info.TxVersion2LeavesGet(); }
@@ -111,6 +137,7 @@ struct MLDCase {
     using LeaveSchedule = MLDv1StopListening;
     using ListenSchedule = MLDv2IPMulticastListen;
     using SessionInfo = MLDMulticastListenerSessionInfo;
+    using BadAddress = PrivateExceptions::BadIPv6Address;
 
     static constexpr const char* kGroup = "ff0e::1:1";
     static constexpr const char* kPlainName = "MLDv1MulticastListenerSession";
@@ -122,6 +149,23 @@ struct MLDCase {
     {
         return {"2001:0db8:0000:0000:0000:0000:0000:0007", "2001:0db8:0000:0000:0000:0000:0000:0008"};
     }
+    static constexpr const char* kLowestGroup = "ff00::";
+    static std::vector<std::pair<std::string, std::string>> RefusedGroups()
+    {
+        return {{"ff0e::1::1", "group \"ff0e::1::1\""},
+                {"", "group \"\""},
+                {"239.1.1.1", "group \"239.1.1.1\""},
+                {"2001:db8::1", "group 2001:db8::1 is not a multicast address (ff00::/8)"},
+                {"feff:ffff::1", "group feff:ffff::1 is not a multicast address (ff00::/8)"}};
+    }
+    static std::vector<std::pair<std::string, std::string>> RefusedSources()
+    {
+        return {{"2001:db8::g", "source \"2001:db8::g\""},
+                {"ff02::1", "source ff02::1 is a multicast address, not a sender's"},
+                {"FF0E::1:1", "source FF0E::1:1 is a multicast address, not a sender's"},
+                {"::", "source :: is the unspecified address, not a sender's"},
+                {"0:0::0", "source 0:0::0 is the unspecified address, not a sender's"}};
+    }
 
     static Protocol* ProtocolOn(BurstmillPort& port)
     {
@@ -129,7 +173,10 @@ struct MLDCase {
         layer3->IpManualAdd("2001:db8::1/64");
         return layer3->ProtocolMldGet();
     }
-    static Plain* AddPlain(Protocol& protocol) { return protocol.SessionV1Add(kGroup); }
+    static Plain* AddPlain(Protocol& protocol, const std::string& group = kGroup)
+    {
+        return protocol.SessionV1Add(group);
+    }
     static Filtered* AddFiltered(Protocol& protocol) { return protocol.SessionV2Add(kGroup); }
     static long long PlainReports(const SessionInfo& info) { return info.TxVersion1ListenerReportsGet(); }
     static long long PlainLeaves(const SessionInfo& info) { return info.TxVersion1ListenerDonesGet(); }
@@ -349,6 +396,24 @@ TYPED_TEST(MulticastMembershipTest, ACounterTheSnapshotLacksIsNotFoundAndTheOthe
     EXPECT_NE(info->DescriptionGet().find("(Caught exception: Key not found in stats: "), std::string::npos);
 }
 
+TYPED_TEST(MulticastMembershipTest, ASnapshotHoldingANegativeCountIsRefusedAndTheLastOneKept)
+{
+    using Wire = typename TypeParam::Wire;
+    const auto rx = static_cast<typename Wire::SessionCounterId>(100);
+    auto* info = TypeParam::AddPlain(*this->protocol)->SessionInfoGet();
+    typename Wire::SessionResult record;
+    record.refreshTimestamp = 42;
+    record.counters[rx] = 3;
+    this->sim.addFault(sim::Fault::Code(WireName<typename Wire::SessionSnapshot>(), 100, Pack(record)));
+    info->Refresh();
+    record.refreshTimestamp = 43;
+    record.counters[rx] = -1;
+    this->sim.addFault(sim::Fault::Code(WireName<typename Wire::SessionSnapshot>(), 100, Pack(record)));
+    EXPECT_THROW(info->Refresh(), TechnicalError);
+    EXPECT_EQ(info->RxGet(), 3);
+    EXPECT_EQ(info->RefreshTimestampGet(), 42);
+}
+
 TYPED_TEST(MulticastMembershipTest, FailedSetUpsLeaveNothingOnTheServer)
 {
     using Wire = typename TypeParam::Wire;
@@ -386,6 +451,49 @@ TYPED_TEST(MulticastMembershipTest, AStreamToTheGroupIsHeardUntilALeaveScheduleF
         return state.traffic().receiveCounters(portId, state.clock().nowNs()).broadcastPackets;
     });
     EXPECT_EQ(heard, 5);
+}
+
+// The info of the family's BadAddress that `call` throws; empty when it threw
+// none.
+template <typename BadAddress, typename Call>
+std::string RefusalInfo(Call call)
+{
+    try {
+        call();
+    } catch (const BadAddress& error) {
+        EXPECT_EQ(error.getPublicName(), "ConfigError");
+        return error.getInfo();
+    }
+    return {};
+}
+
+TYPED_TEST(MulticastMembershipTest, NoGroupAndNoSendersAddressAreRefusedByNameBeforeAnythingIsSent)
+{
+    using BadAddress = typename TypeParam::BadAddress;
+    auto* session = TypeParam::AddFiltered(*this->protocol);
+    auto* listen = this->template AddSchedule<typename TypeParam::ListenSchedule>(*session);
+    const std::string sender = TypeParam::Sources().front();
+    this->NewCommands();
+    for (const auto& [text, info] : TypeParam::RefusedGroups()) {
+        SCOPED_TRACE("group " + text);
+        EXPECT_EQ(RefusalInfo<BadAddress>([&, &text = text] { TypeParam::AddPlain(*this->protocol, text); }), info);
+    }
+    for (const auto& [text, info] : TypeParam::RefusedSources()) {
+        SCOPED_TRACE("source " + text);
+        // After a sender's address, so the whole list is checked before anything goes.
+        EXPECT_EQ(RefusalInfo<BadAddress>([&, &text = text] {
+                      session->MulticastListen(MulticastSourceFilter::Exclude, {sender, text});
+                  }),
+                  info);
+        EXPECT_EQ(RefusalInfo<BadAddress>([&, &text = text] { listen->MulticastSourcesSet({sender, text}); }), info);
+    }
+    EXPECT_TRUE(this->NewCommands().empty());
+    EXPECT_EQ(this->protocol->SessionGet().size(), 1U);
+    EXPECT_EQ(session->SourceFilterModeGet(), MulticastSourceFilter::Include);
+    EXPECT_TRUE(session->SourceListGet().empty() && listen->MulticastSourcesGet().empty());
+
+    EXPECT_EQ(TypeParam::AddPlain(*this->protocol, TypeParam::kLowestGroup)->MulticastAddressGet(),
+              TypeParam::Wire::Address::FromString(TypeParam::kLowestGroup).toString());
 }
 
 TYPED_TEST(MulticastMembershipTest, ASchedulesOwnSchedulesAreDetachedWhenTheirSessionGoes)

@@ -61,38 +61,40 @@ protected:
 
 // The range covers every latency the link can give: all frames land in the
 // buckets the jittered latency reaches, exactly as the server counted them.
+// Everything is read through the snapshot's interface, as code that serves
+// any latency distribution result reads it.
 TEST_F(LatencyDistributionResultTest, SnapshotBucketsFollowTheConfiguredLatencyAndJitter)
 {
     LatencyDistribution* tracker = TrackerOver(0, 10000);
     RunToCompletion(kDistributionFrames);
-    LatencyDistributionResultSnapshot* snapshot = tracker->ResultGet();
+    const ResultLatencyDistribution& snapshot = *tracker->ResultGet();
 
     const Measurement measured = Measured(*tracker);
     const sim::rx::LatencyHistogram histogram = Histogram(*tracker);
-    EXPECT_EQ(snapshot->PacketCountGet(), kDistributionFrames);
-    EXPECT_EQ(snapshot->PacketCountValidGet(), kDistributionFrames);
-    EXPECT_EQ(snapshot->PacketCountInvalidGet(), 0);
-    EXPECT_EQ(snapshot->LatencyMinimumGet(), measured.minimumNs);
-    EXPECT_EQ(snapshot->LatencyAverageGet(), measured.averageNs);
-    EXPECT_EQ(snapshot->LatencyMaximumGet(), measured.maximumNs);
-    EXPECT_EQ(snapshot->JitterGet(), measured.jitterNs);
-    EXPECT_GE(snapshot->LatencyMinimumGet(), kDistributionLatencyNs - kDistributionJitterNs);
-    EXPECT_LE(snapshot->LatencyMaximumGet(), kDistributionLatencyNs + kDistributionJitterNs);
-    EXPECT_EQ(snapshot->RangeMinimumGet(), 0);
-    EXPECT_EQ(snapshot->RangeMaximumGet(), 10000);
-    EXPECT_EQ(snapshot->BucketWidthGet(), 100);
-    EXPECT_EQ(snapshot->BucketCountGet(), 100);
-    EXPECT_EQ(snapshot->PacketCountBucketsGet(), histogram.buckets());
-    EXPECT_EQ(snapshot->PacketCountBelowMinimumGet(), 0);
-    EXPECT_EQ(snapshot->PacketCountAboveMaximumGet(), 0);
-    ExpectEveryPacketPlacedOnce(*snapshot);
+    EXPECT_EQ(snapshot.PacketCountGet(), kDistributionFrames);
+    EXPECT_EQ(snapshot.PacketCountValidGet(), kDistributionFrames);
+    EXPECT_EQ(snapshot.PacketCountInvalidGet(), 0);
+    EXPECT_EQ(snapshot.LatencyMinimumGet(), measured.minimumNs);
+    EXPECT_EQ(snapshot.LatencyAverageGet(), measured.averageNs);
+    EXPECT_EQ(snapshot.LatencyMaximumGet(), measured.maximumNs);
+    EXPECT_EQ(snapshot.JitterGet(), measured.jitterNs);
+    EXPECT_GE(snapshot.LatencyMinimumGet(), kDistributionLatencyNs - kDistributionJitterNs);
+    EXPECT_LE(snapshot.LatencyMaximumGet(), kDistributionLatencyNs + kDistributionJitterNs);
+    EXPECT_EQ(snapshot.RangeMinimumGet(), 0);
+    EXPECT_EQ(snapshot.RangeMaximumGet(), 10000);
+    EXPECT_EQ(snapshot.BucketWidthGet(), 100);
+    EXPECT_EQ(snapshot.BucketCountGet(), 100);
+    EXPECT_EQ(snapshot.PacketCountBucketsGet(), histogram.buckets());
+    EXPECT_EQ(snapshot.PacketCountBelowMinimumGet(), 0);
+    EXPECT_EQ(snapshot.PacketCountAboveMaximumGet(), 0);
+    ExpectEveryPacketPlacedOnce(snapshot);
 
-    const std::vector<long long> buckets = snapshot->PacketCountBucketsGet();
+    const std::vector<long long> buckets = snapshot.PacketCountBucketsGet();
     for (std::size_t n = 0; n < buckets.size(); ++n) {
         const long long lowNs = static_cast<long long>(n) * 100;
         if (buckets[n] > 0) {
-            EXPECT_GE(lowNs + 100, snapshot->LatencyMinimumGet()) << "bucket " << n;
-            EXPECT_LE(lowNs, snapshot->LatencyMaximumGet()) << "bucket " << n;
+            EXPECT_GE(lowNs + 100, snapshot.LatencyMinimumGet()) << "bucket " << n;
+            EXPECT_LE(lowNs, snapshot.LatencyMaximumGet()) << "bucket " << n;
         }
     }
 }
@@ -126,11 +128,13 @@ TEST_F(LatencyDistributionResultTest, MissingAndExtremeCountersOnSnapshotAndSamp
     TrackerResults::Counters counters;
     counters[CounterId::PacketCount] = 4;
     snapshot->AcceptResult(TrackerResults::Result{9, counters, {1, 3}});
-    EXPECT_EQ(snapshot->PacketCountInvalidGet(), 0);
-    EXPECT_EQ(snapshot->PacketCountBelowMinimumGet(), 0);
-    EXPECT_EQ(snapshot->PacketCountAboveMaximumGet(), 0);
-    EXPECT_EQ(snapshot->PacketCountValidGet(), 4);
-    EXPECT_EQ(snapshot->PacketCountBucketsGet(), (std::vector<long long>{1, 3}));
+    // Read through the interface too: the snapshot's zeros, not the samples' errors.
+    const ResultLatencyDistribution& read = *snapshot;
+    EXPECT_EQ(read.PacketCountInvalidGet(), 0);
+    EXPECT_EQ(read.PacketCountBelowMinimumGet(), 0);
+    EXPECT_EQ(read.PacketCountAboveMaximumGet(), 0);
+    EXPECT_EQ(read.PacketCountValidGet(), 4);
+    EXPECT_EQ(read.PacketCountBucketsGet(), (std::vector<long long>{1, 3}));
     EXPECT_THROW(snapshot->JitterGet(), PrivateExceptions::CounterUnavailable);
 
     // At the int64 edges the valid count is exact; a count below zero is

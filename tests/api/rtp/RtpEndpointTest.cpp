@@ -282,6 +282,33 @@ TEST_F(RtpEndpointTest, ACounterMapWhoseListsDifferInLengthIsRefused)
     EXPECT_NE(info->OutboundResultGet(), nullptr); // the next call tries again
 }
 
+// A count below zero cannot be true: the reply is refused and the outbound
+// result keeps what it held. The transit time and the packets lost, which may
+// be negative, pass.
+TEST_F(RtpEndpointTest, ANegativeCountIsRefusedAndTheSignedFiguresPass)
+{
+    RtpWire::InboundResult source;
+    source[RtpWire::InboundResultId::Received] = 3;
+    source[RtpWire::InboundResultId::Transit] = -40;
+    Answer<RtpWire::GetInboundResults>(Pack(std::vector<RtpWire::InboundResult>{source}));
+    RTPSessionInfo* info = rtp->SessionInfo();
+    ASSERT_EQ(info->InboundResultGet().size(), 1u);
+    source[RtpWire::InboundResultId::Received] = -1;
+    Answer<RtpWire::GetInboundResults>(Pack(std::vector<RtpWire::InboundResult>{{}, source}));
+    EXPECT_THROW(info->InboundResultGet(), TechnicalError);
+
+    RtpWire::OutboundResult counters;
+    counters[RtpWire::OutboundResultId::NumberOfPacketsSent] = 10;
+    counters[RtpWire::OutboundResultId::NumberOfPacketsLost] = -2;
+    Answer<RtpWire::GetOutboundResult>(Pack(counters));
+    RTPOutboundResult* sent = info->OutboundResultGet();
+    EXPECT_EQ(sent->NumberOfPacketsLostGet(), -2);
+    counters[RtpWire::OutboundResultId::NumberOfPacketsSent] = -1;
+    Answer<RtpWire::GetOutboundResult>(Pack(counters));
+    EXPECT_THROW(sent->Refresh(), TechnicalError);
+    EXPECT_EQ(sent->NumberOfPacketsSentGet(), 10);
+}
+
 TEST_F(RtpEndpointTest, RtcpRecordsWithTooFewItemsAreRefused)
 {
     RecursiveAttribute record = Pack(RtcpWire::InboundResult{});

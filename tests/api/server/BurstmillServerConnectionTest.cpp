@@ -101,5 +101,51 @@ TEST(BurstmillServerConnectionTest, AHostNameHoldingANulCharacterIsRefusedBefore
     EXPECT_TRUE(sim.connectionIds().empty());
 }
 
+// A peer that accepts and never lists its commands: the set-up ends within its
+// limit, not after the connection's close has waited for the list too. (The
+// close waits up to 4 s for requests still unanswered; the bound asserted
+// leaves the machine 2 s of slack.)
+TEST(BurstmillServerConnectionTest, APeerThatKeepsTheConnectionButNeverListsItsCommandsIsUnreachableWithinTheLimit)
+{
+    boost::asio::io_context loop;
+    boost::asio::ip::tcp::acceptor silent(loop, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const std::uint16_t port = silent.local_endpoint().port();
+    const Detail::ScopedServer1xPort probe(ClosedPort());
+    Root root;
+
+    const auto began = std::chrono::steady_clock::now();
+    try {
+        root->ServerAdd("127.0.0.1", port, kOneSecondNs);
+        FAIL() << "set-up succeeded";
+    } catch (const BurstmillServerUnreachable& error) {
+        EXPECT_EQ(error.GetAdditionalInfo(), "127.0.0.1:" + std::to_string(port));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    EXPECT_EQ(root->ServerCount(), 0);
+}
+
+// The reverse mistake (a traffic server's port given to HubsteadAdd) is told
+// the same way.
+TEST(BurstmillServerConnectionTest, AHubsteadsPortIsUnreachableSayingSoAndLeavesNothingBehind)
+{
+    sim::SimConfig config;
+    config.hubsteadPort = 0;
+    sim::SimServer sim(config);
+    Root root;
+    const std::string peer = sim.host() + ":" + std::to_string(*sim.hubsteadPort());
+
+    try {
+        root->ServerAdd(sim.host(), *sim.hubsteadPort());
+        FAIL() << "a Hubstead was taken for a traffic server";
+    } catch (const BurstmillServerUnreachable& error) {
+        EXPECT_EQ(error.GetAdditionalInfo(), peer + " is a Hubstead server, not a traffic server");
+        EXPECT_EQ(error.GetServer(), sim.host());
+    }
+    EXPECT_EQ(root->ServerCount(), 0);
+    ASSERT_EQ(sim.connectionIds().size(), 1u);
+    EXPECT_TRUE(sim.waitUntilClosed(sim.connectionIds().front(), kPatience)) << "the connection was left open";
+    EXPECT_EQ(BurstmillTesting::Journal(sim.journal()).count<Wire::Server::GetInterfaces>(), 0u);
+}
+
 } // namespace
 } // namespace API

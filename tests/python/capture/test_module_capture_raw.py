@@ -125,3 +125,55 @@ def test_a_capture_of_a_destroyed_port_raises_reference_error(sim, clocked_serve
         capture.FilterGet()
     with pytest.raises(ReferenceError):
         result.FramesGet()
+
+
+# Frames a script makes itself belong to their Python object: listed by their
+# parent, never owned by it.
+
+@pytest.mark.parametrize("data", [b"\x0a\xff", bytearray(b"\x0a\xff"), memoryview(b"\x00\x0a\xff")[1:]],
+                         ids=["bytes", "bytearray", "memoryview"])
+def test_a_script_makes_a_frame_below_a_parent_of_its_choice(bm, server, data):
+    port = server.PortCreate("trunk-1-1")
+    frame = bm.CapturedFrame(port, 1234, data)
+    assert isinstance(frame, bm.CapturedFrame)
+    assert (frame.TimestampGet(), frame.BufferGet(), frame.LengthGet(), frame.BytesGet()) == (1234, b"\n\xff", 2,
+                                                                                              "0aff")
+    assert frame.ParentGet() == port
+    assert "CapturedFrame" in port.DescriptionGet()
+
+
+def test_a_frame_needs_an_api_object_and_bytes(bm, server):
+    port = server.PortCreate("trunk-1-1")
+    with pytest.raises(TypeError):
+        bm.CapturedFrame(port, 0, "0aff")
+    with pytest.raises(TypeError):
+        bm.CapturedFrame(bm.DataSize(1), 0, b"")
+
+
+def test_a_script_made_frame_outlives_its_parent(bm, server):
+    port = server.PortCreate("trunk-1-1")
+    frame = bm.CapturedFrame(port, 7, b"\x01")
+    empty = bm.CapturedFrame(frame, -1, b"")
+    server.PortDestroy(port)
+    bm.BM().ServerRemove(server)
+    assert frame.ParentGet() is None and frame.BufferGet() == b"\x01"
+    assert "CapturedFrame" in frame.DescriptionGet()
+    assert (empty.LengthGet(), empty.BytesGet(), empty.ParentGet()) == (0, "", frame)
+    del frame, empty
+    gc.collect()
+
+
+def test_a_script_made_frame_that_goes_leaves_its_parent_and_its_other_handles_go_stale(bm, server):
+    port = server.PortCreate("trunk-1-1")
+    frame = bm.CapturedFrame(port, 7, b"\x01")
+    child = bm.CapturedFrame(frame, 8, b"\x02")
+    other_handle = child.ParentGet()
+    assert other_handle == frame
+    del frame
+    gc.collect()
+    with pytest.raises(ReferenceError):
+        other_handle.DescriptionGet()
+    assert child.ParentGet() is None and child.TimestampGet() == 8
+    assert "CapturedFrame" not in port.DescriptionGet()
+    # Its parent's teardown has nothing of it left to touch.
+    server.PortDestroy(port)

@@ -3,10 +3,15 @@ what a call throws, and the texts a script sees."""
 
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
 from wireclient import PATIENCE_SECONDS, List, String
+
+sys.path.insert(0, str(Path(__file__).parent / "stale"))
+# The fixture of a simulator with an object of every class.
+from test_stale_handles import world  # noqa: E402,F401
 
 # Python class -> its direct base, as scripts catch them.
 HIERARCHY = [
@@ -158,11 +163,10 @@ def test_port_outside_the_tcp_range_is_a_config_error(bm, port):
         bm.BM().ServerAdd("127.0.0.1", port)
 
 
-def test_enum_value_outside_its_table_is_a_runtime_error_naming_its_type(bm):
-    with pytest.raises(RuntimeError) as caught:
+def test_enum_value_outside_its_table_is_a_config_error_naming_the_enumeration_and_value(bm):
+    with pytest.raises(bm.ConfigError) as caught:
         bm.ConvertLinkStatusToString(7)
-    assert not isinstance(caught.value, bm.BurstmillAPIException)
-    assert str(caught.value).startswith("API::InvalidEnumException<API::LinkStatus>: ")
+    assert str(caught.value) == "Value outside of allowed range: LinkStatus has no value 7"
 
 
 def test_unknown_enum_name_is_a_config_error(bm):
@@ -184,15 +188,49 @@ def test_format_directives_in_a_server_text_are_shown_verbatim(bm, faulty):
     assert "%s%s%n%x" in str(caught.value)
 
 
-def test_root_after_destroy_is_a_runtime_error_with_the_type_name(bm):
+def test_root_after_destroy_is_a_technical_error_with_the_library_s_text(bm):
     # DestroyInstance is for good, so it runs in a process of its own.
     script = (
         "import burstmill\n"
         "burstmill.Burstmill.DestroyInstance()\n"
         "try:\n"
         "    burstmill.BM()\n"
-        "except RuntimeError as error:\n"
-        "    print(error)\n"
+        "except burstmill.BurstmillAPIException as error:\n"
+        "    print(type(error).__name__, error)\n"
     )
     result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=PATIENCE_SECONDS)
-    assert result.stdout.strip() == "std::runtime_error: BM Instance already destroyed.", result.stderr
+    assert result.stdout.strip() == "TechnicalError Technical error: BM Instance already destroyed.", result.stderr
+
+
+# A script's bad input that no check of its family turns into an API error
+# itself, one row per family: the one translation of errors makes it the API
+# error of its kind, with the value in the text. (label, call on a World of
+# stale/stale_objects.py, the error's class, the value its text must name)
+BAD_INPUTS = [
+    ("a value outside an enumeration's table", lambda world, bm: bm.ToNanoseconds(9), "ConfigError",
+     "TimeUnit has no value 9"),
+    ("an HTTP client's congestion avoidance outside its table",
+     lambda world, bm: world.port.ProtocolHttpClientAdd().TcpCongestionAvoidanceAlgorithmSet(77), "ConfigError",
+     "77"),
+    ("an IGMP group that is no address",
+     lambda world, bm: world.port.Layer3IPv4Get().ProtocolIgmpGet().SessionV2Add("239.1.1"), "ConfigError",
+     "239.1.1"),
+    ("an MLD group that is no address", lambda world, bm: world.ipv6.ProtocolMldGet().SessionV1Add("ff3e::1::2"),
+     "ConfigError", "ff3e::1::2"),
+    ("a Roamling stream's port outside 1..65535", lambda world, bm: world.mobile_stream.DestinationPortSet(-7),
+     "ConfigError", "-7"),
+    ("a Roamling trigger's duration below 1", lambda world, bm: world.phone.RxTriggerBasicAdd().DurationSet(-5),
+     "ConfigError", "-5"),
+    ("a Roamling payload of an odd number of digits",
+     lambda world, bm: world.mobile_stream.FrameAdd().PayloadSet("abc"), "ConfigError", "abc"),
+    ("a Roamling payload that is not hexadecimal",
+     lambda world, bm: world.mobile_stream.FrameAdd().PayloadSet("zz"), "ConfigError", "zz"),
+]
+
+
+@pytest.mark.parametrize("call, name, value", [row[1:] for row in BAD_INPUTS], ids=[row[0] for row in BAD_INPUTS])
+def test_a_bad_input_is_an_api_error_naming_the_value(bm, world, call, name, value):
+    with pytest.raises(bm.BurstmillAPIException) as caught:
+        call(world, bm)
+    assert type(caught.value) is getattr(bm, name)
+    assert value in str(caught.value)

@@ -76,6 +76,11 @@ MAPS = [
     ("Int64StringMap", "-1", "2", "'x'"),
 ]
 
+# (pair type, two distinct members)
+PAIRS = [
+    ("Int64Pair", "-2**40", "2**40"),
+]
+
 # (misuse, code with T the type and x, y elements, what it must raise or "=value")
 SEQUENCE_MISUSES = [
     ("front of an empty list", "T().front()", "IndexError"),
@@ -151,6 +156,26 @@ MAP_MISUSES = [
      "=k2"),
 ]
 
+# Iteration is bounded here (zip with a range, unpacking), so that a pair
+# that never stops fails its row instead of filling memory.
+PAIR_USES = [
+    ("iterate", "[item for _, item in zip(range(3), T(x, y))]", "=[x, y]"),
+    ("unpack", "low, high = T(x, y); [low, high]", "=[x, y]"),
+    ("unpack into three", "low, middle, high = T(x, y)", "ValueError"),
+    ("reverse", "[item for _, item in zip(range(3), reversed(T(x, y)))]", "=[y, x]"),
+    ("look for a member", "y in T(x, y)", "=True"),
+    ("index from the front", "v = T(x, y); [v[0], v[1]]", "=[x, y]"),
+    ("index from the back", "v = T(x, y); [v[-1], v[-2]]", "=[y, x]"),
+    ("index past the end", "T(x, y)[2]", "IndexError"),
+    ("index before the start", "T(x, y)[-3]", "IndexError"),
+    ("index by text", "T(x, y)['first']", "TypeError"),
+    ("set a member by index", "v = T(x, x); v[-1] = y; [v.first, v.second]", "=[x, y]"),
+    ("set past the end", "v = T(x, y); v[2] = x", "IndexError"),
+    ("set a slice", "v = T(x, y); v[0:1] = [y]", "TypeError"),
+    ("count", "len(T(x, y))", "=2"),
+    ("show", "repr(T(x, y))", "=repr((x, y))"),
+]
+
 
 def bind(code, names):
     """`code` with its one-letter names bound to the row's type and elements."""
@@ -203,6 +228,22 @@ def test_every_misuse_of_a_list_raises(bm, name, x, y):
 @pytest.mark.parametrize("name, k, k2, v", MAPS, ids=[row[0] for row in MAPS])
 def test_every_misuse_of_a_map_raises(bm, name, k, k2, v):
     check(MAP_MISUSES, {"T": name, "k": k, "k2": k2, "v": v})
+
+
+@pytest.mark.parametrize("name, x, y", PAIRS, ids=[row[0] for row in PAIRS])
+def test_a_pair_reads_as_the_tuple_of_its_two_members(bm, name, x, y):
+    check(PAIR_USES, {"T": name, "x": x, "y": y})
+
+
+def test_every_type_python_can_index_or_iterate_has_its_table(bm):
+    # A class that defines __getitem__ is iterable even without __iter__ (by
+    # index until IndexError): one that never raises it iterates for ever.
+    # Every such type of the module is one of the tables above, checked there.
+    tabled = {row[0] for row in SEQUENCES + MAPS + PAIRS}
+    iterable = {name for name, value in vars(bm).items()
+                if isinstance(value, type) and not issubclass(value, list) and name != "SwigPyIterator"
+                and any(hasattr(value, method) for method in ("__getitem__", "__iter__", "__len__"))}
+    assert sorted(iterable - tabled) == []
 
 
 @pytest.mark.parametrize("name", ["Int64List", "StreamList"])

@@ -38,6 +38,12 @@ name = server.InterfaceNamesGet()[0]
 first, second = server.PacketDumpCreate(name), server.PacketDumpCreate(name)
 server.PacketDumpDestroy(first)
 """,
+    "script-made frame": """
+port = server.PortCreate("trunk-1-1")
+first, second = burstmill.CapturedFrame(port, 1, b"x"), burstmill.CapturedFrame(port, 2, b"y")
+child = burstmill.CapturedFrame(second, 3, b"z")
+del first
+""",
     "echo session": """
 port = server.PortCreate("trunk-1-1")
 port.Layer2EthIISet().AddressSet("00:00:5e:00:53:a1")

@@ -30,10 +30,27 @@ class RelayEnded(Exception):
     application (the tunnel logs the reason)."""
 
 
+# What a port lists of the objects these flows make, and how each goes.
+PORT_OBJECTS = (
+    ("ProtocolHttpMultiClientGet", "ProtocolHttpMultiClientRemove"),
+    ("ProtocolHttpMultiServerGet", "ProtocolHttpMultiServerRemove"),
+    ("ProtocolHttpClientGet", "ProtocolHttpClientRemove"),
+    ("ProtocolHttpServerGet", "ProtocolHttpServerRemove"),
+    ("TunnelTcpGet", "TunnelTcpRemove"),
+)
+
+
 class PortsFlow(Flow):
     """A flow on two ports a (10.0.0.1) and b (10.0.0.2) of one segment. The
-    teardown removes the flow's own objects (remove_objects), checks that
-    nothing else the flow made stays on the ports, then destroys the ports."""
+    teardown removes what the ports list of the flow's objects (remove_objects),
+    checks that nothing else the flow made stays on the ports, then destroys
+    the ports.
+
+    The ports' lists, not only the objects the script bound to names: Ctrl-C
+    for a request nobody waits for (a destroy) reaches the script a moment
+    after that request, possibly once a later creation has returned and before
+    its object was bound. The object is then the port's, listed and removed
+    with it like any other; a script still holding the port reaches it there."""
 
     def make_ports(self, ctx):
         ctx.ports = []
@@ -46,7 +63,10 @@ class PortsFlow(Flow):
         return ctx.ports
 
     def remove_objects(self, ctx):
-        pass
+        for port in ctx.held("ports") or []:
+            for listed, remove in PORT_OBJECTS:
+                for each in quietly(ctx, getattr(port, listed)) or []:
+                    quietly(ctx, getattr(port, remove), each)
 
     def teardown(self, ctx):
         self.remove_objects(ctx)
@@ -89,11 +109,6 @@ class HttpClientRun(PortsFlow):
         a.ProtocolHttpClientRemove(client)
         b.ProtocolHttpServerRemove(server)
 
-    def remove_objects(self, ctx):
-        if ctx.held("http_client") is not None:
-            quietly(ctx, ctx.ports[0].ProtocolHttpClientRemove, ctx.http_client)
-        if ctx.held("http_server") is not None:
-            quietly(ctx, ctx.ports[1].ProtocolHttpServerRemove, ctx.http_server)
 
 
 class HttpScheduledAndMultiSession(PortsFlow):
@@ -140,16 +155,6 @@ class HttpScheduledAndMultiSession(PortsFlow):
         a.ProtocolHttpClientRemove(client)
         b.ProtocolHttpServerRemove(server)
 
-    def remove_objects(self, ctx):
-        if ctx.held("port_objects") is None:
-            return
-        a, b = ctx.ports
-        for name, remove in (("multi_client", a.ProtocolHttpMultiClientRemove),
-                             ("multi_server", b.ProtocolHttpMultiServerRemove),
-                             ("http_client", a.ProtocolHttpClientRemove),
-                             ("http_server", b.ProtocolHttpServerRemove)):
-            if ctx.held(name) is not None:
-                quietly(ctx, remove, ctx.held(name))
 
 
 def free_port():
@@ -208,9 +213,6 @@ class TunnelSession(PortsFlow):
         tunnel.Stop()
         a.TunnelTcpRemove(tunnel)
 
-    def remove_objects(self, ctx):
-        if ctx.held("tunnel") is not None:
-            quietly(ctx, ctx.ports[0].TunnelTcpRemove, ctx.tunnel)
 
     def documented(self, bm, kind):
         # The relay runs on the tunnel's thread: its failures end the local

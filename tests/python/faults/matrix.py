@@ -210,19 +210,6 @@ def _settle(ctx):
         quietly(ctx, connection.TimestampGet)
 
 
-def _settle_until_quiet(ctx, sims, quiet_rounds=5):
-    """_settle until the simulators' object tables have not changed for
-    `quiet_rounds` settles in a row, within the tests' patience."""
-    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
-    last, quiet = None, 0
-    while quiet < quiet_rounds and time.monotonic() < deadline:
-        _settle(ctx)
-        tables = [each.ctl.objects() for each in sims]
-        quiet = quiet + 1 if tables == last else 0
-        last = tables
-        time.sleep(0.02)
-
-
 def _settle_under_fault(ctx):
     """_settle while the fault is still set: the driver's own request may be
     the one that meets it (the flow sent fewer), which tells nothing about the
@@ -347,10 +334,9 @@ def run_once(flow, kind, fixtures, sims, target, step):
             sim.ctl.release_held()
             sim.hubstead_ctl.release_held()
             # The late reply reaches the client before the first settle's reply,
-            # but the destroy it causes is sent by whichever thread handles it,
-            # which a loaded machine may delay past a later request: settle
-            # until the object tables stay the same for a while.
-            _settle_until_quiet(ctx, sims)
+            # and what the client sends on it before the second's request.
+            _settle(ctx)
+            _settle(ctx)
         journal = sim.ctl.journal()
         fired = len(journal) > mark + step
         if error is not None:

@@ -46,7 +46,7 @@ def test_a_second_field_modifier_is_refused_and_the_kinds_are_told_apart(bm, fra
     assert (incremental.OffsetGet(), incremental.LengthGet(), incremental.StepGet()) == (56, 2, 1)
     assert frame.ModifierFieldIncrementalGet() == [incremental]
     assert frame.ModifierFieldRandomGet() == []
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match="Multiple Frame Field Modifiers"):
         frame.ModifierFieldRandomAdd()
 
     frame.ModifierFieldIncrementalDestroy(incremental)

@@ -468,3 +468,77 @@ def test_schedule_groups_start_http_clients_on_two_servers(bm, sim, clocked_serv
     assert here.RequestStatusGet() == bm.HTTPRequestStatus_Stopped
     assert there.RequestStatusGet() == bm.HTTPRequestStatus_Stopped
     group.MembersClear()
+
+
+def _client(hosts):
+    return hosts[0].ProtocolHttpClientAdd()
+
+
+def _server(hosts):
+    return hosts[1].ProtocolHttpServerAdd()
+
+
+def _flow(hosts):
+    return hosts[0].ProtocolHttpMultiClientAdd()
+
+
+def _multi_server(hosts):
+    return hosts[1].ProtocolHttpMultiServerAdd()
+
+
+# Bad values across the HTTP family: each is a ConfigError (so a script's
+# `except BurstmillAPIException` catches it) whose text names the value or
+# what is missing; "sent" tells whether the server had to judge it.
+BAD_VALUES = [
+    ("client remote port 0", _client, lambda c: c.RemotePortSet(0), "0", False),
+    ("client local port -3", _client, lambda c: c.LocalPortSet(-3), "-3", False),
+    ("client wait before now", _client, lambda c: c.RequestInitialTimeToWaitSet(-1), "-1", False),
+    ("client method that is none", _client, lambda c: c.HttpMethodSet("fetch"), "fetch", False),
+    ("client request size -1", _client, lambda c: c.RequestSizeSet(-1), "512", True),
+    ("client host name", _client, lambda c: c.RemoteAddressSet("server.example"), "server.example", True),
+    ("client page without slash", _client, lambda c: c.RequestPageSet("index.html"), "index.html", True),
+    ("client window scale 9", _client, lambda c: c.ReceiveWindowScalingValueSet(9), "9", True),
+    ("client start without address", _client, lambda c: c.RequestStart(), "RemoteAddress", True),
+    ("server port 0", _server, lambda s: s.PortSet(0), "0", False),
+    ("server window scale -1", _server, lambda s: s.ReceiveWindowScalingValueSet(-1), "-1", True),
+    ("flow remote port 0", _flow, lambda f: f.RemotePortSet(0), "0", True),
+    ("flow no concurrency", _flow, lambda f: f.MaximumConcurrentRequestsSet(0), "0", True),
+    ("flow port range upside down", _flow, lambda f: f.LocalPortRangeSet(30000, 20000), "30000 > 20000", True),
+    ("flow host name", _flow, lambda f: f.RemoteAddressSet("server.example"), "server.example", True),
+    ("flow start without address", _flow, lambda f: f.Start(), "RemoteAddress", True),
+    ("multi-session server port 0", _multi_server, lambda s: s.PortSet(0), "0", False),
+]
+
+
+@pytest.mark.parametrize("case, make, call, named, sent", BAD_VALUES, ids=[row[0] for row in BAD_VALUES])
+def test_a_bad_value_is_a_config_error_that_names_it(bm, sim, clocked_server, hosts, case, make, call, named, sent):
+    target = make(hosts)
+    sim.ctl.clear_journal()
+    with pytest.raises(bm.BurstmillAPIException) as refused:
+        call(target)
+    assert isinstance(refused.value, bm.ConfigError), type(refused.value).__name__
+    assert named in str(refused.value) and "(null)" not in str(refused.value)
+    assert "Korbalux" not in str(refused.value)
+    commands = [entry.command for entry in sim.ctl.journal() if entry.command != "Server.GetCurrentTimestamp"]
+    assert bool(commands) == sent, commands
+
+
+def test_a_method_text_goes_out_as_its_name(bm, sim, clocked_server, hosts):
+    client = _client(hosts)
+    flow = _flow(hosts)
+    sim.ctl.clear_journal()
+    client.HttpMethodSet("get")
+    flow.HttpMethodSet("pUt")
+    sent = [entry.arguments[1].text for entry in sim.ctl.journal()
+            if entry.command in ("HTTP.Client.SetMethod", "HTTP.MultiClient.SetHTTPMethod")]
+    assert sent == ["GET", "PUT"]
+
+
+def test_an_address_of_the_other_family_is_refused_when_the_request_starts(bm, clocked_server, hosts):
+    # The port's layer 3 may still change before the start: the address is
+    # kept, and the start names it when the port cannot reach it.
+    client = _client(hosts)
+    client.RemoteAddressSet("::1")
+    assert client.RemoteAddressGet() == "::1"
+    with pytest.raises(bm.ConfigError, match="::1"):
+        client.RequestStart()

@@ -58,7 +58,7 @@ def test_both_ends_report_the_flow_and_their_histories_add_up(bm, sim, flow):
 
     for history, side in zip(histories, ("RxByteCountGet", "TxByteCountGet")):
         samples = history.IntervalGet()
-        assert type(samples).__name__ == "HTTPMultiResultDataList"
+        assert type(samples) is bm.HTTPMultiDataList and bm.HTTPMultiResultDataList is bm.HTTPMultiDataList
         assert sum(getattr(sample, side)() for sample in samples) == SESSIONS * SESSION_SIZE
         assert getattr(history.CumulativeLatestGet(), side)() == SESSIONS * SESSION_SIZE
         assert all(sample.IntervalDurationGet() == 5 * MS for sample in samples)

@@ -109,6 +109,42 @@ def test_captured_http_data_keeps_every_byte_and_saves_it_for_its_owner(bm, down
         captured.HttpSizeGet()
 
 
+def test_client_and_server_hand_out_the_session_results_themselves(bm, download):
+    client, server = download
+    assert client.ResultGet() == client.HttpSessionInfoGet().ResultGet()
+    assert client.ResultHistoryGet() == client.HttpSessionInfoGet().ResultHistoryGet()
+    served = server.ResultGet(client.ServerClientIdGet())
+    assert served.TxByteCountPayloadGet() == client.ResultGet().RxByteCountPayloadGet() == SEGMENTS * SEGMENT
+    assert served == server.HttpSessionInfoGet(client.ServerClientIdGet()).ResultGet()
+    history = server.ResultHistoryGet(client.ServerClientIdGet())
+    assert history.CumulativeLatestGet().TxByteCountPayloadGet() == SEGMENTS * SEGMENT
+    with pytest.raises(bm.ConfigError, match="nobody/here"):
+        server.ResultGet("nobody/here")
+    # The snapshots of a server's sessions gather in their own list type.
+    snapshots = bm.HTTPResultSnapshotList([served, client.ResultGet()])
+    bm.BM().ResultsRefresh(snapshots)
+    assert served.TxByteCountPayloadGet() == SEGMENTS * SEGMENT
+
+
+def test_a_role_converts_through_the_class_and_the_module(bm):
+    role = bm.HTTPSessionInfo.Role_Server
+    assert bm.HTTPSessionInfo.ConvertRoleToString(role) == bm.ConvertRoleToString(role) == "Server"
+    assert bm.HTTPSessionInfo.ConvertRoleToString(bm.HTTPSessionInfo.Role_Client) == "Client"
+    assert bm.TCPCongestionAvoidanceAlgorithm__None == bm.TCPCongestionAvoidanceAlgorithm_None == 0
+
+
+def test_the_capture_holds_the_heads_and_the_body_as_the_client_saw_them(bm, download):
+    client, _ = download
+    text = client.CaptureGet().HttpBytesGet()
+    request_head = "GET / HTTP/1.1\r\nHost: 10.0.0.2:8080\r\n\r\n"
+    answer_head = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (SEGMENTS * SEGMENT)
+    assert text.startswith(request_head + answer_head)
+    assert len(text) == len(request_head) + len(answer_head) + SEGMENTS * SEGMENT
+    # As far as the client's HTTP counters count it.
+    session = client.ResultGet()
+    assert len(text) == session.TxByteCountTotalGet() + session.RxByteCountTotalGet()
+
+
 @pytest.mark.parametrize("text, value", [("CLOSED", 1), ("SYN_RECEIVED", 3), ("SYN_SENT", 4), ("FIN_WAIT_2", 7),
                                          ("CLOSING", 8), ("CLOSE_WAIT", 9), ("TIME_WAIT", 11)])
 def test_connection_states_read_back_their_exact_names(bm, text, value):

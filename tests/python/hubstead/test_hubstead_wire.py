@@ -35,7 +35,7 @@ def test_an_unknown_device_is_a_packed_server_error(hub_sim):
             raise AssertionError("no error")
         except wc.RemoteError as error:
             assert error.type_names == ("DomainError", "ConfigError", "UnknownMobileDevice")
-            assert error.message == "Unknown device: nobody"
+            assert error.message == "nobody"
     finally:
         client.close()
 

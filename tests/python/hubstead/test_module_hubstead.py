@@ -32,6 +32,44 @@ def test_a_port_outside_the_range_is_refused_before_connecting(bm, hubstead, por
     assert list(bm.BM().HubsteadGet()) == [hubstead]
 
 
+def test_an_empty_host_name_is_refused_before_connecting(bm, hubstead):
+    # The resolver would take "" for the local host, where the simulator listens.
+    hubstead.sim.ctl.clear_journal()
+    with pytest.raises(bm.ConfigError, match='host name "" is empty'):
+        bm.BM().HubsteadAdd("", hubstead.sim.hubstead_port)
+    assert hubstead.sim.ctl.journal() == []
+    assert list(bm.BM().HubsteadGet()) == [hubstead]
+
+
+def test_an_unknown_device_is_named_in_one_message(bm, hubstead):
+    with pytest.raises(bm.ConfigError) as raised:
+        hubstead.DeviceGet("sim-toaster-9")
+    assert str(raised.value) == "No mobile device known by the identifier sim-toaster-9"
+
+
+def test_a_schedule_group_takes_no_roamling_stream(bm, hubstead):
+    stream = hubstead.DeviceGet("sim-phone-1").TxStreamAdd()
+    group = bm.BM().ScheduleGroupCreate()
+    hubstead.sim.ctl.clear_journal()
+    with pytest.raises(bm.ConfigError, match="cannot be a member of a schedule group"):
+        group.MembersAdd(stream)
+    assert group.MembersLengthGet() == 0
+    # The link a stream records is its own: no request, no membership.
+    stream.SetScheduleGroup(group)
+    stream.UnsetScheduleGroup()
+    assert group.MembersLengthGet() == 0
+    assert hubstead.sim.ctl.journal() == []
+
+
+def test_latency_measurement_of_a_device_http_client_is_switched_on_by_default(bm, hubstead):
+    client = hubstead.DeviceGet("sim-phone-1").ProtocolHttpClientAdd()
+    hubstead.sim.ctl.clear_journal()
+    client.LatencyEnable()
+    client.LatencyEnable(False)
+    sent = [entry.arguments for entry in hubstead.sim.ctl.journal() if entry.command == "HTTP.Client.SetLatencyEnabled"]
+    assert [arguments[1].value for arguments in sent] == [1, 0]
+
+
 def test_unreachable_and_traffic_server_ports_are_refused(bm, hubstead):
     with pytest.raises(bm.HubsteadUnreachable):
         bm.BM().HubsteadAdd("127.0.0.1", closed_port())
@@ -106,7 +144,7 @@ def test_a_log_level_outside_the_enumeration_sends_nothing(bm, hubstead):
     phone.LogLevelSet(bm.LogLevel_Error)
     assert phone.LogLevelGet() == bm.LogLevel_Error
     hubstead.sim.ctl.clear_journal()
-    with pytest.raises(RuntimeError, match="InvalidEnumException"):
+    with pytest.raises(bm.ConfigError, match="log level 7"):
         phone.LogLevelSet(7)
     assert [entry.command for entry in hubstead.sim.ctl.journal()] == []
     assert bm.ConvertToString(bm.LogLevel_Warning) == "Warning"

@@ -57,5 +57,5 @@ def test_the_clients_are_listed_and_removed(bm, phone_and_port):
     assert list(phone.ProtocolHttpClientGet()) == [second]
     with pytest.raises(ReferenceError):
         first.RequestDurationGet()
-    with pytest.raises(RuntimeError, match="InvalidConfig"):
+    with pytest.raises(bm.ConfigError, match="local TCP port 0"):
         second.LocalPortSet(0)

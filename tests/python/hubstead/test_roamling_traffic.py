@@ -85,7 +85,9 @@ def test_a_scenario_carries_device_and_port_streams_both_ways(bm, hubstead, scen
     assert port_trigger.ResultGet().PacketCountGet() == 12
     assert trigger.ResultGet().PacketCountGet() == 6
     assert latency.ResultGet().PacketCountGet() == 6
-    assert latency.ResultGet().LatencyMaximumGet() == 0  # the simulator's link has no latency here
+    # The phone's WiFi: 2 ms, each frame within 0.5 ms of it (and the time stamp's microsecond).
+    measured = latency.ResultGet()
+    assert 1_500_000 <= measured.LatencyMinimumGet() <= measured.LatencyMaximumGet() <= 2_501_000
     first = distribution.ResultGet()
     assert first.PacketCountGet() == 6
     second = distribution.ResultGet()
@@ -107,6 +109,39 @@ def test_a_refresh_replaces_the_stream_snapshot(bm, hubstead, scenario):
         stream.NumberOfFramesGet()
 
 
+@pytest.mark.parametrize(
+    "make, setter, value, text",
+    [
+        (lambda phone: phone.TxStreamAdd(), "SourcePortSet", 0, "Invalid config: UDP source port 0, below 1"),
+        (lambda phone: phone.TxStreamAdd(), "DestinationPortSet", -1, "Invalid config: UDP destination port -1, below 1"),
+        (lambda phone: phone.RxTriggerBasicAdd(), "FilterUdpSourcePortSet", 0,
+         "Invalid config: UDP source port 0, below 1"),
+        (lambda phone: phone.RxLatencyBasicAdd(), "FilterUdpDestinationPortSet", 0,
+         "Invalid config: UDP destination port 0, below 1"),
+        (lambda phone: phone.RxLatencyDistributionAdd(), "DurationSet", -1,
+         "Invalid config: duration -1 ns, below 1 ns"),
+        (lambda phone: phone.RxTriggerBasicAdd(), "DurationSet", 0, "Invalid config: duration 0 ns, below 1 ns"),
+        (lambda phone: phone.ProtocolHttpClientAdd(), "LocalPortSet", 0, "Invalid config: local TCP port 0, below 1"),
+        (lambda phone: phone.ProtocolHttpClientAdd(), "RemotePortSet", -5,
+         "Invalid config: remote TCP port -5, below 1"),
+        (lambda phone: phone.TxStreamAdd().FrameAdd(), "PayloadSet", "0x1", "Invalid argument: "),
+        (lambda phone: phone.TxStreamAdd().FrameAdd(), "PayloadSet", "0X01", "Value outside of allowed range: "),
+    ],
+    ids=["stream source port", "stream destination port", "trigger port", "latency port", "distribution duration",
+         "trigger duration", "HTTP local port", "HTTP remote port", "odd payload", "payload not hexadecimal"],
+)
+def test_a_device_setting_below_what_it_takes_is_a_config_error_sending_nothing(bm, hubstead, scenario, make, setter,
+                                                                               value, text):
+    phone, _, _ = scenario
+    target = make(phone)
+    hubstead.sim.ctl.clear_journal()
+    with pytest.raises(bm.ConfigError) as raised:
+        getattr(target, setter)(value)
+    assert str(raised.value).startswith(text)
+    assert str(value) in str(raised.value)
+    assert [entry.command for entry in hubstead.sim.ctl.journal()] == []
+
+
 def test_device_settings_are_checked_before_sending(bm, hubstead, scenario):
     phone, _, _ = scenario
     trigger = phone.RxTriggerBasicAdd()
@@ -115,9 +150,9 @@ def test_device_settings_are_checked_before_sending(bm, hubstead, scenario):
     with pytest.raises(bm.ConfigError):
         stream.FrameAdd()
     assert len(stream.FrameGet()) == 1
-    with pytest.raises(RuntimeError, match="invalid_argument"):
+    with pytest.raises(bm.ConfigError, match="0x1"):
         stream.FrameGet()[0].PayloadSet("0x1")
-    with pytest.raises(RuntimeError, match="InvalidConfig"):
+    with pytest.raises(bm.ConfigError, match="0"):
         trigger.FilterUdpSourcePortSet(0)
     trigger.DurationSet(5 * SECOND)
     assert trigger.DurationGet() == 5 * SECOND

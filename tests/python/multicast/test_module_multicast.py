@@ -194,8 +194,10 @@ def test_listen_sends_a_report_each_time_and_keeps_the_accepted_filter(bm, sim, 
 
     with pytest.raises(bm.ConfigError):
         session.MulticastListen(2, [])
-    with pytest.raises(RuntimeError, match="ParseError"):
+    with pytest.raises(bm.ConfigError) as caught:
         session.MulticastListen(bm.MulticastSourceFilter_Include, [family.address(1), "not an address"])
+    assert caught.value.getInfo() == 'source "not an address"'
+
     assert (session.SourceFilterModeGet(), list(session.SourceListGet())) == (bm.MulticastSourceFilter_Exclude,
                                                                              sources)
     assert refreshed(info).TxGet() == 2
@@ -284,16 +286,17 @@ def test_a_multicast_stream_reaches_the_ports_while_they_listen_to_its_group_and
     assert received(joined_port) == 5
 
 
-def test_counter_objects_are_made_once_and_destroyed_on_request(sim, clocked_server, family):
+def test_counter_objects_are_made_once_and_destroyed_on_request(bm, sim, clocked_server, family):
     (_, layer3), (_, other_layer3) = family.add_hosts(clocked_server, 2)
     protocol = family.protocol_of(layer3)
     foreign = family.protocol_of(other_layer3).ProtocolInfoGet()
-    with pytest.raises(RuntimeError, match="value not set"):
+    with pytest.raises(bm.ConfigError) as caught:
         protocol.ProtocolInfoDestroy(foreign)
+    assert caught.value.getInfo() == f"{family.protocol} holds no {family.protocol_info}"
     session = getattr(protocol, family.adders[0])(family.group)
     other = getattr(protocol, family.adders[0])(family.group)
     info = session.SessionInfoGet()
-    with pytest.raises(RuntimeError, match="not registered"):
+    with pytest.raises(bm.ConfigError, match="not registered"):
         session.SessionInfoDestroy(other.SessionInfoGet())
     session.SessionInfoDestroy(info)
     with pytest.raises(ReferenceError):
@@ -302,8 +305,9 @@ def test_counter_objects_are_made_once_and_destroyed_on_request(sim, clocked_ser
 
     totals = protocol.ProtocolInfoGet()
     assert protocol.ProtocolInfoGet() == totals
-    with pytest.raises(RuntimeError, match="not registered"):
+    with pytest.raises(bm.ConfigError) as caught:
         protocol.ProtocolInfoDestroy(foreign)
+    assert caught.value.getInfo() == f"{family.protocol}: {family.protocol_info} not registered."
     description = totals.DescriptionGet()
     assert family.protocol_info in description and "Refresh timestamp: " in description
     assert f"{family.protocol_reports[1][:-3]}: 0" in description
@@ -329,10 +333,8 @@ def test_a_counter_object_whose_first_snapshot_fails_is_destroyed_on_the_server(
 def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server, family):
     (port, layer3), = family.add_hosts(clocked_server, 1)
     protocol = family.protocol_of(layer3)
-    with pytest.raises(RuntimeError, match="ParseError"):
+    with pytest.raises(bm.ConfigError):
         getattr(protocol, family.adders[0])("not a group")
-    with pytest.raises(bm.ConfigError):  # the server takes only multicast groups
-        getattr(protocol, family.adders[0])(family.address(1))
     first = getattr(protocol, family.adders[0])(family.group)
     twin = getattr(protocol, family.adders[0])(family.group)
     newest = getattr(protocol, family.adders[-1])(family.group)
@@ -353,6 +355,46 @@ def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server
         protocol.ProtocolInfoGet()
 
 
+# Per family: what a script may get wrong, as a group or as a source, and the
+# error's info. A source is a sender: never a group nor the unspecified address.
+BAD_ADDRESSES = {
+    "igmp": [
+        ("group", "235.0.0.256", 'group "235.0.0.256"'),
+        ("group", "", 'group ""'),
+        ("group", "10.0.0.2", "group 10.0.0.2 is not a multicast address (224.0.0.0/4)"),
+        ("source", "ten.0.0.1", 'source "ten.0.0.1"'),
+        ("source", "239.1.1.1", "source 239.1.1.1 is a multicast address, not a sender's"),
+        ("source", "0.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's"),
+    ],
+    "mld": [
+        ("group", "ff0e::1::1", 'group "ff0e::1::1"'),
+        ("group", "239.1.1.1", 'group "239.1.1.1"'),
+        ("group", "2001:db8::2", "group 2001:db8::2 is not a multicast address (ff00::/8)"),
+        ("source", "10.0.0.1", 'source "10.0.0.1"'),
+        ("source", "ff02::1", "source ff02::1 is a multicast address, not a sender's"),
+        ("source", "::", "source :: is the unspecified address, not a sender's"),
+    ],
+}
+
+
+def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(bm, sim, clocked_server, family):
+    (_, layer3), = family.add_hosts(clocked_server, 1)
+    protocol = family.protocol_of(layer3)
+    session = getattr(protocol, family.adders[-1])(family.group)
+    sim.ctl.clear_journal()
+    for role, text, info in BAD_ADDRESSES[family.name]:
+        with pytest.raises(bm.BurstmillAPIException) as caught:
+            if role == "group":
+                getattr(protocol, family.adders[0])(text)
+            else:
+                session.MulticastListen(bm.MulticastSourceFilter_Exclude, [family.address(1), text])
+        assert isinstance(caught.value, bm.ConfigError), text
+        assert caught.value.getInfo() == info
+        assert info in str(caught.value)
+    assert [entry.command for entry in sim.ctl.journal() if entry.command.startswith(family.area + ".")] == []
+    assert (session.SourceFilterModeGet(), list(session.SourceListGet())) == (bm.MulticastSourceFilter_Include, [])
+
+
 VERSION_NAMES = {"igmp": ("IGMP", 3), "mld": ("MLD", 2)}
 
 
@@ -362,7 +404,7 @@ def test_versions_convert_both_ways(bm, family):
         text = str(version)
         assert getattr(bm, f"Parse{name}Version")(text) == version
         assert getattr(bm, f"{name}VersionToString")(version) == text
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match=f"has no value {newest + 1}"):
         getattr(bm, f"{name}VersionToString")(newest + 1)
 
 
@@ -380,7 +422,7 @@ def test_filter_texts_ignore_letter_case(bm):
     with pytest.raises(bm.ConfigError) as caught:
         bm.ParseMulticastFilter("INC")
     assert caught.value.getInfo() == "Not a valid Multicast filter: INC"
-    with pytest.raises(RuntimeError):
+    with pytest.raises(bm.ConfigError, match="has no value 2"):
         bm.MulticastFilterToString(2)
 
 

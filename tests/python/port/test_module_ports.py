@@ -87,7 +87,7 @@ def test_encoding_conversions(bm):
     assert bm.ConvertEthernetEncodingToString(bm.EthernetEncoding_DIX) == "DIX"
     with pytest.raises(bm.ConfigError, match="EthernetEncoding: ethernet"):
         bm.ParseEthernetEncoding("ethernet")
-    with pytest.raises(RuntimeError, match="InvalidEnumException"):
+    with pytest.raises(bm.ConfigError, match="EthernetEncoding has no value 2"):
         bm.ConvertEthernetEncodingToString(2)
 
 

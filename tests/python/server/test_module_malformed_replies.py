@@ -71,6 +71,12 @@ def echo_session(server):
     return ethernet_port(server).Layer3IPv4Set().ProtocolIcmpGet().SessionAdd()
 
 
+def http_port(server):
+    port = ethernet_port(server)
+    port.Layer3IPv4Set().IpSet("10.0.0.1")
+    return port
+
+
 def capture_result(server):
     return server.PortCreate("trunk-1-1").RxCaptureBasicAdd().ResultGet
 
@@ -158,6 +164,18 @@ MIB = 1 << 20
             lambda server: echo_session(server).SessionInfoGet().Refresh,
             "TxEchoRequests -3, negative",
         ),
+        (
+            "HTTP.Client.GetRequestStatus",
+            Int32(999),
+            lambda server: http_port(server).ProtocolHttpClientAdd().RequestStatusGet,
+            "HTTP request status 999, none of 100, 110, 120, 130, 140, 150, 160",
+        ),
+        (
+            "HTTP.MultiClient.GetStatus",
+            Int32(-1),
+            lambda server: http_port(server).ProtocolHttpMultiClientAdd().StatusGet,
+            "HTTP flow status -1, none of 100, 110, 120, 130, 140",
+        ),
     ],
     ids=[
         "status above the enumeration",
@@ -176,6 +194,8 @@ MIB = 1 << 20
         "negative capture packet count",
         "negative port broadcast count",
         "negative echo count",
+        "HTTP request status no enumeration has",
+        "HTTP flow status no enumeration has",
     ],
 )
 def test_an_impossible_reply_is_a_technical_error_naming_the_command(bm, server, command, value, call, fault):

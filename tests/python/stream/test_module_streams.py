@@ -66,7 +66,7 @@ def test_frames_are_listed_in_creation_order_and_a_destroyed_one_is_gone(bm, tra
 
 def test_modifiers_come_back_as_their_own_class(bm, traffic):
     stream = traffic.port.TxStreamAdd()
-    with pytest.raises(RuntimeError, match="value not set"):
+    with pytest.raises(bm.TechnicalError, match="value not set"):
         stream.ModifierTimingGet()
     assert stream.ModifierFrameGet() is None
 
@@ -141,7 +141,7 @@ def test_status_texts_and_constants(bm):
     assert bm.ConvertRuntimeTransmitErrorStatus(1) == "OutOfResources"
     assert bm.ConvertRuntimeTransmitErrorSource(-1) == "UnknownErrorSource"
     assert bm.ConvertRuntimeTransmitErrorSource(3) == "TxUser"
-    with pytest.raises(Exception, match="transmit_error_source: 4"):
+    with pytest.raises(bm.ConfigError, match="transmit_error_source has no value 4"):
         bm.ConvertRuntimeTransmitErrorSource(4)
 
 

@@ -1,9 +1,12 @@
 // The HTTP engine's closed forms against counting one by one: a segment
 // stream's losses and times, a flow's sessions and bytes over many sessions
-// with loss, and the request URI's reading.
+// with loss, over billions of slots and over a long ramp, and the request
+// URI's reading.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "sim/http/HttpFlow.h"
 #include "sim/http/RequestUri.h"
 #include "sim/http/TcpTransfer.h"
+#include "sim/traffic/Arithmetic.h"
 
 namespace sim {
 namespace {
@@ -113,6 +117,75 @@ TEST(HttpFlowTest, NoMoreSlotsBeginPerRoundTripThanTheConnectionAttemptLimit)
     EXPECT_EQ(flow.countersAt(2 * kMs).connections, 2);
     EXPECT_EQ(flow.countersAt(4 * kMs - 1).connections, 2);
     EXPECT_EQ(flow.countersAt(4 * kMs).connections, 4);
+}
+
+// However many slots a flow claims, it costs what one does: slots that begin
+// together count as one slot times their number, each with its share of the
+// connection limit.
+TEST(HttpFlowTest, SlotsThatBeginTogetherCountAsOneSlotTimesTheirNumber)
+{
+    constexpr std::int32_t kSlots = 2147483647;
+    FlowSettings one;
+    one.sessionSize = 25'500;
+    FlowSettings many = one;
+    many.concurrency = kSlots;
+    many.connectionAttempts = kSlots;
+    const TcpPathPlan plan = ConnectedPlan(kMs, 10'000);
+    const HttpFlow single(0, one, plan, true, 1'000 * kMs);
+    const HttpFlow flow(0, many, plan, true, 1'000 * kMs);
+    // A count beyond int64 is held at its bound (an hour's bytes are).
+    const auto times = [](long long count) { return traffic::Clamp(traffic::Wide(count) * kSlots); };
+    for (long long at : {kMs, 3'600'000 * kMs}) {
+        SCOPED_TRACE(at);
+        const FlowCounters alone = single.countersAt(at);
+        const FlowCounters all = flow.countersAt(at);
+        EXPECT_EQ(all.connections, times(alone.connections));
+        EXPECT_EQ(all.sessionsCompleted, times(alone.sessionsCompleted));
+        EXPECT_EQ(all.sessionsActive, times(alone.sessionsActive));
+        EXPECT_EQ(all.dataSegments, times(alone.dataSegments));
+        EXPECT_EQ(all.retransmissions, times(alone.retransmissions));
+        EXPECT_EQ(all.bytes, times(alone.bytes));
+    }
+
+    // Three sessions a slot and five slots with a fourth: the flow ends with
+    // the last of those, every connection used.
+    many.concurrency = 1'000'000;
+    many.connectionAttempts = many.concurrency;
+    many.connectionLimit = 3 * many.concurrency + 5;
+    const HttpFlow limited(0, many, plan, true, 1'000 * kMs);
+    one.connectionLimit = 4;
+    const HttpFlow fourSessions(0, one, plan, true, 1'000 * kMs);
+    ASSERT_TRUE(limited.endNs().has_value());
+    EXPECT_EQ(*limited.endNs(), *fourSessions.endNs());
+    const FlowCounters done = limited.countersAt(*limited.endNs());
+    EXPECT_EQ(done.connections, many.connectionLimit);
+    EXPECT_EQ(done.sessionsCompleted, many.connectionLimit);
+    EXPECT_EQ(done.bytes, many.connectionLimit * 25'500LL);
+}
+
+// A ramp of a thousand round trips: sixteen waves one by one, then groups of
+// 1, 2, 4, ... waves, each beginning when its last wave would: never more
+// slots begun than the attempt limit allows, never fewer than half, every one
+// once the ramp is over.
+TEST(HttpFlowTest, ALongRampBeginsItsSlotsInGrowingGroupsNeverAheadOfTheLimit)
+{
+    FlowSettings settings;
+    settings.concurrency = 1000;
+    settings.connectionAttempts = 1;
+    settings.sessionDurationNs = 10'000'000 * kMs;
+    const HttpFlow flow(0, settings, ConnectedPlan(kMs, 0), true, 1'000 * kMs);
+    long long begun = 0;
+    for (long long at = 0; at <= 2'000 * kMs; at += kMs) {
+        const long long allowed = std::min(1000LL, at / (2 * kMs) + 1);
+        const long long now = flow.countersAt(at).connections;
+        EXPECT_LE(now, allowed) << at;
+        EXPECT_GE(2 * now, allowed) << at;
+        EXPECT_GE(now, begun) << at;
+        begun = now;
+    }
+    EXPECT_EQ(flow.countersAt(15 * 2 * kMs).connections, 16);
+    EXPECT_EQ(flow.countersAt(999 * 2 * kMs - 1).connections, 527);
+    EXPECT_EQ(flow.countersAt(999 * 2 * kMs).connections, 1000);
 }
 
 TEST(HttpFlowTest, AFlowNobodyAnswersTimesOutAttemptAfterAttempt)

@@ -18,7 +18,8 @@ TEST(HubsteadConfigTest, DeviceLinesReplaceTheDefaultDevices)
 {
     SimConfig config;
     ApplyConfigText(
-        "device tablet-7 os=ios name=\"Team tablet\" model=Slate battery=42\n"
+        "device tablet-7 os=ios name=\"Team tablet\" model=Slate battery=42 latency=3000000 jitter=500000 "
+        "loss-ppm=1000\n"
         "device-interface tablet-7 en0 kind=wifi ssid=Office bssid=02:00:00:00:00:07 rssi=-61 "
         "tx-rate=866000000 channel=44 ipv4=10.0.0.7,10.0.0.8 ipv6=2001:db8::7\n"
         "device-interface tablet-7 lo0 kind=loopback ipv4=127.0.0.1\n"
@@ -32,6 +33,8 @@ TEST(HubsteadConfigTest, DeviceLinesReplaceTheDefaultDevices)
     EXPECT_EQ(tablet.osType, Mobile::OsType::iOS);
     EXPECT_EQ(tablet.givenName, "Team tablet");
     EXPECT_EQ(tablet.batteryLevel, 42);
+    EXPECT_EQ(tablet.link, (LinkImpairment{3000000, 500000, 1000, 0}));
+    EXPECT_EQ(settings.devices[1].link, LinkImpairment{}) << "no link of its own unless set";
     ASSERT_EQ(tablet.interfaces.size(), 2U);
     const DeviceInterfaceConfig& wifi = tablet.interfaces[0];
     EXPECT_EQ(wifi.kind, Mobile::kInterfaceWiFi);
@@ -56,6 +59,7 @@ TEST(HubsteadConfigTest, BadDeviceLinesNameTheirLineAndReason)
         {"device-interface nobody eth0\n", "line 1: no device nobody"},
         {"device a\ndevice a\n", "line 2: device listed twice: a"},
         {"device a colour=red\n", "line 1: unknown device setting: colour=red"},
+        {"device a jitter=-1\n", "line 1: Negative link jitter: -1"},
         {"device a\ndevice-interface a eth0 rssi=loud\n", "line 2: rssi is not a number: loud"},
         {"device a\ndevice-capability a Teleport=true\n", "line 2: unknown capability: Teleport"},
     };

@@ -15,8 +15,9 @@ one simulator with its Hubstead side and a manual clock. The rows say:
 
 Classes of which no object of their own exists (bases such as Rx or ServiceInfo)
 are in STANDS_FOR, with a class whose objects are theirs too; plain values
-scripts build themselves are in VALUES. Importable outside pytest: the
-interpreter-exit and DestroyInstance scripts run it in processes of their own.
+scripts build themselves (and the leak registry) are in VALUES. Importable
+outside pytest: the interpreter-exit and DestroyInstance scripts run it in
+processes of their own.
 """
 
 import dataclasses
@@ -566,7 +567,9 @@ STANDS_FOR = {
 }
 
 # Plain values: Python owns them, nothing destroys them.
-VALUES = {"DataSize", "Duration", "DataRate", "TimeConvertor"}
+# Plain values, and the process-wide registry of live objects (no owner
+# destroys it: it lives as long as the process).
+VALUES = {"DataSize", "Duration", "DataRate", "TimeConvertor", "LeakChecker"}
 
 
 def wait_for(condition, seconds):

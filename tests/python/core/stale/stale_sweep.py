@@ -116,7 +116,10 @@ def sweep(bm, handle, gone, judge=refused_as_gone):
     problems = []
     # What Python itself asks of any object works on a gone one too.
     try:
-        repr(handle), hash(handle), handle == handle, handle != gone
+        shown = repr(handle)
+        hash(handle), handle == handle, handle != gone
+        if judge is refused_as_gone and shown != f"<burstmill.{type(handle).__name__}, gone: its owner destroyed it>":
+            problems.append(f"{type(handle).__name__}: shown as {shown}, not as gone")
     except BaseException as error:  # noqa: B902 - the finding
         problems.append(f"{type(handle).__name__}: repr, hash or == raised {type(error).__name__}: {error}")
     for label, method, arguments in calls(bm, handle, gone):

@@ -1,34 +1,36 @@
-#include "api/icmp/EchoSessionInfoCore.h"
+#pragma once
+
+// The members of EchoSessionInfoCore, for the one source of each family that
+// instantiates it (`template class EchoSessionInfoCore<ItsFamily>;`), where
+// the family's session and information classes are complete.
 
 #include <tuple>
 
 #include "api/core/ResultRecordChecks.h"
+#include "api/icmp/EchoSessionInfoCore.h"
 #include "api/icmp/EchoSnapshotFetch.h"
-#include "api/icmp/ICMPEchoSession.h"
-#include "api/icmp/ICMPEchoSessionInfo.h"
-#include "api/icmp/ICMPv6EchoSession.h"
-#include "api/icmp/ICMPv6EchoSessionInfo.h"
 #include "rpc/Client.h"
 
 namespace API {
 
-namespace {
+namespace Detail {
 
+// The session's counters as the server has them (EchoSnapshotFetch.h).
 template <typename Family>
-typename Family::Wire::Result Fetch(const typename Family::Session& session, long long lastTimestamp)
+typename Family::Wire::Result FetchEchoCounters(const typename Family::Session& session, long long lastTimestamp)
 {
     using Wire = typename Family::Wire;
-    return Detail::FetchEchoSnapshot<typename Wire::GetSnapshot, typename Wire::GetCounters, typename Wire::Result>(
+    return FetchEchoSnapshot<typename Wire::GetSnapshot, typename Wire::GetCounters, typename Wire::Result>(
         session.getClient(), session.getRemoteId(), lastTimestamp, Wire::kArea);
 }
 
-} // namespace
+} // namespace Detail
 
 template <typename Family>
 EchoSessionInfoCore<Family>::EchoSessionInfoCore(typename Family::Session& session)
     : AbstractRefreshableResult(session, Family::Info::kObjectName, session.getClient()), fSession(session)
 {
-    AcceptResult(Fetch<Family>(session, 0));
+    AcceptResult(Detail::FetchEchoCounters<Family>(session, 0));
 }
 
 template <typename Family>
@@ -62,7 +64,7 @@ bool EchoSessionInfoCore<Family>::Finalize()
 template <typename Family>
 void EchoSessionInfoCore<Family>::RefreshImpl()
 {
-    AcceptResult(Fetch<Family>(fSession, RefreshTimestampGet()));
+    AcceptResult(Detail::FetchEchoCounters<Family>(fSession, RefreshTimestampGet()));
 }
 
 template <typename Family>
@@ -107,8 +109,5 @@ long long EchoSessionInfoCore<Family>::RefreshTimestampGet() const
 {
     return std::get<0>(fRecord);
 }
-
-template class EchoSessionInfoCore<ICMPEchoFamily>;
-template class EchoSessionInfoCore<ICMPv6EchoFamily>;
 
 } // namespace API

@@ -1,16 +1,15 @@
-#include "api/icmp/EchoProtocolCore.h"
+#pragma once
+
+// The members of EchoProtocolCore, for the one source of each family that
+// instantiates it (`template class EchoProtocolCore<ItsFamily>;`), where the
+// family's configuration and session classes are complete.
 
 #include <algorithm>
 #include <utility>
 
 #include "api/core/ChildObject.h"
 #include "api/icmp/EchoIdentifier.h"
-#include "api/icmp/ICMPEchoSession.h"
-#include "api/icmp/ICMPProtocol.h"
-#include "api/icmp/ICMPv6EchoSession.h"
-#include "api/icmp/ICMPv6Protocol.h"
-#include "api/port/IPv4Configuration.h"
-#include "api/port/IPv6Configuration.h"
+#include "api/icmp/EchoProtocolCore.h"
 
 namespace API {
 
@@ -101,8 +100,5 @@ auto EchoProtocolCore<Family>::ConfigurationGet() const -> Configuration&
 {
     return fState->configuration;
 }
-
-template class EchoProtocolCore<ICMPEchoFamily>;
-template class EchoProtocolCore<ICMPv6EchoFamily>;
 
 } // namespace API

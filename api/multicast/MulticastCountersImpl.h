@@ -1,18 +1,16 @@
-#include "api/multicast/MulticastCounters.h"
+#pragma once
+
+// The members of MulticastCounters, for the one source of each counter class
+// that instantiates it (`template class MulticastCounters<Self, ...>;`), where
+// Self and its owner are complete.
 
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "api/igmp/IGMPMemberSession.h"
-#include "api/igmp/IGMPMemberSessionInfo.h"
-#include "api/igmp/IGMPProtocol.h"
-#include "api/igmp/IGMPProtocolInfo.h"
-#include "api/mld/MLDMulticastListenerSession.h"
-#include "api/mld/MLDMulticastListenerSessionInfo.h"
-#include "api/mld/MLDProtocol.h"
-#include "api/mld/MLDProtocolInfo.h"
+#include "api/core/ResultRecordChecks.h"
+#include "api/multicast/MulticastCounters.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -86,6 +84,9 @@ void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::AppendToBatch(Ba
 template <typename Self, typename Owner, typename Create, typename Snapshot, typename Destroy>
 void MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::AcceptResult(const Record& record)
 {
+    // A negative message count cannot be true: refused as a malformed reply,
+    // as the batched refresh refuses it.
+    Checks::RefuseIf<Snapshot>(this->getClient(), Checks::ImpossibleIn(record));
     auto replacement = std::make_unique<Record>(record);
     fRecord = std::move(replacement);
 }
@@ -100,15 +101,5 @@ long long MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::Counter(Cou
     }
     throw std::runtime_error("Key not found in stats: " + std::to_string(static_cast<long long>(id)));
 }
-
-template class MulticastCounters<IGMPMemberSessionInfo, IGMPMemberSession, IGMPFamily::Wire::SessionInfoCreate,
-                                 IGMPFamily::Wire::SessionSnapshot, IGMPFamily::Wire::SessionInfoDestroy>;
-template class MulticastCounters<IGMPProtocolInfo, IGMPProtocol, IGMPFamily::Wire::ProtocolInfoCreate,
-                                 IGMPFamily::Wire::ProtocolSnapshot, IGMPFamily::Wire::ProtocolInfoDestroy>;
-template class MulticastCounters<MLDMulticastListenerSessionInfo, MLDMulticastListenerSession,
-                                 MLDFamily::Wire::SessionInfoCreate, MLDFamily::Wire::SessionSnapshot,
-                                 MLDFamily::Wire::SessionInfoDestroy>;
-template class MulticastCounters<MLDProtocolInfo, MLDProtocol, MLDFamily::Wire::ProtocolInfoCreate,
-                                 MLDFamily::Wire::ProtocolSnapshot, MLDFamily::Wire::ProtocolInfoDestroy>;
 
 } // namespace API

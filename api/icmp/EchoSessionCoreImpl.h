@@ -1,4 +1,8 @@
-#include "api/icmp/EchoSessionCore.h"
+#pragma once
+
+// The members of EchoSessionCore, for the one source of each family that
+// instantiates it (`template class EchoSessionCore<ItsFamily>;`), where the
+// family's protocol, session and information classes are complete.
 
 #include <limits>
 
@@ -6,27 +10,23 @@
 #include "api/core/LazyChild.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/RemoteSetting.h"
-#include "api/icmp/ICMPEchoSession.h"
-#include "api/icmp/ICMPEchoSessionInfo.h"
-#include "api/icmp/ICMPProtocol.h"
-#include "api/icmp/ICMPv6EchoSession.h"
-#include "api/icmp/ICMPv6EchoSessionInfo.h"
-#include "api/icmp/ICMPv6Protocol.h"
+#include "api/icmp/EchoSessionCore.h"
 #include "api/port/BurstmillPort.h"
 #include "rpc/Client.h"
 
 namespace API {
 
-namespace {
+namespace Detail {
 
+// Sends "<area>.CreateSession" on the port's connection; the new session's id.
 template <typename Family>
-Korbalux::RPC::RemoteId CreateOnServer(const typename Family::Protocol& protocol, std::int32_t identifier)
+Korbalux::RPC::RemoteId CreateEchoSession(const typename Family::Protocol& protocol, std::int32_t identifier)
 {
     const BurstmillPort& port = *protocol.PortGet();
     return port.getClient().template send<typename Family::Wire::Create>(port.getRemoteId(), identifier);
 }
 
-} // namespace
+} // namespace Detail
 
 template <typename Family>
 struct EchoSessionCore<Family>::State {
@@ -48,7 +48,7 @@ template <typename Family>
 EchoSessionCore<Family>::EchoSessionCore(Protocol& protocol, std::int32_t identifier)
     : AbstractObject(protocol, Family::Session::kRules.name),
       Korbalux::RPC::ClientObject<typename Family::Session>(protocol.PortGet()->getClient(),
-                                                            CreateOnServer<Family>(protocol, identifier)),
+                                                            Detail::CreateEchoSession<Family>(protocol, identifier)),
       fState(std::make_unique<State>(protocol, identifier))
 {
 }
@@ -212,8 +212,5 @@ auto EchoSessionCore<Family>::ProtocolGet() const -> Protocol&
 {
     return fState->protocol;
 }
-
-template class EchoSessionCore<ICMPEchoFamily>;
-template class EchoSessionCore<ICMPv6EchoFamily>;
 
 } // namespace API

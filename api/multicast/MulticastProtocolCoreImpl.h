@@ -1,18 +1,17 @@
-#include "api/multicast/MulticastProtocolCore.h"
+#pragma once
+
+// The members of MulticastProtocolCore, for the one source of each family that
+// instantiates it (`template class MulticastProtocolCore<ItsFamily>;`), where
+// the family's configuration, protocol, session and counter classes are
+// complete.
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "api/core/ChildObject.h"
-#include "api/igmp/IGMPMemberSession.h"
-#include "api/igmp/IGMPProtocol.h"
-#include "api/igmp/IGMPProtocolInfo.h"
-#include "api/port/IPv4Configuration.h"
-#include "api/mld/MLDMulticastListenerSession.h"
-#include "api/mld/MLDProtocol.h"
-#include "api/mld/MLDProtocolInfo.h"
-#include "api/port/IPv6Configuration.h"
+#include "api/multicast/MulticastAddresses.h"
+#include "api/multicast/MulticastCounters.h"
+#include "api/multicast/MulticastProtocolCore.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -106,10 +105,7 @@ auto MulticastProtocolCore<Family>::ProtocolInfoGet() -> Info*
 template <typename Family>
 void MulticastProtocolCore<Family>::ProtocolInfoDestroy(Info& info)
 {
-    if (fState->info.Get() != &info) {
-        throw std::runtime_error(std::string(Family::Protocol::kRules.name) + ": " + Info::kObjectName +
-                                 " not registered.");
-    }
+    Detail::RequireHeldInfo(fState->info, info, Family::Protocol::kRules.name);
     fState->info = ChildObject<Info>();
 }
 
@@ -117,7 +113,7 @@ template <typename Family>
 auto MulticastProtocolCore<Family>::AddSession(typename Family::Version version, const std::string& group) -> Session*
 {
     using Wire = typename Family::Wire;
-    const typename Family::Address address = Family::Address::FromString(group);
+    const typename Family::Address address = Detail::ParseGroup<Family>(group);
     const Korbalux::RPC::RemoteId id =
         this->getClient().template send<typename Wire::CreateSession>(this->getRemoteId(), version, address);
     Session* made = nullptr;
@@ -144,8 +140,5 @@ void MulticastProtocolCore<Family>::DestroySession(Session& session)
         sessions.erase(found);
     }
 }
-
-template class MulticastProtocolCore<IGMPFamily>;
-template class MulticastProtocolCore<MLDFamily>;
 
 } // namespace API

@@ -1,15 +1,15 @@
-#include "api/multicast/MulticastSessionCore.h"
+#pragma once
 
-#include <stdexcept>
+// The members of MulticastSessionCore, for the one source of each family that
+// instantiates it (`template class MulticastSessionCore<ItsFamily>;`), where
+// the family's protocol, session and counter classes are complete.
+
 #include <utility>
 
 #include "api/core/ChildObject.h"
-#include "api/igmp/IGMPMemberSession.h"
-#include "api/igmp/IGMPMemberSessionInfo.h"
-#include "api/igmp/IGMPProtocol.h"
-#include "api/mld/MLDMulticastListenerSession.h"
-#include "api/mld/MLDMulticastListenerSessionInfo.h"
-#include "api/mld/MLDProtocol.h"
+#include "api/multicast/MulticastAddresses.h"
+#include "api/multicast/MulticastCounters.h"
+#include "api/multicast/MulticastSessionCore.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -88,10 +88,7 @@ auto MulticastSessionCore<Family>::SessionInfoGet() -> Info*
 template <typename Family>
 void MulticastSessionCore<Family>::SessionInfoDestroy(Info& info)
 {
-    if (fState->info.Get() != &info) {
-        throw std::runtime_error(std::string(Family::Session::kObjectName) + ": " + Info::kObjectName +
-                                 " not registered.");
-    }
+    Detail::RequireHeldInfo(fState->info, info, Family::Session::kObjectName);
     fState->info = ChildObject<Info>();
 }
 
@@ -123,7 +120,7 @@ template <typename Family>
 void MulticastSessionCore<Family>::SendListen(MulticastSourceFilter filter, const std::vector<std::string>& sources)
 {
     const auto mode = Detail::FilterModeOf(filter);
-    auto parsed = Detail::ParseSources<Address>(sources);
+    auto parsed = Detail::ParseSources<Family>(sources);
     this->getClient().template send<typename Family::Wire::Listen>(this->getRemoteId(), mode, std::move(parsed));
     std::vector<std::string> kept = sources;
     fState->filter = filter;
@@ -141,8 +138,5 @@ std::vector<std::string> MulticastSessionCore<Family>::ListenSources() const
 {
     return fState->sources;
 }
-
-template class MulticastSessionCore<IGMPFamily>;
-template class MulticastSessionCore<MLDFamily>;
 
 } // namespace API
