@@ -17,6 +17,7 @@
 #include "common/MACAddress.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/Layer3Hosts.h"
@@ -38,11 +39,11 @@ using IPv6Host = Layer3Host<IPv6ProtocolObject>;
 
 IPv6Host FindIPv6Host(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
 
-// BadIPv6Address for a text that is no IPv6 address.
+// BadIPv6Address naming the text, for a text that is no IPv6 address.
 IPv6Address ParseIPv6Address(const std::string& text)
 {
     if (!IPv6Address::IsValidAddress(text)) {
-        throw Errors::BadIPv6Address();
+        throw Refusal<Errors::BadIPv6Address>(text);
     }
     return IPv6Address::FromString(text);
 }
@@ -181,7 +182,7 @@ void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text)
         const std::string digits = text.substr(slash + 1);
         if (digits.empty() || digits.size() > 3 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            throw Errors::BadIPv6Address();
+            throw Refusal<Errors::BadIPv6Address>(text);
         }
         prefixLength = std::stoi(digits);
     }
