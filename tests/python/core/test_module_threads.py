@@ -115,10 +115,10 @@ def test_a_ticking_thread_ticks_while_a_call_waits_for_its_reply(segments):
             ticks.append(tick_control.held_count())
 
     def release_after_ticks():
-        # Runs only while the waiting call lets the interpreter go.
-        wait_until(lambda: segment.control.held_count() == 1, "the reply to be held")
-        seen = len(ticks)
-        wait_until(lambda: len(ticks) >= seen + 5, "five ticks")
+        # Runs only while the waiting call lets the interpreter go. A tick
+        # counts once it has seen the reply held: one that asked just before
+        # the hold may append its 0 after the hold began.
+        wait_until(lambda: ticks.count(1) >= 5, "five ticks that saw the reply held")
         segment.control.release_held()
 
     ticker = threading.Thread(target=tick, daemon=True)
