@@ -74,6 +74,11 @@ KEPT_OUT_CLASSES = {
     "UserList": "a connection's users, published through BurstmillServer.UsersGet (the module's UserList is a list)",
     "FieldModifierBinding": "the wire binding of a frame's field modifiers, internal",
     "TCPTunnelServer": "the listener and relayed connections of a started TCPTunnel, internal",
+    # What the library's shared pieces take their owner by: scripts hold the owners themselves.
+    "Owner": "what a result, tag or session information asks of the object that owns it, internal",
+    "SampledHistory": "what a snapshot asks of its owner's history, internal",
+    "HTTPSessionOwner": "what an HTTP session's information asks of its client or server, internal",
+    "HTTPRequestOwner": "what an HTTP session's information asks of its client, internal",
     # RTP and RTCP belong to the library's own interface: the module publishes none of them.
     **{name: "RTP and RTCP are reached through the C++ API only" for name in [
         "RTPProtocol", "RTPSessionInfo", "RTPInboundResult", "RTPOutboundResult", "RTCPProtocol",
