@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "api/core/InvalidEnumException.h"
@@ -45,6 +46,16 @@ std::optional<E> FindEnumValue(const EnumName<E> (&table)[N], const std::string&
         }
     }
     return std::nullopt;
+}
+
+// Writes the row's name, or "(Invalid: <number>)" for a value no row has.
+template <typename E, std::size_t N>
+std::ostream& WriteEnumName(std::ostream& out, const EnumName<E> (&table)[N], E value)
+{
+    if (const char* name = FindEnumName(table, value)) {
+        return out << name;
+    }
+    return out << "(Invalid: " << static_cast<int>(value) << ")";
 }
 
 template <typename E, std::size_t N>

@@ -8,6 +8,7 @@
 
 #include "api/core/ChildObject.h"
 #include "api/core/EnumNames.h"
+#include "api/core/MadeOrDestroyed.h"
 #include "api/core/EnumWire.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
@@ -44,24 +45,9 @@ constexpr Detail::EnumWire<HTTPClient::RequestStartType, Wire::RequestStartType>
     {HTTPClient::RequestStartType::Scheduled, Wire::RequestStartType::Scheduled},
 };
 
-constexpr Detail::EnumWire<HTTPRequestStatus, Wire::RequestStatus> kStatusWire[] = {
-    {HTTPRequestStatus::Configuration, Wire::RequestStatus::Configuration},
-    {HTTPRequestStatus::Scheduled, Wire::RequestStatus::Scheduled},
-    {HTTPRequestStatus::Connecting, Wire::RequestStatus::Connecting},
-    {HTTPRequestStatus::Running, Wire::RequestStatus::Running},
-    {HTTPRequestStatus::Finished, Wire::RequestStatus::Finished},
-    {HTTPRequestStatus::Stopped, Wire::RequestStatus::Stopped},
-    {HTTPRequestStatus::Error, Wire::RequestStatus::Error},
-};
-
 // The first delay of each wait, in milliseconds.
 constexpr long long kConnectedFirstDelayMs = 100;
 constexpr long long kFinishedFirstDelayMs = 50;
-
-Korbalux::RPC::RemoteId CreateClientOnServer(const BurstmillPort& port)
-{
-    return port.getClient().send<ClientCommands::Create>(port.getRemoteId());
-}
 
 // The port of a URI reply: decimal digits (an optional minus) within int32,
 // nothing else.
@@ -88,21 +74,17 @@ HTTPClient::RequestStartType ParseRequestStartType(std::string text)
     return Detail::ParseEnumText(kStartTypeNames, text, "RequestStartType: " + text);
 }
 
-// Released last-declared first: the captured data, then the session
-// information, which Finalize also releases in that order before the schedules.
+// Released last-declared first: the captured data, before the session
+// information (HTTPRequestSession), which Finalize also releases in that order
+// before the schedules.
 struct HTTPClient::Impl {
     explicit Impl(BurstmillPort& port) : port(&port) {}
 
     BurstmillPort* const port;
     RequestStartType requestStartType = RequestStartType::Direct;
-    // The session information and the captured data the client hands out;
-    // empty until asked for.
-    ChildObject<HTTPSessionInfo> sessionInfo;
+    // The captured data the client hands out; empty until asked for.
     ChildObject<CapturedHTTPData> capturedData;
-    std::optional<HTTPRequestMethod> httpMethod = HTTPRequestMethod::Get;
     HTTPRequestType requestType = HTTPRequestType::Size;
-    std::string remoteAddress;
-    std::optional<int> remotePort;
     std::string requestPage;
     long long requestValue = 0;
     long long requestRateLimit = 0;
@@ -117,14 +99,9 @@ struct HTTPClient::Impl {
 HTTPClient::HTTPClient(BurstmillPort& port)
     : SchedulableObject(port, "HTTPClient"),
       GroupSchedulableObject(GroupMemberKind::HTTPClient),
-      Korbalux::RPC::ClientObject<HTTPClient>(port.getClient(), CreateClientOnServer(port))
+      Korbalux::RPC::ClientObject<HTTPClient>(port.getClient(), RemoteGet<ClientCommands::Create>(port)),
+      fImpl(MadeOrDestroyed<ClientCommands::Destroy>(*this, [&] { return std::make_unique<Impl>(port); }))
 {
-    try {
-        fImpl = std::make_unique<Impl>(port);
-    } catch (...) {
-        getClient().send_no_return<ClientCommands::Destroy>(getRemoteId());
-        throw;
-    }
 }
 
 HTTPClient::~HTTPClient() = default;
@@ -162,7 +139,7 @@ const AttributeTable& HTTPClient::DescriptionAttributes() const
 bool HTTPClient::Finalize()
 {
     fImpl->capturedData = ChildObject<CapturedHTTPData>();
-    fImpl->sessionInfo = ChildObject<HTTPSessionInfo>();
+    HttpSessionInfoDestroy();
     ScheduleRemoveAll();
     getClient().send_no_return<ClientCommands::Destroy>(getRemoteId());
     return SchedulableObject::Finalize();
@@ -178,24 +155,6 @@ Schedule* HTTPClient::createSchedule(const std::type_info& type)
 
 BurstmillPort* HTTPClient::BurstmillPortGet() const { return fImpl->port; }
 
-HTTPSessionInfo* HTTPClient::HttpSessionInfoGet()
-{
-    if (!fImpl->sessionInfo) {
-        fImpl->sessionInfo = MakeChildObject<HTTPSessionInfo>(*this);
-    }
-    return fImpl->sessionInfo.Get();
-}
-
-void HTTPClient::HttpSessionInfoDestroy() { fImpl->sessionInfo = ChildObject<HTTPSessionInfo>(); }
-
-AbstractObject& HTTPClient::NodeGet() { return *this; }
-
-void HTTPClient::SessionInfoDrop(const HTTPSessionInfo&) { HttpSessionInfoDestroy(); }
-
-HTTPResultSnapshot* HTTPClient::ResultGet() { return HttpSessionInfoGet()->ResultGet(); }
-
-HTTPResultHistory* HTTPClient::ResultHistoryGet() { return HttpSessionInfoGet()->ResultHistoryGet(); }
-
 CapturedHTTPData* HTTPClient::CaptureGet()
 {
     ChildObject<CapturedHTTPData> fresh = MakeChildObject<CapturedHTTPData>(*this);
@@ -207,13 +166,14 @@ CapturedHTTPData* HTTPClient::CaptureGet()
 
 void HTTPClient::CaptureClear() { fImpl->capturedData = ChildObject<CapturedHTTPData>(); }
 
-void HTTPClient::CheckPort(int port) const
+int HTTPClient::CheckedTcpPort(int port, std::string_view) const
 {
     const BurstmillServer* server = fImpl->port->ServerGet();
     if (server == nullptr) {
         throw std::runtime_error("There is no server");
     }
     try_instantiate<Korbalux::Communication::RangedValue<int, 1, 2147483647>>(*server, port);
+    return port;
 }
 
 // ---- Start and status
@@ -273,7 +233,7 @@ void HTTPClient::RequestStop() { getClient().send<ClientCommands::StopRequest>(g
 HTTPRequestStatus HTTPClient::RequestStatusGet() const
 {
     const std::int32_t wire = RemoteGet<ClientCommands::GetRequestStatus>(*this);
-    return Detail::FromWire(kStatusWire, static_cast<Wire::RequestStatus>(wire));
+    return Detail::HTTPRequestStatusFromWire(wire);
 }
 
 bool HTTPClient::HasError() const { return RequestStatusGet() == HTTPRequestStatus::Error; }
@@ -374,12 +334,7 @@ void HTTPClient::RequestUriSet(const std::string& uri)
     if (portText != nullptr && !(port = ReadPort(*portText))) {
         throw ConfigError(uri);
     }
-    if (address != nullptr) {
-        fImpl->remoteAddress = *address;
-    }
-    if (port) {
-        fImpl->remotePort = *port;
-    }
+    TargetKeep(address, port);
     if (page != nullptr) {
         fImpl->requestPage = *page;
     }
@@ -448,53 +403,6 @@ void HTTPClient::RequestPageSet(const std::string& page)
 {
     SendThenKeep<ClientCommands::SetRequestPage>(*this, fImpl->requestPage, page);
 }
-
-void HTTPClient::HttpMethodSet(HTTPRequestMethod method)
-{
-    SendThenKeep<ClientCommands::SetMethod>(*this, fImpl->httpMethod, method, ConvertHTTPRequestMethodToString(method));
-}
-
-void HTTPClient::HttpMethodSet(const std::string& method) { HttpMethodSet(ParseHTTPRequestMethodFromString(method)); }
-
-HTTPRequestMethod HTTPClient::HttpMethodGet() const
-{
-    if (!fImpl->httpMethod) {
-        fImpl->httpMethod = ParseHTTPRequestMethodFromString(RemoteGet<ClientCommands::GetMethod>(*this));
-    }
-    return *fImpl->httpMethod;
-}
-
-void HTTPClient::RemoteAddressSet(const std::string& address)
-{
-    SendThenKeep<ClientCommands::SetRemoteAddress>(*this, fImpl->remoteAddress, address);
-}
-
-std::string HTTPClient::RemoteAddressGet() const
-{
-    if (fImpl->remoteAddress.empty()) {
-        fImpl->remoteAddress = RemoteGet<ClientCommands::GetRemoteAddress>(*this);
-    }
-    return fImpl->remoteAddress;
-}
-
-void HTTPClient::RemotePortSet(int port)
-{
-    CheckPort(port);
-    SendThenKeep<ClientCommands::SetRemotePort>(*this, fImpl->remotePort, port);
-}
-
-int HTTPClient::RemotePortGet() const
-{
-    return Detail::FetchOnce<ClientCommands::GetRemotePort>(fImpl->remotePort, *this);
-}
-
-void HTTPClient::LocalPortSet(int port)
-{
-    CheckPort(port);
-    RemoteSet<ClientCommands::SetLocalPort>(*this, port);
-}
-
-int HTTPClient::LocalPortGet() const { return RemoteGet<ClientCommands::GetLocalPort>(*this); }
 
 void HTTPClient::CaptureEnable(bool enabled)
 {

@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "api/core/GroupSchedulableObject.h"
@@ -36,7 +37,7 @@
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPRequestStatus.h"
 #include "api/http/HTTPRequestType.h"
-#include "api/http/HTTPSessionOwner.h"
+#include "api/http/HTTPRequestSession.h"
 #include "api/http/HTTPSettingParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 #include "communication/commands/HTTPClient.h"
@@ -50,6 +51,18 @@ class HTTPResultHistory;
 class HTTPResultSnapshot;
 class HTTPSessionInfo;
 
+// Where a port's client sends its request (RequestTargetParts).
+struct HTTPClientTargetCommands {
+    using SetRemoteAddress = Korbalux::Communication::HTTP::Client::SetRemoteAddress;
+    using GetRemoteAddress = Korbalux::Communication::HTTP::Client::GetRemoteAddress;
+    using SetRemotePort = Korbalux::Communication::HTTP::Client::SetRemotePort;
+    using GetRemotePort = Korbalux::Communication::HTTP::Client::GetRemotePort;
+    using SetLocalPort = Korbalux::Communication::HTTP::Client::SetLocalPort;
+    using GetLocalPort = Korbalux::Communication::HTTP::Client::GetLocalPort;
+    using SetMethod = Korbalux::Communication::HTTP::Client::SetMethod;
+    using GetMethod = Korbalux::Communication::HTTP::Client::GetMethod;
+};
+
 // Of its TCP options (TCPOptionParts) the client keeps the maximum segment
 // size and the window scale, and asks the rest every time; the congestion
 // avoidance algorithm goes as its name in lower case.
@@ -60,10 +73,11 @@ struct HTTPClientTcpRule {
 
 class HTTPClient : public SchedulableObject,
                    public GroupSchedulableObject,
-                   public HTTPRequestOwner,
+                   public RequestTargetParts<HTTPClient, HTTPClientTargetCommands>,
                    public TCPOptionParts<HTTPClient, Korbalux::Communication::HTTP::Client::Tcp, HTTPClientTcpRule>,
                    public SessionHistoryParts<HTTPClient, Korbalux::Communication::HTTP::Client::History>,
                    public Korbalux::RPC::ClientObject<HTTPClient>,
+                   public HTTPRequestSession<HTTPClient>,
                    public proxy::Proxiable<HTTPClient> {
 public:
     // How the request starts: when asked (RequestStart), or from the client's
@@ -169,20 +183,9 @@ public:
     void RequestRateLimitSet(long long bytesPerSecond);
     long long RequestRateLimitGet() const;
     void RequestPageSet(const std::string& page);
-    // Sends the method's name ("GET", "PUT", ...); the text form parses first
-    // (any letter case; ConfigError for no method), nothing sent on failure.
-    void HttpMethodSet(HTTPRequestMethod method);
-    void HttpMethodSet(const std::string& method);
-    HTTPRequestMethod HttpMethodGet() const;
-    // The HTTP server's address, never a host name; fetched while none is known.
-    void RemoteAddressSet(const std::string& address);
-    std::string RemoteAddressGet() const;
-    // TCP ports, 1 and up (below 1: InvalidConfig, nothing sent). The remote
-    // port is fetched once; the local one is asked every time.
-    void RemotePortSet(int port);
-    int RemotePortGet() const;
-    void LocalPortSet(int port);
-    int LocalPortGet() const;
+    // The method, the server's address and the ports: RequestTargetParts (a
+    // port below 1 raises InvalidConfig, a method text that names none
+    // ConfigError).
     void CaptureEnable(bool enabled = true);
     bool IsCaptureEnabled() const;
     void LatencyEnable(bool enabled = true);
@@ -196,19 +199,7 @@ public:
 
     // ---- Session information and captured data --------------------------------
 
-    // The request's session information, made on the first call (its
-    // creation and request queries awaited); the same object afterwards. A
-    // failure keeps nothing and the next call tries again.
-    HTTPSessionInfo* HttpSessionInfoGet();
-    // Drops the session information, whose server object is destroyed (not
-    // awaited); nothing when there is none.
-    void HttpSessionInfoDestroy();
-    // The request's cumulative and sampled HTTP counters:
-    // HttpSessionInfoGet() (made on the first call), then its ResultGet or
-    // ResultHistoryGet. The session information keeps them; the same objects
-    // until HttpSessionInfoDestroy.
-    HTTPResultSnapshot* ResultGet();
-    HTTPResultHistory* ResultHistoryGet();
+    // The session information and its results: HTTPRequestSession.
     // A new copy of the request's captured HTTP data ("HTTP.Client.GetCapture",
     // awaited), replacing (and destroying) the copy held before; when the
     // fetch fails, its error propagates and the copy held before stays.
@@ -222,13 +213,11 @@ public:
 private:
     struct Impl;
 
-    // As the owner of its session information: the client itself, and
-    // HttpSessionInfoDestroy.
-    AbstractObject& NodeGet() override;
-    void SessionInfoDrop(const HTTPSessionInfo& session) override;
-
-    // The port's server, for the port checks.
-    void CheckPort(int port) const;
+    template <typename, typename>
+    friend class RequestTargetParts;
+    // `port`, once the port's server accepts it as a port (InvalidConfig
+    // otherwise; `what` is for the device's wording).
+    int CheckedTcpPort(int port, std::string_view what) const;
     // The request's error as "<class>: <message>", "" when the server reports
     // none; other failures propagate.
     std::string ErrorCauseGet() const;

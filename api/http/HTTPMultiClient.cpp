@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "api/core/EnumWire.h"
-#include "api/core/LazyChild.h"
+#include "api/core/MadeOrDestroyed.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
 #include "api/http/HTTPMultiResultHistory.h"
@@ -29,17 +29,9 @@ constexpr Detail::EnumWire<HTTPMultiClientStatus, FlowCommands::Status> kFlowSta
     {HTTPMultiClientStatus::Stopped, FlowCommands::Status::Stopped},
 };
 
-Korbalux::RPC::RemoteId CreateFlowOnServer(const BurstmillPort& port)
-{
-    return port.getClient().send<FlowCommands::Create>(port.getRemoteId());
-}
-
 } // namespace
 
 struct HTTPMultiClient::Impl {
-    // Released last-declared first: the history, then the snapshot.
-    LazyChild<HTTPMultiResultSnapshot> snapshot;
-    LazyChild<HTTPMultiResultHistory> history;
     std::string remoteAddress;
     int remotePort = 0;
     // 0: not known.
@@ -56,21 +48,14 @@ struct HTTPMultiClient::Impl {
     long long initialTimeToWait = 0;
     // Empty: not known.
     std::vector<int> localPortRange;
-    std::optional<long long> samplingIntervalDuration;
-    std::optional<long long> samplingBufferLength;
     std::optional<HTTPRequestMethod> httpMethod;
 };
 
 HTTPMultiClient::HTTPMultiClient(BurstmillPort& port)
     : AbstractObject(port, "HTTPMultiClient"),
-      Korbalux::RPC::ClientObject<HTTPMultiClient>(port.getClient(), CreateFlowOnServer(port))
+      Korbalux::RPC::ClientObject<HTTPMultiClient>(port.getClient(), RemoteGet<FlowCommands::Create>(port)),
+      fImpl(MadeOrDestroyed<FlowCommands::Destroy>(*this, [&] { return std::make_unique<Impl>(); }))
 {
-    try {
-        fImpl = std::make_unique<Impl>();
-    } catch (...) {
-        getClient().send_no_return<FlowCommands::Destroy>(getRemoteId());
-        throw;
-    }
 }
 
 HTTPMultiClient::~HTTPMultiClient() = default;
@@ -238,43 +223,5 @@ void HTTPMultiClient::InitialTimeToWaitSet(long long waitNs)
 }
 
 long long HTTPMultiClient::InitialTimeToWaitGet() const { return fImpl->initialTimeToWait; }
-
-void HTTPMultiClient::SamplingIntervalDurationSet(long long intervalNs)
-{
-    SendThenKeep<FlowCommands::Sampling::SetInterval>(*this, fImpl->samplingIntervalDuration, intervalNs);
-}
-
-long long HTTPMultiClient::SamplingIntervalDurationGet() const
-{
-    return Detail::FetchOnce<FlowCommands::Sampling::GetInterval>(fImpl->samplingIntervalDuration, *this);
-}
-
-void HTTPMultiClient::SamplingBufferLengthSet(long long length)
-{
-    SendThenKeep<FlowCommands::Sampling::SetBufferLength>(*this, fImpl->samplingBufferLength, length);
-}
-
-long long HTTPMultiClient::SamplingBufferLengthGet() const
-{
-    return Detail::FetchOnce<FlowCommands::Sampling::GetBufferLength>(fImpl->samplingBufferLength, *this);
-}
-
-HTTPMultiResultSnapshot* HTTPMultiClient::ResultGet()
-{
-    return fImpl->snapshot.Get([this] {
-        ChildObject<HTTPMultiResultSnapshot> child(HTTPMultiResultSnapshot::Create(*this));
-        child.Get()->Initialize();
-        return child;
-    });
-}
-
-HTTPMultiResultHistory* HTTPMultiClient::ResultHistoryGet()
-{
-    return fImpl->history.Get([this] {
-        ChildObject<HTTPMultiResultHistory> child(HTTPMultiResultHistory::Create(*this));
-        child.Get()->Initialize();
-        return child;
-    });
-}
 
 } // namespace API

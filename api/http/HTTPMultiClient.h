@@ -31,6 +31,7 @@
 #include "api/http/HTTPMultiClientStatus.h"
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPSettingParts.h"
+#include "api/http/MultiSessionResultParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 #include "communication/commands/HTTPMulti.h"
 #include "rpc/ClientObject.h"
@@ -53,6 +54,7 @@ class HTTPMultiClient
     : public AbstractObject,
       public TCPOptionParts<HTTPMultiClient, Korbalux::Communication::HTTP::MultiClient::Tcp, HTTPMultiClientTcpRule>,
       public Korbalux::RPC::ClientObject<HTTPMultiClient>,
+      public MultiSessionResultParts<HTTPMultiClient, Korbalux::Communication::HTTP::MultiClient::Sampling>,
       public proxy::Proxiable<HTTPMultiClient> {
 public:
     // Sends "HTTP.MultiClient.Create" with the port's id and waits; a failure
@@ -121,20 +123,7 @@ public:
     // Nanoseconds between Start and the flow's beginning.
     void InitialTimeToWaitSet(long long waitNs);
     long long InitialTimeToWaitGet() const;
-    // The result sampling: interval (ns) and interval snapshots kept; fetched
-    // once.
-    void SamplingIntervalDurationSet(long long intervalNs);
-    long long SamplingIntervalDurationGet() const;
-    void SamplingBufferLengthSet(long long length);
-    long long SamplingBufferLengthGet() const;
-
-    // The cumulative counters of the flow: made and refreshed once on the
-    // first call, then the same object (refresh it to read newer counters).
-    HTTPMultiResultSnapshot* ResultGet();
-    // The sampled counters of the flow: made and refreshed once on the first
-    // call, then the same object; when that first refresh fails, nothing is
-    // kept and the next call starts again.
-    HTTPMultiResultHistory* ResultHistoryGet();
+    // The result sampling and the results: MultiSessionResultParts.
 
 private:
     struct Impl;

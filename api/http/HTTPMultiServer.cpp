@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "api/core/EnumNames.h"
-#include "api/core/LazyChild.h"
+#include "api/core/MadeOrDestroyed.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
 #include "api/http/HTTPMultiResultHistory.h"
@@ -26,44 +26,26 @@ constexpr Detail::EnumName<HTTPMultiServerStatus> kMultiServerStatusNames[] = {
     {HTTPMultiServerStatus::Started, "Started"},
 };
 
-Korbalux::RPC::RemoteId CreateMultiServerOnServer(const BurstmillPort& port)
-{
-    return port.getClient().send<MultiServerCommands::Create>(port.getRemoteId());
-}
-
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, HTTPMultiServerStatus status)
 {
-    if (const char* name = Detail::FindEnumName(kMultiServerStatusNames, status)) {
-        return out << name;
-    }
-    return out << "(Invalid: " << static_cast<int>(status) << ")";
+    return Detail::WriteEnumName(out, kMultiServerStatusNames, status);
 }
 
 struct HTTPMultiServer::Impl {
-    // Released last-declared first: the history, then the snapshot.
-    LazyChild<HTTPMultiResultSnapshot> snapshot;
-    LazyChild<HTTPMultiResultHistory> history;
     explicit Impl(BurstmillPort& port) : parentPort(port) {}
 
     BurstmillPort& parentPort;
     HTTPMultiServerStatus status = HTTPMultiServerStatus::Stopped;
     std::optional<int> listenPort;
-    std::optional<long long> samplingIntervalDuration;
-    std::optional<long long> samplingBufferLength;
 };
 
 HTTPMultiServer::HTTPMultiServer(BurstmillPort& port)
     : AbstractObject(port, "HTTPMultiServer"),
-      Korbalux::RPC::ClientObject<HTTPMultiServer>(port.getClient(), CreateMultiServerOnServer(port))
+      Korbalux::RPC::ClientObject<HTTPMultiServer>(port.getClient(), RemoteGet<MultiServerCommands::Create>(port)),
+      fImpl(MadeOrDestroyed<MultiServerCommands::Destroy>(*this, [&] { return std::make_unique<Impl>(port); }))
 {
-    try {
-        fImpl = std::make_unique<Impl>(port);
-    } catch (...) {
-        getClient().send_no_return<MultiServerCommands::Destroy>(getRemoteId());
-        throw;
-    }
 }
 
 HTTPMultiServer::~HTTPMultiServer() = default;
@@ -116,44 +98,6 @@ void HTTPMultiServer::PortSet(int port)
 int HTTPMultiServer::PortGet() const
 {
     return Detail::FetchOnce<MultiServerCommands::GetPort>(fImpl->listenPort, *this);
-}
-
-void HTTPMultiServer::SamplingIntervalDurationSet(long long intervalNs)
-{
-    SendThenKeep<MultiServerCommands::Sampling::SetInterval>(*this, fImpl->samplingIntervalDuration, intervalNs);
-}
-
-long long HTTPMultiServer::SamplingIntervalDurationGet() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Sampling::GetInterval>(fImpl->samplingIntervalDuration, *this);
-}
-
-void HTTPMultiServer::SamplingBufferLengthSet(long long length)
-{
-    SendThenKeep<MultiServerCommands::Sampling::SetBufferLength>(*this, fImpl->samplingBufferLength, length);
-}
-
-long long HTTPMultiServer::SamplingBufferLengthGet() const
-{
-    return Detail::FetchOnce<MultiServerCommands::Sampling::GetBufferLength>(fImpl->samplingBufferLength, *this);
-}
-
-HTTPMultiResultSnapshot* HTTPMultiServer::ResultGet()
-{
-    return fImpl->snapshot.Get([this] {
-        ChildObject<HTTPMultiResultSnapshot> child(HTTPMultiResultSnapshot::Create(*this));
-        child.Get()->Initialize();
-        return child;
-    });
-}
-
-HTTPMultiResultHistory* HTTPMultiServer::ResultHistoryGet()
-{
-    return fImpl->history.Get([this] {
-        ChildObject<HTTPMultiResultHistory> child(HTTPMultiResultHistory::Create(*this));
-        child.Get()->Initialize();
-        return child;
-    });
 }
 
 } // namespace API

@@ -23,6 +23,7 @@
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
 #include "api/http/HTTPSettingParts.h"
+#include "api/http/MultiSessionResultParts.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 #include "communication/commands/HTTPMulti.h"
 #include "rpc/ClientObject.h"
@@ -56,6 +57,7 @@ class HTTPMultiServer
     : public AbstractObject,
       public TCPOptionParts<HTTPMultiServer, Korbalux::Communication::HTTP::MultiServer::Tcp, HTTPMultiServerTcpRule>,
       public Korbalux::RPC::ClientObject<HTTPMultiServer>,
+      public MultiSessionResultParts<HTTPMultiServer, Korbalux::Communication::HTTP::MultiServer::Sampling>,
       public proxy::Proxiable<HTTPMultiServer> {
 public:
     // Sends "HTTP.MultiServer.Create" with the port's id and waits; a failure
@@ -80,19 +82,7 @@ public:
     // sent).
     void PortSet(int port);
     int PortGet() const;
-    // The result sampling: interval (ns) and samples kept.
-    void SamplingIntervalDurationSet(long long intervalNs);
-    long long SamplingIntervalDurationGet() const;
-    void SamplingBufferLengthSet(long long length);
-    long long SamplingBufferLengthGet() const;
-
-    // The cumulative counters of the flow: made and refreshed once on the
-    // first call, then the same object (refresh it to read newer counters).
-    HTTPMultiResultSnapshot* ResultGet();
-    // The sampled counters of the flow: made and refreshed once on the first
-    // call, then the same object; when that first refresh fails, nothing is
-    // kept and the next call starts again.
-    HTTPMultiResultHistory* ResultHistoryGet();
+    // The result sampling and the results: MultiSessionResultParts.
 
     // The port it was created on, and that port's traffic server; no request.
     BurstmillPort* BurstmillPortGet() const;

@@ -3,6 +3,7 @@
 // The state of a single-request HTTP client's request, as
 // HTTPClient::RequestStatusGet reports it.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -28,5 +29,12 @@ std::ostream& operator<<(std::ostream& out, HTTPRequestStatus status);
 // trimmed); PrivateExceptions::ParseEnumException (a ConfigError) carrying
 // "HTTPRequestStatus: " and the text as given otherwise.
 HTTPRequestStatus ParseHTTPRequestStatusFromString(const std::string& text);
+
+namespace Detail {
+// The status the server's code names, as every client and session reads it;
+// InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus> for a
+// code no status has.
+HTTPRequestStatus HTTPRequestStatusFromWire(std::int32_t wire);
+} // namespace Detail
 
 } // namespace API

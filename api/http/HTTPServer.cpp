@@ -9,6 +9,7 @@
 
 #include "api/core/ChildObject.h"
 #include "api/core/EnumNames.h"
+#include "api/core/MadeOrDestroyed.h"
 #include "api/core/EnumWire.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/FetchOnce.h"
@@ -39,19 +40,11 @@ constexpr Detail::EnumWire<HTTPServerStatus, Wire::ServerStatus> kServerStatusWi
     {HTTPServerStatus::Error, Wire::ServerStatus::Error},
 };
 
-Korbalux::RPC::RemoteId CreateServerOnServer(const BurstmillPort& port)
-{
-    return port.getClient().send<ServerCommands::Create>(port.getRemoteId());
-}
-
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, HTTPServerStatus status)
 {
-    if (const char* name = Detail::FindEnumName(kServerStatusNames, status)) {
-        return out << name;
-    }
-    return out << "(Invalid: " << static_cast<int>(status) << ")";
+    return Detail::WriteEnumName(out, kServerStatusNames, status);
 }
 
 struct HTTPServer::Impl {
@@ -65,14 +58,9 @@ struct HTTPServer::Impl {
 
 HTTPServer::HTTPServer(BurstmillPort& port)
     : AbstractObject(port, "HTTPServer"),
-      Korbalux::RPC::ClientObject<HTTPServer>(port.getClient(), CreateServerOnServer(port))
+      Korbalux::RPC::ClientObject<HTTPServer>(port.getClient(), RemoteGet<ServerCommands::Create>(port)),
+      fImpl(MadeOrDestroyed<ServerCommands::Destroy>(*this, [&] { return std::make_unique<Impl>(port); }))
 {
-    try {
-        fImpl = std::make_unique<Impl>(port);
-    } catch (...) {
-        getClient().send_no_return<ServerCommands::Destroy>(getRemoteId());
-        throw;
-    }
 }
 
 HTTPServer::~HTTPServer() = default;

@@ -32,16 +32,6 @@ constexpr Detail::EnumWire<HTTPRequestType, HttpWire::RequestType> kTypeWire[] =
     {HTTPRequestType::Duration, HttpWire::RequestType::Duration},
 };
 
-constexpr Detail::EnumWire<HTTPRequestStatus, HttpWire::RequestStatus> kStatusWire[] = {
-    {HTTPRequestStatus::Configuration, HttpWire::RequestStatus::Configuration},
-    {HTTPRequestStatus::Scheduled, HttpWire::RequestStatus::Scheduled},
-    {HTTPRequestStatus::Connecting, HttpWire::RequestStatus::Connecting},
-    {HTTPRequestStatus::Running, HttpWire::RequestStatus::Running},
-    {HTTPRequestStatus::Finished, HttpWire::RequestStatus::Finished},
-    {HTTPRequestStatus::Stopped, HttpWire::RequestStatus::Stopped},
-    {HTTPRequestStatus::Error, HttpWire::RequestStatus::Error},
-};
-
 } // namespace
 
 std::string ConvertRoleToString(HTTPSessionInfo::Role role) { return Detail::EnumToName(kRoleNames, role); }
@@ -164,7 +154,7 @@ HTTPRequestStatus HTTPSessionInfo::RequestStatusGet() const
         return fImpl->request->RequestStatusGet();
     }
     const std::int32_t wire = RemoteGet<SessionInfoWire::GetRequestStatus>(*this);
-    return Detail::FromWire(kStatusWire, static_cast<HttpWire::RequestStatus>(wire));
+    return Detail::HTTPRequestStatusFromWire(wire);
 }
 
 std::string HTTPSessionInfo::ErrorMessageGet() const

@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings the HTTP objects share, written once: the TCP options of a
-// single-request or multi-session client or server (TCPOptionParts), and the
+// single-request or multi-session client or server (TCPOptionParts), the
 // history sampling a single-request client or server gives the sessions it
-// makes (SessionHistoryParts). Each is a base of the published class
+// makes (SessionHistoryParts), and where a single request goes and how
+// (RequestTargetParts: a port's client, a Roamling's). Each is a base of the published class
 // (Published, bound to its server: getClient, getRemoteId), over the area's
 // commands (Tcp: a TcpOptionCommands instance; History: a
 // SessionHistoryCommands instance, communication/commands/HTTPCommands.h).
@@ -21,10 +22,13 @@
 // Threads: the interpreter's thread only; no lock.
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/core/AttributeTable.h"
 #include "api/core/RemoteSetting.h"
+#include "api/http/HTTPRequestMethod.h"
 #include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 #include "common/Utils.h"
 #include "rpc/Client.h"
@@ -232,6 +236,77 @@ private:
     mutable std::optional<long long> fLength;
     mutable std::optional<long long> fTcpInterval;
     mutable std::optional<long long> fTcpLength;
+};
+
+// Commands: the request's commands (SetRemoteAddress, GetRemoteAddress,
+// SetRemotePort, GetRemotePort, SetLocalPort, GetLocalPort, SetMethod,
+// GetMethod). Published checks a port before anything is sent and gives what
+// the command carries, `CheckedTcpPort(port, what)`, raising its refusal.
+template <typename Published, typename Commands>
+class RequestTargetParts {
+public:
+    // The HTTP server's address (IPv4 or IPv6 text, never a host name), sent
+    // unchanged; asked of the server while none is known.
+    void RemoteAddressSet(const std::string& address)
+    {
+        SendThenKeep<typename Commands::SetRemoteAddress>(self(), fRemoteAddress, address);
+    }
+    std::string RemoteAddressGet() const
+    {
+        if (fRemoteAddress.empty()) {
+            fRemoteAddress = RemoteGet<typename Commands::GetRemoteAddress>(self());
+        }
+        return fRemoteAddress;
+    }
+    // The server's and the client's own TCP port, 1 and up (below 1 refused,
+    // nothing sent). The remote port is asked of the server once, then kept;
+    // the local one is asked every time.
+    void RemotePortSet(int port)
+    {
+        SendThenKeep<typename Commands::SetRemotePort>(self(), fRemotePort, port,
+                                                       self().CheckedTcpPort(port, "remote TCP port"));
+    }
+    int RemotePortGet() const
+    {
+        if (!fRemotePort) {
+            fRemotePort = RemoteGet<typename Commands::GetRemotePort>(self());
+        }
+        return *fRemotePort;
+    }
+    void LocalPortSet(int port)
+    {
+        RemoteSet<typename Commands::SetLocalPort>(self(), self().CheckedTcpPort(port, "local TCP port"));
+    }
+    int LocalPortGet() const { return RemoteGet<typename Commands::GetLocalPort>(self()); }
+    // The request's method, GET until set, sent as its name ("GET", "PUT",
+    // ...); the text form parses first (any letter case; a text that names no
+    // method is refused and nothing is sent).
+    void HttpMethodSet(HTTPRequestMethod method)
+    {
+        SendThenKeep<typename Commands::SetMethod>(self(), fMethod, method, ConvertHTTPRequestMethodToString(method));
+    }
+    void HttpMethodSet(const std::string& method) { HttpMethodSet(ParseHTTPRequestMethodFromString(method)); }
+    HTTPRequestMethod HttpMethodGet() const { return fMethod; }
+
+protected:
+    // Keeps what the server took from a request's URI, as if each was set
+    // (an absent part keeps what was kept before).
+    void TargetKeep(const std::string* address, std::optional<int> port)
+    {
+        if (address != nullptr) {
+            fRemoteAddress = *address;
+        }
+        if (port) {
+            fRemotePort = *port;
+        }
+    }
+
+private:
+    const Published& self() const { return static_cast<const Published&>(*this); }
+
+    mutable std::string fRemoteAddress;
+    mutable std::optional<int> fRemotePort;
+    HTTPRequestMethod fMethod = HTTPRequestMethod::Get;
 };
 
 // `rows` followed by each of `more`: the rows of one class's table, its own

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "api/core/ChildObject.h"
-#include "api/core/EnumWire.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
@@ -17,35 +16,15 @@
 
 namespace API {
 
-namespace MobileHttpWire = Korbalux::Communication::HTTP;
 namespace MobileHttpCommands = Korbalux::Communication::HTTP::Client;
 
-namespace {
-
-constexpr Detail::EnumWire<HTTPRequestStatus, MobileHttpWire::RequestStatus> kMobileStatusWire[] = {
-    {HTTPRequestStatus::Configuration, MobileHttpWire::RequestStatus::Configuration},
-    {HTTPRequestStatus::Scheduled, MobileHttpWire::RequestStatus::Scheduled},
-    {HTTPRequestStatus::Connecting, MobileHttpWire::RequestStatus::Connecting},
-    {HTTPRequestStatus::Running, MobileHttpWire::RequestStatus::Running},
-    {HTTPRequestStatus::Finished, MobileHttpWire::RequestStatus::Finished},
-    {HTTPRequestStatus::Stopped, MobileHttpWire::RequestStatus::Stopped},
-    {HTTPRequestStatus::Error, MobileHttpWire::RequestStatus::Error},
-};
-
-} // namespace
-
 struct HTTPClientMobile::Impl {
-    HTTPRequestMethod method = HTTPRequestMethod::Get;
-    // Not known yet: empty, -1.
-    std::string remoteAddress;
-    int remotePort = -1;
     long long requestDurationNs = 0;
     long long rateLimit = 0;
     long long initialTimeToWaitNs = 0;
     std::optional<std::string> serverClientId;
     int typeOfService = 0;
     bool restartEnabled = false;
-    ChildObject<HTTPSessionInfo> sessionInfo;
     std::optional<long long> historyIntervalNs;
 };
 
@@ -84,40 +63,6 @@ bool HTTPClientMobile::Finalize()
     return AbstractObject::Finalize();
 }
 
-void HTTPClientMobile::RemoteAddressSet(const std::string& address)
-{
-    SendThenKeep<MobileHttpCommands::SetRemoteAddress>(*this, fImpl->remoteAddress, address);
-}
-
-std::string HTTPClientMobile::RemoteAddressGet() const
-{
-    if (fImpl->remoteAddress.empty()) {
-        fImpl->remoteAddress = RemoteGet<MobileHttpCommands::GetRemoteAddress>(*this);
-    }
-    return fImpl->remoteAddress;
-}
-
-void HTTPClientMobile::RemotePortSet(int port)
-{
-    SendThenKeep<MobileHttpCommands::Device::SetRemotePort>(*this, fImpl->remotePort, port,
-                                                            Detail::CheckedDevicePort(port, "remote TCP port"));
-}
-
-int HTTPClientMobile::RemotePortGet() const
-{
-    if (fImpl->remotePort == -1) {
-        fImpl->remotePort = RemoteGet<MobileHttpCommands::GetRemotePort>(*this);
-    }
-    return fImpl->remotePort;
-}
-
-void HTTPClientMobile::LocalPortSet(int port)
-{
-    RemoteSet<MobileHttpCommands::Device::SetLocalPort>(*this, Detail::CheckedDevicePort(port, "local TCP port"));
-}
-
-int HTTPClientMobile::LocalPortGet() const { return RemoteGet<MobileHttpCommands::GetLocalPort>(*this); }
-
 void HTTPClientMobile::RequestDurationSet(long long durationNs)
 {
     SendThenKeep<MobileHttpCommands::SetRequestDuration>(*this, fImpl->requestDurationNs, durationNs);
@@ -138,18 +83,6 @@ void HTTPClientMobile::RequestRateLimitSet(long long bytesPerSecond)
 }
 
 long long HTTPClientMobile::RequestRateLimitGet() const { return fImpl->rateLimit; }
-
-void HTTPClientMobile::HttpMethodSet(HTTPRequestMethod method)
-{
-    SendThenKeep<MobileHttpCommands::SetMethod>(*this, fImpl->method, method, ConvertHTTPRequestMethodToString(method));
-}
-
-void HTTPClientMobile::HttpMethodSet(const std::string& method)
-{
-    HttpMethodSet(ParseHTTPRequestMethodFromString(method));
-}
-
-HTTPRequestMethod HTTPClientMobile::HttpMethodGet() const { return fImpl->method; }
 
 void HTTPClientMobile::LatencyEnable(bool enabled)
 {
@@ -198,27 +131,14 @@ std::string HTTPClientMobile::ServerClientIdGet() const
 HTTPRequestStatus HTTPClientMobile::RequestStatusGet() const
 {
     const std::int32_t wire = RemoteGet<MobileHttpCommands::GetRequestStatus>(*this);
-    return Detail::FromWire(kMobileStatusWire, static_cast<MobileHttpWire::RequestStatus>(wire));
+    return Detail::HTTPRequestStatusFromWire(wire);
 }
 
 std::string HTTPClientMobile::ErrorMessageGet() const { return ""; }
 
-HTTPSessionInfo* HTTPClientMobile::HttpSessionInfoGet()
+Korbalux::Communication::DevicePort HTTPClientMobile::CheckedTcpPort(int port, std::string_view what)
 {
-    if (!fImpl->sessionInfo) {
-        fImpl->sessionInfo = MakeChildObject<HTTPSessionInfo>(*this);
-    }
-    return fImpl->sessionInfo.Get();
+    return Detail::CheckedDevicePort(port, what);
 }
-
-void HTTPClientMobile::HttpSessionInfoDestroy() { fImpl->sessionInfo = ChildObject<HTTPSessionInfo>(); }
-
-AbstractObject& HTTPClientMobile::NodeGet() { return *this; }
-
-void HTTPClientMobile::SessionInfoDrop(const HTTPSessionInfo&) { HttpSessionInfoDestroy(); }
-
-HTTPResultSnapshot* HTTPClientMobile::ResultGet() { return HttpSessionInfoGet()->ResultGet(); }
-
-HTTPResultHistory* HTTPClientMobile::ResultHistoryGet() { return HttpSessionInfoGet()->ResultHistoryGet(); }
 
 } // namespace API

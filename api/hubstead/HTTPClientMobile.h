@@ -20,12 +20,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPRequestStatus.h"
-#include "api/http/HTTPSessionOwner.h"
+#include "api/http/HTTPRequestSession.h"
+#include "api/http/HTTPSettingParts.h"
+#include "communication/commands/HTTPClient.h"
+#include "communication/commands/RoamlingTraffic.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -35,9 +39,23 @@ class HTTPResultSnapshot;
 class HTTPSessionInfo;
 class Roamling;
 
+// Where a Roamling's client sends its request (RequestTargetParts): its
+// ports go as a device's ports.
+struct HTTPClientMobileTargetCommands {
+    using SetRemoteAddress = Korbalux::Communication::HTTP::Client::SetRemoteAddress;
+    using GetRemoteAddress = Korbalux::Communication::HTTP::Client::GetRemoteAddress;
+    using SetRemotePort = Korbalux::Communication::HTTP::Client::Device::SetRemotePort;
+    using GetRemotePort = Korbalux::Communication::HTTP::Client::GetRemotePort;
+    using SetLocalPort = Korbalux::Communication::HTTP::Client::Device::SetLocalPort;
+    using GetLocalPort = Korbalux::Communication::HTTP::Client::GetLocalPort;
+    using SetMethod = Korbalux::Communication::HTTP::Client::SetMethod;
+    using GetMethod = Korbalux::Communication::HTTP::Client::GetMethod;
+};
+
 class HTTPClientMobile : public AbstractObject,
-                         public HTTPRequestOwner,
+                         public RequestTargetParts<HTTPClientMobile, HTTPClientMobileTargetCommands>,
                          public Korbalux::RPC::ClientObject<HTTPClientMobile>,
+                         public HTTPRequestSession<HTTPClientMobile>,
                          public proxy::Proxiable<HTTPClientMobile> {
 public:
     // Sends "HTTP.Client.Create" with the Roamling's id on its Hubstead
@@ -54,18 +72,9 @@ public:
     // Sends "HTTP.Client.Destroy" without waiting.
     bool Finalize() override;
 
-    // The server's address (IPv4 or IPv6 text), sent unchanged.
-    void RemoteAddressSet(const std::string& address);
-    // The address; asked from the server while none is known.
-    std::string RemoteAddressGet() const;
-    // The server's TCP port; ConfigError below 1, nothing sent.
-    void RemotePortSet(int port);
-    // Asked from the server once, then the kept value.
-    int RemotePortGet() const;
-    // The device's own TCP port; ConfigError below 1, nothing sent.
-    void LocalPortSet(int port);
-    // Asked from the server on every call.
-    int LocalPortGet() const;
+    // The server's address, its TCP port and the device's own, the request's
+    // method: RequestTargetParts (a port below 1 raises ConfigError, a method
+    // text that names none InvalidEnumException).
     // How long the transfer lasts, in nanoseconds.
     void RequestDurationSet(long long durationNs);
     long long RequestDurationGet() const;
@@ -75,11 +84,6 @@ public:
     // The transfer's limit in bytes per second; 0: none.
     void RequestRateLimitSet(long long bytesPerSecond);
     long long RequestRateLimitGet() const;
-    // The request's method (GET until set); a text is read case-insensitively.
-    // An unknown method raises InvalidEnumException and sends nothing.
-    void HttpMethodSet(HTTPRequestMethod method);
-    void HttpMethodSet(const std::string& method);
-    HTTPRequestMethod HttpMethodGet() const;
     // Whether the request measures latency: true (the default) switches it
     // on, false off. Sent as 1 or 0 ("HTTP.Client.SetLatencyEnabled"); not
     // kept locally.
@@ -106,23 +110,16 @@ public:
     HTTPRequestStatus RequestStatusGet() const override;
     // Always "": the device reports no error text.
     std::string ErrorMessageGet() const override;
-    // The request's session information, made on the first call.
-    HTTPSessionInfo* HttpSessionInfoGet();
-    // Drops the session information (its destroy goes to the server); the
-    // next HttpSessionInfoGet makes a new one.
-    void HttpSessionInfoDestroy();
-    // The session's cumulative HTTP counters (HttpSessionInfoGet()->ResultGet()).
-    HTTPResultSnapshot* ResultGet();
-    // The session's sampled HTTP counters (HttpSessionInfoGet()->ResultHistoryGet()).
-    HTTPResultHistory* ResultHistoryGet();
+    // The session information and its results: HTTPRequestSession.
 
 private:
     struct Impl;
 
-    // As the owner of its session information: the client itself, and
-    // HttpSessionInfoDestroy.
-    AbstractObject& NodeGet() override;
-    void SessionInfoDrop(const HTTPSessionInfo& session) override;
+    template <typename, typename>
+    friend class RequestTargetParts;
+    // The port as a device's port; ConfigError naming `what` below 1.
+    static Korbalux::Communication::DevicePort CheckedTcpPort(int port, std::string_view what);
+
     std::unique_ptr<Impl> fImpl;
 };
 
