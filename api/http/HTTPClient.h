@@ -36,7 +36,7 @@
 #include "api/http/HTTPRequestMethod.h"
 #include "api/http/HTTPRequestStatus.h"
 #include "api/http/HTTPRequestType.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "rpc/ClientObject.h"
 
 namespace API {

@@ -30,7 +30,7 @@
 #include "api/core/Proxy.h"
 #include "api/http/HTTPMultiClientStatus.h"
 #include "api/http/HTTPRequestMethod.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "rpc/ClientObject.h"
 
 namespace API {

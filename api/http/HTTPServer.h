@@ -28,7 +28,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "rpc/ClientObject.h"
 
 namespace API {

@@ -16,8 +16,8 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "api/http/TCPConnectionState.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPConnectionState.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
