@@ -1,6 +1,7 @@
 // The HTTP engine's part of the simulator: its configuration lines
-// ("http-syn-attempts", "http-initial-rto"), which the engine reads where a
-// connection is planned (sim/http/TcpPath.cpp), and its state.
+// ("http-syn-attempts", "http-initial-rto"), which the engine hands the TCP
+// layer where a connection is planned (ConnectionRequest::connectTimeoutNs,
+// sim/tcp/TcpPath.h), and its state.
 
 #include <stdexcept>
 #include <string>

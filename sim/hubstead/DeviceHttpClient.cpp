@@ -2,7 +2,7 @@
 // with the device-only commands here, and otherwise served by the ports'
 // client and session handlers, which the device's client is a kind of. The
 // request runs with the device's scenario, from the device's first address
-// towards a port's HTTP server (sim/http/TcpPath.h).
+// towards a port's HTTP server (sim/tcp/TcpPath.h).
 
 #include <cstdint>
 #include <exception>
