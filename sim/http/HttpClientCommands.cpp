@@ -25,7 +25,6 @@
 #include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/http/HttpNetwork.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
@@ -217,7 +216,7 @@ void RegisterHttpClientCommands(CommandTable& table)
 {
     table.add<ClientWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
-        const std::int32_t localPort = context.state.family<HttpNetwork>().nextLocalPort();
+        const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);
         return context.state.objects()
             .createChild<HttpClientObject>(port, context.connection.id(), context.state, portId, localPort)
             .id();

@@ -22,6 +22,7 @@
 #include "sim/http/HttpFlow.h"
 #include "sim/objects/Schedulable.h"
 #include "sim/tcp/TcpListener.h"
+#include "sim/tcp/TcpLocalPorts.h"
 #include "sim/tcp/TcpOptions.h"
 #include "sim/tcp/TcpTransfer.h"
 
@@ -82,12 +83,17 @@ public:
 // The request as the client asked for it.
 enum class RequestKind { Size, Duration };
 
-class HttpClientObject : public SimObject, public Schedulable, public TcpOptions, public SessionHistorySettings {
+// Its local TCP port comes from its host's (sim/tcp/TcpLocalPorts.h).
+class HttpClientObject : public SimObject,
+                         public Schedulable,
+                         public TcpOptions,
+                         public SessionHistorySettings,
+                         public TcpLocalPort {
 public:
     static constexpr std::string_view kKind = "http-client";
 
     HttpClientObject(SimState& state, Korbalux::RPC::RemoteId port, std::int32_t localPort)
-        : port(std::move(port)), localPort(localPort), state_(state)
+        : TcpLocalPort{localPort}, port(std::move(port)), state_(state)
     {
     }
 
@@ -98,7 +104,6 @@ public:
     void stop() override;
 
     Korbalux::RPC::RemoteId port;
-    std::int32_t localPort;
     // 1 direct, 2 scheduled.
     std::int32_t startType = 1;
     RequestKind kind = RequestKind::Size;

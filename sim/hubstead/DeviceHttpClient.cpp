@@ -16,10 +16,10 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/http/HttpNetwork.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
 #include "sim/hubstead/HubsteadObjects.h"
+#include "sim/tcp/TcpLocalPorts.h"
 
 namespace sim {
 
@@ -128,7 +128,7 @@ void RegisterDeviceHttpClientCommands(CommandTable& table)
 {
     table.add<DeviceClientWire::Create>([](CommandContext& context, const RemoteId& deviceId) {
         DeviceObject& device = context.state.objects().get<DeviceObject>(deviceId);
-        const std::int32_t localPort = context.state.family<HttpNetwork>().nextLocalPort();
+        const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), device);
         DeviceHttpClientObject& client = context.state.objects().createChild<DeviceHttpClientObject>(
             device, device.owner(), context.state, deviceId, localPort);
         client.kind = RequestKind::Duration;
