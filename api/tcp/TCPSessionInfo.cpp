@@ -5,7 +5,6 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
-#include "api/http/HTTPSessionInfo.h"
 #include "api/tcp/TCPResultHistory.h"
 #include "api/tcp/TCPResultSnapshot.h"
 #include "common/Logger.h"
@@ -30,10 +29,9 @@ struct TCPSessionInfo::Impl {
     std::optional<int> maximumSegmentSize;
 };
 
-TCPSessionInfo::TCPSessionInfo(HTTPSessionInfo& session)
-    : AbstractObject(session, "TCPSessionInfo"),
-      Korbalux::RPC::ClientObject<TCPSessionInfo>(
-          session.getClient(), RemoteGet<TcpInfoWire::Create>(static_cast<const HTTPSessionInfo&>(session))),
+TCPSessionInfo::TCPSessionInfo(AbstractObject& parent, const Korbalux::RPC::AbstractClientObject& session)
+    : AbstractObject(parent, "TCPSessionInfo"),
+      Korbalux::RPC::ClientObject<TCPSessionInfo>(session.getClient(), RemoteGet<TcpInfoWire::Create>(session)),
       fImpl(std::make_unique<Impl>())
 {
 }

@@ -12,6 +12,7 @@
 // connection translates it, or the connection's own; nothing is kept then.
 // Threads: the interpreter's thread only; no lock.
 
+#include <concepts>
 #include <memory>
 
 #include "api/core/BurstmillObject.h"
@@ -22,7 +23,6 @@
 
 namespace API {
 
-class HTTPSessionInfo;
 class TCPResultSnapshot;
 class TCPResultHistory;
 
@@ -30,9 +30,17 @@ class TCPSessionInfo : public AbstractObject,
                        public Korbalux::RPC::ClientObject<TCPSessionInfo>,
                        public proxy::Proxiable<TCPSessionInfo> {
 public:
-    // Sends "TCP.SessionInfo.Create" naming the HTTP session information and
+    // Sends "TCP.SessionInfo.Create" naming the session information it views
+    // (its parent in the description tree, bound to the same server) and
     // waits; a failure propagates and nothing exists.
-    explicit TCPSessionInfo(HTTPSessionInfo& session);
+    template <typename Session>
+    requires std::derived_from<Session, AbstractObject> &&
+        std::derived_from<Session, Korbalux::RPC::AbstractClientObject>
+    explicit TCPSessionInfo(Session& session)
+        : TCPSessionInfo(static_cast<AbstractObject&>(session),
+                         static_cast<const Korbalux::RPC::AbstractClientObject&>(session))
+    {
+    }
     ~TCPSessionInfo() override;
 
     // Registers the attributes and fetches the result snapshot.
@@ -58,6 +66,8 @@ public:
     TCPResultHistory* ResultHistoryGet();
 
 private:
+    TCPSessionInfo(AbstractObject& parent, const Korbalux::RPC::AbstractClientObject& session);
+
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };
