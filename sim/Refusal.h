@@ -1,9 +1,9 @@
 #pragma once
 
-// How a family refuses a value: with the error class a real server raises,
-// carrying what was refused (or what is missing) as its message, so that the
-// client's error text names it ("Incomplete config: RemoteAddress", "Bad IP
-// address: 10.0.0.300"). For the classes that carry no value of their own.
+// How a simulated server refuses a value: with the error class a real server
+// raises, carrying what was refused (or what is missing) as its message, so
+// that the client's error text names it ("Incomplete config: RemoteAddress",
+// "Bad IPv6 address: zz"). For the classes that carry no value of their own.
 
 #include <string>
 

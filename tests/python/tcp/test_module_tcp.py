@@ -93,7 +93,7 @@ def free_port():
 
 
 @pytest.fixture
-def network(bm, start_sim, echo_server, resetting_server, tmp_path):
+def network(bm, start_sim, echo_server, resetting_server, tmp_path, add_host):
     """A simulator mapping MAPPED_ADDRESS:7 to the local echo server (and
     DEAD_ADDRESS:7 to a closed loopback port, RESETTING_ADDRESS:7 to one that
     resets), its control connection, and a connection to it with ports a
@@ -105,12 +105,7 @@ def network(bm, start_sim, echo_server, resetting_server, tmp_path):
     sim = start_sim("--port", "0", "--test-control", "--config", str(config))
     sim.ctl = sim.control(sim.connect())
     connection = bm.BM().ServerAdd(sim.host, sim.port)
-    ports = []
-    for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, "10.0.0.2/24")):
-        port = connection.PortCreate("trunk-1-2")
-        port.Layer2EthIISet().AddressSet(mac)
-        port.Layer3IPv4Set().IpSet(address)
-        ports.append(port)
+    ports = [add_host(connection, mac, address)[0] for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, "10.0.0.2/24"))]
     connection.sim = sim
     connection.ports = ports
     yield connection
