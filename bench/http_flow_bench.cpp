@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sim/http/HttpFlow.h"
-#include "sim/http/TcpTransfer.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace {
 

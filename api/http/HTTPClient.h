@@ -39,7 +39,7 @@
 #include "api/http/HTTPRequestType.h"
 #include "api/http/HTTPRequestSession.h"
 #include "api/http/HTTPSettingParts.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "communication/commands/HTTPClient.h"
 #include "rpc/ClientObject.h"
 

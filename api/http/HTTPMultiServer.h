@@ -24,7 +24,7 @@
 #include "api/core/Proxy.h"
 #include "api/http/HTTPSettingParts.h"
 #include "api/http/MultiSessionResultParts.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "communication/commands/HTTPMulti.h"
 #include "rpc/ClientObject.h"
 

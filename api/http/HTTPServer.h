@@ -30,7 +30,7 @@
 #include "api/core/Proxy.h"
 #include "api/http/HTTPSessionOwner.h"
 #include "api/http/HTTPSettingParts.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "communication/commands/HTTPServer.h"
 #include "rpc/ClientObject.h"
 

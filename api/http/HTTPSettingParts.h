@@ -29,7 +29,7 @@
 #include "api/core/AttributeTable.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/HTTPRequestMethod.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "common/Utils.h"
 #include "rpc/Client.h"
 

@@ -20,7 +20,7 @@
 #include "api/core/AttributeTable.h"
 #include "api/core/CounterLookup.h"
 #include "api/core/CounterResultData.h"
-#include "api/http/TCPConnectionState.h"
+#include "api/tcp/TCPConnectionState.h"
 #include "common/DataRate.h"
 #include "common/DataSize.h"
 #include "common/Duration.h"

@@ -17,8 +17,8 @@
 #include "api/core/BurstmillObject.h"
 #include "api/core/Owner.h"
 #include "api/core/Proxy.h"
-#include "api/http/TCPConnectionState.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPConnectionState.h"
 #include "rpc/ClientObject.h"
 
 namespace API {
@@ -30,8 +30,9 @@ class TCPSessionInfo : public AbstractObject,
                        public Korbalux::RPC::ClientObject<TCPSessionInfo>,
                        public proxy::Proxiable<TCPSessionInfo> {
 public:
-    // Sends "TCP.SessionInfo.Create" naming the HTTP session information
-    // (`session`) and waits; a failure propagates and nothing exists.
+    // Sends "TCP.SessionInfo.Create" naming the session information it views
+    // (`session`: its parent in the description tree, bound to the same
+    // server) and waits; a failure propagates and nothing exists.
     explicit TCPSessionInfo(Owner& session);
     ~TCPSessionInfo() override;
 

@@ -30,7 +30,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"
-#include "api/http/TCPConnectionState.h"
+#include "api/tcp/TCPConnectionState.h"
 #include "rpc/ClientObject.h"
 
 namespace API {

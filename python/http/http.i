@@ -1,14 +1,7 @@
 // HTTP clients and servers of a port: the single-request client with its
 // page-request schedule, the server, and the multi-session client and server,
-// with the HTTP enumerations. The port creates them (ProtocolHttp...Add);
-// scripts never construct any.
-
-// "None" is a Python keyword: the constant is published as
-// TCPCongestionAvoidanceAlgorithm__None, with TCPCongestionAvoidanceAlgorithm_None
-// beside it for scripts that use that spelling.
-%ignore API::TCPCongestionAvoidanceAlgorithm::None;
-%constant int TCPCongestionAvoidanceAlgorithm__None = static_cast<int>(API::TCPCongestionAvoidanceAlgorithm::None);
-%constant int TCPCongestionAvoidanceAlgorithm_None = static_cast<int>(API::TCPCongestionAvoidanceAlgorithm::None);
+// with the HTTP enumerations (the TCP ones are tcp/tcp.i's). The port creates
+// them (ProtocolHttp...Add); scripts never construct any.
 
 namespace API {
 
@@ -25,10 +18,6 @@ HTTPRequestStatus ParseHTTPRequestStatusFromString(const std::string& text);
 enum class HTTPRequestType { Size = 0, Duration = 1 };
 std::string ConvertHTTPRequestTypeToString(HTTPRequestType type);
 HTTPRequestType ParseHTTPRequestTypeFromString(std::string text);
-
-enum class TCPCongestionAvoidanceAlgorithm { None = 0, NewReno = 1, NewRenoWithCubic = 2, Sack = 3, SackWithCubic = 4 };
-std::string ConvertTCPCongestionAvoidanceAlgorithmToString(TCPCongestionAvoidanceAlgorithm algorithm);
-TCPCongestionAvoidanceAlgorithm ParseTCPCongestionAvoidanceAlgorithmFromString(std::string text);
 
 enum class HTTPServerStatus { Running = 0, Stopped = 1, Error = 2, Unknown = 3 };
 enum class HTTPMultiClientStatus { Configuration = 0, Scheduled = 1, Running = 2, Finished = 3, Stopped = 4 };

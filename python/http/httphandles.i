@@ -11,7 +11,6 @@
 #include "api/http/HTTPRequestType.h"
 #include "api/http/HTTPScheduleRequestPage.h"
 #include "api/http/HTTPServer.h"
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
 %}
 
 %checked_handle(API::HTTPClient)
@@ -29,11 +28,6 @@
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPSessionInfo.h"
-#include "api/http/TCPConnectionState.h"
-#include "api/tcp/TCPResultData.h"
-#include "api/tcp/TCPResultHistory.h"
-#include "api/tcp/TCPResultSnapshot.h"
-#include "api/tcp/TCPSessionInfo.h"
 %}
 
 %checked_handle(API::CapturedHTTPData)
@@ -44,7 +38,3 @@
 %checked_handle(API::HTTPMultiResultSnapshot)
 %checked_handle(API::HTTPMultiResultHistory)
 %checked_handle(API::HTTPMultiResultData)
-%checked_handle(API::TCPSessionInfo)
-%checked_handle(API::TCPResultSnapshot)
-%checked_handle(API::TCPResultHistory)
-%checked_handle(API::TCPResultData)

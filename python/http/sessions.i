@@ -1,53 +1,8 @@
 // What the server knows of one HTTP session (HTTPSessionInfo, from an HTTP
-// client's or server's HttpSessionInfoGet), its TCP view (TCPSessionInfo) with
-// the TCP counters as a snapshot and a history, and the captured HTTP data of a
-// client's request (CapturedHTTPData, from HTTPClient.CaptureGet). Scripts
-// never construct any of them.
-
-%define %tcp_counters
-    long long TimestampGet() const;
-    long long RxSegmentCountTotalGet() const;
-    long long RxSegmentCountOutOfOrderGet() const;
-    long long TxSegmentCountTotalGet() const;
-    long long RxByteCountHeaderGet() const;
-    long long RxByteCountPayloadGet() const;
-    long long RxByteCountTotalGet() const;
-    long long TxByteCountHeaderGet() const;
-    long long TxByteCountPayloadGet() const;
-    long long TxByteCountTotalGet() const;
-    long long ReceiverWindowCurrentGet() const;
-    long long ReceiverWindowMinimumGet() const;
-    long long ReceiverWindowMaximumGet() const;
-    long long CongestionWindowCurrentGet() const;
-    long long CongestionWindowMinimumGet() const;
-    long long CongestionWindowMaximumGet() const;
-    long long FlightSizeCurrentGet() const;
-    long long FlightSizeMinimumGet() const;
-    long long FlightSizeMaximumGet() const;
-    long long SlowStartThresholdCurrentGet() const;
-    long long SlowStartThresholdMinimumGet() const;
-    long long SlowStartThresholdMaximumGet() const;
-    long long RetransmissionCountFastGet() const;
-    long long RetransmissionCountSlowGet() const;
-    long long RetransmissionCountTotalGet() const;
-    long long RoundTripTimeCurrentGet() const;
-    long long RoundTripTimeAverageGet() const;
-    long long RoundTripTimeMinimumGet() const;
-    long long RoundTripTimeMaximumGet() const;
-    long long RxTimestampLastGet() const;
-    long long TxTimestampLastGet() const;
-    long long TimestampSynReceivedGet() const;
-    long long NumberOfSynReceivedGet() const;
-    long long TimestampSynSentGet() const;
-    long long NumberOfSynSentGet() const;
-    long long TimestampEstablishedGet() const;
-    long long TimestampFinReceivedGet() const;
-    long long NumberOfFinReceivedGet() const;
-    long long TimestampFinSentGet() const;
-    long long NumberOfFinSentGet() const;
-    TCPConnectionState ConnectionStateGet() const;
-    long long IntervalDurationGet() const;
-%enddef
+// client's or server's HttpSessionInfoGet) with its HTTP counters as a
+// snapshot and a history, its TCP view (TCPSessionInfo, tcp/sessions.i), and
+// the captured HTTP data of a client's request (CapturedHTTPData, from
+// HTTPClient.CaptureGet). Scripts never construct any of them.
 
 %define %http_counters
     DataRate AverageDataSpeedGet() const;
@@ -144,39 +99,6 @@ public:
 class HTTPResultHistory : public AbstractRefreshableResult {
 public:
     %tx_history(HTTPResultData)
-};
-
-enum class TCPConnectionState {
-    CLOSED = 1, LISTEN = 2, SYN_RECEIVED = 3, SYN_SENT = 4, ESTABLISHED = 5, FIN_WAIT_1 = 6, FIN_WAIT_2 = 7,
-    CLOSING = 8, CLOSE_WAIT = 9, LAST_ACK = 10, TIME_WAIT = 11
-};
-std::string ConvertTCPConnectionStateToString(TCPConnectionState state);
-TCPConnectionState ParseTCPConnectionStateFromString(const std::string& text);
-
-class TCPResultData : public AbstractObject {
-public:
-    %tcp_counters
-};
-
-class TCPResultSnapshot : public AbstractRefreshableResult {
-public:
-    %tcp_counters
-    void Clear();
-    long long RefreshTimestampGet() const;
-};
-
-class TCPResultHistory : public AbstractRefreshableResult {
-public:
-    %tx_history(TCPResultData)
-};
-
-class TCPSessionInfo : public AbstractObject {
-public:
-    TCPConnectionState ConnectionStateGet() const;
-    int MaximumSegmentSizeGet() const;
-    TCPCongestionAvoidanceAlgorithm CongestionAvoidanceAlgorithmGet() const;
-    TCPResultSnapshot* ResultGet();
-    TCPResultHistory* ResultHistoryGet();
 };
 
 class HTTPSessionInfo : public AbstractObject {

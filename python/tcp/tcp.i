@@ -1,7 +1,15 @@
-// The TCP tools of a port: the port-mapping tunnel, which relays local TCP
-// connections through the traffic server into the test network, and the
-// telnet client, which runs a telnet session from the port. The port creates
-// them (TunnelTcpAdd, ProtocolTelnetClientAdd); scripts never construct any.
+// The TCP enumerations, and the TCP tools of a port: the port-mapping tunnel,
+// which relays local TCP connections through the traffic server into the test
+// network, and the telnet client, which runs a telnet session from the port.
+// The port creates them (TunnelTcpAdd, ProtocolTelnetClientAdd); scripts never
+// construct any.
+
+// "None" is a Python keyword: the constant is published as
+// TCPCongestionAvoidanceAlgorithm__None, with TCPCongestionAvoidanceAlgorithm_None
+// beside it for scripts that use that spelling.
+%ignore API::TCPCongestionAvoidanceAlgorithm::None;
+%constant int TCPCongestionAvoidanceAlgorithm__None = static_cast<int>(API::TCPCongestionAvoidanceAlgorithm::None);
+%constant int TCPCongestionAvoidanceAlgorithm_None = static_cast<int>(API::TCPCongestionAvoidanceAlgorithm::None);
 
 // Telnet text and relayed data are bytes: they travel as Python bytes both
 // ways, unchanged (zero bytes included).
@@ -36,6 +44,17 @@
 }
 
 namespace API {
+
+enum class TCPConnectionState {
+    CLOSED = 1, LISTEN = 2, SYN_RECEIVED = 3, SYN_SENT = 4, ESTABLISHED = 5, FIN_WAIT_1 = 6, FIN_WAIT_2 = 7,
+    CLOSING = 8, CLOSE_WAIT = 9, LAST_ACK = 10, TIME_WAIT = 11
+};
+std::string ConvertTCPConnectionStateToString(TCPConnectionState state);
+TCPConnectionState ParseTCPConnectionStateFromString(const std::string& text);
+
+enum class TCPCongestionAvoidanceAlgorithm { None = 0, NewReno = 1, NewRenoWithCubic = 2, Sack = 3, SackWithCubic = 4 };
+std::string ConvertTCPCongestionAvoidanceAlgorithmToString(TCPCongestionAvoidanceAlgorithm algorithm);
+TCPCongestionAvoidanceAlgorithm ParseTCPCongestionAvoidanceAlgorithmFromString(std::string text);
 
 class BurstmillPort;
 

@@ -2,7 +2,7 @@
 //
 // A request starts when asked ("StartRequest"), when its page-request schedule
 // fires (start type 2), or when a schedule group starts it; it runs as
-// sim/http/TcpTransfer.h tells, towards the server sim/http/TcpPath.h finds.
+// sim/tcp/TcpTransfer.h tells, towards the server sim/tcp/TcpPath.h finds.
 // Starting needs a remote address of the port's family (IncompleteConfig,
 // InvalidDestination) and a method other than UNDEFINED, a request by size at
 // least 512 bytes (InvalidRequestSize, naming that minimum), each refusal
@@ -22,18 +22,18 @@
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/http/HttpNetwork.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
+#include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
-#include "sim/http/Refusal.h"
 #include "sim/http/RequestUri.h"
-#include "sim/http/TcpPath.h"
 #include "sim/objects/ScheduleObject.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpPath.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -170,10 +170,10 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
         }
     }
     if (client.remoteAddress.empty()) {
-        throw http::Refusal<Errors::IncompleteConfig>("RemoteAddress");
+        throw Refusal<Errors::IncompleteConfig>("RemoteAddress");
     }
     if (client.method == "UNDEFINED") {
-        throw http::Refusal<Errors::IncompleteConfig>("HttpMethod");
+        throw Refusal<Errors::IncompleteConfig>("HttpMethod");
     }
     ConnectionRequest request;
     request.clientPort = client.deviceAddress.empty() ? &state.objects().get<PortObject>(client.port) : nullptr;
@@ -185,6 +185,7 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     request.download = DownloadsBody(client.method);
     request.startNs = nowNs;
     request.key = traffic::Mix(traffic::KeyOf(client.id()) ^ static_cast<std::uint64_t>(client.requestsStarted));
+    request.connectTimeoutNs = state.settings<HttpSettings>().connectTimeoutNs();
     TcpTransfer transfer;
     transfer.path = PlanConnection(state, request);
     transfer.startNs = nowNs;
@@ -215,7 +216,7 @@ void RegisterHttpClientCommands(CommandTable& table)
 {
     table.add<ClientWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
-        const std::int32_t localPort = context.state.family<HttpNetwork>().nextLocalPort();
+        const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);
         return context.state.objects()
             .createChild<HttpClientObject>(port, context.connection.id(), context.state, portId, localPort)
             .id();
@@ -298,7 +299,7 @@ void RegisterHttpClientCommands(CommandTable& table)
         [](CommandContext& context, HttpClientObject& client, long long bytes) {
             RequireIdle(context, client);
             if (bytes < kMinimumRequestSize) {
-                throw http::Refusal<Errors::InvalidRequestSize>(kMinimumRequestSize);
+                throw Refusal<Errors::InvalidRequestSize>(kMinimumRequestSize);
             }
             client.kind = RequestKind::Size;
             client.requestValue = bytes;
@@ -317,7 +318,7 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.addFieldSet<ClientWire::SetRequestPage, HttpClientObject>(
         &HttpClientObject::page, http::Guarded(RequireIdle, [](const std::string& page) {
             if (page.empty() || page.front() != '/') {
-                throw http::Refusal<Errors::InvalidRequestURI>(page);
+                throw Refusal<Errors::InvalidRequestURI>(page);
             }
         }));
     table.addField<ClientWire::SetMethod, ClientWire::GetMethod, HttpClientObject>(
@@ -332,7 +333,7 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.addField<ClientWire::SetRemoteAddress, ClientWire::GetRemoteAddress, HttpClientObject>(
         &HttpClientObject::remoteAddress, http::Guarded(RequireIdle, [](const std::string& address) {
             if (!IsAddressText(address)) {
-                throw http::Refusal<Errors::BadIPAddress>(address);
+                throw Refusal<Errors::BadIPAddress>(address);
             }
         }));
     table.addField<ClientWire::SetRemotePort, ClientWire::GetRemotePort, HttpClientObject>(

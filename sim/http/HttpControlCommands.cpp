@@ -32,7 +32,7 @@ Named FlowRows(const FlowCounters& counters)
 
 void RegisterHttpControlCommands(CommandTable& table)
 {
-    // LIST[client id]: the request's counters (sim/http/TcpTransfer.h); the
+    // LIST[client id]: the request's counters (sim/tcp/TcpTransfer.h); the
     // times -1 while not reached, the pace and segment size 0 without a path.
     table.addControl("Sim.Http.Client", [](CommandContext& context, const RemoteId& id) {
         HttpClientObject& client = context.state.objects().get<HttpClientObject>(id);

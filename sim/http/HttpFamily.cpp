@@ -1,6 +1,7 @@
 // The HTTP engine's part of the simulator: its configuration lines
-// ("http-syn-attempts", "http-initial-rto"), which the engine reads where a
-// connection is planned (sim/http/TcpPath.cpp), and its state.
+// ("http-syn-attempts", "http-initial-rto"), which the engine hands the TCP
+// layer where a connection is planned (ConnectionRequest::connectTimeoutNs,
+// sim/tcp/TcpPath.h), and what a server's end does.
 
 #include <stdexcept>
 #include <string>
@@ -9,7 +10,6 @@
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
-#include "sim/http/HttpNetwork.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
@@ -36,11 +36,10 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
     }
 }
 
-// The engine's state, and a server that goes (with its port) resets what it
-// served, as one that stops does.
+// A server that goes (with its port) resets what it served, as one that stops
+// does.
 void StartHttp(SimState& state, const SimConfig&)
 {
-    state.families().emplace<HttpNetwork>();
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
         if (listener.running) {
             listener.running = false;

@@ -9,7 +9,7 @@
 // groups below; 2^31 - 1 concurrent sessions over an hour cost what 49 slots
 // do).
 //
-// A session over a connected path (sim/http/TcpTransfer.h for the timeline):
+// A session over a connected path (sim/tcp/TcpTransfer.h for the timeline):
 // - by size: a handshake and the request's round trip (4L together, L the
 //   one-way latency), then its segments paced as a single request's;
 // - by duration: a handshake (2L), then data for the session duration;
@@ -40,7 +40,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/http/TcpTransfer.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // The multi-session HTTP clients (flows) of the ports
 // (communication/commands/HTTPMulti.h). A flow runs as sim/http/HttpFlow.h
-// tells, towards the server sim/http/TcpPath.h finds when it begins. Starting
+// tells, towards the server sim/tcp/TcpPath.h finds when it begins. Starting
 // needs a remote address and port (IncompleteConfig); a flow that runs cannot
 // be started again (InProgressError) nor its settings changed
 // (ConfigAttemptedDuringRun); the type of service only changes while the port
@@ -13,6 +13,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpMultiResults.h"
@@ -20,9 +21,8 @@
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
-#include "sim/http/Refusal.h"
-#include "sim/http/TcpPath.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpPath.h"
 
 namespace sim {
 
@@ -74,10 +74,10 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
         throw Errors::InProgressError();
     }
     if (client.remoteAddress.empty()) {
-        throw http::Refusal<Errors::IncompleteConfig>("RemoteAddress");
+        throw Refusal<Errors::IncompleteConfig>("RemoteAddress");
     }
     if (client.remotePort == 0) {
-        throw http::Refusal<Errors::IncompleteConfig>("RemotePort");
+        throw Refusal<Errors::IncompleteConfig>("RemotePort");
     }
     const long long nowNs = context.state.clock().nowNs();
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
@@ -140,24 +140,24 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
     table.addFieldSet<FlowWire::SetRemoteAddress, HttpMultiClientObject>(
         &HttpMultiClientObject::remoteAddress, http::Guarded(RequireFlowIdle, [](const std::string& address) {
             if (!IsAddressText(address)) {
-                throw http::Refusal<Errors::BadIPAddress>(address);
+                throw Refusal<Errors::BadIPAddress>(address);
             }
         }));
     table.addFieldSet<FlowWire::SetRemotePort, HttpMultiClientObject>(
         &HttpMultiClientObject::remotePort,
         http::Guarded(RequireFlowIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
-    table.addOn<FlowWire::SetLocalPortRange, HttpMultiClientObject>(
-        [](CommandContext& context, HttpMultiClientObject& client, std::int32_t minimum, std::int32_t maximum) {
-            RequireFlowIdle(context, client);
-            http::RequireWithin(minimum, 1, 65535);
-            http::RequireWithin(maximum, 1, 65535);
-            if (minimum > maximum) {
-                throw http::Refusal<Errors::InvalidRangeBoundaries>(std::to_string(minimum) + " > " +
-                                                                    std::to_string(maximum));
-            }
-            client.localPortMin = minimum;
-            client.localPortMax = maximum;
-        });
+    table.addOn<FlowWire::SetLocalPortRange, HttpMultiClientObject>([](CommandContext& context,
+                                                                       HttpMultiClientObject& client,
+                                                                       std::int32_t minimum, std::int32_t maximum) {
+        RequireFlowIdle(context, client);
+        http::RequireWithin(minimum, 1, 65535);
+        http::RequireWithin(maximum, 1, 65535);
+        if (minimum > maximum) {
+            throw Refusal<Errors::InvalidRangeBoundaries>(std::to_string(minimum) + " > " + std::to_string(maximum));
+        }
+        client.localPortMin = minimum;
+        client.localPortMax = maximum;
+    });
     table.addOn<FlowWire::GetLocalPortRange, HttpMultiClientObject>(
         [](CommandContext&, const HttpMultiClientObject& client) {
             return std::vector<std::int32_t>{client.localPortMin, client.localPortMax};

@@ -3,13 +3,14 @@
 // The HTTP objects of a simulated port: single-request servers and clients,
 // multi-session servers and clients (flows). Each is a child of its port and
 // goes with it. What a request or a flow did is computed from its plan and the
-// clock (sim/http/TcpTransfer.h, sim/http/HttpFlow.h); nothing is kept per
+// clock (sim/tcp/TcpTransfer.h, sim/http/HttpFlow.h); nothing is kept per
 // segment or per session.
 //
 // Threads: the server's loop thread only.
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/http/HttpFlow.h"
-#include "sim/http/TcpTransfer.h"
 #include "sim/objects/Schedulable.h"
+#include "sim/tcp/TcpListener.h"
+#include "sim/tcp/TcpLocalPorts.h"
+#include "sim/tcp/TcpOptions.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 
@@ -35,24 +39,6 @@ void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 // line): the payload of the connection's first client segment.
 std::string HttpRequestHead(const HttpClientObject& client);
 
-// The TCP options of one end of a connection, with their server defaults.
-struct TcpOptions {
-    std::int32_t maximumSegmentSize = 65535;
-    std::int32_t initialWindowSize = 65535;
-    bool windowScaling = true;
-    std::int32_t windowScale = 3;
-    std::int32_t slowStartThreshold = 65535;
-    std::string congestionAvoidance = "none";
-
-    // The receive window this end offers when both ends scale: the initial
-    // size shifted by the scale (capped at 2^30), else the initial size.
-    long long receiveWindow(bool bothScale) const
-    {
-        const long long window = static_cast<long long>(initialWindowSize) << (bothScale ? windowScale : 0);
-        return window > (1LL << 30) ? (1LL << 30) : window;
-    }
-};
-
 // The history sampling a single-request client or server gives its sessions.
 struct SessionHistorySettings {
     long long httpIntervalNs = 1'000'000'000LL;
@@ -65,14 +51,14 @@ struct SessionHistorySettings {
 // SessionHistorySettings, FlowSettings), so that each setting is a field of
 // the object itself, which the settings registration serves as one row.
 
-// What accepts connections on a port's TCP port: a server of either kind.
-class HttpListener : public SimObject, public TcpOptions {
+// What accepts connections on a port's TCP port, 80 until set: a server of
+// either kind. A byte stream that reaches it gets the answer of
+// sim/http/HttpService.h.
+class HttpListener : public TcpListener {
 public:
-    explicit HttpListener(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
+    explicit HttpListener(Korbalux::RPC::RemoteId port) : TcpListener(std::move(port), 80) {}
 
-    Korbalux::RPC::RemoteId port;
-    std::int32_t listenPort = 80;
-    bool running = false;
+    std::unique_ptr<TcpService> serve() const override;
 };
 
 class HttpServerObject : public HttpListener, public SessionHistorySettings {
@@ -97,12 +83,17 @@ public:
 // The request as the client asked for it.
 enum class RequestKind { Size, Duration };
 
-class HttpClientObject : public SimObject, public Schedulable, public TcpOptions, public SessionHistorySettings {
+// Its local TCP port comes from its host's (sim/tcp/TcpLocalPorts.h).
+class HttpClientObject : public SimObject,
+                         public Schedulable,
+                         public TcpOptions,
+                         public SessionHistorySettings,
+                         public TcpLocalPort {
 public:
     static constexpr std::string_view kKind = "http-client";
 
     HttpClientObject(SimState& state, Korbalux::RPC::RemoteId port, std::int32_t localPort)
-        : port(std::move(port)), localPort(localPort), state_(state)
+        : TcpLocalPort{localPort}, port(std::move(port)), state_(state)
     {
     }
 
@@ -113,7 +104,6 @@ public:
     void stop() override;
 
     Korbalux::RPC::RemoteId port;
-    std::int32_t localPort;
     // 1 direct, 2 scheduled.
     std::int32_t startType = 1;
     RequestKind kind = RequestKind::Size;

@@ -17,6 +17,7 @@
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpListener.h"
 
 namespace sim {
 
@@ -34,29 +35,17 @@ RemoteId CreateListener(CommandContext& context, const RemoteId& portId)
     return context.state.objects().createChild<Object>(port, context.connection.id(), portId).id();
 }
 
-// PortNumberAlreadyUsed when another running server of the host listens there.
-void RequireFreePort(SimState& state, const HttpListener& listener, std::int32_t tcpPort)
-{
-    const PortObject& port = state.objects().get<PortObject>(listener.port);
-    for (const RemoteId& child : port.children()) {
-        const auto* other = state.objects().find<HttpListener>(child);
-        if (other != nullptr && other != &listener && other->running && other->listenPort == tcpPort) {
-            throw Errors::PortNumberAlreadyUsed();
-        }
-    }
-}
-
 void CheckListenPort(CommandContext& context, const HttpListener& listener, std::int32_t tcpPort)
 {
     http::RequireWithin(tcpPort, 1, 65535);
     if (listener.running) {
-        RequireFreePort(context.state, listener, tcpPort);
+        RequireFreeListenPort(context.state, listener, tcpPort);
     }
 }
 
 void StartListener(CommandContext& context, HttpListener& listener)
 {
-    RequireFreePort(context.state, listener, listener.listenPort);
+    RequireFreeListenPort(context.state, listener, listener.listenPort);
     listener.running = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The HTTP counters of one end of a single-request HTTP connection at a
-// moment, from its closed-form plan (sim/http/TcpTransfer.h), as
+// moment, from its closed-form plan (sim/tcp/TcpTransfer.h), as
 // "HTTP.SessionInfo.GetCumulativeSnapshot" and its history report them.
 //
 // The request's head (sim/http/HttpObjects.h: HttpRequestHead) leaves the
@@ -23,7 +23,7 @@
 #include <string>
 
 #include "sim/SimConfig.h"
-#include "sim/http/TcpTransfer.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 

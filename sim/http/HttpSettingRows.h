@@ -20,9 +20,9 @@
 
 #include "communication/Exceptions.h"
 #include "sim/CommandTable.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/http/HttpObjects.h"
-#include "sim/http/Refusal.h"
 
 namespace sim::http {
 

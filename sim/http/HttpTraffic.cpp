@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "communication/commands/HTTPCommands.h"
-#include "sim/http/TcpPath.h"
+#include "sim/http/HttpSettings.h"
 #include "sim/objects/ScheduleObject.h"
+#include "sim/tcp/TcpPath.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -104,6 +105,7 @@ TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long 
     request.download = DownloadsBody(client.method);
     request.startNs = startNs;
     request.key = traffic::KeyOf(client.id());
+    request.connectTimeoutNs = state.settings<HttpSettings>().connectTimeoutNs();
     return PlanConnection(state, request);
 }
 

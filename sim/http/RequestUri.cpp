@@ -5,7 +5,7 @@
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
-#include "sim/http/Refusal.h"
+#include "sim/Refusal.h"
 
 namespace sim {
 
@@ -17,7 +17,7 @@ RequestUri ParseRequestUri(const std::string& text)
     if (rest.compare(0, scheme.size(), scheme) == 0) {
         rest = rest.substr(scheme.size());
     } else if (rest.find("://") != std::string::npos) {
-        throw http::Refusal<Errors::InvalidRequestURI>(text);
+        throw Refusal<Errors::InvalidRequestURI>(text);
     }
     RequestUri uri;
     const std::size_t slash = rest.find('/');
@@ -30,16 +30,16 @@ RequestUri ParseRequestUri(const std::string& text)
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
         if (close == std::string::npos) {
-            throw http::Refusal<Errors::InvalidRequestURI>(text);
+            throw Refusal<Errors::InvalidRequestURI>(text);
         }
         uri.address = rest.substr(1, close - 1);
         if (!Korbalux::IPv6Address::IsValidAddress(uri.address)) {
-            throw http::Refusal<Errors::InvalidRequestURI>(text);
+            throw Refusal<Errors::InvalidRequestURI>(text);
         }
         const std::string after = rest.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':') {
-                throw http::Refusal<Errors::InvalidRequestURI>(text);
+                throw Refusal<Errors::InvalidRequestURI>(text);
             }
             portText = after.substr(1);
             hasPort = true;
@@ -48,7 +48,7 @@ RequestUri ParseRequestUri(const std::string& text)
         const std::size_t colon = rest.find(':');
         uri.address = rest.substr(0, colon);
         if (!Korbalux::IPv4Address::IsValidAddress(uri.address)) {
-            throw http::Refusal<Errors::InvalidRequestURI>(text);
+            throw Refusal<Errors::InvalidRequestURI>(text);
         }
         if (colon != std::string::npos) {
             portText = rest.substr(colon + 1);
@@ -60,7 +60,7 @@ RequestUri ParseRequestUri(const std::string& text)
         const char* end = portText.data() + portText.size();
         const auto [stop, error] = std::from_chars(portText.data(), end, port);
         if (portText.empty() || error != std::errc() || stop != end || port < 1 || port > 65535) {
-            throw http::Refusal<Errors::InvalidRequestURI>(text);
+            throw Refusal<Errors::InvalidRequestURI>(text);
         }
         uri.port = port;
     }

@@ -1,7 +1,7 @@
 // The session information of the single-request HTTP connections
 // (communication/commands/HTTPSessionInfo.h, TCPSessionInfo.h): an HTTP
 // session information for a client's request or for one client of a server,
-// and the TCP view of either, with its counters (sim/http/TcpSessionCounters.h)
+// and the TCP view of either, with its counters (sim/tcp/TcpSessionCounters.h)
 // and their history.
 //
 // An HTTP session information is a child of the client (a client's) or of the
@@ -33,7 +33,7 @@
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpTraffic.h"
-#include "sim/http/TcpSessionCounters.h"
+#include "sim/tcp/TcpSessionCounters.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 // with the device-only commands here, and otherwise served by the ports'
 // client and session handlers, which the device's client is a kind of. The
 // request runs with the device's scenario, from the device's first address
-// towards a port's HTTP server (sim/http/TcpPath.h).
+// towards a port's HTTP server (sim/tcp/TcpPath.h).
 
 #include <cstdint>
 #include <exception>
@@ -16,10 +16,10 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
-#include "sim/http/HttpNetwork.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
 #include "sim/hubstead/HubsteadObjects.h"
+#include "sim/tcp/TcpLocalPorts.h"
 
 namespace sim {
 
@@ -128,7 +128,7 @@ void RegisterDeviceHttpClientCommands(CommandTable& table)
 {
     table.add<DeviceClientWire::Create>([](CommandContext& context, const RemoteId& deviceId) {
         DeviceObject& device = context.state.objects().get<DeviceObject>(deviceId);
-        const std::int32_t localPort = context.state.family<HttpNetwork>().nextLocalPort();
+        const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), device);
         DeviceHttpClientObject& client = context.state.objects().createChild<DeviceHttpClientObject>(
             device, device.owner(), context.state, deviceId, localPort);
         client.kind = RequestKind::Duration;

@@ -2,9 +2,10 @@
 
 // One TCP connection of a simulated port, as a real stream of bytes: what the
 // TCP socket objects and the telnet clients of a port carry. Its far end is
-// either a service the simulator plays itself (sim/tcp/TcpServices.h: the
-// echo and telnet services of a port, its HTTP servers) or a real endpoint on
-// the loopback interface that the configuration maps an address to.
+// either a service the simulator plays itself (the echo and telnet services
+// of a port, sim/tcp/TcpServices.h, or a listener's, sim/tcp/TcpListener.h)
+// or a real endpoint on the loopback interface that the configuration maps an
+// address to.
 //
 // Bytes are never dropped: what the far end sends waits in the receive buffer
 // until a receive takes it, and a send is answered only once its bytes are

@@ -1,6 +1,6 @@
-// The TCP sockets' and telnet clients' part of the simulator: the
-// "tcp-endpoint" configuration lines (sim/tcp/TcpSettings.h) and the shared
-// state (sim/tcp/TcpNetwork.h).
+// The TCP layer's part of the simulator: the "tcp-endpoint" configuration
+// lines (sim/tcp/TcpSettings.h) and the hosts' local ports
+// (sim/tcp/TcpLocalPorts.h).
 
 #include <string>
 #include <vector>
@@ -8,7 +8,7 @@
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
-#include "sim/tcp/TcpNetwork.h"
+#include "sim/tcp/TcpLocalPorts.h"
 #include "sim/tcp/TcpSettings.h"
 
 namespace sim {
@@ -22,7 +22,12 @@ void ApplyTcpLine(const std::vector<std::string>& words, SimConfig& config)
                                        words[3], static_cast<int>(ConfigNumber(words[4], "tcp-endpoint port")));
 }
 
-void StartTcp(SimState& state, const SimConfig&) { state.families().emplace<TcpNetwork>(); }
+// Any object may be a host (a port, a device): whichever goes, its turn goes.
+void StartTcp(SimState& state, const SimConfig&)
+{
+    TcpLocalPorts& ports = state.families().emplace<TcpLocalPorts>();
+    state.objects().onDestroy<SimObject>([&ports](SimObject& object) { ports.forget(object.id()); });
+}
 
 } // namespace
 

@@ -16,17 +16,22 @@
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/tcp/ByteStream.h"
+#include "sim/tcp/TcpLocalPorts.h"
 
 namespace sim {
 
 class SimState;
 class PortObject;
 
-// What the objects share: the port, the far end's address and TCP port, and
-// the connection (none before the first open).
-class TcpConnectionObject : public SimObject {
+// What the objects share: the port, the far end's address and TCP port, the
+// local TCP port (sim/tcp/TcpLocalPorts.h), and the connection (none before
+// the first open).
+class TcpConnectionObject : public SimObject, public TcpLocalPort {
 public:
-    explicit TcpConnectionObject(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
+    TcpConnectionObject(Korbalux::RPC::RemoteId port, std::int32_t localPort)
+        : TcpLocalPort{localPort}, port(std::move(port))
+    {
+    }
     ~TcpConnectionObject() override
     {
         if (stream) {
@@ -50,12 +55,10 @@ class TelnetClientObject : public TcpConnectionObject {
 public:
     static constexpr std::string_view kKind = "telnet-client";
     TelnetClientObject(Korbalux::RPC::RemoteId port, std::int32_t localPort)
-        : TcpConnectionObject(std::move(port)), localPort(localPort)
+        : TcpConnectionObject(std::move(port), localPort)
     {
         remotePort = 23;
     }
-
-    std::int32_t localPort;
 };
 
 // Refuses what a port cannot connect to: BadIPv4Address or BadIPv6Address for

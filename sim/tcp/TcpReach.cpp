@@ -9,9 +9,10 @@
 #include "rpc/RecursiveAttribute.h"
 #include "sim/Dispatcher.h"
 #include "sim/SimState.h"
-#include "sim/http/HttpObjects.h"
-#include "sim/http/TcpPath.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpListener.h"
+#include "sim/tcp/TcpOptions.h"
+#include "sim/tcp/TcpPath.h"
 #include "sim/tcp/TcpServices.h"
 #include "sim/tcp/TcpSettings.h"
 
@@ -34,7 +35,7 @@ std::unique_ptr<TcpService> ServiceFor(SimState& state, const PortObject& port, 
     const TcpPathPlan plan = PlanConnection(state, request);
     switch (plan.outcome) {
     case PathOutcome::Connected:
-        return MakeHttpService();
+        return state.objects().get<TcpListener>(*plan.listener).serve();
     case PathOutcome::Refused:
         if (tcpPort == kEchoServicePort) {
             return MakeEchoService();

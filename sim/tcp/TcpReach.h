@@ -5,13 +5,14 @@
 // - an address and port the configuration maps to a loopback endpoint
 //   (sim/tcp/TcpSettings.h): that endpoint, for real, from a port with a
 //   layer 3 (IncompleteConfig otherwise);
-// - otherwise the simulated network decides, as for HTTP connections
-//   (sim/http/TcpPath.h): the port must have a layer 3 of the address's family
-//   (IncompleteConfig), the address must be one (InvalidDestination); a port
-//   that holds it answers with a running HTTP server on that TCP port, else
-//   its echo service on 7 or its telnet service on 23 (sim/tcp/TcpServices.h),
-//   and refuses any other TCP port (TCPConnectionRefused); an address nobody
-//   holds times out (TCPConnectionTimout), answered at once.
+// - otherwise the simulated network decides, as for the connections planned
+//   in closed form (sim/tcp/TcpPath.h): the port must have a layer 3 of the
+//   address's family (IncompleteConfig), the address must be one
+//   (InvalidDestination); a port that holds it answers with the listener
+//   running on that TCP port (sim/tcp/TcpListener.h), else its echo service
+//   on 7 or its telnet service on 23 (sim/tcp/TcpServices.h), and refuses any
+//   other TCP port (TCPConnectionRefused); an address nobody holds times out
+//   (TCPConnectionTimout), answered at once.
 //
 // Threads: the server's loop thread only.
 

@@ -61,39 +61,9 @@ private:
     bool done_ = false;
 };
 
-class HttpService final : public TcpService {
-public:
-    void received(ByteStream& stream, std::string_view bytes) override
-    {
-        if (answered_) {
-            return;
-        }
-        request_.append(bytes);
-        if (request_.find("\r\n\r\n") == std::string::npos) {
-            return;
-        }
-        answered_ = true;
-        const bool head = request_.rfind("HEAD ", 0) == 0;
-        std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                            std::to_string(kHttpServicePage.size()) + "\r\nConnection: close\r\n\r\n";
-        if (!head) {
-            reply.append(kHttpServicePage);
-        }
-        stream.deliver(reply);
-        stream.finishAndClose();
-    }
-
-    void ended(ByteStream& stream) override { stream.finish(); }
-
-private:
-    std::string request_;
-    bool answered_ = false;
-};
-
 } // namespace
 
 std::unique_ptr<TcpService> MakeEchoService() { return std::make_unique<EchoService>(); }
 std::unique_ptr<TcpService> MakeTelnetService() { return std::make_unique<TelnetService>(); }
-std::unique_ptr<TcpService> MakeHttpService() { return std::make_unique<HttpService>(); }
 
 } // namespace sim

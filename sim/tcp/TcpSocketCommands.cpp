@@ -1,6 +1,7 @@
 // The TCP sockets of the ports (communication/commands/TCPSocket.h): each
-// connects once to its remote address and TCP port (sim/tcp/TcpReach.h) and
-// then carries bytes both ways. "Open", "Send" and "Receive" answer when their
+// connects once to its remote address and TCP port (sim/tcp/TcpReach.h), from
+// a local port of its own (sim/tcp/TcpLocalPorts.h), and then carries bytes
+// both ways. "Open", "Send" and "Receive" answer when their
 // work is done (connected; the bytes taken; bytes there or the far end
 // finished), meanwhile the server serves every other request.
 
@@ -12,6 +13,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpLocalPorts.h"
 #include "sim/tcp/TcpObjects.h"
 #include "sim/tcp/TcpReach.h"
 
@@ -44,7 +46,10 @@ void RegisterTcpSocketCommands(CommandTable& table)
 {
     table.add<SocketWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
-        return context.state.objects().createChild<TcpSocketObject>(port, context.connection.id(), portId).id();
+        const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);
+        return context.state.objects()
+            .createChild<TcpSocketObject>(port, context.connection.id(), portId, localPort)
+            .id();
     });
     table.add<SocketWire::Destroy>([](CommandContext& context, const RemoteId& id) {
         TcpSocketObject& socket = context.state.objects().get<TcpSocketObject>(id);

@@ -1,12 +1,12 @@
 // The telnet clients of the ports (communication/commands/Telnet.h). A client
-// connects to its remote address and TCP port (23 until set) from a local port
-// of its own (sim/tcp/TcpReach.h). "Open" only starts the connection: a far end
-// that refuses leaves the session CLOSED, and its reason is what "Send" and
-// "Receive" then answer. "Send" is answered once the session has room for
-// more (what came back and was not received yet, and what was sent and not
-// taken yet, are bounded as a TCP socket's are). "Receive" never waits: it
-// answers what arrived since the last one. Settings cannot change while a
-// session is open.
+// connects to its remote address and TCP port (23 until set,
+// sim/tcp/TcpReach.h) from a local port of its own (sim/tcp/TcpLocalPorts.h).
+// "Open" only starts the connection: a far end that refuses leaves the session
+// CLOSED, and its reason is what "Send" and "Receive" then answer. "Send" is
+// answered once the session has room for more (what came back and was not
+// received yet, and what was sent and not taken yet, are bounded as a TCP
+// socket's are). "Receive" never waits: it answers what arrived since the last
+// one. Settings cannot change while a session is open.
 
 #include <cstdint>
 #include <exception>
@@ -17,7 +17,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/PortObject.h"
-#include "sim/tcp/TcpNetwork.h"
+#include "sim/tcp/TcpLocalPorts.h"
 #include "sim/tcp/TcpObjects.h"
 #include "sim/tcp/TcpReach.h"
 
@@ -71,7 +71,7 @@ void RegisterTelnetCommands(CommandTable& table)
 {
     table.add<TelnetWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
-        const std::int32_t localPort = context.state.family<TcpNetwork>().nextLocalPort();
+        const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);
         return context.state.objects()
             .createChild<TelnetClientObject>(port, context.connection.id(), portId, localPort)
             .id();

@@ -1,7 +1,7 @@
 """HTTP and TCP session information through the Python module after a
 download on the simulator's manual clock: what each end's session reports, the
 TCP counters as snapshot and history lists, the captured HTTP data with every
-byte kept, and the connection-state enumeration's texts."""
+byte kept."""
 
 import os
 import stat
@@ -136,16 +136,3 @@ def test_the_capture_holds_the_heads_and_the_body_as_the_client_saw_them(bm, dow
     # As far as the client's HTTP counters count it.
     session = client.ResultGet()
     assert len(text) == session.TxByteCountTotalGet() + session.RxByteCountTotalGet()
-
-
-@pytest.mark.parametrize("text, value", [("CLOSED", 1), ("SYN_RECEIVED", 3), ("SYN_SENT", 4), ("FIN_WAIT_2", 7),
-                                         ("CLOSING", 8), ("CLOSE_WAIT", 9), ("TIME_WAIT", 11)])
-def test_connection_states_read_back_their_exact_names(bm, text, value):
-    assert bm.ParseTCPConnectionStateFromString(text) == value
-    assert bm.ConvertTCPConnectionStateToString(value) == text
-
-
-@pytest.mark.parametrize("text", ["fin_wait_2", " CLOSED", ""])
-def test_connection_state_names_are_exact(bm, text):
-    with pytest.raises(bm.ConfigError):
-        bm.ParseTCPConnectionStateFromString(text)

@@ -5,7 +5,8 @@ echo service, its session limit, remotes that refuse or reset, a server that
 goes away, stopping it while connections are busy, removing its port while it
 runs, what it warns about; and the telnet client against a simulated port's
 telnet and echo services, long texts sent while another thread receives. What
-either relays reaches the simulator's journal as its length only."""
+either relays reaches the simulator's journal as its length only. And the
+connection-state enumeration's texts, exact both ways."""
 
 import _thread
 import fcntl
@@ -632,3 +633,16 @@ def test_what_the_tunnel_and_telnet_carry_reaches_the_journal_as_its_length_only
                    if entry.command == command]
         assert all(lengths) and sum(int(each.group(1)) for each in lengths) == len(secret), command
     assert b"hunter2" not in repr(journal).encode()
+
+
+@pytest.mark.parametrize("text, value", [("CLOSED", 1), ("SYN_RECEIVED", 3), ("SYN_SENT", 4), ("FIN_WAIT_2", 7),
+                                         ("CLOSING", 8), ("CLOSE_WAIT", 9), ("TIME_WAIT", 11)])
+def test_connection_states_read_back_their_exact_names(bm, text, value):
+    assert bm.ParseTCPConnectionStateFromString(text) == value
+    assert bm.ConvertTCPConnectionStateToString(value) == text
+
+
+@pytest.mark.parametrize("text", ["fin_wait_2", " CLOSED", ""])
+def test_connection_state_names_are_exact(bm, text):
+    with pytest.raises(bm.ConfigError):
+        bm.ParseTCPConnectionStateFromString(text)

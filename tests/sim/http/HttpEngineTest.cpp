@@ -1,7 +1,6 @@
-// The HTTP engine's closed forms against counting one by one: a segment
-// stream's losses and times, a flow's sessions and bytes over many sessions
-// with loss, over billions of slots and over a long ramp, and the request
-// URI's reading.
+// The HTTP engine's closed forms against counting one by one: a flow's
+// sessions and bytes over many sessions with loss, over billions of slots and
+// over a long ramp, and the request URI's reading.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 #include "communication/Exceptions.h"
 #include "sim/http/HttpFlow.h"
 #include "sim/http/RequestUri.h"
-#include "sim/http/TcpTransfer.h"
+#include "sim/tcp/TcpTransfer.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -30,17 +29,6 @@ SegmentStream LossyStream()
     stream.paceNs = 12'304;
     stream.retransmitNs = 2 * kMs;
     return stream;
-}
-
-TEST(SegmentStreamTest, DeliversEachSegmentExactlyWhenItsTimeHasCome)
-{
-    const SegmentStream stream = LossyStream();
-    for (long long segments : {1LL, 2LL, 49LL, 50LL, 1000LL, 123456LL}) {
-        EXPECT_EQ(stream.within(stream.timeOf(segments), 1LL << 40), segments) << segments;
-        EXPECT_EQ(stream.within(stream.timeOf(segments) - 1, 1LL << 40), segments - 1) << segments;
-    }
-    EXPECT_EQ(stream.within(stream.timeOf(1000), 10), 10);
-    EXPECT_GT(stream.lostAmong(100000), 1000);
 }
 
 TcpPathPlan ConnectedPlan(long long oneWayNs, int lossPpm)

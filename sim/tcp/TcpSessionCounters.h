@@ -1,7 +1,7 @@
 #pragma once
 
-// The TCP counters of one end of a single-request HTTP connection at a
-// moment, from its closed-form plan (sim/http/TcpTransfer.h): what
+// The TCP counters of one end of a connection planned in closed form
+// (sim/tcp/TcpTransfer.h) at a moment: what
 // "TCP.SessionInfo.GetCumulativeSnapshot" and its history report.
 //
 // The exchange, L being the link's one-way latency: the client's SYN leaves
@@ -28,8 +28,8 @@
 
 #include "communication/commands/TCPSessionInfo.h"
 #include "sim/SimConfig.h"
-#include "sim/http/HttpObjects.h"
-#include "sim/http/TcpTransfer.h"
+#include "sim/tcp/TcpOptions.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/http/TcpSessionCounters.h"
+#include "sim/tcp/TcpSessionCounters.h"
 
 #include <algorithm>
 

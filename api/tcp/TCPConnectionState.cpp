@@ -1,4 +1,4 @@
-#include "api/http/TCPConnectionState.h"
+#include "api/tcp/TCPConnectionState.h"
 
 #include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"

@@ -1,4 +1,4 @@
-#include "sim/http/TcpPath.h"
+#include "sim/tcp/TcpPath.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,12 +7,12 @@
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
-#include "sim/http/HttpSettings.h"
-#include "sim/http/Refusal.h"
+#include "sim/Refusal.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/Layer3Hosts.h"
+#include "sim/tcp/TcpListener.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -68,12 +68,11 @@ Reached ReachIPv4(SimState& state, const PortObject& port, const IPv4Address& de
 {
     IPv4ProtocolObject* protocol = ProtocolOf<IPv4ProtocolObject>(state, port);
     if (protocol == nullptr || IPv4Value(protocol->ip) == 0) {
-        throw http::Refusal<Errors::IncompleteConfig>("an IPv4 address on the port, to reach " +
-                                                      destination.toString());
+        throw Refusal<Errors::IncompleteConfig>("an IPv4 address on the port, to reach " + destination.toString());
     }
     const std::uint32_t value = IPv4Value(destination);
     if (value == 0 || value >= 0xe0000000u) {
-        throw http::Refusal<Errors::InvalidDestination>(destination.toString());
+        throw Refusal<Errors::InvalidDestination>(destination.toString());
     }
     const std::uint32_t mask = IPv4Value(protocol->netmask);
     const bool onSubnet = (IPv4Value(protocol->ip) & mask) == (value & mask);
@@ -130,7 +129,7 @@ Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& de
 {
     IPv6ProtocolObject* protocol = ProtocolOf<IPv6ProtocolObject>(state, port);
     if (protocol == nullptr || !protocol->stackUp) {
-        throw http::Refusal<Errors::IncompleteConfig>("an IPv6 address on the port, to reach " + asGiven);
+        throw Refusal<Errors::IncompleteConfig>("an IPv6 address on the port, to reach " + asGiven);
     }
     Reached reached;
     reached.localAddress = OwnIPv6Address(port, *protocol);
@@ -146,17 +145,6 @@ Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& de
         Resolve(protocol->neighbourCache, destination, holder, startNs, oneWayNs, kNeighbourReachableNs);
     reached.port = holder;
     return reached;
-}
-
-const HttpListener* ListenerOn(SimState& state, const PortObject& port, std::int32_t tcpPort)
-{
-    for (const RemoteId& child : port.children()) {
-        const auto* listener = state.objects().find<HttpListener>(child);
-        if (listener != nullptr && listener->running && listener->listenPort == tcpPort) {
-            return listener;
-        }
-    }
-    return nullptr;
 }
 
 long long SpeedOf(SimState& state, const PortObject& port)
@@ -213,10 +201,9 @@ bool IsAddressText(const std::string& address)
 TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
 {
     const LinkImpairment& link = state.traffic().settings().link;
-    const HttpSettings& http = state.settings<HttpSettings>();
     const bool ipv6 = !IPv4Address::IsValidAddress(request.address);
     if (!IsAddressText(request.address)) {
-        throw http::Refusal<Errors::InvalidDestination>(request.address);
+        throw Refusal<Errors::InvalidDestination>(request.address);
     }
     TcpPathPlan plan;
     plan.oneWayNs = link.latencyNs;
@@ -228,10 +215,10 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
                                                request.startNs, link.latencyNs);
     plan.resolveNs = reached.resolveNs;
     plan.localAddress = reached.localAddress;
-    const HttpListener* listener = reached.port ? ListenerOn(state, *reached.port, request.remotePort) : nullptr;
+    const TcpListener* listener = reached.port ? ListenerOn(state, *reached.port, request.remotePort) : nullptr;
     if (reached.port == nullptr) {
         plan.outcome = PathOutcome::TimedOut;
-        plan.failAfterNs = reached.resolveNs + http.connectTimeoutNs();
+        plan.failAfterNs = reached.resolveNs + request.connectTimeoutNs;
         return plan;
     }
     if (listener == nullptr) {

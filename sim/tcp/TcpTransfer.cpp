@@ -1,4 +1,4 @@
-#include "sim/http/TcpTransfer.h"
+#include "sim/tcp/TcpTransfer.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,8 @@
 #pragma once
 
-// One TCP connection and the HTTP request over it, in closed form: planned once
-// when the request starts (sim/http/TcpPath.h gives the path), then read at any
+// One TCP connection and the request over it (a client's request and the
+// server's answer, a body going one way), in closed form: planned once when
+// the request starts (sim/tcp/TcpPath.h gives the path), then read at any
 // moment from the clock, so that a request of a gigabyte costs what one of a
 // kilobyte does.
 //
@@ -19,10 +20,10 @@
 // - a request by size has finished when its last segment arrived (for an
 //   upload, once the server's answer came back, L later); one by duration when
 //   the duration has passed since the handshake; a request without a body
-//   (HEAD, OPTIONS, DELETE, TRACE) one round trip after the handshake.
-// - a connection nobody answers fails after the configured SYN attempts
-//   (HttpSettings::connectTimeoutNs); one to a host where nothing listens is
-//   refused when the reset comes back, a round trip after the SYN left.
+//   one round trip after the handshake.
+// - a connection nobody answers fails after its connection timeout
+//   (ConnectionRequest::connectTimeoutNs); one to a host where nothing listens
+//   is refused when the reset comes back, a round trip after the SYN left.
 //
 // Threads: the server's loop thread only.
 
@@ -86,8 +87,8 @@ struct TransferCounters {
 struct TcpTransfer {
     long long startNs = 0;
     TcpPathPlan path;
-    // The server sends the body (GET); otherwise the client does (PUT, POST),
-    // unless there is none.
+    // The server sends the body (a download); otherwise the client does (an
+    // upload), unless there is none.
     bool download = true;
     bool hasBody = true;
     // Bytes, or nanoseconds after the handshake.

@@ -9,8 +9,9 @@
 // its gateway, which is reached only for its own address; IPv6 on the segment.
 // Resolution goes through the client's ARP or neighbour cache, which it fills
 // (a miss costs a round trip). Nobody holding the address: the SYNs go
-// unanswered and the connection times out. A host without a running server of
-// either kind on the TCP port: refused.
+// unanswered and the connection times out (after the request's
+// connectTimeoutNs). A host without a running listener on the TCP port
+// (sim/tcp/TcpListener.h): refused.
 //
 // The data's pace is the slowest of: a full segment with its Ethernet, VLAN,
 // IP and TCP headers (and the 24 bytes of FCS, preamble and gap) at the slower
@@ -24,16 +25,16 @@
 #include <string>
 
 #include "sim/SimState.h"
-#include "sim/http/HttpObjects.h"
-#include "sim/http/TcpTransfer.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpOptions.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 
 struct ConnectionRequest {
-    // The client's port; none for a Hubstead device's client, which connects
-    // from `clientAddress` and reaches any port holding the IPv4 address
-    // directly, at the server port's speed.
+    // The client's port; none for a client that is no port (a device's),
+    // which connects from `clientAddress` and reaches any port holding the
+    // IPv4 address directly, at the server port's speed.
     const PortObject* clientPort = nullptr;
     std::string clientAddress;
     std::string address;
@@ -46,6 +47,8 @@ struct ConnectionRequest {
     long long startNs = 0;
     // The hash key of the connection's losses.
     std::uint64_t key = 0;
+    // How long a connection nobody answers tries, in ns.
+    long long connectTimeoutNs = 0;
 };
 
 // Throws IncompleteConfig when the client's port has no layer 3 of the

@@ -1,4 +1,4 @@
-#include "api/http/TCPCongestionAvoidanceAlgorithm.h"
+#include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 
 #include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"

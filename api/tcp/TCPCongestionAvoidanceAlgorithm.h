@@ -1,7 +1,7 @@
 #pragma once
 
-// The TCP congestion-avoidance algorithm of an HTTP client's or server's
-// connections. It travels as its name, which is already lower case.
+// The congestion-avoidance algorithm of a TCP connection's sender. It travels
+// as its name, which is already lower case.
 
 #include <ostream>
 #include <string>
