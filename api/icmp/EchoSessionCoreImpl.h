@@ -125,29 +125,25 @@ void EchoSessionCore<Family>::RemoteAddressSet(const std::string& address)
     if (!Family::Wire::Address::IsValidAddress(address)) {
         throw PrivateExceptions::BadIPAddress(address);
     }
-    RemoteSet<typename Family::Wire::SetDestination>(*this, address);
-    fState->remoteAddress = address;
+    SendThenKeep<typename Family::Wire::SetDestination>(*this, fState->remoteAddress, address);
 }
 
 template <typename Family>
 void EchoSessionCore<Family>::DataSizeSet(int dataSize)
 {
-    RemoteSet<typename Family::Wire::SetSize>(*this, dataSize);
-    fState->dataSize = dataSize;
+    SendThenKeep<typename Family::Wire::SetSize>(*this, fState->dataSize, dataSize);
 }
 
 template <typename Family>
 void EchoSessionCore<Family>::EchoLoopIntervalSet(long long loopInterval)
 {
-    RemoteSet<typename Family::Wire::SetLoopInterval>(*this, loopInterval);
-    fState->echoLoopInterval = loopInterval;
+    SendThenKeep<typename Family::Wire::SetLoopInterval>(*this, fState->echoLoopInterval, loopInterval);
 }
 
 template <typename Family>
 void EchoSessionCore<Family>::EchoLoopCountSet(long long packetCount)
 {
-    RemoteSet<typename Family::Wire::SetLoopCount>(*this, packetCount);
-    fState->echoLoopCount = packetCount;
+    SendThenKeep<typename Family::Wire::SetLoopCount>(*this, fState->echoLoopCount, packetCount);
 }
 
 template <typename Family>
@@ -184,8 +180,7 @@ int EchoSessionCore<Family>::HopLimit() const
 template <typename Family>
 void EchoSessionCore<Family>::SendHopLimit(int hopLimit)
 {
-    RemoteSet<typename Family::Wire::SetHopLimitCommand>(*this, hopLimit);
-    fState->hopLimit = hopLimit;
+    SendThenKeep<typename Family::Wire::SetHopLimitCommand>(*this, fState->hopLimit, hopLimit);
 }
 
 template <typename Family>
@@ -197,8 +192,7 @@ int EchoSessionCore<Family>::TrafficClass() const
 template <typename Family>
 void EchoSessionCore<Family>::SendTrafficClass(int trafficClass) const
 {
-    RemoteSet<typename Family::Wire::SetTrafficClassCommand>(*this, trafficClass);
-    fState->trafficClass = trafficClass;
+    SendThenKeep<typename Family::Wire::SetTrafficClassCommand>(*this, fState->trafficClass, trafficClass);
 }
 
 template <typename Family>
