@@ -60,15 +60,23 @@ public:
     }
 #endif
 
+    // Sets the server text the message starts with.
     void setServer(const std::string& server);
     // Sets both the public name and the code.
     void setPublicName(const std::string& name);
     // Sets the code only; the public name stays.
     void setPrivateName(const std::string& name);
+    // Sets the text that follows the message (the offending value).
     void setInfo(const std::string& info);
 
+    // The name of the public class a script catches the error as
+    // ("ConfigError").
     std::string getPublicName() const;
+    // The whole message: the message table's text for the error's code with
+    // its info ("Config error: Server port outside 1..65535: 0").
     std::string getMessage() const;
+    // The text that follows the message: the offending value, or the server's
+    // own words.
     std::string getInfo() const;
 
 protected:

@@ -47,10 +47,13 @@ public:
     // waiting), then finalises the base.
     bool Finalize() override;
 
-    // Start() (Stop()) of each schedule in list order, each waiting for its reply.
-    // The first failure ends the loop and propagates; schedules already done stay
-    // so. The list is read afresh after each schedule.
+    // Start() of each schedule in list order, each waiting for its reply. The
+    // first failure ends the loop and propagates; schedules already started
+    // stay so. The list is read afresh after each schedule.
     virtual void ScheduleStart();
+    // Stop() of each schedule in list order, each waiting for its reply. The
+    // first failure ends the loop and propagates; schedules already stopped
+    // stay so. The list is read afresh after each schedule.
     virtual void ScheduleStop();
     // Drops this very schedule (finalised and deleted); a schedule of another
     // owner is ignored.
