@@ -46,9 +46,12 @@ public:
     std::string FilterGet() const override;
 
     std::string FileNameRemoteGet() override;
-    // Once the server started, the snapshot (if any) is cleared: a new run
-    // does not mix with the frames of the previous one.
+    // Sends "Capture.Start" and waits for the server to start recording; then
+    // clears the snapshot, if there is one, on the server too ("Capture.Clear",
+    // awaited), so that a new run does not mix with the frames of the last.
     void Start() override;
+    // Sends "Capture.Stop" and waits for the server to stop recording; the
+    // recorded frames stay there for the snapshot's next refresh.
     void Stop() override;
     // Made and refreshed on the first call; later calls return the same one.
     // A first refresh the refresh limit stopped short still makes it, then
