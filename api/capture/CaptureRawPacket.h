@@ -42,6 +42,7 @@ public:
     bool Finalize() override;
 
     // Sent unchanged; kept once accepted. A refused filter keeps the previous.
+    // The getter sends nothing.
     void FilterSet(const std::string& filter) override;
     std::string FilterGet() const override;
 

@@ -85,9 +85,10 @@ public:
     // How long the capture has been recording over all its runs, in
     // nanoseconds; sends nothing.
     long long CaptureDurationGet() const;
-    // "unknown", "unavailable", "inactive", "active" or "invalid".
+    // "unknown", "unavailable", "inactive", "active" or "invalid", as of the
+    // last refresh; sends nothing.
     std::string StateNameGet() const;
-    // The server's time of the last frame reply; 0 before one.
+    // The server's time of the last frame reply; 0 before one. Sends nothing.
     long long RefreshTimestampGet() const;
 
     // Every frame downloaded so far, in the order the server recorded them (a

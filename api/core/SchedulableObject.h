@@ -60,11 +60,11 @@ public:
     virtual void ScheduleRemove(Schedule& schedule);
     // Drops every schedule in list order.
     virtual void ScheduleRemoveAll();
-    // The owned schedules in the order they were added; not owning.
+    // The owned schedules in the order they were added; not owning. Sends nothing.
     virtual std::vector<Schedule*> ScheduleGet();
 
     // The traffic server of this object's branch, looked up anew on every call
-    // (Detail::BurstmillServerAbove).
+    // (Detail::BurstmillServerAbove); sends nothing.
     virtual AbstractBurstmillServer* ServerGet();
 
     // A new, not yet owned schedule of the concrete class `type`, its server-side

@@ -50,7 +50,8 @@ public:
     // unchanged afterwards. When the owner's read fails the exception
     // propagates and nothing is kept.
     FrameTagMetrics* MetricsGet();
-    // The text of FormatGet()'s format code ("TimeStamp-10Nanoseconds").
+    // The text of FormatGet()'s format code ("TimeStamp-10Nanoseconds"); like
+    // FormatGet, asks the server only on the first call.
     std::string FormatStringGet();
     // Drop the format (metrics) snapshot (no-op without one); the next get
     // makes a new one. Sends nothing.

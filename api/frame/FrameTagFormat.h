@@ -29,6 +29,7 @@ public:
     SequenceNumberFormat SequenceNumberFormatGet() const;
     // The text of the format code for the record's type ("TimeStamp-10Nanoseconds");
     // the same errors, and BadCastException for a type code other than 0 or 1.
+    // Sends nothing.
     std::string FormatStringGet() const;
 
     bool Initialize() override;

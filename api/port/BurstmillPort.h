@@ -132,11 +132,12 @@ public:
     // Layer2AlreadySet when the port has a layer 2. Sends nothing.
     EthernetConfiguration* Layer2EthIISet();
     // Layer2NotSet without a layer 2; Layer2EthIINotSet when it is not Ethernet II.
+    // Sends nothing.
     EthernetConfiguration* Layer2EthIIGet();
 
     // Layer2NotSet without a layer 2; the tag's constructor talks to the server.
     VLANTag* Layer25VlanAdd();
-    // Bottom-up, in order of addition; a copy.
+    // Bottom-up, in order of addition; a copy. Sends nothing.
     std::vector<VLANTag*> Layer25VlanGet();
     // Destroys the tag if this port holds it; anything else is ignored.
     void Layer25VlanRemove(VLANTag& tag);
@@ -144,7 +145,7 @@ public:
     // Layer2NotSet without a layer 2; the client's constructor and Initialize
     // talk to the server. Each call adds one more client.
     PPPoEClient* Layer25PPPoEAdd();
-    // In order of addition; a copy.
+    // In order of addition; a copy. Sends nothing.
     std::vector<PPPoEClient*> Layer25PPPoEGet();
     // Destroys the client (sending nothing) if this port holds it; anything
     // else is ignored.
@@ -152,13 +153,13 @@ public:
 
     // Layer2NotSet without a layer 2, then Layer3AlreadySet with a layer 3.
     IPv4Configuration* Layer3IPv4Set();
-    // Layer3NotSet without a layer 3; null when the layer 3 is IPv6.
+    // Layer3NotSet without a layer 3; null when the layer 3 is IPv6. Sends nothing.
     IPv4Configuration* Layer3IPv4Get();
     // Makes the port's layer 3 an IPv6 configuration (whose constructor talks
     // to the server) and returns it: Layer2NotSet without a layer 2, then
     // Layer3AlreadySet with a layer 3.
     IPv6Configuration* Layer3IPv6Set();
-    // Layer3NotSet without a layer 3; null when the layer 3 is IPv4.
+    // Layer3NotSet without a layer 3; null when the layer 3 is IPv4. Sends nothing.
     IPv6Configuration* Layer3IPv6Get();
 
     // ---- Child families ------------------------------------------------------

@@ -52,7 +52,7 @@ public:
     // empty before the first. Sends nothing.
     std::string AddressGet() const override;
     // The port's MAC address, the same call as AddressSet (the text sent as
-    // given, kept once accepted) and AddressGet (sends nothing).
+    // given, kept once accepted) and AddressGet; the getter sends nothing.
     void MacSet(const std::string& mac);
     std::string MacGet() const;
 

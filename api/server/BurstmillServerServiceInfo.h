@@ -50,7 +50,7 @@ public:
     std::string ConnectionIPAddressGet() const;
     // The TCP port the connection was made with; sends nothing.
     int ConnectionPortNumberGet() const;
-    // One element, the connection address.
+    // One element, the connection address; sends nothing.
     std::vector<std::string> ManagementIPAddressGet() const;
 
     Korbalux::RPC::Client& getClient() const;

@@ -64,12 +64,15 @@ public:
     // The name the connection gave it (trunk-N, nontrunk-N, usb-N); sends
     // nothing.
     std::string NameGet() const;
+    // The interface's type as the server last listed it (Ethernet, USB, ...);
     // ParseEnumException "PhysicalInterfaceType: <text>" for an unknown text.
+    // Sends nothing.
     PhysicalInterfaceType TypeGet() const;
-    // ParseEnumException "LinkStatus: <text>" for an unknown text.
+    // Whether the link was up when the server last listed the interface;
+    // ParseEnumException "LinkStatus: <text>" for an unknown text. Sends nothing.
     LinkStatus LinkStatusGet() const;
     // Exact texts only: "trunk"/"nontrunk" Ethernet, "usb" USB; otherwise
-    // ParseEnumException "Invalid InterfaceType: <text>".
+    // ParseEnumException "Invalid InterfaceType: <text>". Sends nothing.
     LinkType LinkTypeGet() const;
     // The interface's MAC address text, as the server sent it in the last
     // interface discovery; sends nothing.

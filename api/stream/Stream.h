@@ -104,7 +104,7 @@ public:
 
     // Creates a frame ("Frame.Create") and appends it; a failure adds nothing.
     Frame* FrameAdd();
-    // The frames in creation order; a copy.
+    // The frames in creation order; a copy. Sends nothing.
     std::vector<Frame*> FrameGet();
     // Destroys the frame if this stream holds it ("Frame.Destroy", not
     // awaited); anything else is ignored.

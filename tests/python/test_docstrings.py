@@ -221,18 +221,30 @@ def test_interface_files_leave_docstrings_to_the_headers():
 
 
 def _calls_without_arguments(obj):
-    """(qualified name, bound method) of the public methods of `obj` that take
-    no argument and, by their docstring, send nothing."""
+    """(qualified name, bound method, whether its help says it may send) of the
+    public methods of `obj` that take no argument: those whose help says they
+    send nothing, and the getters whose help says they may."""
     found = []
     for name, function in inspect.getmembers(type(obj), inspect.isfunction):
-        if name.startswith("_") or SENDS in (function.__doc__ or ""):
+        if name.startswith("_"):
             continue
+        sends = SENDS in (function.__doc__ or "")
+        if sends and not re.match(r"^(?:\w+Get|(?:Is|Has)[A-Z]\w*)$", name):
+            continue  # Start, Destroy, Refresh, ...: not called blind
         if any(re.fullmatch(rf"{name}\(self\)( -> .*)?", line) for line in signatures(function, name)):
-            found.append((f"{type(obj).__name__}.{name}", getattr(obj, name)))
+            found.append((f"{type(obj).__name__}.{name}", getattr(obj, name), sends))
     return found
 
 
-def test_methods_whose_help_says_they_send_nothing_send_nothing(bm, sim, tmp_path):
+# A getter that asks the server only the first time, or only while it does not
+# know the value, may send nothing on a given call; its help says when it asks.
+CONDITIONAL = re.compile(r"first call|while unknown|on its first")
+
+
+def test_help_says_whether_a_method_sends_and_it_does(bm, sim, tmp_path):
+    """A method whose help says it sends nothing sends nothing; a getter whose
+    help names the server's errors asks the server, unless its help says when
+    it does not."""
     root = bm.BM()
     connection = root.ServerAdd(sim.host, sim.port)
     try:
@@ -252,19 +264,22 @@ def test_methods_whose_help_says_they_send_nothing_send_nothing(bm, sim, tmp_pat
         objects += [interface for interface in connection.PhysicalInterfacesGet()]
         calls = [call for obj in objects for call in _calls_without_arguments(obj)]
         own = sim.ctl.connection_id()
-        sent = []
-        for name, call in calls:
+        wrong = []
+        for name, call, sends in calls:
             before = len([entry for entry in sim.ctl.journal() if entry.connection != own])
             try:
                 call()
             except bm.BurstmillAPIException:
                 pass  # a counter the last refresh lacked, say: still nothing sent
             after = [entry.command for entry in sim.ctl.journal() if entry.connection != own][before:]
-            if after:
-                sent.append(f"{name} sent {after}")
-        assert {"Stream.NumberOfFramesGet", "StreamResultSnapshot.PacketCountGet",
-                "CapturedFrame.BufferGet"} <= {name for name, _ in calls}
-        assert not sent
+            if after and not sends:
+                wrong.append(f"{name} sent {after}")
+            if sends and not after and not CONDITIONAL.search(call.__doc__):
+                wrong.append(f"{name} sent nothing, yet names the server's errors")
+        shown = {name for name, _, _ in calls}
+        assert {"Stream.NumberOfFramesGet", "StreamResultSnapshot.PacketCountGet", "CapturedFrame.BufferGet",
+                "BurstmillPort.Layer3IPv4Get", "Stream.StatusGet"} <= shown
+        assert not wrong
     finally:
         root.ServerRemove(connection)
 
