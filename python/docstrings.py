@@ -512,6 +512,11 @@ def python_signatures(module_text):
         if method is None:
             continue
         indent, opening, body, closing = re.match(r'^(\s*)(r""")?(.*?)("""\s*)?$', line).groups()
+        if method == "__init__":
+            # SWIG names a constructor by its C++ class and result ("Exception()
+            # -> BurstmillAPIException"); scripts call it as the class.
+            body = re.sub(rf"^(?!__init__\()\w+\((.*)\) -> {owner}$",
+                          lambda m: f"__init__({owner} self" + (", " + m.group(1) if m.group(1) else "") + ")", body)
         if body.startswith(method + "("):
             rewritten = python_signature(body, owner)
             if rewritten is not None:

@@ -47,8 +47,11 @@ inline std::string ToInfoText(char* value) { return ToInfoText(static_cast<const
 // Nothing here throws except std::bad_alloc.
 class Exception : public RemoteException {
 public:
-    // Server LocalServerName, everything else empty; the message is the server
-    // text alone until a setter runs.
+    // An error raised here rather than by a server: its server is
+    // "localhost" (LocalServerName), its info `info` (empty without). A public
+    // class's message is its text and the info ("Config error: bad value");
+    // the root class has no text of its own, so its message is the server and
+    // the info until a setter runs.
     Exception();
     explicit Exception(const std::string& info);
 #ifndef SWIG

@@ -145,6 +145,7 @@ def test_signatures_show_python_types():
     ("HTTPClient", "RequestStartTypeGet", "RequestStartTypeGet(self) -> HTTPClient_RequestStartType"),
     ("CapturedFrame", "BufferGet", "BufferGet(self) -> bytes"),
     ("CapturedFrame", "__init__", "__init__(self, parent: AbstractObject, timestampNs: int, bytes: bytes)"),
+    ("BurstmillAPIException", "__init__", "__init__(self)"),
 ])
 def test_signature_names_the_python_type(cls, name, signature):
     assert signature in signatures(getattr(getattr(burstmill, cls), name), name)
