@@ -55,37 +55,53 @@ public:
     // Sends "HTTP.MultiServer.Destroy", not awaited.
     bool Finalize() override;
 
-    // Starts serving on the configured port; stops: running sessions are
-    // aborted and new connections refused. The status follows a success.
+    // Has the server start serving on the configured port and waits for its
+    // answer; the status becomes Started once it succeeded.
     void Start();
+    // Has the server stop serving, aborting running sessions and refusing new
+    // connections, and waits for its answer; the status becomes Stopped once
+    // it succeeded.
     void Stop();
-    // What this object's own Start and Stop achieved; no request.
+    // What this object's own Start and Stop achieved (Stopped at first); no
+    // request.
     HTTPMultiServerStatus StatusGet() const;
 
-    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing sent).
+    // The settings below are sent as set and kept once the server accepted
+    // them; the TCP ones apply to connections that begin afterwards.
+
+    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing
+    // sent); asked of the server once while unknown.
     void PortSet(int port);
     int PortGet() const;
-    // Bytes.
+    // The TCP maximum segment size the server announces, in bytes; asked of
+    // the server once while unknown.
     void MaximumSegmentSizeSet(int bytes);
     int MaximumSegmentSizeGet() const;
-    // Bytes.
+    // The TCP receive window each connection starts with, in bytes; asked of
+    // the server once while unknown.
     void ReceiveWindowInitialSizeSet(int bytes);
     int ReceiveWindowInitialSizeGet() const;
-    // The window-scale option and its shift (0 to 8, for connections that
-    // begin afterwards).
+    // Whether the server offers the TCP window-scale option.
     void ReceiveWindowScalingEnable(bool enabled);
     bool ReceiveWindowScalingIsEnabled() const;
+    // The TCP window-scale shift, 0 to 8; asked of the server once while
+    // unknown.
     void ReceiveWindowScalingValueSet(int shift);
     int ReceiveWindowScalingValueGet() const;
-    // Bytes.
+    // The TCP slow-start threshold, in bytes; asked of the server once while
+    // unknown.
     void SlowStartThresholdSet(int bytes);
     int SlowStartThresholdGet() const;
-    // For connections that begin afterwards; sent as the algorithm's name.
+    // The TCP congestion avoidance algorithm, sent as its name; asked of the
+    // server once while unknown.
     void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
     TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
-    // The result sampling: interval (ns) and samples kept.
+    // How often the server samples the flow's counters, in nanoseconds; asked
+    // of the server once while unknown.
     void SamplingIntervalDurationSet(long long intervalNs);
     long long SamplingIntervalDurationGet() const;
+    // How many interval samples the server keeps; asked of the server once
+    // while unknown.
     void SamplingBufferLengthSet(long long length);
     long long SamplingBufferLengthGet() const;
 
@@ -97,8 +113,9 @@ public:
     // kept and the next call starts again.
     HTTPMultiResultHistory* ResultHistoryGet();
 
-    // The port it was created on, and that port's traffic server; no request.
+    // The port it was created on; no request.
     BurstmillPort* BurstmillPortGet() const;
+    // The traffic server of the port it was created on; no request.
     BurstmillServer* BurstmillServerGet() const;
 
 private:

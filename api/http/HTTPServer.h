@@ -70,11 +70,14 @@ public:
     // sent); asked every time.
     void PortSet(int port);
     int PortGet() const;
-    // Starts listening with the configured options; stops: running sessions
-    // are stopped and new connections refused.
+    // Has the server start listening on the configured port with the
+    // configured options, and waits for its answer.
     void Start();
+    // Has the server stop listening, stopping running sessions and refusing
+    // new connections, and waits for its answer.
     void Stop();
-    // Asked every time; a value the server does not document is Unknown.
+    // Whether the server listens (Running, Stopped, Error), asked every time;
+    // a value the server does not document is Unknown.
     HTTPServerStatus StatusGet() const;
     // The server-client identifiers of every client that connected, in the
     // order they came; asked every time.
@@ -96,40 +99,54 @@ public:
     HTTPResultSnapshot* ResultGet(const std::string& clientId);
     HTTPResultHistory* ResultHistoryGet(const std::string& clientId);
 
-    // Bytes; fetched once.
+    // The TCP maximum segment size the server announces to new clients, in
+    // bytes: sent as set, asked of the server once while unknown.
     void MaximumSegmentSizeSet(int bytes);
     int MaximumSegmentSizeGet() const;
-    // Bytes; asked every time.
+    // The TCP receive window new clients' connections start with, in bytes:
+    // sent as set, asked of the server every time.
     void ReceiveWindowInitialSizeSet(int bytes);
     int ReceiveWindowInitialSizeGet() const;
-    // The window-scale option and its shift (0 to 8, for new clients); asked
-    // every time.
+    // Whether the server offers new clients the TCP window-scale option: sent
+    // as set, asked of the server every time.
     void ReceiveWindowScalingEnable(bool enabled);
     bool ReceiveWindowScalingIsEnabled() const;
+    // The TCP window-scale shift for new clients, 0 to 8: sent as set, asked
+    // of the server every time.
     void ReceiveWindowScalingValueSet(int shift);
     int ReceiveWindowScalingValueGet() const;
-    // Bytes; asked every time.
+    // The TCP slow-start threshold for new clients, in bytes: sent as set,
+    // asked of the server every time.
     void SlowStartThresholdSet(int bytes);
     int SlowStartThresholdGet() const;
-    // For new clients, sent as the algorithm's name; asked every time.
+    // The TCP congestion avoidance algorithm for new clients: sent as its
+    // name, asked of the server every time.
     void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm);
     TCPCongestionAvoidanceAlgorithm TcpCongestionAvoidanceAlgorithmGet() const;
-    // The history sampling new sessions get: interval (ns) and intervals kept,
-    // for the HTTP and the TCP counters; each fetched once.
+    // How often the server samples the HTTP session history of new sessions,
+    // in nanoseconds: sent as set, asked of the server once while unknown.
     void HistorySamplingIntervalDurationSet(long long intervalNs);
     long long HistorySamplingIntervalDurationGet() const;
+    // How many HTTP session history samples the server keeps for new
+    // sessions: sent as set, asked of the server once while unknown.
     void HistorySamplingBufferLengthSet(long long length);
     long long HistorySamplingBufferLengthGet() const;
+    // How often the server samples the TCP session history of new sessions,
+    // in nanoseconds: sent as set, asked of the server once while unknown.
     void TcpHistorySamplingIntervalDurationSet(long long intervalNs);
     long long TcpHistorySamplingIntervalDurationGet() const;
+    // How many TCP session history samples the server keeps for new sessions:
+    // sent as set, asked of the server once while unknown.
     void TcpHistorySamplingBufferLengthSet(long long length);
     long long TcpHistorySamplingBufferLengthGet() const;
-    // Whether the server keeps finished sessions; true at first, no request.
+    // Whether the server keeps finished sessions (true at first). The setter
+    // sends it and waits, keeping it once accepted; the getter sends nothing.
     void SessionStorageEnable(bool enabled);
     bool SessionStorageIsEnabled() const;
 
-    // The port it was created on, and that port's traffic server; no request.
+    // The port it was created on; no request.
     BurstmillPort* BurstmillPortGet() const;
+    // The traffic server of the port it was created on; no request.
     BurstmillServer* BurstmillServerGet() const;
 
 private:
