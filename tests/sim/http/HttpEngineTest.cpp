@@ -247,7 +247,7 @@ HttpFlow FlowOf(const CountedFlow& row)
     return HttpFlow(0, settings, plan, true, 1'000 * kMs);
 }
 
-constexpr long long kSecond = 1'000 * kMs;
+constexpr long long kOneSecondNs = 1'000 * kMs;
 constexpr std::int32_t kMostSlots = 2147483647;
 
 TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
@@ -263,7 +263,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          1'000,
          12'304,
-         60 * kSecond,
+         60 * kOneSecondNs,
          {4968791516445, 4968774739214, 16777231, 72544185803110260, 49687798495281, 49719843376},
          -1},
         {"2^31-1 slots by duration",
@@ -276,7 +276,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          1'000,
          12'304,
-         1'000 * kSecond,
+         1'000 * kOneSecondNs,
          {3447189562336, 3446921126865, 268435471, 9223372036854775807, 14005509575703013, 13992718824999},
          -1},
         {"every slot at once",
@@ -289,7 +289,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          10'000,
          kMs,
          10'000,
-         60 * kSecond,
+         60 * kOneSecondNs,
          {28361816525929, 28359669042282, 2147483647, 723171560578191000, 510474042761076, 5147518301859},
          -1},
         {"total size, while it runs",
@@ -302,7 +302,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          20'000,
          1'000,
          1'230,
-         2 * kSecond,
+         2 * kOneSecondNs,
          {40846902027, 40846377724, 524303, 596359966084700, 408465730195, 8143199947},
          2626205980},
         {"total size, at its end",
@@ -315,7 +315,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          20'000,
          1'000,
          1'230,
-         60 * kSecond,
+         60 * kOneSecondNs,
          {77116995900, 77116995900, 0, 1125899906842624, 771164322629, 15384557134},
          2626205980},
         {"connection limit",
@@ -328,7 +328,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          5'000,
          50'000,
          1'230,
-         360 * kSecond,
+         360 * kOneSecondNs,
          {125830020, 125830020, 0, 183711829200000, 125830020000, 665340351},
          3333372000000},
         {"unlimited sessions",
@@ -341,7 +341,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          30'000,
          1'000,
          12'304,
-         600 * kSecond,
+         600 * kOneSecondNs,
          {1000, 0, 1000, 70850881569500, 48528001075, 1455078735},
          -1},
         {"99% loss",
@@ -354,7 +354,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          990'000,
          1'000,
          12'304,
-         120 * kSecond,
+         120 * kOneSecondNs,
          {83774796, 83773796, 1000, 12231065309780, 8377441993, 8293768937},
          -1},
         {"25% loss",
@@ -367,7 +367,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          250'000,
          100'000,
          12'304,
-         300 * kSecond,
+         300 * kOneSecondNs,
          {275265202986, 275264202986, 1000000, 4018861522605620, 2752644878497, 688170796687},
          -1},
     };
@@ -410,7 +410,7 @@ TEST(HttpFlowTest, AReadSplitsAFewLossTreePathsPerGroupWhateverTheFlowClaims)
         {"2^31-1 slots of short sessions", kMostSlots, 1'460, 0},
         {"2^31-1 slots of a terabyte each", kMostSlots, 1LL << 40, 0},
         {"2^31-1 slots of a millisecond each", kMostSlots, 0, kMs},
-        {"2^31-1 slots of a day each", kMostSlots, 0, 86'400 * kSecond},
+        {"2^31-1 slots of a day each", kMostSlots, 0, 86'400 * kOneSecondNs},
     };
     std::uint64_t seed = 1;
     for (const Claim& claim : claims) {
@@ -424,7 +424,7 @@ TEST(HttpFlowTest, AReadSplitsAFewLossTreePathsPerGroupWhateverTheFlowClaims)
         plan.stream.seed = ++seed;
         const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
         const long long before = traffic::LossSplitsOnThisThread();
-        const FlowCounters at = flow.countersAt(3'600 * kSecond);
+        const FlowCounters at = flow.countersAt(3'600 * kOneSecondNs);
         const long long splits = traffic::LossSplitsOnThisThread() - before;
         EXPECT_GT(at.retransmissions, 0);
         const long long cohorts = 2 * groupsOf(claim.concurrency);
