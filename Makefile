@@ -8,15 +8,23 @@ FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 PYTHON      ?= /usr/bin/python3
 
-.PHONY: all deps configure build test demo bench fuzz fuzz-build fuzz-compile sanitize install clean
+.PHONY: all deps configure build test demo demo-build bench fuzz fuzz-build fuzz-compile sanitize install clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# `make build`, `make test` and `make demo` share one build folder and one
+# configuration, so that each reuses what another compiled and a rerun with
+# nothing changed compiles nothing. Its programs carry line tables only: enough
+# for a backtrace, at a fraction of the cost of full debug information (configure
+# a folder of your own with -DBURSTMILL_DEBUG_INFO=full for a debugger's view of
+# variables).
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_DEBUG_INFO=lines -DBURSTMILL_BENCH=OFF
+
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_DEBUG_INFO=full -DBURSTMILL_TESTS=ON -DBURSTMILL_BENCH=OFF >/dev/null
+	@$(CONFIGURE) -DBURSTMILL_TESTS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,17 +32,20 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The demo needs the library, the Python module, the simulator and the examples:
-# no test suites, benchmarks or fuzzers, and only the packages those need. Nobody
-# debugs the demo's programs: built without debug information, they compile in
-# about three quarters of the time (the installed files are stripped anyway).
-# One target (demo_programs, python/CMakeLists.txt) holds them all, so that the
-# build schedules them together; the build prints a line as each stage starts.
-demo:
-	@scripts/install-deps demo
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURSTMILL_DEBUG_INFO=none -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF >/dev/null
-	@scripts/build-quietly $(BUILD) $(JOBS) demo_programs
+# The demo needs the library, the Python module and the simulator: no test
+# suites, benchmarks or fuzzers, and only the packages those need. A first
+# configuration leaves the tests out (their packages may be missing); one that
+# `make test` made keeps them, so that the two go on sharing the folder. One
+# target (demo_programs, python/CMakeLists.txt) holds what the demo runs, so that
+# the build schedules it together; the build prints a line as each stage starts
+# and as each batch of files is compiled.
+demo: demo-build
 	@scripts/run-demo $(BUILD)
+
+demo-build:
+	@scripts/install-deps demo
+	@$(CONFIGURE) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBURSTMILL_TESTS=OFF) >/dev/null
+	@scripts/build-quietly $(BUILD) $(JOBS) demo_programs
 
 bench:
 	@scripts/install-deps bench
@@ -51,11 +62,12 @@ fuzz-build: deps
 
 # What .ci/run builds so that code clang refuses fails there and not in the next
 # `make fuzz`: the same targets and sources with clang, but unoptimised, without
-# debug information and without the sanitizers, which change only the code clang
-# generates, not what it accepts.
+# debug information, without the sanitizers and without coverage instrumentation
+# outside the fuzz targets' own files, which change only the code clang
+# generates, not what it accepts (the instrumentation alone cost a third).
 fuzz-compile: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_COMPILE_BUILD) -DCMAKE_BUILD_TYPE=None \
-	  -DCMAKE_CXX_FLAGS="-O0 -fsanitize=fuzzer-no-link" \
+	  -DCMAKE_CXX_FLAGS="-O0" \
 	  -DBURSTMILL_TESTS=OFF -DBURSTMILL_BENCH=OFF -DBURSTMILL_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_COMPILE_BUILD) -j $(JOBS) --target fuzz_targets
 

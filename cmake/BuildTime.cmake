@@ -70,6 +70,15 @@ elseif(NOT BURSTMILL_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "BURSTMILL_DEBUG_INFO is full, lines or none, not '${BURSTMILL_DEBUG_INFO}'")
 endif()
 
+# The simulated server is test equipment: the tests and the demo wait on the
+# calls they make and on its clock, not on its code, and the benchmarks build it
+# in a Release tree of their own. Its families register hundreds of commands each
+# through templates, which -O2 spends twice the time of -O1 optimising (measured
+# on sim/http with GCC 12); in a RelWithDebInfo build it is compiled with -O1.
+function(burstmill_simulator_build target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
 # Test executables whose files are compiled in batches, sharing one parse of the
 # headers (a third of the time again). A file joins its executable's batches
 # unchanged, so two files of one executable must not both define a helper of the
@@ -91,4 +100,24 @@ function(burstmill_quick_test_build target)
   if(BURSTMILL_UNITY_TESTS AND target IN_LIST BURSTMILL_UNITY_TEST_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
+endfunction()
+
+# Registers a GoogleTest program's tests with ctest, read from the program each
+# time it is linked (cmake/GoogleTestList.cmake): one ctest per test, named as
+# GoogleTest names it, with the given time limit in seconds.
+function(burstmill_discover_tests target timeout_seconds)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/GoogleTestList.cmake)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  add_custom_command(
+    OUTPUT ${tests_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D TEST_TIMEOUT=${timeout_seconds} -D DISCOVERY_TIMEOUT=60 -D CTEST_FILE=${tests_file} -P ${script}
+    DEPENDS ${target} ${script}
+    COMMENT "Listing the tests of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_list ALL DEPENDS ${tests_file})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -6,8 +6,8 @@ its BPF filter, and the script downloads them and saves them as a pcap file
 
 Run:  PYTHONPATH=<build>/python /usr/bin/python3 examples/06_capture.py HOST [PORT] [FILE]
 (`make demo` runs it against the simulated server.) FILE defaults to
-capture.pcap in a fresh temporary folder. Exits with status 1 and the error
-text when anything fails.
+burstmill-capture.pcap in the system's temporary folder, replaced by each run.
+Exits with status 1 and the error text when anything fails.
 """
 
 import os
@@ -62,7 +62,9 @@ def main(host, port, file_name):
         capture.Start()
         print(f"Capturing on B with filter \"{capture.FilterGet()}\" "
               f"(server file {capture.FileNameRemoteGet()})")
-        # Starting the ports sends their streams.
+        # Starting the ports sends their streams; frame times are the server's
+        # clock, shown from here on.
+        started_ns = server.TimestampGet()
         server.PortsStart([a, b])
         result = capture.ResultGet()
         wait_for_frames(result, FRAMES)
@@ -72,8 +74,10 @@ def main(host, port, file_name):
         result.Refresh()
         frames = result.FramesGet()
         print(f"  captured {result.PacketCountGet()} frames, {result.ByteCountGet()} bytes")
-        first = frames[0]
-        print(f"  first frame: {first.LengthGet()} bytes at {first.TimestampGet()} ns: {first.BytesGet()[:28]}...")
+        first, last = frames[0], frames[len(frames) - 1]
+        print(f"  first frame: {first.LengthGet()} bytes, {(first.TimestampGet() - started_ns) / 1e6:.3f} ms "
+              f"after the start: {first.BytesGet()[:28]}...")
+        print(f"  last frame: {(last.TimestampGet() - started_ns) / 1e6:.3f} ms after the start")
         result.PcapSave(file_name)
         print(f"  wrote {len(frames)} frames to {result.PcapLastFileNameGet()} "
               f"({os.path.getsize(file_name)} bytes)")
@@ -86,7 +90,7 @@ def main(host, port, file_name):
 if __name__ == "__main__":
     if len(sys.argv) not in (2, 3, 4):
         sys.exit(f"usage: {sys.argv[0]} HOST [PORT] [FILE]")
-    target = sys.argv[3] if len(sys.argv) == 4 else os.path.join(tempfile.mkdtemp(), "capture.pcap")
+    target = sys.argv[3] if len(sys.argv) == 4 else os.path.join(tempfile.gettempdir(), "burstmill-capture.pcap")
     try:
         main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) >= 3 else 9002, target)
     except (burstmill.BurstmillAPIException, RuntimeError, ValueError) as error:

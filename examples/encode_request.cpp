@@ -2,7 +2,7 @@
 // "Port.SetMDL" for port 42 with a maximum frame length of 1514 bytes, as a
 // value tree, as PbMessage bytes, and as the framed message a client sends.
 //
-// Run: make demo   (or build/examples/encode_request after a build)
+// Run: build/examples/encode_request after `make build` (the tests run it too)
 #include <cstdio>
 #include <exception>
 #include <string>

@@ -47,13 +47,13 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "api/capture/CaptureFrameFetch.h"
-#include "api/core/RefreshableResult.h"
 #include "api/core/RemoteException.h"
 #include "api/server/ServerErrorTranslation.h"
+#include "fuzz/ClientSessionRequests.h"
 #include "fuzz/FuzzCommands.h"
 #include "rpc/Client.h"
 #include "rpc/Compression.h"
@@ -340,54 +340,51 @@ private:
 };
 
 // ---- The client -------------------------------------------------------------
+// The requests themselves, one kind per command, are in slices of the catalogue
+// (ClientSessionRequests.h).
 
-// What the batched refresh hands records to. None is ever made: the refresh runs
-// with objects already gone, which it skips after reading and checking every
-// record.
-template <typename Cmd>
-class NoResult : public API::AbstractRefreshableResult, API::RefreshableResultImpl<NoResult<Cmd>, Cmd> {
-public:
-    void AcceptResult(const typename Cmd::result_type&) {}
-};
+// Calls each.template operator()<S>() for S = 0, 1, ... until one returns true.
+template <typename Each>
+bool UntilOneTakes(Each&& each)
+{
+    return [&]<std::size_t... S>(std::index_sequence<S...>) { return (each.template operator()<S>() || ...); }
+    (std::make_index_sequence<ClientSession::kSlices>{});
+}
 
-bool IsHubsteadCommand(std::size_t picked) { return picked % Catalogue::size >= Comm::Catalogue::size; }
-
+// `picked` counts every command, modulo their number.
 void Call(const RPC::Client& client, std::size_t picked)
 {
-    FuzzCommands::VisitPicked<Catalogue>(picked, false,
-                                         [&]<typename Cmd>() { client.do_send<Cmd>(FuzzCommands::Arguments<Cmd>()); });
+    const std::size_t index = picked % Catalogue::size;
+    UntilOneTakes([&]<std::size_t S>() { return ClientSession::SliceRequests<S>::call(client, index); });
 }
 
-// `picked` counts the batched commands only.
-void RefreshBatch(const RPC::Client& client, std::size_t picked, std::size_t objects)
-{
-    FuzzCommands::VisitPicked<Catalogue>(picked, true, [&]<typename Cmd>() {
-        if constexpr (Cmd::batched) {
-            using Refresh = API::RefreshableResultImpl<NoResult<Cmd>, Cmd>;
-            typename Refresh::BatchType batch;
-            for (std::size_t n = 0; n < objects; ++n) {
-                batch.ids.emplace_back(static_cast<long long>(n + 1));
-                std::apply([](auto&... lists) { (lists.emplace_back(), ...); }, batch.restLists);
-            }
-            typename Refresh::AsyncResult pending(
-                std::vector<API::HeldResult>(objects),
-                client.do_send_async<typename Refresh::BatchType>(std::move(batch).arguments()));
-            pending.AcceptResults();
-        }
-    });
-}
-
-// Sends the picked command and returns what reads its reply.
 std::function<void()> Start(const RPC::Client& client, std::size_t picked)
 {
+    const std::size_t index = picked % Catalogue::size;
     std::function<void()> read;
-    FuzzCommands::VisitPicked<Catalogue>(picked, false, [&]<typename Cmd>() {
-        auto pending = std::make_shared<RPC::Future<typename Cmd::result_type>>(
-            client.do_send_async<Cmd>(FuzzCommands::Arguments<Cmd>()));
-        read = [pending] { pending->get(); };
-    });
+    UntilOneTakes([&]<std::size_t S>() { return ClientSession::SliceRequests<S>::start(client, index, read); });
     return read;
 }
+
+// `picked` counts the batched commands only, modulo their number.
+void RefreshBatch(const RPC::Client& client, std::size_t picked, std::size_t objects)
+{
+    static const std::vector<std::size_t> batched = [] {
+        std::vector<std::size_t> indexes;
+        std::size_t index = 0;
+        Comm::ForEachCommand(Catalogue{}, [&]<typename Cmd>() {
+            if (Cmd::batched) {
+                indexes.push_back(index);
+            }
+            ++index;
+        });
+        return indexes;
+    }();
+    const std::size_t index = batched[picked % batched.size()];
+    UntilOneTakes([&]<std::size_t S>() { return ClientSession::SliceRequests<S>::refresh(client, index, objects); });
+}
+
+bool IsHubsteadCommand(std::size_t picked) { return picked % Catalogue::size >= Comm::Catalogue::size; }
 
 // Reads one pending reply; the errors the API raises end only this read.
 void Read(const std::function<void()>& read)

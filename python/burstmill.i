@@ -40,6 +40,8 @@
 
 %include "core/threads.i"
 %include "core/interrupts.i"
+%include "core/handoff.i"
+%include "core/librarylog.i"
 %include "core/handles.i"
 %include "core/exceptions.i"
 

@@ -224,6 +224,12 @@ private:
     std::function<void(const std::string&)> onReply_;
 };
 
+} // namespace
+
+// Outside the anonymous namespace: Client::Impl, a class the header declares,
+// holds one, and its members' types must not be local to one file.
+namespace Detail {
+
 // Ends the objects whose creation was given up, by sending their destroy, for as
 // long as the client lives: creations still pending hold it and may outlive the
 // client, which detaches it as it goes.
@@ -260,6 +266,12 @@ private:
     std::mutex mutex_;
     Send send_;
 };
+
+} // namespace Detail
+
+namespace {
+
+using Detail::OrphanEnder;
 
 // One creating request (Client::sendCreatingLater): whether its reply has been
 // read and whether its holder gave up on it. The lock decides between the two,

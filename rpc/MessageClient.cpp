@@ -342,31 +342,46 @@ void MessageClient::handle_read(const boost::system::error_code& error, std::siz
 void MessageClient::readFrames()
 {
     for (;;) {
-        if (inboxEnd_ - inboxBegin_ < kHeaderBytes) {
+        switch (startFrame()) {
+        case FrameStart::NoHeader:
             if (!releaseReadIfIdle()) {
                 readMore();
             }
             return;
-        }
-        received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
-        inboxBegin_ += kHeaderBytes;
-        if (!received_.check_header()) {
-            handle_error("connection lost: the server sent a frame with an invalid header");
+        case FrameStart::BadHeader:
+            handle_error(kInvalidHeaderReason);
             return;
-        }
-        const std::size_t body = received_.totalLength() - kHeaderBytes;
-        const std::size_t buffered = std::min(body, inboxEnd_ - inboxBegin_);
-        received_.data.append(inbox_.data() + inboxBegin_, buffered);
-        inboxBegin_ += buffered;
-        if (buffered < body) {
-            midBody_ = true;
+        case FrameStart::PartOfBody:
             readBody();
             return;
+        case FrameStart::Whole:
+            break;
         }
         if (!completeFrame()) {
             return;
         }
     }
+}
+
+MessageClient::FrameStart MessageClient::startFrame()
+{
+    if (inboxEnd_ - inboxBegin_ < kHeaderBytes) {
+        return FrameStart::NoHeader;
+    }
+    received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
+    inboxBegin_ += kHeaderBytes;
+    if (!received_.check_header()) {
+        return FrameStart::BadHeader;
+    }
+    const std::size_t body = received_.totalLength() - kHeaderBytes;
+    const std::size_t buffered = std::min(body, inboxEnd_ - inboxBegin_);
+    received_.data.append(inbox_.data() + inboxBegin_, buffered);
+    inboxBegin_ += buffered;
+    if (buffered < body) {
+        midBody_ = true;
+        return FrameStart::PartOfBody;
+    }
+    return FrameStart::Whole;
 }
 
 // The buffer grows as the body arrives, never straight to the length the header
@@ -683,6 +698,15 @@ void MessageClient::closeDescriptor(bool alreadyShut) noexcept
     attached_ = false;
     try {
         socket_.shutdown(tcp::socket::shutdown_both);
+    } catch (const boost::system::system_error& e) {
+        // A peer that closed the connection first leaves nothing to shut
+        // down: no error to report.
+        if (e.code() != boost::asio::error::not_connected) {
+            Log(Logging::ERROR, [&](std::ostream& os) {
+                os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": "
+                   << e.what();
+            });
+        }
     } catch (const std::exception& e) {
         Log(Logging::ERROR, [&](std::ostream& os) {
             os << "MessageClient::close: socket::shutdown: caught " << Demangle(typeid(e).name()) << ": " << e.what();

@@ -175,6 +175,11 @@ private:
     // What a caller-owned read made of the bytes so far.
     enum class ReadStep { Reply, NeedMore, Failed };
 
+    // How far the next frame in the inbox goes (startFrame).
+    enum class FrameStart { NoHeader, BadHeader, PartOfBody, Whole };
+    static constexpr const char* kInvalidHeaderReason =
+        "connection lost: the server sent a frame with an invalid header";
+
     explicit MessageClient(boost::asio::io_context& loop);
 
     void connect(const std::string& host, std::uint16_t port, std::chrono::seconds limit);
@@ -194,6 +199,10 @@ private:
     void readMore();
     void handle_read(const boost::system::error_code& error, std::size_t bytes);
     void readFrames();
+    // Takes the header of the next frame in the inbox into received_ and as
+    // much of its body as the inbox holds: the loop and a caller read frames
+    // alike. PartOfBody leaves midBody_ set; NoHeader takes nothing.
+    FrameStart startFrame();
     void readBody();
     void handle_read_body(const boost::system::error_code& error);
     bool completeFrame();
@@ -228,6 +237,16 @@ private:
     void handBackWrite(std::string rest);
     // Fails the connection as the loop does for what the caller read.
     void failFromCaller(const std::string& reason);
+    // Looks for the reply to request `id`, written at `sent`, on this thread
+    // while `spin` allows: after the quiet stretch the usual reply delay
+    // suggests (none while `sharedCore`, which yields before each look instead),
+    // one read per look. Learns the usual delay from a reply it finds.
+    ReadStep spinForReply(std::uint32_t id, std::chrono::steady_clock::time_point sent, SpinWindow& spin,
+                          bool sharedCore, std::string& reply, std::string& failure);
+    // Sleeps until the socket has bytes, in slices that ask the interruption
+    // check, until the reply to request `id` or a failure. Throws
+    // WaitInterrupted, the read side given back with `id` abandoned.
+    ReadStep sleepForReply(std::uint32_t id, std::string& reply, std::string& failure);
     // Reads and takes frames until this call's reply or a failure.
     ReadStep readOnce(std::uint32_t id, std::string& reply, std::string& failure);
     ReadStep takeFrames(std::uint32_t id, std::string& reply, std::string& failure);

@@ -109,6 +109,30 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
     if (sharedCore) {
         sharedCoreCalls_.fetch_sub(1, std::memory_order_relaxed);
     }
+    if (step == ReadStep::NeedMore) {
+        step = spinForReply(id, sent, spin, sharedCore, reply, failure);
+    }
+    if (step == ReadStep::NeedMore) {
+        step = sleepForReply(id, reply, failure);
+    }
+
+    if (step == ReadStep::Reply) {
+        releaseRead(std::nullopt);
+        return Expected<std::string>(std::move(reply));
+    }
+    // The connection ended under this call: everything else waiting on it
+    // fails on the input/output thread, which closes it once this caller left.
+    failFromCaller(failure);
+    Expected<std::string> lost = lostConnection();
+    releaseRead(std::nullopt);
+    return lost;
+}
+
+MessageClient::ReadStep MessageClient::spinForReply(std::uint32_t id, std::chrono::steady_clock::time_point sent,
+                                                    SpinWindow& spin, bool sharedCore, std::string& reply,
+                                                    std::string& failure)
+{
+    ReadStep step = ReadStep::NeedMore;
     CallerClock::time_point lastLook = sent;
     bool lostCore = false;
     const auto noteLook = [&] {
@@ -117,7 +141,7 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
         lastLook = now;
         return now;
     };
-    if (step == ReadStep::NeedMore && !sharedCore && spin.current().count() != 0) {
+    if (!sharedCore && spin.current().count() != 0) {
         // No look before the reply can be there.
         const std::int64_t usual = replyDelayNs_.load(std::memory_order_relaxed);
         const auto quietEnd = sent + std::min(std::chrono::nanoseconds(usual * kQuietShare / 100), spin.current() / 2);
@@ -125,7 +149,7 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
             CpuRelax();
         }
     }
-    if (step == ReadStep::NeedMore && spin.poll([&] {
+    if (spin.poll([&] {
             if (sharedCore) {
                 std::this_thread::yield();
             } else {
@@ -144,12 +168,15 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
                                           : usual + (delay - usual) / kQuietGrowthDivisor,
                             std::memory_order_relaxed);
     }
-
     if (lostCore) {
         sharedCoreCalls_.store(kSharedCoreCalls, std::memory_order_relaxed);
     }
+    return step;
+}
 
-    // Asleep until the socket has bytes, in slices that ask the interruption check.
+MessageClient::ReadStep MessageClient::sleepForReply(std::uint32_t id, std::string& reply, std::string& failure)
+{
+    ReadStep step = ReadStep::NeedMore;
     while (step == ReadStep::NeedMore) {
         pollfd readable{descriptor_, POLLIN, 0};
         const int ready = ::poll(&readable, 1, kInterruptionSliceMs);
@@ -158,25 +185,14 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string
             continue;
         }
         if (ready < 0 && errno != EINTR) {
-            step = ReadStep::Failed;
-            break;
+            return ReadStep::Failed;
         }
         if (InterruptionRequested()) {
             releaseRead(id);
             throw WaitInterrupted();
         }
     }
-
-    if (step == ReadStep::Reply) {
-        releaseRead(std::nullopt);
-        return Expected<std::string>(std::move(reply));
-    }
-    // The connection ended under this call: everything else waiting on it
-    // fails on the input/output thread, which closes it once this caller left.
-    failFromCaller(failure);
-    Expected<std::string> lost = lostConnection();
-    releaseRead(std::nullopt);
-    return lost;
+    return step;
 }
 
 bool MessageClient::writeOrHandOver(std::string frame)
@@ -266,22 +282,15 @@ MessageClient::ReadStep MessageClient::takeFrames(std::uint32_t id, std::string&
             }
             midBody_ = false;
         } else {
-            if (inboxEnd_ - inboxBegin_ < kHeaderBytes) {
+            switch (startFrame()) {
+            case FrameStart::NoHeader:
+            case FrameStart::PartOfBody:
                 return ReadStep::NeedMore;
-            }
-            received_.data.assign(inbox_.data() + inboxBegin_, kHeaderBytes);
-            inboxBegin_ += kHeaderBytes;
-            if (!received_.check_header()) {
-                failure = "connection lost: the server sent a frame with an invalid header";
+            case FrameStart::BadHeader:
+                failure = kInvalidHeaderReason;
                 return ReadStep::Failed;
-            }
-            const std::size_t body = received_.totalLength() - kHeaderBytes;
-            const std::size_t buffered = std::min(body, inboxEnd_ - inboxBegin_);
-            received_.data.append(inbox_.data() + inboxBegin_, buffered);
-            inboxBegin_ += buffered;
-            if (buffered < body) {
-                midBody_ = true;
-                return ReadStep::NeedMore;
+            case FrameStart::Whole:
+                break;
             }
         }
         std::string payload;

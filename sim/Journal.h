@@ -1,8 +1,11 @@
 #pragma once
 
 // The record of the requests one connection sent, for tests to read back:
-// command, arguments and order. Secrets among the arguments are masked in every
-// entry read, so a journal can be shown anywhere.
+// command, arguments and order. Secrets among the arguments are masked, and
+// relayed payloads (a tunnel's bytes, telnet text, which may carry
+// credentials too) kept as their length only, so a journal can be shown
+// anywhere; a request as this library's encoder writes it is stored that way
+// already, any other is masked when read.
 //
 // Every request passes through here and few are ever read: a journal keeps the
 // request's bytes as they arrived, packed into a few large blocks, and decodes
@@ -45,8 +48,15 @@ struct SecretArgument {
 };
 const std::vector<SecretArgument>& SecretArguments();
 
+// Commands that carry a payload, and which argument holds it.
+const std::vector<SecretArgument>& PayloadArguments();
+
+// What replaces a payload of `bytes` bytes in a journal: "(<bytes> bytes)".
+std::string PayloadLengthText(std::size_t bytes);
+
 // `arguments` with every secret argument of `command` replaced by a STRING
-// node holding kMaskedText; the same tree when the command carries none.
+// node holding kMaskedText and every payload by one holding its
+// PayloadLengthText; the same tree when the command carries neither.
 Korbalux::RPC::RecursiveAttribute MaskSecrets(std::string_view command,
                                               const Korbalux::RPC::RecursiveAttribute& arguments);
 
@@ -70,6 +80,8 @@ private:
         std::size_t block;
         std::size_t offset;
         std::size_t length;
+        // Stored with its secrets and payloads masked already.
+        bool masked;
     };
 
     void dropOldest();

@@ -1,7 +1,11 @@
 #include "api/tcp/TCPTunnel.h"
 
+#include <net/if.h>
+
 #include <boost/asio/ip/address.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +14,9 @@
 #include "api/core/PublicExceptions.h"
 #include "api/port/BurstmillPort.h"
 #include "api/tcp/TCPTunnelRelay.h"
+#include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
+#include "common/Logger.h"
 
 namespace API {
 
@@ -21,6 +28,31 @@ template <typename T>
 std::string TextOrEmpty(const std::optional<T>& value)
 {
     return value ? std::to_string(*value) : "(empty)";
+}
+
+// A text the caller gave, fit for an error's information: a zero byte or a
+// line break in it shows as an escape.
+std::string Shown(const std::string& text) { return Korbalux::Logging::EscapeForLog(text); }
+
+bool HasControlCharacters(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// Whether the scope of a scoped IPv6 address ("fe80::1%eth0", "fe80::1%2")
+// names an interface of this machine: without one the address means nothing
+// here (the parser would quietly take scope 0 for an unknown name).
+bool ScopeNamesAnInterface(const std::string& scope)
+{
+    if (if_nametoindex(scope.c_str()) != 0) {
+        return true;
+    }
+    char* end = nullptr;
+    const unsigned long index = std::strtoul(scope.c_str(), &end, 10);
+    char name[IF_NAMESIZE] = {};
+    return !scope.empty() && end != nullptr && *end == '\0' && index > 0 && index <= 0xffffffffUL &&
+           if_indextoname(static_cast<unsigned>(index), name) != nullptr;
 }
 
 } // namespace
@@ -95,10 +127,16 @@ void TCPTunnel::LocalAddressSet(const std::string& address)
         fImpl->localAddress = kDefaultLocalAddress;
         return;
     }
+    // The parser reads up to a zero byte: "127.0.0.1\0x" would pass as 127.0.0.1.
+    if (HasControlCharacters(address)) {
+        throw PrivateExceptions::InvalidConfig(Shown(address));
+    }
     boost::system::error_code error;
     boost::asio::ip::make_address(address, error);
-    if (error) {
-        throw PrivateExceptions::InvalidConfig(address);
+    // Only an IPv6 address parses with a scope.
+    const std::string::size_type scope = address.find('%');
+    if (error || (scope != std::string::npos && !ScopeNamesAnInterface(address.substr(scope + 1)))) {
+        throw PrivateExceptions::InvalidConfig(Shown(address));
     }
     fImpl->localAddress = address;
 }
@@ -106,12 +144,19 @@ void TCPTunnel::LocalAddressSet(const std::string& address)
 void TCPTunnel::RemotePortSet(int port)
 {
     fImpl->refuseWhileStarted();
+    if (port < 1 || port > 65535) {
+        throw PrivateExceptions::InvalidConfig(port);
+    }
     fImpl->remotePort = port;
 }
 
 void TCPTunnel::RemoteAddressSet(const std::string& address)
 {
     fImpl->refuseWhileStarted();
+    if (!address.empty() && !Korbalux::IPv4Address::IsValidAddress(address) &&
+        !Korbalux::IPv6Address::IsValidAddress(address)) {
+        throw PrivateExceptions::BadIPAddress(Shown(address));
+    }
     fImpl->remoteAddress = address;
 }
 

@@ -17,9 +17,13 @@
 // stops it. Removing the port removes its tunnels first.
 //
 // Errors: ConfigError subclasses (IncompleteConfig, InvalidConfig,
-// SystemError), InProgressError (ConfigAttemptedDuringRun) and TechnicalError,
-// as each method says. Errors of a relayed connection never reach the script:
-// they are logged at WARNING ("TCP Tunnel: ...") and end that connection.
+// BadIPAddress, SystemError), InProgressError (ConfigAttemptedDuringRun) and
+// TechnicalError, as each method says. Errors of a relayed connection never
+// reach the script: they are logged at WARNING ("TCP Tunnel: ...") and end that
+// connection. A relayed connection ends as its remote side's did: a clean end
+// of the remote stream reaches the local application as the end of the stream,
+// anything else (a reset, a lost server connection, a refused send or set-up,
+// Stop) as a reset, after the bytes the remote side sent before.
 // Threads: the interpreter's thread calls every method; a started tunnel runs
 // one thread of its own for its listener and relayed connections.
 
@@ -56,17 +60,23 @@ public:
     // "AlreadyStarted".
     void LocalPortSet(int port);
     // The address to listen on: an IPv4 or IPv6 address, 127.0.0.1 unless set
-    // (an empty text sets that again). Another text raises InvalidConfig
-    // carrying it. An address other than a loopback one lets other machines
-    // use the tunnel: Start logs a WARNING saying so. While started:
-    // ConfigAttemptedDuringRun "AlreadyStarted".
+    // (an empty text sets that again). A scoped IPv6 address ("fe80::1%eth0")
+    // is taken when its scope names an interface of this machine: a
+    // link-local address is reached through one. Another text (a host name, a
+    // zero byte or other control character in it, an unknown scope) raises
+    // InvalidConfig carrying it. An address other than a loopback one lets
+    // other machines use the tunnel: Start warns about it (a WARNING of the
+    // library's log, which a Python script gets as a BurstmillWarning). While
+    // started: ConfigAttemptedDuringRun "AlreadyStarted".
     void LocalAddressSet(const std::string& address);
-    // The remote TCP port, sent to the server unchecked. While started:
-    // ConfigAttemptedDuringRun "AlreadyStarted".
+    // The remote TCP port, 1 to 65535: another value raises InvalidConfig
+    // carrying it. While started: ConfigAttemptedDuringRun "AlreadyStarted".
     void RemotePortSet(int port);
-    // The remote address, sent to the server unchanged (the server refuses
-    // what its port cannot reach, per connection); an empty text unsets it.
-    // While started: ConfigAttemptedDuringRun "AlreadyStarted".
+    // The remote address: an IPv4 or IPv6 address, sent to the server
+    // unchanged (the server refuses one its port cannot reach, per
+    // connection); an empty text unsets it. Another text (a host name among
+    // them) raises BadIPAddress (a ConfigError) carrying it. While started:
+    // ConfigAttemptedDuringRun "AlreadyStarted".
     void RemoteAddressSet(const std::string& address);
     // How many relayed connections may run at once, 1 and up (InvalidConfig
     // carrying the value otherwise); 64 unless set. Further local connections
@@ -82,7 +92,7 @@ public:
     // TechnicalError for any other failure; the tunnel stays stopped then.
     void Start();
     // Stops listening and ends every relayed connection at once, whatever it
-    // is doing: local connections are closed, each server socket is destroyed
+    // is doing: local connections are reset, each server socket is destroyed
     // (not awaited) and replies still pending are dropped. Returns once the
     // tunnel's thread has ended. Nothing on a stopped tunnel; never raises.
     void Stop();

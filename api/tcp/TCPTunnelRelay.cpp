@@ -1,5 +1,7 @@
 #include "api/tcp/TCPTunnelRelay.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 
 #include <boost/asio/buffer.hpp>
@@ -51,6 +53,10 @@ constexpr std::size_t kWriteBacklogBytes = 1u << 20;
 // mostly do not compress, and finding that out costs zlib far more than the
 // extra bytes cost the connection.
 constexpr std::size_t kSendPieceBytes = 64 * 1024;
+// After a refused send, how long the server may go without handing over more
+// of the remote side's bytes before the connection ends anyway: a remote side
+// that is still open would otherwise hold it for ever.
+constexpr std::chrono::milliseconds kRefusedDrainQuiet{1000};
 
 template <typename Write>
 void LogWarning(Write write)
@@ -120,6 +126,17 @@ public:
 // One relayed connection. Lives in its server's list and in its own pending
 // operations; everything runs on the server's thread, except abandon(), which
 // the server's destructor calls once that thread has ended.
+//
+// How it ends tells the local application how the relay went: the remote
+// side's clean end reaches it as the end of the stream (after every byte), and
+// anything else as a reset, so that a broken transfer never looks complete:
+// a receive that fails (the remote side reset the connection, the server
+// connection was lost), a send the server refuses, a set-up that fails, the
+// tunnel stopping. Bytes the remote side sent before the failure reach the
+// local application first: what was received is written, and after a refused
+// send the server is asked for what it still holds (the answer of a remote
+// side that answered and closed while the local side was still sending) until
+// the remote side's stream ends or kRefusedDrainQuiet passes without any.
 class TCPTunnelSession : public std::enable_shared_from_this<TCPTunnelSession> {
 public:
     TCPTunnelSession(TCPTunnelServer::Impl& server, tcp::socket local)
@@ -149,10 +166,14 @@ public:
                 endWhenDone();
             }
         } catch (...) {
-            // A refused send or a failed receive: the connection cannot go on
-            // without losing bytes, so it ends on both sides.
-            fail();
-            progressed = true;
+            // A request that could not be handed over (out of memory): the
+            // connection cannot go on without losing bytes.
+            destroyRemote();
+            resetLocal();
+            return true;
+        }
+        if (stage_ == Stage::Resetting) {
+            resetOnceDelivered();
         }
         return progressed;
     }
@@ -166,11 +187,14 @@ public:
             } catch (...) {
             }
         }
-        fail();
+        if (stage_ != Stage::Ended) {
+            destroyRemote();
+            resetLocal();
+        }
     }
 
 private:
-    enum class Stage { Creating, SettingPort, SettingAddress, Opening, Relaying, Ended };
+    enum class Stage { Creating, SettingPort, SettingAddress, Opening, Relaying, Resetting, Ended };
 
     struct PendingSend {
         Future<void> answer;
@@ -232,17 +256,24 @@ private:
                 out << ".";
             }
         });
-        fail();
+        // As a connection the remote side refused would be.
+        destroyRemote();
+        resetLocal();
     }
 
     bool takeSendAnswers()
     {
         bool progressed = false;
         while (!sends_.empty() && sends_.front().answer.ready()) {
-            sends_.front().answer.get();
+            progressed = true;
+            try {
+                sends_.front().answer.get();
+            } catch (...) {
+                sendRefused();
+                return true;
+            }
             outstanding_ -= sends_.front().bytes;
             sends_.pop_front();
-            progressed = true;
         }
         if (readPaused_ && outstanding_ < TCPTunnelServer::kSendWindowBytes) {
             readPaused_ = false;
@@ -251,15 +282,38 @@ private:
         return progressed;
     }
 
+    // The local side's bytes can no longer reach the remote side: nothing more
+    // is read from it or sent, and the connection ends once the remote side's
+    // bytes are through.
+    void sendRefused()
+    {
+        refused_ = true;
+        lastRemoteNews_ = Clock::now();
+        // Their replies go to futures nobody reads.
+        sends_.clear();
+        outstanding_ = 0;
+    }
+
     // Takes the receives answered so far, in order, and queues their bytes for
     // the local connection.
     bool takeReceived()
     {
         bool progressed = false;
         while (!receiving_.empty() && receiving_.front().ready()) {
-            std::string bytes = receiving_.front().get();
+            std::string bytes;
+            try {
+                bytes = receiving_.front().get();
+            } catch (...) {
+                // Reset by the remote side, the socket gone, the server
+                // connection lost: no more bytes come.
+                remoteBroken_ = true;
+                receiving_.clear();
+                progressed = true;
+                break;
+            }
             receiving_.pop_front();
             progressed = true;
+            lastRemoteNews_ = Clock::now();
             if (bytes.empty()) {
                 // The remote side finished: the receives behind this one can
                 // only say so again.
@@ -281,7 +335,8 @@ private:
             return;
         }
         if (toWrite_.empty()) {
-            if (remoteEnded_ && !localShut_) {
+            // A clean end only: after a failure the local side gets a reset.
+            if (remoteEnded_ && !localShut_ && !refused_ && !remoteBroken_) {
                 localShut_ = true;
                 boost::system::error_code ignored;
                 local_.shutdown(tcp::socket::shutdown_send, ignored);
@@ -297,18 +352,24 @@ private:
     void written(const boost::system::error_code& error)
     {
         writing_ = false;
-        if (stage_ == Stage::Ended) {
+        if (stage_ != Stage::Relaying) {
             return;
         }
         if (error) {
             // The local application is gone: nobody is left to take the bytes.
-            fail();
+            destroyRemote();
+            resetLocal();
         } else {
             backlog_ -= toWrite_.front().size();
             toWrite_.pop_front();
-            writeLocal();
-            askForMore();
-            endWhenDone();
+            try {
+                writeLocal();
+                askForMore();
+                endWhenDone();
+            } catch (...) {
+                destroyRemote();
+                resetLocal();
+            }
         }
         server_.kick();
     }
@@ -317,7 +378,8 @@ private:
     // keeps up: its reading pace limits how fast the server is asked for more.
     void askForMore()
     {
-        while (!remoteEnded_ && receiving_.size() < kReceivesInFlight && backlog_ < kWriteBacklogBytes) {
+        while (!remoteEnded_ && !remoteBroken_ && receiving_.size() < kReceivesInFlight &&
+               backlog_ < kWriteBacklogBytes) {
             receiving_.push_back(server_.client.do_send_async<SocketWire::Receive>({*socket_}));
         }
     }
@@ -332,7 +394,7 @@ private:
 
     void readDone(const boost::system::error_code& error, std::size_t count)
     {
-        if (stage_ == Stage::Ended) {
+        if (stage_ != Stage::Relaying || refused_) {
             return;
         }
         try {
@@ -344,22 +406,20 @@ private:
                                              piece});
                 outstanding_ += piece;
             }
+            if (error) {
+                localEnded_ = true;
+                // Answered like a send: a refused shutdown leaves the remote
+                // side waiting for more, so the connection ends instead of
+                // hanging.
+                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Shutdown>({*socket_}), 0});
+            }
         } catch (...) {
-            fail();
+            sendRefused();
+            endWhenDone();
             server_.kick();
             return;
         }
         if (error) {
-            localEnded_ = true;
-            // Answered like a send: a refused shutdown leaves the remote side
-            // waiting for more, so the connection ends instead of hanging.
-            try {
-                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Shutdown>({*socket_}), 0});
-            } catch (...) {
-                fail();
-                server_.kick();
-                return;
-            }
             endWhenDone();
         } else if (outstanding_ < TCPTunnelServer::kSendWindowBytes) {
             readLocal();
@@ -371,34 +431,60 @@ private:
 
     void endWhenDone()
     {
-        if (stage_ == Stage::Relaying && localEnded_ && remoteEnded_ && !writing_ && toWrite_.empty() &&
-            sends_.empty()) {
-            finish(tcp::socket::shutdown_send);
+        if (stage_ != Stage::Relaying || writing_ || !toWrite_.empty()) {
+            return;
         }
+        if (remoteBroken_ || refused_) {
+            const bool remoteDone = remoteBroken_ || remoteEnded_;
+            if (remoteDone || Clock::now() - lastRemoteNews_ >= kRefusedDrainQuiet) {
+                // What was written reaches the local side before the reset.
+                destroyRemote();
+                stage_ = Stage::Resetting;
+                resetOnceDelivered();
+            }
+            return;
+        }
+        if (localEnded_ && remoteEnded_ && sends_.empty()) {
+            destroyRemote();
+            boost::system::error_code ignored;
+            local_.shutdown(tcp::socket::shutdown_send, ignored);
+            local_.close(ignored);
+            stage_ = Stage::Ended;
+        }
+    }
+
+    // Resets the local connection once the system has delivered what was
+    // written to it: a reset drops whatever it still holds.
+    void resetOnceDelivered()
+    {
+        int unsent = 0;
+        if (local_.is_open() && ioctl(local_.native_handle(), SIOCOUTQ, &unsent) == 0 && unsent > 0) {
+            return;
+        }
+        resetLocal();
     }
 
     // The server socket goes first, so that whoever sees the local connection
     // end can count on the server having been told.
-    void finish(tcp::socket::shutdown_type direction)
+    void destroyRemote()
     {
-        stage_ = Stage::Ended;
-        if (socket_) {
+        if (socket_ && !destroyed_) {
+            destroyed_ = true;
             server_.client.send_no_return<SocketWire::Destroy>(*socket_);
         }
-        boost::system::error_code ignored;
-        local_.shutdown(direction, ignored);
-        local_.close(ignored);
         // Replies still pending go to futures nobody reads.
         receiving_.clear();
         step_ = Future<void>();
         sends_.clear();
     }
 
-    void fail()
+    // Closes the local connection with a reset (RST), not an end of stream.
+    void resetLocal()
     {
-        if (stage_ != Stage::Ended) {
-            finish(tcp::socket::shutdown_both);
-        }
+        stage_ = Stage::Ended;
+        boost::system::error_code ignored;
+        local_.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+        local_.close(ignored);
     }
 
     TCPTunnelServer::Impl& server_;
@@ -407,6 +493,7 @@ private:
     Stage stage_ = Stage::Creating;
     Future<RemoteId> created_;
     std::optional<RemoteId> socket_;
+    bool destroyed_ = false;
     Future<void> step_;
     std::deque<Future<std::string>> receiving_;
     std::deque<std::string> toWrite_;
@@ -418,6 +505,10 @@ private:
     bool writing_ = false;
     bool localEnded_ = false;
     bool remoteEnded_ = false;
+    bool remoteBroken_ = false;
+    bool refused_ = false;
+    // The last answer of the server on the remote side's stream, or the refusal.
+    Clock::time_point lastRemoteNews_;
 };
 
 // ---- The server ------------------------------------------------------------------

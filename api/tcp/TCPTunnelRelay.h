@@ -15,12 +15,19 @@
 // blocking the tunnel's thread; their replies are polled on it, often while
 // replies come, less often (down to every kMaxPollInterval) while none do.
 //
-// No byte is lost silently: a "TCP.Socket.Send" the server refuses, or a
-// "TCP.Socket.Receive" that fails, ends that connection on both sides (the
-// local connection closed, the server socket destroyed). Local reads pause
-// while kSendWindowBytes of sent bytes wait for the server's answer. The end of
-// either stream travels as such: a local half-close as "TCP.Socket.Shutdown",
-// the remote's (an empty receive) as a shutdown of the local sending side.
+// No byte is lost silently. The end of either stream travels as such: a local
+// half-close as "TCP.Socket.Shutdown", the remote's (an empty receive) as a
+// shutdown of the local sending side, after every byte. Anything else ends the
+// local connection with a reset, never an end of stream, so that a broken
+// transfer cannot look complete: a "TCP.Socket.Receive" that fails (the remote
+// side reset the connection, the server connection was lost), a
+// "TCP.Socket.Send" or "Shutdown" the server refuses, a failed set-up, the
+// tunnel stopping. The remote side's bytes that came before reach the local
+// application first; after a refused send the server is asked for the rest of
+// them (the answer of a remote side that answered and closed while the local
+// side was still sending) until the remote stream ends, or the server hands
+// over nothing more for a second. Local reads pause while kSendWindowBytes of
+// sent bytes wait for the server's answer.
 //
 // Nothing here logs a payload byte: a failed connection logs its remote
 // address and port and the reason only.

@@ -1,17 +1,23 @@
 #include "api/tcp/TelnetClient.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
 #include "api/core/PrivateExceptions.h"
+#include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
+#include "common/Logger.h"
 #include "communication/RangedValue.h"
 #include "communication/commands/Telnet.h"
+#include "rpc/CallerHandOff.h"
 #include "rpc/Client.h"
+#include "rpc/ReplyWait.h"
 
 namespace API {
 
@@ -25,6 +31,39 @@ bool PortIsIPv4(BurstmillPort& port) { return port.Layer3IPv4Get() != nullptr; }
 Korbalux::RPC::RemoteId CreateOnServer(const BurstmillPort& port)
 {
     return port.getClient().send<TelnetWire::Create>(port.getRemoteId());
+}
+
+using Clock = std::chrono::steady_clock;
+
+enum class PieceWait { Taken, TimedOut, ClientGone };
+
+// Waits for a piece's answer until `deadline`, or until another caller removed
+// the client (its answer may then never come). Throws WaitInterrupted when the
+// interruption check ends the wait.
+PieceWait AwaitTaken(const Korbalux::RPC::Future<void>& taken, Clock::time_point deadline,
+                     const proxy::Proxy<TelnetClient>& client)
+{
+    const auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (taken.wait_for(std::min<Clock::duration>(slice, std::max(deadline - now, Clock::duration::zero())))) {
+            return PieceWait::Taken;
+        }
+        if (client.TryGet() == nullptr) {
+            return PieceWait::ClientGone;
+        }
+        if (Korbalux::RPC::InterruptionRequested()) {
+            throw Korbalux::RPC::WaitInterrupted();
+        }
+        if (Clock::now() >= deadline) {
+            return PieceWait::TimedOut;
+        }
+    }
+}
+
+std::string SentSoFar(std::size_t sent, std::size_t total)
+{
+    return std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
 }
 
 } // namespace
@@ -84,11 +123,12 @@ BurstmillPort& TelnetClient::PortGet() const { return fImpl->port; }
 
 void TelnetClient::RemoteAddressSet(const std::string& address)
 {
+    // The text shows escaped: a zero byte would end the error's message.
     if (fImpl->ipv4 && !Korbalux::IPv4Address::IsValidAddress(address)) {
-        throw PrivateExceptions::BadIPv4Address(address);
+        throw PrivateExceptions::BadIPv4Address(Korbalux::Logging::EscapeForLog(address));
     }
     if (!fImpl->ipv4 && !Korbalux::IPv6Address::IsValidAddress(address)) {
-        throw PrivateExceptions::BadIPv6Address(address);
+        throw PrivateExceptions::BadIPv6Address(Korbalux::Logging::EscapeForLog(address));
     }
     RemoteSet<TelnetWire::SetRemoteAddress>(*this, address);
     fImpl->remoteAddress = address;
@@ -134,7 +174,36 @@ int TelnetClient::LocalPortGet() const
 
 void TelnetClient::Open() { getClient().send<TelnetWire::Open>(getRemoteId()); }
 
-void TelnetClient::Send(const std::string& text) { RemoteSet<TelnetWire::Send>(*this, text); }
+void TelnetClient::Send(const std::string& text)
+{
+    // Nothing of this object is touched once other callers were let in, until
+    // it is known to exist still: one of them may have removed it (or its port,
+    // or its server, the connection with it).
+    Korbalux::RPC::Client& client = getClient();
+    const Korbalux::RPC::RemoteId id = getRemoteId();
+    const proxy::Proxy<TelnetClient> self(this);
+    std::size_t sent = 0;
+    do {
+        const std::size_t piece = std::min(kSendPieceBytes, text.size() - sent);
+        Korbalux::RPC::Future<void> taken = client.do_send_async<TelnetWire::Send>({id, text.substr(sent, piece)});
+        PieceWait wait = PieceWait::Taken;
+        {
+            Korbalux::RPC::OtherCallersIn others;
+            wait = AwaitTaken(taken, Clock::now() + std::chrono::nanoseconds(kSendRoomWaitNs), self);
+            others.retake();
+        }
+        if (wait == PieceWait::ClientGone || self.TryGet() == nullptr) {
+            throw TCPConnectionAborted("the telnet client was removed during Send, " + SentSoFar(sent, text.size()));
+        }
+        if (wait == PieceWait::TimedOut) {
+            throw ResponseTimeout("Telnet.Client.Send: the server had no room for more within " +
+                                  std::to_string(kSendRoomWaitNs / 1000000000) + " s, " +
+                                  SentSoFar(sent + piece, text.size()) + " (Receive takes what came back)");
+        }
+        taken.get();
+        sent += piece;
+    } while (sent < text.size());
+}
 
 std::string TelnetClient::Receive() const { return getClient().send<TelnetWire::Receive>(getRemoteId()); }
 

@@ -21,8 +21,10 @@
 //
 // Errors: each method raises the server's refusal as the connection translates
 // it, and what it says besides.
-// Threads: the interpreter's thread only; no lock.
+// Threads: one caller at a time (the Python module's library lock); Send lets
+// other callers in while it waits for the server's room.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,11 @@ class TelnetClient : public AbstractObject,
                      public Korbalux::RPC::ClientObject<TelnetClient>,
                      public proxy::Proxiable<TelnetClient> {
 public:
+    // The bytes of one "Telnet.Client.Send".
+    static constexpr std::size_t kSendPieceBytes = 64 * 1024;
+    // How long Send waits for the server's room for its next piece (5 s).
+    static constexpr long long kSendRoomWaitNs = 5'000'000'000;
+
     // Reads the port's layer 3 first (Layer3NotSet, a ConfigError, without
     // one: nothing is created on the server), then sends
     // "Telnet.Client.Create" and waits; its failure propagates and nothing
@@ -75,7 +82,16 @@ public:
 
     // Starts the connection to the remote address and port; awaited.
     void Open();
-    // Queues `text` (raw bytes) for the remote server; awaited.
+    // Queues `text` (raw bytes) for the remote server, in pieces of
+    // kSendPieceBytes: each is sent once the server has room for it (what came
+    // back and was not received yet is bounded on the server, so a long text
+    // to an echoing server needs Receive calls meanwhile). While it waits for
+    // room, other threads' calls run (a Receive among them), and Ctrl-C ends
+    // the wait; the texts of two threads' Sends may then interleave by piece.
+    // Raises ResponseTimeout naming the bytes sent when the server has no
+    // room for kSendRoomWaitNs, TCPConnectionAborted when another thread
+    // removed the client meanwhile, and the server's refusal; the pieces sent
+    // before stay sent.
     void Send(const std::string& text);
     // What arrived since the last Receive (raw bytes, possibly empty); never
     // waits for more.

@@ -100,16 +100,39 @@ struct Concat<CommandList<A...>, CommandList<B...>, Rest...> : Concat<CommandLis
 template <typename... Lists>
 using ConcatCommandLists = typename Detail::Concat<Lists...>::type;
 
-template <typename Cmd, typename List>
-inline constexpr bool ListContains = false;
+namespace Detail {
 
-// The catalogue holds more commands than clang lets a fold expression nest
-// (256), so these expand their packs into flat lists instead of folding them.
-template <typename Cmd, typename... Cmds>
-inline constexpr bool ListContains<Cmd, CommandList<Cmds...>> = [] {
-    constexpr bool matches[] = {false, std::is_same_v<Cmd, Cmds>...};
-    return std::find(std::begin(matches), std::end(matches), true) != std::end(matches);
-}();
+// One object per command, whose address stands for the command in constant
+// expressions.
+template <typename Cmd>
+inline constexpr char kIdentity = 0;
+
+template <typename List>
+struct ListIdentities;
+
+template <typename... Cmds>
+struct ListIdentities<CommandList<Cmds...>> {
+    static constexpr const char* all[] = {nullptr, &kIdentity<Cmds>...};
+};
+
+// Looks the command up in the list's identities, made once per list: comparing
+// it with each command of a catalogue as types instead, for each command the
+// simulator registers, took half of a family's compile time.
+template <typename Cmd, typename List>
+constexpr bool Contains()
+{
+    for (const char* each : ListIdentities<List>::all) {
+        if (each == &kIdentity<Cmd>) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Detail
+
+template <typename Cmd, typename List>
+inline constexpr bool ListContains = Detail::Contains<Cmd, List>();
 
 // Calls visit.template operator()<Cmd>() for each command of the list, in order
 // (a braced list evaluates its elements left to right).

@@ -8,7 +8,10 @@
 %typemap(out) std::string API::TelnetClient::Receive {
     $result = PyBytes_FromStringAndSize($1.data(), static_cast<Py_ssize_t>($1.size()));
 }
-%typemap(in) const std::string& telnetText (std::string temp) {
+// A Send gives the library lock up while it waits for the server's room
+// (core/handoff.i).
+%typemap(in) const std::string& telnetText (std::string temp, bool outerHandOff = bmpy::tHandOffAllowed) {
+    outerHandOff = bmpy::HandOffForThisCall();
     char* data = nullptr;
     Py_ssize_t size = 0;
     if (PyBytes_Check($input)) {
@@ -25,7 +28,9 @@
     }
     $1 = &temp;
 }
-%typemap(freearg) const std::string& telnetText ""
+%typemap(freearg) const std::string& telnetText {
+    bmpy::tHandOffAllowed = outerHandOff$argnum;
+}
 %typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) const std::string& telnetText {
     $1 = PyBytes_Check($input) || PyUnicode_Check($input);
 }

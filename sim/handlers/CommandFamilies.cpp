@@ -61,6 +61,7 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
         RegisterHttpControlCommands(table);
         RegisterIGMPControlCommands(table);
         RegisterMLDControlCommands(table);
+        RegisterTcpControlCommands(table);
     }
 }
 

@@ -65,6 +65,8 @@ void RegisterMLDControlCommands(CommandTable& table);
 void RegisterLatencyControlCommands(CommandTable& table);
 // "Sim.Http.*": what the HTTP requests and flows carried; see sim/README.md.
 void RegisterHttpControlCommands(CommandTable& table);
+// "Sim.Tcp.Reset": a TCP connection's far end resets it; see sim/README.md.
+void RegisterTcpControlCommands(CommandTable& table);
 
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);

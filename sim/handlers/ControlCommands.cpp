@@ -79,9 +79,8 @@ void CheckHideable(const std::string& command)
     }
 }
 
-} // namespace
-
-void RegisterControlCommands(CommandTable& table)
+// Connections and what the server journaled of their requests.
+void RegisterConnectionControls(CommandTable& table)
 {
     table.addControl("Sim.Connection.Id",
                      [](CommandContext& context) { return static_cast<long long>(context.connection.id()); });
@@ -112,7 +111,11 @@ void RegisterControlCommands(CommandTable& table)
         return RecursiveAttribute(std::move(entries));
     });
     table.addControl("Sim.Journal.Clear", [](CommandContext& context) { context.state.clearJournals(); });
+}
 
+// Faults to inject into later requests, and the replies a "hold" fault keeps back.
+void RegisterFaultControls(CommandTable& table)
+{
     table.addControl("Sim.Fault.Add", [](CommandContext& context, const std::string& command, const std::string& kind,
                                          int count, int skip, const RecursiveAttribute& parameters) {
         context.state.faults().add(ParseFault(command, kind, parameters).times(count).after(skip));
@@ -123,7 +126,12 @@ void RegisterControlCommands(CommandTable& table)
                      [](CommandContext& context) { return static_cast<int>(context.dispatcher.releaseHeld()); });
     table.addControl("Sim.Hold.Count",
                      [](CommandContext& context) { return static_cast<int>(context.dispatcher.heldCount()); });
+}
 
+// The world the server simulates: its clock, its link, the command profile it
+// answers with and the commands it pretends not to know.
+void RegisterWorldControls(CommandTable& table)
+{
     table.addControl("Sim.Clock.Get", [](CommandContext& context) { return context.state.clock().nowNs(); });
     table.addControl("Sim.Clock.Advance",
                      [](CommandContext& context, long long stepNs) { return context.state.clock().advance(stepNs); });
@@ -155,7 +163,12 @@ void RegisterControlCommands(CommandTable& table)
             context.state.show(command);
         }
     });
+}
 
+// Views of the state for tests to compare with what the library believes, and
+// schedules made by hand.
+void RegisterStateControls(CommandTable& table)
+{
     table.addControl("Sim.State.Ports", [](CommandContext& context) {
         std::vector<RecursiveAttribute> ports;
         for (const PortObject* port : context.state.objects().all<PortObject>()) {
@@ -199,6 +212,16 @@ void RegisterControlCommands(CommandTable& table)
         }
         return Pack(context.state.objects().create<ScheduleObject>(context.connection.id(), owner).id());
     });
+}
+
+} // namespace
+
+void RegisterControlCommands(CommandTable& table)
+{
+    RegisterConnectionControls(table);
+    RegisterFaultControls(table);
+    RegisterWorldControls(table);
+    RegisterStateControls(table);
 }
 
 } // namespace sim

@@ -1,24 +1,11 @@
 #pragma once
 
-// How the HTTP areas refuse a value: with the error class a real server
-// raises, carrying what was refused (or what is missing) as its message, so
-// that the client's error text names it ("Incomplete config: RemoteAddress",
-// "Bad IP address: 10.0.0.300"). For the classes that carry no value of their
-// own.
+// The HTTP areas refuse values as every simulated family does (sim/Refusal.h).
 
-#include <string>
-
-#include "communication/Exceptions.h"
+#include "sim/Refusal.h"
 
 namespace sim::http {
 
-template <typename Error>
-class Refusal : public Error {
-public:
-    template <typename T>
-    explicit Refusal(const T& refused) : Error(Korbalux::Communication::Detail::StreamText(refused))
-    {
-    }
-};
+using sim::Refusal;
 
 } // namespace sim::http

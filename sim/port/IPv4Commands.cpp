@@ -16,6 +16,7 @@
 #include "common/MACAddress.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/Layer3Hosts.h"
@@ -36,11 +37,11 @@ using IPv4Host = Layer3Host<IPv4ProtocolObject>;
 
 IPv4Host FindIPv4Host(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv4ProtocolObject>(state, id); }
 
-// BadIPv4Address for a text that is no IPv4 address.
+// BadIPv4Address naming the text, for a text that is no IPv4 address.
 IPv4Address ParseIPv4Address(const std::string& text)
 {
     if (!IPv4Address::IsValidAddress(text)) {
-        throw Errors::BadIPv4Address();
+        throw Refusal<Errors::BadIPv4Address>(text);
     }
     return IPv4Address::FromString(text);
 }
@@ -86,7 +87,7 @@ IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destinat
         return destination;
     }
     if (IPv4Value(asker.gateway) == 0) {
-        throw Errors::InvalidDestination();
+        throw Refusal<Errors::InvalidDestination>(destination.toString());
     }
     return asker.gateway;
 }
@@ -108,7 +109,7 @@ std::string ResolveIPv4(CommandContext& context, const RemoteId& id, const std::
     const IPv4Host host = FindIPv4Host(context.state, id);
     const IPv4Address destination = ParseIPv4Address(text);
     if (IsUnusableDestination(host.protocol, destination)) {
-        throw Errors::InvalidDestination();
+        throw Refusal<Errors::InvalidDestination>(destination.toString());
     }
     const IPv4Address nextHop = NextHop(host.protocol, destination);
     const long long nowNs = context.state.clock().nowNs();

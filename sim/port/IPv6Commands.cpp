@@ -17,6 +17,7 @@
 #include "common/MACAddress.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/Layer3Hosts.h"
@@ -38,11 +39,11 @@ using IPv6Host = Layer3Host<IPv6ProtocolObject>;
 
 IPv6Host FindIPv6Host(SimState& state, const RemoteId& id) { return FindLayer3Host<IPv6ProtocolObject>(state, id); }
 
-// BadIPv6Address for a text that is no IPv6 address.
+// BadIPv6Address naming the text, for a text that is no IPv6 address.
 IPv6Address ParseIPv6Address(const std::string& text)
 {
     if (!IPv6Address::IsValidAddress(text)) {
-        throw Errors::BadIPv6Address();
+        throw Refusal<Errors::BadIPv6Address>(text);
     }
     return IPv6Address::FromString(text);
 }
@@ -181,7 +182,7 @@ void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text)
         const std::string digits = text.substr(slash + 1);
         if (digits.empty() || digits.size() > 3 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            throw Errors::BadIPv6Address();
+            throw Refusal<Errors::BadIPv6Address>(text);
         }
         prefixLength = std::stoi(digits);
     }
@@ -194,9 +195,19 @@ void RemoveManual(IPv6ProtocolObject& protocol, const std::string& text)
     protocol.manual.erase(found);
 }
 
-} // namespace
+// A getter of one of the host's address lists, refused before the stack is up.
+template <typename Command>
+void AddAddressListGetter(CommandTable& table, std::vector<IPv6HostAddress> IPv6ProtocolObject::*list)
+{
+    table.add<Command>([list](CommandContext& context, const RemoteId& id) {
+        const IPv6Host host = FindIPv6Host(context.state, id);
+        RequireStackUp(host.protocol);
+        return Texts(host.protocol.*list);
+    });
+}
 
-void RegisterIPv6Commands(CommandTable& table)
+// The protocol and the addresses the host holds: manual, stateless, DHCP and link-local.
+void RegisterIPv6AddressCommands(CommandTable& table)
 {
     // One protocol per port; it belongs to the connection that asked for it.
     table.add<wire::IPv6::AddIPv6Protocol>([](CommandContext& context, const RemoteId& portId) {
@@ -232,27 +243,38 @@ void RegisterIPv6Commands(CommandTable& table)
     table.add<wire::IPv6::ClearManualIPs>(
         [](CommandContext& context, const RemoteId& id) { FindIPv6Host(context.state, id).protocol.manual.clear(); });
 
-    table.add<wire::IPv6::GetManualIPs>([](CommandContext& context, const RemoteId& id) {
-        const IPv6Host host = FindIPv6Host(context.state, id);
-        RequireStackUp(host.protocol);
-        return Texts(host.protocol.manual);
-    });
-    table.add<wire::IPv6::GetStatelessIPs>([](CommandContext& context, const RemoteId& id) {
-        const IPv6Host host = FindIPv6Host(context.state, id);
-        RequireStackUp(host.protocol);
-        return Texts(host.protocol.stateless);
-    });
-    table.add<wire::IPv6::GetDHCPIPs>([](CommandContext& context, const RemoteId& id) {
-        const IPv6Host host = FindIPv6Host(context.state, id);
-        RequireStackUp(host.protocol);
-        return Texts(host.protocol.dhcp);
-    });
+    AddAddressListGetter<wire::IPv6::GetManualIPs>(table, &IPv6ProtocolObject::manual);
+    AddAddressListGetter<wire::IPv6::GetStatelessIPs>(table, &IPv6ProtocolObject::stateless);
+    AddAddressListGetter<wire::IPv6::GetDHCPIPs>(table, &IPv6ProtocolObject::dhcp);
     table.add<wire::IPv6::GetLinkLocalIP>([](CommandContext& context, const RemoteId& id) {
         const IPv6Host host = FindIPv6Host(context.state, id);
         RequireStackUp(host.protocol);
         return LinkLocalAddressFor(host.port.macAddress()).toString();
     });
 
+    // Brings the stack up; with a router, adds the address of its prefix and the
+    // port's interface identifier (once); without one, adds nothing.
+    table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
+        const IPv6Host host = FindIPv6Host(context.state, id);
+        host.protocol.stackUp = true;
+        const std::optional<IPv6Address> prefix =
+            ParseIPv6RouterPrefix(context.state.settings<IPv6Settings>().routerPrefix);
+        if (!prefix) {
+            return;
+        }
+        const IPv6Address address = AddressFromInterfaceIdentifier(*prefix, host.port.macAddress());
+        std::vector<IPv6HostAddress>& stateless = host.protocol.stateless;
+        if (std::none_of(stateless.begin(), stateless.end(),
+                         [&](const IPv6HostAddress& held) { return held.address == address; })) {
+            stateless.push_back({address, kIPv6AutoconfigurationPrefixLength});
+        }
+    });
+}
+
+// The host among others: its gateway and routers, neighbour discovery and the
+// choice of a source address.
+void RegisterIPv6NeighbourCommands(CommandTable& table)
+{
     table.add<wire::IPv6::SetGateway>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         FindIPv6Host(context.state, id).protocol.gateway = ParseIPv6Address(text);
     });
@@ -292,24 +314,14 @@ void RegisterIPv6Commands(CommandTable& table)
             }
             return best->address.toString();
         });
+}
 
-    // Brings the stack up; with a router, adds the address of its prefix and the
-    // port's interface identifier (once); without one, adds nothing.
-    table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
-        const IPv6Host host = FindIPv6Host(context.state, id);
-        host.protocol.stackUp = true;
-        const std::optional<IPv6Address> prefix =
-            ParseIPv6RouterPrefix(context.state.settings<IPv6Settings>().routerPrefix);
-        if (!prefix) {
-            return;
-        }
-        const IPv6Address address = AddressFromInterfaceIdentifier(*prefix, host.port.macAddress());
-        std::vector<IPv6HostAddress>& stateless = host.protocol.stateless;
-        if (std::none_of(stateless.begin(), stateless.end(),
-                         [&](const IPv6HostAddress& held) { return held.address == address; })) {
-            stateless.push_back({address, kIPv6AutoconfigurationPrefixLength});
-        }
-    });
+} // namespace
+
+void RegisterIPv6Commands(CommandTable& table)
+{
+    RegisterIPv6AddressCommands(table);
+    RegisterIPv6NeighbourCommands(table);
 }
 
 } // namespace sim

@@ -13,6 +13,7 @@
 #include "common/IPv4Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/ppp/AccessConcentrator.h"
@@ -22,11 +23,11 @@ namespace sim {
 
 namespace {
 
-// The address in dotted form; BadIPv4Address for a text that is none.
+// The address in dotted form; BadIPv4Address naming the text for a text that is none.
 std::string IPv4Text(const std::string& text)
 {
     if (!Korbalux::IPv4Address::IsValidAddress(text)) {
-        throw Korbalux::Communication::BadIPv4Address();
+        throw Refusal<Korbalux::Communication::BadIPv4Address>(text);
     }
     return Korbalux::IPv4Address::FromString(text).toString();
 }

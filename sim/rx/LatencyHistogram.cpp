@@ -1,8 +1,10 @@
 #include "sim/rx/LatencyHistogram.h"
 
 #include <algorithm>
+#include <string>
 
 #include "communication/Exceptions.h"
+#include "sim/Refusal.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim::rx {
@@ -12,7 +14,8 @@ namespace {
 long long CheckedSpan(long long minimumNs, long long maximumNs)
 {
     if (minimumNs < 0 || maximumNs <= minimumNs) {
-        throw Korbalux::Communication::InvalidRangeBoundaries();
+        throw Refusal<Korbalux::Communication::InvalidRangeBoundaries>(std::to_string(minimumNs) + " .. " +
+                                                                       std::to_string(maximumNs));
     }
     return maximumNs - minimumNs;
 }

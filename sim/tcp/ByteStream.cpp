@@ -2,6 +2,7 @@
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
@@ -23,12 +24,15 @@ RecursiveAttribute Nothing() { return RecursiveAttribute(std::vector<RecursiveAt
 
 RecursiveAttribute Bytes(std::string bytes) { return Korbalux::RPC::Pack(std::move(bytes)); }
 
+std::exception_ptr ResetByPeer() { return std::make_exception_ptr(Errors::TCPConnectionResetByPeer()); }
+
 } // namespace
 
 ByteStream::~ByteStream() { close(); }
 
-void ByteStream::openService(std::unique_ptr<TcpService> service)
+void ByteStream::openService(boost::asio::io_context& loop, std::unique_ptr<TcpService> service)
 {
+    loop_ = &loop;
     service_ = std::move(service);
     phase_ = Phase::Open;
     service_->opened(*this);
@@ -37,6 +41,7 @@ void ByteStream::openService(std::unique_ptr<TcpService> service)
 void ByteStream::openLoopback(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint,
                               std::optional<Answer> opened)
 {
+    loop_ = &loop;
     phase_ = Phase::Connecting;
     opening_ = std::move(opened);
     socket_.emplace(loop);
@@ -45,6 +50,7 @@ void ByteStream::openLoopback(boost::asio::io_context& loop, const boost::asio::
             return;
         }
         if (error) {
+            self->readEnded_ = true;
             self->fail(std::make_exception_ptr(Errors::TCPConnectionRefused()));
             return;
         }
@@ -69,19 +75,32 @@ void ByteStream::send(std::string bytes, std::optional<Answer> taken)
     if (!isOpen() || nearShut_) {
         throw Errors::SessionUnavailable();
     }
+    if (farClosed_) {
+        // Bytes for a far end that closed: it resets the connection.
+        reset();
+        std::rethrow_exception(failure_);
+    }
     sent_ += static_cast<long long>(bytes.size());
+    // Where the bytes end in what the service is handed, over the stream's life.
+    std::uint64_t end = 0;
     if (service_) {
-        service_->received(*this, bytes);
+        inboundBytes_ += bytes.size();
+        inboundQueued_ += bytes.size();
+        end = inboundQueued_;
+        inbound_.push_back(std::move(bytes));
+        feedService();
     } else {
         outgoingBytes_ += bytes.size();
         outgoing_.push_back(std::move(bytes));
         writeLoopback();
     }
     if (taken) {
-        if (hasRoom() && blockedSends_.empty()) {
+        if (failure_) {
+            taken->fail(failure_);
+        } else if (blockedSends_.empty() && hasRoomAfter(end)) {
             (*taken)(Nothing());
         } else {
-            blockedSends_.push_back(std::move(*taken));
+            blockedSends_.push_back(BlockedSend{std::move(*taken), end});
         }
     }
 }
@@ -102,6 +121,7 @@ std::string ByteStream::takeAll()
     rxStart_ = 0;
     releaseSends();
     readLoopback();
+    feedService();
     return taken;
 }
 
@@ -112,15 +132,38 @@ void ByteStream::shutdown()
     }
     nearShut_ = true;
     if (service_) {
-        service_->ended(*this);
+        // Told after what it was sent before.
+        feedService();
         return;
     }
     shutdownPending_ = true;
     writeLoopback();
 }
 
+void ByteStream::reset()
+{
+    if (!isOpen() || failure_) {
+        return;
+    }
+    readEnded_ = true;
+    service_.reset();
+    inbound_.clear();
+    inboundStart_ = 0;
+    inboundBytes_ = 0;
+    outgoing_.clear();
+    outgoingBytes_ = 0;
+    if (socket_) {
+        // The endpoint sees the reset too.
+        boost::system::error_code ignored;
+        socket_->set_option(boost::asio::socket_base::linger(true, 0), ignored);
+        socket_->close(ignored);
+    }
+    fail(ResetByPeer());
+}
+
 void ByteStream::abort(std::exception_ptr error)
 {
+    readEnded_ = true;
     fail(std::move(error));
     close();
 }
@@ -133,6 +176,9 @@ void ByteStream::close()
     blockedSends_.clear();
     outgoing_.clear();
     outgoingBytes_ = 0;
+    inbound_.clear();
+    inboundStart_ = 0;
+    inboundBytes_ = 0;
     service_.reset();
     if (socket_) {
         boost::system::error_code ignored;
@@ -177,10 +223,28 @@ void ByteStream::finish()
     serveReceivers();
 }
 
+void ByteStream::finishAndClose()
+{
+    if (phase_ != Phase::Open) {
+        return;
+    }
+    farClosed_ = true;
+    finish();
+}
+
+void ByteStream::closeUnread()
+{
+    // No end of stream first: the reset that follows is how it ends.
+    closedUnread_ = true;
+    farClosed_ = true;
+}
+
+bool ByteStream::mayReadMore() const { return socket_ && phase_ == Phase::Open && !readEnded_ && !farFinished_; }
+
 void ByteStream::serveReceivers()
 {
     while (!receivers_.empty()) {
-        const std::size_t waiting = rx_.size() - rxStart_;
+        const std::size_t waiting = waitingBytes();
         if (waiting > 0) {
             const std::size_t count = std::min(waiting, kReceiveChunkBytes);
             std::string chunk = rx_.substr(rxStart_, count);
@@ -195,13 +259,13 @@ void ByteStream::serveReceivers()
             answer(Bytes(std::move(chunk)));
             continue;
         }
-        if (failure_) {
+        if (failure_ && !mayReadMore()) {
             const Answer answer = std::move(receivers_.front());
             receivers_.pop_front();
             answer.fail(failure_);
             continue;
         }
-        if (farFinished_ || phase_ == Phase::Closed) {
+        if (!failure_ && (farFinished_ || phase_ == Phase::Closed)) {
             const Answer answer = std::move(receivers_.front());
             receivers_.pop_front();
             answer(Bytes({}));
@@ -211,17 +275,23 @@ void ByteStream::serveReceivers()
     }
     releaseSends();
     readLoopback();
+    if (!feeding_) {
+        feedService();
+    }
 }
 
-bool ByteStream::hasRoom() const
+bool ByteStream::hasRoomAfter(std::uint64_t end) const
 {
-    return service_ ? rx_.size() - rxStart_ < kBufferedBytesLimit : outgoingBytes_ < kBufferedBytesLimit;
+    if (service_) {
+        return inboundTaken_ >= end && waitingBytes() < kBufferedBytesLimit;
+    }
+    return outgoingBytes_ < kBufferedBytesLimit;
 }
 
 void ByteStream::releaseSends()
 {
-    while (!blockedSends_.empty() && (hasRoom() || failure_)) {
-        const Answer answer = std::move(blockedSends_.front());
+    while (!blockedSends_.empty() && (failure_ || hasRoomAfter(blockedSends_.front().end))) {
+        const Answer answer = std::move(blockedSends_.front().answer);
         blockedSends_.pop_front();
         if (failure_) {
             answer.fail(failure_);
@@ -245,26 +315,83 @@ void ByteStream::fail(std::exception_ptr error)
     releaseSends();
 }
 
+void ByteStream::feedService()
+{
+    if (feeding_) {
+        return;
+    }
+    feeding_ = true;
+    std::size_t budget = kServiceSliceBytes;
+    while (service_ && !inbound_.empty() && budget > 0 && waitingBytes() < kBufferedBytesLimit) {
+        if (farClosed_) {
+            // More bytes for a far end that closed.
+            closedUnread_ = true;
+            break;
+        }
+        const std::string& front = inbound_.front();
+        const std::size_t count = std::min(budget, front.size() - inboundStart_);
+        const std::string_view piece(front.data() + inboundStart_, count);
+        inboundStart_ += count;
+        inboundBytes_ -= count;
+        inboundTaken_ += count;
+        budget -= count;
+        service_->received(*this, piece);
+        if (!inbound_.empty() && inboundStart_ == inbound_.front().size()) {
+            inbound_.pop_front();
+            inboundStart_ = 0;
+        }
+        if (closedUnread_) {
+            break;
+        }
+    }
+    feeding_ = false;
+    if (closedUnread_) {
+        // Outside the service's own call: the reset drops the service.
+        reset();
+        return;
+    }
+    if (!service_) {
+        return;
+    }
+    if (inbound_.empty()) {
+        if (nearShut_ && !serviceToldEnd_) {
+            serviceToldEnd_ = true;
+            service_->ended(*this);
+        }
+    } else if (budget == 0 && !feedPosted_ && loop_ != nullptr) {
+        // The rest on a later turn, after what other connections asked for.
+        feedPosted_ = true;
+        boost::asio::post(*loop_, [weak = weak_from_this()] {
+            if (const std::shared_ptr<ByteStream> self = weak.lock()) {
+                self->feedPosted_ = false;
+                self->feedService();
+            }
+        });
+    }
+    releaseSends();
+}
+
 void ByteStream::readLoopback()
 {
-    if (!socket_ || phase_ != Phase::Open || reading_ || farFinished_ || failure_ ||
-        rx_.size() - rxStart_ >= kBufferedBytesLimit) {
+    if (!mayReadMore() || reading_ || waitingBytes() >= kBufferedBytesLimit) {
         return;
     }
     reading_ = true;
     socket_->async_read_some(boost::asio::buffer(readBuffer_),
                              [self = shared_from_this()](const boost::system::error_code& error, std::size_t count) {
                                  self->reading_ = false;
-                                 if (self->phase_ != Phase::Open) {
+                                 if (self->phase_ != Phase::Open || self->readEnded_) {
                                      return;
                                  }
                                  if (count > 0) {
                                      self->deliver(std::string_view(self->readBuffer_.data(), count));
                                  }
                                  if (error == boost::asio::error::eof) {
+                                     self->readEnded_ = true;
                                      self->finish();
                                  } else if (error) {
-                                     self->fail(std::make_exception_ptr(Errors::TCPConnectionResetByPeer()));
+                                     self->readEnded_ = true;
+                                     self->fail(ResetByPeer());
                                  } else {
                                      self->readLoopback();
                                  }
@@ -288,11 +415,12 @@ void ByteStream::writeLoopback()
     boost::asio::async_write(*socket_, boost::asio::buffer(outgoing_.front()),
                              [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                                  self->writing_ = false;
-                                 if (self->phase_ != Phase::Open) {
+                                 if (self->phase_ != Phase::Open || self->failure_) {
                                      return;
                                  }
                                  if (error) {
-                                     self->fail(std::make_exception_ptr(Errors::TCPConnectionResetByPeer()));
+                                     // What the endpoint sent before is still read and handed over.
+                                     self->fail(ResetByPeer());
                                      return;
                                  }
                                  self->outgoingBytes_ -= self->outgoing_.front().size();

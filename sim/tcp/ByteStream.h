@@ -8,10 +8,18 @@
 //
 // Bytes are never dropped: what the far end sends waits in the receive buffer
 // until a receive takes it, and a send is answered only once its bytes are
-// taken. Both are bounded by kBufferedBytesLimit: past it the stream stops
-// reading from a loopback endpoint, and a send's answer waits until the far
-// end (or, for a service, the reader) made room, which is how a fast sender is
-// slowed down to the pace of the slower side.
+// taken (a service was handed all of them). Both are bounded by kBufferedBytesLimit: past it the stream stops
+// reading from a loopback endpoint and stops handing a service more, and a
+// send's answer waits until the far end (or, for a service, the reader) made
+// room, which is how a fast sender is slowed down to the pace of the slower
+// side. A service is handed at most kServiceSliceBytes per turn of the
+// server's loop, so that one large send does not hold up other connections.
+//
+// A connection that fails (refused, reset) still hands over what the far end
+// sent before: receives take those bytes first, and fail only once no more can
+// come. A far end that closed its connection (not only its sending direction)
+// resets it when more bytes reach it, as a real one does; reset() makes the far
+// end reset it at any time.
 //
 // Answers are the requests' deferred answers (sim/CommandTable.h); nothing
 // here blocks the simulator's loop. close() drops every waiting answer
@@ -45,6 +53,7 @@ public:
     virtual ~TcpService() = default;
     // Called once, when the connection is made.
     virtual void opened(ByteStream&) {}
+    // The next bytes from the near end, in order, in pieces of any size.
     virtual void received(ByteStream& stream, std::string_view bytes) = 0;
     // The near end shut its sending direction.
     virtual void ended(ByteStream& stream) = 0;
@@ -70,14 +79,17 @@ public:
     // bytes of a connection mostly do not compress, and finding that out costs
     // zlib far more than the extra bytes cost the client's connection.
     static constexpr std::size_t kReceiveChunkBytes = 64 * 1024;
+    // The most a service is handed in one turn of the server's loop.
+    static constexpr std::size_t kServiceSliceBytes = 256 * 1024;
 
     static std::shared_ptr<ByteStream> Make() { return std::shared_ptr<ByteStream>(new ByteStream()); }
     ~ByteStream();
     ByteStream(const ByteStream&) = delete;
     ByteStream& operator=(const ByteStream&) = delete;
 
-    // Connected at once to a service.
-    void openService(std::unique_ptr<TcpService> service);
+    // Connected at once to a service; `loop` runs what a large send leaves for
+    // later turns.
+    void openService(boost::asio::io_context& loop, std::unique_ptr<TcpService> service);
     // Connects to a loopback endpoint; `opened` is answered once the
     // connection is made, or failed with TCPConnectionRefused.
     void openLoopback(boost::asio::io_context& loop, const boost::asio::ip::tcp::endpoint& endpoint,
@@ -85,16 +97,22 @@ public:
 
     // Queues `bytes` towards the far end (also while connecting); `taken` is
     // answered once there is room again, at once mostly. A stream that failed
-    // fails it; one never opened or shut raises SessionUnavailable.
+    // raises its failure (so does a far end that closed: it resets the
+    // connection); one never opened or shut raises SessionUnavailable. A
+    // failure meanwhile fails `taken`.
     void send(std::string bytes, std::optional<Answer> taken);
     // Answers with the next bytes (at most kReceiveChunkBytes), or an empty
-    // text once the far end finished, or the stream's failure; waits until one
-    // of those is there.
+    // text once the far end finished, or the stream's failure once no more
+    // bytes can come; waits until one of those is there.
     void receive(Answer answer);
     // Everything received and not yet taken; never waits.
     std::string takeAll();
     // Ends the sending direction once the queued bytes left.
     void shutdown();
+    // The far end resets the connection: receives take what it sent before,
+    // then fail with TCPConnectionResetByPeer, as sends do; a loopback
+    // endpoint's connection is closed with a reset. Nothing once it failed.
+    void reset();
     // Fails every waiting answer with `error`, then closes.
     void abort(std::exception_ptr error);
     // Closes the connection and drops every waiting answer.
@@ -112,6 +130,13 @@ public:
     // Bytes from the far end, and its end of the stream.
     void deliver(std::string_view bytes);
     void finish();
+    // The far end closes its connection: its stream ends, and bytes that reach
+    // it from now on make it reset the connection.
+    void finishAndClose();
+    // The far end closes its connection with bytes it was handed left unread:
+    // it resets the connection once the service returns (what it delivered
+    // before is still handed over).
+    void closeUnread();
 
 private:
     enum class Phase { Idle, Connecting, Open, Closed };
@@ -120,13 +145,33 @@ private:
 
     void serveReceivers();
     void releaseSends();
-    bool hasRoom() const;
+    // Whether a send whose bytes end at `end` (of what a service is handed,
+    // 0 towards a loopback endpoint) can be answered: they were handed over,
+    // and what waits for the reader or the endpoint is below the bound.
+    bool hasRoomAfter(std::uint64_t end) const;
+    std::size_t waitingBytes() const { return rx_.size() - rxStart_; }
+    // Whether bytes the far end sent may still arrive from a loopback endpoint.
+    bool mayReadMore() const;
     void fail(std::exception_ptr error);
+    void feedService();
     void readLoopback();
     void writeLoopback();
 
     Phase phase_ = Phase::Idle;
+    boost::asio::io_context* loop_ = nullptr;
     std::unique_ptr<TcpService> service_;
+    // Sent to the service and not handed to it yet, from inboundStart_ on.
+    std::deque<std::string> inbound_;
+    std::size_t inboundStart_ = 0;
+    std::size_t inboundBytes_ = 0;
+    // Bytes sent to the service over the stream's life, and of those handed to it.
+    std::uint64_t inboundQueued_ = 0;
+    std::uint64_t inboundTaken_ = 0;
+    bool feeding_ = false;
+    bool feedPosted_ = false;
+    bool serviceToldEnd_ = false;
+    bool farClosed_ = false;
+    bool closedUnread_ = false;
     std::optional<boost::asio::ip::tcp::socket> socket_;
     std::optional<Answer> opening_;
 
@@ -134,10 +179,16 @@ private:
     std::string rx_;
     std::size_t rxStart_ = 0;
     bool farFinished_ = false;
+    // Nothing more comes from a loopback endpoint (its end, an error, a reset).
+    bool readEnded_ = false;
     bool nearShut_ = false;
     std::exception_ptr failure_;
     std::deque<Answer> receivers_;
-    std::deque<Answer> blockedSends_;
+    struct BlockedSend {
+        Answer answer;
+        std::uint64_t end;
+    };
+    std::deque<BlockedSend> blockedSends_;
 
     // Towards a loopback endpoint.
     std::deque<std::string> outgoing_;

@@ -66,7 +66,7 @@ void OpenTowards(CommandContext& context, const PortObject& port, const std::str
         stream.openLoopback(context.dispatcher.loop(), endpoint, std::move(opened));
         return;
     }
-    stream.openService(ServiceFor(context.state, port, address, tcpPort));
+    stream.openService(context.dispatcher.loop(), ServiceFor(context.state, port, address, tcpPort));
     if (opened) {
         (*opened)(Korbalux::RPC::RecursiveAttribute(std::vector<Korbalux::RPC::RecursiveAttribute>{}));
     }

@@ -16,30 +16,48 @@ class TelnetService final : public TcpService {
 public:
     void opened(ByteStream& stream) override { stream.deliver(kTelnetGreeting); }
 
+    // One pass over the bytes, one delivery for all the lines they end: a send
+    // of many short lines costs what its length does.
     void received(ByteStream& stream, std::string_view bytes) override
     {
-        line_.append(bytes);
-        std::string::size_type end;
-        while (!done_ && (end = line_.find('\n')) != std::string::npos) {
-            std::string line = line_.substr(0, end);
-            line_.erase(0, end + 1);
+        if (done_) {
+            return;
+        }
+        std::string replies;
+        std::string_view::size_type start = 0;
+        std::string_view::size_type end;
+        while ((end = bytes.find('\n', start)) != std::string_view::npos) {
+            std::string_view line = bytes.substr(start, end - start);
+            start = end + 1;
+            if (!partial_.empty()) {
+                partial_.append(line);
+                line = partial_;
+            }
             if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+                line.remove_suffix(1);
             }
             if (line == "exit" || line == "logout") {
                 done_ = true;
-                stream.deliver("bye\r\n");
-                stream.finish();
+                replies.append("bye\r\n");
+                stream.deliver(replies);
+                // A real one closing with bytes still unread resets the connection.
+                start < bytes.size() ? stream.closeUnread() : stream.finishAndClose();
                 return;
             }
-            stream.deliver(line + "\r\n> ");
+            replies.append(line).append("\r\n> ");
+            partial_.clear();
+        }
+        partial_.append(bytes.substr(start));
+        if (!replies.empty()) {
+            stream.deliver(replies);
         }
     }
 
     void ended(ByteStream& stream) override { stream.finish(); }
 
 private:
-    std::string line_;
+    // The start of a line whose end has not come yet.
+    std::string partial_;
     bool done_ = false;
 };
 
@@ -62,7 +80,7 @@ public:
             reply.append(kHttpServicePage);
         }
         stream.deliver(reply);
-        stream.finish();
+        stream.finishAndClose();
     }
 
     void ended(ByteStream& stream) override { stream.finish(); }

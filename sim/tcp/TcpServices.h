@@ -7,10 +7,12 @@
 // - the telnet service, TCP port 23: greets with kTelnetGreeting, answers each
 //   line (ended by "\n", a "\r" before it dropped) with the line, "\r\n" and
 //   the prompt "> "; the line "exit" or "logout" is answered "bye\r\n" and
-//   ends the connection;
+//   closes the connection;
 // - a running HTTP server of the port, on its TCP port: answers the first
 //   request (once its header is complete) with "200 OK" and a short plain-text
-//   page (no body for HEAD), then ends the connection.
+//   page (no body for HEAD), then closes the connection.
+// A service that closed the connection resets it when more bytes reach it
+// (sim/tcp/ByteStream.h).
 //
 // Threads: the server's loop thread only.
 

@@ -2,8 +2,11 @@
 // connects to its remote address and TCP port (23 until set) from a local port
 // of its own (sim/tcp/TcpReach.h). "Open" only starts the connection: a far end
 // that refuses leaves the session CLOSED, and its reason is what "Send" and
-// "Receive" then answer. "Receive" never waits: it answers what arrived since
-// the last one. Settings cannot change while a session is open.
+// "Receive" then answer. "Send" is answered once the session has room for
+// more (what came back and was not received yet, and what was sent and not
+// taken yet, are bounded as a TCP socket's are). "Receive" never waits: it
+// answers what arrived since the last one. Settings cannot change while a
+// session is open.
 
 #include <cstdint>
 #include <exception>
@@ -109,11 +112,11 @@ void RegisterTelnetCommands(CommandTable& table)
     table.addOn<TelnetWire::Open, TelnetClientObject>(
         [](CommandContext& context, TelnetClientObject& client) { OpenSession(context, client); });
     table.addOn<TelnetWire::Send, TelnetClientObject>(
-        [](CommandContext&, TelnetClientObject& client, const std::string& text) {
+        [](CommandContext& context, TelnetClientObject& client, const std::string& text) {
             if (!client.stream) {
                 throw Errors::SessionUnavailable();
             }
-            client.stream->send(text, std::nullopt);
+            client.stream->send(text, context.defer());
         });
     table.addOn<TelnetWire::Receive, TelnetClientObject>([](CommandContext&, TelnetClientObject& client) {
         if (!client.stream) {

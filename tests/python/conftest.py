@@ -274,3 +274,27 @@ def clocked_server(bm, sim):
     connection = bm.BM().ServerAdd(sim.host, sim.port)
     yield connection
     bm.BM().ServerRemove(connection)
+
+
+def _add_host(server, mac, address=None, *, ipv6=False, interface="trunk-1-2"):
+    port = server.PortCreate(interface)
+    port.Layer2EthIISet().AddressSet(mac)
+    if ipv6:
+        layer3 = port.Layer3IPv6Set()
+        if address is not None:
+            layer3.IpManualAdd(address)
+    else:
+        layer3 = port.Layer3IPv4Set()
+        if address is not None:
+            layer3.IpSet(address)
+    return port, layer3
+
+
+@pytest.fixture(scope="session")
+def add_host():
+    """add_host(server, mac, address=None, ipv6=False, interface="trunk-1-2")
+    makes a host on the simulated network: a port of `server` on `interface` with
+    the Ethernet address `mac` and an IPv4 configuration (IPv6 with `ipv6`),
+    given `address` ("10.0.0.1/24", "2001:db8::1/64") when one is named.
+    Returns (port, layer 3 configuration)."""
+    return _add_host

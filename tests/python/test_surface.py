@@ -25,21 +25,32 @@ deriving from it), a method into KEPT_OUT under the class that declares it.
 "not yet published" marks a gap to close in the module; those entries fail the
 test once the module publishes them, so that they are taken out.
 
-Everything else (constants, module functions, lists, defaults) is in the tables
-further down. Flat functions and constants are looked up in the extension
-`_burstmill`, classes in the shadow module `burstmill` that scripts import."""
+The enumerations come from the headers too: each one of namespace API, or in
+the public part of a published class, must reach the module as one constant per
+enumerator with the header's value (KEPT_OUT_ENUMERATIONS names the exceptions).
+The named lists of API objects are read from the interface files (`%object_list`
+in python/**/*.i); every class a published method hands out or takes in a
+`std::vector<Class*>` must have one. So a family adds no row here for either.
 
+Everything else (the constants outside enumerations, module functions, lists of
+plain values, defaults) is in the tables further down. Flat functions and
+constants are looked up in the extension `_burstmill`, classes in the shadow
+module `burstmill` that scripts import."""
+
+import re
 import socket
 import sys
 import threading
 from pathlib import Path
+from types import SimpleNamespace
 
 import pytest
 
 import burstmill
 
 sys.path.insert(0, str(Path(__file__).parent / "tools"))
-from api_headers import ClassIndex, read_headers  # noqa: E402
+from api_headers import ClassIndex, read_declarations  # noqa: E402
+from api_interfaces import read_object_lists  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
 # The plain value types scripts build themselves live below the API layers, as
@@ -212,6 +223,13 @@ UNRELATED_CLASSES = {
     "MLDv2IPMulticastListen": MLD_SCRIPT_SCHEDULE,
 }
 
+# Enumerations of namespace API (Class::Name for a class's own) whose constants
+# the module keeps to itself, and why.
+KEPT_OUT_ENUMERATIONS = {
+    "GroupMemberKind": "how a schedule group tells its members apart, internal",
+    "ClearOrder": "the order in which an analyser family clears its results, internal",
+}
+
 # Method -> the classes that publish it although a base keeps it out.
 ALSO_PUBLISHED = {
     "RefreshImpl": ["BurstmillPortResultSnapshot", "StreamResultSnapshot", "FrameResultSnapshot",
@@ -219,9 +237,20 @@ ALSO_PUBLISHED = {
 }
 
 
-def _read_surface():
-    paths = sorted((SOURCE / "api").rglob("*.h")) + [SOURCE / path for path in VALUE_HEADERS]
-    classes, functions = read_headers(paths)
+_VECTOR_OF_POINTERS = re.compile(r"\bstd::vector<\s*(\w+)\s*\*\s*>")
+
+
+def _passed_in_vectors(declared, methods):
+    """(method, class) for each `std::vector<Class*>` the public `methods` of
+    `declared` return or take, in declaration order."""
+    return [(method, element) for method in dict.fromkeys(declared.public_methods()) if method in methods
+            for signature in declared.signatures[method]
+            for text in [signature.result] + [parameter.type for parameter in signature.parameters]
+            for element in _VECTOR_OF_POINTERS.findall(text)]
+
+
+def _read_surface(header_paths, interface_paths):
+    classes, functions, enums = read_declarations(header_paths)
     index = ClassIndex(classes)
     outer = [one for one in classes if not one.nested and one.specialisation is None]
     declared = {one.name: one for one in outer if one.namespace == "API"}
@@ -235,7 +264,7 @@ def _read_surface():
         return one.name in published or one.name in KEPT_OUT_CLASSES
 
     offered = {name: index.methods(one, stops_methods) for name, one in declared.items()}
-    methods, kept_out, bases = {}, {}, {}
+    methods, kept_out, bases, listed = {}, {}, {}, {}
     for name, one in published.items():
         lineage = [one] + list(index.walk(one, lambda _: False))
         hidden = KEPT_OUT_METHODS | {method for member in lineage for method in KEPT_OUT.get(member.name, ())}
@@ -243,56 +272,50 @@ def _read_surface():
         methods[name] = [method for method in dict.fromkeys(offered[name]) if method not in hidden]
         kept_out[name] = sorted(hidden)
         bases[name] = [base.name for base in index.nearest(one, is_published)]
+        # The classes the published methods hand out or take in vectors: each
+        # travels in Python as its named list.
+        for member in [one] + [base for base in index.walk(one, stops_methods) if not stops_methods(base)]:
+            for method, element in _passed_in_vectors(member, methods[name]):
+                if element in published:
+                    listed.setdefault(element, f"{name}.{method}")
     # What the headers declare and the module leaves out: classes (namespace
     # Detail included), free functions, and member function templates.
     unpublished = {one.name for one in outer if one.namespace.startswith("API")} - set(published)
     unpublished |= set(functions.get("API", ()))
     unpublished |= {f"{name}_{method}" for name, one in published.items()
                     for _, method in one.member_templates if method not in methods[name]}
-    return methods, kept_out, bases, offered, sorted(unpublished)
+    # An enumeration of namespace API, or in the public part of a published
+    # class, reaches scripts as one constant per enumerator, named as SWIG names
+    # it (TimeUnit_Seconds, HTTPClient_RequestStartType_Direct), with the header's value.
+    constants, hidden_constants = {}, {}
+    for one in enums:
+        if one.namespace != "API" or (one.owner and (one.owner not in published or one.access != "public")):
+            continue
+        stem = "_".join(part for part in (one.owner, one.name if one.scoped else "") if part)
+        made = {f"{stem}_{name}" if stem else name: value for name, value in one.enumerators}
+        kept = "::".join(part for part in (one.owner, one.name) if part) in KEPT_OUT_ENUMERATIONS
+        (hidden_constants if kept else constants).update(made)
+    return SimpleNamespace(
+        methods=methods, kept_out=kept_out, bases=bases, offered=offered, unpublished=sorted(unpublished),
+        constants=constants, hidden_constants=hidden_constants, listed=listed,
+        object_lists=read_object_lists(interface_paths), enumerations=[one for one in enums if one.namespace == "API"])
 
+
+_SURFACE = _read_surface(sorted((SOURCE / "api").rglob("*.h")) + [SOURCE / path for path in VALUE_HEADERS],
+                         sorted((SOURCE / "python").rglob("*.i")))
 
 # Published class -> its methods, the methods it keeps out, its published bases;
 # every class of namespace API -> the methods its headers give it; the names the
 # headers declare that the module does not publish.
-CLASSES, CLASS_KEPT_OUT, BASES, OFFERED, UNPUBLISHED = _read_surface()
+CLASSES, CLASS_KEPT_OUT, BASES, OFFERED = _SURFACE.methods, _SURFACE.kept_out, _SURFACE.bases, _SURFACE.offered
+UNPUBLISHED = _SURFACE.unpublished
 
 # Classes a script may construct; every other published class comes from the API.
 CONSTRUCTIBLE = {"DataSize", "Duration", "DataRate", "MLDv1StartListening", "MLDv1StopListening",
                  "MLDv2IPMulticastListen", "CapturedFrame"}
 
-# Lists of API objects (lists.i), by element class.
-OBJECT_LISTS = {
-    "AbstractObjectList": "AbstractObject", "AbstractRefreshableResultList": "AbstractRefreshableResult",
-    "BurstmillInterfaceList": "BurstmillInterface", "BurstmillPortList": "BurstmillPort",
-    "BurstmillPortResultDataList": "BurstmillPortResultData", "BurstmillServerList": "BurstmillServer",
-    "CHAPProtocolList": "CHAPProtocol", "CapabilityList": "Capability", "CaptureRawPacketList": "CaptureRawPacket",
-    "CapturedFrameList": "CapturedFrame", "FrameList": "Frame",
-    "FrameModifierFieldIncrementalList": "FrameFieldModifierIncremental",
-    "FrameModifierFieldRandomList": "FrameFieldModifierRandom", "FrameResultDataList": "FrameResultData",
-    "HTTPClientList": "HTTPClient", "HTTPServerList": "HTTPServer", "HTTPMultiClientList": "HTTPMultiClient",
-    "HTTPMultiServerList": "HTTPMultiServer", "TCPResultDataList": "TCPResultData",
-    "HTTPResultDataList": "HTTPResultData", "HTTPMultiDataList": "HTTPMultiResultData",
-    "HTTPMultiResultDataList": "HTTPMultiResultData", "HTTPResultSnapshotList": "HTTPResultSnapshot",
-    "TCPResultSnapshotList": "TCPResultSnapshot",
-    "FrameResultSnapshotList": "FrameResultSnapshot", "ICMPEchoSessionList": "ICMPEchoSession",
-    "ICMPv6EchoSessionList": "ICMPv6EchoSession", "IPCPProtocolList": "IPv4CPProtocol",
-    "IPv6CPProtocolList": "IPv6CPProtocol", "LatencyBasicList": "LatencyBasic",
-    "LatencyBasicResultDataList": "LatencyBasicResultData", "LatencyDistributionList": "LatencyDistribution",
-    "LatencyDistributionResultDataList": "LatencyDistributionResultData", "Layer25PPPoEList": "PPPoEClient",
-    "Layer25VlanList": "VLANTag", "OutOfSequenceList": "OutOfSequence",
-    "OutOfSequenceResultDataList": "OutOfSequenceResultData", "PAPProtocolList": "PAPProtocol",
-    "PhysicalInterfaceList": "PhysicalInterface", "ScheduleGroupList": "ScheduleGroup", "ScheduleList": "Schedule",
-    "StreamList": "Stream", "StreamResultList": "StreamResultData", "TriggerBasicList": "TriggerBasic",
-    "TriggerBasicResultDataList": "TriggerBasicResultData",
-    "TriggerSizeDistributionList": "TriggerSizeDistribution", "UserList": "User",
-    "HubsteadList": "Hubstead", "UserMobileList": "UserMobile", "RoamlingList": "Roamling",
-    "NetworkInterfaceList": "NetworkInterface", "NetworkInfoMonitorList": "NetworkInfoMonitor",
-    "NetworkInfoMonitorResultList": "NetworkInfoMonitorResultData",
-    "StreamMobileList": "StreamMobile", "FrameMobileList": "FrameMobile",
-    "TriggerBasicMobileList": "TriggerBasicMobile", "LatencyBasicMobileList": "LatencyBasicMobile",
-    "LatencyDistributionMobileList": "LatencyDistributionMobile", "HTTPClientMobileList": "HTTPClientMobile",
-}
+# The named lists of API objects (`%object_list` in the interface files), by element class.
+OBJECT_LISTS = _SURFACE.object_lists
 
 # Lists of plain values: an element each accepts, and one it refuses.
 VALUE_LISTS = [
@@ -305,61 +328,13 @@ VALUE_LISTS = [
 MAPS = ["Stats", "StatsByTime", "Int64StringMap"]
 OTHER_CONTAINERS = ["BufferList", "StatsList", "Int64Pair", "SwigPyIterator"]
 
+# Every enumeration constant, from the headers; then the constants that stand
+# in no enumeration.
 CONSTANTS = {
-    "ResultDataType_Cumulative": 0, "ResultDataType_Interval": 1, "LinkStatus_Offline": 0, "LinkStatus_Online": 1,
-    "LinkStatus_Unplugged": 2, "LinkStatus_Unknown": 3, "LinkType_Ethernet": 0, "LinkType_USB": 1,
-    "PhysicalInterfaceType_Trunk": 0, "PhysicalInterfaceType_NonTrunk": 1, "PhysicalInterfaceType_NonTrunkUSB": 2,
-    "TimeUnit_Seconds": 0, "TimeUnit_Milliseconds": 1, "TimeUnit_Microseconds": 2, "TimeUnit_Nanoseconds": 3,
-    "DescriptionFormat_PlainText": 0, "Burstmill_DefaultTimeout": 10000000000,
-    "ScheduleGroupStatus_Configuration": 0, "ScheduleGroupStatus_Prepared": 1, "ScheduleGroupStatus_Started": 2,
-    "ScheduleGroupStatus_Stopped": 3, "ScheduleGroupStatus_Error": 4, "EthernetEncoding_SNAP": 0,
-    "EthernetEncoding_DIX": 1, "CapabilityValue_Type_BOOLEAN": 0, "CapabilityValue_Type_INTEGER": 1,
-    "CapabilityValue_Type_STRING": 2, "ModifierType_GrowingSize": 0, "ModifierType_RandomSize": 1,
-    "ModifierType_MultiBurst": 2, "ModifierType_NormalDistributionTiming": 3,
-    "StreamRuntimeStatus_transmit_status_UNKNOWN": -1, "StreamRuntimeStatus_transmit_status_INACTIVE": 0,
-    "StreamRuntimeStatus_transmit_status_ACTIVE": 1, "StreamRuntimeStatus_transmit_error_status_UNKNOWN": -1,
-    "StreamRuntimeStatus_transmit_error_status_NONE": 0,
-    "StreamRuntimeStatus_transmit_error_status_OUT_OF_RESOURCES": 1,
-    "StreamRuntimeStatus_transmit_error_source_UNKNOWN": -1, "StreamRuntimeStatus_transmit_error_source_NONE": 0,
-    "StreamRuntimeStatus_transmit_error_source_INTERFACE_HARDWARE": 1,
-    "StreamRuntimeStatus_transmit_error_source_SCHEDULING_CONFLICT": 2,
-    "StreamRuntimeStatus_transmit_error_source_TXUSER": 3, "FrameTagType_TimeStamp": 0,
-    "FrameTagType_SequenceNumber": 1, "TimeStampFormat_Microseconds": 0, "TimeStampFormat_Microseconds_CRC": 1,
-    "TimeStampFormat_TenNanoseconds": 2, "SequenceNumberFormat_SequenceNumber_0": 0,
-    "SequenceNumberFormat_SequenceNumber_0_CRC": 1, "FrameSizeModifier_DEFAULT_MIN_SIZE": 60,
+    **_SURFACE.constants,
+    "Burstmill_DefaultTimeout": 10000000000, "FrameSizeModifier_DEFAULT_MIN_SIZE": 60,
     "FrameSizeModifier_DEFAULT_MAX_SIZE": 1514, "FrameSizeModifierGrowing_DEFAULT_ITERATION": 1,
-    "FrameSizeModifierGrowing_DEFAULT_STEP_SIZE": 1, "BurstmillPortResultRxData_CounterType_RxBroadcast": 0,
-    "BurstmillPortResultRxData_CounterType_RxUnicast": 1, "BurstmillPortResultRxData_CounterType_RxAll": 2,
-    "RetransmissionPolicy_Unknown": 0, "RetransmissionPolicy_RfcSuggested": 1,
-    "RetransmissionPolicy_FixedTiming": 2, "PPPoEStatus_Initial": 0, "PPPoEStatus_Discovering": 1,
-    "PPPoEStatus_Requesting": 2, "PPPoEStatus_SessionActive": 3, "PPPoEStatus_Terminated": 4,
-    "HTTPRequestMethod_Undefined": 0, "HTTPRequestMethod_Options": 1, "HTTPRequestMethod_Get": 2,
-    "HTTPRequestMethod_Head": 3, "HTTPRequestMethod_Post": 4, "HTTPRequestMethod_Put": 5,
-    "HTTPRequestMethod_Delete": 6, "HTTPRequestMethod_Trace": 7, "HTTPRequestStatus_Configuration": 0,
-    "HTTPRequestStatus_Scheduled": 1, "HTTPRequestStatus_Connecting": 2, "HTTPRequestStatus_Running": 3,
-    "HTTPRequestStatus_Finished": 4, "HTTPRequestStatus_Stopped": 5, "HTTPRequestStatus_Error": 6,
-    "HTTPRequestType_Size": 0, "HTTPRequestType_Duration": 1, "HTTPClient_RequestStartType_Direct": 0,
-    "HTTPClient_RequestStartType_Scheduled": 1, "TCPCongestionAvoidanceAlgorithm__None": 0,
-    "TCPCongestionAvoidanceAlgorithm_None": 0,
-    "TCPCongestionAvoidanceAlgorithm_NewReno": 1, "TCPCongestionAvoidanceAlgorithm_NewRenoWithCubic": 2,
-    "TCPCongestionAvoidanceAlgorithm_Sack": 3, "TCPCongestionAvoidanceAlgorithm_SackWithCubic": 4,
-    "HTTPServerStatus_Running": 0, "HTTPServerStatus_Stopped": 1, "HTTPServerStatus_Error": 2,
-    "HTTPServerStatus_Unknown": 3, "HTTPMultiClientStatus_Configuration": 0, "HTTPMultiClientStatus_Scheduled": 1,
-    "HTTPMultiClientStatus_Running": 2, "HTTPMultiClientStatus_Finished": 3, "HTTPMultiClientStatus_Stopped": 4,
-    "HTTPMultiServerStatus_Stopped": 0, "HTTPMultiServerStatus_Started": 1,
-    "TCPConnectionState_CLOSED": 1, "TCPConnectionState_LISTEN": 2, "TCPConnectionState_SYN_RECEIVED": 3,
-    "TCPConnectionState_SYN_SENT": 4, "TCPConnectionState_ESTABLISHED": 5, "TCPConnectionState_FIN_WAIT_1": 6,
-    "TCPConnectionState_FIN_WAIT_2": 7, "TCPConnectionState_CLOSING": 8, "TCPConnectionState_CLOSE_WAIT": 9,
-    "TCPConnectionState_LAST_ACK": 10, "TCPConnectionState_TIME_WAIT": 11, "HTTPSessionInfo_Role_Client": 0,
-    "HTTPSessionInfo_Role_Server": 1,
-    "DeviceStatus_Unavailable": 0, "DeviceStatus_Available": 1, "DeviceStatus_Reserved": 2,
-    "DeviceStatus_Starting": 3, "DeviceStatus_Running": 4, "LogLevel_Debug": 0, "LogLevel_Info": 1,
-    "LogLevel_Warning": 2, "LogLevel_Error": 3, "LogLevel_Critical": 4, "DeviceOsType_Android": 0,
-    "DeviceOsType_iOS": 1, "DeviceOsType_OSx": 2, "DeviceOsType_Linux": 3, "DeviceOsType_Windows": 4,
-    "DeviceOsType_Unknown": 5, "NetworkInterfaceType_Unknown": 0, "NetworkInterfaceType_Loopback": 1,
-    "NetworkInterfaceType_Ethernet": 2, "NetworkInterfaceType_WiFi": 3,
-    "IGMPVersion_IGMPv1": 1, "IGMPVersion_IGMPv2": 2, "IGMPVersion_IGMPv3": 3, "MulticastSourceFilter_Exclude": 0,
-    "MulticastSourceFilter_Include": 1, "MLDVersion_MLDv1": 1, "MLDVersion_MLDv2": 2,
+    "FrameSizeModifierGrowing_DEFAULT_STEP_SIZE": 1,
 }
 
 CVAR = {
@@ -452,6 +427,8 @@ def test_kept_out_lists_name_what_the_headers_declare():
                   if base not in BASES.get(name, ())) == []
     assert sorted(f"{name}.{method}" for method, names in ALSO_PUBLISHED.items() for name in names
                   if method not in CLASSES.get(name, ())) == []
+    declared_enumerations = {"::".join(part for part in (one.owner, one.name) if part) for one in _SURFACE.enumerations}
+    assert sorted(set(KEPT_OUT_ENUMERATIONS) - declared_enumerations) == []
 
 
 @pytest.mark.parametrize("name", sorted(CLASSES))
@@ -462,9 +439,32 @@ def test_only_values_can_be_constructed(bm, ext, name):
             getattr(bm, name)()
 
 
+def _constant_problems(constants, ext):
+    """What `ext` gets wrong of `constants` (name -> value): each name it lacks or
+    holds another value for."""
+    return [f"{name}: not published" if not hasattr(ext, name) else f"{name}: {getattr(ext, name)!r}, not {value!r}"
+            for name, value in sorted(constants.items()) if not hasattr(ext, name) or getattr(ext, name) != value]
+
+
+def _list_problems(object_lists, module):
+    """What `module` gets wrong of `object_lists` (name -> element class): a list
+    it lacks or does not give its element class (the API's vectors of that
+    class come back as the class's list)."""
+    return [f"{name}: not the list of {element}" for name, element in sorted(object_lists.items())
+            if getattr(getattr(module, element, None), "_object_list", None) is not getattr(module, name, object())]
+
+
+def _classes_without_list(listed, object_lists):
+    """The classes of `listed` (class -> a method passing it in vectors) that no
+    list of `object_lists` holds."""
+    made = set(object_lists.values())
+    return [f"{element} travels in lists ({where}) but no interface file makes its list"
+            for element, where in sorted(listed.items()) if element not in made]
+
+
 @pytest.mark.parametrize("name", sorted(CONSTANTS))
 def test_constant_value(bm, ext, name):
-    assert getattr(ext, name) == CONSTANTS[name]
+    assert _constant_problems({name: CONSTANTS[name]}, ext) == []
 
 
 def test_nested_and_top_level_constants_reach_scripts(bm):
@@ -496,8 +496,9 @@ def test_module_function(bm, ext, name):
 ENUMERATION_CONVERSIONS = {f"Convert{name}ToString" for name in burstmill._enumerations}
 
 # UserList is a class of the headers and the module's list of users alike.
-NOT_PUBLISHED = sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS) - ENUMERATION_CONVERSIONS) \
-    + INTERNAL_NAMES
+NOT_PUBLISHED = (sorted(set(UNPUBLISHED) - set(OBJECT_LISTS) - set(MODULE_FUNCTIONS) - ENUMERATION_CONVERSIONS)
+                 + INTERNAL_NAMES
+                 + sorted(_SURFACE.hidden_constants))
 
 
 @pytest.mark.parametrize("name", NOT_PUBLISHED)
@@ -508,6 +509,90 @@ def test_not_published(bm, ext, name):
 @pytest.mark.parametrize("name", sorted(OBJECT_LISTS) + [row[0] for row in VALUE_LISTS] + MAPS + OTHER_CONTAINERS)
 def test_container_type_is_published(bm, name):
     assert isinstance(getattr(bm, name), type)
+
+
+@pytest.mark.parametrize("name", sorted(OBJECT_LISTS))
+def test_object_list_is_the_list_of_its_element_class(bm, name):
+    assert _list_problems({name: OBJECT_LISTS[name]}, bm) == []
+
+
+def test_every_class_the_api_passes_in_vectors_has_a_named_list():
+    assert _classes_without_list(_SURFACE.listed, OBJECT_LISTS) == []
+
+
+# A family's header and interface file in miniature, for what the checks above
+# make of them.
+FAMILY_HEADER = """
+namespace API {
+enum class Colour : int { Red, Green = 5, Blue };
+
+class Widget : public AbstractObject {
+public:
+    enum class Shape { Round = -1, Square };
+    std::vector<Widget*> ChildrenGet();
+    void Adopt(const std::vector<Gadget*>& gadgets);
+
+private:
+    enum class Secret { Hidden };
+};
+
+class Gadget : public AbstractObject {
+public:
+    void Spin();
+};
+
+namespace Detail {
+enum class Step { First };
+}
+}
+"""
+FAMILY_INTERFACE = """
+%object_list(WidgetList, Widget)
+// %object_list(CommentedList, Widget)
+%object_list(GadgetList, Gadget)
+"""
+
+
+def _family_surface(folder, header, interface):
+    (folder / "Widget.h").write_text(header)
+    (folder / "widget.i").write_text(interface)
+    return _read_surface([folder / "Widget.h"], [folder / "widget.i"])
+
+
+def test_a_family_s_enumerations_and_lists_come_from_its_header_and_interface_file(tmp_path):
+    surface = _family_surface(tmp_path, FAMILY_HEADER, FAMILY_INTERFACE)
+    # Not the private enumeration, nor the one of namespace Detail.
+    assert surface.constants == {"Colour_Red": 0, "Colour_Green": 5, "Colour_Blue": 6, "Widget_Shape_Round": -1,
+                                 "Widget_Shape_Square": 0}
+    assert surface.object_lists == {"WidgetList": "Widget", "GadgetList": "Gadget"}
+    assert surface.listed == {"Widget": "Widget.ChildrenGet", "Gadget": "Widget.Adopt"}
+
+
+def _drop(name):
+    return lambda module: delattr(module, name)
+
+
+@pytest.mark.parametrize("header, interface, change, problems", [
+    (FAMILY_HEADER.replace("Blue", "Blue, Violet"), FAMILY_INTERFACE, None, ["Colour_Violet: not published"]),
+    (FAMILY_HEADER, FAMILY_INTERFACE, _drop("Widget_Shape_Square"), ["Widget_Shape_Square: not published"]),
+    (FAMILY_HEADER, FAMILY_INTERFACE, lambda module: setattr(module, "Colour_Green", 4), ["Colour_Green: 4, not 5"]),
+    (FAMILY_HEADER, FAMILY_INTERFACE, _drop("GadgetList"), ["GadgetList: not the list of Gadget"]),
+    (FAMILY_HEADER, FAMILY_INTERFACE.replace("%object_list(GadgetList, Gadget)", ""), None,
+     ["Gadget travels in lists (Widget.Adopt) but no interface file makes its list"]),
+], ids=["enumerator added to the header", "constant gone from the module", "value restated wrongly",
+        "list gone from the module", "no list for a class passed in vectors"])
+def test_what_the_module_misses_of_a_family_is_named(tmp_path, header, interface, change, problems):
+    # The module as it publishes the family before the change.
+    published = _family_surface(tmp_path, FAMILY_HEADER, FAMILY_INTERFACE)
+    module = SimpleNamespace(**published.constants)
+    for name, element in published.object_lists.items():
+        setattr(module, name, type(name, (list,), {}))
+        setattr(module, element, type(element, (), {"_object_list": getattr(module, name)}))
+    if change:
+        change(module)
+    surface = _family_surface(tmp_path, header, interface)
+    assert (_constant_problems(surface.constants, module) + _list_problems(surface.object_lists, module)
+            + _classes_without_list(surface.listed, surface.object_lists)) == problems
 
 
 @pytest.mark.parametrize("name", sorted(OBJECT_LISTS))

@@ -18,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Patience.h"
-#include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/ClientTestFixture.h"
 
 namespace Korbalux::Communication::CallerReadTest {
 struct Echo {
@@ -31,14 +30,7 @@ struct Echo {
 namespace Korbalux::RPC {
 namespace {
 
-using BurstmillTesting::kPatience;
-using BurstmillTesting::kPatienceSeconds;
-using Testing::Frame;
-using Testing::LogCapture;
-using Testing::PeerConnection;
-using Testing::ReplyPayload;
-using Testing::Request;
-using Testing::ScriptedPeer;
+using namespace Testing;
 using Echo = Communication::CallerReadTest::Echo;
 
 const std::string kEcho = GetTypeName(Identity<Echo>{});

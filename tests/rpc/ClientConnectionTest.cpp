@@ -16,8 +16,7 @@
 
 #include "rpc/Compression.h"
 #include "rpc/MessageClient.h"
-#include "tests/Patience.h"
-#include "tests/rpc/ClientTestPeer.h"
+#include "tests/rpc/ClientTestFixture.h"
 #include "tests/rpc/LargestAllocation.h"
 #include "tests/rpc/TranslatingMapper.h"
 
@@ -26,18 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using MessageProtocol::MessageClient;
-using Testing::Frame;
-using Testing::LogCapture;
-using Testing::PeerConnection;
-using Testing::ReplyPayload;
-using Testing::Request;
-using Testing::ScriptedPeer;
-
-using BurstmillTesting::kPatience;
-using BurstmillTesting::kPatienceSeconds;
-
-using Testing::Translated;
-using Testing::TranslateRpcErrors;
+using namespace Testing;
 
 std::string ArgumentOf(const Request& request)
 {

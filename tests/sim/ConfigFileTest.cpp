@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sim/ConfigRefusal.h"
+
 namespace sim {
 namespace {
 
@@ -88,13 +90,7 @@ TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        SimConfig config;
-        try {
-            ApplyConfigText(row.text, config);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), row.message);
-        }
+        EXPECT_EQ(sim::testing::ConfigRefusal(row.text), row.message);
     }
 }
 

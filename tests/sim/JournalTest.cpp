@@ -46,6 +46,21 @@ TEST(JournalTest, EverySecretOfTheTableIsMaskedAndNothingElse)
     }
 }
 
+TEST(JournalTest, EveryPayloadOfTheTableIsKeptAsItsLengthOnly)
+{
+    const std::string payload("user\0pass\r\n", 12);
+    for (const SecretArgument& entry : PayloadArguments()) {
+        SCOPED_TRACE(std::string(entry.command));
+        std::vector<RecursiveAttribute> children(entry.index + 2, Pack(std::string("plain")));
+        children[entry.index] = Pack(payload);
+        const std::vector<std::string> masked = Texts(MaskSecrets(entry.command, RecursiveAttribute(children)));
+
+        std::vector<std::string> expected(entry.index + 2, "plain");
+        expected[entry.index] = "(12 bytes)";
+        EXPECT_EQ(masked, expected);
+    }
+}
+
 TEST(JournalTest, ArgumentsOfOtherCommandsAreKeptAsSent)
 {
     const RecursiveAttribute arguments = Pack(std::make_tuple(RemoteId(3), std::string("s3cret")));
@@ -63,6 +78,22 @@ TEST(JournalTest, ASecretCommandWhoseArgumentsAreNotAListKeepsNothingOfThem)
 std::string Request(const std::string& command, const RecursiveAttribute& arguments)
 {
     return Korbalux::RPC::Serialize(RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(command), arguments}));
+}
+
+TEST(JournalTest, ARecordedPayloadReadsBackAsItsLength)
+{
+    Journal journal;
+    const RecursiveAttribute arguments = Pack(std::make_tuple(RemoteId(3), std::string("s3cret bytes")));
+    for (const char* command : {"TCP.Socket.Send", "Telnet.Client.Send"}) {
+        journal.record(1, Request(command, arguments));
+    }
+    const std::vector<JournalEntry> entries = journal.entries(0);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const JournalEntry& entry : entries) {
+        SCOPED_TRACE(entry.command);
+        EXPECT_EQ(entry.arguments.values<RecursiveAttribute>().at(1).values<std::string>(),
+                  std::vector<std::string>{"(12 bytes)"});
+    }
 }
 
 TEST(JournalTest, AJournalKeepsItsNewestEntries)

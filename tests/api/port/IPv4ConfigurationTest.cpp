@@ -31,8 +31,8 @@ constexpr const char* kMacRouter = "00:00:5e:00:53:c3";
 // One request as the server saw it: the command and its arguments after the id.
 struct Sent {
     std::string command;
-    std::vector<std::string> texts;
-    std::optional<std::int32_t> flag;
+    std::vector<std::string> texts{};
+    std::optional<std::int32_t> flag{};
 
     bool operator==(const Sent&) const = default;
 };

@@ -1,8 +1,8 @@
 // The tunnel's relayed connections against the in-process simulator: the
-// set-up failing at each of its four requests, a refused send, and a stop
-// while a receive waits, each as the server's journal and the local client
-// see it. The byte exchanges themselves run through the Python module
-// (tests/python/tcp).
+// set-up failing at each of its four requests, each way a connection ends (a
+// clean end, a reset, a refused send, a lost server connection, a stop) as
+// the local client sees it, and the server's journal. The byte exchanges
+// themselves run through the Python module (tests/python/tcp).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "api/tcp/TCPTunnel.h"
 #include "communication/commands/TCPSocket.h"
 #include "sim/tcp/TcpObjects.h"
+#include "sim/tcp/TcpServices.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/SimFixture.h"
 
@@ -72,12 +74,30 @@ protected:
     }
 
     // What the local client reads until the tunnel ends the connection.
-    static std::string ReadToEnd(tcp::socket& socket)
-    {
+    static std::string ReadToEnd(tcp::socket& socket) { return ReadToEndOf(socket).data; }
+
+    struct Ending {
         std::string data;
-        boost::system::error_code error;
-        boost::asio::read(socket, boost::asio::dynamic_buffer(data), error);
-        return data;
+        // eof for the end of the stream, connection_reset for a reset.
+        boost::system::error_code how;
+    };
+    static Ending ReadToEndOf(tcp::socket& socket)
+    {
+        Ending ending;
+        boost::asio::read(socket, boost::asio::dynamic_buffer(ending.data), ending.how);
+        return ending;
+    }
+
+    // The far end of every TCP socket of the server resets its connection.
+    void ResetRemoteSides()
+    {
+        sim.withState([](sim::SimState& state) {
+            for (sim::TcpSocketObject* socket : state.objects().all<sim::TcpSocketObject>()) {
+                if (socket->stream) {
+                    socket->stream->reset();
+                }
+            }
+        });
     }
 
     static std::string Echo(tcp::socket& socket, const std::string& bytes)
@@ -108,8 +128,13 @@ TEST_F(TCPTunnelTest, ASetUpThatFailsAtAnyStepClosesTheLocalConnectionAndTheTunn
         CapturedLog log;
         sim.addFault(sim::Fault::Throw(kSetUp[failing], {"ConfigError"}, "refused here"));
         tcp::socket refused = Connect();
-        boost::asio::write(refused, boost::asio::buffer(std::string("secret payload")));
-        EXPECT_EQ(ReadToEnd(refused), "");
+        // The reset may come first.
+        boost::system::error_code ignored;
+        boost::asio::write(refused, boost::asio::buffer(std::string("secret payload")), ignored);
+        // As a connection the remote side refuses: reset, not ended.
+        const Ending ending = ReadToEndOf(refused);
+        EXPECT_EQ(ending.data, "");
+        EXPECT_EQ(ending.how, boost::asio::error::connection_reset);
 
         std::vector<std::string> commands = SocketCommands();
         std::vector<std::string> expected(kSetUp.begin(), kSetUp.begin() + static_cast<long>(failing) + 1);
@@ -142,13 +167,75 @@ TEST_F(TCPTunnelTest, ASetUpThatFailsAtAnyStepClosesTheLocalConnectionAndTheTunn
     }
 }
 
-TEST_F(TCPTunnelTest, ASendTheServerRefusesEndsTheConnectionOnBothSides)
+TEST_F(TCPTunnelTest, ARelayedConnectionEndsAsItsRemoteSideDidAfterEveryByte)
+{
+    struct Row {
+        const char* name;
+        // Done after "abc" went there and back.
+        std::function<void(tcp::socket&)> end;
+        boost::system::error_code how;
+    };
+    const std::vector<Row> rows = {
+        {"the local side half-closes, the echo then ends cleanly",
+         [](tcp::socket& local) { local.shutdown(tcp::socket::shutdown_send); }, boost::asio::error::eof},
+        {"the remote side resets", [this](tcp::socket&) { ResetRemoteSides(); }, boost::asio::error::connection_reset},
+        {"the tunnel stops", [this](tcp::socket&) { tunnel->Stop(); }, boost::asio::error::connection_reset},
+    };
+    tunnel->Stop();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tunnel->Start();
+        tcp::socket local = Connect();
+        EXPECT_EQ(Echo(local, "abc"), "abc");
+        row.end(local);
+        const Ending ending = ReadToEndOf(local);
+        EXPECT_EQ(ending.data, "");
+        EXPECT_EQ(ending.how, row.how);
+        tunnel->Stop();
+        EXPECT_EQ(ServerCount<sim::TcpSocketObject>(), 0u);
+    }
+}
+
+TEST_F(TCPTunnelTest, ALostServerConnectionResetsTheLocalConnection)
+{
+    tcp::socket local = Connect();
+    EXPECT_EQ(Echo(local, "abc"), "abc");
+    // The send of "x" closes the server's connection.
+    sim.addFault(sim::Fault::Close("TCP.Socket.Send"));
+    boost::asio::write(local, boost::asio::buffer(std::string("x")));
+    const Ending ending = ReadToEndOf(local);
+    EXPECT_EQ(ending.data, "");
+    EXPECT_EQ(ending.how, boost::asio::error::connection_reset);
+}
+
+TEST_F(TCPTunnelTest, AnAnswerThatCameBeforeARefusedSendReachesTheLocalSideBeforeTheReset)
+{
+    tunnel->Stop();
+    tunnel->RemotePortSet(sim::kTelnetServicePort);
+    tunnel->Start();
+    tcp::socket local = Connect();
+    std::string greeting(sim::kTelnetGreeting.size(), '\0');
+    boost::asio::read(local, boost::asio::buffer(greeting));
+    EXPECT_EQ(greeting, sim::kTelnetGreeting);
+    // The telnet service answers "exit" and closes with "more" unread: it
+    // resets the connection, and the server refuses the send.
+    boost::asio::write(local, boost::asio::buffer(std::string("exit\nmore")));
+    const Ending ending = ReadToEndOf(local);
+    EXPECT_EQ(ending.data, "bye\r\n");
+    EXPECT_EQ(ending.how, boost::asio::error::connection_reset);
+    const std::vector<std::string> commands = SocketCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "TCP.Socket.Destroy"), 1);
+}
+
+TEST_F(TCPTunnelTest, ASendTheServerRefusesWhileTheRemoteSideStaysOpenStillEndsTheConnection)
 {
     tcp::socket local = Connect();
     EXPECT_EQ(Echo(local, "x"), "x");
-    sim.addFault(sim::Fault::Throw("TCP.Socket.Send", {"TCPConnectionResetByPeer"}, "gone"));
+    sim.addFault(sim::Fault::Throw("TCP.Socket.Send", {"TechnicalError"}, "refused"));
     boost::asio::write(local, boost::asio::buffer(std::string("lost?")));
-    EXPECT_EQ(ReadToEnd(local), "");
+    const Ending ending = ReadToEndOf(local);
+    EXPECT_EQ(ending.data, "");
+    EXPECT_EQ(ending.how, boost::asio::error::connection_reset);
     const std::vector<std::string> commands = SocketCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "TCP.Socket.Destroy"), 1);
     EXPECT_EQ(ServerCount<sim::TcpSocketObject>(), 0u);
@@ -161,8 +248,8 @@ TEST_F(TCPTunnelTest, StopWhileAReceiveWaitsDestroysEachSocketWithoutShuttingItD
     EXPECT_EQ(Echo(first, "1"), "1");
     EXPECT_EQ(Echo(second, "2"), "2");
     tunnel->Stop();
-    EXPECT_EQ(ReadToEnd(first), "");
-    EXPECT_EQ(ReadToEnd(second), "");
+    EXPECT_EQ(ReadToEndOf(first).how, boost::asio::error::connection_reset);
+    EXPECT_EQ(ReadToEndOf(second).how, boost::asio::error::connection_reset);
     const std::vector<std::string> commands = SocketCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "TCP.Socket.Destroy"), 2);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "TCP.Socket.Shutdown"), 0);

@@ -73,6 +73,43 @@ TEST_F(TelnetClientTest, TheConnectionStateIsTheServersNumberUnchanged)
     }
 }
 
+TEST_F(TelnetClientTest, ASendGoesInPiecesInOrderAndEveryByteComesBack)
+{
+    // The echo service of a second port.
+    BurstmillPort* echoing = Port("trunk-1-2");
+    echoing->Layer2EthIISet()->AddressSet("00:00:5e:00:53:b2");
+    echoing->Layer3IPv4Set()->IpSet("10.0.0.2/24");
+    client->RemoteAddressSet("10.0.0.2");
+    client->RemotePortSet(7);
+    client->Open();
+    struct Row {
+        std::size_t bytes;
+        std::vector<std::string> pieces;
+    };
+    const std::size_t piece = TelnetClient::kSendPieceBytes;
+    const std::string full = "(" + std::to_string(piece) + " bytes)";
+    for (const Row& row : {Row{0, {"(0 bytes)"}}, Row{piece, {full}}, Row{2 * piece + 7, {full, full, "(7 bytes)"}}}) {
+        SCOPED_TRACE(row.bytes);
+        std::string text(row.bytes, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            text[i] = static_cast<char>(i * 7);
+        }
+        sim.clearJournal();
+        client->Send(text);
+        std::vector<std::string> sent;
+        for (const sim::JournalEntry& entry : journal().requests("Telnet.Client.Send")) {
+            sent.push_back(
+                entry.arguments.values<Korbalux::RPC::RecursiveAttribute>().at(1).values<std::string>().at(0));
+        }
+        EXPECT_EQ(sent, row.pieces);
+        std::string echoed;
+        while (echoed.size() < text.size()) {
+            echoed += client->Receive();
+        }
+        EXPECT_EQ(echoed, text);
+    }
+}
+
 TEST_F(TelnetClientTest, CloseAndRemovalAreNotAwaited)
 {
     sim.addFault(sim::Fault::NoReply("Telnet.Client.Close"));

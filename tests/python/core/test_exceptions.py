@@ -202,10 +202,11 @@ def test_root_after_destroy_is_a_technical_error_with_the_library_s_text(bm):
     assert result.stdout.strip() == "TechnicalError Technical error: BM Instance already destroyed.", result.stderr
 
 
-# A script's bad input that no check of its family turns into an API error
-# itself, one row per family: the one translation of errors makes it the API
-# error of its kind, with the value in the text. (label, call on a World of
-# stale/stale_objects.py, the error's class, the value its text must name)
+# A script's bad input, at least one row per family, whether the library
+# refuses it itself or passes on the server's refusal: an API error of its kind
+# (so that `except BurstmillAPIException` catches it), with the value in the
+# text. (label, call on a World of stale/stale_objects.py, the error's class,
+# the value its text must name)
 BAD_INPUTS = [
     ("a value outside an enumeration's table", lambda world, bm: bm.ToNanoseconds(9), "ConfigError",
      "TimeUnit has no value 9"),
@@ -225,6 +226,96 @@ BAD_INPUTS = [
      lambda world, bm: world.mobile_stream.FrameAdd().PayloadSet("abc"), "ConfigError", "abc"),
     ("a Roamling payload that is not hexadecimal",
      lambda world, bm: world.mobile_stream.FrameAdd().PayloadSet("zz"), "ConfigError", "zz"),
+    # Connections, interfaces, ports and their layers.
+    ("a Hubstead port outside 1..65535", lambda world, bm: world.root.HubsteadAdd("127.0.0.1", 70000),
+     "ConfigError", "70000"),
+    ("a port on an interface the server lacks", lambda world, bm: world.server.PortCreate("trunk-9-9"),
+     "ConfigError", "trunk-9-9"),
+    ("a device the Hubstead does not know", lambda world, bm: world.hubstead.DeviceGet("sim-toaster-9"),
+     "ConfigError", "sim-toaster-9"),
+    ("a port's MDL beyond its interface's", lambda world, bm: world.port.MDLSet(99999999), "ConfigError",
+     "99999999"),
+    ("an IPv4 address that does not parse", lambda world, bm: world.port.Layer3IPv4Get().IpSet("10.0.0.300"),
+     "ConfigError", "10.0.0.300"),
+    ("an IPv4 destination off the subnet without a gateway",
+     lambda world, bm: world.port.Layer3IPv4Get().Resolve("192.0.2.77"), "ConfigError", "192.0.2.77"),
+    ("an IPv6 manual address that does not parse", lambda world, bm: world.ipv6.IpManualAdd("2001:db8::1::2"),
+     "ConfigError", "2001:db8::1::2"),
+    ("an IPv6 address to resolve that does not parse", lambda world, bm: world.ipv6.Resolve("fe80::zz"),
+     "ConfigError", "fe80::zz"),
+    ("a VLAN priority beyond three bits", lambda world, bm: world.tagged.Layer25VlanAdd().PrioritySet(9),
+     "ConfigError", "9"),
+    # Streams, frames and their modifiers.
+    ("a stream of a negative number of frames", lambda world, bm: world.stream.NumberOfFramesSet(-5),
+     "ConfigError", "-5"),
+    ("a frame below the least Ethernet frame", lambda world, bm: world.stream.FrameAdd().BytesSet("00" * 10),
+     "ConfigError", "10"),
+    ("a frame payload that is not hexadecimal", lambda world, bm: world.stream.FrameAdd().BytesSet("0g"),
+     "ConfigError", "0g"),
+    ("a frame size modifier below the least frame",
+     lambda world, bm: world.stream.FrameAdd().ModifierSizeGrowingSet().MinimumSet(12), "ConfigError", "12"),
+    ("a burst of a negative size",
+     lambda world, bm: world.port.TxStreamAdd().MultipleBurstModifierAdd().BurstSizeSet(-3), "ConfigError", "-3"),
+    # Receive analysers.
+    ("a trigger filter that does not compile",
+     lambda world, bm: world.port.RxTriggerBasicAdd().FilterSet("udp port ((("), "ConfigError", "udp port ((("),
+    ("a latency range whose minimum is above its maximum",
+     lambda world, bm: world.port.RxLatencyDistributionAdd().RangeSet(900, 100), "ConfigError", "900"),
+    ("a receive tag format no tag has",
+     lambda world, bm: world.port.RxLatencyBasicAdd().FrameTagGet().FormatSetFromString("TimeStamp-Hours"),
+     "ConfigError", "TimeStamp-Hours"),
+    # DHCP, PPPoE, ICMP.
+    ("a DHCPv4 retry count below 0",
+     lambda world, bm: world.port.Layer3IPv4Get().ProtocolDhcpGet().DiscoverMaxRetriesSet(-3), "ConfigError", "-3"),
+    ("a DHCPv6 retry count below 0", lambda world, bm: world.ipv6.ProtocolDhcpGet().SolicitMaxRetriesSet(-4),
+     "ConfigError", "-4"),
+    ("an IPCP address that does not parse", lambda world, bm: world.ppp.NcpIpcpAdd().IpAddressSet("10.1.2"),
+     "ConfigError", "10.1.2"),
+    ("an echo destination that does not parse",
+     lambda world, bm: world.port.Layer3IPv4Get().ProtocolIcmpGet().SessionAdd().RemoteAddressSet("1.2.3"),
+     "ConfigError", "1.2.3"),
+    ("an ICMPv6 hop limit beyond a byte",
+     lambda world, bm: world.ipv6.ProtocolIcmpGet().SessionAdd().HopLimitSet(300), "ConfigError", "300"),
+    # Multicast sources.
+    ("an IGMPv3 source that does not parse",
+     lambda world, bm: world.port.Layer3IPv4Get().ProtocolIgmpGet().SessionV3Add("239.1.1.3").MulticastListen(
+         bm.MulticastSourceFilter_Include, bm.StringList(["10.9.8"])), "ConfigError", "10.9.8"),
+    ("an MLDv2 source that does not parse",
+     lambda world, bm: world.ipv6.ProtocolMldGet().SessionV2Add("ff3e::9").MulticastListen(
+         bm.MulticastSourceFilter_Include, bm.StringList(["2001:db8::1::7"])), "ConfigError", "2001:db8::1::7"),
+    # Captures and packet dumps.
+    ("a pcap file in a folder that does not exist",
+     lambda world, bm: world.capture.ResultGet().PcapSave("/nonexistent-folder/capture.pcap"), "ConfigError",
+     "/nonexistent-folder/capture.pcap"),
+    ("a capture refresh limit below 1", lambda world, bm: world.port.RxCaptureBasicAdd().RefreshLimitSet(-6),
+     "ConfigError", "-6"),
+    ("a packet dump snapshot length below 1",
+     lambda world, bm: world.server.PacketDumpCreate("trunk-1-1").SnapshotLengthSet(-2), "ConfigError", "-2"),
+    # HTTP.
+    ("an HTTP remote address that does not parse",
+     lambda world, bm: world.port.ProtocolHttpClientAdd().RemoteAddressSet("1.2.3"), "ConfigError", "1.2.3"),
+    ("an HTTP request URI with a blank",
+     lambda world, bm: world.port.ProtocolHttpClientAdd().RequestUriSet("/a b"), "ConfigError", "/a b"),
+    ("an HTTP server port below 1", lambda world, bm: world.port.ProtocolHttpServerAdd().PortSet(-8),
+     "ConfigError", "-8"),
+    ("a multi-session client's local port range upside down",
+     lambda world, bm: world.port.ProtocolHttpMultiClientAdd().LocalPortRangeSet(4000, 3000), "ConfigError",
+     "4000"),
+    ("a multi-session server port below 1", lambda world, bm: world.port.ProtocolHttpMultiServerAdd().PortSet(-9),
+     "ConfigError", "-9"),
+    # Roamlings.
+    ("a Roamling HTTP client's remote address that does not parse",
+     lambda world, bm: world.phone.ProtocolHttpClientAdd().RemoteAddressSet("zz"), "ConfigError", "zz"),
+    ("a Roamling stream's destination that does not parse",
+     lambda world, bm: world.mobile_stream.DestinationAddressSet("10.0.0"), "ConfigError", "10.0.0"),
+    ("a Roamling log level outside its table", lambda world, bm: world.phone.LogLevelSet(9), "ConfigError", "9"),
+    ("a Roamling latency range whose minimum is above its maximum",
+     lambda world, bm: world.phone.RxLatencyDistributionAdd().RangeSet(800, 200), "ConfigError", "800"),
+    # Telnet.
+    ("a telnet remote address that does not parse",
+     lambda world, bm: world.port.ProtocolTelnetClientAdd().RemoteAddressSet("10.0.0"), "ConfigError", "10.0.0"),
+    ("a telnet remote port below 1", lambda world, bm: world.port.ProtocolTelnetClientAdd().RemotePortSet(-2),
+     "ConfigError", "-2"),
 ]
 
 

@@ -46,20 +46,12 @@ def signal_when_held(sim):
     )
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    ipv4 = port.Layer3IPv4Set()
-    ipv4.IpSet(address)
-    return ipv4
-
-
-def test_ctrl_c_ends_a_resolve_the_server_never_answers_and_the_connection_stays_usable(bm, sim):
+def test_ctrl_c_ends_a_resolve_the_server_never_answers_and_the_connection_stays_usable(bm, sim, add_host):
     # Python's own SIGINT handler, which raises KeyboardInterrupt.
     assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
     server = bm.BM().ServerAdd(sim.host, sim.port)
     try:
-        asker = add_host(server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+        _, asker = add_host(server, "00:00:5e:00:53:a1", "10.0.0.1/24")
         add_host(server, MAC_B, "10.0.0.2/24")
         add_host(server, MAC_C, "10.0.0.3/24")
         # Held until released; should the signal go unnoticed, the server answers

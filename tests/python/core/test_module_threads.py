@@ -31,13 +31,6 @@ PATIENCE = wireclient.PATIENCE_SECONDS
 OVERTAKE_SECONDS = 0.3
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    port.Layer3IPv4Set().IpSet(address)
-    return port
-
-
 def wait_until(condition, what):
     deadline = time.monotonic() + PATIENCE
     while not condition():
@@ -71,12 +64,12 @@ class Call(threading.Thread):
 class Segment:
     """A server with an asking host and two hosts it resolves."""
 
-    def __init__(self, bm, sim, macs):
+    def __init__(self, bm, sim, macs, add_host):
         self.sim = sim
         self.control = SimControl(sim.connect())
         self.server = bm.BM().ServerAdd(sim.host, sim.port)
         self.macs = macs
-        self.asker_port = add_host(self.server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+        self.asker_port, _ = add_host(self.server, "00:00:5e:00:53:a1", "10.0.0.1/24")
         self.asker = self.asker_port.Layer3IPv4Get()
         add_host(self.server, macs["10.0.0.2"], "10.0.0.2/24")
         add_host(self.server, macs["10.0.0.3"], "10.0.0.3/24")
@@ -89,12 +82,12 @@ class Segment:
 
 
 @pytest.fixture
-def segments(bm, start_sim):
+def segments(bm, start_sim, add_host):
     made = []
 
     def make(macs):
         sim = start_sim("--port", "0", "--test-control", "--clock", "manual")
-        made.append(Segment(bm, sim, macs))
+        made.append(Segment(bm, sim, macs, add_host))
         return made[-1]
 
     yield make
@@ -122,10 +115,10 @@ def test_a_ticking_thread_ticks_while_a_call_waits_for_its_reply(segments):
             ticks.append(tick_control.held_count())
 
     def release_after_ticks():
-        # Runs only while the waiting call lets the interpreter go.
-        wait_until(lambda: segment.control.held_count() == 1, "the reply to be held")
-        seen = len(ticks)
-        wait_until(lambda: len(ticks) >= seen + 5, "five ticks")
+        # Runs only while the waiting call lets the interpreter go. A tick
+        # counts once it has seen the reply held: one that asked just before
+        # the hold may append its 0 after the hold began.
+        wait_until(lambda: ticks.count(1) >= 5, "five ticks that saw the reply held")
         segment.control.release_held()
 
     ticker = threading.Thread(target=tick, daemon=True)

@@ -10,8 +10,7 @@ import socket
 import time
 
 import wireclient
-from flows_hubstead import check_nothing_left_under, settle
-from matrix import Flow, default_documented, quietly
+from matrix import Flow, default_documented
 
 MAC_A = "00:00:5e:00:53:a1"
 MAC_B = "00:00:5e:00:53:b2"
@@ -30,50 +29,21 @@ class RelayEnded(Exception):
     application (the tunnel logs the reason)."""
 
 
-# What a port lists of the objects these flows make, and how each goes.
-PORT_OBJECTS = (
-    ("ProtocolHttpMultiClientGet", "ProtocolHttpMultiClientRemove"),
-    ("ProtocolHttpMultiServerGet", "ProtocolHttpMultiServerRemove"),
-    ("ProtocolHttpClientGet", "ProtocolHttpClientRemove"),
-    ("ProtocolHttpServerGet", "ProtocolHttpServerRemove"),
-    ("TunnelTcpGet", "TunnelTcpRemove"),
-)
-
-
 class PortsFlow(Flow):
     """A flow on two ports a (10.0.0.1) and b (10.0.0.2) of one segment. The
-    teardown removes what the ports list of the flow's objects (remove_objects),
+    teardown removes what the ports list (matrix.remove_everything_listed),
     checks that nothing else the flow made stays on the ports, then destroys
-    the ports.
-
-    The ports' lists, not only the objects the script bound to names: Ctrl-C
-    for a request nobody waits for (a destroy) reaches the script a moment
-    after that request, possibly once a later creation has returned and before
-    its object was bound. The object is then the port's, listed and removed
-    with it like any other; a script still holding the port reaches it there."""
+    the ports."""
 
     def make_ports(self, ctx):
-        ctx.ports = []
+        ports = []
         for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, ADDRESS_B + "/24")):
             port = ctx.servers[0].PortCreate("trunk-1-2")
-            ctx.ports.append(port)
+            ports.append(port)
             port.Layer2EthIISet().AddressSet(mac)
             port.Layer3IPv4Set().IpSet(address)
-        ctx.port_objects = ctx.sims[0].ctl.objects()
-        return ctx.ports
-
-    def remove_objects(self, ctx):
-        for port in ctx.held("ports") or []:
-            for listed, remove in PORT_OBJECTS:
-                for each in quietly(ctx, getattr(port, listed)) or []:
-                    quietly(ctx, getattr(port, remove), each)
-
-    def teardown(self, ctx):
-        self.remove_objects(ctx)
-        check_nothing_left_under(ctx, ctx.held("port_objects"), ctx.servers[0])
-        for port in ctx.held("ports") or []:
-            quietly(ctx, ctx.servers[0].PortDestroy, port)
-        settle(ctx, ctx.servers[0])
+        ctx.parents_objects = ctx.sims[0].ctl.objects()
+        return ports
 
 
 class HttpClientRun(PortsFlow):
@@ -87,10 +57,10 @@ class HttpClientRun(PortsFlow):
     def run(self, ctx):
         a, b = self.make_ports(ctx)
         ctl = ctx.sims[0].ctl
-        ctx.http_server = server = b.ProtocolHttpServerAdd()
+        server = b.ProtocolHttpServerAdd()
         server.PortSet(HTTP_PORT)
         server.Start()
-        ctx.http_client = client = a.ProtocolHttpClientAdd()
+        client = a.ProtocolHttpClientAdd()
         client.RequestUriSet(f"http://{ADDRESS_B}:{HTTP_PORT}/download")
         client.RequestDurationSet(SECOND)
         client.RequestStart()
@@ -110,7 +80,6 @@ class HttpClientRun(PortsFlow):
         b.ProtocolHttpServerRemove(server)
 
 
-
 class HttpScheduledAndMultiSession(PortsFlow):
     """A client started by its page-request schedule after a wait, switched
     back to a direct start (its schedule removed); a multi-session flow
@@ -122,10 +91,10 @@ class HttpScheduledAndMultiSession(PortsFlow):
     def run(self, ctx):
         a, b = self.make_ports(ctx)
         bm, ctl = ctx.bm, ctx.sims[0].ctl
-        ctx.http_server = server = b.ProtocolHttpServerAdd()
+        server = b.ProtocolHttpServerAdd()
         server.PortSet(HTTP_PORT)
         server.Start()
-        ctx.http_client = client = a.ProtocolHttpClientAdd()
+        client = a.ProtocolHttpClientAdd()
         client.RemoteAddressSet(ADDRESS_B)
         client.RemotePortSet(HTTP_PORT)
         client.RequestSizeSet(100000)
@@ -137,9 +106,9 @@ class HttpScheduledAndMultiSession(PortsFlow):
         client.RequestStartTypeSet(bm.HTTPClient.RequestStartType_Direct)
         assert list(client.ScheduleGet()) == []
 
-        ctx.multi_server = multi_server = b.ProtocolHttpMultiServerAdd()
+        multi_server = b.ProtocolHttpMultiServerAdd()
         multi_server.Start()
-        ctx.multi_client = flow = a.ProtocolHttpMultiClientAdd()
+        flow = a.ProtocolHttpMultiClientAdd()
         flow.RemoteAddressSet(ADDRESS_B)
         flow.RemotePortSet(80)
         flow.MaximumConcurrentRequestsSet(2)
@@ -154,7 +123,6 @@ class HttpScheduledAndMultiSession(PortsFlow):
         b.ProtocolHttpMultiServerRemove(multi_server)
         a.ProtocolHttpClientRemove(client)
         b.ProtocolHttpServerRemove(server)
-
 
 
 def free_port():
@@ -201,7 +169,7 @@ class TunnelSession(PortsFlow):
 
     def run(self, ctx):
         a, _ = self.make_ports(ctx)
-        ctx.tunnel = tunnel = a.TunnelTcpAdd()
+        tunnel = a.TunnelTcpAdd()
         local_port = free_port()
         tunnel.LocalPortSet(local_port)
         tunnel.RemoteAddressSet(ADDRESS_B)
@@ -212,7 +180,6 @@ class TunnelSession(PortsFlow):
             raise RelayEnded(f"{len(echoed)} of {len(PAYLOAD)} bytes came back")
         tunnel.Stop()
         a.TunnelTcpRemove(tunnel)
-
 
     def documented(self, bm, kind):
         # The relay runs on the tunnel's thread: its failures end the local

@@ -7,56 +7,15 @@ failed.
 
 Objects the flows make below a parent they keep (a Roamling's streams, a
 port's HTTP objects) would go unnoticed once the teardown removes the parent,
-which takes them with it; so the teardown compares the object table with the
-one taken once the parents were made before it removes them
-(check_nothing_left_under)."""
+which takes them with it; so each flow keeps the object table taken once its
+parents were made, and the teardown checks against it what stays below them
+before it removes them (matrix.check_nothing_left_under)."""
 
-import wireclient
-from matrix import Flow, default_documented, quietly
+from matrix import Flow, default_documented
 
 SECOND = 1000000000
 PHONE = "sim-phone-1"
 PORT_ADDRESS = "192.0.2.10"
-
-
-def settle(ctx, connection):
-    """One request answered on `connection`: the simulator handles a
-    connection's requests in order, so the destroy requests sent before it
-    (which are not answered) have been carried out once it returns. False
-    once the connection is lost: nothing to wait for then."""
-    return quietly(ctx, connection.TimestampGet) is not None
-
-
-def _destroyed_ids(journal):
-    """The ids the journal's destroy requests name, as Sim.State.Objects prints them."""
-    ids = set()
-    for entry in journal:
-        if "Destroy" in entry.command.rsplit(".", 1)[-1] and len(entry.arguments) > 0:
-            node = entry.arguments[0]
-            ids.add(str(node.value) if node.kind == wireclient.INT64 else node.text)
-    return ids
-
-
-def check_nothing_left_under(ctx, expected, connection):
-    """Fails when the simulator holds objects beyond `expected` (its object
-    table taken once the flow's parents were made): what the flow made below
-    them and gave up. A teardown calls it after removing what the script holds
-    and before removing the parents, which would take such objects with them.
-
-    An object whose destroy request went out stays when the fault refused that
-    request (the library does not wait for destroy replies), and so do its
-    children; every other one must be gone. Skipped once the connection is
-    lost: the simulator ends what it owned."""
-    if expected is None or not settle(ctx, connection):
-        return
-    sim = ctx.sims[0]
-    after = sim.ctl.objects()
-    excused = _destroyed_ids(sim.ctl.journal())
-    for each in after:
-        if each.parent in excused:
-            excused.add(each.id)
-    extra = [entry for entry in after if entry not in expected and entry.id not in excused]
-    assert not extra, f"left over below the flow's parents: {extra}"
 
 
 class HubsteadConnection(Flow):
@@ -69,22 +28,17 @@ class HubsteadConnection(Flow):
 
     def run(self, ctx):
         sim = ctx.sims[0]
-        ctx.hubstead = ctx.bm.BM().HubsteadAdd(sim.host, sim.hubstead_port)
-        info = ctx.hubstead.ServiceInfoGet()
+        hubstead = ctx.bm.BM().HubsteadAdd(sim.host, sim.hubstead_port)
+        info = hubstead.ServiceInfoGet()
         info.TypeGet()
         info.VersionGet()
-        ctx.hubstead.TimestampGet()
-        assert ctx.hubstead.DeviceListLengthGet() == len(ctx.hubstead.DeviceListGet())
-        for roamling in ctx.hubstead.DeviceListGet():
+        hubstead.TimestampGet()
+        assert hubstead.DeviceListLengthGet() == len(hubstead.DeviceListGet())
+        for roamling in hubstead.DeviceListGet():
             list(roamling.DeviceInfoGet().NetworkInfoGet().InterfaceGet())
             roamling.LockOwnerGet()
-        list(ctx.hubstead.UsersGet())
-        ctx.bm.BM().HubsteadRemove(ctx.hubstead)
-
-    def teardown(self, ctx):
-        root = ctx.bm.BM()
-        if ctx.held("hubstead") is not None and ctx.hubstead in root.HubsteadGet():
-            root.HubsteadRemove(ctx.hubstead)
+        list(hubstead.UsersGet())
+        ctx.bm.BM().HubsteadRemove(hubstead)
 
     def documented(self, bm, kind):
         # Any failure while the connection is set up makes it unreachable.
@@ -101,25 +55,18 @@ class HubsteadDevices(Flow):
 
     def run(self, ctx):
         hubstead = ctx.hubsteads[0]
-        ctx.roamlings = list(hubstead.DeviceListGet())
-        assert hubstead.DeviceGet(PHONE) in ctx.roamlings
-        for roamling in ctx.roamlings:
+        roamlings = list(hubstead.DeviceListGet())
+        ctx.parents_objects = ctx.sims[0].ctl.objects()
+        assert hubstead.DeviceGet(PHONE) in roamlings
+        for roamling in roamlings:
             roamling.DeviceInfoGet().BatteryLevelGet()
         list(hubstead.UsersGet())
-        ctx.device = device = hubstead.DeviceGet(PHONE).DeviceInfoGet()
-        ctx.monitor = device.NetworkInfoMonitorAdd()
-        ctx.bm.BM().ResultsRefresh([ctx.monitor.ResultHistoryGet()])
-        device.NetworkInfoMonitorRemove(ctx.monitor)
-        while ctx.roamlings:
-            hubstead.DeviceDestroy(ctx.roamlings.pop())
-
-    def teardown(self, ctx):
-        hubstead = ctx.hubsteads[0]
-        if ctx.held("monitor") is not None:
-            quietly(ctx, ctx.device.NetworkInfoMonitorRemove, ctx.monitor)
-        for roamling in ctx.held("roamlings") or []:
-            quietly(ctx, hubstead.DeviceDestroy, roamling)
-        settle(ctx, hubstead)
+        device = hubstead.DeviceGet(PHONE).DeviceInfoGet()
+        monitor = device.NetworkInfoMonitorAdd()
+        ctx.bm.BM().ResultsRefresh([monitor.ResultHistoryGet()])
+        device.NetworkInfoMonitorRemove(monitor)
+        for roamling in roamlings:
+            hubstead.DeviceDestroy(roamling)
 
 
 class RoamlingRun(Flow):
@@ -133,22 +80,21 @@ class RoamlingRun(Flow):
 
     def run(self, ctx):
         hubstead, sim = ctx.hubsteads[0], ctx.sims[0]
-        ctx.phone = phone = hubstead.DeviceGet(PHONE)
-        ctx.phone_objects = sim.ctl.objects()
+        phone = hubstead.DeviceGet(PHONE)
+        ctx.parents_objects = sim.ctl.objects()
         phone.Lock(True)
-        ctx.locked = True
         assert phone.LockIsOwner()
         phone.HeartbeatIntervalSet(SECOND // 10)
         phone.ScenarioDurationSet(2 * SECOND)
-        ctx.stream = stream = phone.TxStreamAdd()
+        stream = phone.TxStreamAdd()
         stream.DestinationAddressSet(PORT_ADDRESS)
         stream.SourcePortSet(6000)
         stream.DestinationPortSet(7000)
         stream.NumberOfFramesSet(10)
         stream.FrameAdd().PayloadSet("de ad be ef")
-        ctx.trigger = trigger = phone.RxTriggerBasicAdd()
+        trigger = phone.RxTriggerBasicAdd()
         trigger.FilterUdpDestinationPortSet(9000)
-        ctx.distribution = distribution = phone.RxLatencyDistributionAdd()
+        distribution = phone.RxLatencyDistributionAdd()
         distribution.RangeSet(0, 10000000)
         phone.Prepare()
         start = phone.Start()
@@ -160,27 +106,9 @@ class RoamlingRun(Flow):
         trigger.ResultGet().PacketCountGet()
         distribution.ResultGet()
         phone.Lock(False)
-        ctx.locked = False
         phone.TxStreamRemove(stream)
         phone.RxTriggerBasicRemove(trigger)
         phone.RxLatencyDistributionRemove(distribution)
-
-    def teardown(self, ctx):
-        hubstead = ctx.hubsteads[0]
-        phone = ctx.held("phone")
-        if phone is None:
-            # A Roamling that failed to be made sent its handle's destroy.
-            settle(ctx, hubstead)
-            return
-        for name, remove in (("stream", phone.TxStreamRemove), ("trigger", phone.RxTriggerBasicRemove),
-                             ("distribution", phone.RxLatencyDistributionRemove)):
-            if ctx.held(name) is not None:
-                quietly(ctx, remove, ctx.held(name))
-        if ctx.held("locked"):
-            quietly(ctx, phone.Lock, False)
-        check_nothing_left_under(ctx, ctx.held("phone_objects"), hubstead)
-        quietly(ctx, hubstead.DeviceDestroy, phone)
-        settle(ctx, hubstead)
 
 
 class RoamlingHttpRun(Flow):
@@ -194,16 +122,15 @@ class RoamlingHttpRun(Flow):
 
     def run(self, ctx):
         server, hubstead, sim = ctx.servers[0], ctx.hubsteads[0], ctx.sims[0]
-        ctx.port = port = server.PortCreate("nontrunk-1")
+        port = server.PortCreate("nontrunk-1")
         port.Layer2EthIISet()
         port.Layer3IPv4Set().IpSet(PORT_ADDRESS)
-        ctx.phone = phone = hubstead.DeviceGet(PHONE)
+        phone = hubstead.DeviceGet(PHONE)
         ctx.parents_objects = sim.ctl.objects()
-        ctx.http_server = http_server = port.ProtocolHttpServerAdd()
+        http_server = port.ProtocolHttpServerAdd()
         http_server.Start()
         phone.Lock(True)
-        ctx.locked = True
-        ctx.client = client = phone.ProtocolHttpClientAdd()
+        client = phone.ProtocolHttpClientAdd()
         client.RemoteAddressSet(PORT_ADDRESS)
         client.RemotePortSet(80)
         client.RequestDurationSet(SECOND)
@@ -219,27 +146,8 @@ class RoamlingHttpRun(Flow):
         served = http_server.HttpSessionInfoGet(client.ServerClientIdGet())
         assert served.ResultGet().TxByteCountPayloadGet() == received > 0
         phone.Lock(False)
-        ctx.locked = False
         phone.ProtocolHttpClientRemove(client)
         port.ProtocolHttpServerRemove(http_server)
-
-    def teardown(self, ctx):
-        server, hubstead = ctx.servers[0], ctx.hubsteads[0]
-        phone, port = ctx.held("phone"), ctx.held("port")
-        if ctx.held("client") is not None:
-            quietly(ctx, phone.ProtocolHttpClientRemove, ctx.client)
-        if ctx.held("http_server") is not None:
-            quietly(ctx, port.ProtocolHttpServerRemove, ctx.http_server)
-        if ctx.held("locked"):
-            quietly(ctx, phone.Lock, False)
-        settle(ctx, server)
-        check_nothing_left_under(ctx, ctx.held("parents_objects"), hubstead)
-        if phone is not None:
-            quietly(ctx, hubstead.DeviceDestroy, phone)
-        if port is not None:
-            quietly(ctx, server.PortDestroy, port)
-        settle(ctx, hubstead)
-        settle(ctx, server)
 
 
 HUBSTEAD_FLOWS = [

@@ -23,12 +23,8 @@ def udp_frame(host, size=64):
 
 class TrafficFlow(Flow):
     """A flow whose objects hang off ports: each port is kept as soon as it
-    is made (`new_port`), and the teardown destroys every kept port through
-    its server, which takes what the port holds with it."""
-
-    def teardown(self, ctx):
-        for server, port in ctx.held("ports") or []:
-            quietly(ctx, server.PortDestroy, port)
+    is made (`new_port`); the teardown destroys every port its servers list,
+    which takes what the port holds with it."""
 
 
 def new_port(ctx, interface, mac=None, server=0):
@@ -73,15 +69,10 @@ class ServerConnection(Flow):
 
     def run(self, ctx):
         sim = ctx.sims[0]
-        ctx.server = ctx.bm.BM().ServerAdd(sim.host, sim.port)
-        ctx.server.ServiceInfoGet().VersionGet()
-        list(ctx.server.InterfaceNamesGet())
-        ctx.bm.BM().ServerRemove(ctx.server)
-
-    def teardown(self, ctx):
-        root = ctx.bm.BM()
-        if ctx.held("server") is not None and ctx.server in root.ServerGet():
-            root.ServerRemove(ctx.server)
+        server = ctx.bm.BM().ServerAdd(sim.host, sim.port)
+        server.ServiceInfoGet().VersionGet()
+        list(server.InterfaceNamesGet())
+        ctx.bm.BM().ServerRemove(server)
 
 
 class PortsWithLayer3(TrafficFlow):
@@ -256,6 +247,7 @@ class CaptureAndPacketDump(TrafficFlow):
         destroy_ports(ctx)
 
     def teardown(self, ctx):
+        # A server lists no packet dumps: the script removes the one it holds.
         if ctx.held("dump") is not None:
             quietly(ctx, ctx.servers[0].PacketDumpDestroy, ctx.dump)
         super().teardown(ctx)
@@ -294,8 +286,7 @@ class Teardown(TrafficFlow):
     def teardown(self, ctx):
         if ctx.held("dump") is not None:
             quietly(ctx, ctx.servers[0].PacketDumpDestroy, ctx.dump)
-        if ctx.servers[0] in ctx.bm.BM().ServerGet():
-            super().teardown(ctx)
+        super().teardown(ctx)
 
 
 TRAFFIC_FLOWS = [

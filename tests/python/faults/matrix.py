@@ -58,9 +58,14 @@ class Context:
     hubsteads     the same for Hubstead connections ("hubstead")
     step, kind    the request that fails and how
     folder        a folder of the run's own for files
+    objects_before  the object table of each simulator once the driver's
+                  connections were opened, before the flow made anything
 
     Flows keep the objects they make as attributes of their own; `held(name)`
-    reads one back, None when the run never got that far."""
+    reads one back, None when the run never got that far. A flow that sets
+    `parents_objects` (the table of the first simulator once the parents it
+    works below were made) has the teardown check that nothing else stays
+    below those parents (check_nothing_left_under)."""
 
     def __init__(self, bm, sims, kind, step, folder):
         self.bm = bm
@@ -70,6 +75,7 @@ class Context:
         self.step = step
         self.servers = []
         self.hubsteads = []
+        self.objects_before = None
 
     def held(self, name):
         return getattr(self, name, None)
@@ -78,9 +84,10 @@ class Context:
 class Flow:
     """One multi-step flow through the public Python API.
 
-    Subclasses set `name`, override `run(ctx)` (returns normally on success) and
-    `teardown(ctx)` (removes through the API what the script still holds,
-    tolerating objects that were never made), and may widen `documented(bm, kind)`.
+    Subclasses set `name`, override `run(ctx)` (returns normally on success),
+    and may widen `documented(bm, kind)`. The teardown removes through the API
+    what the script still holds (remove_everything_listed); a flow that holds
+    an object no parent lists removes it first and then calls it.
     """
 
     name = "flow"
@@ -100,7 +107,7 @@ class Flow:
         raise NotImplementedError
 
     def teardown(self, ctx):
-        pass
+        remove_everything_listed(ctx)
 
     def documented(self, bm, kind):
         """The exception classes a failure of this kind may raise."""
@@ -141,6 +148,133 @@ def quietly(ctx, call, *arguments):
         return call(*arguments)
     except (ReferenceError, ctx.bm.BurstmillServerUnreachable, ctx.bm.HubsteadUnreachable):
         return None
+
+
+def settle(ctx, connection):
+    """One request answered on `connection`: the simulator handles a
+    connection's requests in order, so the destroy requests sent before it
+    (which are not answered) have been carried out once it returns. False
+    once the connection is lost or removed: nothing to wait for then."""
+    return quietly(ctx, connection.TimestampGet) is not None
+
+
+# What each parent lists of the objects the flows make, as (list method,
+# remove method) pairs of the parent.
+CONNECTIONS = (("ServerGet", "ServerRemove"), ("HubsteadGet", "HubsteadRemove"))
+SERVER_OBJECTS = (("PortGet", "PortDestroy"),)
+PORT_OBJECTS = (
+    ("ProtocolHttpMultiClientGet", "ProtocolHttpMultiClientRemove"),
+    ("ProtocolHttpMultiServerGet", "ProtocolHttpMultiServerRemove"),
+    ("ProtocolHttpClientGet", "ProtocolHttpClientRemove"),
+    ("ProtocolHttpServerGet", "ProtocolHttpServerRemove"),
+    ("TunnelTcpGet", "TunnelTcpRemove"),
+)
+# A Hubstead lists its Roamlings by asking the server, which also gives this
+# connection a handle for each device it held none of; the teardown removes
+# those with the rest.
+HUBSTEAD_OBJECTS = (("DeviceListGet", "DeviceDestroy"),)
+ROAMLING_OBJECTS = (
+    ("ProtocolHttpClientGet", "ProtocolHttpClientRemove"),
+    ("TxStreamGet", "TxStreamRemove"),
+    ("RxTriggerBasicGet", "RxTriggerBasicRemove"),
+    ("RxLatencyBasicGet", "RxLatencyBasicRemove"),
+    ("RxLatencyDistributionGet", "RxLatencyDistributionRemove"),
+)
+DEVICE_INFO_OBJECTS = (("NetworkInfoMonitorGet", "NetworkInfoMonitorRemove"),)
+
+
+def listed(ctx, parent, lists):
+    """What `parent` lists by the list methods of `lists`; nothing for a parent
+    that was never made, is gone or whose connection was lost."""
+    if parent is None:
+        return []
+    return [each for list_method, _ in lists for each in quietly(ctx, getattr(parent, list_method)) or []]
+
+
+def remove_listed(ctx, parent, lists):
+    """Removes every object `parent` lists, each through `parent`'s remove
+    method of its pair in `lists`."""
+    if parent is None:
+        return
+    for list_method, remove_method in lists:
+        for each in quietly(ctx, getattr(parent, list_method)) or []:
+            quietly(ctx, getattr(parent, remove_method), each)
+
+
+def remove_everything_listed(ctx):
+    """The teardown of every flow: removes what the parents list, not only
+    what the script bound to names.
+
+    Ctrl-C for a request nobody waits for (a destroy or an asynchronous
+    request whose reply the late or silent fault holds) reaches the script a
+    moment after that request, possibly once a later creation has returned
+    and before its object was bound to a name. The object is then its
+    parent's, listed and removed like any other: a script still holding the
+    parent reaches it there. So: the connections the flow opened itself;
+    then what the ports and Roamlings list (each Roamling unlocked); the
+    check that nothing else stays below the flow's parents; then the ports
+    and Roamlings themselves."""
+    root = ctx.bm.BM()
+    own = ctx.servers + ctx.hubsteads
+    for list_method, remove_method in CONNECTIONS:
+        for connection in quietly(ctx, getattr(root, list_method)) or []:
+            if connection not in own:
+                quietly(ctx, getattr(root, remove_method), connection)
+    for server in ctx.servers:
+        for port in listed(ctx, server, SERVER_OBJECTS):
+            remove_listed(ctx, port, PORT_OBJECTS)
+    for hubstead in ctx.hubsteads:
+        for roamling in listed(ctx, hubstead, HUBSTEAD_OBJECTS):
+            remove_listed(ctx, roamling, ROAMLING_OBJECTS)
+            remove_listed(ctx, quietly(ctx, roamling.DeviceInfoGet), DEVICE_INFO_OBJECTS)
+            if quietly(ctx, roamling.LockIsOwner):
+                quietly(ctx, roamling.Lock, False)
+    check_nothing_left_under(ctx)
+    for server in ctx.servers:
+        remove_listed(ctx, server, SERVER_OBJECTS)
+    for hubstead in ctx.hubsteads:
+        remove_listed(ctx, hubstead, HUBSTEAD_OBJECTS)
+
+
+def _destroyed_ids(journal):
+    """The ids the journal's destroy requests name, as Sim.State.Objects prints them."""
+    return {_id_text(entry.arguments[0]) for entry in journal if _is_destroy(entry.command) and len(entry.arguments)}
+
+
+def check_nothing_left_under(ctx):
+    """Fails when an object the flow did not keep stays below the parents the
+    flow made (the objects of its `parents_objects` that were not there
+    before it started): what it made below them and gave up, which removing
+    the parents would take with them unseen. Called once what the script
+    holds below the parents is gone, before the parents go.
+
+    An object whose destroy request went out stays when the fault refused that
+    request (the library does not wait for destroy replies), and so do its
+    children; every other one must be gone. Skipped once a connection is lost:
+    the simulator ends what it owned."""
+    expected = ctx.held("parents_objects")
+    if expected is None or not all([settle(ctx, each) for each in ctx.servers + ctx.hubsteads]):
+        return
+    sim = ctx.sims[0]
+    parents = {each.id for each in expected if each not in ctx.objects_before[0]}
+    after = sim.ctl.objects()
+    parent_of = {each.id: each.parent for each in after}
+    excused = _destroyed_ids(sim.ctl.journal())
+
+    def below_parents(object_id):
+        seen = set()
+        while object_id in parent_of and object_id not in seen:
+            seen.add(object_id)
+            object_id = parent_of[object_id]
+            if object_id in excused:
+                return False
+            if object_id in parents:
+                return True
+        return False
+
+    extra = [each for each in after
+             if each not in expected and each.id not in excused and below_parents(each.id)]
+    assert not extra, f"left over below the flow's parents: {extra}"
 
 
 class Fixtures:
@@ -207,7 +341,7 @@ def _settle(ctx):
     sent: destroys go without waiting for their replies, and the table is read
     over another connection."""
     for connection in ctx.servers + ctx.hubsteads:
-        quietly(ctx, connection.TimestampGet)
+        settle(ctx, connection)
 
 
 def _settle_under_fault(ctx):
@@ -308,6 +442,7 @@ def run_once(flow, kind, fixtures, sims, target, step):
             if "hubstead" in flow.connects:
                 ctx.hubsteads.append(bm.BM().HubsteadAdd(each.host, each.hubstead_port))
         before = [each.ctl.objects() for each in sims]
+        ctx.objects_before = before
         flow.prepare(ctx)
         mark = len(sim.ctl.journal())
         fault_kind, parameters = fault_parameters(kind)

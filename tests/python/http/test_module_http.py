@@ -19,17 +19,10 @@ SEGMENT = 1460
 PACE_NS = (SEGMENT + 54 + 24) * 8
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    port.Layer3IPv4Set().IpSet(address)
-    return port
-
-
 @pytest.fixture
-def hosts(clocked_server):
+def hosts(clocked_server, add_host):
     """Ports a (10.0.0.1) and b (10.0.0.2) on one segment."""
-    return add_host(clocked_server, MAC_A, "10.0.0.1/24"), add_host(clocked_server, MAC_B, "10.0.0.2/24")
+    return add_host(clocked_server, MAC_A, "10.0.0.1/24")[0], add_host(clocked_server, MAC_B, "10.0.0.2/24")[0]
 
 
 def listening_server(port, tcp_port=8080):
@@ -443,13 +436,13 @@ def test_a_flow_stopped_or_refused_reports_it(bm, sim, clocked_server, hosts, mu
     assert flow.StatusGet() == bm.HTTPMultiClientStatus_Stopped and flow.FinishedGet()
 
 
-def test_schedule_groups_start_http_clients_on_two_servers(bm, sim, clocked_server, server, hosts):
+def test_schedule_groups_start_http_clients_on_two_servers(bm, sim, clocked_server, server, hosts, add_host):
     a, b = hosts
     listening_server(b)
     here = client_towards(a)
     here.RequestDurationSet(SECOND_NS)
-    there_a = add_host(server, MAC_A, "10.0.0.1/24")
-    there_b = add_host(server, MAC_B, "10.0.0.2/24")
+    there_a, _ = add_host(server, MAC_A, "10.0.0.1/24")
+    there_b, _ = add_host(server, MAC_B, "10.0.0.2/24")
     listening_server(there_b)
     there = client_towards(there_a)
     there.RequestDurationSet(3600 * SECOND_NS)

@@ -12,19 +12,12 @@ SESSION_SIZE = 10 * 1460
 SESSIONS = 6
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    port.Layer3IPv4Set().IpSet(address)
-    return port
-
-
 @pytest.fixture
-def flow(bm, sim, clocked_server):
+def flow(bm, sim, clocked_server, add_host):
     """A flow of SESSIONS sessions of SESSION_SIZE bytes over a 1 ms link, sampled every 5 ms."""
     sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
-    a = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
-    b = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
     server = b.ProtocolHttpMultiServerAdd()
     server.SamplingIntervalDurationSet(5 * MS)
     server.Start()

@@ -15,18 +15,11 @@ PACE_NS = (SEGMENT + 54 + 24) * 8
 SEGMENTS = 50
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    port.Layer3IPv4Set().IpSet(address)
-    return port
-
-
 @pytest.fixture
-def download(bm, sim, clocked_server):
+def download(bm, sim, clocked_server, add_host):
     """A finished download of SEGMENTS full segments over a 1 ms link, with capture on."""
-    a = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
-    b = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
     server = b.ProtocolHttpServerAdd()
     server.PortSet(8080)
     server.Start()

@@ -18,8 +18,7 @@ class Family:
     and the names of the family-worded methods."""
 
     name: str
-    layer3: str  # the port's method that sets the layer 3 up
-    add_address: str  # the layer 3's method that gives it an address
+    ipv6: bool  # whether its hosts have an IPv6 layer 3, not IPv4
     addresses: tuple  # a's and b's, with their prefix length
     protocol: str
     session: str
@@ -32,17 +31,10 @@ class Family:
     destination: str  # set and described in the settings test
     nobody: str
 
-    def add_host(self, server, mac, address):
-        port = server.PortCreate("trunk-1-2")
-        port.Layer2EthIISet().AddressSet(mac)
-        layer3 = getattr(port, self.layer3)()
-        getattr(layer3, self.add_address)(address)
-        return port, layer3
-
-    def add_hosts(self, server):
+    def add_hosts(self, add_host, server):
         """Hosts a and b on one segment; their layer 3 configurations."""
-        _, a = self.add_host(server, MAC_A, self.addresses[0])
-        _, b = self.add_host(server, MAC_B, self.addresses[1])
+        _, a = add_host(server, MAC_A, self.addresses[0], ipv6=self.ipv6)
+        _, b = add_host(server, MAC_B, self.addresses[1], ipv6=self.ipv6)
         return a, b
 
     def peer(self):
@@ -61,8 +53,7 @@ class Family:
 FAMILIES = [
     Family(
         name="icmpv4",
-        layer3="Layer3IPv4Set",
-        add_address="IpSet",
+        ipv6=False,
         addresses=("10.0.0.1/24", "10.0.0.2/24"),
         protocol="ICMPProtocol",
         session="ICMPEchoSession",
@@ -77,8 +68,7 @@ FAMILIES = [
     ),
     Family(
         name="icmpv6",
-        layer3="Layer3IPv6Set",
-        add_address="IpManualAdd",
+        ipv6=True,
         addresses=("2001:db8::1/64", "2001:db8::2/64"),
         protocol="ICMPv6Protocol",
         session="ICMPv6EchoSession",
@@ -105,8 +95,8 @@ def counters(session):
     return (info.RxEchoRequestsGet(), info.RxEchoRepliesGet(), info.TxEchoRequestsGet(), info.TxEchoRepliesGet())
 
 
-def test_echoes_between_two_ports_are_counted_at_both_ends(bm, sim, clocked_server, family):
-    a, b = family.add_hosts(clocked_server)
+def test_echoes_between_two_ports_are_counted_at_both_ends(bm, sim, clocked_server, family, add_host):
+    a, b = family.add_hosts(add_host, clocked_server)
     protocol = a.ProtocolIcmpGet()
     assert isinstance(protocol, getattr(bm, family.protocol)) and a.ProtocolIcmpGet() == protocol
     pinger = protocol.SessionAdd()
@@ -129,8 +119,8 @@ def test_echoes_between_two_ports_are_counted_at_both_ends(bm, sim, clocked_serv
     assert counters(pinger) == (0, 0, 1, 0)
 
 
-def test_an_address_nobody_holds_gets_no_reply(clocked_server, family):
-    a, _ = family.add_hosts(clocked_server)
+def test_an_address_nobody_holds_gets_no_reply(clocked_server, family, add_host):
+    a, _ = family.add_hosts(add_host, clocked_server)
     pinger = a.ProtocolIcmpGet().SessionAdd()
     pinger.RemoteAddressSet(family.nobody)
     pinger.EchoRequestSend()
@@ -138,8 +128,8 @@ def test_an_address_nobody_holds_gets_no_reply(clocked_server, family):
     assert counters(pinger) == (0, 0, 2, 0)
 
 
-def test_the_session_counters_are_a_result_a_batched_refresh_takes(bm, clocked_server, family):
-    a, _ = family.add_hosts(clocked_server)
+def test_the_session_counters_are_a_result_a_batched_refresh_takes(bm, clocked_server, family, add_host):
+    a, _ = family.add_hosts(add_host, clocked_server)
     pinger = a.ProtocolIcmpGet().SessionAdd()
     pinger.RemoteAddressSet(family.nobody)
     info = pinger.SessionInfoGet()
@@ -149,8 +139,8 @@ def test_the_session_counters_are_a_result_a_batched_refresh_takes(bm, clocked_s
     assert info.TxEchoRequestsGet() == 1
 
 
-def test_settings_descriptions_and_the_session_list(bm, server, family):
-    _, a = family.add_host(server, MAC_A, family.addresses[0])
+def test_settings_descriptions_and_the_session_list(bm, server, family, add_host):
+    _, a = add_host(server, MAC_A, family.addresses[0], ipv6=family.ipv6)
     protocol = a.ProtocolIcmpGet()
     first, second, third = protocol.SessionAdd(), protocol.SessionAdd(), protocol.SessionAdd()
     sessions = protocol.SessionGet()
@@ -183,8 +173,8 @@ def test_settings_descriptions_and_the_session_list(bm, server, family):
     assert getattr(first, family.protocol_getter)() == protocol and protocol.PortGet() is not None
 
 
-def test_kept_objects_raise_reference_error_once_their_port_is_destroyed(server, family):
-    port, a = family.add_host(server, MAC_A, family.addresses[0])
+def test_kept_objects_raise_reference_error_once_their_port_is_destroyed(server, family, add_host):
+    port, a = add_host(server, MAC_A, family.addresses[0], ipv6=family.ipv6)
     protocol = a.ProtocolIcmpGet()
     session = protocol.SessionAdd()
     info = session.SessionInfoGet()
@@ -197,8 +187,8 @@ def test_kept_objects_raise_reference_error_once_their_port_is_destroyed(server,
         info.TxEchoRequestsGet()
 
 
-def test_a_destroyed_session_raises_reference_error(server, family):
-    _, a = family.add_host(server, MAC_A, family.addresses[0])
+def test_a_destroyed_session_raises_reference_error(server, family, add_host):
+    _, a = add_host(server, MAC_A, family.addresses[0], ipv6=family.ipv6)
     protocol = a.ProtocolIcmpGet()
     session = protocol.SessionAdd()
     protocol.SessionDestroy(session)

@@ -22,8 +22,7 @@ class Family:
     addresses, versions and counters."""
 
     name: str
-    layer3: str
-    add_address: str
+    ipv6: bool  # whether its hosts have an IPv6 layer 3, not IPv4
     addresses: tuple  # the hosts', with their prefix length
     protocol_getter: str
     protocol: str
@@ -49,16 +48,10 @@ class Family:
     protocol_reports: tuple  # the protocol's reports received and sent
     multicast_mac: bytes  # the first bytes of a group's MAC address
 
-    def add_hosts(self, server, count):
+    def add_hosts(self, add_host, server, count):
         """Hosts on one segment, each with its layer 3 and an address."""
-        hosts = []
-        for index in range(count):
-            port = server.PortCreate(PORT_INTERFACES[index])
-            port.Layer2EthIISet().AddressSet(MACS[index])
-            layer3 = getattr(port, self.layer3)()
-            getattr(layer3, self.add_address)(self.addresses[index])
-            hosts.append((port, layer3))
-        return hosts
+        return [add_host(server, MACS[index], self.addresses[index], ipv6=self.ipv6, interface=PORT_INTERFACES[index])
+                for index in range(count)]
 
     def protocol_of(self, layer3):
         return getattr(layer3, self.protocol_getter)()
@@ -69,8 +62,7 @@ class Family:
 
 IGMP = Family(
     name="igmp",
-    layer3="Layer3IPv4Set",
-    add_address="IpSet",
+    ipv6=False,
     addresses=("10.0.0.1/24", "10.0.0.2/24", "10.0.0.3/24"),
     protocol_getter="ProtocolIgmpGet",
     protocol="IGMPProtocol",
@@ -97,8 +89,7 @@ IGMP = Family(
 
 MLD = Family(
     name="mld",
-    layer3="Layer3IPv6Set",
-    add_address="IpManualAdd",
+    ipv6=True,
     addresses=("2001:db8::1/64", "2001:db8::2/64", "2001:db8::3/64"),
     protocol_getter="ProtocolMldGet",
     protocol="MLDProtocol",
@@ -151,8 +142,8 @@ def versions_without_filters(family):
     return range(len(family.adders) - 1)
 
 
-def test_join_and_leave_send_a_report_and_the_version_s_leave(bm, sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_join_and_leave_send_a_report_and_the_version_s_leave(bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     assert isinstance(protocol, getattr(bm, family.protocol)) and family.protocol_of(layer3) == protocol
     for version in versions_without_filters(family):
@@ -175,8 +166,8 @@ def test_join_and_leave_send_a_report_and_the_version_s_leave(bm, sim, clocked_s
                                                                               len(family.adders) - 1)
 
 
-def test_listen_sends_a_report_each_time_and_keeps_the_accepted_filter(bm, sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_listen_sends_a_report_each_time_and_keeps_the_accepted_filter(bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     session = getattr(family.protocol_of(layer3), family.adders[-1])(family.group)
     assert (session.SourceFilterModeGet(), list(session.SourceListGet())) == (bm.MulticastSourceFilter_Include, [])
     assert "SourceList: (empty)" in session.DescriptionGet()
@@ -203,8 +194,8 @@ def test_listen_sends_a_report_each_time_and_keeps_the_accepted_filter(bm, sim, 
     assert refreshed(info).TxGet() == 2
 
 
-def test_a_query_is_answered_by_the_sessions_it_reaches_in_the_older_version(sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_a_query_is_answered_by_the_sessions_it_reaches_in_the_older_version(sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     oldest = getattr(protocol, family.adders[0])(family.group)
     newest = getattr(protocol, family.adders[-1])(family.other_group)
@@ -228,8 +219,8 @@ def test_a_query_is_answered_by_the_sessions_it_reaches_in_the_older_version(sim
     assert (getattr(totals, family.rx_queries)(), totals.RxGet()) == (3, 3)
 
 
-def test_reports_to_the_group_are_heard_by_its_members_on_the_link(sim, clocked_server, family):
-    (_, a), (_, b) = family.add_hosts(clocked_server, 2)
+def test_reports_to_the_group_are_heard_by_its_members_on_the_link(sim, clocked_server, family, add_host):
+    (_, a), (_, b) = family.add_hosts(add_host, clocked_server, 2)
     listener = getattr(family.protocol_of(b), family.adders[0])(family.group)
     getattr(listener, family.join)()
     joining = getattr(family.protocol_of(a), family.adders[0])(family.group)
@@ -263,8 +254,9 @@ def received(port):
     return snapshot.RxAllGet().PacketCountGet()
 
 
-def test_a_multicast_stream_reaches_the_ports_while_they_listen_to_its_group_and_source(sim, clocked_server, family):
-    (sender, _), (joined_port, joined), (filtered_port, filtered) = family.add_hosts(clocked_server, 3)
+def test_a_multicast_stream_reaches_the_ports_while_they_listen_to_its_group_and_source(
+        sim, clocked_server, family, add_host):
+    (sender, _), (joined_port, joined), (filtered_port, filtered) = family.add_hosts(add_host, clocked_server, 3)
     protocol = family.protocol_of(joined)
     member = getattr(protocol, family.adders[0])(family.group)
     getattr(member, family.join)()
@@ -286,8 +278,8 @@ def test_a_multicast_stream_reaches_the_ports_while_they_listen_to_its_group_and
     assert received(joined_port) == 5
 
 
-def test_counter_objects_are_made_once_and_destroyed_on_request(bm, sim, clocked_server, family):
-    (_, layer3), (_, other_layer3) = family.add_hosts(clocked_server, 2)
+def test_counter_objects_are_made_once_and_destroyed_on_request(bm, sim, clocked_server, family, add_host):
+    (_, layer3), (_, other_layer3) = family.add_hosts(add_host, clocked_server, 2)
     protocol = family.protocol_of(layer3)
     foreign = family.protocol_of(other_layer3).ProtocolInfoGet()
     with pytest.raises(bm.ConfigError) as caught:
@@ -317,8 +309,9 @@ def test_counter_objects_are_made_once_and_destroyed_on_request(bm, sim, clocked
     assert mine[-1] == f"{family.area}.ProtocolInfo.Destroy"
 
 
-def test_a_counter_object_whose_first_snapshot_fails_is_destroyed_on_the_server(bm, sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_a_counter_object_whose_first_snapshot_fails_is_destroyed_on_the_server(
+        bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     session = getattr(family.protocol_of(layer3), family.adders[0])(family.group)
     snapshot = f"{family.area}.SessionInfo.GetCumulativeSnapshot"
     sim.ctl.add_fault(snapshot, "exception", [String("ConfigError"), String("refused")])
@@ -330,8 +323,8 @@ def test_a_counter_object_whose_first_snapshot_fails_is_destroyed_on_the_server(
     assert commands == [create, snapshot, f"{family.area}.SessionInfo.Destroy", create, snapshot]
 
 
-def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server, family):
-    (port, layer3), = family.add_hosts(clocked_server, 1)
+def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server, family, add_host):
+    (port, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     with pytest.raises(bm.ConfigError):
         getattr(protocol, family.adders[0])("not a group")
@@ -377,8 +370,8 @@ BAD_ADDRESSES = {
 }
 
 
-def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(bm, sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     session = getattr(protocol, family.adders[-1])(family.group)
     sim.ctl.clear_journal()
@@ -426,8 +419,9 @@ def test_filter_texts_ignore_letter_case(bm):
         bm.MulticastFilterToString(2)
 
 
-def test_mld_schedules_belong_to_the_script_and_refuse_calls_once_their_session_is_gone(bm, sim, clocked_server):
-    (_, layer3), = MLD.add_hosts(clocked_server, 1)
+def test_mld_schedules_belong_to_the_script_and_refuse_calls_once_their_session_is_gone(
+        bm, sim, clocked_server, add_host):
+    (_, layer3), = MLD.add_hosts(add_host, clocked_server, 1)
     protocol = layer3.ProtocolMldGet()
     v1 = protocol.SessionV1Add(MLD.group)
     v2 = protocol.SessionV2Add(MLD.other_group)
@@ -454,8 +448,8 @@ def test_mld_schedules_belong_to_the_script_and_refuse_calls_once_their_session_
     del stop
 
 
-def test_counter_objects_refresh_together_in_one_batch(bm, sim, clocked_server, family):
-    (_, layer3), = family.add_hosts(clocked_server, 1)
+def test_counter_objects_refresh_together_in_one_batch(bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     sessions = [getattr(protocol, family.adders[0])(group) for group in (family.group, family.other_group)]
     infos = [session.SessionInfoGet() for session in sessions]

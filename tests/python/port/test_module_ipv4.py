@@ -8,17 +8,9 @@ MAC_A = "00:00:5e:00:53:a1"
 MAC_B = "00:00:5e:00:53:b2"
 
 
-def add_host(server, mac, address):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    ipv4 = port.Layer3IPv4Set()
-    ipv4.IpSet(address)
-    return ipv4
-
-
 @pytest.fixture
-def hosts(server):
-    return add_host(server, MAC_A, "10.0.0.1/24"), add_host(server, MAC_B, "10.0.0.2/24")
+def hosts(server, add_host):
+    return add_host(server, MAC_A, "10.0.0.1/24")[1], add_host(server, MAC_B, "10.0.0.2/24")[1]
 
 
 def test_addresses_are_read_back_from_the_server(bm, hosts):

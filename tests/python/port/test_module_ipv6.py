@@ -9,15 +9,9 @@ MAC_B = "00:00:5e:00:53:b2"
 LINK_LOCAL_A = "fe80:0000:0000:0000:0200:5eff:fe00:53a1"
 
 
-def add_host(server, mac):
-    port = server.PortCreate("trunk-1-2")
-    port.Layer2EthIISet().AddressSet(mac)
-    return port.Layer3IPv6Set()
-
-
 @pytest.fixture
-def hosts(server):
-    return add_host(server, MAC_A), add_host(server, MAC_B)
+def hosts(server, add_host):
+    return add_host(server, MAC_A, ipv6=True)[1], add_host(server, MAC_B, ipv6=True)[1]
 
 
 def test_addresses_come_back_as_python_texts_in_full_form(bm, hosts):

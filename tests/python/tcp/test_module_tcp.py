@@ -1,19 +1,29 @@
 """The TCP tools of a port through the Python module: the port-mapping tunnel
 relaying local connections to a real local echo server behind a simulated
 address (the simulator's "tcp-endpoint" mapping) and to a simulated port's own
-echo service, its session limit, remotes that refuse, stopping it while
-connections are busy, removing its port while it runs; and the telnet client
-against a simulated port's telnet service."""
+echo service, its session limit, remotes that refuse or reset, a server that
+goes away, stopping it while connections are busy, removing its port while it
+runs, what it warns about; and the telnet client against a simulated port's
+telnet and echo services, long texts sent while another thread receives. What
+either relays reaches the simulator's journal as its length only."""
 
+import _thread
+import fcntl
+import logging
 import os
+import re
 import socket
 import socketserver
+import struct
+import termios
 import threading
 import time
+import warnings
 
 import pytest
 
 import wireclient
+from wireclient import Int64, List
 
 MAC_A = "00:00:5e:00:53:a1"
 MAC_B = "00:00:5e:00:53:b2"
@@ -22,6 +32,9 @@ MAPPED_ADDRESS = "198.51.100.7"
 MAPPED_PORT = 7
 # Mapped to a loopback port where nothing listens.
 DEAD_ADDRESS = "198.51.100.9"
+# Mapped to a local server that sends RESET_AFTER and resets the connection.
+RESETTING_ADDRESS = "198.51.100.8"
+RESET_AFTER = os.urandom(256 * 1024)
 
 
 class _Echo(socketserver.BaseRequestHandler):
@@ -37,6 +50,29 @@ class _Echo(socketserver.BaseRequestHandler):
 class _EchoServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+
+class _SendsThenResets(socketserver.BaseRequestHandler):
+    def handle(self):
+        self.request.recv(1)
+        self.request.sendall(RESET_AFTER)
+        # Everything sent has reached the simulator before the reset, which
+        # would drop what is still queued here.
+        while struct.unpack("i", fcntl.ioctl(self.request, termios.TIOCOUTQ, b"\0" * 4))[0] > 0:
+            time.sleep(0.001)
+        self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        # Closed here, before the server would shut the sending side down.
+        self.request.close()
+
+
+@pytest.fixture
+def resetting_server():
+    server = _EchoServer(("127.0.0.1", 0), _SendsThenResets)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server.server_address[1]
+    server.shutdown()
+    server.server_close()
 
 
 @pytest.fixture
@@ -56,22 +92,19 @@ def free_port():
 
 
 @pytest.fixture
-def network(bm, start_sim, echo_server, tmp_path):
+def network(bm, start_sim, echo_server, resetting_server, tmp_path, add_host):
     """A simulator mapping MAPPED_ADDRESS:7 to the local echo server (and
-    DEAD_ADDRESS:7 to a closed loopback port), its control connection, and a
-    connection to it with ports a (10.0.0.1) and b (10.0.0.2)."""
+    DEAD_ADDRESS:7 to a closed loopback port, RESETTING_ADDRESS:7 to one that
+    resets), its control connection, and a connection to it with ports a
+    (10.0.0.1) and b (10.0.0.2)."""
     config = tmp_path / "sim.conf"
     config.write_text(f"tcp-endpoint {MAPPED_ADDRESS} {MAPPED_PORT} 127.0.0.1 {echo_server}\n"
-                      f"tcp-endpoint {DEAD_ADDRESS} {MAPPED_PORT} 127.0.0.1 {free_port()}\n")
+                      f"tcp-endpoint {DEAD_ADDRESS} {MAPPED_PORT} 127.0.0.1 {free_port()}\n"
+                      f"tcp-endpoint {RESETTING_ADDRESS} {MAPPED_PORT} 127.0.0.1 {resetting_server}\n")
     sim = start_sim("--port", "0", "--test-control", "--config", str(config))
     sim.ctl = sim.control(sim.connect())
     connection = bm.BM().ServerAdd(sim.host, sim.port)
-    ports = []
-    for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, "10.0.0.2/24")):
-        port = connection.PortCreate("trunk-1-2")
-        port.Layer2EthIISet().AddressSet(mac)
-        port.Layer3IPv4Set().IpSet(address)
-        ports.append(port)
+    ports = [add_host(connection, mac, address)[0] for mac, address in ((MAC_A, "10.0.0.1/24"), (MAC_B, "10.0.0.2/24"))]
     connection.sim = sim
     connection.ports = ports
     yield connection
@@ -96,16 +129,27 @@ def connect(tunnel):
 
 
 def read_to_end(connection):
+    return read_until_ended(connection)[0]
+
+
+def read_until_ended(connection):
+    """What the connection brings until it ends, and how it ended: "eof" or "reset"."""
     chunks = []
     while True:
         try:
             chunk = connection.recv(1 << 16)
         except ConnectionResetError:
-            break
+            return b"".join(chunks), "reset"
         if not chunk:
-            break
+            return b"".join(chunks), "eof"
         chunks.append(chunk)
-    return b"".join(chunks)
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.01)
 
 
 def read_exactly(connection, count):
@@ -283,6 +327,136 @@ def test_tunnel_settings_and_their_refusals(bm, network):
     assert not commands(network.sim, "TCP.Socket.Create")
 
 
+def socket_ids(sim):
+    return [int(each.id) for each in sim.ctl.objects() if each.kind == "tcp-socket"]
+
+
+def reset_remote_sides(sim):
+    for socket_id in socket_ids(sim):
+        sim.ctl.client.call("Sim.Tcp.Reset", List(Int64(socket_id)))
+
+
+def test_a_remote_side_that_resets_mid_download_resets_the_local_connection_after_its_bytes(network):
+    tunnel = started_tunnel(network.ports[0], RESETTING_ADDRESS)
+    with connect(tunnel) as client:
+        client.sendall(b"?")
+        assert read_until_ended(client) == (RESET_AFTER, "reset")
+
+
+@pytest.mark.parametrize("end", ["remote resets", "server killed"])
+def test_a_broken_relay_never_looks_complete(network, end):
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    with connect(tunnel) as client:
+        client.sendall(b"abc")
+        assert read_exactly(client, 3) == b"abc"
+        if end == "remote resets":
+            reset_remote_sides(network.sim)
+        else:
+            network.sim.process.kill()
+            network.sim.process.wait()
+        assert read_until_ended(client) == (b"", "reset")
+
+
+def test_a_clean_remote_end_stays_the_end_of_the_stream(network):
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 23)
+    with connect(tunnel) as client:
+        client.sendall(b"exit\n")
+        assert read_until_ended(client) == (b"burstmill-sim telnet\r\n> bye\r\n", "eof")
+
+
+def test_an_answer_the_remote_side_gave_before_refusing_more_reaches_the_local_side_first(network):
+    # The telnet service closes after "exit" with the rest unread: the server
+    # refuses that send, and what it answered before comes first.
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 23)
+    lines = b"".join(b"line %d\n" % number for number in range(20000))
+    with connect(tunnel) as client:
+        sender = threading.Thread(target=lambda: send_ignoring_reset(client, lines + b"exit\n" + b"more\n" * 100000))
+        sender.start()
+        data = read_to_end(client)
+        sender.join()
+    expected = (b"burstmill-sim telnet\r\n> " + b"".join(b"line %d\r\n> " % number for number in range(20000)) +
+                b"bye\r\n")
+    # How it ends depends on where the relayed bytes split: a clean end of the
+    # service's stream may come before the refusal (tests/api/tcp checks the
+    # reset with one piece).
+    assert len(data) == len(expected)
+    assert data == expected
+
+
+def send_ignoring_reset(connection, data):
+    try:
+        connection.sendall(data)
+    except (ConnectionResetError, BrokenPipeError):
+        pass
+
+
+def test_a_listener_beyond_loopback_warns_the_script_at_the_line_of_start(bm, network):
+    tunnel = network.ports[0].TunnelTcpAdd()
+    tunnel.LocalAddressSet("0.0.0.0")
+    tunnel.LocalPortSet(free_port())
+    tunnel.RemoteAddressSet("10.0.0.2")
+    tunnel.RemotePortSet(7)
+    with pytest.warns(bm.BurstmillWarning, match="listening on 0.0.0.0 .* which other machines may reach") as seen:
+        tunnel.Start()
+    assert [each.filename for each in seen] == [__file__]
+    # On loopback: no warning at all.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        started_tunnel(network.ports[1], "10.0.0.1", 7)
+
+
+def test_what_the_tunnels_own_thread_logs_reaches_pythons_logging(network, caplog):
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 9)
+    with caplog.at_level(logging.WARNING, logger="burstmill"):
+        with connect(tunnel) as client:
+            assert read_until_ended(client) == (b"", "reset")
+        wait_for(lambda: refused(caplog.records), "nothing reached the logger")
+    [record] = refused(caplog.records)
+    assert (record.name, record.levelname) == ("burstmill", "WARNING")
+
+
+def refused(records):
+    return [each for each in records
+            if each.getMessage().startswith("TCP Tunnel: failed to create a connection to 10.0.0.2:9. Reason: ")]
+
+
+BAD_INPUTS = [
+    ("TunnelTcpAdd", "LocalAddressSet", "127.0.0.1\0x", r"127\.0\.0\.1\\x00x"),
+    ("TunnelTcpAdd", "LocalAddressSet", "fe80::1%nosuchif0", "fe80::1%nosuchif0"),
+    ("TunnelTcpAdd", "LocalAddressSet", "localhost", "localhost"),
+    ("TunnelTcpAdd", "RemoteAddressSet", "host.example", "host.example"),
+    ("TunnelTcpAdd", "RemoteAddressSet", "10.0.0.2\0x", r"10\.0\.0\.2\\x00x"),
+    ("TunnelTcpAdd", "RemotePortSet", 0, ": 0$"),
+    ("TunnelTcpAdd", "RemotePortSet", 65536, "65536"),
+    ("TunnelTcpAdd", "LocalPortSet", -1, "-1"),
+    ("TunnelTcpAdd", "SessionLimitSet", 0, ": 0$"),
+    ("ProtocolTelnetClientAdd", "RemoteAddressSet", "10.0.0.2\0x", r"10\.0\.0\.2\\x00x"),
+    ("ProtocolTelnetClientAdd", "RemoteAddressSet", "host.example", "host.example"),
+    ("ProtocolTelnetClientAdd", "RemotePortSet", 0, ": 0$"),
+    ("ProtocolTelnetClientAdd", "LocalPortSet", -5, "-5"),
+]
+
+
+@pytest.mark.parametrize("make, setter, value, named", BAD_INPUTS,
+                         ids=[f"{row[0]}.{row[1]}({row[2]!r})" for row in BAD_INPUTS])
+def test_a_bad_setting_of_the_tcp_tools_is_a_config_error_naming_it(bm, network, make, setter, value, named):
+    tool = getattr(network.ports[0], make)()
+    network.sim.ctl.clear_journal()
+    before = tool.DescriptionGet()
+    with pytest.raises(bm.ConfigError, match=named):
+        getattr(tool, setter)(value)
+    assert tool.DescriptionGet() == before
+    # Refused before anything went to the server.
+    assert [entry.command for entry in network.sim.ctl.journal()
+            if not entry.command.endswith(("GetByteCounters", "GetRemoteAddress", "GetRemotePort", "GetLocalPort"))] == []
+
+
+def test_a_scoped_link_local_address_naming_an_interface_here_is_taken(network):
+    tunnel = network.ports[0].TunnelTcpAdd()
+    tunnel.LocalAddressSet("fe80::1%lo")
+    assert "LocalAddress: fe80::1%lo" in tunnel.DescriptionGet()
+
+
 # ---- Telnet -----------------------------------------------------------------------
 
 CLOSED, ESTABLISHED, CLOSE_WAIT = 1, 5, 9
@@ -348,3 +522,113 @@ def test_telnet_refusals(bm, network):
     network.ports[0].MDLGet()
     assert [entry.command for entry in network.sim.ctl.journal() if entry.command.startswith("Telnet.")] == [
         "Telnet.Client.Destroy"]
+
+
+def telnet_session(port, remote_port=23):
+    client = port.ProtocolTelnetClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(remote_port)
+    client.Open()
+    return client
+
+
+def telnet_sends(sim):
+    return len(commands(sim, "Telnet.Client.Send"))
+
+
+# More than the server keeps of what came back and was not received yet.
+FLOOD = 8 << 20
+
+
+def test_a_long_telnet_text_goes_through_while_another_thread_receives(network):
+    client = telnet_session(network.ports[0])
+    lines = 1000000
+    expected = b"burstmill-sim telnet\r\n> " + b"xx\r\n> " * lines
+    received = []
+    done = threading.Event()
+
+    def receive():
+        while not done.is_set():
+            received.append(client.Receive())
+            time.sleep(0.001)
+
+    receiver = threading.Thread(target=receive)
+    receiver.start()
+    try:
+        client.Send(b"xx\n" * lines)
+        wait_for(lambda: sum(map(len, received)) >= len(expected), "the echo did not all come back")
+    finally:
+        done.set()
+        receiver.join()
+    assert b"".join(received) == expected
+
+
+def test_a_telnet_send_the_server_has_no_room_for_ends_at_its_limit_naming_what_was_sent(bm, network):
+    client = telnet_session(network.ports[0], 7)
+    with pytest.raises(bm.ResponseTimeout, match=f"of {FLOOD} bytes sent") as raised:
+        client.Send(b"y" * FLOOD)
+    sent = int(re.search(rf"(\d+) of {FLOOD} bytes sent", str(raised.value)).group(1))
+    assert 0 < sent < FLOOD
+    # What was sent comes back, and the session goes on.
+    echoed = b""
+    while len(echoed) < sent:
+        echoed += client.Receive()
+    assert echoed == b"y" * sent
+    client.Send(b"z")
+    wait_for(lambda: client.Receive() == b"z", "the session did not go on")
+
+
+def test_ctrl_c_ends_a_telnet_send_waiting_for_room_and_the_session_goes_on(network):
+    client = telnet_session(network.ports[0], 7)
+
+    def press_ctrl_c_once_it_waits():
+        # 64 pieces fill what the server keeps: the last of them waits for room.
+        wait_for(lambda: telnet_sends(network.sim) >= 64, "the send did not fill the server")
+        _thread.interrupt_main()
+
+    presser = threading.Thread(target=press_ctrl_c_once_it_waits)
+    presser.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            client.Send(b"y" * FLOOD)
+    finally:
+        presser.join()
+    assert len(client.Receive()) > 0
+    assert client.ConnectionStateGet() == ESTABLISHED
+
+
+def test_removing_a_telnet_client_while_its_send_waits_ends_the_send(bm, network):
+    port = network.ports[0]
+    client = telnet_session(port, 7)
+
+    def remove_once_it_waits():
+        wait_for(lambda: telnet_sends(network.sim) >= 64, "the send did not fill the server")
+        port.ProtocolTelnetClientRemove(client)
+
+    remover = threading.Thread(target=remove_once_it_waits)
+    remover.start()
+    try:
+        with pytest.raises(bm.TCPConnectionAborted, match="removed during Send"):
+            client.Send(b"y" * FLOOD)
+    finally:
+        remover.join()
+    assert port.ProtocolTelnetClientGet() == []
+    with pytest.raises(ReferenceError):
+        client.Receive()
+
+
+def test_what_the_tunnel_and_telnet_carry_reaches_the_journal_as_its_length_only(network):
+    secret = b"user alice\r\npassword hunter2\r\n"
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    with connect(tunnel) as relayed:
+        relayed.sendall(secret)
+        assert read_exactly(relayed, len(secret)) == secret
+    client = telnet_session(network.ports[0])
+    client.Send(secret)
+    network.ports[0].MDLGet()
+    journal = network.sim.ctl.journal()
+    for command in ("TCP.Socket.Send", "Telnet.Client.Send"):
+        lengths = [re.fullmatch(r"\((\d+) bytes\)", entry.arguments[1].text) for entry in journal
+                   if entry.command == command]
+        assert all(lengths) and sum(int(each.group(1)) for each in lengths) == len(secret), command
+    assert b"hunter2" not in repr(journal).encode()

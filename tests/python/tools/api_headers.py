@@ -1,11 +1,12 @@
-"""The classes of the API headers, read by regular expressions over the house style.
+"""The classes and enumerations of the API headers, read by regular expressions
+over the house style.
 
 No C++ compiler: the headers keep one declaration per statement, comments
 start with `//`, and class bodies list their members under `public:`,
 `protected:` and `private:`. That is enough to tell, for each class in a
 namespace, its template parameters, its bases (with their access) and its
-public member functions. Function bodies, enumerations and initialisers are
-skipped as balanced braces.
+public member functions, and for each enumeration its enumerators and their
+values. Function bodies and initialisers are skipped as balanced braces.
 
 What is published is not decided here (see tests/python/test_surface.py);
 this module only answers what the headers declare, and how a class's public
@@ -22,6 +23,8 @@ _TOKENS = re.compile(r"[{};]|\b(?:public|protected|private)\s*:(?!:)")
 _NAMESPACE = re.compile(r"^(?:inline\s+)?namespace\b\s*([\w:]*)")
 _CLASS_HEAD = re.compile(
     r"^(class|struct)\s+(?:alignas\([^)]*\)\s*)?((?:\w+::)*\w+)\s*(<.*>)?\s*(final\b)?\s*(?::(.*))?$", re.S)
+_ENUM_HEAD = re.compile(r"^enum\s+(class\s+|struct\s+)?(\w+)?\s*(?::\s*[\w:\s]+)?$")
+_INTEGER = re.compile(r"^([-+]?)\s*(0[xX][0-9a-fA-F']+|0[bB][01']+|0[0-7']*|[1-9][0-9']*)[uUlL]*$")
 _NOT_A_FUNCTION = re.compile(r"^(?:using|friend|typedef|enum|static_assert|template|class|struct|union)\b")
 
 
@@ -36,6 +39,20 @@ class Parameter:
 class Signature:
     parameters: list  # [Parameter]
     static: bool
+    result: str = ""  # the return type as written ("std::vector<Stream*>"); "" for none
+
+
+@dataclass
+class HeaderEnum:
+    name: str  # "" for an unnamed enumeration
+    scoped: bool  # `enum class`
+    namespace: str  # "API", "API::Detail", ...
+    owner: str  # the name of the class it is declared in, "" at namespace level
+    access: str  # "public", "protected" or "private" in its class; "public" at namespace level
+    path: Path
+    # [(name, value)] in declaration order; value None where the header writes
+    # something other than a number or an earlier enumerator (and after that)
+    enumerators: list = field(default_factory=list)
 
 
 @dataclass
@@ -67,13 +84,15 @@ def _clean(text):
     return _PREPROCESSOR.sub("", text)
 
 
-def split_top_level(text, separator=","):
-    """Splits at `separator` outside (), <> and {} (`a<b, c>, d` gives two parts)."""
+def split_top_level(text, separator=",", angles=True):
+    """Splits at `separator` outside (), <> and {} (`a<b, c>, d` gives two parts);
+    outside (), {} and [] only without `angles` (for `1 << 3, b`)."""
+    opening, closing = ("(<{[", ")>}]") if angles else ("({[", ")}]")
     parts, depth, start = [], 0, 0
     for i, char in enumerate(text):
-        if char in "(<{[":
+        if char in opening:
             depth += 1
-        elif char in ")>}]":
+        elif char in closing:
             depth -= 1
         elif char == separator and depth == 0:
             parts.append(text[start:i].strip())
@@ -130,7 +149,9 @@ def _signature(statement, name):
     inside = statement[start:i - 1 if depth == 0 else i].strip()
     parameters = [] if inside in ("", "void") else [_parameter(part) for part in split_top_level(inside)]
     static = re.match(r"^(?:\[\[[^\]]*\]\]\s*)?(?:inline\s+|constexpr\s+)*static\b", statement) is not None
-    return Signature(parameters, static)
+    result = re.sub(r"^(?:\[\[[^\]]*\]\]\s*)?(?:(?:virtual|static|inline|constexpr|explicit)\s+)*", "",
+                    statement[:match.start()]).strip()
+    return Signature(parameters, static, result)
 
 
 def _method_name(statement, class_name):
@@ -157,9 +178,30 @@ def _method_name(statement, class_name):
     return None
 
 
+def _enumerators(body):
+    """[(name, value)] of an enumeration's body: "A = 2, B, C = A" gives A 2, B 3, C 2."""
+    enumerators, known, following = [], {}, 0
+    for part in split_top_level(body, angles=False):
+        name, _, value = part.partition("=")
+        name, value = name.strip(), " ".join(value.split())
+        if value:
+            number = _INTEGER.match(value)
+            if number:
+                digits = number.group(2).replace("'", "")
+                base = 16 if digits[:2] in ("0x", "0X") else 2 if digits[:2] in ("0b", "0B") else \
+                    8 if len(digits) > 1 and digits[0] == "0" else 10
+                following = int(digits[2:] if base in (2, 16) else digits, base) * (-1 if number.group(1) == "-" else 1)
+            else:
+                following = known.get(value)
+        enumerators.append((name, following))
+        known[name] = following
+        following = None if following is None else following + 1
+    return enumerators
+
+
 class _Scanner:
-    def __init__(self, text, path, classes, functions):
-        self.text, self.path, self.classes, self.functions = text, path, classes, functions
+    def __init__(self, text, path, classes, functions, enums):
+        self.text, self.path, self.classes, self.functions, self.enums = text, path, classes, functions, enums
         self.tokens = list(_TOKENS.finditer(text))
         self.index = 0
 
@@ -195,9 +237,18 @@ class _Scanner:
                 continue
             # An opening brace: a namespace, a class body, or a body/initialiser to skip.
             namespace_match = _NAMESPACE.match(head)
+            enum_match = _ENUM_HEAD.match(head)
             template_text, rest = _split_template_prefix(head)
             class_match = _CLASS_HEAD.match(rest)
-            if namespace_match and owner is None:
+            if enum_match:
+                body_start = match.end()
+                self.skip_block()
+                self.enums.append(HeaderEnum(
+                    name=enum_match.group(2) or "", scoped=enum_match.group(1) is not None, namespace=namespace,
+                    owner=owner.name if owner else "", access=access if owner else "public", path=self.path,
+                    enumerators=_enumerators(self.text[body_start:self.tokens[self.index - 1].start()])))
+                statement = ""
+            elif namespace_match and owner is None:
                 inner = namespace_match.group(1)
                 self.scope(f"{namespace}::{inner}".strip(":") if inner else namespace)
                 statement = ""
@@ -254,13 +305,20 @@ class _Scanner:
             owner.member_templates.append((access, name))
 
 
-def read_headers(paths):
-    """(classes, functions): every class and class template the headers declare,
-    in file order, and {namespace: set of free function names}."""
-    classes, functions = [], {}
+def read_declarations(paths):
+    """(classes, functions, enums): every class and class template the headers
+    declare, in file order, {namespace: set of free function names}, and every
+    enumeration (HeaderEnum), in file order."""
+    classes, functions, enums = [], {}, []
     for path in paths:
-        scanner = _Scanner(_clean(Path(path).read_text()), Path(path), classes, functions)
+        scanner = _Scanner(_clean(Path(path).read_text()), Path(path), classes, functions, enums)
         scanner.scope("")
+    return classes, functions, enums
+
+
+def read_headers(paths):
+    """(classes, functions) of read_declarations."""
+    classes, functions, _ = read_declarations(paths)
     return classes, functions
 
 

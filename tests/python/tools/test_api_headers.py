@@ -3,7 +3,10 @@ becoming: thin published classes over core templates chosen by traits."""
 
 import textwrap
 
-from api_headers import ClassIndex, read_headers
+import pytest
+
+from api_headers import ClassIndex, read_declarations, read_headers
+from api_interfaces import read_object_lists
 
 CORE = """
 #pragma once
@@ -173,3 +176,59 @@ def test_each_declaration_keeps_its_parameter_types_names_and_defaults(tmp_path)
     assert shapes("Ranges") == [(False, [("std::map<int, std::pair<long, long>>", "ranges", False),
                                          ("unsigned int", "", False), ("const char*", "text", True)])]
     assert shapes("Stop") == [(False, [])]
+
+
+ENUMERATIONS = """
+namespace API {
+enum class Version : std::uint8_t { V1 = 1, V2, V3 = 0x10, V4 };
+enum Flag { kNone, kAll = kNone, kNext, kShifted = 1 << 3, kAfter };
+class Status {
+public:
+    enum class State : int {
+        UNKNOWN = -1, // not told yet
+        IDLE,
+        BUSY = 1'000,
+    };
+    State StateGet() const;
+
+private:
+    enum class Step { First };
+};
+namespace Detail {
+enum class Order { A, B };
+}
+enum class Forward : int;
+}
+"""
+
+
+def test_enumerations_keep_their_scope_owner_access_and_values(tmp_path):
+    path = tmp_path / "Status.h"
+    path.write_text(ENUMERATIONS)
+    classes, _, enums = read_declarations([path])
+    assert [(one.namespace, one.owner, one.access, one.name, one.scoped, one.enumerators) for one in enums] == [
+        ("API", "", "public", "Version", True, [("V1", 1), ("V2", 2), ("V3", 16), ("V4", 17)]),
+        # A value the reader cannot work out is None, and so are those after it.
+        ("API", "", "public", "Flag", False, [("kNone", 0), ("kAll", 0), ("kNext", 1), ("kShifted", None),
+                                              ("kAfter", None)]),
+        ("API", "Status", "public", "State", True, [("UNKNOWN", -1), ("IDLE", 0), ("BUSY", 1000)]),
+        ("API", "Status", "private", "Step", True, [("First", 0)]),
+        ("API::Detail", "", "public", "Order", True, [("A", 0), ("B", 1)]),
+    ]
+    # The class around an enumeration is read on past it.
+    assert classes[0].public_methods() == ["StateGet"]
+    assert classes[0].signatures["StateGet"][0].result == "State"
+
+
+def test_object_lists_are_read_from_the_interface_files_outside_comments(tmp_path):
+    lists = tmp_path / "lists.i"
+    lists.write_text("%define %object_list(NAME, ELEMENT)\n%enddef\n"
+                     "%object_list(StreamList, Stream)\n// %object_list(OldList, Old)\n"
+                     "/* %object_list(OtherList, Other) */\n  %object_list( UserList , User )\n")
+    more = tmp_path / "more.i"
+    more.write_text("%object_list(FrameList, Frame)\n")
+    assert read_object_lists([lists, more]) == {"StreamList": "Stream", "UserList": "User", "FrameList": "Frame"}
+    twice = tmp_path / "twice.i"
+    twice.write_text("%object_list(StreamList, StreamMobile)\n")
+    with pytest.raises(ValueError, match="StreamList is made in .*lists.i and again in .*twice.i"):
+        read_object_lists([lists, twice])

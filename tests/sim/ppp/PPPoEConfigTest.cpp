@@ -1,6 +1,5 @@
 // The access concentrator's lines of the simulator's configuration file.
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 
 #include "sim/ConfigFile.h"
 #include "sim/ppp/PPPoESettings.h"
+#include "tests/sim/ConfigRefusal.h"
 
 namespace sim {
 namespace {
@@ -65,13 +65,7 @@ TEST(PPPoEConfigTest, ABadLineIsNamedAndNeverRepeatsASecret)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        SimConfig config;
-        try {
-            ApplyConfigText(row.text, config);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), row.message);
-        }
+        EXPECT_EQ(sim::testing::ConfigRefusal(row.text), row.message);
     }
 }
 

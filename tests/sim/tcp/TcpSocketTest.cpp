@@ -63,9 +63,8 @@ TEST_F(TcpSocketTest, AReceiveWaitsForBytesWhileOtherRequestsAreAnswered)
     Sync();
     EXPECT_FALSE(waiting.ready());
     client().send<SocketWire::Send>(socket, std::string("hi\r\nexit\n"));
-    // The waiting receive takes what the first line brought.
-    EXPECT_EQ(waiting.get(), "hi\r\n> ");
-    EXPECT_EQ(client().send<SocketWire::Receive>(socket), "bye\r\n");
+    // The waiting receive takes what the send's lines brought.
+    EXPECT_EQ(waiting.get(), "hi\r\n> bye\r\n");
     EXPECT_EQ(client().send<SocketWire::Receive>(socket), "");
 }
 

@@ -1,0 +1,57 @@
+// Other threads' calls while one call waits (rpc/CallerHandOff.h): a call that
+// waits for its server on behalf of another thread's work (a telnet Send
+// waiting for the room that a Receive on another thread makes) gives the
+// library lock (threads.i) up for that wait and takes it back afterwards,
+// interruptibly. Only a call whose wrapper allows it does, and only one made
+// from Python directly: a call made from within another (by a signal handler
+// or a warning filter that runs during it) keeps the lock, since the outer
+// call's objects must not change under it.
+
+%{
+#include "rpc/CallerHandOff.h"
+
+namespace bmpy {
+
+// Whether the running call may give the library lock up while it waits; set
+// by the wrappers of the calls that do (HandOffForThisCall).
+thread_local bool tHandOffAllowed = false;
+
+// For a wrapper's argument conversion, where the library lock is held and the
+// interpreter lock not yet released: allows the hand-off for this call when
+// no other call of this thread runs beneath it. Returns the previous setting,
+// for the wrapper to restore when it returns.
+inline bool HandOffForThisCall()
+{
+    const bool previous = tHandOffAllowed;
+    tHandOffAllowed = tReleasedState == nullptr;
+    return previous;
+}
+
+bool GiveLibraryUp() noexcept
+{
+    if (!tHandOffAllowed || !tHoldsLibrary) {
+        return false;
+    }
+    tHoldsLibrary = false;
+    gLibraryLock.unlock();
+    return true;
+}
+
+bool TakeLibraryBack() noexcept
+{
+    const auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
+    while (!gLibraryLock.try_lock_for(slice)) {
+        if (Korbalux::RPC::InterruptionRequested()) {
+            return false;
+        }
+    }
+    tHoldsLibrary = true;
+    return true;
+}
+
+} // namespace bmpy
+%}
+
+%init %{
+    Korbalux::RPC::SetCallerHandOff({&bmpy::GiveLibraryUp, &bmpy::TakeLibraryBack});
+%}

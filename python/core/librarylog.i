@@ -1,0 +1,194 @@
+// The library's own log (common/Logger.h) in Python. The library logs what a
+// script should know and no call raises: a tunnel that listens beyond
+// loopback, a relayed connection that could not be made. A script gets it
+//
+// - as a Python warning of class BurstmillWarning when it was logged during
+//   one of the script's calls, on that call's thread (WARNING and above): it
+//   points at the line of the call, Python's warning filters apply (an
+//   "error" filter makes the call raise it once it returns);
+// - as a record of Python's logging logger "burstmill" otherwise (logged by
+//   a thread of the library: a tunnel's, a download's, a connection's), handed
+//   over on the main thread as soon as it runs Python code. Without logging
+//   configured, Python prints warnings and errors to stderr.
+//
+// The library logs WARNING and above. Before the interpreter starts and once it
+// shuts down, nothing is handed over.
+
+%{
+#include <deque>
+#include <mutex>
+
+#include "common/Logger.h"
+
+namespace bmpy {
+
+namespace {
+
+PyObject* gBurstmillWarning = nullptr;
+
+// Records logged by the library's threads, until the main thread takes them;
+// a flood beyond the bound is dropped (and counted in the next record).
+constexpr std::size_t kPendingLogRecords = 1000;
+std::mutex gPendingLogMutex;
+std::deque<Korbalux::Logging::LogMessage> gPendingLog;
+std::size_t gDroppedLogRecords = 0;
+bool gDeliveryScheduled = false;
+
+int PythonLevel(Korbalux::Logging::LogLevel level)
+{
+    switch (level) {
+    case Korbalux::Logging::TRACE:
+        return 10;
+    case Korbalux::Logging::INFO:
+        return 20;
+    case Korbalux::Logging::WARNING:
+        return 30;
+    case Korbalux::Logging::ERROR:
+        return 40;
+    default:
+        return 50;
+    }
+}
+
+// The stack level of the script's frame that made the call: the frames of the
+// module's own Python code (its classes' methods) are skipped.
+int ScriptStackLevel()
+{
+    static PyObject* moduleFile = nullptr;
+    if (moduleFile == nullptr) {
+        PyObject* name = PyUnicode_FromString("burstmill");
+        PyObject* module = name ? PyImport_GetModule(name) : nullptr;
+        moduleFile = module ? PyObject_GetAttrString(module, "__file__") : nullptr;
+        Py_XDECREF(module);
+        Py_XDECREF(name);
+        PyErr_Clear();
+    }
+    int level = 1;
+    PyFrameObject* frame = PyEval_GetFrame();
+    Py_XINCREF(frame);
+    while (frame != nullptr && moduleFile != nullptr) {
+        PyCodeObject* code = PyFrame_GetCode(frame);
+        const bool inModule = PyUnicode_Compare(code->co_filename, moduleFile) == 0;
+        Py_DECREF(code);
+        if (!inModule) {
+            break;
+        }
+        ++level;
+        PyFrameObject* back = PyFrame_GetBack(frame);
+        Py_DECREF(frame);
+        frame = back;
+    }
+    Py_XDECREF(frame);
+    PyErr_Clear();
+    return level;
+}
+
+// Needs the interpreter lock. An error set before is kept; one the warning
+// raises (an "error" filter) stays set for the call to raise.
+void WarnInPython(const std::string& text)
+{
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    const int failed = PyErr_WarnEx(gBurstmillWarning, text.c_str(), ScriptStackLevel());
+    if (type != nullptr) {
+        if (failed) {
+            PyErr_Clear();
+        }
+        PyErr_Restore(type, value, traceback);
+    }
+}
+
+// Needs the interpreter lock; leaves the error state as it was.
+void LogInPython(const Korbalux::Logging::LogMessage& message)
+{
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* logging = PyImport_ImportModule("logging");
+    PyObject* logger = logging ? PyObject_CallMethod(logging, "getLogger", "s", "burstmill") : nullptr;
+    PyObject* done = logger ? PyObject_CallMethod(logger, "log", "iss", PythonLevel(message.first), "%s",
+                                                  message.second.c_str())
+                            : nullptr;
+    Py_XDECREF(done);
+    Py_XDECREF(logger);
+    Py_XDECREF(logging);
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+}
+
+int DeliverPendingLog(void*)
+{
+    std::deque<Korbalux::Logging::LogMessage> records;
+    std::size_t dropped = 0;
+    {
+        const std::lock_guard<std::mutex> lock(gPendingLogMutex);
+        records.swap(gPendingLog);
+        std::swap(dropped, gDroppedLogRecords);
+        gDeliveryScheduled = false;
+    }
+    if (dropped > 0) {
+        LogInPython({Korbalux::Logging::WARNING, std::to_string(dropped) + " records of the library's log were dropped"});
+    }
+    for (const Korbalux::Logging::LogMessage& record : records) {
+        LogInPython(record);
+    }
+    return 0;
+}
+
+// The library's log callback, on whichever thread logs.
+void ForwardLibraryLog(const Korbalux::Logging::LogMessage& message)
+{
+    if (!Py_IsInitialized() || _Py_IsFinalizing()) {
+        return;
+    }
+    const bool warning = message.first >= Korbalux::Logging::WARNING;
+    if (PyGILState_Check()) {
+        warning ? WarnInPython(message.second) : LogInPython(message);
+        return;
+    }
+    if (tReleasedState != nullptr) {
+        // During a call of this thread, which released the interpreter lock.
+        PyThreadState* state = tReleasedState;
+        RestoreInterpreter(state);
+        warning ? WarnInPython(message.second) : LogInPython(message);
+        tReleasedState = PyEval_SaveThread();
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(gPendingLogMutex);
+    if (gPendingLog.size() >= kPendingLogRecords) {
+        ++gDroppedLogRecords;
+        return;
+    }
+    gPendingLog.push_back(message);
+    if (!gDeliveryScheduled && Py_AddPendingCall(&DeliverPendingLog, nullptr) == 0) {
+        gDeliveryScheduled = true;
+    }
+}
+
+} // namespace
+
+// Makes BurstmillWarning and installs the log callback; false with a Python
+// error set on failure.
+bool ForwardLibraryLogToPython(PyObject* module)
+{
+    gBurstmillWarning = PyErr_NewExceptionWithDoc(
+        "burstmill.BurstmillWarning", "A warning the library logged during a call of the script.",
+        PyExc_UserWarning, nullptr);
+    if (gBurstmillWarning == nullptr || PyModule_AddObjectRef(module, "BurstmillWarning", gBurstmillWarning) != 0) {
+        return false;
+    }
+    Korbalux::Logging::Logger::Instance().setFlushFunction(&ForwardLibraryLog);
+    return true;
+}
+
+} // namespace bmpy
+%}
+
+%init %{
+    if (!bmpy::ForwardLibraryLogToPython(m)) {
+        return NULL;
+    }
+%}
+
+%pythoncode %{
+BurstmillWarning = _burstmill.BurstmillWarning
+%}
