@@ -13,6 +13,7 @@ namespace API {
 /// until a rate is asked for, so 0 bytes over 0 ns is a valid value.
 class DataRate {
 public:
+    /// `size` carried over `duration`, both kept as they are.
     DataRate(DataSize size, Duration duration) : mSize(size), mDuration(duration) {}
 
     /// Bytes per second. Over a span of exactly 0 s the byte count itself is
@@ -20,12 +21,16 @@ public:
     double ByteRateGet() const;
     /// Bits per second, with the same rule for a span of 0 s.
     double BitRateGet() const;
-    /// Decimal multiples of `BitRateGet()`.
+    /// `BitRateGet()` in kilobits per second (thousands of bits).
     double KbpsGet() const;
+    /// `BitRateGet()` in megabits per second (millions of bits).
     double MbpsGet() const;
+    /// `BitRateGet()` in gigabits per second (billions of bits).
     double GbpsGet() const;
 
+    /// The same as `BitRateGet()`: bits per second.
     double bitrate() const { return BitRateGet(); }
+    /// The same as `ByteRateGet()`: bytes per second.
     double byterate() const { return ByteRateGet(); }
 
     /// Bytes per second with a binary unit and two decimals ("1.00 KiB/s",

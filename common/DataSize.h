@@ -13,11 +13,17 @@ namespace API {
 /// because it is often a difference of two counters.
 class DataSize {
 public:
+    /// A size of `bytes` bytes.
     explicit DataSize(long long bytes) : mBytes(bytes) {}
 
+    /// The count of bytes, signed (a difference of two counters may be
+    /// negative).
     long long BytesGet() const { return mBytes; }
+    /// The size in kibibytes (units of 1024 bytes).
     double KibiBytesGet() const;
+    /// The size in mebibytes (units of 1048576 bytes).
     double MebiBytesGet() const;
+    /// The size in gibibytes (units of 1073741824 bytes).
     double GibiBytesGet() const;
 
     /// The count with a binary unit chosen by magnitude, two decimals

@@ -11,11 +11,16 @@ namespace API {
 /// build durations from differences of server time stamps.
 class Duration {
 public:
+    /// A span of `nanoseconds` nanoseconds.
     explicit Duration(long long nanoseconds) : mNanoseconds(nanoseconds) {}
 
+    /// The span in nanoseconds, as given.
     long long NanosecondsGet() const { return mNanoseconds; }
+    /// The span in microseconds (thousands of nanoseconds).
     double MicrosecondsGet() const;
+    /// The span in milliseconds (millions of nanoseconds).
     double MillisecondsGet() const;
+    /// The span in seconds.
     double SecondsGet() const;
 
     /// The span with a decimal unit chosen by magnitude, two decimals and no

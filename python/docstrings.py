@@ -2,39 +2,67 @@
 method does, its units and its errors.
 
 Usage: docstrings.py OUTPUT.i HEADER...
+       docstrings.py --signatures MODULE.py
 
-Each public method's docstring is its header comment: the `//` lines right
-above its declaration, or above the group of declarations it stands in (one
-comment over a getter and its setter). A method without one (or whose comment
-is its base's) gets the base class's comment, else a line read from its name
-(`InterFrameGapGet`: "Returns the inter frame gap."). A unit the comment does
-not state is added from the name (times in nanoseconds, sizes in bytes, rates
-in bits per second), and every method of an API object says what it raises.
-The result is a SWIG interface file of `%feature("docstring")` lines, one per
-class and method, inherited methods included (the interface files declare some
-on the class that publishes them rather than on the base that declares them).
+The first form writes a SWIG interface file of `%feature("docstring")` lines,
+one per class and method (inherited methods included: the interface files
+declare some on the class that publishes them rather than on the base that
+declares them) and one per constructor. The second rewrites the signature lines
+SWIG wrote into the module's shadow file in Python's terms (see
+python_signatures).
+
+A method's docstring is the `//` comment that speaks for its declaration (the
+block right above the run of declarations it stands in; see carried_over),
+else the comment of the same method in the nearest public base that has one,
+the library's error names turned into those scripts catch (python_errors).
+Then come the unit, where the comment states none and the name tells it
+(times in nanoseconds, sizes in bytes, rates in bits per second), and what it
+raises: every method of an API object raises ReferenceError once the object is
+gone, and a method that may send a request the server's errors and the lost
+connection's. A method sends nothing when its comment says so ("Sends nothing."
+or "...; no request.", a sentence or a clause of its own; "the getter sends
+nothing" for the getter of a shared comment), or when its class is a value.
+
+The headers are read by tests/python/tools/api_headers.py, the reader the
+surface tests use, so that both see the same classes, bases and declarations.
+A header where a comment would document a declaration it was not written for
+stops the build (see carried_over).
 """
 
 import re
 import sys
 from pathlib import Path
 
-_CLASS = re.compile(r"^\s*(?:template\s*<.*>\s*)?(class|struct)\s+(?:\w+\s+)?(\w+)\b([^;]*)$")
-_ACCESS = re.compile(r"^\s*(public|protected|private)\s*:\s*$")
-_METHOD = re.compile(r"(?:^|[\s*&>:])(~?[A-Za-z_]\w*)\s*\(")
-_NOT_METHOD = re.compile(r"^\s*(?:using|friend|typedef|enum|static_assert|return|#|class\b|struct\b)")
-_KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "decltype", "static_cast", "noexcept",
-             "alignas", "operator", "explicit", "override", "const", "template"}
-# Value types: plain values, never gone, never sent anywhere; and the registry
-# of live objects, which lives as long as the process and sends nothing.
-VALUE_CLASSES = {"DataSize", "Duration", "DataRate", "LeakChecker"}
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "python" / "tools"))
+from api_headers import ClassIndex, read_headers  # noqa: E402
 
-RAISES = ("Raises ReferenceError once the object is destroyed, the server's errors as API exceptions "
-          "(BurstmillAPIException), BurstmillServerUnreachable once the connection is lost.")
+# Value types: plain values, never gone, never sent anywhere (the errors
+# included: a script holds its own copy); and the registry of live objects,
+# which lives as long as the process and sends nothing.
+VALUE_CLASSES = {"DataSize", "Duration", "DataRate", "LeakChecker", "Exception"}
 
-# (words of a method's name, unit), first match wins; a name's words are matched
-# whole, so "Gap" does not match "SequenceNumberGap" counts (see _COUNTS).
-_COUNTS = re.compile(r"(Number|Count|Counts|Retries|Index|Id|ID|Format|Type|Status|Enabled|Unit)$")
+# What a method of an API object raises besides what its comment says. The
+# connection is the object's server's, or its Hubstead's for a Roamling's
+# objects (a Hubstead reports its loss as HubsteadUnreachable).
+GONE = "ReferenceError once the object is destroyed"
+SERVER_ERRORS = "the server's errors as API exceptions (BurstmillAPIException)"
+LOST = {"server": "BurstmillServerUnreachable once the connection is lost",
+        "hubstead": "HubsteadUnreachable once the connection is lost",
+        "either": "BurstmillServerUnreachable once the connection is lost "
+                  "(HubsteadUnreachable for a Roamling's objects)"}
+
+# A comment saying that the method sends nothing: "Sends nothing" or "no
+# request" as a sentence or a clause of its own ("...; no request.", "Sends
+# nothing."). Not a condition ("Adding while one is held throws and sends
+# nothing", "An empty list sends nothing") nor another subject's ("Sends
+# nothing when destroyed").
+_SENDS_NOTHING = re.compile(r"(?:^|[.;:]\s+)(?:[Ss]ends nothing|[Nn]o request)(?=\s*(?:[.;]|$))")
+# The same said of the getters alone, in a comment a setter shares.
+_GETTER_SENDS_NOTHING = re.compile(r"\b[Gg]etters? sends? nothing")
+_MENTIONS_RAISING = re.compile(r"\b(?:[Rr]aises?|[Tt]hrows?)\b")
+
+_COUNTS = re.compile(r"(Number|Count|Counts|Retries|Index|Id|ID|Format|Type|Status|Enabled|Unit|ListLength|"
+                     r"BufferLength|CumulativeLength|IntervalLength|MembersLength)$")
 _TIME_WORDS = re.compile(r"(Timestamp|TimeStamp|Time|Timeout|Gap|Wait|Interval|Duration|Latency|Jitter|Delay|"
                          r"Lifetime)(?![a-z])")
 _SIZE_WORDS = re.compile(r"(Size|size|Length|Bytes|MDL)(?![a-z])")
@@ -42,43 +70,155 @@ _SIZE_WORDS = re.compile(r"(Size|size|Length|Bytes|MDL)(?![a-z])")
 _TIME_ARGUMENT = re.compile(r"\b\w*Ns\b|\bnanoseconds\b")
 _SIZE_ARGUMENT = re.compile(r"\bbytes\b|\b\w+Bytes\b")
 _RATE_WORDS = re.compile(r"(BitRate|Speed|Rate)(?![a-z])")
+# A unit or a count the comment states: the name's unit is then not added.
 _STATED_UNIT = re.compile(r"nanosecond|microsecond|millisecond|\bseconds?\b|\bbytes?\b|bits? per second|"
-                          r"frames? per second|\bns\b|\bms\b|Mbit|kbit|\bbps\b", re.I)
-# The unit a comment states, as an argument name unit_line reads.
-_UNIT_WORDS = [(r"nanosecond", "nanoseconds"), (r"\bbytes\b", "bytes")]
+                          r"frames? per second|\bns\b|\bms\b|Mbit|kbit|\bbps\b|\bHz\b|per cent|percent|"
+                          r"\bnumber of\b|\bhow many\b|\bcount of\b", re.I)
 _NUMERIC = re.compile(r"\b(long|int|double|float|unsigned|int\d+_t|uint\d+_t|size_t)\b")
 
+# How the library's own error names reach scripts (python/core/exceptions.i):
+# a private class as its public base, a server's error class as the API class
+# of the same name, an enumeration value outside its table as ConfigError (an
+# API enumeration: the script's value) or TechnicalError (a wire enumeration:
+# the server's), other standard errors as ConfigError or TechnicalError.
+_EXCEPTION_TABLE = re.compile(r"BURSTMILL_(PRIVATE|PUBLIC)_EXCEPTION\((\w+),\s*(\w+)\)")
+_QUALIFIED_ERROR = re.compile(r"\b(?:API::)?(?:PrivateExceptions|Korbalux::Communication)::(\w+)\b(?!::)")
+_ENUM_ERROR = re.compile(r"\bInvalidEnumException(?:<((?:[^<>]|<[^<>]*>)*)>)?")
+_WIRE_ENUMERATION = re.compile(r"Korbalux|Communication|packet::|Wire|HTTP::")
+_STANDARD_ERRORS = {"std::out_of_range": "ConfigError", "std::invalid_argument": "ConfigError",
+                    "std::runtime_error": "TechnicalError", "std::logic_error": "TechnicalError",
+                    "std::bad_cast": "TechnicalError"}
 
-def _words(name):
+
+def words(name):
+    """The words of a name: `RxTimestampLastGet` gives Rx, Timestamp, Last, Get."""
     return re.findall(r"[A-Z]+(?=[A-Z][a-z]|\d|$)|[A-Z]?[a-z]+|\d+|[A-Z]+", name)
 
 
-def _readable(name):
-    words = _words(name)
-    return " ".join(word if word.isupper() and len(word) > 1 else word.lower() for word in words)
+def setting_of(name):
+    """The setting a getter, setter or switch stands for: `RequestPageSet`,
+    `RequestPageGet`, `IsL3AutoChecksumEnabled`, `L3AutoChecksumEnable` and
+    `SetL3AutoChecksum` give RequestPage, RequestPage, L3AutoChecksum (three
+    times); any other name is its own."""
+    stem = re.sub(r"^(?:Is|Set|Get)(?=[A-Z])", "", name)
+    stem = re.sub(r"(?:Get|Set|Enable|Enabled|Disable|IsEnabled)$", "", stem)
+    return stem or name
 
 
-def summary_from_name(name):
-    """One line saying what a method does, read from its name."""
-    for suffix, template in (("Get", "Returns the {}."), ("Set", "Sets the {}."),
-                             ("Add", "Creates a {} held by this object and returns it."),
-                             ("Create", "Creates a {} and returns it."),
-                             ("Remove", "Destroys the given {}."), ("Destroy", "Destroys the given {}."),
-                             ("Clear", "Clears the {}."), ("Async", "Sends the {} request without waiting; "
-                                                                   "the next blocking call collects its reply.")):
-        if name.endswith(suffix) and len(name) > len(suffix):
-            return template.format(_readable(name[:-len(suffix)]))
-    if name.startswith(("Is", "Has")) and len(name) > 3 and name[2 if name.startswith("Is") else 3].isupper():
-        return f"Whether {_readable(name)}."
-    if name == "Refresh":
-        return "Fetches the object's current values from the server."
-    text = _readable(name)
-    return text[:1].upper() + text[1:] + "."
+def _stem(word):
+    """A word without its inflection, for comparing: `received` and `receives` give `receiv`."""
+    word = word.lower()
+    for ending in ("ies", "ing", "ed", "es", "s", "e"):
+        if word.endswith(ending) and len(word) - len(ending) >= 3:
+            return word[:-len(ending)]
+    return word
 
 
-def unit_line(name, declaration):
-    """The unit of a method's numeric argument or result, from its name; None if none applies."""
-    if not _NUMERIC.search(declaration):
+# Words a name abbreviates, as comments write them out.
+_SPELLED_OUT = {"rx": ["receive", "received", "reception", "inbound"],
+                "tx": ["sent", "send", "transmit", "transmitted", "outbound"],
+                "min": ["minimum"], "max": ["maximum"], "avg": ["average"], "ns": ["nanoseconds"],
+                "minimum": ["smallest", "least", "lowest", "shortest"],
+                "maximum": ["largest", "greatest", "highest", "longest"],
+                "async": ["asynchronous", "without waiting"], "ttl": ["time to live"], "mdl": ["frame length"],
+                "id": ["identifier"], "addr": ["address"]}
+# Name words that tell nothing apart.
+_PLAIN_WORDS = {"get", "set", "is", "by", "of", "to", "for", "the", "a", "an", "and", "or", "add", "enable",
+                "enabled"}
+
+
+def _said(comment):
+    """The stems of a comment's words (camel-case names split), and its text in
+    lower case, for the forms of more than one word."""
+    tokens = [part for token in re.findall(r"[A-Za-z]+|\d+", comment) for part in (words(token) or [token])]
+    return {_stem(token) for token in tokens}, comment.lower()
+
+
+def _mentions(said, word):
+    stems, text = said
+    forms = [word] + _SPELLED_OUT.get(word.lower(), [])
+    return any(_stem(form) in stems if " " not in form else form in text for form in forms)
+
+
+# A verb whose subject is the call: opening a sentence or a clause, or after
+# "then" ("Sends the method's name", "...; then sends the start type").
+_ACTION = re.compile(r"(?:^|[.;:]\s+|\bthen\s+)(?P<verb>[Ss]ends(?! nothing)|[Mm]akes|[Cc]reates|[Dd]estroys)\b")
+
+
+def carried_over(name, declaration):
+    """Why the comment above the run `declaration` stands in is not meant for
+    `name`, or None when it is.
+
+    A `//` block speaks for the declarations right below it, with no blank
+    line, comment or access specifier between them (api_headers.Run). It
+    documents the first of them; a later one shares it only when it is
+      1. an overload of the first, or
+      2. another side of the same setting (`XSet`, `XGet`, `IsXEnabled`, ...;
+         see setting_of), and the block does not say what one call does
+         ("sends", "makes", "creates", "destroys": a getter does none of it), or
+      3. named in the block: each word of its name that the first one's name
+         lacks (Get, Set and the like aside) stands in the block, written out
+         where the name abbreviates it (Rx: received, Tx: sent, ...).
+    Otherwise the block was written for another declaration and would be
+    carried over: a getter that has no comment of its own under its setter's,
+    or a declaration added under a block written for its neighbour."""
+    run = declaration.run
+    if not run.comment or run.first == name:
+        return None
+    first = run.first
+    comment = " ".join(run.comment)
+    if setting_of(first) == setting_of(name):
+        action = _ACTION.search(comment)
+        if action:
+            return (f"the comment over {first} (line {run.first_line}) says what one call does "
+                    f"(\"{action.group('verb')}\")")
+        return None
+    theirs = {word.lower() for word in words(setting_of(first))}
+    own = [word for word in words(setting_of(name))
+           if word.lower() not in theirs and word.lower() not in _PLAIN_WORDS and len(word) > 1]
+    said = _said(comment)
+    missing = [word for word in dict.fromkeys(own) if not _mentions(said, word)]
+    if missing or not own:
+        return (f"the comment over {first} (line {run.first_line}) does not name what sets it apart "
+                f"({', '.join(missing) or 'its name is the same words'})")
+    return None
+
+
+def check(classes):
+    """One line per declaration that would take a comment not meant for it:
+    `path:line: Class::Method: why`."""
+    problems = []
+    for declared in classes:
+        for name, declarations in declared.declarations.items():
+            for declaration in declarations:
+                if declaration.access != "public":
+                    continue
+                why = carried_over(name, declaration)
+                if why:
+                    problems.append(f"{declared.path}:{declaration.line}: {declared.name}::{name}: {why}; "
+                                    "give it a comment of its own, or name it in the shared one")
+    return problems
+
+
+def _paragraphs(lines):
+    """A comment's lines as text: the lines of a paragraph joined, an empty
+    comment line between paragraphs; an indented line (a table's row) keeps
+    its own line and indentation."""
+    out = []
+    for line in lines:
+        if not line.strip():
+            out.append("\n\n")
+        elif line[:1].isspace() or (out and out[-1].startswith("\n  ")):
+            out.append("\n" + line.rstrip() if line[:1].isspace() else "\n" + line.strip())
+        else:
+            out.append((" " if out and not out[-1].endswith("\n") else "") + line.strip())
+    return re.sub(r"\n{3,}", "\n\n", "".join(out)).strip()
+
+
+def unit_line(name, declaration, comment):
+    """The unit of a method's numeric argument or result, from its name, where
+    the comment states none; None if none applies."""
+    if _STATED_UNIT.search(comment) or not _NUMERIC.search(declaration):
         return None
     stem = re.sub(r"(Get|Set)$", "", name)
     if _TIME_ARGUMENT.search(declaration):
@@ -100,225 +240,320 @@ def unit_line(name, declaration):
     return None
 
 
-def _strip_comment(line):
-    return re.sub(r"^\s*//+ ?", "", line.rstrip())
+def is_getter(name):
+    return name.endswith("Get") or re.match(r"^(?:Is|Has)[A-Z]", name) is not None or name.endswith("IsEnabled")
 
 
-def _is_comment(line):
-    return line.lstrip().startswith("//")
-
-
-def _stem(name):
-    return re.sub(r"(Get|Set)$", "", name)
-
-
-def _shares_comment(first, name, comment):
-    """Whether a comment over the declaration of `first` speaks for `name`
-    declared below it in one group: a getter and its setter, a run of getters
-    or of setters under a general comment ("From the cache, nanoseconds since
-    the epoch." over four getters), or a group of actions ("Start" and "Stop");
-    not a comment naming the first one's command ("Sends \"Stream.SetX\"")
-    over the next setting."""
-    if _stem(first) == _stem(name):
-        return True
-    if '"' in comment:
+def sends_request(name, comment):
+    """Whether a method may send a request, as far as its comment tells: not
+    when it says it sends nothing (a getter: also when it says the getter, or
+    getters, send nothing)."""
+    if _SENDS_NOTHING.search(comment):
         return False
-    if first[-3:] == name[-3:] and first[-3:] in ("Get", "Set"):
-        return True
-    return _stem(first) == first and _stem(name) == name
+    return not (is_getter(name) and _GETTER_SENDS_NOTHING.search(comment))
 
 
-def _comment_above(lines, index, name):
-    """The `//` block above line `index`, or above the group of declarations it
-    closes when that comment speaks for `name` too."""
-    j = index - 1
-    first = None
-    while j >= 0:
-        text = lines[j].strip()
-        if not text or _ACCESS.match(lines[j]) or text.endswith(("{", "}", "};")) or text.startswith("#"):
-            return []
-        if _is_comment(lines[j]):
-            break
-        declared = _METHOD.search(re.sub(r"//.*", "", lines[j]))
-        if declared:
-            first = declared.group(1)
-        j -= 1
-    block = []
-    while j >= 0 and _is_comment(lines[j]):
-        block.append(_strip_comment(lines[j]))
-        j -= 1
-    if first is not None and not _shares_comment(first, name, " ".join(block)):
-        return []
-    return list(reversed(block))
+def raises_line(comment, connection, sends, constructor=False):
+    """What a method of an API object raises besides what its comment says;
+    None when nothing (a constructor that sends nothing)."""
+    errors = ([] if constructor else [GONE]) + ([SERVER_ERRORS, LOST[connection]] if sends else [])
+    if not errors:
+        return None
+    text = errors[0] if len(errors) == 1 else ", ".join(errors[:-1]) + " and " + errors[-1]
+    return ("Also raises " if _MENTIONS_RAISING.search(comment) else "Raises ") + text + "."
 
 
-def _paragraphs(block):
-    text = "\n".join(block).strip()
-    return re.sub(r"(?<!\n)\n(?!\n)", " ", text)
+class ErrorClasses:
+    """The API's error classes, from the headers' exception tables
+    (PublicExceptions.h, PrivateExceptions.h): each one's base, and which are
+    private (scripts catch them as their nearest public base)."""
+
+    def __init__(self, headers=()):
+        self.bases, self.private = {}, set()
+        for header in headers:
+            for kind, name, base in _EXCEPTION_TABLE.findall(Path(header).read_text()):
+                if name == "Name":
+                    continue  # the macro's own definition
+                self.bases[name] = base
+                if kind == "PRIVATE":
+                    self.private.add(name)
+
+    def published(self, name):
+        while name in self.private:
+            name = self.bases[name]
+        return name
+
+    def name_public_classes(self, text):
+        """`text` with the class a script catches after each private class it
+        names, unless that class stands close by already ("InvalidConfig, nothing
+        sent" becomes "InvalidConfig (a ConfigError), nothing sent"; "ConfigError
+        (InvalidConfig)" stays)."""
+        if not self.private:
+            return text
+        names = re.compile(r"\b(" + "|".join(sorted(self.private, key=len, reverse=True)) + r")\b")
+
+        def annotated(match):
+            public = self.published(match.group(1))
+            nearby = text[max(0, match.start() - 30):match.end() + 30]
+            if public in nearby:
+                return match.group(0)
+            article = "an" if public[0] in "AEIOU" else "a"
+            return f"{match.group(0)} ({article} {public})"
+
+        return names.sub(annotated, text)
 
 
-class HeaderClass:
-    def __init__(self, name, bases):
-        self.name, self.bases = name, bases
-        self.methods = {}  # name -> [(comment text or "", declaration)]
+def python_errors(text, errors):
+    """`text` with the library's own error names as scripts catch them:
+    PrivateExceptions::InvalidConfig, Korbalux::Communication::InvalidConfig
+    and InvalidEnumException<LogLevel> are a ConfigError."""
+
+    def qualified(match):
+        name = match.group(1)
+        return errors.published(name) if name in errors.bases else match.group(0)
+
+    def enumeration(match):
+        return "TechnicalError" if match.group(1) and _WIRE_ENUMERATION.search(match.group(1)) else "ConfigError"
+
+    text = _QUALIFIED_ERROR.sub(qualified, text)
+    text = _ENUM_ERROR.sub(enumeration, text)
+    for name, shown in _STANDARD_ERRORS.items():
+        text = text.replace(name, shown)
+    # "InvalidConfig, a ConfigError naming the value" has become "ConfigError, a
+    # ConfigError ..."; and a script's errors are raised.
+    text = re.sub(r"\b(\w+Error), an? \1\b", r"\1", text)
+    text = re.sub(r"\b([Tt])hrow(s?)\b", lambda m: ("R" if m.group(1) == "T" else "r") + "aise" + m.group(2), text)
+    return errors.name_public_classes(text)
 
 
-def _bases(head):
-    """The names a class head derives from: each base's own name first, then the
-    names among its template arguments (`CountersFromMap<ResultLatency, Map>`
-    passes ResultLatency's methods on); names no header declares are ignored."""
-    if ":" not in head:
-        return []
-    found = []
-    for word in re.findall(r"\w+", head.split(":", 1)[1]):
-        if word not in ("public", "protected", "private", "virtual", "typename") and word not in found:
-            found.append(word)
-    return found
+def _return_type(declaration, name):
+    head = declaration.text.split(name + "(", 1)[0] if name + "(" in declaration.text else ""
+    return set(re.findall(r"\b[A-Z]\w*", head))
 
 
-def read_header(path, classes):
-    lines = Path(path).read_text().splitlines()
-    depth = 0
-    stack = []  # [HeaderClass, body depth, access]
-    pending_class = None
-    statement_open = False
-    for index, line in enumerate(lines):
-        code = re.sub(r"//.*", "", line)
-        code = re.sub(r'"(?:\\.|[^"\\])*"', '""', code)
-        if pending_class is not None:
-            pending_class[1] += " " + code
-        else:
-            match = _CLASS.match(code)
-            if match and "(" not in code and (not stack or depth == stack[-1][1]):
-                pending_class = [match.group(2), code]
-        if stack and pending_class is None and depth == stack[-1][1]:
-            access = _ACCESS.match(code)
-            if access:
-                stack[-1][2] = access.group(1)
-            elif code.strip() and not statement_open and stack[-1][2] == "public" and not _NOT_METHOD.match(code):
-                method = _METHOD.search(code)
-                name = method.group(1) if method else None
-                if name and not name.startswith("~") and name not in _KEYWORDS and name != stack[-1][0].name \
-                        and "operator" not in code and not re.fullmatch(r"[A-Z0-9_]+", name) \
-                        and "=" not in code[:method.start(1)]:
-                    entry = stack[-1][0].methods.setdefault(name, [])
-                    entry.append((_paragraphs(_comment_above(lines, index, name)), code.strip()))
-            if code.strip() and not code.lstrip().startswith("#"):
-                statement_open = not code.rstrip().endswith((";", "{", "}", ":")) or code.rstrip().endswith("::")
-        for char in code:
-            if char == "{":
-                depth += 1
-                if pending_class is not None:
-                    name, head = pending_class
-                    declared = HeaderClass(name, _bases(head.split("{", 1)[0]))
-                    classes.setdefault(name, declared)
-                    kind = "struct" if re.match(r"^\s*(?:template\s*<.*>\s*)?struct\b", head) else "class"
-                    stack.append([declared, depth, "public" if kind == "struct" else "private"])
-                    pending_class = None
-                    statement_open = False
-            elif char == "}":
-                if stack and depth == stack[-1][1]:
-                    stack.pop()
-                depth -= 1
-        if pending_class is not None and code.rstrip().endswith(";"):
-            pending_class = None  # a forward declaration
-
-
-def _compose(name, method, comments, declarations, value_class):
-    parts = [" ".join(comments[:2])] if comments else [summary_from_name(method)]
-    unit = None if _STATED_UNIT.search(parts[0]) else unit_line(method, declarations)
-    if unit:
-        parts.append(unit)
-    if not value_class:
-        parts.append(RAISES)
-    return "\n\n".join(parts)
-
-
-def method_docs(classes):
-    """{(class, method): docstring} for every class and the methods it declares
-    or inherits; {method: docstring} for methods of any class, the fallback for
-    a class that gets a method through a base the headers name only by alias
-    (`CounterGetters<Interface, Map>::type`)."""
-
-    def lineage(name, seen):
-        declared = classes.get(name)
-        if declared is None or name in seen:
-            return
-        seen.add(name)
-        yield declared
-        for base in declared.bases:
-            yield from lineage(base, seen)
-
-    implementers = {}
-    for declared in classes.values():
-        for base in declared.bases:
-            implementers.setdefault(base, []).append(declared)
-
-    docs = {}
-    for name in classes:
-        chain = list(lineage(name, set()))
-        methods = list(dict.fromkeys(method for declared in chain for method in declared.methods))
-        for method in methods:
-            entries = [entry for declared in chain for entry in declared.methods.get(method, [])]
-            comments = list(dict.fromkeys(comment for comment, _ in entries if comment))
-            if not comments:
-                # The chain reaches the interface declaring the method, but not its
-                # implementation, through a base the headers name only by alias
-                # (`CounterGetters<Interface, Map>::type`): that holds the comment.
-                helpers = [more for declared in chain if method in declared.methods
-                           for more in implementers.get(declared.name, []) if more not in chain]
-                comments = list(dict.fromkeys(comment for declared in helpers
-                                              for comment, _ in declared.methods.get(method, []) if comment))
-            # A getter's unit is its setter's (whose argument may name it), and the other way round.
-            twin = _stem(method) + ("Set" if method.endswith("Get") else "Get")
-            if twin != method:
-                entries = entries + [entry for declared in chain for entry in declared.methods.get(twin, [])]
-            declarations = " ".join(declaration for _, declaration in entries)
-            docs[(name, method)] = _compose(name, method, comments, declarations, name in VALUE_CLASSES)
-
-    fallback = {}
-    by_method = {}
-    for declared in classes.values():
-        if declared.name in VALUE_CLASSES:
+def _connections(index):
+    """{class: "server", "hubstead" or "either"}: the connection a class's objects
+    talk through, from its folder. A class outside api/hubstead talks through
+    either when a Hubstead's objects return it (their session information,
+    stream results), or when it is one of the result classes in api/results,
+    which a Roamling's analysers share with a port's through templates whose
+    return types the headers do not spell out."""
+    hubstead = {one.name for one in index.classes if one.path.parent.name == "hubstead"}
+    reached = {one.name for one in index.classes if one.path.parent.name == "results"}
+    todo = list(hubstead)
+    while todo:
+        declared = index.by_name.get(todo.pop())
+        if declared is None:
             continue
-        for method, entries in declared.methods.items():
-            by_method.setdefault(method, []).extend(entries)
-    for method, entries in by_method.items():
-        if not method[:1].isupper():
-            continue  # lower-case names are the standard containers' too
-        comments = list(dict.fromkeys(comment for comment, _ in entries if comment))
-        declarations = " ".join(declaration for _, declaration in entries)
-        # A comment is taken only where every class that comments the method
-        # agrees; else the unit they agree on, if any.
-        if len(comments) != 1:
-            units = {unit for comment in comments for word, unit in _UNIT_WORDS if re.search(word, comment, re.I)}
-            if len(units) == 1:
-                declarations += " " + units.pop()
-            comments = []
-        fallback[method] = _compose(None, method, comments, declarations, False)
-    return docs, fallback
+        for name, declarations in declared.declarations.items():
+            for declaration in declarations:
+                for returned in _return_type(declaration, name):
+                    if returned in index.by_name and returned not in reached and returned not in hubstead:
+                        reached.add(returned)
+                        todo.append(returned)
+    return {one.name: "hubstead" if one.name in hubstead else "either" if one.name in reached else "server"
+            for one in index.classes}
+
+
+def method_docs(classes, errors=None):
+    """{(class, method): docstring} for every class and the methods it declares
+    or inherits publicly; constructors under the class's own name."""
+    index = ClassIndex(classes)
+    connections = _connections(index)
+    errors = errors or ErrorClasses()
+    docs = {}
+    for declared in index.by_name.values():
+        if declared.specialisation is not None:
+            continue
+        chain = [declared] + list(index.walk(declared, lambda _: False))
+        names = list(dict.fromkeys(name for one in chain for access, name in one.methods if access == "public"))
+        if any(access == "public" for access, _ in declared.constructors):
+            names.append(declared.name)
+        for name in names:
+            owners = [declared] if name == declared.name else chain
+            entries = [(one, declaration) for one in owners for declaration in one.declarations.get(name, [])
+                       if declaration.access == "public"]
+            comments = list(dict.fromkeys(_paragraphs(declaration.run.comment) for _, declaration in entries
+                                          if declaration.run.comment))
+            # A getter's unit is its setter's (whose argument may name it), and the other way round.
+            twins = [declaration.text for one in chain for other, declarations in one.declarations.items()
+                     if other != name and setting_of(other) == setting_of(name) for declaration in declarations]
+            text = comments[0] if comments else ""
+            parts = [python_errors(text, errors)] if text else []
+            unit = unit_line(name, " ".join([declaration.text for _, declaration in entries] + twins), text)
+            if unit:
+                parts.append(unit)
+            if declared.name not in VALUE_CLASSES:
+                raises = raises_line(text, connections.get(declared.name, "server"), sends_request(name, text),
+                                     constructor=name == declared.name)
+                if raises:
+                    parts.append(raises)
+            docs[(declared.name, name)] = "\n\n".join(parts)
+    return docs
+
+
+_INTEGERS = {"int", "long", "long long", "short", "unsigned", "unsigned int", "unsigned long", "unsigned long long",
+             "unsigned short", "unsigned char", "char", "size_t", "std::size_t", "int8_t", "int16_t", "int32_t",
+             "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t"}
+_PLAIN_TYPES = {"bool": "bool", "double": "float", "float": "float", "std::string": "str", "char const *": "str",
+                "PyObject *": "object", "PySliceObject *": "slice", "void": None}
+_OBJECT_VECTOR = re.compile(r"^std::vector<\s*(?:API::)?(\w+)\s*\*\s*,\s*std::allocator<.*>\s*>$")
+_CONTAINER_MEMBER = re.compile(r"^std::(?:vector|map)<\s*(.*?)\s*(?:,.*)?>::(difference_type|size_type|value_type|"
+                               r"key_type|mapped_type)$")
+
+
+def python_type(cpp):
+    """The Python type a C++ type in SWIG's spelling reaches scripts as:
+    `std::string const &` is str, `long long` int, a vector of API object
+    pointers a list of them, an enumeration (`API::HTTPClient::RequestStartType`)
+    its class (HTTPClient_RequestStartType), a class its Python class."""
+    cpp = re.sub(r"\s+", " ", cpp).strip()
+    cpp = re.sub(r"^(?:const )?(.*?)(?: const)?(?: &| &&)?$", r"\1", cpp)
+    if cpp in _PLAIN_TYPES:
+        return _PLAIN_TYPES[cpp]
+    if cpp in _INTEGERS:
+        return "int"
+    vector = _OBJECT_VECTOR.match(cpp)
+    if vector:
+        return f"list of {vector.group(1)}"
+    member = _CONTAINER_MEMBER.match(cpp)
+    if member:
+        return "int" if member.group(2) in ("difference_type", "size_type") else python_type(member.group(1))
+    if cpp.startswith("API::"):
+        return cpp[len("API::"):].replace("::", "_")
+    pointer = re.match(r"^(\w+) \*$", cpp)
+    if pointer:
+        return pointer.group(1)
+    return cpp
+
+
+def _api_python_type(cpp):
+    shown = python_type(cpp)
+    return "bytes" if shown == "Buffer" else shown
+
+
+def _python_default(value, type_name):
+    value = value.strip()
+    if re.fullmatch(r"-?\d+(?:LL|L|ULL|UL|U)?", value, re.I):
+        return re.sub(r"[LU]+$", "", value, flags=re.I)
+    if value in ("true", "false"):
+        return value.capitalize()
+    if value in ("nullptr", "NULL"):
+        return "None"
+    if value in ("std::string()", '""'):
+        return "''"
+    if re.fullmatch(r"\w+", value) and type_name and re.fullmatch(r"\w+", type_name) and value[:1].isupper() \
+            and not value.startswith(type_name) and type_name not in ("int", "float", "str", "bool"):
+        return f"{type_name}_{value}"  # an enumeration's constant: `PlainText` is DescriptionFormat_PlainText
+    return value
+
+
+def _split_parameters(text):
+    parts, depth, start = [], 0, 0
+    for i, char in enumerate(text):
+        depth += {"<": 1, "(": 1, ">": -1, ")": -1}.get(char, 0)
+        if char == "," and depth == 0:
+            parts.append(text[start:i].strip())
+            start = i + 1
+    if text[start:].strip():
+        parts.append(text[start:].strip())
+    return parts
+
+
+# The module's byte containers: their own methods take and give their element
+# types, while the API's methods take any bytes-like object for one and give
+# bytes (python/capture/capture.i).
+_BYTE_CONTAINERS = {"Buffer", "BufferList"}
+
+
+def python_signature(line, owner=None):
+    """A signature line SWIG wrote (`ServerAdd(Burstmill self, std::string const
+    & host, int port=9002) -> BurstmillServer`) in Python's terms (`ServerAdd(self,
+    host: str, port: int = 9002) -> BurstmillServer`); None for another line.
+    `owner` is the class whose method it is."""
+    convert = python_type if owner in _BYTE_CONTAINERS else _api_python_type
+    match = re.match(r"^(\w+)\((.*)\)(?: -> (.+))?$", line.strip())
+    if not match:
+        return None
+    name, parameters, result = match.groups()
+    shown = []
+    for parameter in _split_parameters(parameters):
+        declared = re.match(r"^(.*?)\s*\b(\w+)(?:=(.*))?$", parameter, re.S)
+        if not declared or not declared.group(1):
+            return None
+        cpp, argument, default = declared.groups()
+        if argument == "self":
+            shown.append("self")
+            continue
+        type_name = convert(cpp)
+        text = f"{argument}: {type_name}"
+        if default is not None:
+            text += f" = {_python_default(default, type_name)}"
+        shown.append(text)
+    returned = convert(result) if result else None
+    if name == "__init__":
+        returned = None
+    return f"{name}({', '.join(shown)})" + (f" -> {returned}" if returned else "")
+
+
+def python_signatures(module_text):
+    """The shadow module with each docstring's signature lines in Python's terms:
+    a line of a method's docstring that calls the method by its name."""
+    lines = module_text.split("\n")
+    method = owner = None
+    for index, line in enumerate(lines):
+        declared = re.match(r"^class (\w+)\b", line)
+        if declared:
+            owner = declared.group(1)
+        defined = re.match(r"^\s*def (\w+)\(", line)
+        if defined:
+            method = defined.group(1)
+            continue
+        if method is None:
+            continue
+        indent, opening, body, closing = re.match(r'^(\s*)(r""")?(.*?)("""\s*)?$', line).groups()
+        if method == "__init__":
+            # SWIG names a constructor by its C++ class and result ("Exception()
+            # -> BurstmillAPIException"); scripts call it as the class.
+            body = re.sub(rf"^(?!__init__\()\w+\((.*)\) -> {owner}$",
+                          lambda m: f"__init__({owner} self" + (", " + m.group(1) if m.group(1) else "") + ")", body)
+        if body.startswith(method + "("):
+            rewritten = python_signature(body, owner)
+            if rewritten is not None:
+                lines[index] = indent + (opening or "") + rewritten + (closing or "")
+        elif closing is not None:
+            method = None
+    return "\n".join(lines)
 
 
 def _quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 
 
-def main(output, headers):
-    classes = {}
-    for header in sorted(headers):
-        read_header(header, classes)
-    lines = ["// Generated by python/docstrings.py from the API headers; do not edit.", ""]
-    docs, fallback = method_docs(classes)
-    # Unqualified first: SWIG prefers a class's own feature to a name's.
-    for method, text in sorted(fallback.items()):
-        lines.append(f"%feature(\"docstring\") {method} {_quoted(text)};")
-    for (name, method), text in sorted(docs.items()):
-        lines.append(f"%feature(\"docstring\") API::{name}::{method} {_quoted(text)};")
-    content = "\n".join(lines) + "\n"
-    path = Path(output)
+def _write_if_changed(path, content):
+    path = Path(path)
     if not path.exists() or path.read_text() != content:
         path.write_text(content)
 
 
+def main(output, headers):
+    classes, _ = read_headers(sorted(headers))
+    problems = check(classes)
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        print(f"docstrings.py: {len(problems)} declarations would show a comment written for another one",
+              file=sys.stderr)
+        return 1
+    lines = ["// Generated by python/docstrings.py from the API headers; do not edit.", ""]
+    for (name, method), text in sorted(method_docs(classes, ErrorClasses(headers)).items()):
+        lines.append(f"%feature(\"docstring\") API::{name}::{method} {_quoted(text)};")
+    _write_if_changed(output, "\n".join(lines) + "\n")
+    return 0
+
+
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2:])
+    if sys.argv[1] == "--signatures":
+        module = Path(sys.argv[2])
+        _write_if_changed(module, python_signatures(module.read_text()))
+        sys.exit(0)
+    sys.exit(main(sys.argv[1], sys.argv[2:]))

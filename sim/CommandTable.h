@@ -7,7 +7,8 @@
 // Korbalux::RPC::Exception (a server error of the shared contract among them)
 // travels with its class names and message, anything else as a TechnicalError
 // carrying its text. A handler that cannot answer at once takes the answer over
-// with CommandContext::defer.
+// with CommandContext::defer; one that would work long goes on in turns
+// (sim/ServeLater.h).
 //
 // Typed handlers take the context followed by the command's arguments as C++
 // values; the argument tree is unpacked into them by the rules of
@@ -25,6 +26,7 @@
 // Threads: built before the server starts, read-only afterwards.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -81,6 +83,9 @@ public:
     // The connection the request came on; valid for the duration of the call.
     Connection& connection;
     Dispatcher& dispatcher;
+    // The request's number, the same each time it runs (sim/ServeLater.h);
+    // 0 outside the dispatcher.
+    std::uint64_t request = 0;
 
     // Takes over the answer: what the handler returns is ignored, and the reply
     // leaves when the returned function is called (once, on the loop thread;

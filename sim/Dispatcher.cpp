@@ -1,5 +1,6 @@
 #include "sim/Dispatcher.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "rpc/Exception.h"
 #include "rpc/ReplyEncoding.h"
 #include "rpc/Serialization.h"
+#include "sim/ServeLater.h"
 
 namespace sim {
 
@@ -181,19 +183,29 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
         return;
     }
 
+    const std::uint64_t request = ++nextRequest_;
+    if (!serve(*connection, *entry, *arguments, out, request)) {
+        serveLater(session.getId(), *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request);
+    }
+}
+
+bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry, const RecursiveAttribute& arguments,
+                       Outgoing& out, std::uint64_t request)
+{
     // A real clock moves by itself: what arrived meanwhile is handed out before
     // the command sees the state.
     state_.traffic().deliverArrivals(state_.clock().nowNs());
     // One pointer: small enough for std::function to hold without allocating.
-    CommandContext context(state_, *connection, *this, [pending = &out] { return pending->deferredAnswer(); });
+    CommandContext context(state_, connection, *this, [pending = &out] { return pending->deferredAnswer(); });
+    context.request = request;
     bool answered = false;
     try {
         // Ready bytes, unless a fault is to change the records of the value.
         std::string encoded;
-        if (entry->encoded && out.recordDelta == 0) {
-            encoded = entry->encoded(context, *arguments);
+        if (entry.encoded && out.recordDelta == 0) {
+            encoded = entry.encoded(context, arguments);
         } else {
-            RecursiveAttribute value = entry->handler(context, *arguments);
+            RecursiveAttribute value = entry.handler(context, arguments);
             if (!context.deferred()) {
                 encoded = EncodeAnswer(value, out.recordDelta);
             }
@@ -202,6 +214,11 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
             answered = true;
             out.send(std::move(encoded));
         }
+    } catch (const ServeLater&) {
+        if (!context.deferred()) {
+            return false;
+        }
+        // A handler that took the answer over answers itself.
     } catch (...) {
         if (out.answered) {
             answered = *out.answered;
@@ -211,6 +228,25 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
             out.send(EncodeFailure(std::current_exception()));
         }
     }
+    return true;
+}
+
+void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
+                            std::shared_ptr<RecursiveAttribute> tree, const Outgoing& out, std::uint64_t request)
+{
+    // Behind what is already waiting on the loop, other connections' requests
+    // among them. The table outlives the loop's handlers; the connection may not.
+    boost::asio::post(loop_,
+                      [this, connectionId, entry = &entry, tree = std::move(tree), out = out, request]() mutable {
+                          Connection* connection = state_.findConnection(connectionId);
+                          if (connection == nullptr || !connection->isOpen()) {
+                              return;
+                          }
+                          const RecursiveAttribute& arguments = tree->values<RecursiveAttribute>().at(1);
+                          if (!serve(*connection, *entry, arguments, out, request)) {
+                              serveLater(connectionId, *entry, std::move(tree), out, request);
+                          }
+                      });
 }
 
 void Dispatcher::notifySessionCreated(AbstractMessageSession& session)

@@ -3,7 +3,9 @@
 // The request path of a simulated server: decodes each framed request, records
 // it in its connection's journal, applies fault rules, checks that the command
 // is visible under the profile, runs its handler and sends the reply (code 100
-// with the value, 101 with a packed exception, or what a fault dictates).
+// with the value, 101 with a packed exception, or what a fault dictates). A
+// handler with long work does it in turns (sim/ServeLater.h): the request runs
+// again behind whatever else waits on the loop until it answers.
 //
 // It sits on the RPC server's session layer (rpc/MessageServer.h) rather than
 // on rpc/Server.h: that server lists every command ever registered and answers
@@ -74,6 +76,16 @@ private:
         std::shared_ptr<void> timer;
     };
 
+    // Runs the request's handler and answers, unless the handler asked to go
+    // on later (sim/ServeLater.h): then false, and nothing was sent.
+    bool serve(Connection& connection, const CommandTable::Entry& entry,
+               const Korbalux::RPC::RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request);
+    // Serves the request (`tree`: its name and arguments) again on a later
+    // turn of the loop, and so on until it answers or its connection closed.
+    void serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
+                    std::shared_ptr<Korbalux::RPC::RecursiveAttribute> tree, const Outgoing& out,
+                    std::uint64_t request);
+
     Send delayed(Send send, long long delayNs);
     Send holding(Send send, int releaseAt, long long timeoutNs);
     void hold(Send send, std::string encoded, int releaseAt, long long timeoutNs);
@@ -84,6 +96,7 @@ private:
     boost::asio::io_context& loop_;
     std::deque<HeldReply> held_;
     std::uint64_t nextTicket_ = 0;
+    std::uint64_t nextRequest_ = 0;
     std::function<void(std::uint64_t, bool)> observer_;
 };
 

@@ -10,6 +10,8 @@
 // Boundary k lies at origin + k * interval. Totals at boundaries are read when
 // a reply first needs them and kept in `boundaries`, which drops what falls out
 // of the buffer; boundary 0 (the origin) must be there when sampling starts.
+// Where totals are costly, a reply reads a few of them per turn of the
+// server's loop (`totalsPerTurn`, sim/ServeLater.h).
 //
 // What a reply lists follows the real servers. A port history lists the whole
 // buffer at every read; its client places each sample by its timestamp. A
@@ -26,8 +28,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "communication/ResultRecords.h"
+#include "sim/ServeLater.h"
 
 namespace sim {
 
@@ -42,6 +46,8 @@ struct IntervalSampler {
     // SampleHistory's `listedThrough` per connection id, for histories that
     // list each interval once.
     std::map<std::uint64_t, long long> listedThrough;
+    // Per connection id, the request that read last and the cursor before it.
+    std::map<std::uint64_t, std::pair<std::uint64_t, long long>> lastRead;
 
     bool started() const { return !boundaries.empty(); }
     void startAt(long long nowNs, const Counters& total)
@@ -49,9 +55,26 @@ struct IntervalSampler {
         originNs = nowNs;
         boundaries = {{0, total}};
         listedThrough.clear();
+        lastRead.clear();
     }
     // The cursor a read by connection `connection` passes to SampleHistory.
-    long long* listedThroughFor(std::uint64_t connection) { return &listedThrough[connection]; }
+    // `request` (CommandContext::request, 0 for none): a request that runs
+    // again (sim/ServeLater.h) gets the cursor its first run got, so that it
+    // lists what that run would have.
+    long long* listedThroughFor(std::uint64_t connection, std::uint64_t request = 0)
+    {
+        long long& through = listedThrough[connection];
+        if (request != 0) {
+            auto& [last, before] = lastRead[connection];
+            if (last == request) {
+                through = before;
+            } else {
+                last = request;
+                before = through;
+            }
+        }
+        return &through;
+    }
     // The next read starts sampling again.
     void restart() { boundaries.clear(); }
 };
@@ -63,12 +86,17 @@ enum class RunningSample { Listed, Omitted };
 // what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
 // `listedThrough`: null lists the whole buffer; otherwise only the intervals
 // closed after it, and it is advanced to the newest closed one.
+// `totalsPerTurn` (0: no limit): at most that many boundary totals are read
+// in one call; where more are missing, those read are kept and ServeLater is
+// thrown before anything else changes, for the request to go on in a later
+// turn (pass listedThroughFor's cursor with the request's number).
 template <typename Sample, typename Counters, typename TotalAt, typename Minus, typename SampleOf>
 Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
                                                               long long originNs, long long nowNs, long long intervalNs,
                                                               long long bufferLength, TotalAt totalAt, Minus minus,
                                                               SampleOf sampleOf, long long* listedThrough,
-                                                              RunningSample running = RunningSample::Listed)
+                                                              RunningSample running = RunningSample::Listed,
+                                                              long long totalsPerTurn = 0)
 {
     const long long closed = (nowNs - originNs) / intervalNs;
     // bufferLength - 1 closed intervals and the running one (bufferLength
@@ -77,9 +105,14 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
     const long long held = running == RunningSample::Listed ? bufferLength - 1 : bufferLength;
     const long long first = std::max(0LL, closed - held);
     boundaries.erase(boundaries.begin(), boundaries.lower_bound(first));
+    long long read = 0;
     for (long long k = first; k <= closed; ++k) {
         if (!boundaries.contains(k)) {
+            if (totalsPerTurn > 0 && read == totalsPerTurn) {
+                throw ServeLater{};
+            }
             boundaries.emplace(k, totalAt(originNs + k * intervalNs));
+            ++read;
         }
     }
 

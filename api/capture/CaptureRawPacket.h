@@ -42,13 +42,17 @@ public:
     bool Finalize() override;
 
     // Sent unchanged; kept once accepted. A refused filter keeps the previous.
+    // The getter sends nothing.
     void FilterSet(const std::string& filter) override;
     std::string FilterGet() const override;
 
     std::string FileNameRemoteGet() override;
-    // Once the server started, the snapshot (if any) is cleared: a new run
-    // does not mix with the frames of the previous one.
+    // Sends "Capture.Start" and waits for the server to start recording; then
+    // clears the snapshot, if there is one, on the server too ("Capture.Clear",
+    // awaited), so that a new run does not mix with the frames of the last.
     void Start() override;
+    // Sends "Capture.Stop" and waits for the server to stop recording; the
+    // recorded frames stay there for the snapshot's next refresh.
     void Stop() override;
     // Made and refreshed on the first call; later calls return the same one.
     // A first refresh the refresh limit stopped short still makes it, then

@@ -68,21 +68,37 @@ public:
     const AttributeTable& DescriptionAttributes() const override;
     // Sends "Capture.Clear" and waits; the local state goes whatever the outcome.
     bool Finalize() override;
+    // One refresh as the class comment tells: status, missing frames, status.
     void RefreshImpl() override;
 
-    // PrivateExceptions::CounterUnavailable when the last status lacked the counter.
+    // The status counters, as of this snapshot's last own refresh (a batched
+    // refresh leaves them as they were); each raises
+    // PrivateExceptions::CounterUnavailable when that status lacked it. Sends
+    // nothing.
+    //
+    // The number of frames the server recorded, downloaded or not.
     long long PacketCountGet() const;
+    // The bytes of the frames the server recorded; sends nothing.
     long long ByteCountGet() const;
+    // The frames the server failed to record; sends nothing.
     long long ErrorCountGet() const;
+    // How long the capture has been recording over all its runs, in
+    // nanoseconds; sends nothing.
     long long CaptureDurationGet() const;
-    // "unknown", "unavailable", "inactive", "active" or "invalid".
+    // "unknown", "unavailable", "inactive", "active" or "invalid", as of the
+    // last refresh; sends nothing.
     std::string StateNameGet() const;
-    // The server's time of the last frame reply; 0 before one.
+    // The server's time of the last frame reply; 0 before one. Sends nothing.
     long long RefreshTimestampGet() const;
 
+    // Every frame downloaded so far, in the order the server recorded them (a
+    // new list of the held frames, owned by the snapshot); sends nothing.
     std::vector<CapturedFrame*> FramesGet();
-    // PrivateExceptions::OutOfRange past the held frames.
+    // The held frame at that position from 0; PrivateExceptions::OutOfRange
+    // past the held frames. Sends nothing.
     CapturedFrame* FramesGetByIndex(unsigned int index);
+    // The file the last successful PcapSave or PcapNanoSave wrote; empty
+    // before one. Sends nothing.
     const std::string& PcapLastFileNameGet() const;
 
     // Drops the held frames, then sends "Capture.Clear"; the counters read as

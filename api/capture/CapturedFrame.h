@@ -27,14 +27,18 @@ public:
     bool Initialize() override;
     // Described by "Length", "Timestamp" and "Bytes".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // Nanoseconds, in the server's own epoch.
+    // When the server received the frame, in nanoseconds of the server's own
+    // epoch; sends nothing.
     long long TimestampGet() const { return fTimestampNs; }
-    // The frame's bytes.
+    // The frame's bytes, without CRC; sends nothing.
     const std::vector<unsigned char>& BufferGet() const { return fBytes; }
+    // The number of the frame's bytes, without CRC; sends nothing.
     std::size_t LengthGet() const { return fBytes.size(); }
-    // Two lowercase hexadecimal digits per byte, nothing between.
+    // The frame's bytes as text: two lowercase hexadecimal digits per byte,
+    // nothing between; sends nothing.
     std::string BytesGet() const;
 
 private:

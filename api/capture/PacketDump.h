@@ -64,15 +64,23 @@ public:
     // waiting, and raises what had ended the download early, if anything.
     bool Finalize() override;
 
-    // Kept values, set only after the server accepted them.
+    // The bytes of each frame the server records, the rest cut off, as last
+    // accepted by the server (read at creation); sends nothing.
     int SnapshotLengthGet() const;
+    // Sends "PacketDump.SetSnapshotLength" and waits; kept once the server
+    // accepted it.
     void SnapshotLengthSet(int lengthBytes);
+    // The BPF filter text frames must pass to be recorded, as last accepted by
+    // the server (read at creation); sends nothing.
     std::string FilterGet() const;
+    // Sends "PacketDump.SetFilter" with the text unchanged and waits; kept once
+    // the server accepted it (a filter it cannot compile keeps the previous).
     void FilterSet(const std::string& filter);
 
     // Opens the file (created readable by its owner only), asks the server to
-    // start recording, puts the file under its name and downloads the
-    // recording into it in the background, one whole record after the other:
+    // start recording and waits for its answer, puts the file under its name
+    // and downloads the recording into it in the background (Stop waits for
+    // the rest), one whole record after the other:
     // whatever ends the process, even a kill, the file holds the pcap file
     // header and whole records. An existing file is replaced only once the
     // server agreed. Does nothing while a download runs. Raises ConfigError
@@ -93,21 +101,23 @@ public:
     // runs.
     void Stop();
 
-    // The file of the last successful Start; empty before.
+    // The file of the last successful Start; empty before. Sends nothing.
     std::string FileNameGet() const;
     // Bytes downloaded so far, while a download runs; after Stop, the bytes the
-    // file kept.
+    // file kept. Sends nothing.
     long long FileSizeGet() const;
 
     // The most bytes a download keeps, in bytes; DefaultFileSizeLimitBytes
     // until set. A recording that grows past it ends the download there (see
-    // Stop).
+    // Stop). Sends nothing.
     long long FileSizeLimitGet() const;
     // Applies from the next Start on. ConfigError (OutOfRange) for a limit
     // below the pcap file header's 24 bytes; sends nothing.
     void FileSizeLimitSet(long long limitBytes);
 
+    // The traffic server of the interface the dump records on; sends nothing.
     BurstmillServer* ServerGet();
+    // The interface the dump records on; sends nothing.
     BurstmillInterface* GetBurstmillInterface();
 
 private:

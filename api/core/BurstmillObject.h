@@ -70,7 +70,8 @@ public:
     // a child that is not an AbstractObject throws std::bad_cast.
     void Refresh();
 
-    // The tree parent, or null for a root or a parent that is no AbstractObject.
+    // The tree parent, or null for a root or a parent that is no AbstractObject;
+    // sends nothing.
     AbstractObject* ParentGet();
     const AbstractObject* ParentGet() const;
 

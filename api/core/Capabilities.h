@@ -40,14 +40,20 @@ public:
     bool Initialize() override;
     // Description attributes "Type" and "Value" ("yes"/"no", the decimal integer, or the text).
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
+    // Which of the three values is meaningful: BOOLEAN, INTEGER or STRING;
+    // sends nothing.
     Type TypeGet() const;
-    // Throws PrivateExceptions::BadCastException unless the type is BOOLEAN.
+    // The value of a BOOLEAN capability; PrivateExceptions::BadCastException
+    // for another type. Sends nothing.
     bool BooleanGet() const;
-    // A BOOLEAN value reads as 1 or 0; a STRING value throws PrivateExceptions::BadCastException.
+    // The value of an INTEGER capability; a BOOLEAN value reads as 1 or 0, a
+    // STRING value throws PrivateExceptions::BadCastException. Sends nothing.
     long long IntegerGet() const;
-    // Throws PrivateExceptions::BadCastException unless the type is STRING.
+    // The text of a STRING capability; PrivateExceptions::BadCastException for
+    // another type. Sends nothing.
     std::string StringGet() const;
 
 private:
@@ -80,12 +86,15 @@ public:
     bool Finalize() override;
 
     // The name of the record's type ("IPv4", "Vlan.Stacking", "UNKNOWN" for an
-    // unknown number).
+    // unknown number); sends nothing.
     std::string NameGet() const;
+    // What the capability stands for, in the server's words; sends nothing.
     std::string CapabilityDescriptionGet() const;
+    // The server version that added the capability, as the record says;
+    // sends nothing.
     std::string VersionAddedGet() const;
-    // Throws std::runtime_error "<handle type>: value not set." when the value
-    // handle is empty.
+    // The capability's value, made with it; TechnicalError "<handle type>:
+    // value not set." when the value handle is empty. Sends nothing.
     CapabilityValue* ValueGet() const;
 
 private:

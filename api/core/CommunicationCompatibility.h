@@ -29,6 +29,7 @@ public:
     static bool CheckServer(const std::string& host, int port);
     // CheckServer on the old servers' port (Detail::ScopedServer1xPort aside).
     static bool CheckServer1x(const std::string& host);
+    // CheckServer on the current servers' port, 9002.
     static bool CheckServer2x(const std::string& host);
 };
 

@@ -134,6 +134,8 @@ public:
         return history->SamplingIntervalDurationGet();
     }
 
+    // Whether the sample is cumulative (counts since the start) or covers one
+    // sampling interval; sends nothing.
     ResultDataType TypeGet() const { return fType; }
 
     // Replaces the whole counter map; the type stays.

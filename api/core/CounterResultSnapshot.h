@@ -71,10 +71,13 @@ public:
     // One request, awaited.
     void RefreshImpl() override { AcceptResult(this->ConnectionGet().template send<Cmd>(*fRemoteId)); }
 
-    // Nanoseconds; no fallback of its own (see above).
+    // The interval the counters cover, in nanoseconds, as of the last
+    // refresh (the owner's sampling interval where the record lacked it);
+    // CounterUnavailable without one. Sends nothing.
     long long IntervalDurationGet() const { return GetCounter(fRecord.counters, Map::key_type::IntervalDuration); }
-    // The server time of the last stored record (or the time Self stamped it
-    // with); 0 before one and after Clear.
+    // The server time of the last stored record (or the time the record was
+    // taken, for a family whose records carry none), in nanoseconds; 0 before
+    // one and after Clear. Sends nothing.
     long long RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
 
     // Forgets the stored record; sends nothing. With `keptIntervalNs`, the

@@ -47,8 +47,11 @@ inline std::string ToInfoText(char* value) { return ToInfoText(static_cast<const
 // Nothing here throws except std::bad_alloc.
 class Exception : public RemoteException {
 public:
-    // Server LocalServerName, everything else empty; the message is the server
-    // text alone until a setter runs.
+    // An error raised here rather than by a server: its server is
+    // "localhost" (LocalServerName), its info `info` (empty without). A public
+    // class's message is its text and the info ("Config error: bad value");
+    // the root class has no text of its own, so its message is the server and
+    // the info until a setter runs.
     Exception();
     explicit Exception(const std::string& info);
 #ifndef SWIG
@@ -60,15 +63,23 @@ public:
     }
 #endif
 
+    // Sets the server text the message starts with.
     void setServer(const std::string& server);
     // Sets both the public name and the code.
     void setPublicName(const std::string& name);
     // Sets the code only; the public name stays.
     void setPrivateName(const std::string& name);
+    // Sets the text that follows the message (the offending value).
     void setInfo(const std::string& info);
 
+    // The name of the public class a script catches the error as
+    // ("ConfigError").
     std::string getPublicName() const;
+    // The whole message: the message table's text for the error's code with
+    // its info ("Config error: Server port outside 1..65535: 0").
     std::string getMessage() const;
+    // The text that follows the message: the offending value, or the server's
+    // own words.
     std::string getInfo() const;
 
 protected:

@@ -65,6 +65,7 @@ public:
         }
         return fChildren;
     }
+    // The object name descriptions show for the node.
     const std::string& GetMetaDataName() const noexcept { return *fObjectName; }
     // The attributes this node has now, each bound to this node: the entries
     // of its class's table whose condition holds (evaluating a condition may

@@ -107,35 +107,52 @@ public:
     // One request, awaited; the record is read whole before anything changes.
     void RefreshImpl() override { AcceptResult(fClient->template send<typename Commands::GetHistory>(*fRemoteId)); }
 
+    // How often the server takes a sample, in nanoseconds: asked of the server
+    // until known, then kept (see the class comment).
     long long SamplingIntervalDurationGet() const override
     {
         return Ask<typename Commands::GetIntervalDuration>(fIntervalDurationNs);
     }
-    // The interval duration already known, nanoseconds; nothing where reading
-    // it would ask the server. Sends nothing.
+    // The sampling interval duration already known, nanoseconds; nothing
+    // where reading it would ask the server. Sends nothing.
     std::optional<long long> SamplingIntervalDurationKnown() const
     {
         return IsKnown(fIntervalDurationNs) ? fIntervalDurationNs : std::nullopt;
     }
+    // Sends the sampling interval duration (nanoseconds) and waits; once the
+    // server accepted it, keeps it and drops every local sample (the pointers
+    // handed out go with them).
     void SamplingIntervalDurationSet(long long durationNs) override
     {
         fClient->template send<typename Commands::SetIntervalDuration>(*fRemoteId, durationNs);
         fIntervalDurationNs = durationNs;
         Clear();
     }
+    // How many samples the server keeps in its buffer, the running one
+    // included: asked of the server until known, then kept.
     long long SamplingBufferLengthGet() const override
     {
         return Ask<typename Commands::GetBufferLength>(fBufferLength);
     }
+    // Sends the number of samples the server keeps and waits; kept once the
+    // server accepted it. The local samples stay.
     void SamplingBufferLengthSet(long long length) override
     {
         fClient->template send<typename Commands::SetBufferLength>(*fRemoteId, length);
         fBufferLength = length;
     }
 
+    // The cumulative samples held, oldest first, as of the last refresh (a new
+    // list; the samples stay the history's); sends nothing.
     std::vector<Data*> CumulativeGet() const override { return Pointers(fCumulative); }
+    // The cumulative sample at that position from the oldest (0);
+    // PrivateExceptions::OutOfRange past the held samples. Sends nothing.
     Data* CumulativeGetByIndex(unsigned int index) const override { return AtIndex(fCumulative, index); }
+    // The cumulative sample the server took at `timestampNs` (nanoseconds on
+    // its clock); PrivateExceptions::OutOfRange when none was. Sends nothing.
     Data* CumulativeGetByTime(long long timestampNs) const override { return AtTime(fCumulative, timestampNs); }
+    // The newest cumulative sample held; PrivateExceptions::OutOfRange when
+    // none is. Sends nothing.
     Data* CumulativeLatestGet() const override
     {
         if (fCumulative.empty()) {
@@ -143,14 +160,24 @@ public:
         }
         return fCumulative.back().Get();
     }
+    // The number of cumulative samples held, as of the last refresh; sends
+    // nothing.
     std::size_t CumulativeLengthGet() const override { return fCumulative.size(); }
 
+    // The interval samples held, oldest first, the running interval last
+    // where the server lists it, as of the last refresh (a new list; the
+    // samples stay the history's); sends nothing.
     std::vector<Data*> IntervalGet() const override { return Pointers(fInterval); }
+    // The interval sample at that position from the oldest (0);
+    // PrivateExceptions::OutOfRange past the held samples. Sends nothing.
     Data* IntervalGetByIndex(unsigned int index) const override { return AtIndex(fInterval, index); }
+    // The interval sample the server took at `timestampNs` (nanoseconds on its
+    // clock); PrivateExceptions::OutOfRange when none was. Sends nothing.
     Data* IntervalGetByTime(long long timestampNs) const override { return AtTime(fInterval, timestampNs); }
     // The newest closed interval: the one before the running (newest) one, or
     // the only one; the newest where the server lists closed intervals only
-    // (kNewestIntervalRuns false).
+    // (kNewestIntervalRuns false). PrivateExceptions::OutOfRange when no
+    // interval sample is held. Sends nothing.
     Data* IntervalLatestGet() const override
     {
         if (fInterval.empty()) {
@@ -161,8 +188,12 @@ public:
         }
         return fInterval.back().Get();
     }
+    // The number of interval samples held, as of the last refresh; sends
+    // nothing.
     std::size_t IntervalLengthGet() const override { return fInterval.size(); }
 
+    // The server's time of the last record merged, in nanoseconds on its
+    // clock; 0 before one. Sends nothing.
     long long RefreshTimestampGet() const override { return fRefreshTimestamp; }
 
     // Destroys the interval samples, then the cumulative ones (or the other

@@ -47,21 +47,24 @@ public:
     // waiting), then finalises the base.
     bool Finalize() override;
 
-    // Start() (Stop()) of each schedule in list order, each waiting for its reply.
-    // The first failure ends the loop and propagates; schedules already done stay
-    // so. The list is read afresh after each schedule.
+    // Start() of each schedule in list order, each waiting for its reply. The
+    // first failure ends the loop and propagates; schedules already started
+    // stay so. The list is read afresh after each schedule.
     virtual void ScheduleStart();
+    // Stop() of each schedule in list order, each waiting for its reply. The
+    // first failure ends the loop and propagates; schedules already stopped
+    // stay so. The list is read afresh after each schedule.
     virtual void ScheduleStop();
     // Drops this very schedule (finalised and deleted); a schedule of another
     // owner is ignored.
     virtual void ScheduleRemove(Schedule& schedule);
     // Drops every schedule in list order.
     virtual void ScheduleRemoveAll();
-    // The owned schedules in the order they were added; not owning.
+    // The owned schedules in the order they were added; not owning. Sends nothing.
     virtual std::vector<Schedule*> ScheduleGet();
 
     // The traffic server of this object's branch, looked up anew on every call
-    // (Detail::BurstmillServerAbove).
+    // (Detail::BurstmillServerAbove); sends nothing.
     virtual AbstractBurstmillServer* ServerGet();
 
     // A new, not yet owned schedule of the concrete class `type`, its server-side

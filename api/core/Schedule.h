@@ -34,6 +34,8 @@ class Schedule : public AbstractObject,
 public:
     ~Schedule() override;
 
+    // The object the schedule starts and stops (a stream, an HTTP client, a
+    // multicast session, ...); sends nothing.
     SchedulableObject* GetSchedulableObject() noexcept { return &owner_; }
     const SchedulableObject* GetSchedulableObject() const noexcept { return &owner_; }
 
@@ -46,10 +48,16 @@ public:
     // accepted it.
     void InitialTimeToWaitSet(long long initialTimeToWaitNs);
 
-    // "Schedule.Prepare", "Schedule.Start", "Schedule.Stop"; the client keeps no
-    // run state and leaves every check to the server.
+    // Has the server make the schedule ready to start ("Schedule.Prepare") and
+    // waits for its answer; the client keeps no run state and leaves every
+    // check to the server.
     void Prepare();
+    // Has the server start the schedule ("Schedule.Start"): its object starts
+    // once the initial time to wait has passed. Waits for the server's answer,
+    // not for the object to start.
     void Start();
+    // Has the server stop the schedule and its object ("Schedule.Stop"), and
+    // waits for its answer.
     void Stop();
 
     bool Initialize() override;

@@ -79,21 +79,37 @@ public:
     void MembersClear();
 
     // The HTTP clients, then the streams, each in ascending address order.
-    // Member schedules are neither listed nor counted.
+    // Member schedules are neither listed nor counted. Sends nothing.
     std::vector<AbstractObject*> MembersGet() const;
+    // The number of HTTP clients and streams listed (member schedules not
+    // counted); sends nothing.
     long long MembersLengthGet() const;
 
+    // Where the group stands in the table above: Configuration, Prepared,
+    // Started or Stopped, as the client last changed it; sends nothing.
     ScheduleGroupStatus StatusGet() const noexcept;
 
-    // "ScheduleGroup.Prepare", "ScheduleGroup.Start", "ScheduleGroup.Stop" (see
-    // above). Every member's server is looked up, and every server's id list
-    // checked, before the first request: a member without a server throws
-    // std::runtime_error "There is no server", ids of mixed kinds for one server
-    // API::ConfigError, with nothing sent. A failing server ends the operation;
-    // the servers before it have acted, those after it are not contacted, and the
-    // status stays.
+    // Prepare, Start and Stop look up every member's server, and check every
+    // server's id list, before the first request: a member without a server
+    // raises TechnicalError "There is no server", ids of mixed kinds for one
+    // server API::ConfigError, with nothing sent. A failing server ends the
+    // operation; the servers before it have acted, those after it are not
+    // contacted, and the status stays.
+
+    // Has every member made ready to start together: sends
+    // "ScheduleGroup.Prepare" with the members' ids to each of their servers in
+    // turn, waiting for each answer; the status becomes Prepared. A failing
+    // server ends it there (those before it have acted), the status unchanged.
     void Prepare();
+    // Starts every member of a Prepared group at once: sends
+    // "ScheduleGroup.Start" to each members' server in turn, waiting for each
+    // answer; the status becomes Started. ScheduleNotPrepared (a ConfigError)
+    // unless Prepared, nothing sent; a failing server ends it there.
     void Start();
+    // Stops every member of a Started group: sends "ScheduleGroup.Stop" to each
+    // members' server in turn, waiting for each answer; the status becomes
+    // Stopped. ScheduleNotPrepared (a ConfigError) unless Started, nothing sent;
+    // a failing server ends it there.
     void Stop();
 
 private:

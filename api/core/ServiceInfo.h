@@ -26,11 +26,17 @@ public:
     ServiceInfo(AbstractObject& parent, const std::string& objectName);
     ~ServiceInfo() override;
 
-    // Each asks its *Impl the first time, then returns the kept text.
+    // The kind of server, asked of it on the first call and kept.
     std::string TypeGet() const;
+    // The server's product series, asked of it on the first call and kept.
     std::string SeriesGet() const;
+    // The server's software version, asked of it on the first call and kept.
     std::string VersionGet() const;
+    // The identifier of the machine the server runs on, asked of it on the
+    // first call and kept.
     std::string MachineIDGet() const;
+    // The identifier of the server's service, asked of it on the first call
+    // and kept.
     std::string ServiceIDGet() const;
 
     // Sends nothing.

@@ -20,6 +20,7 @@ public:
     /// range make boost::bad_lexical_cast escape unchanged.
     explicit TimeConvertor(const std::string& text);
 
+    /// The time the text gave, in nanoseconds.
     unsigned long long GetNanoseconds() const { return mNanoseconds; }
 
     /// `milliseconds` x 1000000; cannot overflow.

@@ -46,13 +46,22 @@ public:
     // A server without the command is not asked: true (such servers broadcast).
     bool BroadcastFlagIsEnabled() const;
 
-    // Nanoseconds and retransmission counts, sent and returned unchanged.
+    // How long the client waits for an answer to its first DHCPDISCOVER
+    // before it sends it again, in nanoseconds: sent as set, asked of the
+    // server on every read.
     void DiscoverInitialTimeoutSet(long long timeout);
     long long DiscoverInitialTimeoutGet() const;
+    // How many times the client sends a DHCPDISCOVER again at most: sent as
+    // set, asked of the server on every read.
     void DiscoverMaxRetriesSet(int retries);
     int DiscoverMaxRetriesGet() const;
+    // How long the client waits for an answer to its first DHCPREQUEST before
+    // it sends it again, in nanoseconds: sent as set, asked of the server on
+    // every read.
     void RequestInitialTimeoutSet(long long timeout);
     long long RequestInitialTimeoutGet() const;
+    // How many times the client sends a DHCPREQUEST again at most: sent as
+    // set, asked of the server on every read.
     void RequestMaxRetriesSet(int retries);
     int RequestMaxRetriesGet() const;
 

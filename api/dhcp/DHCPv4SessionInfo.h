@@ -41,24 +41,41 @@ public:
     // "Ack.Timestamp.Last".
     const AttributeTable& DescriptionAttributes() const override;
 
-    // From the cache, nanoseconds since the epoch.
+    // When the client last sent a DHCPDISCOVER, in nanoseconds since the
+    // epoch of the server's clock, as of the last refresh; sends nothing.
     long long DiscoverTimestampLastGet() const;
+    // When the client last received a DHCPOFFER, in nanoseconds since the
+    // epoch of the server's clock, as of the last refresh; sends nothing.
     long long OfferTimestampLastGet() const;
+    // When the client last sent a DHCPREQUEST, in nanoseconds since the epoch
+    // of the server's clock, as of the last refresh; sends nothing.
     long long RequestTimestampLastGet() const;
+    // When the client last received a DHCPACK, in nanoseconds since the epoch
+    // of the server's clock, as of the last refresh; sends nothing.
     long long AckTimestampLastGet() const;
 
-    // One request each, on every call. The transaction id keeps its sign (an
-    // id with its top bit set is negative); the lease time is in nanoseconds;
-    // the address texts and option values are the server's, unchanged. A
-    // negative lease time or an address text longer than any IPv4 address is
-    // refused as a malformed reply (TechnicalError).
+    // The getters below ask the server on every call. A negative lease time or
+    // an address text longer than any IPv4 address is refused as a malformed
+    // reply (TechnicalError).
+
+    // The transaction id of the client's current exchange, asked of the server
+    // on every call; it keeps its sign (an id with its top bit set is negative).
     long long TransactionIDGet() const;
+    // How long the lease the client holds lasts, in nanoseconds, asked of the
+    // server on every call; TechnicalError for a negative one.
     long long LeaseTimeGet() const;
+    // The next server address (siaddr) of the DHCP server's answer, as its
+    // text, asked of the server on every call.
     std::string SiAddrGet() const;
+    // The relay agent address (giaddr) of the DHCP server's answer, as its
+    // text, asked of the server on every call.
     std::string GiAddrGet() const;
+    // The address of the DHCP server that gave the lease, as its text, asked
+    // of the server on every call.
     std::string DHCPServerAddrGet() const;
-    // By option number, ascending.
-    // The DHCP options received, by option number (an Int64StringMap).
+    // The DHCP options received, by option number, ascending (an
+    // Int64StringMap of the values as the server gives them), asked of the
+    // server on every call.
     std::map<long long, std::string> DHCPOptionGet() const;
 };
 

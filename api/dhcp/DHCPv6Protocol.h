@@ -44,51 +44,88 @@ public:
     // "<stage>MaxRetries" and "<stage>MaxDuration".
     const AttributeTable& DescriptionAttributes() const override;
 
-    // The retransmission parameters of each message exchange: initial and
-    // maximum retransmission timeout and maximum duration in nanoseconds,
-    // retransmission count. Inform is the Information-request exchange.
+    // The Solicit exchange's first retransmission timeout, in nanoseconds: sent as
+    // set, asked of the server on every read.
     void SolicitInitialTimeoutSet(long long timeout);
     long long SolicitInitialTimeoutGet() const;
+    // The Solicit exchange's maximum retransmission timeout, in nanoseconds: sent
+    // as set, asked of the server on every read.
     void SolicitMaxTimeoutSet(long long timeout);
     long long SolicitMaxTimeoutGet() const;
+    // How many times the Solicit message is retransmitted at most: sent as set,
+    // asked of the server on every read.
     void SolicitMaxRetriesSet(int retries);
     int SolicitMaxRetriesGet() const;
+    // The Solicit exchange's maximum duration of retransmission, in nanoseconds:
+    // sent as set, asked of the server on every read.
     void SolicitMaxDurationSet(long long duration);
     long long SolicitMaxDurationGet() const;
 
+    // The Request exchange's first retransmission timeout, in nanoseconds: sent as
+    // set, asked of the server on every read.
     void RequestInitialTimeoutSet(long long timeout);
     long long RequestInitialTimeoutGet() const;
+    // The Request exchange's maximum retransmission timeout, in nanoseconds: sent
+    // as set, asked of the server on every read.
     void RequestMaxTimeoutSet(long long timeout);
     long long RequestMaxTimeoutGet() const;
+    // How many times the Request message is retransmitted at most: sent as set,
+    // asked of the server on every read.
     void RequestMaxRetriesSet(int retries);
     int RequestMaxRetriesGet() const;
+    // The Request exchange's maximum duration of retransmission, in nanoseconds:
+    // sent as set, asked of the server on every read.
     void RequestMaxDurationSet(long long duration);
     long long RequestMaxDurationGet() const;
 
+    // The Confirm exchange's first retransmission timeout, in nanoseconds: sent as
+    // set, asked of the server on every read.
     void ConfirmInitialTimeoutSet(long long timeout);
     long long ConfirmInitialTimeoutGet() const;
+    // The Confirm exchange's maximum retransmission timeout, in nanoseconds: sent
+    // as set, asked of the server on every read.
     void ConfirmMaxTimeoutSet(long long timeout);
     long long ConfirmMaxTimeoutGet() const;
+    // How many times the Confirm message is retransmitted at most: sent as set,
+    // asked of the server on every read.
     void ConfirmMaxRetriesSet(int retries);
     int ConfirmMaxRetriesGet() const;
+    // The Confirm exchange's maximum duration of retransmission, in nanoseconds:
+    // sent as set, asked of the server on every read.
     void ConfirmMaxDurationSet(long long duration);
     long long ConfirmMaxDurationGet() const;
 
+    // The Renew exchange's first retransmission timeout, in nanoseconds: sent as
+    // set, asked of the server on every read.
     void RenewInitialTimeoutSet(long long timeout);
     long long RenewInitialTimeoutGet() const;
+    // The Renew exchange's maximum retransmission timeout, in nanoseconds: sent as
+    // set, asked of the server on every read.
     void RenewMaxTimeoutSet(long long timeout);
     long long RenewMaxTimeoutGet() const;
+    // How many times the Renew message is retransmitted at most: sent as set,
+    // asked of the server on every read.
     void RenewMaxRetriesSet(int retries);
     int RenewMaxRetriesGet() const;
+    // The Renew exchange's maximum duration of retransmission, in nanoseconds:
+    // sent as set, asked of the server on every read.
     void RenewMaxDurationSet(long long duration);
     long long RenewMaxDurationGet() const;
 
+    // The Information-request exchange's first retransmission timeout, in
+    // nanoseconds: sent as set, asked of the server on every read.
     void InformInitialTimeoutSet(long long timeout);
     long long InformInitialTimeoutGet() const;
+    // The Information-request exchange's maximum retransmission timeout, in
+    // nanoseconds: sent as set, asked of the server on every read.
     void InformMaxTimeoutSet(long long timeout);
     long long InformMaxTimeoutGet() const;
+    // How many times the Information-request message is retransmitted at most:
+    // sent as set, asked of the server on every read.
     void InformMaxRetriesSet(int retries);
     int InformMaxRetriesGet() const;
+    // The Information-request exchange's maximum duration of retransmission, in
+    // nanoseconds: sent as set, asked of the server on every read.
     void InformMaxDurationSet(long long duration);
     long long InformMaxDurationGet() const;
 

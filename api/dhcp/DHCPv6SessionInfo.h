@@ -35,10 +35,17 @@ public:
     // "Request.Timestamp.Last", "Reply.Timestamp.Last".
     const AttributeTable& DescriptionAttributes() const override;
 
-    // From the cache, nanoseconds since the epoch.
+    // When the client last sent a Solicit, in nanoseconds since the epoch of
+    // the server's clock, as of the last refresh; sends nothing.
     long long SolicitTimestampLastGet() const;
+    // When the client last received an Advertise, in nanoseconds since the
+    // epoch of the server's clock, as of the last refresh; sends nothing.
     long long AdvertiseTimestampLastGet() const;
+    // When the client last sent a Request, in nanoseconds since the epoch of
+    // the server's clock, as of the last refresh; sends nothing.
     long long RequestTimestampLastGet() const;
+    // When the client last received a Reply, in nanoseconds since the epoch of
+    // the server's clock, as of the last refresh; sends nothing.
     long long ReplyTimestampLastGet() const;
 };
 

@@ -37,18 +37,22 @@ public:
     // pending PerformAsync reply; sends nothing.
     bool Finalize() override;
 
-    // Starts a new exchange and waits for its outcome. After PerformAsync it
-    // collects that exchange's outcome instead of starting another; either way
-    // nothing is pending afterwards.
+    // Has the server run a new exchange with a DHCP server (discover or
+    // solicit, then request) and waits for its outcome: the address leased, or
+    // the server's error (DHCPFailed). After PerformAsync it collects that
+    // exchange's outcome instead of starting another; either way nothing is
+    // pending afterwards.
     void Perform();
     // Starts an exchange without waiting; its outcome, failure included, is
     // reported by the next Perform. While one is pending this sends nothing,
     // so no failure is ever lost to a second call.
     void PerformAsync();
-    // Releases the lease at once, whatever ReleaseIsEnabled says.
+    // Has the server release the lease at once, whatever ReleaseIsEnabled
+    // says, and waits for its answer.
     void Release();
 
-    // Whether the server releases the lease when the port goes.
+    // Whether the server releases the lease when the port goes: sent as set,
+    // asked of the server on every read.
     void ReleaseEnable(bool enable);
     bool ReleaseIsEnabled() const;
 

@@ -53,10 +53,14 @@ public:
         fSnapshot->template refresh<typename Family::GetCurrentStats>(this->getClient(), this->getRemoteId());
     }
 
-    // From the cache: the server's time of the last refresh in nanoseconds
-    // since the epoch, and the messages sent and received.
+    // The server's time of the last refresh, in nanoseconds since the epoch;
+    // sends nothing.
     long long RefreshTimestampGet() const { return fSnapshot->refreshTimestampNs(); }
+    // The DHCP messages the client sent, as of the last refresh; sends
+    // nothing.
     long long TxGet() const { return fSnapshot->get("Tx"); }
+    // The DHCP messages the client received, as of the last refresh; sends
+    // nothing.
     long long RxGet() const { return fSnapshot->get("Rx"); }
 
 protected:

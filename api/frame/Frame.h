@@ -53,11 +53,13 @@ public:
     explicit Frame(Stream& stream);
     ~Frame() override;
 
+    // The stream the frame belongs to; sends nothing.
     Stream* StreamGet();
     const Stream* StreamGet() const;
 
     // Sends nothing.
     bool Initialize() override;
+    // The frame's bytes and its switches, read from the cache.
     const AttributeTable& DescriptionAttributes() const override;
     // Sends "Frame.Destroy" without waiting; never throws. The children are
     // released afterwards, by the destructor, so a held field modifier's destroy
@@ -72,26 +74,47 @@ public:
     // refusal (FrameTooSmall, FrameSizeExceedsMDL, BadFrameLength, ...) or a
     // lost connection keeps the old contents.
     void BytesSet(const std::string& bytes);
-    // The cached contents as lower-case hexadecimal, no separators.
+    // The frame's bytes as last accepted by the server, as lower-case
+    // hexadecimal without separators; sends nothing.
     std::string BytesGet() const;
 
-    // Setters send and wait; the cached switch changes only after the server
-    // accepted it. The two names of each setter and getter are the same call.
+    // Whether the server fills in the layer 3 checksum (the IPv4 header checksum)
+    // of each frame it sends, from the frame's bytes as they go out.
+    // SetL3AutoChecksum and L3AutoChecksumEnable are one call: it sends the switch
+    // and waits, the cached switch changing only once the server accepted it.
+    // IsL3AutoChecksumEnabled and L3AutoChecksumGet are one call too: the getter
+    // sends nothing.
     void SetL3AutoChecksum(bool enable);
     void L3AutoChecksumEnable(bool enable);
     bool IsL3AutoChecksumEnabled() const;
     bool L3AutoChecksumGet() const;
 
+    // Whether the server fills in the layer 3 length (the IPv4 total length or IPv6
+    // payload length) of each frame it sends, from the frame's bytes as they go
+    // out. SetL3AutoLength and L3AutoLengthEnable are one call: it sends the switch
+    // and waits, the cached switch changing only once the server accepted it.
+    // IsL3AutoLengthEnabled and L3AutoLengthGet are one call too: the getter sends
+    // nothing.
     void SetL3AutoLength(bool enable);
     void L3AutoLengthEnable(bool enable);
     bool IsL3AutoLengthEnabled() const;
     bool L3AutoLengthGet() const;
 
+    // Whether the server fills in the layer 4 checksum (UDP, TCP, ICMP) of each
+    // frame it sends, from the frame's bytes as they go out. SetL4AutoChecksum and
+    // L4AutoChecksumEnable are one call: it sends the switch and waits, the cached
+    // switch changing only once the server accepted it. IsL4AutoChecksumEnabled and
+    // L4AutoChecksumGet are one call too: the getter sends nothing.
     void SetL4AutoChecksum(bool enable);
     void L4AutoChecksumEnable(bool enable);
     bool IsL4AutoChecksumEnabled() const;
     bool L4AutoChecksumGet() const;
 
+    // Whether the server fills in the layer 4 length (the UDP length) of each frame
+    // it sends, from the frame's bytes as they go out. SetL4AutoLength and
+    // L4AutoLengthEnable are one call: it sends the switch and waits, the cached
+    // switch changing only once the server accepted it. IsL4AutoLengthEnabled and
+    // L4AutoLengthGet are one call too: the getter sends nothing.
     void SetL4AutoLength(bool enable);
     void L4AutoLengthEnable(bool enable);
     bool IsL4AutoLengthEnabled() const;
@@ -114,8 +137,9 @@ public:
     FrameResultSnapshot* ResultGet();
     FrameResultHistory* ResultHistoryGet();
 
-    // Field modifier: at most one, of either kind. Adding while one is held
-    // throws Korbalux::Communication::UnsupportedConfig ("Multiple Frame Field
+    // Field modifier: at most one, of either kind, the incremental or the
+    // random one. Adding while one is held throws
+    // Korbalux::Communication::UnsupportedConfig ("Multiple Frame Field
     // Modifiers") and sends nothing. A server without the kind's Add command
     // gives UnsupportedFeature ("Frame Field Modifiers"). A creation that fails
     // after the server created the modifier destroys it again on the server.
@@ -128,26 +152,33 @@ public:
     {
         return dynamic_cast<T*>(heldFieldModifier());
     }
-    // One element when the held field modifier is of that kind, else empty.
+    // The held field modifier in a list of one when it is the incremental
+    // (random) kind, else an empty list; sends nothing.
     std::vector<FrameFieldModifierIncremental*> ModifierFieldIncrementalGet() const;
     std::vector<FrameFieldModifierRandom*> ModifierFieldRandomGet() const;
-    // Drop the held field modifier when it is `modifier` (its destroy command
-    // is sent, not awaited). A modifier this frame does not hold (another
-    // frame's, or any when none is held) is left alone and nothing is sent.
+    // Drop the held incremental (random) field modifier when it is `modifier`
+    // (its destroy command is sent, not awaited). A modifier this frame does
+    // not hold (another frame's, or any when none is held) is left alone and
+    // nothing is sent.
     void ModifierFieldIncrementalDestroy(FrameFieldModifierIncremental& modifier);
     void ModifierFieldRandomDestroy(FrameFieldModifierRandom& modifier);
 
-    // Size modifier: at most one, of either kind. Set creates a new one (which
-    // checks its default sizes against the port and configures the server) and
-    // only then replaces the held one; a failure keeps the held one.
+    // Size modifier: at most one, of either kind, the growing or the random
+    // one. Set creates a new one (which checks its default sizes against the
+    // port and configures the server) and only then replaces the held one; a
+    // failure keeps the held one.
     FrameSizeModifierGrowing* ModifierSizeGrowingSet();
     FrameSizeModifierRandom* ModifierSizeRandomSet();
-    // The held size modifier (of the kind asked), or null.
+    // The held size modifier of either kind, or None; sends nothing.
     FrameSizeModifier* ModifierSizeGet() const;
+    // The held size modifier when it is the growing kind, else None; sends
+    // nothing.
     FrameSizeModifierGrowing* ModifierSizeGrowingGet() const;
+    // The held size modifier when it is the random kind, else None; sends
+    // nothing.
     FrameSizeModifierRandom* ModifierSizeRandomGet() const;
-    // Drop the held size modifier when it is `modifier` (nothing is sent); a
-    // modifier this frame does not hold is left alone.
+    // Drop the held growing (random) size modifier when it is `modifier`
+    // (nothing is sent); a modifier this frame does not hold is left alone.
     void ModifierSizeGrowingDestroy(FrameSizeModifierGrowing& modifier);
     void ModifierSizeRandomDestroy(FrameSizeModifierRandom& modifier);
 

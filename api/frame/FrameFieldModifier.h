@@ -19,16 +19,20 @@ class Frame;
 
 class FrameFieldModifier : public AbstractObject {
 public:
+    // The frame whose field the modifier changes; sends nothing.
     Frame* FrameGet();
     const Frame* FrameGet() const;
 
     bool Initialize() override;
     bool Finalize() override;
 
-    // Bytes from the start of the frame.
+    // Where the changed field starts, in bytes from the start of the frame.
+    // The setter sends it and waits, keeping it once the server accepted it;
+    // the getter sends nothing.
     virtual int OffsetGet() const = 0;
     virtual void OffsetSet(int offset) = 0;
-    // Bytes.
+    // The length of the changed field, in bytes. The setter sends it and
+    // waits, keeping it once the server accepted it; the getter sends nothing.
     virtual int LengthGet() const = 0;
     virtual void LengthSet(int length) = 0;
 

@@ -33,6 +33,7 @@ public:
     // Description attributes: "Offset", "Length", "Initial value", "Minimum value", "Maximum
     // value", "Step" (cached values, in decimal).
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends "FrameModifier.DestroyFieldModifier" without waiting, once.
     bool Finalize() override;
 
     int OffsetGet() const override;
@@ -40,12 +41,24 @@ public:
     int LengthGet() const override;
     void LengthSet(int length) override;
 
+    // The field's value in the first frame. The setter sends it and waits,
+    // then reads back the initial value, minimum and maximum the server kept;
+    // the getter sends nothing.
     long long InitialValueGet() const;
     void InitialValueSet(long long value);
+    // The least value the field takes. The setter sends it and waits, then
+    // reads back the initial value, minimum and maximum the server kept; the
+    // getter sends nothing.
     long long MinimumGet() const;
     void MinimumSet(long long value);
+    // The greatest value the field takes. The setter sends it and waits, then
+    // reads back the initial value, minimum and maximum the server kept; the
+    // getter sends nothing.
     long long MaximumGet() const;
     void MaximumSet(long long value);
+    // What the field's value changes by from one frame to the next (signed).
+    // The setter sends it and waits, keeping it once the server accepted it;
+    // the getter sends nothing.
     long long StepGet() const;
     void StepSet(long long step);
 

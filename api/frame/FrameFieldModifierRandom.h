@@ -28,6 +28,7 @@ public:
     bool Initialize() override;
     // Description attributes: "Offset", "Length", "Minimum value", "Maximum value".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends "FrameModifier.DestroyFieldModifier" without waiting, once.
     bool Finalize() override;
 
     int OffsetGet() const override;
@@ -35,8 +36,14 @@ public:
     int LengthGet() const override;
     void LengthSet(int length) override;
 
+    // The least value the field takes. The setter sends it and waits, then
+    // reads back the minimum and maximum the server kept; the getter sends
+    // nothing.
     long long MinimumGet() const;
     void MinimumSet(long long value);
+    // The greatest value the field takes. The setter sends it and waits, then
+    // reads back the minimum and maximum the server kept; the getter sends
+    // nothing.
     long long MaximumGet() const;
     void MaximumSet(long long value);
 

@@ -32,6 +32,7 @@ public:
     // Bytes.
     static constexpr int DEFAULT_MAX_SIZE = 1514;
 
+    // The frame whose size the modifier changes; sends nothing.
     Frame* FrameGet();
     const Frame* FrameGet() const;
 

@@ -29,15 +29,27 @@ public:
     bool Initialize() override;
     // Description attributes: "Minimum", "Maximum", "Step", "Iteration".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // Bytes, except the iteration (frames).
+    // The first and smallest frame size, in bytes (60 until set). The setter
+    // checks the sizes, sends the whole setting and waits, keeping it once the
+    // server accepted it; the getter sends nothing.
     int MinimumGet() const;
     void MinimumSet(int minimum);
+    // The largest frame size, in bytes (1514 until set). The setter checks the
+    // sizes, sends the whole setting and waits, keeping it once the server
+    // accepted it; the getter sends nothing.
     int MaximumGet() const;
     void MaximumSet(int maximum);
+    // How many bytes the size grows by at each step (1 until set). The setter
+    // sends the whole setting and waits, keeping it once the server accepted
+    // it; the getter sends nothing.
     int StepGet() const;
     void StepSet(int step);
+    // How many frames go out with one size before it grows (1 until set). The
+    // setter sends the whole setting and waits, keeping it once the server
+    // accepted it; the getter sends nothing.
     int IterationGet() const;
     void IterationSet(int iteration);
 

@@ -26,15 +26,21 @@ public:
     bool Initialize() override;
     // Description attributes: "Minimum", "Maximum".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // Bytes.
+    // The smallest frame size drawn, in bytes. The setter checks the sizes,
+    // sends the whole setting and waits, keeping it once the server accepted
+    // it; the getter sends nothing.
     int MinimumGet() const;
     void MinimumSet(int minimum);
+    // The largest frame size drawn, in bytes. The setter checks the sizes,
+    // sends the whole setting and waits, keeping it once the server accepted
+    // it; the getter sends nothing.
     int MaximumGet() const;
     void MaximumSet(int maximum);
 
-    // The stream of the modifier's frame.
+    // The stream of the modifier's frame; sends nothing.
     Stream* StreamGet();
 
     struct Settings;

@@ -38,16 +38,23 @@ public:
     FrameTag(AbstractObject& owner, const std::string& name, FrameTagType type);
     ~FrameTag() override;
 
+    // Whether this is a time-stamp or a sequence-number tag; sends nothing.
     FrameTagType TypeGet() const;
 
-    // The snapshot, made from GetFormat()/GetMetrics() on the first call (which
-    // may ask the server) and returned unchanged afterwards. When the owner's
-    // read fails the exception propagates and nothing is kept.
+    // The format snapshot, made from GetFormat() on the first call (which may
+    // ask the server) and returned unchanged afterwards. When the owner's read
+    // fails the exception propagates and nothing is kept.
     FrameTagFormat* FormatGet();
+    // The metrics snapshot (the tag's length and alignment), made from
+    // GetMetrics() on the first call (which may ask the server) and returned
+    // unchanged afterwards. When the owner's read fails the exception
+    // propagates and nothing is kept.
     FrameTagMetrics* MetricsGet();
-    // The text of FormatGet()'s format code.
+    // The text of FormatGet()'s format code ("TimeStamp-10Nanoseconds"); like
+    // FormatGet, asks the server only on the first call.
     std::string FormatStringGet();
-    // Drop the snapshot (no-op without one); the next get makes a new one.
+    // Drop the format (metrics) snapshot (no-op without one); the next get
+    // makes a new one. Sends nothing.
     void FormatDestroy();
     void MetricsDestroy();
 
@@ -55,7 +62,7 @@ public:
     // refuse positions above kMaxTagPosition (OutOfRange) before anything is sent.
     virtual unsigned int PositionGet() = 0;
     virtual void PositionSet(unsigned int position) = 0;
-    // The owner's current settings, not the snapshots.
+    // The owner's current format (metrics) settings, not the snapshots.
     virtual packet::TagFormat GetFormat() = 0;
     virtual packet::TagMetrics GetMetrics() = 0;
 

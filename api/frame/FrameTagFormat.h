@@ -21,18 +21,21 @@ public:
 
     // InvalidEnumException<packet::TagType> for a type code other than 0 or 1.
     FrameTagType TypeGet() const;
+    // The time-stamp (sequence-number) format of the snapshot;
     // PrivateExceptions::BadCastException when the record is of the other tag
-    // type; InvalidEnumException<packet::TagFormat::...Format> for a code
-    // outside its enumeration.
+    // type, InvalidEnumException<packet::TagFormat::...Format> for a code
+    // outside its enumeration. Sends nothing.
     TimeStampFormat TimeStampFormatGet() const;
     SequenceNumberFormat SequenceNumberFormatGet() const;
     // The text of the format code for the record's type ("TimeStamp-10Nanoseconds");
     // the same errors, and BadCastException for a type code other than 0 or 1.
+    // Sends nothing.
     std::string FormatStringGet() const;
 
     bool Initialize() override;
     // Description attributes: "Type" and "Format".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
 private:

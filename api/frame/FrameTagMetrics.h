@@ -17,16 +17,22 @@ public:
     FrameTagMetrics(FrameTag* tag, const packet::TagMetrics& metrics);
     ~FrameTagMetrics() override;
 
-    // Bytes.
+    // The tag's length in the frame, in bytes, as the snapshot holds it; sends
+    // nothing.
     unsigned int LengthGet() const;
+    // The boundary the tag is aligned to in the frame, in bytes, as the
+    // snapshot holds it; sends nothing.
     unsigned int AlignmentGet() const;
+    // The tag the metrics were read from; sends nothing.
     FrameTag* FrameTagGet();
     const FrameTag* FrameTagGet() const;
+    // The record the snapshot holds; sends nothing.
     const packet::TagMetrics& GetPacketTagMetrics() const;
 
     bool Initialize() override;
     // Description attributes: "Length" and "Alignment".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
 private:

@@ -33,15 +33,19 @@ public:
     // Sends nothing: the server's tag goes with its frame.
     bool Finalize() override;
 
+    // Whether the frame carries the tag, as last accepted by the server;
+    // sends nothing.
     bool IsEnabled() const;
-    // Sent also when the state does not change; cached once accepted.
+    // Sends whether the frame carries the tag ("Frame.EnableTag") and waits;
+    // sent also when the state does not change, cached once accepted.
     void Enable(bool enable);
 
     // The position the server uses now (explicit or automatic), asked each call.
     unsigned int PositionGet() override;
     // Fixes the position; OutOfRange above kMaxTagPosition, nothing sent.
     void PositionSet(unsigned int position) override;
-    // Back to the server's automatic placement.
+    // Has the server place the tag automatically again, and waits for its
+    // answer.
     void PositionAutomaticSet();
 
     packet::TagFormat GetFormat() override;

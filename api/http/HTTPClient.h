@@ -105,31 +105,45 @@ public:
 
     // ---- Start and status ----------------------------------------------------
 
-    // Nothing when unchanged. Direct destroys the client's schedules, then sends
-    // the start type; Scheduled makes the page-request schedule when the client
-    // has none, sends the start type, then gives the schedule the kept initial
+    // How the request starts: Direct (at RequestStart) or Scheduled (from the
+    // client's page-request schedule, or a schedule group). Nothing when
+    // unchanged. Direct destroys the client's schedules, then sends the start
+    // type; Scheduled makes the page-request schedule when the client has
+    // none, sends the start type, then gives the schedule the kept initial
     // time to wait. InvalidEnumException for another value, nothing sent.
     void RequestStartTypeSet(RequestStartType type);
+    // How the request starts, Direct or Scheduled, as last set (Direct at
+    // first); sends nothing.
     RequestStartType RequestStartTypeGet() const;
-    // Nanoseconds, 0 and up (below: PrivateExceptions::InvalidConfig, a
+    // How long a scheduled request waits after its schedule started, in
+    // nanoseconds, 0 and up (below: PrivateExceptions::InvalidConfig, a
     // ConfigError naming the value, nothing sent). Kept while Direct (nothing
     // sent); while Scheduled passed to every schedule of the client
     // ("Schedule.SetInitialTimeToWait").
     void RequestInitialTimeToWaitSet(long long waitNs);
+    // The initial time to wait as last set, in nanoseconds (0 at first);
+    // sends nothing.
     long long RequestInitialTimeToWaitGet() const;
 
-    // "HTTP.Client.StartRequest" / "HTTP.Client.StopRequest", awaited. The
-    // server refuses a configuration it cannot use (ConfigError).
+    // Has the server start the request ("HTTP.Client.StartRequest") and waits
+    // for its answer, not for the connection: WaitUntilConnected and
+    // WaitUntilFinished wait for those. The server refuses a configuration it
+    // cannot use (ConfigError naming the setting or the value).
     void RequestStart();
+    // Has the server stop the request ("HTTP.Client.StopRequest"), closing its
+    // connection, and waits for its answer; the status becomes Stopped.
     void RequestStop();
-    // The request's status, asked every time. An unknown server value throws
+    // The request's status (Configuration, Connecting, Running, Finished,
+    // Stopped, Error), asked every time. An unknown server value throws
     // InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>.
     HTTPRequestStatus RequestStatusGet() const override;
-    // Whether the status is Error.
+    // Whether the request's status is Error, asked of the server every time.
     bool HasError() const;
-    // Whether the request has ended, with or without error.
+    // Whether the request has ended, with or without error, asked of the
+    // server every time.
     bool FinishedGet() const;
-    // Whether the server has an HTTP session for this client.
+    // Whether the server has an HTTP session for this client (one exists once
+    // the request started), asked every time.
     bool HasSession() const;
     // The request's error text: "" without error, the message of a domain
     // error (every ConfigError included), "No error message available." for a
@@ -161,6 +175,8 @@ public:
     void RequestUriSet(const std::string& uri);
     // The URI as it is or will be requested; asked every time.
     std::string RequestUriGet() const;
+    // The page the request asks for (the URI's path), as last set by
+    // RequestPageSet or RequestUriSet; sends nothing.
     std::string RequestPageGet() const;
     // The client's identifier towards a server and the traffic server's, asked
     // every time; the two joined, asked once and kept.
@@ -179,27 +195,42 @@ public:
     // limited by size); no request.
     long long RequestSizeGet() const;
     long long RequestDurationGet() const;
-    // Bytes per second; 0: no limit.
+    // The most the request transfers per second, in bytes per second; 0: no
+    // limit. The setter sends it and waits, keeping it once accepted; the
+    // getter sends nothing.
     void RequestRateLimitSet(long long bytesPerSecond);
     long long RequestRateLimitGet() const;
+    // Sends the page the request asks for (the URI's path, "/index.html") and
+    // waits; kept once the server accepted it.
     void RequestPageSet(const std::string& page);
     // The method, the server's address and the ports: RequestTargetParts (a
     // port below 1 raises InvalidConfig, a method text that names none
     // ConfigError).
+
+    // Whether the server keeps the HTTP bytes the request sends and receives
+    // for CaptureGet (off at first). The setter sends it and waits, keeping it
+    // once accepted; the getter sends nothing.
     void CaptureEnable(bool enabled = true);
     bool IsCaptureEnabled() const;
+    // Whether the server measures the request's latency (off at first). The
+    // setter sends it and waits, keeping it once accepted; the getter sends
+    // nothing.
     void LatencyEnable(bool enabled = true);
     bool IsLatencyEnabled() const;
-    // The IPv4 type of service or IPv6 traffic class (0 to 255), and the IPv6
-    // flow label; no request to read.
+    // The IPv4 type of service or IPv6 traffic class (0 to 255) of the
+    // request's packets. The setter sends it and waits, keeping it once
+    // accepted; the getter sends nothing.
     void TypeOfServiceSet(int value);
     int TypeOfServiceGet() const;
+    // The IPv6 flow label of the request's packets. The setter sends it and
+    // waits, keeping it once accepted; the getter sends nothing.
     void FlowLabelSet(int label);
     int FlowLabelGet() const;
 
     // ---- Session information and captured data --------------------------------
 
     // The session information and its results: HTTPRequestSession.
+
     // A new copy of the request's captured HTTP data ("HTTP.Client.GetCapture",
     // awaited), replacing (and destroying) the copy held before; when the
     // fetch fails, its error propagates and the copy held before stays.
@@ -207,7 +238,7 @@ public:
     // Drops the copy held, if any; sends nothing.
     void CaptureClear();
 
-    // The port it was created on, and that port's traffic server; no request.
+    // The port it was created on; no request.
     BurstmillPort* BurstmillPortGet() const;
 
 private:

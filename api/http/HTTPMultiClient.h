@@ -70,57 +70,79 @@ public:
     // Sends "HTTP.MultiClient.Destroy", not awaited.
     bool Finalize() override;
 
-    // Starts the flow (after its initial wait); stops it at once.
+    // Has the server start the flow and waits for its answer; the flow's
+    // requests begin after its initial time to wait. StatusGet and
+    // FinishedGet tell how it goes.
     void Start();
+    // Has the server stop the flow at once, its running requests included,
+    // and waits for its answer.
     void Stop();
-    // Asked every time; an unknown server value throws
+    // Where the flow stands, asked every time; an unknown server value throws
     // InvalidEnumException<Korbalux::Communication::HTTP::MultiClient::Status>.
     HTTPMultiClientStatus StatusGet() const;
     // True once the flow finished or was stopped; asked every time.
     bool FinishedGet() const;
 
-    // The flow's total duration (ns) and size (bytes); 0: unlimited.
+    // The settings below are sent as set and kept once the server accepted
+    // them; a getter sends nothing unless it says otherwise.
+
+    // How long the whole flow lasts, in nanoseconds; 0: unlimited. The getter
+    // sends nothing.
     void DurationSet(long long durationNs);
     long long DurationGet() const;
+    // How many bytes the whole flow transfers; 0: unlimited. The getter sends
+    // nothing.
     void SizeSet(long long bytes);
     long long SizeGet() const;
-    // Each request's duration (ns, shortened near the end of the flow) and size
-    // (bytes); 0: unlimited.
+    // How long each request lasts, in nanoseconds (shortened near the end of
+    // the flow); 0: unlimited. The getter sends nothing.
     void SessionDurationSet(long long durationNs);
     long long SessionDurationGet() const;
+    // How many bytes each request transfers; 0: unlimited. The getter sends
+    // nothing.
     void SessionSizeSet(long long bytes);
     long long SessionSizeGet() const;
-    // Each request's rate limit, bytes per second; 0: none.
+    // Each request's rate limit, in bytes per second; 0: none. The getter
+    // sends nothing.
     void SessionRateLimitSet(long long bytesPerSecond);
     long long SessionRateLimitGet() const;
-    // Requests kept running at once (1 at first).
+    // How many requests the flow keeps running at once (1 at first). The
+    // getter sends nothing.
     void MaximumConcurrentRequestsSet(int requests);
     int MaximumConcurrentRequestsGet() const;
-    // Connections the flow may open in all; 0: no limit.
+    // How many connections the flow may open in all; 0: no limit. The getter
+    // sends nothing.
     void CumulativeConnectionLimitSet(int connections);
     int CumulativeConnectionLimitGet() const;
-    // Requests allowed to be connecting at once; fetched once.
+    // How many requests may be connecting at once; asked of the server once
+    // while unknown.
     void MaximumConcurrentConnectionAttemptsSet(int attempts);
     int MaximumConcurrentConnectionAttemptsGet() const;
-    // The HTTP server's address and TCP port.
+    // The HTTP server's address, never a host name. The getter sends nothing.
     void RemoteAddressSet(const std::string& address);
     std::string RemoteAddressGet() const;
+    // The HTTP server's TCP port. The getter sends nothing.
     void RemotePortSet(int port);
     int RemotePortGet() const;
-    // The local TCP ports the requests use, [min, max]; fetched while unknown.
+    // The local TCP ports the requests use, [min, max]; asked of the server
+    // while unknown.
     void LocalPortRangeSet(int minimum, int maximum);
     std::vector<int> LocalPortRangeGet() const;
-    // The IPv4 type of service or IPv6 traffic class, and the IPv6 flow label.
+    // The IPv4 type of service or IPv6 traffic class of the requests' packets.
+    // The getter sends nothing.
     void TypeOfServiceSet(int value);
     int TypeOfServiceGet() const;
+    // The IPv6 flow label of the requests' packets. The getter sends nothing.
     void FlowLabelSet(int label);
     int FlowLabelGet() const;
     // "GET" downloads from the server, "PUT" uploads; the text form parses
-    // first (any letter case), nothing sent on failure. Fetched once.
+    // first (any letter case), nothing sent on failure. Asked of the server
+    // once while unknown.
     void HttpMethodSet(HTTPRequestMethod method);
     void HttpMethodSet(const std::string& method);
     HTTPRequestMethod HttpMethodGet() const;
-    // Nanoseconds between Start and the flow's beginning.
+    // How long the flow waits after Start before its first request, in
+    // nanoseconds. The getter sends nothing.
     void InitialTimeToWaitSet(long long waitNs);
     long long InitialTimeToWaitGet() const;
     // The result sampling and the results: MultiSessionResultParts.

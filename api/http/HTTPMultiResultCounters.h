@@ -43,92 +43,149 @@ public:
     using CounterMap = Korbalux::Communication::HTTP::MultiClient::Counters;
     using Id = Korbalux::Communication::HTTP::MultiClient::CounterId;
 
-    // ns: when the server took these counters, and the interval they cover.
+    // When the server took these counters, in nanoseconds on its clock, as of the
+    // last refresh; sends nothing.
     long long TimestampGet() const { return At(Id::Timestamp); }
+    // The interval these counters cover, in nanoseconds, as of the last refresh;
+    // sends nothing.
     long long IntervalDurationGet() const { return At(Id::SnapshotInterval); }
-    // Whether the flow is over (a client finished or stopped, a server stopped).
+    // Whether the flow is over (a client finished or stopped, a server stopped),
+    // as of the last refresh; sends nothing.
     bool FinishedGet() const { return At(Id::Finished) != 0; }
 
-    // HTTP bytes received and sent, and their speeds.
+    // The HTTP bytes the flow received, as of the last refresh; sends nothing.
     long long RxByteCountGet() const { return At(Id::RxBytes); }
+    // The HTTP bytes the flow sent, as of the last refresh; sends nothing.
     long long TxByteCountGet() const { return At(Id::TxBytes); }
+    // The speed the flow received HTTP bytes at: those bytes over the duration the
+    // server counted for receiving, as of the last refresh; sends nothing.
     DataRate RxSpeedGet() const { return Speed(Id::RxDuration, Id::RxBytes); }
+    // The speed the flow sent HTTP bytes at: those bytes over the duration the
+    // server counted for sending, as of the last refresh; sends nothing.
     DataRate TxSpeedGet() const { return Speed(Id::TxDuration, Id::TxBytes); }
-    // ns time stamps of the first and last HTTP packet each way; `fallbackNs`
-    // while that direction carried no HTTP byte.
+    // When the flow received its first HTTP packet, in nanoseconds on the server's
+    // clock; `fallbackNs` while nothing was received. As of the last refresh;
+    // sends nothing.
     long long RxTimestampFirstGet(long long fallbackNs) const
     {
         return Guarded(Id::RxBytes, Id::RxTimeFirst, fallbackNs);
     }
+    // When the flow received its last HTTP packet, in nanoseconds on the server's
+    // clock; `fallbackNs` while nothing was received. As of the last refresh;
+    // sends nothing.
     long long RxTimestampLastGet(long long fallbackNs) const
     {
         return Guarded(Id::RxBytes, Id::RxTimeLast, fallbackNs);
     }
+    // When the flow sent its first HTTP packet, in nanoseconds on the server's
+    // clock; `fallbackNs` while nothing was sent. As of the last refresh; sends
+    // nothing.
     long long TxTimestampFirstGet(long long fallbackNs) const
     {
         return Guarded(Id::TxBytes, Id::TxTimeFirst, fallbackNs);
     }
+    // When the flow sent its last HTTP packet, in nanoseconds on the server's
+    // clock; `fallbackNs` while nothing was sent. As of the last refresh; sends
+    // nothing.
     long long TxTimestampLastGet(long long fallbackNs) const
     {
         return Guarded(Id::TxBytes, Id::TxTimeLast, fallbackNs);
     }
 
-    // TCP bytes (headers and retransmissions included) and segments, and their speeds.
+    // The TCP bytes the flow received, headers and retransmissions included, as of
+    // the last refresh; sends nothing.
     long long TcpRxByteCountGet() const { return At(Id::RxBytesTCP); }
+    // The TCP bytes the flow sent, headers and retransmissions included, as of the
+    // last refresh; sends nothing.
     long long TcpTxByteCountGet() const { return At(Id::TxBytesTCP); }
+    // The speed the flow received TCP bytes at: those bytes over the duration the
+    // server counted for receiving, as of the last refresh; sends nothing.
     DataRate TcpRxSpeedGet() const { return Speed(Id::RxDurationTCP, Id::RxBytesTCP); }
+    // The speed the flow sent TCP bytes at: those bytes over the duration the
+    // server counted for sending, as of the last refresh; sends nothing.
     DataRate TcpTxSpeedGet() const { return Speed(Id::TxDurationTCP, Id::TxBytesTCP); }
+    // The TCP segments the flow received, as of the last refresh; sends nothing.
     long long TcpRxSegmentCountGet() const { return At(Id::RxSegmentsTCP); }
+    // The TCP segments the flow sent, as of the last refresh; sends nothing.
     long long TcpTxSegmentCountGet() const { return At(Id::TxSegmentsTCP); }
-    // ns time stamps of the first and last TCP segment each way; `fallbackNs`
-    // while no segment went that way.
+    // When the flow received its first TCP segment, in nanoseconds on the server's
+    // clock; `fallbackNs` while none was received. As of the last refresh; sends
+    // nothing.
     long long TcpRxTimestampFirstGet(long long fallbackNs) const
     {
         return Guarded(Id::RxSegmentsTCP, Id::RxTimeFirstTCP, fallbackNs);
     }
+    // When the flow received its last TCP segment, in nanoseconds on the server's
+    // clock; `fallbackNs` while none was received. As of the last refresh; sends
+    // nothing.
     long long TcpRxTimestampLastGet(long long fallbackNs) const
     {
         return Guarded(Id::RxSegmentsTCP, Id::RxTimeLastTCP, fallbackNs);
     }
+    // When the flow sent its first TCP segment, in nanoseconds on the server's
+    // clock; `fallbackNs` while none was sent. As of the last refresh; sends
+    // nothing.
     long long TcpTxTimestampFirstGet(long long fallbackNs) const
     {
         return Guarded(Id::TxSegmentsTCP, Id::TxTimeFirstTCP, fallbackNs);
     }
+    // When the flow sent its last TCP segment, in nanoseconds on the server's
+    // clock; `fallbackNs` while none was sent. As of the last refresh; sends
+    // nothing.
     long long TcpTxTimestampLastGet(long long fallbackNs) const
     {
         return Guarded(Id::TxSegmentsTCP, Id::TxTimeLastTCP, fallbackNs);
     }
 
-    // ns TCP round-trip times; `fallbackNs` while none was measured.
+    // The average TCP round-trip time of the flow's connections, in nanoseconds;
+    // `fallbackNs` while none was measured. As of the last refresh; sends nothing.
     long long RoundTripTimeAverageGet(long long fallbackNs) const
     {
         return NonZero(Id::AverageRoundTripTime, fallbackNs);
     }
+    // The shortest TCP round-trip time of the flow's connections, in nanoseconds;
+    // `fallbackNs` while none was measured. As of the last refresh; sends nothing.
     long long RoundTripTimeMinimumGet(long long fallbackNs) const
     {
         return NonZero(Id::MinimumRoundTripTime, fallbackNs);
     }
+    // The longest TCP round-trip time of the flow's connections, in nanoseconds;
+    // `fallbackNs` while none was measured. As of the last refresh; sends nothing.
     long long RoundTripTimeMaximumGet(long long fallbackNs) const
     {
         return NonZero(Id::MaximumRoundTripTime, fallbackNs);
     }
+    // The TCP segments the flow sent again, as of the last refresh; sends nothing.
     long long RetransmissionsGet() const { return At(Id::Retransmissions); }
 
-    // TCP connection attempts: started (a server: requests received), that
-    // reached ESTABLISHED, aborted, refused by the other side (a server: 0).
+    // The TCP connections the flow began (a server: requests received), as of the
+    // last refresh; sends nothing.
     long long ConnectionsAttemptedGet() const { return At(Id::ConnectionAttemptsStarted); }
+    // The TCP connections of the flow that reached ESTABLISHED, as of the last
+    // refresh; sends nothing.
     long long ConnectionsEstablishedGet() const { return At(Id::ConnectionAttemptsSucceeded); }
+    // The TCP connection attempts of the flow that were aborted, as of the last
+    // refresh; sends nothing.
     long long ConnectionsAbortedGet() const { return At(Id::ConnectionAttemptsAborted); }
+    // The TCP connection attempts of the flow the other side refused (a server:
+    // 0), as of the last refresh; sends nothing.
     long long ConnectionsRefusedGet() const { return At(Id::ConnectionAttemptsRefused); }
-    // HTTP requests that finished, that were aborted here, that the peer reset.
+    // The HTTP requests of the flow that finished, as of the last refresh; sends
+    // nothing.
     long long SessionsFinishedGet() const { return At(Id::SessionsFinished); }
+    // The HTTP requests of the flow aborted on this side, as of the last refresh;
+    // sends nothing.
     long long SessionsAbortedGet() const { return At(Id::SessionsAborted); }
+    // The HTTP requests of the flow the peer reset, as of the last refresh; sends
+    // nothing.
     long long SessionsResetByPeerGet() const { return At(Id::SessionsResetByPeer); }
 
-    // The printed names of the latest map's counters, in the server's order.
+    // The printed names of the latest counter map's counters, in the server's
+    // order; sends nothing.
     std::vector<std::string> DebugCountersNamesGet() const;
-    // The latest map's counter printed as `name` (exact, case-sensitive; the
-    // last one where a name repeats); CounterUnavailable naming it otherwise.
+    // The latest map's counter printed as `name` (exact, case-sensitive; the last
+    // one where a name repeats); CounterUnavailable naming it otherwise. Sends
+    // nothing.
     long long DebugCountersGetByName(const std::string& name) const;
 
 protected:

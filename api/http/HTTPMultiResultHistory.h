@@ -52,9 +52,13 @@ public:
     // One request for the owner's kind, awaited.
     void RefreshImpl() override;
 
-    // The owner's sampling: interval (ns) and samples the server keeps.
+    // How often the server samples the flow, in nanoseconds: the owner's
+    // SamplingIntervalDurationGet and SamplingIntervalDurationSet (the setter
+    // also drops the local samples once the server accepted).
     long long SamplingIntervalDurationGet() const override;
     void SamplingIntervalDurationSet(long long durationNs) override;
+    // How many interval samples the server keeps: the owner's
+    // SamplingBufferLengthGet and SamplingBufferLengthSet.
     long long SamplingBufferLengthGet() const override;
     void SamplingBufferLengthSet(long long length) override;
 

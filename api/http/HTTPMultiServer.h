@@ -71,21 +71,30 @@ public:
     // Sends "HTTP.MultiServer.Destroy", not awaited.
     bool Finalize() override;
 
-    // Starts serving on the configured port; stops: running sessions are
-    // aborted and new connections refused. The status follows a success.
+    // Has the server start serving on the configured port and waits for its
+    // answer; the status becomes Started once it succeeded.
     void Start();
+    // Has the server stop serving, aborting running sessions and refusing new
+    // connections, and waits for its answer; the status becomes Stopped once
+    // it succeeded.
     void Stop();
-    // What this object's own Start and Stop achieved; no request.
+    // What this object's own Start and Stop achieved (Stopped at first); no
+    // request.
     HTTPMultiServerStatus StatusGet() const;
 
+    // The settings below are sent as set and kept once the server accepted
+    // them; the TCP options (TCPOptionParts) apply to connections that begin
+    // afterwards.
+
     // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing
-    // sent).
+    // sent); asked of the server once while unknown.
     void PortSet(int port);
     int PortGet() const;
     // The result sampling and the results: MultiSessionResultParts.
 
-    // The port it was created on, and that port's traffic server; no request.
+    // The port it was created on; no request.
     BurstmillPort* BurstmillPortGet() const;
+    // The traffic server of the port it was created on; no request.
     BurstmillServer* BurstmillServerGet() const;
 
 private:

@@ -42,40 +42,79 @@ public:
     using CounterMap = Korbalux::Communication::HTTP::SessionInfo::Counters;
     using Id = Korbalux::Communication::HTTP::SessionInfo::CounterId;
 
-    // The rate of the direction that carries the request's content: received
-    // for a client's GET or a server's PUT, sent for a client's PUT or a
-    // server's GET; InvalidEnumException<HTTPRequestMethod> for another method.
+    // The rate of the direction that carries the request's content: received for a
+    // client's GET or a server's PUT, sent for a client's PUT or a server's GET;
+    // InvalidEnumException<HTTPRequestMethod> for another method. As of the last
+    // refresh; sends nothing.
     DataRate AverageDataSpeedGet() const;
+    // The bytes of HTTP headers the session received, as of the last refresh;
+    // sends nothing.
     long long RxByteCountHeaderGet() const { return At(Id::RxHeaderBytes); }
+    // The bytes of HTTP payload (bodies) the session received, as of the last
+    // refresh; sends nothing.
     long long RxByteCountPayloadGet() const { return At(Id::RxPayloadBytes); }
+    // The speed the session received HTTP bytes at: its received total over the
+    // span from its first to its last packet received (a cumulative result) or
+    // over the interval (an interval sample), as of the last refresh; sends
+    // nothing.
     DataRate RxByteCountRateGet() const;
+    // The HTTP bytes the session received, headers and payload, as of the last
+    // refresh; sends nothing.
     long long RxByteCountTotalGet() const
     {
         const long long header = RxByteCountHeaderGet();
         return header + RxByteCountPayloadGet();
     }
+    // The bytes of HTTP headers the session sent, as of the last refresh; sends
+    // nothing.
     long long TxByteCountHeaderGet() const { return At(Id::TxHeaderBytes); }
+    // The speed the session sent HTTP bytes at: its sent total over the span from
+    // its first to its last packet sent (a cumulative result) or over the interval
+    // (an interval sample), as of the last refresh; sends nothing.
     DataRate TxByteCountRateGet() const;
+    // The bytes of HTTP payload (bodies) the session sent, as of the last refresh;
+    // sends nothing.
     long long TxByteCountPayloadGet() const { return At(Id::TxPayloadBytes); }
+    // The HTTP bytes the session sent, headers and payload, as of the last
+    // refresh; sends nothing.
     long long TxByteCountTotalGet() const
     {
         const long long header = TxByteCountHeaderGet();
         return header + TxByteCountPayloadGet();
     }
-    // ns time stamps of the first and last packet sent and received.
+    // When the session sent its first packet, in nanoseconds on the server's clock
+    // (0: not yet), as of the last refresh; sends nothing.
     long long TxTimestampFirstGet() const { return At(Id::TimeFirstSent); }
+    // When the session sent its last packet, in nanoseconds on the server's clock
+    // (0: not yet), as of the last refresh; sends nothing.
     long long TxTimestampLastGet() const { return At(Id::TimeLastSent); }
+    // When the session received its first packet, in nanoseconds on the server's
+    // clock (0: not yet), as of the last refresh; sends nothing.
     long long RxTimestampFirstGet() const { return At(Id::TimeFirstReceived); }
+    // When the session received its last packet, in nanoseconds on the server's
+    // clock (0: not yet), as of the last refresh; sends nothing.
     long long RxTimestampLastGet() const { return At(Id::TimeLastReceived); }
-    // ns; `defaultNs` when the server measured none.
+    // The smallest latency the server measured for the session, in nanoseconds;
+    // `defaultNs` when it measured none. As of the last refresh; sends nothing.
     long long LatencyMinimumGet(long long defaultNs) const { return Or(Id::MinimumLatency, defaultNs); }
+    // The largest latency the server measured for the session, in nanoseconds;
+    // `defaultNs` when it measured none. As of the last refresh; sends nothing.
     long long LatencyMaximumGet(long long defaultNs) const { return Or(Id::MaximumLatency, defaultNs); }
+    // The average latency the server measured for the session, in nanoseconds;
+    // `defaultNs` when it measured none. As of the last refresh; sends nothing.
     long long LatencyAverageGet(long long defaultNs) const { return Or(Id::AverageLatency, defaultNs); }
+    // The jitter of the latency the server measured for the session, in
+    // nanoseconds; `defaultNs` when it measured none. As of the last refresh;
+    // sends nothing.
     long long JitterGet(long long defaultNs) const { return Or(Id::Jitter, defaultNs); }
-    // ns: the interval the counters cover.
+    // The interval the counters cover, in nanoseconds, as of the last refresh;
+    // sends nothing.
     long long IntervalDurationGet() const { return At(Id::IntervalDuration); }
-    // ns: when the server took these counters, and its first ones of the session.
+    // When the server took these counters, in nanoseconds on its clock, as of the
+    // last refresh; sends nothing.
     long long TimestampGet() const { return At(Id::TimeSnapshotCreated); }
+    // When the server took the session's first counters, in nanoseconds on its
+    // clock, as of the last refresh; sends nothing.
     long long TimeFirstSnapshotCreated() const { return At(Id::TimeFirstSnapshotCreated); }
 
 protected:

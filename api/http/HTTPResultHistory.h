@@ -41,7 +41,8 @@ public:
     // The cumulative samples are merged and cleared before the interval ones.
     static constexpr bool kCumulativeFirst = true;
 
-    // Hooks of SampleListHistory: samples are stamped by "TimeSnapshotCreated".
+    // Hooks of SampleListHistory: the stamp of a received and of a held
+    // sample, its "TimeSnapshotCreated".
     static std::optional<long long> ReceivedTimestamp(const Sample& received);
     static std::optional<long long> HeldTimestamp(const HTTPResultData& held);
 

@@ -84,11 +84,14 @@ public:
     // sent); asked every time.
     void PortSet(int port);
     int PortGet() const;
-    // Starts listening with the configured options; stops: running sessions
-    // are stopped and new connections refused.
+    // Has the server start listening on the configured port with the
+    // configured options, and waits for its answer.
     void Start();
+    // Has the server stop listening, stopping running sessions and refusing
+    // new connections, and waits for its answer.
     void Stop();
-    // Asked every time; a value the server does not document is Unknown.
+    // Whether the server listens (Running, Stopped, Error), asked every time;
+    // a value the server does not document is Unknown.
     HTTPServerStatus StatusGet() const;
     // The server-client identifiers of every client that connected, in the
     // order they came; asked every time.
@@ -110,12 +113,14 @@ public:
     HTTPResultSnapshot* ResultGet(const std::string& clientId);
     HTTPResultHistory* ResultHistoryGet(const std::string& clientId);
 
-    // Whether the server keeps finished sessions; true at first, no request.
+    // Whether the server keeps finished sessions (true at first). The setter
+    // sends it and waits, keeping it once accepted; the getter sends nothing.
     void SessionStorageEnable(bool enabled);
     bool SessionStorageIsEnabled() const;
 
-    // The port it was created on, and that port's traffic server; no request.
+    // The port it was created on; no request.
     BurstmillPort* BurstmillPortGet() const;
+    // The traffic server of the port it was created on; no request.
     BurstmillServer* BurstmillServerGet() const;
 
 private:

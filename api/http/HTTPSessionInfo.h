@@ -65,24 +65,35 @@ public:
     // session information, the result history and the result snapshot.
     bool Finalize() override;
 
-    // Client for a client's session, Server for a server's.
+    // Client for a client's session, Server for a server's; sends nothing.
     Role RoleGet() const;
-    // The server-client id a server's session was made for; "" for a client's.
+    // The server-client id a server's session was made for; "" for a
+    // client's. Sends nothing.
     std::string ServerClientIdGet() const;
+    // The request's method (GET, PUT, ...), as read when the session
+    // information was made; sends nothing.
     HTTPRequestMethod RequestMethodGet() const;
-    // Size or Duration; InvalidEnumException<Korbalux::Communication::HTTP::RequestType>
-    // for a server value of neither.
+    // Whether the request is limited by size or by duration, as read when the
+    // session information was made;
+    // InvalidEnumException<Korbalux::Communication::HTTP::RequestType> for a
+    // server value of neither. Sends nothing.
     HTTPRequestType RequestTypeGet() const;
-    // Bytes for a request by size, nanoseconds for one by duration.
+    // The request's limit as read when the session information was made:
+    // bytes for a request by size, nanoseconds for one by duration. Sends
+    // nothing.
     long long RequestValueGet() const;
-    // Nanoseconds; 0 for a request by size.
+    // The request's duration in nanoseconds; 0 for a request by size. Sends
+    // nothing.
     long long RequestDurationGet() const;
-    // Bytes; 0 for a request by duration.
+    // The request's size in bytes; 0 for a request by duration. Sends nothing.
     long long RequestSizeGet() const;
-    // A client's session: its client's status and error text. A server's:
-    // asked every time ("HTTP.SessionInfo.GetRequestStatus"); its error text is
-    // "TCP connection was reset by peer" in the Error state, else "".
+    // The request's status. A client's session: its client's status
+    // (HTTPClient.RequestStatusGet, asked every time). A server's: asked every
+    // time ("HTTP.SessionInfo.GetRequestStatus").
     HTTPRequestStatus RequestStatusGet() const;
+    // The request's error text. A client's session: its client's
+    // (HTTPClient.ErrorMessageGet). A server's: "TCP connection was reset by
+    // peer" in the Error state, else "", from the status asked every time.
     std::string ErrorMessageGet() const;
     // The session's cumulative HTTP counters, made by Initialize; the same
     // object on every call (its Refresh asks the server again).

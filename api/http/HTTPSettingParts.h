@@ -49,7 +49,8 @@ struct TcpKept {
 template <typename Published, typename Tcp, typename Rule>
 class TCPOptionParts {
 public:
-    // Bytes.
+    // The TCP maximum segment size announced, in bytes: sent as set; read back as kept
+    // or asked of the server every time, as the class's rule says (TcpKept).
     void MaximumSegmentSizeSet(int bytes)
     {
         Put<typename Tcp::SetMaximumSegmentSize, TcpKept::kMaximumSegmentSize>(fMaximumSegmentSize, bytes);
@@ -58,7 +59,8 @@ public:
     {
         return Take<typename Tcp::GetMaximumSegmentSize, TcpKept::kMaximumSegmentSize>(fMaximumSegmentSize);
     }
-    // Bytes.
+    // The TCP receive window a connection starts with, in bytes: sent as set; read back as kept
+    // or asked of the server every time, as the class's rule says (TcpKept).
     void ReceiveWindowInitialSizeSet(int bytes)
     {
         Put<typename Tcp::SetInitialWindowSize, TcpKept::kInitialWindowSize>(fInitialWindowSize, bytes);
@@ -67,7 +69,8 @@ public:
     {
         return Take<typename Tcp::GetInitialWindowSize, TcpKept::kInitialWindowSize>(fInitialWindowSize);
     }
-    // The window-scale option and its shift (0 to 8).
+    // Whether the TCP window-scale option is offered: sent as set; read back as kept
+    // or asked of the server every time, as the class's rule says (TcpKept).
     void ReceiveWindowScalingEnable(bool enabled)
     {
         Put<typename Tcp::SetWindowScaling, TcpKept::kWindowScaling>(fWindowScaling, enabled);
@@ -76,6 +79,8 @@ public:
     {
         return Take<typename Tcp::GetWindowScaling, TcpKept::kWindowScaling>(fWindowScaling);
     }
+    // The TCP window-scale shift, 0 to 8: sent as set; read back as kept
+    // or asked of the server every time, as the class's rule says (TcpKept).
     void ReceiveWindowScalingValueSet(int shift)
     {
         Put<typename Tcp::SetWindowScale, TcpKept::kWindowScale>(fWindowScale, shift);
@@ -84,7 +89,8 @@ public:
     {
         return Take<typename Tcp::GetWindowScale, TcpKept::kWindowScale>(fWindowScale);
     }
-    // Bytes.
+    // The TCP slow-start threshold, in bytes: sent as set; read back as kept
+    // or asked of the server every time, as the class's rule says (TcpKept).
     void SlowStartThresholdSet(int bytes)
     {
         Put<typename Tcp::SetSlowStartThreshold, TcpKept::kSlowStartThreshold>(fSlowStartThreshold, bytes);
@@ -93,7 +99,10 @@ public:
     {
         return Take<typename Tcp::GetSlowStartThreshold, TcpKept::kSlowStartThreshold>(fSlowStartThreshold);
     }
-    // Sent as the algorithm's name (in lower case where the rule says so).
+    // The TCP congestion avoidance algorithm, sent as its name (in lower case
+    // where the rule says so); read back as kept or asked of the server every
+    // time, as the class's rule says (TcpKept). A name the server answers that
+    // names no algorithm raises InvalidEnumException.
     void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
     {
         std::string name = ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm);
@@ -174,7 +183,8 @@ private:
 template <typename Published, typename History>
 class SessionHistoryParts {
 public:
-    // The HTTP counters' sampling: interval (ns) and intervals kept.
+    // How often the server samples the HTTP session history, in nanoseconds:
+    // sent as set, asked of the server once while unknown.
     void HistorySamplingIntervalDurationSet(long long intervalNs)
     {
         SendThenKeep<typename History::SetHistoryInterval>(self(), fInterval, intervalNs);
@@ -183,12 +193,15 @@ public:
     {
         return Fetch<typename History::GetHistoryInterval>(fInterval);
     }
+    // How many HTTP session history samples the server keeps: sent as set,
+    // asked of the server once while unknown.
     void HistorySamplingBufferLengthSet(long long length)
     {
         SendThenKeep<typename History::SetHistoryLength>(self(), fLength, length);
     }
     long long HistorySamplingBufferLengthGet() const { return Fetch<typename History::GetHistoryLength>(fLength); }
-    // The TCP counters' sampling: interval (ns) and intervals kept.
+    // How often the server samples the TCP session history, in nanoseconds:
+    // sent as set, asked of the server once while unknown.
     void TcpHistorySamplingIntervalDurationSet(long long intervalNs)
     {
         SendThenKeep<typename History::SetTcpHistoryInterval>(self(), fTcpInterval, intervalNs);
@@ -197,6 +210,8 @@ public:
     {
         return Fetch<typename History::GetTcpHistoryInterval>(fTcpInterval);
     }
+    // How many TCP session history samples the server keeps: sent as set,
+    // asked of the server once while unknown.
     void TcpHistorySamplingBufferLengthSet(long long length)
     {
         SendThenKeep<typename History::SetTcpHistoryLength>(self(), fTcpLength, length);
@@ -245,8 +260,8 @@ private:
 template <typename Published, typename Commands>
 class RequestTargetParts {
 public:
-    // The HTTP server's address (IPv4 or IPv6 text, never a host name), sent
-    // unchanged; asked of the server while none is known.
+    // The HTTP server's address (IPv4 or IPv6 text, never a host name): sent
+    // as set, asked of the server while none is known.
     void RemoteAddressSet(const std::string& address)
     {
         SendThenKeep<typename Commands::SetRemoteAddress>(self(), fRemoteAddress, address);
@@ -258,9 +273,9 @@ public:
         }
         return fRemoteAddress;
     }
-    // The server's and the client's own TCP port, 1 and up (below 1 refused,
-    // nothing sent). The remote port is asked of the server once, then kept;
-    // the local one is asked every time.
+    // The HTTP server's TCP port, 1 and up (below 1 refused with the class's
+    // error, nothing sent): sent as set, asked of the server once while
+    // unknown.
     void RemotePortSet(int port)
     {
         SendThenKeep<typename Commands::SetRemotePort>(self(), fRemotePort, port,
@@ -273,14 +288,17 @@ public:
         }
         return *fRemotePort;
     }
+    // The client's own TCP port, 1 and up (below 1 refused with the class's
+    // error, nothing sent): sent as set, asked of the server every time.
     void LocalPortSet(int port)
     {
         RemoteSet<typename Commands::SetLocalPort>(self(), self().CheckedTcpPort(port, "local TCP port"));
     }
     int LocalPortGet() const { return RemoteGet<typename Commands::GetLocalPort>(self()); }
-    // The request's method, GET until set, sent as its name ("GET", "PUT",
-    // ...); the text form parses first (any letter case; a text that names no
-    // method is refused and nothing is sent).
+    // The request's method (GET until set), sent as its name ("GET", "PUT",
+    // ...) and kept once the server accepted it; the text form parses first
+    // (any letter case; a text that names no method is refused and nothing is
+    // sent). The getter sends nothing.
     void HttpMethodSet(HTTPRequestMethod method)
     {
         SendThenKeep<typename Commands::SetMethod>(self(), fMethod, method, ConvertHTTPRequestMethodToString(method));

@@ -27,7 +27,8 @@ namespace API {
 template <typename Published, typename Sampling>
 class MultiSessionResultParts {
 public:
-    // The result sampling: interval (ns) and samples kept.
+    // How often the server samples the flow's counters, in nanoseconds: sent
+    // as set, asked of the server once while unknown.
     void SamplingIntervalDurationSet(long long intervalNs)
     {
         SendThenKeep<typename Sampling::SetInterval>(self(), fInterval, intervalNs);
@@ -36,6 +37,8 @@ public:
     {
         return Detail::FetchOnce<typename Sampling::GetInterval>(fInterval, self());
     }
+    // How many interval samples the server keeps: sent as set, asked of the
+    // server once while unknown.
     void SamplingBufferLengthSet(long long length)
     {
         SendThenKeep<typename Sampling::SetBufferLength>(self(), fLength, length);

@@ -35,21 +35,30 @@ public:
     // information. A second call does nothing more.
     bool Finalize() override;
 
-    // The device model as the device reports it.
+    // The device model as the device reports it, asked of the server on every
+    // call.
     std::string TypeGet() const;
-    // InvalidEnumException of the wire enumeration for a code the table lacks.
+    // The kind of operating system the device runs (Android, iOS, Windows,
+    // ...), asked of the server on every call; a code no DeviceOsType has
+    // raises TechnicalError.
     DeviceOsType OsTypeGet() const;
+    // The version text of the device's operating system as the device reports
+    // it ("14", "10.0.19045"), asked of the server on every call.
     std::string OsVersionGet() const;
-    // As the device reports it (per cent on the simulated devices).
+    // The battery's charge as the device reports it (per cent on the simulated
+    // devices), asked of the server on every call.
     long long BatteryLevelGet() const;
-    // The name the device's user gave it.
+    // The name the device's user gave it, asked of the server on every call.
     std::string GivenNameGet() const;
 
-    // The same object on every call; no request.
+    // The device's network information, made with the device information;
+    // the same object on every call; no request.
     NetworkInfo* NetworkInfoGet() const;
-    // A new monitor, made on the server ("MobileDevice.NetworkInfoMonitorCreate").
+    // A new monitor of the device's network interfaces, made on the server
+    // ("MobileDevice.NetworkInfoMonitorCreate") and kept last in the list.
     NetworkInfoMonitor* NetworkInfoMonitorAdd();
-    // In creation order.
+    // The device's network-information monitors, in creation order; sends
+    // nothing.
     std::vector<NetworkInfoMonitor*> NetworkInfoMonitorGet();
     // Destroys the monitor (on the server too); one not listed is ignored.
     void NetworkInfoMonitorRemove(NetworkInfoMonitor& monitor);

@@ -75,6 +75,7 @@ public:
     // The server's address, its TCP port and the device's own, the request's
     // method: RequestTargetParts (a port below 1 raises ConfigError, a method
     // text that names none InvalidEnumException).
+
     // How long the transfer lasts, in nanoseconds.
     void RequestDurationSet(long long durationNs);
     long long RequestDurationGet() const;

@@ -56,6 +56,7 @@ public:
     // Throws HubsteadUnreachable when the peer does not serve the Hubstead
     // protocol (a traffic server's port, say).
     bool Initialize() override;
+    // Closes the connection after restoring its default error handling.
     bool Finalize() override;
     // Description attribute "Timestamp".
     const AttributeTable& DescriptionAttributes() const override;
@@ -65,6 +66,9 @@ public:
     // The host text the connection was made with, unchanged.
     const std::string& HostGet() const;
 
+    // The server's service information (type, version, ...; each value asked
+    // once) and the connection's host and port; the same object on every
+    // call; no request.
     HubsteadServiceInfo* ServiceInfoGet();
 
     // Asks the server ("HSDaemon.GetDevices", with this client's identity
@@ -82,23 +86,28 @@ public:
     // Destroys the Roamling (on the server too); one this connection does not
     // hold is ignored.
     void DeviceDestroy(Roamling& roamling);
-    // The number of devices the server reports (low 32 bits).
+    // The number of devices the server reports, its low 32 bits, asked of the
+    // server on every call; creates no Roamling.
     int DeviceListLengthGet() const;
     // The identifiers of every device registered with the server, in its order;
     // creates no Roamling.
     std::vector<std::string> DeviceIdentifiersGet() const;
-    // Prepare() (respectively PrepareAsync()) of each Roamling in list order;
-    // the first failure stops the loop.
+    // Prepare() of each Roamling in list order, each waiting for its reply
+    // within its deadline; the first failure stops the loop.
     void DevicesPrepare(const std::vector<Roamling*>& roamlings);
+    // PrepareAsync() of each Roamling in list order: sends without waiting,
+    // the replies left pending; the first failure stops the loop.
     void DevicesPrepareAsync(const std::vector<Roamling*>& roamlings);
     // Starts the Roamlings together with one "HSDaemon.StartMobileDevices"
-    // (also for an empty list); returns the server time, in nanoseconds, at
+    // (also for an empty list), waiting for the reply, not for the start;
+    // returns the server time, in nanoseconds, at
     // which they start. Raises ConfigError before sending anything when a
     // Roamling belongs to another Hubstead (ids are only meaningful on the
     // server that issued them), and the translated server error (a Roamling not
     // locked by this client: ConfigError DeviceNotLocked).
     long long DevicesStart(const std::vector<Roamling*>& roamlings);
-    // DevicesStart with every Roamling of this connection, in creation order.
+    // DevicesStart with every Roamling of this connection, in creation order:
+    // one request, waiting for the reply, not for the start.
     long long DevicesStartAll();
     // The server's clock, nanoseconds.
     long long TimestampGet() const;

@@ -36,6 +36,7 @@ public:
     // Adds "Management.IPAddress", "Connection.Host", "Connection.IPAddress"
     // and "Connection.PortNumber" to the base's attributes.
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
 
     // The host text the connection was made with; no request.

@@ -32,21 +32,29 @@ public:
     bool Initialize() override;
     // "SSID", "BSSID".
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
     // Queries the device again: interfaces reported again are updated in place,
     // new ones appended; SSID and BSSID follow the first WiFi interface with an
     // SSID (with the extended query; they stay when there is none).
     void RefreshImpl() override;
 
-    // As the last query left them; no request.
+    // The SSID of the WiFi network of the first WiFi interface that reports
+    // one, as the last query (creation or Refresh) left it; no request.
     std::string SSIDGet() const;
+    // The BSSID (the access point's MAC address) of that WiFi connection, as
+    // the last query (creation or Refresh) left it; no request.
     std::string BSSIDGet() const;
     // The device's IPv4 address; one "MobileDevice.DeviceIPv4Get" per call.
     std::string IPv4Get() const;
-    // The addresses of every interface, interface by interface; no request.
+    // The global IPv6 addresses of every interface, interface by interface,
+    // as the last query left them; no request.
     std::vector<std::string> IPv6GlobalGet() const;
+    // The IPv6 link-local addresses of every interface, interface by
+    // interface, as the last query left them; no request.
     std::vector<std::string> IPv6LinkLocalGet() const;
-    // In order of first report; valid while this object lives. No request.
+    // The device's network interfaces in order of first report, as the last
+    // query left them; valid while this object lives. No request.
     std::vector<NetworkInterface*> InterfaceGet() const;
 
 private:

@@ -34,6 +34,7 @@ public:
     bool Initialize() override;
     // "Snapshot.Type", "Timestamp", "Number of interfaces".
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
 
     // Time in nanoseconds when the data was retrieved.

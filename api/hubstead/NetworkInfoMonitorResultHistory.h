@@ -40,12 +40,13 @@ public:
     bool Initialize() override;
     // "Sampling.IntervalDuration", "Refresh.Timestamp".
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
     // One "MobileDevice.NetworkInfoMonitorHistoryGet", merged as described above.
     void RefreshImpl() override;
 
     // When the server read the last history it sent, nanoseconds; 0 before the
-    // first refresh.
+    // first refresh. Sends nothing.
     long long RefreshTimestampGet() const;
     // Sets the monitor's sampling interval on the server (nanoseconds, sent as
     // given; the server refuses what is not above 0 with ConfigError), then
@@ -55,18 +56,20 @@ public:
     long long SamplingIntervalDurationGet() const;
     // Drops every interval held; sends nothing.
     void Clear();
-    // The number of intervals held.
+    // The number of intervals held, as of the last refresh; sends nothing.
     std::size_t IntervalLengthGet() const;
-    // Every interval held, oldest first.
+    // Every interval held, oldest first, as of the last refresh; sends
+    // nothing.
     std::vector<NetworkInfoMonitorResultData*> IntervalGet() const;
-    // 0 is the oldest; ConfigError (OutOfRange) beyond the last.
+    // The interval held at that position, 0 being the oldest; ConfigError
+    // (OutOfRange) beyond the last. Sends nothing.
     NetworkInfoMonitorResultData* IntervalGetByIndex(unsigned int index) const;
     // The first interval stamped exactly `timestampNs`; ConfigError (OutOfRange)
-    // when none is.
+    // when none is. Sends nothing.
     NetworkInfoMonitorResultData* IntervalGetByTime(long long timestampNs) const;
     // The newest complete interval: the one before the last (the last may still
     // change), the only one when there is one; ConfigError (OutOfRange) when
-    // there is none.
+    // there is none. Sends nothing.
     NetworkInfoMonitorResultData* IntervalLatestGet() const;
 
 private:

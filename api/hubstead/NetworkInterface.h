@@ -43,32 +43,48 @@ public:
     // "IPv6 Global", "WiFi SSID", "WiFi BSSID", "WiFi Rssi",
     // "WiFi Transmit speed", "WiFi Receive speed", "WiFi Channel", "Speed".
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
 
-    // None of the getters sends anything: they read what was last reported.
-    // Loopback, Ethernet, WiFi, or Unknown for any other kind.
+    // The interface's kind: Loopback, Ethernet, WiFi, or Unknown for any other, as
+    // last reported; sends nothing.
     NetworkInterfaceType TypeGet() const;
-    // The interface's system name, which identifies it within its device.
+    // The interface's system name, which identifies it within its device, as last
+    // reported; sends nothing.
     std::string NameGet() const;
-    // The name the device shows its user.
+    // The name the device shows its user, as last reported; sends nothing.
     std::string DisplayNameGet() const;
-    // The MAC address as the device reports it.
+    // The MAC address as the device reports it, as last reported; sends nothing.
     std::string MacGet() const;
-    // The addresses as texts, in the device's order.
+    // The interface's IPv4 addresses as texts, in the device's order, as last
+    // reported; sends nothing.
     std::vector<std::string> IPv4Get() const;
+    // The interface's IPv6 link-local addresses as texts, in the device's order,
+    // as last reported; sends nothing.
     std::vector<std::string> IPv6LinkLocalGet() const;
+    // The interface's global IPv6 addresses as texts, in the device's order, as
+    // last reported; sends nothing.
     std::vector<std::string> IPv6GlobalGet() const;
-    // The WiFi connection's SSID (empty without one) and BSSID.
+    // The SSID of the WiFi network the interface is connected to (empty without
+    // one), as last reported; sends nothing.
     std::string WiFiSsidGet() const;
+    // The BSSID (the access point's MAC address) of the WiFi connection
+    // ("00:00:00:00:00:00" without one), as last reported; sends nothing.
     std::string WiFiBssidGet() const;
-    // dBm; -127 when not reported.
+    // The WiFi signal strength, in dBm; -127 when not reported. As last reported;
+    // sends nothing.
     long long WiFiRssiGet() const;
-    // Announced transmit and receive rates, bit/s; -1 when not reported.
+    // The WiFi connection's announced transmit rate, in bits per second; -1 when
+    // not reported. As last reported; sends nothing.
     long long WiFiTxRateGet() const;
+    // The WiFi connection's announced receive rate, in bits per second; -1 when
+    // not reported. As last reported; sends nothing.
     long long WiFiRxRateGet() const;
-    // -1 when not reported.
+    // The WiFi channel number; -1 when not reported. As last reported; sends
+    // nothing.
     long long WiFiChannelGet() const;
-    // Link speed, bit/s: the transmit rate (a WiFi interface's announced one).
+    // The link speed, in bits per second: the transmit rate (a WiFi interface's
+    // announced one), as last reported; sends nothing.
     long long SpeedGet() const;
 
 private:

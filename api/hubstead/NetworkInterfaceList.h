@@ -48,6 +48,7 @@ public:
 
     // In order of first appearance; not owning.
     std::vector<NetworkInterface*> Objects() const;
+    // How many interfaces the list holds.
     std::size_t Size() const { return interfaces_.size(); }
     // Finalises and deletes them, first to last.
     void Clear();

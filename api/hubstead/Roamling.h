@@ -76,9 +76,10 @@ public:
 
     // The device identifier; no request.
     std::string DeviceIdentifierGet() const;
-    // The Hubstead connection this Roamling belongs to.
+    // The Hubstead connection this Roamling belongs to; no request.
     Hubstead* HubsteadGet() const;
-    // The version of the app on the device.
+    // The version of the app on the device, asked of the server on every
+    // call.
     std::string AppVersionGet() const;
     // The device information made with the Roamling; no request.
     DeviceInfo* DeviceInfoGet() const;
@@ -141,41 +142,89 @@ public:
     // Whether the capability is there and its value true, above 0 or not empty.
     bool CapabilityIsSupported(const std::string& name) const;
 
-    // The scenario: see the class comment. Each synchronous call returns or
+    // The scenario (see the class comment). A synchronous call returns or
     // raises ResponseTimeout within its deadline (10 s, or twice the longer
-    // heartbeat interval), counted from the call. Start returns the server
-    // time, in nanoseconds, at which the device starts. Stop raises
-    // UnsupportedFeature on a server without "MobileDevice.Stop", sending
-    // nothing.
+    // heartbeat interval), counted from the call; Ctrl-C ends its wait. An
+    // asynchronous one sends the request and returns at once, leaving it
+    // pending for the synchronous form to collect.
+
+    // Sends "MobileDevice.Prepare" without waiting: the device loads its
+    // scenario (its traffic objects and settings). Nothing is sent while a
+    // prepare is pending; Prepare collects the reply.
     void PrepareAsync();
+    // Has the device load its scenario ("MobileDevice.Prepare", or the one
+    // PrepareAsync left pending) and waits for the reply within the deadline;
+    // ResponseTimeout leaves the request pending.
     void Prepare();
+    // Sends "MobileDevice.Start" without waiting: the device runs its
+    // prepared scenario. Nothing is sent while a start is pending; Start
+    // collects the reply.
     void StartAsync();
+    // Has the device run its prepared scenario ("MobileDevice.Start", or the
+    // one StartAsync left pending) and waits for the reply within the
+    // deadline, not for the scenario to end; returns the server time, in
+    // nanoseconds, at which the device starts.
     long long Start();
+    // Sends "MobileDevice.Stop" without waiting: the device ends its running
+    // scenario. UnsupportedFeature on a server without the command, sending
+    // nothing; nothing is sent while a stop is pending.
     void StopAsync();
+    // Has the device end its running scenario ("MobileDevice.Stop", or the one
+    // StopAsync left pending) and waits for the reply within the deadline.
+    // UnsupportedFeature on a server without the command, sending nothing.
     void Stop();
-    // Fetches the results of the scenario on the server.
+    // Sends "MobileDevice.GetResult" without waiting: the server fetches the
+    // scenario's results from the device. Nothing is sent while one is
+    // pending; ResultGet collects the reply.
     void ResultAsyncGet();
+    // Has the server fetch the scenario's results from the device
+    // ("MobileDevice.GetResult", or the one ResultAsyncGet left pending) and
+    // waits for the reply within the deadline.
     void ResultGet();
     // Clears the results on the device; one awaited request, no pending slot.
     void ResultClear();
 
     // The traffic objects that run on the device, one list per kind, each in
-    // creation order. Add creates the object on the server (its creation
-    // command with this Roamling's id) and appends it; a failure adds nothing.
-    // Get lists them (pointers owned by the Roamling). Remove destroys the
-    // object when the list holds it (its destroy command, not awaited), and
-    // does nothing otherwise.
+    // creation order; pointers owned by the Roamling.
+
+    // A new StreamMobile: a stream the device sends (UDP frames to an address and
+    // port), created on the server (its creation command with this Roamling's id,
+    // awaited) and kept last in the list; a failure adds nothing.
     StreamMobile* TxStreamAdd();
+    // The Roamling's StreamMobile objects in creation order; sends nothing.
     std::vector<StreamMobile*> TxStreamGet() const;
+    // Destroys the StreamMobile (its destroy command, not awaited) when this
+    // Roamling holds it; otherwise nothing.
     void TxStreamRemove(StreamMobile& stream);
+    // A new TriggerBasicMobile: a basic trigger that counts the frames the device
+    // receives, created on the server (its creation command with this Roamling's
+    // id, awaited) and kept last in the list; a failure adds nothing.
     TriggerBasicMobile* RxTriggerBasicAdd();
+    // The Roamling's TriggerBasicMobile objects in creation order; sends nothing.
     std::vector<TriggerBasicMobile*> RxTriggerBasicGet() const;
+    // Destroys the TriggerBasicMobile (its destroy command, not awaited) when this
+    // Roamling holds it; otherwise nothing.
     void RxTriggerBasicRemove(TriggerBasicMobile& trigger);
+    // A new LatencyBasicMobile: a basic latency analyser that measures the latency
+    // of the tagged frames the device receives, created on the server (its
+    // creation command with this Roamling's id, awaited) and kept last in the
+    // list; a failure adds nothing.
     LatencyBasicMobile* RxLatencyBasicAdd();
+    // The Roamling's LatencyBasicMobile objects in creation order; sends nothing.
     std::vector<LatencyBasicMobile*> RxLatencyBasicGet() const;
+    // Destroys the LatencyBasicMobile (its destroy command, not awaited) when this
+    // Roamling holds it; otherwise nothing.
     void RxLatencyBasicRemove(LatencyBasicMobile& latency);
+    // A new LatencyDistributionMobile: a latency-distribution analyser that counts
+    // the tagged frames the device receives by latency, created on the server (its
+    // creation command with this Roamling's id, awaited) and kept last in the
+    // list; a failure adds nothing.
     LatencyDistributionMobile* RxLatencyDistributionAdd();
+    // The Roamling's LatencyDistributionMobile objects in creation order; sends
+    // nothing.
     std::vector<LatencyDistributionMobile*> RxLatencyDistributionGet() const;
+    // Destroys the LatencyDistributionMobile (its destroy command, not awaited)
+    // when this Roamling holds it; otherwise nothing.
     void RxLatencyDistributionRemove(LatencyDistributionMobile& latency);
     // A new HTTP client on the device ("HTTP.Client.Create"), last of the list.
     HTTPClientMobile* ProtocolHttpClientAdd();

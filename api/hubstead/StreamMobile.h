@@ -72,14 +72,23 @@ public:
     // ("Stream.GetCounters"); when the fetch fails, the snapshot held stays.
     void RefreshImpl() override;
 
+    // The count of frames the device sends per start (-1: until stopped), as
+    // last accepted by the server; sends nothing.
     long long NumberOfFramesGet() const override;
-    // Sends "Stream.SetNumberOfFrames"; the value is the server's to judge.
+    // Sends "Stream.SetNumberOfFrames" and waits, then keeps the value; the
+    // value is the server's to judge.
     void NumberOfFramesSet(long long count) override;
+    // The gap between the starts of consecutive frames, in nanoseconds, as
+    // last accepted by the server; sends nothing.
     long long InterFrameGapGet() const override;
-    // Sends "Stream.SetInterFrameGap" (nanoseconds).
+    // Sends "Stream.SetInterFrameGap" (nanoseconds) and waits, then keeps the
+    // value.
     void InterFrameGapSet(long long gapNs) override;
+    // How long the device waits between the scenario's start and the first
+    // frame, in nanoseconds, as last accepted by the server; sends nothing.
     long long InitialTimeToWaitGet() const override;
-    // Sends "Stream.SetInitialTimeToWait" (nanoseconds).
+    // Sends "Stream.SetInitialTimeToWait" (nanoseconds) and waits, then keeps
+    // the value.
     void InitialTimeToWaitSet(long long waitNs) override;
 
     // The IP type-of-service byte of the frames; the getter sends nothing.

@@ -24,6 +24,7 @@ public:
     bool Initialize() override;
     // Description attribute "Name".
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
 
     // The name (a client identity) as the server reported it.

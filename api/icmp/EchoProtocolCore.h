@@ -51,6 +51,7 @@ public:
     // Finalises and deletes the session; one not made here is ignored.
     void SessionDestroy(Session& session);
 
+    // The port whose IP configuration holds the protocol; sends nothing.
     BurstmillPort* PortGet() const;
 
 protected:

@@ -63,28 +63,45 @@ public:
     // (awaited or not: see EchoSessionRules).
     bool Finalize() override;
 
-    // "" until a destination was accepted; as the caller wrote it.
+    // The address the echo requests go to, as the caller wrote it; "" until
+    // one was accepted. Sends nothing.
     std::string RemoteAddressGet() const;
+    // The identifier the session's echo requests carry, as given at creation;
+    // sends nothing.
     int IdentifierGet() const;
-    // Bytes after the ICMP or ICMPv6 header; 56 at first.
+    // The bytes of data after the ICMP or ICMPv6 header of each echo request
+    // (56 at first), as last accepted by the server; sends nothing.
     int DataSizeGet() const;
-    // Nanoseconds; 1 s at first.
+    // The time between two echo requests of a loop, in nanoseconds (1 s at
+    // first), as last accepted by the server; sends nothing.
     long long EchoLoopIntervalGet() const;
-    // The largest long long at first: the loop runs until stopped.
+    // How many echo requests a loop sends (the largest long long at first:
+    // the loop runs until stopped), as last accepted by the server; sends
+    // nothing.
     long long EchoLoopCountGet() const;
 
-    // BadIPAddress with the text, nothing sent, unless an address text of the
-    // family; sent and kept as written.
+    // Sends the address the echo requests go to and waits, keeping it as
+    // written once accepted; BadIPAddress with the text, nothing sent, unless
+    // an address text of the family.
     void RemoteAddressSet(const std::string& address);
+    // Sends the bytes of data after the ICMP or ICMPv6 header and waits,
+    // keeping the value once accepted.
     void DataSizeSet(int dataSize);
+    // Sends the time between two echo requests of a loop (nanoseconds) and
+    // waits, keeping the value once accepted.
     void EchoLoopIntervalSet(long long loopInterval);
+    // Sends how many echo requests a loop sends and waits, keeping the value
+    // once accepted.
     void EchoLoopCountSet(long long packetCount);
 
-    // One echo request now.
+    // Has the server send one echo request now, and waits for its answer (not
+    // for the echo reply).
     void EchoRequestSend();
-    // Requests every loop interval until the loop count is reached or the
-    // loop is stopped; whether a loop runs is known only to the server.
+    // Has the server send an echo request every loop interval until the loop
+    // count is reached or the loop is stopped, and waits for its answer (not
+    // for the loop to end); whether a loop runs is known only to the server.
     void EchoLoopStart();
+    // Has the server stop the running echo loop, and waits for its answer.
     void EchoLoopStop();
 
     // Made on the first call (which fetches its counters once; a failure

@@ -37,21 +37,32 @@ public:
     // Description attributes: "TxEchoRequests", "TxEchoReplies",
     // "RxEchoRequests", "RxEchoReplies".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
     // Replaces the snapshot once a reply was decoded completely; any failure
     // keeps the old one.
     void RefreshImpl() override;
 
+    // The echo requests the session sent, as of the last refresh; sends
+    // nothing.
     long long TxEchoRequestsGet() const;
+    // The echo replies the session sent, as of the last refresh; sends
+    // nothing.
     long long TxEchoRepliesGet() const;
+    // The echo requests the session received, as of the last refresh; sends
+    // nothing.
     long long RxEchoRequestsGet() const;
+    // The echo replies the session received, as of the last refresh; sends
+    // nothing.
     long long RxEchoRepliesGet() const;
-    // Nanoseconds since the epoch; 0 until a snapshot carried one.
+    // The server's time of the last snapshot, in nanoseconds since the epoch;
+    // 0 until a snapshot carried one. Sends nothing.
     long long RefreshTimestampGet() const;
 
-    // The batched refresh's hands (RefreshableResultImpl): this session's id
-    // into the request, and one record of the reply.
     using typename RefreshableResultImpl<typename Family::Info, typename Family::Wire::GetSnapshot>::BatchType;
+    // The batched refresh's hands (RefreshableResultImpl): this session's id
+    // into the request (append to batch), and one record of the reply
+    // (accept result).
     void AppendToBatch(BatchType& batch);
     void AcceptResult(const Record& record);
 

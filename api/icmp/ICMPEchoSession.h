@@ -45,14 +45,19 @@ public:
     // (unchecked); its refusal propagates and nothing is made.
     using EchoSessionCore::EchoSessionCore;
 
-    // 255 at first.
+    // The time to live of the echo requests' IPv4 header (255 at first). The
+    // setter sends it and waits, keeping it once accepted; the getter sends
+    // nothing.
     int TtlGet() const { return HopLimit(); }
     void TtlSet(int ttl) { SendHopLimit(ttl); }
-    // 0 at first.
+    // The type of service byte of the echo requests' IPv4 header (0 at
+    // first). The setter sends it and waits, keeping it once accepted; the
+    // getter sends nothing.
     int TypeOfServiceGet() const { return TrafficClass(); }
     void TypeOfServiceSet(int value) const { SendTrafficClass(value); }
-    // Sets the session's counters on the server to zero.
+    // Sets the session's counters on the server to zero, and waits.
     void EchoStatsClear() { ClearCounters(); }
+    // The ICMP protocol object the session belongs to; sends nothing.
     ICMPProtocol* GetICMPProtocol() { return &ProtocolGet(); }
 };
 

@@ -37,6 +37,7 @@ public:
     // Sends nothing.
     using EchoProtocolCore::EchoProtocolCore;
 
+    // The traffic server of the protocol's port; sends nothing.
     BurstmillServer* ServerGet() const;
 };
 

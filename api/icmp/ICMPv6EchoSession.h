@@ -45,14 +45,19 @@ public:
     // (unchecked); its refusal propagates and nothing is made.
     using EchoSessionCore::EchoSessionCore;
 
-    // 128 at first.
+    // The hop limit of the echo requests' IPv6 header (128 at first). The
+    // setter sends it and waits, keeping it once accepted; the getter sends
+    // nothing.
     int HopLimitGet() const { return HopLimit(); }
     void HopLimitSet(int hopLimit) { SendHopLimit(hopLimit); }
-    // 0 at first. The server refuses it while the port runs.
+    // The traffic class of the echo requests' IPv6 header (0 at first); the
+    // server refuses it while the port runs. The setter sends it and waits,
+    // keeping it once accepted; the getter sends nothing.
     int TrafficClassGet() const { return TrafficClass(); }
     void TrafficClassSet(int trafficClass) { SendTrafficClass(trafficClass); }
-    // Sets the session's counters on the server to zero.
+    // Sets the session's counters on the server to zero, and waits.
     void EchoStatisticsClear() { ClearCounters(); }
+    // The ICMPv6 protocol object the session belongs to; sends nothing.
     ICMPv6Protocol* GetICMPv6Protocol() { return &ProtocolGet(); }
     const ICMPv6Protocol* GetICMPv6Protocol() const { return &ProtocolGet(); }
 };

@@ -57,19 +57,34 @@ public:
     // request; a refusal propagates and nothing is left on the server.
     using MulticastCounters::MulticastCounters;
 
-    // IGMP messages the membership received: all, queries, IGMPv1 and IGMPv2 reports.
+    // The IGMP messages the membership received, as of the last refresh; sends
+    // nothing.
     long long RxGet() const { return Counter(Id::Rx); }
+    // The IGMP queries of every version the membership received, as of the last
+    // refresh; sends nothing.
     long long RxQueriesGet() const { return Counter(Id::RxQueries); }
+    // The IGMPv1 reports the membership received, as of the last refresh; sends
+    // nothing.
     long long RxVersion1ReportsGet() const { return Counter(Id::RxVersion1Reports); }
+    // The IGMPv2 reports the membership received, as of the last refresh; sends
+    // nothing.
     long long RxVersion2ReportsGet() const { return Counter(Id::RxVersion2Reports); }
-    // IGMP messages the membership sent: all, IGMPv1, IGMPv2 and IGMPv3
-    // reports, IGMPv2 leaves.
+    // The IGMP messages the membership sent, as of the last refresh; sends
+    // nothing.
     long long TxGet() const { return Counter(Id::Tx); }
+    // The IGMPv1 reports the membership sent, as of the last refresh; sends
+    // nothing.
     long long TxVersion1ReportsGet() const { return Counter(Id::TxVersion1Reports); }
+    // The IGMPv2 reports the membership sent, as of the last refresh; sends
+    // nothing.
     long long TxVersion2ReportsGet() const { return Counter(Id::TxVersion2Reports); }
+    // The IGMPv2 leaves the membership sent, as of the last refresh; sends
+    // nothing.
     long long TxVersion2LeavesGet() const { return Counter(Id::TxVersion2Leaves); }
+    // The IGMPv3 reports the membership sent, as of the last refresh; sends
+    // nothing.
     long long TxVersion3ReportsGet() const { return Counter(Id::TxVersion3Reports); }
-    // The member session the counters belong to.
+    // The member session the counters belong to; sends nothing.
     IGMPMemberSession* GetIGMPMemberSession() const { return &OwnerGet(); }
 };
 

@@ -65,26 +65,55 @@ public:
     // refusal propagates and nothing is left on the server.
     using MulticastCounters::MulticastCounters;
 
-    // IGMP messages received: all, queries, reports, and by version queries,
-    // reports and (IGMPv2) leaves.
+    // The IGMP messages the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxGet() const { return Counter(Id::Rx); }
+    // The IGMP queries of every version the port's IGMP protocol (all its
+    // memberships) received, as of the last refresh; sends nothing.
     long long RxQueriesGet() const { return Counter(Id::RxQueries); }
+    // The IGMP reports of every version the port's IGMP protocol (all its
+    // memberships) received, as of the last refresh; sends nothing.
     long long RxReportsGet() const { return Counter(Id::RxReports); }
+    // The IGMPv1 queries the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion1QueriesGet() const { return Counter(Id::RxVersion1Queries); }
+    // The IGMPv1 reports the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion1ReportsGet() const { return Counter(Id::RxVersion1Reports); }
+    // The IGMPv2 queries the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion2QueriesGet() const { return Counter(Id::RxVersion2Queries); }
+    // The IGMPv2 reports the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion2ReportsGet() const { return Counter(Id::RxVersion2Reports); }
+    // The IGMPv2 leaves the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion2LeavesGet() const { return Counter(Id::RxVersion2Leaves); }
+    // The IGMPv3 queries the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion3QueriesGet() const { return Counter(Id::RxVersion3Queries); }
+    // The IGMPv3 reports the port's IGMP protocol (all its memberships) received,
+    // as of the last refresh; sends nothing.
     long long RxVersion3ReportsGet() const { return Counter(Id::RxVersion3Reports); }
-    // IGMP messages sent: all, reports, and by version reports and (IGMPv2) leaves.
+    // The IGMP messages the port's IGMP protocol (all its memberships) sent, as of
+    // the last refresh; sends nothing.
     long long TxGet() const { return Counter(Id::Tx); }
+    // The IGMP reports of every version the port's IGMP protocol (all its
+    // memberships) sent, as of the last refresh; sends nothing.
     long long TxReportsGet() const { return Counter(Id::TxReports); }
+    // The IGMPv1 reports the port's IGMP protocol (all its memberships) sent, as
+    // of the last refresh; sends nothing.
     long long TxVersion1ReportsGet() const { return Counter(Id::TxVersion1Reports); }
+    // The IGMPv2 reports the port's IGMP protocol (all its memberships) sent, as
+    // of the last refresh; sends nothing.
     long long TxVersion2ReportsGet() const { return Counter(Id::TxVersion2Reports); }
+    // The IGMPv2 leaves the port's IGMP protocol (all its memberships) sent, as of
+    // the last refresh; sends nothing.
     long long TxVersion2LeavesGet() const { return Counter(Id::TxVersion2Leaves); }
+    // The IGMPv3 reports the port's IGMP protocol (all its memberships) sent, as
+    // of the last refresh; sends nothing.
     long long TxVersion3ReportsGet() const { return Counter(Id::TxVersion3Reports); }
-    // The protocol object the counters belong to.
+    // The protocol object the counters belong to; sends nothing.
     IGMPProtocol* GetIGMPProtocol() const { return &OwnerGet(); }
 };
 

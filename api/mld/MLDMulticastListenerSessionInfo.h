@@ -57,17 +57,28 @@ public:
     // request; a refusal propagates and nothing is left on the server.
     using MulticastCounters::MulticastCounters;
 
-    // MLD messages the session received: all, listener queries, MLDv1 listener reports.
+    // The MLD messages the listener session received, as of the last refresh;
+    // sends nothing.
     long long RxGet() const { return Counter(Id::Rx); }
+    // The MLD listener queries of every version the listener session received, as
+    // of the last refresh; sends nothing.
     long long RxListenerQueriesGet() const { return Counter(Id::RxListenerQueries); }
+    // The MLDv1 listener reports the listener session received, as of the last
+    // refresh; sends nothing.
     long long RxVersion1ListenerReportsGet() const { return Counter(Id::RxVersion1ListenerReports); }
-    // MLD messages the session sent: all, MLDv1 listener reports and dones,
-    // MLDv2 listener reports.
+    // The MLD messages the listener session sent, as of the last refresh; sends
+    // nothing.
     long long TxGet() const { return Counter(Id::Tx); }
+    // The MLDv1 listener reports the listener session sent, as of the last
+    // refresh; sends nothing.
     long long TxVersion1ListenerReportsGet() const { return Counter(Id::TxVersion1ListenerReports); }
+    // The MLDv1 listener dones the listener session sent, as of the last refresh;
+    // sends nothing.
     long long TxVersion1ListenerDonesGet() const { return Counter(Id::TxVersion1ListenerDones); }
+    // The MLDv2 listener reports the listener session sent, as of the last
+    // refresh; sends nothing.
     long long TxVersion2ListenerReportsGet() const { return Counter(Id::TxVersion2ListenerReports); }
-    // The listener session the counters belong to.
+    // The listener session the counters belong to; sends nothing.
     MLDMulticastListenerSession* GetMLDMulticastListenerSession() const { return &OwnerGet(); }
 };
 

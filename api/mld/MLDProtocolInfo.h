@@ -62,24 +62,46 @@ public:
     // refusal propagates and nothing is left on the server.
     using MulticastCounters::MulticastCounters;
 
-    // MLD messages received: all, listener queries and reports, and by
-    // version queries, reports and (MLDv1) dones.
+    // The MLD messages the port's MLD protocol (all its listener sessions)
+    // received, as of the last refresh; sends nothing.
     long long RxGet() const { return Counter(Id::Rx); }
+    // The MLD listener queries of every version the port's MLD protocol (all its
+    // listener sessions) received, as of the last refresh; sends nothing.
     long long RxListenerQueriesGet() const { return Counter(Id::RxListenerQueries); }
+    // The MLD listener reports of every version the port's MLD protocol (all its
+    // listener sessions) received, as of the last refresh; sends nothing.
     long long RxListenerReportsGet() const { return Counter(Id::RxListenerReports); }
+    // The MLDv1 listener queries the port's MLD protocol (all its listener
+    // sessions) received, as of the last refresh; sends nothing.
     long long RxVersion1ListenerQueriesGet() const { return Counter(Id::RxVersion1ListenerQueries); }
+    // The MLDv1 listener reports the port's MLD protocol (all its listener
+    // sessions) received, as of the last refresh; sends nothing.
     long long RxVersion1ListenerReportsGet() const { return Counter(Id::RxVersion1ListenerReports); }
+    // The MLDv1 listener dones the port's MLD protocol (all its listener sessions)
+    // received, as of the last refresh; sends nothing.
     long long RxVersion1ListenerDonesGet() const { return Counter(Id::RxVersion1ListenerDones); }
+    // The MLDv2 listener queries the port's MLD protocol (all its listener
+    // sessions) received, as of the last refresh; sends nothing.
     long long RxVersion2ListenerQueriesGet() const { return Counter(Id::RxVersion2ListenerQueries); }
+    // The MLDv2 listener reports the port's MLD protocol (all its listener
+    // sessions) received, as of the last refresh; sends nothing.
     long long RxVersion2ListenerReportsGet() const { return Counter(Id::RxVersion2ListenerReports); }
-    // MLD messages sent: all, listener reports, and by version reports and
-    // (MLDv1) dones.
+    // The MLD messages the port's MLD protocol (all its listener sessions) sent,
+    // as of the last refresh; sends nothing.
     long long TxGet() const { return Counter(Id::Tx); }
+    // The MLD listener reports of every version the port's MLD protocol (all its
+    // listener sessions) sent, as of the last refresh; sends nothing.
     long long TxListenerReportsGet() const { return Counter(Id::TxListenerReports); }
+    // The MLDv1 listener reports the port's MLD protocol (all its listener
+    // sessions) sent, as of the last refresh; sends nothing.
     long long TxVersion1ListenerReportsGet() const { return Counter(Id::TxVersion1ListenerReports); }
+    // The MLDv1 listener dones the port's MLD protocol (all its listener sessions)
+    // sent, as of the last refresh; sends nothing.
     long long TxVersion1ListenerDonesGet() const { return Counter(Id::TxVersion1ListenerDones); }
+    // The MLDv2 listener reports the port's MLD protocol (all its listener
+    // sessions) sent, as of the last refresh; sends nothing.
     long long TxVersion2ListenerReportsGet() const { return Counter(Id::TxVersion2ListenerReports); }
-    // The protocol object the counters belong to.
+    // The protocol object the counters belong to; sends nothing.
     MLDProtocol* GetMLDProtocol() const { return &OwnerGet(); }
 };
 

@@ -47,28 +47,42 @@ namespace API {
 template <typename Self>
 class MulticastSchedule : public ScheduleHelper<Self> {
 public:
-    // Those of Schedule, once the session is known to exist.
+    // Has the server make the schedule ready to start ("Schedule.Prepare") and
+    // waits for its answer. A ConfigError (NullPointerException), nothing
+    // sent, once the schedule's session is gone.
     void Prepare()
     {
         RequireSession();
         Schedule::Prepare();
     }
+    // Has the server start the schedule ("Schedule.Start"): its action runs
+    // on the session once the initial time to wait has passed. Waits for the
+    // server's answer, not for the action. A ConfigError
+    // (NullPointerException), nothing sent, once the session is gone.
     void Start()
     {
         RequireSession();
         Schedule::Start();
     }
+    // Has the server stop the schedule ("Schedule.Stop") and waits for its
+    // answer. A ConfigError (NullPointerException), nothing sent, once the
+    // session is gone.
     void Stop()
     {
         RequireSession();
         Schedule::Stop();
     }
-    // Nanoseconds.
+    // Sends how long the schedule waits after its start before it acts, in
+    // nanoseconds ("Schedule.SetInitialTimeToWait"), and waits; kept once the
+    // server accepted it. A ConfigError (NullPointerException), nothing sent,
+    // once the session is gone.
     void InitialTimeToWaitSet(long long initialTimeToWaitNs)
     {
         RequireSession();
         Schedule::InitialTimeToWaitSet(initialTimeToWaitNs);
     }
+    // The session the schedule acts on; a ConfigError (NullPointerException)
+    // once the session is gone. Sends nothing.
     SchedulableObject* GetSchedulableObject()
     {
         RequireSession();

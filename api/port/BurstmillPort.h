@@ -91,8 +91,11 @@ public:
     // The largest MDL the interface allows.
     unsigned int MDLMaximumGet() const;
 
-    // Starts / stops what is configured on the port; the port keeps no state.
+    // Has the server start what is configured on the port (its streams and
+    // analysers), and waits for its answer; the port keeps no state.
     void Start();
+    // Has the server stop what is configured on the port, and waits for its
+    // answer; the port keeps no state.
     void Stop();
     // Clears the local result history and snapshot where they exist (held
     // pointers stay valid), then the port's counters on the server
@@ -106,11 +109,16 @@ public:
     // The port's receive-counter history, made on first use the same way.
     BurstmillPortResultHistory* ResultHistoryGet();
 
+    // The name of the interface the port was created on; sends nothing.
     const std::string& InterfaceNameGet() const;
-    // Bits per second; asks the server as BurstmillInterface::SpeedGet does.
+    // The interface's speed, in bits per second; asks the server as
+    // BurstmillInterface::SpeedGet does.
     long long InterfaceSpeedGet() const;
+    // The id of the switch the interface belongs to, as
+    // BurstmillInterface::SwitchIdGet reads it.
     long long InterfaceSwitchIdGet() const;
 
+    // The interface the port was created on; sends nothing.
     BurstmillInterface& GetBurstmillInterface() const;
     // The connection that owns the port's interface; sends nothing.
     BurstmillServer* ServerGet() const;
@@ -126,11 +134,12 @@ public:
     // Layer2AlreadySet when the port has a layer 2. Sends nothing.
     EthernetConfiguration* Layer2EthIISet();
     // Layer2NotSet without a layer 2; Layer2EthIINotSet when it is not Ethernet II.
+    // Sends nothing.
     EthernetConfiguration* Layer2EthIIGet();
 
     // Layer2NotSet without a layer 2; the tag's constructor talks to the server.
     VLANTag* Layer25VlanAdd();
-    // Bottom-up, in order of addition; a copy.
+    // Bottom-up, in order of addition; a copy. Sends nothing.
     std::vector<VLANTag*> Layer25VlanGet();
     // Destroys the tag if this port holds it; anything else is ignored.
     void Layer25VlanRemove(VLANTag& tag);
@@ -138,7 +147,7 @@ public:
     // Layer2NotSet without a layer 2; the client's constructor and Initialize
     // talk to the server. Each call adds one more client.
     PPPoEClient* Layer25PPPoEAdd();
-    // In order of addition; a copy.
+    // In order of addition; a copy. Sends nothing.
     std::vector<PPPoEClient*> Layer25PPPoEGet();
     // Destroys the client (sending nothing) if this port holds it; anything
     // else is ignored.
@@ -146,10 +155,13 @@ public:
 
     // Layer2NotSet without a layer 2, then Layer3AlreadySet with a layer 3.
     IPv4Configuration* Layer3IPv4Set();
-    // Layer3NotSet without a layer 3; null when the layer 3 is IPv6.
+    // Layer3NotSet without a layer 3; null when the layer 3 is IPv6. Sends nothing.
     IPv4Configuration* Layer3IPv4Get();
+    // Makes the port's layer 3 an IPv6 configuration (whose constructor talks
+    // to the server) and returns it: Layer2NotSet without a layer 2, then
+    // Layer3AlreadySet with a layer 3.
     IPv6Configuration* Layer3IPv6Set();
-    // Layer3NotSet without a layer 3; null when the layer 3 is IPv4.
+    // Layer3NotSet without a layer 3; null when the layer 3 is IPv4. Sends nothing.
     IPv6Configuration* Layer3IPv6Get();
 
     // ---- Child families ------------------------------------------------------
@@ -157,60 +169,149 @@ public:
     // list in creation order; Remove destroys a child of this port's list and
     // ignores any other object.
 
+    // A new Stream: a stream of frames the port sends; created on the server (its
+    // creation command, awaited) and kept last in the port's list. A failure adds
+    // nothing.
     Stream* TxStreamAdd();
+    // The port's Stream objects in creation order (a new list); sends nothing.
     std::vector<Stream*> TxStreamGet();
+    // Destroys the Stream, on the server too (its destroy command, not awaited),
+    // when this port holds it; any other object is ignored.
     void TxStreamRemove(Stream& stream);
+    // A new HTTPServer: an HTTP server listening on the port; created on the
+    // server (its creation command, awaited) and kept last in the port's list. A
+    // failure adds nothing.
     HTTPServer* ProtocolHttpServerAdd();
+    // The port's HTTPServer objects in creation order (a new list); sends nothing.
     std::vector<HTTPServer*> ProtocolHttpServerGet();
+    // Destroys the HTTPServer, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void ProtocolHttpServerRemove(HTTPServer& server);
+    // A new HTTPClient: a single-request HTTP client on the port; created on the
+    // server (its creation command, awaited) and kept last in the port's list. A
+    // failure adds nothing.
     HTTPClient* ProtocolHttpClientAdd();
+    // The port's HTTPClient objects in creation order (a new list); sends nothing.
     std::vector<HTTPClient*> ProtocolHttpClientGet();
+    // Destroys the HTTPClient, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void ProtocolHttpClientRemove(HTTPClient& client);
+    // A new HTTPMultiServer: a multi-session HTTP server on the port; created on
+    // the server (its creation command, awaited) and kept last in the port's list.
+    // A failure adds nothing.
     HTTPMultiServer* ProtocolHttpMultiServerAdd();
+    // The port's HTTPMultiServer objects in creation order (a new list); sends
+    // nothing.
     std::vector<HTTPMultiServer*> ProtocolHttpMultiServerGet();
+    // Destroys the HTTPMultiServer, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void ProtocolHttpMultiServerRemove(HTTPMultiServer& server);
+    // A new HTTPMultiClient: a multi-session HTTP client (a flow of requests) on
+    // the port; created on the server (its creation command, awaited) and kept
+    // last in the port's list. A failure adds nothing.
     HTTPMultiClient* ProtocolHttpMultiClientAdd();
+    // The port's HTTPMultiClient objects in creation order (a new list); sends
+    // nothing.
     std::vector<HTTPMultiClient*> ProtocolHttpMultiClientGet();
+    // Destroys the HTTPMultiClient, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void ProtocolHttpMultiClientRemove(HTTPMultiClient& client);
+    // A new TriggerBasic: a basic trigger, counting the frames the port receives
+    // that pass its filter; created on the server (its creation command, awaited)
+    // and kept last in the port's list. A failure adds nothing.
     TriggerBasic* RxTriggerBasicAdd();
+    // The port's TriggerBasic objects in creation order (a new list); sends
+    // nothing.
     std::vector<TriggerBasic*> RxTriggerBasicGet();
+    // Destroys the TriggerBasic, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void RxTriggerBasicRemove(TriggerBasic& trigger);
+    // A new TriggerSizeDistribution: a size-distribution trigger, counting the
+    // received frames that pass its filter by size; created on the server (its
+    // creation command, awaited) and kept last in the port's list. A failure adds
+    // nothing.
     TriggerSizeDistribution* RxTriggerSizeDistributionAdd();
+    // The port's TriggerSizeDistribution objects in creation order (a new list);
+    // sends nothing.
     std::vector<TriggerSizeDistribution*> RxTriggerSizeDistributionGet();
+    // Destroys the TriggerSizeDistribution, on the server too (its destroy
+    // command, not awaited), when this port holds it; any other object is ignored.
     void RxTriggerSizeDistributionRemove(TriggerSizeDistribution& trigger);
+    // A new OutOfSequence: an out-of-sequence analyser, checking the sequence-
+    // number tags of the frames the port receives; created on the server (its
+    // creation command, awaited) and kept last in the port's list. A failure adds
+    // nothing.
     OutOfSequence* RxOutOfSequenceBasicAdd();
+    // The port's OutOfSequence objects in creation order (a new list); sends
+    // nothing.
     std::vector<OutOfSequence*> RxOutOfSequenceBasicGet();
+    // Destroys the OutOfSequence, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void RxOutOfSequenceBasicRemove(OutOfSequence& analyser);
+    // A new CaptureRawPacket: a raw packet capture of the frames the port
+    // receives; created on the server (its creation command, awaited) and kept
+    // last in the port's list. A failure adds nothing.
     CaptureRawPacket* RxCaptureBasicAdd();
+    // The port's CaptureRawPacket objects in creation order (a new list); sends
+    // nothing.
     std::vector<CaptureRawPacket*> RxCaptureBasicGet();
+    // Destroys the CaptureRawPacket, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void RxCaptureBasicRemove(CaptureRawPacket& capture);
-
+    // A new LatencyBasic: a basic latency analyser, measuring the latency of the
+    // time-stamp-tagged frames the port receives; created on the server (its
+    // creation command, awaited) and kept last in the port's list. A failure adds
+    // nothing.
     LatencyBasic* RxLatencyBasicAdd();
+    // The port's LatencyBasic objects in creation order (a new list); sends
+    // nothing.
     std::vector<LatencyBasic*> RxLatencyBasicGet();
+    // Destroys the LatencyBasic, on the server too (its destroy command, not
+    // awaited), when this port holds it; any other object is ignored.
     void RxLatencyBasicRemove(LatencyBasic& analyser);
-
+    // A new LatencyDistribution: a latency-distribution analyser, counting the
+    // tagged frames the port receives by latency; created on the server (its
+    // creation command, awaited) and kept last in the port's list. A failure adds
+    // nothing.
     LatencyDistribution* RxLatencyDistributionAdd();
+    // The port's LatencyDistribution objects in creation order (a new list); sends
+    // nothing.
     std::vector<LatencyDistribution*> RxLatencyDistributionGet();
+    // Destroys the LatencyDistribution, on the server too (its destroy command,
+    // not awaited), when this port holds it; any other object is ignored.
     void RxLatencyDistributionRemove(LatencyDistribution& analyser);
 
-    // RTP and RTCP endpoints ("RTP.Create", "RTCP.Create"). Removing one sends
-    // nothing: the port's own destroy command removes them on the server.
+    // A new RTP endpoint ("RTP.Create", awaited), kept last in the port's list.
     RTPProtocol* ProtocolRtpAdd();
+    // The port's RTP endpoints in creation order (a new list); sends nothing.
     std::vector<RTPProtocol*> ProtocolRtpGet();
+    // Drops the RTP endpoint when this port holds it; sends nothing: the
+    // port's own destroy command removes it on the server.
     void ProtocolRtpRemove(RTPProtocol& endpoint);
+    // A new RTCP endpoint ("RTCP.Create", awaited), kept last in the port's
+    // list.
     RTCPProtocol* ProtocolRtcpAdd();
+    // The port's RTCP endpoints in creation order (a new list); sends nothing.
     std::vector<RTCPProtocol*> ProtocolRtcpGet();
+    // Drops the RTCP endpoint when this port holds it; sends nothing: the
+    // port's own destroy command removes it on the server.
     void ProtocolRtcpRemove(RTCPProtocol& endpoint);
 
-    // Port-mapping tunnels: created stopped; removing one stops it and sends
-    // nothing (a tunnel has no server object).
+    // A new port-mapping tunnel, created stopped (a tunnel has no server
+    // object), kept last in the port's list; sends nothing.
     TCPTunnel* TunnelTcpAdd();
+    // The port's tunnels in creation order (a new list); sends nothing.
     std::vector<TCPTunnel*> TunnelTcpGet();
+    // Stops the tunnel and drops it when this port holds it; sends nothing.
     void TunnelTcpRemove(TCPTunnel& tunnel);
-    // Telnet clients ("Telnet.Client.Create"; Layer3NotSet without a layer 3,
-    // before anything is sent). Removing one sends "Telnet.Client.Destroy".
+    // A new telnet client ("Telnet.Client.Create", awaited; Layer3NotSet
+    // without a layer 3, before anything is sent), kept last in the port's
+    // list.
     TelnetClient* ProtocolTelnetClientAdd();
+    // The port's telnet clients in creation order (a new list); sends nothing.
     std::vector<TelnetClient*> ProtocolTelnetClientGet();
+    // Destroys the telnet client ("Telnet.Client.Destroy") when this port
+    // holds it; any other object is ignored.
     void ProtocolTelnetClientRemove(TelnetClient& client);
 
     // ---- Capabilities --------------------------------------------------------

@@ -51,10 +51,13 @@ public:
     // The text last accepted, as the caller wrote it (not the server's form);
     // empty before the first. Sends nothing.
     std::string AddressGet() const override;
+    // The port's MAC address, the same call as AddressSet (the text sent as
+    // given, kept once accepted) and AddressGet; the getter sends nothing.
     void MacSet(const std::string& mac);
     std::string MacGet() const;
 
-    // DIX until set; never sent. Any value of the underlying type is stored.
+    // The frames' Ethernet encoding (DIX until set), kept here only; any value
+    // of the underlying type is stored. Sends nothing.
     EthernetEncoding TypeGet() const;
     void TypeSet(EthernetEncoding encoding);
 

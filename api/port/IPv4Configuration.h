@@ -56,16 +56,20 @@ public:
     // command of its own.
     bool Finalize() override;
 
-    // "a.b.c.d/len" sets the address, then the netmask built from len (two
-    // requests: when the second fails the server keeps the new address with its
-    // old netmask). A plain valid address sets only the address, sent
-    // unchanged. Anything else: BadIPAddress, nothing sent.
+    // Sets the port's IPv4 address and waits: "a.b.c.d/len" sets the address,
+    // then the netmask built from len (two requests: when the second fails the
+    // server keeps the new address with its old netmask). A plain valid
+    // address sets only the address, sent unchanged. Anything else:
+    // BadIPAddress, nothing sent.
     void IpSet(const std::string& ipAddress);
+    // The port's IPv4 address text, asked of the server every time.
     std::string IpGet() const;
-    // Sent unchanged, unchecked: the server decides.
+    // The port's netmask ("255.255.255.0"): sent unchanged and unchecked (the
+    // server decides), asked of the server every time.
     void NetmaskSet(const std::string& netmask);
     std::string NetmaskGet() const;
-    // BadIPAddress unless a valid IPv4 address text.
+    // The port's default gateway: sent as an IPv4 address text (BadIPAddress,
+    // nothing sent, for anything else), asked of the server every time.
     void GatewaySet(const std::string& gateway);
     std::string GatewayGet() const;
 
@@ -80,14 +84,17 @@ public:
     std::string Resolve(const std::string& ipAddress);
     std::string ProtocolArp(const std::string& ipAddress);
     // Sends "IPv4.ResolveIP" without waiting and keeps the reply for the
-    // blocking twin; while one is pending for the same text, sends nothing.
-    // Throws only BadIPAddress; every other failure surfaces in the twin.
+    // blocking twin (Resolve, ProtocolArp for ProtocolArpAsync); while one is
+    // pending for the same text, sends nothing. Throws only BadIPAddress;
+    // every other failure surfaces in the twin.
     void ResolveAsync(const std::string& ipAddress);
     void ProtocolArpAsync(const std::string& ipAddress);
 
-    // The server announces the port's addresses with one gratuitous ARP request
-    // (or reply); one command per call.
+    // Has the server announce the port's addresses with one gratuitous ARP
+    // request, and waits for its answer.
     void ProtocolGratuitousArpRequest();
+    // Has the server announce the port's addresses with one gratuitous ARP
+    // reply, and waits for its answer.
     void ProtocolGratuitousArpReply();
 
     // The port's DHCPv4 client, created on the first call: "DHCPv4.Create" with
@@ -106,8 +113,10 @@ public:
     // IPv4 text only (Layer3Configuration's version also takes IPv6); sends nothing.
     static bool IsValidLayer3Address(const std::string& text);
 
+    // The port this configuration belongs to; sends nothing.
     BurstmillPort& GetBurstmillPort();
     const BurstmillPort& GetBurstmillPort() const;
+    // The traffic server of the port; sends nothing.
     BurstmillServer* ServerGet() const;
 
     class Impl;

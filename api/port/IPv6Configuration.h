@@ -42,6 +42,8 @@ public:
 
     // Sends nothing.
     bool Initialize() override;
+    // The addresses and gateways, each read from the server when a
+    // description is produced.
     const AttributeTable& DescriptionAttributes() const override;
     // Drops a pending autoconfiguration reply (it is never reported) and the
     // private state; sends nothing: the server's protocol goes with its port.
@@ -49,35 +51,39 @@ public:
 
     // ---- Addresses and gateway ----------------------------------------------
 
-    // "address" or "address/prefix": the prefix (0 to 128) is split off and sent
-    // apart, 64 when there is none (GetIPv6AddressWithoutNetmask). The server
-    // judges the address.
-    // Adds a manual address, written "address" or "address/prefix" (prefix 0 to 128; 64 when none is given). The
-    // server judges the address.
+    // Adds a manual address, written "address" or "address/prefix": the
+    // prefix (0 to 128; 64 when none is given) is split off and sent apart
+    // (GetIPv6AddressWithoutNetmask). Waits for the server, which judges the
+    // address.
     void IpManualAdd(const std::string& address);
-    // The text travels as given, a prefix suffix included.
-    // Removes a manual address; a prefix suffix, when given, must match the one the address was added with.
+    // Removes a manual address and waits; the text travels as given, and a
+    // prefix suffix, when given, must match the one the address was added
+    // with.
     void IpManualRemove(const std::string& address);
+    // Removes every manual address of the port, and waits.
     void IpManualClear();
 
-    // The server's texts unchanged: full form, "/" and the prefix length.
+    // The manual addresses, as the server's texts unchanged: full form, "/"
+    // and the prefix length; asked every time.
     std::vector<std::string> IpManualGet() const;
+    // The addresses stateless autoconfiguration formed, as the server's texts
+    // unchanged (full form, "/" and the prefix length); asked every time.
     std::vector<std::string> IpStatelessGet() const;
+    // The addresses DHCPv6 leased, as the server's texts unchanged (full form,
+    // "/" and the prefix length); asked every time.
     std::vector<std::string> IpDhcpGet() const;
-    // Full form, no prefix length.
+    // The port's link-local address in full form, no prefix length; asked
+    // every time.
     std::string IpLinkLocalGet() const;
 
-    // Throws PrivateExceptions::BadIPAddress (a ConfigError) and sends nothing
-    // unless the text is an IPv6 address without a prefix suffix; the text
-    // travels as written.
-    // Sets the manual gateway. Raises ConfigError, and sends nothing, unless the text is an IPv6 address without a
-    // prefix suffix.
+    // Sets the manual gateway, the text as written, and waits.
+    // PrivateExceptions::BadIPAddress (a ConfigError), nothing sent, unless
+    // the text is an IPv6 address without a prefix suffix.
     void GatewaySet(const std::string& address);
-    // The manually set gateway; the all-zero address in full form when the
-    // server answers with an empty text.
-    // The manual gateway, or the all-zero address in full form when none is set.
+    // The manual gateway, or the all-zero address in full form when the server
+    // answers with an empty text; asked every time.
     std::string GatewayGet() const;
-    // The gateways routers advertised.
+    // The gateways routers advertised, asked of the server every time.
     std::vector<std::string> GatewayAdvertisedGet() const;
 
     // An IPv6 text only (the base also accepts IPv4); sends nothing.
@@ -92,28 +98,27 @@ public:
     // ---- Neighbours, source selection, autoconfiguration ----------------------
     // The texts travel unchanged (a "/" suffix too, which the server refuses).
 
-    // Discovery on the link, bypassing the neighbour cache: the MAC text found.
-    // The MAC address of a neighbour by neighbour discovery on the link, bypassing the neighbour cache. Raises
+    // The MAC address text of a neighbour, found by neighbour discovery on the
+    // link, bypassing the neighbour cache; waits for the server. Raises
     // AddressResolutionFailed when nobody answers.
     std::string NeighborDiscovery(const std::string& address);
-    // The neighbour cache first, discovery when it has no entry.
-    // The MAC address of a neighbour: from the neighbour cache, else by neighbour discovery. Raises
+    // The MAC address text of a neighbour: from the neighbour cache, else by
+    // neighbour discovery; waits for the server. Raises
     // AddressResolutionFailed when nobody answers.
     std::string Resolve(const std::string& address);
-    // The source address the server would use for `destination`.
+    // The source address the server would use for `destination`, asked every
+    // time.
     std::string SelectSourceAddressFor(const std::string& destination);
 
-    // Forms a global address from an advertised prefix; without an
-    // advertisement no address is added. When an asynchronous request is pending
-    // it collects that one's outcome (raising its error) instead of sending.
-    // Forms a global address from the prefix a router advertises and the port's MAC address; without an advertisement
-    // no address is added. After StatelessAutoconfigurationAsync it sends nothing and reports that request's outcome
-    // instead, raising its error if it failed.
+    // Has the server form a global address from the prefix a router
+    // advertises and the port's MAC address, and waits for the outcome;
+    // without an advertisement no address is added. After
+    // StatelessAutoconfigurationAsync it sends nothing and reports that
+    // request's outcome instead, raising its error if it failed.
     void StatelessAutoconfiguration();
-    // Sends the request and returns at once; does nothing while one is pending.
-    // Its outcome is reported by the next StatelessAutoconfiguration() only.
-    // Starts an autoconfiguration and returns at once; does nothing while one is pending. Its outcome, an error
-    // included, is reported by the next StatelessAutoconfiguration only.
+    // Starts an autoconfiguration and returns at once; does nothing while one
+    // is pending. Its outcome, an error included, is reported by the next
+    // StatelessAutoconfiguration only.
     void StatelessAutoconfigurationAsync();
 
     // ---- Protocol children -----------------------------------------------------

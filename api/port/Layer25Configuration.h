@@ -19,6 +19,7 @@ public:
     bool Initialize() override;
     bool Finalize() override;
 
+    // The port this layer belongs to; sends nothing.
     BurstmillPort& PortGet() { return fPort; }
     const BurstmillPort& PortGet() const { return fPort; }
 

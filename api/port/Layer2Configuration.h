@@ -20,9 +20,14 @@ public:
     bool Initialize() override;
     bool Finalize() override;
 
+    // Sends the port's layer 2 address (a MAC address text) and waits; kept
+    // once the server accepted it.
     virtual void AddressSet(const std::string& address) = 0;
+    // The layer 2 address last accepted, as the caller wrote it; sends
+    // nothing.
     virtual std::string AddressGet() const = 0;
 
+    // The port this layer 2 belongs to; sends nothing.
     BurstmillPort* PortGet() const { return fPort; }
 
 private:

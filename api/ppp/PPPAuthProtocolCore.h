@@ -68,8 +68,10 @@ public:
     bool Initialize() override { return AbstractObject::Initialize(); }
     // One attribute per credential, a secret one masked (kMaskedCredential).
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override { return AbstractObject::Finalize(); }
 
+    // The PPP protocol the authentication belongs to; sends nothing.
     PPPProtocol& GetPPPProtocol() { return fPPP; }
     const PPPProtocol& GetPPPProtocol() const { return fPPP; }
 

@@ -51,12 +51,14 @@ public:
     // The local value, then the remote one, each asked of the server when a
     // description is made.
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override { return AbstractObject::Finalize(); }
 
-    // The link is available: the protocol comes up with the session (at once
-    // when the session is up). Close: it does not, and an established one goes
-    // down.
+    // Marks the link available: the protocol comes up with the session (at
+    // once when the session is up). Waits for the server's answer.
     void Open();
+    // Marks the link closed: the protocol does not come up, and an
+    // established one goes down. Waits for the server's answer.
     void Close();
 
 protected:

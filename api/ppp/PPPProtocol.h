@@ -40,20 +40,32 @@ public:
 
     // No attributes of its own; the children describe themselves.
     bool Initialize() override;
+    // Drops the children; sends nothing.
     bool Finalize() override;
 
+    // The port of the PPPoE client the protocol runs on; sends nothing.
     BurstmillPort* PortGet();
     const BurstmillPort* PortGet() const;
 
-    // Each Add creates one more child (no limit, nothing sent by this object);
-    // each Get is a copy of its list in creation order.
+    // A new PAP authentication (its credentials set on it), kept last in the
+    // list (no limit); sends nothing.
     PAPProtocol* AuthProtocolPapAdd();
+    // The PAP authentications in creation order (a new list); sends nothing.
     std::vector<PAPProtocol*> AuthProtocolPapGet();
+    // A new CHAP authentication (its credentials set on it), kept last in the
+    // list (no limit); sends nothing.
     CHAPProtocol* AuthProtocolChapAdd();
+    // The CHAP authentications in creation order (a new list); sends nothing.
     std::vector<CHAPProtocol*> AuthProtocolChapGet();
+    // A new IPCP (IPv4 control protocol) negotiation, kept last in the list
+    // (no limit); sends nothing.
     IPv4CPProtocol* NcpIpcpAdd();
+    // The IPCP negotiations in creation order (a new list); sends nothing.
     std::vector<IPv4CPProtocol*> NcpIpcpGet();
+    // A new IPv6CP (IPv6 control protocol) negotiation, kept last in the list
+    // (no limit); sends nothing.
     IPv6CPProtocol* NcpIpv6cpAdd();
+    // The IPv6CP negotiations in creation order (a new list); sends nothing.
     std::vector<IPv6CPProtocol*> NcpIpv6cpGet();
 
 private:

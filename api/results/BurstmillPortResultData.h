@@ -42,12 +42,19 @@ public:
     void UpdateCounters(const Korbalux::Communication::Port::Snapshot& record);
     void UpdateCounters(const BurstmillPortResultData& other);
 
+    // Whether the sample is cumulative (counts since the start) or covers one
+    // sampling interval; sends nothing.
     ResultDataType TypeGet() const { return fType; }
+    // The sample's counters of the unicast frames the port received; sends
+    // nothing.
     BurstmillPortResultRxData* RxUnicastGet() const;
+    // The sample's counters of the broadcast frames the port received; sends
+    // nothing.
     BurstmillPortResultRxData* RxBroadcastGet() const;
+    // The sample's counters of all frames the port received; sends nothing.
     BurstmillPortResultRxData* RxAllGet() const;
-    // The unicast set's Timestamp and IntervalDuration, in nanoseconds;
-    // CounterUnavailable when that set lacks them.
+    // The unicast set's Timestamp (IntervalDuration), in nanoseconds;
+    // CounterUnavailable when that set lacks it. Sends nothing.
     long long TimestampGet() const;
     long long IntervalDurationGet() const;
 

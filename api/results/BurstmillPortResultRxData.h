@@ -41,27 +41,45 @@ public:
     bool Initialize() override;
     // "Counter.Type" and nine counter attributes ("PacketCount", "ByteCount", ...).
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
     // Replaces every counter; the type stays.
     void SetResults(const Counters& counters);
 
+    // Which received frames the set counts: RxUnicast, RxBroadcast or RxAll; sends
+    // nothing.
     CounterType CounterTypeGet() const { return fType; }
 
+    // The frames the port received of the set's kind, as of the last refresh;
+    // sends nothing.
     long long PacketCountGet() const;
-    // Bytes without the 4-byte CRC of each frame.
+    // The bytes of those frames, without the 4-byte CRC of each, as of the last
+    // refresh; sends nothing.
     long long ByteCountGet() const;
-    // ByteCountGet() plus 4 per frame; a missing byte count is reported first.
+    // The bytes of those frames with their CRC: ByteCountGet() plus 4 per frame (a
+    // missing byte count is reported first), as of the last refresh; sends
+    // nothing.
     long long ByteCountWithCRCGet() const;
-    // When the server took these counters.
+    // When the server took these counters, in nanoseconds on its clock, as of the
+    // last refresh; sends nothing.
     long long TimestampGet() const;
-    // First and last received frame; absent until a frame arrived.
+    // When the first frame of the set's kind arrived, in nanoseconds on the
+    // server's clock; absent (CounterUnavailable) until a frame arrived. Sends
+    // nothing.
     long long TimestampFirstGet() const;
+    // When the last frame of the set's kind arrived, in nanoseconds on the
+    // server's clock; absent (CounterUnavailable) until a frame arrived. Sends
+    // nothing.
     long long TimestampLastGet() const;
-    // Absent until a frame arrived.
+    // The smallest frame of the set's kind received, in bytes; absent
+    // (CounterUnavailable) until a frame arrived. Sends nothing.
     long long FramesizeMinimumGet() const;
+    // The largest frame of the set's kind received, in bytes; absent
+    // (CounterUnavailable) until a frame arrived. Sends nothing.
     long long FramesizeMaximumGet() const;
-    // The sampling interval the counters were taken with.
+    // The sampling interval the counters were taken with, in nanoseconds; sends
+    // nothing.
     long long IntervalDurationGet() const;
 
 private:
@@ -104,7 +122,8 @@ public:
     // Finalises and deletes the sets: broadcast, unicast, then all.
     void Release();
 
-    // Each throws std::runtime_error "...: value not set." before the first Update.
+    // The unicast, broadcast and all-frames sets; each throws
+    // std::runtime_error "...: value not set." before the first Update.
     BurstmillPortResultRxData* Unicast() const { return Held(fUnicast); }
     BurstmillPortResultRxData* Broadcast() const { return Held(fBroadcast); }
     BurstmillPortResultRxData* All() const { return Held(fAll); }

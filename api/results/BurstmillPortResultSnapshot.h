@@ -50,13 +50,21 @@ public:
     // server's counters.
     void Clear();
 
+    // The counters of the unicast frames the port received, as of the last
+    // refresh; sends nothing.
     BurstmillPortResultRxData* RxUnicastGet() const;
+    // The counters of the broadcast frames the port received, as of the last
+    // refresh; sends nothing.
     BurstmillPortResultRxData* RxBroadcastGet() const;
+    // The counters of all frames the port received, as of the last refresh;
+    // sends nothing.
     BurstmillPortResultRxData* RxAllGet() const;
-    // The unicast set's Timestamp and IntervalDuration, in nanoseconds.
+    // The unicast set's Timestamp (IntervalDuration), in nanoseconds, as of
+    // the last refresh; sends nothing.
     long long TimestampGet() const;
     long long IntervalDurationGet() const;
-    // The server's time of the last record taken; 0 after Clear.
+    // The server's time of the last record taken; 0 after Clear. Sends
+    // nothing.
     long long RefreshTimestampGet() const;
 
 private:

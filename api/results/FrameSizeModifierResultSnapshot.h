@@ -34,8 +34,11 @@ public:
     // Packets sent with exactly `size` bytes; 0 for a size the last record
     // did not list (and after Clear). Never throws.
     long long PacketCountGet(int size) const override;
-    // The server counts no packets outside the modifier's range: always 0.
+    // Packets sent below the modifier's minimum size: always 0, the server
+    // counts no packets outside the modifier's range. Sends nothing.
     long long PacketCountBelowMinimumGet() const override;
+    // Packets sent above the modifier's maximum size: always 0, the server
+    // counts no packets outside the modifier's range. Sends nothing.
     long long PacketCountAboveMaximumGet() const override;
 };
 

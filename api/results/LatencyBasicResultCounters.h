@@ -25,12 +25,16 @@ class LatencyCountersFromMap : public CountersFromMap<Interface, Map> {
 
 public:
     long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::PacketCountInvalid); }
-    // The packet count is looked up first, so a record without it names it.
+    // The sound packets received: PacketCountGet() less
+    // PacketCountInvalidGet(), unclamped, as of the last refresh; sends
+    // nothing. The packet count is looked up first, so a record without it
+    // names it.
     long long PacketCountValidGet() const override
     {
         const long long packets = this->PacketCountGet();
         return CounterDifference(packets, PacketCountInvalidGet());
     }
+
     long long LatencyMinimumGet() const override { return GetCounter(this->Counters(), Id::MinimumLatency); }
     long long LatencyMaximumGet() const override { return GetCounter(this->Counters(), Id::MaximumLatency); }
     long long LatencyAverageGet() const override { return GetCounter(this->Counters(), Id::AverageLatency); }

@@ -29,13 +29,22 @@ class LatencyDistributionCountersFromMap : public LatencyCountersFromMap<Map, In
     using Id = typename Map::key_type;
 
 public:
-    // The configured range: minimum included, maximum excluded; nanoseconds.
+    // The range the histogram covers, as the server counted it: its minimum
+    // (included) and maximum (excluded) latency, in nanoseconds, as of the
+    // last refresh; sends nothing.
     long long RangeMinimumGet() const { return GetCounter(this->Counters(), Id::RangeMinimum); }
     long long RangeMaximumGet() const { return GetCounter(this->Counters(), Id::RangeMaximum); }
-    // Nanoseconds.
+    // The width of one bucket, in nanoseconds, as of the last refresh; sends
+    // nothing.
     long long BucketWidthGet() const { return GetCounter(this->Counters(), Id::BucketWidth); }
+    // How many buckets the range is cut into, as of the last refresh; sends
+    // nothing.
     long long BucketCountGet() const { return GetCounter(this->Counters(), Id::BucketCount); }
+    // Received packets whose latency was below the range's minimum, as of the
+    // last refresh; sends nothing.
     long long PacketCountBelowMinimumGet() const { return GetCounter(this->Counters(), Id::PacketCountBelowMinimum); }
+    // Received packets whose latency was at or above the range's maximum, as
+    // of the last refresh; sends nothing.
     long long PacketCountAboveMaximumGet() const { return GetCounter(this->Counters(), Id::PacketCountAboveMaximum); }
 
 protected:

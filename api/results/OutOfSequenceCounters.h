@@ -26,13 +26,21 @@ public:
         return GetCounter(this->Counters(), Id::OutOfSequenceCount);
     }
     long long PacketCountInvalidGet() const override { return GetCounter(this->Counters(), Id::InvalidSequenceCount); }
-    // The packet count is looked up first, so a record without it names it.
+    // The sound packets received: PacketCountGet() less
+    // PacketCountInvalidGet(), unclamped, as of the last refresh; sends
+    // nothing. The packet count is looked up first, so a record without it
+    // names it.
     long long PacketCountValidGet() const override
     {
         const long long packets = this->PacketCountGet();
         return CounterDifference(packets, PacketCountInvalidGet());
     }
+    // The packets whose sequence numbers were skipped (never received), as
+    // of the last refresh; sends nothing.
     long long PacketCountMissingGet() const { return GetCounter(this->Counters(), Id::MissingPacketCount); }
+    // The largest jump between the sequence numbers of two packets received
+    // one after the other (the number of sequence numbers skipped), as of the
+    // last refresh; sends nothing.
     long long BiggestSequenceNumberGapGet() const { return GetCounter(this->Counters(), Id::BiggestSequenceGap); }
 
 protected:

@@ -39,6 +39,7 @@ public:
     // Packets of exactly `size` bytes; 0 for a size the last record did not
     // list (and after Clear). Never throws.
     long long PacketCountGet(int size) const override;
+
     long long PacketCountBelowMinimumGet() const override;
     long long PacketCountAboveMaximumGet() const override;
 };

@@ -24,6 +24,7 @@ public:
     bool Initialize() override;
     // Eight attributes, one per getter.
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
     // The SSRC the block is about.
@@ -34,10 +35,11 @@ public:
     long long RemotePacketLossGet() const;
     // Share (0 to 1) lost since the previous report.
     double RemoteFractionLossGet() const;
+    // The extended highest sequence number received.
     long long RemoteExtendedHighestSequenceGet() const;
-    // The middle 32 bits of the NTP time of the last sender report received,
-    // and the delay since, in 1/65536 s.
+    // The middle 32 bits of the NTP time of the last sender report received.
     long long RemoteLastSenderReportGet() const;
+    // The delay since the last sender report was received, in 1/65536 s.
     long long RemoteDelaySinceLastSenderReportGet() const;
     // Mean round-trip time the blocks show, seconds.
     double RemoteAverageTransmissionDelayGet() const;

@@ -41,19 +41,27 @@ public:
     long long RemoteOctetsSentGet() const;
     // The middle 32 bits of the NTP time of its last sender report.
     long long LastSenderReportGet() const;
-    // When that report arrived: seconds and microseconds of the server's clock.
+    // When that report arrived: the seconds (sec) of the server's clock.
     long long LastSenderReportTimevalSecGet() const;
+    // When that report arrived: the microseconds (usec) within that second.
     long long LastSenderReportTimevalUsecGet() const;
     // RTP timestamp units per second the source's sender reports show.
     double RemoteRtpTimeStampIncrementGet() const;
-    // The source-description items it sent last (empty: never sent).
+    // The CNAME item the source sent last (empty: never sent).
     std::string RemoteCNameGet() const;
+    // The NAME item the source sent last (empty: never sent).
     std::string RemoteNameGet() const;
+    // The EMAIL item the source sent last (empty: never sent).
     std::string RemoteEmailGet() const;
+    // The PHONE item the source sent last (empty: never sent).
     std::string RemotePhoneGet() const;
+    // The LOC (location) item the source sent last (empty: never sent).
     std::string RemoteLocationGet() const;
+    // The TOOL item the source sent last (empty: never sent).
     std::string RemoteToolGet() const;
+    // The NOTE item the source sent last (empty: never sent).
     std::string RemoteNoteGet() const;
+    // The PRIV (private) item the source sent last (empty: never sent).
     std::string RemotePrivGet() const;
     // Its report blocks in record order; a new vector.
     std::vector<RTCPInboundReceiverDetails*> ReceiverDetailsGet() const;

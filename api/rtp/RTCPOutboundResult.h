@@ -23,6 +23,7 @@ public:
     bool Initialize() override;
     // "PacketsSent".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
     // RTCP packets sent.

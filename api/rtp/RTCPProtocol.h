@@ -68,8 +68,10 @@ public:
     // The port that made it and owns it.
     BurstmillPort* PortGet() const;
 
-    // Nothing to do: the server's endpoint receives from its creation.
+    // Nothing to do: the server's endpoint receives from its creation. Sends
+    // nothing.
     void SessionCreate();
+    // Nothing to do: the endpoint goes with its port. Sends nothing.
     void SessionDestroy();
     // RemoteAddressSet, RemotePortSet, then "RTCP.StartOutbound"; the first
     // refusal stops it (what was accepted before stays kept).
@@ -77,9 +79,12 @@ public:
     // Names `rtp` to the server as the RTP session the reports describe.
     void SessionWatchRtpSession(RTPProtocol& rtp);
 
-    // UDP ports; 0 until set.
+    // The UDP port the endpoint receives on; 0 until set. Sent as set, kept once
+    // accepted; the getter sends nothing.
     void LocalPortSet(int port);
     int LocalPortGet() const;
+    // The UDP port the reports go to; 0 until set. Sent as set, kept once
+    // accepted; the getter sends nothing.
     void RemotePortSet(int port);
     int RemotePortGet() const;
     // The destination's IP address as a text, sent unchanged ("RTCP.SetRemoteIP").
@@ -91,56 +96,72 @@ public:
     // Milliseconds of media per RTP packet.
     void PacketizationPeriodSet(int period);
     int PacketizationPeriodGet() const;
-    // Kilobits per second.
+    // The session bandwidth, kilobits per second.
     void SessionBandwidthSet(int bandwidth);
     int SessionBandwidthGet() const;
     // The RTP clock rate, Hz.
     void TimestampUnitSet(int unit);
     int TimestampUnitGet() const;
-    // Share of the session bandwidth for reports.
+    // The share of the session bandwidth for reports.
     void ControlTrafficFragSet(double fraction);
     double ControlTrafficFragGet() const;
 
-    // The source-description items; the getters return the kept text, valid
+    // The CNAME source-description item; the getter returns the kept text, valid
     // until Finalize and showing later accepted sets.
     void SDESCNameSet(const std::string& item);
     const std::string& SDESCNameGet() const;
+    // The NAME source-description item; the getter returns the kept text.
     void SDESNameSet(const std::string& item);
     const std::string& SDESNameGet() const;
+    // The EMAIL source-description item; the getter returns the kept text.
     void SDESEmailSet(const std::string& item);
     const std::string& SDESEmailGet() const;
+    // The PHONE source-description item; the getter returns the kept text.
     void SDESPhoneSet(const std::string& item);
     const std::string& SDESPhoneGet() const;
+    // The LOC (location) source-description item; the getter returns the kept
+    // text.
     void SDESLocSet(const std::string& item);
     const std::string& SDESLocGet() const;
+    // The NOTE source-description item; the getter returns the kept text.
     void SDESNoteSet(const std::string& item);
     const std::string& SDESNoteGet() const;
+    // The TOOL source-description item; the getter returns the kept text.
     void SDESToolSet(const std::string& item);
     const std::string& SDESToolGet() const;
-    // Whether each item goes into the reports.
+    // Whether the CNAME item goes into the reports.
     void SDESSendCNameSet(bool send);
     bool SDESSendCNameGet() const;
+    // Whether the NAME item goes into the reports (send name).
     void SDESSendNameSet(bool send);
     bool SDESSendNameGet() const;
+    // Whether the EMAIL item goes into the reports.
     void SDESSendEmailSet(bool send);
     bool SDESSendEmailGet() const;
+    // Whether the PHONE item goes into the reports.
     void SDESSendPhoneSet(bool send);
     bool SDESSendPhoneGet() const;
+    // Whether the LOC (location) item goes into the reports.
     void SDESSendLocSet(bool send);
     bool SDESSendLocGet() const;
+    // Whether the NOTE item goes into the reports.
     void SDESSendNoteSet(bool send);
     bool SDESSendNoteGet() const;
+    // Whether the TOOL item goes into the reports.
     void SDESSendToolSet(bool send);
     bool SDESSendToolGet() const;
 
-    // The cipher and the authentication of the reports received and sent,
-    // as the server numbers them (0: none).
+    // The cipher of the reports received, as the server numbers it (0: none).
     void InboundEncryptionProtocolSet(EncryptionProtocol protocol);
     EncryptionProtocol InboundEncryptionProtocolGet() const;
+    // The cipher of the reports sent, as the server numbers it (0: none).
     void OutboundEncryptionProtocolSet(EncryptionProtocol protocol);
     EncryptionProtocol OutboundEncryptionProtocolGet() const;
+    // The authentication of the reports received, as the server numbers it (0:
+    // none).
     void InboundAuthenticationProtocolSet(AuthenticationProtocol protocol);
     AuthenticationProtocol InboundAuthenticationProtocolGet() const;
+    // The authentication of the reports sent, as the server numbers it (0: none).
     void OutboundAuthenticationProtocolSet(AuthenticationProtocol protocol);
     AuthenticationProtocol OutboundAuthenticationProtocolGet() const;
 
@@ -151,18 +172,26 @@ public:
     // ("RTCP.SetWrongRtcpMacBytes").
     void WrongRtcpMacBytesSet(bool wrong);
     bool WrongRtcpMacBytesGet() const;
+    // Whether the endpoint sends no reports at all (disable).
     void DisableRtcpReportsSet(bool disable);
     bool DisableRtcpReportsGet() const;
+    // Whether the endpoint sends no BYE packet when it ends (disable).
     void DisableRtcpByeSet(bool disable);
     bool DisableRtcpByeGet() const;
+    // Whether the reports carry extended report (XR) blocks (enable).
     void EnableRtcpXrSet(bool enable);
     bool EnableRtcpXrGet() const;
 
-    // Keys, pads and SRTCP sequence numbers: sent, never kept, logged or described.
+    // The key for the reports received: sent, never kept, logged or described.
     void InboundSecretSet(const std::vector<unsigned char>& secret);
+    // The pad for the reports received: sent, never kept, logged or described.
     void InboundPadSet(const std::vector<unsigned char>& pad);
+    // The key for the reports sent: sent, never kept, logged or described.
     void OutboundSecretSet(const std::vector<unsigned char>& secret);
+    // The pad for the reports sent: sent, never kept, logged or described.
     void OutboundPadSet(const std::vector<unsigned char>& pad);
+    // The SRTCP sequence numbers (RTCP sequence numbers): sent, never kept, logged
+    // or described.
     void RtcpSequenceNumbersSet(const std::vector<int>& numbers);
 
     // The server's capture ids for the reports sent and received. The

@@ -38,7 +38,7 @@ public:
     // Drops the inbound results, fetches both anew and rebuilds them.
     void RefreshImpl() override;
 
-    // The current inbound results in the server's order; a new vector, no request.
+    // The current inbound results in the server's order; a new vector; no request.
     std::vector<RTCPInboundResult*> InboundResultsGet() const;
     // The current outbound result; no request.
     RTCPOutboundResult* OutboundResultsGet() const;

@@ -33,6 +33,7 @@ public:
     bool Initialize() override;
     // Fifteen attributes, one per getter but PayloadBytesReceivedGet.
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
     // The source's SSRC.
@@ -55,8 +56,9 @@ public:
     long long BadPacketsReceivedGet() const;
     // Packets that came after a later one.
     long long MisorderedPacketsReceivedGet() const;
-    // Packets expected and received at the previous report.
+    // Packets expected at the previous report.
     int PriorExpectedGet() const;
+    // Packets received (recieved) at the previous report.
     int PriorRecievedGet() const;
     // Interarrival jitter (RFC 3550), seconds.
     double InterArrivalJitterGet() const;

@@ -27,6 +27,7 @@ public:
     // "TimestampWrapArounds", "SequenceNumberWrapArounds", "PacketsSent",
     // "OctetsSent", "PacketsLost".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
     // Fetches the counters again.
     void RefreshImpl() override;

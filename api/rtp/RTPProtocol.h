@@ -81,9 +81,10 @@ public:
     // refusal stops it (what was accepted before stays kept).
     void SessionAddDestination(const std::string& address, int port);
 
-    // UDP ports; 0 until set.
+    // The UDP port the session receives on; 0 until set.
     void LocalPortSet(int port);
     int LocalPortGet() const;
+    // The UDP port the session sends to; 0 until set.
     void RemotePortSet(int port);
     int RemotePortGet() const;
     // The destination's IP address as a text, sent unchanged.
@@ -128,7 +129,8 @@ public:
     // Received packets the server keeps for InboundGetLastPackets. Not kept here.
     void InboundPayloadBufferSizeSet(int size);
 
-    // Keys and pads: sent byte for byte, never kept, logged or described.
+    // Keys and pads, outbound and inbound: sent byte for byte, never kept,
+    // logged or described.
     void OutboundSecretSet(const std::vector<unsigned char>& secret);
     void OutboundPadSet(const std::vector<unsigned char>& pad);
     void InboundSecretSet(const std::vector<unsigned char>& secret);

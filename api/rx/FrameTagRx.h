@@ -27,14 +27,22 @@ public:
 
     // Asks the analyser (the server) on every call.
     unsigned int PositionGet() override;
-    // OutOfRange above kMaxTagPosition, nothing forwarded.
+    // Sends the tag's position (bytes from the end of the frame back to the
+    // start of the tag) to the analyser and waits; OutOfRange above
+    // kMaxTagPosition, nothing forwarded.
     void PositionSet(unsigned int position) override;
+    // Has the analyser look for the tag at the server's default position, and
+    // waits for its answer.
     void PositionDefaultSet();
 
     packet::TagFormat GetFormat() override;
     packet::TagMetrics GetMetrics() override;
 
+    // Sends the format record to the analyser and waits; then drops the
+    // format and metrics snapshots.
     void SetFormat(const packet::TagFormat& format);
+    // Has the analyser read the tag in the server's default format, and waits
+    // for its answer; then drops the format and metrics snapshots.
     void FormatDefaultSet();
     // Forwards nothing when `format` is the current snapshot or holds the same
     // type and code; PrivateExceptions::InvalidArgumentException "FrameTagFormat
@@ -47,7 +55,11 @@ public:
     // may make the format snapshot (one read) to learn the type.
     packet::TagFormat GetFormatFromString(const std::string& text);
 
+    // Sends the tag's length and alignment, as `metrics` holds them, to the
+    // analyser and waits; then drops the metrics snapshot.
     void MetricsSet(const FrameTagMetrics& metrics);
+    // Has the analyser use the server's default tag length and alignment, and
+    // waits for its answer; then drops the metrics snapshot.
     void MetricsDefaultSet();
 
     // The tree parent as a TaggedRx; PrivateExceptions::BadCastException

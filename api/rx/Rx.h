@@ -24,10 +24,12 @@ public:
     // filter fails its exception propagates and the framework's Initialize
     // is not called. Overrides register their attributes first, then call this.
     bool Initialize() override = 0;
+    // Destroys the analyser on the server, as the concrete class says.
     bool Finalize() override = 0;
 
-    // The concrete analyser sends the text unchanged (the server compiles it)
-    // and keeps it once accepted.
+    // The BPF filter text the frames counted must pass: the setter sends the
+    // text unchanged (the server compiles it) and keeps it once accepted; the
+    // getter sends nothing.
     virtual void FilterSet(const std::string& filter) = 0;
     virtual std::string FilterGet() const = 0;
 };

@@ -34,19 +34,25 @@ public:
     // Finalises the receive tag (if any), then the Rx part.
     bool Finalize() override = 0;
 
+    // Sends the receive tag's format and waits.
     virtual void SetTagFormat(const packet::TagFormat& format) = 0;
+    // Sends the receive tag's metrics (length and alignment) and waits.
     virtual void SetTagMetrics(const packet::TagMetrics& metrics) = 0;
-    // Bytes from the end of the frame.
+    // Sends where the receive tag starts, in bytes from the end of the frame,
+    // and waits.
     virtual void SetTagPosition(unsigned int position) = 0;
-    // Let the server restore its defaults.
+    // Lets the server restore its default tag format (metrics, position), and
+    // waits.
     virtual void SetDefaultTagFormat() = 0;
     virtual void SetDefaultTagMetrics() = 0;
     virtual void SetDefaultTagPosition() = 0;
-    // The server's current values.
+    // The server's current tag format (metrics, position), asked every time.
     virtual packet::TagFormat GetTagFormat() const = 0;
     virtual packet::TagMetrics GetTagMetrics() const = 0;
     virtual unsigned int GetTagPosition() const = 0;
 
+    // Whether the analyser reads a time-stamp or a sequence-number tag; sends
+    // nothing.
     FrameTagType TagTypeGet() const;
 
     // The receive tag, made on the first call (sends nothing itself); a failure

@@ -73,8 +73,9 @@ public:
     std::string APIVersionGet() const;
 
     // Connects a traffic server on the calling thread and keeps the connection.
-    // `port` must lie in 1..65535; `timeoutNs` (whole seconds, at least one; 0
-    // or less means 10 s) bounds the whole set-up: resolving the host,
+    // `port` must lie in 1..65535; `timeoutNs` (`timeout` in Python:
+    // nanoseconds, counted in whole seconds, at least one; 0 or less means
+    // 10 s) bounds the whole set-up: resolving the host,
     // connecting, the command list, the interface discovery and, after a
     // failed set-up, the probe of the old servers' port; the call returns or
     // raises within it (a probe still unanswered then counts as no old
@@ -94,15 +95,18 @@ public:
     // Finalises and deletes that connection (identity, not host); an object that
     // is not listed is ignored.
     void ServerRemove(BurstmillServer& server);
-    // Every connection, in add order.
+    // Finalises and deletes every traffic-server connection, in add order.
     void ServerRemoveAll();
-    // In add order; not owning.
+    // The traffic-server connections in add order (a new list, not owning);
+    // sends nothing.
     std::vector<BurstmillServer*> ServerGet();
+    // The number of traffic-server connections; sends nothing.
     int ServerCount() const;
 
     // Connects a Hubstead server on the calling thread and keeps the connection.
-    // `port` must lie in 1..65535; `timeoutNs` bounds the set-up (whole seconds,
-    // at least one; 0 or less means 10 s). Throws:
+    // `port` must lie in 1..65535; `timeoutNs` (`timeout` in Python:
+    // nanoseconds) bounds the set-up (whole seconds, at least one; 0 or less
+    // means 10 s). Throws:
     //   ConfigError           port outside 1..65535 (nothing is tried)
     //   HubsteadUnreachable   refused, timed out, unresolvable, lost during
     //                         set-up (info "host:port"), or the peer is no
@@ -112,13 +116,18 @@ public:
     // Finalises and deletes that connection with its Roamlings (identity, not
     // host); an object that is not listed is ignored.
     void HubsteadRemove(Hubstead& hubstead);
-    // Every Hubstead connection, in add order.
+    // Finalises and deletes every Hubstead connection with its Roamlings, in
+    // add order.
     void HubsteadRemoveAll();
-    // In add order; not owning.
+    // The Hubstead connections in add order (a new list, not owning); sends
+    // nothing.
     std::vector<Hubstead*> HubsteadGet();
 
     // A new schedule group owned by the root; destroyed only with the root.
+    // Sends nothing.
     ScheduleGroup* ScheduleGroupCreate();
+    // The schedule groups in creation order (a new list, not owning); sends
+    // nothing.
     std::vector<ScheduleGroup*> ScheduleGroupGet();
 
     // Bulk operations. Each groups its whole input by owning connection before
@@ -126,17 +135,21 @@ public:
     // then runs the groups one after the other in the order the connections were
     // added; input order holds within a group, duplicates included. The first
     // error stops the call; earlier groups stay done.
-    //
-    // One "Server.StartPorts" / "Server.StopPorts" per server concerned, with only
-    // that server's ports. An empty list sends nothing.
+
+    // Starts (stops) the ports: one "Server.StartPorts" ("Server.StopPorts")
+    // per server concerned, with only that server's ports, each waiting for
+    // its server's answer before the next server is asked; the input is
+    // grouped by connection first (a port of no connection fails the call,
+    // nothing sent). An empty list sends nothing.
     void PortsStart(const std::vector<BurstmillPort*>& ports);
     void PortsStop(const std::vector<BurstmillPort*>& ports);
-    // PortsStartAll / PortsStopAll of every server, in add order.
+    // Starts (stops) every port of every server: PortsStartAll (PortsStopAll)
+    // of each server in add order, each waiting for its server's answer.
     void PortsStartAll();
     void PortsStopAll();
-    // Start() / Stop() of every schedule, grouped by server, one awaited request
-    // each. A schedule without a server throws std::runtime_error "There is no
-    // server" before any schedule is touched.
+    // Start() (Stop()) of every schedule, grouped by server, one awaited
+    // request each. A schedule without a server throws std::runtime_error
+    // "There is no server" before any schedule is touched.
     void SchedulesStart(const std::vector<Schedule*>& schedules);
     void SchedulesStop(const std::vector<Schedule*>& schedules);
     // Batched refresh: one request per connection (traffic servers in add
@@ -145,12 +158,17 @@ public:
     // On failure, results of replies not yet taken keep their old data.
     void ResultsRefresh(const std::vector<AbstractRefreshableResult*>& results);
 
-    // Prepare() (respectively PrepareAsync()) of each Roamling in list order,
-    // whatever its Hubstead; the first failure stops the loop.
+    // Prepare() of each Roamling in list order, whatever its Hubstead, each
+    // waiting for its reply within its deadline; the first failure stops the
+    // loop.
     void RoamlingsPrepare(const std::vector<Roamling*>& roamlings);
+    // PrepareAsync() of each Roamling in list order, whatever its Hubstead:
+    // sends without waiting, the replies left pending; the first failure
+    // stops the loop.
     void RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings);
     // Starts the Roamlings, all of one Hubstead, with one request (its
-    // DevicesStart) and returns the local time, in nanoseconds since the epoch,
+    // DevicesStart, waiting for the reply, not for the start) and returns the
+    // local time, in nanoseconds since the epoch,
     // at which they start (the start time less the Hubstead's clock, added to
     // the local clock). TechnicalError (NotImplemented) "Unable to start
     // Roamlings across multiple Hubsteads", with nothing sent, for Roamlings of

@@ -43,9 +43,15 @@ public:
     // sends its destroy command).
     bool Finalize() override;
 
+    // The traffic interface's name: its physical interface's, then "-" and
+    // the index on a trunk ("trunk-1-2"); PortCreate takes it. Sends nothing.
     const std::string& NameGet() const;
+    // The interface's index on its physical interface: 1, 2, ... for a
+    // trunk's switch ports, 0 otherwise. Sends nothing.
     int PortIdGet() const;
+    // The number of ports created on this interface; sends nothing.
     unsigned PortCountGet() const;
+    // The physical interface this traffic interface belongs to; sends nothing.
     PhysicalInterface& GetPhysicalInterface();
 
     // Creates a port on this interface ("Port.Create"). A refused creation

@@ -64,6 +64,8 @@ public:
     ~BurstmillServer() override;
 
     bool Initialize() override;
+    // Destroys the users, interfaces, ports and service information, then
+    // closes the connection.
     bool Finalize() override;
     // Description attribute "Timestamp".
     const AttributeTable& DescriptionAttributes() const override;
@@ -77,23 +79,30 @@ public:
     // The host text the connection was made with, unchanged.
     const std::string& HostGet() const;
 
+    // The server's service information (type, version, ...; each value asked
+    // once) and the connection's host and port; the same object on every
+    // call; no request.
     BurstmillServerServiceInfo* ServiceInfoGet();
 
     // "Server.GetCurrentTimestamp": the server's clock, nanoseconds.
     long long TimestampGet() const;
 
-    // One "Server.StartPorts" / "Server.StopPorts" with the ports' ids in list
-    // order (duplicates kept), also for an empty list. A port of another
-    // connection throws API::ConfigError before anything is sent: ids are only
-    // meaningful on the server that issued them.
+    // Starts (stops) the ports together: one "Server.StartPorts"
+    // ("Server.StopPorts") with the ports' ids in list order (duplicates
+    // kept), also for an empty list, waiting for the server's answer. A port
+    // of another connection throws API::ConfigError before anything is sent:
+    // ids are only meaningful on the server that issued them.
     void PortsStart(const std::vector<BurstmillPort*>& ports);
     void PortsStop(const std::vector<BurstmillPort*>& ports);
-    // The same with PortGet().
+    // Starts every port of this connection (PortGet()) with one
+    // "Server.StartPorts", waiting for the server's answer.
     void PortsStartAll();
+    // Stops every port of this connection (PortGet()) with one
+    // "Server.StopPorts", waiting for the server's answer.
     void PortsStopAll();
 
     // Every port created through this connection: by traffic interface in
-    // discovery order, in creation order within one.
+    // discovery order, in creation order within one. Sends nothing.
     std::vector<BurstmillPort*> PortGet();
 
     // Start() / Stop() of each schedule in list order, each awaited.
@@ -107,9 +116,14 @@ public:
     // interfaces of new descriptions (named trunk-N, nontrunk-N, usb-N, counting
     // per kind and connection) and refreshes the known ones.
     void Update();
-    // In discovery order; not owning.
+    // The server's physical interfaces in discovery order (a new list, not
+    // owning); sends nothing.
     std::vector<PhysicalInterface*> PhysicalInterfacesGet();
+    // The physical interfaces of that type, in discovery order; sends
+    // nothing.
     std::vector<PhysicalInterface*> PhysicalInterfacesGetByType(PhysicalInterfaceType type);
+    // The names of the server's traffic interfaces (those PortCreate takes),
+    // in discovery order; sends nothing.
     std::vector<std::string> InterfaceNamesGet();
     // Exact, case-sensitive name. Throws PrivateExceptions::UnknownBurstmillInterface
     // when no traffic interface has it, TechnicalError when several do.

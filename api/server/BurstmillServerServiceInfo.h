@@ -40,12 +40,17 @@ public:
     // Adds "Management.IPAddress", "Connection.Host", "Connection.IPAddress" and
     // "Connection.PortNumber" to the base's attributes.
     const AttributeTable& DescriptionAttributes() const override;
+    // Drops what the object holds; sends nothing.
     bool Finalize() override;
 
+    // The host text the connection was made with; sends nothing.
     std::string ConnectionHostGet() const;
+    // The host's IPv4 address text, looked up once when the object was made
+    // (the host itself when it does not resolve); sends nothing.
     std::string ConnectionIPAddressGet() const;
+    // The TCP port the connection was made with; sends nothing.
     int ConnectionPortNumberGet() const;
-    // One element, the connection address.
+    // One element, the connection address; sends nothing.
     std::vector<std::string> ManagementIPAddressGet() const;
 
     Korbalux::RPC::Client& getClient() const;

@@ -64,7 +64,7 @@ public:
     // (the descriptions before it keep their effect) and its error propagates.
     void Update();
 
-    // Discovery order.
+    // The physical interfaces, and those of one type, in discovery order.
     std::vector<PhysicalInterface*> PhysicalInterfacesGet() const;
     std::vector<PhysicalInterface*> PhysicalInterfacesGetByType(PhysicalInterfaceType type) const;
     // Every traffic interface's name, by physical interface in discovery order.

@@ -58,22 +58,36 @@ public:
     // interfaces stay as they are.
     void updateDescriptor(const Descriptor& descriptor);
 
+    // The interface's zero-based position in the server's list; sends
+    // nothing.
     int IdGet() const;
+    // The name the connection gave it (trunk-N, nontrunk-N, usb-N); sends
+    // nothing.
     std::string NameGet() const;
+    // The interface's type as the server last listed it (Ethernet, USB, ...);
     // ParseEnumException "PhysicalInterfaceType: <text>" for an unknown text.
+    // Sends nothing.
     PhysicalInterfaceType TypeGet() const;
-    // ParseEnumException "LinkStatus: <text>" for an unknown text.
+    // Whether the link was up when the server last listed the interface;
+    // ParseEnumException "LinkStatus: <text>" for an unknown text. Sends nothing.
     LinkStatus LinkStatusGet() const;
     // Exact texts only: "trunk"/"nontrunk" Ethernet, "usb" USB; otherwise
-    // ParseEnumException "Invalid InterfaceType: <text>".
+    // ParseEnumException "Invalid InterfaceType: <text>". Sends nothing.
     LinkType LinkTypeGet() const;
-    // As the server sent them.
+    // The interface's MAC address text, as the server sent it in the last
+    // interface discovery; sends nothing.
     const std::string& MacAddressGet() const;
+    // The name of the interface's vendor, as the server sent it in the last
+    // interface discovery; sends nothing.
     const std::string& VendorNameGet() const;
+    // The interface's product name, as the server sent it in the last
+    // interface discovery; sends nothing.
     const std::string& ProductNameGet() const;
 
-    // In creation order; owned by this object.
+    // The interface's traffic interfaces in creation order (a new list, owned
+    // by this object); sends nothing.
     std::vector<BurstmillInterface*> BurstmillInterfaceGet();
+    // The number of the interface's traffic interfaces; sends nothing.
     unsigned BurstmillInterfaceCountGet() const;
 
     // The owning connection; std::bad_cast when the tree parent is none.

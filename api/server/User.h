@@ -34,10 +34,13 @@ public:
     bool Initialize() override;
     // Description attributes: "Name".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // The client identity exactly as the server reported it.
+    // The client identity (user@host) exactly as the server reported it;
+    // sends nothing.
     const std::string& NameGet() const;
+    // The traffic interface the user holds; sends nothing.
     BurstmillInterface* InterfaceGet() const;
 
 private:
@@ -63,6 +66,7 @@ public:
     // clients in the server's order. An id that names no traffic interface of
     // this connection is skipped. A failed request throws and leaves no users.
     std::vector<User*> UsersGet();
+    // Drops the users; sends nothing.
     void Clear();
 
 private:

@@ -30,9 +30,10 @@ public:
     bool Initialize() override;
     bool Finalize() override;
 
-    // The owning stream; never null.
+    // The owning stream; never null. Sends nothing.
     Stream* GetBurstmillStream();
     const Stream* GetBurstmillStream() const;
+    // Which kind of modifier this is; sends nothing.
     ModifierType GetModifierType() const;
 
 private:

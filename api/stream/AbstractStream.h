@@ -18,18 +18,21 @@ public:
     virtual ~AbstractStream() {}
 
     // The count of frames sent per start; -1 asks for frames until stopped.
-    // Getters answer from the stream's copy; setters send, wait, then keep the
-    // value (a refused value leaves the copy as it was).
+    // The setter sends it, waits, then keeps the value (a refused value
+    // leaves the copy as it was); the getter sends nothing.
     virtual long long NumberOfFramesGet() const = 0;
     virtual void NumberOfFramesSet(long long count) = 0;
-    // Nanoseconds between consecutive frames.
+    // The gap between the starts of consecutive frames, in nanoseconds. The
+    // setter sends it, waits, then keeps the value; the getter sends nothing.
     virtual long long InterFrameGapGet() const = 0;
     virtual void InterFrameGapSet(long long gapNs) = 0;
-    // Nanoseconds between the start and the first frame.
+    // How long the stream waits between its start and its first frame, in
+    // nanoseconds. The setter sends it, waits, then keeps the value; the
+    // getter sends nothing.
     virtual long long InitialTimeToWaitGet() const = 0;
     virtual void InitialTimeToWaitSet(long long waitNs) = 0;
 
-    // Resets the stream's transmit counters on its server.
+    // Resets the stream's transmit counters on its server and waits.
     virtual void ResultClear() = 0;
 
     // The stream's cumulative transmit counters and their sampled history,

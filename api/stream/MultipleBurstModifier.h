@@ -26,12 +26,17 @@ public:
     bool Initialize() override;
     // Description attributes: "BurstSize" and "InterBurstGap".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // Nanoseconds.
+    // The gap from the end of one burst to the start of the next, in
+    // nanoseconds (1 s at first). The setter sends the whole setting and
+    // waits, keeping it once accepted; the getter sends nothing.
     void InterBurstGapSet(long long gapNs);
     long long InterBurstGapGet() const;
-    // Frames per burst.
+    // The number of frames per burst (100 at first). The setter sends the
+    // whole setting and waits, keeping it once accepted; the getter sends
+    // nothing.
     void BurstSizeSet(long long frames);
     long long BurstSizeGet() const;
 

@@ -25,8 +25,12 @@ public:
     bool Initialize() override;
     // Description attributes: "Variance".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
+    // The variance of the gaps between the stream's frames around its
+    // inter-frame gap, in square nanoseconds (10000000 at first). The setter
+    // sends it and waits, keeping it once accepted; the getter sends nothing.
     void VarianceSet(long long variance);
     long long VarianceGet() const;
 

@@ -68,19 +68,31 @@ public:
     // Teardown as above. No operation may be called afterwards.
     bool Finalize() override;
 
+    // The count of frames sent per start (-1: until stopped), as last
+    // accepted by the server; sends nothing.
     long long NumberOfFramesGet() const override;
-    // Sends "Stream.SetNumberOfFrames"; the value is the server's to judge.
+    // Sends "Stream.SetNumberOfFrames" and waits, then keeps the value; the
+    // value is the server's to judge.
     void NumberOfFramesSet(long long count) override;
+    // The gap between the starts of consecutive frames, in nanoseconds, as
+    // last accepted by the server; sends nothing.
     long long InterFrameGapGet() const override;
-    // Sends "Stream.SetInterFrameGap".
+    // Sends "Stream.SetInterFrameGap" (nanoseconds) and waits, then keeps the
+    // value.
     void InterFrameGapSet(long long gapNs) override;
+    // How long the stream waits between its start and its first frame, in
+    // nanoseconds, as last accepted by the server; sends nothing.
     long long InitialTimeToWaitGet() const override;
-    // Sends "Stream.SetInitialTimeToWait".
+    // Sends "Stream.SetInitialTimeToWait" (nanoseconds) and waits, then keeps
+    // the value.
     void InitialTimeToWaitSet(long long waitNs) override;
 
-    // "Stream.Start" / "Stream.Stop", awaited; the client keeps no running state
+    // Has the server start sending the stream ("Stream.Start") and waits for
+    // its answer, not for the frames; the client keeps no running state
     // (StatusGet tells).
     void Start();
+    // Has the server stop sending the stream ("Stream.Stop") and waits for
+    // its answer; the client keeps no running state (StatusGet tells).
     void Stop();
     // Sends "Stream.ClearCounters" and waits; once the server cleared, the
     // snapshot and the history (where they exist) forget their counters.
@@ -94,12 +106,13 @@ public:
 
     // Creates a frame ("Frame.Create") and appends it; a failure adds nothing.
     Frame* FrameAdd();
-    // The frames in creation order; a copy.
+    // The frames in creation order; a copy. Sends nothing.
     std::vector<Frame*> FrameGet();
     // Destroys the frame if this stream holds it ("Frame.Destroy", not
     // awaited); anything else is ignored.
     void FrameDestroy(Frame& frame);
 
+    // The port the stream belongs to; sends nothing.
     BurstmillPort* PortGet();
     const BurstmillPort* PortGet() const;
 
@@ -107,22 +120,24 @@ public:
     // object afterwards; a failed first fetch keeps nothing.
     StreamRuntimeStatus* StatusGet();
 
-    // Timing modifier: a new one configures the server, then replaces the held
-    // one (which sends nothing when dropped). A failure keeps the held one.
+    // Timing modifier: a new multiple-burst (normal-distribution) one
+    // configures the server, then replaces the held one (which sends nothing
+    // when dropped). A failure keeps the held one.
     MultipleBurstModifier* MultipleBurstModifierAdd();
     NormalDistributionTimingModifier* NormalDistributionTimingModifierAdd();
-    // The held timing modifier; std::runtime_error
+    // The held timing modifier; TechnicalError
     // "API::ChildObject<API::AbstractModifier>*: value not set." when none.
+    // Sends nothing.
     AbstractModifier* ModifierTimingGet();
     // Drops the held timing modifier, if any; sends nothing.
     void ModifierTimingDestroy();
 
     // Stream-wide size modifier (the older interface; frames have their own):
-    // a new one applies its defaults to every frame held now, then replaces the
-    // held one. A failure keeps the held one.
+    // a new growing (random) one applies its defaults to every frame held now,
+    // then replaces the held one. A failure keeps the held one.
     StreamGrowingSizeModifier* GrowingSizeModifierAdd();
     StreamRandomSizeModifier* RandomSizeModifierAdd();
-    // The held size modifier, or null.
+    // The held size modifier, or None; sends nothing.
     AbstractModifier* ModifierFrameGet();
     // Drops the held size modifier, if any; sends nothing, and every frame keeps
     // its own size modifier.

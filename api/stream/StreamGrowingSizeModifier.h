@@ -32,18 +32,32 @@ public:
     bool Initialize() override;
     // Description attributes: "Minimum", "Maximum", "Step", "Iteration".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // Bytes.
+    // The setters check the sizes against the port, store the setting, then
+    // apply it to every frame of the stream, waiting for each.
+
+    // The first and smallest frame size, in bytes (60 at first); checked
+    // against the port, then applied to every frame.
     void MinimumSet(long long bytes);
+    // The largest frame size, in bytes (1514 at first); checked against the
+    // port, then applied to every frame.
     void MaximumSet(long long bytes);
-    // Bytes added per step; not checked beyond the 32-bit range.
+    // The bytes added per step (1 at first), not checked beyond the 32-bit
+    // range; applied to every frame.
     void StepSet(long long bytes);
-    // Frames sent at one size; not checked beyond the 32-bit range.
+    // The frames sent at one size (1 at first), not checked beyond the 32-bit
+    // range; applied to every frame.
     void IterationSet(long long frames);
+    // The first and smallest frame size, in bytes, as last applied; sends
+    // nothing.
     long long MinimumGet() const;
+    // The largest frame size, in bytes, as last applied; sends nothing.
     long long MaximumGet() const;
+    // The bytes added per step, as last applied; sends nothing.
     long long StepGet() const;
+    // The frames sent at one size, as last applied; sends nothing.
     long long IterationGet() const;
 
     // Applies the stored setting to `frame` only, whichever stream it is of.

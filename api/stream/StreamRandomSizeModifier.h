@@ -24,12 +24,18 @@ public:
     bool Initialize() override;
     // Description attributes: "Minimum" and "Maximum".
     const AttributeTable& DescriptionAttributes() const override;
+    // Sends nothing.
     bool Finalize() override;
 
-    // Bytes.
+    // The smallest frame size drawn, in bytes: the setter checks it against
+    // the port and applies it to every frame of the stream, waiting for each.
     void MinimumSet(long long bytes);
+    // The largest frame size drawn, in bytes: the setter checks it against
+    // the port and applies it to every frame of the stream, waiting for each.
     void MaximumSet(long long bytes);
+    // The smallest frame size drawn, in bytes, as last applied; sends nothing.
     long long MinimumGet() const;
+    // The largest frame size drawn, in bytes, as last applied; sends nothing.
     long long MaximumGet() const;
 
     // Applies the stored setting to `frame` only, whichever stream it is of.

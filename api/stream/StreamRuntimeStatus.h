@@ -60,12 +60,18 @@ public:
     // (server, result code, connection, a malformed record) keeps the old one.
     void RefreshImpl() override;
 
-    // Read from the record; a server value outside the known ones reads as
-    // UNKNOWN. Never throw.
+    // Whether the stream is sending: ACTIVE or INACTIVE (UNKNOWN for a server
+    // value outside the known ones), as of the last refresh; sends nothing.
     transmit_status StatusGet() const;
+    // Whether sending failed: NONE or OUT_OF_RESOURCES (UNKNOWN for a server
+    // value outside the known ones), as of the last refresh; sends nothing.
     transmit_error_status ErrorStatusGet() const;
+    // Where a sending error came from: NONE, INTERFACE_HARDWARE,
+    // SCHEDULING_CONFLICT or TXUSER (UNKNOWN for a server value outside the
+    // known ones), as of the last refresh; sends nothing.
     transmit_error_source ErrorSourceGet() const;
-    // The server's time of the record, nanoseconds since the epoch.
+    // The server's time of the record, nanoseconds since the epoch; sends
+    // nothing.
     long long RefreshTimestampGet() const;
 
 private:

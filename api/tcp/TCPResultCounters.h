@@ -39,78 +39,150 @@ public:
     using CounterMap = Korbalux::Communication::TCP::SessionInfo::Counters;
     using Id = Korbalux::Communication::TCP::SessionInfo::CounterId;
 
-    // ns: when the server made this result, made the session's first one,
-    // and was asked for this one.
+    // When the server made this result, in nanoseconds on its clock, as of the
+    // last refresh; sends nothing.
     long long TimestampGet() const { return At(Id::TimeSnapshotCreated); }
+    // When the server made the session's first result, in nanoseconds on its
+    // clock, as of the last refresh; sends nothing.
     long long TimeFirstSnapshotCreated() const { return At(Id::TimeFirstSnapshotCreated); }
+    // When the server was asked for this result, in nanoseconds on its clock, as
+    // of the last refresh; sends nothing.
     long long TimeSnapshotRequested() const { return At(Id::TimeSnapshotRequested); }
-    // Segments received, received out of order, and sent.
+    // The TCP segments the session received, as of the last refresh; sends
+    // nothing.
     long long RxSegmentCountTotalGet() const { return At(Id::RxSegments); }
+    // The TCP segments the session received out of order, as of the last refresh;
+    // sends nothing.
     long long RxSegmentCountOutOfOrderGet() const { return At(Id::RxOutOfOrder); }
+    // The TCP segments the session sent, as of the last refresh; sends nothing.
     long long TxSegmentCountTotalGet() const { return At(Id::TxSegments); }
-    // Bytes of TCP header and payload received and sent; the totals add both.
+    // The bytes of TCP header the session received, as of the last refresh; sends
+    // nothing.
     long long RxByteCountHeaderGet() const { return At(Id::RxHeaderBytes); }
+    // The bytes of TCP payload the session received, as of the last refresh; sends
+    // nothing.
     long long RxByteCountPayloadGet() const { return At(Id::RxPayloadBytes); }
+    // The TCP bytes the session received, header and payload, as of the last
+    // refresh; sends nothing.
     long long RxByteCountTotalGet() const
     {
         const long long header = RxByteCountHeaderGet();
         return header + RxByteCountPayloadGet();
     }
+    // The bytes of TCP header the session sent, as of the last refresh; sends
+    // nothing.
     long long TxByteCountHeaderGet() const { return At(Id::TxHeaderBytes); }
+    // The bytes of TCP payload the session sent, as of the last refresh; sends
+    // nothing.
     long long TxByteCountPayloadGet() const { return At(Id::TxPayloadBytes); }
+    // The TCP bytes the session sent, header and payload, as of the last refresh;
+    // sends nothing.
     long long TxByteCountTotalGet() const
     {
         const long long header = TxByteCountHeaderGet();
         return header + TxByteCountPayloadGet();
     }
-    // Bytes: the peer's receive window, the congestion window, what is sent
-    // and not acknowledged, the slow-start threshold; now, smallest, largest.
+    // The peer's receive window now, in bytes, as of the last refresh; sends
+    // nothing.
     long long ReceiverWindowCurrentGet() const { return At(Id::CurrentReceiverWindow); }
+    // The peer's smallest receive window, in bytes, as of the last refresh; sends
+    // nothing.
     long long ReceiverWindowMinimumGet() const { return At(Id::MinimumReceiverWindow); }
+    // The peer's largest receive window, in bytes, as of the last refresh; sends
+    // nothing.
     long long ReceiverWindowMaximumGet() const { return At(Id::MaximumReceiverWindow); }
+    // The congestion window now, in bytes, as of the last refresh; sends nothing.
     long long CongestionWindowCurrentGet() const { return At(Id::CurrentCongestionWindow); }
+    // The smallest congestion window, in bytes, as of the last refresh; sends
+    // nothing.
     long long CongestionWindowMinimumGet() const { return At(Id::MinimumCongestionWindow); }
+    // The largest congestion window, in bytes, as of the last refresh; sends
+    // nothing.
     long long CongestionWindowMaximumGet() const { return At(Id::MaximumCongestionWindow); }
+    // The flight size now (bytes sent and not acknowledged), in bytes, as of the
+    // last refresh; sends nothing.
     long long FlightSizeCurrentGet() const { return At(Id::CurrentFlightSize); }
+    // The smallest flight size (bytes sent and not acknowledged), in bytes, as of
+    // the last refresh; sends nothing.
     long long FlightSizeMinimumGet() const { return At(Id::MinimumFlightSize); }
+    // The largest flight size (bytes sent and not acknowledged), in bytes, as of
+    // the last refresh; sends nothing.
     long long FlightSizeMaximumGet() const { return At(Id::MaximumFlightSize); }
+    // The slow-start threshold now, in bytes, as of the last refresh; sends
+    // nothing.
     long long SlowStartThresholdCurrentGet() const { return At(Id::CurrentSlowStartThreshold); }
+    // The smallest slow-start threshold, in bytes, as of the last refresh; sends
+    // nothing.
     long long SlowStartThresholdMinimumGet() const { return At(Id::MinimumSlowStartThreshold); }
+    // The largest slow-start threshold, in bytes, as of the last refresh; sends
+    // nothing.
     long long SlowStartThresholdMaximumGet() const { return At(Id::MaximumSlowStartThreshold); }
-    // Fast retransmissions, those after a time-out, and both.
+    // The fast retransmissions (after duplicate acknowledgements), as of the last
+    // refresh; sends nothing.
     long long RetransmissionCountFastGet() const { return At(Id::RxtFast); }
+    // The slow retransmissions (after a time-out), as of the last refresh; sends
+    // nothing.
     long long RetransmissionCountSlowGet() const { return At(Id::RxtExpired); }
+    // The retransmissions, fast and slow, as of the last refresh; sends nothing.
     long long RetransmissionCountTotalGet() const
     {
         const long long fast = RetransmissionCountFastGet();
         return fast + RetransmissionCountSlowGet();
     }
-    // Round-trip times, ns.
+    // The round-trip time now, in nanoseconds, as of the last refresh; sends
+    // nothing.
     long long RoundTripTimeCurrentGet() const { return At(Id::CurrentRoundTripTime); }
+    // The average round-trip time, in nanoseconds, as of the last refresh; sends
+    // nothing.
     long long RoundTripTimeAverageGet() const { return At(Id::AverageRoundTripTime); }
+    // The shortest round-trip time, in nanoseconds, as of the last refresh; sends
+    // nothing.
     long long RoundTripTimeMinimumGet() const { return At(Id::MinimumRoundTripTime); }
+    // The longest round-trip time, in nanoseconds, as of the last refresh; sends
+    // nothing.
     long long RoundTripTimeMaximumGet() const { return At(Id::MaximumRoundTripTime); }
-    // ns time stamps of the last segment received and sent, of the SYN
-    // received and sent, of the connection's establishment and of the FIN
-    // received and sent; with the SYN and FIN counts.
+    // When the session received its last segment, in nanoseconds on the server's
+    // clock, as of the last refresh; sends nothing.
     long long RxTimestampLastGet() const { return At(Id::TimeLastReceived); }
+    // When the session sent its last segment, in nanoseconds on the server's
+    // clock, as of the last refresh; sends nothing.
     long long TxTimestampLastGet() const { return At(Id::TimeLastSent); }
+    // When the session received a SYN, in nanoseconds on the server's clock, as of
+    // the last refresh; sends nothing.
     long long TimestampSynReceivedGet() const { return At(Id::TimeSynReceived); }
+    // The number of SYN segments the session received, as of the last refresh;
+    // sends nothing.
     long long NumberOfSynReceivedGet() const { return At(Id::NumSynReceived); }
+    // When the session sent a SYN, in nanoseconds on the server's clock, as of the
+    // last refresh; sends nothing.
     long long TimestampSynSentGet() const { return At(Id::TimeSynSent); }
+    // The number of SYN segments the session sent, as of the last refresh; sends
+    // nothing.
     long long NumberOfSynSentGet() const { return At(Id::NumSynSent); }
+    // When the connection was established, in nanoseconds on the server's clock,
+    // as of the last refresh; sends nothing.
     long long TimestampEstablishedGet() const { return At(Id::TimeEstablished); }
+    // When the session received a FIN, in nanoseconds on the server's clock, as of
+    // the last refresh; sends nothing.
     long long TimestampFinReceivedGet() const { return At(Id::TimeFinReceived); }
+    // The number of FIN segments the session received, as of the last refresh;
+    // sends nothing.
     long long NumberOfFinReceivedGet() const { return At(Id::NumFinReceived); }
+    // When the session sent a FIN, in nanoseconds on the server's clock, as of the
+    // last refresh; sends nothing.
     long long TimestampFinSentGet() const { return At(Id::TimeFinSent); }
+    // The number of FIN segments the session sent, as of the last refresh; sends
+    // nothing.
     long long NumberOfFinSentGet() const { return At(Id::NumFinSent); }
-    // The low 32 bits of the server's value, unchecked (0 or above 11 come
-    // through as they are).
+    // The connection's TCP state, from the low 32 bits of the server's value,
+    // unchecked (0 or above 11 come through as they are), as of the last refresh;
+    // sends nothing.
     TCPConnectionState ConnectionStateGet() const
     {
         return static_cast<TCPConnectionState>(static_cast<std::int32_t>(At(Id::ConnectionState)));
     }
-    // ns between consecutive results; the sample's own counter only.
+    // The time between consecutive results, in nanoseconds: the sample's own
+    // counter only. Sends nothing.
     long long IntervalDurationGet() const { return At(Id::IntervalDuration); }
 
 protected:

@@ -47,9 +47,12 @@ public:
     // The cumulative samples are merged and cleared before the interval ones.
     static constexpr bool kCumulativeFirst = true;
 
-    // Hooks of SampleListHistory: samples are stamped by "TimeSnapshotCreated".
+    // Hooks of SampleListHistory: the stamp of a received and of a held
+    // sample, its "TimeSnapshotCreated".
     static std::optional<long long> ReceivedTimestamp(const Sample& received);
     static std::optional<long long> HeldTimestamp(const TCPResultData& held);
+    // The hook that refuses a record: what is wrong with a record holding a
+    // sample without its time stamp, nothing for a sound one.
     static std::optional<std::string> RecordProblem(const Record& record);
 
 private:

@@ -84,7 +84,9 @@ public:
     // ConfigAttemptedDuringRun "AlreadyStarted".
     void SessionLimitSet(int sessions);
 
-    // Opens the listener and starts relaying. Raises IncompleteConfig naming
+    // Opens the listener and starts relaying on the tunnel's own thread;
+    // returns once the listener is open, without waiting for a connection.
+    // Sends nothing itself. Raises IncompleteConfig naming
     // the first setting missing ("LocalPort", "RemotePort", "RemoteAddress"),
     // ConfigAttemptedDuringRun "AlreadyStarted" while started, SystemError
     // "<step>: <reason>" when the listener cannot be opened (step "open",

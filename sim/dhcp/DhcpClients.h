@@ -44,9 +44,9 @@ public:
         tx_ += count;
         stamp(message, atNs);
     }
-    void received(std::string_view message, long long atNs)
+    void received(std::string_view message, long long atNs, long long count = 1)
     {
-        ++rx_;
+        rx_ += count;
         stamp(message, atNs);
     }
 
@@ -119,10 +119,9 @@ inline void CatchUpRenewals(DhcpClientState& client, std::string_view request, s
     }
     const long long renewals = (nowNs - binding.startNs) / halfNs;
     const long long lastNs = binding.startNs + renewals * halfNs;
+    // Counted at once: a clock moved by years renews millions of times.
     client.counters.sent(request, lastNs, renewals);
-    for (long long i = 0; i < renewals; ++i) {
-        client.counters.received(reply, lastNs);
-    }
+    client.counters.received(reply, lastNs, renewals);
     binding.startNs = lastNs;
 }
 

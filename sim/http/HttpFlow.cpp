@@ -181,29 +181,41 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
         const SegmentStream stream = FlowSlotStream(phase.plan.stream, cohort.group);
         counters.roundTripNs = 2 * oneWay;
         long long segments = 0;
+        long long lost = 0;
         if (shape.kind == SessionKind::Size) {
             const Wide perSession = Wide(shape.overheadNs) + Wide(shape.segments) * stream.paceNs;
-            long long low = 0;
-            long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession)));
-            while (low < high) {
-                const long long middle = low + (high - low + 1) / 2;
-                if (SizeSessionEnd(stream, shape, start, middle - 1) <= nowNs) {
-                    low = middle;
-                } else {
-                    high = middle - 1;
-                }
-            }
-            const long long completed = low;
+            const long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession)));
+            // Session k ends at start + k * overhead + timeOf(k * segments):
+            // the sessions completed are the whole ones among the longest
+            // prefix of segments whose data time and whose sessions'
+            // overheads have passed, found in one descent of the loss tree.
+            const long long perSessionSegments = shape.segments;
+            const auto passed = [&](long long n, long long nLost) {
+                const long long sessions = n / perSessionSegments + (n % perSessionSegments != 0 ? 1 : 0);
+                return Wide(sessions) * shape.overheadNs + Wide(n) * stream.paceNs +
+                           Wide(nLost) * stream.retransmitNs <=
+                       elapsed;
+            };
+            const long long completed =
+                stream.longestPrefix(Clamp(Wide(high) * perSessionSegments), passed).uses / perSessionSegments;
             const long long started = completed < cap ? completed + 1 : cap;
             segments = Clamp(Wide(completed) * shape.segments);
+            bool counted = false;
             long long partialBytes = 0;
             if (started > completed) {
                 const Wide dataTime = elapsed - Wide(completed + 1) * shape.overheadNs;
-                const long long reached = stream.within(dataTime, Clamp(Wide(completed + 1) * shape.segments));
-                if (reached > segments) {
-                    partialBytes = std::min(settings_.sessionSize, Clamp(Wide(reached - segments) * plan.segmentBytes));
-                    segments = reached;
+                const traffic::LossPrefix reached =
+                    stream.withinLost(dataTime, Clamp(Wide(completed + 1) * shape.segments));
+                if (reached.uses > segments) {
+                    partialBytes =
+                        std::min(settings_.sessionSize, Clamp(Wide(reached.uses - segments) * plan.segmentBytes));
+                    segments = reached.uses;
+                    lost = reached.lost;
+                    counted = true;
                 }
+            }
+            if (!counted) {
+                lost = stream.lostAmong(segments);
             }
             counters.connections = started;
             counters.sessionsCompleted = completed;
@@ -217,14 +229,16 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
                 const Wide into = elapsed - Wide(completed) * shape.cycleNs - 2 * oneWay;
                 dataTime += std::clamp<Wide>(into, 0, shape.dataNs);
             }
-            segments = stream.within(dataTime, kUnlimited);
+            const traffic::LossPrefix carried = stream.withinLost(dataTime, kUnlimited);
+            segments = carried.uses;
+            lost = carried.lost;
             counters.connections = started;
             counters.sessionsCompleted = completed;
             counters.sessionsActive = started - completed;
             counters.bytes = Clamp(Wide(segments) * plan.segmentBytes);
         }
         counters.dataSegments = segments;
-        counters.retransmissions = stream.lostAmong(segments);
+        counters.retransmissions = lost;
         total += Scaled(counters, cohort.slots);
     }
     if (phase.bytesLeft >= 0) {

@@ -4,10 +4,10 @@
 // `concurrency` slots, each slot one session after the other (a new one starts
 // when one ends). Slots that begin together with the same share of the
 // connection limit run alike, so the flow is counted per such cohort, a few
-// binary searches each, and multiplied: what a flow costs does not grow with
-// the sessions it claims, and with the slots only as their logarithm (see the
-// groups below; 2^31 - 1 concurrent sessions over an hour cost what 49 slots
-// do).
+// descents of its loss tree each (traffic::LongestLossPrefix), and
+// multiplied: what a flow costs does not grow with the sessions it claims,
+// and with the slots only as their logarithm (see the groups below; 2^31 - 1
+// concurrent sessions over an hour cost what 49 slots do).
 //
 // A session over a connected path (sim/tcp/TcpTransfer.h for the timeline):
 // - by size: a handshake and the request's round trip (4L together, L the

@@ -200,6 +200,8 @@ struct ClientSide {
         return client.flow ? std::min(client.flow->beginNs(), nowNs) : nowNs;
     }
     static long long epochOf(const Object& client) { return client.flow ? client.flow->beginNs() : -1; }
+    // The flows one total counts.
+    static long long flowsOf(SimState&, const Object&) { return 1; }
 };
 
 struct ServerSide {
@@ -235,6 +237,14 @@ struct ServerSide {
         return origin;
     }
     static long long epochOf(const Object&) { return 0; }
+    static long long flowsOf(SimState& state, const Object&)
+    {
+        long long flows = 0;
+        for (const HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
+            flows += client->flow ? 1 : 0;
+        }
+        return flows;
+    }
 };
 
 template <typename Side>
@@ -274,7 +284,8 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
             sample[MultiId::SnapshotInterval] = interval;
             return sample;
         },
-        sampler.history.listedThroughFor(context.connection.id()), RunningSample::Omitted);
+        sampler.history.listedThroughFor(context.connection.id(), context.request), RunningSample::Omitted,
+        std::max(1LL, kFlowTotalsPerTurn / std::max(1LL, Side::flowsOf(state, object))));
 }
 
 } // namespace

@@ -10,13 +10,6 @@ namespace sim {
 using traffic::Clamp;
 using traffic::Wide;
 
-namespace {
-
-// Above any count a stream reaches: the loss tree's uses.
-constexpr long long kMaxSegments = 1LL << 61;
-
-} // namespace
-
 long long SegmentStream::lostAmong(long long segments) const
 {
     if (lossPpm <= 0 || segments <= 0) {
@@ -30,27 +23,25 @@ Wide SegmentStream::timeOf(long long segments) const
     return Wide(segments) * paceNs + Wide(lostAmong(segments)) * retransmitNs;
 }
 
-long long SegmentStream::within(Wide timeNs, long long cap) const
+long long SegmentStream::within(Wide timeNs, long long cap) const { return withinLost(timeNs, cap).uses; }
+
+traffic::LossPrefix SegmentStream::withinLost(Wide timeNs, long long cap) const
 {
     cap = std::min(cap, kMaxSegments);
     if (timeNs <= 0 || cap <= 0) {
-        return 0;
+        return {};
     }
     // Never more than the pacing alone allows.
-    long long high = Clamp(std::min<Wide>(Wide(cap), timeNs / paceNs));
-    if (lossPpm <= 0 || retransmitNs == 0) {
-        return high;
+    const long long high = Clamp(std::min<Wide>(Wide(cap), timeNs / paceNs));
+    if (lossPpm <= 0) {
+        return {high, 0};
     }
-    long long low = 0;
-    while (low < high) {
-        const long long middle = low + (high - low + 1) / 2;
-        if (timeOf(middle) <= timeNs) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
+    if (retransmitNs == 0) {
+        return {high, lostAmong(high)};
     }
-    return low;
+    return longestPrefix(high, [&](long long segments, long long lost) {
+        return Wide(segments) * paceNs + Wide(lost) * retransmitNs <= timeNs;
+    });
 }
 
 long long SegmentsFor(long long bytes, long long segmentBytes)

@@ -27,12 +27,14 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "rpc/RemoteId.h"
 #include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/LinkLoss.h"
 
 namespace sim {
 
@@ -50,7 +52,39 @@ struct SegmentStream {
     traffic::Wide timeOf(long long segments) const;
     // How many segments the data time `timeNs` delivers, at most `cap`.
     long long within(traffic::Wide timeNs, long long cap) const;
+    // The same with the lost among them.
+    traffic::LossPrefix withinLost(traffic::Wide timeNs, long long cap) const;
+    // The longest prefix of at most `limit` segments that `fits(segments,
+    // lost)` accepts (as traffic::LongestLossPrefix), with its losses: one
+    // descent of the loss tree.
+    template <typename Fits>
+    traffic::LossPrefix longestPrefix(long long limit, Fits fits) const;
+
+    // Above any count a stream reaches; the losses are counted up to here.
+    static constexpr long long kMaxSegments = 1LL << 61;
 };
+
+template <typename Fits>
+traffic::LossPrefix SegmentStream::longestPrefix(long long limit, Fits fits) const
+{
+    const traffic::LossPrefix counted =
+        traffic::LongestLossPrefix(seed, key, lossPpm, std::min(limit, kMaxSegments), fits);
+    if (counted.uses < kMaxSegments || limit <= kMaxSegments) {
+        return counted;
+    }
+    // Further segments add no losses.
+    long long low = kMaxSegments;
+    long long high = limit;
+    while (low < high) {
+        const long long middle = low + (high - low + 1) / 2;
+        if (fits(middle, counted.lost)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return {low, counted.lost};
+}
 
 enum class PathOutcome { Connected, Refused, TimedOut };
 

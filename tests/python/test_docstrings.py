@@ -1,23 +1,51 @@
-"""help() says what each published method does: every public method of every
-class the module publishes has a docstring beyond its signature lines (which
-SWIG writes from the declaration), taken from the API headers' comments
-(python/docstrings.py). The classes are found in the module itself, so that a
-family published later is covered without a list to extend.
+"""help() says what each published method does, in Python's terms.
 
-The module's lists, maps and their iterators are exempt: SWIG generates their
-methods from the standard containers, and they behave as Python's own."""
+Every public method of every class the module publishes has a docstring beyond
+its signature lines, taken from the API headers' comments by
+python/docstrings.py: a description that says more than the method's name,
+what it raises, and signatures in Python types. The classes are found in the
+module itself, so that a family published later is covered without a list to
+extend. The module's lists, maps and their iterators are exempt: SWIG generates
+their methods from the standard containers, and they behave as Python's own.
 
+The build step that writes the docstrings refuses a header where a comment
+would document a declaration it was not written for; the fixtures below show
+what it refuses and what it lets through."""
+
+import importlib.util
 import inspect
 import pathlib
 import re
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
 import burstmill
 
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(pathlib.Path(__file__).parent / "tools"))
+import docstring_quality  # noqa: E402
+from api_headers import read_headers  # noqa: E402
+
+
+def _load_docstrings():
+    found = importlib.util.spec_from_file_location("docstrings", SOURCE / "python" / "docstrings.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
+docstrings = _load_docstrings()
+
 # SWIG's container types and SWIG's own iterator, named by the module.
 CONTAINERS = {"IntegerList", "UnsignedIntegerList", "Int64List", "StringList", "Buffer", "BufferList",
               "Stats", "StatsList", "StatsByTime", "Int64StringMap", "Int64Pair", "SwigPyIterator"}
+# The classes a script constructs itself (the others come from the API).
+CONSTRUCTIBLE = ["DataSize", "Duration", "DataRate", "MLDv1StartListening", "MLDv1StopListening",
+                 "MLDv2IPMulticastListen", "CapturedFrame"]
+SENDS = "the server's errors"
 
 
 def published_classes():
@@ -37,9 +65,12 @@ def public_methods(cls):
 
 
 def description(method, name):
-    """The docstring without the signature lines SWIG writes: `Name(...)` or `Name(...) -> type`."""
-    lines = (method.__doc__ or "").strip().splitlines()
-    return "\n".join(line for line in lines if not re.match(rf"\s*{re.escape(name)}\(.*\)(\s*->.*)?\s*$", line)).strip()
+    return docstring_quality.description(method.__doc__, name)
+
+
+def signatures(method, name):
+    return [line.strip() for line in (method.__doc__ or "").splitlines()
+            if re.match(rf"\s*{re.escape(name)}\(.*\)(\s*->.*)?\s*$", line)]
 
 
 CLASSES = published_classes()
@@ -55,11 +86,84 @@ def test_every_published_method_says_what_it_does():
     assert not missing, f"{len(missing)} of {len(METHODS)} methods have no description: {missing}"
 
 
+def test_no_description_only_restates_its_name():
+    """"Returns the rx version 2 reports." tells a script nothing its name did
+    not; tests/python/tools/docstring_quality.py prints the share per family."""
+    family_of = docstring_quality.families(SOURCE)
+    restating = [f"{cls}.{name}: {text!r}"
+                 for _, cls, name, text in docstring_quality.restating(burstmill, family_of)]
+    assert not restating
+
+
+@pytest.mark.parametrize("name, text, restates", [
+    ("RxVersion2ListenerReportsGet", "Returns the rx version 2 listener reports.", True),
+    ("RxVersion2ListenerReportsGet", "Returns the rx version 2 listener report.", True),
+    ("TxStreamGet", "Returns the tx streams of this object.", True),
+    ("RxVersion2ListenerReportsGet", "The MLDv2 listener reports received, as of the last refresh.", False),
+    ("MDLSet", "Bytes.", False),
+    ("StatusGet", "", True),
+])
+def test_a_description_restates_its_name_when_it_adds_no_word(name, text, restates):
+    assert docstring_quality.restates_name("MLDProtocolInfo", name, text) is restates
+
+
 def test_methods_of_api_objects_say_what_they_raise():
     api = [(cls, name, method) for cls, name, method in METHODS
            if issubclass(getattr(burstmill, cls), burstmill.AbstractObject)]
-    silent = [f"{cls}.{name}" for cls, name, method in api if "Raises ReferenceError" not in description(method, name)]
+    silent = [f"{cls}.{name}" for cls, name, method in api
+              if not re.search(r"(^|\n)(Also raises|Raises) ReferenceError", description_with_raises(method))]
     assert not silent
+
+
+def description_with_raises(method):
+    return "\n".join(line.strip() for line in (method.__doc__ or "").splitlines())
+
+
+def test_a_method_says_once_what_it_raises():
+    """The generic line does not repeat a "Raises" the comment already has: it
+    says "Also raises" after one."""
+    doubled = [f"{cls}.{name}" for cls, name, method in METHODS
+               if len(re.findall(r"(?m)^\s*Raises\b", method.__doc__ or "")) > 1]
+    assert not doubled
+    assert "Also raises ReferenceError" in burstmill.HTTPClient.RequestUriSet.__doc__
+
+
+def test_signatures_show_python_types():
+    cpp = re.compile(r"std::|API::|\bconst\b|[&*]|\blong long\b|\bunsigned\b|\bsize_t\b|\bPyObject\b")
+    spelled = [f"{cls}.{name}: {line}" for cls, name, method in METHODS for line in signatures(method, name)
+               if cpp.search(line)]
+    assert not spelled
+
+
+@pytest.mark.parametrize("cls, name, signature", [
+    ("Hubstead", "DeviceListGet", "DeviceListGet(self) -> list of Roamling"),
+    ("Burstmill", "ServerAdd",
+     "ServerAdd(self, host: str, port: int = 9002, timeout: int = 10000000000) -> BurstmillServer"),
+    ("Burstmill", "RoamlingsPrepare", "RoamlingsPrepare(self, roamlings: list of Roamling)"),
+    ("AbstractObject", "DescriptionGet",
+     "DescriptionGet(self, format: DescriptionFormat = DescriptionFormat_PlainText) -> str"),
+    ("HTTPClient", "RequestStartTypeGet", "RequestStartTypeGet(self) -> HTTPClient_RequestStartType"),
+    ("CapturedFrame", "BufferGet", "BufferGet(self) -> bytes"),
+    ("CapturedFrame", "__init__", "__init__(self, parent: AbstractObject, timestampNs: int, bytes: bytes)"),
+    ("BurstmillAPIException", "__init__", "__init__(self)"),
+])
+def test_signature_names_the_python_type(cls, name, signature):
+    assert signature in signatures(getattr(getattr(burstmill, cls), name), name)
+
+
+@pytest.mark.parametrize("name", CONSTRUCTIBLE)
+def test_classes_scripts_construct_say_what_the_constructor_makes(name):
+    constructor = getattr(burstmill, name).__init__
+    assert signatures(constructor, "__init__") and description(constructor, "__init__")
+
+
+def test_run_control_says_what_it_waits_for():
+    run_control = re.compile(r"^(?:Prepare|Start|Stop|RequestStart|RequestStop|EchoLoopStart|EchoLoopStop|"
+                             r"PortsStart|PortsStop|PortsStartAll|PortsStopAll|DevicesStart|DevicesStartAll|"
+                             r"RoamlingsPrepare|RoamlingsStart)$")
+    vague = [f"{cls}.{name}" for cls, name, method in METHODS
+             if run_control.match(name) and "wait" not in description(method, name).lower()]
+    assert not vague
 
 
 @pytest.mark.parametrize("cls, name, unit", [
@@ -68,15 +172,310 @@ def test_methods_of_api_objects_say_what_they_raise():
     ("BurstmillInterface", "SpeedGet", "bits per second"),
     ("LatencyBasicResultData", "LatencyAverageGet", "nanoseconds"),
     ("BurstmillPort", "MDLSet", "bytes"),
+    ("HTTPResultSnapshot", "RxTimestampLastGet", "nanoseconds"),
 ])
 def test_units_are_stated(cls, name, unit):
     assert unit in description(getattr(getattr(burstmill, cls), name), name).lower()
 
 
+# Texts that once belonged to another method (a neighbour's comment, a setter's
+# on its getter, another family's on a shared name) or claimed the wrong unit.
+@pytest.mark.parametrize("cls, name, absent", [
+    ("HTTPClient", "RequestPageSet", "Bytes per second"),
+    ("HTTPClient", "RequestStartTypeGet", "destroys the client's schedules"),
+    ("HTTPResultHistory", "CumulativeLengthGet", "newest"),
+    ("HTTPResultHistory", "IntervalLengthGet", "newest"),
+    ("HTTPResultSnapshot", "RxTimestampLastGet", "SYN"),
+    ("Hubstead", "DeviceListLengthGet", "bytes"),
+    ("DeviceInfo", "OsVersionGet", "InvalidEnumException"),
+])
+def test_a_method_shows_no_text_of_another(cls, name, absent):
+    assert absent not in getattr(getattr(burstmill, cls), name).__doc__
+
+
+def test_errors_are_named_as_scripts_catch_them():
+    """Header comments name the library's C++ classes; help() names the Python
+    exceptions a script catches."""
+    cpp = re.compile(r"RuntimeError|std::\w+|PrivateExceptions::|Korbalux::|InvalidEnumException|\bthrows?\b")
+    named = [f"{cls}.{name}: {cpp.search(method.__doc__).group()}" for cls, name, method in METHODS
+             if cpp.search(method.__doc__ or "")]
+    assert not named
+
+
+def test_hubstead_objects_name_the_hubstead_connection_error():
+    assert "HubsteadUnreachable" in burstmill.Roamling.Start.__doc__
+    assert "BurstmillServerUnreachable" not in burstmill.Roamling.Start.__doc__
+    assert "BurstmillServerUnreachable" in burstmill.Stream.Start.__doc__
+
+
 def test_interface_files_leave_docstrings_to_the_headers():
     """A docstring written in an interface file replaces the one the header's
     comment gives, and with it the line saying what the method raises."""
-    python_dir = pathlib.Path(__file__).resolve().parents[2] / "python"
+    python_dir = SOURCE / "python"
     written = [str(path.relative_to(python_dir)) for path in python_dir.rglob("*.i")
                if '%feature("docstring")' in path.read_text()]
     assert not written
+
+
+# ---------------------------------------------------------------------------
+# What help() says a method sends, against what it sends
+
+
+def _calls_without_arguments(obj):
+    """(qualified name, bound method, whether its help says it may send) of the
+    public methods of `obj` that take no argument: those whose help says they
+    send nothing, and the getters whose help says they may."""
+    found = []
+    for name, function in inspect.getmembers(type(obj), inspect.isfunction):
+        if name.startswith("_"):
+            continue
+        sends = SENDS in (function.__doc__ or "")
+        if sends and not re.match(r"^(?:\w+Get|(?:Is|Has)[A-Z]\w*)$", name):
+            continue  # Start, Destroy, Refresh, ...: not called blind
+        if any(re.fullmatch(rf"{name}\(self\)( -> .*)?", line) for line in signatures(function, name)):
+            found.append((f"{type(obj).__name__}.{name}", getattr(obj, name), sends))
+    return found
+
+
+# A getter that asks the server only the first time, or only while it does not
+# know the value, may send nothing on a given call; its help says when it asks.
+CONDITIONAL = re.compile(r"first call|while unknown|on its first")
+
+
+def test_help_says_whether_a_method_sends_and_it_does(bm, sim, tmp_path):
+    """A method whose help says it sends nothing sends nothing; a getter whose
+    help names the server's errors asks the server, unless its help says when
+    it does not."""
+    root = bm.BM()
+    connection = root.ServerAdd(sim.host, sim.port)
+    try:
+        port = connection.PortCreate(connection.InterfaceNamesGet()[0])
+        port.Layer2EthIISet()
+        port.Layer3IPv4Set()
+        stream = port.TxStreamAdd()
+        frame = stream.FrameAdd()
+        client = port.ProtocolHttpClientAdd()
+        capture = port.RxCaptureBasicAdd()
+        trigger = port.RxTriggerBasicAdd()
+        latency = port.RxLatencyBasicAdd()
+        objects = [connection, connection.ServiceInfoGet(), port, port.Layer2EthIIGet(), port.Layer3IPv4Get(),
+                   stream, frame, frame.FrameTagTimeGet(), stream.ResultGet(), stream.ResultHistoryGet(),
+                   client, capture, capture.ResultGet(), trigger, trigger.ResultGet(), latency,
+                   latency.ResultGet(), bm.CapturedFrame(port, 5, b"\x01\x02")]
+        objects += [interface for interface in connection.PhysicalInterfacesGet()]
+        calls = [call for obj in objects for call in _calls_without_arguments(obj)]
+        own = sim.ctl.connection_id()
+        wrong = []
+        for name, call, sends in calls:
+            before = len([entry for entry in sim.ctl.journal() if entry.connection != own])
+            try:
+                call()
+            except bm.BurstmillAPIException:
+                pass  # a counter the last refresh lacked, say: still nothing sent
+            after = [entry.command for entry in sim.ctl.journal() if entry.connection != own][before:]
+            if after and not sends:
+                wrong.append(f"{name} sent {after}")
+            if sends and not after and not CONDITIONAL.search(call.__doc__):
+                wrong.append(f"{name} sent nothing, yet names the server's errors")
+        shown = {name for name, _, _ in calls}
+        assert {"Stream.NumberOfFramesGet", "StreamResultSnapshot.PacketCountGet", "CapturedFrame.BufferGet",
+                "BurstmillPort.Layer3IPv4Get", "Stream.StatusGet"} <= shown
+        assert not wrong
+    finally:
+        root.ServerRemove(connection)
+
+
+# ---------------------------------------------------------------------------
+# The build step on small headers
+
+
+def _header(tmp_path, text, name="Fixture.h"):
+    path = tmp_path / "api" / "fixture" / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(textwrap.dedent(text))
+    return path
+
+
+def _problems(tmp_path, text):
+    classes, _ = read_headers([_header(tmp_path, text)])
+    return docstrings.check(classes)
+
+
+@pytest.mark.parametrize("body, refused", [
+    # A getter without a comment of its own under its setter's, which says
+    # what the setter does.
+    ("""
+     // Nothing when unchanged; Direct destroys the client's schedules, then
+     // sends the start type.
+     void StartTypeSet(int type);
+     int StartTypeGet() const;
+     """, "StartTypeGet"),
+    # A declaration added under its neighbour's run.
+    ("""
+     // Bytes per second; 0: no limit.
+     void RateLimitSet(long long bytesPerSecond);
+     long long RateLimitGet() const;
+     void PageSet(const std::string& page);
+     """, "PageSet"),
+    # A run of getters under a comment meant for the first alone.
+    ("""
+     // The newest cumulative sample.
+     Data* CumulativeLatestGet() const;
+     std::size_t CumulativeLengthGet() const;
+     """, "CumulativeLengthGet"),
+    # The same through inline and multi-line bodies.
+    ("""
+     // The newest cumulative sample.
+     Data* CumulativeLatestGet() const { return fLatest; }
+     std::size_t CumulativeLengthGet() const
+     {
+         return fLength;
+     }
+     """, "CumulativeLengthGet"),
+    # A blocking form that shares a comment naming only its asynchronous twin.
+    ("""
+     // Sends the request without waiting.
+     void PrepareAsync();
+     void Prepare();
+     """, "Prepare"),
+    # One comment over an overload set.
+    ("""
+     // Creates a port on the interface named or given.
+     Port* PortCreate(Interface& interface);
+     Port* PortCreate(const std::string& name);
+     """, None),
+    # A setting's getter and setter under a comment on the value.
+    ("""
+     // The TCP port it listens on, 1 and up; sent as set, asked every time.
+     void PortSet(int port);
+     int PortGet() const;
+     """, None),
+    # A run whose comment names what sets each apart.
+    ("""
+     // ns time stamps of the first and last packet sent and received.
+     long long TxTimestampFirstGet() const { return At(1); }
+     long long TxTimestampLastGet() const { return At(2); }
+     long long RxTimestampFirstGet() const { return At(3); }
+     long long RxTimestampLastGet() const { return At(4); }
+     """, None),
+    # A blank line ends the run: the later declaration has no comment, rather
+    # than its neighbour's.
+    ("""
+     // Bytes per second; 0: no limit.
+     void RateLimitSet(long long bytesPerSecond);
+
+     void PageSet(const std::string& page);
+     """, None),
+])
+def test_a_comment_carried_over_to_another_declaration_is_refused(tmp_path, body, refused):
+    text = "namespace API {\nclass Client {\npublic:\n" + textwrap.indent(textwrap.dedent(body), "    ") + "};\n}\n"
+    problems = _problems(tmp_path, text)
+    assert [problem.split(": ")[1] for problem in problems] == ([f"Client::{refused}"] if refused else [])
+
+
+def test_the_build_step_fails_naming_file_line_and_method(tmp_path):
+    header = _header(tmp_path, """\
+        namespace API {
+        class Client {
+        public:
+            // Bytes per second; 0: no limit.
+            void RateLimitSet(long long bytesPerSecond);
+            void PageSet(const std::string& page);
+        };
+        }
+        """)
+    result = subprocess.run([sys.executable, str(SOURCE / "python" / "docstrings.py"), str(tmp_path / "out.i"),
+                             str(header)], capture_output=True, text=True)
+    assert result.returncode != 0
+    assert f"{header}:6: Client::PageSet: the comment over RateLimitSet (line 5)" in result.stderr
+    assert not (tmp_path / "out.i").exists()
+
+
+def test_the_api_headers_pass_the_build_step():
+    paths = sorted((SOURCE / "api").rglob("*.h")) + [SOURCE / "common" / name for name in (
+        "DataSize.h", "Duration.h", "DataRate.h", "InstanceCounter.h")]
+    classes, _ = read_headers(paths)
+    assert docstrings.check(classes) == []
+
+
+def test_a_method_takes_its_own_class_comment_never_another_family_s(tmp_path):
+    """Two families' counters both have RxTimestampLastGet; each class shows its
+    own comment, and one without a comment shows none rather than the other's."""
+    path = _header(tmp_path, """\
+        namespace API {
+        class TcpCounters {
+        public:
+            // ns time stamps of the last segment, of the SYN and of the FIN.
+            long long RxTimestampLastGet() const;
+        };
+        class HttpCounters {
+        public:
+            long long RxTimestampLastGet() const;
+        };
+        class HttpSnapshot : public Snapshot<HttpCounters> {};
+        template <typename Counters>
+        class Snapshot : public Counters {
+        public:
+            // One request, awaited.
+            void Refresh();
+        };
+        }
+        """)
+    classes, _ = read_headers([path])
+    docs = docstrings.method_docs(classes)
+    assert "SYN" in docs[("TcpCounters", "RxTimestampLastGet")]
+    assert "SYN" not in docs[("HttpSnapshot", "RxTimestampLastGet")]
+    assert docs[("HttpSnapshot", "Refresh")].startswith("One request, awaited.")
+
+
+@pytest.mark.parametrize("comment, name, sends", [
+    ("The port; sends nothing.", "PortGet", False),
+    ("The port; no request.", "PortGet", False),
+    ("Sends nothing when destroyed.", "Close", True),
+    ("The flow label; no request to read.", "FlowLabelGet", True),
+    ("The setter sends it and waits; the getter sends nothing.", "FlowLabelGet", False),
+    ("The setter sends it and waits; the getter sends nothing.", "FlowLabelSet", True),
+    ("Kept here only, never sent. Sends nothing.", "TypeSet", False),
+    ("An empty list sends nothing.", "PortsStart", True),
+    ("Adding while one is held raises ConfigError and sends nothing.", "ModifierAdd", True),
+])
+def test_what_a_comment_says_a_method_sends(comment, name, sends):
+    assert docstrings.sends_request(name, comment) is sends
+
+
+@pytest.mark.parametrize("line, shown", [
+    ("PortCreate(BurstmillServer self, std::string const & interfaceName) -> BurstmillPort",
+     "PortCreate(self, interfaceName: str) -> BurstmillPort"),
+    ("TxStreamGet(BurstmillPort self) -> std::vector< API::Stream *,std::allocator< API::Stream * > >",
+     "TxStreamGet(self) -> list of Stream"),
+    ("ServerAdd(Burstmill self, std::string const & host, int port=9002, long long timeout=10000000000LL)"
+     " -> BurstmillServer",
+     "ServerAdd(self, host: str, port: int = 9002, timeout: int = 10000000000) -> BurstmillServer"),
+    ("StatusGet(Roamling self) -> API::DeviceStatus", "StatusGet(self) -> DeviceStatus"),
+    ("ErrorSourceGet(StreamRuntimeStatus self) -> API::StreamRuntimeStatus::transmit_error_source",
+     "ErrorSourceGet(self) -> StreamRuntimeStatus_transmit_error_source"),
+    ("Enable(TelnetClient self, bool enabled=True)", "Enable(self, enabled: bool = True)"),
+    ("KbpsGet(DataRate self) -> double", "KbpsGet(self) -> float"),
+    ("Not a signature line.", None),
+])
+def test_swig_signatures_are_shown_in_python_terms(line, shown):
+    assert docstrings.python_signature(line) == shown
+
+
+ERRORS = docstrings.ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h",
+                                  SOURCE / "api" / "core" / "PrivateExceptions.h"])
+
+
+@pytest.mark.parametrize("text, shown", [
+    ("PrivateExceptions::InvalidConfig, a ConfigError naming the value", "ConfigError naming the value"),
+    ("throws Korbalux::Communication::UnsupportedConfig", "raises ConfigError"),
+    ("InvalidEnumException<LogLevel> for any other value", "ConfigError for any other value"),
+    ("InvalidEnumException<Korbalux::Communication::HTTP::RequestStatus>.", "TechnicalError."),
+    ('std::runtime_error "There is no server"', 'TechnicalError "There is no server"'),
+    ("InvalidConfig, nothing sent", "InvalidConfig (a ConfigError), nothing sent"),
+    ("ConfigAttemptedDuringRun while started", "ConfigAttemptedDuringRun (an InProgressError) while started"),
+    ("Raises ConfigError (UnknownMobileDevice) for a device", "Raises ConfigError (UnknownMobileDevice) for a device"),
+    ("Korbalux::Communication::HTTP::RequestType", "Korbalux::Communication::HTTP::RequestType"),
+])
+def test_errors_are_named_as_a_script_catches_them(text, shown):
+    assert docstrings.python_errors(text, ERRORS) == shown

@@ -83,12 +83,12 @@ def test_every_cvar_variable_is_an_integer():
 @pytest.mark.parametrize(
     "method, defaults",
     [
-        ("Burstmill.ServerAdd", ["port=9002", "timeout=10000000000LL"]),
-        ("Burstmill.HubsteadAdd", ["port=9101", "timeout=10000000000LL"]),
-        ("AbstractObject.DescriptionGet", ["format=PlainText"]),
-        ("HTTPClient.CaptureEnable", ["=True"]),
-        ("HTTPClient.LatencyEnable", ["=True"]),
-        ("HTTPClientMobile.LatencyEnable", ["=True"]),
+        ("Burstmill.ServerAdd", ["port: int = 9002", "timeout: int = 10000000000"]),
+        ("Burstmill.HubsteadAdd", ["port: int = 9101", "timeout: int = 10000000000"]),
+        ("AbstractObject.DescriptionGet", ["format: DescriptionFormat = DescriptionFormat_PlainText"]),
+        ("HTTPClient.CaptureEnable", ["enabled: bool = True"]),
+        ("HTTPClient.LatencyEnable", ["enabled: bool = True"]),
+        ("HTTPClientMobile.LatencyEnable", ["enabled: bool = True"]),
     ],
 )
 def test_default_argument(method, defaults):

@@ -636,15 +636,14 @@ def test_maps_and_pair_behave_like_their_python_forms(bm):
     "function, signatures",
     [
         ("BurstmillServer.PortCreate", [
-            "PortCreate(BurstmillServer self, BurstmillInterface interface) -> BurstmillPort",
-            "PortCreate(BurstmillServer self, std::string const & interfaceName) -> BurstmillPort",
-            "PortCreate(BurstmillServer self, PhysicalInterface physicalInterface, int index) -> BurstmillPort",
+            "PortCreate(self, interface: BurstmillInterface) -> BurstmillPort",
+            "PortCreate(self, interfaceName: str) -> BurstmillPort",
+            "PortCreate(self, physicalInterface: PhysicalInterface, index: int) -> BurstmillPort",
         ]),
         ("Burstmill.ServerAdd", [
-            "ServerAdd(Burstmill self, std::string const & host, int port=9002, long long timeout=10000000000LL)"
-            " -> BurstmillServer",
+            "ServerAdd(self, host: str, port: int = 9002, timeout: int = 10000000000) -> BurstmillServer",
         ]),
-        ("VLANTag.IDSet", ["IDSet(VLANTag self, int id)", "Sets the VLAN ID"]),
+        ("VLANTag.IDSet", ["IDSet(self, id: int)", "Sets the VLAN ID"]),
     ],
 )
 def test_help_shows_each_overload_with_argument_names_and_types(bm, function, signatures):

@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sim/ServeLater.h"
 #include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Port.h"
@@ -311,6 +314,76 @@ TEST(DispatcherTest, ABatchedCommandFailsWholeWhenOneObjectFails)
     const Korbalux::RPC::Exception error =
         RemoteError(*client, "Test.GetPort/Batch", std::vector<RemoteId>{port, interface});
     EXPECT_EQ(error.getMessage(), "Remote object not found: " + interface.toString());
+}
+
+// ---- Requests served in turns -------------------------------------------------------
+
+// A request whose handler goes on in turns runs again, under the same request
+// number, until it answers, and other connections are served between its
+// turns: here it only answers once another connection's call saw it running.
+TEST(DispatcherTest, ARequestServedInTurnsLetsOtherConnectionsInBetween)
+{
+    // The loop thread alone touches these while the server runs.
+    struct Seen {
+        long long turns = 0;
+        bool seenRunning = false;
+        std::set<std::uint64_t> requests;
+    };
+    constexpr long long kMostTurns = 100'000'000;
+    auto seen = std::make_shared<Seen>();
+    SimConfig config;
+    config.extraCommands.push_back([seen](CommandTable& table) {
+        table.add("Test.Long", [seen](CommandContext& context) {
+            ++seen->turns;
+            seen->requests.insert(context.request);
+            if (!seen->seenRunning && seen->turns < kMostTurns) {
+                throw ServeLater{};
+            }
+            return seen->turns;
+        });
+        table.add("Test.Quick", [seen](CommandContext&) {
+            seen->seenRunning = seen->seenRunning || seen->turns > 0;
+            return seen->turns;
+        });
+    });
+    SimServer server(config);
+    const auto busy = Connect(server);
+    const auto other = Connect(server);
+
+    std::future<std::string> long_ = Send(*busy, "Test.Long", Arguments());
+    long long turnsSeen = 0;
+    for (int call = 0; call < 100'000 && turnsSeen == 0; ++call) {
+        turnsSeen = Call<long long>(*other, "Test.Quick");
+    }
+    ASSERT_GT(turnsSeen, 0);
+    const long long turns = Decode<long long>(long_);
+    EXPECT_GE(turns, turnsSeen);
+    EXPECT_LT(turns, kMostTurns);
+    EXPECT_EQ(server.withState([&](SimState&) { return seen->requests.size(); }), 1u);
+}
+
+// The "/Batch" form goes on in turns too: one object's record needing more
+// turns holds back the whole list, which then comes out complete.
+TEST(DispatcherTest, ABatchedRequestGoesOnInTurnsAndAnswersEveryRecord)
+{
+    auto runs = std::make_shared<int>(0);
+    SimConfig config;
+    config.extraCommands.push_back([runs](CommandTable& table) {
+        table.addBatched("Test.GetSlowly", [runs](CommandContext&, const RemoteId& id) {
+            if (id == RemoteId(2) && ++*runs < 4) {
+                throw ServeLater{};
+            }
+            return std::make_tuple(id, std::string("record"));
+        });
+    });
+    SimServer server(config);
+    const auto client = Connect(server);
+
+    using Record = std::tuple<RemoteId, std::string>;
+    EXPECT_EQ(
+        Call<std::vector<Record>>(*client, "Test.GetSlowly/Batch", std::vector<RemoteId>{RemoteId(1), RemoteId(2)}),
+        (std::vector<Record>{{RemoteId(1), "record"}, {RemoteId(2), "record"}}));
+    EXPECT_EQ(server.withState([&](SimState&) { return *runs; }), 4);
 }
 
 TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo)

@@ -78,5 +78,74 @@ TEST_F(IntervalHistoryTest, WithoutACursorEveryReadListsTheWholeBuffer)
     EXPECT_EQ(fourth.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 2}}));
 }
 
+// A read limited to a few totals per turn keeps what it read and asks to go on
+// later until the buffer is complete; each run of the same request lists what
+// one unlimited read lists, for every object of a batch, however many runs it
+// took and whichever object was complete first.
+TEST(IntervalHistoryTurnsTest, AReadInTurnsListsWhatOneReadLists)
+{
+    const auto totalAt = [](long long atNs) { return (atNs - kOriginNs) / 1000; };
+    const auto minus = [](long long total, long long before) { return total - before; };
+    const auto sampleOf = [](long long counts, long long atNs) { return Sample(atNs, counts); };
+    const long long now = kOriginNs + 100 * kIntervalNs + 300000;
+    constexpr long long kBuffer = 60;
+
+    IntervalSampler<long long> whole;
+    whole.startAt(kOriginNs, 0);
+    const auto expected = SampleHistory<Sample>(whole.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus,
+                                                sampleOf, whole.listedThroughFor(1, 1), RunningSample::Omitted);
+    ASSERT_EQ(expected.interval.size(), 60u);
+
+    // Two objects read together by one request of connection 1; the first is
+    // already complete, and has been read before by another request.
+    IntervalSampler<long long> ready;
+    ready.startAt(kOriginNs, 0);
+    SampleHistory<Sample>(ready.boundaries, kOriginNs, kOriginNs + 40 * kIntervalNs, kIntervalNs, kBuffer, totalAt,
+                          minus, sampleOf, ready.listedThroughFor(1, 7), RunningSample::Omitted);
+    const auto readyBefore = ready.listedThrough[1];
+    const auto readyExpected =
+        SampleHistory<Sample>(ready.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus, sampleOf,
+                              ready.listedThroughFor(1, 8), RunningSample::Omitted);
+    ready.listedThrough[1] = readyBefore;
+    ready.lastRead.clear();
+
+    IntervalSampler<long long> fresh;
+    fresh.startAt(kOriginNs, 0);
+    long long totalsRead = 0;
+    const auto countedTotalAt = [&](long long atNs) {
+        ++totalsRead;
+        return totalAt(atNs);
+    };
+    constexpr long long kPerTurn = 7;
+    constexpr std::uint64_t kRequest = 9;
+    int runs = 0;
+    for (;;) {
+        ++runs;
+        ASSERT_LT(runs, 100);
+        const long long before = totalsRead;
+        try {
+            const auto first =
+                SampleHistory<Sample>(ready.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus, sampleOf,
+                                      ready.listedThroughFor(1, kRequest), RunningSample::Omitted, kPerTurn);
+            const auto second =
+                SampleHistory<Sample>(fresh.boundaries, kOriginNs, now, kIntervalNs, kBuffer, countedTotalAt, minus,
+                                      sampleOf, fresh.listedThroughFor(1, kRequest), RunningSample::Omitted, kPerTurn);
+            EXPECT_LE(totalsRead - before, kPerTurn);
+            EXPECT_EQ(first.interval, readyExpected.interval);
+            EXPECT_EQ(first.cumulative, readyExpected.cumulative);
+            EXPECT_EQ(second.interval, expected.interval);
+            EXPECT_EQ(second.cumulative, expected.cumulative);
+            break;
+        } catch (const ServeLater&) {
+            EXPECT_EQ(totalsRead - before, kPerTurn);
+        }
+    }
+    EXPECT_EQ(runs, (60 + kPerTurn - 1) / kPerTurn);
+    // The next request lists nothing twice.
+    const auto next = SampleHistory<Sample>(fresh.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus,
+                                            sampleOf, fresh.listedThroughFor(1, kRequest + 1), RunningSample::Omitted);
+    EXPECT_TRUE(next.interval.empty());
+}
+
 } // namespace
 } // namespace sim

@@ -55,3 +55,38 @@ def test_both_ends_report_the_flow_and_their_histories_add_up(bm, sim, flow):
         assert sum(getattr(sample, side)() for sample in samples) == SESSIONS * SESSION_SIZE
         assert getattr(history.CumulativeLatestGet(), side)() == SESSIONS * SESSION_SIZE
         assert all(sample.IntervalDurationGet() == 5 * MS for sample in samples)
+
+
+def test_a_huge_lossy_flows_first_hour_read_lists_every_interval(bm, sim, clocked_server, add_host):
+    """2^31 - 1 sessions at once over a lossy 1 us link, read first after an
+    hour with a buffer of 3,600 one-second intervals: the server counts such a
+    read in turns, and the samples it lists still add up to what the flow
+    counted by then."""
+    second = 10**9
+    sim.ctl._call("Sim.Link.Set", Int64(1000), Int64(0), Int32(1000), Int32(0))
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    server = b.ProtocolHttpMultiServerAdd()
+    server.Start()
+    client = a.ProtocolHttpMultiClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(80)
+    client.SessionSizeSet(SESSION_SIZE)
+    client.MaximumConcurrentRequestsSet(2**31 - 1)
+    for end in (client, server):
+        end.SamplingIntervalDurationSet(second)
+        end.SamplingBufferLengthSet(3600)
+    client.Start()
+    sim.ctl.advance_clock(3600 * second)
+
+    for end, side in ((client, "RxByteCountGet"), (server, "TxByteCountGet")):
+        history = end.ResultHistoryGet()
+        history.Refresh()
+        samples = history.IntervalGet()
+        assert len(samples) == 3600
+        latest = history.CumulativeLatestGet()
+        now = end.ResultGet()
+        assert getattr(latest, side)() == getattr(now, side)() > 0
+        assert latest.RetransmissionsGet() == now.RetransmissionsGet() > 0
+        assert sum(sample.RetransmissionsGet() for sample in samples) == latest.RetransmissionsGet()
+        assert sum(getattr(sample, side)() for sample in samples) == getattr(latest, side)()

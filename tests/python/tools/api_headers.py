@@ -13,6 +13,7 @@ this module only answers what the headers declare, and how a class's public
 methods and bases come through the classes and class templates it derives from.
 """
 
+import bisect
 import re
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -56,6 +57,25 @@ class HeaderEnum:
 
 
 @dataclass
+class Run:
+    """Declarations that follow one another with no blank line, no comment and
+    no access specifier between them, and the `//` block right above the first."""
+    comment: list  # the block's lines without their `//`; [] when none stands there
+    first: str = None  # what the first declaration declares (a function's name, a field's, an alias's)
+    first_line: int = 0
+
+
+@dataclass
+class Declaration:
+    """One declaration of a member function: where it stands and the comment
+    above the run of declarations it belongs to."""
+    line: int  # 1-based, where the statement begins
+    text: str  # the statement, blanks collapsed, without its body
+    access: str
+    run: Run
+
+
+@dataclass
 class HeaderClass:
     kind: str  # "class" or "struct"
     name: str
@@ -70,6 +90,9 @@ class HeaderClass:
     nested: bool = False
     # name -> [Signature] of each declaration of that member function, overloads in declaration order
     signatures: dict = field(default_factory=dict)
+    # name -> [Declaration], as `signatures`; constructors under the class's own name
+    declarations: dict = field(default_factory=dict)
+    constructors: list = field(default_factory=list)  # [(access, Signature)]
 
     @property
     def is_template(self):
@@ -79,9 +102,18 @@ class HeaderClass:
         return [name for access, name in self.methods if access == "public"]
 
 
+def _blank(text):
+    """As many blanks as `text` has characters, its line breaks kept."""
+    return re.sub(r"[^\n]", " ", text)
+
+
 def _clean(text):
-    text = _COMMENTS_AND_LITERALS.sub(lambda m: '""' if m.group().startswith('"') else " ", text)
-    return _PREPROCESSOR.sub("", text)
+    """The text without comments, literals and preprocessor lines, each character
+    at its place (what is removed becomes blanks), so that positions in it are
+    positions in the header."""
+    text = _COMMENTS_AND_LITERALS.sub(
+        lambda m: '""' + _blank(m.group()[2:]) if m.group().startswith('"') else _blank(m.group()), text)
+    return _PREPROCESSOR.sub(lambda m: _blank(m.group()), text)
 
 
 def split_top_level(text, separator=",", angles=True):
@@ -178,6 +210,18 @@ def _method_name(statement, class_name):
     return None
 
 
+_NON_BLANK = re.compile(r"\S")
+_DECLARED_NAME = re.compile(r"^using\s+(?:typename\s+)?(?:[\w:<>, ]*::)?(\w+)|(\w+)\s*(?:\[[^\]]*\]\s*)?(?:=.*|\{\})?$",
+                            re.S)
+
+
+def _is_constructor(statement, class_name):
+    """Whether a member declaration declares a constructor (not a copy or move one
+    that is deleted)."""
+    return re.match(r"^(?:\[\[[^\]]*\]\]\s*)?(?:(?:explicit|constexpr|inline)\s+)*" + re.escape(class_name)
+                    + r"\s*\(", statement) is not None and not re.search(r"=\s*delete\s*$", statement)
+
+
 def _enumerators(body):
     """[(name, value)] of an enumeration's body: "A = 2, B, C = A" gives A 2, B 3, C 2."""
     enumerators, known, following = [], {}, 0
@@ -200,10 +244,31 @@ def _enumerators(body):
 
 
 class _Scanner:
-    def __init__(self, text, path, classes, functions, enums):
-        self.text, self.path, self.classes, self.functions, self.enums = text, path, classes, functions, enums
-        self.tokens = list(_TOKENS.finditer(text))
+    def __init__(self, raw, path, classes, functions, enums):
+        self.raw, self.text = raw, _clean(raw)
+        self.path, self.classes, self.functions, self.enums = path, classes, functions, enums
+        self.tokens = list(_TOKENS.finditer(self.text))
         self.index = 0
+        self.line_starts = [0] + [m.end() for m in re.finditer("\n", raw)]
+
+    def line_of(self, offset):
+        return bisect.bisect_right(self.line_starts, offset)
+
+    def run_of(self, origin, begin, run, fresh):
+        """The run a statement beginning at `begin` belongs to, the previous one
+        having ended at `origin`: a new one under the `//` block right above it,
+        the previous one when it begins on the next line or the same, else a new
+        one without a comment. A comment on the line where the previous statement
+        ended is that statement's."""
+        lines = self.raw[origin:begin].split("\n")[1:-1]
+        block = []
+        for text in reversed(lines):
+            if not text.strip().startswith("//"):
+                break
+            block.insert(0, re.sub(r"^\s*//+ ?", "", text.rstrip()))
+        if block or fresh or lines or run is None:
+            return Run(block)
+        return run
 
     def skip_block(self):
         """Skips to after the `}` closing the block whose `{` was just read."""
@@ -217,22 +282,34 @@ class _Scanner:
         """Reads declarations until the closing brace of the current scope (or the end)."""
         start = self.tokens[self.index - 1].end() if self.index else 0
         statement = ""
+        origin, run, fresh = start, None, True
+
+        def declared(text):
+            nonlocal run, fresh
+            begin = _NON_BLANK.search(self.text, origin)
+            if not text.strip() or begin is None:
+                return
+            run, fresh = self.run_of(origin, begin.start(), run, fresh), False
+            self._statement(text, namespace, owner, access, run, self.line_of(begin.start()))
+
         while self.index < len(self.tokens):
             match = self.tokens[self.index]
             self.index += 1
+            if not statement:
+                origin = start
             statement += self.text[start:match.start()]
             start = match.end()
             token = match.group()
             if token == "}":
-                self._statement(statement, namespace, owner, access)
+                declared(statement)
                 return
             if token not in "{;":
                 access = token.split(":")[0].strip()
-                statement = ""
+                statement, fresh = "", True
                 continue
             head = " ".join(statement.split())
             if token == ";":
-                self._statement(head, namespace, owner, access)
+                declared(head)
                 statement = ""
                 continue
             # An opening brace: a namespace, a class body, or a body/initialiser to skip.
@@ -247,21 +324,21 @@ class _Scanner:
                     name=enum_match.group(2) or "", scoped=enum_match.group(1) is not None, namespace=namespace,
                     owner=owner.name if owner else "", access=access if owner else "public", path=self.path,
                     enumerators=_enumerators(self.text[body_start:self.tokens[self.index - 1].start()])))
-                statement = ""
+                statement, fresh = "", True
             elif namespace_match and owner is None:
                 inner = namespace_match.group(1)
                 self.scope(f"{namespace}::{inner}".strip(":") if inner else namespace)
-                statement = ""
+                statement, fresh = "", True
             elif class_match:
                 self._class(namespace, owner, template_text, class_match)
-                statement = ""
+                statement, fresh = "", True
             else:
                 self.skip_block()
                 following = self.text[self.tokens[self.index - 1].end():].lstrip()[:1]
                 if following in (";", ","):
                     statement += "{}"  # a brace initialiser: the statement goes on
                 else:
-                    self._statement(head, namespace, owner, access)
+                    declared(head)
                     statement = ""
             start = self.tokens[self.index - 1].end()
 
@@ -285,13 +362,22 @@ class _Scanner:
         self.classes.append(declared)
         self.scope(namespace, declared, "public" if kind == "struct" else "private")
 
-    def _statement(self, statement, namespace, owner, access):
+    def _statement(self, statement, namespace, owner, access, run, line):
         statement = " ".join(statement.split())
         template, statement = _split_template_prefix(statement)
         alias = re.match(r"^using\s+(\w+)\s*=\s*(.*)$", statement, re.S)
         if alias and owner is not None and access == "public":
             owner.aliases[alias.group(1)] = alias.group(2)
         name = _method_name(statement, owner.name if owner else "")
+        constructor = owner is not None and template is None and _is_constructor(statement, owner.name)
+        if run.first is None:
+            other = _DECLARED_NAME.search(statement)
+            declared = other and (other.group(1) or other.group(2))
+            run.first = name or (owner.name if constructor else "") or declared or ""
+            run.first_line = line
+        if constructor:
+            owner.constructors.append((access, _signature(statement, owner.name)))
+            owner.declarations.setdefault(owner.name, []).append(Declaration(line, statement, access, run))
         if not name:
             return
         if owner is None:
@@ -301,6 +387,7 @@ class _Scanner:
         elif template is None:
             owner.methods.append((access, name))
             owner.signatures.setdefault(name, []).append(_signature(statement, name))
+            owner.declarations.setdefault(name, []).append(Declaration(line, statement, access, run))
         else:  # a member function template: no function the module can wrap as it stands
             owner.member_templates.append((access, name))
 
@@ -311,7 +398,7 @@ def read_declarations(paths):
     enumeration (HeaderEnum), in file order."""
     classes, functions, enums = [], {}, []
     for path in paths:
-        scanner = _Scanner(_clean(Path(path).read_text()), Path(path), classes, functions, enums)
+        scanner = _Scanner(Path(path).read_text(), Path(path), classes, functions, enums)
         scanner.scope("")
     return classes, functions, enums
 

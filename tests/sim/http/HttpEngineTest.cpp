@@ -14,6 +14,7 @@
 #include "sim/http/RequestUri.h"
 #include "sim/tcp/TcpTransfer.h"
 #include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/LinkLoss.h"
 
 namespace sim {
 namespace {
@@ -189,6 +190,234 @@ TEST(HttpFlowTest, AFlowNobodyAnswersTimesOutAttemptAfterAttempt)
     EXPECT_EQ(flow.countersAt(15'000 * kMs).sessionsFailed, 2);
     EXPECT_EQ(*flow.endNs(), 45'000 * kMs);
     EXPECT_EQ(flow.countersAt(45'000 * kMs).sessionsFailed, 5);
+}
+
+// Flows over lossy links, each read at one moment, with what the closed form
+// counted when every search in it was a binary search over loss counts: a
+// faster search must find the very same numbers.
+struct CountedFlow {
+    const char* name;
+    std::int32_t concurrency;
+    std::int32_t attempts;
+    long long sessionSize;
+    long long sessionNs;
+    long long totalSize;
+    std::int32_t connectionLimit;
+    int lossPpm;
+    long long oneWayNs;
+    long long paceNs;
+    long long atNs;
+    // connections, sessions completed, active, bytes, data segments, retransmissions
+    std::vector<long long> counted;
+    // The flow's end, -1 for none.
+    long long endNs;
+};
+
+HttpFlow FlowOf(const CountedFlow& row)
+{
+    FlowSettings settings;
+    settings.concurrency = row.concurrency;
+    settings.connectionAttempts = row.attempts;
+    settings.sessionSize = row.sessionSize;
+    settings.sessionDurationNs = row.sessionNs;
+    settings.totalSize = row.totalSize;
+    settings.connectionLimit = row.connectionLimit;
+    TcpPathPlan plan;
+    plan.outcome = PathOutcome::Connected;
+    plan.oneWayNs = row.oneWayNs;
+    plan.resolveNs = 2 * row.oneWayNs;
+    plan.segmentBytes = 1460;
+    plan.stream.seed = 99;
+    plan.stream.key = 1234;
+    plan.stream.lossPpm = row.lossPpm;
+    plan.stream.paceNs = row.paceNs;
+    plan.stream.retransmitNs = 2 * row.oneWayNs;
+    return HttpFlow(0, settings, plan, true, 1'000 * kMs);
+}
+
+constexpr long long kOneSecondNs = 1'000 * kMs;
+constexpr std::int32_t kMostSlots = 2147483647;
+
+TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
+{
+    const std::vector<CountedFlow> rows = {
+        {"2^31-1 slots by size, 1 us link",
+         kMostSlots,
+         1,
+         14'600,
+         0,
+         0,
+         0,
+         1'000,
+         1'000,
+         12'304,
+         60 * kOneSecondNs,
+         {4968791516445, 4968774739214, 16777231, 72544185803110260, 49687798495281, 49719843376},
+         -1},
+        {"2^31-1 slots by duration",
+         kMostSlots,
+         1,
+         0,
+         50 * kMs,
+         0,
+         0,
+         1'000,
+         1'000,
+         12'304,
+         1'000 * kOneSecondNs,
+         {3447189562336, 3446921126865, 268435471, 9223372036854775807, 14005509575703013, 13992718824999},
+         -1},
+        {"every slot at once",
+         kMostSlots,
+         kMostSlots,
+         25'500,
+         0,
+         0,
+         0,
+         10'000,
+         kMs,
+         10'000,
+         60 * kOneSecondNs,
+         {28361816525929, 28359669042282, 2147483647, 723171560578191000, 510474042761076, 5147518301859},
+         -1},
+        {"total size, while it runs",
+         100'000'000,
+         1,
+         14'600,
+         0,
+         1LL << 50,
+         0,
+         20'000,
+         1'000,
+         1'230,
+         2 * kOneSecondNs,
+         {40846902027, 40846377724, 524303, 596359966084700, 408465730195, 8143199947},
+         2626205980},
+        {"total size, at its end",
+         100'000'000,
+         1,
+         14'600,
+         0,
+         1LL << 50,
+         0,
+         20'000,
+         1'000,
+         1'230,
+         60 * kOneSecondNs,
+         {77116995900, 77116995900, 0, 1125899906842624, 771164322629, 15384557134},
+         2626205980},
+        {"connection limit",
+         100'000'000,
+         3,
+         1'460'000,
+         0,
+         0,
+         2'000'000'000,
+         5'000,
+         50'000,
+         1'230,
+         360 * kOneSecondNs,
+         {125830020, 125830020, 0, 183711829200000, 125830020000, 665340351},
+         3333372000000},
+        {"unlimited sessions",
+         1'000,
+         1,
+         0,
+         0,
+         0,
+         0,
+         30'000,
+         1'000,
+         12'304,
+         600 * kOneSecondNs,
+         {1000, 0, 1000, 70850881569500, 48528001075, 1455078735},
+         -1},
+        {"99% loss",
+         1'000,
+         1,
+         146'000,
+         0,
+         0,
+         0,
+         990'000,
+         1'000,
+         12'304,
+         120 * kOneSecondNs,
+         {83774796, 83773796, 1000, 12231065309780, 8377441993, 8293768937},
+         -1},
+        {"25% loss",
+         1'000'000,
+         7,
+         14'600,
+         0,
+         0,
+         0,
+         250'000,
+         100'000,
+         12'304,
+         300 * kOneSecondNs,
+         {275265202986, 275264202986, 1000000, 4018861522605620, 2752644878497, 688170796687},
+         -1},
+    };
+    for (const CountedFlow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HttpFlow flow = FlowOf(row);
+        const FlowCounters at = flow.countersAt(row.atNs);
+        EXPECT_EQ((std::vector<long long>{at.connections, at.sessionsCompleted, at.sessionsActive, at.bytes,
+                                          at.dataSegments, at.retransmissions}),
+                  row.counted);
+        EXPECT_EQ(flow.endNs().value_or(-1), row.endNs);
+    }
+}
+
+// However many sessions a flow claims and however long they are, reading it
+// descends each group's loss tree a few times, never once per step of a
+// search: at most three descents of 63 nodes per cohort of slots (two per
+// group of waves).
+TEST(HttpFlowTest, AReadSplitsAFewLossTreePathsPerGroupWhateverTheFlowClaims)
+{
+    constexpr long long kDescents = 3;
+    constexpr long long kNodesPerDescent = 63;
+    // Sixteen waves one by one, then groups of 1, 2, 4, ... waves.
+    const auto groupsOf = [](long long waves) {
+        long long groups = std::min(waves, 16LL);
+        for (long long left = waves - groups, length = 1; left > 0; left -= length, length *= 2) {
+            ++groups;
+        }
+        return groups;
+    };
+    struct Claim {
+        const char* name;
+        std::int32_t concurrency;
+        long long sessionSize;
+        long long sessionNs;
+    };
+    const Claim claims[] = {
+        {"one short session", 1, 1'460, 0},
+        {"one session of a terabyte", 1, 1LL << 40, 0},
+        {"2^31-1 slots of short sessions", kMostSlots, 1'460, 0},
+        {"2^31-1 slots of a terabyte each", kMostSlots, 1LL << 40, 0},
+        {"2^31-1 slots of a millisecond each", kMostSlots, 0, kMs},
+        {"2^31-1 slots of a day each", kMostSlots, 0, 86'400 * kOneSecondNs},
+    };
+    std::uint64_t seed = 1;
+    for (const Claim& claim : claims) {
+        SCOPED_TRACE(claim.name);
+        FlowSettings settings;
+        settings.concurrency = claim.concurrency;
+        settings.sessionSize = claim.sessionSize;
+        settings.sessionDurationNs = claim.sessionNs;
+        TcpPathPlan plan = ConnectedPlan(1'000, 20'000);
+        // A seed of its own: nothing of an earlier read is kept to draw from.
+        plan.stream.seed = ++seed;
+        const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
+        const long long before = traffic::LossSplitsOnThisThread();
+        const FlowCounters at = flow.countersAt(3'600 * kOneSecondNs);
+        const long long splits = traffic::LossSplitsOnThisThread() - before;
+        EXPECT_GT(at.retransmissions, 0);
+        const long long cohorts = 2 * groupsOf(claim.concurrency);
+        EXPECT_LE(splits, kDescents * kNodesPerDescent * cohorts);
+    }
 }
 
 TEST(RequestUriTest, ReadsAddressPortAndPageOrRefusesTheWhole)
