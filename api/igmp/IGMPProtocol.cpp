@@ -6,7 +6,6 @@
 #include "api/igmp/IGMPv2MemberSession.h"
 #include "api/igmp/IGMPv3MemberSession.h"
 #include "api/multicast/MulticastProtocolCoreImpl.h"
-#include "api/port/IPv4Configuration.h"
 
 namespace API {
 

@@ -5,7 +5,6 @@
 #include "api/mld/MLDv1MulticastListenerSession.h"
 #include "api/mld/MLDv2MulticastListenerSession.h"
 #include "api/multicast/MulticastProtocolCoreImpl.h"
-#include "api/port/IPv6Configuration.h"
 
 namespace API {
 

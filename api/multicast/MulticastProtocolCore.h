@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 #include "api/multicast/MulticastFamily.h"
 #include "rpc/ClientObject.h"
 
@@ -35,9 +36,9 @@ public:
     using Session = typename Family::Session;
     using Info = typename Family::ProtocolInfo;
 
-    // Sends "<area>.Create" with the configuration's id and waits; its refusal
-    // propagates and nothing is made.
-    explicit MulticastProtocolCore(Configuration& configuration);
+    // Sends "<area>.Create" with the id of the layer-3 configuration that owns
+    // it and waits; its refusal propagates and nothing is made.
+    explicit MulticastProtocolCore(Owner& configuration);
     ~MulticastProtocolCore() override;
 
     // Sends nothing.

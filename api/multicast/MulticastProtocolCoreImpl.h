@@ -35,8 +35,8 @@ struct MulticastProtocolCore<Family>::State {
 };
 
 template <typename Family>
-MulticastProtocolCore<Family>::MulticastProtocolCore(Configuration& configuration)
-    : AbstractObject(configuration, Family::Protocol::kRules.name),
+MulticastProtocolCore<Family>::MulticastProtocolCore(Owner& configuration)
+    : AbstractObject(configuration.NodeGet(), Family::Protocol::kRules.name),
       Korbalux::RPC::ClientObject<typename Family::Protocol>(
           configuration.getClient(),
           configuration.getClient().template send<typename Family::Wire::Create>(configuration.getRemoteId())),

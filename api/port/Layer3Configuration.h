@@ -1,18 +1,21 @@
 #pragma once
 
-// The layer 3 of a port: IPv4 or IPv6. Keeps its port.
+// The layer 3 of a port: IPv4 or IPv6. Keeps its port. It owns the protocols
+// of its family (multicast membership among them) as an Owner, so that those
+// name no configuration class; the family's class binds it to its server.
 //
 // Threads: the API thread only.
 
 #include <string>
 
 #include "api/core/BurstmillObject.h"
+#include "api/core/Owner.h"
 
 namespace API {
 
 class BurstmillPort;
 
-class Layer3Configuration : public AbstractObject {
+class Layer3Configuration : public AbstractObject, public Owner {
 public:
     Layer3Configuration(BurstmillPort& port, const std::string& objectName);
 
@@ -28,6 +31,9 @@ public:
     static bool IsValidLayer3Address(const std::string& text);
 
 private:
+    // As the owner of its protocols: the configuration itself.
+    AbstractObject& NodeGet() override { return *this; }
+
     BurstmillPort& fPort;
 };
 
