@@ -4,9 +4,9 @@
 // instantiates it (`template class EchoProtocolCore<ItsFamily>;`), where the
 // family's configuration and session classes are complete.
 
-#include <algorithm>
 #include <utility>
 
+#include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
 #include "api/icmp/EchoIdentifier.h"
 #include "api/icmp/EchoProtocolCore.h"
@@ -17,16 +17,9 @@ template <typename Family>
 struct EchoProtocolCore<Family>::State {
     explicit State(Configuration& configuration) : configuration(configuration) {}
 
-    // Oldest session first, whatever order the vector would pick.
-    ~State()
-    {
-        for (ChildObject<Session>& session : sessions) {
-            session = ChildObject<Session>();
-        }
-    }
-
     Configuration& configuration;
-    std::vector<ChildObject<Session>> sessions;
+    // Released oldest first, so their destroys reach the server in order.
+    ChildList<Session> sessions;
 };
 
 template <typename Family>
@@ -62,31 +55,19 @@ template <typename Family>
 auto EchoProtocolCore<Family>::SessionAdd(std::int32_t identifier) -> Session*
 {
     auto& protocol = static_cast<typename Family::Protocol&>(*this);
-    ChildObject<Session> session = MakeChildObject<Session>(protocol, identifier);
-    fState->sessions.push_back(session);
-    return session.Get();
+    return fState->sessions.Add(protocol, identifier);
 }
 
 template <typename Family>
 auto EchoProtocolCore<Family>::SessionGet() const -> std::vector<Session*>
 {
-    std::vector<Session*> sessions;
-    sessions.reserve(fState->sessions.size());
-    for (const ChildObject<Session>& session : fState->sessions) {
-        sessions.push_back(session.Get());
-    }
-    return sessions;
+    return fState->sessions.Get();
 }
 
 template <typename Family>
 void EchoProtocolCore<Family>::SessionDestroy(Session& session)
 {
-    auto& sessions = fState->sessions;
-    const auto found = std::find_if(sessions.begin(), sessions.end(),
-                                    [&session](const ChildObject<Session>& entry) { return entry.Get() == &session; });
-    if (found != sessions.end()) {
-        sessions.erase(found);
-    }
+    fState->sessions.Remove(session);
 }
 
 template <typename Family>

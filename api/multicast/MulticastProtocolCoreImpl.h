@@ -5,9 +5,9 @@
 // the family's configuration, protocol, session and counter classes are
 // complete.
 
-#include <algorithm>
 #include <utility>
 
+#include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
 #include "api/multicast/MulticastAddresses.h"
 #include "api/multicast/MulticastCounters.h"
@@ -21,16 +21,13 @@ struct MulticastProtocolCore<Family>::State {
     // Sessions first (oldest first), then the counter object.
     void Release()
     {
-        for (ChildObject<Session>& session : sessions) {
-            session = ChildObject<Session>();
-        }
-        sessions.clear();
+        sessions.Clear();
         info = ChildObject<Info>();
     }
 
     ~State() { Release(); }
 
-    std::vector<ChildObject<Session>> sessions;
+    ChildList<Session> sessions;
     ChildObject<Info> info;
 };
 
@@ -84,12 +81,7 @@ bool MulticastProtocolCore<Family>::Finalize()
 template <typename Family>
 auto MulticastProtocolCore<Family>::SessionGet() const -> std::vector<Session*>
 {
-    std::vector<Session*> sessions;
-    sessions.reserve(fState->sessions.size());
-    for (const ChildObject<Session>& session : fState->sessions) {
-        sessions.push_back(session.Get());
-    }
-    return sessions;
+    return fState->sessions.Get();
 }
 
 template <typename Family>
@@ -125,20 +117,14 @@ auto MulticastProtocolCore<Family>::AddSession(typename Family::Version version,
     }
     ChildObject<Session> session(made);
     session.Get()->Initialize();
-    fState->sessions.push_back(session);
+    fState->sessions.Append(std::move(session));
     return made;
 }
 
 template <typename Family>
 void MulticastProtocolCore<Family>::DestroySession(Session& session)
 {
-    auto& sessions = fState->sessions;
-    const auto found = std::find_if(sessions.begin(), sessions.end(),
-                                    [&session](const ChildObject<Session>& entry) { return entry.Get() == &session; });
-    if (found != sessions.end()) {
-        ChildObject<Session> released = std::move(*found);
-        sessions.erase(found);
-    }
+    fState->sessions.Remove(session);
 }
 
 } // namespace API

@@ -475,7 +475,7 @@ ERRORS = docstrings.ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h"
     ("InvalidConfig, nothing sent", "InvalidConfig (a ConfigError), nothing sent"),
     ("ConfigAttemptedDuringRun while started", "ConfigAttemptedDuringRun (an InProgressError) while started"),
     ("Raises ConfigError (UnknownMobileDevice) for a device", "Raises ConfigError (UnknownMobileDevice) for a device"),
-    ("Korbalux::Communication::HTTP::RequestType", "Korbalux::Communication::HTTP::RequestType"),
+    ("the request's RequestType, as sent", "the request's RequestType, as sent"),
 ])
 def test_errors_are_named_as_a_script_catches_them(text, shown):
     assert docstrings.python_errors(text, ERRORS) == shown
