@@ -1,5 +1,6 @@
 #include "sim/http/HttpService.h"
 
+#include <algorithm>
 #include <string>
 
 #include "sim/http/HttpObjects.h"
@@ -15,18 +16,31 @@ public:
         if (answered_) {
             return;
         }
-        request_.append(bytes);
-        if (request_.find("\r\n\r\n") == std::string::npos) {
+        // Only the new bytes and the three before them can complete the end of
+        // the header.
+        const std::size_t searchFrom = request_.size() < 3 ? 0 : request_.size() - 3;
+        request_.append(
+            bytes.substr(0, kHttpServiceHeaderLimit + 1 - std::min(request_.size(), kHttpServiceHeaderLimit)));
+        const std::size_t end = request_.find("\r\n\r\n", searchFrom);
+        if (end == std::string::npos && request_.size() <= kHttpServiceHeaderLimit) {
             return;
         }
         answered_ = true;
-        const bool head = request_.rfind("HEAD ", 0) == 0;
-        std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                            std::to_string(kHttpServicePage.size()) + "\r\nConnection: close\r\n\r\n";
-        if (!head) {
-            reply.append(kHttpServicePage);
+        if (end == std::string::npos || end + 4 > kHttpServiceHeaderLimit) {
+            stream.deliver(
+                "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n");
+        } else {
+            const bool head = request_.rfind("HEAD ", 0) == 0;
+            std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                std::to_string(kHttpServicePage.size()) + "\r\nConnection: close\r\n\r\n";
+            if (!head) {
+                reply.append(kHttpServicePage);
+            }
+            stream.deliver(reply);
         }
-        stream.deliver(reply);
+        request_.clear();
+        request_.shrink_to_fit();
         stream.finishAndClose();
     }
 

@@ -67,5 +67,19 @@ TEST_F(HttpServiceTest, ARunningServerAnswersOnItsPortInsteadOfTheEchoUntilItSto
     EXPECT_EQ(Exchange(sim::kEchoServicePort, "ping"), "ping");
 }
 
+TEST_F(HttpServiceTest, AHeaderThatNeverEndsIsRefusedOnceItPassesTheLimit)
+{
+    const RemoteId server = client().send<ServerWire::Create>(ports[1]->getRemoteId());
+    client().send<ServerWire::SetPort>(server, 8080);
+    client().send<ServerWire::Start>(server);
+    const std::string header = "GET / HTTP/1.1\r\nX-Filler: ";
+    const std::string endless = header + std::string(sim::kHttpServiceHeaderLimit, 'a');
+    EXPECT_EQ(Exchange(8080, endless).rfind("HTTP/1.1 431 Request Header Fields Too Large\r\n", 0), 0u);
+
+    // A header that ends exactly at the limit is still answered.
+    const std::string fits = header + std::string(sim::kHttpServiceHeaderLimit - header.size() - 4, 'a') + "\r\n\r\n";
+    EXPECT_EQ(Exchange(8080, fits).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
 } // namespace
 } // namespace API::Testing
