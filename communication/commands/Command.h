@@ -19,6 +19,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "rpc/CommandName.h"
 #include "rpc/RemoteId.h"
@@ -102,37 +103,40 @@ using ConcatCommandLists = typename Detail::Concat<Lists...>::type;
 
 namespace Detail {
 
-// One object per command, whose address stands for the command in constant
-// expressions.
+// A list as one class deriving from a member tag per command, built once per
+// list, so that looking a command up is one base-class query: comparing it with
+// each command of a catalogue as types instead, for each command the simulator
+// registers, took half of a family's compile time. (Comparing addresses of one
+// object per command is no constant expression under the undefined-behaviour
+// sanitizer.) The index keeps a command listed twice from being a duplicate
+// direct base.
 template <typename Cmd>
-inline constexpr char kIdentity = 0;
-
-template <typename List>
-struct ListIdentities;
-
-template <typename... Cmds>
-struct ListIdentities<CommandList<Cmds...>> {
-    static constexpr const char* all[] = {nullptr, &kIdentity<Cmds>...};
+struct Member {
 };
 
-// Looks the command up in the list's identities, made once per list: comparing
-// it with each command of a catalogue as types instead, for each command the
-// simulator registers, took half of a family's compile time.
-template <typename Cmd, typename List>
-constexpr bool Contains()
-{
-    for (const char* each : ListIdentities<List>::all) {
-        if (each == &kIdentity<Cmd>) {
-            return true;
-        }
-    }
-    return false;
-}
+template <std::size_t Index, typename Cmd>
+struct Slot : Member<Cmd> {
+};
+
+template <typename Indexes, typename... Cmds>
+struct MemberSet;
+
+template <std::size_t... Indexes, typename... Cmds>
+struct MemberSet<std::index_sequence<Indexes...>, Cmds...> : Slot<Indexes, Cmds>... {
+};
+
+template <typename List>
+struct ListMembers;
+
+template <typename... Cmds>
+struct ListMembers<CommandList<Cmds...>> {
+    using type = MemberSet<std::index_sequence_for<Cmds...>, Cmds...>;
+};
 
 } // namespace Detail
 
 template <typename Cmd, typename List>
-inline constexpr bool ListContains = Detail::Contains<Cmd, List>();
+inline constexpr bool ListContains = std::is_base_of_v<Detail::Member<Cmd>, typename Detail::ListMembers<List>::type>;
 
 // Calls visit.template operator()<Cmd>() for each command of the list, in order
 // (a braced list evaluates its elements left to right).
