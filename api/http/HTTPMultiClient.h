@@ -43,10 +43,12 @@ class HTTPMultiResultHistory;
 class HTTPMultiResultSnapshot;
 
 // Of its TCP options (TCPOptionParts) the multi-session client keeps the
-// maximum segment size and the window scale, and asks the rest every time;
-// the congestion avoidance algorithm goes as its name in lower case.
+// maximum segment size and the window scale, and asks the rest every time; a
+// segment size of 0 is one the server does not know yet, asked again at the
+// next read. The congestion avoidance algorithm goes as its name in lower case.
 struct HTTPMultiClientTcpRule {
     static constexpr unsigned kKept = TcpKept::kMaximumSegmentSize | TcpKept::kWindowScale;
+    static constexpr unsigned kAskedWhileZero = TcpKept::kMaximumSegmentSize;
     static constexpr bool kAlgorithmInLowerCase = true;
 };
 

@@ -12,8 +12,9 @@
 // Every setter sends its command and waits. What a class keeps is its rule
 // (Rule::kKept, TcpKept): a kept value is stored once the server accepted it
 // or answered it, and asked of the server only while none is kept (a failed
-// request keeps nothing); any other getter asks the server every time. The
-// session history is always kept.
+// request keeps nothing; where the rule names the option in kAskedWhileZero,
+// a kept 0 is one the server did not know yet); any other getter asks the
+// server every time. The session history is always kept.
 //
 // Errors: the server's error as the connection translates it; a congestion
 // avoidance algorithm the server names but this library does not know raises
@@ -163,13 +164,24 @@ private:
     T Take(std::optional<T>& slot) const
     {
         if constexpr ((Rule::kKept & kBit) != 0) {
-            if (!slot) {
+            if (!Known<kBit>(slot)) {
                 slot = RemoteGet<Get>(self());
             }
             return *slot;
         } else {
             return RemoteGet<Get>(self());
         }
+    }
+
+    template <unsigned kBit, typename T>
+    static bool Known(const std::optional<T>& slot)
+    {
+        if constexpr (requires { Rule::kAskedWhileZero; }) {
+            if constexpr ((Rule::kAskedWhileZero & kBit) != 0) {
+                return slot && *slot != T{};
+            }
+        }
+        return slot.has_value();
     }
 
     mutable std::optional<int> fMaximumSegmentSize;
