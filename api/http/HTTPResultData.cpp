@@ -1,14 +1,37 @@
 #include "api/http/HTTPResultData.h"
 
+#include "api/core/CounterLookup.h"
 #include "api/http/HTTPResultHistory.h"
 
 namespace API {
 
-HTTPResultData::HTTPResultData(HTTPResultHistory& history,
-                               const Korbalux::Communication::HTTP::SessionInfo::Counters& counters,
-                               ResultDataType type)
-    : CounterResultData(history, counters, type, "HTTPResultData")
+namespace {
+
+using Korbalux::Communication::HTTP::SessionInfo::CounterId;
+using SessionCounters = Korbalux::Communication::HTTP::SessionInfo::Counters;
+
+// The counters with a creation time: a server may leave it out, and a sample
+// without one could neither be told apart from the next one nor be found.
+SessionCounters WithCreationTime(SessionCounters counters)
 {
+    if (!counters.contains(CounterId::TimeSnapshotCreated)) {
+        counters[CounterId::TimeSnapshotCreated] = 0;
+    }
+    return counters;
+}
+
+} // namespace
+
+HTTPResultData::HTTPResultData(HTTPResultHistory& history, const SessionCounters& counters, ResultDataType type)
+    : CounterResultData(history, WithCreationTime(counters), type, "HTTPResultData")
+{
+}
+
+void HTTPResultData::update(const SessionCounters& counters) { CounterResultData::update(WithCreationTime(counters)); }
+
+long long HTTPResultData::CreatedAt(const SessionCounters& counters)
+{
+    return TryGetCounter(counters, CounterId::TimeSnapshotCreated).value_or(0);
 }
 
 HTTPResultData::~HTTPResultData() = default;

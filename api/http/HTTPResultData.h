@@ -4,7 +4,8 @@
 // interval or since the session began. Made, updated and owned by
 // HTTPResultHistory only; it keeps nothing but the counter map it was last
 // given, never talks to the server and is not reached by the history's
-// Refresh or description. Getters, rates and their errors:
+// Refresh or description. A map without "TimeSnapshotCreated" is kept with
+// that counter at 0, so every sample has a time (TimestampGet). Getters, rates and their errors:
 // api/http/HTTPResultCounters.h (an interval sample's rates use its interval).
 // Threads: the API thread only.
 
@@ -28,6 +29,10 @@ public:
                    ResultDataType type);
     ~HTTPResultData() override;
 
+    // Replaces the whole counter map (a creation time of 0 added where it has
+    // none); the type stays. Sends nothing.
+    void update(const Korbalux::Communication::HTTP::SessionInfo::Counters& counters);
+
     // The counter attributes, the totals as "Rx.ByteCount" and "Tx.ByteCount",
     // and "Average dataspeed".
     const AttributeTable& DescriptionAttributes() const override;
@@ -38,6 +43,12 @@ public:
 protected:
     bool CoversOneInterval() const override;
     const HTTPSessionInfo* SessionOf() const override;
+
+private:
+    friend class HTTPResultHistory;
+    // ns: when the server took these counters, "TimeSnapshotCreated"; 0
+    // where they lack it, as a sample keeps them.
+    static long long CreatedAt(const Korbalux::Communication::HTTP::SessionInfo::Counters& counters);
 };
 
 } // namespace API

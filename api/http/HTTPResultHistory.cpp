@@ -1,6 +1,5 @@
 #include "api/http/HTTPResultHistory.h"
 
-#include "api/core/CounterLookup.h"
 #include "api/http/HTTPSessionInfo.h"
 #include "common/Duration.h"
 
@@ -31,12 +30,12 @@ HTTPSessionInfo& HTTPResultHistory::GetHTTPSessionInfo() const { return fSession
 
 std::optional<long long> HTTPResultHistory::ReceivedTimestamp(const Sample& received)
 {
-    return TryGetCounter(received, Korbalux::Communication::HTTP::SessionInfo::CounterId::TimeSnapshotCreated);
+    return HTTPResultData::CreatedAt(received);
 }
 
 std::optional<long long> HTTPResultHistory::HeldTimestamp(const HTTPResultData& held)
 {
-    return TryGetCounter(held.Counters(), Korbalux::Communication::HTTP::SessionInfo::CounterId::TimeSnapshotCreated);
+    return HTTPResultData::CreatedAt(held.Counters());
 }
 
 } // namespace API

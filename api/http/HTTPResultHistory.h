@@ -5,8 +5,8 @@
 // ("HTTP.SessionInfo.GetCombinedSnapshotHistory", alone or batched with the
 // other HTTP session histories of the server), and the server's sampling
 // interval and buffer length. A sample is placed by its "TimeSnapshotCreated"
-// counter: one that repeats the newest held sample's time updates it in
-// place, any other is appended. Behaviour, caching and errors:
+// counter (0 where the server left it out): one that repeats the newest held
+// sample's time updates it in place, any other is appended. Behaviour, caching and errors:
 // api/core/SampleListHistory.h.
 //
 // Made by HTTPSessionInfo::ResultHistoryGet (the constructor refreshes once
@@ -42,7 +42,7 @@ public:
     static constexpr bool kCumulativeFirst = true;
 
     // Hooks of SampleListHistory: the stamp of a received and of a held
-    // sample, its "TimeSnapshotCreated".
+    // sample, its "TimeSnapshotCreated" (HTTPResultData::CreatedAt).
     static std::optional<long long> ReceivedTimestamp(const Sample& received);
     static std::optional<long long> HeldTimestamp(const HTTPResultData& held);
 

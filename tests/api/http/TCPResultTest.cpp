@@ -1,12 +1,13 @@
 // The HTTP and TCP results of an HTTP session against the simulator on the
 // manual clock: the HTTP counters of both ends of a download and their
-// history, the TCP counters of both ends of a download over a clean link and over a
-// lossy one, the history whose intervals add up to its cumulative samples, a
-// history record refused whole, a batched reply with the wrong record count,
-// the captured HTTP data saved and read back, a session information whose
-// set-up fails after the server made it, the results the client and server
-// hand out themselves, counters sent twice or handed over, and the keys each
-// class describes itself with.
+// history, the TCP counters of both ends of a download over a clean link and
+// over a lossy one, the history whose intervals add up to its cumulative
+// samples, a TCP history record refused whole, an HTTP sample without its time
+// kept at time 0, a batched reply with the wrong record count, the captured
+// HTTP data saved and read back, a session information whose set-up fails
+// after the server made it, the results the client and server hand out
+// themselves, counters sent twice or handed over, and the keys each class
+// describes itself with.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -249,6 +250,44 @@ TEST_F(TCPResultTest, AHistoryRecordWithAnUnstampedSampleIsRefusedWhole)
     EXPECT_EQ(history->RefreshTimestampGet(), refreshed);
     EXPECT_EQ(history->CumulativeLengthGet(), cumulative);
     EXPECT_EQ(history->IntervalLengthGet(), intervals);
+}
+
+// An HTTP sample the server sent without "TimeSnapshotCreated" is taken as
+// made at time 0: compared with the newest held sample as 0 (so a second one
+// updates it in place), kept with that time, and found by it; the same into
+// an empty list.
+TEST_F(TCPResultTest, AnHttpHistorySampleWithoutItsCreationTimeIsPlacedAndKeptAtTimeZero)
+{
+    Start();
+    sim.advanceClock(10 * kTcpMs);
+    HTTPResultHistory* history = client->ResultHistoryGet();
+    ASSERT_GT(history->IntervalLengthGet(), 0u);
+    ASSERT_NE(history->IntervalGet().back()->TimestampGet(), 0);
+    const std::size_t intervals = history->IntervalLengthGet();
+    const std::size_t cumulative = history->CumulativeLengthGet();
+    sim.addFault(
+        sim::Fault::Code("HTTP.SessionInfo.GetCombinedSnapshotHistory", 100,
+                         TreeFromText("list[i64[77], list[list[i32[180], i64[5]], list[i32[180, 190], i64[7, 1]]],"
+                                      " list[list[i32[180], i64[9]]]]")));
+    history->Refresh();
+    EXPECT_EQ(history->RefreshTimestampGet(), 77);
+    ASSERT_EQ(history->IntervalLengthGet(), intervals + 1);
+    HTTPResultData* interval = history->IntervalGet().back();
+    EXPECT_EQ(interval->TimestampGet(), 0);
+    EXPECT_EQ(interval->RxByteCountHeaderGet(), 7);
+    EXPECT_EQ(interval->RxByteCountPayloadGet(), 1);
+    EXPECT_EQ(history->IntervalGetByTime(0), interval);
+    ASSERT_EQ(history->CumulativeLengthGet(), cumulative + 1);
+    EXPECT_EQ(history->CumulativeLatestGet()->TimestampGet(), 0);
+    EXPECT_EQ(history->CumulativeLatestGet()->RxByteCountHeaderGet(), 9);
+
+    history->Clear();
+    sim.addFault(sim::Fault::Code("HTTP.SessionInfo.GetCombinedSnapshotHistory", 100,
+                                  TreeFromText("list[i64[78], list[list[i32[180], i64[3]]], list[]]")));
+    history->Refresh();
+    ASSERT_EQ(history->IntervalLengthGet(), 1u);
+    EXPECT_EQ(history->IntervalGetByIndex(0)->TimestampGet(), 0);
+    EXPECT_EQ(history->IntervalGetByTime(0)->RxByteCountHeaderGet(), 3);
 }
 
 // One record more or fewer than snapshots asked: none of them takes anything.
