@@ -43,7 +43,7 @@ struct HTTPSessionInfo::Impl {
     // The request's owner for a client's session; null for a server's.
     HTTPRequestOwner* request = nullptr;
     std::string serverClientId;
-    std::int32_t requestType = 0;
+    HTTPRequestType requestType = HTTPRequestType::Size;
     long long requestValue = 0;
     HTTPRequestMethod method = HTTPRequestMethod::Undefined;
     // Released last-declared first: the TCP view, the history, the snapshot.
@@ -75,7 +75,9 @@ void HTTPSessionInfo::ReadRequest(HTTPSessionOwner& owner, HTTPRequestOwner* req
         auto impl = std::make_unique<Impl>();
         impl->owner = &owner;
         impl->request = request;
-        impl->requestType = RemoteGet<SessionInfoWire::GetRequestType>(*this);
+        // The reply names a type the table holds: the command refuses any other.
+        impl->requestType = Detail::FromWire(
+            kTypeWire, static_cast<HttpWire::RequestType>(RemoteGet<SessionInfoWire::GetRequestType>(*this)));
         impl->requestValue = RemoteGet<SessionInfoWire::GetRequestValue>(*this);
         impl->method = ParseHTTPRequestMethodFromString(RemoteGet<SessionInfoWire::GetMethod>(*this));
         fImpl = std::move(impl);
@@ -131,10 +133,7 @@ std::string HTTPSessionInfo::ServerClientIdGet() const { return fImpl->serverCli
 
 HTTPRequestMethod HTTPSessionInfo::RequestMethodGet() const { return fImpl->method; }
 
-HTTPRequestType HTTPSessionInfo::RequestTypeGet() const
-{
-    return Detail::FromWire(kTypeWire, static_cast<HttpWire::RequestType>(fImpl->requestType));
-}
+HTTPRequestType HTTPSessionInfo::RequestTypeGet() const { return fImpl->requestType; }
 
 long long HTTPSessionInfo::RequestValueGet() const { return fImpl->requestValue; }
 

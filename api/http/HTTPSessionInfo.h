@@ -16,7 +16,8 @@
 //
 // Errors: each request raises the server's error as the connection translates
 // it, or the connection's own. A request type the server reports outside its
-// table raises InvalidEnumException when read.
+// table is a malformed reply: the construction raises TechnicalError naming
+// "HTTP.SessionInfo.GetRequestType" and destroys the server's object again.
 // Threads: the interpreter's thread only; no lock.
 
 #include <memory>
@@ -74,9 +75,7 @@ public:
     // information was made; sends nothing.
     HTTPRequestMethod RequestMethodGet() const;
     // Whether the request is limited by size or by duration, as read when the
-    // session information was made;
-    // InvalidEnumException<Korbalux::Communication::HTTP::RequestType> for a
-    // server value of neither. Sends nothing.
+    // session information was made. Sends nothing.
     HTTPRequestType RequestTypeGet() const;
     // The request's limit as read when the session information was made:
     // bytes for a request by size, nanoseconds for one by duration. Sends

@@ -23,6 +23,10 @@ enum class RequestType : std::int32_t {
     Duration = 2,
 };
 
+inline constexpr RequestType kRequestTypes[] = {RequestType::Size, RequestType::Duration};
+// Every type a server reports; another is a malformed reply (rpc/WireEnum.h).
+constexpr RPC::WireValues<RequestType> KnownWireValues(RequestType) { return {"HTTP request type", kRequestTypes}; }
+
 } // namespace Korbalux::Communication::HTTP
 
 namespace Korbalux::Communication::HTTP::SessionInfo {
@@ -80,8 +84,7 @@ struct Destroy;
 struct CreateClientInfo : Creating<Destroy, Command<RemoteId, RemoteId>> {};
 // The server, then the server-client id.
 struct CreateServerInfoForClient : Creating<Destroy, Command<RemoteId, RemoteId, std::string>> {};
-// A RequestType.
-struct GetRequestType : Command<std::int32_t, RemoteId> {};
+struct GetRequestType : Carries<RequestType, Command<std::int32_t, RemoteId>> {};
 // Bytes for a request by size, nanoseconds for one by duration.
 struct GetRequestValue : Command<long long, RemoteId> {};
 // The method's name ("GET").

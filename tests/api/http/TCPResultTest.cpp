@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
@@ -365,22 +366,53 @@ TEST_F(TCPResultTest, CapturedHttpDataIsSavedExactlyForItsOwnerOnly)
     std::filesystem::remove_all(folder);
 }
 
-// The server made the session information, then a request query failed: it
-// is destroyed there again, and the next call starts over.
+// The server made the session information, then a request query failed or
+// answered what no request has: it is destroyed there again, the error names
+// no C++ type, and the next call starts over.
 TEST_F(TCPResultTest, ASessionInfoWhoseSetUpFailsIsDestroyedOnTheServer)
 {
+    struct Row {
+        const char* name;
+        sim::Fault fault;
+        const char* publicName;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"a query the server fails", sim::Fault::Throw("HTTP.SessionInfo.GetMethod", {"TechnicalError"}, "no method"),
+         "TechnicalError", "no method"},
+        {"a request type of neither kind",
+         sim::Fault::Code("HTTP.SessionInfo.GetRequestType", 100, Korbalux::RPC::Pack(std::int32_t{3})),
+         "TechnicalError", "Malformed reply to HTTP.SessionInfo.GetRequestType: HTTP request type 3, none of 1, 2"},
+        {"a method no request has",
+         sim::Fault::Code("HTTP.SessionInfo.GetMethod", 100, Korbalux::RPC::Pack(std::string("FETCH"))), "ConfigError",
+         "FETCH"},
+    };
     Start();
     sim.advanceClock(10 * kTcpMs);
-    sim.clearJournal();
-    sim.addFault(sim::Fault::Throw("HTTP.SessionInfo.GetMethod", {"TechnicalError"}, "no method"));
-    EXPECT_THROW(client->HttpSessionInfoGet(), TechnicalError);
-    Sync();
-    EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 1u);
-    EXPECT_EQ(journal().count<SessionWire::Destroy>(), 1u);
-    HTTPSessionInfo* session = client->HttpSessionInfoGet();
-    EXPECT_EQ(session->RequestSizeGet(), kSegments * kSegment);
-    EXPECT_EQ(session->RequestMethodGet(), HTTPRequestMethod::Get);
-    EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 2u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sync();
+        sim.clearJournal();
+        sim.addFault(row.fault);
+        try {
+            client->HttpSessionInfoGet();
+            ADD_FAILURE() << "made";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.getPublicName(), row.publicName);
+            const std::string message = error.getMessage();
+            EXPECT_NE(message.find(row.text), std::string::npos) << message;
+            EXPECT_EQ(message.find("::"), std::string::npos) << message;
+        }
+        Sync();
+        EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 1u);
+        EXPECT_EQ(journal().count<SessionWire::Destroy>(), 1u);
+        HTTPSessionInfo* session = client->HttpSessionInfoGet();
+        EXPECT_EQ(session->RequestTypeGet(), HTTPRequestType::Size);
+        EXPECT_EQ(session->RequestSizeGet(), kSegments * kSegment);
+        EXPECT_EQ(session->RequestMethodGet(), HTTPRequestMethod::Get);
+        EXPECT_EQ(journal().count<SessionWire::CreateClientInfo>(), 2u);
+        session->Destroy();
+    }
 }
 
 // The answer's head and the body reach the client, the request's head the

@@ -1,7 +1,7 @@
 """HTTP and TCP session information through the Python module after a
 download on the simulator's manual clock: what each end's session reports, the
 TCP counters as snapshot and history lists, the captured HTTP data with every
-byte kept."""
+byte kept; and a session whose request type no request has."""
 
 import os
 import stat
@@ -136,3 +136,25 @@ def test_the_capture_holds_the_heads_and_the_body_as_the_client_saw_them(bm, dow
     # As far as the client's HTTP counters count it.
     session = client.ResultGet()
     assert len(text) == session.TxByteCountTotalGet() + session.RxByteCountTotalGet()
+
+
+# A request type no request has: the reply is refused naming the command, in
+# the script's words, and the object the server made is destroyed again.
+def test_a_session_of_no_known_request_type_is_refused_and_destroyed(bm, sim, clocked_server, add_host):
+    port, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    client = port.ProtocolHttpClientAdd()
+    sim.ctl.clear_journal()
+    sim.ctl.add_fault("HTTP.SessionInfo.GetRequestType", "result-code", [Int32(100), Int32(3)])
+    with pytest.raises(bm.TechnicalError) as raised:
+        client.HttpSessionInfoGet()
+    assert str(raised.value) == (
+        "Technical error: Malformed reply to HTTP.SessionInfo.GetRequestType: HTTP request type 3, none of 1, 2"
+    )
+    assert client.HttpSessionInfoGet().RequestTypeGet() == bm.HTTPRequestType_Size
+    sent = [entry.command for entry in sim.ctl.journal() if entry.command.startswith("HTTP.SessionInfo")]
+    assert sent[:4] == [
+        "HTTP.SessionInfo.CreateClientInfo",
+        "HTTP.SessionInfo.GetRequestType",
+        "HTTP.SessionInfo.Destroy",
+        "HTTP.SessionInfo.CreateClientInfo",
+    ]
