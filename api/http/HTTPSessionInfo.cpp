@@ -4,6 +4,7 @@
 #include "api/core/EnumNames.h"
 #include "api/core/EnumWire.h"
 #include "api/core/LazyChild.h"
+#include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/http/HTTPResultHistory.h"
@@ -110,7 +111,7 @@ const AttributeTable& HTTPSessionInfo::DescriptionAttributes() const
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<HTTPSessionInfo>({
         {"Role", [](const HTTPSessionInfo& self) { return ConvertRoleToString(self.RoleGet()); }},
         {"Request.Status", &HTTPSessionInfo::RequestStatusGet,
-         [](const HTTPSessionInfo& self) { return self.RoleGet() == Role::Client; }},
+         [](const HTTPSessionInfo& self) { return self.RoleGet() == Role::Client && !self.RunsOnDevice(); }},
         {"Request.Method", &HTTPSessionInfo::RequestMethodGet},
         {"Request.Size", [](const HTTPSessionInfo& self) { return DataSize(self.RequestValueGet()); },
          [](const HTTPSessionInfo& self) { return self.RequestTypeGet() == HTTPRequestType::Size; }},
@@ -169,11 +170,16 @@ std::string HTTPSessionInfo::ErrorMessageGet() const
 
 TCPSessionInfo* HTTPSessionInfo::TcpSessionInfoGet()
 {
+    if (RunsOnDevice()) {
+        throw PrivateExceptions::UnsupportedConfig("no TCP session information for an HTTP session on a device");
+    }
     return fImpl->tcp.Get([this] { return MakeChildObject<TCPSessionInfo>(*this); });
 }
 
 void HTTPSessionInfo::Destroy() { fImpl->owner->SessionInfoDrop(*this); }
 
 AbstractObject& HTTPSessionInfo::NodeGet() { return *this; }
+
+bool HTTPSessionInfo::RunsOnDevice() const { return fImpl->request && fImpl->request->RunsOnDevice(); }
 
 } // namespace API

@@ -59,7 +59,7 @@ public:
 
     // Fetches the result snapshot.
     bool Initialize() override;
-    // "Role", "Request.Status" (a client's session), "Request.Method", and
+    // "Role", "Request.Status" (a port client's session), "Request.Method", and
     // "Request.Size" or "Request.Duration".
     const AttributeTable& DescriptionAttributes() const override;
     // Sends "HTTP.SessionInfo.Destroy" (not awaited), then drops the TCP
@@ -101,7 +101,8 @@ public:
     // first call; a failure keeps nothing and the next call tries again.
     HTTPResultHistory* ResultHistoryGet();
     // The session's TCP view, made on the first call (its snapshot fetched);
-    // a failure keeps nothing and the next call tries again.
+    // a failure keeps nothing and the next call tries again. A session on a
+    // device has none: ConfigError, before anything is sent.
     TCPSessionInfo* TcpSessionInfoGet();
     // Asks the owner to drop this object, which is gone afterwards.
     void Destroy();
@@ -116,6 +117,8 @@ private:
 
     // As the owner of its TCP view: the session information itself.
     AbstractObject& NodeGet() override;
+    // Whether its request runs on a mobile device (HTTPRequestOwner).
+    bool RunsOnDevice() const;
 
     std::unique_ptr<Impl> fImpl;
 };

@@ -116,6 +116,10 @@ public:
 private:
     struct Impl;
 
+    // The request runs on the Roamling: its session has no TCP view and shows
+    // no status in its description.
+    bool RunsOnDevice() const override { return true; }
+
     template <typename, typename>
     friend class RequestTargetParts;
     // The port as a device's port; ConfigError naming `what` below 1.

@@ -1,6 +1,7 @@
 // A Roamling's HTTP client against an HTTP server on a traffic server's port:
 // a download run by the device's scenario, read exactly on the manual clock
-// from both ends; and the client's local copies, port checks and lists.
+// from both ends; the client's local copies, port checks and lists; and what
+// its session information offers beside a port client's.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/http/HTTPClient.h"
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPServer.h"
@@ -16,9 +18,11 @@
 #include "api/hubstead/HTTPClientMobile.h"
 #include "api/port/BurstmillPort.h"
 #include "api/port/IPv4Configuration.h"
+#include "api/tcp/TCPSessionInfo.h"
 #include "api/server/BurstmillServer.h"
 #include "communication/commands/HTTPSessionInfo.h"
 #include "communication/commands/RoamlingTraffic.h"
+#include "communication/commands/TCPSessionInfo.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "tests/support/HubsteadFixture.h"
 
@@ -164,6 +168,50 @@ TEST_F(RoamlingHttpClientTest, TheSessionInformationIsKeptUntilDestroyed)
     EXPECT_EQ(NewCommands(), std::vector<std::string>{"HTTP.SessionInfo.Destroy"});
     HTTPSessionInfo* second = client->HttpSessionInfoGet();
     EXPECT_NE(second->getRemoteId(), firstId);
+}
+
+std::vector<std::string> DescriptionKeys(const HTTPSessionInfo& session)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, getter] : session.GetAttributeGetters()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// A port client's session shows its request's status and has a TCP view; a
+// device's shows no status and has no TCP view, refused before anything is
+// sent to either server.
+TEST_F(RoamlingHttpClientTest, OnlyAPortClientsSessionShowsItsStatusAndHasATcpView)
+{
+    HTTPClientMobile* onDevice = phone->ProtocolHttpClientAdd();
+    onDevice->RequestDurationSet(kSecond);
+    struct Row {
+        const char* name;
+        HTTPSessionInfo* session;
+        std::vector<std::string> keys;
+        bool hasTcpView;
+    };
+    const std::vector<Row> rows = {
+        {"a port's client",
+         port->ProtocolHttpClientAdd()->HttpSessionInfoGet(),
+         {"Request.Method", "Request.Size", "Request.Status", "Role"},
+         true},
+        {"a device's client", onDevice->HttpSessionInfoGet(), {"Request.Duration", "Request.Method", "Role"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DescriptionKeys(*row.session), row.keys);
+        sim.clearJournal();
+        if (row.hasTcpView) {
+            EXPECT_NE(row.session->TcpSessionInfoGet(), nullptr);
+            EXPECT_EQ(journal().count<Wire::TCP::SessionInfo::Create>(), 1U);
+        } else {
+            EXPECT_THROW(row.session->TcpSessionInfoGet(), PrivateExceptions::UnsupportedConfig);
+            EXPECT_THROW(row.session->TcpSessionInfoGet(), ConfigError);
+            EXPECT_TRUE(NewCommands().empty());
+        }
+    }
 }
 
 TEST_F(RoamlingHttpClientTest, TheResultsAreThoseOfTheOneSessionInformationTheFirstAskMakes)

@@ -1,6 +1,7 @@
 """A Roamling's HTTP client through the module: a download from a traffic
 server port's HTTP server, run by the device's scenario on the manual clock and
-read from both ends, and the module's list type of the clients."""
+read from both ends, the module's list type of the clients, and what the
+session information of a device's request leaves out."""
 
 import pytest
 
@@ -59,3 +60,16 @@ def test_the_clients_are_listed_and_removed(bm, phone_and_port):
         first.RequestDurationGet()
     with pytest.raises(bm.ConfigError, match="local TCP port 0"):
         second.LocalPortSet(0)
+
+
+def test_a_device_session_has_no_tcp_view_and_shows_no_status(bm, hubstead, phone_and_port):
+    phone, _ = phone_and_port
+    client = phone.ProtocolHttpClientAdd()
+    session = client.HttpSessionInfoGet()
+    hubstead.sim.ctl.clear_journal()
+    with pytest.raises(bm.ConfigError, match="no TCP session information for an HTTP session on a device"):
+        session.TcpSessionInfoGet()
+    sent = [entry.command for entry in hubstead.sim.ctl.journal() if not entry.command.endswith("GetCurrentTimestamp")]
+    assert sent == []
+    assert "Request.Status" not in session.DescriptionGet()
+    assert session.RoleGet() == bm.HTTPSessionInfo.Role_Client
