@@ -137,6 +137,8 @@ public:
 // send the server is asked for what it still holds (the answer of a remote
 // side that answered and closed while the local side was still sending) until
 // the remote side's stream ends or kRefusedDrainQuiet passes without any.
+// The other way likewise: the local application's end of the stream is a
+// "TCP.Socket.Shutdown", its reset destroys the server socket.
 class TCPTunnelSession : public std::enable_shared_from_this<TCPTunnelSession> {
 public:
     TCPTunnelSession(TCPTunnelServer::Impl& server, tcp::socket local)
@@ -395,6 +397,16 @@ private:
     void readDone(const boost::system::error_code& error, std::size_t count)
     {
         if (stage_ != Stage::Relaying || refused_) {
+            return;
+        }
+        if (error && error != boost::asio::error::eof) {
+            // The local application reset its connection, or it broke: only
+            // its end of the stream is an end, anything else reaches the
+            // remote side as a reset, so that a broken upload never looks
+            // complete there. Nobody is left to take the remote side's bytes.
+            destroyRemote();
+            resetLocal();
+            server_.kick();
             return;
         }
         try {

@@ -17,11 +17,13 @@
 //
 // No byte is lost silently. The end of either stream travels as such: a local
 // half-close as "TCP.Socket.Shutdown", the remote's (an empty receive) as a
-// shutdown of the local sending side, after every byte. Anything else ends the
-// local connection with a reset, never an end of stream, so that a broken
-// transfer cannot look complete: a "TCP.Socket.Receive" that fails (the remote
-// side reset the connection, the server connection was lost), a
-// "TCP.Socket.Send" or "Shutdown" the server refuses, a failed set-up, the
+// shutdown of the local sending side, after every byte. A local connection that
+// ends otherwise (the local application reset it) destroys the server socket,
+// so that the remote side sees a reset, not the end of a complete stream.
+// Anything else ends the local connection with a reset, never an end of stream,
+// so that a broken transfer cannot look complete: a "TCP.Socket.Receive" that
+// fails (the remote side reset the connection, the server connection was lost),
+// a "TCP.Socket.Send" or "Shutdown" the server refuses, a failed set-up, the
 // tunnel stopping. The remote side's bytes that came before reach the local
 // application first; after a refused send the server is asked for the rest of
 // them (the answer of a remote side that answered and closed while the local

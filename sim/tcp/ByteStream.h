@@ -114,7 +114,9 @@ public:
     // then fail with TCPConnectionResetByPeer, as sends do; a loopback
     // endpoint's connection is closed with a reset. Nothing once it failed.
     void reset();
-    // Fails every waiting answer with `error`, then closes.
+    // Fails every waiting answer with `error`, then closes; a loopback
+    // endpoint's connection with a reset unless this side's stream ended
+    // (shut, and every byte sent).
     void abort(std::exception_ptr error);
     // Closes the connection and drops every waiting answer.
     void close();
