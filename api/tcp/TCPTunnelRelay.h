@@ -9,11 +9,11 @@
 // ("TCP.Socket.Create", then "SetRemotePort", "SetRemoteAddress", "Open") and
 // then moves bytes: what the local application writes goes out as
 // "TCP.Socket.Send" (in pieces that travel uncompressed), what the remote
-// endpoint sends comes back as the replies of "TCP.Socket.Receive", several
-// outstanding while the local application keeps up with writing them (no more
-// once 1 MiB waits for it), written to it in order. Every request is sent without
-// blocking the tunnel's thread; their replies are polled on it, often while
-// replies come, less often (down to every kMaxPollInterval) while none do.
+// endpoint sends comes back as the replies of "TCP.Socket.Receive", one
+// outstanding at a time, the next asked once the bytes of the previous one were
+// written to the local application. Every request is sent without blocking the
+// tunnel's thread; their replies are polled on it, often while replies come,
+// less often (down to every kMaxPollInterval) while none do.
 //
 // No byte is lost silently. The end of either stream travels as such: a local
 // half-close as "TCP.Socket.Shutdown", the remote's (an empty receive) as a

@@ -411,6 +411,35 @@ def test_the_remote_side_sees_the_local_application_end_as_it_did(network, recor
         assert payload.startswith(received)
 
 
+def test_a_connection_has_one_receive_outstanding_at_a_time_and_its_bytes_arrive_in_order(network):
+    ctl = network.sim.ctl
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    # Every receive's answer waits until the test lets the held ones go: each
+    # release must find exactly one.
+    ctl.add_fault("TCP.Socket.Receive", "hold", [wireclient.Int32(0), wireclient.Int64(0)], count=-1)
+    payload = os.urandom(3 << 20)
+    echoed = []
+    with connect(tunnel) as client:
+        sender = threading.Thread(target=lambda: (client.sendall(payload), client.shutdown(socket.SHUT_WR)))
+        reader = threading.Thread(target=lambda: echoed.append(read_until_ended(client)))
+        sender.start()
+        reader.start()
+        releases = 0
+        deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+        while reader.is_alive():
+            assert time.monotonic() < deadline, "the echo did not come back"
+            if ctl.held_count() > 0:
+                assert ctl.release_held() == 1
+                releases += 1
+            else:
+                time.sleep(0.001)
+        sender.join()
+    assert echoed == [(payload, "eof")]
+    # Several answers, the last one empty: the echo ended.
+    assert releases > 1
+    assert len(commands(network.sim, "TCP.Socket.Receive")) == releases
+
+
 def test_a_clean_remote_end_stays_the_end_of_the_stream(network):
     tunnel = started_tunnel(network.ports[0], "10.0.0.2", 23)
     with connect(tunnel) as client:
