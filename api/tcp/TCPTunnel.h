@@ -23,7 +23,9 @@
 // connection. A relayed connection ends as its remote side's did: a clean end
 // of the remote stream reaches the local application as the end of the stream,
 // anything else (a reset, a lost server connection, a refused send or set-up,
-// Stop) as a reset, after the bytes the remote side sent before.
+// Stop) as a reset, after the bytes the remote side sent before. The same holds
+// the other way: the local application's end of the stream reaches the remote
+// side as such, its reset as a reset (the server socket is destroyed).
 // Threads: the interpreter's thread calls every method; a started tunnel runs
 // one thread of its own for its listener and relayed connections.
 

@@ -45,10 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadBufferBytes = 1u << 20;
 constexpr int kListenBacklog = 128;
 constexpr unsigned long kTimerSlackNs = 1000;
-// Receives a connection keeps outstanding, and the received bytes waiting for
-// the local application beyond which it asks for no more.
-constexpr std::size_t kReceivesInFlight = 32;
-constexpr std::size_t kWriteBacklogBytes = 1u << 20;
 // The bytes of one "TCP.Socket.Send". They travel uncompressed: relayed bytes
 // mostly do not compress, and finding that out costs zlib far more than the
 // extra bytes cost the connection.
@@ -137,6 +133,8 @@ public:
 // send the server is asked for what it still holds (the answer of a remote
 // side that answered and closed while the local side was still sending) until
 // the remote side's stream ends or kRefusedDrainQuiet passes without any.
+// The other way likewise: the local application's end of the stream is a
+// "TCP.Socket.Shutdown", its reset destroys the server socket.
 class TCPTunnelSession : public std::enable_shared_from_this<TCPTunnelSession> {
 public:
     TCPTunnelSession(TCPTunnelServer::Impl& server, tcp::socket local)
@@ -294,39 +292,27 @@ private:
         outstanding_ = 0;
     }
 
-    // Takes the receives answered so far, in order, and queues their bytes for
-    // the local connection.
+    // Takes the answer of the receive in flight, when it came, and hands its
+    // bytes to the local connection.
     bool takeReceived()
     {
-        bool progressed = false;
-        while (!receiving_.empty() && receiving_.front().ready()) {
-            std::string bytes;
-            try {
-                bytes = receiving_.front().get();
-            } catch (...) {
-                // Reset by the remote side, the socket gone, the server
-                // connection lost: no more bytes come.
-                remoteBroken_ = true;
-                receiving_.clear();
-                progressed = true;
-                break;
-            }
-            receiving_.pop_front();
-            progressed = true;
+        if (!receiving_.ready()) {
+            return false;
+        }
+        try {
+            toWrite_ = receiving_.get();
             lastRemoteNews_ = Clock::now();
-            if (bytes.empty()) {
-                // The remote side finished: the receives behind this one can
-                // only say so again.
-                remoteEnded_ = true;
-                receiving_.clear();
-                break;
-            }
-            backlog_ += bytes.size();
-            toWrite_.push_back(std::move(bytes));
+            // An empty answer: the remote side finished.
+            remoteEnded_ = toWrite_.empty();
+        } catch (...) {
+            // Reset by the remote side, the socket gone, the server connection
+            // lost: no more bytes come.
+            remoteBroken_ = true;
+            receiving_ = Future<std::string>();
         }
         writeLocal();
         askForMore();
-        return progressed;
+        return true;
     }
 
     void writeLocal()
@@ -345,7 +331,7 @@ private:
         }
         writing_ = true;
         boost::asio::async_write(
-            local_, boost::asio::buffer(toWrite_.front()),
+            local_, boost::asio::buffer(toWrite_),
             [self = shared_from_this()](const boost::system::error_code& error, std::size_t) { self->written(error); });
     }
 
@@ -360,8 +346,8 @@ private:
             destroyRemote();
             resetLocal();
         } else {
-            backlog_ -= toWrite_.front().size();
-            toWrite_.pop_front();
+            // Not kept for the next answer: an idle connection holds no buffer.
+            toWrite_ = std::string();
             try {
                 writeLocal();
                 askForMore();
@@ -374,14 +360,17 @@ private:
         server_.kick();
     }
 
-    // Keeps kReceivesInFlight receives outstanding while the local application
-    // keeps up: its reading pace limits how fast the server is asked for more.
+    // One receive at a time, the next once the previous answer's bytes were
+    // all handed to the local connection: nothing promises that a server
+    // answers two receives of one socket in the order they were asked, and
+    // the local application's reading pace limits how fast the server is
+    // asked for more. The server decides how much one answer carries.
     void askForMore()
     {
-        while (!remoteEnded_ && !remoteBroken_ && receiving_.size() < kReceivesInFlight &&
-               backlog_ < kWriteBacklogBytes) {
-            receiving_.push_back(server_.client.do_send_async<SocketWire::Receive>({*socket_}));
+        if (remoteEnded_ || remoteBroken_ || destroyed_ || receiving_.valid() || writing_ || !toWrite_.empty()) {
+            return;
         }
+        receiving_ = server_.client.do_send_async<SocketWire::Receive>({*socket_});
     }
 
     void readLocal()
@@ -395,6 +384,16 @@ private:
     void readDone(const boost::system::error_code& error, std::size_t count)
     {
         if (stage_ != Stage::Relaying || refused_) {
+            return;
+        }
+        if (error && error != boost::asio::error::eof) {
+            // The local application reset its connection, or it broke: only
+            // its end of the stream is an end, anything else reaches the
+            // remote side as a reset, so that a broken upload never looks
+            // complete there. Nobody is left to take the remote side's bytes.
+            destroyRemote();
+            resetLocal();
+            server_.kick();
             return;
         }
         try {
@@ -473,7 +472,7 @@ private:
             server_.client.send_no_return<SocketWire::Destroy>(*socket_);
         }
         // Replies still pending go to futures nobody reads.
-        receiving_.clear();
+        receiving_ = Future<std::string>();
         step_ = Future<void>();
         sends_.clear();
     }
@@ -495,9 +494,9 @@ private:
     std::optional<RemoteId> socket_;
     bool destroyed_ = false;
     Future<void> step_;
-    std::deque<Future<std::string>> receiving_;
-    std::deque<std::string> toWrite_;
-    std::size_t backlog_ = 0;
+    // The one receive in flight, and the bytes of its answer being written.
+    Future<std::string> receiving_;
+    std::string toWrite_;
     bool localShut_ = false;
     std::deque<PendingSend> sends_;
     std::size_t outstanding_ = 0;

@@ -9,19 +9,21 @@
 // ("TCP.Socket.Create", then "SetRemotePort", "SetRemoteAddress", "Open") and
 // then moves bytes: what the local application writes goes out as
 // "TCP.Socket.Send" (in pieces that travel uncompressed), what the remote
-// endpoint sends comes back as the replies of "TCP.Socket.Receive", several
-// outstanding while the local application keeps up with writing them (no more
-// once 1 MiB waits for it), written to it in order. Every request is sent without
-// blocking the tunnel's thread; their replies are polled on it, often while
-// replies come, less often (down to every kMaxPollInterval) while none do.
+// endpoint sends comes back as the replies of "TCP.Socket.Receive", one
+// outstanding at a time, the next asked once the bytes of the previous one were
+// written to the local application. Every request is sent without blocking the
+// tunnel's thread; their replies are polled on it, often while replies come,
+// less often (down to every kMaxPollInterval) while none do.
 //
 // No byte is lost silently. The end of either stream travels as such: a local
 // half-close as "TCP.Socket.Shutdown", the remote's (an empty receive) as a
-// shutdown of the local sending side, after every byte. Anything else ends the
-// local connection with a reset, never an end of stream, so that a broken
-// transfer cannot look complete: a "TCP.Socket.Receive" that fails (the remote
-// side reset the connection, the server connection was lost), a
-// "TCP.Socket.Send" or "Shutdown" the server refuses, a failed set-up, the
+// shutdown of the local sending side, after every byte. A local connection that
+// ends otherwise (the local application reset it) destroys the server socket,
+// so that the remote side sees a reset, not the end of a complete stream.
+// Anything else ends the local connection with a reset, never an end of stream,
+// so that a broken transfer cannot look complete: a "TCP.Socket.Receive" that
+// fails (the remote side reset the connection, the server connection was lost),
+// a "TCP.Socket.Send" or "Shutdown" the server refuses, a failed set-up, the
 // tunnel stopping. The remote side's bytes that came before reach the local
 // application first; after a refused send the server is asked for the rest of
 // them (the answer of a remote side that answered and closed while the local

@@ -165,6 +165,12 @@ void ByteStream::abort(std::exception_ptr error)
 {
     readEnded_ = true;
     fail(std::move(error));
+    if (socket_ && (!nearShut_ || shutdownPending_)) {
+        // This side's stream did not end: a plain close would tell the
+        // endpoint that what it got was all of it.
+        boost::system::error_code ignored;
+        socket_->set_option(boost::asio::socket_base::linger(true, 0), ignored);
+    }
     close();
 }
 

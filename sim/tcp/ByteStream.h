@@ -76,10 +76,12 @@ public:
 
     // Bytes waiting in either direction before the stream pushes back.
     static constexpr std::size_t kBufferedBytesLimit = 4u << 20;
-    // The most one receive answers with. Its reply travels uncompressed: the
-    // bytes of a connection mostly do not compress, and finding that out costs
-    // zlib far more than the extra bytes cost the client's connection.
-    static constexpr std::size_t kReceiveChunkBytes = 64 * 1024;
+    // The most one receive answers with: it takes all that waits up to this,
+    // as a client asks for the next only once it wrote out the last. Its reply
+    // travels uncompressed: the bytes of a connection mostly do not compress,
+    // and finding that out costs zlib far more than the extra bytes cost the
+    // client's connection.
+    static constexpr std::size_t kReceiveChunkBytes = 1u << 20;
     // The most a service is handed in one turn of the server's loop.
     static constexpr std::size_t kServiceSliceBytes = 256 * 1024;
 
@@ -114,7 +116,9 @@ public:
     // then fail with TCPConnectionResetByPeer, as sends do; a loopback
     // endpoint's connection is closed with a reset. Nothing once it failed.
     void reset();
-    // Fails every waiting answer with `error`, then closes.
+    // Fails every waiting answer with `error`, then closes; a loopback
+    // endpoint's connection with a reset unless this side's stream ended
+    // (shut, and every byte sent).
     void abort(std::exception_ptr error);
     // Closes the connection and drops every waiting answer.
     void close();

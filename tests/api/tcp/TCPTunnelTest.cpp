@@ -128,13 +128,15 @@ TEST_F(TCPTunnelTest, ASetUpThatFailsAtAnyStepClosesTheLocalConnectionAndTheTunn
         CapturedLog log;
         sim.addFault(sim::Fault::Throw(kSetUp[failing], {"ConfigError"}, "refused here"));
         tcp::socket refused = Connect();
-        // The reset may come first.
-        boost::system::error_code ignored;
-        boost::asio::write(refused, boost::asio::buffer(std::string("secret payload")), ignored);
-        // As a connection the remote side refuses: reset, not ended.
+        boost::system::error_code written;
+        boost::asio::write(refused, boost::asio::buffer(std::string("secret payload")), written);
+        // As a connection the remote side refuses: reset, not ended. The
+        // system reports a reset once: to the write when it came first, and
+        // the read then finds the connection ended.
         const Ending ending = ReadToEndOf(refused);
         EXPECT_EQ(ending.data, "");
-        EXPECT_EQ(ending.how, boost::asio::error::connection_reset);
+        EXPECT_EQ(written == boost::asio::error::connection_reset ? written : ending.how,
+                  boost::asio::error::connection_reset);
 
         std::vector<std::string> commands = SocketCommands();
         std::vector<std::string> expected(kSetUp.begin(), kSetUp.begin() + static_cast<long>(failing) + 1);

@@ -12,6 +12,7 @@ import _thread
 import fcntl
 import logging
 import os
+import queue
 import re
 import socket
 import socketserver
@@ -36,16 +37,30 @@ DEAD_ADDRESS = "198.51.100.9"
 # Mapped to a local server that sends RESET_AFTER and resets the connection.
 RESETTING_ADDRESS = "198.51.100.8"
 RESET_AFTER = os.urandom(256 * 1024)
+# Mapped to a local server that reads until its connection ends and tells how
+# it ended (recording_server).
+RECORDING_ADDRESS = "198.51.100.10"
 
 
 class _Echo(socketserver.BaseRequestHandler):
     def handle(self):
-        while True:
-            data = self.request.recv(1 << 16)
-            if not data:
-                break
-            self.request.sendall(data)
-        self.request.shutdown(socket.SHUT_WR)
+        try:
+            while True:
+                data = self.request.recv(1 << 16)
+                if not data:
+                    break
+                self.request.sendall(data)
+            self.request.shutdown(socket.SHUT_WR)
+        except ConnectionResetError:
+            pass
+
+
+class _Records(socketserver.BaseRequestHandler):
+    """Puts what the connection brought and how it ended ("eof" or "reset")
+    into the server's `endings`, then closes it."""
+
+    def handle(self):
+        self.server.endings.put(read_until_ended(self.request))
 
 
 class _EchoServer(socketserver.ThreadingTCPServer):
@@ -77,6 +92,17 @@ def resetting_server():
 
 
 @pytest.fixture
+def recording_server():
+    server = _EchoServer(("127.0.0.1", 0), _Records)
+    server.endings = queue.Queue()
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server
+    server.shutdown()
+    server.server_close()
+
+
+@pytest.fixture
 def echo_server():
     server = _EchoServer(("127.0.0.1", 0), _Echo)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
@@ -93,15 +119,18 @@ def free_port():
 
 
 @pytest.fixture
-def network(bm, start_sim, echo_server, resetting_server, tmp_path, add_host):
+def network(bm, start_sim, echo_server, resetting_server, recording_server, tmp_path, add_host):
     """A simulator mapping MAPPED_ADDRESS:7 to the local echo server (and
     DEAD_ADDRESS:7 to a closed loopback port, RESETTING_ADDRESS:7 to one that
-    resets), its control connection, and a connection to it with ports a
-    (10.0.0.1) and b (10.0.0.2)."""
+    resets, RECORDING_ADDRESS:7 to the recording server), its control
+    connection, and a connection to it with ports a (10.0.0.1) and b
+    (10.0.0.2)."""
     config = tmp_path / "sim.conf"
     config.write_text(f"tcp-endpoint {MAPPED_ADDRESS} {MAPPED_PORT} 127.0.0.1 {echo_server}\n"
                       f"tcp-endpoint {DEAD_ADDRESS} {MAPPED_PORT} 127.0.0.1 {free_port()}\n"
-                      f"tcp-endpoint {RESETTING_ADDRESS} {MAPPED_PORT} 127.0.0.1 {resetting_server}\n")
+                      f"tcp-endpoint {RESETTING_ADDRESS} {MAPPED_PORT} 127.0.0.1 {resetting_server}\n"
+                      f"tcp-endpoint {RECORDING_ADDRESS} {MAPPED_PORT} 127.0.0.1 "
+                      f"{recording_server.server_address[1]}\n")
     sim = start_sim("--port", "0", "--test-control", "--config", str(config))
     sim.ctl = sim.control(sim.connect())
     connection = bm.BM().ServerAdd(sim.host, sim.port)
@@ -356,6 +385,59 @@ def test_a_broken_relay_never_looks_complete(network, end):
             network.sim.process.kill()
             network.sim.process.wait()
         assert read_until_ended(client) == (b"", "reset")
+
+
+@pytest.mark.parametrize("end", ["half-closes", "resets"])
+def test_the_remote_side_sees_the_local_application_end_as_it_did(network, recording_server, end):
+    tunnel = started_tunnel(network.ports[0], RECORDING_ADDRESS)
+    payload = os.urandom(4 << 20)
+    client = connect(tunnel)
+    client.sendall(payload)
+    if end == "half-closes":
+        client.shutdown(socket.SHUT_WR)
+        # The recording server closes once its stream ended.
+        assert read_until_ended(client) == (b"", "eof")
+        client.close()
+    else:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        client.close()
+    received, how = recording_server.endings.get(timeout=wireclient.PATIENCE_SECONDS)
+    if end == "half-closes":
+        assert how == "eof"
+        assert received == payload
+    else:
+        # Never the end of a stream that only looks complete.
+        assert how == "reset"
+        assert payload.startswith(received)
+
+
+def test_a_connection_has_one_receive_outstanding_at_a_time_and_its_bytes_arrive_in_order(network):
+    ctl = network.sim.ctl
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    # Every receive's answer waits until the test lets the held ones go: each
+    # release must find exactly one.
+    ctl.add_fault("TCP.Socket.Receive", "hold", [wireclient.Int32(0), wireclient.Int64(0)], count=-1)
+    payload = os.urandom(3 << 20)
+    echoed = []
+    with connect(tunnel) as client:
+        sender = threading.Thread(target=lambda: (client.sendall(payload), client.shutdown(socket.SHUT_WR)))
+        reader = threading.Thread(target=lambda: echoed.append(read_until_ended(client)))
+        sender.start()
+        reader.start()
+        releases = 0
+        deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
+        while reader.is_alive():
+            assert time.monotonic() < deadline, "the echo did not come back"
+            if ctl.held_count() > 0:
+                assert ctl.release_held() == 1
+                releases += 1
+            else:
+                time.sleep(0.001)
+        sender.join()
+    assert echoed == [(payload, "eof")]
+    # Several answers, the last one empty: the echo ended.
+    assert releases > 1
+    assert len(commands(network.sim, "TCP.Socket.Receive")) == releases
 
 
 def test_a_clean_remote_end_stays_the_end_of_the_stream(network):
