@@ -6,8 +6,9 @@
 // A host hears the hosts whose ports have the same VLAN id stack
 // (PortObject::segment); the router answers on every segment. Every
 // discovery, and its answer, is a frame captures and packet dumps see
-// (sim/port/ResolutionFrames.h); duplicate detection is not simulated on
-// the wire.
+// (sim/port/ResolutionFrames.h), and so are autoconfiguration's router
+// solicitation and the router's advertisement; duplicate detection is not
+// simulated on the wire.
 
 #include <algorithm>
 #include <cstdint>
@@ -266,12 +267,14 @@ void RegisterIPv6AddressCommands(CommandTable& table)
     });
 
     // Brings the stack up; with a router, adds the address of its prefix and the
-    // port's interface identifier (once); without one, adds nothing.
+    // port's interface identifier (once); without one, adds nothing. The host
+    // solicits the router, which advertises its prefix.
     table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
         const IPv6Host host = FindIPv6Host(context.state, id);
         host.protocol.stackUp = true;
         const std::optional<IPv6Address> prefix =
             ParseIPv6RouterPrefix(context.state.settings<IPv6Settings>().routerPrefix);
+        RecordRouterExchange(context.state, host.port, prefix);
         if (!prefix) {
             return;
         }

@@ -1,5 +1,7 @@
 #include "sim/port/ResolutionFrames.h"
 
+#include <string>
+
 #include "sim/port/IPv6Objects.h"
 #include "sim/traffic/Delivery.h"
 #include "sim/traffic/FrameBuilding.h"
@@ -34,11 +36,23 @@ FrameBytes ArpPacket(ArpOperation operation, const MACAddress& senderMac, const 
 
 // ICMPv6 types and the option kinds of neighbour discovery.
 enum : std::uint8_t {
+    kRouterSolicitation = 133,
+    kRouterAdvertisement = 134,
     kNeighbourSolicitation = 135,
     kNeighbourAdvertisement = 136,
     kSourceLinkLayerOption = 1,
     kTargetLinkLayerOption = 2,
+    kPrefixInformationOption = 3,
 };
+// What the router advertises: its lifetime as a default router, and the
+// prefix's valid and preferred lifetimes, in seconds (RFC 4861's defaults).
+constexpr unsigned kRouterLifetimeSeconds = 1800;
+constexpr std::uint32_t kValidLifetimeSeconds = 2592000;
+constexpr std::uint32_t kPreferredLifetimeSeconds = 604800;
+constexpr unsigned kOnLinkAndAutonomous = 0xc0;
+
+const IPv6Address kAllNodes = IPv6Address::FromString("ff02::1");
+const IPv6Address kAllRouters = IPv6Address::FromString("ff02::2");
 constexpr std::uint32_t kRouterFlag = 0x80000000u;
 constexpr std::uint32_t kSolicitedFlag = 0x40000000u;
 constexpr std::uint32_t kOverrideFlag = 0x20000000u;
@@ -105,6 +119,45 @@ void RecordNeighbourExchange(SimState& state, const PortObject& asker, const IPv
                                             kTargetLinkLayerOption, from));
         });
     }
+}
+
+void RecordRouterExchange(SimState& state, const PortObject& port, const std::optional<IPv6Address>& prefix)
+{
+    TrafficEngine& traffic = state.traffic();
+    const long long nowNs = state.clock().nowNs();
+    const LinkEnd end = LinkEndOf(port);
+    const IPv6Address own = LinkLocalAddressFor(end.mac);
+    traffic.recordFrame(Flooded(state.objects(), port, nowNs), [=] {
+        const FrameBytes body = ByteWriter().u32(0).u8(kSourceLinkLayerOption).u8(1).address(end.mac).take();
+        return FrameFrom(end, MulticastMacOf(kAllRouters), kEtherTypeIPv6,
+                         IPv6Packet(IPv6Header{own, kAllRouters, kProtocolIcmpv6, 255},
+                                    Icmpv6Message(own, kAllRouters, kRouterSolicitation, 0, body)));
+    });
+    if (!prefix) {
+        return;
+    }
+    FrameRoute advertised = Flooded(state.objects(), port, nowNs);
+    advertised.sender.reset();
+    advertised.receivers.insert(advertised.receivers.begin(), port.id());
+    const MACAddress router = MACAddress::FromString(std::string(kIPv6RouterMac));
+    const IPv6Address advertised64 = *prefix;
+    traffic.recordFrame(advertised, [=] {
+        const IPv6Address from = LinkLocalAddressFor(router);
+        ByteWriter body;
+        body.u8(64).u8(0).u16(kRouterLifetimeSeconds).u32(0).u32(0);
+        body.u8(kSourceLinkLayerOption).u8(1).address(router);
+        body.u8(kPrefixInformationOption)
+            .u8(4)
+            .u8(kIPv6AutoconfigurationPrefixLength)
+            .u8(kOnLinkAndAutonomous)
+            .u32(kValidLifetimeSeconds)
+            .u32(kPreferredLifetimeSeconds)
+            .u32(0)
+            .address(advertised64);
+        return EthernetFrame(MulticastMacOf(kAllNodes), router, end.tags, kEtherTypeIPv6,
+                             IPv6Packet(IPv6Header{from, kAllNodes, kProtocolIcmpv6, 255},
+                                        Icmpv6Message(from, kAllNodes, kRouterAdvertisement, 0, body.take())));
+    });
 }
 
 } // namespace sim

@@ -2,7 +2,8 @@
 
 // The frames of address resolution on the simulated network, as captures and
 // packet dumps see them (sim/traffic/FrameTap.h): ARP requests, replies and
-// announcements, and neighbour solicitations and advertisements. Each is
+// announcements, neighbour solicitations and advertisements, and router
+// solicitations and advertisements. Each is
 // handed to the traffic engine at the clock's now; the engine builds it only
 // when someone watches.
 //
@@ -35,5 +36,12 @@ void RecordGratuitousArp(SimState& state, const PortObject& port, const Korbalux
 // solicited-node group of `target`, and the advertisement of the answer, if any.
 void RecordNeighbourExchange(SimState& state, const PortObject& asker, const Korbalux::IPv6Address& target,
                              const std::optional<ResolutionAnswer>& answer);
+
+// The router solicitation `port` sends to all routers (ff02::2) from its
+// link-local address, which every port of the segment hears, and the
+// router's advertisement of `prefix` (/64, autonomous, on-link) to all nodes
+// (ff02::1), which the port and every port of its segment hear; no
+// advertisement without a router.
+void RecordRouterExchange(SimState& state, const PortObject& port, const std::optional<Korbalux::IPv6Address>& prefix);
 
 } // namespace sim

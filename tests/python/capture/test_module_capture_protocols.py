@@ -54,13 +54,16 @@ ROWS = [
     # A request every port hears, the reply.
     Row("ARP", ("arp",), seconds(0, 0), 1, 1),
     Row("neighbour discovery", ("icmpv6",), seconds(0, 0), 1, 1, icmpv6_types=(135, 136)),
+    # A's solicitation and the router's advertisement, both to everybody.
+    Row("router discovery", ("icmpv6",), seconds(0, 0), 2, 2, icmpv6_types=(133, 134)),
     # A loop of three requests a second apart, each answered.
     Row("ICMP echo", ("icmp",), seconds(0, 0, 1, 1, 2, 2), 3, 0),
     Row("ICMPv6 echo", ("icmpv6",), seconds(0, 0), 0, 1, icmpv6_types=(128, 129)),
     # A's join report, the query it answers with a report, its leave.
     Row("IGMP", ("igmp",), seconds(0, 0, 0, 0), 2, 0),
-    # A's report, which B hears as it listens, and A's done.
-    Row("MLD", ("icmpv6",), seconds(0, 0), 0, 1, icmpv6_types=(130, 131, 132, 143)),
+    # A's report, which B hears as it listens, A's done, and the version 2
+    # report of a listen A's schedule fires at 3 s.
+    Row("MLD", ("icmpv6",), seconds(0, 0, 3), 0, 1, icmpv6_types=(130, 131, 132, 143)),
     # Discover and request broadcast, offer and ack; the other client's
     # discover, nobody answering, and again 4 s later; the renewal's pair.
     Row("DHCPv4", ("dhcp",), seconds(0, 0, 0, 0, 0, 4, 5, 5), 4, 4),
@@ -75,15 +78,25 @@ ROWS = [
 ]
 
 
+# What tshark calls a warning (a bad checksum or length, a malformed packet).
+EXPERT_WARNING = 0x00600000
+
+
 def read_frames(path):
-    """(ns since the epoch, row name) of each frame of a pcap file, as tshark decodes it."""
+    """(ns since the epoch, row name) of each frame of a pcap file, as tshark
+    decodes it; a frame it has to warn about fails the test."""
+    # ICMP's, ICMPv6's and IGMP's checksums are checked anyway.
+    checksums = [option for layer in ("ip", "udp") for option in ("-o", f"{layer}.check_checksum:TRUE")]
     output = subprocess.run(
-        ["tshark", "-r", str(path), "-d", f"udp.port=={RTP_PORT},rtp", "-d", f"udp.port=={RTCP_PORT},rtcp",
-         "-T", "fields", "-e", "frame.time_epoch", "-e", "frame.protocols", "-e", "icmpv6.type"],
+        ["tshark", "-r", str(path), *checksums, "-d", f"udp.port=={RTP_PORT},rtp", "-d", f"udp.port=={RTCP_PORT},rtcp",
+         "-T", "fields", "-e", "frame.time_epoch", "-e", "frame.protocols", "-e", "icmpv6.type",
+         "-e", "_ws.expert.severity", "-e", "_ws.expert.message"],
         capture_output=True, text=True, check=True).stdout
     frames = []
     for line in output.splitlines():
-        time, protocols, icmpv6_type = line.split("\t")
+        time, protocols, icmpv6_type, severities, messages = line.split("\t")
+        assert all(int(severity) < EXPERT_WARNING for severity in severities.split(",") if severity), \
+            f"{protocols}: {messages}"
         whole, fraction = time.split(".")
         layers = [layer for layer in protocols.split(":") if layer != "data"]
         top = layers[-1]
@@ -145,6 +158,7 @@ def network(bm, start_sim, add_host, tmp_path):
 
         assert a4.Resolve("10.0.0.2") == "00:00:5e:00:53:b4"
         assert a6.NeighborDiscovery("2001:db8::2") == "00:00:5e:00:53:b6"
+        a6.StatelessAutoconfiguration()
         ping = a4.ProtocolIcmpGet().SessionAdd()
         ping.RemoteAddressSet("10.0.0.2")
         ping.EchoLoopCountSet(3)
@@ -163,6 +177,11 @@ def network(bm, start_sim, add_host, tmp_path):
         listener = a6.ProtocolMldGet().SessionV1Add("ff05::1")
         listener.ListeningStart()
         listener.ListeningStop()
+        a6.ProtocolMldGet().SessionV2Add("ff05::2")
+        (session,) = [Int64(int(kept.id)) for kept in ctl.objects() if kept.kind == "mld-session"][-1:]
+        listen = control.call("MLD.CreateIPMulticastListenSchedule", List(session))
+        control.call("Schedule.SetInitialTimeToWait", List(listen, Int64(3 * SECOND)))
+        control.call("Schedule.Start", List(listen))
 
         d4.ProtocolDhcpGet().Perform()
         with pytest.raises(bm.DHCPFailed):
@@ -220,7 +239,8 @@ def test_a_capture_holds_every_frame_its_port_receives_and_its_filter_only_its_o
     # sits behind a hop-by-hop header ("icmp6" is "ip6 proto 58", which does
     # not follow the header chain).
     assert {"ARP", "DHCPv4", "PPPoE discovery", "MLD"} <= counted["b6"].keys()
-    assert counted["b6 icmp6"] == {name: counted["b6"][name] for name in ("neighbour discovery", "ICMPv6 echo")}
+    assert counted["b6 icmp6"] == {name: counted["b6"][name]
+                                   for name in ("neighbour discovery", "router discovery", "ICMPv6 echo")}
 
 
 def test_no_credential_reaches_a_dump_or_a_capture(network):
