@@ -80,6 +80,11 @@ PPPoEConversation::PPPoEConversation(SimState& state, const PPPoEClientObject& c
       concentratorName_(state.settings<PPPoESettings>().concentratorName),
       sessionId_(client.active() ? client.sessionId : 0)
 {
+    // The client's frames go to the concentrator or its neighbours, the
+    // concentrator's to the client: unwatched, none is built.
+    const long long nowNs = state.clock().nowNs();
+    watched_ = state.traffic().watchesFrames(Flooded(state.objects(), port_, nowNs)) ||
+               state.traffic().watchesFrames(Direct(nullptr, &port_, nowNs));
 }
 
 void PPPoEConversation::fromClient(bool flooded, std::uint16_t etherType, FrameBytes payload)
@@ -139,6 +144,9 @@ void PPPoEConversation::ppp(bool byClient, std::uint16_t protocol, unsigned code
 
 void PPPoEConversation::discover()
 {
+    if (!watched_) {
+        return;
+    }
     ByteWriter tags;
     Tag(tags, kServiceNameTag, serviceName_);
     discovery(true, kPADI, 0, tags.take());
@@ -146,6 +154,9 @@ void PPPoEConversation::discover()
 
 void PPPoEConversation::offer(const std::vector<std::string>& services)
 {
+    if (!watched_) {
+        return;
+    }
     ByteWriter tags;
     Tag(tags, kACNameTag, concentratorName_);
     if (services.empty()) {
@@ -159,6 +170,9 @@ void PPPoEConversation::offer(const std::vector<std::string>& services)
 
 void PPPoEConversation::request()
 {
+    if (!watched_) {
+        return;
+    }
     ByteWriter tags;
     Tag(tags, kServiceNameTag, serviceName_);
     discovery(true, kPADR, 0, tags.take());
@@ -166,6 +180,9 @@ void PPPoEConversation::request()
 
 void PPPoEConversation::confirm(int sessionId)
 {
+    if (!watched_) {
+        return;
+    }
     ByteWriter tags;
     Tag(tags, kServiceNameTag, serviceName_);
     if (sessionId == 0) {
@@ -177,6 +194,9 @@ void PPPoEConversation::confirm(int sessionId)
 
 void PPPoEConversation::establishLink(PPPAuthentication authentication)
 {
+    if (!watched_) {
+        return;
+    }
     // Each end's magic number: made from its MAC.
     const auto magic = [](const MACAddress& mac) {
         std::uint64_t value = 0;
@@ -208,6 +228,9 @@ void PPPoEConversation::establishLink(PPPAuthentication authentication)
 
 void PPPoEConversation::authenticate(PPPAuthentication authentication, const PPPObject& settings, bool accepted)
 {
+    if (!watched_) {
+        return;
+    }
     const unsigned identifier = nextIdentifier_++;
     const std::string peerId = settings.papPeerId.value_or("");
     if (authentication == PPPAuthentication::PAP) {
@@ -242,6 +265,9 @@ void PPPoEConversation::authenticate(PPPAuthentication authentication, const PPP
 void PPPoEConversation::negotiate(NetworkControl protocol, const std::string& proposed, const std::string& local,
                                   const std::string& remote)
 {
+    if (!watched_) {
+        return;
+    }
     const std::uint16_t number = ProtocolOf(protocol);
     unsigned identifier = nextIdentifier_++;
     ppp(true, number, kConfigureRequest, identifier, NetworkOption(protocol, proposed));
@@ -258,6 +284,9 @@ void PPPoEConversation::negotiate(NetworkControl protocol, const std::string& pr
 
 void PPPoEConversation::refuse(NetworkControl protocol, const std::string& proposed)
 {
+    if (!watched_) {
+        return;
+    }
     const unsigned identifier = nextIdentifier_++;
     ppp(true, ProtocolOf(protocol), kConfigureRequest, identifier, NetworkOption(protocol, proposed));
     ppp(false, ProtocolOf(protocol), kConfigureReject, identifier, NetworkOption(protocol, proposed));
@@ -265,6 +294,9 @@ void PPPoEConversation::refuse(NetworkControl protocol, const std::string& propo
 
 void PPPoEConversation::closeNetworkControl(NetworkControl protocol)
 {
+    if (!watched_) {
+        return;
+    }
     const unsigned identifier = nextIdentifier_++;
     ppp(true, ProtocolOf(protocol), kTerminateRequest, identifier, {});
     ppp(false, ProtocolOf(protocol), kTerminateAck, identifier, {});
@@ -272,6 +304,9 @@ void PPPoEConversation::closeNetworkControl(NetworkControl protocol)
 
 void PPPoEConversation::terminate(bool byClient)
 {
+    if (!watched_) {
+        return;
+    }
     const unsigned identifier = nextIdentifier_++;
     ppp(byClient, kLCP, kTerminateRequest, identifier, {});
     ppp(!byClient, kLCP, kTerminateAck, identifier, {});

@@ -73,6 +73,9 @@ private:
     std::string concentratorName_;
     int sessionId_ = 0;
     unsigned nextIdentifier_ = 1;
+    // Whether anyone watches the client's port or its neighbours: else the
+    // conversation builds nothing.
+    bool watched_ = false;
 };
 
 } // namespace sim
