@@ -5,6 +5,7 @@ namespace sim {
 // Each defined in its family's folder.
 SimFamily PortFamily();     // sim/port/PortFamily.cpp
 SimFamily DhcpFamily();     // sim/dhcp/DhcpFamily.cpp
+SimFamily IcmpFamily();     // sim/icmp/IcmpFamily.cpp
 SimFamily PPPoEFamily();    // sim/ppp/PPPoEFamily.cpp
 SimFamily IGMPFamily();     // sim/igmp/IGMPFamily.cpp
 SimFamily MLDFamily();      // sim/mld/MLDFamily.cpp
@@ -16,8 +17,8 @@ SimFamily TcpFamily();      // sim/tcp/TcpFamily.cpp
 const std::vector<SimFamily>& SimFamilies()
 {
     static const std::vector<SimFamily> families{
-        PortFamily(), DhcpFamily(), PPPoEFamily(),    IGMPFamily(), MLDFamily(),
-        RtpFamily(),  HttpFamily(), HubsteadFamily(), TcpFamily(),
+        PortFamily(), DhcpFamily(), IcmpFamily(), PPPoEFamily(),    IGMPFamily(),
+        MLDFamily(),  RtpFamily(),  HttpFamily(), HubsteadFamily(), TcpFamily(),
     };
     return families;
 }

@@ -14,7 +14,7 @@ CaptureObject::CaptureObject(TrafficEngine& traffic, Korbalux::RPC::RemoteId por
 CaptureObject::~CaptureObject()
 {
     if (subscription_) {
-        traffic_.unsubscribeArrivals(*subscription_);
+        traffic_.unwatchFrames(*subscription_);
     }
 }
 
@@ -26,7 +26,8 @@ void CaptureObject::start(long long nowNs)
         return;
     }
     runningSinceNs_ = nowNs;
-    subscription_ = traffic_.subscribeArrivals(port_, [this](const Arrival& arrival) { arrived(arrival); });
+    subscription_ = traffic_.watchFrames({port_}, {.received = true, .sent = false},
+                                         [this](const TappedFrame& frame) { arrived(frame); });
 }
 
 void CaptureObject::stop(long long nowNs)
@@ -36,7 +37,7 @@ void CaptureObject::stop(long long nowNs)
     }
     earlierRunsNs_ += nowNs - *runningSinceNs_;
     runningSinceNs_.reset();
-    traffic_.unsubscribeArrivals(*subscription_);
+    traffic_.unwatchFrames(*subscription_);
     subscription_.reset();
 }
 
@@ -50,16 +51,16 @@ void CaptureObject::clear(long long nowNs)
     }
 }
 
-void CaptureObject::arrived(const Arrival& arrival)
+void CaptureObject::arrived(const TappedFrame& frame)
 {
-    if (!filter_.matches(arrival.bytes)) {
+    const std::vector<std::uint8_t>& bytes = *frame.bytes;
+    if (!filter_.matches(bytes)) {
         return;
     }
-    const std::size_t kept = std::min(arrival.bytes.size(), kSnapshotLengthBytes);
+    const std::size_t kept = std::min(bytes.size(), kSnapshotLengthBytes);
     frames_.push_back(
-        {arrival.arrivalNs,
-         std::vector<unsigned char>(arrival.bytes.begin(), arrival.bytes.begin() + static_cast<std::ptrdiff_t>(kept))});
-    byteCount_ += static_cast<long long>(arrival.bytes.size());
+        {frame.atNs, std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept))});
+    byteCount_ += static_cast<long long>(bytes.size());
 }
 
 Wire::Status CaptureObject::status(long long nowNs) const

@@ -2,8 +2,10 @@
 
 // A raw packet capture of one port: while running, every frame that arrives at
 // the port and passes the filter is kept (at most the snapshot length of its
-// bytes) with its arrival time, until cleared. Clients fetch the frames by
-// index, in parts. A child of its port, going with it.
+// bytes) with its arrival time, until cleared: the streams' packets and the
+// frames the control-plane families send it (sim/traffic/FrameTap.h), in time
+// order. Clients fetch the frames by index, in parts. A child of its port,
+// going with it.
 //
 // Threads: the server's loop thread only.
 
@@ -42,7 +44,7 @@ public:
     std::vector<Korbalux::Communication::Capture::FrameInfo> frames(long long first, long long count) const;
 
 private:
-    void arrived(const Arrival& arrival);
+    void arrived(const TappedFrame& frame);
 
     TrafficEngine& traffic_;
     const Korbalux::RPC::RemoteId port_;

@@ -14,19 +14,16 @@ void PacketDumpObject::start(const std::vector<Korbalux::RPC::RemoteId>& ports)
     stop();
     stream_.restart(static_cast<std::uint32_t>(snapshotLengthBytes));
     handedOutUpTo_ = 0;
-    for (const Korbalux::RPC::RemoteId& port : ports) {
-        subscriptions_.push_back(traffic_.subscribeArrivals(
-            port, [this](const Arrival& arrival) { stream_.append(arrival.arrivalNs, arrival.bytes); }));
-    }
+    watcher_ = traffic_.watchFrames(ports, {.received = true, .sent = true},
+                                    [this](const TappedFrame& frame) { stream_.append(frame.atNs, *frame.bytes); });
 }
 
 void PacketDumpObject::stop()
 {
-    // A port that went took its subscription with it; ending it again is harmless.
-    for (std::uint64_t subscription : subscriptions_) {
-        traffic_.unsubscribeArrivals(subscription);
+    if (watcher_) {
+        traffic_.unwatchFrames(*watcher_);
+        watcher_.reset();
     }
-    subscriptions_.clear();
 }
 
 std::string PacketDumpObject::part(long long offset, int maxLengthBytes)

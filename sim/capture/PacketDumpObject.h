@@ -1,9 +1,12 @@
 #pragma once
 
-// A packet dump of a traffic interface: while recording, every frame that
-// arrives at one of the interface's ports (those it has when the recording
-// starts) joins a pcap byte stream, which clients download in parts. A child of
-// its interface, owned by the connection that created it.
+// A packet dump of a traffic interface: while recording, every frame that one
+// of the interface's ports (those it has when the recording starts) sends or
+// receives joins a pcap byte stream, which clients download in parts: the
+// streams' packets and the control-plane families' frames
+// (sim/traffic/FrameTap.h), in time order, each frame once (as it leaves, when
+// its sender is one of the ports). A child of its interface, owned by the
+// connection that created it.
 //
 // Filters are not evaluated here: only the empty filter (everything) is
 // accepted, so that a script never receives an unfiltered file it thinks filtered.
@@ -12,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +38,7 @@ public:
     // Ends the subscriptions of a running recording.
     ~PacketDumpObject() override;
 
-    // Restarts the stream and records what arrives at `ports` from now on.
+    // Restarts the stream and records what `ports` send and receive from now on.
     void start(const std::vector<Korbalux::RPC::RemoteId>& ports);
     void stop();
     // At most `maxLengthBytes` of the stream from `offset`; empty past its end.
@@ -57,7 +61,7 @@ public:
 private:
     TrafficEngine& traffic_;
     capture::PcapStream stream_;
-    std::vector<std::uint64_t> subscriptions_;
+    std::optional<std::uint64_t> watcher_;
     // The end of the furthest part answered since the start.
     long long handedOutUpTo_ = 0;
 };

@@ -68,7 +68,11 @@ struct DHCPv6Family {
     static StageLimits FirstStage(const Client& client) { return client.stages[Stage::Solicit].limits(); }
 
     // The exchange brings the host's IPv6 stack up, answered or not.
-    static void Start(DhcpNetwork&, Client&, Protocol& protocol) { protocol.stackUp = true; }
+    static void Start(DhcpNetwork& network, Client& client, Protocol& protocol)
+    {
+        client.transactionId = network.nextTransactionId();
+        protocol.stackUp = true;
+    }
 
     // The client renews at half the preferred lifetime.
     static void Bind(DhcpNetwork& network, Client&, Protocol& protocol, DhcpBinding& binding)

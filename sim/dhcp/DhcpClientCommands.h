@@ -24,6 +24,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "sim/CommandTable.h"
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClients.h"
+#include "sim/dhcp/DhcpFrames.h"
 #include "sim/dhcp/DhcpNetwork.h"
 #include "sim/port/Layer3Hosts.h"
 
@@ -42,7 +45,7 @@ template <typename Client>
 Client& DhcpClientAt(CommandContext& context, const Korbalux::RPC::RemoteId& id)
 {
     Client& client = context.state.objects().get<Client>(id);
-    CatchUpRenewals(client.state, Client::kRenewal, Client::kRenewalReply, context.state.clock().nowNs());
+    CatchUpDhcpClient(context.state, client);
     return client;
 }
 
@@ -79,13 +82,16 @@ void EndDhcpBinding(CommandContext& context, typename Family::Client& client, bo
 // Starts over with a new exchange, which the server answers at once. The old
 // binding ends, but the server keeps the address for this client. Without a
 // free address (or without a server) the first message's stage runs out its
-// retransmissions: DHCPFailed.
+// retransmissions: DHCPFailed. Each message is a frame captures and packet
+// dumps see (sim/dhcp/DhcpFrames.h), an unanswered one's retransmissions at
+// their times.
 template <typename Family>
 void PerformDhcpExchange(CommandContext& context, typename Family::Client& client)
 {
     const long long nowNs = context.state.clock().nowNs();
     DhcpNetwork& network = context.state.family<DhcpNetwork>();
     EndDhcpBinding<Family>(context, client, false);
+    client.state.unansweredSendsNs.clear();
 
     const Layer3Host<typename Family::Protocol> host =
         FindLayer3Host<typename Family::Protocol>(context.state, client.protocol);
@@ -95,14 +101,27 @@ void PerformDhcpExchange(CommandContext& context, typename Family::Client& clien
     const std::optional<std::size_t> offered = pool ? pool->offer(host.port.macAddress(), nowNs) : std::nullopt;
     DhcpMessageCounters& counters = client.state.counters;
     if (!offered) {
-        const UnansweredStage first = RunUnansweredStage(Family::FirstStage(client), client.state.policy);
+        std::vector<long long> offsetsNs;
+        const UnansweredStage first = RunUnansweredStage(Family::FirstStage(client), client.state.policy, &offsetsNs);
         counters.sent(Family::kExchange[0], nowNs + first.lastOffsetNs, first.transmissions);
+        for (const long long offsetNs : offsetsNs) {
+            // One that would go past the end of time never goes.
+            if (offsetNs <= std::numeric_limits<long long>::max() - nowNs) {
+                client.state.unansweredSendsNs.push_back(nowNs + offsetNs);
+            }
+        }
+        CatchUpDhcpClient(context.state, client);
         throw Korbalux::Communication::DHCPFailed();
     }
-    counters.sent(Family::kExchange[0], nowNs);
-    counters.received(Family::kExchange[1], nowNs);
-    counters.sent(Family::kExchange[2], nowNs);
-    counters.received(Family::kExchange[3], nowNs);
+    for (std::size_t step = 0; step < std::size(Family::kExchange); ++step) {
+        if (step % 2 == 0) {
+            counters.sent(Family::kExchange[step], nowNs);
+        } else {
+            counters.received(Family::kExchange[step], nowNs);
+        }
+        RecordDhcpMessage(context.state, client, Family::kExchange[step], nowNs,
+                          step == 0 ? std::nullopt : std::optional<std::size_t>(*offered));
+    }
 
     pool->bind(*offered, host.port.macAddress());
     DhcpBinding binding{segment, *offered, nowNs};
@@ -139,7 +158,9 @@ void RegisterDhcpClientCommands(CommandTable& table)
     table.add<typename Wire::Release>([](CommandContext& context, const RemoteId& id) {
         Client& client = DhcpClientAt<Client>(context, id);
         if (client.state.binding) {
-            client.state.counters.sent("Release", context.state.clock().nowNs());
+            const long long nowNs = context.state.clock().nowNs();
+            client.state.counters.sent("Release", nowNs);
+            RecordDhcpMessage(context.state, client, "Release", nowNs, client.state.binding->position);
             EndDhcpBinding<Family>(context, client, true);
         }
     });

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -99,6 +100,10 @@ inline void EndLease(LeasePool* pool, const DhcpBinding& binding, bool release)
 struct DhcpClientState {
     std::optional<DhcpBinding> binding;
     DhcpMessageCounters counters;
+    // When the first message of an exchange nobody answered goes again, for
+    // the transmissions still to come: they are counted when the exchange
+    // fails, and go on the wire at their times (sim/dhcp/DhcpFrames.h).
+    std::deque<long long> unansweredSendsNs;
     bool releaseEnabled = true;
     Korbalux::Communication::DHCP::RetransmissionPolicy policy =
         Korbalux::Communication::DHCP::RetransmissionPolicy::RfcSuggested;
@@ -142,7 +147,8 @@ public:
 class DHCPv4ClientObject : public DhcpClientObject<Korbalux::Communication::DHCPv4::Family> {
 public:
     static constexpr std::string_view kKind = "dhcpv4";
-    // What a renewal sends and what answers it.
+    // What an exchange starts with, what a renewal sends and what answers it.
+    static constexpr std::string_view kFirstMessage = "Discover";
     static constexpr std::string_view kRenewal = "Request";
     static constexpr std::string_view kRenewalReply = "Ack";
 
@@ -164,10 +170,14 @@ public:
 class DHCPv6ClientObject : public DhcpClientObject<Korbalux::Communication::DHCPv6::Family> {
 public:
     static constexpr std::string_view kKind = "dhcpv6";
+    static constexpr std::string_view kFirstMessage = "Solicit";
     static constexpr std::string_view kRenewal = "Renew";
     static constexpr std::string_view kRenewalReply = "Reply";
 
     using DhcpClientObject::DhcpClientObject;
+
+    // Of the last exchange started (its low 24 bits go on the wire).
+    std::int32_t transactionId = 0;
 
     enum Stage { Solicit, Request, Confirm, Renew, Inform, kStageCount };
 

@@ -9,6 +9,7 @@
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
+#include "sim/dhcp/DhcpFrames.h"
 #include "sim/dhcp/DhcpNetwork.h"
 
 namespace sim {
@@ -77,6 +78,8 @@ void StartDhcp(SimState& state, const SimConfig& config)
     const DHCPSettings& settings = config.settings<DHCPSettings>();
     CheckDHCPSettings(settings);
     state.families().emplace<DhcpNetwork>(settings).attachDestroyHooks(state.objects(), state.clock());
+    // Renewals and retransmissions go on their own schedule.
+    state.traffic().addScheduledSender([&state](long long) { CatchUpDhcpClients(state); });
 }
 
 } // namespace

@@ -6,10 +6,14 @@
 namespace sim {
 
 UnansweredStage RunUnansweredStage(const StageLimits& limits,
-                                   Korbalux::Communication::DHCP::RetransmissionPolicy policy)
+                                   Korbalux::Communication::DHCP::RetransmissionPolicy policy,
+                                   std::vector<long long>* offsetsNs)
 {
     constexpr long long kNever = std::numeric_limits<long long>::max();
     UnansweredStage stage{1, 0};
+    if (offsetsNs != nullptr) {
+        offsetsNs->assign(1, 0);
+    }
     long long timeoutNs = limits.initialTimeoutNs;
     const long long retriesAllowed = limits.maxRetries ? *limits.maxRetries : kNever;
     while (stage.transmissions - 1 < retriesAllowed && stage.transmissions < kMaxSimulatedTransmissions) {
@@ -20,6 +24,9 @@ UnansweredStage RunUnansweredStage(const StageLimits& limits,
         }
         stage.lastOffsetNs = nextNs;
         ++stage.transmissions;
+        if (offsetsNs != nullptr) {
+            offsetsNs->push_back(nextNs);
+        }
         if (policy == Korbalux::Communication::DHCP::RetransmissionPolicy::RfcSuggested) {
             timeoutNs = timeoutNs > kNever / 2 ? kNever : timeoutNs * 2;
             if (limits.maxTimeoutNs > 0) {

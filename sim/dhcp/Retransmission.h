@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "communication/commands/DHCP.h"
 
@@ -37,7 +38,10 @@ struct UnansweredStage {
 
 // Limits and timeouts are not negative (the setters refuse that).
 // A policy other than the wire's two is not stored (the setters refuse it).
+// `offsetsNs`, when given, receives when each message went, from the stage's
+// start (the first at 0).
 UnansweredStage RunUnansweredStage(const StageLimits& limits,
-                                   Korbalux::Communication::DHCP::RetransmissionPolicy policy);
+                                   Korbalux::Communication::DHCP::RetransmissionPolicy policy,
+                                   std::vector<long long>* offsetsNs = nullptr);
 
 } // namespace sim

@@ -6,6 +6,7 @@
 
 #include "common/MACAddress.h"
 #include "sim/dhcp/DhcpNetwork.h"
+#include "sim/icmp/EchoFrames.h"
 #include "sim/port/Layer3Hosts.h"
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
@@ -58,16 +59,22 @@ bool IsSimulatedRouter(SimState& state, const V4Host& sender, const IPv4Address&
            address == IPv4Address::FromString(settings.router);
 }
 
-// Whether the request is answered, counting the answer at its host.
-bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destination, long long count)
+// The simulated router, which answers for the addresses it holds.
+ResolutionAnswer Router() { return {Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac)), nullptr}; }
+
+// Who answers the request, counting the answer at its host; nobody without
+// an address, off the subnet without the gateway, or when nobody holds the
+// destination.
+std::optional<ResolutionAnswer> Answer(SimState& state, const V4Host& sender, const IPv4Address& destination,
+                                       long long count)
 {
     if (IPv4Value(sender.protocol.ip) == 0) {
-        return false;
+        return std::nullopt;
     }
     if (!SameSubnet(sender.protocol, destination)) {
         // Routed: only the gateway itself answers.
         if (IPv4Value(sender.protocol.gateway) == 0 || destination != sender.protocol.gateway) {
-            return false;
+            return std::nullopt;
         }
     }
     const std::vector<V4Host> hosts = Segment(state, sender);
@@ -75,9 +82,12 @@ bool Answer(SimState& state, const V4Host& sender, const IPv4Address& destinatio
         std::find_if(hosts.begin(), hosts.end(), [&](const V4Host& host) { return host.protocol.ip == destination; });
     if (holder != hosts.end()) {
         CountAnswers<IPv4Echo>(state, holder->port, count);
-        return true;
+        return ResolutionAnswer{holder->port.macAddress(), &holder->port};
     }
-    return IsSimulatedRouter(state, sender, destination);
+    if (IsSimulatedRouter(state, sender, destination)) {
+        return Router();
+    }
+    return std::nullopt;
 }
 
 // Whether the host answers for `address`: one of its addresses, the
@@ -93,19 +103,38 @@ bool IsSimulatedRouter(const SimState& state, const IPv6Address& address)
            LinkLocalAddressFor(Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac))) == address;
 }
 
-bool Answer(SimState& state, const V6Host& sender, const IPv6Address& destination, long long count)
+std::optional<ResolutionAnswer> Answer(SimState& state, const V6Host& sender, const IPv6Address& destination,
+                                       long long count)
 {
     if (!sender.protocol.stackUp) {
-        return false;
+        return std::nullopt;
     }
     const std::vector<V6Host> hosts = Segment(state, sender);
     const auto holder =
         std::find_if(hosts.begin(), hosts.end(), [&](const V6Host& host) { return Holds(host, destination); });
     if (holder != hosts.end()) {
         CountAnswers<IPv6Echo>(state, holder->port, count);
-        return true;
+        return ResolutionAnswer{holder->port.macAddress(), &holder->port};
     }
-    return IsSimulatedRouter(state, destination);
+    if (IsSimulatedRouter(state, destination)) {
+        return Router();
+    }
+    return std::nullopt;
+}
+
+// The address the requests leave from.
+IPv4Address SourceOf(const V4Host& sender) { return sender.protocol.ip; }
+
+// The host's first address, else its link-local one.
+IPv6Address SourceOf(const V6Host& sender)
+{
+    for (const std::vector<IPv6HostAddress>* list :
+         {&sender.protocol.manual, &sender.protocol.stateless, &sender.protocol.dhcp}) {
+        if (!list->empty()) {
+            return list->front().address;
+        }
+    }
+    return LinkLocalAddressFor(sender.port.macAddress());
 }
 
 template <typename Family>
@@ -119,7 +148,8 @@ void CatchUpLoops(SimState& state, long long nowNs)
         const long long elapsed = std::max(0LL, nowNs - session->loopStartNs);
         const long long intervals = elapsed / session->loopIntervalNs;
         const long long due = intervals >= session->loopCount ? session->loopCount : intervals + 1;
-        SendEchoRequests(state, *session, due - session->loopSent);
+        SendEchoRequests(state, *session, due - session->loopSent,
+                         session->loopStartNs + session->loopSent * session->loopIntervalNs, session->loopIntervalNs);
         session->loopSent = due;
         if (due >= session->loopCount) {
             session->loopRunning = false;
@@ -130,20 +160,24 @@ void CatchUpLoops(SimState& state, long long nowNs)
 } // namespace
 
 template <typename Family>
-void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count)
+void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count, long long firstNs,
+                      long long intervalNs)
 {
     if (count <= 0 || !session.destination) {
         return;
     }
     const auto sender = FindLayer3Host<typename Family::Protocol>(state, session.protocol);
+    const long long firstSequence = session.requestsSent;
+    session.requestsSent += count;
     session.counters.txRequests += count;
-    if (Answer(state, sender, *session.destination, count)) {
+    if (const std::optional<ResolutionAnswer> answer = Answer(state, sender, *session.destination, count)) {
         session.counters.rxReplies += count;
+        RecordEchoes(state, session, sender.port, SourceOf(sender), *answer, count, firstNs, intervalNs, firstSequence);
     }
 }
 
-template void SendEchoRequests<IPv4Echo>(SimState&, BasicEchoSession<IPv4Echo>&, long long);
-template void SendEchoRequests<IPv6Echo>(SimState&, BasicEchoSession<IPv6Echo>&, long long);
+template void SendEchoRequests<IPv4Echo>(SimState&, BasicEchoSession<IPv4Echo>&, long long, long long, long long);
+template void SendEchoRequests<IPv6Echo>(SimState&, BasicEchoSession<IPv6Echo>&, long long, long long, long long);
 
 void CatchUpEchoLoops(SimState& state)
 {

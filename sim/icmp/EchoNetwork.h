@@ -17,6 +17,10 @@
 // destination nobody holds, get no reply. Every echo session of the same
 // family on the answering port counts the request received and the reply sent.
 //
+// An answered request and its reply are frames captures and packet dumps see
+// (sim/icmp/EchoFrames.h), at the time the request went; one nobody answers
+// has no next hop to go to and leaves no frame.
+//
 // Loops are not timed by events: each command of the families first counts
 // what the running loops sent up to the clock's now (CatchUpEchoLoops).
 //
@@ -27,9 +31,11 @@
 
 namespace sim {
 
-// Sends `count` echo requests of `session` at once and counts their replies.
+// Sends `count` echo requests of `session`, the first at `firstNs` and one
+// every `intervalNs` after it, and counts their replies.
 template <typename Family>
-void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count);
+void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count, long long firstNs,
+                      long long intervalNs);
 
 // Counts, for every running loop of both families, the requests due by now; a
 // loop that has sent its count stops.

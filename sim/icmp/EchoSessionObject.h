@@ -75,6 +75,11 @@ public:
     long long loopIntervalNs = 1'000'000'000;
     long long loopCount = std::numeric_limits<long long>::max();
 
+    // Requests sent since the session was made, which numbers the next one
+    // (its sequence number is this, modulo 2^16); clearing the counters
+    // leaves it.
+    long long requestsSent = 0;
+
     // While the loop runs: its first request went at loopStartNs, one more
     // every loopIntervalNs until loopCount; loopSent of them are counted.
     bool loopRunning = false;

@@ -148,7 +148,7 @@ struct EchoHandlers {
         table.add<typename Commands::Send>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);
             RequireDestination(session);
-            SendEchoRequests(context.state, session, 1);
+            SendEchoRequests(context.state, session, 1, context.state.clock().nowNs(), 1);
         });
         // The first request goes at once; starting a running loop starts it over.
         table.add<typename Commands::Start>([](CommandContext& context, const RemoteId& id) {

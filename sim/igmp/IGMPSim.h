@@ -16,10 +16,12 @@
 #include "common/IPv4Address.h"
 #include "communication/Exceptions.h"
 #include "communication/commands/IGMP.h"
+#include "sim/igmp/IGMPFrames.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/multicast/MulticastObjects.h"
 #include "sim/port/IPv4Objects.h"
+#include "sim/port/PortObject.h"
 
 namespace sim {
 
@@ -78,6 +80,18 @@ struct IGMPSim {
         return objects.get<IPv4ProtocolObject>(layer3).ip;
     }
     static bool ReportReachesMembers(int version) { return version == 1 || version == 2; }
+    // Its messages as frames, and whom the queries reaching `port` seem to
+    // come from: the port's gateway (0.0.0.0 without one).
+    using Frames = IGMPFrames;
+    static Korbalux::IPv4Address QuerierOf(const ObjectTable& objects, const PortObject& port)
+    {
+        for (const Korbalux::RPC::RemoteId& child : port.children()) {
+            if (const auto* protocol = objects.find<IPv4ProtocolObject>(child)) {
+                return protocol->gateway;
+            }
+        }
+        return {};
+    }
 
     static void CountReportSent(CounterTable<SessionId>& session, CounterTable<ProtocolId>& protocol, int version)
     {

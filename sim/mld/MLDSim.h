@@ -18,6 +18,7 @@
 #include "common/MACAddress.h"
 #include "communication/Exceptions.h"
 #include "communication/commands/MLD.h"
+#include "sim/mld/MLDFrames.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/multicast/MulticastObjects.h"
@@ -79,6 +80,13 @@ struct MLDSim {
         return LinkLocalAddressFor(Korbalux::MACAddress::FromString(objects.get<PortObject>(protocol.port).mac));
     }
     static bool ReportReachesMembers(int version) { return version == 1; }
+    // Its messages as frames, and whom its queries come from: the router's
+    // link-local address.
+    using Frames = MLDFrames;
+    static Korbalux::IPv6Address QuerierOf(const ObjectTable&, const PortObject&)
+    {
+        return LinkLocalAddressFor(Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac)));
+    }
 
     static void CountReportSent(CounterTable<SessionId>& session, CounterTable<ProtocolId>& protocol, int version)
     {

@@ -16,7 +16,9 @@
 // query's, whichever is older (a host falls back to an older querier's
 // version). Reports the family sends to the group itself are heard by the
 // sessions of the sender's neighbours that listen to the group and to the
-// sender's address; those sent elsewhere reach no host.
+// sender's address; those sent elsewhere reach no host. Every message sent
+// and every query is a frame captures and packet dumps see (Family::Frames),
+// at its time: a schedule's at its firing.
 //
 // Schedules are not timed by events: every command of the family first
 // applies, in firing order and as of their firing times, the schedules that
@@ -47,6 +49,8 @@
 #include "sim/multicast/MulticastObjects.h"
 #include "sim/port/PortObject.h"
 #include "sim/traffic/Delivery.h"
+#include "sim/traffic/FrameBuilding.h"
+#include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
 
@@ -234,38 +238,67 @@ struct MulticastEngine {
     static SimFamily Registration()
     {
         SimFamily family;
-        family.start = [](SimState& state, const SimConfig&) { AttachHooks(state); };
+        family.start = [](SimState& state, const SimConfig&) {
+            AttachHooks(state);
+            // Schedules fire on their own: the frames of what they send come
+            // in time before the engine hands out what captures watch.
+            state.traffic().addScheduledSender([&state](long long) { CatchUp(state); });
+        };
         family.hearing = &Hearing;
         return family;
     }
 
-    // One report of `version` sent by the session, and who hears it.
-    static void SendReport(SimState& state, Session& session, int version)
+    // One report of `version` the session sends at `atNs` (`change`: for a
+    // change of its membership, not in answer to a query), and who hears it.
+    static void SendReport(SimState& state, Session& session, int version, long long atNs, bool change)
     {
         ObjectTable& objects = state.objects();
         Protocol& protocol = ProtocolOf(objects, session);
         Family::CountReportSent(session.counters, protocol.counters, version);
-        if (!Family::ReportReachesMembers(version)) {
-            return;
-        }
         const Address source = Family::AddressOf(objects, protocol.layer3);
-        for (const PortObject* neighbour : traffic::Neighbours(objects, objects.find<PortObject>(protocol.port))) {
-            for (Protocol* other : objects.all<Protocol>()) {
-                if (other->port != neighbour->id()) {
-                    continue;
-                }
-                bool heard = false;
-                for (Session* listener : SessionsOf(objects, *other)) {
-                    if (listener->group == session.group && listener->membership.hears(source)) {
-                        Family::CountReportHeard(&listener->counters, nullptr, version);
-                        heard = true;
+        const PortObject* sender = objects.find<PortObject>(protocol.port);
+        FrameRoute route = traffic::Direct(sender, nullptr, atNs);
+        if (Family::ReportReachesMembers(version)) {
+            for (const PortObject* neighbour : traffic::Neighbours(objects, sender)) {
+                for (Protocol* other : objects.all<Protocol>()) {
+                    if (other->port != neighbour->id()) {
+                        continue;
                     }
-                }
-                if (heard) {
-                    Family::CountReportHeard(nullptr, &other->counters, version);
+                    bool heard = false;
+                    for (Session* listener : SessionsOf(objects, *other)) {
+                        if (listener->group == session.group && listener->membership.hears(source)) {
+                            Family::CountReportHeard(&listener->counters, nullptr, version);
+                            heard = true;
+                        }
+                    }
+                    if (heard) {
+                        Family::CountReportHeard(nullptr, &other->counters, version);
+                        route.receivers.push_back(neighbour->id());
+                    }
                 }
             }
         }
+        if (sender != nullptr) {
+            state.traffic().recordFrame(route, [end = traffic::LinkEndOf(*sender), source, group = session.group,
+                                                membership = session.membership, version, change] {
+                return Family::Frames::Report(end, source, group, version, membership, change);
+            });
+        }
+    }
+
+    // The version's leave message, if it has one, sent by the session at `atNs`.
+    static void SendLeave(SimState& state, const Session& session, int version, long long atNs)
+    {
+        ObjectTable& objects = state.objects();
+        const Protocol& protocol = ProtocolOf(objects, session);
+        const PortObject* sender = objects.find<PortObject>(protocol.port);
+        if (sender == nullptr || !Family::Frames::HasLeave(version)) {
+            return;
+        }
+        state.traffic().recordFrame(
+            traffic::Direct(sender, nullptr, atNs),
+            [end = traffic::LinkEndOf(*sender), source = Family::AddressOf(objects, protocol.layer3),
+             group = session.group] { return Family::Frames::Leave(end, source, group); });
     }
 
     // An address of a packet (MulticastPacket: IPv4 in the first four bytes).
@@ -286,7 +319,7 @@ struct MulticastEngine {
         if (!session.membership.listening()) {
             session.membership = Filter::Joined();
             Record(state.objects(), session, atNs);
-            SendReport(state, session, static_cast<int>(session.version));
+            SendReport(state, session, static_cast<int>(session.version), atNs, true);
         }
     }
 
@@ -297,6 +330,7 @@ struct MulticastEngine {
             Record(state.objects(), session, atNs);
             Family::CountLeaveSent(session.counters, ProtocolOf(state.objects(), session).counters,
                                    static_cast<int>(session.version));
+            SendLeave(state, session, static_cast<int>(session.version), atNs);
         }
     }
 
@@ -304,7 +338,7 @@ struct MulticastEngine {
     {
         session.membership = std::move(filter);
         Record(state.objects(), session, atNs);
-        SendReport(state, session, static_cast<int>(session.version));
+        SendReport(state, session, static_cast<int>(session.version), atNs, true);
     }
 
     // Applies the schedules that fired by now, in firing order.
@@ -340,7 +374,11 @@ struct MulticastEngine {
     {
         CatchUp(state);
         ObjectTable& objects = state.objects();
-        objects.get<PortObject>(port);
+        const PortObject& target = objects.get<PortObject>(port);
+        const long long nowNs = state.clock().nowNs();
+        state.traffic().recordFrame(traffic::Direct(nullptr, &target, nowNs),
+                                    [end = traffic::LinkEndOf(target), querier = Family::QuerierOf(objects, target),
+                                     version, group] { return Family::Frames::Query(end, querier, version, group); });
         int answers = 0;
         for (Protocol* protocol : objects.all<Protocol>()) {
             if (protocol->port != port) {
@@ -355,7 +393,7 @@ struct MulticastEngine {
                     continue;
                 }
                 Family::CountQueryReceived(&session->counters, nullptr, version);
-                SendReport(state, *session, std::min(version, static_cast<int>(session->version)));
+                SendReport(state, *session, std::min(version, static_cast<int>(session->version)), nowNs, false);
                 ++answers;
             }
         }

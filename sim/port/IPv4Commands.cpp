@@ -4,7 +4,9 @@
 // A host hears the hosts whose ports have the same VLAN id stack
 // (PortObject::segment). A destination inside the asker's subnet is asked for
 // directly; any other goes through the asker's gateway, whose owner answers
-// with its own MAC.
+// with its own MAC. Every request that asks the network, and its reply, and
+// every announcement is a frame captures and packet dumps see
+// (sim/port/ResolutionFrames.h).
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "sim/port/IPv4Objects.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/PortObject.h"
+#include "sim/port/ResolutionFrames.h"
 
 namespace sim {
 
@@ -94,14 +97,17 @@ IPv4Address NextHop(const IPv4ProtocolObject& asker, const IPv4Address& destinat
 
 // Who answers an ARP request for `target` sent by `asker`: another host on the
 // asker's segment holding the address, the first created if several do.
-std::optional<MACAddress> DiscoverIPv4(SimState& state, const IPv4Host& asker, const IPv4Address& target)
+std::optional<ResolutionAnswer> DiscoverIPv4(SimState& state, const IPv4Host& asker, const IPv4Address& target)
 {
+    std::optional<ResolutionAnswer> answer;
     for (const IPv4Host& other : SegmentPeers(state, asker)) {
         if (other.protocol.ip == target) {
-            return other.port.macAddress();
+            answer = ResolutionAnswer{other.port.macAddress(), &other.port};
+            break;
         }
     }
-    return std::nullopt;
+    RecordArpExchange(state, asker.port, asker.protocol.ip, target, answer);
+    return answer;
 }
 
 std::string ResolveIPv4(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
@@ -120,13 +126,13 @@ std::string ResolveIPv4(CommandContext& context, const RemoteId& id, const std::
             return entry->second.mac.toString();
         }
     }
-    const std::optional<MACAddress> mac = DiscoverIPv4(context.state, host, nextHop);
-    if (!mac) {
+    const std::optional<ResolutionAnswer> answer = DiscoverIPv4(context.state, host, nextHop);
+    if (!answer) {
         cache.erase(nextHop);
         throw Errors::AddressResolutionFailed();
     }
-    cache[nextHop] = {*mac, nowNs + kArpCacheValidityNs};
-    return mac->toString();
+    cache[nextHop] = {answer->mac, nowNs + kArpCacheValidityNs};
+    return answer->mac.toString();
 }
 
 } // namespace
@@ -165,12 +171,16 @@ void RegisterIPv4Commands(CommandTable& table)
         });
 
     // Nobody on the simulated network keeps what it hears, so an announcement
-    // is only counted.
+    // is counted and seen on the wire only.
     table.add<wire::IPv4::SendGratuitousARPRequest>([](CommandContext& context, const RemoteId& id) {
-        ++FindIPv4Host(context.state, id).protocol.gratuitousArpRequests;
+        const IPv4Host host = FindIPv4Host(context.state, id);
+        ++host.protocol.gratuitousArpRequests;
+        RecordGratuitousArp(context.state, host.port, host.protocol.ip, false);
     });
     table.add<wire::IPv4::SendGratuitousARPReply>([](CommandContext& context, const RemoteId& id) {
-        ++FindIPv4Host(context.state, id).protocol.gratuitousArpReplies;
+        const IPv4Host host = FindIPv4Host(context.state, id);
+        ++host.protocol.gratuitousArpReplies;
+        RecordGratuitousArp(context.state, host.port, host.protocol.ip, true);
     });
 }
 

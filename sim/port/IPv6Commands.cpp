@@ -4,7 +4,11 @@
 // source-address selection.
 //
 // A host hears the hosts whose ports have the same VLAN id stack
-// (PortObject::segment); the router answers on every segment.
+// (PortObject::segment); the router answers on every segment. Every
+// discovery, and its answer, is a frame captures and packet dumps see
+// (sim/port/ResolutionFrames.h), and so are autoconfiguration's router
+// solicitation and the router's advertisement; duplicate detection is not
+// simulated on the wire.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +28,7 @@
 #include "sim/port/IPv6Objects.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/PortObject.h"
+#include "sim/port/ResolutionFrames.h"
 #include "sim/port/IPv6Settings.h"
 
 namespace sim {
@@ -90,21 +95,30 @@ std::vector<IPv6HostAddress> OwnAddresses(const IPv6Host& host)
     return addresses;
 }
 
-// Who answers a neighbour solicitation for `target` sent by `asker`: the router,
-// or another host on the asker's segment that holds the address.
-std::optional<MACAddress> DiscoverIPv6(SimState& state, const IPv6Host& asker, const IPv6Address& target)
+// Who holds `target` on the asker's segment: the router, or another host
+// that holds the address.
+std::optional<ResolutionAnswer> HolderOf(SimState& state, const IPv6Host& asker, const IPv6Address& target)
 {
     if (RouterAddress(state) == target) {
-        return MACAddress::FromString(std::string(kIPv6RouterMac));
+        return ResolutionAnswer{MACAddress::FromString(std::string(kIPv6RouterMac)), nullptr};
     }
     for (const IPv6Host& other : SegmentPeers(state, asker)) {
         for (const IPv6HostAddress& held : OwnAddresses(other)) {
             if (held.address == target) {
-                return other.port.macAddress();
+                return ResolutionAnswer{other.port.macAddress(), &other.port};
             }
         }
     }
     return std::nullopt;
+}
+
+// Who answers a neighbour solicitation for `target` sent by `asker`; the
+// solicitation and its answer go on the wire.
+std::optional<ResolutionAnswer> DiscoverIPv6(SimState& state, const IPv6Host& asker, const IPv6Address& target)
+{
+    const std::optional<ResolutionAnswer> answer = HolderOf(state, asker, target);
+    RecordNeighbourExchange(state, asker.port, target, answer);
+    return answer;
 }
 
 std::string ResolveIPv6(CommandContext& context, const RemoteId& id, const std::string& text, bool useCache)
@@ -119,13 +133,13 @@ std::string ResolveIPv6(CommandContext& context, const RemoteId& id, const std::
             return entry->second.mac.toString();
         }
     }
-    const std::optional<MACAddress> mac = DiscoverIPv6(context.state, host, target);
-    if (!mac) {
+    const std::optional<ResolutionAnswer> answer = DiscoverIPv6(context.state, host, target);
+    if (!answer) {
         cache.erase(target);
         throw Errors::AddressResolutionFailed();
     }
-    cache[target] = {*mac, nowNs + kNeighbourReachableNs};
-    return mac->toString();
+    cache[target] = {answer->mac, nowNs + kNeighbourReachableNs};
+    return answer->mac.toString();
 }
 
 // RFC 6724 scopes: link-local 2; everything else counts as global, 14.
@@ -223,7 +237,7 @@ void RegisterIPv6AddressCommands(CommandTable& table)
             if (prefixLength < 0 || prefixLength > kIPv6MaxPrefixLength) {
                 throw Errors::InvalidConfig(prefixLength);
             }
-            if (DiscoverIPv6(context.state, host, address)) {
+            if (HolderOf(context.state, host, address)) {
                 throw Errors::DuplicateAddressDetected();
             }
             host.protocol.stackUp = true;
@@ -253,12 +267,14 @@ void RegisterIPv6AddressCommands(CommandTable& table)
     });
 
     // Brings the stack up; with a router, adds the address of its prefix and the
-    // port's interface identifier (once); without one, adds nothing.
+    // port's interface identifier (once); without one, adds nothing. The host
+    // solicits the router, which advertises its prefix.
     table.add<wire::IPv6::StatelessAutoconfiguration>([](CommandContext& context, const RemoteId& id) {
         const IPv6Host host = FindIPv6Host(context.state, id);
         host.protocol.stackUp = true;
         const std::optional<IPv6Address> prefix =
             ParseIPv6RouterPrefix(context.state.settings<IPv6Settings>().routerPrefix);
+        RecordRouterExchange(context.state, host.port, prefix);
         if (!prefix) {
             return;
         }

@@ -14,6 +14,7 @@
 #include "sim/port/IPv4Objects.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
+#include "sim/ppp/PPPFrames.h"
 #include "sim/ppp/PPPoESettings.h"
 
 namespace sim {
@@ -128,7 +129,7 @@ void Authenticate(const PPPoESettings& settings, const PPPObject& ppp)
     }
 }
 
-void NegotiateIPCP(SimState& state, PPPObject& ppp)
+void NegotiateIPCP(SimState& state, PPPObject& ppp, PPPoEConversation& talk)
 {
     const PPPoESettings& settings = state.settings<PPPoESettings>();
     const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPCP, settings.localIPv4);
@@ -147,9 +148,11 @@ void NegotiateIPCP(SimState& state, PPPObject& ppp)
             }
         }
         if (local.empty()) {
+            talk.refuse(NetworkControl::IPCP, ppp.ipcpProposed);
             throw AddressPoolExhausted();
         }
     }
+    talk.negotiate(NetworkControl::IPCP, ppp.ipcpProposed, local, settings.localIPv4);
     ppp.ipcp.local = local;
     ppp.ipcp.remote = settings.localIPv4;
     ppp.ipcp.up = true;
@@ -177,12 +180,13 @@ std::string DerivedInterfaceId(SimState& state, const PPPObject& ppp)
     return InterfaceIdText(id);
 }
 
-void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
+void NegotiateIPv6CP(SimState& state, PPPObject& ppp, PPPoEConversation& talk)
 {
     const std::set<std::string> taken = TakenValues(state, ppp, NetworkControl::IPv6CP, kConcentratorInterfaceId);
     // A clash (two ports with one MAC) makes the concentrator impose a
     // locally administered identifier made from the object's serial number.
-    std::string local = DerivedInterfaceId(state, ppp);
+    const std::string proposed = DerivedInterfaceId(state, ppp);
+    std::string local = proposed;
     if (taken.count(local) != 0) {
         std::array<std::uint8_t, 8> id{0x02};
         for (int i = 0; i < 7; ++i) {
@@ -190,17 +194,18 @@ void NegotiateIPv6CP(SimState& state, PPPObject& ppp)
         }
         local = InterfaceIdText(id);
     }
+    talk.negotiate(NetworkControl::IPv6CP, proposed, local, kConcentratorInterfaceId);
     ppp.ipv6cp.local = local;
     ppp.ipv6cp.remote = kConcentratorInterfaceId;
     ppp.ipv6cp.up = true;
 }
 
-void Negotiate(SimState& state, PPPObject& ppp, NetworkControl protocol)
+void Negotiate(SimState& state, PPPObject& ppp, NetworkControl protocol, PPPoEConversation& talk)
 {
     if (protocol == NetworkControl::IPCP) {
-        NegotiateIPCP(state, ppp);
+        NegotiateIPCP(state, ppp, talk);
     } else {
-        NegotiateIPv6CP(state, ppp);
+        NegotiateIPv6CP(state, ppp, talk);
     }
 }
 
@@ -220,10 +225,20 @@ int StartSession(SimState& state, PPPoEClientObject& client)
     }
     const PPPoESettings& settings = state.settings<PPPoESettings>();
     PPPObject* ppp = FindPPP(state, client);
+    // What goes on the wire: nothing without a PPP object to run, since the
+    // client has nothing to start with.
+    PPPoEConversation talk(state, client);
+    bool linkUp = false;
     try {
         client.status = PPPoEStatus::Discovering;
+        if (ppp != nullptr) {
+            talk.discover();
+        }
         if (settings.concentratorName.empty()) {
             throw Errors::PPPoEDiscoveryTimeout();
+        }
+        if (ppp != nullptr) {
+            talk.offer(settings.services);
         }
         client.status = PPPoEStatus::Requesting;
         if (!client.serviceName.empty() && !settings.services.empty() &&
@@ -234,14 +249,30 @@ int StartSession(SimState& state, PPPoEClientObject& client)
         if (ppp == nullptr) {
             throw Errors::IncompleteConfig();
         }
-        const int sessionId = FreeSessionId(state);
-        Authenticate(settings, *ppp);
+        talk.request();
+        int sessionId = 0;
+        try {
+            sessionId = FreeSessionId(state);
+        } catch (...) {
+            talk.confirm(0);
+            throw;
+        }
+        talk.confirm(sessionId);
+        talk.establishLink(settings.authentication);
+        linkUp = true;
+        try {
+            Authenticate(settings, *ppp);
+        } catch (...) {
+            talk.authenticate(settings.authentication, *ppp, false);
+            throw;
+        }
+        talk.authenticate(settings.authentication, *ppp, true);
         ppp->lcpOpened = true;
         client.status = PPPoEStatus::SessionActive;
         client.sessionId = sessionId;
         for (NetworkControl protocol : {NetworkControl::IPCP, NetworkControl::IPv6CP}) {
             if (ppp->control(protocol).open) {
-                Negotiate(state, *ppp, protocol);
+                Negotiate(state, *ppp, protocol, talk);
             }
         }
         return sessionId;
@@ -249,6 +280,10 @@ int StartSession(SimState& state, PPPoEClientObject& client)
         client.status = PPPoEStatus::Terminated;
         if (ppp != nullptr) {
             TakeDown(*ppp);
+        }
+        if (linkUp) {
+            // The concentrator ends a session it cannot complete.
+            talk.terminate(false);
         }
         throw;
     }
@@ -258,6 +293,9 @@ void TerminateSession(SimState& state, PPPoEClientObject& client)
 {
     if (client.status == PPPoEStatus::Initial) {
         return;
+    }
+    if (client.active()) {
+        PPPoEConversation(state, client).terminate(true);
     }
     if (PPPObject* ppp = FindPPP(state, client)) {
         TakeDown(*ppp);
@@ -280,13 +318,17 @@ void OpenNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol
     NetworkControlState& control = ppp.control(protocol);
     control.open = true;
     if (!control.up && SessionUp(state, ppp)) {
-        Negotiate(state, ppp, protocol);
+        PPPoEConversation talk(state, state.objects().get<PPPoEClientObject>(ppp.client));
+        Negotiate(state, ppp, protocol, talk);
     }
 }
 
-void CloseNetworkControl(PPPObject& ppp, NetworkControl protocol)
+void CloseNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol)
 {
     NetworkControlState& control = ppp.control(protocol);
+    if (control.up && SessionUp(state, ppp)) {
+        PPPoEConversation(state, state.objects().get<PPPoEClientObject>(ppp.client)).closeNetworkControl(protocol);
+    }
     control.open = false;
     control.up = false;
 }

@@ -8,6 +8,12 @@
 // It keeps no state of its own: sessions, addresses and identifiers in use are
 // read from the PPPoE client and PPP objects.
 //
+// Every message of the exchange, and of a session's end, is a frame captures
+// and packet dumps see (sim/ppp/PPPFrames.h): a client without a PPP object
+// sends nothing; one nobody answers only its PADI; one refused its service
+// the PADI and the offer; one refused later everything up to the refusal,
+// after which the concentrator ends the link (LCP terminate, PADT).
+//
 // Errors (server errors of the shared contract): no concentrator:
 // PPPoEDiscoveryTimeout; a service it does not offer: PPPoEServiceNameError;
 // no PPP object on the client: IncompleteConfig; no session id left:
@@ -37,7 +43,7 @@ void TerminateSession(SimState& state, PPPoEClientObject& client);
 // while the session runs negotiates it at once (and may fail as a start does,
 // leaving the session up); closing one takes it down.
 void OpenNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol);
-void CloseNetworkControl(PPPObject& ppp, NetworkControl protocol);
+void CloseNetworkControl(SimState& state, PPPObject& ppp, NetworkControl protocol);
 
 // The local value as the client reads it: negotiated, else configured (IPCP)
 // or derived from the port's MAC (IPv6CP).

@@ -60,7 +60,7 @@ void RegisterNetworkControl(CommandTable& table)
     table.addOn<typename Family::Open, PPPObject>(
         [](CommandContext& context, PPPObject& ppp) { OpenNetworkControl(context.state, ppp, Protocol); });
     table.addOn<typename Family::Close, PPPObject>(
-        [](CommandContext&, PPPObject& ppp) { CloseNetworkControl(ppp, Protocol); });
+        [](CommandContext& context, PPPObject& ppp) { CloseNetworkControl(context.state, ppp, Protocol); });
 }
 
 } // namespace

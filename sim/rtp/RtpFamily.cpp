@@ -1,5 +1,7 @@
 // The RTP part of the simulator: no configuration lines of its own (the link
-// and the seed are the traffic engine's); its state is the RTP network.
+// and the seed are the traffic engine's); its state is the RTP network, whose
+// reports the traffic engine brings up to date before it hands out the frames
+// captures watch.
 
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
@@ -10,7 +12,11 @@ namespace sim {
 SimFamily RtpFamily()
 {
     SimFamily family;
-    family.start = [](SimState& state, const SimConfig&) { state.families().emplace<RtpNetwork>(state); };
+    family.start = [](SimState& state, const SimConfig&) {
+        RtpNetwork& network = state.families().emplace<RtpNetwork>(state);
+        // Reports go every few seconds on their own.
+        state.traffic().addScheduledSender([&network](long long nowNs) { network.catchUp(nowNs); });
+    };
     return family;
 }
 

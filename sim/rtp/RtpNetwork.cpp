@@ -10,7 +10,10 @@
 #include "sim/SimState.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/PortObject.h"
+#include "sim/rtp/RtcpFrames.h"
 #include "sim/rtp/RtpPackets.h"
+#include "sim/traffic/Delivery.h"
+#include "sim/traffic/FrameBuilding.h"
 #include "sim/rtp/RtpReception.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/ArrivalFeed.h"
@@ -85,18 +88,24 @@ std::uint64_t SecretDigest(const std::vector<unsigned char>& bytes)
 
 std::uint64_t RtcpLossKey(const RemoteId& endpoint) { return traffic::KeyOf(endpoint) ^ kRtcpLossSalt; }
 
-bool RtpSendPlan::leftOut(long long index) const
+namespace {
+
+// Packet `index` of a run whose blocks are left out at `dropPpm` per million,
+// each by its key: left out on purpose?
+bool LeftOut(std::uint64_t seed, const std::vector<std::uint64_t>& dropKeys, int dropPpm, long long index)
 {
     if (dropPpm <= 0) {
         return false;
     }
-    const long long n = static_cast<long long>(blocks());
-    return traffic::LostUse(run->seed, dropKeys[static_cast<std::size_t>(index % n)], dropPpm, index / n);
+    const long long n = static_cast<long long>(dropKeys.size());
+    return traffic::LostUse(seed, dropKeys[static_cast<std::size_t>(index % n)], dropPpm, index / n);
 }
 
-long long RtpSendPlan::timestampAt(long long index) const
+// The timestamp of packet `index` without wrapping: `first` plus the
+// increments of the blocks before it, taken in turn.
+long long TimestampAt(std::uint32_t first, const std::vector<long long>& increments, long long index)
 {
-    const long long n = static_cast<long long>(blocks());
+    const long long n = static_cast<long long>(increments.size());
     long long cycle = 0;
     for (long long increment : increments) {
         cycle += increment;
@@ -105,8 +114,35 @@ long long RtpSendPlan::timestampAt(long long index) const
     for (long long b = 0; b < index % n; ++b) {
         before += increments[static_cast<std::size_t>(b)];
     }
-    return static_cast<long long>(firstTimestamp) + before;
+    return static_cast<long long>(first) + before;
 }
+
+// Writes packet `index`'s own sequence number and timestamp into its bytes
+// (a frame template carries its run's first ones) and its UDP checksum.
+void StampPacket(std::uint16_t firstSequence, std::uint32_t firstTimestamp, const std::vector<long long>& increments,
+                 long long index, std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t kIpAt = 14;
+    if (bytes.size() < kIpAt + 1) {
+        return;
+    }
+    const std::size_t rtpAt = kIpAt + ((bytes[kIpAt] >> 4) == 6 ? 40 : 20) + rtp::kUdpHeader;
+    if (bytes.size() < rtpAt + rtp::kRtpHeader) {
+        return;
+    }
+    const auto sequence = static_cast<std::uint16_t>(firstSequence + index);
+    const auto timestamp = static_cast<std::uint32_t>(TimestampAt(firstTimestamp, increments, index));
+    bytes[rtpAt + 2] = static_cast<std::uint8_t>(sequence >> 8);
+    bytes[rtpAt + 3] = static_cast<std::uint8_t>(sequence);
+    for (int i = 0; i < 4; ++i) {
+        bytes[rtpAt + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(timestamp >> (24 - 8 * i));
+    }
+    traffic::SetUdpChecksum(bytes, kIpAt);
+}
+
+} // namespace
+
+long long RtpSendPlan::timestampAt(long long index) const { return TimestampAt(firstTimestamp, increments, index); }
 
 RtpNetwork::RtpNetwork(SimState& state) : state_(state)
 {
@@ -219,6 +255,15 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
         run->frames.push_back(std::move(frame));
     }
     plan->run = run;
+    // What the captures and dumps see of each packet: none left out, each with
+    // its own numbers. Copies, since packets on the wire outlive the plan.
+    run->withheld = [seed = run->seed, keys = plan->dropKeys, ppm = plan->dropPpm](long long index) {
+        return LeftOut(seed, keys, ppm, index);
+    };
+    run->finish = [first = plan->firstSequence, timestamp = plan->firstTimestamp, increments = plan->increments](
+                      long long index, std::vector<std::uint8_t>& bytes) {
+        StampPacket(first, timestamp, increments, index, bytes);
+    };
     for (const auto& frame : run->frames) {
         plans_[frame.get()] = plan;
     }
@@ -285,10 +330,8 @@ void RtpNetwork::receive(const RemoteId& sessionId, const Arrival& arrival)
     if (session == nullptr || found == plans_.end()) {
         return;
     }
+    // A packet left out never leaves its sender (StreamRun::withheld): none arrives.
     const RtpSendPlan& plan = *found->second;
-    if (plan.leftOut(arrival.packet)) {
-        return; // it never left the sender
-    }
     const std::vector<std::uint8_t>& bytes = arrival.bytes;
     const PortObject* port = state_.objects().find<PortObject>(session->port);
     const std::optional<std::size_t> udpAt =
@@ -300,8 +343,8 @@ void RtpNetwork::receive(const RemoteId& sessionId, const Arrival& arrival)
     const std::uint32_t ssrc = rtp::Read32(bytes, rtpAt + 8);
     auto source = std::find_if(session->sources.begin(), session->sources.end(),
                                [ssrc](const RtpSource& s) { return s.ssrc == ssrc; });
-    // The frame templates of a run carry its first packet's sequence number
-    // and timestamp: this packet's come from its place in the run.
+    // A packet's sequence number and timestamp come from its place in the run
+    // (its bytes carry the same, StampPacket).
     const std::uint16_t seq = static_cast<std::uint16_t>(plan.firstSequence + arrival.packet);
     const std::uint32_t timestamp = static_cast<std::uint32_t>(plan.timestampAt(arrival.packet));
     if (source == session->sources.end()) {
@@ -439,15 +482,20 @@ void RtpNetwork::sendReport(RtcpEndpointObject& endpoint, long long sentNs)
         }
     }
 
-    // Where it goes: the endpoint on the sender's segment at the remote address and port.
+    // Where it goes: the endpoint on the sender's segment at the remote address
+    // and port. Without a holder of the address it has nowhere to go.
     const PortObject* sender = objects.find<PortObject>(endpoint.port);
     const PortObject* holder = sender ? rtp::HolderOf(objects, *sender, endpoint.remoteAddress) : nullptr;
     if (holder == nullptr) {
         return;
     }
     const LinkImpairment& link = state_.traffic().settings().link;
-    if (traffic::LostUse(state_.traffic().settings().seed, traffic::KeyOf(endpoint.id()) ^ kRtcpLossSalt, link.lossPpm,
-                         index)) {
+    const bool lost = traffic::LostUse(state_.traffic().settings().seed, traffic::KeyOf(endpoint.id()) ^ kRtcpLossSalt,
+                                       link.lossPpm, index);
+    FrameRoute route = traffic::Direct(sender, lost ? nullptr : holder, sentNs);
+    route.arrivalNs = sentNs + link.latencyNs;
+    state_.traffic().recordFrame(route, RtcpFrameBuild(objects, endpoint, *sender, *holder, report));
+    if (lost) {
         return;
     }
     for (RtcpEndpointObject* other : objects.all<RtcpEndpointObject>()) {

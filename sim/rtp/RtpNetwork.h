@@ -26,6 +26,12 @@
 // segment whose port holds the remote address and whose local port is the
 // remote port, the link's latency later, unless the link loses it.
 //
+// What captures and packet dumps see (sim/traffic/FrameTap.h): every packet a
+// session sends, with its own sequence number and timestamp, none it leaves
+// out; every report as a compound RTCP packet (sim/rtp/RtcpFrames.h), leaving
+// its port when sent and reaching the port that holds the remote address a
+// link latency later, unless lost.
+//
 // Threads: the server's loop thread only.
 
 #include <cstdint>
@@ -68,8 +74,6 @@ struct RtpSendPlan {
     bool wrongMac = false;
 
     std::size_t blocks() const { return payloadSizes.size(); }
-    // Packet `index` of the run: left out on purpose?
-    bool leftOut(long long index) const;
     // Its timestamp without wrapping (the first plus the increments before it).
     long long timestampAt(long long index) const;
 };
@@ -81,7 +85,8 @@ public:
     RtpNetwork& operator=(const RtpNetwork&) = delete;
 
     // Everything up to `nowNs`: arrivals handed out, reports sent and heard.
-    // Every RTP and RTCP command runs it first.
+    // Every RTP and RTCP command runs it first, and the traffic engine before
+    // it hands out watched frames (then the arrivals are out already).
     void catchUp(long long nowNs);
 
     // Sending starts (again) from now with the current settings; a run that

@@ -203,6 +203,18 @@ std::vector<std::uint8_t> PacketTemplate(const ObjectTable& objects, const RtpSe
     return bytes;
 }
 
+std::string SourceAddressFor(const ObjectTable& objects, const PortObject& sender, const std::string& destination)
+{
+    if (Korbalux::IPv6Address::IsValidAddress(destination)) {
+        const IPv6ProtocolObject* protocol = ProtocolOf<IPv6ProtocolObject>(objects, sender.id());
+        const std::optional<Korbalux::IPv6Address> source =
+            protocol != nullptr ? IPv6SourceOf(*protocol, sender) : std::nullopt;
+        return source ? source->toString() : std::string("::");
+    }
+    const IPv4ProtocolObject* protocol = ProtocolOf<IPv4ProtocolObject>(objects, sender.id());
+    return protocol != nullptr ? protocol->ip.toString() : std::string("0.0.0.0");
+}
+
 long long LargestFrame(const RtpSessionObject& session, const std::vector<Rtp::PayloadBlock>& blocks)
 {
     const long long csrcs = std::min<long long>(static_cast<long long>(session.contributingSources.size()), 15);

@@ -48,6 +48,11 @@ std::vector<std::uint8_t> PacketTemplate(const ObjectTable& objects, const RtpSe
                                          const Korbalux::Communication::RTP::PayloadBlock& block,
                                          const RtpSendPlan& plan);
 
+// The address `sender` sends to `destination` (an IPv4 or IPv6 text) from:
+// its IPv4 address, or its first IPv6 address (else its link-local one); the
+// unspecified address of the family when it has no such layer 3.
+std::string SourceAddressFor(const ObjectTable& objects, const PortObject& sender, const std::string& destination);
+
 // Bytes of the largest frame `session` sends with these blocks (without CRC).
 long long LargestFrame(const RtpSessionObject& session,
                        const std::vector<Korbalux::Communication::RTP::PayloadBlock>& blocks);

@@ -17,15 +17,31 @@ std::uint64_t ArrivalFeed::subscribe(const RemoteId& port, ArrivalHandler handle
     return id;
 }
 
-void ArrivalFeed::unsubscribe(std::uint64_t subscription)
+std::uint64_t ArrivalFeed::subscribeDepartures(const RemoteId& port, ArrivalHandler handler)
 {
-    std::erase_if(subscribers_, [subscription](const auto& entry) { return entry.second.first == subscription; });
+    const std::uint64_t id = ++nextSubscription_;
+    departureSubscribers_.emplace(port, std::make_pair(id, std::move(handler)));
+    return id;
 }
 
-void ArrivalFeed::portGone(const RemoteId& port) { subscribers_.erase(port); }
+void ArrivalFeed::unsubscribe(std::uint64_t subscription)
+{
+    const auto isIt = [subscription](const auto& entry) { return entry.second.first == subscription; };
+    std::erase_if(subscribers_, isIt);
+    std::erase_if(departureSubscribers_, isIt);
+}
+
+void ArrivalFeed::portGone(const RemoteId& port)
+{
+    subscribers_.erase(port);
+    departureSubscribers_.erase(port);
+}
 
 bool ArrivalFeed::reachesSubscriber(const StreamRun& run) const
 {
+    if (departureSubscribers_.contains(run.port)) {
+        return true;
+    }
     for (const auto& frame : run.frames) {
         for (const RemoteId& receiver : frame->receivers) {
             if (subscribers_.contains(receiver)) {
@@ -57,8 +73,7 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     return &tracked_.emplace(run.get(), std::move(tracked)).first->second;
 }
 
-void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
-                          std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>>& due)
+void ArrivalFeed::collect(Tracked& tracked, long long nowNs, std::vector<Due>& due)
 {
     const StreamRun& run = *tracked.run;
     long long until = nowNs;
@@ -70,17 +85,27 @@ void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
     }
     const long long packets = SentBy(run, Wide(until) - run.startNs);
     const std::size_t frames = run.frames.size();
+    const bool departuresWatched = departureSubscribers_.contains(run.port);
     for (std::size_t index = 0; index < frames; ++index) {
         const long long sent = UsesOf(packets, index, frames);
         for (long long use = tracked.nextUse[index]; use < sent; ++use) {
+            const long long packet = static_cast<long long>(index) + use * static_cast<long long>(frames);
+            if (run.withheld && run.withheld(packet)) {
+                continue;
+            }
+            if (departuresWatched) {
+                const long long departureNs = Clamp(Wide(run.startNs) + Offset(run, packet));
+                if (tracked.fresh || departureNs > deliveredNs_) {
+                    tracked.pending.emplace(departureNs, std::make_pair(packet, FrameDirection::Sent));
+                }
+            }
             if (Lost(run, index, use)) {
                 continue;
             }
-            const long long packet = static_cast<long long>(index) + use * static_cast<long long>(frames);
             const long long arrivalNs = Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) +
                                               ExtraDelay(run, index, use, sent));
             if (tracked.fresh || arrivalNs > deliveredNs_) {
-                tracked.pending.emplace(arrivalNs, packet);
+                tracked.pending.emplace(arrivalNs, std::make_pair(packet, FrameDirection::Received));
             }
         }
         tracked.nextUse[index] = sent;
@@ -88,14 +113,14 @@ void ArrivalFeed::collect(Tracked& tracked, long long nowNs,
     tracked.fresh = false;
     const auto last = tracked.pending.upper_bound(nowNs);
     for (auto it = tracked.pending.begin(); it != last; ++it) {
-        due.emplace_back(it->first, tracked.order, it->second, &tracked);
+        due.emplace_back(it->first, tracked.order, it->second.first, it->second.second, &tracked);
     }
     tracked.pending.erase(tracked.pending.begin(), last);
 }
 
 void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs)
 {
-    if (subscribers_.empty()) {
+    if (idle()) {
         tracked_.clear();
         deliveredNs_ = std::max(deliveredNs_, nowNs);
         return;
@@ -106,31 +131,40 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
     for (const auto& run : current) {
         track(run);
     }
-    std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>> due;
+    std::vector<Due> due;
     for (auto& [key, tracked] : tracked_) {
         collect(tracked, nowNs, due);
     }
     deliveredNs_ = nowNs;
-    // Arrival time first; at one instant, in the order the runs were first
-    // followed and then by packet.
-    std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
-               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    // Time first; at one instant, in the order the runs were first followed,
+    // then by packet, a packet's departure before its arrival.
+    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b), std::get<3>(b));
     });
-    for (const auto& [arrivalNs, order, packet, tracked] : due) {
+    for (const auto& [atNs, order, packet, direction, tracked] : due) {
         const StreamRun& run = *tracked->run;
         const auto& planned = run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
         const PlannedFrame& frame = *planned;
         Arrival arrival;
         arrival.planned = planned;
+        arrival.direction = direction;
         arrival.sender = run.port;
         arrival.stream = run.stream;
         arrival.frame = frame.id;
         arrival.packet = packet;
         arrival.bytes = PacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)));
-        arrival.arrivalNs = arrivalNs;
+        arrival.arrivalNs = atNs;
+        if (direction == FrameDirection::Sent) {
+            arrival.port = run.port;
+            const auto [first, last] = departureSubscribers_.equal_range(run.port);
+            for (auto it = first; it != last; ++it) {
+                it->second.second(arrival);
+            }
+            continue;
+        }
         for (const RemoteId& receiver : frame.receivers) {
-            if (!HearsAt(frame, receiver, arrivalNs, nowNs)) {
+            if (!HearsAt(frame, receiver, atNs, nowNs)) {
                 continue;
             }
             const auto [first, last] = subscribers_.equal_range(receiver);
@@ -146,7 +180,7 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
 
 void ArrivalFeed::retire(const std::shared_ptr<const StreamRun>& run, long long nowNs)
 {
-    if (subscribers_.empty()) {
+    if (idle()) {
         return;
     }
     if (Tracked* tracked = track(run)) {

@@ -6,9 +6,15 @@
 // written into the engine. Packets are produced one by one only for runs that
 // reach a subscribed port; everything else stays arithmetic.
 //
+// The send side has the same hook: a departure subscriber of a port is handed
+// every packet the port's runs send, as it leaves (a packet its sender
+// withholds never leaves; one the link loses has left). Packet dumps, which
+// record what an interface sends as well as what it receives, use it.
+//
 // Arrivals are handed out when the engine is told the time moved
 // (TrafficEngine::deliverArrivals): each arrival once, at the first delivery at
-// or after its arrival time.
+// or after its arrival time; departures likewise, in one time order with the
+// arrivals.
 //
 // Threads: the server's loop thread only.
 
@@ -25,8 +31,13 @@
 
 namespace sim {
 
+// Whether a port took a packet in or sent it out.
+enum class FrameDirection { Received, Sent };
+
 struct Arrival {
+    // The port that received it; for a departure, the port that sent it.
     Korbalux::RPC::RemoteId port;
+    FrameDirection direction = FrameDirection::Received;
     // Who sent it: a port today; anything that sends (a device) may later.
     Korbalux::RPC::RemoteId sender;
     // The stream and frame template it came from, when it came from one.
@@ -41,7 +52,7 @@ struct Arrival {
     long long packet = 0;
     // As it left the sender, without CRC.
     std::vector<std::uint8_t> bytes;
-    // Simulator clock.
+    // Simulator clock; for a departure, when it left.
     long long arrivalNs = 0;
 };
 
@@ -57,11 +68,13 @@ public:
     // The subscription sees what arrives after `nowNs` (the caller has
     // delivered up to then). Returns the id that ends it.
     std::uint64_t subscribe(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
+    // As subscribe, for the packets the port sends (Arrival::direction Sent).
+    std::uint64_t subscribeDepartures(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
     void unsubscribe(std::uint64_t subscription);
     // Ends every subscription to the port.
     void portGone(const Korbalux::RPC::RemoteId& port);
     // Nobody subscribed: delivering only notes the time.
-    bool idle() const { return subscribers_.empty(); }
+    bool idle() const { return subscribers_.empty() && departureSubscribers_.empty(); }
 
     // Hands out every arrival at a subscribed port after the previous delivery
     // and by `nowNs`. `current` are the runs of the existing streams.
@@ -78,8 +91,9 @@ private:
         std::optional<long long> retiredNs;
         // Per frame template: uses whose departure was already looked at.
         std::vector<long long> nextUse;
-        // Departed and not yet arrived: (arrival, stream packet index).
-        std::multimap<long long, long long> pending;
+        // Departed and not yet handed out: (arrival, stream packet index), and
+        // for departure subscribers (departure, index) as Sent.
+        std::multimap<long long, std::pair<long long, FrameDirection>> pending;
         // Started at or after the last delivery, so none of its packets was
         // handed out yet, not even one arriving at that very instant.
         bool fresh = false;
@@ -87,13 +101,17 @@ private:
 
     bool reachesSubscriber(const StreamRun& run) const;
     Tracked* track(const std::shared_ptr<const StreamRun>& run);
-    // Looks at the uses departed by `nowNs` and moves those arriving by then
-    // into `due` as (arrival, order, packet index, run).
-    void collect(Tracked& tracked, long long nowNs,
-                 std::vector<std::tuple<long long, std::uint64_t, long long, const Tracked*>>& due);
+    // (time, run order, packet index, direction, run): one hand-out.
+    using Due = std::tuple<long long, std::uint64_t, long long, FrameDirection, const Tracked*>;
+
+    // Looks at the uses departed by `nowNs` and moves those arriving (or
+    // leaving, for departure subscribers) by then into `due`.
+    void collect(Tracked& tracked, long long nowNs, std::vector<Due>& due);
     bool drained(const Tracked& tracked, long long nowNs) const;
 
-    std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>> subscribers_;
+    using Subscribers = std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>>;
+    Subscribers subscribers_;
+    Subscribers departureSubscribers_;
     std::uint64_t nextSubscription_ = 0;
     std::map<const StreamRun*, Tracked> tracked_;
     std::uint64_t nextOrder_ = 0;

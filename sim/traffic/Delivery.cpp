@@ -324,4 +324,27 @@ RxCounters AsCounters(const PlannedFrame& frame, const Received& received)
     return counters;
 }
 
+FrameRoute Flooded(const ObjectTable& objects, const PortObject& sender, long long atNs)
+{
+    FrameRoute route{sender.id(), atNs, {}, atNs};
+    for (const PortObject* neighbour : Neighbours(objects, &sender)) {
+        route.receivers.push_back(neighbour->id());
+    }
+    return route;
+}
+
+FrameRoute Direct(const PortObject* sender, const PortObject* receiver, long long atNs)
+{
+    FrameRoute route;
+    route.sentNs = atNs;
+    route.arrivalNs = atNs;
+    if (sender != nullptr) {
+        route.sender = sender->id();
+    }
+    if (receiver != nullptr) {
+        route.receivers.push_back(receiver->id());
+    }
+    return route;
+}
+
 } // namespace sim::traffic

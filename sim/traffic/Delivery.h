@@ -17,6 +17,7 @@
 #include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Counters.h"
+#include "sim/traffic/FrameTap.h"
 #include "sim/traffic/SendPlan.h"
 
 namespace sim {
@@ -124,5 +125,13 @@ bool HearsAt(const PlannedFrame& frame, const Korbalux::RPC::RemoteId& port, lon
 
 // Received packets as a receiver counts them (unicast, or broadcast and multicast).
 RxCounters AsCounters(const PlannedFrame& frame, const Received& received);
+
+// The route of a frame a family builds (sim/traffic/FrameTap.h) that `sender`
+// floods to its segment at `atNs` (a broadcast, or a multicast every host
+// takes in): each of its neighbours takes it in at once.
+FrameRoute Flooded(const ObjectTable& objects, const PortObject& sender, long long atNs);
+// One from `sender` to `receiver` at `atNs`; either may be the network's own
+// equipment (nullptr).
+FrameRoute Direct(const PortObject* sender, const PortObject* receiver, long long atNs);
 
 } // namespace sim::traffic

@@ -204,6 +204,9 @@ std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, lon
         }
     }
     ApplyAutomaticFields(frame, bytes);
+    if (run.finish) {
+        run.finish(index, bytes);
+    }
     return bytes;
 }
 

@@ -86,6 +86,12 @@ struct StreamRun {
     // template uses before its entry, are no longer counted.
     long long clearedPackets = 0;
     std::map<Korbalux::RPC::RemoteId, long long> clearedUses;
+    // For a sender that is no stream (an RTP session): the packets of the plan
+    // it leaves out on purpose, which never leave it; and the fields it writes
+    // into each packet beyond its template (sequence numbers, timestamps). Unset:
+    // every packet leaves, as its template and modifiers make it.
+    std::function<bool(long long index)> withheld;
+    std::function<void(long long index, std::vector<std::uint8_t>& bytes)> finish;
 };
 
 } // namespace sim

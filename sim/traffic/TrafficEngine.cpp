@@ -77,6 +77,7 @@ void TrafficEngine::attachDestroyHooks()
     objects_.onDestroy<PortObject>([this](PortObject& port) {
         receiving_.portGone(port.id());
         arrivals_.portGone(port.id());
+        tap_.portGone(port.id());
     });
     // What the stream delivered stays with the receivers.
     objects_.onDestroy<StreamObject>([this](StreamObject& stream) {
@@ -215,20 +216,50 @@ void TrafficEngine::unsubscribeArrivals(std::uint64_t subscription) { arrivals_.
 
 void TrafficEngine::deliverArrivals(long long nowNs)
 {
-    std::vector<std::shared_ptr<const StreamRun>> current;
-    // Called before every command: without subscribers it must not walk the objects.
-    if (arrivals_.idle()) {
-        arrivals_.deliver(current, nowNs);
+    if (delivering_) {
         return;
     }
-    for (const StreamObject* stream : objects_.all<StreamObject>()) {
-        if (stream->run) {
-            current.push_back(stream->run);
+    delivering_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{delivering_};
+    std::vector<std::shared_ptr<const StreamRun>> current;
+    // Called before every command: without subscribers it must not walk the objects.
+    if (!arrivals_.idle()) {
+        for (const StreamObject* stream : objects_.all<StreamObject>()) {
+            if (stream->run) {
+                current.push_back(stream->run);
+            }
+        }
+        current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
+    }
+    arrivals_.deliver(current, nowNs);
+    // After the streams' packets: a report tells what arrived before it left.
+    if (!tap_.idle()) {
+        for (const auto& catchUp : scheduledSenders_) {
+            catchUp(nowNs);
         }
     }
-    current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
-    arrivals_.deliver(current, nowNs);
+    tap_.flush(nowNs);
 }
+
+std::uint64_t TrafficEngine::watchFrames(const std::vector<RemoteId>& ports, FrameTap::Directions directions,
+                                         TapHandler handler)
+{
+    const long long nowNs = clock_.nowNs();
+    deliverArrivals(nowNs);
+    if (tap_.idle()) {
+        // Nobody watched, so the scheduled senders may lag: what they sent
+        // before now is none of the new watcher's business.
+        for (const auto& catchUp : scheduledSenders_) {
+            catchUp(nowNs);
+        }
+    }
+    return tap_.watch(ports, directions, std::move(handler));
+}
+
+void TrafficEngine::unwatchFrames(std::uint64_t watcher) { tap_.unwatch(watcher); }
 
 void TrafficEngine::addSenderRun(std::shared_ptr<StreamRun> run)
 {

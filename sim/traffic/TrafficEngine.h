@@ -21,13 +21,16 @@
 //
 // The parts, one concern each, under sim/traffic/: send plans (SendPlan.h),
 // frame sizes (FrameSizes.h), packet bytes (PacketBytes.h), delivery through
-// the switch and link (Delivery.h), receive accounting (ReceiveAccounting.h)
-// and the receive hook (ArrivalFeed.h). This class ties them to the objects and
-// the clock.
+// the switch and link (Delivery.h), receive accounting (ReceiveAccounting.h),
+// the receive and send hooks (ArrivalFeed.h), and what captures and packet
+// dumps see of every port, the families' own frames included (FrameTap.h,
+// built with FrameBuilding.h). This class ties them to the objects and the
+// clock.
 //
 // Threads: the server's loop thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +44,7 @@
 #include "sim/traffic/ArrivalFeed.h"
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/Delivery.h"
+#include "sim/traffic/FrameTap.h"
 #include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveAccounting.h"
 #include "sim/traffic/SendPlan.h"
@@ -104,7 +108,37 @@ public:
     std::uint64_t subscribeArrivals(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
     void unsubscribeArrivals(std::uint64_t subscription);
     // Hands out what arrived by `nowNs`; called as the server's clock moves.
+    // While someone watches frames, the families that send on a schedule of
+    // their own are brought up to `nowNs` first (addScheduledSender) and the
+    // frames watched are handed out up to then.
     void deliverArrivals(long long nowNs);
+
+    // ---- What captures and packet dumps see ------------------------------------
+
+    // `handler` is handed every frame that `ports` send or receive (as
+    // `directions` say) from now on, the streams' packets and the families'
+    // frames in one time order (sim/traffic/FrameTap.h), until unwatched; a
+    // port that goes leaves the set. Returns the id that ends it.
+    std::uint64_t watchFrames(const std::vector<Korbalux::RPC::RemoteId>& ports,
+                              traffic::FrameTap::Directions directions, TapHandler handler);
+    void unwatchFrames(std::uint64_t watcher);
+    // A frame a family sends or receives on a port (ARP, an echo request, a
+    // DHCP message, ...): `build` runs only when someone watches the route
+    // (FrameTap::post). At or before the last delivery, it is handed out at
+    // the next one.
+    void recordFrame(const FrameRoute& route, const FrameBuild& build) { tap_.post(route, build); }
+    // Whether someone watches the route: a family that sends many frames at
+    // once (a loop caught up) builds them one by one only then.
+    bool watchesFrames(const FrameRoute& route) const { return tap_.watches(route); }
+    // `catchUp` brings a family that sends on a schedule of its own (echo
+    // loops, renewals, reports, membership schedules) up to the time given,
+    // handing its frames over; the engine calls it before handing out watched
+    // frames, and before a first watcher starts (so that nothing sent before
+    // comes later). It must not deliver arrivals itself.
+    void addScheduledSender(std::function<void(long long nowNs)> catchUp)
+    {
+        scheduledSenders_.push_back(std::move(catchUp));
+    }
 
     // ---- Senders that are no stream ---------------------------------------------
 
@@ -140,6 +174,11 @@ private:
     TrafficSettings settings_;
     traffic::ReceiveAccounting receiving_;
     traffic::ArrivalFeed arrivals_;
+    traffic::FrameTap tap_{arrivals_};
+    std::vector<std::function<void(long long)>> scheduledSenders_;
+    // Set while arrivals are handed out: a scheduled sender's catching up
+    // delivers nothing more.
+    bool delivering_ = false;
     std::vector<std::shared_ptr<StreamRun>> senderRuns_;
 };
 

@@ -1,0 +1,20 @@
+// The echo sessions' part of the simulator beside their commands: their loops
+// send on their own schedule, so the traffic engine brings them up to date
+// before it hands out the frames captures and packet dumps watch.
+
+#include "sim/SimFamilies.h"
+#include "sim/SimState.h"
+#include "sim/icmp/EchoNetwork.h"
+
+namespace sim {
+
+SimFamily IcmpFamily()
+{
+    SimFamily family;
+    family.start = [](SimState& state, const SimConfig&) {
+        state.traffic().addScheduledSender([&state](long long) { CatchUpEchoLoops(state); });
+    };
+    return family;
+}
+
+} // namespace sim
