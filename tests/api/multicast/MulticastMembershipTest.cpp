@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
 #include "api/igmp/IGMPIPMulticastListen.h"
 #include "api/igmp/IGMPJoin.h"
 #include "api/igmp/IGMPLeave.h"
@@ -412,6 +414,62 @@ TYPED_TEST(MulticastMembershipTest, ASnapshotHoldingANegativeCountIsRefusedAndTh
     EXPECT_THROW(info->Refresh(), TechnicalError);
     EXPECT_EQ(info->RxGet(), 3);
     EXPECT_EQ(info->RefreshTimestampGet(), 42);
+}
+
+// A negative message count is refused wherever a snapshot comes in: the one
+// taken as the counter object is made (which then leaves nothing on the
+// server), a refresh and a batched refresh. An id no table names may take any
+// sign.
+TYPED_TEST(MulticastMembershipTest, EverySnapshotPathRefusesANegativeCountAndTakesAnUnnamedIdAsItCame)
+{
+    using Wire = typename TypeParam::Wire;
+    using Result = typename Wire::SessionResult;
+    using Id = typename Wire::SessionCounterId;
+    const std::string single = WireName<typename Wire::SessionSnapshot>();
+    auto* session = TypeParam::AddPlain(*this->protocol);
+    const auto record = [](long long rx, long long unnamed) {
+        Result result;
+        result.refreshTimestamp = 42;
+        result.counters[static_cast<Id>(100)] = rx;
+        result.counters[static_cast<Id>(299)] = unnamed;
+        return result;
+    };
+    const auto batchOf = [](const Result& result) { return Korbalux::RPC::Pack(std::vector<Result>{result}); };
+    struct Path {
+        const char* name;
+        std::string command;
+        std::function<Korbalux::RPC::RecursiveAttribute(const Result&)> reply;
+        std::function<void(typename TypeParam::SessionInfo&)> take;
+    };
+    const Path paths[] = {
+        {"refresh", single, [](const Result& result) { return Pack(result); },
+         [](typename TypeParam::SessionInfo& info) { info.Refresh(); }},
+        {"batched refresh", single + "/Batch", batchOf,
+         [](typename TypeParam::SessionInfo& info) {
+             const std::vector<AbstractRefreshableResult*> infos{&info};
+             for (auto& pending : Detail::RefreshResults(info.getClient(), infos)) {
+                 pending->AcceptResults();
+             }
+         }},
+    };
+
+    // Creation: the first snapshot.
+    this->sim.addFault(sim::Fault::Code(single, 100, Pack(record(-3, 0))));
+    EXPECT_THROW(session->SessionInfoGet(), TechnicalError);
+    EXPECT_EQ(this->template ServerCount<sim::MulticastInfoObject<typename TypeParam::SimFamily>>(), 0U);
+    this->sim.addFault(sim::Fault::Code(single, 100, Pack(record(3, -5))));
+    auto* info = session->SessionInfoGet();
+    EXPECT_EQ(info->RxGet(), 3);
+
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        this->sim.addFault(sim::Fault::Code(path.command, 100, path.reply(record(7, -9))));
+        path.take(*info);
+        EXPECT_EQ(info->RxGet(), 7);
+        this->sim.addFault(sim::Fault::Code(path.command, 100, path.reply(record(-1, 0))));
+        EXPECT_THROW(path.take(*info), TechnicalError);
+        EXPECT_EQ(info->RxGet(), 7);
+    }
 }
 
 TYPED_TEST(MulticastMembershipTest, FailedSetUpsLeaveNothingOnTheServer)
