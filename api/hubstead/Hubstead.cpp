@@ -149,6 +149,9 @@ HubsteadServiceInfo* Hubstead::ServiceInfoGet() { return fImpl->serviceInfo.Get(
 
 std::vector<Roamling*> Hubstead::DeviceListGet()
 {
+    // A reply listing more than kMaxListedDevices is refused before any of its
+    // ids is read (communication/commands/HSDaemon.h): it takes nothing and
+    // ends nothing.
     const std::vector<Korbalux::RPC::RemoteId> ids = getClient().send<Wire::GetDevices>(IdentifyUser());
     std::set<Korbalux::RPC::RemoteId> heldIds;
     for (const auto& entry : fImpl->roamlings) {
@@ -159,10 +162,6 @@ std::vector<Roamling*> Hubstead::DeviceListGet()
     // Roamling fails the whole list, which then leaves nothing new behind.
     std::vector<std::string> made;
     try {
-        if (ids.size() > kMaxListedDevices) {
-            getClient().refuseReply<Wire::GetDevices>(std::to_string(ids.size()) + " devices, more than " +
-                                                      std::to_string(kMaxListedDevices));
-        }
         for (const Korbalux::RPC::RemoteId& id : ids) {
             // Each new Roamling asks the server, and its waits see Ctrl-C; a
             // list of devices all held already asks nothing.
