@@ -180,6 +180,49 @@ TEST_F(HubsteadConnectionTest, UsersAreListedByConnectionAndReplacedOnEveryCall)
 namespace API::Testing {
 namespace {
 
+// The server made a handle for every device it lists; a Roamling that fails to
+// be made (its device identifier refused, at device N for every N) stops the
+// call. The Roamlings made before it stay with their handles; the handles of
+// the devices not taken are ended.
+TEST_F(HubsteadConnectionTest, ADeviceListThatFailsPartWayKeepsTheRoamlingsItMadeAndEndsTheOtherHandles)
+{
+    const auto handles = [this] {
+        journal();
+        return sim.withState([](sim::SimState& state) { return state.objects().all<sim::DeviceObject>().size(); });
+    };
+    std::size_t failAt = 0;
+    for (;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        sim.addFault(sim::Fault::Throw(WireName<Mobile::DeviceIdGet>(), {"TechnicalError"}, "refused")
+                         .after(static_cast<int>(failAt)));
+        std::vector<Roamling*> listed;
+        try {
+            listed = hubstead->DeviceListGet();
+        } catch (const TechnicalError& error) {
+            EXPECT_NE(error.getInfo().find("refused"), std::string::npos) << error.getInfo();
+        }
+        sim.clearFaults();
+        const std::vector<Roamling*> kept = hubstead->GetChildrenByType<Roamling>();
+        if (!listed.empty()) {
+            EXPECT_EQ(listed.size(), 2U);
+            break;
+        }
+        EXPECT_EQ(kept.size(), failAt);
+        EXPECT_EQ(handles(), failAt);
+        // The next list takes the kept Roamlings as they are.
+        const std::vector<Roamling*> all = hubstead->DeviceListGet();
+        EXPECT_EQ(all.size(), 2U);
+        for (Roamling* roamling : kept) {
+            EXPECT_NE(std::find(all.begin(), all.end(), roamling), all.end());
+        }
+        for (Roamling* roamling : all) {
+            hubstead->DeviceDestroy(*roamling);
+        }
+        EXPECT_EQ(handles(), 0U);
+    }
+    EXPECT_EQ(failAt, 2U);
+}
+
 // A reply listing more than it may is refused on its bytes, before anything
 // of it is decoded: the device list makes no Roamling and ends no handle, a
 // report or a history (alone or in a batch) changes nothing.
