@@ -245,13 +245,14 @@ public:
         send_ = nullptr;
     }
 
-    // `payload` is the reply of `creation`: each object `named` finds in it is
-    // ended by `destroy`. A refusal or an unreadable reply made nothing to end.
+    // `payload` is the reply of `creation`: each object `named` finds in it
+    // (within `bound`) is ended by `destroy`. A refusal, an unreadable reply or
+    // one beyond its bound made nothing to end.
     void end(const std::string& creation, const std::string& destroy, Client::NamedObjects named,
-             const std::string& payload) noexcept
+             const ReplyListBound* bound, const std::string& payload) noexcept
     {
         try {
-            const std::vector<RemoteId> ids = named(creation, payload);
+            const std::vector<RemoteId> ids = named(creation, payload, bound);
             std::lock_guard<std::mutex> lock(mutex_);
             for (const RemoteId& id : ids) {
                 if (send_) {
@@ -278,9 +279,13 @@ using Detail::OrphanEnder;
 // so that exactly one side ends an object nobody will hold: the reader when the
 // holder gave up first, the holder when the reply was already read.
 struct CreationReply {
-    CreationReply(std::string creation, std::string destroy, Client::NamedObjects named,
+    CreationReply(std::string creation, std::string destroy, Client::NamedObjects named, const ReplyListBound* bound,
                   std::shared_ptr<OrphanEnder> ender)
-        : creation(std::move(creation)), destroy(std::move(destroy)), named(named), ender(std::move(ender))
+        : creation(std::move(creation)),
+          destroy(std::move(destroy)),
+          named(named),
+          bound(bound),
+          ender(std::move(ender))
     {
     }
 
@@ -294,7 +299,7 @@ struct CreationReply {
                 return;
             }
         }
-        ender->end(creation, destroy, named, payload);
+        ender->end(creation, destroy, named, bound, payload);
     }
 
     // The holder drops the future with its reply untaken.
@@ -308,7 +313,7 @@ struct CreationReply {
             }
         }
         try {
-            ender->end(creation, destroy, named, reply.get());
+            ender->end(creation, destroy, named, bound, reply.get());
         } catch (...) {
         }
     }
@@ -316,6 +321,8 @@ struct CreationReply {
     const std::string creation;
     const std::string destroy;
     const Client::NamedObjects named;
+    // The creation's, which outlives every client (a command's constant).
+    const ReplyListBound* const bound;
     const std::shared_ptr<OrphanEnder> ender;
     std::mutex mutex;
     bool abandoned = false;
@@ -699,16 +706,14 @@ void Client::sendDiscardingReply(const std::string& command, const RecursiveAttr
     sendMapped(command, tree, &Client::DefaultExceptionMapper);
 }
 
-std::pair<std::future<std::string>, Client::DropHook> Client::sendCreating(const std::string& command,
-                                                                           const RecursiveAttribute& tree,
-                                                                           std::string destroyCommand,
-                                                                           NamedObjects named,
-                                                                           const ExceptionMapper& mapper) const
+std::pair<std::future<std::string>, Client::DropHook> Client::sendCreating(
+    const std::string& command, const RecursiveAttribute& tree, std::string destroyCommand, NamedObjects named,
+    const ReplyListBound* bound, const ExceptionMapper& mapper) const
 {
     if (!hasCommandImpl(command)) {
         return {Failed(Mapped(UnknownCommand(command), mapper)), nullptr};
     }
-    auto state = std::make_shared<CreationReply>(command, std::move(destroyCommand), named, impl_->orphans);
+    auto state = std::make_shared<CreationReply>(command, std::move(destroyCommand), named, bound, impl_->orphans);
     return {impl_->send(command, tree, mapper, [state](const std::string& payload) { state->replied(payload); }),
             [state](std::future<std::string>& untaken) { state->abandon(untaken); }};
 }

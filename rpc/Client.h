@@ -63,6 +63,8 @@
 
 namespace Korbalux::RPC {
 
+struct ReplyListBound;
+
 class Client {
 public:
     using ConnectionError = ClientErrors::ConnectionError;
@@ -219,22 +221,30 @@ private:
 
     // The command-independent halves of the sending templates (rpc/Send.h): the
     // request `tree` of `command` sent under the mapper in force now, its reply
-    // decoded as R now or when the Future is read (DecodeReply<R, Carried>).
+    // decoded as R now or when the Future is read (DecodeReply<R, Carried>,
+    // within the command's `bound`, if it has one).
     template <typename R, typename Carried = void>
-    R callAndDecode(const std::string& command, const RecursiveAttribute& tree) const;
+    R callAndDecode(const std::string& command, const RecursiveAttribute& tree,
+                    const ReplyListBound* bound = nullptr) const;
     template <typename R, typename Carried = void>
-    Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree) const;
+    Future<R> sendAndDecodeLater(std::string command, const RecursiveAttribute& tree,
+                                 const ReplyListBound* bound = nullptr) const;
     // A creating command (Communication::Creating) sent without waiting: the
     // new object's id (or ids) when the Future is read. A Future dropped with
     // its reply untaken (an interrupted wait among them) gives the objects up:
     // each is ended by `destroyCommand` once the reply names it, so that nothing
-    // the caller never learnt of stays on the server.
+    // the caller never learnt of stays on the server. A reply beyond the
+    // command's `bound` names nothing either way: no id is taken from it and
+    // none is ended.
     template <typename R>
-    Future<R> sendCreatingLater(std::string command, const RecursiveAttribute& tree, std::string destroyCommand) const;
+    Future<R> sendCreatingLater(std::string command, const RecursiveAttribute& tree, std::string destroyCommand,
+                                const ReplyListBound* bound = nullptr) const;
 
 public:
-    // The ids a creation's reply payload names (for the objects given up).
-    using NamedObjects = std::vector<RemoteId> (*)(const std::string& creation, const std::string& payload);
+    // The ids a creation's reply payload names (for the objects given up),
+    // within the creation's bound.
+    using NamedObjects = std::vector<RemoteId> (*)(const std::string& creation, const std::string& payload,
+                                                   const ReplyListBound* bound);
     using DropHook = std::function<void(std::future<std::string>&)>;
 
 private:
@@ -243,6 +253,7 @@ private:
     std::pair<std::future<std::string>, DropHook> sendCreating(const std::string& command,
                                                                const RecursiveAttribute& tree,
                                                                std::string destroyCommand, NamedObjects named,
+                                                               const ReplyListBound* bound,
                                                                const ExceptionMapper& mapper) const;
     // Sends under the default mapping and drops the pending reply.
     void sendDiscardingReply(const std::string& command, const RecursiveAttribute& tree) const;

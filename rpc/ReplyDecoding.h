@@ -20,6 +20,7 @@
 
 #include "rpc/Client.h"
 #include "rpc/RecordDecoding.h"
+#include "rpc/ReplyBound.h"
 #include "rpc/WireEnum.h"
 
 namespace Korbalux::RPC {
@@ -55,9 +56,23 @@ ClientErrors::MalformedReply UnreadableResult(const std::string& command, const 
 // `Carried`, when not void, is the wire enumeration whose number a plain
 // integer result holds (Communication::Carries): a number it does not list is
 // refused as malformed, as a value read as the enumeration itself is.
+//
+// `bound`, when given, is counted on the bytes first (rpc/ReplyBound.h): a
+// success reply beyond it is refused as malformed before anything of it is
+// decoded.
 template <typename T, typename Carried = void>
-T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper)
+T DecodeReply(const std::string& command, const std::string& payload, const ExceptionMapper& mapper,
+              const ReplyListBound* bound = nullptr)
 {
+    if (bound != nullptr) {
+        if (std::optional<std::string> problem = ReplyBoundProblem(payload, *bound)) {
+            try {
+                throw ClientErrors::MalformedReply(command, *problem);
+            } catch (...) {
+                Detail::RethrowMapped(mapper);
+            }
+        }
+    }
     if constexpr (!std::is_void_v<Carried>) {
         T result = DecodeReply<T>(command, payload, mapper);
         if (std::optional<std::string> problem = UnknownWireValueProblem<Carried>(result)) {
@@ -124,10 +139,11 @@ T DecodeReply(const std::string& command, const std::string& payload, const Exce
     }
 }
 
-// Handed over as it came, whatever it holds; read later with the same mapper.
+// Handed over as it came, whatever it holds (its bound too: whoever reads it
+// applies that); read later with the same mapper.
 template <>
 inline UndecodedReply DecodeReply<UndecodedReply>(const std::string& command, const std::string& payload,
-                                                  const ExceptionMapper& mapper)
+                                                  const ExceptionMapper& mapper, const ReplyListBound*)
 {
     return UndecodedReply{command, payload, mapper};
 }

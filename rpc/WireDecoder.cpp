@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -379,7 +380,163 @@ RecursiveAttribute decodeMessage(Cursor in, int depthBudget)
     fail();
 }
 
+// Looking into the bytes: each node on a path is walked once for its census
+// and once for its children; nothing is decoded.
+
+Cursor cursorOf(std::string_view bytes)
+{
+    if (bytes.size() > kMaxDecodedPayloadBytes) {
+        fail();
+    }
+    const auto* begin = reinterpret_cast<const Byte*>(bytes.data());
+    return Cursor{begin, begin + bytes.size()};
+}
+
+std::string_view viewOf(Cursor node)
+{
+    return {reinterpret_cast<const char*>(node.p), static_cast<std::size_t>(node.end - node.p)};
+}
+
+Census censusOf(Cursor node, int depthBudget)
+{
+    Counter counter;
+    walkFields(node, depthBudget, counter);
+    return counter.census;
+}
+
+// Hands each child of a LIST node to `each`, in order, until it returns false;
+// false when the node is no LIST.
+template <typename Each>
+bool forEachChild(Cursor node, int depthBudget, Each&& each)
+{
+    if (censusOf(node, depthBudget).type != kList) {
+        return false;
+    }
+    struct Children {
+        Each& each;
+        bool going = true;
+
+        void type(Type) {}
+        void list(Cursor child)
+        {
+            if (going) {
+                going = each(child);
+            }
+        }
+        void packedInt32(Cursor) {}
+        void int32(std::uint64_t) {}
+        void packedInt64(Cursor) {}
+        void int64(std::uint64_t) {}
+        void doubles(const Byte*, std::size_t) {}
+        void string(Cursor) {}
+    } children{each};
+    walkFields(node, depthBudget, children);
+    return true;
+}
+
+std::optional<Cursor> nodeAt(Cursor node, std::span<const std::size_t> path, int& depthBudget)
+{
+    for (const std::size_t step : path) {
+        std::optional<Cursor> found;
+        std::size_t index = 0;
+        if (step == kEveryElement || depthBudget == 0 ||
+            !forEachChild(node, depthBudget,
+                          [&](Cursor child) {
+                              if (index++ != step) {
+                                  return true;
+                              }
+                              found = child;
+                              return false;
+                          }) ||
+            !found) {
+            return std::nullopt;
+        }
+        node = *found;
+        --depthBudget;
+    }
+    return node;
+}
+
+std::optional<std::size_t> countAt(Cursor node, std::span<const std::size_t> path, int depthBudget)
+{
+    if (path.empty()) {
+        const Census census = censusOf(node, depthBudget);
+        switch (census.type) {
+        case kList:
+            return census.lists;
+        case kInt32:
+            return census.int32s;
+        case kInt64:
+            return census.int64s;
+        case kDouble:
+            return census.doubleCount;
+        case kString:
+            return census.strings;
+        case kNoType:
+            break;
+        }
+        return std::nullopt;
+    }
+    if (path.front() != kEveryElement) {
+        int budget = depthBudget;
+        const std::optional<Cursor> child = nodeAt(node, path.first(1), budget);
+        return child ? countAt(*child, path.subspan(1), budget) : std::nullopt;
+    }
+    std::optional<std::size_t> total = 0;
+    if (depthBudget == 0 || !forEachChild(node, depthBudget, [&](Cursor child) {
+            const std::optional<std::size_t> count = countAt(child, path.subspan(1), depthBudget - 1);
+            total = count ? std::optional<std::size_t>(*total + *count) : std::nullopt;
+            return total.has_value();
+        })) {
+        return std::nullopt;
+    }
+    return total;
+}
+
 } // namespace
+
+std::optional<std::string_view> WireNodeAt(std::string_view bytes, std::span<const std::size_t> path)
+{
+    try {
+        int depthBudget = kMaxMessageNestingDepth;
+        const std::optional<Cursor> node = nodeAt(cursorOf(bytes), path, depthBudget);
+        return node ? std::optional<std::string_view>(viewOf(*node)) : std::nullopt;
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::size_t> CountWireElements(std::string_view bytes, std::span<const std::size_t> path)
+{
+    try {
+        return countAt(cursorOf(bytes), path, kMaxMessageNestingDepth);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
+bool ForEachWireElement(std::string_view bytes, const std::function<bool(std::string_view element)>& each)
+{
+    // What `each` throws is its caller's, not a sign of bytes that do not parse.
+    std::exception_ptr thrown;
+    bool isList = false;
+    try {
+        isList = forEachChild(cursorOf(bytes), kMaxMessageNestingDepth, [&](Cursor child) {
+            try {
+                return each(viewOf(child));
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+        });
+    } catch (const std::runtime_error&) {
+        isList = false;
+    }
+    if (thrown) {
+        std::rethrow_exception(thrown);
+    }
+    return isList;
+}
 
 RecursiveAttribute DecodeWireTree(std::string_view bytes)
 {

@@ -72,4 +72,16 @@ void ThrowRecordCountMismatch(const std::string& request, std::size_t records, s
     throw TechnicalError(text.str());
 }
 
+void RefuseBatch(const Korbalux::RPC::UndecodedReply& reply, const std::optional<std::string>& problem)
+{
+    if (!problem) {
+        return;
+    }
+    try {
+        throw Korbalux::RPC::ClientErrors::MalformedReply(reply.command, *problem);
+    } catch (...) {
+        Korbalux::RPC::Detail::RethrowMapped(reply.mapper);
+    }
+}
+
 } // namespace API::Detail

@@ -148,6 +148,10 @@ std::vector<std::shared_ptr<AbstractAsyncResult>> RefreshResults(
 // named `objects` objects.
 [[noreturn]] void ThrowRecordCountMismatch(const std::string& request, std::size_t records, std::size_t objects);
 
+// Refuses a batched reply that holds `problem`, if any: a malformed reply
+// naming the batch, through the reply's mapper.
+void RefuseBatch(const Korbalux::RPC::UndecodedReply& reply, const std::optional<std::string>& problem);
+
 // Refuses a batched reply whose record `n` holds what cannot be true
 // (Checks::ImpossibleIn): a malformed reply naming the batch and the record,
 // through the reply's mapper.
@@ -155,12 +159,7 @@ template <typename Record>
 void RefuseImpossibleRecord(const Korbalux::RPC::UndecodedReply& reply, std::size_t n, const Record& record)
 {
     if (const std::optional<std::string> problem = Checks::ImpossibleIn(record)) {
-        try {
-            throw Korbalux::RPC::ClientErrors::MalformedReply(reply.command,
-                                                              "record " + std::to_string(n) + ": " + *problem);
-        } catch (...) {
-            Korbalux::RPC::Detail::RethrowMapped(reply.mapper);
-        }
+        RefuseBatch(reply, "record " + std::to_string(n) + ": " + *problem);
     }
 }
 
@@ -211,6 +210,15 @@ public:
         void AcceptResults() override
         {
             const Korbalux::RPC::UndecodedReply reply = reply_.get();
+            // Counted on the bytes first: a reply of another number of records,
+            // or with a record beyond what Cmd's reply may hold, is refused
+            // before any record is read.
+            if (const auto records = Korbalux::RPC::BatchedReplyRecordCount(reply.payload)) {
+                CheckCount(*records);
+            }
+            if constexpr (requires { Cmd::kReplyBound; }) {
+                Detail::RefuseBatch(reply, Korbalux::RPC::BatchedReplyBoundProblem(reply.payload, Cmd::kReplyBound));
+            }
             if constexpr (Korbalux::RPC::Canonical::Readable<Record>) {
                 using Korbalux::RPC::Canonical::TryReadEach;
                 const auto success = Korbalux::RPC::Client::kResultSuccess;

@@ -149,49 +149,43 @@ HubsteadServiceInfo* Hubstead::ServiceInfoGet() { return fImpl->serviceInfo.Get(
 
 std::vector<Roamling*> Hubstead::DeviceListGet()
 {
+    // A reply listing more than kMaxListedDevices is refused before any of its
+    // ids is read (communication/commands/HSDaemon.h): it takes nothing and
+    // ends nothing.
     const std::vector<Korbalux::RPC::RemoteId> ids = getClient().send<Wire::GetDevices>(IdentifyUser());
-    std::set<Korbalux::RPC::RemoteId> heldIds;
+    // The server made a handle for every device it listed; an id is settled
+    // once a Roamling holds its handle or has ended it.
+    std::set<Korbalux::RPC::RemoteId> settled;
     for (const auto& entry : fImpl->roamlings) {
-        heldIds.insert(entry.second.Get()->getRemoteId());
+        settled.insert(entry.second.Get()->getRemoteId());
     }
-    const auto held = [&heldIds](const Korbalux::RPC::RemoteId& id) { return heldIds.contains(id); };
-    // The server made a handle for every device; one that fails to become a
-    // Roamling fails the whole list, which then leaves nothing new behind.
-    std::vector<std::string> made;
+    std::size_t next = 0;
     try {
-        if (ids.size() > kMaxListedDevices) {
-            getClient().refuseReply<Wire::GetDevices>(std::to_string(ids.size()) + " devices, more than " +
-                                                      std::to_string(kMaxListedDevices));
-        }
-        for (const Korbalux::RPC::RemoteId& id : ids) {
+        for (; next < ids.size(); ++next) {
+            const Korbalux::RPC::RemoteId& id = ids[next];
             // Each new Roamling asks the server, and its waits see Ctrl-C; a
             // list of devices all held already asks nothing.
             if (Korbalux::RPC::InterruptionRequested()) {
                 throw Korbalux::RPC::WaitInterrupted();
             }
-            if (held(id)) {
+            if (settled.contains(id)) {
                 continue;
             }
-            ChildObject<Roamling> roamling = MakeChildObject<Roamling>(*this, id);
+            ChildObject<Roamling> roamling(new Roamling(*this, id));
+            // From here the handle's deleter ends the device object.
+            settled.insert(id);
+            roamling.Get()->Initialize();
             const std::string identifier = roamling.Get()->DeviceIdentifierGet();
             // A second object for an identifier already held is dropped at once.
-            if (fImpl->roamlings.emplace(identifier, std::move(roamling)).second) {
-                made.push_back(identifier);
-                heldIds.insert(id);
-            }
+            fImpl->roamlings.emplace(identifier, std::move(roamling));
         }
     } catch (...) {
-        std::vector<Korbalux::RPC::RemoteId> destroyed;
-        for (const std::string& identifier : made) {
-            const auto found = fImpl->roamlings.find(identifier);
-            destroyed.push_back(found->second.Get()->getRemoteId());
-            // Finalize sends the handle's destroy.
-            fImpl->roamlings.erase(found);
-        }
-        std::set<Korbalux::RPC::RemoteId> ended(destroyed.begin(), destroyed.end());
-        for (const Korbalux::RPC::RemoteId& id : ids) {
-            if (!held(id) && ended.insert(id).second) {
-                getClient().send_no_return<Korbalux::Communication::MobileDevice::Destroy>(id);
+        // The Roamlings made so far stay; the handles of the devices not taken
+        // (the one that failed among them) are ended, as a creation that failed
+        // half-way is.
+        for (; next < ids.size(); ++next) {
+            if (settled.insert(ids[next]).second) {
+                getClient().send_no_return<Korbalux::Communication::MobileDevice::Destroy>(ids[next]);
             }
         }
         throw;

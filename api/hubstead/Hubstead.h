@@ -17,7 +17,6 @@
 //
 // Threads: the API thread only.
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,12 +33,6 @@ class Roamling;
 class UserMobile;
 
 inline constexpr int Burstmill_DefaultHubsteadPort = 9101;
-
-// The most devices one "HSDaemon.GetDevices" reply may list. A Hubstead serves
-// a lab's devices, hundreds at most; each device new to the connection costs
-// three requests to set up, so that a list of this many already takes seconds
-// and a longer one is no real server's.
-inline constexpr std::size_t kMaxListedDevices = 10000;
 
 class Hubstead : public AbstractObject, public proxy::Proxiable<Hubstead> {
 public:
@@ -77,7 +70,10 @@ public:
     // (byte order). The same objects on every call; a Roamling the server no
     // longer lists stays until DeviceDestroy. Raises the translated server
     // error, and TechnicalError for a reply that is no list of device ids or
-    // lists more than kMaxListedDevices; a failure leaves no new Roamling.
+    // lists more than kMaxListedDevices (communication/commands/HSDaemon.h),
+    // which takes nothing and sends nothing more. A Roamling that fails to be
+    // made stops the call: those made before it stay, and the server's handles
+    // of the devices not taken are destroyed.
     std::vector<Roamling*> DeviceListGet();
     // The Roamling of `deviceIdentifier`; unknown to this connection, it is
     // created on the server ("MobileDevice.Create"). Raises ConfigError

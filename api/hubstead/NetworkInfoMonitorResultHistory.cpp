@@ -64,17 +64,13 @@ void NetworkInfoMonitorResultHistory::AppendToBatch(BatchType& batch) { batch.ap
 
 namespace {
 
-// What makes a history reply no server's, or nothing: more interface records
-// over its intervals than kMaxSampledInterfaceRecords, or an interval whose
-// report a device's network information would be refused for.
+// What makes a history reply no server's, or nothing: an interval whose
+// report a device's network information would be refused for. (A reply of
+// more interface records than kMaxSampledInterfaceRecords over its intervals
+// was refused before it was decoded: communication/commands/MobileDevice.h.)
 std::optional<std::string> HistoryProblem(const Mobile::NetworkInfoMonitorResultHistory& record)
 {
-    std::size_t records = 0;
     for (const Mobile::NetworkInfoMonitorResultData& sample : record.intervals) {
-        records += sample.networkInfo.interfaces.size();
-        if (records > Detail::kMaxSampledInterfaceRecords) {
-            return "more than " + std::to_string(Detail::kMaxSampledInterfaceRecords) + " interface records";
-        }
         if (std::optional<std::string> problem = Detail::ReportProblem(sample.networkInfo.interfaces)) {
             return "interval at " + std::to_string(sample.timestamp) + ": " + *problem;
         }

@@ -11,8 +11,9 @@ namespace Mobile = Korbalux::Communication::MobileDevice;
 template <typename Record>
 std::optional<std::string> TooMany(const std::vector<Record>& records)
 {
-    if (records.size() > kMaxReportedInterfaces) {
-        return std::to_string(records.size()) + " interfaces, more than " + std::to_string(kMaxReportedInterfaces);
+    if (records.size() > Mobile::kMaxReportedInterfaces) {
+        return std::to_string(records.size()) + " interfaces, more than " +
+               std::to_string(Mobile::kMaxReportedInterfaces);
     }
     return std::nullopt;
 }

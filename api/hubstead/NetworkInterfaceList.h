@@ -21,20 +21,11 @@
 
 namespace API::Detail {
 
-// The most interfaces one device report may list. A Roamling is a phone, a
-// tablet or a computer: a few to a few dozen interfaces, a few hundred on a
-// computer full of virtual ones. A report beyond this is no device's, and
-// taking it would make hundreds of thousands of objects in one call.
-inline constexpr std::size_t kMaxReportedInterfaces = 4096;
-
-// The most interface records one monitor history reply may hold over all its
-// intervals: its intervals are the samples a server kept of one device (a
-// Hubstead keeps the last minute or so), each with the device's interfaces.
-inline constexpr std::size_t kMaxSampledInterfaceRecords = 65536;
-
 // What makes `records` no device's report, or nothing: more than
-// kMaxReportedInterfaces of them, or an extended record without its SSID or
-// BSSID text (a record of an interface without WiFi carries them empty).
+// kMaxReportedInterfaces of them (communication/commands/MobileDevice.h, where
+// the reply of a report is held to it before it is decoded), or an extended
+// record without its SSID or BSSID text (a record of an interface without WiFi
+// carries them empty).
 std::optional<std::string> ReportProblem(
     const std::vector<Korbalux::Communication::MobileDevice::InterfaceExt>& records);
 std::optional<std::string> ReportProblem(const std::vector<Korbalux::Communication::MobileDevice::Interface>& records);

@@ -56,10 +56,12 @@ bool StreamMobile::Initialize() { return AbstractObject::Initialize(); }
 const AttributeTable& StreamMobile::DescriptionAttributes() const
 {
     static const AttributeTable table = AbstractObject::DescriptionAttributes().With<StreamMobile>({
+        {"Source Port", &StreamMobile::SourcePortGet},
+        {"Destination Address", &StreamMobile::DestinationAddressGet},
+        {"Destination Port", &StreamMobile::DestinationPortGet},
         {"NumberOfFrames", &StreamMobile::NumberOfFramesGet},
         {"InterPacketGap", [](const StreamMobile& self) { return Duration(self.InterFrameGapGet()); }},
         {"InitialTimeToWait", [](const StreamMobile& self) { return Duration(self.InitialTimeToWaitGet()); }},
-        {"TypeOfService", &StreamMobile::TypeOfServiceGet},
     });
     return table;
 }

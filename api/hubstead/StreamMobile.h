@@ -64,7 +64,9 @@ public:
     ~StreamMobile() override;
 
     bool Initialize() override;
-    // "NumberOfFrames", "InterPacketGap", "InitialTimeToWait", "TypeOfService".
+    // "Source Port", "Destination Address", "Destination Port" (each asked of
+    // the server while not known yet), "NumberOfFrames", "InterPacketGap",
+    // "InitialTimeToWait".
     const AttributeTable& DescriptionAttributes() const override;
     // Teardown as above. No operation may be called afterwards.
     bool Finalize() override;

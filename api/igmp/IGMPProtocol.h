@@ -44,16 +44,17 @@ public:
     // 224.0.0.0/4, in dotted-decimal text): sends "IGMP.CreateSession" and
     // waits. Every call makes a new session, also for a group and version
     // there is already. BadIPv4Address (ConfigError) naming the text when it
-    // is no IPv4 address or no multicast one, nothing sent; a refusal of the
-    // server propagates, nothing made.
+    // is no IPv4 address, nothing sent; a refusal of the server propagates
+    // (BadIPv4Address naming a group that is no multicast address), nothing
+    // made.
     IGMPv1MemberSession* SessionV1Add(const std::string& group);
     // A new IGMPv2 membership of the group (join, leave); otherwise as
-    // SessionV1Add, its BadIPv4Address for a text that is no multicast group
-    // included.
+    // SessionV1Add, the server's BadIPv4Address for a group that is no
+    // multicast address included.
     IGMPv2MemberSession* SessionV2Add(const std::string& group);
     // A new IGMPv3 membership of the group (listen with a source filter);
-    // otherwise as SessionV1Add, its BadIPv4Address for a text that is no
-    // multicast group included.
+    // otherwise as SessionV1Add, the server's BadIPv4Address for a group that
+    // is no multicast address included.
     IGMPv3MemberSession* SessionV3Add(const std::string& group);
     // Finalises and deletes the session (which destroys it on the server); a
     // session of another protocol object is ignored.

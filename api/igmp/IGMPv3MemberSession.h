@@ -36,8 +36,9 @@ public:
     // valid. Once the server accepted, the filter and the texts as given are
     // kept. PrivateExceptions::ParseEnumException (ConfigError) for a filter
     // outside the enumeration, then BadIPv4Address (ConfigError) naming the
-    // first source that is no sender's address (no IPv4 address, a multicast
-    // address or 0.0.0.0), both before anything is sent; a refusal propagates.
+    // first source that is no IPv4 address, both before anything is sent; a
+    // refusal propagates (the server's BadIPv4Address naming a source that is
+    // a multicast address or 0.0.0.0).
     // In every failure the kept filter stays as it was.
     void MulticastListen(MulticastSourceFilter filter, const std::vector<std::string>& sources)
     {

@@ -42,12 +42,13 @@ public:
     // ff00::/8 as IPv6 text, sent in its full form): sends "MLD.CreateSession"
     // and waits. Every call makes a new session, also for a group and version
     // there is already. BadIPv6Address (ConfigError) naming the text when it
-    // is no IPv6 address or no multicast one, nothing sent; a refusal of the
-    // server propagates, nothing made.
+    // is no IPv6 address, nothing sent; a refusal of the server propagates
+    // (BadIPv6Address naming a group that is no multicast address), nothing
+    // made.
     MLDv1MulticastListenerSession* SessionV1Add(const std::string& group);
     // A new MLDv2 listener session of the group (listen with a source filter);
-    // otherwise as SessionV1Add, its BadIPv6Address for a text that is no
-    // multicast group included.
+    // otherwise as SessionV1Add, the server's BadIPv6Address for a group that
+    // is no multicast address included.
     MLDv2MulticastListenerSession* SessionV2Add(const std::string& group);
     // Finalises and deletes the session (which destroys it on the server); a
     // session of another protocol object is ignored.

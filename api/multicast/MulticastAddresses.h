@@ -1,18 +1,15 @@
 #pragma once
 
-// The addresses a script gives a multicast membership, checked before
-// anything is sent: a session's group must be a group of the family
-// (Wire::IsGroup), and the sources of a filter must be senders, so neither a
-// group nor the unspecified address. Family: the family's traits
-// (MulticastFamily.h).
+// The addresses a script gives a multicast membership, read as the family's
+// addresses before anything is sent. Whether a group is a multicast address,
+// and whether the sources of a filter are senders' addresses, is the server's
+// to decide: it refuses what it cannot take with the family's bad-address
+// error naming the address. Family: the family's traits (MulticastFamily.h).
 //
 // Errors: Family::BadAddress (BadIPv4Address or BadIPv6Address, ConfigError
-// to scripts) whose info names the text as given and what is wrong with it:
-//   group "<text>"                (no address of the family)
-//   group <text> is not a multicast address (224.0.0.0/4)
-//   source "<text>"               (no address of the family)
-//   source <text> is a multicast address, not a sender's
-//   source <text> is the unspecified address, not a sender's
+// to scripts) naming the text as given that is no address of the family:
+//   group "<text>"
+//   source "<text>"
 
 #include <string>
 #include <vector>
@@ -32,35 +29,22 @@ typename Family::Address ParseMemberAddress(const std::string& text, const char*
     }
 }
 
-// The group a session is made for; see above for its errors.
+// The group a session is made for; see above for its error.
 template <typename Family>
 typename Family::Address ParseGroup(const std::string& text)
 {
-    const typename Family::Address group = ParseMemberAddress<Family>(text, "group");
-    if (!Family::Wire::IsGroup(group)) {
-        throw typename Family::BadAddress("group " + text + " is not a multicast address (" +
-                                          Family::Wire::kGroupRange + ")");
-    }
-    return group;
+    return ParseMemberAddress<Family>(text, "group");
 }
 
 // The sources as the server takes them, in order, repeats kept; the first text
-// that is no sender's address throws (see above).
+// that is no address throws (see above).
 template <typename Family>
 std::vector<typename Family::Address> ParseSources(const std::vector<std::string>& sources)
 {
-    using Address = typename Family::Address;
-    std::vector<Address> parsed;
+    std::vector<typename Family::Address> parsed;
     parsed.reserve(sources.size());
     for (const std::string& text : sources) {
-        const Address source = ParseMemberAddress<Family>(text, "source");
-        if (Family::Wire::IsGroup(source)) {
-            throw typename Family::BadAddress("source " + text + " is a multicast address, not a sender's");
-        }
-        if (source == Address()) {
-            throw typename Family::BadAddress("source " + text + " is the unspecified address, not a sender's");
-        }
-        parsed.push_back(source);
+        parsed.push_back(ParseMemberAddress<Family>(text, "source"));
     }
     return parsed;
 }

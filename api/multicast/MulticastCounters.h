@@ -15,8 +15,8 @@
 //
 // Errors: a counter the last snapshot lacks makes its getter throw
 // std::runtime_error "Key not found in stats: <id>". A refused creation
-// leaves nothing; a failed first snapshot destroys the new server-side object
-// again before its error propagates.
+// leaves nothing; a failed first snapshot (one holding a negative count among
+// them) destroys the new server-side object again before its error propagates.
 //
 // Threads: the interpreter's thread only.
 

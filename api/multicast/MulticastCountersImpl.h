@@ -23,7 +23,9 @@ MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::MulticastCounters(Own
       fOwner(owner)
 {
     try {
-        fRecord = std::make_unique<Record>(this->getClient().template send<Snapshot>(this->getRemoteId()));
+        // The first snapshot is held to what every later one is (AcceptResult).
+        fRecord = std::make_unique<Record>(Checks::Possible<Snapshot>(
+            this->getClient(), this->getClient().template send<Snapshot>(this->getRemoteId())));
     } catch (...) {
         this->getClient().template send_no_return<Destroy>(this->getRemoteId());
         throw;

@@ -11,10 +11,11 @@
 // family's protocol class derives from it, names the object and states when
 // its destroy command goes (Family::Protocol::kRules, MulticastProtocolRules).
 //
-// Errors: a group text that is no multicast address of the family throws
+// Errors: a group text that is no address of the family throws
 // Family::BadAddress naming it (MulticastAddresses.h), before anything is
-// sent; refusals of the server arrive as the API exception of the
-// connection's translation, and nothing is added.
+// sent; refusals of the server (a group that is no multicast address among
+// them) arrive as the API exception of the connection's translation, and
+// nothing is added.
 //
 // Threads: the interpreter's thread only.
 
@@ -61,7 +62,7 @@ public:
     void ProtocolInfoDestroy(Info& info);
 
 protected:
-    // Checks `group` (MulticastAddresses.h), sends "<area>.CreateSession" with
+    // Reads `group` (MulticastAddresses.h), sends "<area>.CreateSession" with
     // the version and the group, and keeps the new session of the version's
     // class (made by Family::Protocol::NewSession). A session whose making or
     // Initialize fails is destroyed on the server again, and the error

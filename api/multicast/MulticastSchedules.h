@@ -19,9 +19,9 @@
 // filter is refused is destroyed on the server again before the error
 // propagates. Setters throw PrivateExceptions::ParseEnumException for a
 // filter outside the enumeration and the family's BadAddress, naming the
-// text, for a source that is no sender's address of the family
-// (MulticastAddresses.h), before anything is sent; both are ConfigError to
-// scripts.
+// text, for a source that is no address of the family (MulticastAddresses.h),
+// before anything is sent; both are ConfigError to scripts. The server refuses
+// a source that is no sender's address, with the same error.
 //
 // Threads: the interpreter's thread only.
 
@@ -142,9 +142,9 @@ public:
     std::vector<std::string> MulticastSourcesGet() const { return fSources; }
     // Sends "<area>.Schedule.SetSourceList" with the parsed sources (in order,
     // repeats kept) and keeps the texts as given once the server accepted them.
-    // A source must be a sender's address: the family's BadAddress
-    // (ConfigError) names the first text that is no address, a multicast
-    // address or the unspecified one, and nothing is sent.
+    // The family's BadAddress (ConfigError) names the first text that is no
+    // address, and nothing is sent; the server refuses, with the same error, a
+    // source that is a multicast address or the unspecified one.
     void MulticastSourcesSet(std::vector<std::string> sources)
     {
         this->RequireSession();

@@ -16,10 +16,11 @@
 //
 // Errors: a filter outside the enumeration throws
 // PrivateExceptions::ParseEnumException, then a source text that is no
-// sender's address of the family Family::BadAddress naming it
-// (MulticastAddresses.h), both ConfigError to scripts and before anything is
-// sent; the server's refusals arrive as the API exception of the connection's
-// translation and leave the cached filter as it was.
+// address of the family Family::BadAddress naming it (MulticastAddresses.h),
+// both ConfigError to scripts and before anything is sent; the server's
+// refusals (a source that is no sender's address among them) arrive as the API
+// exception of the connection's translation and leave the cached filter as it
+// was.
 //
 // Threads: the interpreter's thread only.
 
@@ -75,7 +76,7 @@ protected:
     // "<area>.<join>" and "<area>.<leave>"; every call sends.
     void SendJoin();
     void SendLeave();
-    // Converts the filter, checks the sources (MulticastAddresses.h; in order,
+    // Converts the filter, reads the sources (MulticastAddresses.h; in order,
     // repeats kept), sends them, and only once the server accepted keeps the
     // filter and the texts as given. Every call sends.
     void SendListen(MulticastSourceFilter filter, const std::vector<std::string>& sources);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/IPv4Address.h"
+#include "communication/CounterIds.h"
 #include "communication/commands/Multicast.h"
 
 namespace Korbalux::Communication::IGMP {
@@ -17,46 +18,53 @@ enum class Version : std::uint8_t { IGMPv1 = 1, IGMPv2 = 2, IGMPv3 = 3 };
 
 using FilterMode = Multicast::FilterMode;
 
+#define BURSTMILL_MULTICAST_COUNTER_ENUMERATOR(name, id, kind) name = id,
+
 namespace SessionInfo {
 // The counters of one membership: received from 100, transmitted from 200.
-enum class CounterId : std::int32_t {
-    Rx = 100,
-    RxQueries = 101,
-    RxVersion1Reports = 102,
-    RxVersion2Reports = 103,
-    Tx = 200,
-    TxVersion1Reports = 201,
-    TxVersion2Reports = 202,
-    TxVersion2Leaves = 203,
-    TxVersion3Reports = 204,
-};
-// Every one counts messages.
-constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
+// Each counts messages; an id the list does not name is a Value (what a newer
+// server means by it is unknown).
+#define BURSTMILL_IGMP_SESSION_COUNTER_IDS(X) \
+    X(Rx, 100, Count)                         \
+    X(RxQueries, 101, Count)                  \
+    X(RxVersion1Reports, 102, Count)          \
+    X(RxVersion2Reports, 103, Count)          \
+    X(Tx, 200, Count)                         \
+    X(TxVersion1Reports, 201, Count)          \
+    X(TxVersion2Reports, 202, Count)          \
+    X(TxVersion2Leaves, 203, Count)           \
+    X(TxVersion3Reports, 204, Count)
+enum class CounterId : std::int32_t { BURSTMILL_IGMP_SESSION_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_IGMP_SESSION_COUNTER_IDS)
+#undef BURSTMILL_IGMP_SESSION_COUNTER_IDS
 } // namespace SessionInfo
 
 namespace ProtocolInfo {
-// The counters of one protocol object (all its memberships and what reached it).
-enum class CounterId : std::int32_t {
-    Rx = 100,
-    RxQueries = 101,
-    RxReports = 102,
-    RxVersion1Queries = 103,
-    RxVersion1Reports = 104,
-    RxVersion2Queries = 105,
-    RxVersion2Reports = 106,
-    RxVersion2Leaves = 107,
-    RxVersion3Queries = 108,
-    RxVersion3Reports = 109,
-    Tx = 200,
-    TxReports = 201,
-    TxVersion1Reports = 202,
-    TxVersion2Reports = 203,
-    TxVersion2Leaves = 204,
-    TxVersion3Reports = 205,
-};
-// Every one counts messages.
-constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
+// The counters of one protocol object (all its memberships and what reached
+// it), kinds as for a membership's.
+#define BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS(X) \
+    X(Rx, 100, Count)                          \
+    X(RxQueries, 101, Count)                   \
+    X(RxReports, 102, Count)                   \
+    X(RxVersion1Queries, 103, Count)           \
+    X(RxVersion1Reports, 104, Count)           \
+    X(RxVersion2Queries, 105, Count)           \
+    X(RxVersion2Reports, 106, Count)           \
+    X(RxVersion2Leaves, 107, Count)            \
+    X(RxVersion3Queries, 108, Count)           \
+    X(RxVersion3Reports, 109, Count)           \
+    X(Tx, 200, Count)                          \
+    X(TxReports, 201, Count)                   \
+    X(TxVersion1Reports, 202, Count)           \
+    X(TxVersion2Reports, 203, Count)           \
+    X(TxVersion2Leaves, 204, Count)            \
+    X(TxVersion3Reports, 205, Count)
+enum class CounterId : std::int32_t { BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS)
+#undef BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS
 } // namespace ProtocolInfo
+
+#undef BURSTMILL_MULTICAST_COUNTER_ENUMERATOR
 
 struct Membership : MulticastCommands<Membership, IPv4Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "Join", "Leave", "IPMulticastListen", "CreateJoinSchedule", "CreateLeaveSchedule",

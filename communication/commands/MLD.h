@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/IPv6Address.h"
+#include "communication/CounterIds.h"
 #include "communication/commands/Multicast.h"
 
 namespace Korbalux::Communication::MLD {
@@ -17,41 +18,48 @@ enum class Version : std::uint8_t { MLDv1 = 1, MLDv2 = 2 };
 
 using FilterMode = Multicast::FilterMode;
 
+#define BURSTMILL_MULTICAST_COUNTER_ENUMERATOR(name, id, kind) name = id,
+
 namespace SessionInfo {
-// The counters of one listener session: received from 100, transmitted from 200.
-enum class CounterId : std::int32_t {
-    Rx = 100,
-    RxListenerQueries = 101,
-    RxVersion1ListenerReports = 102,
-    Tx = 200,
-    TxVersion1ListenerReports = 201,
-    TxVersion1ListenerDones = 202,
-    TxVersion2ListenerReports = 203,
-};
-// Every one counts messages.
-constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
+// The counters of one listener session: received from 100, transmitted from
+// 200. Each counts messages; an id the list does not name is a Value (what a
+// newer server means by it is unknown).
+#define BURSTMILL_MLD_SESSION_COUNTER_IDS(X) \
+    X(Rx, 100, Count)                        \
+    X(RxListenerQueries, 101, Count)         \
+    X(RxVersion1ListenerReports, 102, Count) \
+    X(Tx, 200, Count)                        \
+    X(TxVersion1ListenerReports, 201, Count) \
+    X(TxVersion1ListenerDones, 202, Count)   \
+    X(TxVersion2ListenerReports, 203, Count)
+enum class CounterId : std::int32_t { BURSTMILL_MLD_SESSION_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_MLD_SESSION_COUNTER_IDS)
+#undef BURSTMILL_MLD_SESSION_COUNTER_IDS
 } // namespace SessionInfo
 
 namespace ProtocolInfo {
-// The counters of one protocol object (all its sessions and what reached the port).
-enum class CounterId : std::int32_t {
-    Rx = 100,
-    RxListenerQueries = 101,
-    RxListenerReports = 102,
-    RxVersion1ListenerQueries = 103,
-    RxVersion1ListenerReports = 104,
-    RxVersion1ListenerDones = 105,
-    RxVersion2ListenerQueries = 106,
-    RxVersion2ListenerReports = 107,
-    Tx = 200,
-    TxListenerReports = 201,
-    TxVersion1ListenerReports = 202,
-    TxVersion1ListenerDones = 203,
-    TxVersion2ListenerReports = 204,
-};
-// Every one counts messages.
-constexpr CounterKind KindOf(CounterId) { return CounterKind::Count; }
+// The counters of one protocol object (all its sessions and what reached the
+// port), kinds as for a session's.
+#define BURSTMILL_MLD_PROTOCOL_COUNTER_IDS(X) \
+    X(Rx, 100, Count)                         \
+    X(RxListenerQueries, 101, Count)          \
+    X(RxListenerReports, 102, Count)          \
+    X(RxVersion1ListenerQueries, 103, Count)  \
+    X(RxVersion1ListenerReports, 104, Count)  \
+    X(RxVersion1ListenerDones, 105, Count)    \
+    X(RxVersion2ListenerQueries, 106, Count)  \
+    X(RxVersion2ListenerReports, 107, Count)  \
+    X(Tx, 200, Count)                         \
+    X(TxListenerReports, 201, Count)          \
+    X(TxVersion1ListenerReports, 202, Count)  \
+    X(TxVersion1ListenerDones, 203, Count)    \
+    X(TxVersion2ListenerReports, 204, Count)
+enum class CounterId : std::int32_t { BURSTMILL_MLD_PROTOCOL_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
+BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_MLD_PROTOCOL_COUNTER_IDS)
+#undef BURSTMILL_MLD_PROTOCOL_COUNTER_IDS
 } // namespace ProtocolInfo
+
+#undef BURSTMILL_MULTICAST_COUNTER_ENUMERATOR
 
 struct Membership : MulticastCommands<Membership, IPv6Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "StartListening", "StopListening", "IPv6MulticastListen", "CreateStartSchedule",

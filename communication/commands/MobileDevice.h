@@ -5,12 +5,14 @@
 // monitors. Every command but Create names the device (or the monitor) by its
 // id first. Times and intervals are nanoseconds.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "communication/Capabilities.h"
 #include "communication/commands/Command.h"
 #include "communication/commands/MobileDeviceRecords.h"
+#include "rpc/ReplyBound.h"
 
 namespace Korbalux::Communication::MobileDevice {
 
@@ -61,14 +63,38 @@ struct DeviceOsVersionGet : Command<std::string, RemoteId> {};
 struct DeviceBatteryLevelGet : Command<long long, RemoteId> {};
 struct DeviceGivenNameGet : Command<std::string, RemoteId> {};
 
-struct NetworkInfoExtendGet : NewerCommand<NetworkInfoExt, RemoteId> {};
-struct NetworkInfoGet : NewerCommand<NetworkInfo, RemoteId> {};
+// The most interfaces one device report may list. A Roamling is a phone, a
+// tablet or a computer: a few to a few dozen interfaces, a few hundred on a
+// computer full of virtual ones. A report beyond this is no device's, and
+// taking it would make hundreds of thousands of objects in one call.
+inline constexpr std::size_t kMaxReportedInterfaces = 4096;
+
+// The most interface records one monitor history may hold over all its
+// intervals: its intervals are the samples a server kept of one device (a
+// Hubstead keeps the last minute or so), each with the device's interfaces.
+inline constexpr std::size_t kMaxSampledInterfaceRecords = 65536;
+
+// Where the counted lists lie in a reply's value: a report's interfaces are
+// its third member; a history's intervals its second, each interval's report
+// its third.
+inline constexpr std::size_t kReportInterfaces[] = {2};
+inline constexpr std::size_t kSampledInterfaces[] = {1, RPC::kEveryElement, 2, 2};
+
+struct NetworkInfoExtendGet : NewerCommand<NetworkInfoExt, RemoteId> {
+    static constexpr RPC::ReplyListBound kReplyBound{kReportInterfaces, kMaxReportedInterfaces, "interfaces"};
+};
+struct NetworkInfoGet : NewerCommand<NetworkInfo, RemoteId> {
+    static constexpr RPC::ReplyListBound kReplyBound{kReportInterfaces, kMaxReportedInterfaces, "interfaces"};
+};
 struct DeviceIPv4Get : Command<std::string, RemoteId> {};
 
 // Device id -> the new monitor's id; the others take the monitor's id.
 struct NetworkInfoMonitorDestroy : Command<void, RemoteId> {};
 struct NetworkInfoMonitorCreate : Creating<NetworkInfoMonitorDestroy, Command<RemoteId, RemoteId>> {};
-struct NetworkInfoMonitorHistoryGet : BatchedCommand<NetworkInfoMonitorResultHistory> {};
+struct NetworkInfoMonitorHistoryGet : BatchedCommand<NetworkInfoMonitorResultHistory> {
+    static constexpr RPC::ReplyListBound kReplyBound{kSampledInterfaces, kMaxSampledInterfaceRecords,
+                                                     "interface records"};
+};
 struct NetworkInfoMonitorIntervalDurationSet : Command<void, RemoteId, long long> {};
 struct NetworkInfoMonitorIntervalDurationGet : Command<long long, RemoteId> {};
 

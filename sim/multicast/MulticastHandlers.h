@@ -7,8 +7,11 @@
 //
 // A protocol object needs the layer-3 protocol of its family, one per layer-3
 // protocol (ProtocolInUse for a second). A session's version must be the
-// family's (InvalidConfig) and its group a multicast address (the family's
-// BadAddress). Join and leave belong to the versions without source filters,
+// family's (InvalidConfig) and its group a multicast address; the sources of a
+// filter, the session's or a listen schedule's, must be senders' addresses:
+// neither a group nor the unspecified address (the family's BadAddress naming
+// the address and what is wrong with it, as "group 10.1.1.1 is not a multicast
+// address (224.0.0.0/4)"). Join and leave belong to the versions without source filters,
 // listen to those with (NotAllowed otherwise), and so do their schedules; a
 // listen schedule's filter cannot change while it is started
 // (ConfigAttemptedDuringRun). A protocol object destroyed while it still has
@@ -21,6 +24,7 @@
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/multicast/MulticastEngine.h"
 #include "sim/multicast/MulticastObjects.h"
@@ -52,6 +56,30 @@ struct MulticastHandlers {
         if (Family::HasSourceFilters(session.version) != withFilters) {
             throw Korbalux::Communication::NotAllowed();
         }
+    }
+
+    static void RequireGroup(const Address& group)
+    {
+        if (!Wire::IsGroup(group)) {
+            throw Refusal<typename Family::BadAddress>("group " + group.toString() + " is not a multicast address (" +
+                                                       Wire::kGroupRange + ")");
+        }
+    }
+
+    // The first that is no sender's address refuses them all.
+    static const std::vector<Address>& RequireSenders(const std::vector<Address>& sources)
+    {
+        for (const Address& source : sources) {
+            if (Wire::IsGroup(source)) {
+                throw Refusal<typename Family::BadAddress>("source " + source.toString() +
+                                                           " is a multicast address, not a sender's");
+            }
+            if (source == Address()) {
+                throw Refusal<typename Family::BadAddress>("source " + source.toString() +
+                                                           " is the unspecified address, not a sender's");
+            }
+        }
+        return sources;
     }
 
     static Filter FilterOf(typename Wire::FilterMode mode, std::vector<Address> sources)
@@ -165,9 +193,7 @@ struct MulticastHandlers {
             if (!Family::IsVersion(version)) {
                 throw Korbalux::Communication::InvalidConfig(static_cast<int>(version));
             }
-            if (!Wire::IsGroup(group)) {
-                throw typename Family::BadAddress();
-            }
+            RequireGroup(group);
             Engine::CatchUp(context.state);
             return objects.template createChild<Session>(protocol, context.connection.id(), protocolId, version, group)
                 .id();
@@ -190,7 +216,8 @@ struct MulticastHandlers {
                                             const std::vector<Address>& sources) {
             Session& session = Find(context, id);
             RequireFilters(session, true);
-            Engine::Listen(context.state, session, FilterOf(mode, sources), context.state.clock().nowNs());
+            Engine::Listen(context.state, session, FilterOf(mode, RequireSenders(sources)),
+                           context.state.clock().nowNs());
         });
 
         table.add<typename Wire::CreateJoinSchedule>([](CommandContext& context, const RemoteId& id) {
@@ -210,7 +237,7 @@ struct MulticastHandlers {
         table.add<typename Wire::ScheduleSetSourceList>(
             [](CommandContext& context, const RemoteId& id, const std::vector<Address>& sources) {
                 Schedule& schedule = StoppedListenSchedule(context, id);
-                schedule.filter.sources = sources;
+                schedule.filter.sources = RequireSenders(sources);
             });
 
         table.add<typename Wire::SessionInfoCreate>(

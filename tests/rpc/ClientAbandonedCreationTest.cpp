@@ -1,6 +1,7 @@
-// A creation whose caller stopped waiting (an interrupted wait): the object its
-// late reply names is ended by the command the creation names, so giving up on a
-// creation leaves nothing on the server; a late refusal made nothing to end.
+// A creation whose caller stopped waiting (an interrupted wait): the objects its
+// late reply names are ended by the command the creation names, so giving up on
+// a creation leaves nothing on the server; a late refusal made nothing to end,
+// and a reply naming more than the creation may names none the client ends.
 
 #include "rpc/Client.h"
 
@@ -18,6 +19,10 @@
 namespace Korbalux::Communication::AbandonTest {
 struct Destroy : Command<void, RemoteId> {};
 struct Create : Creating<Destroy, Command<RemoteId, std::string>> {};
+// Makes several objects at once, and names at most two.
+struct CreateMany : Creating<Destroy, Command<std::vector<RemoteId>, std::string>> {
+    static constexpr RPC::ReplyListBound kReplyBound{{}, 2, "objects"};
+};
 } // namespace Korbalux::Communication::AbandonTest
 
 namespace Korbalux::RPC {
@@ -31,7 +36,8 @@ bool InterruptedByTheTest() noexcept { return gInterrupted.load(); }
 
 std::string Named(const Request& request)
 {
-    if (request.name == GetTypeName(Identity<AbandonTest::Create>{})) {
+    if (request.name == GetTypeName(Identity<AbandonTest::Create>{}) ||
+        request.name == GetTypeName(Identity<AbandonTest::CreateMany>{})) {
         std::string label;
         Unpack(request.arguments.values<RecursiveAttribute>().at(0), label);
         return "create " + label;
@@ -41,17 +47,30 @@ std::string Named(const Request& request)
     return request.name + " " + id.toString();
 }
 
-TEST(ClientAbandonedCreationTest, TheLateReplysObjectIsEndedAndALateRefusalEndsNothing)
+TEST(ClientAbandonedCreationTest, TheLateReplysObjectsAreEndedAndALateRefusalOrAReplyBeyondItsBoundEndsNothing)
 {
     struct Row {
         const char* name;
-        bool lateReplyIsAnId; // else a refusal
+        bool many; // the first creation is CreateMany, else Create
+        RecursiveAttribute lateReply;
+        int code;
         std::vector<std::string> expected;
     };
     const std::string destroy = GetTypeName(Identity<AbandonTest::Destroy>{});
     const Row rows[] = {
-        {"id", true, {"create first", destroy + " 41", "create second", "create third"}},
-        {"refusal", false, {"create first", "create second", "create third"}},
+        {"id", false, Pack(RemoteId(41)), 100, {"create first", destroy + " 41", "create second", "create third"}},
+        {"refusal", false, Pack(std::string("refused")), 101, {"create first", "create second", "create third"}},
+        {"ids within the bound",
+         true,
+         Pack(std::vector<RemoteId>{RemoteId(41), RemoteId(43)}),
+         100,
+         {"create first", destroy + " 41", destroy + " 43", "create second", "create third"}},
+        // Ids the reply cannot name are none the client ends.
+        {"ids beyond the bound",
+         true,
+         Pack(std::vector<RemoteId>{RemoteId(41), RemoteId(43), RemoteId(44)}),
+         100,
+         {"create first", "create second", "create third"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -62,7 +81,8 @@ TEST(ClientAbandonedCreationTest, TheLateReplysObjectIsEndedAndALateRefusalEndsN
         std::promise<std::vector<std::string>> seen;
         std::future<std::vector<std::string>> requests = seen.get_future();
         ScriptedPeer peer([&](PeerConnection& connection) {
-            connection.answerDiscovery({GetTypeName(Identity<AbandonTest::Create>{}), destroy});
+            connection.answerDiscovery({GetTypeName(Identity<AbandonTest::Create>{}),
+                                        GetTypeName(Identity<AbandonTest::CreateMany>{}), destroy});
             std::vector<std::string> names;
             const Request first = connection.readRequest();
             names.push_back(Named(first));
@@ -71,11 +91,7 @@ TEST(ClientAbandonedCreationTest, TheLateReplysObjectIsEndedAndALateRefusalEndsN
             if (callerCaught.wait_for(kPatience) != std::future_status::ready) {
                 return;
             }
-            if (row.lateReplyIsAnId) {
-                connection.reply(first, Pack(RemoteId(41)));
-            } else {
-                connection.reply(first, Pack(std::string("refused")), 101);
-            }
+            connection.reply(first, row.lateReply, row.code);
             for (;;) {
                 const Request next = connection.readRequest();
                 names.push_back(Named(next));
@@ -91,7 +107,11 @@ TEST(ClientAbandonedCreationTest, TheLateReplysObjectIsEndedAndALateRefusalEndsN
             seen.set_value(names);
         });
         Client client("127.0.0.1", peer.port(), kPatienceSeconds);
-        EXPECT_THROW(client.send<AbandonTest::Create>(std::string("first")), WaitInterrupted);
+        if (row.many) {
+            EXPECT_THROW(client.send<AbandonTest::CreateMany>(std::string("first")), WaitInterrupted);
+        } else {
+            EXPECT_THROW(client.send<AbandonTest::Create>(std::string("first")), WaitInterrupted);
+        }
         gInterrupted = false;
         caught.set_value();
         // The late reply reaches the client before the second creation's, so the

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<std::size_t> largestBytes{0};
 std::atomic<long long> liveBytes{0};
+std::atomic<std::size_t> allocations{0};
 
 void record(std::size_t size)
 {
@@ -27,6 +28,8 @@ std::size_t LargestAllocationBytes() { return largestBytes.load(std::memory_orde
 
 long long LiveAllocationBytes() { return liveBytes.load(std::memory_order_relaxed); }
 
+std::size_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+
 } // namespace Korbalux::RPC::Testing
 
 // The replaced forms are the ones every other form of new and delete falls back
@@ -34,6 +37,7 @@ long long LiveAllocationBytes() { return liveBytes.load(std::memory_order_relaxe
 void* operator new(std::size_t size)
 {
     record(size);
+    allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
         return block;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
+#include "rpc/WireDecoder.h"
 #include "rpc/WireLimits.h"
 #include "rpc/detail/ProtobufDecode.h"
 #include "tests/rpc/TreeText.h"
@@ -215,6 +220,76 @@ TEST(SerializationTest, EveryTableRowDecodesAsTheProtobufParserReadsIt)
         SCOPED_TRACE(name);
         EXPECT_EQ(outcome(bytes, direct), outcome(bytes, Detail::DeserializeWithProtobuf));
     }
+}
+
+// The elements of a node as decoded: children, numbers or texts.
+struct LengthOf {
+    std::size_t length = 0;
+    template <typename T>
+    void operator()(const std::vector<T>& values)
+    {
+        length = values.size();
+    }
+};
+
+std::size_t Length(const RecursiveAttribute& tree)
+{
+    LengthOf counter;
+    RecursiveAttribute::GenericVisitorWrapper<LengthOf> wrapper(counter);
+    tree.apply(wrapper);
+    return counter.length;
+}
+
+TEST(SerializationTest, ANodesElementsCountedOnItsBytesAreThoseItDecodesTo)
+{
+    for (const DecodingRow& row : kDecodingRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CountWireElements(Bytes(row.hex)), Length(Deserialize(Bytes(row.hex))));
+    }
+    // The bytes of the node counted are checked as they are counted.
+    for (const char* malformed : {"", "08 06", "08 02 1A 01 FF", "08 02 00", "08 01 12 05 08 02"}) {
+        SCOPED_TRACE(malformed);
+        EXPECT_EQ(CountWireElements(Bytes(malformed)), std::nullopt);
+    }
+}
+
+TEST(SerializationTest, ANodeIsFoundAndCountedByItsPathWithoutDecodingTheRest)
+{
+    const std::string bytes = Serialize(
+        list({Pack(std::string("a")),
+              list({list({Pack(std::vector<long long>{1, 2, 3})}), list({}), list({Pack(std::vector<long long>{4})})}),
+              Pack(std::vector<int>{7, 8})}));
+    struct Row {
+        const char* name;
+        std::vector<std::size_t> path;
+        std::optional<std::size_t> count;
+    };
+    const Row rows[] = {
+        {"the root", {}, 3},
+        {"a text node", {0}, 1},
+        {"a list", {1}, 3},
+        {"numbers two lists down", {1, 0, 0}, 3},
+        {"an empty list", {1, 1}, 0},
+        {"every element, added up", {1, kEveryElement}, 2},
+        {"every element's first, added up", {1, kEveryElement, 0}, std::nullopt},
+        {"past the last element", {3}, std::nullopt},
+        {"into a node of numbers", {2, 0}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CountWireElements(bytes, row.path), row.count);
+    }
+    const std::array<std::size_t, 2> firstOfSecond{1, 0};
+    const std::optional<std::string_view> node = WireNodeAt(bytes, firstOfSecond);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(TreeText(Deserialize(std::string(*node))), "list[i64[1, 2, 3]]");
+    std::vector<std::string> elements;
+    EXPECT_TRUE(ForEachWireElement(Serialize(list({Pack(1), Pack(2)})), [&elements](std::string_view element) {
+        elements.push_back(TreeText(Deserialize(std::string(element))));
+        return true;
+    }));
+    EXPECT_EQ(elements, (std::vector<std::string>{"i32[1]", "i32[2]"}));
+    EXPECT_FALSE(ForEachWireElement(Serialize(Pack(1)), [](std::string_view) { return true; }));
 }
 
 // A STRING message whose encoding is exactly `size` bytes: type (2 bytes), the

@@ -159,6 +159,11 @@ TEST(ValueChecksTest, EveryFamilysRecordRefusesANegativeCountAndPassesASignedVal
     mldSession.counters[Wire::MLD::SessionInfo::CounterId::TxVersion1ListenerDones] = -1;
     MLD::ProtocolResult mldProtocol;
     mldProtocol.counters[Wire::MLD::ProtocolInfo::CounterId::Rx] = -1;
+    IGMP::SessionResult igmpNewerId;
+    igmpNewerId.counters[Wire::IGMP::SessionInfo::CounterId(205)] = -1;
+    MLD::ProtocolResult mldNewerId;
+    mldNewerId.counters[Wire::MLD::ProtocolInfo::CounterId(300)] = -7;
+    mldNewerId.counters[Wire::MLD::ProtocolInfo::CounterId::Tx] = 4;
 
     Rtp::OutboundResult rtpSent;
     rtpSent[Rtp::OutboundResultId::NumberOfPacketsSent] = -1;
@@ -191,6 +196,8 @@ TEST(ValueChecksTest, EveryFamilysRecordRefusesANegativeCountAndPassesASignedVal
         {"IGMP protocol", Checks::ImpossibleIn(igmpProtocol), "counter 201 -1, negative"},
         {"MLD session", Checks::ImpossibleIn(mldSession), "counter 202 -1, negative"},
         {"MLD protocol", Checks::ImpossibleIn(mldProtocol), "counter 100 -1, negative"},
+        {"IGMP session id no table names", Checks::ImpossibleIn(igmpNewerId), std::nullopt},
+        {"MLD protocol id no table names", Checks::ImpossibleIn(mldNewerId), std::nullopt},
         {"RTP packets sent", Checks::ImpossibleIn(rtpSent), "NumberOfPacketsSent -1, negative"},
         {"RTP packets lost", Checks::ImpossibleIn(rtpLost), std::nullopt},
         {"RTP packets received", Checks::ImpossibleIn(rtpSources), "source 1: received -1, negative"},

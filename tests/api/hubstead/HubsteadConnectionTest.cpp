@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
+#include "api/hubstead/NetworkInfo.h"
+#include "api/hubstead/NetworkInfoMonitor.h"
+#include "api/hubstead/NetworkInfoMonitorResultHistory.h"
 #include "api/hubstead/UserMobile.h"
 #include "common/Utils.h"
 #include "sim/hubstead/HubsteadObjects.h"
@@ -172,6 +179,122 @@ TEST_F(HubsteadConnectionTest, UsersAreListedByConnectionAndReplacedOnEveryCall)
 
 namespace API::Testing {
 namespace {
+
+// The server made a handle for every device it lists; a Roamling that fails to
+// be made (its device identifier refused, at device N for every N) stops the
+// call. The Roamlings made before it stay with their handles; the handles of
+// the devices not taken are ended.
+TEST_F(HubsteadConnectionTest, ADeviceListThatFailsPartWayKeepsTheRoamlingsItMadeAndEndsTheOtherHandles)
+{
+    const auto handles = [this] {
+        journal();
+        return sim.withState([](sim::SimState& state) { return state.objects().all<sim::DeviceObject>().size(); });
+    };
+    std::size_t failAt = 0;
+    for (;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        sim.addFault(sim::Fault::Throw(WireName<Mobile::DeviceIdGet>(), {"TechnicalError"}, "refused")
+                         .after(static_cast<int>(failAt)));
+        std::vector<Roamling*> listed;
+        try {
+            listed = hubstead->DeviceListGet();
+        } catch (const TechnicalError& error) {
+            EXPECT_NE(error.getInfo().find("refused"), std::string::npos) << error.getInfo();
+        }
+        sim.clearFaults();
+        const std::vector<Roamling*> kept = hubstead->GetChildrenByType<Roamling>();
+        if (!listed.empty()) {
+            EXPECT_EQ(listed.size(), 2U);
+            break;
+        }
+        EXPECT_EQ(kept.size(), failAt);
+        EXPECT_EQ(handles(), failAt);
+        // The next list takes the kept Roamlings as they are.
+        const std::vector<Roamling*> all = hubstead->DeviceListGet();
+        EXPECT_EQ(all.size(), 2U);
+        for (Roamling* roamling : kept) {
+            EXPECT_NE(std::find(all.begin(), all.end(), roamling), all.end());
+        }
+        for (Roamling* roamling : all) {
+            hubstead->DeviceDestroy(*roamling);
+        }
+        EXPECT_EQ(handles(), 0U);
+    }
+    EXPECT_EQ(failAt, 2U);
+}
+
+// A reply listing more than it may is refused on its bytes, before anything
+// of it is decoded: the device list makes no Roamling and ends no handle, a
+// report or a history (alone or in a batch) changes nothing.
+TEST_F(HubsteadConnectionTest, AReplyListingMoreThanItMayIsRefusedBeforeAnythingOfItIsTakenOrSent)
+{
+    using Korbalux::RPC::RecursiveAttribute;
+    NetworkInfo* network = Phone()->DeviceInfoGet()->NetworkInfoGet();
+    NetworkInfoMonitorResultHistory* history = Phone()->DeviceInfoGet()->NetworkInfoMonitorAdd()->ResultHistoryGet();
+    // Every record of a list is one shared node: a long list costs the test little.
+    const auto times = [](const RecursiveAttribute& record, std::size_t count) {
+        return RecursiveAttribute(std::vector<RecursiveAttribute>(count, record));
+    };
+    const auto report = [&](std::size_t interfaces) {
+        Mobile::InterfaceExt record;
+        record.stringValues = {{Mobile::InterfaceExt::StringTypes::Ssid, ""},
+                               {Mobile::InterfaceExt::StringTypes::Bssid, ""}};
+        std::vector<RecursiveAttribute> members = Pack(Mobile::NetworkInfoExt{}).values<RecursiveAttribute>();
+        members.at(2) = times(Pack(record), interfaces);
+        return RecursiveAttribute(members);
+    };
+    // Intervals of as many interfaces as one report may list, one record more
+    // than a history may hold over all of them.
+    const std::size_t intervals = Mobile::kMaxSampledInterfaceRecords / Mobile::kMaxReportedInterfaces;
+    const RecursiveAttribute interval = RecursiveAttribute(std::vector<RecursiveAttribute>{
+        Korbalux::RPC::Pack(kSecond), Korbalux::RPC::Pack(kSecond), report(Mobile::kMaxReportedInterfaces)});
+    const RecursiveAttribute overfull = RecursiveAttribute(std::vector<RecursiveAttribute>{
+        Korbalux::RPC::Pack(kSecond), RecursiveAttribute([&] {
+            std::vector<RecursiveAttribute> all(intervals, interval);
+            all.push_back(RecursiveAttribute(std::vector<RecursiveAttribute>{Korbalux::RPC::Pack(kSecond),
+                                                                             Korbalux::RPC::Pack(kSecond), report(1)}));
+            return all;
+        }())});
+    const std::string sampled = std::to_string(Mobile::kMaxSampledInterfaceRecords + 1) +
+                                " interface records, more than " + std::to_string(Mobile::kMaxSampledInterfaceRecords);
+    std::vector<long long> ids(HS::kMaxListedDevices + 1);
+    std::iota(ids.begin(), ids.end(), 1LL);
+
+    struct Row {
+        const char* name;
+        std::string command;
+        RecursiveAttribute value;
+        std::function<void()> call;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"device list", WireName<HS::GetDevices>(), Korbalux::RPC::Pack(ids), [&] { hubstead->DeviceListGet(); },
+         std::to_string(ids.size()) + " devices, more than " + std::to_string(HS::kMaxListedDevices)},
+        {"device report", WireName<Mobile::NetworkInfoExtendGet>(), report(Mobile::kMaxReportedInterfaces + 1),
+         [&] { network->Refresh(); },
+         std::to_string(Mobile::kMaxReportedInterfaces + 1) + " interfaces, more than " +
+             std::to_string(Mobile::kMaxReportedInterfaces)},
+        {"monitor history", WireName<Mobile::NetworkInfoMonitorHistoryGet>(), overfull, [&] { history->Refresh(); },
+         sampled},
+        {"monitor histories in a batch", WireName<Mobile::NetworkInfoMonitorHistoryGet>() + "/Batch",
+         times(overfull, 1), [&] { root.Get()->ResultsRefresh({history}); }, "record 0: " + sampled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim.clearJournal();
+        sim.addFault(sim::Fault::Code(row.command, 100, row.value));
+        try {
+            row.call();
+            ADD_FAILURE() << "the reply was taken";
+        } catch (const TechnicalError& error) {
+            EXPECT_EQ(error.getInfo(), "Malformed reply to " + row.command + ": " + row.problem);
+        }
+        EXPECT_EQ(journal().names(), std::vector<std::string>{row.command});
+    }
+    EXPECT_EQ(hubstead->GetChildrenByType<Roamling>().size(), 1U);
+    EXPECT_EQ(network->InterfaceGet().size(), 3U);
+    EXPECT_EQ(history->IntervalLengthGet(), 0U);
+}
 
 TEST_F(HubsteadConnectionTest, ARoamlingWhoseSetUpFailsIsDestroyedOnTheServer)
 {

@@ -319,6 +319,28 @@ TEST_F(RoamlingTrafficTest, APayloadTheServerRefusesLeavesTheKeptOne)
     EXPECT_THROW(frame->PayloadSet("0X01"), PrivateExceptions::OutOfRange);
 }
 
+// A device stream describes its UDP ends and its timing; the ends it does not
+// know yet are asked of the server.
+TEST_F(RoamlingTrafficTest, ADeviceStreamsDescriptionListsItsEndsAndTiming)
+{
+    StreamMobile* stream = phone->TxStreamAdd();
+    std::vector<std::string> keys;
+    for (const AttributeTable::Entry* entry : stream->DescriptionAttributes().Entries()) {
+        keys.push_back(entry->name);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Destination Address", "Destination Port", "InitialTimeToWait",
+                                              "InterPacketGap", "NumberOfFrames", "Source Port"}));
+    stream->DestinationAddressSet(kPortAddress);
+    stream->DestinationPortSet(9000);
+    sim.clearJournal();
+    const std::string text = stream->DescriptionGet();
+    for (const std::string line : {std::string("Destination Address: ") + kPortAddress,
+                                   std::string("Destination Port: 9000"), std::string("Source Port: ")}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    }
+    EXPECT_EQ(journal().count<Wire::Stream::GetLocalPort>(), 1U);
+}
+
 TEST_F(RoamlingTrafficTest, ADeviceStreamTakesOneFrame)
 {
     StreamMobile* stream = phone->TxStreamAdd();

@@ -2,12 +2,13 @@
 // scripts do not reach) firing at their times on the simulator's manual
 // clock, the listen schedule's own filter, what createSchedule refuses, the
 // order in which sessions and protocol objects go, the counter objects'
-// missing counters, the server objects a failed set-up leaves behind (none),
-// and the groups and sources refused before anything is sent. One typed
-// suite; a family joins with one more traits struct.
+// missing counters and refused snapshots, the server objects a failed set-up
+// leaves behind (none), and the groups and sources refused, by the client or
+// by the server. One typed suite; a family joins with one more traits struct.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/core/RefreshableResult.h"
 #include "api/igmp/IGMPIPMulticastListen.h"
 #include "api/igmp/IGMPJoin.h"
 #include "api/igmp/IGMPLeave.h"
@@ -54,6 +56,16 @@ namespace {
 
 constexpr long long kSecondNs = 1'000'000'000;
 
+// Who refuses an address: the client, before anything is sent, a text that is
+// no address of the family; the server what it cannot take of an address.
+enum class By { Client, Server };
+
+struct Refused {
+    std::string text;
+    std::string info;
+    By by;
+};
+
 struct IGMPCase {
     using Wire = IGMPFamily::Wire;
     using SimFamily = sim::IGMPSim;
@@ -74,24 +86,24 @@ struct IGMPCase {
     // Two sources as the caller writes them, and as the server takes them.
     static std::vector<std::string> Sources() { return {"10.0.0.7", "010.0.0.008"}; }
     static std::vector<std::string> SourcesSent() { return {"10.0.0.7", "10.0.0.8"}; }
-    // Texts refused, with the error's info: as groups (the lowest group is
-    // taken), as sources.
+    // Texts refused, with the error's info and who refuses them: as groups
+    // (the lowest group is taken), as sources.
     static constexpr const char* kLowestGroup = "224.0.0.0";
-    static std::vector<std::pair<std::string, std::string>> RefusedGroups()
+    static std::vector<Refused> RefusedGroups()
     {
-        return {{"235.0.0.256", "group \"235.0.0.256\""},
-                {"", "group \"\""},
-                {"10.0.0.1", "group 10.0.0.1 is not a multicast address (224.0.0.0/4)"},
-                {"223.255.255.255", "group 223.255.255.255 is not a multicast address (224.0.0.0/4)"},
-                {"240.0.0.1", "group 240.0.0.1 is not a multicast address (224.0.0.0/4)"}};
+        return {{"235.0.0.256", "group \"235.0.0.256\"", By::Client},
+                {"", "group \"\"", By::Client},
+                {"10.0.0.1", "group 10.0.0.1 is not a multicast address (224.0.0.0/4)", By::Server},
+                {"223.255.255.255", "group 223.255.255.255 is not a multicast address (224.0.0.0/4)", By::Server},
+                {"240.0.0.1", "group 240.0.0.1 is not a multicast address (224.0.0.0/4)", By::Server}};
     }
-    static std::vector<std::pair<std::string, std::string>> RefusedSources()
+    static std::vector<Refused> RefusedSources()
     {
-        return {{"10.0.0.x", "source \"10.0.0.x\""},
-                {"224.0.0.1", "source 224.0.0.1 is a multicast address, not a sender's"},
-                {"239.1.1.1", "source 239.1.1.1 is a multicast address, not a sender's"},
-                {"0.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's"},
-                {"00.0.0.0", "source 00.0.0.0 is the unspecified address, not a sender's"}};
+        return {{"10.0.0.x", "source \"10.0.0.x\"", By::Client},
+                {"224.0.0.1", "source 224.0.0.1 is a multicast address, not a sender's", By::Server},
+                {"239.1.1.1", "source 239.1.1.1 is a multicast address, not a sender's", By::Server},
+                {"0.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's", By::Server},
+                {"00.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's", By::Server}};
     }
 
     static Protocol* ProtocolOn(BurstmillPort& port)
@@ -150,21 +162,28 @@ struct MLDCase {
         return {"2001:0db8:0000:0000:0000:0000:0000:0007", "2001:0db8:0000:0000:0000:0000:0000:0008"};
     }
     static constexpr const char* kLowestGroup = "ff00::";
-    static std::vector<std::pair<std::string, std::string>> RefusedGroups()
+    // The server names an address in its full form.
+    static std::vector<Refused> RefusedGroups()
     {
-        return {{"ff0e::1::1", "group \"ff0e::1::1\""},
-                {"", "group \"\""},
-                {"239.1.1.1", "group \"239.1.1.1\""},
-                {"2001:db8::1", "group 2001:db8::1 is not a multicast address (ff00::/8)"},
-                {"feff:ffff::1", "group feff:ffff::1 is not a multicast address (ff00::/8)"}};
+        return {{"ff0e::1::1", "group \"ff0e::1::1\"", By::Client},
+                {"", "group \"\"", By::Client},
+                {"239.1.1.1", "group \"239.1.1.1\"", By::Client},
+                {"2001:db8::1", "group 2001:0db8:0000:0000:0000:0000:0000:0001 is not a multicast address (ff00::/8)",
+                 By::Server},
+                {"feff:ffff::1", "group feff:ffff:0000:0000:0000:0000:0000:0001 is not a multicast address (ff00::/8)",
+                 By::Server}};
     }
-    static std::vector<std::pair<std::string, std::string>> RefusedSources()
+    static std::vector<Refused> RefusedSources()
     {
-        return {{"2001:db8::g", "source \"2001:db8::g\""},
-                {"ff02::1", "source ff02::1 is a multicast address, not a sender's"},
-                {"FF0E::1:1", "source FF0E::1:1 is a multicast address, not a sender's"},
-                {"::", "source :: is the unspecified address, not a sender's"},
-                {"0:0::0", "source 0:0::0 is the unspecified address, not a sender's"}};
+        return {{"2001:db8::g", "source \"2001:db8::g\"", By::Client},
+                {"ff02::1", "source ff02:0000:0000:0000:0000:0000:0000:0001 is a multicast address, not a sender's",
+                 By::Server},
+                {"FF0E::1:1", "source ff0e:0000:0000:0000:0000:0000:0001:0001 is a multicast address, not a sender's",
+                 By::Server},
+                {"::", "source 0000:0000:0000:0000:0000:0000:0000:0000 is the unspecified address, not a sender's",
+                 By::Server},
+                {"0:0::0", "source 0000:0000:0000:0000:0000:0000:0000:0000 is the unspecified address, not a sender's",
+                 By::Server}};
     }
 
     static Protocol* ProtocolOn(BurstmillPort& port)
@@ -414,6 +433,62 @@ TYPED_TEST(MulticastMembershipTest, ASnapshotHoldingANegativeCountIsRefusedAndTh
     EXPECT_EQ(info->RefreshTimestampGet(), 42);
 }
 
+// A negative message count is refused wherever a snapshot comes in: the one
+// taken as the counter object is made (which then leaves nothing on the
+// server), a refresh and a batched refresh. An id no table names may take any
+// sign.
+TYPED_TEST(MulticastMembershipTest, EverySnapshotPathRefusesANegativeCountAndTakesAnUnnamedIdAsItCame)
+{
+    using Wire = typename TypeParam::Wire;
+    using Result = typename Wire::SessionResult;
+    using Id = typename Wire::SessionCounterId;
+    const std::string single = WireName<typename Wire::SessionSnapshot>();
+    auto* session = TypeParam::AddPlain(*this->protocol);
+    const auto record = [](long long rx, long long unnamed) {
+        Result result;
+        result.refreshTimestamp = 42;
+        result.counters[static_cast<Id>(100)] = rx;
+        result.counters[static_cast<Id>(299)] = unnamed;
+        return result;
+    };
+    const auto batchOf = [](const Result& result) { return Korbalux::RPC::Pack(std::vector<Result>{result}); };
+    struct Path {
+        const char* name;
+        std::string command;
+        std::function<Korbalux::RPC::RecursiveAttribute(const Result&)> reply;
+        std::function<void(typename TypeParam::SessionInfo&)> take;
+    };
+    const Path paths[] = {
+        {"refresh", single, [](const Result& result) { return Pack(result); },
+         [](typename TypeParam::SessionInfo& info) { info.Refresh(); }},
+        {"batched refresh", single + "/Batch", batchOf,
+         [](typename TypeParam::SessionInfo& info) {
+             const std::vector<AbstractRefreshableResult*> infos{&info};
+             for (auto& pending : Detail::RefreshResults(info.getClient(), infos)) {
+                 pending->AcceptResults();
+             }
+         }},
+    };
+
+    // Creation: the first snapshot.
+    this->sim.addFault(sim::Fault::Code(single, 100, Pack(record(-3, 0))));
+    EXPECT_THROW(session->SessionInfoGet(), TechnicalError);
+    EXPECT_EQ(this->template ServerCount<sim::MulticastInfoObject<typename TypeParam::SimFamily>>(), 0U);
+    this->sim.addFault(sim::Fault::Code(single, 100, Pack(record(3, -5))));
+    auto* info = session->SessionInfoGet();
+    EXPECT_EQ(info->RxGet(), 3);
+
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        this->sim.addFault(sim::Fault::Code(path.command, 100, path.reply(record(7, -9))));
+        path.take(*info);
+        EXPECT_EQ(info->RxGet(), 7);
+        this->sim.addFault(sim::Fault::Code(path.command, 100, path.reply(record(-1, 0))));
+        EXPECT_THROW(path.take(*info), TechnicalError);
+        EXPECT_EQ(info->RxGet(), 7);
+    }
+}
+
 TYPED_TEST(MulticastMembershipTest, FailedSetUpsLeaveNothingOnTheServer)
 {
     using Wire = typename TypeParam::Wire;
@@ -467,30 +542,42 @@ std::string RefusalInfo(Call call)
     return {};
 }
 
-TYPED_TEST(MulticastMembershipTest, NoGroupAndNoSendersAddressAreRefusedByNameBeforeAnythingIsSent)
+// A text that is no address of the family is refused before anything is
+// sent; a group that is no multicast address, and a source that is no
+// sender's, are sent and refused by the server. Either way the error names
+// the address and nothing changes.
+TYPED_TEST(MulticastMembershipTest, AGroupOrSourceIsRefusedByNameByTheClientOrTheServer)
 {
+    using Wire = typename TypeParam::Wire;
     using BadAddress = typename TypeParam::BadAddress;
     auto* session = TypeParam::AddFiltered(*this->protocol);
     auto* listen = this->template AddSchedule<typename TypeParam::ListenSchedule>(*session);
     const std::string sender = TypeParam::Sources().front();
     this->NewCommands();
-    for (const auto& [text, info] : TypeParam::RefusedGroups()) {
-        SCOPED_TRACE("group " + text);
-        EXPECT_EQ(RefusalInfo<BadAddress>([&, &text = text] { TypeParam::AddPlain(*this->protocol, text); }), info);
+    const auto sent = [](const Refused& row, const std::string& command) {
+        return row.by == By::Server ? std::vector<std::string>{command} : std::vector<std::string>{};
+    };
+    for (const Refused& row : TypeParam::RefusedGroups()) {
+        SCOPED_TRACE("group " + row.text);
+        EXPECT_EQ(RefusalInfo<BadAddress>([&] { TypeParam::AddPlain(*this->protocol, row.text); }), row.info);
+        EXPECT_EQ(this->NewCommands(), sent(row, WireName<typename Wire::CreateSession>()));
     }
-    for (const auto& [text, info] : TypeParam::RefusedSources()) {
-        SCOPED_TRACE("source " + text);
-        // After a sender's address, so the whole list is checked before anything goes.
-        EXPECT_EQ(RefusalInfo<BadAddress>([&, &text = text] {
-                      session->MulticastListen(MulticastSourceFilter::Exclude, {sender, text});
+    for (const Refused& row : TypeParam::RefusedSources()) {
+        SCOPED_TRACE("source " + row.text);
+        // After a sender's address, so the whole list is looked at.
+        EXPECT_EQ(RefusalInfo<BadAddress>([&] {
+                      session->MulticastListen(MulticastSourceFilter::Exclude, {sender, row.text});
                   }),
-                  info);
-        EXPECT_EQ(RefusalInfo<BadAddress>([&, &text = text] { listen->MulticastSourcesSet({sender, text}); }), info);
+                  row.info);
+        EXPECT_EQ(this->NewCommands(), sent(row, WireName<typename Wire::Listen>()));
+        EXPECT_EQ(RefusalInfo<BadAddress>([&] { listen->MulticastSourcesSet({sender, row.text}); }), row.info);
+        EXPECT_EQ(this->NewCommands(), sent(row, WireName<typename Wire::ScheduleSetSourceList>()));
     }
-    EXPECT_TRUE(this->NewCommands().empty());
     EXPECT_EQ(this->protocol->SessionGet().size(), 1U);
+    EXPECT_EQ(this->template ServerCount<typename TestFixture::Engine::Session>(), 1U);
     EXPECT_EQ(session->SourceFilterModeGet(), MulticastSourceFilter::Include);
     EXPECT_TRUE(session->SourceListGet().empty() && listen->MulticastSourcesGet().empty());
+    EXPECT_FALSE(this->Membership(session->getRemoteId()).listening());
 
     EXPECT_EQ(TypeParam::AddPlain(*this->protocol, TypeParam::kLowestGroup)->MulticastAddressGet(),
               TypeParam::Wire::Address::FromString(TypeParam::kLowestGroup).toString());

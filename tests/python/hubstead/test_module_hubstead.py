@@ -93,13 +93,15 @@ def test_devices_are_listed_with_their_lock_owners(bm, hubstead):
     assert isinstance(users, bm.UserMobileList) and [user.NameGet() for user in users] == [phone.LockOwnerGet()]
 
 
-@pytest.mark.parametrize("command, skip, phone_held", [
-    ("MobileDevice.DeviceIdGet", 0, False),
-    ("MobileDevice.CapabilitiesGet", 1, False),
-    ("MobileDevice.NetworkInfoExtendGet", 0, True),
+@pytest.mark.parametrize("command, skip, phone_held, kept", [
+    ("MobileDevice.DeviceIdGet", 0, False, []),
+    ("MobileDevice.CapabilitiesGet", 1, False, ["sim-phone-1"]),
+    ("MobileDevice.NetworkInfoExtendGet", 0, True, []),
 ], ids=["first-device", "second-device", "beside-a-held-device"])
-def test_a_device_list_that_fails_midway_leaves_no_new_handle(bm, hubstead, command, skip, phone_held):
-    # The server made a handle for every device before the list failed.
+def test_a_device_list_that_fails_midway_keeps_what_it_made_and_ends_the_other_handles(
+        bm, hubstead, command, skip, phone_held, kept):
+    # The server made a handle for every device before the list failed; the
+    # devices are listed phone first.
     phone = hubstead.DeviceGet("sim-phone-1") if phone_held else None
     ctl = hubstead.sim.ctl
     before = ctl.objects()
@@ -110,11 +112,15 @@ def test_a_device_list_that_fails_midway_leaves_no_new_handle(bm, hubstead, comm
     ctl.clear_faults()
     # Answered after the destroys, which get no answer.
     hubstead.TimestampGet()
-    assert ctl.objects() == before
+    assert len([each for each in ctl.objects() if each not in before]) == len(kept)
     if phone is not None:
         assert not phone.LockGet()
+    ctl.clear_journal()
+    made = [hubstead.DeviceGet(identifier) for identifier in kept]
+    assert [entry.command for entry in ctl.journal()] == []
     devices = hubstead.DeviceListGet()
     assert [device.DeviceIdentifierGet() for device in devices] == ["sim-laptop-1", "sim-phone-1"]
+    assert all(roamling in devices for roamling in made)
     assert phone is None or phone in devices
 
 

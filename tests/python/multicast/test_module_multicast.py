@@ -348,34 +348,43 @@ def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server
         protocol.ProtocolInfoGet()
 
 
-# Per family: what a script may get wrong, as a group or as a source, and the
-# error's info. A source is a sender: never a group nor the unspecified address.
+# Per family: what a script may get wrong, as a group or as a source, the
+# error's info, and whether the server refuses it (True) or the library before
+# sending (False): a text that is no address never leaves; a group that is no
+# multicast address, or a source that is a group or the unspecified address,
+# is the server's to refuse, which names the address in its own form.
 BAD_ADDRESSES = {
     "igmp": [
-        ("group", "235.0.0.256", 'group "235.0.0.256"'),
-        ("group", "", 'group ""'),
-        ("group", "10.0.0.2", "group 10.0.0.2 is not a multicast address (224.0.0.0/4)"),
-        ("source", "ten.0.0.1", 'source "ten.0.0.1"'),
-        ("source", "239.1.1.1", "source 239.1.1.1 is a multicast address, not a sender's"),
-        ("source", "0.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's"),
+        ("group", "235.0.0.256", 'group "235.0.0.256"', False),
+        ("group", "", 'group ""', False),
+        ("group", "10.0.0.2", "group 10.0.0.2 is not a multicast address (224.0.0.0/4)", True),
+        ("source", "ten.0.0.1", 'source "ten.0.0.1"', False),
+        ("source", "239.1.1.1", "source 239.1.1.1 is a multicast address, not a sender's", True),
+        ("source", "0.0.0.0", "source 0.0.0.0 is the unspecified address, not a sender's", True),
     ],
     "mld": [
-        ("group", "ff0e::1::1", 'group "ff0e::1::1"'),
-        ("group", "239.1.1.1", 'group "239.1.1.1"'),
-        ("group", "2001:db8::2", "group 2001:db8::2 is not a multicast address (ff00::/8)"),
-        ("source", "10.0.0.1", 'source "10.0.0.1"'),
-        ("source", "ff02::1", "source ff02::1 is a multicast address, not a sender's"),
-        ("source", "::", "source :: is the unspecified address, not a sender's"),
+        ("group", "ff0e::1::1", 'group "ff0e::1::1"', False),
+        ("group", "239.1.1.1", 'group "239.1.1.1"', False),
+        ("group", "2001:db8::2",
+         "group 2001:0db8:0000:0000:0000:0000:0000:0002 is not a multicast address (ff00::/8)", True),
+        ("source", "10.0.0.1", 'source "10.0.0.1"', False),
+        ("source", "ff02::1",
+         "source ff02:0000:0000:0000:0000:0000:0000:0001 is a multicast address, not a sender's", True),
+        ("source", "::",
+         "source 0000:0000:0000:0000:0000:0000:0000:0000 is the unspecified address, not a sender's", True),
     ],
 }
 
 
-def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(bm, sim, clocked_server, family, add_host):
+def test_a_bad_group_or_source_raises_config_error_naming_it_from_the_library_or_the_server(
+        bm, sim, clocked_server, family, add_host):
     (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
     session = getattr(protocol, family.adders[-1])(family.group)
-    sim.ctl.clear_journal()
-    for role, text, info in BAD_ADDRESSES[family.name]:
+    listen = {"igmp": "IGMP.IPMulticastListen", "mld": "MLD.IPv6MulticastListen"}[family.name]
+    commands = {"group": f"{family.area}.CreateSession", "source": listen}
+    for role, text, info, by_server in BAD_ADDRESSES[family.name]:
+        sim.ctl.clear_journal()
         with pytest.raises(bm.BurstmillAPIException) as caught:
             if role == "group":
                 getattr(protocol, family.adders[0])(text)
@@ -384,8 +393,10 @@ def test_a_bad_group_or_source_raises_config_error_naming_it_and_sends_nothing(b
         assert isinstance(caught.value, bm.ConfigError), text
         assert caught.value.getInfo() == info
         assert info in str(caught.value)
-    assert [entry.command for entry in sim.ctl.journal() if entry.command.startswith(family.area + ".")] == []
+        sent = [entry.command for entry in sim.ctl.journal() if entry.command.startswith(family.area + ".")]
+        assert sent == ([commands[role]] if by_server else []), text
     assert (session.SourceFilterModeGet(), list(session.SourceListGet())) == (bm.MulticastSourceFilter_Include, [])
+    assert [each.kind for each in sim.ctl.objects()].count(f"{family.name}-session") == 1
 
 
 VERSION_NAMES = {"igmp": ("IGMP", 3), "mld": ("MLD", 2)}
