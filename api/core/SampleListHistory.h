@@ -176,8 +176,8 @@ public:
     Data* IntervalGetByTime(long long timestampNs) const override { return AtTime(fInterval, timestampNs); }
     // The newest closed interval: the one before the running (newest) one, or
     // the only one; the newest where the server lists closed intervals only
-    // (kNewestIntervalRuns false). PrivateExceptions::OutOfRange when no
-    // interval sample is held. Sends nothing.
+    // (a multi-session HTTP client's history). PrivateExceptions::OutOfRange
+    // when no interval sample is held. Sends nothing.
     Data* IntervalLatestGet() const override
     {
         if (fInterval.empty()) {
@@ -196,9 +196,9 @@ public:
     // clock; 0 before one. Sends nothing.
     long long RefreshTimestampGet() const override { return fRefreshTimestamp; }
 
-    // Destroys the interval samples, then the cumulative ones (or the other
-    // way round, see kCumulativeFirst), oldest first; the refresh time and the
-    // sampling values stay. Sends nothing.
+    // Destroys every sample held, interval and cumulative: a sample handed
+    // out is gone from then on. The refresh time and the sampling values
+    // stay. Sends nothing.
     void Clear()
     {
         if constexpr (Self::kCumulativeFirst) {

@@ -195,9 +195,9 @@ public:
     // limited by size); no request.
     long long RequestSizeGet() const;
     long long RequestDurationGet() const;
-    // The most the request transfers per second, in bytes per second; 0: no
-    // limit. The setter sends it and waits, keeping it once accepted; the
-    // getter sends nothing.
+    // The most the request transfers per second, in bytes per second (not
+    // bits); 0: no limit. The setter sends it and waits, keeping it once
+    // accepted; the getter sends nothing.
     void RequestRateLimitSet(long long bytesPerSecond);
     long long RequestRateLimitGet() const;
     // Sends the page the request asks for (the URI's path, "/index.html") and

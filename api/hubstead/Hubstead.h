@@ -77,7 +77,7 @@ public:
     // (byte order). The same objects on every call; a Roamling the server no
     // longer lists stays until DeviceDestroy. Raises the translated server
     // error, and TechnicalError for a reply that is no list of device ids or
-    // lists more than kMaxListedDevices; a failure leaves no new Roamling.
+    // lists more than 10000 devices; a failure leaves no new Roamling.
     std::vector<Roamling*> DeviceListGet();
     // The Roamling of `deviceIdentifier`; unknown to this connection, it is
     // created on the server ("MobileDevice.Create"). Raises ConfigError

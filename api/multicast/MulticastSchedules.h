@@ -142,9 +142,9 @@ public:
     std::vector<std::string> MulticastSourcesGet() const { return fSources; }
     // Sends "<area>.Schedule.SetSourceList" with the parsed sources (in order,
     // repeats kept) and keeps the texts as given once the server accepted them.
-    // A source must be a sender's address: the family's BadAddress
-    // (ConfigError) names the first text that is no address, a multicast
-    // address or the unspecified one, and nothing is sent.
+    // A source must be a sender's address: a ConfigError ("Bad IPv4 address"
+    // or "Bad IPv6 address") names the first text that is no address, a
+    // multicast address or the unspecified one, and nothing is sent.
     void MulticastSourcesSet(std::vector<std::string> sources)
     {
         this->RequireSession();

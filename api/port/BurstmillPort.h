@@ -112,10 +112,10 @@ public:
     // The name of the interface the port was created on; sends nothing.
     const std::string& InterfaceNameGet() const;
     // The interface's speed, in bits per second; asks the server as
-    // BurstmillInterface::SpeedGet does.
+    // BurstmillInterface.SpeedGet does.
     long long InterfaceSpeedGet() const;
     // The id of the switch the interface belongs to, as
-    // BurstmillInterface::SwitchIdGet reads it.
+    // BurstmillInterface.SwitchIdGet reads it.
     long long InterfaceSwitchIdGet() const;
 
     // The interface the port was created on; sends nothing.

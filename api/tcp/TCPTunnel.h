@@ -96,7 +96,8 @@ public:
     // Stops listening and ends every relayed connection at once, whatever it
     // is doing: local connections are reset, each server socket is destroyed
     // (not awaited) and replies still pending are dropped. Returns once the
-    // tunnel's thread has ended. Nothing on a stopped tunnel; never raises.
+    // tunnel's thread has ended. Nothing on a stopped tunnel. Reports no error
+    // of the server or the connection.
     void Stop();
 
 private:
