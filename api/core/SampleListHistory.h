@@ -59,6 +59,7 @@
 #include "api/core/ResultRecordChecks.h"
 #include "api/core/ResultDataType.h"
 #include "api/core/ResultInterfaces.h"
+#include "api/core/SamplePlace.h"
 #include "common/Duration.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
@@ -68,7 +69,8 @@ namespace API {
 template <typename Self, typename Data, typename Commands, typename MergePolicy>
 class SampleListHistory : public AbstractRefreshableResult,
                           private RefreshableResultImpl<Self, typename Commands::GetHistory>,
-                          public ResultHistory<Data> {
+                          public ResultHistory<Data>,
+                          public Detail::SampleHolder {
     using Batched = RefreshableResultImpl<Self, typename Commands::GetHistory>;
 
 public:
@@ -281,6 +283,17 @@ private:
     static constexpr long long kUnknownAnswer = -1;
 
     Self& self() { return static_cast<Self&>(*this); }
+
+    std::optional<Detail::SamplePlace> PlaceOf(const AbstractObject& sample) const final
+    {
+        if (const auto place = Detail::PlaceAmong(fCumulative, sample)) {
+            return Detail::SamplePlace{"cumulative", *place};
+        }
+        if (const auto place = Detail::PlaceAmong(fInterval, sample)) {
+            return Detail::SamplePlace{"interval", *place};
+        }
+        return std::nullopt;
+    }
 
     static bool IsKnown(const std::optional<long long>& cache)
     {
