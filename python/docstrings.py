@@ -371,6 +371,12 @@ def _connections(index):
             for one in index.classes}
 
 
+# A parameter scripts never pass: the module takes no std::optional (the
+# interface files declare such a method without it, as a snapshot's Clear()),
+# so it names no unit and no argument a text may name.
+_SCRIPTLESS_PARAMETER = re.compile(r"(?:const\s+)?std::optional<[^<>]*>\s*&?\s*\w+(?:\s*=\s*[^,)]*)?")
+
+
 class Documented:
     """One docstring and where its text comes from: the header and line of the
     declaration whose comment it shows (the method's own where it has none),
@@ -406,7 +412,8 @@ def documented(classes, errors=None):
                      if other != name and setting_of(other) == setting_of(name) for declaration in declarations]
             text = comments[0] if comments else ""
             parts = [python_errors(text, errors)] if text else []
-            unit = unit_line(name, " ".join([declaration.text for _, declaration in entries] + twins), text)
+            declared_texts = [_SCRIPTLESS_PARAMETER.sub("", declaration.text) for _, declaration in entries]
+            unit = unit_line(name, " ".join(declared_texts + twins), text)
             if unit:
                 parts.append(unit)
             if declared.name not in VALUE_CLASSES:
@@ -418,7 +425,7 @@ def documented(classes, errors=None):
             signatures = ([signature for _, signature in declared.constructors] if name == declared.name else
                           [signature for one, _ in entries for signature in one.signatures.get(name, [])])
             parameters = {parameter.name for signature in signatures for parameter in signature.parameters
-                          if parameter.name}
+                          if parameter.name and "std::optional" not in parameter.type}
             found.append(Documented(declared.name, name, "\n\n".join(parts), origin_class.path,
                                     origin.line if origin else 0, parameters))
     return found

@@ -497,6 +497,24 @@ def test_a_published_text_naming_what_scripts_cannot_look_up_is_refused(tmp_path
                          "words (a constant's value, a published name)"] if refused else [])
 
 
+def test_an_optional_argument_scripts_never_pass_is_no_name_a_text_may_use(tmp_path):
+    """The module passes no std::optional: such an argument is the C++ API's
+    alone, and neither its name nor its unit reaches help()."""
+    header = _header(tmp_path, """\
+        namespace API {
+        class Client {
+        public:
+            // Forgets the record. With `keptNs`, keeps that interval.
+            void Stop(std::optional<long long> keptNs = std::nullopt);
+        };
+        }
+        """)
+    classes, _ = read_headers([header])
+    assert [problem.split(": ")[2] for problem in docstrings.name_problems(classes, FIXTURE_SURFACE)] == [
+        "names keptNs, which scripts cannot look up; say it in words (a constant's value, a published name)"]
+    assert "nanoseconds" not in docstrings.method_docs(classes)[("Client", "Stop")]
+
+
 def test_a_text_of_a_method_not_published_is_left_to_the_cpp_reader(tmp_path):
     header = _header(tmp_path, """\
         namespace API {
