@@ -187,9 +187,12 @@ public:
     // ---- Configuration
     // ---------------------------------------------------------
 
-    // Bytes: the request asks for that many (the duration is forgotten).
+    // Bytes: the request asks for that many (the duration is forgotten). Sends
+    // the size and waits; kept once the server accepted it.
     void RequestSizeSet(long long bytes);
-    // Nanoseconds: the request transfers data that long (the size is forgotten).
+    // Nanoseconds: the request transfers data that long (the size is
+    // forgotten). Sends the duration and waits; kept once the server accepted
+    // it.
     void RequestDurationSet(long long durationNs);
     // The request's size (0 while limited by duration) and duration (0 while
     // limited by size); no request.

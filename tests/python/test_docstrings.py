@@ -161,6 +161,23 @@ def test_classes_scripts_construct_say_what_the_constructor_makes(name):
     assert signatures(constructor, "__init__") and description(constructor, "__init__")
 
 
+SETTER = re.compile(r"^(?:\w+Set|Set\w+|\w+Enable)$")
+# What a setter may do with its value: send it, keep it, make, replace or
+# restore something with it, or send nothing.
+SETTER_ACTS = re.compile(r"\b(?:[Ss]etter|[Ss]ends?|[Ss]ent|[Kk]eeps?|[Kk]ept|[Ss]tored?|[Ss]ets|[Mm]akes|[Hh]as the|"
+                         r"[Ll]ets|[Aa]ppl(?:ies|ied)|[Rr]estores|[Ff]ixes|[Tt]akes|[Cc]reates|[Rr]eplaces|"
+                         r"[Ff]orwards)\b")
+
+
+def test_every_setter_says_what_it_does_with_the_value():
+    """A setter showing only what the value is and how its getter reads it
+    ("asked of the server once while unknown", "the getter sends nothing")
+    leaves a script guessing whether the value went anywhere."""
+    silent = [f"{cls}.{name}" for cls, name, method in METHODS if SETTER.match(name)
+              if not SETTER_ACTS.search(re.sub(r"\b[Tt]he getter[^.;]*", "", description(method, name)))]
+    assert not silent
+
+
 def test_run_control_says_what_it_waits_for():
     run_control = re.compile(r"^(?:Prepare|Start|Stop|RequestStart|RequestStop|EchoLoopStart|EchoLoopStop|"
                              r"PortsStart|PortsStop|PortsStartAll|PortsStopAll|DevicesStart|DevicesStartAll|"
