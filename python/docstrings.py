@@ -1,7 +1,7 @@
 """Writes the module's docstrings from the API headers: one source for what a
 method does, its units and its errors.
 
-Usage: docstrings.py OUTPUT.i HEADER...
+Usage: docstrings.py [--surface SURFACE.txt] OUTPUT.i HEADER...
        docstrings.py --signatures MODULE.py
 
 The first form writes a SWIG interface file of `%feature("docstring")` lines,
@@ -22,6 +22,13 @@ gone, and a method that may send a request the server's errors and the lost
 connection's. A method sends nothing when its comment says so ("Sends nothing."
 or "...; no request.", a sentence or a clause of its own; "the getter sends
 nothing" for the getter of a shared comment), or when its class is a value.
+One that sends without waiting for an answer raises neither of the two where
+its comment says it "reports no error of the server or the connection".
+
+The build refuses a comment that would show a published method's docstring
+naming what a script cannot look up (a constant, a class template, a C++
+spelling: see foreign_names), or saying it never raises beside what it raises
+(name_problems), as it refuses one written for another declaration (check).
 
 The headers are read by tests/python/tools/api_headers.py, the reader the
 surface tests use, so that both see the same classes, bases and declarations.
@@ -60,6 +67,13 @@ _SENDS_NOTHING = re.compile(r"(?:^|[.;:]\s+)(?:[Ss]ends nothing|[Nn]o request)(?
 # The same said of the getters alone, in a comment a setter shares.
 _GETTER_SENDS_NOTHING = re.compile(r"\b[Gg]etters? sends? nothing")
 _MENTIONS_RAISING = re.compile(r"\b(?:[Rr]aises?|[Tt]hrows?)\b")
+# A method that sends without waiting and drops what the server answers says
+# so: it raises neither the server's errors nor the lost connection's.
+_REPORTS_NO_SERVER_ERROR = re.compile(r"\b[Rr]eports no error of the server or (?:of )?the connection\b")
+# A claim that a method raises nothing, which the raises list of every API
+# object's method (ReferenceError at least) contradicts.
+_NEVER_RAISES = re.compile(r"\b(?:never (?:raises|throws)|(?:raises|throws) nothing|does not (?:raise|throw)|"
+                           r"cannot (?:raise|throw))\b", re.I)
 
 _COUNTS = re.compile(r"(Number|Count|Counts|Retries|Index|Id|ID|Format|Type|Status|Enabled|Unit|ListLength|"
                      r"BufferLength|CumulativeLength|IntervalLength|MembersLength)$")
@@ -255,8 +269,10 @@ def sends_request(name, comment):
 
 def raises_line(comment, connection, sends, constructor=False):
     """What a method of an API object raises besides what its comment says;
-    None when nothing (a constructor that sends nothing)."""
-    errors = ([] if constructor else [GONE]) + ([SERVER_ERRORS, LOST[connection]] if sends else [])
+    None when nothing (a constructor that sends nothing). A method that
+    reports no error of the server or the connection raises neither."""
+    reported = sends and not _REPORTS_NO_SERVER_ERROR.search(comment)
+    errors = ([] if constructor else [GONE]) + ([SERVER_ERRORS, LOST[connection]] if reported else [])
     if not errors:
         return None
     text = errors[0] if len(errors) == 1 else ", ".join(errors[:-1]) + " and " + errors[-1]
@@ -355,13 +371,29 @@ def _connections(index):
             for one in index.classes}
 
 
-def method_docs(classes, errors=None):
-    """{(class, method): docstring} for every class and the methods it declares
-    or inherits publicly; constructors under the class's own name."""
+# A parameter scripts never pass: the module takes no std::optional (the
+# interface files declare such a method without it, as a snapshot's Clear()),
+# so it names no unit and no argument a text may name.
+_SCRIPTLESS_PARAMETER = re.compile(r"(?:const\s+)?std::optional<[^<>]*>\s*&?\s*\w+(?:\s*=\s*[^,)]*)?")
+
+
+class Documented:
+    """One docstring and where its text comes from: the header and line of the
+    declaration whose comment it shows (the method's own where it has none),
+    and the parameter names of the method's declarations."""
+
+    def __init__(self, owner, method, text, path, line, parameters):
+        self.owner, self.method, self.text = owner, method, text
+        self.path, self.line, self.parameters = path, line, parameters
+
+
+def documented(classes, errors=None):
+    """[Documented] for every class and the methods it declares or inherits
+    publicly; constructors under the class's own name."""
     index = ClassIndex(classes)
     connections = _connections(index)
     errors = errors or ErrorClasses()
-    docs = {}
+    found = []
     for declared in index.by_name.values():
         if declared.specialisation is not None:
             continue
@@ -373,14 +405,15 @@ def method_docs(classes, errors=None):
             owners = [declared] if name == declared.name else chain
             entries = [(one, declaration) for one in owners for declaration in one.declarations.get(name, [])
                        if declaration.access == "public"]
-            comments = list(dict.fromkeys(_paragraphs(declaration.run.comment) for _, declaration in entries
-                                          if declaration.run.comment))
+            commented = [(one, declaration) for one, declaration in entries if declaration.run.comment]
+            comments = list(dict.fromkeys(_paragraphs(declaration.run.comment) for _, declaration in commented))
             # A getter's unit is its setter's (whose argument may name it), and the other way round.
             twins = [declaration.text for one in chain for other, declarations in one.declarations.items()
                      if other != name and setting_of(other) == setting_of(name) for declaration in declarations]
             text = comments[0] if comments else ""
             parts = [python_errors(text, errors)] if text else []
-            unit = unit_line(name, " ".join([declaration.text for _, declaration in entries] + twins), text)
+            declared_texts = [_SCRIPTLESS_PARAMETER.sub("", declaration.text) for _, declaration in entries]
+            unit = unit_line(name, " ".join(declared_texts + twins), text)
             if unit:
                 parts.append(unit)
             if declared.name not in VALUE_CLASSES:
@@ -388,8 +421,135 @@ def method_docs(classes, errors=None):
                                      constructor=name == declared.name)
                 if raises:
                     parts.append(raises)
-            docs[(declared.name, name)] = "\n\n".join(parts)
-    return docs
+            origin_class, origin = (commented or entries or [(declared, None)])[0]
+            signatures = ([signature for _, signature in declared.constructors] if name == declared.name else
+                          [signature for one, _ in entries for signature in one.signatures.get(name, [])])
+            parameters = {parameter.name for signature in signatures for parameter in signature.parameters
+                          if parameter.name and "std::optional" not in parameter.type}
+            found.append(Documented(declared.name, name, "\n\n".join(parts), origin_class.path,
+                                    origin.line if origin else 0, parameters))
+    return found
+
+
+def method_docs(classes, errors=None):
+    """{(class, method): docstring} for every class and the methods it declares
+    or inherits publicly; constructors under the class's own name."""
+    return {(one.owner, one.method): one.text for one in documented(classes, errors)}
+
+
+# ---------------------------------------------------------------------------
+# What help() may name: what a script can look up
+#
+# A docstring speaks to a script's author, who can look up the module's names
+# and the method's own parameters, nothing else. A name of the library's inside
+# (a class template, a trait, a constant such as `kNewestIntervalRuns`, a C++
+# spelling such as `Detail::Owner`) tells them nothing; the text says it in
+# words, with the value where a constant was meant.
+
+SURFACE = Path(__file__).resolve().parent.parent / "tests" / "python" / "published_surface.txt"
+
+# What reads as a program's name rather than a word, once the texts in double
+# quotes are set aside (the system's own: messages, command and attribute
+# names): whatever stands in backticks; a scoped name (`Detail::Owner`, always
+# C++'s spelling); a constant (`kMaxTagPosition`); a camel-case name with a
+# capital after two small letters (`TcpKept`, `fallbackNs`) or after a small
+# letter and digits (`IPv4Address`), which leaves IPv4, PPPoE, WiFi and dBm to
+# be words; and a name with an underscore (`no_state`, `FIN_WAIT_1`).
+_QUOTED = re.compile(r'"[^"\n]*"')
+_BACKTICKED = re.compile(r"`([^`\n]+)`")
+_SCOPED = re.compile(r"\b[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)+")
+_NAME = re.compile(r"\bk[A-Z]\w*|\b\w*[a-z]{2}[A-Z]\w*|\b\w*[a-z]\d+[A-Z][a-z]\w*|\b[A-Za-z]\w*_\w+")
+_WORD = re.compile(r"[A-Za-z_]\w*")
+
+
+def foreign_names(text, known):
+    """The names in `text` a script cannot look up, in order: every scoped
+    name, and the other names (see _NAME; in backticks, every word) that
+    `known` lacks."""
+    text = _QUOTED.sub(" ", text)
+    found = [word for quoted in _BACKTICKED.findall(text) for word in _WORD.findall(quoted) if word not in known]
+    text = _BACKTICKED.sub(" ", text)
+    found += _SCOPED.findall(text)
+    found += [name for name in _NAME.findall(_SCOPED.sub(" ", text)) if name not in known]
+    return list(dict.fromkeys(found))
+
+
+class Surface:
+    """The published surface (SURFACE): its classes, the methods it lists on
+    each, and every name a script can look up there: the classes, methods,
+    functions, lists and constants, and an enumeration constant's value also
+    without its enumeration (`SYN_RECEIVED` of `TCPConnectionState_SYN_RECEIVED`)."""
+
+    def __init__(self, text):
+        self.classes, self.methods, self.names = set(), {}, set()
+        section = None
+        for line in text.splitlines():
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("["):
+                section = line
+                continue
+            parts = line.split(".")
+            self.names.update(parts)
+            if section == "[classes]":
+                if len(parts) == 1:
+                    self.classes.add(line)
+                else:
+                    self.methods.setdefault(parts[0], set()).add(parts[1])
+            words = line.split("_")
+            self.names.update("_".join(words[start:]) for start in range(1, len(words)))
+            self.names.update("_".join(words[:end]) for end in range(1, len(words)))
+
+
+def name_problems(classes, surface, errors=None):
+    """One line per comment that gives a published method a docstring naming
+    what a script cannot look up (foreign_names), or saying it never raises
+    beside what it raises: `path:line: Class::Method: why`, the first such
+    method in name order, and how many more classes show the same text.
+
+    Published here are the methods the surface lists on the class or on a
+    published class it derives from (the module's further methods are checked
+    against the module itself by tests/python/test_docstrings.py). A script can
+    look up the surface's names, the headers' public methods of its classes,
+    Python's own names, the library's error classes (each shown with the class a
+    script catches: ErrorClasses.name_public_classes) and the method's
+    parameters."""
+    import builtins
+
+    index = ClassIndex(classes)
+    errors = errors or ErrorClasses()
+    # The names the lines added here use (ReferenceError, BurstmillAPIException, ...) are the module's.
+    added = " ".join([GONE, SERVER_ERRORS] + list(LOST.values()))
+    known = set(surface.names) | set(dir(builtins)) | set(errors.bases) | set(_WORD.findall(added))
+    published = {}
+    for name in surface.classes:
+        declared = index.by_name.get(name)
+        if declared is None:
+            continue
+        known.update(index.methods(declared, lambda _: False))
+        lineage = [declared] + list(index.walk(declared, lambda _: False))
+        published[name] = set().union(*[surface.methods.get(one.name, set()) for one in lineage])
+    shown = {}
+    for one in sorted(documented(classes, errors), key=lambda one: (one.owner, one.method)):
+        if one.method not in published.get(one.owner, ()):
+            continue
+        why = []
+        names = foreign_names(one.text, known | one.parameters)
+        if names:
+            why.append(f"names {', '.join(names)}, which scripts cannot look up; say it in words "
+                       "(a constant's value, a published name)")
+        never = _NEVER_RAISES.search(one.text)
+        if never and _MENTIONS_RAISING.search(_NEVER_RAISES.sub(" ", one.text)):
+            why.append(f"says \"{never.group(0)}\" beside what it raises; say what it raises, and when")
+        for reason in why:
+            shown.setdefault((str(one.path), one.line, reason), []).append(f"{one.owner}::{one.method}")
+    problems = []
+    for (path, line, reason), methods in sorted(shown.items()):
+        more = f" (and {len(methods) - 1} more {'class' if len(methods) == 2 else 'classes'})" \
+            if len(methods) > 1 else ""
+        problems.append(f"{path}:{line}: {methods[0]}{more}: {reason}")
+    return problems
 
 
 _INTEGERS = {"int", "long", "long long", "short", "unsigned", "unsigned int", "unsigned long", "unsigned long long",
@@ -536,16 +696,23 @@ def _write_if_changed(path, content):
         path.write_text(content)
 
 
-def main(output, headers):
+def main(output, headers, surface_path=SURFACE):
     classes, _ = read_headers(sorted(headers))
+    errors = ErrorClasses(headers)
     problems = check(classes)
     if problems:
         print("\n".join(problems), file=sys.stderr)
         print(f"docstrings.py: {len(problems)} declarations would show a comment written for another one",
               file=sys.stderr)
         return 1
+    problems = name_problems(classes, Surface(Path(surface_path).read_text()), errors)
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        print(f"docstrings.py: {len(problems)} published methods would show a text a script cannot follow",
+              file=sys.stderr)
+        return 1
     lines = ["// Generated by python/docstrings.py from the API headers; do not edit.", ""]
-    for (name, method), text in sorted(method_docs(classes, ErrorClasses(headers)).items()):
+    for (name, method), text in sorted(method_docs(classes, errors).items()):
         lines.append(f"%feature(\"docstring\") API::{name}::{method} {_quoted(text)};")
     _write_if_changed(output, "\n".join(lines) + "\n")
     return 0
@@ -556,4 +723,6 @@ if __name__ == "__main__":
         module = Path(sys.argv[2])
         _write_if_changed(module, python_signatures(module.read_text()))
         sys.exit(0)
+    if sys.argv[1] == "--surface":
+        sys.exit(main(sys.argv[3], sys.argv[4:], sys.argv[2]))
     sys.exit(main(sys.argv[1], sys.argv[2:]))

@@ -61,8 +61,7 @@ public:
     CaptureResultSnapshot* ResultGet() override;
 
     // The most frame bytes one refresh of the result downloads, in bytes;
-    // CaptureResultSnapshot::DefaultRefreshLimitBytes (1 GiB) until set. Sends
-    // nothing.
+    // 1 GiB (1073741824 bytes) until set. Sends nothing.
     long long RefreshLimitGet() const;
     // Applies from the next refresh on. ConfigError (OutOfRange) for a limit
     // below 1 byte; sends nothing.

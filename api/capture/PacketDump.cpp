@@ -188,9 +188,32 @@ struct PacketDump::Download {
             }
         } catch (...) {
             failure = std::current_exception();
+            keepWholeRecords();
         }
         inFlight.clear();
         ended.store(true);
+    }
+
+    // Once the download ended early, what it keeps is on disk at once rather
+    // than at Stop: a process killed in between leaves every kept record, and
+    // the size shown is what the file keeps, never what passed a limit.
+    void keepWholeRecords() noexcept
+    {
+        try {
+            file.flush();
+        } catch (...) {
+            // The write failure that ended the download, or a new one: the file
+            // is cut back to its whole records below either way.
+        }
+        const long long wholeBytes = records.wholeBytesWithin(file.writtenBytes());
+        if (wholeBytes < file.writtenBytes()) {
+            try {
+                file.cut(wholeBytes);
+            } catch (...) {
+                // finish() tries again and reports it.
+            }
+        }
+        byteCount.store(wholeBytes);
     }
 
     // Writes the part's whole records: the file holds whole records only, also
@@ -210,12 +233,12 @@ struct PacketDump::Download {
         held.append(part, toWrite - fromHeld, std::string::npos);
         givenBytes = upTo;
         records.forget(file.writtenBytes());
-        byteCount.store(seenBytes);
         if (seenBytes > limitBytes) {
             std::ostringstream text;
             text << "PacketDump: the recording passed the file size limit of " << limitBytes << " bytes";
             throw DomainError(text.str());
         }
+        byteCount.store(seenBytes);
         if (records.partialBytes() > MaxRecordBytes) {
             std::ostringstream text;
             text << "PacketDump: the recording holds a record longer than " << MaxRecordBytes << " bytes at offset "

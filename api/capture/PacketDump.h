@@ -93,9 +93,10 @@ public:
     // as below). The download stops early at the file size limit
     // (FileSizeLimitSet), at a write error such as a full disk or a file size
     // limit of the system, at a failed or oversized part, at a record longer
-    // than MaxRecordBytes, or when a part goes unanswered for
-    // PartAnswerLimitSeconds; Stop then raises that error (DomainError for the
-    // size limit, ConfigError for a write error, TechnicalError otherwise), its
+    // than 262160 bytes (256 KiB of frame and its 16-byte header), or when a
+    // part goes unanswered for 10 seconds. The file then holds its whole
+    // records at once, and Stop raises that error (DomainError for the size
+    // limit, ConfigError for a write error, TechnicalError otherwise), its
     // text saying how many bytes the file keeps: its whole records, so that it
     // still opens. The download is over either way. Nothing while no download
     // runs.
@@ -103,13 +104,13 @@ public:
 
     // The file of the last successful Start; empty before. Sends nothing.
     std::string FileNameGet() const;
-    // Bytes downloaded so far, while a download runs; after Stop, the bytes the
-    // file kept. Sends nothing.
+    // Bytes downloaded so far, while a download runs; once it stopped early
+    // (see Stop) and after Stop, the bytes the file keeps. Sends nothing.
     long long FileSizeGet() const;
 
-    // The most bytes a download keeps, in bytes; DefaultFileSizeLimitBytes
-    // until set. A recording that grows past it ends the download there (see
-    // Stop). Sends nothing.
+    // The most bytes a download keeps; 8 GiB (8589934592 bytes) until set. A
+    // recording that grows past it ends the download there (see Stop). Sends
+    // nothing.
     long long FileSizeLimitGet() const;
     // Applies from the next Start on. ConfigError (OutOfRange) for a limit
     // below the pcap file header's 24 bytes; sends nothing.

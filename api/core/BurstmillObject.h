@@ -62,12 +62,12 @@ public:
     // Fetches this object's own data from its server; the default does nothing.
     virtual void RefreshImpl();
 
-    // This object, then each child's subtree in turn, depth first. The children
-    // are those listed once this object's RefreshImpl has returned (before it
-    // ran, for a RefreshMakesFetchedChildren); a child that a sibling's refresh
-    // destroyed meanwhile is skipped, one added meanwhile waits for the next
-    // Refresh. The first exception stops the walk and propagates;
-    // a child that is not an AbstractObject throws std::bad_cast.
+    // Fetches this object's data from its server, then refreshes each child's
+    // subtree in turn, depth first. The children are those the object holds
+    // once its own data came (those it held before, where fetching its data
+    // makes new children that fetch their own as they are made); a child that
+    // a sibling's refresh destroyed meanwhile is skipped, one added meanwhile
+    // waits for the next Refresh. The first error stops the walk and is raised.
     void Refresh();
 
     // The tree parent, or null for a root or a parent that is no AbstractObject;
@@ -75,8 +75,10 @@ public:
     AbstractObject* ParentGet();
     const AbstractObject* ParentGet() const;
 
-    // Refreshes the subtree, then prints it (DescriptionPrinter.h). Refresh
-    // errors propagate; attribute errors are shown inside the text. Every format
+    // Refreshes the subtree, then describes it as text: each object's name and
+    // attributes in braces, its children nested within, two blanks further
+    // in a level; an attribute that cannot be read shows "(unavailable)" or
+    // its error in place of its value. Refresh errors are raised. Every format
     // gives the plain text.
     std::string DescriptionGet(DescriptionFormat format = DescriptionFormat::PlainText);
 

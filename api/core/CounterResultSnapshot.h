@@ -80,10 +80,11 @@ public:
     // one and after Clear. Sends nothing.
     long long RefreshTimestampGet() const { return fRecord.refreshTimestamp; }
 
-    // Forgets the stored record; sends nothing. With `keptIntervalNs`, the
-    // emptied record keeps that interval duration (nanoseconds).
+    // Forgets the stored record; sends nothing.
     void Clear(std::optional<long long> keptIntervalNs = std::nullopt)
     {
+        // Given an interval (nanoseconds; an analyser's ResultClear passes the
+        // one its record covered), the emptied record keeps it.
         fRecord = Record();
         if constexpr (kHasIntervalDuration) {
             if (keptIntervalNs) {

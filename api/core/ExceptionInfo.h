@@ -33,4 +33,24 @@ decltype(auto) WithRefusedValue(const std::string& value, Call&& call)
     }
 }
 
+// Runs `call` and returns what it returns. An API error of one of the classes
+// `Refusals` (derived classes included) goes on with `note` appended to its
+// info and its message recomposed: for a refusal whose text the server fills
+// with something other than the refused value (the least it takes), so that
+// the message still names the value after the server's own text. Every other
+// error goes on unchanged.
+template <typename... Refusals, typename Call>
+decltype(auto) WithRefusedValueAppended(const std::string& note, Call&& call)
+{
+    static_assert(sizeof...(Refusals) > 0, "name the error classes that lack the value");
+    try {
+        return std::forward<Call>(call)();
+    } catch (Exception& error) {
+        if ((... || (dynamic_cast<const Refusals*>(&error) != nullptr))) {
+            error.setInfo(error.getInfo() + note);
+        }
+        throw;
+    }
+}
+
 } // namespace API

@@ -59,6 +59,7 @@
 #include "api/core/ResultRecordChecks.h"
 #include "api/core/ResultDataType.h"
 #include "api/core/ResultInterfaces.h"
+#include "api/core/SamplePlace.h"
 #include "common/Duration.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
@@ -68,7 +69,8 @@ namespace API {
 template <typename Self, typename Data, typename Commands, typename MergePolicy>
 class SampleListHistory : public AbstractRefreshableResult,
                           private RefreshableResultImpl<Self, typename Commands::GetHistory>,
-                          public ResultHistory<Data> {
+                          public ResultHistory<Data>,
+                          public Detail::SampleHolder {
     using Batched = RefreshableResultImpl<Self, typename Commands::GetHistory>;
 
 public:
@@ -176,8 +178,8 @@ public:
     Data* IntervalGetByTime(long long timestampNs) const override { return AtTime(fInterval, timestampNs); }
     // The newest closed interval: the one before the running (newest) one, or
     // the only one; the newest where the server lists closed intervals only
-    // (kNewestIntervalRuns false). PrivateExceptions::OutOfRange when no
-    // interval sample is held. Sends nothing.
+    // (a multi-session HTTP client's history). PrivateExceptions::OutOfRange
+    // when no interval sample is held. Sends nothing.
     Data* IntervalLatestGet() const override
     {
         if (fInterval.empty()) {
@@ -196,9 +198,9 @@ public:
     // clock; 0 before one. Sends nothing.
     long long RefreshTimestampGet() const override { return fRefreshTimestamp; }
 
-    // Destroys the interval samples, then the cumulative ones (or the other
-    // way round, see kCumulativeFirst), oldest first; the refresh time and the
-    // sampling values stay. Sends nothing.
+    // Destroys every sample held, interval and cumulative: a sample handed
+    // out is gone from then on. The refresh time and the sampling values
+    // stay. Sends nothing.
     void Clear()
     {
         if constexpr (Self::kCumulativeFirst) {
@@ -281,6 +283,17 @@ private:
     static constexpr long long kUnknownAnswer = -1;
 
     Self& self() { return static_cast<Self&>(*this); }
+
+    std::optional<Detail::SamplePlace> PlaceOf(const AbstractObject& sample) const final
+    {
+        if (const auto place = Detail::PlaceAmong(fCumulative, sample)) {
+            return Detail::SamplePlace{"cumulative", *place};
+        }
+        if (const auto place = Detail::PlaceAmong(fInterval, sample)) {
+            return Detail::SamplePlace{"interval", *place};
+        }
+        return std::nullopt;
+    }
 
     static bool IsKnown(const std::optional<long long>& cache)
     {

@@ -63,8 +63,8 @@ public:
     // The owned schedules in the order they were added; not owning. Sends nothing.
     virtual std::vector<Schedule*> ScheduleGet();
 
-    // The traffic server of this object's branch, looked up anew on every call
-    // (Detail::BurstmillServerAbove); sends nothing.
+    // The traffic server this object belongs to (the one its port is on),
+    // looked up anew on every call; sends nothing.
     virtual AbstractBurstmillServer* ServerGet();
 
     // A new, not yet owned schedule of the concrete class `type`, its server-side

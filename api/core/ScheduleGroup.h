@@ -69,7 +69,7 @@ public:
 
     // Lists `member` (once, however often it is added) and sets the status to
     // Configuration. Throws API::PrivateExceptions::ScheduleNotPrepared while
-    // Started, and API::ConfigError for an object that no group accepts; nothing
+    // Started, and ConfigError for an object that no group accepts; nothing
     // changes then.
     void MembersAdd(GroupSchedulableObject& member);
     // Takes `member` out of the lists and clears its back-reference; an object

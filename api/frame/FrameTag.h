@@ -41,14 +41,14 @@ public:
     // Whether this is a time-stamp or a sequence-number tag; sends nothing.
     FrameTagType TypeGet() const;
 
-    // The format snapshot, made from GetFormat() on the first call (which may
-    // ask the server) and returned unchanged afterwards. When the owner's read
-    // fails the exception propagates and nothing is kept.
+    // The format snapshot, made from the tag's format on the first call (which
+    // may ask the server) and returned unchanged afterwards. When that read
+    // fails the error is raised and nothing is kept.
     FrameTagFormat* FormatGet();
-    // The metrics snapshot (the tag's length and alignment), made from
-    // GetMetrics() on the first call (which may ask the server) and returned
-    // unchanged afterwards. When the owner's read fails the exception
-    // propagates and nothing is kept.
+    // The metrics snapshot (the tag's length and alignment), made from the
+    // tag's metrics on the first call (which may ask the server) and returned
+    // unchanged afterwards. When that read fails the error is raised and
+    // nothing is kept.
     FrameTagMetrics* MetricsGet();
     // The text of FormatGet()'s format code ("TimeStamp-10Nanoseconds"); like
     // FormatGet, asks the server only on the first call.
@@ -58,8 +58,8 @@ public:
     void FormatDestroy();
     void MetricsDestroy();
 
-    // Bytes from the end of the frame back to the start of the tag. Setters
-    // refuse positions above kMaxTagPosition (OutOfRange) before anything is sent.
+    // Bytes from the end of the frame back to the start of the tag. The setter
+    // refuses a position above 2147483647 (OutOfRange) before anything is sent.
     virtual unsigned int PositionGet() = 0;
     virtual void PositionSet(unsigned int position) = 0;
     // The owner's current format (metrics) settings, not the snapshots.

@@ -42,7 +42,7 @@ public:
 
     // The position the server uses now (explicit or automatic), asked each call.
     unsigned int PositionGet() override;
-    // Fixes the position; OutOfRange above kMaxTagPosition, nothing sent.
+    // Fixes the position; OutOfRange above 2147483647, nothing sent.
     void PositionSet(unsigned int position) override;
     // Has the server place the tag automatically again, and waits for its
     // answer.

@@ -10,6 +10,7 @@
 #include "api/core/EnumNames.h"
 #include "api/core/MadeOrDestroyed.h"
 #include "api/core/EnumWire.h"
+#include "api/core/ExceptionInfo.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
@@ -358,7 +359,9 @@ std::string HTTPClient::ServerClientIdGet() const
 
 void HTTPClient::RequestSizeSet(long long bytes)
 {
-    RemoteSet<ClientCommands::SetRequestSize>(*this, bytes);
+    WithRefusedValueAppended<PrivateExceptions::InvalidRequestSize>(
+        ". Requested size: " + std::to_string(bytes) + " bytes",
+        [&] { RemoteSet<ClientCommands::SetRequestSize>(*this, bytes); });
     fImpl->requestType = HTTPRequestType::Size;
     fImpl->requestValue = bytes;
 }

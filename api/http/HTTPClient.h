@@ -187,17 +187,20 @@ public:
     // ---- Configuration
     // ---------------------------------------------------------
 
-    // Bytes: the request asks for that many (the duration is forgotten).
+    // Bytes: the request asks for that many (the duration is forgotten). Sends
+    // the size and waits; kept once the server accepted it.
     void RequestSizeSet(long long bytes);
-    // Nanoseconds: the request transfers data that long (the size is forgotten).
+    // Nanoseconds: the request transfers data that long (the size is
+    // forgotten). Sends the duration and waits; kept once the server accepted
+    // it.
     void RequestDurationSet(long long durationNs);
     // The request's size (0 while limited by duration) and duration (0 while
     // limited by size); no request.
     long long RequestSizeGet() const;
     long long RequestDurationGet() const;
-    // The most the request transfers per second, in bytes per second; 0: no
-    // limit. The setter sends it and waits, keeping it once accepted; the
-    // getter sends nothing.
+    // The most the request transfers per second, in bytes per second (not
+    // bits); 0: no limit. The setter sends it and waits, keeping it once
+    // accepted; the getter sends nothing.
     void RequestRateLimitSet(long long bytesPerSecond);
     long long RequestRateLimitGet() const;
     // Sends the page the request asks for (the URI's path, "/index.html") and

@@ -88,63 +88,73 @@ public:
     // The settings below are sent as set and kept once the server accepted
     // them; a getter sends nothing unless it says otherwise.
 
-    // How long the whole flow lasts, in nanoseconds; 0: unlimited. The getter
-    // sends nothing.
+    // How long the whole flow lasts, in nanoseconds; 0: unlimited. The setter
+    // sends it and waits, keeping it once accepted; the getter sends nothing.
     void DurationSet(long long durationNs);
     long long DurationGet() const;
-    // How many bytes the whole flow transfers; 0: unlimited. The getter sends
-    // nothing.
+    // How many bytes the whole flow transfers; 0: unlimited. The setter sends
+    // it and waits, keeping it once accepted; the getter sends nothing.
     void SizeSet(long long bytes);
     long long SizeGet() const;
     // How long each request lasts, in nanoseconds (shortened near the end of
-    // the flow); 0: unlimited. The getter sends nothing.
+    // the flow); 0: unlimited. The setter sends it and waits, keeping it once
+    // accepted; the getter sends nothing.
     void SessionDurationSet(long long durationNs);
     long long SessionDurationGet() const;
-    // How many bytes each request transfers; 0: unlimited. The getter sends
-    // nothing.
+    // How many bytes each request transfers; 0: unlimited. The setter sends it
+    // and waits, keeping it once accepted; the getter sends nothing.
     void SessionSizeSet(long long bytes);
     long long SessionSizeGet() const;
-    // Each request's rate limit, in bytes per second; 0: none. The getter
-    // sends nothing.
+    // The most each request transfers per second, in bytes per second (not
+    // bits); 0: no limit. The setter sends it and waits, keeping it once
+    // accepted; the getter sends nothing.
     void SessionRateLimitSet(long long bytesPerSecond);
     long long SessionRateLimitGet() const;
-    // How many requests the flow keeps running at once (1 at first). The
-    // getter sends nothing.
+    // How many requests the flow keeps running at once (1 at first). The setter
+    // sends it and waits, keeping it once accepted; the getter sends nothing.
     void MaximumConcurrentRequestsSet(int requests);
     int MaximumConcurrentRequestsGet() const;
-    // How many connections the flow may open in all; 0: no limit. The getter
-    // sends nothing.
+    // How many connections the flow may open in all; 0: no limit. The setter
+    // sends it and waits, keeping it once accepted; the getter sends nothing.
     void CumulativeConnectionLimitSet(int connections);
     int CumulativeConnectionLimitGet() const;
-    // How many requests may be connecting at once; asked of the server once
-    // while unknown.
+    // How many requests may be connecting at once. The setter sends it and
+    // waits, keeping it once accepted; the getter asks the server once while
+    // it is unknown.
     void MaximumConcurrentConnectionAttemptsSet(int attempts);
     int MaximumConcurrentConnectionAttemptsGet() const;
-    // The HTTP server's address, never a host name. The getter sends nothing.
+    // The HTTP server's address, never a host name. The setter sends it and
+    // waits, keeping it once accepted; the getter sends nothing.
     void RemoteAddressSet(const std::string& address);
     std::string RemoteAddressGet() const;
-    // The HTTP server's TCP port. The getter sends nothing.
+    // The HTTP server's TCP port. The setter sends it and waits, keeping it
+    // once accepted; the getter sends nothing.
     void RemotePortSet(int port);
     int RemotePortGet() const;
-    // The local TCP ports the requests use, [min, max]; asked of the server
-    // while unknown.
+    // The local TCP ports the requests use, [minimum, maximum]. The setter
+    // sends both and waits, keeping them once accepted; the getter asks the
+    // server while they are unknown.
     void LocalPortRangeSet(int minimum, int maximum);
     std::vector<int> LocalPortRangeGet() const;
     // The IPv4 type of service or IPv6 traffic class of the requests' packets.
-    // The getter sends nothing.
+    // The setter sends it and waits, keeping it once accepted; the getter sends
+    // nothing.
     void TypeOfServiceSet(int value);
     int TypeOfServiceGet() const;
-    // The IPv6 flow label of the requests' packets. The getter sends nothing.
+    // The IPv6 flow label of the requests' packets. The setter sends it and
+    // waits, keeping it once accepted; the getter sends nothing.
     void FlowLabelSet(int label);
     int FlowLabelGet() const;
-    // "GET" downloads from the server, "PUT" uploads; the text form parses
-    // first (any letter case), nothing sent on failure. Asked of the server
-    // once while unknown.
+    // "GET" downloads from the server, "PUT" uploads. The setter sends the
+    // method's name and waits, keeping it once accepted; its text form parses
+    // first (any letter case), nothing sent on failure. The getter asks the
+    // server once while the method is unknown.
     void HttpMethodSet(HTTPRequestMethod method);
     void HttpMethodSet(const std::string& method);
     HTTPRequestMethod HttpMethodGet() const;
     // How long the flow waits after Start before its first request, in
-    // nanoseconds. The getter sends nothing.
+    // nanoseconds. The setter sends it and waits, keeping it once accepted; the
+    // getter sends nothing.
     void InitialTimeToWaitSet(long long waitNs);
     long long InitialTimeToWaitGet() const;
     // The result sampling and the results: MultiSessionResultParts.

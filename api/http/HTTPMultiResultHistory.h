@@ -52,13 +52,15 @@ public:
     // One request for the owner's kind, awaited.
     void RefreshImpl() override;
 
-    // How often the server samples the flow, in nanoseconds: the owner's
-    // SamplingIntervalDurationGet and SamplingIntervalDurationSet (the setter
-    // also drops the local samples once the server accepted).
+    // How often the server samples the flow, in nanoseconds: the setting of
+    // the client or server the history belongs to. The setter sends it and
+    // waits, then drops the samples held; the getter asks the server once
+    // while it is unknown.
     long long SamplingIntervalDurationGet() const override;
     void SamplingIntervalDurationSet(long long durationNs) override;
-    // How many interval samples the server keeps: the owner's
-    // SamplingBufferLengthGet and SamplingBufferLengthSet.
+    // How many interval samples the server keeps: the setting of the client
+    // or server the history belongs to. The setter sends it and waits; the
+    // getter asks the server once while it is unknown.
     long long SamplingBufferLengthGet() const override;
     void SamplingBufferLengthSet(long long length) override;
 

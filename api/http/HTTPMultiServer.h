@@ -86,8 +86,9 @@ public:
     // them; the TCP options (TCPOptionParts) apply to connections that begin
     // afterwards.
 
-    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing
-    // sent); asked of the server once while unknown.
+    // The TCP port it listens on, 1 and up. The setter refuses a port below 1
+    // (InvalidConfig, nothing sent), else sends it and waits, keeping it once
+    // accepted; the getter asks the server once while it is unknown.
     void PortSet(int port);
     int PortGet() const;
     // The result sampling and the results: MultiSessionResultParts.

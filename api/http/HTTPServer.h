@@ -80,8 +80,9 @@ public:
     // Sends "HTTP.Server.Destroy", not awaited.
     bool Finalize() override;
 
-    // The TCP port it listens on, 1 and up (below 1: InvalidConfig, nothing
-    // sent); asked every time.
+    // The TCP port it listens on, 1 and up. The setter refuses a port below 1
+    // (InvalidConfig, nothing sent), else sends it and waits; the getter asks
+    // the server every time.
     void PortSet(int port);
     int PortGet() const;
     // Has the server start listening on the configured port with the

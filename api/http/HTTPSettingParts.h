@@ -50,8 +50,9 @@ struct TcpKept {
 template <typename Published, typename Tcp, typename Rule>
 class TCPOptionParts {
 public:
-    // The TCP maximum segment size announced, in bytes: sent as set; read back as kept
-    // or asked of the server every time, as the class's rule says (TcpKept).
+    // The TCP maximum segment size announced, in bytes. The setter sends it and
+    // waits, keeping it once accepted; the getter asks the server only while
+    // none is kept.
     void MaximumSegmentSizeSet(int bytes)
     {
         Put<typename Tcp::SetMaximumSegmentSize, TcpKept::kMaximumSegmentSize>(fMaximumSegmentSize, bytes);
@@ -60,8 +61,9 @@ public:
     {
         return Take<typename Tcp::GetMaximumSegmentSize, TcpKept::kMaximumSegmentSize>(fMaximumSegmentSize);
     }
-    // The TCP receive window a connection starts with, in bytes: sent as set; read back as kept
-    // or asked of the server every time, as the class's rule says (TcpKept).
+    // The TCP receive window a connection starts with, in bytes. The setter
+    // sends it and waits; the getter asks the server every time, but on an
+    // HTTPMultiServer, which keeps it once accepted.
     void ReceiveWindowInitialSizeSet(int bytes)
     {
         Put<typename Tcp::SetInitialWindowSize, TcpKept::kInitialWindowSize>(fInitialWindowSize, bytes);
@@ -70,8 +72,9 @@ public:
     {
         return Take<typename Tcp::GetInitialWindowSize, TcpKept::kInitialWindowSize>(fInitialWindowSize);
     }
-    // Whether the TCP window-scale option is offered: sent as set; read back as kept
-    // or asked of the server every time, as the class's rule says (TcpKept).
+    // Whether the TCP window-scale option is offered. The setter sends it and
+    // waits; the getter asks the server every time, but on an HTTPMultiServer,
+    // which keeps it once accepted.
     void ReceiveWindowScalingEnable(bool enabled)
     {
         Put<typename Tcp::SetWindowScaling, TcpKept::kWindowScaling>(fWindowScaling, enabled);
@@ -80,8 +83,9 @@ public:
     {
         return Take<typename Tcp::GetWindowScaling, TcpKept::kWindowScaling>(fWindowScaling);
     }
-    // The TCP window-scale shift, 0 to 8: sent as set; read back as kept
-    // or asked of the server every time, as the class's rule says (TcpKept).
+    // The TCP window-scale shift, 0 to 8. The setter sends it and waits; the
+    // getter asks the server every time on an HTTPServer, and only while none
+    // is kept on the other classes, which keep it once accepted.
     void ReceiveWindowScalingValueSet(int shift)
     {
         Put<typename Tcp::SetWindowScale, TcpKept::kWindowScale>(fWindowScale, shift);
@@ -90,8 +94,9 @@ public:
     {
         return Take<typename Tcp::GetWindowScale, TcpKept::kWindowScale>(fWindowScale);
     }
-    // The TCP slow-start threshold, in bytes: sent as set; read back as kept
-    // or asked of the server every time, as the class's rule says (TcpKept).
+    // The TCP slow-start threshold, in bytes. The setter sends it and waits;
+    // the getter asks the server every time, but on an HTTPMultiServer, which
+    // keeps it once accepted.
     void SlowStartThresholdSet(int bytes)
     {
         Put<typename Tcp::SetSlowStartThreshold, TcpKept::kSlowStartThreshold>(fSlowStartThreshold, bytes);
@@ -100,10 +105,10 @@ public:
     {
         return Take<typename Tcp::GetSlowStartThreshold, TcpKept::kSlowStartThreshold>(fSlowStartThreshold);
     }
-    // The TCP congestion avoidance algorithm, sent as its name (in lower case
-    // where the rule says so); read back as kept or asked of the server every
-    // time, as the class's rule says (TcpKept). A name the server answers that
-    // names no algorithm raises InvalidEnumException.
+    // The TCP congestion avoidance algorithm. The setter sends its name (in
+    // lower case from the clients) and waits; the getter asks the server every
+    // time, but on an HTTPMultiServer, which keeps it once accepted. A name
+    // the server answers that names no algorithm raises InvalidEnumException.
     void TcpCongestionAvoidanceAlgorithmSet(TCPCongestionAvoidanceAlgorithm algorithm)
     {
         std::string name = ConvertTCPCongestionAvoidanceAlgorithmToString(algorithm);

@@ -32,7 +32,9 @@ namespace API {
 template <typename Analyser, typename Commands>
 class DeviceFilterParts {
 public:
-    // The sender's IP address the device counts frames of (text, not checked here).
+    // The sender's IP address the device counts frames of, as text (not
+    // checked here). The setter sends it and waits, keeping it once accepted;
+    // the getter asks the Hubstead while none is known.
     void FilterSourceAddressSet(const std::string& address)
     {
         SendThenKeep<typename Commands::SetFilterSourceAddress>(self(), fAddress, address);
@@ -44,7 +46,9 @@ public:
         }
         return fAddress;
     }
-    // The frames' UDP source port; ConfigError below 1, nothing sent.
+    // The frames' UDP source port. The setter refuses a port below 1
+    // (ConfigError, nothing sent), else sends it and waits, keeping it once
+    // accepted; the getter asks the Hubstead while none is known.
     void FilterUdpSourcePortSet(int port)
     {
         SendThenKeep<typename Commands::SetFilterSourceUdpPort>(self(), fSourcePort, port,
@@ -54,7 +58,9 @@ public:
     {
         return Known<typename Commands::GetFilterSourceUdpPort>(fSourcePort, -1, kSourcePort);
     }
-    // The frames' UDP destination port; ConfigError below 1, nothing sent.
+    // The frames' UDP destination port. The setter refuses a port below 1
+    // (ConfigError, nothing sent), else sends it and waits, keeping it once
+    // accepted; the getter asks the Hubstead while none is known.
     void FilterUdpDestinationPortSet(int port)
     {
         SendThenKeep<typename Commands::SetFilterDestinationUdpPort>(self(), fDestinationPort, port,
@@ -64,7 +70,10 @@ public:
     {
         return Known<typename Commands::GetFilterDestinationUdpPort>(fDestinationPort, -1, kDestinationPort);
     }
-    // How long the device watches, in nanoseconds; ConfigError below 1, nothing sent.
+    // How long the device watches, in nanoseconds. The setter refuses a
+    // duration below 1 (ConfigError, nothing sent), else sends it and waits,
+    // keeping it once accepted; the getter asks the Hubstead while none is
+    // known.
     void DurationSet(long long durationNs)
     {
         SendThenKeep<typename Commands::SetDuration>(self(), fDurationNs, durationNs,

@@ -76,27 +76,36 @@ public:
     // method: RequestTargetParts (a port below 1 raises ConfigError, a method
     // text that names none InvalidEnumException).
 
-    // How long the transfer lasts, in nanoseconds.
+    // How long the transfer lasts, in nanoseconds. The setter sends it and
+    // waits, keeping it once accepted; the getter sends nothing.
     void RequestDurationSet(long long durationNs);
     long long RequestDurationGet() const;
     // How long the request waits after the scenario started, in nanoseconds.
+    // The setter sends it and waits, keeping it once accepted; the getter
+    // sends nothing.
     void RequestInitialTimeToWaitSet(long long waitNs);
     long long RequestInitialTimeToWaitGet() const;
-    // The transfer's limit in bytes per second; 0: none.
+    // The most the transfer moves per second, in bytes per second (not bits);
+    // 0: no limit. The setter sends it and waits, keeping it once accepted;
+    // the getter sends nothing.
     void RequestRateLimitSet(long long bytesPerSecond);
     long long RequestRateLimitGet() const;
     // Whether the request measures latency: true (the default) switches it
     // on, false off. Sent as 1 or 0 ("HTTP.Client.SetLatencyEnabled"); not
     // kept locally.
     void LatencyEnable(bool enabled = true);
-    // Whether the device connects again after it lost the connection.
+    // Whether the device connects again after it lost the connection. The
+    // setter sends it and waits, keeping it once accepted; the getter sends
+    // nothing.
     void RestartEnable(bool enabled);
     bool RestartIsEnabled() const;
-    // The IPv4 type of service / IPv6 traffic class byte.
+    // The IPv4 type of service / IPv6 traffic class byte. The setter sends it
+    // and waits, keeping it once accepted; the getter sends nothing.
     void TypeOfServiceSet(int tos);
     int TypeOfServiceGet() const;
-    // The sampling interval of the session's result history, in nanoseconds;
-    // asked from the server until set or known.
+    // The sampling interval of the session's result history, in nanoseconds.
+    // The setter sends it and waits, keeping it once accepted; the getter
+    // asks the server while it is unknown.
     void HistorySamplingIntervalDurationSet(long long intervalNs);
     long long HistorySamplingIntervalDurationGet() const;
     // "<address>:<port>" the connection leaves from; asked on every call.

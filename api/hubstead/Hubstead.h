@@ -70,10 +70,9 @@ public:
     // (byte order). The same objects on every call; a Roamling the server no
     // longer lists stays until DeviceDestroy. Raises the translated server
     // error, and TechnicalError for a reply that is no list of device ids or
-    // lists more than kMaxListedDevices (communication/commands/HSDaemon.h),
-    // which takes nothing and sends nothing more. A Roamling that fails to be
-    // made stops the call: those made before it stay, and the server's handles
-    // of the devices not taken are destroyed.
+    // lists more than 10000 devices, which takes nothing and sends nothing
+    // more. A Roamling that fails to be made stops the call: those made before
+    // it stay, and the server's handles of the devices not taken are destroyed.
     std::vector<Roamling*> DeviceListGet();
     // The Roamling of `deviceIdentifier`; unknown to this connection, it is
     // created on the server ("MobileDevice.Create"). Raises ConfigError

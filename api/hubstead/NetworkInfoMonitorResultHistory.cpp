@@ -54,6 +54,12 @@ const AttributeTable& NetworkInfoMonitorResultHistory::DescriptionAttributes() c
 
 bool NetworkInfoMonitorResultHistory::Finalize() { return AbstractObject::Finalize(); }
 
+std::optional<Detail::SamplePlace> NetworkInfoMonitorResultHistory::PlaceOf(const AbstractObject& sample) const
+{
+    const auto place = Detail::PlaceAmong(fImpl->intervals, sample);
+    return place ? std::optional(Detail::SamplePlace{"interval", *place}) : std::nullopt;
+}
+
 void NetworkInfoMonitorResultHistory::RefreshImpl()
 {
     const NetworkInfoMonitor& monitor = fImpl->monitor;

@@ -13,10 +13,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "api/core/Proxy.h"
 #include "api/core/RefreshableResult.h"
+#include "api/core/SamplePlace.h"
 #include "communication/commands/MobileDevice.h"
 
 namespace API {
@@ -28,6 +30,7 @@ class NetworkInfoMonitorResultHistory
     : public AbstractRefreshableResult,
       private RefreshableResultImpl<NetworkInfoMonitorResultHistory,
                                     Korbalux::Communication::MobileDevice::NetworkInfoMonitorHistoryGet>,
+      public Detail::SampleHolder,
       public proxy::Proxiable<NetworkInfoMonitorResultHistory> {
     friend class RefreshableResultImpl<NetworkInfoMonitorResultHistory,
                                        Korbalux::Communication::MobileDevice::NetworkInfoMonitorHistoryGet>;
@@ -73,6 +76,7 @@ public:
     NetworkInfoMonitorResultData* IntervalLatestGet() const;
 
 private:
+    std::optional<Detail::SamplePlace> PlaceOf(const AbstractObject& sample) const final;
     void AppendToBatch(BatchType& batch);
     void AcceptResult(const Korbalux::Communication::MobileDevice::NetworkInfoMonitorResultHistory& record);
 

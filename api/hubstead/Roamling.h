@@ -111,13 +111,15 @@ public:
     void HeartbeatIntervalSet(long long intervalNs);
     long long HeartbeatIntervalGet() const;
     // How many heartbeats the device may miss before the Hubstead gives it up.
+    // The setter sends it and waits; the getter asks the Hubstead every time.
     void HeartbeatMaxFailcountSet(long long count);
     long long HeartbeatMaxFailcountGet() const;
     // Heartbeats the device performed.
     long long HeartbeatCountGet() const;
     // Server time of the last heartbeat received, nanoseconds.
     long long HeartbeatTimestampLastGet() const;
-    // How long a started scenario runs, nanoseconds (0: until stopped).
+    // How long a started scenario runs, nanoseconds (0: until stopped). The
+    // setter sends it and waits; the getter asks the Hubstead every time.
     void ScenarioDurationSet(long long durationNs) const;
     long long ScenarioDurationGet() const;
     // How often the device reports while its scenario runs, nanoseconds; 0, the

@@ -40,7 +40,7 @@ public:
     bool Finalize() override;
 
     // A new session with the next identifier of the family's process-wide
-    // 16-bit sequence (one per family; EchoIdentifier.h), or with
+    // 16-bit sequence (one for ICMP, one for ICMPv6), or with
     // `identifier` as given (sent unchecked; the server decides). The session
     // sends "<area>.CreateSession", then its default settings; when those fail
     // it is removed again and the error propagates.

@@ -142,9 +142,9 @@ public:
     std::vector<std::string> MulticastSourcesGet() const { return fSources; }
     // Sends "<area>.Schedule.SetSourceList" with the parsed sources (in order,
     // repeats kept) and keeps the texts as given once the server accepted them.
-    // The family's BadAddress (ConfigError) names the first text that is no
-    // address, and nothing is sent; the server refuses, with the same error, a
-    // source that is a multicast address or the unspecified one.
+    // A ConfigError ("Bad IPv4 address" or "Bad IPv6 address") names the first
+    // text that is no address, and nothing is sent; the server refuses, with the
+    // same error, a source that is a multicast address or the unspecified one.
     void MulticastSourcesSet(std::vector<std::string> sources)
     {
         this->RequireSession();

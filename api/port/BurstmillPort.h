@@ -84,8 +84,10 @@ public:
     // waiting. Never throws.
     bool Finalize() override;
 
-    // Bytes. Passed to the server unchecked: a value above MDLMaximumGet() is
-    // the server's to refuse.
+    // The port's MDL: its longest frame, in bytes from the Ethernet header on,
+    // without the FCS. The setter sends it unchecked and waits (a value above
+    // MDLMaximumGet() is the server's to refuse); the getter asks the server
+    // every time.
     void MDLSet(unsigned int mdl);
     unsigned int MDLGet() const;
     // The largest MDL the interface allows.
@@ -112,10 +114,10 @@ public:
     // The name of the interface the port was created on; sends nothing.
     const std::string& InterfaceNameGet() const;
     // The interface's speed, in bits per second; asks the server as
-    // BurstmillInterface::SpeedGet does.
+    // BurstmillInterface.SpeedGet does.
     long long InterfaceSpeedGet() const;
     // The id of the switch the interface belongs to, as
-    // BurstmillInterface::SwitchIdGet reads it.
+    // BurstmillInterface.SwitchIdGet reads it.
     long long InterfaceSwitchIdGet() const;
 
     // The interface the port was created on; sends nothing.
@@ -153,7 +155,9 @@ public:
     // else is ignored.
     void Layer25PPPoERemove(PPPoEClient& client);
 
-    // Layer2NotSet without a layer 2, then Layer3AlreadySet with a layer 3.
+    // Makes the port's layer 3 an IPv4 configuration (whose constructor talks
+    // to the server) and returns it: Layer2NotSet without a layer 2, then
+    // Layer3AlreadySet with a layer 3.
     IPv4Configuration* Layer3IPv4Set();
     // Layer3NotSet without a layer 3; null when the layer 3 is IPv6. Sends nothing.
     IPv4Configuration* Layer3IPv4Get();

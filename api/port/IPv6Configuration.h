@@ -52,9 +52,8 @@ public:
     // ---- Addresses and gateway ----------------------------------------------
 
     // Adds a manual address, written "address" or "address/prefix": the
-    // prefix (0 to 128; 64 when none is given) is split off and sent apart
-    // (GetIPv6AddressWithoutNetmask). Waits for the server, which judges the
-    // address.
+    // prefix (0 to 128; 64 when none is given) is split off and sent apart.
+    // Waits for the server, which judges the address.
     void IpManualAdd(const std::string& address);
     // Removes a manual address and waits; the text travels as given, and a
     // prefix suffix, when given, must match the one the address was added

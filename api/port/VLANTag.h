@@ -68,11 +68,16 @@ public:
     // Sets the drop eligible indicator (formerly CFI), one bit. Takes a bool only.
     void DropEligibleSet(bool enable);
 
-    // Never cached: a stacking server is asked on every read. A negative reply
-    // throws Korbalux::Communication::InvalidConfig carrying the value.
-    // The tag protocol identifier (TPID), a 16-bit field: 0x8100 (the C-TAG) on a single tag; when tags are stacked,
-    // 0x8100 on the innermost tag (closest to the payload) and 0x88a8 (the S-TAG) on all others.
+    // The tag protocol identifier (TPID), a 16-bit field: 0x8100 (the C-TAG) on
+    // a single tag; when tags are stacked, 0x8100 on the innermost tag (closest
+    // to the payload) and 0x88a8 (the S-TAG) on all others. A server that
+    // stacks tags is asked on every call (a negative answer throws
+    // Korbalux::Communication::InvalidConfig carrying it); with one that does
+    // not, the value is the one last set here (0x8100 at first), no request.
     int ProtocolIDGet() const;
+    // Sets the tag protocol identifier: sent to a server that stacks tags,
+    // waiting for its answer; kept here only, nothing sent, with one that
+    // does not.
     void ProtocolIDSet(int tpid);
 
 private:

@@ -87,8 +87,8 @@ public:
     // The client's status, asked of the server: one of the PPPoEStatus_ constants.
     PPPoEStatus StatusGet() const;
 
-    // The PPP object, owned by this client. Before Initialize completed: the
-    // empty-handle error of ChildObject<PPPProtocol>.
+    // The PPP object, owned by this client: the same object on every call.
+    // Sends nothing.
     PPPProtocol* PppGet();
     // The port's server; sends nothing.
     BurstmillServer* ServerGet();

@@ -53,9 +53,13 @@ public:
     BurstmillPortResultRxData* RxBroadcastGet() const;
     // The sample's counters of all frames the port received; sends nothing.
     BurstmillPortResultRxData* RxAllGet() const;
-    // The unicast set's Timestamp (IntervalDuration), in nanoseconds;
-    // CounterUnavailable when that set lacks it. Sends nothing.
+    // The server's time of the sample, in nanoseconds, as the counters of the
+    // unicast frames give it; CounterUnavailable when they lack it. Sends
+    // nothing.
     long long TimestampGet() const;
+    // The interval the sample covers, in nanoseconds, as the counters of the
+    // unicast frames give it; CounterUnavailable when they lack it. Sends
+    // nothing.
     long long IntervalDurationGet() const;
 
 private:

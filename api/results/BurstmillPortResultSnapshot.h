@@ -59,9 +59,13 @@ public:
     // The counters of all frames the port received, as of the last refresh;
     // sends nothing.
     BurstmillPortResultRxData* RxAllGet() const;
-    // The unicast set's Timestamp (IntervalDuration), in nanoseconds, as of
-    // the last refresh; sends nothing.
+    // The server's time of the counters, in nanoseconds, as those of the
+    // unicast frames give it, as of the last refresh (CounterUnavailable when
+    // they lack it); sends nothing.
     long long TimestampGet() const;
+    // The interval the counters cover, in nanoseconds, as those of the
+    // unicast frames give it, as of the last refresh (CounterUnavailable when
+    // they lack it); sends nothing.
     long long IntervalDurationGet() const;
     // The server's time of the last record taken; 0 after Clear. Sends
     // nothing.

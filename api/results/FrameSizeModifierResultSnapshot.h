@@ -32,7 +32,7 @@ public:
     using ResultCountersSizeDistribution::PacketCountGet;
     long long PacketCountGet() const override;
     // Packets sent with exactly `size` bytes; 0 for a size the last record
-    // did not list (and after Clear). Never throws.
+    // did not list (and after Clear). Sends nothing.
     long long PacketCountGet(int size) const override;
     // Packets sent below the modifier's minimum size: always 0, the server
     // counts no packets outside the modifier's range. Sends nothing.

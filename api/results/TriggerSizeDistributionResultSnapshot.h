@@ -37,7 +37,7 @@ public:
     using ResultCountersSizeDistribution::PacketCountGet;
     long long PacketCountGet() const override;
     // Packets of exactly `size` bytes; 0 for a size the last record did not
-    // list (and after Clear). Never throws.
+    // list (and after Clear). Sends nothing.
     long long PacketCountGet(int size) const override;
 
     long long PacketCountBelowMinimumGet() const override;

@@ -29,7 +29,7 @@ public:
     unsigned int PositionGet() override;
     // Sends the tag's position (bytes from the end of the frame back to the
     // start of the tag) to the analyser and waits; OutOfRange above
-    // kMaxTagPosition, nothing forwarded.
+    // 2147483647, nothing forwarded.
     void PositionSet(unsigned int position) override;
     // Has the analyser look for the tag at the server's default position, and
     // waits for its answer.

@@ -102,8 +102,8 @@ public:
     using RxAnalyser::ResultHistoryGet;
 
     // Takes over a transmit tag's format, metrics and position, sending each as
-    // it is read (three commands on every call). Unlike TaggedRx::FrameTagSet,
-    // which this hides, the tag's type is not compared with the analyser's: the
+    // it is read (three commands on every call). Unlike the other analysers'
+    // FrameTagSet, it does not compare the tag's type with the analyser's: the
     // server decides. The receive tag is neither made nor told.
     virtual void FrameTagSet(FrameTagTx& tag);
 

@@ -73,9 +73,9 @@ public:
     std::string APIVersionGet() const;
 
     // Connects a traffic server on the calling thread and keeps the connection.
-    // `port` must lie in 1..65535; `timeoutNs` (`timeout` in Python:
+    // `port` must lie in 1..65535; the time limit, the last argument (in
     // nanoseconds, counted in whole seconds, at least one; 0 or less means
-    // 10 s) bounds the whole set-up: resolving the host,
+    // 10 s), bounds the whole set-up: resolving the host,
     // connecting, the command list, the interface discovery and, after a
     // failed set-up, the probe of the old servers' port; the call returns or
     // raises within it (a probe still unanswered then counts as no old
@@ -104,8 +104,8 @@ public:
     int ServerCount() const;
 
     // Connects a Hubstead server on the calling thread and keeps the connection.
-    // `port` must lie in 1..65535; `timeoutNs` (`timeout` in Python:
-    // nanoseconds) bounds the set-up (whole seconds, at least one; 0 or less
+    // `port` must lie in 1..65535; the time limit, the last argument (in
+    // nanoseconds), bounds the set-up (whole seconds, at least one; 0 or less
     // means 10 s). Throws:
     //   ConfigError           port outside 1..65535 (nothing is tried)
     //   HubsteadUnreachable   refused, timed out, unresolvable, lost during

@@ -90,7 +90,7 @@ public:
     // Starts (stops) the ports together: one "Server.StartPorts"
     // ("Server.StopPorts") with the ports' ids in list order (duplicates
     // kept), also for an empty list, waiting for the server's answer. A port
-    // of another connection throws API::ConfigError before anything is sent:
+    // of another connection throws ConfigError before anything is sent:
     // ids are only meaningful on the server that issued them.
     void PortsStart(const std::vector<BurstmillPort*>& ports);
     void PortsStop(const std::vector<BurstmillPort*>& ports);

@@ -59,7 +59,7 @@ public:
 
     // The TCP port to listen on, 1 to 65535: another value raises
     // InvalidConfig carrying it. While started: ConfigAttemptedDuringRun
-    // "AlreadyStarted".
+    // "AlreadyStarted". Kept for Start; sends nothing.
     void LocalPortSet(int port);
     // The address to listen on: an IPv4 or IPv6 address, 127.0.0.1 unless set
     // (an empty text sets that again). A scoped IPv6 address ("fe80::1%eth0")
@@ -69,21 +69,25 @@ public:
     // InvalidConfig carrying it. An address other than a loopback one lets
     // other machines use the tunnel: Start warns about it (a WARNING of the
     // library's log, which a Python script gets as a BurstmillWarning). While
-    // started: ConfigAttemptedDuringRun "AlreadyStarted".
+    // started: ConfigAttemptedDuringRun "AlreadyStarted". Kept for Start;
+    // sends nothing.
     void LocalAddressSet(const std::string& address);
     // The remote TCP port, 1 to 65535: another value raises InvalidConfig
     // carrying it. While started: ConfigAttemptedDuringRun "AlreadyStarted".
+    // Kept for Start; sends nothing.
     void RemotePortSet(int port);
     // The remote address: an IPv4 or IPv6 address, sent to the server
-    // unchanged (the server refuses one its port cannot reach, per
-    // connection); an empty text unsets it. Another text (a host name among
-    // them) raises BadIPAddress (a ConfigError) carrying it. While started:
-    // ConfigAttemptedDuringRun "AlreadyStarted".
+    // unchanged with each relayed connection (the server refuses one its port
+    // cannot reach, per connection); an empty text unsets it. Another text (a
+    // host name among them) raises BadIPAddress (a ConfigError) carrying it.
+    // While started: ConfigAttemptedDuringRun "AlreadyStarted". Kept for
+    // Start; sends nothing.
     void RemoteAddressSet(const std::string& address);
     // How many relayed connections may run at once, 1 and up (InvalidConfig
     // carrying the value otherwise); 64 unless set. Further local connections
     // wait, unaccepted, until one ends. While started:
-    // ConfigAttemptedDuringRun "AlreadyStarted".
+    // ConfigAttemptedDuringRun "AlreadyStarted". Kept for Start; sends
+    // nothing.
     void SessionLimitSet(int sessions);
 
     // Opens the listener and starts relaying on the tunnel's own thread;
@@ -98,7 +102,8 @@ public:
     // Stops listening and ends every relayed connection at once, whatever it
     // is doing: local connections are reset, each server socket is destroyed
     // (not awaited) and replies still pending are dropped. Returns once the
-    // tunnel's thread has ended. Nothing on a stopped tunnel; never raises.
+    // tunnel's thread has ended. Nothing on a stopped tunnel. Reports no error
+    // of the server or the connection.
     void Stop();
 
 private:

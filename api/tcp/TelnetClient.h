@@ -82,21 +82,22 @@ public:
 
     // Starts the connection to the remote address and port; awaited.
     void Open();
-    // Queues `text` (raw bytes) for the remote server, in pieces of
-    // kSendPieceBytes: each is sent once the server has room for it (what came
+    // Queues `text` (raw bytes) for the remote server, in pieces of 64 KiB
+    // (65536 bytes): each is sent once the server has room for it (what came
     // back and was not received yet is bounded on the server, so a long text
     // to an echoing server needs Receive calls meanwhile). While it waits for
     // room, other threads' calls run (a Receive among them), and Ctrl-C ends
     // the wait; the texts of two threads' Sends may then interleave by piece.
     // Raises ResponseTimeout naming the bytes sent when the server has no
-    // room for kSendRoomWaitNs, TCPConnectionAborted when another thread
+    // room for 5 seconds, TCPConnectionAborted when another thread
     // removed the client meanwhile, and the server's refusal; the pieces sent
     // before stay sent.
     void Send(const std::string& text);
     // What arrived since the last Receive (raw bytes, possibly empty); never
     // waits for more.
     std::string Receive() const;
-    // Ends the session, not awaited; never raises.
+    // Ends the session: sends the close without waiting for the server's
+    // answer, and reports no error of the server or the connection.
     void Close();
     // The session's TCP state as the server numbers it: 1 CLOSED, 2 LISTEN,
     // 3 SYN_RECEIVED, 4 SYN_SENT, 5 ESTABLISHED, 6 FIN_WAIT_1, 7 FIN_WAIT_2,

@@ -4,6 +4,7 @@
 %{
 #include <optional>
 
+#include "api/core/SamplePlace.h"
 #include "api/core/ServiceInfo.h"
 #include "api/hubstead/Hubstead.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
@@ -88,11 +89,24 @@ inline std::pair<std::size_t, std::size_t> PlaceAmongSiblings(API::AbstractObjec
     return {place, count};
 }
 
+// The class of `object` as scripts name it.
+inline std::string PublishedClassName(const API::AbstractObject& object)
+{
+    const char* name = typeid(object).name();
+    std::string shown = API::Demangle(*name == '*' ? name + 1 : name);
+    if (shown.compare(0, 5, "API::") == 0) {
+        shown.erase(0, 5);
+    }
+    return shown;
+}
+
 // The identity repr() shows: the object's own; else (results, layers,
-// capabilities, ...) its place among its siblings of its class where it has
-// any or nothing else tells it apart ("#2"), then "of", the class and the
-// identity of the nearest object above it that has one. Empty for the root.
-// Reads only what the library holds: asks no server.
+// capabilities, ...) its place: a history's sample its list and place there
+// and its history ("interval #3 of StreamResultHistory"), another object its
+// place among its siblings of its class where it has any or nothing else
+// tells it apart ("#2"); then "of", the class and the identity of the nearest
+// object above it that has one. Empty for the root. Reads only what the
+// library holds: asks no server.
 inline std::string IdentityText(API::AbstractObject& object)
 {
     if (auto own = OwnIdentity(object)) {
@@ -101,13 +115,13 @@ inline std::string IdentityText(API::AbstractObject& object)
     std::string owner;
     for (API::AbstractObject* above = object.ParentGet(); above && owner.empty(); above = above->ParentGet()) {
         if (auto theirs = OwnIdentity(*above)) {
-            const char* name = typeid(*above).name();
-            owner = API::Demangle(*name == '*' ? name + 1 : name);
-            if (owner.compare(0, 5, "API::") == 0) {
-                owner.erase(0, 5);
-            }
-            owner = "of " + owner + " " + *theirs;
+            owner = "of " + PublishedClassName(*above) + " " + *theirs;
         }
+    }
+    if (const auto sample = API::Detail::PlaceInHistory(object)) {
+        const std::string place = std::string(sample->list) + " #" + std::to_string(sample->place) + " of " +
+                                  PublishedClassName(*object.ParentGet());
+        return owner.empty() ? place : place + " " + owner;
     }
     const auto [place, count] = PlaceAmongSiblings(object);
     if (count < 2 && (!owner.empty() || !object.ParentGet())) {

@@ -9,9 +9,13 @@ extend. The module's lists, maps and their iterators are exempt: SWIG generates
 their methods from the standard containers, and they behave as Python's own.
 
 The build step that writes the docstrings refuses a header where a comment
-would document a declaration it was not written for; the fixtures below show
-what it refuses and what it lets through."""
+would document a declaration it was not written for, or would show a published
+method naming what a script cannot look up (an internal class or constant, a
+C++ spelling, an argument the method lacks) or claiming it never raises; the
+fixtures below show what it refuses and what it lets through, and the module's
+own docstrings are held to the same rule against the names the module has."""
 
+import builtins
 import importlib.util
 import inspect
 import pathlib
@@ -157,6 +161,23 @@ def test_classes_scripts_construct_say_what_the_constructor_makes(name):
     assert signatures(constructor, "__init__") and description(constructor, "__init__")
 
 
+SETTER = re.compile(r"^(?:\w+Set|Set\w+|\w+Enable)$")
+# What a setter may do with its value: send it, keep it, make, replace or
+# restore something with it, or send nothing.
+SETTER_ACTS = re.compile(r"\b(?:[Ss]etter|[Ss]ends?|[Ss]ent|[Kk]eeps?|[Kk]ept|[Ss]tored?|[Ss]ets|[Mm]akes|[Hh]as the|"
+                         r"[Ll]ets|[Aa]ppl(?:ies|ied)|[Rr]estores|[Ff]ixes|[Tt]akes|[Cc]reates|[Rr]eplaces|"
+                         r"[Ff]orwards)\b")
+
+
+def test_every_setter_says_what_it_does_with_the_value():
+    """A setter showing only what the value is and how its getter reads it
+    ("asked of the server once while unknown", "the getter sends nothing")
+    leaves a script guessing whether the value went anywhere."""
+    silent = [f"{cls}.{name}" for cls, name, method in METHODS if SETTER.match(name)
+              if not SETTER_ACTS.search(re.sub(r"\b[Tt]he getter[^.;]*", "", description(method, name)))]
+    assert not silent
+
+
 def test_run_control_says_what_it_waits_for():
     run_control = re.compile(r"^(?:Prepare|Start|Stop|RequestStart|RequestStop|EchoLoopStart|EchoLoopStop|"
                              r"PortsStart|PortsStop|PortsStartAll|PortsStopAll|DevicesStart|DevicesStartAll|"
@@ -191,6 +212,48 @@ def test_units_are_stated(cls, name, unit):
 ])
 def test_a_method_shows_no_text_of_another(cls, name, absent):
     assert absent not in getattr(getattr(burstmill, cls), name).__doc__
+
+
+def _module_names():
+    """What a script can look up: the module's names (an enumeration constant
+    also by its value's name, `SYN_RECEIVED`, and its enumeration's), every
+    published class's attributes, Python's own names, and the library's error
+    classes, which help() shows with the class a script catches."""
+    known = set(dir(builtins)) | set(ERRORS.bases)
+    for name, value in vars(burstmill).items():
+        words = name.split("_")
+        known.update("_".join(words[start:]) for start in range(len(words)))
+        known.update("_".join(words[:end]) for end in range(1, len(words)))
+        if inspect.isclass(value):
+            known.update(dir(value))
+    return known
+
+
+def _parameters(method, name):
+    return {parameter for line in signatures(method, name) for parameter in re.findall(r"(\w+)\s*:", line)}
+
+
+def test_help_names_only_what_a_script_can_look_up():
+    """No internal class, constant or C++ spelling, and no argument the Python
+    method lacks (a C++ default argument the module leaves out)."""
+    known = _module_names()
+    calls = METHODS + [(name, "__init__", getattr(burstmill, name).__init__) for name in CONSTRUCTIBLE]
+    foreign = [f"{cls}.{name}: {names}" for cls, name, method in calls
+               for names in [docstrings.foreign_names(_text_without_signatures(method, name),
+                                                      known | _parameters(method, name))] if names]
+    assert not foreign
+
+
+def _text_without_signatures(method, name):
+    shown = set(signatures(method, name))
+    return "\n".join(line for line in (method.__doc__ or "").splitlines() if line.strip() not in shown)
+
+
+def test_no_method_says_it_never_raises_beside_what_it_raises():
+    claims = [f"{cls}.{name}" for cls, name, method in METHODS
+              if re.search(r"never raises|raises nothing", method.__doc__ or "", re.I)]
+    assert not claims
+    assert burstmill.TelnetClient.Close.__doc__.strip().endswith("Raises ReferenceError once the object is destroyed.")
 
 
 def test_errors_are_named_as_scripts_catch_them():
@@ -396,6 +459,148 @@ def test_the_api_headers_pass_the_build_step():
         "DataSize.h", "Duration.h", "DataRate.h", "InstanceCounter.h")]
     classes, _ = read_headers(paths)
     assert docstrings.check(classes) == []
+    assert docstrings.name_problems(classes, docstrings.Surface(docstrings.SURFACE.read_text()),
+                                    docstrings.ErrorClasses(paths)) == []
+
+
+# The surface of the fixtures below: a class `Client` whose Stop is published,
+# a class Session, and an enumeration constant.
+FIXTURE_SURFACE = docstrings.Surface("""
+[classes]
+Client
+Client.Stop
+Session
+[constants]
+TCPConnectionState_SYN_RECEIVED
+""")
+
+
+@pytest.mark.parametrize("comment, refused", [
+    # The library's inside: a trait, a constant, a parameter of another
+    # method, an underscored name, a C++ spelling (even of published names).
+    ("Kept as the class's rule says (TcpKept).", "TcpKept"),
+    ("At most kMaxListedDevices.", "kMaxListedDevices"),
+    ("Falls back to fallbackNs.", "fallbackNs"),
+    ("Raises on no_state.", "no_state"),
+    ("As Session::Stop does.", "Session::Stop"),
+    ("With `keptIntervalNs`, keeps the interval.", "keptIntervalNs"),
+    ("Longer than MaxRecordBytes.", "MaxRecordBytes"),
+    ("Sends the IPv6Address as given.", "IPv6Address"),
+    # What a script can look up or reads as words: a published class and
+    # method, an enumeration's value and its enumeration, the method's own
+    # parameter, Python's and the library's errors, the system's own texts in
+    # quotes, technical words with an inner capital.
+    ("Like Session and Client.Stop; see TCPConnectionState, SYN_RECEIVED.", None),
+    ("Within `limitBytes` (limitBytes, bytes).", None),
+    ("Raises ReferenceError, KeyboardInterrupt or InvalidConfig.", None),
+    ('Sends "Client.SetRateLimit" and describes "TCP.MaximumSegmentSize".', None),
+    ("Over IPv4, IPv6, PPPoE or WiFi, at -61 dBm; IGMPv3 and MLDv2.", None),
+])
+def test_a_published_text_naming_what_scripts_cannot_look_up_is_refused(tmp_path, comment, refused):
+    header = _header(tmp_path, f"""\
+        namespace API {{
+        class Client {{
+        public:
+            // {comment}
+            void Stop(long long limitBytes);
+        }};
+        }}
+        """)
+    classes, _ = read_headers([header])
+    errors = docstrings.ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h",
+                                      SOURCE / "api" / "core" / "PrivateExceptions.h"])
+    problems = docstrings.name_problems(classes, FIXTURE_SURFACE, errors)
+    assert problems == ([f"{header}:5: Client::Stop: names {refused}, which scripts cannot look up; say it in "
+                         "words (a constant's value, a published name)"] if refused else [])
+
+
+def test_an_optional_argument_scripts_never_pass_is_no_name_a_text_may_use(tmp_path):
+    """The module passes no std::optional: such an argument is the C++ API's
+    alone, and neither its name nor its unit reaches help()."""
+    header = _header(tmp_path, """\
+        namespace API {
+        class Client {
+        public:
+            // Forgets the record. With `keptNs`, keeps that interval.
+            void Stop(std::optional<long long> keptNs = std::nullopt);
+        };
+        }
+        """)
+    classes, _ = read_headers([header])
+    assert [problem.split(": ")[2] for problem in docstrings.name_problems(classes, FIXTURE_SURFACE)] == [
+        "names keptNs, which scripts cannot look up; say it in words (a constant's value, a published name)"]
+    assert "nanoseconds" not in docstrings.method_docs(classes)[("Client", "Stop")]
+
+
+def test_a_text_of_a_method_not_published_is_left_to_the_cpp_reader(tmp_path):
+    header = _header(tmp_path, """\
+        namespace API {
+        class Client {
+        public:
+            // One request (RefreshMakesFetchedChildren).
+            void RefreshImpl();
+        };
+        class Hidden {
+        public:
+            // See TcpKept.
+            void Stop();
+        };
+        }
+        """)
+    classes, _ = read_headers([header])
+    assert docstrings.name_problems(classes, FIXTURE_SURFACE) == []
+
+
+@pytest.mark.parametrize("comment, refused", [
+    ("Ends the session, not awaited; never raises.", True),
+    ("Ends the session; raises nothing.", True),
+    ("Ends the session: sends the close without waiting for the server's answer, and reports no error of the "
+     "server or the connection.", False),
+])
+def test_a_method_that_says_it_never_raises_is_refused(tmp_path, comment, refused):
+    header = _header(tmp_path, f"""\
+        namespace API {{
+        class Client {{
+        public:
+            // {comment}
+            void Stop();
+        }};
+        }}
+        """)
+    classes, _ = read_headers([header])
+    problems = docstrings.name_problems(classes, FIXTURE_SURFACE)
+    assert [problem.split(": ")[1] for problem in problems] == (["Client::Stop"] if refused else [])
+    assert all("beside what it raises" in problem for problem in problems)
+
+
+@pytest.mark.parametrize("comment, raises", [
+    ("Ends the session.", "Raises ReferenceError once the object is destroyed, the server's errors as API "
+                          "exceptions (BurstmillAPIException) and BurstmillServerUnreachable once the connection "
+                          "is lost."),
+    ("Ends the session: sends the close without waiting, and reports no error of the server or the connection.",
+     "Raises ReferenceError once the object is destroyed."),
+])
+def test_a_method_that_reports_no_server_error_raises_only_for_its_object(comment, raises):
+    assert docstrings.raises_line(comment, "server", sends=True) == raises
+
+
+def test_the_build_step_fails_naming_file_line_and_method_of_an_internal_name(tmp_path):
+    surface = tmp_path / "surface.txt"
+    surface.write_text("[classes]\nClient\nClient.Stop\n")
+    header = _header(tmp_path, """\
+        namespace API {
+        class Client {
+        public:
+            // Waits at most kStopWaitNs.
+            void Stop();
+        };
+        }
+        """)
+    result = subprocess.run([sys.executable, str(SOURCE / "python" / "docstrings.py"), "--surface", str(surface),
+                             str(tmp_path / "out.i"), str(header)], capture_output=True, text=True)
+    assert result.returncode != 0
+    assert f"{header}:5: Client::Stop: names kStopWaitNs" in result.stderr
+    assert not (tmp_path / "out.i").exists()
 
 
 def test_a_method_takes_its_own_class_comment_never_another_family_s(tmp_path):

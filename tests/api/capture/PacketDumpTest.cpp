@@ -32,6 +32,21 @@ using CaptureTestSupport::TsharkRead;
 constexpr long long DumpFileHeaderBytes = 24;
 constexpr long long DumpRecordHeaderBytes = 16;
 
+// The bytes of the file at `path`.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The 32-bit word at `at` of a pcap file written in this machine's byte order.
+std::uint32_t Word(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
 // A dump of the receiver's interface, created as the interface's own list does.
 class PacketDumpTest : public SenderReceiver {
 protected:
@@ -155,14 +170,9 @@ TEST_F(PacketDumpTest, ADownloadOfManyPartsWritesEveryRecordOnceInOrder)
     const long long expectedBytes = DumpFileHeaderBytes + frames * (DumpRecordHeaderBytes + kFrameBytes);
     ASSERT_GT(expectedBytes, 3LL * PacketDump::PartLimitBytes);
     EXPECT_EQ(dump->FileSizeGet(), expectedBytes);
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = FileBytes(path);
     ASSERT_EQ(static_cast<long long>(bytes.size()), expectedBytes);
-    const auto word = [&bytes](std::size_t at) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, bytes.data() + at, sizeof value);
-        return value;
-    };
+    const auto word = [&bytes](std::size_t at) { return Word(bytes, at); };
     std::uint64_t previousNs = 0;
     std::size_t at = DumpFileHeaderBytes;
     for (long long n = 0; n < frames; ++n) {
@@ -416,6 +426,75 @@ TEST_F(PacketDumpTest, ARecordingThatNeverRunsDryEndsAtTheFileSizeLimitAndStopSa
                                        " bytes, up to its last whole record");
     }
     EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(path)), keptBytes);
+}
+
+// Waits until the file at `path` holds `bytes` bytes; returns the largest size
+// the dump showed meanwhile.
+long long WaitForFileBytes(const PacketDump& dump, const std::string& path, long long bytes)
+{
+    long long largestShownBytes = dump.FileSizeGet();
+    const auto giveUp = std::chrono::steady_clock::now() + BurstmillTesting::kPatience;
+    while (static_cast<long long>(std::filesystem::file_size(path)) != bytes &&
+           std::chrono::steady_clock::now() < giveUp) {
+        largestShownBytes = std::max(largestShownBytes, dump.FileSizeGet());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::max(largestShownBytes, dump.FileSizeGet());
+}
+
+// Whether `bytes` is a pcap file header and `records` records of kFrameBytes.
+void ExpectWholeRecords(const std::string& bytes, long long records)
+{
+    const long long recordBytes = DumpRecordHeaderBytes + kFrameBytes;
+    ASSERT_EQ(static_cast<long long>(bytes.size()), DumpFileHeaderBytes + records * recordBytes);
+    EXPECT_EQ(Word(bytes, 0), 0xA1B2C3D4u);
+    for (long long n = 0; n < records; ++n) {
+        const auto at = static_cast<std::size_t>(DumpFileHeaderBytes + n * recordBytes);
+        EXPECT_EQ(Word(bytes, at + 8), static_cast<std::uint32_t>(kFrameBytes)) << "record " << n;
+        EXPECT_EQ(Word(bytes, at + 12), static_cast<std::uint32_t>(kFrameBytes)) << "record " << n;
+    }
+}
+
+// The dump's limit falls inside the fourth record of ten: from the moment the
+// download meets it, the file on disk holds the header and the three whole
+// records, so that a kill before Stop loses none of them, and the size shown
+// is theirs.
+TEST_F(PacketDumpTest, AtItsFileSizeLimitADumpWritesEveryKeptRecordToTheFileBeforeStop)
+{
+    const long long recordBytes = DumpRecordHeaderBytes + kFrameBytes;
+    const long long limitBytes = DumpFileHeaderBytes + 3 * recordBytes + recordBytes / 2;
+    const long long keptBytes = DumpFileHeaderBytes + 3 * recordBytes;
+    PacketDump* dump = NewDump();
+    dump->FileSizeLimitSet(limitBytes);
+    const std::string path = folder.file("limited.pcap");
+    dump->Start(path);
+    SendFrames(10);
+
+    EXPECT_LE(WaitForFileBytes(*dump, path, keptBytes), limitBytes);
+    EXPECT_EQ(dump->FileSizeGet(), keptBytes);
+    ExpectWholeRecords(FileBytes(path), 3);
+
+    EXPECT_THROW(dump->Stop(), DomainError);
+    EXPECT_EQ(dump->FileSizeGet(), keptBytes);
+    ExpectWholeRecords(FileBytes(path), 3);
+}
+
+// The system's limit falls inside the fourth record: the write that met it
+// left half a record, which is cut off at once rather than at Stop.
+TEST_F(PacketDumpTest, AWriteFailureLeavesOnlyWholeRecordsOnDiskBeforeStop)
+{
+    const long long recordBytes = DumpRecordHeaderBytes + kFrameBytes;
+    const long long keptBytes = DumpFileHeaderBytes + 3 * recordBytes;
+    PacketDump* dump = NewDump();
+    const std::string path = folder.file("full.pcap");
+    CaptureTestSupport::FileSizeLimit limit(static_cast<rlim_t>(keptBytes + recordBytes / 2));
+    dump->Start(path);
+    SendFrames(10);
+
+    WaitForFileBytes(*dump, path, keptBytes);
+    EXPECT_EQ(dump->FileSizeGet(), keptBytes);
+    ExpectWholeRecords(FileBytes(path), 3);
+    EXPECT_THROW(dump->Stop(), ConfigError);
 }
 
 TEST_F(PacketDumpTest, AFileSizeLimitBelowTheFileHeaderIsRefusedAndKeepsTheLast)

@@ -239,7 +239,8 @@ TEST_F(HTTPClientTest, BadValuesAreRefusedNamingThem)
     const std::vector<Refusal> refusals = {
         {"a wait before now", [&] { client->RequestInitialTimeToWaitSet(-1); }, "-1", false},
         {"a remote port of 0", [&] { client->RemotePortSet(0); }, "0", false},
-        {"a request below the smallest size", [&] { client->RequestSizeSet(-1); }, "512", true},
+        {"a request below the smallest size", [&] { client->RequestSizeSet(100); }, "512. Requested size: 100 bytes",
+         true},
         {"a host name", [&] { client->RemoteAddressSet("server.example"); }, "server.example", true},
         {"a page without its slash", [&] { client->RequestPageSet("index.html"); }, "index.html", true},
         {"a window scale above 8", [&] { client->ReceiveWindowScalingValueSet(9); }, "9", true},

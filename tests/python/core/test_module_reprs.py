@@ -96,3 +96,22 @@ def test_two_objects_of_a_class_show_apart_and_two_handles_of_one_object_alike(b
     first, second = world.port.TxStreamAdd(), world.port.TxStreamAdd()
     assert repr(first) != repr(second)
     assert repr(world.port.TxStreamGet()[-1]) == repr(second)
+
+
+# Every class of a history's samples, beside its history's row.
+SAMPLES = sorted(name for name in stale_objects.ROWS
+                 if name.endswith("ResultData") and name.replace("ResultData", "ResultHistory") in stale_objects.ROWS)
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_a_history_sample_shows_its_list_and_its_place_there(bm, world, name):
+    sample = obtain(bm, world, name)
+    history = obtain(bm, world, name.replace("ResultData", "ResultHistory"))
+    owner = SHOWN.match(repr(history)).group(2)
+    lists = [(kind, getattr(history, method)()) for kind, method in (("cumulative", "CumulativeGet"),
+                                                                    ("interval", "IntervalGet"))
+             if hasattr(history, method)]
+    shown = [repr(held) for _, samples in lists for held in samples]
+    assert shown == [f"<burstmill.{name} {kind} #{place} of {type(history).__name__} {owner}>"
+                     for kind, samples in lists for place in range(1, len(samples) + 1)]
+    assert repr(sample) in shown and len(shown) >= 2
