@@ -179,7 +179,10 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
             continue;
         }
         const SegmentStream stream = FlowSlotStream(phase.plan.stream, cohort.group);
-        counters.roundTripNs = 2 * oneWay;
+        // Measured once the first handshake is done.
+        if (elapsed >= 2 * oneWay) {
+            counters.roundTripNs = plan.roundTripNs;
+        }
         long long segments = 0;
         long long lost = 0;
         if (shape.kind == SessionKind::Size) {

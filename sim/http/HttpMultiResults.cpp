@@ -8,7 +8,8 @@
 // segments with their TCP headers as TCP bytes; the sender also counts its
 // retransmitted segments. The HTTP and TCP durations of that direction span
 // from the flow's beginning to the moment (or the flow's end); the other
-// direction reports nothing. Round-trip times are the path's; the running
+// direction reports nothing. Round-trip times are the path's, as a single
+// request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the running
 // sessions are the established connections.
 //
 // A server keeps counting what a flow did while it talked to it, also once it
@@ -32,6 +33,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/tcp/TcpSessionCounters.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -58,16 +60,33 @@ struct FlowTotals {
     FlowEnd rx;
     FlowEnd tx;
     FlowCounters counters;
+    // 0 while no round trip was measured.
     long long roundTripNs = 0;
+    RoundTripExtremes roundTrips;
     bool refused = false;
 };
 
+void AddRoundTrips(FlowTotals& into, const FlowTotals& flow)
+{
+    if (flow.roundTripNs == 0) {
+        return;
+    }
+    into.roundTrips.minimumNs = into.roundTripNs == 0 ? flow.roundTrips.minimumNs
+                                                      : std::min(into.roundTrips.minimumNs, flow.roundTrips.minimumNs);
+    into.roundTrips.maximumNs = std::max(into.roundTrips.maximumNs, flow.roundTrips.maximumNs);
+    into.roundTripNs = std::max(into.roundTripNs, flow.roundTripNs);
+}
+
 // `counters`: what the flow did by `nowNs`.
-FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide)
+FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide,
+                        const LinkImpairment& link)
 {
     FlowTotals totals;
     totals.counters = counters;
     totals.roundTripNs = totals.counters.roundTripNs;
+    if (totals.roundTripNs > 0) {
+        totals.roundTrips = RoundTripsOf(flow.plan(), link);
+    }
     totals.refused = flow.plan().outcome == PathOutcome::Refused;
     const FlowCounters& c = totals.counters;
     if (c.bytes == 0) {
@@ -128,8 +147,8 @@ MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSid
     PutEnd(counters, totals.rx, true);
     PutEnd(counters, totals.tx, false);
     counters[MultiId::AverageRoundTripTime] = totals.roundTripNs;
-    counters[MultiId::MinimumRoundTripTime] = totals.roundTripNs;
-    counters[MultiId::MaximumRoundTripTime] = totals.roundTripNs;
+    counters[MultiId::MinimumRoundTripTime] = totals.roundTrips.minimumNs;
+    counters[MultiId::MaximumRoundTripTime] = totals.roundTrips.maximumNs;
     counters[MultiId::Retransmissions] = c.retransmissions;
     const bool refused = totals.refused && !serverSide;
     counters[MultiId::ConnectionAttemptsStarted] = c.connections;
@@ -184,14 +203,15 @@ MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earl
 
 struct ClientSide {
     using Object = HttpMultiClientObject;
-    static MultiCounters at(SimState&, const Object& client, long long atNs)
+    static MultiCounters at(SimState& state, const Object& client, long long atNs)
     {
         if (!client.flow) {
             return CountersOf(FlowTotals{}, false, false, atNs, client.samplingIntervalNs);
         }
         const FlowState now = client.flow->stateAt(atNs);
         const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
-        const FlowTotals totals = FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true);
+        const FlowTotals totals =
+            FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true, state.traffic().settings().link);
         return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     }
     // Where sampling starts, and what restarts it.
@@ -217,12 +237,13 @@ struct ServerSide {
             if (!towards) {
                 continue;
             }
-            const FlowTotals one = FlowTotalsOf(*client->flow, towards->first, towards->second, false);
+            const FlowTotals one =
+                FlowTotalsOf(*client->flow, towards->first, towards->second, false, state.traffic().settings().link);
 
             AddEnd(all.rx, one.rx);
             AddEnd(all.tx, one.tx);
             all.counters += one.counters;
-            all.roundTripNs = std::max(all.roundTripNs, one.roundTripNs);
+            AddRoundTrips(all, one);
         }
         return CountersOf(all, !server.running, true, atNs, server.samplingIntervalNs);
     }

@@ -29,6 +29,8 @@ constexpr long long kVlanTag = 4;
 constexpr long long kTcpHeader = 20;
 // FCS, preamble and inter-frame gap: what the line carries besides the frame.
 constexpr long long kLineOverhead = 24;
+// The least frame, without its FCS: an acknowledgement is padded to it.
+constexpr long long kLeastFrame = 60;
 constexpr long long kNsPerSecond = 1'000'000'000LL;
 
 // Who answers, once resolved: the port holding the address, and the cost.
@@ -240,7 +242,12 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
 
     const long long speedBps = std::min(SpeedOf(state, client), SpeedOf(state, server));
     const long long wireBytes = plan.segmentBytes + headers + kLineOverhead;
-    long long pace = CeilDiv(traffic::Wide(wireBytes) * 8 * kNsPerSecond, speedBps);
+    const auto onTheWire = [speedBps](long long bytes) {
+        return CeilDiv(traffic::Wide(bytes) * 8 * kNsPerSecond, speedBps);
+    };
+    plan.roundTripNs =
+        2 * link.latencyNs + onTheWire(wireBytes) + onTheWire(std::max(headers, kLeastFrame) + kLineOverhead);
+    long long pace = onTheWire(wireBytes);
     if (request.rateLimit > 0) {
         pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * kNsPerSecond, request.rateLimit));
     }

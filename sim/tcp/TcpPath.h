@@ -17,7 +17,10 @@
 // IP and TCP headers (and the 24 bytes of FCS, preamble and gap) at the slower
 // of the two ports' interface speeds; the rate limit; the receiver's window
 // per round trip. A segment carries at most both ends' segment sizes and what
-// both ports' MDLs leave after the headers.
+// both ports' MDLs leave after the headers. A round trip is the link's latency
+// both ways and the time a full segment and its acknowledgement (a frame of the
+// least size) take at the slower interface's speed, so that it is never 0
+// where the link adds no latency.
 //
 // Threads: the server's loop thread only.
 

@@ -48,6 +48,12 @@ TransferCounters ArrivedBy(const TcpTransfer& transfer, long long atNs) { return
 
 } // namespace
 
+RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link)
+{
+    const long long spread = std::min(link.jitterNs, 2 * link.latencyNs);
+    return {path.roundTripNs - spread, path.roundTripNs + spread};
+}
+
 ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long long nowNs)
 {
     const long long oneWay = transfer.path.oneWayNs;
@@ -247,11 +253,12 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     counters[CounterId::RxtFast] = retransmissions;
     counters[CounterId::RxtExpired] = 0;
     const bool measured = timeEstablished > 0 || (connectedPath && nowNs >= connected && client);
-    const long long roundTrip = measured ? 2 * oneWay : 0;
+    const long long roundTrip = measured ? path.roundTripNs : 0;
     counters[CounterId::CurrentRoundTripTime] = roundTrip;
     counters[CounterId::AverageRoundTripTime] = roundTrip;
-    counters[CounterId::MinimumRoundTripTime] = measured ? std::max(0LL, roundTrip - link.jitterNs) : 0;
-    counters[CounterId::MaximumRoundTripTime] = measured ? roundTrip + link.jitterNs : 0;
+    const RoundTripExtremes extremes = RoundTripsOf(path, link);
+    counters[CounterId::MinimumRoundTripTime] = measured ? extremes.minimumNs : 0;
+    counters[CounterId::MaximumRoundTripTime] = measured ? extremes.maximumNs : 0;
     counters[CounterId::TimeLastReceived] = events.lastRxNs;
     counters[CounterId::TimeLastSent] = events.lastTxNs;
     counters[CounterId::TimeSynReceived] = timeSynReceived;

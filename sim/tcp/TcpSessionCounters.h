@@ -21,8 +21,8 @@
 // its initial window (RFC 5681: 4380 bytes at most, or 2 to 4 segments) up to
 // the slow-start threshold, then a segment per window, and halves (as does the
 // threshold) at every retransmission; the receiver's stays at its initial
-// window. Round-trip times are the link's: the mean twice its latency, the
-// extremes half the jitter more or less each way.
+// window. Round-trip times are the path's (TcpPathPlan::roundTripNs): the
+// mean its round trip, the extremes as RoundTripsOf gives them.
 //
 // Threads: the server's loop thread only.
 
@@ -49,6 +49,15 @@ struct TcpEnds {
 Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends,
                                                                   const LinkImpairment& link, long long nowNs,
                                                                   long long firstNs, long long intervalNs);
+
+// The shortest and longest round trip of a connection over `path`: the link
+// delays each way within its latency plus or minus half its jitter, the
+// spread narrowed where that would go below 0 (sim/traffic/Delivery.h).
+struct RoundTripExtremes {
+    long long minimumNs = 0;
+    long long maximumNs = 0;
+};
+RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link);
 
 // The connection's state at `nowNs` for that end, as the server numbers it.
 Korbalux::Communication::TCP::SessionInfo::ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide,

@@ -137,7 +137,7 @@ TransferCounters TcpTransfer::countersAt(long long nowNs) const
         }
         return counters;
     }
-    counters.roundTripNs = 2 * path.oneWayNs;
+    counters.roundTripNs = path.roundTripNs;
     if (nowNs >= connectedNs() && connectedNs() <= *endNs()) {
         counters.connectedNs = connectedNs();
     }

@@ -99,6 +99,10 @@ struct TcpPathPlan {
     // Payload bytes per segment, and the stream the data goes as.
     long long segmentBytes = 1460;
     SegmentStream stream;
+    // What the connection's round trip measures: the link's latency both
+    // ways and the time a full segment and its acknowledgement take on the
+    // wire (Connected only).
+    long long roundTripNs = 0;
     // The listening server (Connected only).
     std::optional<Korbalux::RPC::RemoteId> listener;
     std::string localAddress;

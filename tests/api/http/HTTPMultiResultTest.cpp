@@ -39,6 +39,9 @@ namespace {
 
 constexpr long long kFlowMs = 1'000'000;
 constexpr long long kFlowSegment = 1460;
+// A round trip besides the link's latency: a full segment and an
+// acknowledgement (a least frame) on the wire at 1 Gbit/s.
+constexpr long long kWireRoundTripNs = (kFlowSegment + 54 + 24) * 8 + (60 + 24) * 8;
 constexpr long long kFlowSessionSize = 10 * kFlowSegment;
 constexpr long long kFlowSessions = 12;
 
@@ -122,7 +125,7 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atServer->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_EQ(atClient->ConnectionsAttemptedGet(), carried.connections);
     EXPECT_EQ(atClient->ConnectionsRefusedGet(), 0);
-    EXPECT_EQ(atClient->RoundTripTimeAverageGet(-1), 2 * kFlowMs);
+    EXPECT_EQ(atClient->RoundTripTimeAverageGet(-1), 2 * kFlowMs + kWireRoundTripNs);
     // Durations and speeds over the flow's span, on the server's clock.
     EXPECT_EQ(atClient->RxTimestampFirstGet(-1), begin);
     EXPECT_EQ(atClient->RxTimestampLastGet(-1), end);

@@ -59,6 +59,9 @@ constexpr long long kTcpMs = 1'000'000;
 constexpr long long kSegment = 1460;
 // A full segment with its headers, FCS, preamble and gap at 1 Gbit/s.
 constexpr long long kPaceNs = (kSegment + 54 + 24) * 8;
+// A round trip besides the link's latency: a full segment and an
+// acknowledgement (a least frame) on the wire.
+constexpr long long kWireRoundTripNs = kPaceNs + (60 + 24) * 8;
 constexpr long long kSegments = 100;
 // "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n"
 constexpr long long kRequestHeadBytes = 37;
@@ -162,7 +165,7 @@ TEST_F(TCPResultTest, BothEndsOfACleanDownloadCountWhatTheOtherSent)
     EXPECT_EQ(atServer->RxByteCountTotalGet(), atClient->TxByteCountTotalGet());
     EXPECT_EQ(atServer->RetransmissionCountTotalGet(), 0);
     EXPECT_EQ(atClient->RxSegmentCountOutOfOrderGet(), 0);
-    EXPECT_EQ(atClient->RoundTripTimeAverageGet(), 2 * kTcpMs);
+    EXPECT_EQ(atClient->RoundTripTimeAverageGet(), 2 * kTcpMs + kWireRoundTripNs);
     EXPECT_EQ(atClient->TimestampSynSentGet(), start + 2 * kTcpMs);
     EXPECT_EQ(atClient->TimestampEstablishedGet(), connected);
     EXPECT_EQ(atServer->TimestampEstablishedGet(), connected + kTcpMs);
@@ -195,8 +198,8 @@ TEST_F(TCPResultTest, ALossyLinkShowsRetransmissionsOnTheSenderAndDisorderOnTheR
     EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
     EXPECT_LT(atServer->SlowStartThresholdCurrentGet(), atServer->SlowStartThresholdMaximumGet());
     // The link's jitter widens the round-trip extremes around its mean.
-    EXPECT_EQ(atClient->RoundTripTimeMinimumGet(), 2 * kTcpMs - 200'000);
-    EXPECT_EQ(atClient->RoundTripTimeMaximumGet(), 2 * kTcpMs + 200'000);
+    EXPECT_EQ(atClient->RoundTripTimeMinimumGet(), 2 * kTcpMs + kWireRoundTripNs - 200'000);
+    EXPECT_EQ(atClient->RoundTripTimeMaximumGet(), 2 * kTcpMs + kWireRoundTripNs + 200'000);
 }
 
 // Read in the middle and at the end: each interval sample is merged once, the

@@ -17,6 +17,9 @@ MAC_B = "00:00:5e:00:53:b2"
 # payload, 54 of headers and 24 of FCS, preamble and gap at 1 Gbit/s.
 SEGMENT = 1460
 PACE_NS = (SEGMENT + 54 + 24) * 8
+# A round trip besides the link's latency: that segment and an acknowledgement
+# (a least frame of 60 bytes and 24) on the wire.
+WIRE_ROUND_TRIP_NS = PACE_NS + (60 + 24) * 8
 
 
 @pytest.fixture
@@ -80,7 +83,7 @@ def test_a_download_by_size_takes_its_exact_time_and_bytes(bm, sim, clocked_serv
     advance_to(sim.ctl, first_arrival_base + 500 * PACE_NS)
     halfway = carried(sim.ctl, "Sim.Http.Client", client_id)
     assert (halfway["dataSegments"], halfway["bytes"], halfway["paceNs"]) == (500, 500 * SEGMENT, PACE_NS)
-    assert (halfway["connectedNs"], halfway["roundTripNs"], halfway["endNs"]) == (start + 4 * MS, 2 * MS, -1)
+    assert (halfway["connectedNs"], halfway["roundTripNs"], halfway["endNs"]) == (start + 4 * MS, 2 * MS + WIRE_ROUND_TRIP_NS, -1)
 
     end = first_arrival_base + 1000 * PACE_NS
     advance_to(sim.ctl, end - 1)

@@ -10,6 +10,9 @@ from wireclient import Int32, Int64
 MS = 10**6
 SESSION_SIZE = 10 * 1460
 SESSIONS = 6
+# A full segment (1460 bytes and 78 of headers, FCS, preamble and gap) and an
+# acknowledgement (a least frame of 60 bytes and 24) at 1 Gbit/s.
+WIRE_ROUND_TRIP_NS = (1460 + 54 + 24) * 8 + (60 + 24) * 8
 
 
 @pytest.fixture
@@ -42,7 +45,7 @@ def test_both_ends_report_the_flow_and_their_histories_add_up(bm, sim, flow):
     assert client.ResultGet() is not None and at_client.FinishedGet()
     assert at_client.RxByteCountGet() == at_server.TxByteCountGet() == SESSIONS * SESSION_SIZE
     assert at_client.TxTimestampFirstGet(-1) == -1
-    assert at_client.RoundTripTimeAverageGet(-1) == 2 * MS
+    assert at_client.RoundTripTimeAverageGet(-1) == 2 * MS + WIRE_ROUND_TRIP_NS
     assert at_client.DebugCountersGetByName("RxBytes") == SESSIONS * SESSION_SIZE
     assert "SessionsFinished" in at_client.DebugCountersNamesGet()
     with pytest.raises(bm.DomainError):
@@ -90,3 +93,45 @@ def test_a_huge_lossy_flows_first_hour_read_lists_every_interval(bm, sim, clocke
         assert latest.RetransmissionsGet() == now.RetransmissionsGet() > 0
         assert sum(sample.RetransmissionsGet() for sample in samples) == latest.RetransmissionsGet()
         assert sum(getattr(sample, side)() for sample in samples) == getattr(latest, side)()
+
+
+
+@pytest.mark.parametrize(
+    "latency, jitter, average, minimum, maximum",
+    [
+        (0, 0, WIRE_ROUND_TRIP_NS, WIRE_ROUND_TRIP_NS, WIRE_ROUND_TRIP_NS),
+        (MS, 200_000, 2 * MS + WIRE_ROUND_TRIP_NS, 1_800_000 + WIRE_ROUND_TRIP_NS, 2_200_000 + WIRE_ROUND_TRIP_NS),
+        # Half the jitter beyond the latency: the delays spread from 0 to twice it.
+        (50_000, MS, 100_000 + WIRE_ROUND_TRIP_NS, WIRE_ROUND_TRIP_NS, 200_000 + WIRE_ROUND_TRIP_NS),
+    ],
+)
+def test_a_flow_reports_the_round_trips_a_single_request_measures(
+    bm, sim, clocked_server, add_host, latency, jitter, average, minimum, maximum
+):
+    """Also over a link without latency, where the round trip is the time the
+    segments take on the wire: a flow's 0 would read as no round trip at all."""
+    sim.ctl._call("Sim.Link.Set", Int64(latency), Int64(jitter), Int32(0), Int32(0))
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    b.ProtocolHttpServerAdd().Start()
+    server = b.ProtocolHttpMultiServerAdd()
+    server.PortSet(8080)
+    server.Start()
+    single = a.ProtocolHttpClientAdd()
+    single.RemoteAddressSet("10.0.0.2")
+    single.RequestSizeSet(SESSION_SIZE)
+    flow = a.ProtocolHttpMultiClientAdd()
+    flow.RemoteAddressSet("10.0.0.2")
+    flow.RemotePortSet(8080)
+    flow.SessionSizeSet(SESSION_SIZE)
+    flow.CumulativeConnectionLimitSet(3)
+    single.RequestStart()
+    flow.Start()
+    sim.ctl.advance_clock(100 * MS)
+
+    measured = single.HttpSessionInfoGet().TcpSessionInfoGet().ResultGet()
+    assert (measured.RoundTripTimeAverageGet(), measured.RoundTripTimeMinimumGet(),
+            measured.RoundTripTimeMaximumGet()) == (average, minimum, maximum)
+    for end in (flow.ResultGet(), server.ResultGet()):
+        assert (end.RoundTripTimeAverageGet(-1), end.RoundTripTimeMinimumGet(-1),
+                end.RoundTripTimeMaximumGet(-1)) == (average, minimum, maximum)
