@@ -137,7 +137,8 @@ struct TcpKind {
             return idle;
         }
         const TcpEnds ends{!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
-                           static_cast<long long>(HttpRequestHead(view.client).size())};
+                           static_cast<long long>(HttpRequestHead(view.client).size()),
+                           static_cast<long long>(HttpAnswerHead(*view.client.transfer).size())};
         return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().settings().link, atNs, view.createdNs,
                              intervalNs);
     }

@@ -1,6 +1,7 @@
 #include "sim/tcp/TcpSessionCounters.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "sim/traffic/Arithmetic.h"
 
@@ -115,11 +116,7 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     long long timeSynSent = 0, timeSynReceived = 0, timeEstablished = 0, timeFinSent = 0, timeFinReceived = 0;
     long long finsSent = 0, finsReceived = 0;
 
-    // A segment's arrival at the receiving end.
-    const long long firstArrivalBase = connected + (transfer.download ? oneWay : 0) + oneWay;
-    const auto arrivalOf = [&](long long segment) {
-        return traffic::Clamp(traffic::Wide(firstArrivalBase) + path.stream.timeOf(segment));
-    };
+    const auto arrivalOf = [&](long long segment) { return transfer.arrivalOf(segment); };
 
     if (client) {
         Sent(events, 1, synSent, nowNs);
@@ -157,6 +154,19 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
             if (nowNs >= requestAt) {
                 rxPayload += ends.requestBytes;
                 timeEstablished = requestAt;
+            }
+        }
+
+        // The answer's header.
+        if (const std::optional<long long> answerLeaves = transfer.answerLeavesNs()) {
+            const long long at = client ? *answerLeaves + oneWay : *answerLeaves;
+            if (client) {
+                Received(events, 1, at, nowNs);
+            } else {
+                Sent(events, 1, at, nowNs);
+            }
+            if (nowNs >= at) {
+                (client ? rxPayload : txPayload) += ends.answerBytes;
             }
         }
 

@@ -11,7 +11,8 @@
 // header) and establishes the server L later. The data segments then go as
 // the plan paces them, each acknowledged by one ACK on arrival; a segment the
 // link lost is sent again (a fast retransmission) and makes the segments
-// after it arrive out of order. When the request ends (finished or stopped)
+// after it arrive out of order. The answer's header goes in a segment of its
+// own when TcpTransfer::answerLeavesNs says. When the request ends (finished or stopped)
 // the client sends its FIN, the server answers with its own on arrival, and
 // the client's last ACK closes the server L later.
 //
@@ -38,8 +39,10 @@ struct TcpEnds {
     bool clientSide = true;
     const TcpOptions* client = nullptr;
     const TcpOptions* server = nullptr;
-    // Bytes of the request's header, the client's first payload.
+    // Bytes of the request's header, the client's first payload, and of the
+    // answer's, the server's first (TcpTransfer::answerLeavesNs).
     long long requestBytes = 0;
+    long long answerBytes = 0;
 };
 
 // Counters at `nowNs` of the connection `transfer`, for the end `ends` names;

@@ -118,6 +118,29 @@ bool TcpTransfer::hasSessionAt(long long nowNs) const
     return path.outcome == PathOutcome::Connected && connectedNs() <= std::min(nowNs, *endNs());
 }
 
+long long TcpTransfer::arrivalOf(long long segment) const
+{
+    return Clamp(Wide(firstArrivalBaseNs()) + path.stream.timeOf(segment));
+}
+
+std::optional<long long> TcpTransfer::answerLeavesNs() const
+{
+    if (path.outcome != PathOutcome::Connected) {
+        return std::nullopt;
+    }
+    const long long oneWay = path.oneWayNs;
+    long long leaves = connectedNs() + oneWay;
+    if (hasBody && download) {
+        leaves = arrivalOf(1) - oneWay;
+    } else if (hasBody) {
+        leaves = naturalEndNs() - oneWay;
+    }
+    if (Wide(leaves) + oneWay > *endNs()) {
+        return std::nullopt;
+    }
+    return leaves;
+}
+
 long long TcpTransfer::segmentsAt(long long nowNs) const
 {
     if (path.outcome != PathOutcome::Connected || !hasBody) {

@@ -145,6 +145,15 @@ struct TcpTransfer {
     TransferCounters countersAt(long long nowNs) const;
     // Whether the server has a session for it by `nowNs` (the handshake done).
     bool hasSessionAt(long long nowNs) const;
+    // When the server's answer (its first payload) leaves it: as the body's
+    // first segment leaves for a download, once the last segment arrived for
+    // an upload, a one-way trip after the request arrived without a body.
+    // None where it would not reach the client before the connection ends.
+    std::optional<long long> answerLeavesNs() const;
+
+    // When data segment `segment` (from 1) arrives: what the pace and the
+    // losses before it give (Connected only).
+    long long arrivalOf(long long segment) const;
 
 private:
     long long firstArrivalBaseNs() const;
