@@ -293,8 +293,11 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
     if (!sampler.history.started() || sampler.intervalNs != interval || sampler.epoch != Side::epochOf(object)) {
         sampler.intervalNs = interval;
         sampler.epoch = Side::epochOf(object);
+        // The first interval holds what the flows did at their very beginning
+        // (the first connections, on a link without latency their requests
+        // too): it starts from the totals just before.
         const long long origin = Side::originOf(state, object, now);
-        sampler.history.startAt(origin, Side::at(state, object, origin));
+        sampler.history.startAt(origin, Side::at(state, object, origin - 1));
     }
     return SampleHistory<MultiCounters>(
         sampler.history.boundaries, sampler.history.originNs, now, interval, object.samplingBufferLength,

@@ -288,9 +288,10 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
 Counters TcpCountersBetween(const Counters& later, const Counters& earlier)
 {
     static constexpr CounterId kCounts[] = {
-        CounterId::RxSegments,     CounterId::RxOutOfOrder,   CounterId::TxSegments,
-        CounterId::RxHeaderBytes,  CounterId::RxPayloadBytes, CounterId::TxHeaderBytes,
-        CounterId::TxPayloadBytes, CounterId::RxtFast,        CounterId::RxtExpired,
+        CounterId::RxSegments,     CounterId::RxOutOfOrder,   CounterId::TxSegments,     CounterId::RxHeaderBytes,
+        CounterId::RxPayloadBytes, CounterId::TxHeaderBytes,  CounterId::TxPayloadBytes, CounterId::RxtFast,
+        CounterId::RxtExpired,     CounterId::NumSynReceived, CounterId::NumSynSent,     CounterId::NumFinReceived,
+        CounterId::NumFinSent,
     };
     Counters between = later;
     for (const CounterId id : kCounts) {

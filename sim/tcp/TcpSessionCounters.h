@@ -66,8 +66,9 @@ RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& li
 Korbalux::Communication::TCP::SessionInfo::ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide,
                                                                       long long nowNs);
 
-// What lies between two cumulative counter sets: the counts and bytes
-// subtracted, windows, times and the state as `later` has them.
+// What lies between two cumulative counter sets: the counts (segments, SYNs
+// and FINs, retransmissions) and bytes subtracted, windows, times and the
+// state as `later` has them.
 Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersBetween(
     const Korbalux::Communication::TCP::SessionInfo::Counters& later,
     const Korbalux::Communication::TCP::SessionInfo::Counters& earlier);
