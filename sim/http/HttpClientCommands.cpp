@@ -18,8 +18,6 @@
 #include <map>
 #include <string>
 
-#include "common/IPv4Address.h"
-#include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/Refusal.h"
@@ -102,10 +100,7 @@ void RequireIdle(CommandContext& context, const HttpClientObject& client)
 
 std::string UriOf(const HttpClientObject& client)
 {
-    const bool ipv6 = Korbalux::IPv6Address::IsValidAddress(client.remoteAddress) &&
-                      !Korbalux::IPv4Address::IsValidAddress(client.remoteAddress);
-    const std::string host = ipv6 ? "[" + client.remoteAddress + "]" : client.remoteAddress;
-    return "http://" + host + ":" + std::to_string(client.remotePort) + client.page;
+    return "http://" + HttpHost(client.remoteAddress, client.remotePort) + client.page;
 }
 
 // Appends `bytes` bytes of a body: the simulated servers and clients send
@@ -156,9 +151,7 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
 
 std::string HttpRequestHead(const HttpClientObject& client)
 {
-    std::string host = UriOf(client).substr(7);
-    host = host.substr(0, host.find('/'));
-    return client.method + " " + client.page + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    return HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
 }
 
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)

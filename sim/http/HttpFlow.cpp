@@ -32,6 +32,16 @@ FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
     add(dataSegments, other.dataSegments);
     add(retransmissions, other.retransmissions);
     roundTripNs = std::max(roundTripNs, other.roundTripNs);
+    add(requestsSent, other.requestsSent);
+    add(requestsReceived, other.requestsReceived);
+    // The earliest of the times that are there (0: none).
+    const auto earliest = [](long long& into, long long other) {
+        into = into == 0 ? other : (other == 0 ? into : std::min(into, other));
+    };
+    earliest(firstRequestSentNs, other.firstRequestSentNs);
+    earliest(firstRequestReceivedNs, other.firstRequestReceivedNs);
+    lastRequestSentNs = std::max(lastRequestSentNs, other.lastRequestSentNs);
+    lastRequestReceivedNs = std::max(lastRequestReceivedNs, other.lastRequestReceivedNs);
     return *this;
 }
 
@@ -92,11 +102,14 @@ SegmentStream FlowSlotStream(const SegmentStream& flow, long long group)
 
 namespace {
 
-// What `times` slots that each did `one` did together; the round trip stays.
+// What `times` slots that each did `one` did together; the round trip and
+// the times stay.
 FlowCounters Scaled(const FlowCounters& one, long long times)
 {
     const auto scaled = [times](long long count) { return Clamp(Wide(count) * times); };
     FlowCounters all = one;
+    all.requestsSent = scaled(one.requestsSent);
+    all.requestsReceived = scaled(one.requestsReceived);
     all.connections = scaled(one.connections);
     all.sessionsCompleted = scaled(one.sessionsCompleted);
     all.sessionsFailed = scaled(one.sessionsFailed);
@@ -149,9 +162,34 @@ Wide SizeSessionEnd(const SegmentStream& stream, const SessionShape& shape, long
     return Wide(start) + Wide(index + 1) * shape.overheadNs + stream.timeOf((index + 1) * shape.segments);
 }
 
+// The request heads of one slot whose cohort began at `start`: `sent` of them
+// left by the moment, the latest at `latestNs`; `headAt(k)` gives when head k
+// (from 0) left. A slot has at most one head on its way at a time (its
+// sessions last longer than L), so the heads that reached the server by
+// `arrivedByNs` are all but one where the latest has not.
+template <typename HeadAt>
+void NoteRequests(FlowCounters& counters, long long start, long long sent, HeadAt headAt, long long oneWayNs,
+                  long long arrivedByNs)
+{
+    if (sent <= 0) {
+        return;
+    }
+    const auto at = [&](long long head) { return Clamp(Wide(start) + headAt(head)); };
+    const long long latest = at(sent - 1);
+    counters.requestsSent = sent;
+    counters.firstRequestSentNs = at(0);
+    counters.lastRequestSentNs = latest;
+    const bool latestArrived = Wide(latest) + oneWayNs <= arrivedByNs;
+    counters.requestsReceived = latestArrived ? sent : sent - 1;
+    if (counters.requestsReceived > 0) {
+        counters.firstRequestReceivedNs = counters.firstRequestSentNs + oneWayNs;
+        counters.lastRequestReceivedNs = (latestArrived ? latest : at(sent - 2)) + oneWayNs;
+    }
+}
+
 } // namespace
 
-FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
+FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long long arrivedByNs) const
 {
     FlowCounters total;
     const TcpPathPlan& plan = phase.plan;
@@ -185,45 +223,41 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
         }
         long long segments = 0;
         long long lost = 0;
+        // A session's head leaves once its handshake is done.
+        const Wide handshake = 2 * oneWay;
         if (shape.kind == SessionKind::Size) {
-            const Wide perSession = Wide(shape.overheadNs) + Wide(shape.segments) * stream.paceNs;
-            const long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession)));
-            // Session k ends at start + k * overhead + timeOf(k * segments):
-            // the sessions completed are the whole ones among the longest
-            // prefix of segments whose data time and whose sessions'
-            // overheads have passed, found in one descent of the loss tree.
             const long long perSessionSegments = shape.segments;
+            const Wide perSession = Wide(shape.overheadNs) + Wide(perSessionSegments) * stream.paceNs;
+            // At most the sessions the time allows without losses, and the one begun after them.
+            const long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession) + 1));
+            // Session k ends at start + k * overhead + timeOf(k * segments):
+            // the segments carried are the longest prefix whose data time and
+            // whose sessions' overheads have passed, found in one descent of
+            // the loss tree; the sessions completed are the whole ones among them.
             const auto passed = [&](long long n, long long nLost) {
                 const long long sessions = n / perSessionSegments + (n % perSessionSegments != 0 ? 1 : 0);
                 return Wide(sessions) * shape.overheadNs + Wide(n) * stream.paceNs +
                            Wide(nLost) * stream.retransmitNs <=
                        elapsed;
             };
-            const long long completed =
-                stream.longestPrefix(Clamp(Wide(high) * perSessionSegments), passed).uses / perSessionSegments;
+            const traffic::LossPrefix carried = stream.longestPrefix(Clamp(Wide(high) * perSessionSegments), passed);
+            const long long completed = carried.uses / perSessionSegments;
             const long long started = completed < cap ? completed + 1 : cap;
-            segments = Clamp(Wide(completed) * shape.segments);
-            bool counted = false;
-            long long partialBytes = 0;
-            if (started > completed) {
-                const Wide dataTime = elapsed - Wide(completed + 1) * shape.overheadNs;
-                const traffic::LossPrefix reached =
-                    stream.withinLost(dataTime, Clamp(Wide(completed + 1) * shape.segments));
-                if (reached.uses > segments) {
-                    partialBytes =
-                        std::min(settings_.sessionSize, Clamp(Wide(reached.uses - segments) * plan.segmentBytes));
-                    segments = reached.uses;
-                    lost = reached.lost;
-                    counted = true;
-                }
-            }
-            if (!counted) {
-                lost = stream.lostAmong(segments);
-            }
+            segments = carried.uses;
+            lost = carried.lost;
+            const long long partial = carried.uses - Clamp(Wide(completed) * perSessionSegments);
+            const long long partialBytes = std::min(settings_.sessionSize, Clamp(Wide(partial) * plan.segmentBytes));
             counters.connections = started;
             counters.sessionsCompleted = completed;
             counters.sessionsActive = started - completed;
             counters.bytes = Clamp(Wide(completed) * settings_.sessionSize + partialBytes);
+            // Session k begins when session k - 1 ended.
+            const auto headAt = [&](long long k) {
+                return Wide(k) * shape.overheadNs + stream.timeOf(Clamp(Wide(k) * perSessionSegments)) + handshake;
+            };
+            const long long current = started - 1;
+            const long long sent = headAt(current) <= elapsed ? started : current;
+            NoteRequests(counters, start, sent, headAt, oneWay, arrivedByNs);
         } else {
             const long long completed = Clamp(std::min<Wide>(cap, elapsed / shape.cycleNs));
             const long long started = completed < cap ? completed + 1 : cap;
@@ -239,6 +273,13 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
             counters.sessionsCompleted = completed;
             counters.sessionsActive = started - completed;
             counters.bytes = Clamp(Wide(segments) * plan.segmentBytes);
+            // Session k begins a cycle after session k - 1.
+            const auto headAt = [&](long long k) {
+                return k == 0 ? handshake : std::min(Wide(kUnlimited), Wide(k) * shape.cycleNs + handshake);
+            };
+            const long long sent =
+                elapsed < handshake ? 0 : Clamp(std::min<Wide>(cap, (elapsed - handshake) / shape.cycleNs + 1));
+            NoteRequests(counters, start, sent, headAt, oneWay, arrivedByNs);
         }
         counters.dataSegments = segments;
         counters.retransmissions = lost;
@@ -281,7 +322,7 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
         // The first moment the phase has carried what is left: doubling, then halving.
         long long step = 1'000'000;
         long long high = phase.startNs;
-        while (phaseCounters(phase, high).bytes < phase.bytesLeft) {
+        while (phaseCounters(phase, high, high).bytes < phase.bytesLeft) {
             if (end && high >= *end) {
                 return end;
             }
@@ -294,7 +335,7 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
         long long low = phase.startNs;
         while (low < high) {
             const long long middle = low + (high - low) / 2;
-            if (phaseCounters(phase, middle).bytes >= phase.bytesLeft) {
+            if (phaseCounters(phase, middle, middle).bytes >= phase.bytesLeft) {
                 high = middle;
             } else {
                 low = middle + 1;
@@ -353,7 +394,7 @@ FlowCounters HttpFlow::countersAt(long long nowNs) const
         }
     }
     FlowCounters counters = phase->before;
-    counters += phaseCounters(*phase, until);
+    counters += phaseCounters(*phase, until, nowNs);
     if (end && nowNs >= *end) {
         // What still ran at the end: cut short by the flow's own limits,
         // aborted by Stop; attempts still connecting fail.

@@ -13,6 +13,8 @@
 // - by size: a handshake and the request's round trip (4L together, L the
 //   one-way latency), then its segments paced as a single request's;
 // - by duration: a handshake (2L), then data for the session duration;
+// either way its request's head leaves the client with the handshake's end
+// and reaches the server L later;
 // - unlimited (neither size nor duration): one session per slot for the whole
 //   flow.
 // A slot's sessions carry one stream of segments, so the link's losses fall on
@@ -69,6 +71,16 @@ struct FlowCounters {
     long long dataSegments = 0;
     long long retransmissions = 0;
     long long roundTripNs = 0;
+    // Requests whose head left the client by the moment (the flow's end at
+    // the latest), and of those the ones that reached the server by the
+    // moment itself; when the first left and the latest left and arrived
+    // (0: none).
+    long long requestsSent = 0;
+    long long requestsReceived = 0;
+    long long firstRequestSentNs = 0;
+    long long lastRequestSentNs = 0;
+    long long firstRequestReceivedNs = 0;
+    long long lastRequestReceivedNs = 0;
 
     FlowCounters& operator+=(const FlowCounters& other);
 };
@@ -117,8 +129,10 @@ private:
         long long bytesLeft = 0;       // 0: no limit
     };
 
-    // What `phase` did by `nowNs` (not clipped to the flow's end).
-    FlowCounters phaseCounters(const Phase& phase, long long nowNs) const;
+    // What `phase` did by `nowNs` (not clipped to the flow's end), the
+    // requests that reached the server counted by `arrivedByNs` (>= nowNs):
+    // what left by the end still arrives.
+    FlowCounters phaseCounters(const Phase& phase, long long nowNs, long long arrivedByNs) const;
     // When the phase ends by itself, unlimited time aside.
     std::optional<long long> phaseEnd(const Phase& phase) const;
     // The end the flow's own limits give, computed once per phase.

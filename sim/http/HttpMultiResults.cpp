@@ -7,8 +7,10 @@
 // the server for PUT and POST) counts the body bytes as HTTP bytes and its data
 // segments with their TCP headers as TCP bytes; the sender also counts its
 // retransmitted segments. The HTTP and TCP durations of that direction span
-// from the flow's beginning to the moment (or the flow's end); the other
-// direction reports nothing. Round-trip times are the path's, as a single
+// from the flow's beginning to the moment (or the flow's end). Each session's
+// request head (HttpRequestHead) counts towards the server besides, in a
+// segment of its own, from the first head that left (or arrived) to the
+// latest, as sim/http/HttpFlow.h times them. Round-trip times are the path's, as a single
 // request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the running
 // sessions are the established connections.
 //
@@ -33,6 +35,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpTraffic.h"
 #include "sim/tcp/TcpSessionCounters.h"
 #include "sim/traffic/Arithmetic.h"
 
@@ -77,9 +80,20 @@ void AddRoundTrips(FlowTotals& into, const FlowTotals& flow)
     into.roundTripNs = std::max(into.roundTripNs, flow.roundTripNs);
 }
 
-// `counters`: what the flow did by `nowNs`.
+void AddEnd(FlowEnd& into, const FlowEnd& end);
+
+// `count` request heads of `headBytes` each, each in a segment of its own.
+FlowEnd HeadsOf(long long count, long long headBytes, long long firstNs, long long lastNs)
+{
+    using traffic::Clamp;
+    using traffic::Wide;
+    return {Clamp(Wide(count) * headBytes), count, Clamp(Wide(count) * (headBytes + kMultiTcpHeaderBytes)), firstNs,
+            lastNs};
+}
+
+// `counters`: what the flow did by `nowNs`; `headBytes`: its request head's.
 FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide,
-                        const LinkImpairment& link)
+                        long long headBytes, const LinkImpairment& link)
 {
     FlowTotals totals;
     totals.counters = counters;
@@ -89,6 +103,11 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long
     }
     totals.refused = flow.plan().outcome == PathOutcome::Refused;
     const FlowCounters& c = totals.counters;
+    if (clientSide) {
+        AddEnd(totals.tx, HeadsOf(c.requestsSent, headBytes, c.firstRequestSentNs, c.lastRequestSentNs));
+    } else {
+        AddEnd(totals.rx, HeadsOf(c.requestsReceived, headBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
+    }
     if (c.bytes == 0) {
         return totals;
     }
@@ -105,9 +124,9 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long
         Clamp(Wide(sender.tcpBytes) + Wide(c.retransmissions) * (kMultiTcpHeaderBytes + flow.plan().segmentBytes));
     // The client receives what a GET downloads; the server what a PUT uploads.
     if (clientSide == flow.download()) {
-        totals.rx = receiver;
+        AddEnd(totals.rx, receiver);
     } else {
-        totals.tx = sender;
+        AddEnd(totals.tx, sender);
     }
     return totals;
 }
@@ -211,7 +230,8 @@ struct ClientSide {
         const FlowState now = client.flow->stateAt(atNs);
         const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
         const FlowTotals totals =
-            FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true, state.traffic().settings().link);
+            FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true,
+                         static_cast<long long>(HttpRequestHead(client).size()), state.traffic().settings().link);
         return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     }
     // Where sampling starts, and what restarts it.
@@ -238,7 +258,8 @@ struct ServerSide {
                 continue;
             }
             const FlowTotals one =
-                FlowTotalsOf(*client->flow, towards->first, towards->second, false, state.traffic().settings().link);
+                FlowTotalsOf(*client->flow, towards->first, towards->second, false,
+                             static_cast<long long>(HttpRequestHead(*client).size()), state.traffic().settings().link);
 
             AddEnd(all.rx, one.rx);
             AddEnd(all.tx, one.tx);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
 #include "communication/commands/HTTPCommands.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/objects/ScheduleObject.h"
@@ -20,6 +22,23 @@ std::string HttpClientId(SimState& state, const HttpClientObject& client)
                                     ? LocalAddressOf(state, state.objects().get<PortObject>(client.port))
                                     : client.deviceAddress;
     return address + ":" + std::to_string(client.localPort);
+}
+
+std::string HttpHost(const std::string& address, std::int32_t port)
+{
+    const bool ipv6 = Korbalux::IPv6Address::IsValidAddress(address) && !Korbalux::IPv4Address::IsValidAddress(address);
+    return (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
+std::string HttpRequestHead(const std::string& method, const std::string& page, const std::string& address,
+                            std::int32_t port)
+{
+    return method + " " + page + " HTTP/1.1\r\nHost: " + HttpHost(address, port) + "\r\n\r\n";
+}
+
+std::string HttpRequestHead(const HttpMultiClientObject& client)
+{
+    return HttpRequestHead(client.method, "/", client.remoteAddress, client.remotePort);
 }
 
 bool DownloadsBody(const std::string& method) { return method == "GET"; }

@@ -6,6 +6,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "sim/SimState.h"
@@ -31,6 +32,16 @@ void ListenerStopped(SimState& state, const HttpListener& listener, long long no
 
 // The path of a flow's connections at `startNs`.
 TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs);
+
+// The host part of a request (its URI and its Host line): "<address>:<port>",
+// an IPv6 address in brackets.
+std::string HttpHost(const std::string& address, std::int32_t port);
+// The head of a request as it travels (request line, Host, blank line): the
+// payload of the connection's first client segment. A flow's sessions ask for
+// "/".
+std::string HttpRequestHead(const std::string& method, const std::string& page, const std::string& address,
+                            std::int32_t port);
+std::string HttpRequestHead(const HttpMultiClientObject& client);
 
 // Whether a method sends its body from the server (GET), from the client (PUT,
 // POST), or none at all.

@@ -44,6 +44,8 @@ constexpr long long kFlowSegment = 1460;
 constexpr long long kWireRoundTripNs = (kFlowSegment + 54 + 24) * 8 + (60 + 24) * 8;
 constexpr long long kFlowSessionSize = 10 * kFlowSegment;
 constexpr long long kFlowSessions = 12;
+// "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n", each session's request
+constexpr long long kFlowRequestHeadBytes = 37;
 
 class MultiFlow : public SimTest {
 protected:
@@ -114,8 +116,10 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_FALSE(atServer->FinishedGet());
     EXPECT_EQ(atClient->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
     EXPECT_EQ(atServer->TxByteCountGet(), atClient->RxByteCountGet());
-    EXPECT_EQ(atClient->TxByteCountGet(), 0);
-    EXPECT_EQ(atServer->RxByteCountGet(), 0);
+    // Each session's request went the other way.
+    EXPECT_EQ(atClient->TxByteCountGet(), carried.requestsSent * kFlowRequestHeadBytes);
+    EXPECT_EQ(atServer->RxByteCountGet(), atClient->TxByteCountGet());
+    EXPECT_EQ(atClient->TcpTxSegmentCountGet(), carried.requestsSent);
     EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments);
     EXPECT_EQ(atClient->TcpRxByteCountGet(), carried.bytes + carried.dataSegments * 20);
     EXPECT_EQ(atServer->TcpTxSegmentCountGet(), carried.dataSegments + carried.retransmissions);
@@ -133,9 +137,8 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
               DataRate(DataSize(kFlowSessions * kFlowSessionSize), Duration(end - begin)).ByteRateGet());
     EXPECT_EQ(atClient->TcpRxSpeedGet().ByteRateGet(),
               DataRate(DataSize(atClient->TcpRxByteCountGet()), Duration(end - begin)).ByteRateGet());
-    // Nothing went the other way: the fallbacks come back.
-    EXPECT_EQ(atClient->TxTimestampFirstGet(-7), -7);
-    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), -7);
+    EXPECT_EQ(atClient->TxTimestampFirstGet(-7), carried.firstRequestSentNs);
+    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), carried.lastRequestSentNs);
     EXPECT_EQ(atClient->DebugCountersGetByName("RxBytes"), kFlowSessions * kFlowSessionSize);
     const std::vector<std::string> names = atClient->DebugCountersNamesGet();
     EXPECT_NE(std::find(names.begin(), names.end(), "State_Established"), names.end());
@@ -228,7 +231,7 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
             EXPECT_EQ(sample->IntervalDurationGet(), 5 * kFlowMs);
         }
         HTTPMultiResultData* latest = history->CumulativeLatestGet();
-        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize);
+        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize + Carried().requestsSent * kFlowRequestHeadBytes);
         EXPECT_EQ(latest->RxByteCountGet() + latest->TxByteCountGet(), bytes);
         EXPECT_EQ(latest->SessionsFinishedGet(), sessions);
         EXPECT_EQ(latest->TcpRxSegmentCountGet() + latest->TcpTxSegmentCountGet(), segments);
