@@ -23,6 +23,7 @@
 #include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
@@ -156,6 +157,7 @@ std::string HttpRequestHead(const HttpClientObject& client)
 
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {
+    SettleHttpLines(state);
     if (client.transfer) {
         const TransferState now = client.transfer->stateAt(nowNs);
         if (now == TransferState::Connecting || now == TransferState::Running) {
@@ -190,6 +192,8 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     client.startFailure = nullptr;
     client.listed = false;
     ++client.requestsStarted;
+    // It takes its share of its lines, the others leave it.
+    SettleHttpLines(state);
 }
 
 void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
@@ -201,6 +205,8 @@ void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
             client.transfer->stopNs = nowNs;
         }
     }
+    // What it leaves goes to the others.
+    SettleHttpLines(state);
 }
 
 void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().nowNs()); }

@@ -11,7 +11,8 @@
 //
 // A session over a connected path (sim/tcp/TcpTransfer.h for the timeline):
 // - by size: a handshake and the request's round trip (4L together, L the
-//   one-way latency), then its segments paced as a single request's;
+//   one-way latency), then its segments paced as a single request's (at the
+//   slot's share of the lines, HttpFlow::repace);
 // - by duration: a handshake (2L), then data for the session duration;
 // either way its request's head leaves the client with the handshake's end
 // and reaches the server L later;
@@ -114,6 +115,22 @@ public:
                                                                       long long nowNs) const;
     bool download() const { return download_; }
 
+    // The slots that take a share of the lines (sim/tcp/TcpLineShares.h),
+    // by cohort: each slot from its first connection until its last session
+    // ended, the flow ended or its server stopped under it (none over a path
+    // nobody answers).
+    struct SlotShare {
+        long long group = 0;
+        long long slots = 0;
+        long long beginNs = 0;
+        long long endNs = 0;
+    };
+    std::vector<SlotShare> slotShares() const;
+    // From `atNs` on, the segments of the slots of `group` go at `paceNs`
+    // (the segments that left keep their times; a slot's handshakes and
+    // requests take what they took). Called at moments that never go back.
+    void repace(long long group, long long atNs, long long paceNs);
+
     void stop(long long nowNs);
     // The server stopped at `nowNs`: running sessions are aborted, and the
     // flow goes on over `plan` (a refusing host).
@@ -127,7 +144,13 @@ private:
         FlowCounters before;
         long long connectionsLeft = 0; // 0: no limit
         long long bytesLeft = 0;       // 0: no limit
+        // The slots' streams, by group, once their pace changed; the others
+        // go at the plan's.
+        std::vector<std::optional<SegmentStream>> groupStreams;
     };
+
+    // The stream the slots of `group` carry their segments as.
+    SegmentStream slotStream(const Phase& phase, long long group) const;
 
     // What `phase` did by `nowNs` (not clipped to the flow's end), the
     // requests that reached the server counted by `arrivedByNs` (>= nowNs):

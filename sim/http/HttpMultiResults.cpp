@@ -34,6 +34,7 @@
 #include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/tcp/TcpSessionCounters.h"
@@ -299,6 +300,7 @@ struct MultiSampler {
 template <typename Side>
 MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 {
+    SettleHttpLines(context.state);
     const auto& object = context.state.objects().get<typename Side::Object>(id);
     return {0, Side::at(context.state, object, context.state.clock().nowNs())};
 }
@@ -306,6 +308,7 @@ MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 template <typename Side>
 MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
 {
+    SettleHttpLines(context.state);
     const auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
     SimState& state = context.state;

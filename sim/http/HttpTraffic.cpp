@@ -5,6 +5,7 @@
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
 #include "communication/commands/HTTPCommands.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/objects/ScheduleObject.h"
 #include "sim/tcp/TcpPath.h"
@@ -47,6 +48,12 @@ bool HasBody(const std::string& method) { return method == "GET" || method == "P
 
 void FireHttpSchedule(SimState& state, HttpClientObject& client)
 {
+    SettleHttpLines(state);
+    StartDueHttpRequest(state, client);
+}
+
+void StartDueHttpRequest(SimState& state, HttpClientObject& client)
+{
     if (client.startType != static_cast<std::int32_t>(Korbalux::Communication::HTTP::RequestStartType::Scheduled)) {
         return;
     }
@@ -71,9 +78,10 @@ void FireHttpSchedule(SimState& state, HttpClientObject& client)
 
 void CatchUpHttpClients(SimState& state)
 {
+    SettleHttpLines(state);
     const long long nowNs = state.clock().nowNs();
     for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
-        FireHttpSchedule(state, *client);
+        StartDueHttpRequest(state, *client);
         if (client->listed || !client->transfer || !client->transfer->hasSessionAt(nowNs)) {
             continue;
         }
@@ -111,6 +119,8 @@ void ListenerStopped(SimState& state, const HttpListener& listener, long long no
             client->flow->rebase(nowNs, refused);
         }
     }
+    // What the connections it served leave goes to the others from now on.
+    SettleHttpLines(state);
 }
 
 TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs)

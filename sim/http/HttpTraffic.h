@@ -19,9 +19,14 @@ namespace sim {
 std::string HttpClientId(SimState& state, const HttpClientObject& client);
 std::string HttpServerId(const SimState& state);
 
-// Starts a scheduled request whose page-request schedule fired by now (at the
-// moment it fired).
+// Brings the HTTP connections' paces up to the clock (SettleHttpLines,
+// sim/http/HttpLineShares.h), which starts every scheduled request whose
+// page-request schedule fired by now, at the moment it fired: what a command
+// calls before it reads or changes an HTTP request or flow.
 void FireHttpSchedule(SimState& state, HttpClientObject& client);
+// Starts the client's scheduled request if its schedule fired by now, and
+// nothing else: what SettleHttpLines calls.
+void StartDueHttpRequest(SimState& state, HttpClientObject& client);
 
 // Lists every client that connected by now with the server it reached.
 void CatchUpHttpClients(SimState& state);

@@ -247,20 +247,30 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
     };
     plan.roundTripNs =
         2 * link.latencyNs + onTheWire(wireBytes) + onTheWire(std::max(headers, kLeastFrame) + kLineOverhead);
-    long long pace = onTheWire(wireBytes);
+    long long own = 0;
     if (request.rateLimit > 0) {
-        pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * kNsPerSecond, request.rateLimit));
+        own = CeilDiv(traffic::Wide(plan.segmentBytes) * kNsPerSecond, request.rateLimit);
     }
     const bool bothScale = request.clientTcp->windowScaling && listener->windowScaling;
     const TcpOptions& receiver = request.download ? *request.clientTcp : static_cast<const TcpOptions&>(*listener);
     const long long window = std::max<long long>(1, receiver.receiveWindow(bothScale));
     if (link.latencyNs > 0) {
-        pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * 2 * link.latencyNs, window));
+        own = std::max(own, CeilDiv(traffic::Wide(plan.segmentBytes) * 2 * link.latencyNs, window));
     }
+    // The data leaves by the sender's line and enters by the receiver's; a
+    // client that is no port crosses the server's only.
+    const PortObject& sender = request.download ? server : client;
+    const PortObject& receiving = request.download ? client : server;
+    plan.lines.push_back({sender.interface, true, SpeedOf(state, sender)});
+    if (request.clientPort != nullptr) {
+        plan.lines.push_back({receiving.interface, false, SpeedOf(state, receiving)});
+    }
+    plan.wireBytes = wireBytes;
+    plan.ownPaceNs = own;
     plan.stream.seed = state.traffic().settings().seed;
     plan.stream.key = request.key;
     plan.stream.lossPpm = link.lossPpm;
-    plan.stream.paceNs = std::max<long long>(1, pace);
+    plan.stream.paceNs = std::max({1LL, onTheWire(wireBytes), own});
     plan.stream.retransmitNs = 2 * link.latencyNs;
     return plan;
 }

@@ -30,6 +30,7 @@
 #include "common/Duration.h"
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
@@ -72,11 +73,12 @@ protected:
         client->MaximumConcurrentRequestsSet(3);
     }
 
-    // What the engine's flow carried by now.
+    // What the engine's flow carried by now, its share of the line brought up to the clock.
     sim::FlowCounters Carried()
     {
         const auto id = client->getRemoteId();
         return sim.withState([&](sim::SimState& state) {
+            sim::SettleHttpLines(state);
             return state.objects().get<sim::HttpMultiClientObject>(id).flow->countersAt(state.clock().nowNs());
         });
     }
@@ -91,6 +93,7 @@ protected:
     {
         const auto id = client->getRemoteId();
         return sim.withState([&](sim::SimState& state) {
+            sim::SettleHttpLines(state);
             const sim::HttpFlow& flow = *state.objects().get<sim::HttpMultiClientObject>(id).flow;
             return std::make_pair(flow.beginNs(), *flow.endNs());
         });
@@ -151,6 +154,10 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
 TEST_F(HTTPMultiResultTest, AFlowOfBillionsOfSessionsIsCountedExactly)
 {
     constexpr int kSlots = std::numeric_limits<int>::max();
+    // Sessions by duration: so many slots share the line that each gets no
+    // segment through in these seconds, and their sessions end all the same.
+    client->SessionSizeSet(0);
+    client->SessionDurationSet(4 * kFlowMs);
     client->SizeSet(0);
     client->DurationSet(10'000 * kFlowMs);
     client->MaximumConcurrentRequestsSet(kSlots);

@@ -68,9 +68,10 @@ def test_a_huge_lossy_flows_first_hour_read_lists_every_interval(bm, sim, clocke
     """2^31 - 1 sessions at once over a lossy 1 us link, read first after an
     hour with a buffer of 3,600 one-second intervals: the server counts such a
     read in turns, and the samples it lists still add up to what the flow
-    counted by then."""
+    counted by then. (The sessions share the line: each gets a segment through
+    rarely, the more so the later it began, so the link loses 5%.)"""
     second = 10**9
-    sim.ctl._call("Sim.Link.Set", Int64(1000), Int64(0), Int32(1000), Int32(0))
+    sim.ctl._call("Sim.Link.Set", Int64(1000), Int64(0), Int32(50_000), Int32(0))
     a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
     b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
     server = b.ProtocolHttpMultiServerAdd()
