@@ -28,6 +28,11 @@ void Note(long long& firstNs, long long& lastNs, long long& bytes, long long atN
 
 std::string HttpAnswerHead(const TcpTransfer& transfer)
 {
+    if (!transfer.bySize && transfer.hasBody && transfer.download) {
+        // What a download by duration carries depends on how its lines are
+        // shared until it ends: the server cannot know it when it answers.
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    }
     const long long bodyBytes = transfer.bySize ? transfer.value : transfer.countersAt(*transfer.endNs()).bytes;
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
 }

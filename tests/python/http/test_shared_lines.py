@@ -88,3 +88,32 @@ def test_requests_that_overlap_share_the_lines_they_cross(
         assert client.RequestStatusGet() == bm.HTTPRequestStatus_Finished
         session = client.HttpSessionInfoGet().ResultGet()
         assert session.RxByteCountPayloadGet() + session.TxByteCountPayloadGet() == 1000 * SEGMENT
+
+
+def test_what_a_download_by_duration_counted_stays_when_another_request_joins(bm, sim, clocked_server, add_host):
+    """Alone, ten milliseconds would carry 812 segments (1,185,520 bytes); a
+    request that joins after one shares the line, and the download carries
+    fewer. Its answer's head, counted as it arrived, cannot have named a length
+    it did not know: the body ends with the connection."""
+    a, b = hosts_on_two_interfaces(clocked_server, add_host)
+    b.ProtocolHttpServerAdd().Start()
+    download = a.ProtocolHttpClientAdd()
+    download.RemoteAddressSet("10.0.0.2")
+    download.RequestDurationSet(10 * MS)
+    download.CaptureEnable(True)
+    download.RequestStart()
+    sim.ctl.advance_clock(MS)
+    session = download.HttpSessionInfoGet().ResultGet()
+    head_then = session.RxByteCountHeaderGet()
+    assert head_then == len("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+
+    joining = a.ProtocolHttpClientAdd()
+    joining.RemoteAddressSet("10.0.0.2")
+    joining.RequestSizeSet(1000 * SEGMENT)
+    joining.RequestStart()
+    sim.ctl.advance_clock(100 * MS)
+    session.Refresh()
+    assert download.RequestStatusGet() == bm.HTTPRequestStatus_Finished
+    assert session.RxByteCountHeaderGet() == head_then
+    assert session.RxByteCountPayloadGet() < 812 * SEGMENT
+    assert "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" in download.CaptureGet().HttpBytesGet()
