@@ -218,19 +218,19 @@ SlotProgress ProgressOf(const SegmentStream& stream, const SessionShape& shape, 
 }
 
 // The request heads of one slot whose cohort began at `start`: `sent` of them
-// left by the moment, the latest at `latestNs`; `headAt(k)` gives when head k
-// (from 0) left. A slot has at most one head on its way at a time (its
-// sessions last longer than L), so the heads that reached the server by
-// `arrivedByNs` are all but one where the latest has not.
+// left by the moment, the latest `latestNs` after the start; `headAt(k)`
+// gives when head k (from 0) left. A slot has at most one head on its way at a
+// time (its sessions last longer than L), so the heads that reached the
+// server by `arrivedByNs` are all but one where the latest has not.
 template <typename HeadAt>
-void NoteRequests(FlowCounters& counters, long long start, long long sent, HeadAt headAt, long long oneWayNs,
-                  long long arrivedByNs)
+void NoteRequests(FlowCounters& counters, long long start, long long sent, Wide latestNs, HeadAt headAt,
+                  long long oneWayNs, long long arrivedByNs)
 {
     if (sent <= 0) {
         return;
     }
     const auto at = [&](long long head) { return Clamp(Wide(start) + headAt(head)); };
-    const long long latest = at(sent - 1);
+    const long long latest = Clamp(Wide(start) + latestNs);
     counters.requestsSent = sent;
     counters.firstRequestSentNs = at(0);
     counters.lastRequestSentNs = latest;
@@ -294,8 +294,11 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long l
                 return Wide(k) * shape.overheadNs + stream.timeOf(Clamp(Wide(k) * perSessionSegments)) + handshake;
             };
             const long long current = progress.started - 1;
-            const long long sent = headAt(current) <= elapsed ? progress.started : current;
-            NoteRequests(counters, start, sent, headAt, oneWay, arrivedByNs);
+            const Wide currentHead = headAt(current);
+            const bool currentSent = currentHead <= elapsed;
+            const long long sent = currentSent ? progress.started : current;
+            const Wide latestHead = currentSent ? currentHead : (sent > 0 ? headAt(sent - 1) : 0);
+            NoteRequests(counters, start, sent, latestHead, headAt, oneWay, arrivedByNs);
         } else {
             counters.bytes = Clamp(Wide(segments) * plan.segmentBytes);
             // Session k begins a cycle after session k - 1.
@@ -304,7 +307,7 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long l
             };
             const long long sent =
                 elapsed < handshake ? 0 : Clamp(std::min<Wide>(cap, (elapsed - handshake) / shape.cycleNs + 1));
-            NoteRequests(counters, start, sent, headAt, oneWay, arrivedByNs);
+            NoteRequests(counters, start, sent, sent > 0 ? headAt(sent - 1) : 0, headAt, oneWay, arrivedByNs);
         }
         counters.dataSegments = segments;
         counters.retransmissions = lost;
