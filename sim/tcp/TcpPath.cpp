@@ -259,11 +259,9 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
     }
     // The data leaves by the sender's line and enters by the receiver's; a
     // client that is no port crosses the server's only.
-    const PortObject& sender = request.download ? server : client;
-    const PortObject& receiving = request.download ? client : server;
-    plan.lines.push_back({sender.interface, true, SpeedOf(state, sender)});
+    plan.lines.push_back({server.interface, request.download, SpeedOf(state, server)});
     if (request.clientPort != nullptr) {
-        plan.lines.push_back({receiving.interface, false, SpeedOf(state, receiving)});
+        plan.lines.push_back({client.interface, !request.download, SpeedOf(state, client)});
     }
     plan.wireBytes = wireBytes;
     plan.ownPaceNs = own;
