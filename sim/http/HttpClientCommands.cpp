@@ -18,13 +18,12 @@
 #include <map>
 #include <string>
 
-#include "common/IPv4Address.h"
-#include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
@@ -102,10 +101,7 @@ void RequireIdle(CommandContext& context, const HttpClientObject& client)
 
 std::string UriOf(const HttpClientObject& client)
 {
-    const bool ipv6 = Korbalux::IPv6Address::IsValidAddress(client.remoteAddress) &&
-                      !Korbalux::IPv4Address::IsValidAddress(client.remoteAddress);
-    const std::string host = ipv6 ? "[" + client.remoteAddress + "]" : client.remoteAddress;
-    return "http://" + host + ":" + std::to_string(client.remotePort) + client.page;
+    return "http://" + HttpHost(client.remoteAddress, client.remotePort) + client.page;
 }
 
 // Appends `bytes` bytes of a body: the simulated servers and clients send
@@ -156,13 +152,12 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
 
 std::string HttpRequestHead(const HttpClientObject& client)
 {
-    std::string host = UriOf(client).substr(7);
-    host = host.substr(0, host.find('/'));
-    return client.method + " " + client.page + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    return HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
 }
 
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {
+    SettleHttpLines(state);
     if (client.transfer) {
         const TransferState now = client.transfer->stateAt(nowNs);
         if (now == TransferState::Connecting || now == TransferState::Running) {
@@ -197,6 +192,8 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     client.startFailure = nullptr;
     client.listed = false;
     ++client.requestsStarted;
+    // It takes its share of its lines, the others leave it.
+    SettleHttpLines(state);
 }
 
 void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
@@ -208,6 +205,8 @@ void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
             client.transfer->stopNs = nowNs;
         }
     }
+    // What it leaves goes to the others.
+    SettleHttpLines(state);
 }
 
 void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().nowNs()); }

@@ -9,6 +9,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpTraffic.h"
 
@@ -51,10 +52,11 @@ void RegisterHttpControlCommands(CommandTable& table)
                      {"retransmissions", counters.retransmissions},
                      {"roundTripNs", counters.roundTripNs},
                      {"segmentBytes", connected ? transfer.path.segmentBytes : 0},
-                     {"paceNs", connected ? transfer.path.stream.paceNs : 0}};
+                     {"paceNs", connected ? transfer.path.stream.currentPaceNs() : 0}};
     });
     // LIST[multi-session client id]: the flow's counters (sim/http/HttpFlow.h).
     table.addControl("Sim.Http.Flow", [](CommandContext& context, const RemoteId& id) {
+        SettleHttpLines(context.state);
         const HttpMultiClientObject& client = context.state.objects().get<HttpMultiClientObject>(id);
         return client.flow ? FlowRows(client.flow->countersAt(context.state.clock().nowNs())) : Named{};
     });
@@ -62,6 +64,7 @@ void RegisterHttpControlCommands(CommandTable& table)
     // that reached it summed.
     table.addControl("Sim.Http.Served", [](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<HttpListener>(id);
+        SettleHttpLines(context.state);
         const long long nowNs = context.state.clock().nowNs();
         FlowCounters served;
         for (const HttpMultiClientObject* client : context.state.objects().all<HttpMultiClientObject>()) {

@@ -10,6 +10,7 @@
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
@@ -37,13 +38,30 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 }
 
 // A server that goes (with its port) resets what it served, as one that stops
-// does.
+// does; a request or flow that goes leaves its share of its lines to the
+// others from that moment.
 void StartHttp(SimState& state, const SimConfig&)
 {
+    state.families().emplace<HttpLineSharing>();
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
         if (listener.running) {
             listener.running = false;
             ListenerStopped(state, listener, state.clock().nowNs());
+        }
+    });
+    state.objects().onDestroy<HttpClientObject>([&state](HttpClientObject& client) {
+        SettleHttpLines(state);
+        const long long nowNs = state.clock().nowNs();
+        if (client.transfer && nowNs < *client.transfer->endNs()) {
+            client.transfer->stopNs = nowNs;
+            SettleHttpLines(state);
+        }
+    });
+    state.objects().onDestroy<HttpMultiClientObject>([&state](HttpMultiClientObject& client) {
+        SettleHttpLines(state);
+        if (client.flow) {
+            client.flow->stop(state.clock().nowNs());
+            SettleHttpLines(state);
         }
     });
 }

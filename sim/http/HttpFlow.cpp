@@ -32,6 +32,16 @@ FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
     add(dataSegments, other.dataSegments);
     add(retransmissions, other.retransmissions);
     roundTripNs = std::max(roundTripNs, other.roundTripNs);
+    add(requestsSent, other.requestsSent);
+    add(requestsReceived, other.requestsReceived);
+    // The earliest of the times that are there (0: none).
+    const auto earliest = [](long long& into, long long other) {
+        into = into == 0 ? other : (other == 0 ? into : std::min(into, other));
+    };
+    earliest(firstRequestSentNs, other.firstRequestSentNs);
+    earliest(firstRequestReceivedNs, other.firstRequestReceivedNs);
+    lastRequestSentNs = std::max(lastRequestSentNs, other.lastRequestSentNs);
+    lastRequestReceivedNs = std::max(lastRequestReceivedNs, other.lastRequestReceivedNs);
     return *this;
 }
 
@@ -92,11 +102,14 @@ SegmentStream FlowSlotStream(const SegmentStream& flow, long long group)
 
 namespace {
 
-// What `times` slots that each did `one` did together; the round trip stays.
+// What `times` slots that each did `one` did together; the round trip and
+// the times stay.
 FlowCounters Scaled(const FlowCounters& one, long long times)
 {
     const auto scaled = [times](long long count) { return Clamp(Wide(count) * times); };
     FlowCounters all = one;
+    all.requestsSent = scaled(one.requestsSent);
+    all.requestsReceived = scaled(one.requestsReceived);
     all.connections = scaled(one.connections);
     all.sessionsCompleted = scaled(one.sessionsCompleted);
     all.sessionsFailed = scaled(one.sessionsFailed);
@@ -149,9 +162,89 @@ Wide SizeSessionEnd(const SegmentStream& stream, const SessionShape& shape, long
     return Wide(start) + Wide(index + 1) * shape.overheadNs + stream.timeOf((index + 1) * shape.segments);
 }
 
+// Where one slot of a cohort stands `elapsed` after the cohort began (a
+// connected path): the segments its sessions carried and the lost among
+// them, the sessions it completed and began, and its data time, the part of
+// its time its segments went in (its handshakes and requests left out).
+struct SlotProgress {
+    traffic::LossPrefix carried;
+    long long completed = 0;
+    long long started = 0;
+    Wide dataNs = 0;
+};
+
+SlotProgress ProgressOf(const SegmentStream& stream, const SessionShape& shape, long long cap, Wide elapsed,
+                        long long oneWay)
+{
+    SlotProgress progress;
+    if (elapsed < 0) {
+        return progress;
+    }
+    if (shape.kind == SessionKind::Size) {
+        const long long perSessionSegments = shape.segments;
+        const Wide perSession = Wide(shape.overheadNs) + Wide(perSessionSegments) * stream.fastestPaceNs();
+        // At most the sessions the time allows without losses, and the one begun after them.
+        const long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession) + 1));
+        // Session k ends at start + k * overhead + timeOf(k * segments): the
+        // segments carried are the longest prefix whose data time and whose
+        // sessions' overheads have passed, found in one descent of the loss
+        // tree; the sessions completed are the whole ones among them.
+        const auto sessionsOf = [&](long long n) {
+            return n / perSessionSegments + (n % perSessionSegments != 0 ? 1 : 0);
+        };
+        const auto passed = [&](long long n, long long nLost) {
+            return Wide(sessionsOf(n)) * shape.overheadNs + stream.timeOf(n, nLost) <= elapsed;
+        };
+        progress.carried = stream.longestPrefix(Clamp(Wide(high) * perSessionSegments), passed);
+        progress.completed = progress.carried.uses / perSessionSegments;
+        progress.started = progress.completed < cap ? progress.completed + 1 : cap;
+        // Its data goes on once the next session's overhead has passed.
+        progress.dataNs = stream.timeOf(progress.carried.uses, progress.carried.lost);
+        if (progress.started > progress.completed) {
+            progress.dataNs =
+                std::max(progress.dataNs, elapsed - Wide(sessionsOf(progress.carried.uses + 1)) * shape.overheadNs);
+        }
+        return progress;
+    }
+    progress.completed = Clamp(std::min<Wide>(cap, elapsed / shape.cycleNs));
+    progress.started = progress.completed < cap ? progress.completed + 1 : cap;
+    progress.dataNs = Wide(progress.completed) * shape.dataNs;
+    if (progress.started > progress.completed) {
+        const Wide into = elapsed - Wide(progress.completed) * shape.cycleNs - 2 * oneWay;
+        progress.dataNs += std::clamp<Wide>(into, 0, shape.dataNs);
+    }
+    progress.carried = stream.withinLost(progress.dataNs, kUnlimited);
+    return progress;
+}
+
+// The request heads of one slot whose cohort began at `start`: `sent` of them
+// left by the moment, the latest `latestNs` after the start; `headAt(k)`
+// gives when head k (from 0) left. A slot has at most one head on its way at a
+// time (its sessions last longer than L), so the heads that reached the
+// server by `arrivedByNs` are all but one where the latest has not.
+template <typename HeadAt>
+void NoteRequests(FlowCounters& counters, long long start, long long sent, Wide latestNs, HeadAt headAt,
+                  long long oneWayNs, long long arrivedByNs)
+{
+    if (sent <= 0) {
+        return;
+    }
+    const auto at = [&](long long head) { return Clamp(Wide(start) + headAt(head)); };
+    const long long latest = Clamp(Wide(start) + latestNs);
+    counters.requestsSent = sent;
+    counters.firstRequestSentNs = at(0);
+    counters.lastRequestSentNs = latest;
+    const bool latestArrived = Wide(latest) + oneWayNs <= arrivedByNs;
+    counters.requestsReceived = latestArrived ? sent : sent - 1;
+    if (counters.requestsReceived > 0) {
+        counters.firstRequestReceivedNs = counters.firstRequestSentNs + oneWayNs;
+        counters.lastRequestReceivedNs = (latestArrived ? latest : at(sent - 2)) + oneWayNs;
+    }
+}
+
 } // namespace
 
-FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
+FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long long arrivedByNs) const
 {
     FlowCounters total;
     const TcpPathPlan& plan = phase.plan;
@@ -178,64 +271,43 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
             total += Scaled(counters, cohort.slots);
             continue;
         }
-        const SegmentStream stream = FlowSlotStream(phase.plan.stream, cohort.group);
-        counters.roundTripNs = 2 * oneWay;
-        long long segments = 0;
-        long long lost = 0;
+        const SegmentStream stream = slotStream(phase, cohort.group);
+        // Measured once the first handshake is done.
+        if (elapsed >= 2 * oneWay) {
+            counters.roundTripNs = plan.roundTripNs;
+        }
+        const SlotProgress progress = ProgressOf(stream, shape, cap, elapsed, oneWay);
+        const long long segments = progress.carried.uses;
+        const long long lost = progress.carried.lost;
+        counters.connections = progress.started;
+        counters.sessionsCompleted = progress.completed;
+        counters.sessionsActive = progress.started - progress.completed;
+        // A session's head leaves once its handshake is done.
+        const Wide handshake = 2 * oneWay;
         if (shape.kind == SessionKind::Size) {
-            const Wide perSession = Wide(shape.overheadNs) + Wide(shape.segments) * stream.paceNs;
-            const long long high = Clamp(std::min<Wide>(cap, elapsed / std::max<Wide>(1, perSession)));
-            // Session k ends at start + k * overhead + timeOf(k * segments):
-            // the sessions completed are the whole ones among the longest
-            // prefix of segments whose data time and whose sessions'
-            // overheads have passed, found in one descent of the loss tree.
             const long long perSessionSegments = shape.segments;
-            const auto passed = [&](long long n, long long nLost) {
-                const long long sessions = n / perSessionSegments + (n % perSessionSegments != 0 ? 1 : 0);
-                return Wide(sessions) * shape.overheadNs + Wide(n) * stream.paceNs +
-                           Wide(nLost) * stream.retransmitNs <=
-                       elapsed;
+            const long long partial = segments - Clamp(Wide(progress.completed) * perSessionSegments);
+            const long long partialBytes = std::min(settings_.sessionSize, Clamp(Wide(partial) * plan.segmentBytes));
+            counters.bytes = Clamp(Wide(progress.completed) * settings_.sessionSize + partialBytes);
+            // Session k begins when session k - 1 ended.
+            const auto headAt = [&](long long k) {
+                return Wide(k) * shape.overheadNs + stream.timeOf(Clamp(Wide(k) * perSessionSegments)) + handshake;
             };
-            const long long completed =
-                stream.longestPrefix(Clamp(Wide(high) * perSessionSegments), passed).uses / perSessionSegments;
-            const long long started = completed < cap ? completed + 1 : cap;
-            segments = Clamp(Wide(completed) * shape.segments);
-            bool counted = false;
-            long long partialBytes = 0;
-            if (started > completed) {
-                const Wide dataTime = elapsed - Wide(completed + 1) * shape.overheadNs;
-                const traffic::LossPrefix reached =
-                    stream.withinLost(dataTime, Clamp(Wide(completed + 1) * shape.segments));
-                if (reached.uses > segments) {
-                    partialBytes =
-                        std::min(settings_.sessionSize, Clamp(Wide(reached.uses - segments) * plan.segmentBytes));
-                    segments = reached.uses;
-                    lost = reached.lost;
-                    counted = true;
-                }
-            }
-            if (!counted) {
-                lost = stream.lostAmong(segments);
-            }
-            counters.connections = started;
-            counters.sessionsCompleted = completed;
-            counters.sessionsActive = started - completed;
-            counters.bytes = Clamp(Wide(completed) * settings_.sessionSize + partialBytes);
+            const long long current = progress.started - 1;
+            const Wide currentHead = headAt(current);
+            const bool currentSent = currentHead <= elapsed;
+            const long long sent = currentSent ? progress.started : current;
+            const Wide latestHead = currentSent ? currentHead : (sent > 0 ? headAt(sent - 1) : 0);
+            NoteRequests(counters, start, sent, latestHead, headAt, oneWay, arrivedByNs);
         } else {
-            const long long completed = Clamp(std::min<Wide>(cap, elapsed / shape.cycleNs));
-            const long long started = completed < cap ? completed + 1 : cap;
-            Wide dataTime = Wide(completed) * shape.dataNs;
-            if (started > completed) {
-                const Wide into = elapsed - Wide(completed) * shape.cycleNs - 2 * oneWay;
-                dataTime += std::clamp<Wide>(into, 0, shape.dataNs);
-            }
-            const traffic::LossPrefix carried = stream.withinLost(dataTime, kUnlimited);
-            segments = carried.uses;
-            lost = carried.lost;
-            counters.connections = started;
-            counters.sessionsCompleted = completed;
-            counters.sessionsActive = started - completed;
             counters.bytes = Clamp(Wide(segments) * plan.segmentBytes);
+            // Session k begins a cycle after session k - 1.
+            const auto headAt = [&](long long k) {
+                return k == 0 ? handshake : std::min(Wide(kUnlimited), Wide(k) * shape.cycleNs + handshake);
+            };
+            const long long sent =
+                elapsed < handshake ? 0 : Clamp(std::min<Wide>(cap, (elapsed - handshake) / shape.cycleNs + 1));
+            NoteRequests(counters, start, sent, sent > 0 ? headAt(sent - 1) : 0, headAt, oneWay, arrivedByNs);
         }
         counters.dataSegments = segments;
         counters.retransmissions = lost;
@@ -245,6 +317,71 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs) const
         total.bytes = std::min(total.bytes, phase.bytesLeft);
     }
     return total;
+}
+
+SegmentStream HttpFlow::slotStream(const Phase& phase, long long group) const
+{
+    const auto index = static_cast<std::size_t>(group);
+    if (index < phase.groupStreams.size() && phase.groupStreams[index]) {
+        return *phase.groupStreams[index];
+    }
+    return FlowSlotStream(phase.plan.stream, group);
+}
+
+std::vector<HttpFlow::SlotShare> HttpFlow::slotShares() const
+{
+    const Phase& phase = phases_.front();
+    if (phase.plan.outcome != PathOutcome::Connected) {
+        return {};
+    }
+    long long until = endNs().value_or(kUnlimited);
+    // A server that stopped under it sent it towards a refusing host.
+    if (phases_.size() > 1) {
+        until = std::min(until, phases_[1].startNs);
+    }
+    const SessionShape shape = ShapeOf(settings_, phase.plan);
+    std::vector<SlotShare> shares;
+    for (const Cohort& cohort : cohorts(phase)) {
+        long long last = until;
+        if (phase.connectionsLeft >= 0 && shape.kind == SessionKind::Size) {
+            last = std::min<Wide>(
+                last, SizeSessionEnd(slotStream(phase, cohort.group), shape, cohort.startNs, cohort.cap - 1));
+        } else if (phase.connectionsLeft >= 0 && shape.kind == SessionKind::Duration) {
+            last = std::min<Wide>(last, Wide(cohort.startNs) + Wide(cohort.cap) * shape.cycleNs);
+        }
+        shares.push_back({cohort.group, cohort.slots, cohort.startNs, last});
+    }
+    return shares;
+}
+
+void HttpFlow::repace(long long group, long long atNs, long long paceNs)
+{
+    Phase& phase = phases_.front();
+    if (phase.plan.outcome != PathOutcome::Connected || phases_.size() > 1) {
+        return;
+    }
+    const SessionShape shape = ShapeOf(settings_, phase.plan);
+    for (const Cohort& cohort : cohorts(phase)) {
+        if (cohort.group != group) {
+            continue;
+        }
+        SegmentStream stream = slotStream(phase, group);
+        if (stream.currentPaceNs() == std::max(1LL, paceNs)) {
+            return;
+        }
+        // The group's cohorts differ only in how many sessions they run: the
+        // first, which runs more, has gone at least as far.
+        const SlotProgress progress =
+            ProgressOf(stream, shape, cohort.cap, Wide(atNs) - cohort.startNs, phase.plan.oneWayNs);
+        stream.paceFrom(progress.dataNs, paceNs);
+        const auto index = static_cast<std::size_t>(group);
+        if (phase.groupStreams.size() <= index) {
+            phase.groupStreams.resize(index + 1);
+        }
+        phase.groupStreams[index] = stream;
+        naturalEnd_.reset();
+        return;
+    }
 }
 
 std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
@@ -266,7 +403,7 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
                     plan.outcome == PathOutcome::Refused ? Wide(2 * plan.oneWayNs) + retryNs_ : Wide(plan.failAfterNs);
                 slotEnd = Wide(start) + Wide(cap - 1) * std::max<Wide>(1, cycle) + (plan.failAfterNs - plan.resolveNs);
             } else if (shape.kind == SessionKind::Size) {
-                slotEnd = SizeSessionEnd(FlowSlotStream(phase.plan.stream, cohort.group), shape, start, cap - 1);
+                slotEnd = SizeSessionEnd(slotStream(phase, cohort.group), shape, start, cap - 1);
             } else {
                 slotEnd = Wide(start) + Wide(cap) * shape.cycleNs;
             }
@@ -278,7 +415,7 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
         // The first moment the phase has carried what is left: doubling, then halving.
         long long step = 1'000'000;
         long long high = phase.startNs;
-        while (phaseCounters(phase, high).bytes < phase.bytesLeft) {
+        while (phaseCounters(phase, high, high).bytes < phase.bytesLeft) {
             if (end && high >= *end) {
                 return end;
             }
@@ -291,7 +428,7 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
         long long low = phase.startNs;
         while (low < high) {
             const long long middle = low + (high - low) / 2;
-            if (phaseCounters(phase, middle).bytes >= phase.bytesLeft) {
+            if (phaseCounters(phase, middle, middle).bytes >= phase.bytesLeft) {
                 high = middle;
             } else {
                 low = middle + 1;
@@ -350,7 +487,7 @@ FlowCounters HttpFlow::countersAt(long long nowNs) const
         }
     }
     FlowCounters counters = phase->before;
-    counters += phaseCounters(*phase, until);
+    counters += phaseCounters(*phase, until, nowNs);
     if (end && nowNs >= *end) {
         // What still ran at the end: cut short by the flow's own limits,
         // aborted by Stop; attempts still connecting fail.

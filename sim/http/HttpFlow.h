@@ -11,8 +11,11 @@
 //
 // A session over a connected path (sim/tcp/TcpTransfer.h for the timeline):
 // - by size: a handshake and the request's round trip (4L together, L the
-//   one-way latency), then its segments paced as a single request's;
+//   one-way latency), then its segments paced as a single request's (at the
+//   slot's share of the lines, HttpFlow::repace);
 // - by duration: a handshake (2L), then data for the session duration;
+// either way its request's head leaves the client with the handshake's end
+// and reaches the server L later;
 // - unlimited (neither size nor duration): one session per slot for the whole
 //   flow.
 // A slot's sessions carry one stream of segments, so the link's losses fall on
@@ -69,6 +72,16 @@ struct FlowCounters {
     long long dataSegments = 0;
     long long retransmissions = 0;
     long long roundTripNs = 0;
+    // Requests whose head left the client by the moment (the flow's end at
+    // the latest), and of those the ones that reached the server by the
+    // moment itself; when the first left and the latest left and arrived
+    // (0: none).
+    long long requestsSent = 0;
+    long long requestsReceived = 0;
+    long long firstRequestSentNs = 0;
+    long long lastRequestSentNs = 0;
+    long long firstRequestReceivedNs = 0;
+    long long lastRequestReceivedNs = 0;
 
     FlowCounters& operator+=(const FlowCounters& other);
 };
@@ -102,6 +115,22 @@ public:
                                                                       long long nowNs) const;
     bool download() const { return download_; }
 
+    // The slots that take a share of the lines (sim/tcp/TcpLineShares.h),
+    // by cohort: each slot from its first connection until its last session
+    // ended, the flow ended or its server stopped under it (none over a path
+    // nobody answers).
+    struct SlotShare {
+        long long group = 0;
+        long long slots = 0;
+        long long beginNs = 0;
+        long long endNs = 0;
+    };
+    std::vector<SlotShare> slotShares() const;
+    // From `atNs` on, the segments of the slots of `group` go at `paceNs`
+    // (the segments that left keep their times; a slot's handshakes and
+    // requests take what they took). Called at moments that never go back.
+    void repace(long long group, long long atNs, long long paceNs);
+
     void stop(long long nowNs);
     // The server stopped at `nowNs`: running sessions are aborted, and the
     // flow goes on over `plan` (a refusing host).
@@ -115,10 +144,18 @@ private:
         FlowCounters before;
         long long connectionsLeft = 0; // 0: no limit
         long long bytesLeft = 0;       // 0: no limit
+        // The slots' streams, by group, once their pace changed; the others
+        // go at the plan's.
+        std::vector<std::optional<SegmentStream>> groupStreams;
     };
 
-    // What `phase` did by `nowNs` (not clipped to the flow's end).
-    FlowCounters phaseCounters(const Phase& phase, long long nowNs) const;
+    // The stream the slots of `group` carry their segments as.
+    SegmentStream slotStream(const Phase& phase, long long group) const;
+
+    // What `phase` did by `nowNs` (not clipped to the flow's end), the
+    // requests that reached the server counted by `arrivedByNs` (>= nowNs):
+    // what left by the end still arrives.
+    FlowCounters phaseCounters(const Phase& phase, long long nowNs, long long arrivedByNs) const;
     // When the phase ends by itself, unlimited time aside.
     std::optional<long long> phaseEnd(const Phase& phase) const;
     // The end the flow's own limits give, computed once per phase.

@@ -16,6 +16,7 @@
 #include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpMultiResults.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSettingRows.h"
@@ -34,6 +35,7 @@ namespace FlowWire = wire::HTTP::MultiClient;
 
 FlowState FlowStateOf(SimState& state, const HttpMultiClientObject& client)
 {
+    SettleHttpLines(state);
     return client.flow ? client.flow->stateAt(state.clock().nowNs()) : FlowState::Finished;
 }
 
@@ -83,6 +85,8 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
     client.flow.emplace(nowNs, client, plan, DownloadsBody(client.method),
                         context.state.settings<HttpSettings>().initialRtoNs);
+    // It takes its slots' shares of its lines, the others leave them.
+    SettleHttpLines(context.state);
 }
 
 } // namespace
@@ -99,9 +103,11 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
     table.addOn<FlowWire::Start, HttpMultiClientObject>(
         [](CommandContext& context, HttpMultiClientObject& client) { StartFlow(context, client); });
     table.addOn<FlowWire::Stop, HttpMultiClientObject>([](CommandContext& context, HttpMultiClientObject& client) {
+        SettleHttpLines(context.state);
         if (client.flow) {
             client.flow->stop(context.state.clock().nowNs());
         }
+        SettleHttpLines(context.state);
     });
     table.addOn<FlowWire::GetStatus, HttpMultiClientObject>(
         [](CommandContext& context, const HttpMultiClientObject& client) {

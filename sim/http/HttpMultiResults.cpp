@@ -7,8 +7,11 @@
 // the server for PUT and POST) counts the body bytes as HTTP bytes and its data
 // segments with their TCP headers as TCP bytes; the sender also counts its
 // retransmitted segments. The HTTP and TCP durations of that direction span
-// from the flow's beginning to the moment (or the flow's end); the other
-// direction reports nothing. Round-trip times are the path's; the running
+// from the flow's beginning to the moment (or the flow's end). Each session's
+// request head (HttpRequestHead) counts towards the server besides, in a
+// segment of its own, from the first head that left (or arrived) to the
+// latest, as sim/http/HttpFlow.h times them. Round-trip times are the path's, as a single
+// request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the running
 // sessions are the established connections.
 //
 // A server keeps counting what a flow did while it talked to it, also once it
@@ -31,7 +34,10 @@
 #include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpTraffic.h"
+#include "sim/tcp/TcpSessionCounters.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -58,18 +64,51 @@ struct FlowTotals {
     FlowEnd rx;
     FlowEnd tx;
     FlowCounters counters;
+    // 0 while no round trip was measured.
     long long roundTripNs = 0;
+    RoundTripExtremes roundTrips;
     bool refused = false;
 };
 
-// `counters`: what the flow did by `nowNs`.
-FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide)
+void AddRoundTrips(FlowTotals& into, const FlowTotals& flow)
+{
+    if (flow.roundTripNs == 0) {
+        return;
+    }
+    into.roundTrips.minimumNs = into.roundTripNs == 0 ? flow.roundTrips.minimumNs
+                                                      : std::min(into.roundTrips.minimumNs, flow.roundTrips.minimumNs);
+    into.roundTrips.maximumNs = std::max(into.roundTrips.maximumNs, flow.roundTrips.maximumNs);
+    into.roundTripNs = std::max(into.roundTripNs, flow.roundTripNs);
+}
+
+void AddEnd(FlowEnd& into, const FlowEnd& end);
+
+// `count` request heads of `headBytes` each, each in a segment of its own.
+FlowEnd HeadsOf(long long count, long long headBytes, long long firstNs, long long lastNs)
+{
+    using traffic::Clamp;
+    using traffic::Wide;
+    return {Clamp(Wide(count) * headBytes), count, Clamp(Wide(count) * (headBytes + kMultiTcpHeaderBytes)), firstNs,
+            lastNs};
+}
+
+// `counters`: what the flow did by `nowNs`; `headBytes`: its request head's.
+FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide,
+                        long long headBytes, const LinkImpairment& link)
 {
     FlowTotals totals;
     totals.counters = counters;
     totals.roundTripNs = totals.counters.roundTripNs;
+    if (totals.roundTripNs > 0) {
+        totals.roundTrips = RoundTripsOf(flow.plan(), link);
+    }
     totals.refused = flow.plan().outcome == PathOutcome::Refused;
     const FlowCounters& c = totals.counters;
+    if (clientSide) {
+        AddEnd(totals.tx, HeadsOf(c.requestsSent, headBytes, c.firstRequestSentNs, c.lastRequestSentNs));
+    } else {
+        AddEnd(totals.rx, HeadsOf(c.requestsReceived, headBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
+    }
     if (c.bytes == 0) {
         return totals;
     }
@@ -86,9 +125,9 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long
         Clamp(Wide(sender.tcpBytes) + Wide(c.retransmissions) * (kMultiTcpHeaderBytes + flow.plan().segmentBytes));
     // The client receives what a GET downloads; the server what a PUT uploads.
     if (clientSide == flow.download()) {
-        totals.rx = receiver;
+        AddEnd(totals.rx, receiver);
     } else {
-        totals.tx = sender;
+        AddEnd(totals.tx, sender);
     }
     return totals;
 }
@@ -128,8 +167,8 @@ MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSid
     PutEnd(counters, totals.rx, true);
     PutEnd(counters, totals.tx, false);
     counters[MultiId::AverageRoundTripTime] = totals.roundTripNs;
-    counters[MultiId::MinimumRoundTripTime] = totals.roundTripNs;
-    counters[MultiId::MaximumRoundTripTime] = totals.roundTripNs;
+    counters[MultiId::MinimumRoundTripTime] = totals.roundTrips.minimumNs;
+    counters[MultiId::MaximumRoundTripTime] = totals.roundTrips.maximumNs;
     counters[MultiId::Retransmissions] = c.retransmissions;
     const bool refused = totals.refused && !serverSide;
     counters[MultiId::ConnectionAttemptsStarted] = c.connections;
@@ -184,14 +223,16 @@ MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earl
 
 struct ClientSide {
     using Object = HttpMultiClientObject;
-    static MultiCounters at(SimState&, const Object& client, long long atNs)
+    static MultiCounters at(SimState& state, const Object& client, long long atNs)
     {
         if (!client.flow) {
             return CountersOf(FlowTotals{}, false, false, atNs, client.samplingIntervalNs);
         }
         const FlowState now = client.flow->stateAt(atNs);
         const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
-        const FlowTotals totals = FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true);
+        const FlowTotals totals =
+            FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true,
+                         static_cast<long long>(HttpRequestHead(client).size()), state.traffic().settings().link);
         return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     }
     // Where sampling starts, and what restarts it.
@@ -217,12 +258,14 @@ struct ServerSide {
             if (!towards) {
                 continue;
             }
-            const FlowTotals one = FlowTotalsOf(*client->flow, towards->first, towards->second, false);
+            const FlowTotals one =
+                FlowTotalsOf(*client->flow, towards->first, towards->second, false,
+                             static_cast<long long>(HttpRequestHead(*client).size()), state.traffic().settings().link);
 
             AddEnd(all.rx, one.rx);
             AddEnd(all.tx, one.tx);
             all.counters += one.counters;
-            all.roundTripNs = std::max(all.roundTripNs, one.roundTripNs);
+            AddRoundTrips(all, one);
         }
         return CountersOf(all, !server.running, true, atNs, server.samplingIntervalNs);
     }
@@ -257,6 +300,7 @@ struct MultiSampler {
 template <typename Side>
 MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 {
+    SettleHttpLines(context.state);
     const auto& object = context.state.objects().get<typename Side::Object>(id);
     return {0, Side::at(context.state, object, context.state.clock().nowNs())};
 }
@@ -264,6 +308,7 @@ MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 template <typename Side>
 MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
 {
+    SettleHttpLines(context.state);
     const auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
     SimState& state = context.state;
@@ -272,8 +317,11 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
     if (!sampler.history.started() || sampler.intervalNs != interval || sampler.epoch != Side::epochOf(object)) {
         sampler.intervalNs = interval;
         sampler.epoch = Side::epochOf(object);
+        // The first interval holds what the flows did at their very beginning
+        // (the first connections, on a link without latency their requests
+        // too): it starts from the totals just before.
         const long long origin = Side::originOf(state, object, now);
-        sampler.history.startAt(origin, Side::at(state, object, origin));
+        sampler.history.startAt(origin, Side::at(state, object, origin - 1));
     }
     return SampleHistory<MultiCounters>(
         sampler.history.boundaries, sampler.history.originNs, now, interval, object.samplingBufferLength,

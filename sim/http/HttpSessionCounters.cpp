@@ -1,6 +1,7 @@
 #include "sim/http/HttpSessionCounters.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "sim/traffic/Arithmetic.h"
@@ -27,6 +28,11 @@ void Note(long long& firstNs, long long& lastNs, long long& bytes, long long atN
 
 std::string HttpAnswerHead(const TcpTransfer& transfer)
 {
+    if (!transfer.bySize && transfer.hasBody && transfer.download) {
+        // What a download by duration carries depends on how its lines are
+        // shared until it ends: the server cannot know it when it answers.
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    }
     const long long bodyBytes = transfer.bySize ? transfer.value : transfer.countersAt(*transfer.endNs()).bytes;
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
 }
@@ -44,26 +50,22 @@ HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSi
     if (connected > end) {
         return totals;
     }
-    const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(transfer).size());
-    const long long firstArrivalBase = connected + (transfer.download ? oneWay : 0) + oneWay;
-    const auto arrivalOf = [&](long long segment) {
-        return traffic::Clamp(traffic::Wide(firstArrivalBase) + transfer.path.stream.timeOf(segment));
-    };
+    const auto arrivalOf = [&](long long segment) { return transfer.arrivalOf(segment); };
     // The request's head, then the answer's, each leaving one end and reaching the other.
     const long long requestLeaves = connected;
-    long long answerLeaves = connected + oneWay;
-    if (transfer.hasBody && transfer.download) {
-        answerLeaves = arrivalOf(1) - oneWay;
-    } else if (transfer.hasBody) {
-        answerLeaves = end - oneWay;
-    }
     HttpSessionTotals& t = totals;
     if (clientSide) {
         Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, requestLeaves, requestHeadBytes, nowNs);
-        Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, answerLeaves + oneWay, answerHeadBytes, nowNs);
     } else {
         Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, requestLeaves + oneWay, requestHeadBytes, nowNs);
-        Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, answerLeaves, answerHeadBytes, nowNs);
+    }
+    if (const std::optional<long long> answerLeaves = transfer.answerLeavesNs()) {
+        const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(transfer).size());
+        if (clientSide) {
+            Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, *answerLeaves + oneWay, answerHeadBytes, nowNs);
+        } else {
+            Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, *answerLeaves, answerHeadBytes, nowNs);
+        }
     }
     if (!transfer.hasBody) {
         return totals;

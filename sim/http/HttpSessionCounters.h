@@ -6,13 +6,11 @@
 //
 // The request's head (sim/http/HttpObjects.h: HttpRequestHead) leaves the
 // client when the connection is established and reaches the server a one-way
-// trip later. A body the server sends (a download) goes with the answer's
-// head ("HTTP/1.1 200 OK" and the content length) in its first segment; a body
-// the client sends follows the request's head, and the answer's head leaves
-// the server when the last segment arrived. Payload counts what left (sender)
-// or arrived (receiver) by the moment, as the TCP counters do. A request
-// without a body is answered by a head alone, a round trip after the
-// connection was established.
+// trip later. The answer's head (HttpAnswerHead) leaves the server as TcpTransfer::answerLeavesNs says: as the first
+// segment of a body it sends (a download) leaves, when the last segment of a body the client sends arrived, a one-way
+// trip after the request arrived without a body; never when it would reach the client after the connection ended.
+// Payload counts what left (sender) or arrived (receiver) by the moment, as
+// the TCP counters do.
 //
 // With latency measurement on, every body segment that arrived is a latency
 // sample: the link's latency on average, half its jitter less and more at
@@ -45,7 +43,9 @@ struct HttpSessionTotals {
 };
 
 // The answer's head as the server sends it: "HTTP/1.1 200 OK" and the content
-// length of the whole body.
+// length of the whole body; for a download by duration, whose length is not
+// known when the server answers, "Connection: close" instead (the body ends
+// with the connection).
 std::string HttpAnswerHead(const TcpTransfer& transfer);
 
 // The totals at `nowNs` of the client's end (`clientSide`) or the server's.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "common/IPv4Address.h"
+#include "common/IPv6Address.h"
 #include "communication/commands/HTTPCommands.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/objects/ScheduleObject.h"
 #include "sim/tcp/TcpPath.h"
@@ -22,11 +25,34 @@ std::string HttpClientId(SimState& state, const HttpClientObject& client)
     return address + ":" + std::to_string(client.localPort);
 }
 
+std::string HttpHost(const std::string& address, std::int32_t port)
+{
+    const bool ipv6 = Korbalux::IPv6Address::IsValidAddress(address) && !Korbalux::IPv4Address::IsValidAddress(address);
+    return (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
+std::string HttpRequestHead(const std::string& method, const std::string& page, const std::string& address,
+                            std::int32_t port)
+{
+    return method + " " + page + " HTTP/1.1\r\nHost: " + HttpHost(address, port) + "\r\n\r\n";
+}
+
+std::string HttpRequestHead(const HttpMultiClientObject& client)
+{
+    return HttpRequestHead(client.method, "/", client.remoteAddress, client.remotePort);
+}
+
 bool DownloadsBody(const std::string& method) { return method == "GET"; }
 
 bool HasBody(const std::string& method) { return method == "GET" || method == "PUT" || method == "POST"; }
 
 void FireHttpSchedule(SimState& state, HttpClientObject& client)
+{
+    SettleHttpLines(state);
+    StartDueHttpRequest(state, client);
+}
+
+void StartDueHttpRequest(SimState& state, HttpClientObject& client)
 {
     if (client.startType != static_cast<std::int32_t>(Korbalux::Communication::HTTP::RequestStartType::Scheduled)) {
         return;
@@ -52,9 +78,10 @@ void FireHttpSchedule(SimState& state, HttpClientObject& client)
 
 void CatchUpHttpClients(SimState& state)
 {
+    SettleHttpLines(state);
     const long long nowNs = state.clock().nowNs();
     for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
-        FireHttpSchedule(state, *client);
+        StartDueHttpRequest(state, *client);
         if (client->listed || !client->transfer || !client->transfer->hasSessionAt(nowNs)) {
             continue;
         }
@@ -92,6 +119,8 @@ void ListenerStopped(SimState& state, const HttpListener& listener, long long no
             client->flow->rebase(nowNs, refused);
         }
     }
+    // What the connections it served leave goes to the others from now on.
+    SettleHttpLines(state);
 }
 
 TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs)

@@ -6,6 +6,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "sim/SimState.h"
@@ -18,9 +19,14 @@ namespace sim {
 std::string HttpClientId(SimState& state, const HttpClientObject& client);
 std::string HttpServerId(const SimState& state);
 
-// Starts a scheduled request whose page-request schedule fired by now (at the
-// moment it fired).
+// Brings the HTTP connections' paces up to the clock (SettleHttpLines,
+// sim/http/HttpLineShares.h), which starts every scheduled request whose
+// page-request schedule fired by now, at the moment it fired: what a command
+// calls before it reads or changes an HTTP request or flow.
 void FireHttpSchedule(SimState& state, HttpClientObject& client);
+// Starts the client's scheduled request if its schedule fired by now, and
+// nothing else: what SettleHttpLines calls.
+void StartDueHttpRequest(SimState& state, HttpClientObject& client);
 
 // Lists every client that connected by now with the server it reached.
 void CatchUpHttpClients(SimState& state);
@@ -31,6 +37,16 @@ void ListenerStopped(SimState& state, const HttpListener& listener, long long no
 
 // The path of a flow's connections at `startNs`.
 TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs);
+
+// The host part of a request (its URI and its Host line): "<address>:<port>",
+// an IPv6 address in brackets.
+std::string HttpHost(const std::string& address, std::int32_t port);
+// The head of a request as it travels (request line, Host, blank line): the
+// payload of the connection's first client segment. A flow's sessions ask for
+// "/".
+std::string HttpRequestHead(const std::string& method, const std::string& page, const std::string& address,
+                            std::int32_t port);
+std::string HttpRequestHead(const HttpMultiClientObject& client);
 
 // Whether a method sends its body from the server (GET), from the client (PUT,
 // POST), or none at all.

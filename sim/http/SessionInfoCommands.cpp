@@ -11,7 +11,8 @@
 // the client shows in them at once.
 //
 // History: the TCP counters are sampled from the start of the request (or the
-// TCP session information's creation, before any), restarting with each new
+// TCP session information's creation, before any), the first interval holding
+// what happened at that very moment, restarting with each new
 // request and each change of the interval; the interval and buffer length
 // start as the client's or server's TCP history settings. Each closed interval
 // is listed once per connection (sim/IntervalHistory.h).
@@ -137,7 +138,8 @@ struct TcpKind {
             return idle;
         }
         const TcpEnds ends{!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
-                           static_cast<long long>(HttpRequestHead(view.client).size())};
+                           static_cast<long long>(HttpRequestHead(view.client).size()),
+                           static_cast<long long>(HttpAnswerHead(*view.client.transfer).size())};
         return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().settings().link, atNs, view.createdNs,
                              intervalNs);
     }
@@ -193,7 +195,8 @@ struct HttpKind {
     }
     static Counters between(const Counters& later, const Counters& earlier)
     {
-        static constexpr Id kCounts[] = {Id::RxHeaderBytes, Id::RxPayloadBytes, Id::TxHeaderBytes, Id::TxPayloadBytes};
+        static constexpr Id kCounts[] = {Id::RxHeaderBytes, Id::RxPayloadBytes, Id::TxHeaderBytes, Id::TxPayloadBytes,
+                                         Id::LatencySamples};
         Counters difference = later;
         for (const Id id : kCounts) {
             const long long* before = earlier.find(id);
@@ -250,11 +253,14 @@ struct SessionResults {
         const long long request = view.client.transfer ? view.client.requestsStarted : 0;
         if (!sampler.history.started() || sampler.request != request ||
             sampler.sampledGeneration != sampler.generation) {
-            // From the request's start, so a read after it still covers it.
+            // From the request's start, so a read after it still covers it;
+            // the first interval holds what the request did at its very start
+            // (its SYN, on a link without latency its request too), so it
+            // starts from the totals just before it.
             const long long origin = view.client.transfer ? std::min(view.client.transfer->startNs, now) : now;
             sampler.request = request;
             sampler.sampledGeneration = sampler.generation;
-            sampler.history.startAt(origin, Kind::at(context, view, origin, interval));
+            sampler.history.startAt(origin, Kind::at(context, view, origin - 1, interval));
         }
         return SampleHistory<Counters>(
             sampler.history.boundaries, sampler.history.originNs, now, interval, sampler.settings.bufferLength,

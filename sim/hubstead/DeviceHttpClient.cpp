@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
@@ -48,6 +48,7 @@ std::vector<DeviceHttpClientObject*> HttpClientsOf(SimState& state, const Device
 
 DeviceRequestStatus DeviceStatusOf(SimState& state, const DeviceHttpClientObject& client)
 {
+    SettleHttpLines(state);
     const long long nowNs = state.clock().nowNs();
     if (client.startFailure) {
         return DeviceRequestStatus::Error;
@@ -104,11 +105,12 @@ void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long lo
             client->startFailure = std::current_exception();
             continue;
         }
-        const long long endNs = durationNs > 0 ? startNs + durationNs : std::numeric_limits<long long>::max();
-        if (client->transfer->naturalEndNs() > endNs) {
-            client->transfer->stopNs = std::max(endNs, client->transfer->startNs);
+        // The scenario's end stops it, however its share of its lines moves its own end.
+        if (durationNs > 0) {
+            client->transfer->stopNs = std::max(startNs + durationNs, client->transfer->startNs);
         }
     }
+    SettleHttpLines(state);
 }
 
 void StopDeviceHttpClients(SimState& state, const DeviceObject& handle)

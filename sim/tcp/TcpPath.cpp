@@ -29,6 +29,8 @@ constexpr long long kVlanTag = 4;
 constexpr long long kTcpHeader = 20;
 // FCS, preamble and inter-frame gap: what the line carries besides the frame.
 constexpr long long kLineOverhead = 24;
+// The least frame, without its FCS: an acknowledgement is padded to it.
+constexpr long long kLeastFrame = 60;
 constexpr long long kNsPerSecond = 1'000'000'000LL;
 
 // Who answers, once resolved: the port holding the address, and the cost.
@@ -240,20 +242,33 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
 
     const long long speedBps = std::min(SpeedOf(state, client), SpeedOf(state, server));
     const long long wireBytes = plan.segmentBytes + headers + kLineOverhead;
-    long long pace = CeilDiv(traffic::Wide(wireBytes) * 8 * kNsPerSecond, speedBps);
+    const auto onTheWire = [speedBps](long long bytes) {
+        return CeilDiv(traffic::Wide(bytes) * 8 * kNsPerSecond, speedBps);
+    };
+    plan.roundTripNs =
+        2 * link.latencyNs + onTheWire(wireBytes) + onTheWire(std::max(headers, kLeastFrame) + kLineOverhead);
+    long long own = 0;
     if (request.rateLimit > 0) {
-        pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * kNsPerSecond, request.rateLimit));
+        own = CeilDiv(traffic::Wide(plan.segmentBytes) * kNsPerSecond, request.rateLimit);
     }
     const bool bothScale = request.clientTcp->windowScaling && listener->windowScaling;
     const TcpOptions& receiver = request.download ? *request.clientTcp : static_cast<const TcpOptions&>(*listener);
     const long long window = std::max<long long>(1, receiver.receiveWindow(bothScale));
     if (link.latencyNs > 0) {
-        pace = std::max(pace, CeilDiv(traffic::Wide(plan.segmentBytes) * 2 * link.latencyNs, window));
+        own = std::max(own, CeilDiv(traffic::Wide(plan.segmentBytes) * 2 * link.latencyNs, window));
     }
+    // The data leaves by the sender's line and enters by the receiver's; a
+    // client that is no port crosses the server's only.
+    plan.lines.push_back({server.interface, request.download, SpeedOf(state, server)});
+    if (request.clientPort != nullptr) {
+        plan.lines.push_back({client.interface, !request.download, SpeedOf(state, client)});
+    }
+    plan.wireBytes = wireBytes;
+    plan.ownPaceNs = own;
     plan.stream.seed = state.traffic().settings().seed;
     plan.stream.key = request.key;
     plan.stream.lossPpm = link.lossPpm;
-    plan.stream.paceNs = std::max<long long>(1, pace);
+    plan.stream.paceNs = std::max({1LL, onTheWire(wireBytes), own});
     plan.stream.retransmitNs = 2 * link.latencyNs;
     return plan;
 }

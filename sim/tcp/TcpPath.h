@@ -14,10 +14,15 @@
 // (sim/tcp/TcpListener.h): refused.
 //
 // The data's pace is the slowest of: a full segment with its Ethernet, VLAN,
-// IP and TCP headers (and the 24 bytes of FCS, preamble and gap) at the slower
-// of the two ports' interface speeds; the rate limit; the receiver's window
-// per round trip. A segment carries at most both ends' segment sizes and what
-// both ports' MDLs leave after the headers.
+// IP and TCP headers (and the 24 bytes of FCS, preamble and gap) at the
+// connection's share of the lines it crosses (the sender's interface sending,
+// the receiver's receiving; all of the slower one for a connection alone,
+// sim/tcp/TcpLineShares.h); the rate limit; the receiver's window per round
+// trip. The plan holds the pace of a connection alone; what its lines'
+// other connections leave it is for the caller to apply (TcpTransfer::repace). A segment carries at most both ends'
+// segment sizes and what both ports' MDLs leave after the headers. A round trip is the link's latency both ways and the
+// time a full segment and its acknowledgement (a frame of the least size) take at the slower interface's speed, so that
+// it is never 0 where the link adds no latency.
 //
 // Threads: the server's loop thread only.
 

@@ -1,6 +1,7 @@
 #include "sim/tcp/TcpSessionCounters.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "sim/traffic/Arithmetic.h"
 
@@ -47,6 +48,12 @@ void Received(EndEvents& end, long long count, long long atNs, long long nowNs)
 TransferCounters ArrivedBy(const TcpTransfer& transfer, long long atNs) { return transfer.countersAt(atNs); }
 
 } // namespace
+
+RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link)
+{
+    const long long spread = std::min(link.jitterNs, 2 * link.latencyNs);
+    return {path.roundTripNs - spread, path.roundTripNs + spread};
+}
 
 ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long long nowNs)
 {
@@ -109,11 +116,7 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     long long timeSynSent = 0, timeSynReceived = 0, timeEstablished = 0, timeFinSent = 0, timeFinReceived = 0;
     long long finsSent = 0, finsReceived = 0;
 
-    // A segment's arrival at the receiving end.
-    const long long firstArrivalBase = connected + (transfer.download ? oneWay : 0) + oneWay;
-    const auto arrivalOf = [&](long long segment) {
-        return traffic::Clamp(traffic::Wide(firstArrivalBase) + path.stream.timeOf(segment));
-    };
+    const auto arrivalOf = [&](long long segment) { return transfer.arrivalOf(segment); };
 
     if (client) {
         Sent(events, 1, synSent, nowNs);
@@ -151,6 +154,19 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
             if (nowNs >= requestAt) {
                 rxPayload += ends.requestBytes;
                 timeEstablished = requestAt;
+            }
+        }
+
+        // The answer's header.
+        if (const std::optional<long long> answerLeaves = transfer.answerLeavesNs()) {
+            const long long at = client ? *answerLeaves + oneWay : *answerLeaves;
+            if (client) {
+                Received(events, 1, at, nowNs);
+            } else {
+                Sent(events, 1, at, nowNs);
+            }
+            if (nowNs >= at) {
+                (client ? rxPayload : txPayload) += ends.answerBytes;
             }
         }
 
@@ -247,11 +263,12 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     counters[CounterId::RxtFast] = retransmissions;
     counters[CounterId::RxtExpired] = 0;
     const bool measured = timeEstablished > 0 || (connectedPath && nowNs >= connected && client);
-    const long long roundTrip = measured ? 2 * oneWay : 0;
+    const long long roundTrip = measured ? path.roundTripNs : 0;
     counters[CounterId::CurrentRoundTripTime] = roundTrip;
     counters[CounterId::AverageRoundTripTime] = roundTrip;
-    counters[CounterId::MinimumRoundTripTime] = measured ? std::max(0LL, roundTrip - link.jitterNs) : 0;
-    counters[CounterId::MaximumRoundTripTime] = measured ? roundTrip + link.jitterNs : 0;
+    const RoundTripExtremes extremes = RoundTripsOf(path, link);
+    counters[CounterId::MinimumRoundTripTime] = measured ? extremes.minimumNs : 0;
+    counters[CounterId::MaximumRoundTripTime] = measured ? extremes.maximumNs : 0;
     counters[CounterId::TimeLastReceived] = events.lastRxNs;
     counters[CounterId::TimeLastSent] = events.lastTxNs;
     counters[CounterId::TimeSynReceived] = timeSynReceived;
@@ -271,9 +288,10 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
 Counters TcpCountersBetween(const Counters& later, const Counters& earlier)
 {
     static constexpr CounterId kCounts[] = {
-        CounterId::RxSegments,     CounterId::RxOutOfOrder,   CounterId::TxSegments,
-        CounterId::RxHeaderBytes,  CounterId::RxPayloadBytes, CounterId::TxHeaderBytes,
-        CounterId::TxPayloadBytes, CounterId::RxtFast,        CounterId::RxtExpired,
+        CounterId::RxSegments,     CounterId::RxOutOfOrder,   CounterId::TxSegments,     CounterId::RxHeaderBytes,
+        CounterId::RxPayloadBytes, CounterId::TxHeaderBytes,  CounterId::TxPayloadBytes, CounterId::RxtFast,
+        CounterId::RxtExpired,     CounterId::NumSynReceived, CounterId::NumSynSent,     CounterId::NumFinReceived,
+        CounterId::NumFinSent,
     };
     Counters between = later;
     for (const CounterId id : kCounts) {

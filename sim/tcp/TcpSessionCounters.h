@@ -11,7 +11,8 @@
 // header) and establishes the server L later. The data segments then go as
 // the plan paces them, each acknowledged by one ACK on arrival; a segment the
 // link lost is sent again (a fast retransmission) and makes the segments
-// after it arrive out of order. When the request ends (finished or stopped)
+// after it arrive out of order. The answer's header goes in a segment of its
+// own when TcpTransfer::answerLeavesNs says. When the request ends (finished or stopped)
 // the client sends its FIN, the server answers with its own on arrival, and
 // the client's last ACK closes the server L later.
 //
@@ -21,8 +22,8 @@
 // its initial window (RFC 5681: 4380 bytes at most, or 2 to 4 segments) up to
 // the slow-start threshold, then a segment per window, and halves (as does the
 // threshold) at every retransmission; the receiver's stays at its initial
-// window. Round-trip times are the link's: the mean twice its latency, the
-// extremes half the jitter more or less each way.
+// window. Round-trip times are the path's (TcpPathPlan::roundTripNs): the
+// mean its round trip, the extremes as RoundTripsOf gives them.
 //
 // Threads: the server's loop thread only.
 
@@ -38,8 +39,10 @@ struct TcpEnds {
     bool clientSide = true;
     const TcpOptions* client = nullptr;
     const TcpOptions* server = nullptr;
-    // Bytes of the request's header, the client's first payload.
+    // Bytes of the request's header, the client's first payload, and of the
+    // answer's, the server's first (TcpTransfer::answerLeavesNs).
     long long requestBytes = 0;
+    long long answerBytes = 0;
 };
 
 // Counters at `nowNs` of the connection `transfer`, for the end `ends` names;
@@ -50,12 +53,22 @@ Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersAt(const TcpTrans
                                                                   const LinkImpairment& link, long long nowNs,
                                                                   long long firstNs, long long intervalNs);
 
+// The shortest and longest round trip of a connection over `path`: the link
+// delays each way within its latency plus or minus half its jitter, the
+// spread narrowed where that would go below 0 (sim/traffic/Delivery.h).
+struct RoundTripExtremes {
+    long long minimumNs = 0;
+    long long maximumNs = 0;
+};
+RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link);
+
 // The connection's state at `nowNs` for that end, as the server numbers it.
 Korbalux::Communication::TCP::SessionInfo::ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide,
                                                                       long long nowNs);
 
-// What lies between two cumulative counter sets: the counts and bytes
-// subtracted, windows, times and the state as `later` has them.
+// What lies between two cumulative counter sets: the counts (segments, SYNs
+// and FINs, retransmissions) and bytes subtracted, windows, times and the
+// state as `later` has them.
 Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersBetween(
     const Korbalux::Communication::TCP::SessionInfo::Counters& later,
     const Korbalux::Communication::TCP::SessionInfo::Counters& earlier);

@@ -18,9 +18,78 @@ long long SegmentStream::lostAmong(long long segments) const
     return traffic::LostAmong(seed, key, lossPpm, std::min(segments, kMaxSegments));
 }
 
-Wide SegmentStream::timeOf(long long segments) const
+namespace {
+
+// The change that paces segment `segment` (from 1): the last one from before
+// it; none while the first pace does.
+const PaceStep* StepOf(const std::vector<PaceStep>* steps, long long segment)
 {
-    return Wide(segments) * paceNs + Wide(lostAmong(segments)) * retransmitNs;
+    if (steps == nullptr || steps->empty() || segment <= steps->front().fromSegment) {
+        return nullptr;
+    }
+    const auto after = std::upper_bound(steps->begin(), steps->end(), segment - 1,
+                                        [](long long value, const PaceStep& step) { return value < step.fromSegment; });
+    return &*(after - 1);
+}
+
+} // namespace
+
+Wide SegmentStream::timeOf(long long segments) const { return timeOf(segments, lostAmong(segments)); }
+
+Wide SegmentStream::timeOf(long long segments, long long lost) const
+{
+    if (const PaceStep* step = StepOf(laterPaces.get(), segments)) {
+        return step->startNs + Wide(segments - step->fromSegment) * step->paceNs +
+               Wide(lost - step->fromLost) * retransmitNs;
+    }
+    return Wide(segments) * paceNs + Wide(lost) * retransmitNs;
+}
+
+long long SegmentStream::currentPaceNs() const
+{
+    return laterPaces && !laterPaces->empty() ? laterPaces->back().paceNs : paceNs;
+}
+
+long long SegmentStream::fastestPaceNs() const
+{
+    long long fastest = paceNs;
+    if (laterPaces) {
+        for (const PaceStep& step : *laterPaces) {
+            fastest = std::min(fastest, step.paceNs);
+        }
+    }
+    return fastest;
+}
+
+void SegmentStream::paceFrom(Wide atNs, long long pace)
+{
+    pace = std::max(1LL, pace);
+    if (pace == currentPaceNs()) {
+        return;
+    }
+    auto steps = std::make_shared<std::vector<PaceStep>>(laterPaces ? *laterPaces : std::vector<PaceStep>{});
+    if (!steps->empty() && atNs <= steps->back().atNs) {
+        // A second change at the same moment: the later one holds.
+        steps->pop_back();
+    }
+    if (steps->empty() && atNs <= 0) {
+        paceNs = pace;
+        laterPaces.reset();
+        return;
+    }
+    laterPaces = steps;
+    const traffic::LossPrefix done = withinLost(atNs, kMaxSegments);
+    // The next segment: when it went on the wire, at which pace, and whether
+    // it waits for its retransmission besides.
+    const long long next = done.uses + 1;
+    const long long nextLost = lostAmong(next);
+    const PaceStep* step = StepOf(steps.get(), next);
+    const long long current = step != nullptr ? step->paceNs : paceNs;
+    const Wide wait = Wide(nextLost - done.lost) * retransmitNs;
+    const Wide onWire = timeOf(next, nextLost) - wait - current;
+    const Wide sent = atNs - onWire;
+    const Wide start = sent >= current ? onWire + current - pace : atNs - sent * pace / current;
+    steps->push_back({done.uses, done.lost, atNs, start, pace});
 }
 
 long long SegmentStream::within(Wide timeNs, long long cap) const { return withinLost(timeNs, cap).uses; }
@@ -31,17 +100,25 @@ traffic::LossPrefix SegmentStream::withinLost(Wide timeNs, long long cap) const
     if (timeNs <= 0 || cap <= 0) {
         return {};
     }
-    // Never more than the pacing alone allows.
-    const long long high = Clamp(std::min<Wide>(Wide(cap), timeNs / paceNs));
+    // Never more than the pacing alone allows: the segments the pace that
+    // holds at `timeNs` gives from its start on.
+    Wide paced = timeNs / paceNs;
+    if (laterPaces) {
+        for (const PaceStep& step : *laterPaces) {
+            if (step.atNs > timeNs) {
+                break;
+            }
+            paced = step.fromSegment + (timeNs - step.startNs) / step.paceNs;
+        }
+    }
+    const long long high = Clamp(std::min<Wide>(Wide(cap), paced));
     if (lossPpm <= 0) {
         return {high, 0};
     }
     if (retransmitNs == 0) {
         return {high, lostAmong(high)};
     }
-    return longestPrefix(high, [&](long long segments, long long lost) {
-        return Wide(segments) * paceNs + Wide(lost) * retransmitNs <= timeNs;
-    });
+    return longestPrefix(high, [&](long long segments, long long lost) { return timeOf(segments, lost) <= timeNs; });
 }
 
 long long SegmentsFor(long long bytes, long long segmentBytes)
@@ -118,6 +195,41 @@ bool TcpTransfer::hasSessionAt(long long nowNs) const
     return path.outcome == PathOutcome::Connected && connectedNs() <= std::min(nowNs, *endNs());
 }
 
+long long TcpTransfer::dataStartNs() const { return firstArrivalBaseNs() - path.oneWayNs; }
+
+void TcpTransfer::repace(long long atNs, long long paceNs)
+{
+    if (path.outcome != PathOutcome::Connected || !hasBody) {
+        return;
+    }
+    // The stream's data time runs with the segments' arrivals; a segment
+    // leaves a one-way trip before it arrives.
+    path.stream.paceFrom(Wide(atNs) + path.oneWayNs - firstArrivalBaseNs(), paceNs);
+}
+
+long long TcpTransfer::arrivalOf(long long segment) const
+{
+    return Clamp(Wide(firstArrivalBaseNs()) + path.stream.timeOf(segment));
+}
+
+std::optional<long long> TcpTransfer::answerLeavesNs() const
+{
+    if (path.outcome != PathOutcome::Connected) {
+        return std::nullopt;
+    }
+    const long long oneWay = path.oneWayNs;
+    long long leaves = connectedNs() + oneWay;
+    if (hasBody && download) {
+        leaves = arrivalOf(1) - oneWay;
+    } else if (hasBody) {
+        leaves = naturalEndNs() - oneWay;
+    }
+    if (Wide(leaves) + oneWay > *endNs()) {
+        return std::nullopt;
+    }
+    return leaves;
+}
+
 long long TcpTransfer::segmentsAt(long long nowNs) const
 {
     if (path.outcome != PathOutcome::Connected || !hasBody) {
@@ -137,7 +249,7 @@ TransferCounters TcpTransfer::countersAt(long long nowNs) const
         }
         return counters;
     }
-    counters.roundTripNs = 2 * path.oneWayNs;
+    counters.roundTripNs = path.roundTripNs;
     if (nowNs >= connectedNs() && connectedNs() <= *endNs()) {
         counters.connectedNs = connectedNs();
     }

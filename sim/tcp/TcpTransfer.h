@@ -11,8 +11,9 @@
 //   unless the sender's cache still holds the next hop;
 // - the handshake takes a round trip, 2L: the request is Running from then;
 // - the data segments follow each other one pace apart (the slowest of the
-//   link's rate for a full segment with its headers, the rate limit and the
-//   receive window per round trip) and arrive L after they leave; the first
+//   connection's share of its lines for a full segment with its headers, the
+//   rate limit and the receive window per round trip; the share changes as
+//   other connections come and go) and arrive L after they leave; the first
 //   leaves once the request reached the sender (L after the handshake for a
 //   download, at once for an upload);
 // - each segment the link loses (drawn from the traffic seed, as for streams)
@@ -29,27 +30,58 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rpc/RemoteId.h"
+#include "sim/tcp/TcpLineShares.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/LinkLoss.h"
 
 namespace sim {
 
-// A stream of data segments paced evenly, each lost one costing a retransmission.
+// A change of a segment stream's pace at `atNs` of its data time: the
+// segments after the first `fromSegment` (`fromLost` of them lost) go at
+// `paceNs`, segment fromSegment + k done at startNs + k * paceNs and its
+// retransmissions. The segment on the wire then keeps the part of it that
+// went out: `startNs` lies that part, at the new pace, before `atNs` (and
+// where all of it went out, the segment is done when it would have been).
+struct PaceStep {
+    long long fromSegment = 0;
+    long long fromLost = 0;
+    traffic::Wide atNs = 0;
+    traffic::Wide startNs = 0;
+    long long paceNs = 1;
+};
+
+// A stream of data segments paced evenly, each lost one costing a
+// retransmission; its pace may change as it goes (what the connections that
+// share its lines leave it, sim/tcp/TcpLineShares.h).
 struct SegmentStream {
     std::uint64_t seed = 0;
     std::uint64_t key = 0;
     int lossPpm = 0;
+    // The pace of its first segments, in ns per segment.
     long long paceNs = 1;
     long long retransmitNs = 0;
+    // Its later paces, by start (shared by the copies of the stream).
+    std::shared_ptr<const std::vector<PaceStep>> laterPaces;
 
     // Lost among the first `segments`.
     long long lostAmong(long long segments) const;
     // The data time the first `segments` take: their pacing and retransmissions.
     traffic::Wide timeOf(long long segments) const;
+    // The same for segments of which `lost` are lost.
+    traffic::Wide timeOf(long long segments, long long lost) const;
+    // From data time `atNs` on, the segments not done by then go at `paceNs`
+    // (at least 1); the times of those done stay. Called at moments that never
+    // go back.
+    void paceFrom(traffic::Wide atNs, long long paceNs);
+    // The pace it goes at after its last change, and the fastest it went at.
+    long long currentPaceNs() const;
+    long long fastestPaceNs() const;
     // How many segments the data time `timeNs` delivers, at most `cap`.
     long long within(traffic::Wide timeNs, long long cap) const;
     // The same with the lost among them.
@@ -99,6 +131,18 @@ struct TcpPathPlan {
     // Payload bytes per segment, and the stream the data goes as.
     long long segmentBytes = 1460;
     SegmentStream stream;
+    // What the connection's round trip measures: the link's latency both
+    // ways and the time a full segment and its acknowledgement take on the
+    // wire (Connected only).
+    long long roundTripNs = 0;
+    // What the data's share of its lines follows (sim/tcp/TcpLineShares.h;
+    // Connected only): the lines it leaves and enters by, a full segment's
+    // bytes on the wire, the pace the connection keeps by itself (its rate
+    // limit, the receiver's window per round trip; 0: none). The stream starts
+    // at the pace of a connection alone on its lines.
+    std::vector<TcpLine> lines;
+    long long wireBytes = 0;
+    long long ownPaceNs = 0;
     // The listening server (Connected only).
     std::optional<Korbalux::RPC::RemoteId> listener;
     std::string localAddress;
@@ -141,6 +185,21 @@ struct TcpTransfer {
     TransferCounters countersAt(long long nowNs) const;
     // Whether the server has a session for it by `nowNs` (the handshake done).
     bool hasSessionAt(long long nowNs) const;
+    // When its body's first segment starts to leave, from which on it takes
+    // its share of its lines (Connected with a body only).
+    long long dataStartNs() const;
+    // From `atNs` on the body's segments go at `paceNs` (the ones that left
+    // keep their times); nothing without a body.
+    void repace(long long atNs, long long paceNs);
+    // When the server's answer (its first payload) leaves it: as the body's
+    // first segment leaves for a download, once the last segment arrived for
+    // an upload, a one-way trip after the request arrived without a body.
+    // None where it would not reach the client before the connection ends.
+    std::optional<long long> answerLeavesNs() const;
+
+    // When data segment `segment` (from 1) arrives: what the pace and the
+    // losses before it give (Connected only).
+    long long arrivalOf(long long segment) const;
 
 private:
     long long firstArrivalBaseNs() const;

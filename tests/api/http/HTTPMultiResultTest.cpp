@@ -30,6 +30,7 @@
 #include "common/Duration.h"
 #include "rpc/CompositePacking.h"
 #include "sim/Fault.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
@@ -39,8 +40,13 @@ namespace {
 
 constexpr long long kFlowMs = 1'000'000;
 constexpr long long kFlowSegment = 1460;
+// A round trip besides the link's latency: a full segment and an
+// acknowledgement (a least frame) on the wire at 1 Gbit/s.
+constexpr long long kWireRoundTripNs = (kFlowSegment + 54 + 24) * 8 + (60 + 24) * 8;
 constexpr long long kFlowSessionSize = 10 * kFlowSegment;
 constexpr long long kFlowSessions = 12;
+// "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n", each session's request
+constexpr long long kFlowRequestHeadBytes = 37;
 
 class MultiFlow : public SimTest {
 protected:
@@ -67,11 +73,12 @@ protected:
         client->MaximumConcurrentRequestsSet(3);
     }
 
-    // What the engine's flow carried by now.
+    // What the engine's flow carried by now, its share of the line brought up to the clock.
     sim::FlowCounters Carried()
     {
         const auto id = client->getRemoteId();
         return sim.withState([&](sim::SimState& state) {
+            sim::SettleHttpLines(state);
             return state.objects().get<sim::HttpMultiClientObject>(id).flow->countersAt(state.clock().nowNs());
         });
     }
@@ -86,6 +93,7 @@ protected:
     {
         const auto id = client->getRemoteId();
         return sim.withState([&](sim::SimState& state) {
+            sim::SettleHttpLines(state);
             const sim::HttpFlow& flow = *state.objects().get<sim::HttpMultiClientObject>(id).flow;
             return std::make_pair(flow.beginNs(), *flow.endNs());
         });
@@ -111,8 +119,10 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_FALSE(atServer->FinishedGet());
     EXPECT_EQ(atClient->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
     EXPECT_EQ(atServer->TxByteCountGet(), atClient->RxByteCountGet());
-    EXPECT_EQ(atClient->TxByteCountGet(), 0);
-    EXPECT_EQ(atServer->RxByteCountGet(), 0);
+    // Each session's request went the other way.
+    EXPECT_EQ(atClient->TxByteCountGet(), carried.requestsSent * kFlowRequestHeadBytes);
+    EXPECT_EQ(atServer->RxByteCountGet(), atClient->TxByteCountGet());
+    EXPECT_EQ(atClient->TcpTxSegmentCountGet(), carried.requestsSent);
     EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments);
     EXPECT_EQ(atClient->TcpRxByteCountGet(), carried.bytes + carried.dataSegments * 20);
     EXPECT_EQ(atServer->TcpTxSegmentCountGet(), carried.dataSegments + carried.retransmissions);
@@ -122,7 +132,7 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atServer->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_EQ(atClient->ConnectionsAttemptedGet(), carried.connections);
     EXPECT_EQ(atClient->ConnectionsRefusedGet(), 0);
-    EXPECT_EQ(atClient->RoundTripTimeAverageGet(-1), 2 * kFlowMs);
+    EXPECT_EQ(atClient->RoundTripTimeAverageGet(-1), 2 * kFlowMs + kWireRoundTripNs);
     // Durations and speeds over the flow's span, on the server's clock.
     EXPECT_EQ(atClient->RxTimestampFirstGet(-1), begin);
     EXPECT_EQ(atClient->RxTimestampLastGet(-1), end);
@@ -130,9 +140,8 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
               DataRate(DataSize(kFlowSessions * kFlowSessionSize), Duration(end - begin)).ByteRateGet());
     EXPECT_EQ(atClient->TcpRxSpeedGet().ByteRateGet(),
               DataRate(DataSize(atClient->TcpRxByteCountGet()), Duration(end - begin)).ByteRateGet());
-    // Nothing went the other way: the fallbacks come back.
-    EXPECT_EQ(atClient->TxTimestampFirstGet(-7), -7);
-    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), -7);
+    EXPECT_EQ(atClient->TxTimestampFirstGet(-7), carried.firstRequestSentNs);
+    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), carried.lastRequestSentNs);
     EXPECT_EQ(atClient->DebugCountersGetByName("RxBytes"), kFlowSessions * kFlowSessionSize);
     const std::vector<std::string> names = atClient->DebugCountersNamesGet();
     EXPECT_NE(std::find(names.begin(), names.end(), "State_Established"), names.end());
@@ -145,6 +154,10 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
 TEST_F(HTTPMultiResultTest, AFlowOfBillionsOfSessionsIsCountedExactly)
 {
     constexpr int kSlots = std::numeric_limits<int>::max();
+    // Sessions by duration: so many slots share the line that each gets no
+    // segment through in these seconds, and their sessions end all the same.
+    client->SessionSizeSet(0);
+    client->SessionDurationSet(4 * kFlowMs);
     client->SizeSet(0);
     client->DurationSet(10'000 * kFlowMs);
     client->MaximumConcurrentRequestsSet(kSlots);
@@ -225,7 +238,7 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
             EXPECT_EQ(sample->IntervalDurationGet(), 5 * kFlowMs);
         }
         HTTPMultiResultData* latest = history->CumulativeLatestGet();
-        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize);
+        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize + Carried().requestsSent * kFlowRequestHeadBytes);
         EXPECT_EQ(latest->RxByteCountGet() + latest->TxByteCountGet(), bytes);
         EXPECT_EQ(latest->SessionsFinishedGet(), sessions);
         EXPECT_EQ(latest->TcpRxSegmentCountGet() + latest->TcpTxSegmentCountGet(), segments);

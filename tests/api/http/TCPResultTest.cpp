@@ -61,9 +61,14 @@ constexpr long long kTcpMs = 1'000'000;
 constexpr long long kSegment = 1460;
 // A full segment with its headers, FCS, preamble and gap at 1 Gbit/s.
 constexpr long long kPaceNs = (kSegment + 54 + 24) * 8;
+// A round trip besides the link's latency: a full segment and an
+// acknowledgement (a least frame) on the wire.
+constexpr long long kWireRoundTripNs = kPaceNs + (60 + 24) * 8;
 constexpr long long kSegments = 100;
 // "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n"
 constexpr long long kRequestHeadBytes = 37;
+// "HTTP/1.1 200 OK\r\nContent-Length: 146000\r\n\r\n", in a segment of its own
+constexpr long long kAnswerHeadBytes = 43;
 
 class TCPResultTest : public SimTest {
 protected:
@@ -150,21 +155,21 @@ TEST_F(TCPResultTest, BothEndsOfACleanDownloadCountWhatTheOtherSent)
     EXPECT_EQ(serverTcp->ConnectionStateGet(), TCPConnectionState::CLOSED);
     EXPECT_EQ(atClient->ConnectionStateGet(), TCPConnectionState::TIME_WAIT);
 
-    // SYN-ACK, the data and the server's FIN; SYN, request, an ACK per
-    // segment, FIN and the last ACK.
-    EXPECT_EQ(atClient->RxSegmentCountTotalGet(), kSegments + 2);
+    // SYN-ACK, the answer's head, the data and the server's FIN; SYN,
+    // request, an ACK per segment, FIN and the last ACK.
+    EXPECT_EQ(atClient->RxSegmentCountTotalGet(), kSegments + 3);
     EXPECT_EQ(atClient->TxSegmentCountTotalGet(), kSegments + 4);
     EXPECT_EQ(atServer->RxSegmentCountTotalGet(), atClient->TxSegmentCountTotalGet());
     EXPECT_EQ(atServer->TxSegmentCountTotalGet(), atClient->RxSegmentCountTotalGet());
-    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
-    EXPECT_EQ(atServer->TxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment + kAnswerHeadBytes);
+    EXPECT_EQ(atServer->TxByteCountPayloadGet(), kSegments * kSegment + kAnswerHeadBytes);
     EXPECT_EQ(atClient->TxByteCountPayloadGet(), kRequestHeadBytes);
     EXPECT_EQ(atServer->RxByteCountPayloadGet(), kRequestHeadBytes);
-    EXPECT_EQ(atClient->RxByteCountHeaderGet(), (kSegments + 2) * 20 + 12);
+    EXPECT_EQ(atClient->RxByteCountHeaderGet(), (kSegments + 3) * 20 + 12);
     EXPECT_EQ(atServer->RxByteCountTotalGet(), atClient->TxByteCountTotalGet());
     EXPECT_EQ(atServer->RetransmissionCountTotalGet(), 0);
     EXPECT_EQ(atClient->RxSegmentCountOutOfOrderGet(), 0);
-    EXPECT_EQ(atClient->RoundTripTimeAverageGet(), 2 * kTcpMs);
+    EXPECT_EQ(atClient->RoundTripTimeAverageGet(), 2 * kTcpMs + kWireRoundTripNs);
     EXPECT_EQ(atClient->TimestampSynSentGet(), start + 2 * kTcpMs);
     EXPECT_EQ(atClient->TimestampEstablishedGet(), connected);
     EXPECT_EQ(atServer->TimestampEstablishedGet(), connected + kTcpMs);
@@ -193,12 +198,12 @@ TEST_F(TCPResultTest, ALossyLinkShowsRetransmissionsOnTheSenderAndDisorderOnTheR
     EXPECT_EQ(atServer->RetransmissionCountTotalGet(), carried.retransmissions);
     EXPECT_EQ(atClient->RxSegmentCountOutOfOrderGet(), carried.retransmissions);
     EXPECT_EQ(atServer->TxSegmentCountTotalGet() - atClient->RxSegmentCountTotalGet(), carried.retransmissions);
-    EXPECT_EQ(atServer->TxByteCountPayloadGet(), (kSegments + carried.retransmissions) * kSegment);
-    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(atServer->TxByteCountPayloadGet(), (kSegments + carried.retransmissions) * kSegment + kAnswerHeadBytes);
+    EXPECT_EQ(atClient->RxByteCountPayloadGet(), kSegments * kSegment + kAnswerHeadBytes);
     EXPECT_LT(atServer->SlowStartThresholdCurrentGet(), atServer->SlowStartThresholdMaximumGet());
     // The link's jitter widens the round-trip extremes around its mean.
-    EXPECT_EQ(atClient->RoundTripTimeMinimumGet(), 2 * kTcpMs - 200'000);
-    EXPECT_EQ(atClient->RoundTripTimeMaximumGet(), 2 * kTcpMs + 200'000);
+    EXPECT_EQ(atClient->RoundTripTimeMinimumGet(), 2 * kTcpMs + kWireRoundTripNs - 200'000);
+    EXPECT_EQ(atClient->RoundTripTimeMaximumGet(), 2 * kTcpMs + kWireRoundTripNs + 200'000);
 }
 
 // Read in the middle and at the end: each interval sample is merged once, the
@@ -230,7 +235,7 @@ TEST_F(TCPResultTest, HistoryIntervalsAddUpToTheCumulativeSamplesHoweverOftenRea
     TCPResultData* latest = history->CumulativeLatestGet();
     EXPECT_EQ(payload, latest->RxByteCountPayloadGet());
     EXPECT_EQ(segments, latest->RxSegmentCountTotalGet());
-    EXPECT_EQ(latest->RxByteCountPayloadGet(), kSegments * kSegment);
+    EXPECT_EQ(latest->RxByteCountPayloadGet(), kSegments * kSegment + kAnswerHeadBytes);
 }
 
 // A sample without "TimeSnapshotCreated" cannot be placed: the whole record

@@ -17,6 +17,9 @@ MAC_B = "00:00:5e:00:53:b2"
 # payload, 54 of headers and 24 of FCS, preamble and gap at 1 Gbit/s.
 SEGMENT = 1460
 PACE_NS = (SEGMENT + 54 + 24) * 8
+# A round trip besides the link's latency: that segment and an acknowledgement
+# (a least frame of 60 bytes and 24) on the wire.
+WIRE_ROUND_TRIP_NS = PACE_NS + (60 + 24) * 8
 
 
 @pytest.fixture
@@ -80,7 +83,7 @@ def test_a_download_by_size_takes_its_exact_time_and_bytes(bm, sim, clocked_serv
     advance_to(sim.ctl, first_arrival_base + 500 * PACE_NS)
     halfway = carried(sim.ctl, "Sim.Http.Client", client_id)
     assert (halfway["dataSegments"], halfway["bytes"], halfway["paceNs"]) == (500, 500 * SEGMENT, PACE_NS)
-    assert (halfway["connectedNs"], halfway["roundTripNs"], halfway["endNs"]) == (start + 4 * MS, 2 * MS, -1)
+    assert (halfway["connectedNs"], halfway["roundTripNs"], halfway["endNs"]) == (start + 4 * MS, 2 * MS + WIRE_ROUND_TRIP_NS, -1)
 
     end = first_arrival_base + 1000 * PACE_NS
     advance_to(sim.ctl, end - 1)
@@ -372,16 +375,19 @@ def test_a_flow_keeps_its_sessions_running_until_its_connection_limit(bm, sim, c
     flow.Start()
     flow_id = object_id(sim.ctl, "HTTP.MultiClient.Start")
     server_id = object_id(sim.ctl, "HTTP.MultiServer.Start")
-    session_ns = 10 * PACE_NS
+    # Four slots share the line: a session of ten segments takes forty paces.
+    session_ns = 4 * 10 * PACE_NS
     advance_to(sim.ctl, begin + session_ns)
     first_round = carried(sim.ctl, "Sim.Http.Flow", flow_id)
     assert (first_round["sessionsCompleted"], first_round["sessionsActive"], first_round["bytes"]) == (
         4, 4, 4 * 10 * SEGMENT)
     assert flow.StatusGet() == bm.HTTPMultiClientStatus_Running and not flow.FinishedGet()
-    # Ten connections over four slots: three, three, two, two sessions.
-    advance_to(sim.ctl, begin + 3 * session_ns - 1)
+    # Ten connections over four slots: three, three, two, two sessions; the
+    # last two run on their own, two ways: the line stays full to the end.
+    end = begin + 100 * PACE_NS
+    advance_to(sim.ctl, end - 1)
     assert flow.StatusGet() == bm.HTTPMultiClientStatus_Running
-    advance_to(sim.ctl, begin + 3 * session_ns)
+    advance_to(sim.ctl, end)
     done = carried(sim.ctl, "Sim.Http.Flow", flow_id)
     assert flow.StatusGet() == bm.HTTPMultiClientStatus_Finished and flow.FinishedGet()
     assert (done["connections"], done["sessionsCompleted"], done["sessionsActive"], done["bytes"]) == (
@@ -401,10 +407,12 @@ def test_a_flow_ends_at_its_total_duration_and_size(bm, sim, clocked_server, hos
     by_size.SizeSet(1000000)
     by_size.Start()
     by_size_id = object_id(sim.ctl, "HTTP.MultiClient.Start")
-    # 685 segments carry a million bytes.
-    advance_to(sim.ctl, begin + 685 * PACE_NS - 1)
+    # The three slots share the line: 685 segments carry a million bytes, at
+    # three paces each.
+    shared_ns = 685 * 3 * PACE_NS
+    advance_to(sim.ctl, begin + shared_ns - 1)
     assert by_size.StatusGet() == bm.HTTPMultiClientStatus_Running
-    advance_to(sim.ctl, begin + 685 * PACE_NS)
+    advance_to(sim.ctl, begin + shared_ns)
     assert by_size.StatusGet() == bm.HTTPMultiClientStatus_Finished
     assert carried(sim.ctl, "Sim.Http.Flow", by_size_id)["bytes"] == 1000000
 
@@ -413,7 +421,9 @@ def test_a_flow_ends_at_its_total_duration_and_size(bm, sim, clocked_server, hos
     assert by_time.StatusGet() == bm.HTTPMultiClientStatus_Finished
     # Nine sessions per slot, and a tenth cut short at the end.
     assert (done["connections"], done["sessionsCompleted"]) == (20, 20)
-    assert done["bytes"] == 2 * (950 * MS // PACE_NS) * SEGMENT
+    # Each slot carried its 685 segments, then went at two paces each.
+    per_slot = 685 + (950 * MS - shared_ns) // (2 * PACE_NS)
+    assert done["bytes"] == 2 * per_slot * SEGMENT
 
 
 def test_a_flow_stopped_or_refused_reports_it(bm, sim, clocked_server, hosts, multi_server):

@@ -13,6 +13,7 @@ MS = 10**6
 SEGMENT = 1460
 PACE_NS = (SEGMENT + 54 + 24) * 8
 SEGMENTS = 50
+ANSWER_HEAD = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (SEGMENTS * SEGMENT)
 
 
 @pytest.fixture
@@ -68,13 +69,14 @@ def test_session_information_of_both_ends_after_a_download(bm, download):
     description = client_tcp.DescriptionGet()
     assert "TIME_WAIT" in description and "none" in description
 
+    # TCP carried the answer's head besides the content.
     received, sent = client_tcp.ResultGet(), server_tcp.ResultGet()
-    assert received.RxByteCountPayloadGet() == sent.TxByteCountPayloadGet() == SEGMENTS * SEGMENT
+    assert received.RxByteCountPayloadGet() == sent.TxByteCountPayloadGet() == SEGMENTS * SEGMENT + len(ANSWER_HEAD)
     assert received.ConnectionStateGet() == bm.TCPConnectionState_TIME_WAIT
     history = client_tcp.ResultHistoryGet()
     samples = history.IntervalGet()
     assert type(samples).__name__ == "TCPResultDataList" and len(samples) == history.IntervalLengthGet()
-    assert sum(sample.RxByteCountPayloadGet() for sample in samples) == SEGMENTS * SEGMENT
+    assert sum(sample.RxByteCountPayloadGet() for sample in samples) == SEGMENTS * SEGMENT + len(ANSWER_HEAD)
     assert history.CumulativeLatestGet().RxSegmentCountTotalGet() == received.RxSegmentCountTotalGet()
 
     # Destroyed through its owner: a handle to it then refuses.
@@ -130,9 +132,8 @@ def test_the_capture_holds_the_heads_and_the_body_as_the_client_saw_them(bm, dow
     client, _ = download
     text = client.CaptureGet().HttpBytesGet()
     request_head = "GET / HTTP/1.1\r\nHost: 10.0.0.2:8080\r\n\r\n"
-    answer_head = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (SEGMENTS * SEGMENT)
-    assert text.startswith(request_head + answer_head)
-    assert len(text) == len(request_head) + len(answer_head) + SEGMENTS * SEGMENT
+    assert text.startswith(request_head + ANSWER_HEAD)
+    assert len(text) == len(request_head) + len(ANSWER_HEAD) + SEGMENTS * SEGMENT
     # As far as the client's HTTP counters count it.
     session = client.ResultGet()
     assert len(text) == session.TxByteCountTotalGet() + session.RxByteCountTotalGet()
@@ -158,3 +159,43 @@ def test_a_session_of_no_known_request_type_is_refused_and_destroyed(bm, sim, cl
         "HTTP.SessionInfo.Destroy",
         "HTTP.SessionInfo.CreateClientInfo",
     ]
+
+
+@pytest.mark.parametrize(
+    "method, size, stop_after_ns, answered",
+    [
+        ("GET", 5000, None, True),
+        ("PUT", 5000, None, True),
+        ("HEAD", 5000, None, True),
+        # Stopped while the answer's head travels: it reaches neither count.
+        ("GET", 5000, 5 * MS + MS // 2, False),
+    ],
+)
+def test_tcp_carries_exactly_the_http_heads_and_bodies_of_both_ends(
+    bm, sim, clocked_server, add_host, method, size, stop_after_ns, answered
+):
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    b.ProtocolHttpServerAdd().Start()
+    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
+    client = a.ProtocolHttpClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.HttpMethodSet(method)
+    client.RequestSizeSet(size)
+    client.RequestStart()
+    if stop_after_ns is not None:
+        # ARP and the handshake (4 ms), the request (1 ms): the answer left, not arrived.
+        sim.ctl.advance_clock(stop_after_ns)
+        client.RequestStop()
+    sim.ctl.advance_clock(100 * MS)
+
+    ends = ((client.HttpSessionInfoGet(), "client"),
+            (b.ProtocolHttpServerGet()[0].HttpSessionInfoGet(client.ServerClientIdGet()), "server"))
+    # A HEAD's answer names the length a GET's body would have.
+    answer = len("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % size)
+    for session, role in ends:
+        http, tcp = session.ResultGet(), session.TcpSessionInfoGet().ResultGet()
+        assert tcp.RxByteCountPayloadGet() == http.RxByteCountTotalGet(), role
+        assert tcp.TxByteCountPayloadGet() == http.TxByteCountTotalGet(), role
+        answer_counted = http.RxByteCountHeaderGet() if role == "client" else http.TxByteCountHeaderGet()
+        assert answer_counted == (answer if answered else 0), role

@@ -1,0 +1,119 @@
+"""HTTP connections that run at once share their interfaces' rate, on the
+simulator's manual clock over a link without latency: a flow's sessions
+however many, and single requests that overlap, never carry more than the
+line; a request in the other direction goes its own way."""
+
+import pytest
+
+MS = 10**6
+SECOND_NS = 10**9
+SEGMENT = 1460
+# A full segment with its headers, FCS, preamble and gap at 1 Gbit/s.
+PACE_NS = (SEGMENT + 54 + 24) * 8
+
+
+def hosts_on_two_interfaces(clocked_server, add_host):
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24", interface="trunk-1-1")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24", interface="trunk-1-2")
+    return a, b
+
+
+@pytest.mark.parametrize("sessions", [1, 4, 8, 64])
+def test_a_flows_sessions_share_the_line_however_many_they_are(bm, sim, clocked_server, add_host, sessions):
+    """Two seconds of a GET flow whose sessions all begin at once: each
+    carries a segment once every `sessions` paces, so the flow moves what the
+    line does, whatever their number."""
+    a, b = hosts_on_two_interfaces(clocked_server, add_host)
+    server = b.ProtocolHttpMultiServerAdd()
+    server.Start()
+    flow = a.ProtocolHttpMultiClientAdd()
+    flow.RemoteAddressSet("10.0.0.2")
+    flow.RemotePortSet(80)
+    flow.MaximumConcurrentRequestsSet(sessions)
+    flow.MaximumConcurrentConnectionAttemptsSet(sessions)
+    flow.SessionSizeSet(10**12)
+    flow.DurationSet(2 * SECOND_NS)
+    flow.Start()
+    sim.ctl.advance_clock(3 * SECOND_NS)
+
+    received, sent = flow.ResultGet(), server.ResultGet()
+    segments = sessions * (2 * SECOND_NS // (sessions * PACE_NS))
+    assert received.FinishedGet()
+    assert received.TcpRxSegmentCountGet() == sent.TcpTxSegmentCountGet() == segments
+    assert received.RxByteCountGet() == sent.TxByteCountGet() == segments * SEGMENT
+    # Never beyond the line: two seconds hold 162,548 full segments.
+    assert segments * PACE_NS <= 2 * SECOND_NS
+    assert segments > 2 * SECOND_NS // PACE_NS - sessions
+
+
+def control_rows(sim, command, object_id):
+    return {name.text: value.value for name, value in sim.ctl._call(command, object_id)}
+
+
+@pytest.mark.parametrize(
+    "second_method, first_ends_ns, second_ends_ns",
+    [
+        # Both download: they share the server's sending line and the client's
+        # receiving one, which carry a segment per pace throughout.
+        ("GET", 2000 * PACE_NS - 5 * MS, 2000 * PACE_NS),
+        # An upload crosses the other direction of each interface: both go
+        # at the whole line's pace.
+        ("PUT", 1000 * PACE_NS, 5 * MS + 1000 * PACE_NS),
+    ],
+)
+def test_requests_that_overlap_share_the_lines_they_cross(
+    bm, sim, clocked_server, add_host, second_method, first_ends_ns, second_ends_ns
+):
+    """A download of 1000 segments, and 5 ms later a second request of 1000
+    segments between the same ports."""
+    a, b = hosts_on_two_interfaces(clocked_server, add_host)
+    b.ProtocolHttpServerAdd().Start()
+    requests = []
+    for method in ("GET", second_method):
+        client = a.ProtocolHttpClientAdd()
+        client.RemoteAddressSet("10.0.0.2")
+        client.HttpMethodSet(method)
+        client.RequestSizeSet(1000 * SEGMENT)
+        requests.append(client)
+    start = sim.ctl.clock()
+    requests[0].RequestStart()
+    sim.ctl.advance_clock(5 * MS)
+    requests[1].RequestStart()
+    ids = [entry.arguments[0] for entry in sim.ctl.journal() if entry.command == "HTTP.Client.StartRequest"]
+    sim.ctl.advance_clock(100 * MS)
+
+    ends = [control_rows(sim, "Sim.Http.Client", client_id)["endNs"] for client_id in ids]
+    assert ends == [start + first_ends_ns, start + second_ends_ns]
+    for client in requests:
+        assert client.RequestStatusGet() == bm.HTTPRequestStatus_Finished
+        session = client.HttpSessionInfoGet().ResultGet()
+        assert session.RxByteCountPayloadGet() + session.TxByteCountPayloadGet() == 1000 * SEGMENT
+
+
+def test_what_a_download_by_duration_counted_stays_when_another_request_joins(bm, sim, clocked_server, add_host):
+    """Alone, ten milliseconds would carry 812 segments (1,185,520 bytes); a
+    request that joins after one shares the line, and the download carries
+    fewer. Its answer's head, counted as it arrived, cannot have named a length
+    it did not know: the body ends with the connection."""
+    a, b = hosts_on_two_interfaces(clocked_server, add_host)
+    b.ProtocolHttpServerAdd().Start()
+    download = a.ProtocolHttpClientAdd()
+    download.RemoteAddressSet("10.0.0.2")
+    download.RequestDurationSet(10 * MS)
+    download.CaptureEnable(True)
+    download.RequestStart()
+    sim.ctl.advance_clock(MS)
+    session = download.HttpSessionInfoGet().ResultGet()
+    head_then = session.RxByteCountHeaderGet()
+    assert head_then == len("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+
+    joining = a.ProtocolHttpClientAdd()
+    joining.RemoteAddressSet("10.0.0.2")
+    joining.RequestSizeSet(1000 * SEGMENT)
+    joining.RequestStart()
+    sim.ctl.advance_clock(100 * MS)
+    session.Refresh()
+    assert download.RequestStatusGet() == bm.HTTPRequestStatus_Finished
+    assert session.RxByteCountHeaderGet() == head_then
+    assert session.RxByteCountPayloadGet() < 812 * SEGMENT
+    assert "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" in download.CaptureGet().HttpBytesGet()

@@ -1,0 +1,80 @@
+// The lines a planned connection's data crosses: out of the sender's
+// interface and into the receiver's, whichever end sends; a client that is no
+// port (a device's) crosses the server's line only, in the data's direction.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/http/HTTPServer.h"
+#include "api/port/EthernetConfiguration.h"
+#include "api/port/IPv4Configuration.h"
+#include "sim/port/PortObject.h"
+#include "sim/tcp/TcpPath.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimFixture.h"
+
+namespace API::Testing {
+namespace {
+
+class TcpPathTest : public SimTest {
+protected:
+    TcpPathTest() : SimTest({.server = ManualClockConfig(), .ports = {"trunk-1-1", "trunk-1-2"}})
+    {
+        const char* macs[] = {"00:00:5e:00:53:a1", "00:00:5e:00:53:b2"};
+        const char* addresses[] = {"10.0.0.1/24", "10.0.0.2/24"};
+        for (int i = 0; i < 2; ++i) {
+            ports[i]->Layer2EthIISet()->AddressSet(macs[i]);
+            ports[i]->Layer3IPv4Set()->IpSet(addresses[i]);
+        }
+        ports[1]->ProtocolHttpServerAdd()->Start();
+    }
+};
+
+struct LinesRow {
+    std::string name;
+    bool fromDevice;
+    bool download;
+    // Per line: whether it is the server's interface, and whether it sends.
+    std::vector<std::pair<bool, bool>> lines;
+};
+
+TEST_F(TcpPathTest, TheDataCrossesTheSendersLineOutAndTheReceiversIn)
+{
+    const std::vector<LinesRow> rows = {
+        {"a port's download", false, true, {{true, true}, {false, false}}},
+        {"a port's upload", false, false, {{true, false}, {false, true}}},
+        {"a device's download", true, true, {{true, true}}},
+        {"a device's upload", true, false, {{true, false}}},
+    };
+    const auto clientPort = ports[0]->getRemoteId();
+    const auto serverPort = ports[1]->getRemoteId();
+    for (const LinesRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim.withState([&](sim::SimState& state) {
+            const sim::PortObject& client = state.objects().get<sim::PortObject>(clientPort);
+            const sim::PortObject& server = state.objects().get<sim::PortObject>(serverPort);
+            const sim::TcpOptions options;
+            sim::ConnectionRequest request;
+            request.clientPort = row.fromDevice ? nullptr : &client;
+            request.clientAddress = "192.0.2.21";
+            request.address = "10.0.0.2";
+            request.clientTcp = &options;
+            request.download = row.download;
+            request.startNs = state.clock().nowNs();
+            const sim::TcpPathPlan plan = sim::PlanConnection(state, request);
+            ASSERT_EQ(plan.outcome, sim::PathOutcome::Connected);
+            ASSERT_EQ(plan.lines.size(), row.lines.size());
+            for (std::size_t n = 0; n < row.lines.size(); ++n) {
+                const auto [ofServer, transmit] = row.lines[n];
+                EXPECT_EQ(plan.lines[n].interface, ofServer ? server.interface : client.interface);
+                EXPECT_EQ(plan.lines[n].transmit, transmit);
+                EXPECT_EQ(plan.lines[n].speedBps, 1'000'000'000LL);
+            }
+        });
+    }
+}
+
+} // namespace
+} // namespace API::Testing
