@@ -59,3 +59,17 @@ def test_the_clients_are_listed_and_removed(bm, phone_and_port):
         first.RequestDurationGet()
     with pytest.raises(bm.ConfigError, match="local TCP port 0"):
         second.LocalPortSet(0)
+
+
+def test_a_local_port_another_client_of_the_device_holds_is_refused(bm, phone_and_port):
+    phone, port = phone_and_port
+    first = phone.ProtocolHttpClientAdd()
+    second = phone.ProtocolHttpClientAdd()
+    held = first.LocalPortGet()
+    with pytest.raises(bm.PortNumberAlreadyUsed, match=f"Port number already in use: {held}"):
+        second.LocalPortSet(held)
+    assert second.LocalPortGet() != held
+    # A client of another host may take it.
+    other_host = port.ProtocolHttpClientAdd()
+    other_host.LocalPortSet(held)
+    assert other_host.LocalPortGet() == held
