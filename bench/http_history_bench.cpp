@@ -1,42 +1,61 @@
-// The simulator's worst single request of a multi-session HTTP flow: the
-// first history read of a flow claiming 2^31 - 1 concurrent sessions over a
-// lossy 1 microsecond link, at the largest buffer (3,600 intervals of a
-// second), where every boundary's totals are counted at once. The server
-// answers every connection from one loop, so it counts such a read in turns of
-// sim::kFlowTotalsPerTurn totals, serving other connections in between: a
-// turn is what another client's call may wait behind.
+// The simulator's worst single request of a multi-session HTTP flow, as the
+// other clients of the server meet it: the first history read of a flow
+// claiming 2^31 - 1 concurrent sessions over a lossy 1 microsecond link, at
+// the largest buffer (3,600 intervals of a second), where every boundary's
+// totals are counted at once. The server answers every connection from one
+// loop, so it counts such a read in turns (sim/ServeLater.h) and serves other
+// connections in between; what another connection's call may wait behind is
+// the longest of those turns.
 //
-// Prints, per kind of session (short ones by size, by duration) and link
-// (lossless, 0.1 % loss), the medians over 5 runs of the whole read and of its
-// longest turn, then per kind the lossy read's longest turn as a share of the
-// 100 ms that another client's call may wait behind one request (goal: at most
-// 0.1 of it), and the whole lossy read beside the lossless one.
-// Arguments are ignored.
+// The simulator runs in this process; the reader and another connection, which
+// calls "Server.GetCurrentTimestamp" one call after the other while the read
+// runs, are the library's RPC clients on threads of their own.
+//
+// Prints, per kind of session (short ones by size, by duration), the medians
+// over 5 runs of the whole read and of the other connection's longest wait,
+// then per kind that wait as a share of the 100 ms another client's call may
+// wait behind one request on a busy machine (goal: at most half of it here,
+// so that a busier one stays within it). Arguments are ignored.
 
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchFigure.h"
-#include "sim/http/HttpFlow.h"
-#include "sim/http/HttpMultiResults.h"
-#include "sim/http/TcpTransfer.h"
+#include "communication/commands/HTTPMulti.h"
+#include "communication/commands/IPv4.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "rpc/Client.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimServer.h"
+#include "sim/SimState.h"
 
 namespace {
 
+using Korbalux::RPC::RemoteId;
+namespace Wire = Korbalux::Communication;
+namespace MultiClient = Wire::HTTP::MultiClient;
+namespace MultiServer = Wire::HTTP::MultiServer;
+
 constexpr long long kSecondNs = 1'000'000'000LL;
 constexpr long long kIntervals = 3'600;
-constexpr long long kOneWayNs = 1'000;
-constexpr long long kPaceNs = 1'230;
-constexpr long long kSegmentBytes = 1460;
-constexpr std::int32_t kMostSlots = 2147483647;
+constexpr long long kSessionBytes = 10 * 1460;
+constexpr long long kSessionNs = 1'000'000;
+constexpr std::int32_t kMostSessions = 2147483647;
 constexpr int kRuns = 5;
 constexpr double kBudgetMs = 100;
-constexpr double kGoalShare = 0.1;
+constexpr double kGoalShare = 0.5;
+constexpr int kTimeoutSeconds = 300;
+// The traffic interface both hosts are ports of (the default set's second trunk one).
+constexpr long long kInterface = 4;
 
 long long NowNs()
 {
@@ -45,64 +64,73 @@ long long NowNs()
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-sim::TcpPathPlan Plan(int lossPpm, std::uint64_t seed)
+sim::SimConfig Config()
 {
-    sim::TcpPathPlan plan;
-    plan.outcome = sim::PathOutcome::Connected;
-    plan.oneWayNs = kOneWayNs;
-    plan.resolveNs = 2 * kOneWayNs;
-    plan.segmentBytes = kSegmentBytes;
-    plan.stream.seed = seed;
-    plan.stream.key = 42;
-    plan.stream.lossPpm = lossPpm;
-    plan.stream.paceNs = kPaceNs;
-    plan.stream.retransmitNs = 2 * kOneWayNs;
-    return plan;
+    sim::SimConfig config;
+    config.clock = sim::ClockMode::Manual;
+    config.traffic.link.latencyNs = 1'000;
+    config.traffic.link.lossPpm = 1'000;
+    return config;
 }
 
-sim::FlowSettings Settings(bool bySize)
+RemoteId Host(Korbalux::RPC::Client& client, const std::string& address)
 {
-    sim::FlowSettings settings;
-    settings.concurrency = kMostSlots;
-    if (bySize) {
-        settings.sessionSize = 10 * kSegmentBytes;
-    } else {
-        settings.sessionDurationNs = 1'000'000;
-    }
-    return settings;
+    const RemoteId port = client.send<Wire::Port::Create>(RemoteId(kInterface), std::string("history bench"));
+    const RemoteId ipv4 = client.send<Wire::IPv4::AddIPv4Protocol>(port);
+    client.send<Wire::IPv4::SetIP>(ipv4, address);
+    client.send<Wire::IPv4::SetNetmask>(ipv4, std::string("255.255.255.0"));
+    return port;
 }
 
-// Milliseconds, one per run: the whole read and its longest turn.
+// Milliseconds, one per run: the whole read, and the other connection's
+// longest wait meanwhile.
 struct Read {
     std::vector<double> wholeMs;
-    std::vector<double> turnMs;
+    std::vector<double> waitMs;
 };
 
-Read Measure(bool bySize, int lossPpm)
+Read Measure(bool bySize)
 {
     Read read;
-    long long sink = 0;
     for (int run = 0; run < kRuns; ++run) {
-        // A seed of its own each run: nothing drawn before is kept to reuse.
-        const sim::HttpFlow flow(0, Settings(bySize), Plan(lossPpm, 1000 + static_cast<std::uint64_t>(run)), true,
-                                 kSecondNs);
-        double whole = 0;
-        double longest = 0;
-        for (long long first = 0; first <= kIntervals; first += sim::kFlowTotalsPerTurn) {
-            const long long start = NowNs();
-            for (long long k = first; k < first + sim::kFlowTotalsPerTurn && k <= kIntervals; ++k) {
-                const long long at = k * kSecondNs;
-                sink += static_cast<long long>(flow.stateAt(at)) + flow.countersAt(at).retransmissions;
-            }
-            const double turn = static_cast<double>(NowNs() - start) / 1e6;
-            whole += turn;
-            longest = std::max(longest, turn);
+        sim::SimServer server(Config());
+        Korbalux::RPC::Client reader(server.host(), server.port(), kTimeoutSeconds);
+        const RemoteId serving = reader.send<MultiServer::Create>(Host(reader, "10.0.0.2"));
+        reader.send<MultiServer::Start>(serving);
+        const RemoteId flow = reader.send<MultiClient::Create>(Host(reader, "10.0.0.1"));
+        reader.send<MultiClient::SetRemoteAddress>(flow, std::string("10.0.0.2"));
+        reader.send<MultiClient::SetRemotePort>(flow, 80);
+        if (bySize) {
+            reader.send<MultiClient::SetSessionSize>(flow, kSessionBytes);
+        } else {
+            reader.send<MultiClient::SetSessionDuration>(flow, kSessionNs);
         }
-        read.wholeMs.push_back(whole);
-        read.turnMs.push_back(longest);
-    }
-    if (sink == -1) {
-        std::printf("\n");
+        reader.send<MultiClient::SetMaximumConcurrentRequests>(flow, kMostSessions);
+        reader.send<MultiClient::Sampling::SetInterval>(flow, kSecondNs);
+        reader.send<MultiClient::Sampling::SetBufferLength>(flow, kIntervals);
+        reader.send<MultiClient::Start>(flow);
+        server.withState([](sim::SimState& state) { state.clock().advance(kIntervals * kSecondNs); });
+
+        Korbalux::RPC::Client other(server.host(), server.port(), kTimeoutSeconds);
+        std::atomic<bool> reading{true};
+        long long longestWaitNs = 0;
+        std::thread calls([&] {
+            while (reading.load()) {
+                const long long start = NowNs();
+                other.send<Wire::Server::GetCurrentTimestamp>();
+                longestWaitNs = std::max(longestWaitNs, NowNs() - start);
+            }
+        });
+        const long long start = NowNs();
+        const auto history = reader.send<MultiClient::Results::GetHistory>(flow);
+        read.wholeMs.push_back(static_cast<double>(NowNs() - start) / 1e6);
+        reading.store(false);
+        calls.join();
+        read.waitMs.push_back(static_cast<double>(longestWaitNs) / 1e6);
+        if (history.interval.size() != static_cast<std::size_t>(kIntervals)) {
+            std::fprintf(stderr, "the read listed %zu intervals, not %lld\n", history.interval.size(), kIntervals);
+            std::exit(1);
+        }
     }
     return read;
 }
@@ -117,31 +145,26 @@ double Median(std::vector<double> values)
 
 int main()
 {
-    std::printf("%-10s %-10s %14s %18s\n", "kind", "link", "ms per read", "ms longest turn");
+    std::printf("%-10s %14s %22s\n", "kind", "ms per read", "ms longest other wait");
     bool met = true;
     for (const bool bySize : {true, false}) {
         const std::string kind = bySize ? "by size" : "by time";
-        const Read lossless = Measure(bySize, 0);
-        const Read lossy = Measure(bySize, 1000);
-        for (const auto& [link, read] : {std::pair{"lossless", &lossless}, std::pair{"lossy", &lossy}}) {
-            std::printf("%-10s %-10s %14.2f %18.2f\n", kind.c_str(), link, Median(read->wholeMs), Median(read->turnMs));
-        }
+        const Read read = Measure(bySize);
+        std::printf("%-10s %14.2f %22.2f\n", kind.c_str(), Median(read.wholeMs), Median(read.waitMs));
         std::vector<double> shares;
-        std::vector<double> ratios;
-        for (int run = 0; run < kRuns; ++run) {
-            shares.push_back(lossy.turnMs[run] / kBudgetMs);
-            ratios.push_back(lossy.wholeMs[run] / std::max(lossless.wholeMs[run], 1e-3));
+        for (double wait : read.waitMs) {
+            shares.push_back(wait / kBudgetMs);
         }
         const double share = Median(shares);
         met = met && share <= kGoalShare;
         std::printf(
-            "%s: the lossy read's longest turn takes %.3f of the 100 ms budget (goal: at most %.1f); the "
-            "whole read %.1fx the lossless one\n",
-            kind.c_str(), share, kGoalShare, Median(ratios));
-        BurstmillBench::PrintFigureLine("http_history_bench", kind + ", longest turn of a lossy first read / 100 ms",
-                                        "x", shares, "<= 0.1", share <= kGoalShare);
-        BurstmillBench::PrintFigureLine("http_history_bench", kind + ", lossy / lossless whole first read", "x",
-                                        ratios);
+            "%s: another connection's longest wait during the read takes %.3f of the 100 ms budget (goal: at "
+            "most %.2f)\n",
+            kind.c_str(), share, kGoalShare);
+        BurstmillBench::PrintFigureLine("http_history_bench",
+                                        kind + ", longest wait of another connection during a first read / 100 ms", "x",
+                                        shares, "<= 0.5", share <= kGoalShare);
+        BurstmillBench::PrintFigureLine("http_history_bench", kind + ", whole first read", "ms", read.wholeMs);
     }
     return met ? 0 : 1;
 }

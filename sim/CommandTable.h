@@ -49,6 +49,7 @@
 #include "rpc/RecursiveAttribute.h"
 #include "rpc/ReplyEncoding.h"
 #include "rpc/RemoteId.h"
+#include "sim/ServeLater.h"
 #include "sim/SimConfig.h"
 
 namespace sim {
@@ -86,6 +87,8 @@ public:
     // The request's number, the same each time it runs (sim/ServeLater.h);
     // 0 outside the dispatcher.
     std::uint64_t request = 0;
+    // What this run of the request may still do before it goes on later.
+    TurnBudget turn;
 
     // Takes over the answer: what the handler returns is ignored, and the reply
     // leaves when the returned function is called (once, on the loop thread;

@@ -10,8 +10,10 @@
 // Boundary k lies at origin + k * interval. Totals at boundaries are read when
 // a reply first needs them and kept in `boundaries`, which drops what falls out
 // of the buffer; boundary 0 (the origin) must be there when sampling starts.
-// Where totals are costly, a reply reads a few of them per turn of the
-// server's loop (`totalsPerTurn`, sim/ServeLater.h).
+// Where totals are costly, a reply reads them within its run's TurnBudget and
+// goes on in later turns of the server's loop (sim/ServeLater.h); every run of
+// one request reads up to the moment its first run had, so that the request
+// ends even where intervals close faster than the runs follow each other.
 //
 // What a reply lists follows the real servers. A port history lists the whole
 // buffer at every read; its client places each sample by its timestamp. A
@@ -46,8 +48,13 @@ struct IntervalSampler {
     // SampleHistory's `listedThrough` per connection id, for histories that
     // list each interval once.
     std::map<std::uint64_t, long long> listedThrough;
-    // Per connection id, the request that read last and the cursor before it.
-    std::map<std::uint64_t, std::pair<std::uint64_t, long long>> lastRead;
+
+    // What a read by one connection passes to SampleHistory: its cursor and
+    // the moment it lists up to.
+    struct Read {
+        long long* listedThrough;
+        long long nowNs;
+    };
 
     bool started() const { return !boundaries.empty(); }
     void startAt(long long nowNs, const Counters& total)
@@ -58,25 +65,34 @@ struct IntervalSampler {
         lastRead.clear();
     }
     // The cursor a read by connection `connection` passes to SampleHistory.
-    // `request` (CommandContext::request, 0 for none): a request that runs
-    // again (sim/ServeLater.h) gets the cursor its first run got, so that it
-    // lists what that run would have.
-    long long* listedThroughFor(std::uint64_t connection, std::uint64_t request = 0)
+    long long* listedThroughFor(std::uint64_t connection) { return &listedThrough[connection]; }
+    // The read of request `request` (CommandContext::request; 0, outside the
+    // dispatcher, is a new one each time) by `connection` at `nowNs`: a
+    // request that runs again (sim/ServeLater.h) gets the cursor and the
+    // moment its first run got, so that it lists what that run would have.
+    Read readFor(std::uint64_t connection, std::uint64_t request, long long nowNs)
     {
         long long& through = listedThrough[connection];
-        if (request != 0) {
-            auto& [last, before] = lastRead[connection];
-            if (last == request) {
-                through = before;
-            } else {
-                last = request;
-                before = through;
-            }
+        Request& last = lastRead[connection];
+        if (request != 0 && last.request == request) {
+            through = last.listedBefore;
+        } else {
+            last = Request{request, through, nowNs};
         }
-        return &through;
+        return Read{&through, last.nowNs};
     }
     // The next read starts sampling again.
     void restart() { boundaries.clear(); }
+
+private:
+    // Per connection id, the request that read last, the cursor before it
+    // and the moment it read at.
+    struct Request {
+        std::uint64_t request = 0;
+        long long listedBefore = 0;
+        long long nowNs = 0;
+    };
+    std::map<std::uint64_t, Request> lastRead;
 };
 
 // Whether a reply ends with the running interval.
@@ -86,17 +102,18 @@ enum class RunningSample { Listed, Omitted };
 // what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
 // `listedThrough`: null lists the whole buffer; otherwise only the intervals
 // closed after it, and it is advanced to the newest closed one.
-// `totalsPerTurn` (0: no limit): at most that many boundary totals are read
-// in one call; where more are missing, those read are kept and ServeLater is
-// thrown before anything else changes, for the request to go on in a later
-// turn (pass listedThroughFor's cursor with the request's number).
+// `turn` (null: no limit): each boundary total read is prepared work of
+// `unitsPerTotal` units, and the reply answering work of one unit per interval
+// it lists; where the budget refuses either, the totals read are kept and
+// ServeLater is thrown before anything else changes, for the request to go on
+// in a later turn (pass IntervalSampler::readFor's cursor and moment).
 template <typename Sample, typename Counters, typename TotalAt, typename Minus, typename SampleOf>
 Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
                                                               long long originNs, long long nowNs, long long intervalNs,
                                                               long long bufferLength, TotalAt totalAt, Minus minus,
                                                               SampleOf sampleOf, long long* listedThrough,
                                                               RunningSample running = RunningSample::Listed,
-                                                              long long totalsPerTurn = 0)
+                                                              TurnBudget* turn = nullptr, long long unitsPerTotal = 1)
 {
     const long long closed = (nowNs - originNs) / intervalNs;
     // bufferLength - 1 closed intervals and the running one (bufferLength
@@ -105,24 +122,33 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
     const long long held = running == RunningSample::Listed ? bufferLength - 1 : bufferLength;
     const long long first = std::max(0LL, closed - held);
     boundaries.erase(boundaries.begin(), boundaries.lower_bound(first));
-    long long read = 0;
+    // Walked beside k: a read that goes on in turns finds where it stopped
+    // without a lookup per boundary it has.
+    auto kept = boundaries.begin();
     for (long long k = first; k <= closed; ++k) {
-        if (!boundaries.contains(k)) {
-            if (totalsPerTurn > 0 && read == totalsPerTurn) {
-                throw ServeLater{};
-            }
-            boundaries.emplace(k, totalAt(originNs + k * intervalNs));
-            ++read;
+        if (kept != boundaries.end() && kept->first == k) {
+            ++kept;
+            continue;
         }
+        if (turn != nullptr) {
+            turn->prepare(unitsPerTotal);
+        }
+        boundaries.emplace_hint(kept, k, totalAt(originNs + k * intervalNs));
+    }
+
+    long long oldestListed = std::max(first + 1, 1LL);
+    if (listedThrough != nullptr) {
+        oldestListed = std::max(oldestListed, *listedThrough + 1);
+    }
+    if (turn != nullptr) {
+        turn->answer(std::max(0LL, closed - oldestListed + 1) + (running == RunningSample::Listed ? 1 : 0));
+    }
+    if (listedThrough != nullptr) {
+        *listedThrough = closed;
     }
 
     Korbalux::Communication::CounterHistory<Sample> record;
     record.refreshTimestamp = nowNs;
-    long long oldestListed = std::max(first + 1, 1LL);
-    if (listedThrough != nullptr) {
-        oldestListed = std::max(oldestListed, *listedThrough + 1);
-        *listedThrough = closed;
-    }
     for (long long k = oldestListed; k <= closed; ++k) {
         const long long at = originNs + k * intervalNs;
         const Counters& total = boundaries.at(k);

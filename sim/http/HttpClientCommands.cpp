@@ -32,6 +32,7 @@
 #include "sim/http/RequestUri.h"
 #include "sim/objects/ScheduleObject.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpLocalPorts.h"
 #include "sim/tcp/TcpPath.h"
 #include "sim/traffic/Arithmetic.h"
 
@@ -339,8 +340,11 @@ void RegisterHttpClientCommands(CommandTable& table)
         &HttpClientObject::remotePort,
         http::Guarded(RequireIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
     table.addField<ClientWire::SetLocalPort, ClientWire::GetLocalPort, HttpClientObject>(
-        &HttpClientObject::localPort,
-        http::Guarded(RequireIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
+        &HttpClientObject::localPort, [](CommandContext& context, const HttpClientObject& client, std::int32_t port) {
+            RequireIdle(context, client);
+            http::RequireWithin(port, 1, 65535);
+            RequireFreeTcpPort(context.state.objects(), client, port);
+        });
     table.addFieldSet<ClientWire::SetCaptureEnabled, HttpClientObject>(&HttpClientObject::captureEnabled);
     table.addFieldSet<ClientWire::SetLatencyEnabled, HttpClientObject>(&HttpClientObject::latencyEnabled);
     table.addFieldSet<ClientWire::SetTypeOfService, HttpClientObject>(

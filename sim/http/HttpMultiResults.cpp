@@ -312,9 +312,12 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
     const auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
     SimState& state = context.state;
-    const long long now = state.clock().nowNs();
     const long long interval = object.samplingIntervalNs;
+    // One flow total of each flow the object's totals add up.
+    const long long unitsPerTotal = kFlowTotalUnits * std::max(1LL, Side::flowsOf(state, object));
     if (!sampler.history.started() || sampler.intervalNs != interval || sampler.epoch != Side::epochOf(object)) {
+        context.turn.prepare(unitsPerTotal);
+        const long long now = state.clock().nowNs();
         sampler.intervalNs = interval;
         sampler.epoch = Side::epochOf(object);
         // The first interval holds what the flows did at their very beginning
@@ -323,8 +326,9 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
         const long long origin = Side::originOf(state, object, now);
         sampler.history.startAt(origin, Side::at(state, object, origin - 1));
     }
+    const auto read = sampler.history.readFor(context.connection.id(), context.request, state.clock().nowNs());
     return SampleHistory<MultiCounters>(
-        sampler.history.boundaries, sampler.history.originNs, now, interval, object.samplingBufferLength,
+        sampler.history.boundaries, sampler.history.originNs, read.nowNs, interval, object.samplingBufferLength,
         [&](long long atNs) { return Side::at(state, object, atNs); }, MultiBetween,
         [interval](const MultiCounters& totals, long long atNs) {
             MultiCounters sample = totals;
@@ -332,8 +336,7 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
             sample[MultiId::SnapshotInterval] = interval;
             return sample;
         },
-        sampler.history.listedThroughFor(context.connection.id(), context.request), RunningSample::Omitted,
-        std::max(1LL, kFlowTotalsPerTurn / std::max(1LL, Side::flowsOf(state, object))));
+        read.listedThrough, RunningSample::Omitted, &context.turn, unitsPerTotal);
 }
 
 } // namespace

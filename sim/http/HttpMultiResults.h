@@ -3,10 +3,11 @@
 // The results of the multi-session HTTP clients and servers
 // (communication/commands/HTTPMulti.h: "GetCumulativeSnapshot", "GetHistory"
 // and their batched forms), from the flows' closed forms (sim/http/HttpFlow.h).
-// A history read counts at most kFlowTotalsPerTurn flow totals in one turn
-// of the server's loop and goes on in later turns (sim/ServeLater.h): a flow's
-// total costs up to a few dozen descents of its loss trees, and a first read
-// of a full buffer needs thousands of them.
+// A history read counts its flow totals within its run's TurnBudget and goes
+// on in later turns of the server's loop (sim/ServeLater.h): a flow's total
+// costs up to a few dozen descents of its loss trees, and a first read of a
+// full buffer needs thousands of them; a reply that lists many intervals is
+// built in a turn of its own.
 //
 // Threads: the server's loop thread only.
 
@@ -14,8 +15,12 @@
 
 namespace sim {
 
-// Per turn, shared among the flows a total counts (a server's add them all).
-inline constexpr long long kFlowTotalsPerTurn = 32;
+// What one flow's total at a moment costs, in TurnBudget units (listing one
+// interval of a reply): on a flow of 2^31 - 1 sessions over a lossy link, the
+// most cohorts a flow has, a total took what listing about twenty intervals
+// takes (bench/http_history_bench.cpp reads such a flow). A server's total
+// costs this per flow it adds up.
+inline constexpr long long kFlowTotalUnits = 32;
 
 void RegisterHttpMultiResults(CommandTable& table);
 

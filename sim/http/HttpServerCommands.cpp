@@ -1,9 +1,11 @@
 // The HTTP servers of the ports, single-request and multi-session
 // (communication/commands/HTTPServer.h, HTTPMulti.h): made stopped, listening
-// on TCP port 80 until told otherwise. Two running servers of a host cannot
-// share a TCP port (PortNumberAlreadyUsed). Stopping a server resets the
-// connections it serves: a running request ends in error, a flow's running
-// sessions are aborted and its next connections refused.
+// on TCP port 80 until told otherwise. A running server holds its TCP port
+// among its host's TCP users: another running server, or a client's local
+// port, on it refuses the start or the move (PortNumberAlreadyUsed naming the
+// port). Stopping a server resets the connections it serves: a running
+// request ends in error, a flow's running sessions are aborted and its next
+// connections refused.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +20,7 @@
 #include "sim/http/HttpTraffic.h"
 #include "sim/port/PortObject.h"
 #include "sim/tcp/TcpListener.h"
+#include "sim/tcp/TcpLocalPorts.h"
 
 namespace sim {
 
@@ -39,13 +42,13 @@ void CheckListenPort(CommandContext& context, const HttpListener& listener, std:
 {
     http::RequireWithin(tcpPort, 1, 65535);
     if (listener.running) {
-        RequireFreeListenPort(context.state, listener, tcpPort);
+        RequireFreeTcpPort(context.state.objects(), listener, tcpPort);
     }
 }
 
 void StartListener(CommandContext& context, HttpListener& listener)
 {
-    RequireFreeListenPort(context.state, listener, listener.listenPort);
+    RequireFreeTcpPort(context.state.objects(), listener, listener.listenPort);
     listener.running = true;
 }
 

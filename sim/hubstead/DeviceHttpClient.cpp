@@ -156,7 +156,9 @@ void RegisterDeviceHttpClientCommands(CommandTable& table)
     table.add<DeviceClientWire::Device::SetLocalPort>(
         [](CommandContext& context, const RemoteId& id, Korbalux::Communication::DevicePort port) {
             RequireTcpPort(port.get());
-            IdleClient(context, id).localPort = port.get();
+            DeviceHttpClientObject& client = IdleClient(context, id);
+            RequireFreeTcpPort(context.state.objects(), client, port.get());
+            client.localPort = port.get();
         });
     table.add<DeviceClientWire::Device::SetRequestInitialTimeToWait>(
         [](CommandContext& context, const RemoteId& id, long long waitNs) {

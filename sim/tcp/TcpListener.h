@@ -5,7 +5,8 @@
 // connection finds who answers it (sim/tcp/TcpPath.h, sim/tcp/TcpReach.h)
 // without the TCP layer knowing what rides on it. Where no listener runs, a
 // port's own echo and telnet services (sim/tcp/TcpServices.h) answer byte
-// streams.
+// streams. A running listener holds its TCP port among its port's TCP users
+// (sim/tcp/TcpLocalPorts.h: RequireFreeTcpPort before it starts or moves).
 //
 // Threads: the server's loop thread only.
 
@@ -42,9 +43,5 @@ public:
 
 // The running listener of `port` on `tcpPort`; null when none.
 const TcpListener* ListenerOn(const SimState& state, const PortObject& port, std::int32_t tcpPort);
-
-// PortNumberAlreadyUsed when another running listener of the listener's port
-// listens on `tcpPort`.
-void RequireFreeListenPort(const SimState& state, const TcpListener& listener, std::int32_t tcpPort);
 
 } // namespace sim

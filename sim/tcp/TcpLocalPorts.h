@@ -1,12 +1,14 @@
 #pragma once
 
-// The local TCP ports of a host's connections. Every object that holds the
-// local end of connections (a client of any kind, a telnet client, a TCP
-// socket) holds one and derives from TcpLocalPort; its host is the object it
-// is a child of (a port, or a device). A new one takes an ephemeral port of
-// its host, 49152 to 65535 in turn, skipping the ones the host's other TCP
-// users hold (handed out before or set by hand), so that no two of a host
-// share one.
+// The TCP ports of a host. Every object that holds the local end of
+// connections (a client of any kind, a telnet client, a TCP socket) holds one
+// and derives from TcpLocalPort; a running listener (sim/tcp/TcpListener.h)
+// holds the port it listens on. The host is the object they are children of
+// (a port, or a device). A new connection user takes an ephemeral port of its
+// host, 49152 to 65535 in turn, skipping the ones the host's other TCP users
+// hold (handed out before, set by hand, listened on) and those its stopped
+// listeners are set to; a port set by hand, or listened on, that another TCP
+// user of the host holds is refused: no two of a host share one.
 //
 // Threads: the server's loop thread only.
 
@@ -42,7 +44,7 @@ private:
 class TcpLocalPorts {
 public:
     // A port for a new TCP user of `host`, free among what the host's
-    // children hold; PortNumberAlreadyUsed when none is.
+    // children hold or listen on; PortNumberAlreadyUsed when none is.
     std::int32_t take(const ObjectTable& objects, const SimObject& host);
     // A host that went: its turn is forgotten.
     void forget(const Korbalux::RPC::RemoteId& host);
@@ -50,5 +52,10 @@ public:
 private:
     std::unordered_map<ObjectKey, EphemeralPorts, ObjectKeyHash> hosts_;
 };
+
+// PortNumberAlreadyUsed naming `port` when a TCP user of `user`'s host other
+// than `user` holds it. For a port set by hand, or one a listener is to
+// listen on; `user` must be a child of its host.
+void RequireFreeTcpPort(const ObjectTable& objects, const SimObject& user, std::int32_t port);
 
 } // namespace sim

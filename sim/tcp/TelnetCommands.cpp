@@ -1,6 +1,7 @@
 // The telnet clients of the ports (communication/commands/Telnet.h). A client
 // connects to its remote address and TCP port (23 until set,
-// sim/tcp/TcpReach.h) from a local port of its own (sim/tcp/TcpLocalPorts.h).
+// sim/tcp/TcpReach.h) from a local port of its own (sim/tcp/TcpLocalPorts.h;
+// one set by hand that another TCP user of the port holds is refused).
 // "Open" only starts the connection: a far end that refuses leaves the session
 // CLOSED, and its reason is what "Send" and "Receive" then answer. "Send" is
 // answered once the session has room for more (what came back and was not
@@ -102,9 +103,10 @@ void RegisterTelnetCommands(CommandTable& table)
     table.addOn<TelnetWire::GetRemotePort, TelnetClientObject>(
         [](CommandContext&, const TelnetClientObject& client) { return client.remotePort; });
     table.addOn<TelnetWire::SetLocalPort, TelnetClientObject>(
-        [](CommandContext&, TelnetClientObject& client, std::int32_t port) {
+        [](CommandContext& context, TelnetClientObject& client, std::int32_t port) {
             CheckedPort(port);
             RefuseDuringSession(client);
+            RequireFreeTcpPort(context.state.objects(), client, port);
             client.localPort = port;
         });
     table.addOn<TelnetWire::GetLocalPort, TelnetClientObject>(

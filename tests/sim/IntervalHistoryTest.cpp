@@ -1,11 +1,15 @@
 // The history records the simulator builds: which samples a reply lists,
-// read after read, for a counter that grows by one every microsecond.
+// read after read, for a counter that grows by one every microsecond, and a
+// read in turns: the work each run does, and what the request answers.
 
 #include "sim/IntervalHistory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,9 @@ constexpr long long kOriginNs = 5000000;
 
 // (timestamp, count) on the wire.
 using Sample = std::pair<long long, long long>;
+
+// The end of interval k, which stamps its samples.
+long long End(long long k) { return kOriginNs + k * kIntervalNs; }
 
 class IntervalHistoryTest : public ::testing::Test {
 protected:
@@ -31,9 +38,6 @@ protected:
             [](long long total, long long before) { return total - before; },
             [](long long counts, long long atNs) { return Sample(atNs, counts); }, listedThrough);
     }
-
-    // The end of interval k, which stamps its samples.
-    static long long End(long long k) { return kOriginNs + k * kIntervalNs; }
 
     std::map<long long, long long> boundaries{{0, 0}};
 };
@@ -78,73 +82,157 @@ TEST_F(IntervalHistoryTest, WithoutACursorEveryReadListsTheWholeBuffer)
     EXPECT_EQ(fourth.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 2}}));
 }
 
-// A read limited to a few totals per turn keeps what it read and asks to go on
-// later until the buffer is complete; each run of the same request lists what
-// one unlimited read lists, for every object of a batch, however many runs it
-// took and whichever object was complete first.
-TEST(IntervalHistoryTurnsTest, AReadInTurnsListsWhatOneReadLists)
-{
-    const auto totalAt = [](long long atNs) { return (atNs - kOriginNs) / 1000; };
-    const auto minus = [](long long total, long long before) { return total - before; };
-    const auto sampleOf = [](long long counts, long long atNs) { return Sample(atNs, counts); };
-    const long long now = kOriginNs + 100 * kIntervalNs + 300000;
-    constexpr long long kBuffer = 60;
+// ---- Reads in turns ------------------------------------------------------------
 
-    IntervalSampler<long long> whole;
-    whole.startAt(kOriginNs, 0);
-    const auto expected = SampleHistory<Sample>(whole.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus,
-                                                sampleOf, whole.listedThroughFor(1, 1), RunningSample::Omitted);
+// An object whose history a request reads in turns, as the multi-session HTTP
+// histories read theirs (connection 1, a buffer of kTurnBuffer closed
+// intervals, the running one not listed); the totals it reads are counted.
+class TurnedObject {
+public:
+    TurnedObject() { sampler.startAt(kOriginNs, 0); }
+
+    Korbalux::Communication::CounterHistory<Sample> Read(std::uint64_t request, long long nowNs, TurnBudget* turn,
+                                                         long long unitsPerTotal)
+    {
+        const auto read = sampler.readFor(1, request, nowNs);
+        return SampleHistory<Sample>(
+            sampler.boundaries, kOriginNs, read.nowNs, kIntervalNs, kTurnBuffer,
+            [this](long long atNs) {
+                ++totalsRead;
+                return (atNs - kOriginNs) / 1000;
+            },
+            [](long long total, long long before) { return total - before; },
+            [](long long counts, long long atNs) { return Sample(atNs, counts); }, read.listedThrough,
+            RunningSample::Omitted, turn, unitsPerTotal);
+    }
+
+    static constexpr long long kTurnBuffer = 60;
+    IntervalSampler<long long> sampler;
+    long long totalsRead = 0;
+};
+
+// What one read without a budget lists at `nowNs` from a fresh start.
+Korbalux::Communication::CounterHistory<Sample> WholeRead(long long nowNs)
+{
+    TurnedObject whole;
+    return whole.Read(1, nowNs, nullptr, 1);
+}
+
+// A request reading its objects, in order, in runs that each get a budget of
+// `units`: per run, the totals each object read, until the request answers.
+struct Runs {
+    std::vector<std::vector<long long>> totals;
+    std::vector<Korbalux::Communication::CounterHistory<Sample>> answers;
+};
+
+Runs ReadInRuns(std::vector<TurnedObject*> objects, std::uint64_t request, long long units, long long unitsPerTotal,
+                const std::function<long long(int run)>& nowOf)
+{
+    Runs runs;
+    for (int run = 0; runs.answers.empty(); ++run) {
+        if (run == 10'000) {
+            ADD_FAILURE() << "the request never answered";
+            break;
+        }
+        TurnBudget turn(units);
+        std::vector<long long> before;
+        for (TurnedObject* object : objects) {
+            before.push_back(object->totalsRead);
+        }
+        std::vector<Korbalux::Communication::CounterHistory<Sample>> answers;
+        try {
+            for (TurnedObject* object : objects) {
+                answers.push_back(object->Read(request, nowOf(run), &turn, unitsPerTotal));
+            }
+            runs.answers = std::move(answers);
+        } catch (const ServeLater&) {
+        }
+        std::vector<long long> read;
+        for (std::size_t n = 0; n < objects.size(); ++n) {
+            read.push_back(objects[n]->totalsRead - before[n]);
+        }
+        runs.totals.push_back(read);
+    }
+    return runs;
+}
+
+long long Sum(const std::vector<long long>& values) { return std::accumulate(values.begin(), values.end(), 0LL); }
+
+// The totals a run reads stay within its budget, shared by every object of the
+// request; a large answer is built in a run that read nothing; each object
+// lists what one unlimited read lists, however many runs it took and whichever
+// object was complete first.
+TEST(IntervalHistoryTurnsTest, EachRunReadsWithinTheRequestsBudgetAndALargeAnswerHasARunOfItsOwn)
+{
+    const long long now = End(100) + 300000;
+    const auto expected = WholeRead(now);
     ASSERT_EQ(expected.interval.size(), 60u);
 
-    // Two objects read together by one request of connection 1; the first is
-    // already complete, and has been read before by another request.
-    IntervalSampler<long long> ready;
-    ready.startAt(kOriginNs, 0);
-    SampleHistory<Sample>(ready.boundaries, kOriginNs, kOriginNs + 40 * kIntervalNs, kIntervalNs, kBuffer, totalAt,
-                          minus, sampleOf, ready.listedThroughFor(1, 7), RunningSample::Omitted);
-    const auto readyBefore = ready.listedThrough[1];
-    const auto readyExpected =
-        SampleHistory<Sample>(ready.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus, sampleOf,
-                              ready.listedThroughFor(1, 8), RunningSample::Omitted);
-    ready.listedThrough[1] = readyBefore;
-    ready.lastRead.clear();
+    // The first object has every total already (another request read them);
+    // the two others have none.
+    TurnedObject ready;
+    ready.Read(7, now, nullptr, 1);
+    ready.sampler.listedThrough[1] = 0;
+    TurnedObject fresh;
+    TurnedObject other;
 
-    IntervalSampler<long long> fresh;
-    fresh.startAt(kOriginNs, 0);
-    long long totalsRead = 0;
-    const auto countedTotalAt = [&](long long atNs) {
-        ++totalsRead;
-        return totalAt(atNs);
-    };
-    constexpr long long kPerTurn = 7;
-    constexpr std::uint64_t kRequest = 9;
-    int runs = 0;
-    for (;;) {
-        ++runs;
-        ASSERT_LT(runs, 100);
-        const long long before = totalsRead;
-        try {
-            const auto first =
-                SampleHistory<Sample>(ready.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus, sampleOf,
-                                      ready.listedThroughFor(1, kRequest), RunningSample::Omitted, kPerTurn);
-            const auto second =
-                SampleHistory<Sample>(fresh.boundaries, kOriginNs, now, kIntervalNs, kBuffer, countedTotalAt, minus,
-                                      sampleOf, fresh.listedThroughFor(1, kRequest), RunningSample::Omitted, kPerTurn);
-            EXPECT_LE(totalsRead - before, kPerTurn);
-            EXPECT_EQ(first.interval, readyExpected.interval);
-            EXPECT_EQ(first.cumulative, readyExpected.cumulative);
-            EXPECT_EQ(second.interval, expected.interval);
-            EXPECT_EQ(second.cumulative, expected.cumulative);
-            break;
-        } catch (const ServeLater&) {
-            EXPECT_EQ(totalsRead - before, kPerTurn);
-        }
+    constexpr long long kUnits = 70;
+    constexpr long long kUnitsPerTotal = 10;
+    const Runs runs = ReadInRuns({&ready, &fresh, &other}, 9, kUnits, kUnitsPerTotal, [now](int) { return now; });
+    for (std::size_t run = 0; run < runs.totals.size(); ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(runs.totals[run][0], 0);
+        EXPECT_LE(Sum(runs.totals[run]), kUnits / kUnitsPerTotal);
     }
-    EXPECT_EQ(runs, (60 + kPerTurn - 1) / kPerTurn);
-    // The next request lists nothing twice.
-    const auto next = SampleHistory<Sample>(fresh.boundaries, kOriginNs, now, kIntervalNs, kBuffer, totalAt, minus,
-                                            sampleOf, fresh.listedThroughFor(1, kRequest + 1), RunningSample::Omitted);
-    EXPECT_TRUE(next.interval.empty());
+    // 61 totals each (boundaries 40 to 100): nine runs each (eight of seven,
+    // one of five), then one for the answers.
+    EXPECT_EQ(runs.totals.size(), 2 * 9 + 1);
+    EXPECT_EQ(Sum(runs.totals.back()), 0);
+    ASSERT_EQ(runs.answers.size(), 3u);
+    for (const auto& answer : runs.answers) {
+        EXPECT_EQ(answer.interval, expected.interval);
+        EXPECT_EQ(answer.cumulative, expected.cumulative);
+    }
+
+    // The next request lists nothing twice; one that reads a total and lists
+    // an interval answers at once.
+    TurnBudget again(kUnits);
+    EXPECT_TRUE(fresh.Read(10, now, &again, kUnitsPerTotal).interval.empty());
+    TurnBudget later(kUnits);
+    const auto next = fresh.Read(11, End(101) + 1, &later, kUnitsPerTotal);
+    EXPECT_EQ(next.interval, (std::vector<Sample>{{End(101), 1000}}));
+}
+
+TEST(IntervalHistoryTurnsTest, EveryRunReadsATotalHoweverMuchItCosts)
+{
+    const long long now = End(100) + 300000;
+    TurnedObject fresh;
+    const Runs runs = ReadInRuns({&fresh}, 3, 70, 1000, [now](int) { return now; });
+    ASSERT_EQ(runs.totals.size(), 62u);
+    ASSERT_EQ(runs.answers.size(), 1u);
+    for (std::size_t run = 0; run + 1 < runs.totals.size(); ++run) {
+        EXPECT_EQ(runs.totals[run][0], 1) << run;
+    }
+    EXPECT_EQ(runs.answers[0].interval, WholeRead(now).interval);
+}
+
+// Where intervals close faster than a request's runs read their totals (a real
+// clock, short intervals), the request still ends: every run lists up to the
+// moment its first run had, and the next request goes on from there.
+TEST(IntervalHistoryTurnsTest, ARequestThatRunsAgainListsUpToItsFirstRunsMoment)
+{
+    const long long start = End(100) + 300000;
+    TurnedObject fresh;
+    // Twenty intervals close between two runs; a run reads seven totals.
+    const Runs runs = ReadInRuns({&fresh}, 5, 70, 10, [start](int run) { return start + run * 20 * kIntervalNs; });
+    ASSERT_EQ(runs.answers.size(), 1u);
+    const auto expected = WholeRead(start);
+    EXPECT_EQ(runs.answers[0].interval, expected.interval);
+    EXPECT_EQ(runs.answers[0].cumulative, expected.cumulative);
+    EXPECT_EQ(runs.answers[0].refreshTimestamp, start);
+
+    const auto next = fresh.Read(6, start + 2 * kIntervalNs, nullptr, 1);
+    EXPECT_EQ(next.interval, (std::vector<Sample>{{End(101), 1000}, {End(102), 1000}}));
 }
 
 } // namespace

@@ -73,3 +73,17 @@ def test_a_device_session_has_no_tcp_view_and_shows_no_status(bm, hubstead, phon
     assert sent == []
     assert "Request.Status" not in session.DescriptionGet()
     assert session.RoleGet() == bm.HTTPSessionInfo.Role_Client
+
+
+def test_a_local_port_another_client_of_the_device_holds_is_refused(bm, phone_and_port):
+    phone, port = phone_and_port
+    first = phone.ProtocolHttpClientAdd()
+    second = phone.ProtocolHttpClientAdd()
+    held = first.LocalPortGet()
+    with pytest.raises(bm.PortNumberAlreadyUsed, match=f"Port number already in use: {held}"):
+        second.LocalPortSet(held)
+    assert second.LocalPortGet() != held
+    # A client of another host may take it.
+    other_host = port.ProtocolHttpClientAdd()
+    other_host.LocalPortSet(held)
+    assert other_host.LocalPortGet() == held
