@@ -334,8 +334,8 @@ TEST_F(RoamlingTrafficTest, ADeviceStreamsDescriptionListsItsEndsAndTiming)
     stream->DestinationPortSet(9000);
     sim.clearJournal();
     const std::string text = stream->DescriptionGet();
-    for (const std::string line : {std::string("Destination Address: ") + kPortAddress,
-                                   std::string("Destination Port: 9000"), std::string("Source Port: ")}) {
+    for (const std::string& line : {std::string("Destination Address: ") + kPortAddress,
+                                    std::string("Destination Port: 9000"), std::string("Source Port: ")}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
     }
     EXPECT_EQ(journal().count<Wire::Stream::GetLocalPort>(), 1U);
