@@ -12,6 +12,7 @@
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/traffic/Arithmetic.h"
 
 namespace sim {
 
@@ -22,10 +23,14 @@ using Named = std::vector<std::tuple<std::string, long long>>;
 
 Named FlowRows(const FlowCounters& counters)
 {
-    return {{"connections", counters.connections},       {"sessionsCompleted", counters.sessionsCompleted},
-            {"sessionsFailed", counters.sessionsFailed}, {"sessionsAborted", counters.sessionsAborted},
-            {"sessionsActive", counters.sessionsActive}, {"bytes", counters.bytes},
-            {"dataSegments", counters.dataSegments},     {"retransmissions", counters.retransmissions},
+    return {{"connections", counters.connections},
+            {"sessionsCompleted", counters.sessionsCompleted},
+            {"sessionsFailed", counters.sessionsFailed},
+            {"sessionsAborted", counters.sessionsAborted},
+            {"sessionsActive", traffic::Clamp(traffic::Wide(counters.sessionsActive) + counters.connecting)},
+            {"bytes", counters.bytes},
+            {"dataSegments", counters.dataSegments},
+            {"retransmissions", counters.retransmissions},
             {"roundTripNs", counters.roundTripNs}};
 }
 

@@ -28,6 +28,7 @@ FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
     add(sessionsFailed, other.sessionsFailed);
     add(sessionsAborted, other.sessionsAborted);
     add(sessionsActive, other.sessionsActive);
+    add(connecting, other.connecting);
     add(bytes, other.bytes);
     add(dataSegments, other.dataSegments);
     add(retransmissions, other.retransmissions);
@@ -115,6 +116,7 @@ FlowCounters Scaled(const FlowCounters& one, long long times)
     all.sessionsFailed = scaled(one.sessionsFailed);
     all.sessionsAborted = scaled(one.sessionsAborted);
     all.sessionsActive = scaled(one.sessionsActive);
+    all.connecting = scaled(one.connecting);
     all.bytes = scaled(one.bytes);
     all.dataSegments = scaled(one.dataSegments);
     all.retransmissions = scaled(one.retransmissions);
@@ -267,7 +269,7 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long l
             counters.connections = Clamp(std::min<Wide>(cap, elapsed / safeCycle + 1));
             counters.sessionsFailed =
                 elapsed < failAfter ? 0 : Clamp(std::min<Wide>(cap, (elapsed - failAfter) / safeCycle + 1));
-            counters.sessionsActive = counters.connections - counters.sessionsFailed;
+            counters.connecting = counters.connections - counters.sessionsFailed;
             total += Scaled(counters, cohort.slots);
             continue;
         }
@@ -492,14 +494,14 @@ FlowCounters HttpFlow::countersAt(long long nowNs) const
         // What still ran at the end: cut short by the flow's own limits,
         // aborted by Stop; attempts still connecting fail.
         const bool stopped = stateAt(nowNs) == FlowState::Stopped;
-        if (phase->plan.outcome != PathOutcome::Connected) {
-            counters.sessionsFailed += counters.sessionsActive;
-        } else if (stopped) {
+        if (stopped) {
             counters.sessionsAborted += counters.sessionsActive;
         } else {
             counters.sessionsCompleted += counters.sessionsActive;
         }
+        counters.sessionsFailed += counters.connecting;
         counters.sessionsActive = 0;
+        counters.connecting = 0;
     }
     return counters;
 }

@@ -67,7 +67,12 @@ struct FlowCounters {
     long long sessionsCompleted = 0;
     long long sessionsFailed = 0;
     long long sessionsAborted = 0;
+    // Established sessions (a handshake under way towards a listening server
+    // included: it will be).
     long long sessionsActive = 0;
+    // Attempts waiting for their refusal or their timeout, towards a host
+    // where nothing listens or nobody answers: never established.
+    long long connecting = 0;
     long long bytes = 0;
     long long dataSegments = 0;
     long long retransmissions = 0;

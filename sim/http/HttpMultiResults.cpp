@@ -12,7 +12,8 @@
 // segment of its own, from the first head that left (or arrived) to the
 // latest, as sim/http/HttpFlow.h times them. Round-trip times are the path's, as a single
 // request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the running
-// sessions are the established connections.
+// sessions are the established connections, the attempts waiting for a
+// refusal or a timeout in SYN-SENT and never established.
 //
 // A server keeps counting what a flow did while it talked to it, also once it
 // stopped under the flow and the flow went on towards a refusing host.
@@ -184,8 +185,9 @@ MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSid
          ++state) {
         counters[static_cast<MultiId>(state)] = 0;
     }
+    counters[MultiId::State_SynSent] = c.connecting;
     counters[MultiId::State_Established] = c.sessionsActive;
-    counters[MultiId::ConnectionTableSize] = c.sessionsActive;
+    counters[MultiId::ConnectionTableSize] = traffic::Clamp(traffic::Wide(c.sessionsActive) + c.connecting);
     return counters;
 }
 

@@ -188,17 +188,36 @@ TEST_F(HTTPMultiResultTest, AFlowOfBillionsOfSessionsIsCountedExactly)
 
 // A server stopped under a running flow keeps what it carried until then and
 // reports itself finished; the flow's later attempts towards the refusing
-// host are the client's alone.
+// host are the client's alone, and none of them is established: the client's
+// history, read while they are refused one after the other, goes on adding up.
 TEST_F(HTTPMultiResultTest, AServerStoppedUnderAFlowKeepsWhatItCarried)
 {
     client->SizeSet(0);
     client->DurationSet(5000 * kFlowMs);
+    client->SamplingIntervalDurationSet(5 * kFlowMs);
     client->Start();
     sim.advanceClock(50 * kFlowMs);
     const sim::FlowCounters carried = Carried();
     ASSERT_GT(carried.bytes, 0);
     server->Stop();
-    sim.advanceClock(100 * kFlowMs);
+    // The first slot tries again at once, and waits a round trip for its refusal.
+    sim.advanceClock(kFlowMs);
+    HTTPMultiResultSnapshot* refusing = client->ResultGet();
+    EXPECT_EQ(refusing->DebugCountersGetByName("State_SynSent"), 1);
+    EXPECT_EQ(refusing->DebugCountersGetByName("State_Established"), 0);
+    EXPECT_EQ(refusing->DebugCountersGetByName("SessionsActive"), 0);
+    EXPECT_EQ(refusing->ConnectionsEstablishedGet(), carried.connections);
+    HTTPMultiResultHistory* history = client->ResultHistoryGet();
+    for (int step = 0; step < 10; ++step) {
+        sim.advanceClock(10 * kFlowMs);
+        ASSERT_NO_THROW(history->Refresh());
+    }
+    long long established = 0;
+    for (HTTPMultiResultData* sample : history->IntervalGet()) {
+        established += sample->ConnectionsEstablishedGet();
+    }
+    EXPECT_EQ(established, carried.connections);
+    EXPECT_EQ(history->CumulativeLatestGet()->ConnectionsEstablishedGet(), carried.connections);
 
     HTTPMultiResultSnapshot* atServer = server->ResultGet();
     HTTPMultiResultSnapshot* atClient = client->ResultGet();
@@ -209,6 +228,7 @@ TEST_F(HTTPMultiResultTest, AServerStoppedUnderAFlowKeepsWhatItCarried)
     EXPECT_GT(atClient->ConnectionsAttemptedGet(), carried.connections);
     EXPECT_EQ(atClient->SessionsAbortedGet(), carried.sessionsActive);
     EXPECT_EQ(atServer->SessionsAbortedGet(), carried.sessionsActive);
+    EXPECT_EQ(atClient->ConnectionsEstablishedGet(), carried.connections);
 }
 
 // Read at uneven moments while the flow runs and after: every interval is
