@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -35,14 +36,17 @@ FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
     roundTripNs = std::max(roundTripNs, other.roundTripNs);
     add(requestsSent, other.requestsSent);
     add(requestsReceived, other.requestsReceived);
+    add(answersReceived, other.answersReceived);
     // The earliest of the times that are there (0: none).
     const auto earliest = [](long long& into, long long other) {
         into = into == 0 ? other : (other == 0 ? into : std::min(into, other));
     };
     earliest(firstRequestSentNs, other.firstRequestSentNs);
     earliest(firstRequestReceivedNs, other.firstRequestReceivedNs);
+    earliest(firstAnswerReceivedNs, other.firstAnswerReceivedNs);
     lastRequestSentNs = std::max(lastRequestSentNs, other.lastRequestSentNs);
     lastRequestReceivedNs = std::max(lastRequestReceivedNs, other.lastRequestReceivedNs);
+    lastAnswerReceivedNs = std::max(lastAnswerReceivedNs, other.lastAnswerReceivedNs);
     return *this;
 }
 
@@ -111,6 +115,7 @@ FlowCounters Scaled(const FlowCounters& one, long long times)
     FlowCounters all = one;
     all.requestsSent = scaled(one.requestsSent);
     all.requestsReceived = scaled(one.requestsReceived);
+    all.answersReceived = scaled(one.answersReceived);
     all.connections = scaled(one.connections);
     all.sessionsCompleted = scaled(one.sessionsCompleted);
     all.sessionsFailed = scaled(one.sessionsFailed);
@@ -221,28 +226,82 @@ SlotProgress ProgressOf(const SegmentStream& stream, const SessionShape& shape, 
 
 // The request heads of one slot whose cohort began at `start`: `sent` of them
 // left by the moment, the latest `latestNs` after the start; `headAt(k)`
-// gives when head k (from 0) left. A slot has at most one head on its way at a
-// time (its sessions last longer than L), so the heads that reached the
-// server by `arrivedByNs` are all but one where the latest has not.
+// gives when head k (from 0) left. A slot's heads lie further apart than a
+// round trip (a session lasts its handshake and more), so of the heads that
+// left, those at the other end of a trip of at most a round trip by a moment
+// are all but the latest where it has not arrived; the head before it is
+// timed once, if ever.
 template <typename HeadAt>
-void NoteRequests(FlowCounters& counters, long long start, long long sent, Wide latestNs, HeadAt headAt,
-                  long long oneWayNs, long long arrivedByNs)
-{
-    if (sent <= 0) {
-        return;
+class SlotHeads {
+public:
+    SlotHeads(long long start, long long sent, Wide latestNs, HeadAt headAt)
+        : start_(start), sent_(sent), latest_(Clamp(Wide(start) + latestNs)), headAt_(headAt)
+    {
     }
-    const auto at = [&](long long head) { return Clamp(Wide(start) + headAt(head)); };
-    const long long latest = Clamp(Wide(start) + latestNs);
-    counters.requestsSent = sent;
-    counters.firstRequestSentNs = at(0);
-    counters.lastRequestSentNs = latest;
-    const bool latestArrived = Wide(latest) + oneWayNs <= arrivedByNs;
-    counters.requestsReceived = latestArrived ? sent : sent - 1;
-    if (counters.requestsReceived > 0) {
-        counters.firstRequestReceivedNs = counters.firstRequestSentNs + oneWayNs;
-        counters.lastRequestReceivedNs = (latestArrived ? latest : at(sent - 2)) + oneWayNs;
+
+    // The requests that left, and those of them the server and the answers
+    // the client received: the server answers each as it arrives, and its
+    // answer reaches the client a one-way trip later, by `answeredByNs` where
+    // `answersArrive` (the sessions last until then).
+    void note(FlowCounters& counters, long long oneWayNs, long long arrivedByNs, long long answeredByNs,
+              bool answersArrive)
+    {
+        if (sent_ <= 0) {
+            return;
+        }
+        counters.requestsSent = sent_;
+        counters.firstRequestSentNs = at(0);
+        counters.lastRequestSentNs = latest_;
+        const Arrived requests = arrivedBy(oneWayNs, arrivedByNs);
+        counters.requestsReceived = requests.count;
+        counters.firstRequestReceivedNs = requests.firstNs;
+        counters.lastRequestReceivedNs = requests.lastNs;
+        if (answersArrive) {
+            const Arrived answers = arrivedBy(2 * oneWayNs, answeredByNs);
+            counters.answersReceived = answers.count;
+            counters.firstAnswerReceivedNs = answers.firstNs;
+            counters.lastAnswerReceivedNs = answers.lastNs;
+        }
     }
-}
+
+private:
+    // The heads that arrived by `byNs` after a trip of `tripNs` (0..2L):
+    // their count, when the first and the latest of them arrived.
+    struct Arrived {
+        long long count = 0;
+        long long firstNs = 0;
+        long long lastNs = 0;
+    };
+    Arrived arrivedBy(long long tripNs, long long byNs)
+    {
+        Arrived arrived;
+        if (sent_ <= 0) {
+            return arrived;
+        }
+        const bool latestArrived = Wide(latest_) + tripNs <= byNs;
+        arrived.count = latestArrived ? sent_ : sent_ - 1;
+        if (arrived.count > 0) {
+            arrived.firstNs = Clamp(Wide(at(0)) + tripNs);
+            arrived.lastNs = Clamp(Wide(latestArrived ? latest_ : previous()) + tripNs);
+        }
+        return arrived;
+    }
+
+    long long at(long long head) const { return Clamp(Wide(start_) + headAt_(head)); }
+    long long previous()
+    {
+        if (!previous_) {
+            previous_ = at(sent_ - 2);
+        }
+        return *previous_;
+    }
+
+    long long start_;
+    long long sent_;
+    long long latest_;
+    HeadAt headAt_;
+    std::optional<long long> previous_;
+};
 
 } // namespace
 
@@ -300,7 +359,7 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long l
             const bool currentSent = currentHead <= elapsed;
             const long long sent = currentSent ? progress.started : current;
             const Wide latestHead = currentSent ? currentHead : (sent > 0 ? headAt(sent - 1) : 0);
-            NoteRequests(counters, start, sent, latestHead, headAt, oneWay, arrivedByNs);
+            SlotHeads(start, sent, latestHead, headAt).note(counters, oneWay, arrivedByNs, nowNs, true);
         } else {
             counters.bytes = Clamp(Wide(segments) * plan.segmentBytes);
             // Session k begins a cycle after session k - 1.
@@ -309,7 +368,11 @@ FlowCounters HttpFlow::phaseCounters(const Phase& phase, long long nowNs, long l
             };
             const long long sent =
                 elapsed < handshake ? 0 : Clamp(std::min<Wide>(cap, (elapsed - handshake) / shape.cycleNs + 1));
-            NoteRequests(counters, start, sent, sent > 0 ? headAt(sent - 1) : 0, headAt, oneWay, arrivedByNs);
+            // A session that lasts less than a round trip after its handshake
+            // ends before its answer's head arrives.
+            const bool answersArrive = shape.dataNs >= 2 * oneWay;
+            SlotHeads(start, sent, sent > 0 ? headAt(sent - 1) : 0, headAt)
+                .note(counters, oneWay, arrivedByNs, nowNs, answersArrive);
         }
         counters.dataSegments = segments;
         counters.retransmissions = lost;

@@ -15,7 +15,9 @@
 //   slot's share of the lines, HttpFlow::repace);
 // - by duration: a handshake (2L), then data for the session duration;
 // either way its request's head leaves the client with the handshake's end
-// and reaches the server L later;
+// and reaches the server L later, which sends the answer's head at once: it
+// reaches the client L later still (4L after the session began, as a session
+// by size's segments begin), where the session has not ended by then;
 // - unlimited (neither size nor duration): one session per slot for the whole
 //   flow.
 // A slot's sessions carry one stream of segments, so the link's losses fall on
@@ -87,6 +89,14 @@ struct FlowCounters {
     long long lastRequestSentNs = 0;
     long long firstRequestReceivedNs = 0;
     long long lastRequestReceivedNs = 0;
+    // The server answers each request as it arrives (requestsReceived are
+    // the answers it sent, at those times); the answers whose head reached
+    // the client by the moment, a one-way trip later, and when the first and
+    // the latest did (0: none). A head that would arrive after its session
+    // or the flow ended reaches only the server's count.
+    long long answersReceived = 0;
+    long long firstAnswerReceivedNs = 0;
+    long long lastAnswerReceivedNs = 0;
 
     FlowCounters& operator+=(const FlowCounters& other);
 };
@@ -119,6 +129,7 @@ public:
     std::optional<std::pair<FlowCounters, long long>> countersTowards(const Korbalux::RPC::RemoteId& listener,
                                                                       long long nowNs) const;
     bool download() const { return download_; }
+    const FlowSettings& settings() const { return settings_; }
 
     // The slots that take a share of the lines (sim/tcp/TcpLineShares.h),
     // by cohort: each slot from its first connection until its last session
@@ -159,7 +170,8 @@ private:
 
     // What `phase` did by `nowNs` (not clipped to the flow's end), the
     // requests that reached the server counted by `arrivedByNs` (>= nowNs):
-    // what left by the end still arrives.
+    // what left by the end still arrives; the answers only by `nowNs`, as the
+    // client closes its sessions at the end.
     FlowCounters phaseCounters(const Phase& phase, long long nowNs, long long arrivedByNs) const;
     // When the phase ends by itself, unlimited time aside.
     std::optional<long long> phaseEnd(const Phase& phase) const;

@@ -8,9 +8,10 @@
 // segments with their TCP headers as TCP bytes; the sender also counts its
 // retransmitted segments. The HTTP and TCP durations of that direction span
 // from the flow's beginning to the moment (or the flow's end). Each session's
-// request head (HttpRequestHead) counts towards the server besides, in a
-// segment of its own, from the first head that left (or arrived) to the
-// latest, as sim/http/HttpFlow.h times them. Round-trip times are the path's, as a single
+// request head (HttpRequestHead) counts towards the server besides, and the
+// answer's head (HttpAnswerHead) towards the client, each in a segment of its
+// own, from the first head that left (or arrived) to the latest, as
+// sim/http/HttpFlow.h times them. Round-trip times are the path's, as a single
 // request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the running
 // sessions are the established connections, the attempts waiting for a
 // refusal or a timeout in SYN-SENT and never established.
@@ -84,7 +85,7 @@ void AddRoundTrips(FlowTotals& into, const FlowTotals& flow)
 
 void AddEnd(FlowEnd& into, const FlowEnd& end);
 
-// `count` request heads of `headBytes` each, each in a segment of its own.
+// `count` heads of `headBytes` each, each in a segment of its own.
 FlowEnd HeadsOf(long long count, long long headBytes, long long firstNs, long long lastNs)
 {
     using traffic::Clamp;
@@ -93,9 +94,10 @@ FlowEnd HeadsOf(long long count, long long headBytes, long long firstNs, long lo
             lastNs};
 }
 
-// `counters`: what the flow did by `nowNs`; `headBytes`: its request head's.
+// `counters`: what the flow did by `nowNs`; `requestHeadBytes`: its request
+// head's.
 FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide,
-                        long long headBytes, const LinkImpairment& link)
+                        long long requestHeadBytes, const LinkImpairment& link)
 {
     FlowTotals totals;
     totals.counters = counters;
@@ -105,10 +107,16 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long
     }
     totals.refused = flow.plan().outcome == PathOutcome::Refused;
     const FlowCounters& c = totals.counters;
+    const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(flow).size());
     if (clientSide) {
-        AddEnd(totals.tx, HeadsOf(c.requestsSent, headBytes, c.firstRequestSentNs, c.lastRequestSentNs));
+        AddEnd(totals.tx, HeadsOf(c.requestsSent, requestHeadBytes, c.firstRequestSentNs, c.lastRequestSentNs));
+        AddEnd(totals.rx, HeadsOf(c.answersReceived, answerHeadBytes, c.firstAnswerReceivedNs, c.lastAnswerReceivedNs));
     } else {
-        AddEnd(totals.rx, HeadsOf(c.requestsReceived, headBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
+        AddEnd(totals.rx,
+               HeadsOf(c.requestsReceived, requestHeadBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
+        // Each request is answered as it arrives.
+        AddEnd(totals.tx,
+               HeadsOf(c.requestsReceived, answerHeadBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
     }
     if (c.bytes == 0) {
         return totals;

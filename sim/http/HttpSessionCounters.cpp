@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/http/HttpTraffic.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
@@ -31,10 +32,9 @@ std::string HttpAnswerHead(const TcpTransfer& transfer)
     if (!transfer.bySize && transfer.hasBody && transfer.download) {
         // What a download by duration carries depends on how its lines are
         // shared until it ends: the server cannot know it when it answers.
-        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        return HttpAnswerHead(std::nullopt);
     }
-    const long long bodyBytes = transfer.bySize ? transfer.value : transfer.countersAt(*transfer.endNs()).bytes;
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
+    return HttpAnswerHead(transfer.bySize ? transfer.value : transfer.countersAt(*transfer.endNs()).bytes);
 }
 
 HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,

@@ -42,6 +42,18 @@ std::string HttpRequestHead(const HttpMultiClientObject& client)
     return HttpRequestHead(client.method, "/", client.remoteAddress, client.remotePort);
 }
 
+std::string HttpAnswerHead(std::optional<long long> contentLength)
+{
+    return contentLength ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(*contentLength) + "\r\n\r\n"
+                         : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+}
+
+std::string HttpAnswerHead(const HttpFlow& flow)
+{
+    const long long sessionSize = flow.settings().sessionSize;
+    return HttpAnswerHead(sessionSize > 0 ? std::optional<long long>(sessionSize) : std::nullopt);
+}
+
 bool DownloadsBody(const std::string& method) { return method == "GET"; }
 
 bool HasBody(const std::string& method) { return method == "GET" || method == "PUT" || method == "POST"; }

@@ -7,6 +7,7 @@
 // Threads: the server's loop thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sim/SimState.h"
@@ -47,6 +48,14 @@ std::string HttpHost(const std::string& address, std::int32_t port);
 std::string HttpRequestHead(const std::string& method, const std::string& page, const std::string& address,
                             std::int32_t port);
 std::string HttpRequestHead(const HttpMultiClientObject& client);
+// The head of an answer as it travels: "HTTP/1.1 200 OK" and the body's
+// length, or, where the server cannot know that length when it answers,
+// "Connection: close" (the body ends with the connection).
+std::string HttpAnswerHead(std::optional<long long> contentLength);
+// The answer a flow's server gives each session as its request arrives: the
+// session size where the sessions have one (however they end), the
+// connection's end otherwise.
+std::string HttpAnswerHead(const HttpFlow& flow);
 
 // Whether a method sends its body from the server (GET), from the client (PUT,
 // POST), or none at all.

@@ -47,6 +47,22 @@ constexpr long long kFlowSessionSize = 10 * kFlowSegment;
 constexpr long long kFlowSessions = 12;
 // "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n", each session's request
 constexpr long long kFlowRequestHeadBytes = 37;
+// "HTTP/1.1 200 OK\r\nContent-Length: 14600\r\n\r\n", each session's answer
+constexpr long long kFlowAnswerHeadBytes = 42;
+// "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", the answer to a session by duration
+constexpr long long kOpenAnswerHeadBytes = 38;
+
+// What a GET flow's client received and its server sent by a moment: the
+// bodies, and the answers' heads that arrived or left.
+long long ReceivedByClient(const sim::FlowCounters& carried, long long answerHeadBytes)
+{
+    return carried.bytes + carried.answersReceived * answerHeadBytes;
+}
+
+long long SentByServer(const sim::FlowCounters& carried, long long answerHeadBytes)
+{
+    return carried.bytes + carried.requestsReceived * answerHeadBytes;
+}
 
 class MultiFlow : public SimTest {
 protected:
@@ -117,15 +133,22 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     HTTPMultiResultSnapshot* atServer = server->ResultGet();
     EXPECT_TRUE(atClient->FinishedGet());
     EXPECT_FALSE(atServer->FinishedGet());
-    EXPECT_EQ(atClient->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
-    EXPECT_EQ(atServer->TxByteCountGet(), atClient->RxByteCountGet());
+    // Each session's answer came with its head: the server answered the
+    // fourteen requests that reached it, one of them too late for the client,
+    // which closed its sessions once the total was carried.
+    EXPECT_EQ(carried.requestsReceived, 14);
+    EXPECT_EQ(carried.answersReceived, 13);
+    EXPECT_EQ(atClient->RxByteCountGet(), ReceivedByClient(carried, kFlowAnswerHeadBytes));
+    EXPECT_EQ(atServer->TxByteCountGet(), SentByServer(carried, kFlowAnswerHeadBytes));
     // Each session's request went the other way.
     EXPECT_EQ(atClient->TxByteCountGet(), carried.requestsSent * kFlowRequestHeadBytes);
     EXPECT_EQ(atServer->RxByteCountGet(), atClient->TxByteCountGet());
     EXPECT_EQ(atClient->TcpTxSegmentCountGet(), carried.requestsSent);
-    EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments);
-    EXPECT_EQ(atClient->TcpRxByteCountGet(), carried.bytes + carried.dataSegments * 20);
-    EXPECT_EQ(atServer->TcpTxSegmentCountGet(), carried.dataSegments + carried.retransmissions);
+    EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments + carried.answersReceived);
+    EXPECT_EQ(atClient->TcpRxByteCountGet(),
+              atClient->RxByteCountGet() + (carried.dataSegments + carried.answersReceived) * 20);
+    EXPECT_EQ(atServer->TcpTxSegmentCountGet(),
+              carried.dataSegments + carried.retransmissions + carried.requestsReceived);
     // The sessions still running when the total was carried end with it.
     EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_GE(carried.sessionsCompleted, kFlowSessions);
@@ -137,12 +160,12 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atClient->RxTimestampFirstGet(-1), begin);
     EXPECT_EQ(atClient->RxTimestampLastGet(-1), end);
     EXPECT_EQ(atClient->RxSpeedGet().ByteRateGet(),
-              DataRate(DataSize(kFlowSessions * kFlowSessionSize), Duration(end - begin)).ByteRateGet());
+              DataRate(DataSize(atClient->RxByteCountGet()), Duration(end - begin)).ByteRateGet());
     EXPECT_EQ(atClient->TcpRxSpeedGet().ByteRateGet(),
               DataRate(DataSize(atClient->TcpRxByteCountGet()), Duration(end - begin)).ByteRateGet());
     EXPECT_EQ(atClient->TxTimestampFirstGet(-7), carried.firstRequestSentNs);
     EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), carried.lastRequestSentNs);
-    EXPECT_EQ(atClient->DebugCountersGetByName("RxBytes"), kFlowSessions * kFlowSessionSize);
+    EXPECT_EQ(atClient->DebugCountersGetByName("RxBytes"), atClient->RxByteCountGet());
     const std::vector<std::string> names = atClient->DebugCountersNamesGet();
     EXPECT_NE(std::find(names.begin(), names.end(), "State_Established"), names.end());
     EXPECT_THROW(atClient->DebugCountersGetByName("rxbytes"), PrivateExceptions::CounterUnavailable);
@@ -173,8 +196,8 @@ TEST_F(HTTPMultiResultTest, AFlowOfBillionsOfSessionsIsCountedExactly)
     HTTPMultiResultSnapshot* atServer = server->ResultGet();
     EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_EQ(atClient->ConnectionsAttemptedGet(), carried.connections);
-    EXPECT_EQ(atClient->RxByteCountGet(), carried.bytes);
-    EXPECT_EQ(atServer->TxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atClient->RxByteCountGet(), ReceivedByClient(carried, kOpenAnswerHeadBytes));
+    EXPECT_EQ(atServer->TxByteCountGet(), SentByServer(carried, kOpenAnswerHeadBytes));
     EXPECT_EQ(atServer->SessionsFinishedGet(), carried.sessionsCompleted);
     HTTPMultiResultHistory* history = client->ResultHistoryGet();
     ASSERT_GT(history->IntervalLengthGet(), 0u);
@@ -222,8 +245,8 @@ TEST_F(HTTPMultiResultTest, AServerStoppedUnderAFlowKeepsWhatItCarried)
     HTTPMultiResultSnapshot* atServer = server->ResultGet();
     HTTPMultiResultSnapshot* atClient = client->ResultGet();
     EXPECT_TRUE(atServer->FinishedGet());
-    EXPECT_EQ(atServer->TxByteCountGet(), carried.bytes);
-    EXPECT_EQ(atClient->RxByteCountGet(), carried.bytes);
+    EXPECT_EQ(atServer->TxByteCountGet(), SentByServer(carried, kFlowAnswerHeadBytes));
+    EXPECT_EQ(atClient->RxByteCountGet(), ReceivedByClient(carried, kFlowAnswerHeadBytes));
     EXPECT_EQ(atServer->ConnectionsAttemptedGet(), carried.connections);
     EXPECT_GT(atClient->ConnectionsAttemptedGet(), carried.connections);
     EXPECT_EQ(atClient->SessionsAbortedGet(), carried.sessionsActive);
@@ -247,6 +270,12 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
             atServer->Refresh();
         }
     }
+    const sim::FlowCounters carried = Carried();
+    // The client sent the requests' heads and received the answers'; the
+    // server received the former and sent the latter.
+    const long long clientHeads =
+        carried.requestsSent * kFlowRequestHeadBytes + carried.answersReceived * kFlowAnswerHeadBytes;
+    const long long serverHeads = carried.requestsReceived * (kFlowRequestHeadBytes + kFlowAnswerHeadBytes);
     for (HTTPMultiResultHistory* history : {atClient, atServer}) {
         long long bytes = 0;
         long long sessions = 0;
@@ -258,7 +287,7 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
             EXPECT_EQ(sample->IntervalDurationGet(), 5 * kFlowMs);
         }
         HTTPMultiResultData* latest = history->CumulativeLatestGet();
-        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize + Carried().requestsSent * kFlowRequestHeadBytes);
+        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize + (history == atClient ? clientHeads : serverHeads));
         EXPECT_EQ(latest->RxByteCountGet() + latest->TxByteCountGet(), bytes);
         EXPECT_EQ(latest->SessionsFinishedGet(), sessions);
         EXPECT_EQ(latest->TcpRxSegmentCountGet() + latest->TcpTxSegmentCountGet(), segments);
@@ -458,10 +487,13 @@ TEST_P(HTTPMultiResultBatchTest, ClientsAndServersRefreshInABatchOfTheirOwnKindO
         EXPECT_EQ(journal().count(std::string(command) + "/Batch"), batched ? 1u : 0u);
         EXPECT_EQ(journal().count(command), batched ? 0u : objects);
     }
-    EXPECT_EQ(client->ResultGet()->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
-    EXPECT_EQ(server->ResultGet()->TxByteCountGet(), kFlowSessions * kFlowSessionSize);
-    EXPECT_EQ(client->ResultHistoryGet()->CumulativeLatestGet()->RxByteCountGet(), kFlowSessions * kFlowSessionSize);
-    EXPECT_EQ(server->ResultHistoryGet()->CumulativeLatestGet()->TxByteCountGet(), kFlowSessions * kFlowSessionSize);
+    const sim::FlowCounters carried = Carried();
+    EXPECT_EQ(client->ResultGet()->RxByteCountGet(), ReceivedByClient(carried, kFlowAnswerHeadBytes));
+    EXPECT_EQ(server->ResultGet()->TxByteCountGet(), SentByServer(carried, kFlowAnswerHeadBytes));
+    EXPECT_EQ(client->ResultHistoryGet()->CumulativeLatestGet()->RxByteCountGet(),
+              ReceivedByClient(carried, kFlowAnswerHeadBytes));
+    EXPECT_EQ(server->ResultHistoryGet()->CumulativeLatestGet()->TxByteCountGet(),
+              SentByServer(carried, kFlowAnswerHeadBytes));
     EXPECT_EQ(second->ResultGet()->RxByteCountGet(), 0);
 }
 

@@ -1,8 +1,9 @@
 """The results of a multi-session HTTP flow through the Python module on the
 simulator's manual clock: the client's and the server's snapshots agree on the
-bytes of a flow of known size, the histories' interval samples add up to the
-latest cumulative one, the debug counters are reachable by name, and the
-fallback getters take their fallback."""
+bytes of a flow of known size, each session's request and answer heads count
+where they left and where they arrived, the histories' interval samples add up
+to the latest cumulative one, the debug counters are reachable by name, and
+the fallback getters take their fallback."""
 
 import pytest
 from wireclient import Int32, Int64
@@ -13,6 +14,13 @@ SESSIONS = 6
 # A full segment (1460 bytes and 78 of headers, FCS, preamble and gap) and an
 # acknowledgement (a least frame of 60 bytes and 24) at 1 Gbit/s.
 WIRE_ROUND_TRIP_NS = (1460 + 54 + 24) * 8 + (60 + 24) * 8
+# "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n", the head of each session's request
+REQUEST_HEAD = 37
+# The answer's head to a session by size, and to one whose length the server
+# cannot know when it answers (by duration, unlimited).
+SIZED_ANSWER = len("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % SESSION_SIZE)
+OPEN_ANSWER = len("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+TCP_HEADER = 20
 
 
 @pytest.fixture
@@ -43,10 +51,12 @@ def test_both_ends_report_the_flow_and_their_histories_add_up(bm, sim, clocked_s
             history.Refresh()
     at_client, at_server = client.ResultGet(), server.ResultGet()
     assert client.ResultGet() is not None and at_client.FinishedGet()
-    assert at_client.RxByteCountGet() == at_server.TxByteCountGet() == SESSIONS * SESSION_SIZE
+    # Each session's answer came with its head.
+    carried = SESSIONS * (SESSION_SIZE + SIZED_ANSWER)
+    assert at_client.RxByteCountGet() == at_server.TxByteCountGet() == carried
     assert at_client.RxTimestampFirstGet(-1) > 0 and at_server.TxTimestampFirstGet(-1) > 0
     assert at_client.RoundTripTimeAverageGet(-1) == 2 * MS + WIRE_ROUND_TRIP_NS
-    assert at_client.DebugCountersGetByName("RxBytes") == SESSIONS * SESSION_SIZE
+    assert at_client.DebugCountersGetByName("RxBytes") == carried
     assert "SessionsFinished" in at_client.DebugCountersNamesGet()
     with pytest.raises(bm.DomainError):
         at_client.DebugCountersGetByName("NoSuchCounter")
@@ -59,8 +69,8 @@ def test_both_ends_report_the_flow_and_their_histories_add_up(bm, sim, clocked_s
     for history, side in zip(histories, ("RxByteCountGet", "TxByteCountGet")):
         samples = history.IntervalGet()
         assert type(samples) is bm.HTTPMultiDataList and bm.HTTPMultiResultDataList is bm.HTTPMultiDataList
-        assert sum(getattr(sample, side)() for sample in samples) == SESSIONS * SESSION_SIZE
-        assert getattr(history.CumulativeLatestGet(), side)() == SESSIONS * SESSION_SIZE
+        assert sum(getattr(sample, side)() for sample in samples) == carried
+        assert getattr(history.CumulativeLatestGet(), side)() == carried
         assert all(sample.IntervalDurationGet() == 5 * MS for sample in samples)
 
 
@@ -142,51 +152,148 @@ def test_a_flow_reports_the_round_trips_a_single_request_measures(
                 end.RoundTripTimeMaximumGet(-1)) == (average, minimum, maximum)
 
 
-# "GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n", the head of each session's request
-REQUEST_HEAD = 37
-
-
-@pytest.mark.parametrize("method", ["GET", "PUT"])
-def test_each_session_counts_its_request_head_where_it_left_and_where_it_arrived(
-    bm, sim, clocked_server, add_host, method
-):
+def heads_flow(sim, add_host, clocked_server, method, session_size=0, session_duration=0, loss_ppm=0):
     """Two slots over a 1 ms link, one begun per round trip once the address
-    is resolved (2 ms): the first head leaves at 4 ms and arrives at 5 ms, the
-    second leaves at 6 ms; six sessions in all."""
-    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
+    is resolved (2 ms): the first request's head leaves at 4 ms and reaches
+    the server at 5 ms, whose answer's head reaches the client at 6 ms; the
+    second slot's follow 2 ms later. Six sessions, at most 100 ms; both ends
+    sampled every 5 ms. Returns the client, the server and the flow's id."""
+    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(loss_ppm), Int32(0))
     a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
     b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
     server = b.ProtocolHttpMultiServerAdd()
+    server.SamplingIntervalDurationSet(5 * MS)
     server.Start()
     client = a.ProtocolHttpMultiClientAdd()
     client.RemoteAddressSet("10.0.0.2")
     client.RemotePortSet(80)
     client.HttpMethodSet(method)
-    client.SessionSizeSet(SESSION_SIZE)
+    client.SessionSizeSet(session_size)
+    client.SessionDurationSet(session_duration)
     client.MaximumConcurrentRequestsSet(2)
     client.CumulativeConnectionLimitSet(6)
-    start = sim.ctl.clock()
+    client.DurationSet(100 * MS)
+    client.SamplingIntervalDurationSet(5 * MS)
     client.Start()
-    history = client.ResultHistoryGet()
+    flow_id = [entry.arguments[0] for entry in sim.ctl.journal() if entry.command == "HTTP.MultiClient.Start"][-1]
+    return client, server, flow_id
 
-    sim.ctl.advance_clock(4 * MS + MS // 2)
+
+def heads_among(result, side, body, sender):
+    """What `result` counted on `side` ("Rx", "Tx") less the bodies the flow
+    carried that way (`body`: its Sim.Http.Flow counters, None where they go
+    the other way), the sender's retransmissions included: the heads' bytes,
+    TCP segments and TCP bytes."""
+    bytes_, segments = (body["bytes"], body["dataSegments"]) if body else (0, 0)
+    tcp = bytes_ + segments * TCP_HEADER
+    if body and sender:
+        segments += body["retransmissions"]
+        tcp += body["retransmissions"] * (1460 + TCP_HEADER)
+    return (getattr(result, side + "ByteCountGet")() - bytes_,
+            getattr(result, "Tcp" + side + "SegmentCountGet")() - segments,
+            getattr(result, "Tcp" + side + "ByteCountGet")() - tcp)
+
+
+def heads(count, head):
+    return (count * head, count, count * (head + TCP_HEADER))
+
+
+@pytest.mark.parametrize(
+    "method, session_size, session_duration, loss_ppm, answer, sessions, answers_arrive",
+    [
+        ("GET", SESSION_SIZE, 0, 0, SIZED_ANSWER, 6, True),
+        ("PUT", SESSION_SIZE, 0, 0, SIZED_ANSWER, 6, True),
+        # Heads are not drawn for losses: the bodies' segments are.
+        ("GET", SESSION_SIZE, 0, 100_000, SIZED_ANSWER, 6, True),
+        ("GET", 0, 10 * MS, 0, OPEN_ANSWER, 6, True),
+        # Sessions that end 1.9 ms after their handshake, before their
+        # answer's head is back: only the server counts the answers.
+        ("PUT", 0, 1_900_000, 0, OPEN_ANSWER, 6, False),
+        # One session per slot until the flow's 100 ms are over.
+        ("GET", 0, 0, 0, OPEN_ANSWER, 2, True),
+    ],
+)
+def test_each_session_counts_its_request_and_answer_heads_where_they_left_and_where_they_arrived(
+    bm, sim, clocked_server, add_host, method, session_size, session_duration, loss_ppm, answer, sessions,
+    answers_arrive
+):
+    start = sim.ctl.clock()
+    client, server, flow_id = heads_flow(sim, add_host, clocked_server, method, session_size, session_duration,
+                                         loss_ppm)
+    histories = (client.ResultHistoryGet(), server.ResultHistoryGet())
+    download = method == "GET"
     sent, received = client.ResultGet(), server.ResultGet()
-    assert (sent.TxByteCountGet(), sent.TcpTxSegmentCountGet(), sent.TcpTxByteCountGet()) == (
-        REQUEST_HEAD, 1, REQUEST_HEAD + 20)
-    assert sent.TxTimestampFirstGet(-1) == sent.TxTimestampLastGet(-1) == start + 4 * MS
-    assert received.RxByteCountGet() == 0 and received.RxTimestampFirstGet(-1) == -1
-    sim.ctl.advance_clock(MS // 2)
-    received.Refresh()
-    assert (received.RxByteCountGet(), received.TcpRxSegmentCountGet()) == (REQUEST_HEAD, 1)
-    assert received.RxTimestampFirstGet(-1) == start + 5 * MS
 
-    sim.ctl.advance_clock(1000 * MS)
-    sent.Refresh()
-    received.Refresh()
-    history.Refresh()
-    uploaded = 6 * SESSION_SIZE if method == "PUT" else 0
-    assert sent.FinishedGet() and sent.ConnectionsAttemptedGet() == 6
-    assert sent.TxByteCountGet() == received.RxByteCountGet() == 6 * REQUEST_HEAD + uploaded
-    if method == "GET":
-        assert sent.TcpTxByteCountGet() == received.TcpRxByteCountGet() == 6 * (REQUEST_HEAD + 20)
-    assert sum(sample.TxByteCountGet() for sample in history.IntervalGet()) == sent.TxByteCountGet()
+    def read():
+        """Heads as each end counts them: the requests the client sent and the
+        server received, the answers the server sent and the client received."""
+        body = carried(sim.ctl, flow_id)
+        for result in (sent, received, *histories):
+            result.Refresh()
+        return (heads_among(sent, "Tx", None if download else body, True),
+                heads_among(received, "Rx", None if download else body, False),
+                heads_among(received, "Tx", body if download else None, True),
+                heads_among(sent, "Rx", body if download else None, False))
+
+    # (time since the start in ms; requests sent, received; answers sent, received)
+    for at_ms, counts in ((4.5, (1, 0, 0, 0)), (5.5, (1, 1, 1, 0)), (6.5, (2, 1, 1, 1)), (7.5, (2, 2, 2, 1))):
+        sim.ctl.advance_clock(start + int(at_ms * MS) - sim.ctl.clock())
+        requests_sent, requests_received, answers_sent, answers_received = counts
+        assert read() == (heads(requests_sent, REQUEST_HEAD), heads(requests_received, REQUEST_HEAD),
+                          heads(answers_sent, answer), heads(answers_received if answers_arrive else 0, answer)), at_ms
+    # Where nothing else went that way yet, the heads' times are the end's.
+    if not download and session_size:
+        assert (received.TxTimestampFirstGet(-1), received.TxTimestampLastGet(-1)) == (start + 5 * MS, start + 7 * MS)
+        assert (sent.RxTimestampFirstGet(-1), sent.RxTimestampLastGet(-1)) == (start + 6 * MS, start + 6 * MS)
+
+    # Over within its 100 ms; the histories' buffers (60 intervals) hold all of it.
+    sim.ctl.advance_clock(start + 200 * MS - sim.ctl.clock())
+    assert read() == (heads(sessions, REQUEST_HEAD), heads(sessions, REQUEST_HEAD), heads(sessions, answer),
+                      heads(sessions if answers_arrive else 0, answer))
+    assert sent.FinishedGet() and sent.ConnectionsAttemptedGet() == sessions
+    if loss_ppm:
+        assert sent.RetransmissionsGet() > 0
+    for history, now in zip(histories, (sent, received)):
+        latest = history.CumulativeLatestGet()
+        for counter in ("RxByteCountGet", "TxByteCountGet", "TcpRxSegmentCountGet", "TcpTxSegmentCountGet",
+                        "TcpRxByteCountGet", "TcpTxByteCountGet"):
+            assert sum(getattr(sample, counter)() for sample in history.IntervalGet()) == getattr(latest, counter)() \
+                == getattr(now, counter)(), counter
+
+
+@pytest.mark.parametrize(
+    "stopping, stop_ms, requests_received",
+    [
+        # The request's head travels: it still arrives and is answered.
+        ("client", 4.5, 1),
+        # The answer's head travels: the client has closed its session.
+        ("client", 5.5, 1),
+        # A stopped server takes no request: the one on its way is lost.
+        ("server", 4.5, 0),
+        ("server", 5.5, 1),
+    ],
+)
+def test_a_head_still_on_its_way_when_either_end_stops_counts_where_it_left_only(
+    bm, sim, clocked_server, add_host, stopping, stop_ms, requests_received
+):
+    start = sim.ctl.clock()
+    client, server, _ = heads_flow(sim, add_host, clocked_server, "PUT", session_size=SESSION_SIZE)
+    histories = (client.ResultHistoryGet(), server.ResultHistoryGet())
+    sim.ctl.advance_clock(start + int(stop_ms * MS) - sim.ctl.clock())
+    (client if stopping == "client" else server).Stop()
+    for later in (MS, 150 * MS):
+        sim.ctl.advance_clock(later)
+        sent, received = client.ResultGet(), server.ResultGet()
+        assert heads_among(sent, "Tx", None, True) == heads(1, REQUEST_HEAD)
+        assert heads_among(received, "Rx", None, False) == heads(requests_received, REQUEST_HEAD)
+        assert heads_among(received, "Tx", None, True) == heads(requests_received, SIZED_ANSWER)
+        assert heads_among(sent, "Rx", None, False) == heads(0, SIZED_ANSWER)
+    for history, now in zip(histories, (sent, received)):
+        history.Refresh()
+        assert sum(sample.TxByteCountGet() + sample.RxByteCountGet() for sample in history.IntervalGet()) == \
+            now.TxByteCountGet() + now.RxByteCountGet()
+
+
+def carried(ctl, flow_id):
+    """What the flow's bodies carried by now, as the simulator counts it."""
+    return {name.text: value.value for name, value in ctl._call("Sim.Http.Flow", flow_id)}

@@ -38,9 +38,12 @@ def test_a_flows_sessions_share_the_line_however_many_they_are(bm, sim, clocked_
 
     received, sent = flow.ResultGet(), server.ResultGet()
     segments = sessions * (2 * SECOND_NS // (sessions * PACE_NS))
+    # Besides, each session's answer's head in a segment of its own, which
+    # travels outside the line's share.
+    answer = len("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % 10**12)
     assert received.FinishedGet()
-    assert received.TcpRxSegmentCountGet() == sent.TcpTxSegmentCountGet() == segments
-    assert received.RxByteCountGet() == sent.TxByteCountGet() == segments * SEGMENT
+    assert received.TcpRxSegmentCountGet() == sent.TcpTxSegmentCountGet() == segments + sessions
+    assert received.RxByteCountGet() == sent.TxByteCountGet() == segments * SEGMENT + sessions * answer
     # Never beyond the line: two seconds hold 162,548 full segments.
     assert segments * PACE_NS <= 2 * SECOND_NS
     assert segments > 2 * SECOND_NS // PACE_NS - sessions

@@ -74,6 +74,23 @@ TEST(HttpFlowTest, ManySessionsCountAsTheyWouldOneByOne)
         EXPECT_EQ(before.sessionsActive, 1);
     }
     EXPECT_EQ(flow.stateAt(ends), FlowState::Running);
+
+    // Each session's request leaves with its handshake's end (2L), reaches the
+    // server L later, which answers at once; the answer's head is back L later
+    // still, as the session's segments begin.
+    const auto answerArrives = [&](int session) { return (session == 0 ? 0 : sessionEnds[session - 1]) + 4 * kMs; };
+    for (int session : {1, 2, 999, 1999}) {
+        SCOPED_TRACE(session);
+        const FlowCounters waiting = flow.countersAt(answerArrives(session) - 1);
+        EXPECT_EQ(waiting.requestsReceived, session + 1);
+        EXPECT_EQ(waiting.lastRequestReceivedNs, answerArrives(session) - kMs);
+        EXPECT_EQ(waiting.answersReceived, session);
+        EXPECT_EQ(waiting.lastAnswerReceivedNs, answerArrives(session - 1));
+        const FlowCounters answered = flow.countersAt(answerArrives(session));
+        EXPECT_EQ(answered.answersReceived, session + 1);
+        EXPECT_EQ(answered.firstAnswerReceivedNs, 4 * kMs);
+        EXPECT_EQ(answered.lastAnswerReceivedNs, answerArrives(session));
+    }
 }
 
 TEST(HttpFlowTest, SlotsShareTheConnectionLimitAndTheFlowEndsWithTheLastSession)
@@ -134,6 +151,10 @@ TEST(HttpFlowTest, SlotsThatBeginTogetherCountAsOneSlotTimesTheirNumber)
         EXPECT_EQ(all.dataSegments, times(alone.dataSegments));
         EXPECT_EQ(all.retransmissions, times(alone.retransmissions));
         EXPECT_EQ(all.bytes, times(alone.bytes));
+        EXPECT_EQ(all.requestsSent, times(alone.requestsSent));
+        EXPECT_EQ(all.requestsReceived, times(alone.requestsReceived));
+        EXPECT_EQ(all.answersReceived, times(alone.answersReceived));
+        EXPECT_EQ(all.lastAnswerReceivedNs, alone.lastAnswerReceivedNs);
     }
 
     // Three sessions a slot and five slots with a fourth: the flow ends with
