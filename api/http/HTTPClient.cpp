@@ -280,11 +280,13 @@ bool HTTPClient::WaitUntilConnected(long long timeoutNs)
         case HTTPRequestStatus::Stopped:
             throw ConfigError(status);
         case HTTPRequestStatus::Error: {
-            // The status alone says nothing of what went wrong: the request's
-            // own error is named beside it.
+            // The session information is made first, so that what the failed
+            // session carried can still be read; the status alone says nothing
+            // of what went wrong: the request's own error is named beside it.
+            HttpSessionInfoGet();
             const std::string cause = ErrorCauseGet();
-            throw TechnicalError(cause.empty() ? ConvertHTTPRequestStatusToString(status)
-                                               : ConvertHTTPRequestStatusToString(status) + ", " + cause);
+            const std::string text = ConvertHTTPRequestStatusToString(status);
+            throw TechnicalError(cause.empty() ? text : text + ", " + cause);
         }
         default:
             break;
@@ -306,8 +308,10 @@ bool HTTPClient::WaitUntilFinished(long long timeoutNs)
         case HTTPRequestStatus::Stopped:
             throw PrivateExceptions::InvalidActionForState(status);
         case HTTPRequestStatus::Error:
-            // Raises the request's error; a server that answers with success
+            // The session information first (made when there is none), then
+            // the request's error raised; a server that answers with success
             // instead is polled again, its time counted like any other poll's.
+            HttpSessionInfoGet();
             getClient().send<ClientCommands::RethrowException>(getRemoteId());
             break;
         default:

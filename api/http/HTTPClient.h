@@ -156,16 +156,18 @@ public:
     // The wait ends within the limit plus the time of the one poll under way
     // when it passed (a server that does not answer holds that poll).
     // Configuration: PrivateExceptions::InvalidActionForState; Stopped:
-    // ConfigError; Error: TechnicalError, carrying the status's text and the
-    // request's own error ("Error, TCPConnectionRefused: ..."). Ctrl-C ends
-    // the wait with KeyboardInterrupt.
+    // ConfigError; Error: the session information is made (HttpSessionInfoGet),
+    // then TechnicalError, carrying the status's text and the request's own
+    // error ("Error, TCPConnectionRefused: ..."). Ctrl-C ends the wait with
+    // KeyboardInterrupt.
     bool WaitUntilConnected(long long timeoutNs);
     // Polls the status as WaitUntilConnected does, from 50 ms per poll, until
     // Finished (true) or the time limit (ns) has passed (false). The wait ends
     // within the limit plus the time of the one poll under way when it passed,
     // in every state. Configuration or Stopped:
-    // PrivateExceptions::InvalidActionForState; Error: the error that ended
-    // the request, as the server reports it.
+    // PrivateExceptions::InvalidActionForState; Error: the session information
+    // is made when there is none, then the error that ended the request is
+    // raised, as the server reports it.
     bool WaitUntilFinished(long long timeoutNs);
 
     // Sends "HTTP.Client.SetRequestURI" with the URI; the server reads it (an
