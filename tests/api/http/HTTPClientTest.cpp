@@ -115,6 +115,23 @@ TEST_F(HTTPClientTest, WaitsPollAsTheirDelaysGrowAndKeepTheirLimitInEveryState)
     EXPECT_FALSE(client->WaitUntilFinished(120 * kMs));
 }
 
+// A server that holds the status replies: each wait ends at its limit (plus
+// the last poll's grace) rather than with the held reply, which is dropped
+// when it comes; the next request gets its own answer.
+TEST_F(HTTPClientTest, AWaitWhoseStatusRepliesAreHeldEndsAtItsLimit)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = ClientTowards(*a, "10.0.0.77");
+    client->RequestStart();
+    // Answered with an error only long after any wait's limit.
+    sim.addFault(sim::Fault::Hold(WireName<ClientWire::GetRequestStatus>(), 0, 60'000 * kMs).times(sim::kUntilCleared));
+    EXPECT_FALSE(client->WaitUntilFinished(100 * kMs));
+    EXPECT_FALSE(client->WaitUntilConnected(0));
+    sim.clearFaults();
+    EXPECT_EQ(sim.releaseHeld(), 2u);
+    EXPECT_EQ(client->RequestStatusGet(), HTTPRequestStatus::Connecting);
+}
+
 // A request in error: each wait makes the request's session information
 // (when there is none yet) before it asks for the request's error, and
 // keeps it.
