@@ -61,8 +61,10 @@
 // The API's calls: under the library lock, the interpreter lock released while
 // the function runs (core/threads.i). An action that uses Python's own API
 // (%extend or %inline code taking PyObject*) must stay under %python_errors_from.
-%define %library_calls_raise(SET)
-%exception {
+// FIRST runs before the lock is taken (a scope of the call's own).
+%define %library_call(SET, FIRST)
+{
+    FIRST
     if (!bmpy::HoldLibrary()) SWIG_fail;
     try {
         bmpy::InterpreterReleased released;
@@ -78,6 +80,9 @@
         SWIG_fail;
     }
 }
+%enddef
+%define %library_calls_raise(SET)
+%exception %library_call(SET, )
 %enddef
 
 // The containers and their iterators (SwigPyIterator): their checks reach

@@ -16,6 +16,9 @@
 // Threads: the hooks are process-wide; OtherCallersIn is used on the calling
 // thread only.
 
+#include <stdexcept>
+#include <string>
+
 namespace Korbalux::RPC {
 
 struct CallerHandOff {
@@ -54,5 +57,31 @@ private:
     // The hook that takes the lock back, while it is given up.
     bool (*retake_)() noexcept = nullptr;
 };
+
+// Thrown by a call whose own object another caller destroyed while the call
+// let them in: the call can neither go on nor report on the object. Its text
+// names the call; the embedding raises it as the call on a destroyed object it
+// has become (the Python module: ReferenceError).
+class CalledObjectDestroyed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs `wait` (which must touch nothing of the library but what the caller
+// owns alone) with other callers let in, takes the lock back and returns what
+// `wait` returned; throws CalledObjectDestroyed naming `call` when `exists()`,
+// asked once the lock is back, says the caller's object is gone. What `wait`
+// throws, and WaitInterrupted from the retaking, leave without the lock.
+template <typename Wait, typename Exists>
+auto WhileOtherCallersIn(Wait&& wait, Exists&& exists, const char* call)
+{
+    OtherCallersIn others;
+    auto result = wait();
+    others.retake();
+    if (!exists()) {
+        throw CalledObjectDestroyed(std::string(call) + ": the object was destroyed by another thread during the call");
+    }
+    return result;
+}
 
 } // namespace Korbalux::RPC

@@ -81,6 +81,15 @@ public:
         return reply_.wait_for(limit) == std::future_status::ready;
     }
 
+    // Waits until the reply is there or `deadline` (steady clock) has passed,
+    // as AwaitReply does (rpc/ReplyWait.h): in slices, asking the interruption
+    // check, which may end it with WaitInterrupted, the reply still pending.
+    // True when the reply is there; an empty Future returns false at once.
+    bool await_until(std::chrono::steady_clock::time_point deadline) const
+    {
+        return reply_.valid() && AwaitReply(reply_, deadline);
+    }
+
     // Waits without a time limit (rpc/ReplyWait.h), then returns the decoded
     // value or throws the stored error or the decoder's error. The Future is empty
     // afterwards in every case but one: a wait ended by WaitInterrupted leaves it

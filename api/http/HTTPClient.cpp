@@ -1,9 +1,12 @@
 #include "api/http/HTTPClient.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "api/core/ChildObject.h"
@@ -27,6 +30,7 @@
 #include "common/IPv6Address.h"
 #include "communication/RangedValue.h"
 #include "communication/commands/HTTPClient.h"
+#include "rpc/CallerHandOff.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -49,6 +53,52 @@ constexpr Detail::EnumWire<HTTPClient::RequestStartType, Wire::RequestStartType>
 // The first delay of each wait, in milliseconds.
 constexpr long long kConnectedFirstDelayMs = 100;
 constexpr long long kFinishedFirstDelayMs = 50;
+
+// The polls of one wait and the sleeps between them. The status request's
+// reply and each sleep are waited for with other callers let in
+// (rpc/CallerHandOff.h): another thread's calls run meanwhile, and one that
+// destroys the client ends the wait (CalledObjectDestroyed naming `call`).
+class StatusPolls {
+public:
+    StatusPolls(HTTPClient& client, long long timeoutNs, long long firstDelayMs, Detail::PollPacing::DelayRule rule,
+                const char* call)
+        : fClient(client),
+          fAlive(&client),
+          fCall(call),
+          fPacing(timeoutNs, firstDelayMs, rule, Detail::WaitClock::Steady())
+    {
+    }
+
+    // The request's status, asked now; nothing when its reply did not come
+    // within the pacing's reply wait (the limit has passed; the late reply is
+    // dropped).
+    std::optional<HTTPRequestStatus> next()
+    {
+        Korbalux::RPC::Future<std::int32_t> reply =
+            fClient.getClient().do_send_async<ClientCommands::GetRequestStatus>(std::make_tuple(fClient.getRemoteId()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(fPacing.ReplyWaitNs());
+        if (!Korbalux::RPC::WhileOtherCallersIn([&reply, until] { return reply.await_until(until); },
+                                                [this] { return stillThere(); }, fCall)) {
+            return std::nullopt;
+        }
+        return Detail::HTTPRequestStatusFromWire(reply.get());
+    }
+
+    // Sleeps until the next poll: false when the limit is spent.
+    bool sleep()
+    {
+        return Korbalux::RPC::WhileOtherCallersIn([this] { return fPacing.SleepBeforeNextPoll(); },
+                                                  [this] { return stillThere(); }, fCall);
+    }
+
+private:
+    bool stillThere() const { return fAlive.TryGet() != nullptr; }
+
+    HTTPClient& fClient;
+    const proxy::Proxy<HTTPClient> fAlive;
+    const char* const fCall;
+    Detail::PollPacing fPacing;
+};
 
 // The port of a URI reply: decimal digits (an optional minus) within int32,
 // nothing else.
@@ -267,53 +317,63 @@ std::string HTTPClient::ErrorCauseGet() const
 
 bool HTTPClient::WaitUntilConnected(long long timeoutNs)
 {
-    Detail::PollPacing pacing(timeoutNs, kConnectedFirstDelayMs, Detail::PollPacing::DelayRule::WhileMoreThanDelay,
-                              Detail::WaitClock::Steady());
+    StatusPolls polls(*this, timeoutNs, kConnectedFirstDelayMs, Detail::PollPacing::DelayRule::WhileMoreThanDelay,
+                      "HTTPClient.WaitUntilConnected");
     do {
-        const HTTPRequestStatus status = RequestStatusGet();
-        switch (status) {
+        const std::optional<HTTPRequestStatus> status = polls.next();
+        if (!status) {
+            return false;
+        }
+        switch (*status) {
         case HTTPRequestStatus::Running:
         case HTTPRequestStatus::Finished:
             return true;
         case HTTPRequestStatus::Configuration:
-            throw PrivateExceptions::InvalidActionForState(status);
+            throw PrivateExceptions::InvalidActionForState(*status);
         case HTTPRequestStatus::Stopped:
-            throw ConfigError(status);
+            throw ConfigError(*status);
         case HTTPRequestStatus::Error: {
-            // The status alone says nothing of what went wrong: the request's
-            // own error is named beside it.
+            // The session information is made first, so that what the failed
+            // session carried can still be read; the status alone says nothing
+            // of what went wrong: the request's own error is named beside it.
+            HttpSessionInfoGet();
             const std::string cause = ErrorCauseGet();
-            throw TechnicalError(cause.empty() ? ConvertHTTPRequestStatusToString(status)
-                                               : ConvertHTTPRequestStatusToString(status) + ", " + cause);
+            const std::string text = ConvertHTTPRequestStatusToString(*status);
+            throw TechnicalError(cause.empty() ? text : text + ", " + cause);
         }
         default:
             break;
         }
-    } while (pacing.SleepBeforeNextPoll());
+    } while (polls.sleep());
     return false;
 }
 
 bool HTTPClient::WaitUntilFinished(long long timeoutNs)
 {
-    Detail::PollPacing pacing(timeoutNs, kFinishedFirstDelayMs, Detail::PollPacing::DelayRule::WhileMoreThanOneSecond,
-                              Detail::WaitClock::Steady());
+    StatusPolls polls(*this, timeoutNs, kFinishedFirstDelayMs, Detail::PollPacing::DelayRule::WhileMoreThanOneSecond,
+                      "HTTPClient.WaitUntilFinished");
     do {
-        const HTTPRequestStatus status = RequestStatusGet();
-        switch (status) {
+        const std::optional<HTTPRequestStatus> status = polls.next();
+        if (!status) {
+            return false;
+        }
+        switch (*status) {
         case HTTPRequestStatus::Finished:
             return true;
         case HTTPRequestStatus::Configuration:
         case HTTPRequestStatus::Stopped:
-            throw PrivateExceptions::InvalidActionForState(status);
+            throw PrivateExceptions::InvalidActionForState(*status);
         case HTTPRequestStatus::Error:
-            // Raises the request's error; a server that answers with success
+            // The session information first (made when there is none), then
+            // the request's error raised; a server that answers with success
             // instead is polled again, its time counted like any other poll's.
+            HttpSessionInfoGet();
             getClient().send<ClientCommands::RethrowException>(getRemoteId());
             break;
         default:
             break;
         }
-    } while (pacing.SleepBeforeNextPoll());
+    } while (polls.sleep());
     return false;
 }
 

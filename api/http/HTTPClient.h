@@ -24,7 +24,9 @@
 // translates it, or the connection's own error. The client checks only that
 // ports are at least 1 (PrivateExceptions::InvalidConfig, a ConfigError) and
 // that enumeration values lie in their tables, before sending anything.
-// Threads: the interpreter's thread only; no lock.
+// Threads: one caller at a time (the embedding's lock); the two waits let
+// other callers in between and during their polls (rpc/CallerHandOff.h), and
+// end with CalledObjectDestroyed when one of them destroyed the client.
 
 #include <memory>
 #include <string>
@@ -153,19 +155,24 @@ public:
     // Polls the status, sleeping between polls (100 ms growing by a tenth per
     // poll up to 1 s), until connected (Running or Finished: true) or the
     // time limit (ns) has passed (false; a limit of 0 or less polls once).
-    // The wait ends within the limit plus the time of the one poll under way
-    // when it passed (a server that does not answer holds that poll).
+    // A poll's reply is waited for while the limit lasts, and at least 1 s
+    // (the last poll's), so the wait ends within the limit plus 1 s whatever
+    // the server does; a reply that comes later is dropped. Other threads'
+    // calls run while the wait sleeps or waits for a reply; one that destroys
+    // the client ends the wait (ReferenceError in Python).
     // Configuration: PrivateExceptions::InvalidActionForState; Stopped:
-    // ConfigError; Error: TechnicalError, carrying the status's text and the
-    // request's own error ("Error, TCPConnectionRefused: ..."). Ctrl-C ends
-    // the wait with KeyboardInterrupt.
+    // ConfigError; Error: the session information is made (HttpSessionInfoGet),
+    // then TechnicalError, carrying the status's text and the request's own
+    // error ("Error, TCPConnectionRefused: ..."). Ctrl-C ends the wait with
+    // KeyboardInterrupt.
     bool WaitUntilConnected(long long timeoutNs);
     // Polls the status as WaitUntilConnected does, from 50 ms per poll, until
-    // Finished (true) or the time limit (ns) has passed (false). The wait ends
-    // within the limit plus the time of the one poll under way when it passed,
-    // in every state. Configuration or Stopped:
-    // PrivateExceptions::InvalidActionForState; Error: the error that ended
-    // the request, as the server reports it.
+    // Finished (true) or the time limit (ns) has passed (false), within the
+    // limit plus 1 s as WaitUntilConnected, letting other threads' calls run
+    // as it does. Configuration or Stopped:
+    // PrivateExceptions::InvalidActionForState; Error: the session information
+    // is made when there is none, then the error that ended the request is
+    // raised, as the server reports it.
     bool WaitUntilFinished(long long timeoutNs);
 
     // Sends "HTTP.Client.SetRequestURI" with the URI; the server reads it (an

@@ -62,9 +62,13 @@ PollPacing::PollPacing(long long timeoutNs, long long firstDelayMs, DelayRule ru
 {
 }
 
+long long PollPacing::LeftNs() const { return std::min(fUnsleptNs, fDeadlineNs - fClock.nowNs()); }
+
+long long PollPacing::ReplyWaitNs() const { return std::max(LeftNs(), kPollReplyGraceNs); }
+
 bool PollPacing::SleepBeforeNextPoll()
 {
-    const long long leftNs = std::min(fUnsleptNs, fDeadlineNs - fClock.nowNs());
+    const long long leftNs = LeftNs();
     if (leftNs <= 0) {
         return false;
     }

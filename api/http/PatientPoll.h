@@ -33,14 +33,20 @@ struct WaitClock {
     static WaitClock Steady();
 };
 
+// How long a poll made as the limit ends (the last one, or the one poll of a
+// limit of 0 or less) waits for its reply, in nanoseconds: the time a server
+// that answers needs, and the longest delay between two polls.
+inline constexpr long long kPollReplyGraceNs = 1000000000;
+
 // The time between the polls of one wait with a time limit (ns). The delay
 // starts at `firstDelayMs` and grows with each poll; it is slept in full while
 // the time left is more than the delay (DelayRule::WhileMoreThanDelay) or more
 // than one second (DelayRule::WhileMoreThanOneSecond), else the rest is slept
 // and one poll more is made. The time left is the limit less what was slept,
 // and never more than what the clock leaves of it: a poll whose reply is slow
-// takes its time from the limit, so the wait ends within the limit plus the
-// time of the one poll under way when the limit passed. A limit of 0 or less
+// takes its time from the limit. A poll's reply is waited for while time is
+// left, and at least kPollReplyGraceNs (ReplyWaitNs), so the wait ends within
+// the limit plus that grace whatever the server does. A limit of 0 or less
 // allows the first poll only.
 class PollPacing {
 public:
@@ -48,12 +54,20 @@ public:
 
     PollPacing(long long timeoutNs, long long firstDelayMs, DelayRule rule, WaitClock clock);
 
+    // How long the reply of a poll made now may be waited for (ns): the time
+    // left, or kPollReplyGraceNs when that is longer. A reply that has not come
+    // by then ends the wait (the limit has passed).
+    long long ReplyWaitNs() const;
+
     // Called after a poll that did not end the wait: sleeps until the next
     // poll and returns true, or returns false when the limit is spent. Throws
     // what the clock's sleep throws (WaitInterrupted).
     bool SleepBeforeNextPoll();
 
 private:
+    // The limit less what was slept, and never more than the clock leaves of it.
+    long long LeftNs() const;
+
     WaitClock fClock;
     DelayRule fRule;
     long long fDeadlineNs;

@@ -24,6 +24,7 @@
 #include "api/hubstead/TriggerBasicMobile.h"
 #include "common/Utils.h"
 #include "communication/commands/MobileDevice.h"
+#include "rpc/CallerHandOff.h"
 #include "rpc/Client.h"
 
 namespace API {
@@ -117,17 +118,16 @@ struct Roamling::Impl {
     std::vector<ChildObject<Capability>> capabilities;
     ChildObject<DeviceInfo> deviceInfo;
     Roamling& roamling;
-    Korbalux::RPC::Future<void> prepare;
-    Korbalux::RPC::Future<long long> start;
-    Korbalux::RPC::Future<void> stop;
-    Korbalux::RPC::Future<void> result;
+    Detail::RunSlot<void> prepare;
+    Detail::RunSlot<long long> start;
+    Detail::RunSlot<void> stop;
+    Detail::RunSlot<void> result;
 
     template <typename Cmd>
-    void sendInto(Korbalux::RPC::Future<typename Cmd::result_type>& slot) const
+    void sendInto(Detail::RunSlot<typename Cmd::result_type>& slot) const
     {
-        if (!slot.valid()) {
-            slot = roamling.getClient().do_send_async<Cmd>(std::make_tuple(roamling.getRemoteId()));
-        }
+        slot.SendUnlessPending(
+            [this] { return roamling.getClient().do_send_async<Cmd>(std::make_tuple(roamling.getRemoteId())); });
     }
 
     void checkStop() const
@@ -137,12 +137,36 @@ struct Roamling::Impl {
         }
     }
 
+    // Whether this Roamling, and this Impl of it, still exist: another
+    // thread's calls run while a synchronous call waits, and one may have
+    // destroyed it (which ends the call, touching nothing of it).
+    class StillThere {
+    public:
+        explicit StillThere(Impl& impl) : fImpl(&impl), fRoamling(&impl.roamling), fAlive(&impl.roamling) {}
+        bool operator()() const { return fAlive.TryGet() != nullptr && fRoamling->fImpl.get() == fImpl; }
+
+    private:
+        const Impl* fImpl;
+        const Roamling* fRoamling;
+        proxy::Proxy<Roamling> fAlive;
+    };
+
+    // Waits for `reply` until `deadlineMs` after `start`, with other callers
+    // let in; whether it came.
+    template <typename T>
+    static bool awaitLettingOthersIn(const Korbalux::RPC::Future<T>& reply, std::chrono::steady_clock::time_point start,
+                                     long long deadlineMs, const StillThere& exists, const char* what)
+    {
+        return Korbalux::RPC::WhileOtherCallersIn([&] { return Detail::WaitForReply(reply, start, deadlineMs); },
+                                                  exists, what);
+    }
+
     // The reply of an interval request, within the least deadline counted
     // from `start`: ResponseTimeout `what` when it does not come by then.
     static long long interval(Korbalux::RPC::Future<long long>& reply, std::chrono::steady_clock::time_point start,
-                              const char* what)
+                              const StillThere& exists, const char* what)
     {
-        if (!Detail::WaitForReply(reply, start, Detail::kRunControlBaseDeadlineMs)) {
+        if (!awaitLettingOthersIn(reply, start, Detail::kRunControlBaseDeadlineMs, exists, what)) {
             throw ResponseTimeout(what);
         }
         return reply.get();
@@ -150,11 +174,15 @@ struct Roamling::Impl {
 
     // The deadline counts from the call: both intervals are asked anew, at
     // once, and a server that answers neither them nor the run request keeps
-    // the call no longer than the least deadline.
+    // the call no longer than the least deadline. Each reply is waited for
+    // with other callers let in, holding the request so that the slot may go
+    // meanwhile; this Impl is touched again only once it is known to exist.
     template <typename T>
-    T take(Korbalux::RPC::Future<T>& slot, const char* what) const
+    T take(Detail::RunSlot<T>& slot, const char* what)
     {
         const auto start = std::chrono::steady_clock::now();
+        const StillThere exists(*this);
+        const typename Detail::RunSlot<T>::Request request = slot.Await(what);
         const Korbalux::RPC::Client& client = roamling.getClient();
         Korbalux::RPC::Future<long long> heartbeat =
             client.do_send_async<Mobile::GetHeartbeatInterval>(std::make_tuple(roamling.getRemoteId()));
@@ -163,12 +191,14 @@ struct Roamling::Impl {
             scenario =
                 client.do_send_async<Mobile::GetScenarioHeartbeatInterval>(std::make_tuple(roamling.getRemoteId()));
         }
-        const long long heartbeatNs = interval(heartbeat, start, what);
-        const long long scenarioNs = scenario ? interval(*scenario, start, what) : 0;
-        if (!Detail::WaitForReply(slot, start, Detail::RunControlDeadlineMs(heartbeatNs, scenarioNs))) {
+        const long long heartbeatNs = interval(heartbeat, start, exists, what);
+        const long long scenarioNs = scenario ? interval(*scenario, start, exists, what) : 0;
+        if (!awaitLettingOthersIn(*request, start, Detail::RunControlDeadlineMs(heartbeatNs, scenarioNs), exists,
+                                  what)) {
             throw ResponseTimeout(what);
         }
-        return slot.get();
+        slot.Taken(request);
+        return request->get();
     }
 };
 
@@ -382,7 +412,7 @@ void Roamling::StopAsync()
 
 void Roamling::Stop()
 {
-    if (!fImpl->stop.valid()) {
+    if (!fImpl->stop.Pending()) {
         StopAsync();
     }
     fImpl->take(fImpl->stop, "Roamling::Stop");

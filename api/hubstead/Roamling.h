@@ -21,9 +21,13 @@
 // requests are awaited within the first 10 s. A reply that misses the
 // deadline raises ResponseTimeout and stays pending: the next call waits for
 // it again. Ctrl-C ends the wait (KeyboardInterrupt), the request still
-// pending.
+// pending. Other callers' calls run while a synchronous call waits (where the
+// embedding lets them in, rpc/CallerHandOff.h; the Python module does): a
+// second synchronous call of the same command meanwhile raises
+// InProgressError, and one that destroys the Roamling ends the wait with
+// CalledObjectDestroyed (ReferenceError in Python).
 //
-// Threads: the API thread only.
+// Threads: one caller at a time (the embedding's lock).
 
 #include <memory>
 #include <string>
@@ -146,9 +150,11 @@ public:
 
     // The scenario (see the class comment). A synchronous call returns or
     // raises ResponseTimeout within its deadline (10 s, or twice the longer
-    // heartbeat interval), counted from the call; Ctrl-C ends its wait. An
-    // asynchronous one sends the request and returns at once, leaving it
-    // pending for the synchronous form to collect.
+    // heartbeat interval), counted from the call; Ctrl-C ends its wait, and
+    // other threads' calls run during it (InProgressError for a second
+    // synchronous call of the same command meanwhile). An asynchronous one
+    // sends the request and returns at once, leaving it pending for the
+    // synchronous form to collect.
 
     // Sends "MobileDevice.Prepare" without waiting: the device loads its
     // scenario (its traffic objects and settings). Nothing is sent while a

@@ -5,10 +5,15 @@
 // steady clock cannot count means no deadline), and interruptible like every
 // wait for a server (rpc/ReplyWait.h): an installed interruption check (Ctrl-C
 // in the Python module) ends it with WaitInterrupted, the reply still pending.
+// And the slot a run command's pending request waits in.
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
 
+#include "api/core/PublicExceptions.h"
 #include "rpc/Future.h"
 #include "rpc/ReplyWait.h"
 
@@ -73,5 +78,55 @@ bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)
 {
     return WaitForReply(reply, std::chrono::steady_clock::now(), deadlineMs);
 }
+
+// One run command's pending-request slot (prepare, start, stop, result):
+// empty, or the one request sent and not yet taken. A synchronous call holds
+// the request (Await) while it waits for the reply with other callers let in,
+// so that the slot may go under it (the Roamling destroyed) and the request
+// with it only once the call lets go; meanwhile the slot counts as pending
+// (an asynchronous call sends nothing) and refuses a second waiter.
+// Threads: used under the embedding's library lock; the holder's copy of the
+// request may be dropped without it (an interrupted wait).
+template <typename T>
+class RunSlot {
+public:
+    using Request = std::shared_ptr<Korbalux::RPC::Future<T>>;
+
+    // Whether a request is pending, waited for or not.
+    bool Pending() const { return fRequest != nullptr; }
+
+    // Puts the request `send()` makes (a Future<T>) into the slot when it is
+    // empty; nothing while one is pending.
+    template <typename Send>
+    void SendUnlessPending(Send send)
+    {
+        if (!fRequest) {
+            fRequest = std::make_shared<Korbalux::RPC::Future<T>>(send());
+        }
+    }
+
+    // The pending request, held for the caller's wait; InProgressError
+    // naming `call` while another caller's wait holds it (a copy beside the
+    // slot's own).
+    Request Await(const char* call) const
+    {
+        if (fRequest.use_count() > 1) {
+            throw InProgressError(std::string(call) + ": another thread waits for this Roamling's reply");
+        }
+        return fRequest;
+    }
+
+    // Empties the slot when it still holds `request`, whose reply the caller
+    // takes now.
+    void Taken(const Request& request)
+    {
+        if (fRequest == request) {
+            fRequest.reset();
+        }
+    }
+
+private:
+    Request fRequest;
+};
 
 } // namespace API::Detail

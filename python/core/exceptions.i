@@ -22,6 +22,7 @@
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
 #include "common/MACAddress.h"
+#include "rpc/CallerHandOff.h"
 #include "rpc/Exception.h"
 %}
 
@@ -204,6 +205,10 @@ void SetPythonException()
             throw;
         } catch (const Korbalux::RPC::WaitInterrupted&) {
             // A signal ended the wait; its handler's error is the one to raise.
+        } catch (const Korbalux::RPC::CalledObjectDestroyed& gone) {
+            // Another thread destroyed the object while the call let it run:
+            // the call ends as a call on a destroyed object does.
+            PyErr_SetString(PyExc_ReferenceError, gone.what());
         } catch (const ContainerMisuse& misuse) {
             PyErr_SetString(misuse.Type(), misuse.what());
         }

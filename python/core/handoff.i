@@ -1,8 +1,11 @@
 // Other threads' calls while one call waits (rpc/CallerHandOff.h): a call that
 // waits for its server on behalf of another thread's work (a telnet Send
-// waiting for the room that a Receive on another thread makes) gives the
-// library lock (threads.i) up for that wait and takes it back afterwards,
-// interruptibly. Only a call whose wrapper allows it does, and only one made
+// waiting for the room that a Receive on another thread makes), or for long (an
+// HTTP client's waits between and during their polls, a Roamling's run
+// control), gives the library lock (threads.i) up for that wait and takes it
+// back afterwards, interruptibly; a call whose object another thread destroyed
+// meanwhile raises ReferenceError (exceptions.i). Only a call whose wrapper
+// allows it does (%lets_other_callers_in below), and only one made
 // from Python directly: a call made from within another (by a signal handler
 // or a warning filter that runs during it) keeps the lock, since the outer
 // call's objects must not change under it.
@@ -26,6 +29,20 @@ inline bool HandOffForThisCall()
     tHandOffAllowed = tReleasedState == nullptr;
     return previous;
 }
+
+// Allows the hand-off for the call whose wrapper it scopes (as
+// HandOffForThisCall does), restoring the setting before it when the wrapper
+// returns.
+class HandOffScope {
+public:
+    HandOffScope() : fOuter(HandOffForThisCall()) {}
+    ~HandOffScope() { tHandOffAllowed = fOuter; }
+    HandOffScope(const HandOffScope&) = delete;
+    HandOffScope& operator=(const HandOffScope&) = delete;
+
+private:
+    bool fOuter;
+};
 
 bool GiveLibraryUp() noexcept
 {
@@ -55,3 +72,10 @@ bool TakeLibraryBack() noexcept
 %init %{
     Korbalux::RPC::SetCallerHandOff({&bmpy::GiveLibraryUp, &bmpy::TakeLibraryBack});
 %}
+
+// The API call METHOD (Class::Method, as named where the class is declared)
+// lets other threads' calls run while it waits: its wrapper allows the
+// hand-off. Before METHOD's declaration.
+%define %lets_other_callers_in(METHOD)
+%exception METHOD %library_call(bmpy::SetPythonException, bmpy::HandOffScope handOff;)
+%enddef

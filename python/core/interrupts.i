@@ -5,7 +5,8 @@
 // its slice. A signal whose Python handler raises ends the wait with that error
 // already set (KeyboardInterrupt for SIGINT), and the exception ladder leaves
 // it in place. Python runs signal handlers on its main thread only: a call
-// from another thread is not interrupted.
+// from another thread is not interrupted, but at exit, where its thread is
+// given up (threads.i).
 //
 // SIGTERM and SIGHUP end a Python process at once by default, without any of
 // its exit functions: the library's teardown at exit (threads.i) would never
@@ -21,9 +22,13 @@
 
 namespace bmpy {
 
-// Runs the Python handlers of pending signals; true when one raised.
+// Runs the Python handlers of pending signals; true when one raised, and for
+// a call of another thread given up at exit (threads.i), whose wait ends then.
 bool PythonSignalRaised() noexcept
 {
+    if (CallGivenUpAtExit()) {
+        return true;
+    }
     // Not once the interpreter is shutting down; on a thread that holds the
     // interpreter lock, at once; on one that released it for an API function,
     // with it taken back; any other thread's wait (the library's own) just goes on.

@@ -22,10 +22,21 @@
 // The release point is the wrapper's return to Python: every function of the
 // module is entered through CallUnderFrame below, which gives the lock back
 // when the call that took it returns.
+//
+// At exit (the module's atexit function, which Python runs once the script's
+// non-daemon threads have ended or Ctrl-C ended the wait for them), the call
+// of any other thread still in the library is given up: its wait ends as an
+// interruption would end it (interrupts.i), the thread parks instead of taking
+// the interpreter lock back, and the main thread keeps the library for the
+// teardown. From then on to the teardown's end SIGINT, SIGTERM and SIGHUP are
+// ignored, so that a second Ctrl-C or a second termination signal cannot cut
+// the teardown short and leave the script's objects on its servers.
 
 %{
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cxxabi.h>
 #include <mutex>
 #include <thread>
@@ -91,17 +102,85 @@ void RestoreInterpreter(PyThreadState* state)
     gEntering.fetch_sub(1);
 }
 
+// Whether this thread's call is given up because the process is ending: a
+// thread other than the main one, in an API function, once the module's exit
+// function has run. Any thread, without the interpreter lock.
+bool CallGivenUpAtExit() noexcept
+{
+    return gExiting.load() && tReleasedState != nullptr && PyThread_get_thread_ident() != gMainThread.load();
+}
+
+namespace {
+
+// The signals that would end the process during the teardown at exit, and
+// whether each was ignored already before it (then it stays so afterwards).
+constexpr std::array<int, 3> kTeardownSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<bool, kTeardownSignals.size()> gIgnoredBeforeTeardown{};
+bool gSignalsIgnoredForTeardown = false;
+
+// Has Python ignore the teardown's signals, through its own signal module:
+// Python's shutdown then leaves them ignored (it resets to the default only
+// the signals that have a Python handler), up to the teardown's end. Needs
+// the interpreter lock, on the main thread. A failure leaves a signal as it
+// was and no error set.
+void IgnoreSignalsUntilTornDown()
+{
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* signalModule = PyImport_ImportModule("signal");
+    PyObject* ignore = signalModule ? PyObject_GetAttrString(signalModule, "SIG_IGN") : nullptr;
+    for (std::size_t i = 0; ignore != nullptr && i < kTeardownSignals.size(); ++i) {
+        PyObject* before = PyObject_CallMethod(signalModule, "getsignal", "i", kTeardownSignals[i]);
+        gIgnoredBeforeTeardown[i] = before != nullptr && PyObject_RichCompareBool(before, ignore, Py_EQ) == 1;
+        Py_XDECREF(before);
+        PyObject* set = PyObject_CallMethod(signalModule, "signal", "iO", kTeardownSignals[i], ignore);
+        Py_XDECREF(set);
+        PyErr_Clear();
+    }
+    gSignalsIgnoredForTeardown = ignore != nullptr;
+    Py_XDECREF(ignore);
+    Py_XDECREF(signalModule);
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+}
+
+// After the teardown: the signals ignored for it end the process again, as
+// Python's shutdown would have left them.
+void RestoreSignalsAfterTeardown()
+{
+    if (!gSignalsIgnoredForTeardown) {
+        return;
+    }
+    for (std::size_t i = 0; i < kTeardownSignals.size(); ++i) {
+        if (!gIgnoredBeforeTeardown[i]) {
+            std::signal(kTeardownSignals[i], SIG_DFL);
+        }
+    }
+}
+
+} // namespace
+
 // Python's exit function of the module (atexit, run on the main thread with the
-// interpreter lock after the script's non-daemon threads have ended, before the
-// interpreter shuts down): from now on other threads park rather than take the
-// interpreter lock back; those already on their way in get it first.
+// interpreter lock once the script's non-daemon threads have ended or the wait
+// for them was interrupted, before the interpreter shuts down): the teardown's
+// signals are ignored from now on; other threads park rather than take the
+// interpreter lock back (those already on their way in get it first), and their
+// calls end (CallGivenUpAtExit); then this thread takes the library and keeps
+// it for what the shutdown deletes and for the teardown (FinalLibraryHold).
 PyObject* StopEnteringAtExit(PyObject*, PyObject*)
 {
+    IgnoreSignalsUntilTornDown();
     gExiting.store(true);
     while (gEntering.load() > 0) {
         Py_BEGIN_ALLOW_THREADS
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Py_END_ALLOW_THREADS
+    }
+    if (!tHoldsLibrary) {
+        Py_BEGIN_ALLOW_THREADS
+        gLibraryLock.lock();
+        Py_END_ALLOW_THREADS
+        tHoldsLibrary = true;
     }
     Py_RETURN_NONE;
 }
@@ -230,12 +309,13 @@ bool NoteMainThread()
 }
 
 // Runs when the interpreter has shut down, however the script ended (normally,
-// by an exception, SystemExit or an uncaught KeyboardInterrupt): waits for a
-// call another thread still runs (a daemon thread's, its reply pending at exit),
-// keeps the library from then on, and tears the root down with everything the
-// script left on its servers. Here rather than with the process's static
-// objects: after an uncaught KeyboardInterrupt Python ends the process with
-// SIGINT once finalised, and static objects are never destroyed.
+// by an exception, SystemExit or an uncaught KeyboardInterrupt): holds the
+// library (the exit function took it already, once the calls of other threads
+// had been given up), and tears the root down with everything the script left
+// on its servers; the signals ignored for the teardown end the process again
+// afterwards. Here rather than with the process's static objects: after an
+// uncaught KeyboardInterrupt Python ends the process with SIGINT once
+// finalised, and static objects are never destroyed.
 void FinalLibraryHold()
 {
     if (!tHoldsLibrary) {
@@ -243,6 +323,7 @@ void FinalLibraryHold()
         tHoldsLibrary = true;
     }
     API::Detail::TearDownAtExit();
+    RestoreSignalsAfterTeardown();
 }
 
 namespace {

@@ -33,6 +33,9 @@ class HTTPResultHistory;
 class HTTPMultiResultSnapshot;
 class HTTPMultiResultHistory;
 
+%lets_other_callers_in(HTTPClient::WaitUntilConnected)
+%lets_other_callers_in(HTTPClient::WaitUntilFinished)
+
 class HTTPClient : public SchedulableObject, public GroupSchedulableObject {
 public:
     enum class RequestStartType { Direct = 0, Scheduled = 1 };

@@ -281,6 +281,11 @@ public:
     void NetworkInfoMonitorRemove(NetworkInfoMonitor& monitor);
 };
 
+%lets_other_callers_in(Roamling::Prepare)
+%lets_other_callers_in(Roamling::Start)
+%lets_other_callers_in(Roamling::Stop)
+%lets_other_callers_in(Roamling::ResultGet)
+
 class Roamling : public AbstractObject {
 public:
     std::string DeviceIdentifierGet() const;

@@ -16,12 +16,14 @@
 #include "api/http/HTTPClient.h"
 #include "api/http/HTTPScheduleRequestPage.h"
 #include "api/http/HTTPServer.h"
+#include "api/http/HTTPSessionInfo.h"
 #include "api/port/BurstmillPort.h"
 #include "api/port/EthernetConfiguration.h"
 #include "api/port/IPv4Configuration.h"
 #include "api/port/IPv6Configuration.h"
 #include "api/port/VLANTag.h"
 #include "communication/commands/HTTPClient.h"
+#include "communication/commands/HTTPSessionInfo.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/ReplyWait.h"
 #include "sim/Fault.h"
@@ -111,6 +113,68 @@ TEST_F(HTTPClientTest, WaitsPollAsTheirDelaysGrowAndKeepTheirLimitInEveryState)
     sim.advanceClock(15'000 * kMs);
     sim.addFault(sim::Fault::Code("HTTP.Client.RethrowException", 100).times(sim::kUntilCleared));
     EXPECT_FALSE(client->WaitUntilFinished(120 * kMs));
+}
+
+// A server that holds the status replies: each wait ends at its limit (plus
+// the last poll's grace) rather than with the held reply, which is dropped
+// when it comes; the next request gets its own answer.
+TEST_F(HTTPClientTest, AWaitWhoseStatusRepliesAreHeldEndsAtItsLimit)
+{
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    HTTPClient* client = ClientTowards(*a, "10.0.0.77");
+    client->RequestStart();
+    // Answered with an error only long after any wait's limit.
+    sim.addFault(sim::Fault::Hold(WireName<ClientWire::GetRequestStatus>(), 0, 60'000 * kMs).times(sim::kUntilCleared));
+    EXPECT_FALSE(client->WaitUntilFinished(100 * kMs));
+    EXPECT_FALSE(client->WaitUntilConnected(0));
+    sim.clearFaults();
+    EXPECT_EQ(sim.releaseHeld(), 2u);
+    EXPECT_EQ(client->RequestStatusGet(), HTTPRequestStatus::Connecting);
+}
+
+// A request in error: each wait makes the request's session information
+// (when there is none yet) before it asks for the request's error, and
+// keeps it.
+TEST_F(HTTPClientTest, AWaitOnAFailedRequestMakesTheSessionInformationBeforeAskingForTheError)
+{
+    const struct {
+        const char* name;
+        bool connectedWait;
+        bool madeBefore;
+    } rows[] = {
+        {"the connection wait", true, false},
+        {"the finish wait", false, false},
+        {"the connection wait, the session information made already", true, true},
+        {"the finish wait, the session information made already", false, true},
+    };
+    BurstmillPort* a = Host("00:00:5e:00:53:a1", "10.0.0.1/24");
+    Host("00:00:5e:00:53:b2", "10.0.0.2/24");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HTTPClient* client = ClientTowards(*a, "10.0.0.2");
+        client->RequestStart();
+        sim.advanceClock(kMs);
+        HTTPSessionInfo* before = row.madeBefore ? client->HttpSessionInfoGet() : nullptr;
+        sim.clearJournal();
+        if (row.connectedWait) {
+            EXPECT_THROW(client->WaitUntilConnected(0), TechnicalError);
+        } else {
+            EXPECT_THROW(client->WaitUntilFinished(0), TCPConnectionRefused);
+        }
+        const std::vector<std::string> names = journal().names();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), WireName<ClientWire::GetRequestStatus>());
+        EXPECT_EQ(names.back(), WireName<ClientWire::RethrowException>());
+        EXPECT_EQ(journal().count<Korbalux::Communication::HTTP::SessionInfo::CreateClientInfo>(),
+                  row.madeBefore ? 0u : 1u);
+        HTTPSessionInfo* kept = client->HttpSessionInfoGet();
+        if (before != nullptr) {
+            EXPECT_EQ(kept, before);
+        }
+        EXPECT_EQ(journal().count<Korbalux::Communication::HTTP::SessionInfo::CreateClientInfo>(),
+                  row.madeBefore ? 0u : 1u)
+            << "the session information the wait made is the client's";
+    }
 }
 
 TEST_F(HTTPClientTest, CtrlCEndsAWait)
