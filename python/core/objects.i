@@ -89,11 +89,23 @@ inline std::pair<std::size_t, std::size_t> PlaceAmongSiblings(API::AbstractObjec
     return {place, count};
 }
 
-// The class of `object` as scripts name it.
+// Whether the module publishes the class of that C++ name ("API::Stream").
+inline bool Published(const std::string& qualified)
+{
+    const swig_type_info* type = SWIG_TypeQuery((qualified + " *").c_str());
+    return type != nullptr && type->clientdata != nullptr;
+}
+
+// The class of `object` as scripts name it. An object of a class the library
+// keeps to itself (a multi-session server's history, which batches apart from
+// a client's) goes by the published class its descriptions name.
 inline std::string PublishedClassName(const API::AbstractObject& object)
 {
     const char* name = typeid(object).name();
     std::string shown = API::Demangle(*name == '*' ? name + 1 : name);
+    if (!Published(shown) && Published("API::" + object.GetMetaDataName())) {
+        return object.GetMetaDataName();
+    }
     if (shown.compare(0, 5, "API::") == 0) {
         shown.erase(0, 5);
     }

@@ -115,3 +115,26 @@ def test_a_history_sample_shows_its_list_and_its_place_there(bm, world, name):
     assert shown == [f"<burstmill.{name} {kind} #{place} of {type(history).__name__} {owner}>"
                      for kind, samples in lists for place in range(1, len(samples) + 1)]
     assert repr(sample) in shown and len(shown) >= 2
+
+
+def test_a_sample_names_its_history_by_the_class_a_script_knows(bm, sim, clocked_server, add_host):
+    """A multi-session server's history is a class of the library's own beside
+    a client's; its samples name it as a script sees it, as the history does."""
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    server = b.ProtocolHttpMultiServerAdd()
+    server.Start()
+    flow = a.ProtocolHttpMultiClientAdd()
+    flow.RemoteAddressSet("10.0.0.2")
+    flow.RemotePortSet(80)
+    flow.SessionSizeSet(10 * 1460)
+    flow.CumulativeConnectionLimitSet(1)
+    flow.Start()
+    sim.ctl.advance_clock(2 * 10**9)
+    history = server.ResultHistoryGet()
+    owner = SHOWN.match(repr(history)).group(2)
+    samples = history.IntervalGet()
+    assert len(samples) >= 1
+    assert [repr(sample) for sample in samples] == [
+        f"<burstmill.HTTPMultiResultData interval #{place} of {type(history).__name__} {owner}>"
+        for place in range(1, len(samples) + 1)]
