@@ -1,9 +1,11 @@
 #include "api/core/ChildObject.h"
 
+#include <exception>
 #include <stdexcept>
 
 #include "common/Demangle.h"
 #include "common/Logger.h"
+#include "rpc/ReplyWait.h"
 
 namespace API {
 
@@ -38,8 +40,33 @@ void LogFinalizing(const std::type_info& handleType) noexcept
     }
 }
 
+namespace {
+
+// Whether the exception being handled is an interrupted wait (Ctrl-C during a
+// removal that waits for its server): no failure of the finalize, whose caller
+// goes on removing, and which reaches the script through the interruption's
+// own error.
+bool HandlingAnInterruption() noexcept
+{
+    if (!std::current_exception()) {
+        return false;
+    }
+    try {
+        throw;
+    } catch (const Korbalux::RPC::WaitInterrupted&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept
 {
+    if (!error && HandlingAnInterruption()) {
+        return;
+    }
     try {
         if (error) {
             if (Logging::Detail::IsAllowed(Logging::WARNING)) {

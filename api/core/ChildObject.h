@@ -6,6 +6,9 @@
 // and deleted by ChildObject<T>::destroy: a TRACE line "Finalizing <handle type>",
 // Finalize(), and a failure of Finalize logged (WARNING for a std::exception,
 // ERROR for anything else) and swallowed, so dropping a handle never throws.
+// An interrupted wait (Korbalux::RPC::WaitInterrupted: Ctrl-C) ends Finalize
+// without a log line: the object is deleted all the same, and the caller that
+// installed the interruption check raises its own error.
 // The child's proxies fall null when it is deleted.
 //
 // A parent drops its children inside its own Finalize (or destructor), so the
@@ -30,7 +33,8 @@ std::string ReadableTypeName(const std::type_info& type);
 [[noreturn]] void ThrowChildValueNotSet(const std::type_info& handleType);
 
 // The log lines of ChildObject<T>::destroy; they never throw. A null error
-// stands for an exception not derived from std::exception.
+// stands for the exception being handled, not derived from std::exception;
+// an interrupted wait logs nothing.
 void LogFinalizing(const std::type_info& handleType) noexcept;
 void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept;
 

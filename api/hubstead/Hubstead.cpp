@@ -1,11 +1,13 @@
 #include "api/hubstead/Hubstead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <exception>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "api/core/ChildObject.h"
@@ -14,6 +16,7 @@
 #include "api/core/RefreshableResult.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/Roamling.h"
+#include "api/hubstead/RunControlWait.h"
 #include "api/hubstead/UserMobile.h"
 #include "api/server/Burstmill.h"
 #include "api/server/ConnectionSettings.h"
@@ -231,12 +234,7 @@ std::vector<std::string> Hubstead::DeviceIdentifiersGet() const
 
 void Hubstead::DevicesPrepare(const std::vector<Roamling*>& roamlings)
 {
-    for (Roamling* roamling : roamlings) {
-        if (roamling == nullptr) {
-            throw PrivateExceptions::NullPointerException("Roamling");
-        }
-        roamling->Prepare();
-    }
+    Detail::PrepareInTurn(roamlings, "Hubstead::DevicesPrepare");
 }
 
 void Hubstead::DevicesPrepareAsync(const std::vector<Roamling*>& roamlings)
@@ -262,7 +260,17 @@ long long Hubstead::DevicesStart(const std::vector<Roamling*>& roamlings)
         }
         ids.push_back(roamling->getRemoteId());
     }
-    return getClient().send<Wire::StartMobileDevices>(ids);
+    // The server answers once the devices have taken the start, which may take
+    // it a while: other callers run meanwhile. One that removes this connection
+    // ends the wait (its end replaces the reply) with CalledObjectDestroyed;
+    // the Roamlings' ids are sent already, so that one destroying a Roamling
+    // changes nothing here.
+    const proxy::Proxy<Hubstead> alive(this);
+    Korbalux::RPC::Future<long long> reply = getClient().do_send_async<Wire::StartMobileDevices>(std::make_tuple(ids));
+    Detail::WaitForReplyLettingOthersIn(
+        reply, std::chrono::steady_clock::now(), Detail::kNoRunControlDeadlineMs,
+        [&alive] { return alive.TryGet() != nullptr; }, "Hubstead::DevicesStart");
+    return reply.get();
 }
 
 long long Hubstead::DevicesStartAll() { return DevicesStart(GetChildrenByType<Roamling>()); }

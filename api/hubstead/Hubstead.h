@@ -15,7 +15,8 @@
 // destroy requests still go out), the users and the service information, and
 // closes the client.
 //
-// Threads: the API thread only.
+// Threads: one caller at a time (the embedding's lock); the bulk prepare and
+// start let other callers in while they wait, as a Roamling's run control does.
 
 #include <memory>
 #include <string>
@@ -88,7 +89,11 @@ public:
     // creates no Roamling.
     std::vector<std::string> DeviceIdentifiersGet() const;
     // Prepare() of each Roamling in list order, each waiting for its reply
-    // within its deadline; the first failure stops the loop.
+    // within its deadline; the first failure stops the loop. Other threads'
+    // calls run while it waits, and Ctrl-C ends the wait; a Roamling of the
+    // list that another thread destroyed before its turn ends the call there
+    // (ReferenceError in Python, naming the Roamling's identifier), the
+    // Roamlings before it prepared.
     void DevicesPrepare(const std::vector<Roamling*>& roamlings);
     // PrepareAsync() of each Roamling in list order: sends without waiting,
     // the replies left pending; the first failure stops the loop.
@@ -96,13 +101,17 @@ public:
     // Starts the Roamlings together with one "HSDaemon.StartMobileDevices"
     // (also for an empty list), waiting for the reply, not for the start;
     // returns the server time, in nanoseconds, at
-    // which they start. Raises ConfigError before sending anything when a
+    // which they start. Other threads' calls run while it waits for the reply,
+    // and Ctrl-C ends the wait; another thread that removes this connection
+    // meanwhile ends the call (ReferenceError in Python). Raises
+    // ConfigError before sending anything when a
     // Roamling belongs to another Hubstead (ids are only meaningful on the
     // server that issued them), and the translated server error (a Roamling not
     // locked by this client: ConfigError DeviceNotLocked).
     long long DevicesStart(const std::vector<Roamling*>& roamlings);
     // DevicesStart with every Roamling of this connection, in creation order:
-    // one request, waiting for the reply, not for the start.
+    // one request, waiting for the reply (other threads' calls run meanwhile),
+    // not for the start.
     long long DevicesStartAll();
     // The server's clock, nanoseconds.
     long long TimestampGet() const;

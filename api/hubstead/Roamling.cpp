@@ -4,8 +4,10 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "api/core/Capabilities.h"
 #include "api/core/ChildObject.h"
@@ -151,22 +153,12 @@ struct Roamling::Impl {
         proxy::Proxy<Roamling> fAlive;
     };
 
-    // Waits for `reply` until `deadlineMs` after `start`, with other callers
-    // let in; whether it came.
-    template <typename T>
-    static bool awaitLettingOthersIn(const Korbalux::RPC::Future<T>& reply, std::chrono::steady_clock::time_point start,
-                                     long long deadlineMs, const StillThere& exists, const char* what)
-    {
-        return Korbalux::RPC::WhileOtherCallersIn([&] { return Detail::WaitForReply(reply, start, deadlineMs); },
-                                                  exists, what);
-    }
-
     // The reply of an interval request, within the least deadline counted
     // from `start`: ResponseTimeout `what` when it does not come by then.
     static long long interval(Korbalux::RPC::Future<long long>& reply, std::chrono::steady_clock::time_point start,
                               const StillThere& exists, const char* what)
     {
-        if (!awaitLettingOthersIn(reply, start, Detail::kRunControlBaseDeadlineMs, exists, what)) {
+        if (!Detail::WaitForReplyLettingOthersIn(reply, start, Detail::kRunControlBaseDeadlineMs, exists, what)) {
             throw ResponseTimeout(what);
         }
         return reply.get();
@@ -193,8 +185,8 @@ struct Roamling::Impl {
         }
         const long long heartbeatNs = interval(heartbeat, start, exists, what);
         const long long scenarioNs = scenario ? interval(*scenario, start, exists, what) : 0;
-        if (!awaitLettingOthersIn(*request, start, Detail::RunControlDeadlineMs(heartbeatNs, scenarioNs), exists,
-                                  what)) {
+        if (!Detail::WaitForReplyLettingOthersIn(*request, start, Detail::RunControlDeadlineMs(heartbeatNs, scenarioNs),
+                                                 exists, what)) {
             throw ResponseTimeout(what);
         }
         slot.Taken(request);
@@ -427,6 +419,32 @@ void Roamling::ResultGet()
 }
 
 void Roamling::ResultClear() { getClient().send<Mobile::ClearResult>(getRemoteId()); }
+
+void Detail::PrepareInTurn(const std::vector<Roamling*>& roamlings, const char* call)
+{
+    // Each Roamling is reached through a proxy taken before the first wait,
+    // with its identifier for the error that names it once it is gone.
+    struct Turn {
+        proxy::Proxy<Roamling> roamling;
+        std::string identifier;
+    };
+    std::vector<Turn> turns;
+    turns.reserve(roamlings.size());
+    for (Roamling* roamling : roamlings) {
+        turns.push_back({proxy::Proxy<Roamling>(roamling), roamling ? roamling->DeviceIdentifierGet() : std::string()});
+    }
+    for (const Turn& turn : turns) {
+        if (turn.roamling.Address() == nullptr) {
+            throw PrivateExceptions::NullPointerException("Roamling");
+        }
+        Roamling* roamling = turn.roamling.TryGet();
+        if (roamling == nullptr) {
+            throw Korbalux::RPC::CalledObjectDestroyed(std::string(call) + ": Roamling " + turn.identifier +
+                                                       " was destroyed by another thread during the call");
+        }
+        roamling->Prepare();
+    }
+}
 
 Detail::RoamlingTrafficLists& Roamling::TrafficObjectsGet() { return fImpl->traffic; }
 

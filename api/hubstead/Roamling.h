@@ -254,4 +254,17 @@ private:
     std::unique_ptr<Impl> fImpl;
 };
 
+namespace Detail {
+
+// The bulk prepare of a Hubstead and of the root: Prepare() of each Roamling
+// in list order, each waiting for its reply within its own deadline; the first
+// failure stops the loop, the Roamlings after it untouched. Each Prepare lets
+// other callers in while it waits (see the class comment), and one of them may
+// destroy a Roamling further down the list: that Roamling's turn raises
+// Korbalux::RPC::CalledObjectDestroyed naming `call` and its identifier. A null
+// entry raises PrivateExceptions::NullPointerException at its turn.
+void PrepareInTurn(const std::vector<Roamling*>& roamlings, const char* call);
+
+} // namespace Detail
+
 } // namespace API

@@ -4,16 +4,19 @@
 // a deadline in milliseconds after a start, however large (a deadline the
 // steady clock cannot count means no deadline), and interruptible like every
 // wait for a server (rpc/ReplyWait.h): an installed interruption check (Ctrl-C
-// in the Python module) ends it with WaitInterrupted, the reply still pending.
-// And the slot a run command's pending request waits in.
+// in the Python module) ends it with WaitInterrupted, the reply still pending;
+// the same wait with other callers let in (rpc/CallerHandOff.h). And the slot a
+// run command's pending request waits in.
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "api/core/PublicExceptions.h"
+#include "rpc/CallerHandOff.h"
 #include "rpc/Future.h"
 #include "rpc/ReplyWait.h"
 
@@ -77,6 +80,22 @@ template <typename T>
 bool WaitForReply(const Korbalux::RPC::Future<T>& reply, long long deadlineMs)
 {
     return WaitForReply(reply, std::chrono::steady_clock::now(), deadlineMs);
+}
+
+// A deadline no clock reaches: the wait lasts until the reply (or the
+// connection's end, which replaces it) or an interruption.
+inline constexpr long long kNoRunControlDeadlineMs = std::numeric_limits<long long>::max();
+
+// WaitForReply with other callers let in while it waits: `exists()`, asked
+// once the embedding's lock is back, tells whether the caller's object is
+// still there (CalledObjectDestroyed naming `call` when not). The reply must
+// be the caller's own, for another caller may drop whatever it shares.
+template <typename T, typename Exists>
+bool WaitForReplyLettingOthersIn(const Korbalux::RPC::Future<T>& reply, std::chrono::steady_clock::time_point start,
+                                 long long deadlineMs, Exists&& exists, const char* call)
+{
+    return Korbalux::RPC::WhileOtherCallersIn([&] { return WaitForReply(reply, start, deadlineMs); },
+                                              std::forward<Exists>(exists), call);
 }
 
 // One run command's pending-request slot (prepare, start, stop, result):

@@ -26,6 +26,7 @@
 #include "api/server/ConnectionSettings.h"
 #include "api/server/ServerErrorTranslation.h"
 #include "common/Logger.h"
+#include "rpc/CallerHandOff.h"
 #include "rpc/Client.h"
 #include "rpc/MessageClient.h"
 #include "rpc/ReplyWait.h"
@@ -456,9 +457,7 @@ long long LocalNowNs()
 
 void Burstmill::RoamlingsPrepare(const std::vector<Roamling*>& roamlings)
 {
-    for (Roamling* roamling : roamlings) {
-        Checked(roamling).Prepare();
-    }
+    Detail::PrepareInTurn(roamlings, "Burstmill::RoamlingsPrepare");
 }
 
 void Burstmill::RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings)
@@ -490,14 +489,22 @@ long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
 void Burstmill::RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings)
 {
     const long long startNs = RoamlingsStart(roamlings);
-    // In slices, so that Ctrl-C ends the wait as it ends a wait for a reply.
-    for (long long leftNs = startNs - LocalNowNs(); leftNs > 0; leftNs = startNs - LocalNowNs()) {
-        if (Korbalux::RPC::InterruptionRequested()) {
-            throw Korbalux::RPC::WaitInterrupted();
-        }
-        const long long sliceNs = Korbalux::RPC::kInterruptionSliceMs * 1000000LL;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(leftNs, sliceNs)));
-    }
+    // The sleep touches nothing of the library, so other callers run during
+    // it; it goes in slices, so that Ctrl-C ends it as it ends a wait for a
+    // reply.
+    const proxy::Proxy<Burstmill> alive(this);
+    Korbalux::RPC::WhileOtherCallersIn(
+        [startNs] {
+            for (long long leftNs = startNs - LocalNowNs(); leftNs > 0; leftNs = startNs - LocalNowNs()) {
+                if (Korbalux::RPC::InterruptionRequested()) {
+                    throw Korbalux::RPC::WaitInterrupted();
+                }
+                const long long sliceNs = Korbalux::RPC::kInterruptionSliceMs * 1000000LL;
+                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(leftNs, sliceNs)));
+            }
+            return true;
+        },
+        [&alive] { return alive.TryGet() != nullptr; }, "Burstmill::RoamlingsStartAndWait");
 }
 
 } // namespace API

@@ -13,8 +13,10 @@
 // Objects handed out are plain pointers owned by the root's lists; removing a
 // connection (or destroying the root) finalises and deletes it with its subtree.
 //
-// Threads: the API thread only; the lists take no lock. Only the first-use
-// construction of the root is guarded against a race.
+// Threads: one caller at a time (the embedding's lock); the lists take no lock.
+// The bulk run control of Roamlings lets other callers in while it waits
+// (rpc/CallerHandOff.h). Only the first-use construction of the root is
+// guarded against a race.
 
 #include <cstdint>
 #include <memory>
@@ -160,21 +162,27 @@ public:
 
     // Prepare() of each Roamling in list order, whatever its Hubstead, each
     // waiting for its reply within its deadline; the first failure stops the
-    // loop.
+    // loop. Other threads' calls run while it waits, and Ctrl-C ends the
+    // wait; a Roamling of the list that another thread destroyed before its
+    // turn ends the call there (ReferenceError in Python, naming the
+    // Roamling's identifier), the Roamlings before it prepared.
     void RoamlingsPrepare(const std::vector<Roamling*>& roamlings);
     // PrepareAsync() of each Roamling in list order, whatever its Hubstead:
     // sends without waiting, the replies left pending; the first failure
     // stops the loop.
     void RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings);
     // Starts the Roamlings, all of one Hubstead, with one request (its
-    // DevicesStart, waiting for the reply, not for the start) and returns the
+    // DevicesStart, waiting for the reply, not for the start, with other
+    // threads' calls let in meanwhile) and returns the
     // local time, in nanoseconds since the epoch,
     // at which they start (the start time less the Hubstead's clock, added to
     // the local clock). TechnicalError (NotImplemented) "Unable to start
     // Roamlings across multiple Hubsteads", with nothing sent, for Roamlings of
     // several Hubsteads; an empty list sends nothing and returns the local time.
     long long RoamlingsStart(const std::vector<Roamling*>& roamlings);
-    // RoamlingsStart, then sleeps until the start time (Ctrl-C ends the sleep).
+    // RoamlingsStart, then sleeps until the start time: other threads' calls
+    // run during the sleep, and Ctrl-C ends it. Another thread that destroys
+    // the root meanwhile ends the call (ReferenceError in Python).
     void RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings);
 
     bool Initialize() override;

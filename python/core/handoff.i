@@ -2,7 +2,8 @@
 // waits for its server on behalf of another thread's work (a telnet Send
 // waiting for the room that a Receive on another thread makes), or for long (an
 // HTTP client's waits between and during their polls, a Roamling's run
-// control), gives the library lock (threads.i) up for that wait and takes it
+// control and the bulk run control of Roamlings, the sleep until their start
+// included), gives the library lock (threads.i) up for that wait and takes it
 // back afterwards, interruptibly; a call whose object another thread destroyed
 // meanwhile raises ReferenceError (exceptions.i). Only a call whose wrapper
 // allows it does (%lets_other_callers_in below), and only one made

@@ -198,6 +198,10 @@ public:
     const std::string& UUIDGet() const;
 };
 
+%lets_other_callers_in(Hubstead::DevicesPrepare)
+%lets_other_callers_in(Hubstead::DevicesStart)
+%lets_other_callers_in(Hubstead::DevicesStartAll)
+
 class Hubstead : public AbstractObject {
 public:
     HubsteadServiceInfo* ServiceInfoGet();
@@ -343,6 +347,9 @@ public:
 }
 
 // The root object's Hubstead connections and its bulk operations on Roamlings.
+%lets_other_callers_in(API::Burstmill::RoamlingsPrepare)
+%lets_other_callers_in(API::Burstmill::RoamlingsStart)
+%lets_other_callers_in(API::Burstmill::RoamlingsStartAndWait)
 %extend API::Burstmill {
     API::Hubstead* HubsteadAdd(const std::string& host, int port = 9101, long long timeout = 10000000000LL) {
         return $self->HubsteadAdd(host, port, timeout);

@@ -3,12 +3,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "api/core/Capabilities.h"
 #include "api/core/PublicExceptions.h"
+#include "rpc/ReplyWait.h"
 #include "TreeTestObject.h"
 
 namespace API::Testing {
@@ -83,24 +85,27 @@ TEST(ChildObjectTest, NothingIsLoggedBelowTheDefaultThreshold)
     EXPECT_TRUE(log.messages.empty());
 }
 
-TEST(ChildObjectTest, AFailingFinalizeIsLoggedAndSwallowedAndTheObjectStillDeleted)
+TEST(ChildObjectTest, WhatFinalizeThrowsIsSwallowedAndLoggedAsAFailureButAnInterruptionAndTheObjectStillDeleted)
 {
     struct Row {
         const char* name;
         std::function<void()> fail;
-        LogMessage expected;
+        std::vector<LogMessage> expected;
     };
     const Row rows[] = {
         {"API error",
          [] { throw TechnicalError("boom"); },
-         {WARNING, kHandleType + ": Caught API::TechnicalError(Technical error: boom) during finalize"}},
+         {{WARNING, kHandleType + ": Caught API::TechnicalError(Technical error: boom) during finalize"}}},
         // A server's text cannot forge a second log line.
         {"text with a line break",
          [] { throw std::runtime_error("one\ntwo"); },
-         {WARNING, kHandleType + ": Caught std::runtime_error(one\\ntwo) during finalize"}},
+         {{WARNING, kHandleType + ": Caught std::runtime_error(one\\ntwo) during finalize"}}},
         {"not a std::exception",
          [] { throw 42; },
-         {ERROR, kHandleType + ": Caught unknown exception during finalize."}},
+         {{ERROR, kHandleType + ": Caught unknown exception during finalize."}}},
+        // Ctrl-C during a wait of the finalize fails nothing: the removal goes
+        // on, and the interruption reaches the caller through its own check.
+        {"an interrupted wait", [] { throw Korbalux::RPC::WaitInterrupted(); }, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -112,7 +117,7 @@ TEST(ChildObjectTest, AFailingFinalizeIsLoggedAndSwallowedAndTheObjectStillDelet
 
         EXPECT_NO_THROW(node = ChildObject<Node>());
 
-        EXPECT_THAT(log.messages, ElementsAre(row.expected));
+        EXPECT_EQ(log.messages, row.expected);
         EXPECT_EQ(journal.back(), "delete node");
         EXPECT_TRUE(handle.IsNull());
     }

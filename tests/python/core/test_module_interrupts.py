@@ -6,6 +6,7 @@ import pathlib
 import signal
 import subprocess
 import sys
+import warnings
 
 import pytest
 
@@ -79,7 +80,8 @@ def test_ctrl_c_ends_a_resolve_the_server_never_answers_and_the_connection_stays
 def test_ctrl_c_during_a_removal_waiting_for_its_server_raises_keyboard_interrupt_and_the_removal_is_done(bm, sim):
     # Removing a capture clears its snapshot's frames on the server and waits for
     # that; the removal goes on whatever the request gives, and the Ctrl-C that
-    # ended its wait must still reach the script (not as a SystemError).
+    # ended its wait must still reach the script (not as a SystemError), as
+    # the interruption it is, not as a failed removal the library warns about.
     server = bm.BM().ServerAdd(sim.host, sim.port)
     try:
         port = server.PortCreate("trunk-1-1")
@@ -89,10 +91,14 @@ def test_ctrl_c_during_a_removal_waiting_for_its_server_raises_keyboard_interrup
 
         helper = signal_when_held(sim)
         try:
-            with pytest.raises(KeyboardInterrupt):
+            # An "error" filter would not show the warning: the KeyboardInterrupt
+            # already set takes precedence over it.
+            with warnings.catch_warnings(record=True) as warned, pytest.raises(KeyboardInterrupt):
+                warnings.simplefilter("always")
                 port.RxCaptureBasicRemove(capture)
         finally:
             assert helper.wait() == 0
+        assert [str(warning.message) for warning in warned] == []
         assert port.RxCaptureBasicGet() == []
         with pytest.raises(ReferenceError):
             capture.FilterGet()

@@ -1,12 +1,16 @@
-"""A Roamling's synchronous run control beside the script's other threads:
-while Prepare waits for the device's reply, other threads' calls run (a call
+"""Run control of Roamlings beside the script's other threads: while a
+Roamling's Prepare, a Hubstead's bulk prepare or start, or the root's waits for
+the device's or the Hubstead's reply, other threads' calls run (a call
 otherwise waits for the one before it to end); a second thread's Prepare of the
 same Roamling is refused with InProgressError rather than take the first one's
-reply, and a thread that destroys the Roamling ends the wait with
-ReferenceError. The simulator holds the prepare reply until the test releases
+reply, and a thread that destroys what the wait needs ends it with
+ReferenceError. The simulator holds the awaited reply until the test releases
 it, which it does whatever happened, so that a wait that holds every other call
 fails the test instead of hanging it."""
 
+import contextlib
+import os
+import signal
 import threading
 import time
 
@@ -43,64 +47,176 @@ class Call(threading.Thread):
         return self.result
 
 
-def wait_for(condition, what):
+def reached(condition):
     deadline = time.monotonic() + PATIENCE
     while not condition():
         if time.monotonic() > deadline:
-            pytest.fail(f"waited {PATIENCE} s for {what}")
+            return False
         time.sleep(0.005)
+    return True
+
+
+def wait_for(condition, what):
+    if not reached(condition):
+        pytest.fail(f"waited {PATIENCE} s for {what}")
 
 
 def sent(sim, command):
     return sum(entry.command == command for entry in sim.ctl.journal())
 
 
-@pytest.fixture
-def waiting_prepare(hubstead):
-    """The phone's Prepare on a thread of its own, waiting for its held reply
-    (an hour of heartbeats: the deadline cannot end it first); the held reply
-    released when the test ends."""
+def locked_roamling(hubstead, identifier):
+    """The Roamling, locked, with an hour between heartbeats: a run-control
+    deadline (twice that) cannot end a wait before the test does."""
+    roamling = hubstead.DeviceGet(identifier)
+    roamling.Lock(True)
+    roamling.HeartbeatIntervalSet(3600 * SECOND_NS)
+    return roamling
+
+
+# What a wait of each kind looks like to the simulator: the command whose
+# reply it holds, and the request after which the call waits for that reply.
+PREPARE = ("MobileDevice.Prepare", "MobileDevice.GetScenarioHeartbeatInterval")
+START = ("HSDaemon.StartMobileDevices", "HSDaemon.StartMobileDevices")
+
+
+@contextlib.contextmanager
+def waiting(hubstead, kind, call):
+    """`call` on a thread of its own, waiting for the held reply of `kind`;
+    the held reply released when the block ends."""
     sim = hubstead.sim
-    phone = hubstead.DeviceGet("sim-phone-1")
-    phone.Lock(True)
-    phone.HeartbeatIntervalSet(3600 * SECOND_NS)
-    sim.ctl.add_fault("MobileDevice.Prepare", "hold", [Int32(0), Int64(HOLD_LIMIT_NS)])
-    waiting = Call(phone.Prepare)
-    # The heartbeat requests follow the prepare request: the call waits now.
-    wait_for(lambda: sent(sim, "MobileDevice.GetScenarioHeartbeatInterval") == 1, "the Prepare's wait")
+    held, waits_after = kind
+    sim.ctl.add_fault(held, "hold", [Int32(0), Int64(HOLD_LIMIT_NS)])
     # The Hubstead side holds its replies in a queue of its own.
     holds = SimControl(wireclient.WireClient(sim.host, sim.hubstead_port))
     try:
-        yield phone, waiting, holds
+        wait = Call(call)
+        wait_for(lambda: sent(sim, waits_after) == 1, f"the call to wait after {waits_after}")
+        yield wait
     finally:
+        sim.ctl.clear_faults()
+        holds.release_held()
         holds.client.close()
 
 
-def test_other_threads_calls_run_while_prepare_waits_and_a_second_prepare_is_refused(bm, hubstead, waiting_prepare):
-    phone, waiting, holds = waiting_prepare
-    try:
+# The run-control calls that wait, each on sim-phone-1.
+RUN_CONTROL_WAITS = {
+    "Roamling.Prepare": (PREPARE, lambda bm, hubstead, phone: phone.Prepare()),
+    "Hubstead.DevicesPrepare": (PREPARE, lambda bm, hubstead, phone: hubstead.DevicesPrepare([phone])),
+    "Burstmill.RoamlingsPrepare": (PREPARE, lambda bm, hubstead, phone: bm.BM().RoamlingsPrepare([phone])),
+    "Hubstead.DevicesStart": (START, lambda bm, hubstead, phone: hubstead.DevicesStart([phone])),
+    "Hubstead.DevicesStartAll": (START, lambda bm, hubstead, phone: hubstead.DevicesStartAll()),
+    "Burstmill.RoamlingsStart": (START, lambda bm, hubstead, phone: bm.BM().RoamlingsStart([phone])),
+}
+
+
+@pytest.mark.parametrize("name", list(RUN_CONTROL_WAITS))
+def test_another_threads_call_runs_while_a_run_control_call_waits_for_its_reply(bm, hubstead, name):
+    kind, call = RUN_CONTROL_WAITS[name]
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    with waiting(hubstead, kind, lambda: call(bm, hubstead, phone)) as wait:
+        assert Call(phone.DeviceIdentifierGet).outcome() == "sim-phone-1"
+        assert wait.is_alive()
+        assert sent(hubstead.sim, kind[0]) == 1
+    wait.outcome()
+
+
+def test_other_threads_calls_run_while_prepare_waits_and_a_second_prepare_is_refused(bm, hubstead):
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    with waiting(hubstead, PREPARE, phone.Prepare) as wait:
         assert Call(lambda: (phone.LockGet(), list(hubstead.DeviceIdentifiersGet()))).outcome()[0] is True
         with pytest.raises(bm.InProgressError, match="Roamling::Prepare"):
             Call(phone.Prepare).outcome()
         Call(phone.PrepareAsync).outcome()
-        assert waiting.is_alive()
+        assert wait.is_alive()
         assert sent(hubstead.sim, "MobileDevice.Prepare") == 1
-    finally:
-        hubstead.sim.ctl.clear_faults()
-        assert holds.release_held() == 1
-    assert waiting.outcome() is None
+    assert wait.outcome() is None
     # The reply was taken: the next Prepare sends a request of its own.
     phone.Prepare()
     assert sent(hubstead.sim, "MobileDevice.Prepare") == 2
 
 
-def test_destroying_the_roamling_while_prepare_waits_ends_the_wait_with_reference_error(hubstead, waiting_prepare):
-    phone, waiting, holds = waiting_prepare
-    try:
+def test_destroying_the_roamling_while_prepare_waits_ends_the_wait_with_reference_error(hubstead):
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    with waiting(hubstead, PREPARE, phone.Prepare) as wait:
         Call(lambda: hubstead.DeviceDestroy(phone)).outcome()
-    finally:
-        holds.release_held()
     with pytest.raises(ReferenceError, match="Roamling::Prepare"):
-        waiting.outcome()
+        wait.outcome()
     with pytest.raises(ReferenceError):
         phone.LockGet()
+
+
+@pytest.mark.parametrize(
+    "name, prepare",
+    [
+        pytest.param(
+            "Hubstead::DevicesPrepare",
+            lambda bm, hubstead, roamlings: hubstead.DevicesPrepare(roamlings),
+            id="Hubstead.DevicesPrepare",
+        ),
+        pytest.param(
+            "Burstmill::RoamlingsPrepare",
+            lambda bm, hubstead, roamlings: bm.BM().RoamlingsPrepare(roamlings),
+            id="Burstmill.RoamlingsPrepare",
+        ),
+    ],
+)
+def test_a_roamling_destroyed_before_its_turn_in_a_bulk_prepare_ends_it_with_reference_error(bm, hubstead, name, prepare):
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    laptop = locked_roamling(hubstead, "sim-laptop-1")
+    with waiting(hubstead, PREPARE, lambda: prepare(bm, hubstead, [phone, laptop])) as wait:
+        Call(lambda: hubstead.DeviceDestroy(laptop)).outcome()
+    with pytest.raises(ReferenceError, match=f"{name}: Roamling sim-laptop-1 was destroyed"):
+        wait.outcome()
+    # The phone, before it, is prepared; nothing was asked of the laptop.
+    assert "Scenario prepared" in phone.LogGet()
+    assert sent(hubstead.sim, "MobileDevice.Prepare") == 1
+
+
+@pytest.mark.parametrize(
+    "start",
+    [
+        pytest.param(lambda bm, hubstead, phone: hubstead.DevicesStart([phone]), id="Hubstead.DevicesStart"),
+        pytest.param(lambda bm, hubstead, phone: bm.BM().RoamlingsStart([phone]), id="Burstmill.RoamlingsStart"),
+    ],
+)
+def test_removing_the_hubstead_while_a_bulk_start_waits_ends_the_wait_with_reference_error(bm, hubstead, start):
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    with waiting(hubstead, START, lambda: start(bm, hubstead, phone)) as wait:
+        Call(lambda: bm.BM().HubsteadRemove(hubstead)).outcome()
+        with pytest.raises(ReferenceError, match="Hubstead::DevicesStart"):
+            wait.outcome()
+    assert hubstead not in bm.BM().HubsteadGet()
+
+
+def test_other_threads_calls_run_while_roamlings_start_and_wait_sleeps_and_ctrl_c_ends_the_sleep(bm, hubstead):
+    # Python's own SIGINT handler, which raises KeyboardInterrupt.
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    sim = hubstead.sim
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    ended = threading.Event()
+    seen = {}
+
+    def while_it_sleeps():
+        # The Hubstead's clock is read after the start: the call sleeps (or is
+        # about to) until the start, an hour away.
+        if not reached(lambda: sent(sim, "HSDaemon.GetCurrentTimestamp") == 1):
+            return
+        other = Call(phone.DeviceIdentifierGet)
+        other.join(PATIENCE)
+        seen["other"] = "did not end" if other.is_alive() else (other.error or other.result)
+        # The Ctrl-C that ends the sleep, as a user's would.
+        if not ended.is_set():
+            os.kill(os.getpid(), signal.SIGINT)
+
+    helper = threading.Thread(target=while_it_sleeps, daemon=True)
+    helper.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            bm.BM().RoamlingsStartAndWait([phone])
+    finally:
+        ended.set()
+        helper.join(PATIENCE)
+    assert seen == {"other": "sim-phone-1"}
+    # The start went out before the sleep, and the connection stays usable.
+    assert phone.StatusGet() == bm.DeviceStatus_Starting
