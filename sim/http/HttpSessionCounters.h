@@ -4,9 +4,9 @@
 // moment, from its closed-form plan (sim/tcp/TcpTransfer.h), as
 // "HTTP.SessionInfo.GetCumulativeSnapshot" and its history report them.
 //
-// The request's head (sim/http/HttpObjects.h: HttpRequestHead) leaves the
-// client when the connection is established and reaches the server a one-way
-// trip later. The answer's head (HttpAnswerHead) leaves the server
+// The request's head (sim/http/HttpObjects.h: HttpClientObject::requestHead)
+// leaves the client when the connection is established and reaches the server
+// a one-way trip later. The answer's head (HttpAnswerHead) leaves the server
 // as TcpTransfer::answerLeavesNs says: as the first segment of a body it
 // sends (a download) leaves, when the whole body the client sends arrived, as
 // the request arrived without a body. Each end counts a head or body segment

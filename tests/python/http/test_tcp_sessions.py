@@ -303,3 +303,26 @@ def test_a_stopped_request_counts_what_left_an_end_there_and_what_arrived_in_tim
             for count in counts:
                 assert sum(getattr(sample, count)() for sample in samples) == getattr(snapshot, count)(), count
 
+
+def test_a_finished_requests_figures_stay_when_the_client_is_set_up_anew(bm, download):
+    """The request's head is the one that travelled: a new address, port, page
+    or method for the next request changes none of the finished one's figures
+    at either end, nor its capture."""
+    client, server = download
+    sessions = (client.HttpSessionInfoGet(), server.HttpSessionInfoGet(client.ServerClientIdGet()))
+
+    def figures():
+        counts = []
+        for session in sessions:
+            http, tcp = session.ResultGet(), session.TcpSessionInfoGet().ResultGet()
+            http.Refresh()
+            tcp.Refresh()
+            counts.append((http.TxByteCountHeaderGet(), http.RxByteCountHeaderGet(), tcp.TxByteCountPayloadGet(),
+                           tcp.RxByteCountPayloadGet()))
+        return counts, client.CaptureGet().HttpBytesGet()
+
+    before = figures()
+    assert before[0][0][0] == len("GET / HTTP/1.1\r\nHost: 10.0.0.2:8080\r\n\r\n")
+    client.RequestUriSet("http://10.0.0.123:65000/a/much/longer/page")
+    client.HttpMethodSet("POST")
+    assert figures() == before
