@@ -1,7 +1,10 @@
 """HTTP and TCP session information through the Python module after a
 download on the simulator's manual clock: what each end's session reports, the
 TCP counters as snapshot and history lists, the captured HTTP data with every
-byte kept; and a session whose request type no request has."""
+byte kept; requests stopped at either end at every stage, each head and
+segment counted where it left and, if it arrived in time, where it arrived; a
+finished request's figures once its client is set up anew; and a session
+whose request type no request has."""
 
 import os
 import stat
