@@ -127,7 +127,7 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
     if (!client.captureEnabled || !client.transfer) {
         return "";
     }
-    const std::string requestHead = HttpRequestHead(client);
+    const std::string& requestHead = client.requestHead;
     const HttpSessionTotals seen =
         HttpSessionTotalsAt(*client.transfer, true, static_cast<long long>(requestHead.size()),
                             state.traffic().settings().link, false, state.clock().nowNs());
@@ -150,11 +150,6 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
 }
 
 } // namespace
-
-std::string HttpRequestHead(const HttpClientObject& client)
-{
-    return HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
-}
 
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {
@@ -190,6 +185,7 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     transfer.bySize = client.kind == RequestKind::Size;
     transfer.value = client.requestValue;
     client.transfer = transfer;
+    client.requestHead = HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
     client.startFailure = nullptr;
     client.listed = false;
     ++client.requestsStarted;

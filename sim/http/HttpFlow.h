@@ -60,6 +60,8 @@ struct FlowSettings {
     std::int32_t connectionAttempts = 1;
     std::string method = "GET";
     long long initialWaitNs = 0;
+    std::string remoteAddress;
+    std::int32_t remotePort = 0;
 };
 
 struct FlowCounters {

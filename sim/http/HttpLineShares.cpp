@@ -38,7 +38,7 @@ std::vector<Sharer> SharersOf(SimState& state)
         if (path.outcome != PathOutcome::Connected || !transfer.hasBody || path.lines.empty()) {
             continue;
         }
-        sharers.push_back({&transfer, nullptr, 0, transfer.dataStartNs(), *transfer.endNs(),
+        sharers.push_back({&transfer, nullptr, 0, transfer.dataStartNs(), transfer.sharesUntilNs(),
                            LineDemand{path.lines, 1, path.wireBytes, path.ownPaceNs}});
     }
     for (HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {

@@ -144,13 +144,13 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
     table.addField<FlowWire::SetMaximumConcurrentConnectionAttempts, FlowWire::GetMaximumConcurrentConnectionAttempts,
                    HttpMultiClientObject>(&FlowSettings::connectionAttempts, AtLeastOne());
     table.addFieldSet<FlowWire::SetRemoteAddress, HttpMultiClientObject>(
-        &HttpMultiClientObject::remoteAddress, http::Guarded(RequireFlowIdle, [](const std::string& address) {
+        &FlowSettings::remoteAddress, http::Guarded(RequireFlowIdle, [](const std::string& address) {
             if (!IsAddressText(address)) {
                 throw Refusal<Errors::BadIPAddress>(address);
             }
         }));
     table.addFieldSet<FlowWire::SetRemotePort, HttpMultiClientObject>(
-        &HttpMultiClientObject::remotePort,
+        &FlowSettings::remotePort,
         http::Guarded(RequireFlowIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
     table.addOn<FlowWire::SetLocalPortRange, HttpMultiClientObject>([](CommandContext& context,
                                                                        HttpMultiClientObject& client,

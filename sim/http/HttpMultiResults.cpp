@@ -242,7 +242,7 @@ struct ClientSide {
         const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
         const FlowTotals totals =
             FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true,
-                         static_cast<long long>(HttpRequestHead(client).size()), state.traffic().settings().link);
+                         static_cast<long long>(HttpRequestHead(*client.flow).size()), state.traffic().settings().link);
         return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     }
     // Where sampling starts, and what restarts it.
@@ -268,9 +268,9 @@ struct ServerSide {
             if (!towards) {
                 continue;
             }
-            const FlowTotals one =
-                FlowTotalsOf(*client->flow, towards->first, towards->second, false,
-                             static_cast<long long>(HttpRequestHead(*client).size()), state.traffic().settings().link);
+            const FlowTotals one = FlowTotalsOf(*client->flow, towards->first, towards->second, false,
+                                                static_cast<long long>(HttpRequestHead(*client->flow).size()),
+                                                state.traffic().settings().link);
 
             AddEnd(all.rx, one.rx);
             AddEnd(all.tx, one.tx);

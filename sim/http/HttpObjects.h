@@ -35,9 +35,6 @@ class HttpClientObject;
 // refusals included) and stops it (sim/http/HttpClientCommands.cpp).
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs);
 void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs);
-// The head of the client's request as it travels (request line, Host, blank
-// line): the payload of the connection's first client segment.
-std::string HttpRequestHead(const HttpClientObject& client);
 
 // The history sampling a single-request client or server gives its sessions.
 struct SessionHistorySettings {
@@ -123,6 +120,10 @@ public:
 
     // The current request, once started; none before.
     std::optional<TcpTransfer> transfer;
+    // Its head as it travels (request line, Host, blank line: the payload of
+    // the connection's first client segment), taken as it started: settings
+    // changed after it ended do not change what it carried.
+    std::string requestHead;
     // Why the last start failed when its schedule fired (the request is then
     // in error without a transfer).
     std::exception_ptr startFailure;
@@ -142,8 +143,6 @@ public:
     explicit HttpMultiClientObject(Korbalux::RPC::RemoteId port) : port(std::move(port)) {}
 
     Korbalux::RPC::RemoteId port;
-    std::string remoteAddress;
-    std::int32_t remotePort = 0;
     std::int32_t localPortMin = 49152;
     std::int32_t localPortMax = 65535;
     std::int32_t typeOfService = 0;

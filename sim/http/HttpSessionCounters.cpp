@@ -5,7 +5,6 @@
 #include <string>
 
 #include "sim/http/HttpTraffic.h"
-#include "sim/traffic/Arithmetic.h"
 
 namespace sim {
 
@@ -34,36 +33,33 @@ std::string HttpAnswerHead(const TcpTransfer& transfer)
         // shared until it ends: the server cannot know it when it answers.
         return HttpAnswerHead(std::nullopt);
     }
-    return HttpAnswerHead(transfer.bySize ? transfer.value : transfer.countersAt(*transfer.endNs()).bytes);
+    return HttpAnswerHead(transfer.bySize ? transfer.value : transfer.plannedBodyBytes());
 }
 
 HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,
                                       const LinkImpairment& link, bool latencyEnabled, long long nowNs)
 {
     HttpSessionTotals totals;
-    if (transfer.path.outcome != PathOutcome::Connected) {
+    const std::optional<long long> requestLeaves = transfer.requestLeavesNs();
+    if (!requestLeaves) {
         return totals;
     }
     const long long oneWay = transfer.path.oneWayNs;
-    const long long connected = transfer.connectedNs();
-    const long long end = *transfer.endNs();
-    if (connected > end) {
-        return totals;
-    }
     const auto arrivalOf = [&](long long segment) { return transfer.arrivalOf(segment); };
-    // The request's head, then the answer's, each leaving one end and reaching the other.
-    const long long requestLeaves = connected;
+    // The request's head, then the answer's, each counted where it left and,
+    // if that end was still open, where it arrived.
     HttpSessionTotals& t = totals;
+    const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(transfer).size());
     if (clientSide) {
-        Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, requestLeaves, requestHeadBytes, nowNs);
+        Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, *requestLeaves, requestHeadBytes, nowNs);
+        if (const std::optional<long long> answerArrives = transfer.answerArrivesNs()) {
+            Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, *answerArrives, answerHeadBytes, nowNs);
+        }
     } else {
-        Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, requestLeaves + oneWay, requestHeadBytes, nowNs);
-    }
-    if (const std::optional<long long> answerLeaves = transfer.answerLeavesNs()) {
-        const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(transfer).size());
-        if (clientSide) {
-            Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, *answerLeaves + oneWay, answerHeadBytes, nowNs);
-        } else {
+        if (const std::optional<long long> requestArrives = transfer.requestArrivesNs()) {
+            Note(t.firstReceivedNs, t.lastReceivedNs, t.rxHeaderBytes, *requestArrives, requestHeadBytes, nowNs);
+        }
+        if (const std::optional<long long> answerLeaves = transfer.answerLeavesNs()) {
             Note(t.firstSentNs, t.lastSentNs, t.txHeaderBytes, *answerLeaves, answerHeadBytes, nowNs);
         }
     }
@@ -72,14 +68,14 @@ HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSi
     }
     const bool sender = clientSide != transfer.download;
     if (sender) {
-        const TransferCounters left = transfer.countersAt(traffic::Clamp(traffic::Wide(nowNs) + oneWay));
+        const TransferCounters left = transfer.sentBy(nowNs);
         if (left.dataSegments > 0) {
             t.firstSentNs = t.firstSentNs == 0 ? arrivalOf(1) - oneWay : std::min(t.firstSentNs, arrivalOf(1) - oneWay);
             t.lastSentNs = std::max(t.lastSentNs, arrivalOf(left.dataSegments) - oneWay);
             t.txPayloadBytes = left.bytes;
         }
     } else {
-        const TransferCounters arrived = transfer.countersAt(nowNs);
+        const TransferCounters arrived = transfer.receivedBy(nowNs);
         if (arrived.dataSegments > 0) {
             t.firstReceivedNs = t.firstReceivedNs == 0 ? arrivalOf(1) : std::min(t.firstReceivedNs, arrivalOf(1));
             t.lastReceivedNs = std::max(t.lastReceivedNs, arrivalOf(arrived.dataSegments));

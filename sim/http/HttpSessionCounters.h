@@ -4,13 +4,16 @@
 // moment, from its closed-form plan (sim/tcp/TcpTransfer.h), as
 // "HTTP.SessionInfo.GetCumulativeSnapshot" and its history report them.
 //
-// The request's head (sim/http/HttpObjects.h: HttpRequestHead) leaves the
-// client when the connection is established and reaches the server a one-way
-// trip later. The answer's head (HttpAnswerHead) leaves the server as TcpTransfer::answerLeavesNs says: as the first
-// segment of a body it sends (a download) leaves, when the last segment of a body the client sends arrived, a one-way
-// trip after the request arrived without a body; never when it would reach the client after the connection ended.
-// Payload counts what left (sender) or arrived (receiver) by the moment, as
-// the TCP counters do.
+// The request's head (sim/http/HttpObjects.h: HttpClientObject::requestHead)
+// leaves the client when the connection is established and reaches the server
+// a one-way trip later. The answer's head (HttpAnswerHead) leaves the server
+// as TcpTransfer::answerLeavesNs says: as the first segment of a body it
+// sends (a download) leaves, when the whole body the client sends arrived, as
+// the request arrived without a body. Each end counts a head or body segment
+// as it left (sender) or arrived (receiver), the latter only while that end
+// was open, as the TCP counters do: what was on its way when the connection
+// ended stays counted where it left and is not counted where it would have
+// arrived.
 //
 // With latency measurement on, every body segment that arrived is a latency
 // sample: the link's latency on average, half its jitter less and more at

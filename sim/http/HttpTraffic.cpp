@@ -37,9 +37,10 @@ std::string HttpRequestHead(const std::string& method, const std::string& page, 
     return method + " " + page + " HTTP/1.1\r\nHost: " + HttpHost(address, port) + "\r\n\r\n";
 }
 
-std::string HttpRequestHead(const HttpMultiClientObject& client)
+std::string HttpRequestHead(const HttpFlow& flow)
 {
-    return HttpRequestHead(client.method, "/", client.remoteAddress, client.remotePort);
+    const FlowSettings& settings = flow.settings();
+    return HttpRequestHead(settings.method, "/", settings.remoteAddress, settings.remotePort);
 }
 
 std::string HttpAnswerHead(std::optional<long long> contentLength)

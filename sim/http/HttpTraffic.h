@@ -44,10 +44,10 @@ TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long 
 std::string HttpHost(const std::string& address, std::int32_t port);
 // The head of a request as it travels (request line, Host, blank line): the
 // payload of the connection's first client segment. A flow's sessions ask for
-// "/".
+// "/" of the address and port the flow was started with.
 std::string HttpRequestHead(const std::string& method, const std::string& page, const std::string& address,
                             std::int32_t port);
-std::string HttpRequestHead(const HttpMultiClientObject& client);
+std::string HttpRequestHead(const HttpFlow& flow);
 // The head of an answer as it travels: "HTTP/1.1 200 OK" and the body's
 // length, or, where the server cannot know that length when it answers,
 // "Connection: close" (the body ends with the connection).

@@ -138,7 +138,7 @@ struct TcpKind {
             return idle;
         }
         const TcpEnds ends{!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
-                           static_cast<long long>(HttpRequestHead(view.client).size()),
+                           static_cast<long long>(view.client.requestHead.size()),
                            static_cast<long long>(HttpAnswerHead(*view.client.transfer).size())};
         return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().settings().link, atNs, view.createdNs,
                              intervalNs);
@@ -168,7 +168,7 @@ struct HttpKind {
         HttpSessionTotals totals;
         if (view.client.transfer) {
             totals = HttpSessionTotalsAt(*view.client.transfer, !view.session.serverSide,
-                                         static_cast<long long>(HttpRequestHead(view.client).size()),
+                                         static_cast<long long>(view.client.requestHead.size()),
                                          context.state.traffic().settings().link, view.client.latencyEnabled, atNs);
         }
         Counters counters;

@@ -44,9 +44,6 @@ void Received(EndEvents& end, long long count, long long atNs, long long nowNs)
     }
 }
 
-// Data segments that arrived by `atNs`, and their bytes.
-TransferCounters ArrivedBy(const TcpTransfer& transfer, long long atNs) { return transfer.countersAt(atNs); }
-
 } // namespace
 
 RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link)
@@ -68,6 +65,10 @@ ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long lo
     }
     const long long connected = transfer.connectedNs();
     if (clientSide) {
+        if (end < connected) {
+            // Ended before the handshake did: the SYN-ACK finds it gone.
+            return nowNs < end ? ConnectionState::SynSent : ConnectionState::Closed;
+        }
         if (nowNs < connected) {
             return ConnectionState::SynSent;
         }
@@ -117,8 +118,11 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     long long finsSent = 0, finsReceived = 0;
 
     const auto arrivalOf = [&](long long segment) { return transfer.arrivalOf(segment); };
+    const std::optional<long long> requestLeaves = transfer.requestLeavesNs();
 
-    if (client) {
+    // A client that ended before its SYN left sends none; one that ended
+    // before the SYN-ACK came back takes neither it nor the request further.
+    if (client && synSent <= end) {
         Sent(events, 1, synSent, nowNs);
         if (nowNs >= synSent) {
             timeSynSent = synSent;
@@ -127,55 +131,55 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     }
     if (connectedPath) {
         // The handshake and the request.
-        const long long synAt = client ? synSent : synSent + oneWay;
-        const long long synAckAt = client ? connected : synSent + oneWay;
-        const long long requestAt = client ? connected : connected + oneWay;
-        if (client) {
-            Received(events, 1, synAckAt, nowNs);
-            if (nowNs >= synAckAt) {
-                timeSynReceived = synAckAt;
+        if (client && requestLeaves) {
+            Received(events, 1, connected, nowNs);
+            if (nowNs >= connected) {
+                timeSynReceived = connected;
                 events.rxSyns = 1;
             }
-            Sent(events, 1, requestAt, nowNs);
-            if (nowNs >= requestAt) {
+            Sent(events, 1, *requestLeaves, nowNs);
+            if (nowNs >= *requestLeaves) {
                 txPayload += ends.requestBytes;
                 timeEstablished = connected;
             }
-        } else {
+        } else if (!client) {
+            const long long synAt = synSent + oneWay;
             Received(events, 1, synAt, nowNs);
-            Sent(events, 1, synAckAt, nowNs);
+            Sent(events, 1, synAt, nowNs);
             if (nowNs >= synAt) {
                 timeSynReceived = synAt;
-                timeSynSent = synAckAt;
+                timeSynSent = synAt;
                 events.rxSyns = 1;
                 events.txSyns = 1;
             }
-            Received(events, 1, requestAt, nowNs);
-            if (nowNs >= requestAt) {
-                rxPayload += ends.requestBytes;
-                timeEstablished = requestAt;
+            if (const std::optional<long long> requestAt = transfer.requestArrivesNs()) {
+                Received(events, 1, *requestAt, nowNs);
+                if (nowNs >= *requestAt) {
+                    rxPayload += ends.requestBytes;
+                    timeEstablished = *requestAt;
+                }
             }
         }
 
-        // The answer's header.
-        if (const std::optional<long long> answerLeaves = transfer.answerLeavesNs()) {
-            const long long at = client ? *answerLeaves + oneWay : *answerLeaves;
+        // The answer's header: sent as it leaves the server, received as it
+        // reaches a client still open.
+        if (const std::optional<long long> at = client ? transfer.answerArrivesNs() : transfer.answerLeavesNs()) {
             if (client) {
-                Received(events, 1, at, nowNs);
+                Received(events, 1, *at, nowNs);
             } else {
-                Sent(events, 1, at, nowNs);
+                Sent(events, 1, *at, nowNs);
             }
-            if (nowNs >= at) {
+            if (nowNs >= *at) {
                 (client ? rxPayload : txPayload) += ends.answerBytes;
             }
         }
 
-        // The body: what arrived by now, what left by now (it arrives a
-        // one-way trip later) and what the acknowledgements reported back.
-        const TransferCounters arrived = ArrivedBy(transfer, nowNs);
+        // The body: what left by now, what arrived by now and what the
+        // acknowledgements (one per segment, sent on its arrival) reported
+        // back a one-way trip later.
         if (sender) {
-            const TransferCounters left = ArrivedBy(transfer, traffic::Clamp(traffic::Wide(nowNs) + oneWay));
-            const TransferCounters acknowledged = ArrivedBy(transfer, nowNs - oneWay);
+            const TransferCounters left = transfer.sentBy(nowNs);
+            const TransferCounters acknowledged = transfer.receivedBy(nowNs - oneWay);
             sentSegments = left.dataSegments;
             ackedSegments = acknowledged.dataSegments;
             retransmissions = left.retransmissions;
@@ -183,10 +187,10 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
             txPayload += left.bytes + retransmissions * mss;
             Received(events, ackedSegments, arrivalOf(ackedSegments) + oneWay, nowNs);
         } else if (transfer.hasBody) {
+            const TransferCounters arrived = transfer.receivedBy(nowNs);
             Received(events, arrived.dataSegments, arrivalOf(arrived.dataSegments), nowNs);
             rxPayload += arrived.bytes;
             outOfOrder = arrived.retransmissions;
-            // One acknowledgement per segment, on its arrival.
             Sent(events, arrived.dataSegments, arrivalOf(arrived.dataSegments), nowNs);
         }
 
@@ -262,7 +266,7 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     counters[CounterId::MaximumSlowStartThreshold] = std::max(threshold, thresholdNow);
     counters[CounterId::RxtFast] = retransmissions;
     counters[CounterId::RxtExpired] = 0;
-    const bool measured = timeEstablished > 0 || (connectedPath && nowNs >= connected && client);
+    const bool measured = timeEstablished > 0 || (client && requestLeaves && nowNs >= connected);
     const long long roundTrip = measured ? path.roundTripNs : 0;
     counters[CounterId::CurrentRoundTripTime] = roundTrip;
     counters[CounterId::AverageRoundTripTime] = roundTrip;

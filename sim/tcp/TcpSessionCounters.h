@@ -14,7 +14,10 @@
 // after it arrive out of order. The answer's header goes in a segment of its
 // own when TcpTransfer::answerLeavesNs says. When the request ends (finished or stopped)
 // the client sends its FIN, the server answers with its own on arrival, and
-// the client's last ACK closes the server L later.
+// the client's last ACK closes the server L later. Each end counts what it
+// sent as it left and what it received as it arrived while the end was open
+// (TcpTransfer::sentBy, receivedBy): a count never goes back, and a segment
+// still on its way when the connection ended stays counted where it left.
 //
 // Segments carry a 20-byte TCP header, the SYNs 32 (their options). Windows
 // are the ends' configured receive windows (scaled when both scale); the

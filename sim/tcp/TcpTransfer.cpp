@@ -195,7 +195,27 @@ bool TcpTransfer::hasSessionAt(long long nowNs) const
     return path.outcome == PathOutcome::Connected && connectedNs() <= std::min(nowNs, *endNs());
 }
 
+long long TcpTransfer::serverClosesNs() const
+{
+    Wide closes = Wide(*endNs()) + path.oneWayNs;
+    if (resetNs) {
+        closes = std::min<Wide>(closes, *resetNs);
+    }
+    return Clamp(closes);
+}
+
 long long TcpTransfer::dataStartNs() const { return firstArrivalBaseNs() - path.oneWayNs; }
+
+long long TcpTransfer::sendsUntilNs() const
+{
+    // The plan delivers what arrives by its end: its last segment leaves a
+    // one-way trip before. The client sends until it ends; the server learns
+    // of that end only as the client's FIN reaches it.
+    const long long planned = Clamp(Wide(naturalEndNs()) - path.oneWayNs);
+    return std::min(planned, download ? serverClosesNs() : *endNs());
+}
+
+long long TcpTransfer::sharesUntilNs() const { return std::max(*endNs(), sendsUntilNs()); }
 
 void TcpTransfer::repace(long long atNs, long long paceNs)
 {
@@ -212,32 +232,85 @@ long long TcpTransfer::arrivalOf(long long segment) const
     return Clamp(Wide(firstArrivalBaseNs()) + path.stream.timeOf(segment));
 }
 
-std::optional<long long> TcpTransfer::answerLeavesNs() const
+TransferCounters TcpTransfer::deliveredBy(long long arrivalNs) const
 {
-    if (path.outcome != PathOutcome::Connected) {
+    TransferCounters counters;
+    if (path.outcome != PathOutcome::Connected || !hasBody) {
+        return counters;
+    }
+    const long long cap = bySize ? SegmentsFor(value, path.segmentBytes) : std::numeric_limits<long long>::max();
+    const long long segments = path.stream.within(Wide(arrivalNs) - firstArrivalBaseNs(), cap);
+    counters.dataSegments = segments;
+    const Wide carried = Wide(segments) * path.segmentBytes;
+    counters.bytes = Clamp(bySize ? std::min<Wide>(carried, value) : carried);
+    counters.retransmissions = path.stream.lostAmong(segments);
+    return counters;
+}
+
+TransferCounters TcpTransfer::sentBy(long long nowNs) const
+{
+    return deliveredBy(Clamp(Wide(std::min(nowNs, sendsUntilNs())) + path.oneWayNs));
+}
+
+TransferCounters TcpTransfer::receivedBy(long long nowNs) const
+{
+    const long long receiverCloses = download ? *endNs() : serverClosesNs();
+    const long long lastArrival = Clamp(Wide(sendsUntilNs()) + path.oneWayNs);
+    return deliveredBy(std::min({nowNs, receiverCloses, lastArrival}));
+}
+
+long long TcpTransfer::plannedBodyBytes() const { return deliveredBy(naturalEndNs()).bytes; }
+
+std::optional<long long> TcpTransfer::requestLeavesNs() const
+{
+    if (path.outcome != PathOutcome::Connected || connectedNs() > *endNs()) {
         return std::nullopt;
     }
-    const long long oneWay = path.oneWayNs;
-    long long leaves = connectedNs() + oneWay;
-    if (hasBody && download) {
-        leaves = arrivalOf(1) - oneWay;
-    } else if (hasBody) {
-        leaves = naturalEndNs() - oneWay;
+    return connectedNs();
+}
+
+std::optional<long long> TcpTransfer::requestArrivesNs() const
+{
+    const std::optional<long long> leaves = requestLeavesNs();
+    if (!leaves || Wide(*leaves) + path.oneWayNs > serverClosesNs()) {
+        return std::nullopt;
     }
-    if (Wide(leaves) + oneWay > *endNs()) {
+    return *leaves + path.oneWayNs;
+}
+
+std::optional<long long> TcpTransfer::answerLeavesNs() const
+{
+    const std::optional<long long> request = requestArrivesNs();
+    if (!request) {
+        return std::nullopt;
+    }
+    const long long max = std::numeric_limits<long long>::max();
+    long long leaves = *request;
+    if (hasBody && download) {
+        if (sentBy(max).dataSegments == 0) {
+            return std::nullopt;
+        }
+        leaves = arrivalOf(1) - path.oneWayNs;
+    } else if (hasBody) {
+        // An upload is answered once all of it arrived.
+        if (receivedBy(max).dataSegments < deliveredBy(naturalEndNs()).dataSegments) {
+            return std::nullopt;
+        }
+        leaves = std::max(leaves, naturalEndNs() - path.oneWayNs);
+    }
+    if (leaves > serverClosesNs()) {
         return std::nullopt;
     }
     return leaves;
 }
 
-long long TcpTransfer::segmentsAt(long long nowNs) const
+std::optional<long long> TcpTransfer::answerArrivesNs() const
 {
-    if (path.outcome != PathOutcome::Connected || !hasBody) {
-        return 0;
+    const std::optional<long long> leaves = answerLeavesNs();
+    if (!leaves || Wide(*leaves) + path.oneWayNs > *endNs()) {
+        return std::nullopt;
     }
-    const long long until = std::min(nowNs, *endNs());
-    const long long cap = bySize ? SegmentsFor(value, path.segmentBytes) : std::numeric_limits<long long>::max();
-    return path.stream.within(Wide(until) - firstArrivalBaseNs(), cap);
+    return *leaves + path.oneWayNs;
 }
 
 TransferCounters TcpTransfer::countersAt(long long nowNs) const
@@ -249,15 +322,11 @@ TransferCounters TcpTransfer::countersAt(long long nowNs) const
         }
         return counters;
     }
+    counters = receivedBy(nowNs);
     counters.roundTripNs = path.roundTripNs;
     if (nowNs >= connectedNs() && connectedNs() <= *endNs()) {
         counters.connectedNs = connectedNs();
     }
-    const long long segments = segmentsAt(nowNs);
-    counters.dataSegments = segments;
-    const Wide carried = Wide(segments) * path.segmentBytes;
-    counters.bytes = Clamp(bySize ? std::min<Wide>(carried, value) : carried);
-    counters.retransmissions = path.stream.lostAmong(segments);
     if (nowNs >= *endNs()) {
         counters.endNs = *endNs();
     }

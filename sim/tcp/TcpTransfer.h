@@ -22,6 +22,11 @@
 //   upload, once the server's answer came back, L later); one by duration when
 //   the duration has passed since the handshake; a request without a body
 //   one round trip after the handshake.
+// - a client that stops closes at once and sends its FIN, which the server
+//   receives a one-way trip later, answering and sending until then; a server
+//   that resets closes at once, the client as the reset reaches it, sending
+//   until then: what leaves an end counts there, what arrives after its
+//   receiver closed is not received;
 // - a connection nobody answers fails after its connection timeout
 //   (ConnectionRequest::connectTimeoutNs); one to a host where nothing listens
 //   is refused when the reset comes back, a round trip after the SYN left.
@@ -179,23 +184,50 @@ struct TcpTransfer {
     long long connectedNs() const;
     // When it ends by itself (finishes or fails).
     long long naturalEndNs() const;
-    // When it ends, however; none while it may still run.
+    // When it ends, however, at the client (which then closes); none while it
+    // may still run.
     std::optional<long long> endNs() const;
+    // When the server closes its end: as the client's FIN reaches it, a
+    // one-way trip after the end, or when it reset the connection. What
+    // reaches an end after it closed is not received there.
+    long long serverClosesNs() const;
     TransferState stateAt(long long nowNs) const;
+    // Its times and what its body delivered to the receiver by `nowNs`
+    // (receivedBy).
     TransferCounters countersAt(long long nowNs) const;
+    // The body's data segments, their bytes and the lost among them: those
+    // that left the sender by `nowNs`, and those that reached the receiver by
+    // then. The sender sends until the plan's last segment left or it learned
+    // that the connection ended (the client as it ends, the server as the
+    // client's FIN reaches it or as it resets), so a segment that left stays
+    // sent; one that reaches a receiver that closed is not received.
+    TransferCounters sentBy(long long nowNs) const;
+    TransferCounters receivedBy(long long nowNs) const;
+    // The bytes of the body the plan carries when nothing cuts it short.
+    long long plannedBodyBytes() const;
     // Whether the server has a session for it by `nowNs` (the handshake done).
     bool hasSessionAt(long long nowNs) const;
     // When its body's first segment starts to leave, from which on it takes
     // its share of its lines (Connected with a body only).
     long long dataStartNs() const;
+    // Until when it holds that share: its end, or later while the server
+    // still sends a body the client stopped.
+    long long sharesUntilNs() const;
     // From `atNs` on the body's segments go at `paceNs` (the ones that left
     // keep their times); nothing without a body.
     void repace(long long atNs, long long paceNs);
+    // When the client sends the request's head (as the handshake ends) and
+    // when it reaches the server; none where the client ended before the
+    // handshake, or (arriving) where the server closed before it arrived.
+    std::optional<long long> requestLeavesNs() const;
+    std::optional<long long> requestArrivesNs() const;
     // When the server's answer (its first payload) leaves it: as the body's
-    // first segment leaves for a download, once the last segment arrived for
-    // an upload, a one-way trip after the request arrived without a body.
-    // None where it would not reach the client before the connection ends.
+    // first segment leaves for a download, once the whole body arrived for an
+    // upload, as the request arrived without a body; none where the server
+    // never sends it. When it reaches the client: none where the client ended
+    // before.
     std::optional<long long> answerLeavesNs() const;
+    std::optional<long long> answerArrivesNs() const;
 
     // When data segment `segment` (from 1) arrives: what the pace and the
     // losses before it give (Connected only).
@@ -203,7 +235,10 @@ struct TcpTransfer {
 
 private:
     long long firstArrivalBaseNs() const;
-    long long segmentsAt(long long nowNs) const;
+    // The last moment the body's sender sends (see sentBy).
+    long long sendsUntilNs() const;
+    // The body's segments the plan delivers by `arrivalNs`, nothing cutting it short.
+    TransferCounters deliveredBy(long long arrivalNs) const;
 };
 
 // Segments a body of `bytes` needs at `segmentBytes` each.

@@ -294,6 +294,28 @@ def test_a_head_still_on_its_way_when_either_end_stops_counts_where_it_left_only
             now.TxByteCountGet() + now.RxByteCountGet()
 
 
+def test_a_finished_flows_figures_stay_when_the_client_is_set_up_anew(bm, sim, clocked_server, add_host, flow):
+    """Each session's request head is the flow's: a new address, port or
+    method for the next flow changes none of the finished one's figures at
+    either end."""
+    client, server = flow
+    sim.ctl.advance_clock(200 * MS)
+    results = (client.ResultGet(), server.ResultGet())
+
+    def figures():
+        for result in results:
+            result.Refresh()
+        return [(result.TxByteCountGet(), result.RxByteCountGet(), result.TcpTxByteCountGet(),
+                 result.TcpRxByteCountGet()) for result in results]
+
+    before = figures()
+    assert results[0].FinishedGet() and before[0][0] == SESSIONS * REQUEST_HEAD
+    client.RemoteAddressSet("10.0.0.123")
+    client.RemotePortSet(65000)
+    client.HttpMethodSet("POST")
+    assert figures() == before
+
+
 def carried(ctl, flow_id):
     """What the flow's bodies carried by now, as the simulator counts it."""
     return {name.text: value.value for name, value in ctl._call("Sim.Http.Flow", flow_id)}
