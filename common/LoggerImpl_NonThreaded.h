@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -21,12 +24,13 @@ enum LogLevel : int {
 using LogMessage = std::pair<LogLevel, std::string>;
 using FlushFunction = boost::function<void(const LogMessage&)>;
 
-// The process-wide logger without queue or lock: messages reach the flush
-// callback on the thread that logs them.
+// The process-wide logger without queue: messages reach the flush callback on
+// the thread that logs them.
 //
-// Threads: any thread may log. The threshold may be changed at any time; the
-// flush callback must be installed before other threads start logging and must
-// itself be safe to call from several threads at once, and must not throw.
+// Threads: any thread may log, change the threshold or replace the callback,
+// at any time. The callback must be safe to call from several threads at once
+// and must not throw; no lock of the logger's is held while it runs, so it may
+// log itself.
 class LoggerImpl {
 public:
     LoggerImpl() = default;
@@ -41,7 +45,10 @@ public:
     LogLevel getTreshold() const;
     bool isAllowed(LogLevel level) const;
 
-    // An empty callable removes the callback; messages are then discarded.
+    // Installs `function`; an empty callable removes the callback, and messages
+    // are then discarded. Returns once no other thread is still inside the
+    // callback it replaced, so whatever that callback uses may go away then.
+    // Called from inside a callback it does not wait (it would wait for itself).
     void setFlushFunction(const FlushFunction& function);
 
     // Hands the message to the callback, if any. No threshold test here: callers
@@ -50,10 +57,19 @@ public:
     void log(LogLevel level, const std::string& text);
 
 private:
+    // One installed callback and how many threads are inside it.
+    struct Installed {
+        FlushFunction function;
+        int calls = 0;
+    };
+
     // Atomic only so that input/output threads may read it while the owner
     // changes it; relaxed order is enough for a filter.
     std::atomic<LogLevel> fThreshold{WARNING};
-    FlushFunction fFlush;
+    // Guards fFlush and every Installed's calls; never held while a callback runs.
+    std::mutex fMutex;
+    std::condition_variable fCallsEnded;
+    std::shared_ptr<Installed> fFlush;
 };
 
 } // namespace Logging

@@ -24,9 +24,11 @@ Korbalux::RPC::RecursiveAttribute Pack(TagMetrics metrics)
 
 void Unpack(const Korbalux::RPC::RecursiveAttribute& in, TagFormat& out)
 {
-    std::tuple<TagType, int> read(TimeStamp, 0);
+    // Read as a plain number: read as a TagType, a type it does not list would
+    // be refused instead of leaving the record.
+    std::tuple<int, int> read(TimeStamp, 0);
     Korbalux::RPC::Unpack(in, read);
-    const TagType type = std::get<0>(read);
+    const auto type = static_cast<TagType>(std::get<0>(read));
     if (type == TimeStamp || type == SequenceNumber) {
         out.type = type;
         out.format = std::get<1>(read);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "rpc/RecursiveAttribute.h"
+#include "rpc/WireEnum.h"
 
 namespace packet {
 
@@ -46,6 +47,23 @@ struct TagFormat {
 
     friend bool operator==(const TagFormat&, const TagFormat&) = default;
 };
+
+// Every value of each code, for what reports one the server sent that is
+// none of them (rpc/WireEnum.h).
+inline constexpr TagType kKnownTagTypes[] = {TimeStamp, SequenceNumber};
+inline constexpr TagFormat::TimeStampFormat kKnownTimeStampFormats[] = {
+    TagFormat::Microseconds, TagFormat::Microseconds_CRC, TagFormat::TenNanoseconds};
+inline constexpr TagFormat::SequenceNumberFormat kKnownSequenceNumberFormats[] = {TagFormat::SequenceNumber_0,
+                                                                                  TagFormat::SequenceNumber_0_CRC};
+constexpr Korbalux::RPC::WireValues<TagType> KnownWireValues(TagType) { return {"frame tag type", kKnownTagTypes}; }
+constexpr Korbalux::RPC::WireValues<TagFormat::TimeStampFormat> KnownWireValues(TagFormat::TimeStampFormat)
+{
+    return {"time-stamp format", kKnownTimeStampFormats};
+}
+constexpr Korbalux::RPC::WireValues<TagFormat::SequenceNumberFormat> KnownWireValues(TagFormat::SequenceNumberFormat)
+{
+    return {"sequence-number format", kKnownSequenceNumberFormats};
+}
 
 struct TagMetrics {
     // Bytes of the frame the tag overwrites.

@@ -139,6 +139,18 @@ inline std::string RejectedText(const std::string& text)
     return text.empty() ? std::string("an empty text") : text;
 }
 
+// A value of a wire enumeration that none of its values has, met after its
+// reply was read (a tag format's code, read by the getter): said as a malformed
+// reply says it, in a user's words, never with the enumeration's C++ name.
+inline std::string UnknownReplyValueText(const ::RemoteException& error, const API::Detail::InvalidEnumValue& value)
+{
+    const auto* invalid = dynamic_cast<const API::Detail::InvalidEnumExceptionBase*>(&error);
+    if (invalid != nullptr && !invalid->WireProblem().empty()) {
+        return "Malformed reply: " + invalid->WireProblem();
+    }
+    return "Malformed reply: " + value.number + ", a value the library does not know";
+}
+
 // Must run inside a catch handler for an error outside the API's classes:
 // throws the API error it stands for, with its value.
 [[noreturn]] void ThrowAsApiError()
@@ -160,7 +172,7 @@ inline std::string RejectedText(const std::string& text)
             throw API::PrivateExceptions::OutOfRange(PublishedEnumerationName(value->enumeration) +
                                                      " has no value " + value->number);
         }
-        throw API::TechnicalError("a reply holds " + value->number + ", no value of " + value->enumeration);
+        throw API::TechnicalError(UnknownReplyValueText(error, *value));
     } catch (const Korbalux::RPC::Exception& error) {
         // The servers' error classes, also where the library raises them itself
         // (a Roamling's port of 0 is the servers' InvalidConfig): the API error

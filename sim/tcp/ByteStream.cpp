@@ -28,7 +28,12 @@ std::exception_ptr ResetByPeer() { return std::make_exception_ptr(Errors::TCPCon
 
 } // namespace
 
-ByteStream::~ByteStream() { close(); }
+ByteStream::~ByteStream()
+{
+    // Nothing is left to write what is still queued.
+    draining_ = false;
+    close();
+}
 
 void ByteStream::openService(boost::asio::io_context& loop, std::unique_ptr<TcpService> service)
 {
@@ -163,9 +168,14 @@ void ByteStream::reset()
 
 void ByteStream::abort(std::exception_ptr error)
 {
+    // A close after a shutdown, as a real stack makes it: what is queued still
+    // goes out, then the endpoint's stream ends in order.
+    const bool drain = socket_ && phase_ == Phase::Open && !failure_ && nearShut_ && shutdownPending_;
     readEnded_ = true;
     fail(std::move(error));
-    if (socket_ && (!nearShut_ || shutdownPending_)) {
+    if (drain) {
+        draining_ = true;
+    } else if (socket_ && (!nearShut_ || shutdownPending_)) {
         // This side's stream did not end: a plain close would tell the
         // endpoint that what it got was all of it.
         boost::system::error_code ignored;
@@ -180,6 +190,10 @@ void ByteStream::close()
     opening_.reset();
     receivers_.clear();
     blockedSends_.clear();
+    if (draining_) {
+        // The write under way keeps the stream alive and goes on with the rest.
+        return;
+    }
     outgoing_.clear();
     outgoingBytes_ = 0;
     inbound_.clear();
@@ -377,6 +391,12 @@ void ByteStream::feedService()
     releaseSends();
 }
 
+void ByteStream::endDraining()
+{
+    draining_ = false;
+    close();
+}
+
 void ByteStream::readLoopback()
 {
     if (!mayReadMore() || reading_ || waitingBytes() >= kBufferedBytesLimit) {
@@ -406,7 +426,7 @@ void ByteStream::readLoopback()
 
 void ByteStream::writeLoopback()
 {
-    if (!socket_ || phase_ != Phase::Open || writing_ || failure_) {
+    if (!socket_ || writing_ || (!draining_ && (phase_ != Phase::Open || failure_))) {
         return;
     }
     if (outgoing_.empty()) {
@@ -415,13 +435,21 @@ void ByteStream::writeLoopback()
             boost::system::error_code ignored;
             socket_->shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
         }
+        if (draining_) {
+            endDraining();
+        }
         return;
     }
     writing_ = true;
     boost::asio::async_write(*socket_, boost::asio::buffer(outgoing_.front()),
                              [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                                  self->writing_ = false;
-                                 if (self->phase_ != Phase::Open || self->failure_) {
+                                 if (!self->draining_ && (self->phase_ != Phase::Open || self->failure_)) {
+                                     return;
+                                 }
+                                 if (error && self->draining_) {
+                                     // The endpoint went: nobody is left to tell.
+                                     self->endDraining();
                                      return;
                                  }
                                  if (error) {

@@ -117,8 +117,11 @@ public:
     // endpoint's connection is closed with a reset. Nothing once it failed.
     void reset();
     // Fails every waiting answer with `error`, then closes; a loopback
-    // endpoint's connection with a reset unless this side's stream ended
-    // (shut, and every byte sent).
+    // endpoint's connection with a reset unless this side shut its sending
+    // direction. After a shutdown, as a real stack's close does, what is still
+    // queued goes out first and the endpoint's stream then ends in order (a
+    // reset only if the endpoint went meanwhile); the stream lives on until
+    // then.
     void abort(std::exception_ptr error);
     // Closes the connection and drops every waiting answer.
     void close();
@@ -161,6 +164,8 @@ private:
     void feedService();
     void readLoopback();
     void writeLoopback();
+    // The queued bytes left after an abort (or cannot): closes the connection.
+    void endDraining();
 
     Phase phase_ = Phase::Idle;
     boost::asio::io_context* loop_ = nullptr;
@@ -201,6 +206,8 @@ private:
     bool writing_ = false;
     bool reading_ = false;
     bool shutdownPending_ = false;
+    // Aborted after a shutdown, with bytes still to write.
+    bool draining_ = false;
     std::array<char, 65536> readBuffer_{};
 
     long long received_ = 0;

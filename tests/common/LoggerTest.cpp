@@ -1,10 +1,16 @@
 #include "common/Logger.h"
 
+#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/CapturedLog.h"
 
 namespace Korbalux::Logging {
 namespace {
@@ -110,6 +116,104 @@ TEST_F(LoggerTest, ThrowingCallbackDoesNotEscapeTheHelper)
         Detail::LogHelper helper(ERROR);
         helper.ss() << "x";
     });
+}
+
+// Counts what reaches it and how many threads are inside it right now.
+struct CountingSink {
+    std::atomic<int> inside{0};
+    std::atomic<long> received{0};
+
+    FlushFunction function()
+    {
+        return [this](const LogMessage&) {
+            ++inside;
+            ++received;
+            std::this_thread::yield();
+            --inside;
+        };
+    }
+};
+
+// Several threads logging as fast as they can; joined by the destructor.
+class LoggingThreads {
+public:
+    static constexpr int kThreads = 4;
+    static constexpr int kMessagesEach = 20000;
+
+    LoggingThreads()
+    {
+        for (int t = 0; t < kThreads; ++t) {
+            threads_.emplace_back([t] {
+                for (int i = 0; i < kMessagesEach; ++i) {
+                    Logger::Instance().log(ERROR, std::to_string(t) + " " + std::to_string(i));
+                }
+            });
+        }
+    }
+    ~LoggingThreads() { join(); }
+
+    void join()
+    {
+        for (std::thread& thread : threads_) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(LoggerTest, ReplacingTheCallbackWhileOtherThreadsLogLosesNothingAndLeavesNoThreadInTheOldOne)
+{
+    CountingSink sinks[2];
+    Logger::Instance().setFlushFunction(sinks[0].function());
+    LoggingThreads threads;
+    for (int round = 1; round <= 2000; ++round) {
+        CountingSink& replaced = sinks[(round - 1) % 2];
+        Logger::Instance().setFlushFunction(sinks[round % 2].function());
+        // Whatever the replaced callback holds may go now.
+        ASSERT_EQ(replaced.inside.load(), 0) << "round " << round;
+    }
+    threads.join();
+    EXPECT_EQ(sinks[0].received + sinks[1].received, long{LoggingThreads::kThreads} * LoggingThreads::kMessagesEach);
+}
+
+TEST_F(LoggerTest, ACallbackMayLogAndRemoveItself)
+{
+    Logger::Instance().setFlushFunction([this](const LogMessage& message) {
+        received.push_back(message);
+        if (message.second == "first") {
+            Logger::Instance().log(INFO, "from inside");
+            Logger::Instance().setFlushFunction(FlushFunction());
+        }
+    });
+    Logger::Instance().log(ERROR, "first");
+    Logger::Instance().log(ERROR, "dropped");
+    const std::vector<LogMessage> expected = {{ERROR, "first"}, {INFO, "from inside"}};
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(LoggerTest, ACapturedLogKeepsEveryMessageOfEveryThreadInEachThreadsOrder)
+{
+    std::vector<LogMessage> messages;
+    {
+        API::Testing::CapturedLog log;
+        LoggingThreads threads;
+        // Reading while they log is what a test does between its steps.
+        for (int read = 0; read < 100; ++read) {
+            EXPECT_LE(log.Messages().size(), std::size_t{LoggingThreads::kThreads} * LoggingThreads::kMessagesEach);
+        }
+        threads.join();
+        messages = log.Messages();
+    }
+    ASSERT_EQ(messages.size(), std::size_t{LoggingThreads::kThreads} * LoggingThreads::kMessagesEach);
+    std::vector<int> next(LoggingThreads::kThreads, 0);
+    for (const auto& [level, text] : messages) {
+        const int thread = std::stoi(text.substr(0, text.find(' ')));
+        ASSERT_EQ(text, std::to_string(thread) + " " + std::to_string(next.at(thread)++));
+    }
 }
 
 TEST(EscapeForLogTest, PeerTextCannotBreakTheLine)

@@ -3,6 +3,8 @@
 #include "api/core/Exception.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/TimeUnit.h"
+#include "communication/FrameTagRecords.h"
+#include "rpc/WireEnum.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,11 @@ enum Plain { PlainA = 0 };
 struct Holder {
     enum class Nested : int { A = 0 };
 };
+
+// A wire enumeration that lists its values.
+enum class Listed : int { A = 1, B = 3 };
+inline constexpr Listed kListed[] = {Listed::A, Listed::B};
+constexpr Korbalux::RPC::WireValues<Listed> KnownWireValues(Listed) { return {"sample code", kListed}; }
 
 } // namespace EnumSamples
 
@@ -65,6 +72,32 @@ TEST(InvalidEnumExceptionTest, InfoNamesTheQualifiedTypeAndTheNumberOfItsUnderly
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->enumeration + ": " + read->number, row.info);
         EXPECT_EQ(read->enumeration.find(' '), std::string::npos);
+    }
+}
+
+TEST(InvalidEnumExceptionTest, AValueNoneOfAListingWireEnumerationsValuesIsAlsoToldInWords)
+{
+    struct Row {
+        const char* name;
+        API::Detail::InvalidEnumExceptionBase error;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"listing wire enumeration",
+         API::InvalidEnumException<EnumSamples::Listed>(static_cast<EnumSamples::Listed>(5)),
+         "sample code 5, none of 1, 3"},
+        {"tag format code",
+         API::InvalidEnumException<packet::TagFormat::TimeStampFormat>(
+             static_cast<packet::TagFormat::TimeStampFormat>(7)),
+         "time-stamp format 7, none of 0, 1, 2"},
+        {"a listed value some table lacks", API::InvalidEnumException<EnumSamples::Listed>(EnumSamples::Listed::B), ""},
+        {"API enumeration", API::InvalidEnumException<API::TimeUnit>(static_cast<API::TimeUnit>(9)), ""},
+        {"wire enumeration listing nothing",
+         API::InvalidEnumException<EnumSamples::Signed>(static_cast<EnumSamples::Signed>(-1)), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.error.WireProblem(), row.problem);
     }
 }
 

@@ -282,8 +282,9 @@ TEST(PPPCredentials, NeverShowInDescriptionsTheJournalOrTheLog)
         EXPECT_EQ(std::get<2>(stack.journal().last<PAPWire::SetConfig>()), sim::kMaskedText);
         EXPECT_EQ(std::get<1>(stack.journal().last<CHAPWire::SetSecret>()), sim::kMaskedText);
 
-        EXPECT_FALSE(log.messages.empty());
-        for (const auto& [level, text] : log.messages) {
+        const std::vector<Korbalux::Logging::LogMessage> messages = log.Messages();
+        EXPECT_FALSE(messages.empty());
+        for (const auto& [level, text] : messages) {
             EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
             EXPECT_EQ(text.find(chapSecret), std::string::npos) << text;
         }

@@ -194,7 +194,7 @@ TEST_F(RtpEndpointTest, KeysAndPadsAreSentButNeverJournaledKeptOrDescribed)
         rtcp->OutboundPadSet(pad);
         rtcp->InboundSecretSet(secret);
         rtcp->InboundPadSet(pad);
-        for (const auto& [level, text] : log.messages) {
+        for (const auto& [level, text] : log.Messages()) {
             EXPECT_EQ(text.find("key!"), std::string::npos) << text;
             EXPECT_EQ(text.find("pad!"), std::string::npos) << text;
         }

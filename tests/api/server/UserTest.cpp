@@ -97,7 +97,7 @@ TEST_F(UserTest, RepeatedNamesStayAndUnknownInterfacesAreSkippedQuietly)
 
     EXPECT_EQ(Holdings(connection.users.UsersGet()),
               (std::vector<Holding>{{"nontrunk-1", "a@x"}, {"nontrunk-1", "a@x"}}));
-    EXPECT_TRUE(log.messages.empty());
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 } // namespace

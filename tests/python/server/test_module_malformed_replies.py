@@ -207,6 +207,46 @@ def test_an_impossible_reply_is_a_technical_error_naming_the_command(bm, server,
     assert str(raised.value) == f"Technical error: Malformed reply to {command}: {fault}"
 
 
+def frame_time_tag(server):
+    return server.PortCreate("trunk-1-1").TxStreamAdd().FrameAdd().FrameTagTimeGet()
+
+
+def frame_sequence_tag(server):
+    return server.PortCreate("trunk-1-1").TxStreamAdd().FrameAdd().FrameTagSequenceGet()
+
+
+def latency_tag(server):
+    return server.PortCreate("trunk-1-1").RxLatencyBasicAdd().FrameTagGet()
+
+
+# A tag format's code is read as a code of its tag's kind only when asked for:
+# one the reply held that is none is told in a script's words.
+@pytest.mark.parametrize(
+    "command, record, tag, getter, fault",
+    [
+        ("Frame.GetTagFormat", List(Int32(0), Int32(7)), frame_time_tag, "TimeStampFormatGet",
+         "time-stamp format 7, none of 0, 1, 2"),
+        ("Frame.GetTagFormat", List(Int32(1), Int32(9)), frame_sequence_tag, "SequenceNumberFormatGet",
+         "sequence-number format 9, none of 0, 1"),
+        ("Frame.GetTagFormat", List(Int32(1), Int32(2)), frame_sequence_tag, "FormatStringGet",
+         "sequence-number format 2, none of 0, 1"),
+        ("Latency.Basic.GetTagFormat", List(Int32(0), Int32(3)), latency_tag, "TimeStampFormatGet",
+         "time-stamp format 3, none of 0, 1, 2"),
+    ],
+    ids=["time stamp of a frame", "sequence number of a frame", "format text", "time stamp of an analyser"],
+)
+def test_a_tag_format_code_of_no_format_is_a_technical_error_in_a_scripts_words(
+        bm, server, command, record, tag, getter, fault):
+    frame_tag = tag(server)
+    server.control.add_fault(command, "result-code", [Int32(100), record])
+    tag_format = frame_tag.FormatGet()
+    with pytest.raises(bm.TechnicalError) as raised:
+        getattr(tag_format, getter)()
+    assert type(raised.value) is bm.TechnicalError
+    assert str(raised.value) == "Technical error: Malformed reply: " + fault
+    assert "::" not in str(raised.value)
+
+
 # Frames no capture holds: asked for one, the reply brings one that is before
 # the server's epoch, or longer than the port's interface lets in.
 @pytest.mark.parametrize(

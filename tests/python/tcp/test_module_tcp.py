@@ -40,6 +40,9 @@ RESET_AFTER = os.urandom(256 * 1024)
 # Mapped to a local server that reads until its connection ends and tells how
 # it ended (recording_server).
 RECORDING_ADDRESS = "198.51.100.10"
+# Mapped to a local server that ends its stream at once and reads only once the
+# test lets it, then tells how the connection ended (ends_first_server).
+ENDS_FIRST_ADDRESS = "198.51.100.11"
 
 
 class _Echo(socketserver.BaseRequestHandler):
@@ -66,6 +69,25 @@ class _Records(socketserver.BaseRequestHandler):
 class _EchoServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+
+class _EndsFirstThenRecords(_Records):
+    """Ends its sending direction at once, then records as _Records once the
+    server's `reading` is set."""
+
+    def handle(self):
+        self.request.shutdown(socket.SHUT_WR)
+        self.server.reading.wait(wireclient.PATIENCE_SECONDS)
+        super().handle()
+
+
+class _SmallWindowServer(_EchoServer):
+    """Its connections take little before they are read (the receive buffer
+    is inherited from the listener), so that a sender's bytes wait on its side."""
+
+    def server_bind(self):
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+        super().server_bind()
 
 
 class _SendsThenResets(socketserver.BaseRequestHandler):
@@ -103,6 +125,19 @@ def recording_server():
 
 
 @pytest.fixture
+def ends_first_server():
+    server = _SmallWindowServer(("127.0.0.1", 0), _EndsFirstThenRecords)
+    server.endings = queue.Queue()
+    server.reading = threading.Event()
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server
+    server.reading.set()
+    server.shutdown()
+    server.server_close()
+
+
+@pytest.fixture
 def echo_server():
     server = _EchoServer(("127.0.0.1", 0), _Echo)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
@@ -119,10 +154,11 @@ def free_port():
 
 
 @pytest.fixture
-def network(bm, start_sim, echo_server, resetting_server, recording_server, tmp_path, add_host):
+def network(bm, start_sim, echo_server, resetting_server, recording_server, ends_first_server, tmp_path, add_host):
     """A simulator mapping MAPPED_ADDRESS:7 to the local echo server (and
     DEAD_ADDRESS:7 to a closed loopback port, RESETTING_ADDRESS:7 to one that
-    resets, RECORDING_ADDRESS:7 to the recording server), its control
+    resets, RECORDING_ADDRESS:7 to the recording server, ENDS_FIRST_ADDRESS:7
+    to the one that ends first), its control
     connection, and a connection to it with ports a (10.0.0.1) and b
     (10.0.0.2)."""
     config = tmp_path / "sim.conf"
@@ -130,7 +166,9 @@ def network(bm, start_sim, echo_server, resetting_server, recording_server, tmp_
                       f"tcp-endpoint {DEAD_ADDRESS} {MAPPED_PORT} 127.0.0.1 {free_port()}\n"
                       f"tcp-endpoint {RESETTING_ADDRESS} {MAPPED_PORT} 127.0.0.1 {resetting_server}\n"
                       f"tcp-endpoint {RECORDING_ADDRESS} {MAPPED_PORT} 127.0.0.1 "
-                      f"{recording_server.server_address[1]}\n")
+                      f"{recording_server.server_address[1]}\n"
+                      f"tcp-endpoint {ENDS_FIRST_ADDRESS} {MAPPED_PORT} 127.0.0.1 "
+                      f"{ends_first_server.server_address[1]}\n")
     sim = start_sim("--port", "0", "--test-control", "--config", str(config))
     sim.ctl = sim.control(sim.connect())
     connection = bm.BM().ServerAdd(sim.host, sim.port)
@@ -409,6 +447,23 @@ def test_the_remote_side_sees_the_local_application_end_as_it_did(network, recor
         # Never the end of a stream that only looks complete.
         assert how == "reset"
         assert payload.startswith(received)
+
+
+def test_an_upload_after_the_remote_side_ended_reaches_it_whole_and_then_ends_in_order(network, ends_first_server):
+    # The remote side reads nothing until the server socket was destroyed, so
+    # the last bytes of the upload still wait in the server then.
+    tunnel = started_tunnel(network.ports[0], ENDS_FIRST_ADDRESS)
+    payload = os.urandom(4 << 20)
+    with connect(tunnel) as client:
+        assert read_until_ended(client) == (b"", "eof")
+        client.sendall(payload)
+        client.shutdown(socket.SHUT_WR)
+        wait_for(lambda: commands(network.sim, "TCP.Socket.Destroy"), "the server socket was not destroyed")
+    ends_first_server.reading.set()
+    received, how = ends_first_server.endings.get(timeout=wireclient.PATIENCE_SECONDS)
+    assert (len(received), how) == (len(payload), "eof")
+    assert received == payload
+    assert len(commands(network.sim, "TCP.Socket.Shutdown")) == 1
 
 
 def test_a_connection_has_one_receive_outstanding_at_a_time_and_its_bytes_arrive_in_order(network):
