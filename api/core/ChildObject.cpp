@@ -1,5 +1,6 @@
 #include "api/core/ChildObject.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -23,9 +24,17 @@ std::string ReadableTypeName(const std::type_info& type)
     return Demangle(name);
 }
 
-void ThrowChildValueNotSet(const std::type_info& handleType)
+std::string PublishedTypeName(const std::type_info& type)
 {
-    throw std::runtime_error(ReadableTypeName(handleType) + ": value not set.");
+    std::string name = ReadableTypeName(type);
+    name.erase(std::min(name.find('<'), name.size()));
+    const std::size_t scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
+void ThrowChildValueNotSet(const std::type_info& heldType)
+{
+    throw std::runtime_error(PublishedTypeName(heldType) + ": value not set.");
 }
 
 void LogFinalizing(const std::type_info& handleType) noexcept

@@ -26,11 +26,17 @@ namespace API {
 
 namespace Detail {
 
-// The readable name of a type (for handles: ChildObject<T>*, which all texts use).
+// The readable name of a type (for handles: ChildObject<T>*, which the log
+// lines use).
 std::string ReadableTypeName(const std::type_info& type);
 
-// std::runtime_error "<handle type>: value not set."
-[[noreturn]] void ThrowChildValueNotSet(const std::type_info& handleType);
+// The name scripts know a class by: its readable name without namespaces and
+// template arguments ("AbstractModifier" for API::AbstractModifier).
+std::string PublishedTypeName(const std::type_info& type);
+
+// std::runtime_error "<held class>: value not set.", the class as
+// PublishedTypeName names it: the text reaches scripts, which know no C++ type.
+[[noreturn]] void ThrowChildValueNotSet(const std::type_info& heldType);
 
 // The log lines of ChildObject<T>::destroy; they never throw. A null error
 // stands for the exception being handled, not derived from std::exception;
@@ -50,12 +56,12 @@ public:
     // destroyed through destroy() and std::bad_alloc propagates.
     explicit ChildObject(T* object) : fObject(object, Deleter{}) {}
 
-    // The held object; throws std::runtime_error "<handle type>: value not set."
-    // for an empty handle.
+    // The held object; throws std::runtime_error "<held class>: value not set."
+    // ("AbstractModifier: value not set.") for an empty handle.
     T* Get() const
     {
         if (!fObject) {
-            Detail::ThrowChildValueNotSet(typeid(ChildObject<T>*));
+            Detail::ThrowChildValueNotSet(typeid(T));
         }
         return fObject.get();
     }

@@ -123,7 +123,7 @@ TEST(ChildObjectTest, WhatFinalizeThrowsIsSwallowedAndLoggedAsAFailureButAnInter
     }
 }
 
-TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHandleType)
+TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHeldClassAsScriptsKnowIt)
 {
     const ChildObject<Capability> handles[] = {ChildObject<Capability>(), ChildObject<Capability>(nullptr)};
     for (const ChildObject<Capability>& handle : handles) {
@@ -131,9 +131,31 @@ TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHandleType)
             handle.Get();
             ADD_FAILURE() << "Get on an empty handle returned";
         } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "API::ChildObject<API::Capability>*: value not set.");
+            EXPECT_STREQ(error.what(), "Capability: value not set.");
         }
     }
+}
+
+namespace {
+
+template <typename T>
+struct Wrapped {
+};
+
+namespace Inner {
+struct Nested {};
+} // namespace Inner
+
+} // namespace
+
+// The texts that reach scripts name no C++ type: no namespace, no template
+// arguments, whatever the class is.
+TEST(ChildObjectTest, APublishedTypeNameHoldsNeitherNamespacesNorTemplateArguments)
+{
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(Capability)), "Capability");
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(Inner::Nested)), "Nested");
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(Wrapped<Inner::Nested>)), "Wrapped");
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(int)), "int");
 }
 
 TEST(ChildObjectTest, TheTryFormTellsAnEmptyHandleFromAFullOneWithoutThrowing)
