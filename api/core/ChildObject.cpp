@@ -71,9 +71,51 @@ bool HandlingAnInterruption() noexcept
 
 } // namespace
 
+namespace {
+
+// The removal running on this thread: how many destroys deep it is, and
+// whether one of its waits was interrupted.
+thread_local int tRemovalDepth = 0;
+thread_local bool tRemovalInterrupted = false;
+
+void NoteRemovalInterrupted() noexcept
+{
+    if (tRemovalDepth > 0) {
+        tRemovalInterrupted = true;
+    }
+}
+
+} // namespace
+
+RemovalScope::RemovalScope() noexcept { ++tRemovalDepth; }
+
+RemovalScope::~RemovalScope()
+{
+    if (--tRemovalDepth == 0) {
+        tRemovalInterrupted = false;
+    }
+}
+
+bool RemovalInterrupted() noexcept { return tRemovalDepth > 0 && tRemovalInterrupted; }
+
+void AwaitInRemoval(void (*run)(const void* step), const void* step)
+{
+    try {
+        run(step);
+    } catch (const Korbalux::RPC::WaitInterrupted&) {
+        if (tRemovalDepth == 0) {
+            throw;
+        }
+        NoteRemovalInterrupted();
+    }
+}
+
 void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept
 {
     if (!error && HandlingAnInterruption()) {
+        // A wait not sent through SendForRemoval: the rest of the removal
+        // does not wait either.
+        NoteRemovalInterrupted();
         return;
     }
     try {

@@ -1,5 +1,6 @@
 #include "api/core/ChildObject.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -121,6 +122,92 @@ TEST(ChildObjectTest, WhatFinalizeThrowsIsSwallowedAndLoggedAsAFailureButAnInter
         EXPECT_EQ(journal.back(), "delete node");
         EXPECT_TRUE(handle.IsNull());
     }
+}
+
+// Stands in for a connection: writes how each request went to the journal;
+// the wait of the request numbered `failAt` (from 0) ends with `failure`.
+struct RecordingClient {
+    Journal* journal;
+    int failAt = -1;
+    std::function<void()> failure = [] { throw Korbalux::RPC::WaitInterrupted(); };
+    mutable int awaited = 0;
+
+    template <typename Cmd>
+    void send(const std::string& request) const
+    {
+        journal->push_back("awaited " + request);
+        if (awaited++ == failAt) {
+            failure();
+        }
+    }
+    template <typename Cmd>
+    void send_no_return(const std::string& request) const
+    {
+        journal->push_back("sent " + request);
+    }
+};
+
+struct Destroy {};
+
+// Each object's Finalize sends one awaited request per name.
+void SendsOnFinalize(TreeTestObject& object, const RecordingClient& client, std::vector<std::string> requests)
+{
+    object.onFinalize = [&client, requests] {
+        for (const std::string& request : requests) {
+            SendForRemoval<Destroy>(client, request);
+        }
+    };
+}
+
+TEST(ChildObjectTest, AfterAnInterruptedWaitTheRemovalSendsEveryFurtherRequestWithoutWaitingUntilItEnds)
+{
+    Journal journal;
+    RecordingClient client{&journal, 0};
+    ChildObject<TreeTestObject> root = MakeChildObject<TreeTestObject>(nullptr, "root");
+    TreeTestObject* a = root.Get()->AddChild("a");
+    SendsOnFinalize(*a, client, {"a1", "a2"});
+    SendsOnFinalize(*a->AddChild("a-child"), client, {"a-child"});
+    SendsOnFinalize(*root.Get()->AddChild("b"), client, {"b"});
+    SendsOnFinalize(*root.Get(), client, {"root"});
+
+    EXPECT_NO_THROW(root = ChildObject<TreeTestObject>());
+
+    // The interrupted step's own Finalize goes on too.
+    EXPECT_THAT(journal, ElementsAre("awaited a-child", "sent a1", "sent a2", "sent b", "sent root"));
+
+    // The next removal waits again.
+    journal.clear();
+    ChildObject<TreeTestObject> next = MakeChildObject<TreeTestObject>(nullptr, "next");
+    SendsOnFinalize(*next.Get(), client, {"next"});
+    next = ChildObject<TreeTestObject>();
+    EXPECT_THAT(journal, ElementsAre("awaited next"));
+}
+
+TEST(ChildObjectTest, ARemovalRequestThatFailsEndsItsFinalizeAsAFailureAndTheRestStillWaits)
+{
+    LogCapture log(WARNING);
+    Journal journal;
+    RecordingClient client{&journal, 0, [] { throw TechnicalError("refused"); }};
+    ChildObject<Node> root = MakeChildObject<Node>(nullptr, "node");
+    SendsOnFinalize(*root.Get()->AddChild("a"), client, {"a1", "a2"});
+    SendsOnFinalize(*root.Get(), client, {"node"});
+
+    root = ChildObject<Node>();
+
+    EXPECT_THAT(journal, ElementsAre("awaited a1", "awaited node"));
+    EXPECT_EQ(log.messages.size(), 1u);
+}
+
+TEST(ChildObjectTest, AnInterruptedRemovalRequestOutsideARemovalEndsItsCaller)
+{
+    Journal journal;
+    const RecordingClient client{&journal, 0};
+    EXPECT_THROW(SendForRemoval<Destroy>(client, std::string("alone")), Korbalux::RPC::WaitInterrupted);
+    // And marks nothing: a removal afterwards waits.
+    ChildObject<TreeTestObject> node = MakeChildObject<TreeTestObject>(nullptr, "node");
+    SendsOnFinalize(*node.Get(), client, {"node"});
+    node = ChildObject<TreeTestObject>();
+    EXPECT_THAT(journal, ElementsAre("awaited alone", "awaited node"));
 }
 
 TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHeldClassAsScriptsKnowIt)
