@@ -95,7 +95,9 @@ struct CaptureResultSnapshot::Impl {
         }
     }
 
-    void ClearOnServer() const { capture.getClient().send<CaptureWire::Clear>(capture.getRemoteId()); }
+    // For the snapshot's removal only: its Finalize, or its destructor where that
+    // did not run.
+    void ClearOnServer() const { SendForRemoval<CaptureWire::Clear>(capture.getClient(), capture.getRemoteId()); }
 
     void Take(AbstractObject& owner, long long timestamp, std::vector<unsigned char> bytes)
     {

@@ -71,7 +71,8 @@ public:
     void Refresh();
 
     // The tree parent, or null for a root or a parent that is no AbstractObject;
-    // sends nothing.
+    // sends nothing. Scripts get it as its own class (a stream's parent is a
+    // BurstmillPort).
     AbstractObject* ParentGet();
     const AbstractObject* ParentGet() const;
 

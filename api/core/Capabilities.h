@@ -93,7 +93,7 @@ public:
     // The server version that added the capability, as the record says;
     // sends nothing.
     std::string VersionAddedGet() const;
-    // The capability's value, made with it; TechnicalError "<handle type>:
+    // The capability's value, made with it; TechnicalError "CapabilityValue:
     // value not set." when the value handle is empty. Sends nothing.
     CapabilityValue* ValueGet() const;
 

@@ -1,5 +1,6 @@
 #include "api/core/ChildObject.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -23,9 +24,17 @@ std::string ReadableTypeName(const std::type_info& type)
     return Demangle(name);
 }
 
-void ThrowChildValueNotSet(const std::type_info& handleType)
+std::string PublishedTypeName(const std::type_info& type)
 {
-    throw std::runtime_error(ReadableTypeName(handleType) + ": value not set.");
+    std::string name = ReadableTypeName(type);
+    name.erase(std::min(name.find('<'), name.size()));
+    const std::size_t scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
+void ThrowChildValueNotSet(const std::type_info& heldType)
+{
+    throw std::runtime_error(PublishedTypeName(heldType) + ": value not set.");
 }
 
 void LogFinalizing(const std::type_info& handleType) noexcept
@@ -62,9 +71,51 @@ bool HandlingAnInterruption() noexcept
 
 } // namespace
 
+namespace {
+
+// The removal running on this thread: how many destroys deep it is, and
+// whether one of its waits was interrupted.
+thread_local int tRemovalDepth = 0;
+thread_local bool tRemovalInterrupted = false;
+
+void NoteRemovalInterrupted() noexcept
+{
+    if (tRemovalDepth > 0) {
+        tRemovalInterrupted = true;
+    }
+}
+
+} // namespace
+
+RemovalScope::RemovalScope() noexcept { ++tRemovalDepth; }
+
+RemovalScope::~RemovalScope()
+{
+    if (--tRemovalDepth == 0) {
+        tRemovalInterrupted = false;
+    }
+}
+
+bool RemovalInterrupted() noexcept { return tRemovalDepth > 0 && tRemovalInterrupted; }
+
+void AwaitInRemoval(void (*run)(const void* step), const void* step)
+{
+    try {
+        run(step);
+    } catch (const Korbalux::RPC::WaitInterrupted&) {
+        if (tRemovalDepth == 0) {
+            throw;
+        }
+        NoteRemovalInterrupted();
+    }
+}
+
 void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept
 {
     if (!error && HandlingAnInterruption()) {
+        // A wait not sent through SendForRemoval: the rest of the removal
+        // does not wait either.
+        NoteRemovalInterrupted();
         return;
     }
     try {

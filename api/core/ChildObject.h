@@ -11,6 +11,13 @@
 // installed the interruption check raises its own error.
 // The child's proxies fall null when it is deleted.
 //
+// A removal is what one outermost destroy on a thread runs: the object's and
+// its descendants' Finalize and deletion. A request a removal waits for goes
+// through SendForRemoval, so that Ctrl-C during the wait ends that wait only:
+// the removal's further steps still send their requests, without waiting for
+// replies from then on to the removal's end, and nothing it owns is left on
+// its server.
+//
 // A parent drops its children inside its own Finalize (or destructor), so the
 // children are finalised before their parent.
 //
@@ -26,11 +33,17 @@ namespace API {
 
 namespace Detail {
 
-// The readable name of a type (for handles: ChildObject<T>*, which all texts use).
+// The readable name of a type (for handles: ChildObject<T>*, which the log
+// lines use).
 std::string ReadableTypeName(const std::type_info& type);
 
-// std::runtime_error "<handle type>: value not set."
-[[noreturn]] void ThrowChildValueNotSet(const std::type_info& handleType);
+// The name scripts know a class by: its readable name without namespaces and
+// template arguments ("AbstractModifier" for API::AbstractModifier).
+std::string PublishedTypeName(const std::type_info& type);
+
+// std::runtime_error "<held class>: value not set.", the class as
+// PublishedTypeName names it: the text reaches scripts, which know no C++ type.
+[[noreturn]] void ThrowChildValueNotSet(const std::type_info& heldType);
 
 // The log lines of ChildObject<T>::destroy; they never throw. A null error
 // stands for the exception being handled, not derived from std::exception;
@@ -38,7 +51,45 @@ std::string ReadableTypeName(const std::type_info& type);
 void LogFinalizing(const std::type_info& handleType) noexcept;
 void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept;
 
+// The removal running on this thread, from its outermost destroy to that
+// destroy's end; nested destroys join it.
+class RemovalScope {
+public:
+    RemovalScope() noexcept;
+    ~RemovalScope();
+    RemovalScope(const RemovalScope&) = delete;
+    RemovalScope& operator=(const RemovalScope&) = delete;
+};
+
+// Whether a wait of the removal running on this thread was interrupted; false
+// outside a removal.
+bool RemovalInterrupted() noexcept;
+
+// Runs `step` (`run(step)`, a request and the wait for its reply) for the
+// removal running on this thread: an interrupted wait ends the step, not the
+// removal, and marks the removal interrupted. Throws what the step throws but
+// that interruption (which, outside a removal, it throws too).
+void AwaitInRemoval(void (*run)(const void* step), const void* step);
+
 } // namespace Detail
+
+// A request of a Finalize (or of a destructor it leads to) that waits for its
+// reply: a destroy that the server must have done before the next request, a
+// destroy whose failure is logged. Sent and awaited as client.send<Cmd> does,
+// throwing what that throws, but for an interruption (Ctrl-C) of the wait:
+// that ends this request's wait only, and from then on to the end of the
+// removal such requests are sent without waiting (their late replies are
+// dropped). Client is Korbalux::RPC::Client.
+template <typename Cmd, typename Client, typename... Args>
+void SendForRemoval(const Client& client, const Args&... args)
+{
+    if (Detail::RemovalInterrupted()) {
+        client.template send_no_return<Cmd>(args...);
+        return;
+    }
+    const auto send = [&client, &args...] { client.template send<Cmd>(args...); };
+    Detail::AwaitInRemoval([](const void* step) { (*static_cast<decltype(&send)>(step))(); }, &send);
+}
 
 template <typename T>
 class ChildObject {
@@ -50,12 +101,12 @@ public:
     // destroyed through destroy() and std::bad_alloc propagates.
     explicit ChildObject(T* object) : fObject(object, Deleter{}) {}
 
-    // The held object; throws std::runtime_error "<handle type>: value not set."
-    // for an empty handle.
+    // The held object; throws std::runtime_error "<held class>: value not set."
+    // ("AbstractModifier: value not set.") for an empty handle.
     T* Get() const
     {
         if (!fObject) {
-            Detail::ThrowChildValueNotSet(typeid(ChildObject<T>*));
+            Detail::ThrowChildValueNotSet(typeid(T));
         }
         return fObject.get();
     }
@@ -70,6 +121,7 @@ public:
         if (!object) {
             return;
         }
+        const Detail::RemovalScope removal;
         try {
             Detail::LogFinalizing(typeid(ChildObject<T>*));
             object->Finalize();

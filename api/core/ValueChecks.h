@@ -15,14 +15,17 @@
 //
 // Threads: any; the checks hold no state.
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/core/EnumNames.h"
 #include "communication/CounterKind.h"
 #include "rpc/Client.h"
 
@@ -36,6 +39,27 @@ std::optional<std::string> OutsideRange(std::string_view what, long long value, 
 std::optional<std::string> Negative(std::string_view what, long long value);
 // "<what> of <bytes> bytes, more than <maxBytes>".
 std::optional<std::string> LongerThan(std::string_view what, std::size_t bytes, std::size_t maxBytes);
+
+// The longest text a problem repeats; a longer one is told by its length.
+inline constexpr std::size_t kShownTextBytes = 64;
+
+// "<what> "<text>", none of <names>" when `text` equals none of `names`
+// regardless of letter case, the text escaped as log lines escape theirs (a
+// server's text cannot break the message); one longer than kShownTextBytes
+// "<what> of <bytes> bytes, none of <names>".
+std::optional<std::string> NoneOf(std::string_view what, const std::string& text,
+                                  std::span<const std::string_view> names);
+
+// The same over the names of an enumeration's table (api/core/EnumNames.h).
+template <typename E, std::size_t N>
+std::optional<std::string> NoneOf(std::string_view what, const std::string& text, const Detail::EnumName<E> (&table)[N])
+{
+    std::array<std::string_view, N> names;
+    for (std::size_t n = 0; n < N; ++n) {
+        names[n] = table[n].name;
+    }
+    return NoneOf(what, text, names);
+}
 
 // ---- Reply side: the value unchanged, or the reply of Cmd refused -----------
 

@@ -5,6 +5,7 @@
 #include "api/core/EnumWire.h"
 #include "api/core/MadeOrDestroyed.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/http/FetchOnce.h"
 #include "api/http/HTTPMultiResultHistory.h"
 #include "api/http/HTTPMultiResultSnapshot.h"
@@ -212,7 +213,9 @@ void HTTPMultiClient::HttpMethodSet(const std::string& method)
 HTTPRequestMethod HTTPMultiClient::HttpMethodGet() const
 {
     if (!fImpl->httpMethod) {
-        fImpl->httpMethod = ParseHTTPRequestMethodFromString(RemoteGet<FlowCommands::GetHTTPMethod>(*this));
+        const std::string method = RemoteGet<FlowCommands::GetHTTPMethod>(*this);
+        Checks::RefuseIf<FlowCommands::GetHTTPMethod>(getClient(), Detail::UnknownHTTPRequestMethod(method));
+        fImpl->httpMethod = ParseHTTPRequestMethodFromString(method);
     }
     return *fImpl->httpMethod;
 }

@@ -1,6 +1,7 @@
 #include "api/http/HTTPRequestMethod.h"
 
 #include "api/core/EnumNames.h"
+#include "api/core/ValueChecks.h"
 #include "api/http/HTTPEnumText.h"
 
 namespace API {
@@ -33,6 +34,11 @@ std::ostream& operator<<(std::ostream& out, HTTPRequestMethod method)
 HTTPRequestMethod ParseHTTPRequestMethodFromString(const std::string& text)
 {
     return Detail::ParseEnumText(kMethodNames, text, text);
+}
+
+std::optional<std::string> Detail::UnknownHTTPRequestMethod(const std::string& text)
+{
+    return Checks::NoneOf("HTTP method", text, kMethodNames);
 }
 
 } // namespace API

@@ -2,8 +2,10 @@
 
 // The HTTP method of a request. Its text is also its wire form: the clients
 // send ConvertHTTPRequestMethodToString of the method and read the server's
-// text back with ParseHTTPRequestMethodFromString.
+// text back with ParseHTTPRequestMethodFromString, once
+// Detail::UnknownHTTPRequestMethod found nothing wrong with it.
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -30,5 +32,15 @@ std::ostream& operator<<(std::ostream& out, HTTPRequestMethod method);
 // trimmed); PrivateExceptions::ParseEnumException (a ConfigError) carrying the
 // text as given otherwise.
 HTTPRequestMethod ParseHTTPRequestMethodFromString(const std::string& text);
+
+namespace Detail {
+
+// What a malformed reply says of a method text a server sent (in place of the
+// parser's ConfigError, which is for a script's text): "HTTP method "BREW",
+// none of UNDEFINED, OPTIONS, GET, HEAD, POST, PUT, DELETE, TRACE"
+// (Checks::NoneOf); nothing for a text the parser reads.
+std::optional<std::string> UnknownHTTPRequestMethod(const std::string& text);
+
+} // namespace Detail
 
 } // namespace API

@@ -7,6 +7,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/http/HTTPResultHistory.h"
 #include "api/http/HTTPResultSnapshot.h"
 #include "api/http/HTTPSessionOwner.h"
@@ -80,7 +81,9 @@ void HTTPSessionInfo::ReadRequest(HTTPSessionOwner& owner, HTTPRequestOwner* req
         impl->requestType = Detail::FromWire(
             kTypeWire, static_cast<HttpWire::RequestType>(RemoteGet<SessionInfoWire::GetRequestType>(*this)));
         impl->requestValue = RemoteGet<SessionInfoWire::GetRequestValue>(*this);
-        impl->method = ParseHTTPRequestMethodFromString(RemoteGet<SessionInfoWire::GetMethod>(*this));
+        const std::string method = RemoteGet<SessionInfoWire::GetMethod>(*this);
+        Checks::RefuseIf<SessionInfoWire::GetMethod>(getClient(), Detail::UnknownHTTPRequestMethod(method));
+        impl->method = ParseHTTPRequestMethodFromString(method);
         fImpl = std::move(impl);
     } catch (...) {
         getClient().send_no_return<SessionInfoWire::Destroy>(getRemoteId());

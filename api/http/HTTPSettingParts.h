@@ -29,6 +29,7 @@
 
 #include "api/core/AttributeTable.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/http/HTTPRequestMethod.h"
 #include "api/tcp/TCPCongestionAvoidanceAlgorithm.h"
 #include "common/Utils.h"
@@ -126,8 +127,10 @@ public:
         if (fCongestionAvoidance) {
             return *fCongestionAvoidance;
         }
-        const TCPCongestionAvoidanceAlgorithm algorithm =
-            ParseTCPCongestionAvoidanceAlgorithmFromString(RemoteGet<typename Tcp::GetCongestionAvoidance>(self()));
+        const std::string name = RemoteGet<typename Tcp::GetCongestionAvoidance>(self());
+        Checks::RefuseIf<typename Tcp::GetCongestionAvoidance>(self().getClient(),
+                                                               Detail::UnknownTCPCongestionAvoidanceAlgorithm(name));
+        const TCPCongestionAvoidanceAlgorithm algorithm = ParseTCPCongestionAvoidanceAlgorithmFromString(name);
         if constexpr ((Rule::kKept & TcpKept::kCongestionAvoidance) != 0) {
             fCongestionAvoidance = algorithm;
         }

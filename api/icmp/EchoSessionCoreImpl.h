@@ -82,7 +82,7 @@ bool EchoSessionCore<Family>::Finalize()
 {
     fState.reset();
     if constexpr (Family::Session::kRules.destroyAwaited) {
-        this->getClient().template send<typename Family::Wire::Destroy>(this->getRemoteId());
+        SendForRemoval<typename Family::Wire::Destroy>(this->getClient(), this->getRemoteId());
     } else {
         this->getClient().template send_no_return<typename Family::Wire::Destroy>(this->getRemoteId());
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/ChildObject.h"
 #include "api/core/ResultRecordChecks.h"
 #include "api/multicast/MulticastCounters.h"
 #include "rpc/Client.h"
@@ -61,7 +62,7 @@ template <typename Self, typename Owner, typename Create, typename Snapshot, typ
 bool MulticastCounters<Self, Owner, Create, Snapshot, Destroy>::Finalize()
 {
     fRecord.reset();
-    this->getClient().template send<Destroy>(this->getRemoteId());
+    SendForRemoval<Destroy>(this->getClient(), this->getRemoteId());
     return AbstractObject::Finalize();
 }
 

@@ -58,7 +58,7 @@ bool MulticastProtocolCore<Family>::Finalize()
     std::unique_ptr<State> released = std::move(fState);
     auto destroy = [this] {
         if constexpr (rules.destroyAwaited) {
-            this->getClient().template send<Destroy>(this->getRemoteId());
+            SendForRemoval<Destroy>(this->getClient(), this->getRemoteId());
         } else {
             this->getClient().template send_no_return<Destroy>(this->getRemoteId());
         }

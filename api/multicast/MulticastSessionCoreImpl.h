@@ -65,7 +65,7 @@ bool MulticastSessionCore<Family>::Finalize()
 {
     std::unique_ptr<State> released = std::move(fState);
     released.reset();
-    this->getClient().template send<typename Family::Wire::DestroySession>(this->getRemoteId());
+    SendForRemoval<typename Family::Wire::DestroySession>(this->getClient(), this->getRemoteId());
     return SchedulableObject::Finalize();
 }
 

@@ -197,7 +197,7 @@ Counters CombinePortCounters(const Counters& unicast, const Counters& broadcast,
 BurstmillPortResultRxData* PortCounterSets::Held(const Slot& slot)
 {
     if (!slot) {
-        ThrowChildValueNotSet(typeid(ChildObject<BurstmillPortResultRxData>*));
+        ThrowChildValueNotSet(typeid(BurstmillPortResultRxData));
     }
     return slot->Get();
 }

@@ -5,6 +5,7 @@
 #include "api/core/ChildList.h"
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
+#include "api/core/PublicExceptions.h"
 #include "api/core/RemoteSetting.h"
 #include "api/frame/Frame.h"
 #include "api/port/BurstmillPort.h"
@@ -175,7 +176,13 @@ NormalDistributionTimingModifier* Stream::NormalDistributionTimingModifierAdd()
     return ReplaceModifier<NormalDistributionTimingModifier>(fImpl->timingModifier, *this);
 }
 
-AbstractModifier* Stream::ModifierTimingGet() { return fImpl->timingModifier.Get(); }
+AbstractModifier* Stream::ModifierTimingGet()
+{
+    if (AbstractModifier* modifier = fImpl->timingModifier.TryGet()) {
+        return modifier;
+    }
+    throw TechnicalError("Stream id " + getRemoteId().toString() + " has no timing modifier");
+}
 
 void Stream::ModifierTimingDestroy() { fImpl->timingModifier = {}; }
 

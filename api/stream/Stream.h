@@ -125,9 +125,8 @@ public:
     // when dropped). A failure keeps the held one.
     MultipleBurstModifier* MultipleBurstModifierAdd();
     NormalDistributionTimingModifier* NormalDistributionTimingModifierAdd();
-    // The held timing modifier; TechnicalError
-    // "API::ChildObject<API::AbstractModifier>*: value not set." when none.
-    // Sends nothing.
+    // The held timing modifier; TechnicalError "Stream id <id> has no timing
+    // modifier" when none. Sends nothing.
     AbstractModifier* ModifierTimingGet();
     // Drops the held timing modifier, if any; sends nothing.
     void ModifierTimingDestroy();

@@ -2,6 +2,7 @@
 
 #include "api/core/EnumNames.h"
 #include "api/core/PrivateExceptions.h"
+#include "api/core/ValueChecks.h"
 #include "common/Utils.h"
 
 namespace API {
@@ -34,6 +35,11 @@ TCPCongestionAvoidanceAlgorithm ParseTCPCongestionAvoidanceAlgorithmFromString(s
         return *found;
     }
     throw PrivateExceptions::InvalidCongestionAvoider(text);
+}
+
+std::optional<std::string> Detail::UnknownTCPCongestionAvoidanceAlgorithm(const std::string& text)
+{
+    return Checks::NoneOf("congestion avoidance algorithm", text, kAlgorithmNames);
 }
 
 } // namespace API

@@ -3,6 +3,7 @@
 // The congestion-avoidance algorithm of a TCP connection's sender. It travels
 // as its name, which is already lower case.
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -25,5 +26,15 @@ std::ostream& operator<<(std::ostream& out, TCPCongestionAvoidanceAlgorithm algo
 // PrivateExceptions::InvalidCongestionAvoider (a ConfigError) carrying the
 // text as given otherwise.
 TCPCongestionAvoidanceAlgorithm ParseTCPCongestionAvoidanceAlgorithmFromString(std::string text);
+
+namespace Detail {
+
+// What a malformed reply says of an algorithm's name a server sent (in place
+// of the parser's ConfigError, which is for a script's text): "congestion
+// avoidance algorithm "cubic", none of none, newreno, newreno-with-cubic,
+// sack, sack-with-cubic" (Checks::NoneOf); nothing for a name the parser reads.
+std::optional<std::string> UnknownTCPCongestionAvoidanceAlgorithm(const std::string& text);
+
+} // namespace Detail
 
 } // namespace API

@@ -5,6 +5,7 @@
 #include "api/core/ChildObject.h"
 #include "api/core/LazyChild.h"
 #include "api/core/RemoteSetting.h"
+#include "api/core/ValueChecks.h"
 #include "api/tcp/TCPResultHistory.h"
 #include "api/tcp/TCPResultSnapshot.h"
 #include "common/Logger.h"
@@ -84,8 +85,10 @@ int TCPSessionInfo::MaximumSegmentSizeGet() const
 TCPCongestionAvoidanceAlgorithm TCPSessionInfo::CongestionAvoidanceAlgorithmGet() const
 {
     if (!fImpl->congestionAvoidance) {
-        fImpl->congestionAvoidance = ParseTCPCongestionAvoidanceAlgorithmFromString(
-            RemoteGet<TcpInfoWire::GetCongestionAvoidanceAlgorithm>(*this));
+        const std::string name = RemoteGet<TcpInfoWire::GetCongestionAvoidanceAlgorithm>(*this);
+        Checks::RefuseIf<TcpInfoWire::GetCongestionAvoidanceAlgorithm>(
+            getClient(), Detail::UnknownTCPCongestionAvoidanceAlgorithm(name));
+        fImpl->congestionAvoidance = ParseTCPCongestionAvoidanceAlgorithmFromString(name);
     }
     return *fImpl->congestionAvoidance;
 }

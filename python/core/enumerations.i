@@ -158,15 +158,17 @@ PyObject* EnumerationToPython(E value)
 template <typename E>
 bool EnumerationFromPython(PyObject* input, E& result, const char* function, int position, const char* typeName)
 {
+    // The errors name the enumeration as scripts do (its constants' prefix).
     if (!PyLong_Check(input)) {
-        PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s'", function, position, typeName);
+        PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s'", function, position,
+                     PublishedEnumerationName(typeName).c_str());
         return false;
     }
     PyObject* base = EnumerationBase();
     if (Py_TYPE(input) != &PyLong_Type && base && PyObject_TypeCheck(input, reinterpret_cast<PyTypeObject*>(base)) &&
         reinterpret_cast<PyObject*>(Py_TYPE(input)) != EnumerationClass<E>()) {
         PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s' is %R, a value of another enumeration",
-                     function, position, typeName, input);
+                     function, position, PublishedEnumerationName(typeName).c_str(), input);
         return false;
     }
     using Number = std::underlying_type_t<E>;

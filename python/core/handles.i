@@ -45,6 +45,30 @@ inline HandleState LookUpHandle(PyObject* input, swig_type_info* handleType, API
     return object ? HandleState::Live : HandleState::Stale;
 }
 
+// The type of an argument as scripts know it, for the errors that name it:
+// the class without its namespace ("API::Stream &" is "Stream"), a list of
+// them "list of Stream".
+inline std::string PublishedArgumentType(const char* type)
+{
+    const std::string text(type);
+    const std::size_t start = text.find("API::");
+    if (start == std::string::npos) {
+        return text;
+    }
+    const std::size_t name = start + 5;
+    const std::size_t end = text.find_first_of(" *&,>", name);
+    const std::string shown = text.substr(name, end == std::string::npos ? std::string::npos : end - name);
+    return text.compare(0, 11, "std::vector") == 0 ? "list of " + shown : shown;
+}
+
+// TypeError (ValueError for a None) naming the argument as scripts know it.
+inline void RaiseArgumentMismatch(PyObject* type, const char* prefix, const char* function, int position,
+                                  const char* typeName)
+{
+    PyErr_Format(type, "%sin method '%s', argument %d of type '%s'", prefix, function, position,
+                 PublishedArgumentType(typeName).c_str());
+}
+
 inline void RaiseStale(PyObject* input)
 {
     PyErr_Format(PyExc_ReferenceError, "%s: the object no longer exists (its owner destroyed it)",
@@ -64,8 +88,7 @@ bool ObjectFromPython(PyObject* input, swig_type_info* handleType, T*& result, b
             result = nullptr;
             return true;
         }
-        PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %d of type '%s'", function,
-                     position, typeName);
+        RaiseArgumentMismatch(PyExc_ValueError, "invalid null reference ", function, position, typeName);
         return false;
     case HandleState::Stale:
         RaiseStale(input);
@@ -81,7 +104,7 @@ bool ObjectFromPython(PyObject* input, swig_type_info* handleType, T*& result, b
     case HandleState::Foreign:
         break;
     }
-    PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s'", function, position, typeName);
+    RaiseArgumentMismatch(PyExc_TypeError, "", function, position, typeName);
     return false;
 }
 
@@ -188,7 +211,7 @@ bool ObjectsFromPython(PyObject* input, swig_type_info* handleType, std::vector<
 {
     PyObject* items = PySequence_Fast(input, "");
     if (!items) {
-        PyErr_Format(PyExc_TypeError, "in method '%s', argument %d of type '%s'", function, position, typeName);
+        RaiseArgumentMismatch(PyExc_TypeError, "", function, position, typeName);
         return false;
     }
     const Py_ssize_t count = PySequence_Fast_GET_SIZE(items);

@@ -112,6 +112,21 @@ inline std::string PublishedClassName(const API::AbstractObject& object)
     return shown;
 }
 
+// A new Python object for `object` in its published class (PublishedClassName:
+// a port's parent arrives as BurstmillServer, not as a bare AbstractObject),
+// else as an AbstractObject; None for null.
+inline PyObject* ObjectToPythonAsPublished(API::AbstractObject* object)
+{
+    swig_type_info* classType = SWIGTYPE_p_API__AbstractObject;
+    if (object) {
+        swig_type_info* own = SWIG_TypeQuery(("API::" + PublishedClassName(*object) + " *").c_str());
+        if (own && own->clientdata) {
+            classType = own;
+        }
+    }
+    return ObjectToPython(object, classType, SWIGTYPE_p_bmpy__CheckedHandle);
+}
+
 // The identity repr() shows: the object's own; else (results, layers,
 // capabilities, ...) its place: a history's sample its list and place there
 // and its history ("interval #3 of StreamResultHistory"), another object its
@@ -148,6 +163,12 @@ inline std::string IdentityText(API::AbstractObject& object)
 
 %checked_handle(API::AbstractObject)
 %checked_handle(API::ServiceInfo)
+
+// A parent is handed out as what it is, so that a script can call its own
+// methods (a port's ParentGet() is its BurstmillServer).
+%typemap(out, noblock=1) API::AbstractObject* ParentGet {
+    $result = bmpy::ObjectToPythonAsPublished($1);
+}
 
 // Uses Python's own API: outside the library calls' interpreter release.
 %python_errors_from(bmpy::SetPythonException)

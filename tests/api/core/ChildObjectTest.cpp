@@ -1,5 +1,6 @@
 #include "api/core/ChildObject.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -123,7 +124,93 @@ TEST(ChildObjectTest, WhatFinalizeThrowsIsSwallowedAndLoggedAsAFailureButAnInter
     }
 }
 
-TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHandleType)
+// Stands in for a connection: writes how each request went to the journal;
+// the wait of the request numbered `failAt` (from 0) ends with `failure`.
+struct RecordingClient {
+    Journal* journal;
+    int failAt = -1;
+    std::function<void()> failure = [] { throw Korbalux::RPC::WaitInterrupted(); };
+    mutable int awaited = 0;
+
+    template <typename Cmd>
+    void send(const std::string& request) const
+    {
+        journal->push_back("awaited " + request);
+        if (awaited++ == failAt) {
+            failure();
+        }
+    }
+    template <typename Cmd>
+    void send_no_return(const std::string& request) const
+    {
+        journal->push_back("sent " + request);
+    }
+};
+
+struct Destroy {};
+
+// Each object's Finalize sends one awaited request per name.
+void SendsOnFinalize(TreeTestObject& object, const RecordingClient& client, std::vector<std::string> requests)
+{
+    object.onFinalize = [&client, requests] {
+        for (const std::string& request : requests) {
+            SendForRemoval<Destroy>(client, request);
+        }
+    };
+}
+
+TEST(ChildObjectTest, AfterAnInterruptedWaitTheRemovalSendsEveryFurtherRequestWithoutWaitingUntilItEnds)
+{
+    Journal journal;
+    RecordingClient client{&journal, 0};
+    ChildObject<TreeTestObject> root = MakeChildObject<TreeTestObject>(nullptr, "root");
+    TreeTestObject* a = root.Get()->AddChild("a");
+    SendsOnFinalize(*a, client, {"a1", "a2"});
+    SendsOnFinalize(*a->AddChild("a-child"), client, {"a-child"});
+    SendsOnFinalize(*root.Get()->AddChild("b"), client, {"b"});
+    SendsOnFinalize(*root.Get(), client, {"root"});
+
+    EXPECT_NO_THROW(root = ChildObject<TreeTestObject>());
+
+    // The interrupted step's own Finalize goes on too.
+    EXPECT_THAT(journal, ElementsAre("awaited a-child", "sent a1", "sent a2", "sent b", "sent root"));
+
+    // The next removal waits again.
+    journal.clear();
+    ChildObject<TreeTestObject> next = MakeChildObject<TreeTestObject>(nullptr, "next");
+    SendsOnFinalize(*next.Get(), client, {"next"});
+    next = ChildObject<TreeTestObject>();
+    EXPECT_THAT(journal, ElementsAre("awaited next"));
+}
+
+TEST(ChildObjectTest, ARemovalRequestThatFailsEndsItsFinalizeAsAFailureAndTheRestStillWaits)
+{
+    LogCapture log(WARNING);
+    Journal journal;
+    RecordingClient client{&journal, 0, [] { throw TechnicalError("refused"); }};
+    ChildObject<Node> root = MakeChildObject<Node>(nullptr, "node");
+    SendsOnFinalize(*root.Get()->AddChild("a"), client, {"a1", "a2"});
+    SendsOnFinalize(*root.Get(), client, {"node"});
+
+    root = ChildObject<Node>();
+
+    EXPECT_THAT(journal, ElementsAre("awaited a1", "awaited node"));
+    EXPECT_EQ(log.messages.size(), 1u);
+}
+
+TEST(ChildObjectTest, AnInterruptedRemovalRequestOutsideARemovalEndsItsCaller)
+{
+    Journal journal;
+    const RecordingClient client{&journal, 0};
+    EXPECT_THROW(SendForRemoval<Destroy>(client, std::string("alone")), Korbalux::RPC::WaitInterrupted);
+    // And marks nothing: a removal afterwards waits.
+    ChildObject<TreeTestObject> node = MakeChildObject<TreeTestObject>(nullptr, "node");
+    SendsOnFinalize(*node.Get(), client, {"node"});
+    node = ChildObject<TreeTestObject>();
+    EXPECT_THAT(journal, ElementsAre("awaited alone", "awaited node"));
+}
+
+TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHeldClassAsScriptsKnowIt)
 {
     const ChildObject<Capability> handles[] = {ChildObject<Capability>(), ChildObject<Capability>(nullptr)};
     for (const ChildObject<Capability>& handle : handles) {
@@ -131,9 +218,31 @@ TEST(ChildObjectTest, GetOnAnEmptyHandleNamesTheHandleType)
             handle.Get();
             ADD_FAILURE() << "Get on an empty handle returned";
         } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "API::ChildObject<API::Capability>*: value not set.");
+            EXPECT_STREQ(error.what(), "Capability: value not set.");
         }
     }
+}
+
+namespace {
+
+template <typename T>
+struct Wrapped {
+};
+
+namespace Inner {
+struct Nested {};
+} // namespace Inner
+
+} // namespace
+
+// The texts that reach scripts name no C++ type: no namespace, no template
+// arguments, whatever the class is.
+TEST(ChildObjectTest, APublishedTypeNameHoldsNeitherNamespacesNorTemplateArguments)
+{
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(Capability)), "Capability");
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(Inner::Nested)), "Nested");
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(Wrapped<Inner::Nested>)), "Wrapped");
+    EXPECT_EQ(Detail::PublishedTypeName(typeid(int)), "int");
 }
 
 TEST(ChildObjectTest, TheTryFormTellsAnEmptyHandleFromAFullOneWithoutThrowing)

@@ -78,6 +78,10 @@ TEST(ValueChecksTest, FindsWhatCannotBeTrueAndPassesWhatARealServerMaySend)
 
     const Wire::Echo::Result echo{0, {1, 2, -3, 4}};
 
+    enum class Method { Get, Put };
+    constexpr Detail::EnumName<Method> kNames[] = {{Method::Get, "GET"}, {Method::Put, "PUT"}};
+    const std::string shownLongest(Checks::kShownTextBytes, 'X');
+
     const Row rows[] = {
         {"a negative packet count", Checks::ImpossibleIn(negativePackets), "PacketCount -1, negative"},
         {"counts that disagree and a negative time stamp", Checks::ImpossibleIn(disagreeing), std::nullopt},
@@ -103,6 +107,14 @@ TEST(ValueChecksTest, FindsWhatCannotBeTrueAndPassesWhatARealServerMaySend)
         {"an address text longer than any", Checks::LongerThan("IPAddress", 16, 15),
          "IPAddress of 16 bytes, more than 15"},
         {"the longest address text", Checks::LongerThan("IPAddress", 15, 15), std::nullopt},
+        {"a name in another letter case", Checks::NoneOf("method", "gEt", kNames), std::nullopt},
+        {"a text no name has", Checks::NoneOf("method", "BREW", kNames), "method \"BREW\", none of GET, PUT"},
+        {"a text that would break a line", Checks::NoneOf("method", "G\nT", kNames),
+         "method \"G\\nT\", none of GET, PUT"},
+        {"the longest text shown", Checks::NoneOf("method", shownLongest, kNames),
+         "method \"" + shownLongest + "\", none of GET, PUT"},
+        {"a text longer than that", Checks::NoneOf("method", shownLongest + "X", kNames),
+         "method of " + std::to_string(Checks::kShownTextBytes + 1) + " bytes, none of GET, PUT"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -389,8 +389,10 @@ TEST_F(TCPResultTest, ASessionInfoWhoseSetUpFailsIsDestroyedOnTheServer)
          sim::Fault::Code("HTTP.SessionInfo.GetRequestType", 100, Korbalux::RPC::Pack(std::int32_t{3})),
          "TechnicalError", "Malformed reply to HTTP.SessionInfo.GetRequestType: HTTP request type 3, none of 1, 2"},
         {"a method no request has",
-         sim::Fault::Code("HTTP.SessionInfo.GetMethod", 100, Korbalux::RPC::Pack(std::string("FETCH"))), "ConfigError",
-         "FETCH"},
+         sim::Fault::Code("HTTP.SessionInfo.GetMethod", 100, Korbalux::RPC::Pack(std::string("FETCH"))),
+         "TechnicalError",
+         "Malformed reply to HTTP.SessionInfo.GetMethod: HTTP method \"FETCH\", none of UNDEFINED, OPTIONS, GET, "
+         "HEAD, POST, PUT, DELETE, TRACE"},
     };
     Start();
     sim.advanceClock(10 * kTcpMs);

@@ -139,8 +139,8 @@ TEST_F(StreamModifiersTest, EmptySlotsAnswerWithoutARequestAndDestroyingSendsNot
     try {
         stream->ModifierTimingGet();
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "API::ChildObject<API::AbstractModifier>*: value not set.");
+    } catch (const TechnicalError& error) {
+        EXPECT_EQ(error.getInfo(), "Stream id " + stream->getRemoteId().toString() + " has no timing modifier");
     }
     EXPECT_EQ(stream->ModifierFrameGet(), nullptr);
     stream->ModifierTimingDestroy();

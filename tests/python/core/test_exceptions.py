@@ -325,3 +325,55 @@ def test_a_bad_input_is_an_api_error_naming_the_value(bm, world, call, name, val
         call(world, bm)
     assert type(caught.value) is getattr(bm, name)
     assert value in str(caught.value)
+
+
+def _identity(handle):
+    """The id a handle's repr() shows ("<burstmill.Stream id 17>" gives "17")."""
+    return repr(handle).rstrip(">").rsplit(" id ", 1)[1]
+
+
+def _timing_of_a_stream_without_one(world, bm):
+    stream = world.port.TxStreamAdd()
+    return stream.ModifierTimingGet, f"Technical error: Stream id {_identity(stream)} has no timing modifier"
+
+
+# Errors whose texts named C++ types ("API::ChildObject<API::AbstractModifier>*",
+# "API::Stream &", "API::HTTPClient::RequestStartType"): each names what the
+# script knows. (label, what makes the call and its text, the error's class)
+NAMED_AS_SCRIPTS_KNOW = [
+    ("a stream's timing modifier when it has none", _timing_of_a_stream_without_one, "TechnicalError"),
+    ("an object of another class where a handle is taken",
+     lambda world, bm: (lambda: world.port.TxStreamRemove(world.server),
+                        "in method 'BurstmillPort_TxStreamRemove', argument 2 of type 'Stream'"),
+     TypeError),
+    ("None where an object is taken",
+     lambda world, bm: (lambda: world.port.TxStreamRemove(None),
+                        "invalid null reference in method 'BurstmillPort_TxStreamRemove', argument 2 of type 'Stream'"),
+     ValueError),
+    ("no list where a list of handles is taken",
+     lambda world, bm: (lambda: world.root.ResultsRefresh(5),
+                        "in method 'Burstmill_ResultsRefresh', argument 2 of type 'list of AbstractRefreshableResult'"),
+     TypeError),
+    ("a text where an enumeration nested in a class is taken",
+     lambda world, bm: (lambda: world.port.ProtocolHttpClientAdd().RequestStartTypeSet("Direct"),
+                        "in method 'HTTPClient_RequestStartTypeSet', argument 2 of type 'HTTPClient_RequestStartType'"),
+     TypeError),
+    ("a value of another enumeration",
+     lambda world, bm: (lambda: world.port.ProtocolHttpClientAdd().TcpCongestionAvoidanceAlgorithmSet(
+         bm.LinkStatus_Online),
+                        "in method 'HTTPClient_TcpCongestionAvoidanceAlgorithmSet', argument 2 of type "
+                        "'TCPCongestionAvoidanceAlgorithm' is LinkStatus_Online, a value of another enumeration"),
+     TypeError),
+]
+
+
+@pytest.mark.parametrize("make, error", [row[1:] for row in NAMED_AS_SCRIPTS_KNOW],
+                         ids=[row[0] for row in NAMED_AS_SCRIPTS_KNOW])
+def test_an_error_names_classes_as_scripts_know_them_never_as_cpp_types(bm, world, make, error):
+    call, text = make(world, bm)
+    expected = getattr(bm, error) if isinstance(error, str) else error
+    with pytest.raises(expected) as caught:
+        call()
+    assert type(caught.value) is expected
+    assert str(caught.value) == text
+    assert "::" not in text and "<" not in text

@@ -92,6 +92,9 @@ def captured(timestamp, length):
 
 
 MIB = 1 << 20
+# What a malformed method or algorithm name is none of.
+METHODS = "UNDEFINED, OPTIONS, GET, HEAD, POST, PUT, DELETE, TRACE"
+ALGORITHMS = "none, newreno, newreno-with-cubic, sack, sack-with-cubic"
 
 
 # Replies that decode but cannot be true of their command.
@@ -176,6 +179,38 @@ MIB = 1 << 20
             lambda server: http_port(server).ProtocolHttpMultiClientAdd().StatusGet,
             "HTTP flow status -1, none of 100, 110, 120, 130, 140",
         ),
+        (
+            "HTTP.SessionInfo.GetMethod",
+            String("BREW"),
+            lambda server: http_port(server).ProtocolHttpClientAdd().HttpSessionInfoGet,
+            f'HTTP method "BREW", none of {METHODS}',
+        ),
+        (
+            "HTTP.MultiClient.GetHTTPMethod",
+            String("GET\r\nX"),
+            lambda server: http_port(server).ProtocolHttpMultiClientAdd().HttpMethodGet,
+            f'HTTP method "GET\\r\\nX", none of {METHODS}',
+        ),
+        (
+            "HTTP.MultiClient.GetHTTPMethod",
+            String("G" * MIB),
+            lambda server: http_port(server).ProtocolHttpMultiClientAdd().HttpMethodGet,
+            f"HTTP method of {MIB} bytes, none of {METHODS}",
+        ),
+        (
+            "HTTP.Client.GetCongestionAvoidanceAlgorithm",
+            String("cubic"),
+            lambda server: http_port(server).ProtocolHttpClientAdd().TcpCongestionAvoidanceAlgorithmGet,
+            f'congestion avoidance algorithm "cubic", none of {ALGORITHMS}',
+        ),
+        (
+            "TCP.SessionInfo.GetCongestionAvoidanceAlgorithm",
+            String("cubic"),
+            lambda server: (
+                http_port(server).ProtocolHttpClientAdd().HttpSessionInfoGet().TcpSessionInfoGet()
+                .CongestionAvoidanceAlgorithmGet),
+            f'congestion avoidance algorithm "cubic", none of {ALGORITHMS}',
+        ),
     ],
     ids=[
         "status above the enumeration",
@@ -196,6 +231,11 @@ MIB = 1 << 20
         "negative echo count",
         "HTTP request status no enumeration has",
         "HTTP flow status no enumeration has",
+        "HTTP method no table has, of a session",
+        "HTTP method with a line break, of a flow",
+        "1 MiB HTTP method",
+        "congestion avoidance algorithm no table has, of a client",
+        "congestion avoidance algorithm no table has, of a TCP session",
     ],
 )
 def test_an_impossible_reply_is_a_technical_error_naming_the_command(bm, server, command, value, call, fault):

@@ -66,7 +66,7 @@ def test_frames_are_listed_in_creation_order_and_a_destroyed_one_is_gone(bm, tra
 
 def test_modifiers_come_back_as_their_own_class(bm, traffic):
     stream = traffic.port.TxStreamAdd()
-    with pytest.raises(bm.TechnicalError, match="value not set"):
+    with pytest.raises(bm.TechnicalError, match="^Technical error: Stream id [0-9]+ has no timing modifier$"):
         stream.ModifierTimingGet()
     assert stream.ModifierFrameGet() is None
 
