@@ -5,7 +5,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,13 +31,17 @@ RecursiveAttribute Bytes(std::string bytes) { return Korbalux::RPC::Pack(std::mo
 
 std::exception_ptr ResetByPeer() { return std::make_exception_ptr(Errors::TCPConnectionResetByPeer()); }
 
+// How often a closed connection looks whether the endpoint took more.
+constexpr std::chrono::milliseconds kLingerPollInterval{10};
+
 } // namespace
 
 ByteStream::~ByteStream()
 {
-    // Nothing is left to write what is still queued.
-    draining_ = false;
-    close();
+    // Gone with the loop while open or still delivering: nothing is left to
+    // write the rest, and a plain close would pass for the whole stream.
+    lingering_ = false;
+    closeSocket(true);
 }
 
 void ByteStream::openService(boost::asio::io_context& loop, std::unique_ptr<TcpService> service)
@@ -51,21 +60,30 @@ void ByteStream::openLoopback(boost::asio::io_context& loop, const boost::asio::
     opening_ = std::move(opened);
     socket_.emplace(loop);
     socket_->async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& error) {
-        if (self->phase_ != Phase::Connecting) {
+        // Closed while connecting: what was queued still goes once connected.
+        if (self->phase_ != Phase::Connecting && !self->lingering_) {
             return;
         }
         if (error) {
+            self->endpointEnded_ = true;
+            if (self->lingering_) {
+                self->finishLinger(false);
+                return;
+            }
             self->readEnded_ = true;
             self->fail(std::make_exception_ptr(Errors::TCPConnectionRefused()));
             return;
         }
         boost::system::error_code ignored;
         self->socket_->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-        self->phase_ = Phase::Open;
-        if (self->opening_) {
-            const Answer opened = std::move(*self->opening_);
-            self->opening_.reset();
-            opened(Nothing());
+        self->connected_ = true;
+        if (self->phase_ == Phase::Connecting) {
+            self->phase_ = Phase::Open;
+            if (self->opening_) {
+                const Answer opened = std::move(*self->opening_);
+                self->opening_.reset();
+                opened(Nothing());
+            }
         }
         self->readLoopback();
         self->writeLoopback();
@@ -151,6 +169,7 @@ void ByteStream::reset()
         return;
     }
     readEnded_ = true;
+    endpointEnded_ = true;
     service_.reset();
     inbound_.clear();
     inboundStart_ = 0;
@@ -168,42 +187,165 @@ void ByteStream::reset()
 
 void ByteStream::abort(std::exception_ptr error)
 {
-    // A close after a shutdown, as a real stack makes it: what is queued still
-    // goes out, then the endpoint's stream ends in order.
-    const bool drain = socket_ && phase_ == Phase::Open && !failure_ && nearShut_ && shutdownPending_;
+    if (phase_ == Phase::Closed) {
+        return;
+    }
+    const bool failedBefore = failure_ != nullptr;
+    // A close after a shutdown, as a real stack makes it.
+    const bool linger = socket_ && !failedBefore && nearShut_ && isOpen();
     readEnded_ = true;
     fail(std::move(error));
-    if (drain) {
-        draining_ = true;
-    } else if (socket_ && (!nearShut_ || shutdownPending_)) {
+    endLocally();
+    if (linger) {
+        startLinger();
+    } else {
         // This side's stream did not end: a plain close would tell the
-        // endpoint that what it got was all of it.
-        boost::system::error_code ignored;
-        socket_->set_option(boost::asio::socket_base::linger(true, 0), ignored);
+        // endpoint that what it got was all of it (one that failed has nobody
+        // left to tell).
+        closeSocket(!failedBefore);
     }
-    close();
 }
 
 void ByteStream::close()
 {
-    phase_ = Phase::Closed;
-    opening_.reset();
-    receivers_.clear();
-    blockedSends_.clear();
-    if (draining_) {
-        // The write under way keeps the stream alive and goes on with the rest.
+    if (phase_ == Phase::Closed) {
         return;
     }
-    outgoing_.clear();
-    outgoingBytes_ = 0;
+    const bool linger = socket_ && !failure_ && isOpen();
+    endLocally();
+    if (linger) {
+        startLinger();
+    } else {
+        closeSocket(false);
+    }
+}
+
+void ByteStream::abandon()
+{
+    if (phase_ == Phase::Closed) {
+        return;
+    }
+    // A host that goes away aborts its connections: a reset, whatever this
+    // side shut before.
+    const bool failedBefore = failure_ != nullptr;
+    readEnded_ = true;
+    fail(std::make_exception_ptr(Errors::TCPConnectionAborted()));
+    endLocally();
+    closeSocket(!failedBefore);
+}
+
+void ByteStream::endLocally()
+{
+    phase_ = Phase::Closed;
+    readEnded_ = true;
+    opening_.reset();
+    std::deque<Answer> receivers;
+    receivers.swap(receivers_);
+    for (const Answer& answer : receivers) {
+        if (failure_) {
+            answer.fail(failure_);
+        } else {
+            answer(Bytes({}));
+        }
+    }
+    std::deque<BlockedSend> sends;
+    sends.swap(blockedSends_);
+    for (const BlockedSend& send : sends) {
+        if (failure_) {
+            send.answer.fail(failure_);
+        } else {
+            send.answer(Nothing());
+        }
+    }
+    rx_.clear();
+    rx_.shrink_to_fit();
+    rxStart_ = 0;
     inbound_.clear();
     inboundStart_ = 0;
     inboundBytes_ = 0;
     service_.reset();
-    if (socket_) {
-        boost::system::error_code ignored;
-        socket_->close(ignored);
+}
+
+void ByteStream::closeSocket(bool reset)
+{
+    outgoing_.clear();
+    outgoingBytes_ = 0;
+    if (!socket_ || !socket_->is_open()) {
+        return;
     }
+    boost::system::error_code ignored;
+    if (reset) {
+        socket_->set_option(boost::asio::socket_base::linger(true, 0), ignored);
+    }
+    socket_->close(ignored);
+}
+
+void ByteStream::startLinger()
+{
+    lingering_ = true;
+    if (!finSent_) {
+        shutdownPending_ = true;
+    }
+    lingerUndelivered_ = std::numeric_limits<std::uint64_t>::max();
+    lingerProgressAt_ = std::chrono::steady_clock::now();
+    lingerTimer_.emplace(*loop_);
+    armLingerTimer();
+    readLoopback();
+    writeLoopback();
+}
+
+void ByteStream::armLingerTimer()
+{
+    lingerTimer_->expires_after(kLingerPollInterval);
+    lingerTimer_->async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        if (!error && self->lingering_) {
+            self->lingerTick();
+        }
+    });
+}
+
+void ByteStream::lingerTick()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t undelivered = undeliveredBytes();
+    if (undelivered < lingerUndelivered_) {
+        lingerProgressAt_ = now;
+    }
+    lingerUndelivered_ = undelivered;
+    int pending = 0;
+    socklen_t size = sizeof pending;
+    // Before the connection is made its error is the connect's to take.
+    if (connected_ && ::getsockopt(socket_->native_handle(), SOL_SOCKET, SO_ERROR, &pending, &size) == 0 &&
+        pending != 0) {
+        // The endpoint reset the connection: nobody is left to tell.
+        finishLinger(false);
+    } else if (finSent_ && undelivered == 0) {
+        // The endpoint has every byte and the end of the stream.
+        finishLinger(false);
+    } else if (now - lingerProgressAt_ >= closeStallLimit_) {
+        finishLinger(true);
+    } else {
+        armLingerTimer();
+    }
+}
+
+void ByteStream::finishLinger(bool reset)
+{
+    lingering_ = false;
+    if (lingerTimer_) {
+        lingerTimer_->cancel();
+    }
+    closeSocket(reset);
+}
+
+std::uint64_t ByteStream::undeliveredBytes()
+{
+    int queued = 0;
+    if (!connected_ || ::ioctl(socket_->native_handle(), SIOCOUTQ, &queued) != 0 || queued < 0) {
+        // Nothing known of what the system holds: count it as not taken.
+        queued = 1;
+    }
+    return outgoingBytes_ + static_cast<std::uint64_t>(queued);
 }
 
 TcpState ByteStream::state() const
@@ -391,21 +533,36 @@ void ByteStream::feedService()
     releaseSends();
 }
 
-void ByteStream::endDraining()
-{
-    draining_ = false;
-    close();
-}
-
 void ByteStream::readLoopback()
 {
-    if (!mayReadMore() || reading_ || waitingBytes() >= kBufferedBytesLimit) {
+    if (reading_) {
+        return;
+    }
+    if (lingering_) {
+        // Read and dropped, so that nothing unread makes the system reset the
+        // connection when it is closed.
+        if (!connected_ || endpointEnded_) {
+            return;
+        }
+    } else if (!mayReadMore() || waitingBytes() >= kBufferedBytesLimit) {
         return;
     }
     reading_ = true;
     socket_->async_read_some(boost::asio::buffer(readBuffer_),
                              [self = shared_from_this()](const boost::system::error_code& error, std::size_t count) {
                                  self->reading_ = false;
+                                 if (error) {
+                                     self->endpointEnded_ = true;
+                                 }
+                                 if (self->lingering_) {
+                                     if (error && error != boost::asio::error::eof) {
+                                         // The endpoint went: nobody is left to tell.
+                                         self->finishLinger(false);
+                                     } else {
+                                         self->readLoopback();
+                                     }
+                                     return;
+                                 }
                                  if (self->phase_ != Phase::Open || self->readEnded_) {
                                      return;
                                  }
@@ -426,17 +583,15 @@ void ByteStream::readLoopback()
 
 void ByteStream::writeLoopback()
 {
-    if (!socket_ || writing_ || (!draining_ && (phase_ != Phase::Open || failure_))) {
+    if (!socket_ || writing_ || !connected_ || (!lingering_ && (phase_ != Phase::Open || failure_))) {
         return;
     }
     if (outgoing_.empty()) {
         if (shutdownPending_) {
             shutdownPending_ = false;
+            finSent_ = true;
             boost::system::error_code ignored;
             socket_->shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
-        }
-        if (draining_) {
-            endDraining();
         }
         return;
     }
@@ -444,12 +599,12 @@ void ByteStream::writeLoopback()
     boost::asio::async_write(*socket_, boost::asio::buffer(outgoing_.front()),
                              [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
                                  self->writing_ = false;
-                                 if (!self->draining_ && (self->phase_ != Phase::Open || self->failure_)) {
+                                 if (!self->lingering_ && (self->phase_ != Phase::Open || self->failure_)) {
                                      return;
                                  }
-                                 if (error && self->draining_) {
+                                 if (error && self->lingering_) {
                                      // The endpoint went: nobody is left to tell.
-                                     self->endDraining();
+                                     self->finishLinger(false);
                                      return;
                                  }
                                  if (error) {

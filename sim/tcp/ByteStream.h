@@ -22,16 +22,28 @@
 // resets it when more bytes reach it, as a real one does; reset() makes the far
 // end reset it at any time.
 //
+// Ending it, as a real stack does: close() (the application's close) delivers
+// what is still queued, then ends the stream in order; abort() resets it
+// unless this side shut its sending direction first, then it delivers and ends
+// as a close does; abandon() (its owner went without closing it, with its port
+// or its client's connection) resets it. A close towards a loopback endpoint
+// goes on after the owner went and lets go of it: once the endpoint has taken
+// every byte and the end of the stream, the connection is closed; an endpoint
+// that takes nothing for kCloseStallLimit gets a reset instead, never the end
+// of a stream it did not get whole. What the endpoint sends meanwhile is read
+// and dropped: nobody is left to take it.
+//
 // Answers are the requests' deferred answers (sim/CommandTable.h); nothing
-// here blocks the simulator's loop. close() drops every waiting answer
-// unanswered (the object went); abort() fails them first.
+// here blocks the simulator's loop.
 //
 // Threads: the server's loop thread only.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -84,6 +96,10 @@ public:
     static constexpr std::size_t kReceiveChunkBytes = 1u << 20;
     // The most a service is handed in one turn of the server's loop.
     static constexpr std::size_t kServiceSliceBytes = 256 * 1024;
+    // How long a closed connection waits for a loopback endpoint that takes
+    // none of what is left before it resets the connection (a real stack
+    // gives up on a peer that does not read after about as long).
+    static constexpr std::chrono::seconds kCloseStallLimit{60};
 
     static std::shared_ptr<ByteStream> Make() { return std::shared_ptr<ByteStream>(new ByteStream()); }
     ~ByteStream();
@@ -116,15 +132,22 @@ public:
     // then fail with TCPConnectionResetByPeer, as sends do; a loopback
     // endpoint's connection is closed with a reset. Nothing once it failed.
     void reset();
-    // Fails every waiting answer with `error`, then closes; a loopback
-    // endpoint's connection with a reset unless this side shut its sending
-    // direction. After a shutdown, as a real stack's close does, what is still
-    // queued goes out first and the endpoint's stream then ends in order (a
-    // reset only if the endpoint went meanwhile); the stream lives on until
-    // then.
+    // Fails every waiting answer with `error`, then ends the connection: after
+    // a shutdown as close() does, else a loopback endpoint's with a reset.
+    // Nothing once it was ended.
     void abort(std::exception_ptr error);
-    // Closes the connection and drops every waiting answer.
+    // The application's close: waiting sends are answered (their bytes are
+    // queued and go out with the rest), waiting receives get the end of the
+    // stream. A loopback endpoint's connection then gets what is still queued
+    // and the end of the stream in order (see the top of this file). Nothing
+    // once it was ended.
     void close();
+    // The owner went without closing the connection: as abort() with
+    // TCPConnectionAborted, but a loopback endpoint's connection is reset even
+    // after a shutdown. Nothing once it was ended: a close goes on.
+    void abandon();
+    // Shortens kCloseStallLimit (tests).
+    void setCloseStallLimit(std::chrono::nanoseconds limit) { closeStallLimit_ = limit; }
 
     TcpState state() const;
     bool isOpen() const { return phase_ == Phase::Connecting || phase_ == Phase::Open; }
@@ -164,8 +187,20 @@ private:
     void feedService();
     void readLoopback();
     void writeLoopback();
-    // The queued bytes left after an abort (or cannot): closes the connection.
-    void endDraining();
+    // The near end is done with the connection: answers whatever waits on it
+    // and drops what nobody will take.
+    void endLocally();
+    // Closes the loopback endpoint's connection, with a reset if `reset`.
+    void closeSocket(bool reset);
+    // A close towards a loopback endpoint: what is queued, then the end of the
+    // stream, go on without the owner (see the top of this file).
+    void startLinger();
+    void armLingerTimer();
+    void lingerTick();
+    void finishLinger(bool reset);
+    // Bytes the endpoint has not acknowledged yet: queued here and in the
+    // system's send buffer (the end of the stream counts one).
+    std::uint64_t undeliveredBytes();
 
     Phase phase_ = Phase::Idle;
     boost::asio::io_context* loop_ = nullptr;
@@ -205,9 +240,17 @@ private:
     std::size_t outgoingBytes_ = 0;
     bool writing_ = false;
     bool reading_ = false;
+    bool connected_ = false;
     bool shutdownPending_ = false;
-    // Aborted after a shutdown, with bytes still to write.
-    bool draining_ = false;
+    bool finSent_ = false;
+    // The endpoint's direction ended (its end of stream, a reset, an error).
+    bool endpointEnded_ = false;
+    // Closed, with bytes or the end of the stream still on their way.
+    bool lingering_ = false;
+    std::optional<boost::asio::steady_timer> lingerTimer_;
+    std::uint64_t lingerUndelivered_ = 0;
+    std::chrono::steady_clock::time_point lingerProgressAt_;
+    std::chrono::nanoseconds closeStallLimit_ = kCloseStallLimit;
     std::array<char, 65536> readBuffer_{};
 
     long long received_ = 0;

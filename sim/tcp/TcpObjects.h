@@ -3,7 +3,7 @@
 // The TCP objects of a simulated port: its TCP sockets (what a port-mapping
 // tunnel relays each local connection through) and its telnet clients. Each
 // is a child of its port and goes with it; its connection is a ByteStream
-// (sim/tcp/ByteStream.h), closed when the object goes.
+// (sim/tcp/ByteStream.h), abandoned (reset) when the object goes with it open.
 //
 // Threads: the server's loop thread only.
 
@@ -35,7 +35,7 @@ public:
     ~TcpConnectionObject() override
     {
         if (stream) {
-            stream->close();
+            stream->abandon();
         }
     }
 

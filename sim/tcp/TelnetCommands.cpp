@@ -7,7 +7,10 @@
 // answered once the session has room for more (what came back and was not
 // received yet, and what was sent and not taken yet, are bounded as a TCP
 // socket's are). "Receive" never waits: it answers what arrived since the last
-// one. Settings cannot change while a session is open.
+// one. "Close" ends the session as a real stack's close does: what is queued
+// still reaches a loopback endpoint, then its stream ends in order; a client
+// destroyed with its session open resets it (sim/tcp/ByteStream.h). Settings
+// cannot change while a session is open.
 
 #include <cstdint>
 #include <exception>

@@ -4,9 +4,10 @@ address (the simulator's "tcp-endpoint" mapping) and to a simulated port's own
 echo service, its session limit, remotes that refuse or reset, a server that
 goes away, stopping it while connections are busy, removing its port while it
 runs, what it warns about; and the telnet client against a simulated port's
-telnet and echo services, long texts sent while another thread receives. What
-either relays reaches the simulator's journal as its length only. And the
-connection-state enumeration's texts, exact both ways."""
+telnet and echo services, long texts sent while another thread receives, and
+how a loopback endpoint sees a session closed or gone with bytes still on their
+way. What either relays reaches the simulator's journal as its length only.
+And the connection-state enumeration's texts, exact both ways."""
 
 import _thread
 import fcntl
@@ -43,6 +44,9 @@ RECORDING_ADDRESS = "198.51.100.10"
 # Mapped to a local server that ends its stream at once and reads only once the
 # test lets it, then tells how the connection ended (ends_first_server).
 ENDS_FIRST_ADDRESS = "198.51.100.11"
+# Mapped to a local server that reads only once the test lets it, then tells
+# how the connection ended (late_reader_server).
+LATE_READER_ADDRESS = "198.51.100.12"
 
 
 class _Echo(socketserver.BaseRequestHandler):
@@ -71,13 +75,20 @@ class _EchoServer(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
 
 
-class _EndsFirstThenRecords(_Records):
-    """Ends its sending direction at once, then records as _Records once the
-    server's `reading` is set."""
+class _RecordsOnceLet(_Records):
+    """Reads nothing until the server's `reading` is set, then records as
+    _Records."""
+
+    def handle(self):
+        self.server.reading.wait(wireclient.PATIENCE_SECONDS)
+        super().handle()
+
+
+class _EndsFirstThenRecords(_RecordsOnceLet):
+    """Ends its sending direction at once, then records as _RecordsOnceLet."""
 
     def handle(self):
         self.request.shutdown(socket.SHUT_WR)
-        self.server.reading.wait(wireclient.PATIENCE_SECONDS)
         super().handle()
 
 
@@ -124,9 +135,8 @@ def recording_server():
     server.server_close()
 
 
-@pytest.fixture
-def ends_first_server():
-    server = _SmallWindowServer(("127.0.0.1", 0), _EndsFirstThenRecords)
+def held_back_server(handler):
+    server = _SmallWindowServer(("127.0.0.1", 0), handler)
     server.endings = queue.Queue()
     server.reading = threading.Event()
     thread = threading.Thread(target=server.serve_forever, daemon=True)
@@ -135,6 +145,16 @@ def ends_first_server():
     server.reading.set()
     server.shutdown()
     server.server_close()
+
+
+@pytest.fixture
+def ends_first_server():
+    yield from held_back_server(_EndsFirstThenRecords)
+
+
+@pytest.fixture
+def late_reader_server():
+    yield from held_back_server(_RecordsOnceLet)
 
 
 @pytest.fixture
@@ -154,11 +174,13 @@ def free_port():
 
 
 @pytest.fixture
-def network(bm, start_sim, echo_server, resetting_server, recording_server, ends_first_server, tmp_path, add_host):
+def network(bm, start_sim, echo_server, resetting_server, recording_server, ends_first_server, late_reader_server,
+            tmp_path, add_host):
     """A simulator mapping MAPPED_ADDRESS:7 to the local echo server (and
     DEAD_ADDRESS:7 to a closed loopback port, RESETTING_ADDRESS:7 to one that
     resets, RECORDING_ADDRESS:7 to the recording server, ENDS_FIRST_ADDRESS:7
-    to the one that ends first), its control
+    to the one that ends first, LATE_READER_ADDRESS:7 to the one that reads
+    late), its control
     connection, and a connection to it with ports a (10.0.0.1) and b
     (10.0.0.2)."""
     config = tmp_path / "sim.conf"
@@ -168,7 +190,9 @@ def network(bm, start_sim, echo_server, resetting_server, recording_server, ends
                       f"tcp-endpoint {RECORDING_ADDRESS} {MAPPED_PORT} 127.0.0.1 "
                       f"{recording_server.server_address[1]}\n"
                       f"tcp-endpoint {ENDS_FIRST_ADDRESS} {MAPPED_PORT} 127.0.0.1 "
-                      f"{ends_first_server.server_address[1]}\n")
+                      f"{ends_first_server.server_address[1]}\n"
+                      f"tcp-endpoint {LATE_READER_ADDRESS} {MAPPED_PORT} 127.0.0.1 "
+                      f"{late_reader_server.server_address[1]}\n")
     sim = start_sim("--port", "0", "--test-control", "--config", str(config))
     sim.ctl = sim.control(sim.connect())
     connection = bm.BM().ServerAdd(sim.host, sim.port)
@@ -662,9 +686,9 @@ def test_telnet_refusals(bm, network):
         "Telnet.Client.Destroy"]
 
 
-def telnet_session(port, remote_port=23):
+def telnet_session(port, remote_port=23, address="10.0.0.2"):
     client = port.ProtocolTelnetClientAdd()
-    client.RemoteAddressSet("10.0.0.2")
+    client.RemoteAddressSet(address)
     client.RemotePortSet(remote_port)
     client.Open()
     return client
@@ -753,6 +777,47 @@ def test_removing_a_telnet_client_while_its_send_waits_ends_the_send(bm, network
     assert port.ProtocolTelnetClientGet() == []
     with pytest.raises(ReferenceError):
         client.Receive()
+
+
+def test_a_telnet_close_delivers_every_byte_sent_then_ends_the_stream_in_order(bm, network, late_reader_server):
+    client = telnet_session(network.ports[0], MAPPED_PORT, LATE_READER_ADDRESS)
+    # The endpoint reads nothing yet: what the system's buffers do not hold
+    # waits in the server, up to its limit, where the send ends.
+    payload = os.urandom(FLOOD)
+    try:
+        client.Send(payload)
+        sent = FLOOD
+    except bm.ResponseTimeout as raised:
+        sent = int(re.search(rf"(\d+) of {FLOOD} bytes sent", str(raised)).group(1))
+    client.Close()
+    assert client.ConnectionStateGet() == CLOSED
+    # The delivery goes on without the client.
+    network.ports[0].ProtocolTelnetClientRemove(client)
+    network.ports[0].MDLGet()
+    late_reader_server.reading.set()
+    received, how = late_reader_server.endings.get(timeout=wireclient.PATIENCE_SECONDS)
+    assert (len(received), how) == (sent, "eof")
+    assert received == payload[:sent]
+
+
+@pytest.mark.parametrize("goes", ["port removed", "client removed"])
+def test_a_telnet_session_that_goes_unclosed_mid_transfer_resets_the_endpoint(network, late_reader_server, goes):
+    port = network.ports[0]
+    client = telnet_session(port, MAPPED_PORT, LATE_READER_ADDRESS)
+    payload = os.urandom(3 << 20)
+    client.Send(payload)
+    if goes == "port removed":
+        network.PortDestroy(port)
+    else:
+        port.ProtocolTelnetClientRemove(client)
+    # Past the removal on the server before the endpoint reads.
+    network.ports[1].MDLGet()
+    late_reader_server.reading.set()
+    received, how = late_reader_server.endings.get(timeout=wireclient.PATIENCE_SECONDS)
+    # Never the end of a stream that only looks complete.
+    assert how == "reset"
+    assert len(received) < len(payload)
+    assert payload.startswith(received)
 
 
 def test_what_the_tunnel_and_telnet_carry_reaches_the_journal_as_its_length_only(network):

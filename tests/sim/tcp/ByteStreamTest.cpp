@@ -1,15 +1,21 @@
-// A simulated TCP connection to a service, driven directly on a loop of the
-// test's own: what a large send costs one turn of the loop, how a reset and a
-// far end that closed show to the reader and the sender, and the telnet
-// service's lines whatever pieces they come in.
+// A simulated TCP connection to a service or a loopback endpoint, driven
+// directly on a loop of the test's own: what a large send costs one turn of
+// the loop, how a reset and a far end that closed show to the reader and the
+// sender, the telnet service's lines whatever pieces they come in, and how an
+// endpoint sees each way of ending the connection.
 
 #include "sim/tcp/ByteStream.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -20,6 +26,7 @@
 #include "communication/Exceptions.h"
 #include "rpc/CompositePacking.h"
 #include "sim/tcp/TcpServices.h"
+#include "tests/Patience.h"
 
 namespace sim {
 namespace {
@@ -76,6 +83,58 @@ private:
     std::size_t& count_;
 };
 
+// A real endpoint on the test's loop: accepts one connection, reads nothing
+// until told to (its small window leaves what it does not read waiting on the
+// sender's side), then reads to the end and records how the stream ended.
+class LoopbackEndpoint {
+public:
+    explicit LoopbackEndpoint(boost::asio::io_context& loop) : acceptor_(loop), socket_(loop)
+    {
+        acceptor_.open(boost::asio::ip::tcp::v4());
+        acceptor_.set_option(boost::asio::socket_base::receive_buffer_size(64 * 1024));
+        acceptor_.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
+        acceptor_.listen();
+        acceptor_.async_accept(socket_, [this](const boost::system::error_code& error) { accepted = !error; });
+    }
+
+    boost::asio::ip::tcp::endpoint where() const { return acceptor_.local_endpoint(); }
+
+    void startReading()
+    {
+        socket_.async_read_some(
+            boost::asio::buffer(buffer_), [this](const boost::system::error_code& error, std::size_t count) {
+                received.append(buffer_.data(), count);
+                if (error == boost::asio::error::eof) {
+                    ending = "eof";
+                } else if (error) {
+                    ending = error == boost::asio::error::connection_reset ? "reset" : error.message();
+                } else {
+                    startReading();
+                }
+            });
+    }
+
+    bool accepted = false;
+    std::string received;
+    // "eof", "reset" or another error's text, once the stream ended.
+    std::optional<std::string> ending;
+
+private:
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::ip::tcp::socket socket_;
+    std::array<char, 65536> buffer_{};
+};
+
+// Bytes whose every prefix differs from the same length of another offset.
+std::string Payload(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) % 251);
+    }
+    return bytes;
+}
+
 class ByteStreamTest : public ::testing::Test {
 protected:
     std::shared_ptr<Outcome> Send(std::string bytes)
@@ -89,6 +148,36 @@ protected:
         auto outcome = std::make_shared<Outcome>();
         stream->receive(AnswerInto(outcome));
         return outcome;
+    }
+
+    // Runs the loop until `done`; false if it did not come within the patience.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + BurstmillTesting::kPatience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            loop.restart();
+            loop.run_one_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    // Runs the loop until nothing is left to do: a connection the stream let
+    // go of holds nothing on it.
+    void RunToTheEnd()
+    {
+        loop.restart();
+        loop.run_for(BurstmillTesting::kPatience);
+    }
+
+    void OpenTo(LoopbackEndpoint& endpoint)
+    {
+        const auto opened = std::make_shared<Outcome>();
+        stream->openLoopback(loop, endpoint.where(), AnswerInto(opened));
+        ASSERT_TRUE(RunUntil([&] { return opened->answered && endpoint.accepted; }));
+        ASSERT_FALSE(opened->error);
     }
 
     boost::asio::io_context loop;
@@ -186,6 +275,94 @@ TEST_F(ByteStreamTest, TelnetLinesAreAnsweredWhateverPiecesTheyComeIn)
         Send(piece);
     }
     EXPECT_EQ(stream->takeAll(), "hello\r\n> a\r\n> b\r\n> ");
+}
+
+TEST_F(ByteStreamTest, ALoopbackEndpointSeesTheConnectionEndAsTheNearEndEndedIt)
+{
+    enum class Ending { Close, Abort, Abandon };
+    struct Row {
+        const char* name;
+        bool connectedFirst;
+        bool shutFirst;
+        Ending ending;
+        // Every byte then the end of the stream, or a reset.
+        bool whole;
+    };
+    const std::string payload = Payload(3u << 20);
+    for (const Row& row : {
+             Row{"closed", true, false, Ending::Close, true},
+             Row{"closed while connecting", false, false, Ending::Close, true},
+             Row{"closed after a shutdown", true, true, Ending::Close, true},
+             Row{"aborted after a shutdown", true, true, Ending::Abort, true},
+             Row{"aborted", true, false, Ending::Abort, false},
+             Row{"abandoned", true, false, Ending::Abandon, false},
+             Row{"abandoned after a shutdown", true, true, Ending::Abandon, false},
+         }) {
+        SCOPED_TRACE(row.name);
+        stream = ByteStream::Make();
+        LoopbackEndpoint endpoint(loop);
+        if (row.connectedFirst) {
+            OpenTo(endpoint);
+        } else {
+            stream->openLoopback(loop, endpoint.where(), std::nullopt);
+        }
+        // Everything is still queued when the connection ends.
+        const std::shared_ptr<Outcome> taken = Send(payload);
+        if (row.shutFirst) {
+            stream->shutdown();
+        }
+        switch (row.ending) {
+        case Ending::Close:
+            stream->close();
+            break;
+        case Ending::Abort:
+            stream->abort(std::make_exception_ptr(Korbalux::Communication::TCPConnectionAborted()));
+            break;
+        case Ending::Abandon:
+            stream->abandon();
+            break;
+        }
+        EXPECT_TRUE(taken->answered);
+        EXPECT_EQ(stream->state(), TcpState::Closed);
+        ASSERT_TRUE(RunUntil([&] { return endpoint.accepted; }));
+        endpoint.startReading();
+        ASSERT_TRUE(RunUntil([&] { return endpoint.ending.has_value(); }));
+        if (row.whole) {
+            EXPECT_EQ(*endpoint.ending, "eof");
+            EXPECT_EQ(endpoint.received.size(), payload.size());
+            EXPECT_TRUE(endpoint.received == payload);
+        } else {
+            EXPECT_EQ(*endpoint.ending, "reset");
+            EXPECT_LT(endpoint.received.size(), payload.size());
+            EXPECT_EQ(payload.compare(0, endpoint.received.size(), endpoint.received), 0);
+        }
+        // Delivered or reset, the connection is let go of.
+        RunToTheEnd();
+        EXPECT_EQ(stream.use_count(), 1);
+    }
+}
+
+TEST_F(ByteStreamTest, AClosedConnectionWhoseEndpointStopsReadingIsResetOnceItStalledForTheLimit)
+{
+    stream->setCloseStallLimit(std::chrono::milliseconds(50));
+    LoopbackEndpoint endpoint(loop);
+    OpenTo(endpoint);
+    // More than the endpoint's window and both sides' buffers hold.
+    const std::string payload = Payload(16u << 20);
+    const std::shared_ptr<Outcome> taken = Send(payload);
+    EXPECT_FALSE(taken->answered);
+    stream->close();
+    // Its bytes are queued: the close takes them.
+    EXPECT_TRUE(taken->answered);
+    EXPECT_FALSE(taken->error);
+    // The endpoint reads nothing meanwhile: the stream gives up on it.
+    RunToTheEnd();
+    EXPECT_EQ(stream.use_count(), 1);
+    endpoint.startReading();
+    ASSERT_TRUE(RunUntil([&] { return endpoint.ending.has_value(); }));
+    EXPECT_EQ(*endpoint.ending, "reset");
+    EXPECT_LT(endpoint.received.size(), payload.size());
+    EXPECT_EQ(payload.compare(0, endpoint.received.size(), endpoint.received), 0);
 }
 
 } // namespace
