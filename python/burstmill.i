@@ -38,6 +38,8 @@
 #include "common/Demangle.h"
 %}
 
+// Before the frame every call returns through (core/threads.i), which uses it.
+%include "core/argumenterrors.i"
 %include "core/threads.i"
 %include "core/interrupts.i"
 %include "core/handoff.i"

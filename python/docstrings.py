@@ -2,14 +2,16 @@
 method does, its units and its errors.
 
 Usage: docstrings.py [--surface SURFACE.txt] OUTPUT.i HEADER...
-       docstrings.py --signatures MODULE.py
+       docstrings.py --signatures MODULE.py [FORMS.inc]
 
 The first form writes a SWIG interface file of `%feature("docstring")` lines,
 one per class and method (inherited methods included: the interface files
 declare some on the class that publishes them rather than on the base that
 declares them) and one per constructor. The second rewrites the signature lines
 SWIG wrote into the module's shadow file in Python's terms (see
-python_signatures).
+python_signatures), and writes the table from which a wrong argument's error
+names the method, the argument and what it takes in the same terms (see
+argument_forms).
 
 A method's docstring is the `//` comment that speaks for its declaration (the
 block right above the run of declarations it stands in; see carried_over),
@@ -656,15 +658,26 @@ def python_signature(line, owner=None):
     return f"{name}({', '.join(shown)})" + (f" -> {returned}" if returned else "")
 
 
+# An attribute of a class (a pair's members), documented by SWIG with its C++ type.
+_ATTRIBUTE = re.compile(r'^(\s+)(\w+) = property\(_burstmill\.\w+, _burstmill\.(\w+), doc=r"""\2 : (.+)"""\)$')
+
+
 def python_signatures(module_text):
     """The shadow module with each docstring's signature lines in Python's terms:
-    a line of a method's docstring that calls the method by its name."""
+    a line of a method's docstring that calls the method by its name, and an
+    attribute's type ("first : int")."""
     lines = module_text.split("\n")
     method = owner = None
     for index, line in enumerate(lines):
         declared = re.match(r"^class (\w+)\b", line)
         if declared:
             owner = declared.group(1)
+        attribute = _ATTRIBUTE.match(line)
+        if attribute:
+            cpp = attribute.group(4)
+            lines[index] = line.replace(f'r"""{attribute.group(2)} : {cpp}"""',
+                                        f'r"""{attribute.group(2)} : {python_type(cpp)}"""')
+            continue
         defined = re.match(r"^\s*def (\w+)\(", line)
         if defined:
             method = defined.group(1)
@@ -684,6 +697,91 @@ def python_signatures(module_text):
         elif closing is not None:
             method = None
     return "\n".join(lines)
+
+
+# ---------------------------------------------------------------------------
+# The forms a wrong argument's error shows
+#
+# A wrong argument raises Python's own error in Python's words
+# (python/core/argumenterrors.i): which method, which argument, what it takes,
+# and for a method of several forms those forms. The wrappers know only their
+# own names ("Burstmill_ServerAdd") and C++ types; this table gives each the
+# name scripts call it by and its forms as help() shows them, read from the
+# shadow module once its signatures are in Python's terms.
+
+# A call of a wrapper in a shadow function's body, and whether it passes the
+# object itself first.
+_WRAPPER_CALL = re.compile(r"\b_burstmill\.(\w+)\((self\b)?")
+_SIGNATURE_LINE = re.compile(r"^(?:r\"\"\")?(\w+\(.*\)(?: -> .+?)?)(?:\"\"\")?$")
+
+
+def _function_forms(name, owner, body):
+    """(wrapper, (shown, called, forms)) of a shadow function `name` (of class
+    `owner`, or the module's when None) whose body is `body`; None when it
+    calls no wrapper or shows no signature."""
+    forms = [match.group(1) for match in map(_SIGNATURE_LINE.match, (line.strip() for line in body))
+             if match and match.group(1).startswith(name + "(")]
+    # A constructor hands the new object to a wrapper of its own (X_swiginit).
+    calls = [call for call in _WRAPPER_CALL.finditer("\n".join(body)) if not call.group(1).endswith("_swiginit")]
+    if not forms or not calls:
+        return None
+    wrapper, passes_self = calls[-1].group(1), calls[-1].group(2) is not None
+    called = "Method" if passes_self and name != "__init__" else "Function"
+    shown = name if owner is None else owner if name == "__init__" else f"{owner}.{name}"
+    return wrapper, (shown, called, forms)
+
+
+def argument_forms(module_text):
+    """{wrapper: (shown, called, forms)} for every wrapper a function of the
+    shadow module calls: the name scripts call it by ("Burstmill.ServerAdd",
+    "TechnicalError" for a constructor, "Int64Pair.first" for an attribute),
+    how the wrapper's arguments line up with the forms ("Method": the object
+    first, as `self`; "Function": no object, also for a constructor, whose
+    forms show a `self` the wrapper does not take; "Attribute": the object,
+    then the value), and the signature lines help() shows. A wrapper two
+    functions call (a static method and its module-level twin) keeps the first."""
+    found = {}
+    owner = None
+    function = None  # (name, owner, indentation, body lines)
+
+    def close():
+        if function is not None:
+            entry = _function_forms(function[0], function[1], function[3])
+            if entry and entry[0] not in found:
+                found[entry[0]] = entry[1]
+
+    for line in module_text.split("\n"):
+        if not line.strip():
+            continue
+        indentation = len(line) - len(line.lstrip())
+        if function is not None and indentation > function[2]:
+            function[3].append(line)
+            continue
+        close()
+        function = None
+        if indentation == 0:
+            declared = re.match(r"^class (\w+)\b", line)
+            owner = declared.group(1) if declared else None
+        defined = re.match(r"^(\s*)def (\w+)\(", line)
+        if defined and (indentation == 0 or owner is not None):
+            function = (defined.group(2), owner if indentation else None, indentation, [])
+            continue
+        attribute = _ATTRIBUTE.match(line)
+        if attribute and owner is not None and attribute.group(3) not in found:
+            name = attribute.group(2)
+            found[attribute.group(3)] = (f"{owner}.{name}", "Attribute",
+                                         [f"{name}(self, {name}: {python_type(attribute.group(4))})"])
+    close()
+    return found
+
+
+def argument_forms_table(module_text):
+    """The C++ rows of argument_forms, sorted by wrapper (the order the module
+    looks them up in): `{"wrapper", "shown", Called::called, "forms"},`."""
+    lines = ["// Generated by python/docstrings.py from the shadow module's signatures; do not edit."]
+    for wrapper, (shown, called, forms) in sorted(argument_forms(module_text).items()):
+        lines.append(f"{{{_quoted(wrapper)}, {_quoted(shown)}, Called::{called}, {_quoted(chr(10).join(forms))}}},")
+    return "\n".join(lines) + "\n"
 
 
 def _quoted(text):
@@ -721,7 +819,10 @@ def main(output, headers, surface_path=SURFACE):
 if __name__ == "__main__":
     if sys.argv[1] == "--signatures":
         module = Path(sys.argv[2])
-        _write_if_changed(module, python_signatures(module.read_text()))
+        shown = python_signatures(module.read_text())
+        _write_if_changed(module, shown)
+        if len(sys.argv) > 3:
+            _write_if_changed(sys.argv[3], argument_forms_table(shown))
         sys.exit(0)
     if sys.argv[1] == "--surface":
         sys.exit(main(sys.argv[3], sys.argv[4:], sys.argv[2]))

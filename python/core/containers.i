@@ -385,6 +385,10 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 %newobject checkedUpperBound;
 %newobject _ObjectListIterator;
 
+// The Python object itself (PYTHON_SELF) is never an argument a script passes:
+// it comes after those that are, so that SWIG numbers each of them by its
+// place in the call (what a wrong argument's error names, argumenterrors.i).
+
 // NAME: the Python name of the std::vector TYPE.
 %define %checked_sequence(NAME, TYPE...)
 %ignore TYPE::front;
@@ -418,13 +422,13 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
     swig::SwigPyIterator* checkedRbegin(PyObject** PYTHON_SELF) { return bmpy::VectorIterator($self, *PYTHON_SELF, 0, true); }
     swig::SwigPyIterator* checkedRend(PyObject** PYTHON_SELF) { return bmpy::VectorIterator($self, *PYTHON_SELF, $self->size(), true); }
     // Returns an iterator at the element that followed the erased one.
-    swig::SwigPyIterator* checkedErase(PyObject** PYTHON_SELF, swig::SwigPyIterator* position)
+    swig::SwigPyIterator* checkedErase(swig::SwigPyIterator* position, PyObject** PYTHON_SELF)
     {
         const std::size_t index = bmpy::VectorIndex(position, $self, false);
         $self->erase($self->begin() + index);
         return bmpy::VectorIterator($self, *PYTHON_SELF, index, false);
     }
-    swig::SwigPyIterator* checkedErase(PyObject** PYTHON_SELF, swig::SwigPyIterator* first, swig::SwigPyIterator* last)
+    swig::SwigPyIterator* checkedErase(swig::SwigPyIterator* first, swig::SwigPyIterator* last, PyObject** PYTHON_SELF)
     {
         const std::size_t from = bmpy::VectorIndex(first, $self, true);
         const std::size_t to = bmpy::VectorIndex(last, $self, true);
@@ -435,7 +439,7 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
         return bmpy::VectorIterator($self, *PYTHON_SELF, from, false);
     }
     // Returns an iterator at the inserted element.
-    swig::SwigPyIterator* checkedInsert(PyObject** PYTHON_SELF, swig::SwigPyIterator* position, const TYPE::value_type& item)
+    swig::SwigPyIterator* checkedInsert(swig::SwigPyIterator* position, const TYPE::value_type& item, PyObject** PYTHON_SELF)
     {
         const std::size_t index = bmpy::VectorIndex(position, $self, true);
         $self->insert($self->begin() + index, item);
@@ -458,10 +462,12 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 %template(NAME) TYPE;
 %enddef
 
-// NAME: the Python name of the std::map TYPE.
-%define %checked_map(NAME, TYPE...)
+// NAME: the Python name of the std::map TYPE, whose keys are KEYs. A map made
+// from a key comparison is left out: a script has no comparison to give.
+%define %checked_map(NAME, KEY, TYPE...)
 %ignore TYPE::key_iterator;
 %ignore TYPE::value_iterator;
+%ignore TYPE::map(const std::less< KEY >&);
 %extend TYPE {
     swig::SwigPyIterator* checkedIterator(PyObject** PYTHON_SELF) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->cbegin(), false); }
     swig::SwigPyIterator* checkedKeyIterator(PyObject** PYTHON_SELF) { return bmpy::MapWalk<bmpy::MapRead::Key>($self, *PYTHON_SELF, $self->cbegin(), false); }
@@ -473,9 +479,9 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
         return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->empty() ? $self->cend() : std::prev($self->cend()), true);
     }
     swig::SwigPyIterator* checkedRend(PyObject** PYTHON_SELF) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->cend(), true); }
-    swig::SwigPyIterator* checkedFind(PyObject** PYTHON_SELF, const TYPE::key_type& key) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->find(key), false); }
-    swig::SwigPyIterator* checkedLowerBound(PyObject** PYTHON_SELF, const TYPE::key_type& key) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->lower_bound(key), false); }
-    swig::SwigPyIterator* checkedUpperBound(PyObject** PYTHON_SELF, const TYPE::key_type& key) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->upper_bound(key), false); }
+    swig::SwigPyIterator* checkedFind(const TYPE::key_type& key, PyObject** PYTHON_SELF) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->find(key), false); }
+    swig::SwigPyIterator* checkedLowerBound(const TYPE::key_type& key, PyObject** PYTHON_SELF) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->lower_bound(key), false); }
+    swig::SwigPyIterator* checkedUpperBound(const TYPE::key_type& key, PyObject** PYTHON_SELF) { return bmpy::MapWalk<bmpy::MapRead::Item>($self, *PYTHON_SELF, $self->upper_bound(key), false); }
     void checkedErase(swig::SwigPyIterator* position)
     {
         $self->erase(bmpy::MapPosition< TYPE >::KeyOf(position, $self));
@@ -531,10 +537,10 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 %checked_sequence(StringList, std::vector<std::string>)
 %checked_sequence(Buffer, std::vector<unsigned char>)
 %checked_sequence(BufferList, std::vector<std::vector<unsigned char> >)
-%checked_map(Stats, std::map<std::string, long long>)
+%checked_map(Stats, std::string, std::map<std::string, long long>)
 %checked_sequence(StatsList, std::vector<std::map<std::string, long long> >)
-%checked_map(StatsByTime, std::map<long long, std::map<std::string, long long> >)
-%checked_map(Int64StringMap, std::map<long long, std::string>)
+%checked_map(StatsByTime, long long, std::map<long long, std::map<std::string, long long> >)
+%checked_map(Int64StringMap, long long, std::map<long long, std::string>)
 %checked_pair(Int64Pair, std::pair<long long, long long>)
 
 %inline %{

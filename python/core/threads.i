@@ -337,8 +337,9 @@ struct FrameEntry {
 };
 
 // The frame of one call from Python: gives the library lock back if this call
-// took it. Calls made while it is held (a callback, a handle's Python code) are
-// frames of their own that find it held and leave it.
+// took it, and words a wrong argument's error in Python's terms
+// (argumenterrors.i). Calls made while it is held (a callback, a handle's
+// Python code) are frames of their own that find it held and leave it.
 PyObject* CallUnderFrame(PyObject* capsule, PyObject* arguments)
 {
     auto* entry = static_cast<FrameEntry*>(PyCapsule_GetPointer(capsule, nullptr));
@@ -354,11 +355,15 @@ PyObject* CallUnderFrame(PyObject* capsule, PyObject* arguments)
         }
     } frame;
     PyObject* result = entry->function(entry->module, arguments);
+    if (result == nullptr) {
+        WordArgumentError(entry->definition.ml_name, arguments, entry->definition.ml_flags);
+        return nullptr;
+    }
     // A wait the library does not let fail the call (a removal's request: the
     // removal goes on whatever it gives) may still have met Ctrl-C, whose
     // KeyboardInterrupt is then set behind a normal return; the script gets it
     // as from any call Ctrl-C ends.
-    if (result != nullptr && PyErr_Occurred()) {
+    if (PyErr_Occurred()) {
         Py_DECREF(result);
         return nullptr;
     }

@@ -32,10 +32,12 @@
         }
         temp.assign(utf8, static_cast<std::size_t>(size));
     } else {
-        SWIG_exception_fail(SWIG_TypeError, "Send takes bytes or str");
+        SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type 'bytes or str'");
     }
     $1 = &temp;
 }
+// What help() and a wrong argument's error say it takes.
+%typemap(doc, type="bytes or str") const std::string& telnetText "";
 %typemap(freearg) const std::string& telnetText {
     bmpy::tHandOffAllowed = outerHandOff$argnum;
 }

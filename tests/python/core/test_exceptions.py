@@ -337,33 +337,12 @@ def _timing_of_a_stream_without_one(world, bm):
     return stream.ModifierTimingGet, f"Technical error: Stream id {_identity(stream)} has no timing modifier"
 
 
-# Errors whose texts named C++ types ("API::ChildObject<API::AbstractModifier>*",
-# "API::Stream &", "API::HTTPClient::RequestStartType"): each names what the
-# script knows. (label, what makes the call and its text, the error's class)
+# Errors whose texts named C++ types ("API::ChildObject<API::AbstractModifier>*"):
+# each names what the script knows. A wrong argument's errors have their own
+# table (test_module_argument_errors.py). (label, what makes the call and its
+# text, the error's class)
 NAMED_AS_SCRIPTS_KNOW = [
     ("a stream's timing modifier when it has none", _timing_of_a_stream_without_one, "TechnicalError"),
-    ("an object of another class where a handle is taken",
-     lambda world, bm: (lambda: world.port.TxStreamRemove(world.server),
-                        "in method 'BurstmillPort_TxStreamRemove', argument 2 of type 'Stream'"),
-     TypeError),
-    ("None where an object is taken",
-     lambda world, bm: (lambda: world.port.TxStreamRemove(None),
-                        "invalid null reference in method 'BurstmillPort_TxStreamRemove', argument 2 of type 'Stream'"),
-     ValueError),
-    ("no list where a list of handles is taken",
-     lambda world, bm: (lambda: world.root.ResultsRefresh(5),
-                        "in method 'Burstmill_ResultsRefresh', argument 2 of type 'list of AbstractRefreshableResult'"),
-     TypeError),
-    ("a text where an enumeration nested in a class is taken",
-     lambda world, bm: (lambda: world.port.ProtocolHttpClientAdd().RequestStartTypeSet("Direct"),
-                        "in method 'HTTPClient_RequestStartTypeSet', argument 2 of type 'HTTPClient_RequestStartType'"),
-     TypeError),
-    ("a value of another enumeration",
-     lambda world, bm: (lambda: world.port.ProtocolHttpClientAdd().TcpCongestionAvoidanceAlgorithmSet(
-         bm.LinkStatus_Online),
-                        "in method 'HTTPClient_TcpCongestionAvoidanceAlgorithmSet', argument 2 of type "
-                        "'TCPCongestionAvoidanceAlgorithm' is LinkStatus_Online, a value of another enumeration"),
-     TypeError),
 ]
 
 

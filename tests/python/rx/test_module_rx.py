@@ -130,7 +130,7 @@ def test_lists_keep_creation_order_and_a_removed_analyser_raises_reference_error
     if tag is not None:
         with pytest.raises(ReferenceError):
             tag.PositionGet()
-    with pytest.raises(ValueError, match="invalid null reference"):
+    with pytest.raises(ValueError, match=rf"argument 1 \(\w+\) must be {family.cls}, not None$"):
         remove(None)
 
 

@@ -168,7 +168,8 @@ def test_removed_stream_leaves_its_group_and_its_handle_fails(bm, traffic):
     assert group.MembersGet() == [staying] and traffic.port.TxStreamGet() == [staying]
     with pytest.raises(ReferenceError, match="Stream"):
         stream.Start()
-    with pytest.raises(ValueError, match="invalid null reference in method 'BurstmillPort_TxStreamRemove'"):
+    with pytest.raises(ValueError,
+                       match=r"^BurstmillPort\.TxStreamRemove\(\) argument 1 \(stream\) must be Stream, not None$"):
         traffic.port.TxStreamRemove(None)
     streams = bm.StreamList([staying])
     assert streams[0] == staying
