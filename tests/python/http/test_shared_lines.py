@@ -93,6 +93,26 @@ def test_requests_that_overlap_share_the_lines_they_cross(
         assert session.RxByteCountPayloadGet() + session.TxByteCountPayloadGet() == 1000 * SEGMENT
 
 
+@pytest.mark.parametrize("extra", [0, 1, 730])
+def test_a_requests_last_segment_takes_the_wire_time_of_its_own_bytes(bm, sim, clocked_server, add_host, extra):
+    """A download of 1000 full segments and `extra` bytes more: a shorter last
+    segment goes out in the time of its own bytes and its 78 of headers, FCS,
+    preamble and gap, not in a full segment's."""
+    a, b = hosts_on_two_interfaces(clocked_server, add_host)
+    b.ProtocolHttpServerAdd().Start()
+    client = a.ProtocolHttpClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RequestSizeSet(1000 * SEGMENT + extra)
+    start = sim.ctl.clock()
+    client.RequestStart()
+    (client_id,) = [entry.arguments[0] for entry in sim.ctl.journal() if entry.command == "HTTP.Client.StartRequest"]
+    sim.ctl.advance_clock(100 * MS)
+
+    last = (extra + 78) * 8 if extra else 0
+    assert control_rows(sim, "Sim.Http.Client", client_id)["endNs"] == start + 1000 * PACE_NS + last
+    assert client.HttpSessionInfoGet().ResultGet().RxByteCountPayloadGet() == 1000 * SEGMENT + extra
+
+
 def test_what_a_download_by_duration_counted_stays_when_another_request_joins(bm, sim, clocked_server, add_host):
     """Alone, ten milliseconds would carry 812 segments (1,185,520 bytes); a
     request that joins after one shares the line, and the download carries
