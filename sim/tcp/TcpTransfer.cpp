@@ -57,10 +57,16 @@ long long WireLayout::segmentsWithin(Wide wire) const
 
 Wide WireLayout::spanNs(long long from, long long to, long long paceNs) const
 {
-    // Whole paces first: the product of a span's bytes and a pace may pass 128 bits.
-    const Wide wire = wireOf(to) - wireOf(from);
-    const long long per = unit();
-    return wire / per * paceNs + (wire % per * paceNs + per - 1) / per;
+    // Full segments take a pace each; what the shorter ones take together is
+    // rounded up once. (Streams count their times this way thousands of times
+    // a read: no division where no segment is short.)
+    const long long segments = to - from;
+    if (fullWire <= 0 || perSession <= 0 || lastWire == fullWire) {
+        return Wide(segments) * paceNs;
+    }
+    const long long shorter = to / perSession - from / perSession;
+    const Wide full = Wide(segments - shorter) * paceNs;
+    return shorter == 0 ? full : full + (Wide(shorter) * lastWire * paceNs + fullWire - 1) / fullWire;
 }
 
 namespace {
@@ -88,6 +94,14 @@ Wide SegmentStream::timeOf(long long segments, long long lost) const
                Wide(lost - step->fromLost) * retransmitNs;
     }
     return layout.spanNs(0, segments, paceNs) + Wide(lost) * retransmitNs;
+}
+
+Wide SegmentStream::wireNsOf(long long segment) const
+{
+    const PaceStep* step = StepOf(laterPaces.get(), segment);
+    const long long from = step != nullptr ? step->fromSegment : 0;
+    const long long pace = step != nullptr ? step->paceNs : paceNs;
+    return layout.spanNs(from, segment, pace) - layout.spanNs(from, segment - 1, pace);
 }
 
 long long SegmentStream::currentPaceNs() const

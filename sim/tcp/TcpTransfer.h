@@ -110,6 +110,9 @@ struct SegmentStream {
     // (at least 1); the times of those done stay. Called at moments that never
     // go back.
     void paceFrom(traffic::Wide atNs, long long paceNs);
+    // The time segment `segment` (from 1) takes on the wire at the pace that
+    // holds for it.
+    traffic::Wide wireNsOf(long long segment) const;
     // The pace it goes at after its last change, and the fastest it went at.
     long long currentPaceNs() const;
     long long fastestPaceNs() const;
