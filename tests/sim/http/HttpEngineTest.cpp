@@ -192,27 +192,45 @@ TEST(HttpFlowTest, TheSlotsOfACohortTakeTurnsOnTheLine)
     EXPECT_EQ(flow.countersAt(atNs).firstRequestSentNs, (items[0] + kOverhead) * 8);
 }
 
+struct HeadChangeRow {
+    std::string name;
+    long long oneWayNs;
+    // When the pace doubles, and when the request's and the answer's heads
+    // then leave, all of them.
+    long long changeNs;
+    long long requestLeavesNs;
+    long long answerLeavesNs;
+};
+
 // A pace that changes while a head is on the wire: the part of it that went
 // out stays, the rest and what follows go at the new pace.
 TEST(HttpFlowTest, APaceChangeKeepsThePartOfAHeadOnTheWireThatWentOut)
 {
     FlowSettings settings;
     settings.sessionSize = kSegmentBytes;
-    HttpFlow flow(0, settings, WirePlan(0, 0), true, 1'000 * kMs);
     const long long requestNs = (FlowRequestHeadBytes(settings) + kOverhead) * 8;
     const long long answerNs = (FlowAnswerHeadBytes(settings) + kOverhead) * 8;
-    // A third of the request's head went out; the rest takes twice its time.
-    const long long changeNs = requestNs / 3;
-    flow.repace(0, changeNs, 2 * kFullWire * 8);
-    const long long requestLeaves = changeNs + 2 * (requestNs - changeNs);
-    EXPECT_EQ(flow.countersAt(requestLeaves - 1).requestsSent, 0);
-    EXPECT_EQ(flow.countersAt(requestLeaves).requestsSent, 1);
-    const long long answerLeaves = requestLeaves + 2 * answerNs;
-    EXPECT_EQ(flow.countersAt(answerLeaves - 1).answersSent, 0);
-    EXPECT_EQ(flow.countersAt(answerLeaves).answersSent, 1);
-    const long long segmentArrives = answerLeaves + 2 * kFullWire * 8;
-    EXPECT_EQ(flow.countersAt(segmentArrives - 1).bytes, 0);
-    EXPECT_EQ(flow.countersAt(segmentArrives).bytes, kSegmentBytes);
+    const long long answerSent = answerNs / 4;
+    const std::vector<HeadChangeRow> rows = {
+        {"a third of the request's head went out", 0, requestNs / 3, requestNs / 3 + 2 * (requestNs - requestNs / 3),
+         requestNs / 3 + 2 * (requestNs - requestNs / 3) + 2 * answerNs},
+        {"the request's head travels", kMs, 2 * kMs + requestNs + kMs / 2, 2 * kMs + requestNs,
+         3 * kMs + requestNs + 2 * answerNs},
+        {"a quarter of the answer's head went out", kMs, 3 * kMs + requestNs + answerSent, 2 * kMs + requestNs,
+         3 * kMs + requestNs + answerSent + 2 * (answerNs - answerSent)},
+    };
+    for (const HeadChangeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpFlow flow(0, settings, WirePlan(row.oneWayNs, 0), true, 1'000 * kMs);
+        flow.repace(0, row.changeNs, 2 * kFullWire * 8);
+        EXPECT_EQ(flow.countersAt(row.requestLeavesNs - 1).requestsSent, 0);
+        EXPECT_EQ(flow.countersAt(row.requestLeavesNs).requestsSent, 1);
+        EXPECT_EQ(flow.countersAt(row.answerLeavesNs - 1).answersSent, 0);
+        EXPECT_EQ(flow.countersAt(row.answerLeavesNs).answersSent, 1);
+        const long long segmentArrives = row.answerLeavesNs + 2 * kFullWire * 8 + row.oneWayNs;
+        EXPECT_EQ(flow.countersAt(segmentArrives - 1).bytes, 0);
+        EXPECT_EQ(flow.countersAt(segmentArrives).bytes, kSegmentBytes);
+    }
 }
 
 TEST(HttpFlowTest, SlotsShareTheConnectionLimitAndTheFlowEndsWithTheLastSession)
