@@ -184,6 +184,11 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     transfer.hasBody = HasBody(client.method);
     transfer.bySize = client.kind == RequestKind::Size;
     transfer.value = client.requestValue;
+    if (transfer.bySize && transfer.path.outcome == PathOutcome::Connected) {
+        // The body's last segment takes its own bytes' time on the wire.
+        transfer.path.stream.layout =
+            WireLayout::Sessions(transfer.path.wireBytes, transfer.path.segmentBytes, transfer.value);
+    }
     client.transfer = transfer;
     client.requestHead = HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
     client.startFailure = nullptr;

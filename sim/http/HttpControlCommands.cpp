@@ -30,6 +30,8 @@ Named FlowRows(const FlowCounters& counters)
             {"sessionsActive", traffic::Clamp(traffic::Wide(counters.sessionsActive) + counters.connecting)},
             {"bytes", counters.bytes},
             {"dataSegments", counters.dataSegments},
+            {"sentBytes", counters.sentBytes},
+            {"sentSegments", counters.sentSegments},
             {"retransmissions", counters.retransmissions},
             {"roundTripNs", counters.roundTripNs}};
 }
@@ -86,6 +88,9 @@ void RegisterHttpControlCommands(CommandTable& table)
                 ++served.connections;
                 served.bytes += counters.bytes;
                 served.dataSegments += counters.dataSegments;
+                const TransferCounters sent = client->transfer->sentBy(nowNs);
+                served.sentBytes += sent.bytes;
+                served.sentSegments += sent.dataSegments;
                 served.retransmissions += counters.retransmissions;
             }
         }

@@ -9,20 +9,29 @@
 // and with the slots only as their logarithm (see the groups below; 2^31 - 1
 // concurrent sessions over an hour cost what 49 slots do).
 //
-// A session over a connected path (sim/tcp/TcpTransfer.h for the timeline):
-// - by size: a handshake and the request's round trip (4L together, L the
-//   one-way latency), then its segments paced as a single request's (at the
-//   slot's share of the lines, HttpFlow::repace);
-// - by duration: a handshake (2L), then data for the session duration;
-// either way its request's head leaves the client with the handshake's end
-// and reaches the server L later, which sends the answer's head at once: it
-// reaches the client L later still (4L after the session began, as a session
-// by size's segments begin), where the session has not ended by then;
+// A session over a connected path (sim/tcp/TcpTransfer.h for the timeline),
+// L the one-way latency: a handshake (2L); its request's head leaves the
+// client and reaches the server L later, which sends the answer's head at
+// once, which reaches the client L later; then the body's segments follow.
+// The heads and the segments each take their own bytes' time (with a
+// segment's headers, FCS, preamble and gap) at the slot's share of its lines
+// (HttpFlow::repace; the heads as sim/http/SessionHeads.h keeps them), one
+// after the other, so that a slot never sends faster than its share, on
+// either line. A session
+// - by size ends as its last segment arrived (the segments paced as a single
+//   request's);
+// - by duration ends its duration after its handshake: its body has what is
+//   left of it after its heads and their trips (nothing where they do not
+//   fit, and a head that does not fit counts at neither end);
 // - unlimited (neither size nor duration): one session per slot for the whole
 //   flow.
 // A slot's sessions carry one stream of segments, so the link's losses fall on
-// them as on one long request; the slots that begin together run in step and
-// share their losses (drawn from the traffic seed per group of waves, below).
+// them as on one long request (never on the heads); the slots that begin
+// together go alike and share their losses (drawn from the traffic seed per
+// group of waves, below), and take turns on the line: each head and segment
+// goes out once per slot, one after the other, each copy in its slot's share
+// of the time the cohort's slot takes for it, so that a cohort's copies count
+// one by one as the line carries them, never in a burst.
 // Over a path nobody answers each attempt times out; to a host where nothing
 // listens each attempt is refused and the slot tries again after the initial
 // retransmission timeout (HttpSettings).
@@ -33,9 +42,19 @@
 // 8, ... consecutive waves, each group when its last wave would: never more
 // slots at once than the limit allows, and at least half of them (a flow of
 // 2^31 - 1 slots has 48 groups). The flow ends at its total duration, once
-// its total size was carried (the last sessions cut short), or once its connection limit was used and its last session
-// ended; Stop ends it at once. A server that stops under it aborts the running sessions, and the flow goes on towards a
-// refusing host.
+// its total size was carried (the last sessions cut short), or once its
+// connection limit was used and its last session ended; Stop ends it at once.
+//
+// Each end counts a head or a segment as it leaves that end, and as it
+// reaches the other while that one is open. As a single request's: the
+// client closes its sessions when the flow ends, and the server each as the
+// client's FIN reaches it, a one-way trip later, answering and sending until
+// then; a server that stops under the flow closes at once, and the client its
+// sessions as the resets reach it, a one-way trip later, sending until then
+// (the running ones aborted). The flow then goes on towards a refusing host.
+// Within a flow a session by duration ends with nothing of its body on its
+// way: the server sends its body until a one-way trip before the client
+// closes the session.
 //
 // Threads: the server's loop thread only.
 
@@ -45,6 +64,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/http/SessionHeads.h"
 #include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
@@ -64,6 +84,11 @@ struct FlowSettings {
     std::int32_t remotePort = 0;
 };
 
+// The heads' payload each session's request and answer carry, as the flow
+// sends them (sim/http/HttpTraffic.h).
+long long FlowRequestHeadBytes(const FlowSettings& settings);
+long long FlowAnswerHeadBytes(const FlowSettings& settings);
+
 struct FlowCounters {
     // Connections the flow opened (attempts included).
     long long connections = 0;
@@ -77,28 +102,33 @@ struct FlowCounters {
     // Attempts waiting for their refusal or their timeout, towards a host
     // where nothing listens or nobody answers: never established.
     long long connecting = 0;
+    // The bodies' bytes and data segments their receiver received.
     long long bytes = 0;
     long long dataSegments = 0;
+    // Those their sender sent (first transmissions), and its retransmissions.
+    long long sentBytes = 0;
+    long long sentSegments = 0;
     long long retransmissions = 0;
     long long roundTripNs = 0;
-    // Requests whose head left the client by the moment (the flow's end at
-    // the latest), and of those the ones that reached the server by the
-    // moment itself; when the first left and the latest left and arrived
-    // (0: none).
+    // Requests whose head left the client, and of those the ones that reached
+    // the server; the answers whose head left the server, and of those the
+    // ones that reached the client; when the first and the latest of each
+    // left or arrived (0: none).
     long long requestsSent = 0;
     long long requestsReceived = 0;
+    long long answersSent = 0;
+    long long answersReceived = 0;
     long long firstRequestSentNs = 0;
     long long lastRequestSentNs = 0;
     long long firstRequestReceivedNs = 0;
     long long lastRequestReceivedNs = 0;
-    // The server answers each request as it arrives (requestsReceived are
-    // the answers it sent, at those times); the answers whose head reached
-    // the client by the moment, a one-way trip later, and when the first and
-    // the latest did (0: none). A head that would arrive after its session
-    // or the flow ended reaches only the server's count.
-    long long answersReceived = 0;
+    long long firstAnswerSentNs = 0;
+    long long lastAnswerSentNs = 0;
     long long firstAnswerReceivedNs = 0;
     long long lastAnswerReceivedNs = 0;
+    // Up to when the server counted: the moment, or when it closed (0: it
+    // never took part).
+    long long serverUntilNs = 0;
 
     FlowCounters& operator+=(const FlowCounters& other);
 };
@@ -118,25 +148,25 @@ public:
 
     long long beginNs() const { return beginNs_; }
     FlowState stateAt(long long nowNs) const;
+    // What the flow did by `nowNs`: the client's sessions and the heads and
+    // bodies each end sent and received.
     FlowCounters countersAt(long long nowNs) const;
-    // When it ends, if it ends by itself or was stopped.
+    // When it ends, if it ends by itself or was stopped: when the client closes.
     std::optional<long long> endNs() const;
     // The listener the current part of the flow talks to.
     const std::optional<Korbalux::RPC::RemoteId>& listener() const { return phases_.back().plan.listener; }
     const TcpPathPlan& plan() const { return phases_.back().plan; }
-    // What the flow did with `listener` by `nowNs`: all of it while it still
-    // talks to that listener, what it did until it went elsewhere (the
-    // sessions it cut then aborted) afterwards; with that moment (or `nowNs`).
-    // Nothing when it never talked to it.
-    std::optional<std::pair<FlowCounters, long long>> countersTowards(const Korbalux::RPC::RemoteId& listener,
-                                                                      long long nowNs) const;
+    // What the flow did with `listener` by `nowNs`, also once that server
+    // stopped under it; nothing when it never talked to it.
+    std::optional<FlowCounters> countersTowards(const Korbalux::RPC::RemoteId& listener, long long nowNs) const;
     bool download() const { return download_; }
     const FlowSettings& settings() const { return settings_; }
 
     // The slots that take a share of the lines (sim/tcp/TcpLineShares.h),
     // by cohort: each slot from its first connection until its last session
-    // ended, the flow ended or its server stopped under it (none over a path
-    // nobody answers).
+    // ended or its bodies' sender stopped sending (the server a one-way trip
+    // after the flow ended, the client a one-way trip after its server
+    // stopped under it; none over a path nobody answers).
     struct SlotShare {
         long long group = 0;
         long long slots = 0;
@@ -144,37 +174,53 @@ public:
         long long endNs = 0;
     };
     std::vector<SlotShare> slotShares() const;
-    // From `atNs` on, the segments of the slots of `group` go at `paceNs`
-    // (the segments that left keep their times; a slot's handshakes and
-    // requests take what they took). Called at moments that never go back.
+    // From `atNs` on, the heads and segments of the slots of `group` go at
+    // `paceNs` (those that left keep their times, the one on the wire the part
+    // of it that went out; a slot's handshakes and trips take what they take).
+    // Called at moments that never go back.
     void repace(long long group, long long atNs, long long paceNs);
 
     void stop(long long nowNs);
-    // The server stopped at `nowNs`: running sessions are aborted, and the
+    // The server stopped at `nowNs`: it closes at once, the client each
+    // running session as the reset reaches it (aborted), and from then on the
     // flow goes on over `plan` (a refusing host).
     void rebase(long long nowNs, const TcpPathPlan& plan);
 
 private:
+    // How the slots of a group go: their stream of segments and their heads.
+    struct GroupPace {
+        SegmentStream stream;
+        SessionHeads heads;
+    };
     struct Phase {
         long long startNs = 0;
         TcpPathPlan plan;
-        // What earlier phases did, and the limits left for this one.
-        FlowCounters before;
-        long long connectionsLeft = 0; // 0: no limit
-        long long bytesLeft = 0;       // 0: no limit
-        // The slots' streams, by group, once their pace changed; the others
-        // go at the plan's.
-        std::vector<std::optional<SegmentStream>> groupStreams;
+        // The limits left for this one (-1: none).
+        long long connectionsLeft = -1;
+        long long bytesLeft = -1;
+        // When its server stopped under it; none while it talks to it.
+        std::optional<long long> serverStopNs;
+        // By group, over a connected path.
+        std::vector<GroupPace> groups;
+    };
+    // When a phase's ends close, and after when no session begins in it.
+    struct Closes {
+        std::optional<long long> clientNs;
+        std::optional<long long> serverNs;
+        std::optional<long long> beginsUntilNs;
+        // The client's sessions still running at its close are aborted
+        // (otherwise cut short, counted completed).
+        bool aborts = false;
     };
 
-    // The stream the slots of `group` carry their segments as.
-    SegmentStream slotStream(const Phase& phase, long long group) const;
+    // Gives a phase's groups the plan's pace.
+    void layOut(Phase& phase) const;
+    Closes closesOf(std::size_t phase) const;
 
-    // What `phase` did by `nowNs` (not clipped to the flow's end), the
-    // requests that reached the server counted by `arrivedByNs` (>= nowNs):
-    // what left by the end still arrives; the answers only by `nowNs`, as the
-    // client closes its sessions at the end.
-    FlowCounters phaseCounters(const Phase& phase, long long nowNs, long long arrivedByNs) const;
+    // What phase `index` did by `nowNs`, as each end counts it.
+    FlowCounters phaseCounters(std::size_t index, long long nowNs) const;
+    // The body bytes the phase's receivers got by `nowNs`, nothing cut short.
+    long long phaseBytes(const Phase& phase, long long nowNs) const;
     // When the phase ends by itself, unlimited time aside.
     std::optional<long long> phaseEnd(const Phase& phase) const;
     // The end the flow's own limits give, computed once per phase.
@@ -195,6 +241,8 @@ private:
     bool download_;
     long long retryNs_;
     long long beginNs_;
+    long long requestHeadBytes_;
+    long long answerHeadBytes_;
     std::vector<Phase> phases_;
     std::optional<long long> stopNs_;
     mutable std::optional<std::optional<long long>> naturalEnd_;

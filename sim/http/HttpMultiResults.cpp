@@ -1,13 +1,16 @@
 // What a flow counted by a moment, as its client reports it, and what every
 // flow towards a multi-session server counted, as that server reports it: the
-// server's receive side is the client's send side and the other way round, so
-// the two agree byte for byte.
+// server's receive side is the client's send side and the other way round,
+// each end counting what left it and what reached it while it was open
+// (sim/http/HttpFlow.h), so the two agree byte for byte once nothing is on its
+// way.
 //
 // The direction that carries the bodies (towards the client for GET, towards
 // the server for PUT and POST) counts the body bytes as HTTP bytes and its data
 // segments with their TCP headers as TCP bytes; the sender also counts its
 // retransmitted segments. The HTTP and TCP durations of that direction span
-// from the flow's beginning to the moment (or the flow's end). Each session's
+// from the flow's beginning to the moment (or when that end closed: the
+// client at the flow's end, the server as it learned of it). Each session's
 // request head (HttpRequestHead) counts towards the server besides, and the
 // answer's head (HttpAnswerHead) towards the client, each in a segment of its
 // own, from the first head that left (or arrived) to the latest, as
@@ -99,6 +102,8 @@ FlowEnd HeadsOf(long long count, long long headBytes, long long firstNs, long lo
 FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide,
                         long long requestHeadBytes, const LinkImpairment& link)
 {
+    using traffic::Clamp;
+    using traffic::Wide;
     FlowTotals totals;
     totals.counters = counters;
     totals.roundTripNs = totals.counters.roundTripNs;
@@ -114,24 +119,19 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long
     } else {
         AddEnd(totals.rx,
                HeadsOf(c.requestsReceived, requestHeadBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
-        // Each request is answered as it arrives.
-        AddEnd(totals.tx,
-               HeadsOf(c.requestsReceived, answerHeadBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
+        AddEnd(totals.tx, HeadsOf(c.answersSent, answerHeadBytes, c.firstAnswerSentNs, c.lastAnswerSentNs));
     }
-    if (c.bytes == 0) {
-        return totals;
-    }
+    // The bodies span from the flow's beginning to the moment, or to when the
+    // end closed: the client at the flow's end, the server as it learned of it.
     const std::optional<long long> end = flow.endNs();
-    const long long last = end ? std::min(nowNs, *end) : nowNs;
+    const long long last = clientSide ? (end ? std::min(nowNs, *end) : nowNs) : c.serverUntilNs;
     // Held at the int64 bounds: a flow may claim more than a count can hold.
-    using traffic::Clamp;
-    using traffic::Wide;
-    FlowEnd receiver{c.bytes, c.dataSegments, Clamp(Wide(c.bytes) + Wide(c.dataSegments) * kMultiTcpHeaderBytes),
-                     flow.beginNs(), last};
-    FlowEnd sender = receiver;
-    sender.segments = Clamp(Wide(sender.segments) + c.retransmissions);
-    sender.tcpBytes =
-        Clamp(Wide(sender.tcpBytes) + Wide(c.retransmissions) * (kMultiTcpHeaderBytes + flow.plan().segmentBytes));
+    const FlowEnd receiver{c.bytes, c.dataSegments, Clamp(Wide(c.bytes) + Wide(c.dataSegments) * kMultiTcpHeaderBytes),
+                           flow.beginNs(), last};
+    const FlowEnd sender{c.sentBytes, Clamp(Wide(c.sentSegments) + c.retransmissions),
+                         Clamp(Wide(c.sentBytes) + Wide(c.sentSegments) * kMultiTcpHeaderBytes +
+                               Wide(c.retransmissions) * (kMultiTcpHeaderBytes + flow.plan().segmentBytes)),
+                         flow.beginNs(), last};
     // The client receives what a GET downloads; the server what a PUT uploads.
     if (clientSide == flow.download()) {
         AddEnd(totals.rx, receiver);
@@ -264,11 +264,11 @@ struct ServerSide {
             if (!client->flow) {
                 continue;
             }
-            const auto towards = client->flow->countersTowards(server.id(), atNs);
+            const std::optional<FlowCounters> towards = client->flow->countersTowards(server.id(), atNs);
             if (!towards) {
                 continue;
             }
-            const FlowTotals one = FlowTotalsOf(*client->flow, towards->first, towards->second, false,
+            const FlowTotals one = FlowTotalsOf(*client->flow, *towards, atNs, false,
                                                 static_cast<long long>(HttpRequestHead(*client->flow).size()),
                                                 state.traffic().settings().link);
 

@@ -269,6 +269,7 @@ TcpPathPlan PlanConnection(SimState& state, const ConnectionRequest& request)
     plan.stream.key = request.key;
     plan.stream.lossPpm = link.lossPpm;
     plan.stream.paceNs = std::max({1LL, onTheWire(wireBytes), own});
+    plan.stream.layout.fullWire = wireBytes;
     plan.stream.retransmitNs = 2 * link.latencyNs;
     return plan;
 }

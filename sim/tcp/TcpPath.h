@@ -19,7 +19,9 @@
 // the receiver's receiving; all of the slower one for a connection alone,
 // sim/tcp/TcpLineShares.h); the rate limit; the receiver's window per round
 // trip. The plan holds the pace of a connection alone; what its lines'
-// other connections leave it is for the caller to apply (TcpTransfer::repace). A segment carries at most both ends'
+// other connections leave it is for the caller to apply (TcpTransfer::repace).
+// Its stream's segments are full (WireLayout); a shorter one takes its own
+// bytes' part of the pace, as the caller lays its bodies out. A segment carries at most both ends'
 // segment sizes and what both ports' MDLs leave after the headers. A round trip is the link's latency both ways and the
 // time a full segment and its acknowledgement (a frame of the least size) take at the slower interface's speed, so that
 // it is never 0 where the link adds no latency.

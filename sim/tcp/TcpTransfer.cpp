@@ -18,6 +18,57 @@ long long SegmentStream::lostAmong(long long segments) const
     return traffic::LostAmong(seed, key, lossPpm, std::min(segments, kMaxSegments));
 }
 
+WireLayout WireLayout::Sessions(long long fullWire, long long segmentBytes, long long sessionBytes)
+{
+    WireLayout layout;
+    layout.fullWire = fullWire;
+    layout.perSession = SegmentsFor(sessionBytes, segmentBytes);
+    layout.lastWire = fullWire - (Wide(layout.perSession) * segmentBytes - sessionBytes);
+    return layout;
+}
+
+Wide WireLayout::wireOf(long long segments) const
+{
+    if (fullWire <= 0) {
+        return segments;
+    }
+    if (perSession <= 0) {
+        return Wide(segments) * fullWire;
+    }
+    const Wide sessionWire = Wide(perSession - 1) * fullWire + lastWire;
+    return Wide(segments / perSession) * sessionWire + Wide(segments % perSession) * fullWire;
+}
+
+long long WireLayout::segmentsWithin(Wide wire) const
+{
+    if (wire <= 0) {
+        return 0;
+    }
+    if (fullWire <= 0) {
+        return Clamp(wire);
+    }
+    if (perSession <= 0) {
+        return Clamp(wire / fullWire);
+    }
+    const Wide sessionWire = Wide(perSession - 1) * fullWire + lastWire;
+    const Wide rest = wire % sessionWire;
+    return Clamp(wire / sessionWire * perSession + std::min<Wide>(perSession - 1, rest / fullWire));
+}
+
+Wide WireLayout::spanNs(long long from, long long to, long long paceNs) const
+{
+    // Full segments take a pace each; what the shorter ones take together is
+    // rounded up once. (Streams count their times this way thousands of times
+    // a read: no division where no segment is short.)
+    const long long segments = to - from;
+    if (fullWire <= 0 || perSession <= 0 || lastWire == fullWire) {
+        return Wide(segments) * paceNs;
+    }
+    const long long shorter = to / perSession - from / perSession;
+    const Wide full = Wide(segments - shorter) * paceNs;
+    return shorter == 0 ? full : full + (Wide(shorter) * lastWire * paceNs + fullWire - 1) / fullWire;
+}
+
 namespace {
 
 // The change that paces segment `segment` (from 1): the last one from before
@@ -39,10 +90,18 @@ Wide SegmentStream::timeOf(long long segments) const { return timeOf(segments, l
 Wide SegmentStream::timeOf(long long segments, long long lost) const
 {
     if (const PaceStep* step = StepOf(laterPaces.get(), segments)) {
-        return step->startNs + Wide(segments - step->fromSegment) * step->paceNs +
+        return step->startNs + layout.spanNs(step->fromSegment, segments, step->paceNs) +
                Wide(lost - step->fromLost) * retransmitNs;
     }
-    return Wide(segments) * paceNs + Wide(lost) * retransmitNs;
+    return layout.spanNs(0, segments, paceNs) + Wide(lost) * retransmitNs;
+}
+
+Wide SegmentStream::wireNsOf(long long segment) const
+{
+    const PaceStep* step = StepOf(laterPaces.get(), segment);
+    const long long from = step != nullptr ? step->fromSegment : 0;
+    const long long pace = step != nullptr ? step->paceNs : paceNs;
+    return layout.spanNs(from, segment, pace) - layout.spanNs(from, segment - 1, pace);
 }
 
 long long SegmentStream::currentPaceNs() const
@@ -79,16 +138,20 @@ void SegmentStream::paceFrom(Wide atNs, long long pace)
     }
     laterPaces = steps;
     const traffic::LossPrefix done = withinLost(atNs, kMaxSegments);
-    // The next segment: when it went on the wire, at which pace, and whether
-    // it waits for its retransmission besides.
+    // The next segment: when it went on the wire and how long it takes there
+    // at the pace that holds for it, and whether it waits for its
+    // retransmission besides.
     const long long next = done.uses + 1;
     const long long nextLost = lostAmong(next);
     const PaceStep* step = StepOf(steps.get(), next);
-    const long long current = step != nullptr ? step->paceNs : paceNs;
     const Wide wait = Wide(nextLost - done.lost) * retransmitNs;
-    const Wide onWire = timeOf(next, nextLost) - wait - current;
+    const Wide onWire = step != nullptr ? step->startNs + layout.spanNs(step->fromSegment, done.uses, step->paceNs) +
+                                              Wide(done.lost - step->fromLost) * retransmitNs
+                                        : layout.spanNs(0, done.uses, paceNs) + Wide(done.lost) * retransmitNs;
+    const Wide onWireNs = timeOf(next, nextLost) - wait - onWire;
+    const Wide atPaceNs = layout.spanNs(done.uses, next, pace);
     const Wide sent = atNs - onWire;
-    const Wide start = sent >= current ? onWire + current - pace : atNs - sent * pace / current;
+    const Wide start = sent >= onWireNs ? onWire + onWireNs - atPaceNs : atNs - sent * atPaceNs / onWireNs;
     steps->push_back({done.uses, done.lost, atNs, start, pace});
 }
 
@@ -102,13 +165,15 @@ traffic::LossPrefix SegmentStream::withinLost(Wide timeNs, long long cap) const
     }
     // Never more than the pacing alone allows: the segments the pace that
     // holds at `timeNs` gives from its start on.
-    Wide paced = timeNs / paceNs;
+    const long long per = layout.unit();
+    Wide paced = layout.segmentsWithin(timeNs * per / paceNs);
     if (laterPaces) {
         for (const PaceStep& step : *laterPaces) {
             if (step.atNs > timeNs) {
                 break;
             }
-            paced = step.fromSegment + (timeNs - step.startNs) / step.paceNs;
+            paced =
+                layout.segmentsWithin(layout.wireOf(step.fromSegment) + (timeNs - step.startNs) * per / step.paceNs);
         }
     }
     const long long high = Clamp(std::min<Wide>(Wide(cap), paced));

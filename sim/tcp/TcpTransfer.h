@@ -47,12 +47,37 @@
 
 namespace sim {
 
+// How a stream's segments lie on the wire: each takes its own bytes' time.
+// A pace is the time of `fullWire` bytes (a full segment with its headers,
+// FCS, preamble and gap); the segments come in sessions of `perSession`, the
+// last of each `lastWire` bytes on the wire, the others full (no sessions: all
+// full). Without `fullWire` (0) each segment takes one pace.
+struct WireLayout {
+    long long fullWire = 0;
+    long long perSession = 0;
+    long long lastWire = 0;
+
+    // The layout of sessions of `sessionBytes` of payload each, segments of
+    // at most `segmentBytes` that take `fullWire` on the wire when full.
+    static WireLayout Sessions(long long fullWire, long long segmentBytes, long long sessionBytes);
+    // Wire bytes of the first `segments`, in units of `unit()`'s share: one
+    // per byte, or one per segment without `fullWire`.
+    traffic::Wide wireOf(long long segments) const;
+    // The most segments whose wire bytes are at most `wire`.
+    long long segmentsWithin(traffic::Wide wire) const;
+    // The wire bytes a pace stands for.
+    long long unit() const { return fullWire > 0 ? fullWire : 1; }
+    // The time segments (`from`, `to`] take at `paceNs`, rounded up.
+    traffic::Wide spanNs(long long from, long long to, long long paceNs) const;
+};
+
 // A change of a segment stream's pace at `atNs` of its data time: the
 // segments after the first `fromSegment` (`fromLost` of them lost) go at
-// `paceNs`, segment fromSegment + k done at startNs + k * paceNs and its
-// retransmissions. The segment on the wire then keeps the part of it that
-// went out: `startNs` lies that part, at the new pace, before `atNs` (and
-// where all of it went out, the segment is done when it would have been).
+// `paceNs`, the first k of them done at startNs plus their wire time at that
+// pace and their retransmissions. The segment on the wire then keeps the part
+// of it that went out: `startNs` lies that part, at the new pace, before
+// `atNs` (and where all of it went out, the segment is done when it would
+// have been).
 struct PaceStep {
     long long fromSegment = 0;
     long long fromLost = 0;
@@ -68,8 +93,9 @@ struct SegmentStream {
     std::uint64_t seed = 0;
     std::uint64_t key = 0;
     int lossPpm = 0;
-    // The pace of its first segments, in ns per segment.
+    // The pace of its first segments, in ns per full segment.
     long long paceNs = 1;
+    WireLayout layout;
     long long retransmitNs = 0;
     // Its later paces, by start (shared by the copies of the stream).
     std::shared_ptr<const std::vector<PaceStep>> laterPaces;
@@ -84,6 +110,9 @@ struct SegmentStream {
     // (at least 1); the times of those done stay. Called at moments that never
     // go back.
     void paceFrom(traffic::Wide atNs, long long paceNs);
+    // The time segment `segment` (from 1) takes on the wire at the pace that
+    // holds for it.
+    traffic::Wide wireNsOf(long long segment) const;
     // The pace it goes at after its last change, and the fastest it went at.
     long long currentPaceNs() const;
     long long fastestPaceNs() const;

@@ -61,7 +61,7 @@ long long ReceivedByClient(const sim::FlowCounters& carried, long long answerHea
 
 long long SentByServer(const sim::FlowCounters& carried, long long answerHeadBytes)
 {
-    return carried.bytes + carried.requestsReceived * answerHeadBytes;
+    return carried.sentBytes + carried.answersSent * answerHeadBytes;
 }
 
 class MultiFlow : public SimTest {
@@ -133,11 +133,17 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     HTTPMultiResultSnapshot* atServer = server->ResultGet();
     EXPECT_TRUE(atClient->FinishedGet());
     EXPECT_FALSE(atServer->FinishedGet());
-    // Each session's answer came with its head: the server answered the
-    // fourteen requests that reached it, one of them too late for the client,
-    // which closed its sessions once the total was carried.
-    EXPECT_EQ(carried.requestsReceived, 14);
+    // Each session's answer came with its head. The client closed its
+    // sessions once the total was carried: the fourteenth had begun, but its
+    // request's head had not gone out yet. The server learned of it a one-way
+    // trip later, and sent the rest of the two sessions it had cut short
+    // until then: it sent thirteen bodies whole.
+    EXPECT_EQ(carried.connections, 14);
+    EXPECT_EQ(carried.requestsSent, 13);
+    EXPECT_EQ(carried.requestsReceived, 13);
+    EXPECT_EQ(carried.answersSent, 13);
     EXPECT_EQ(carried.answersReceived, 13);
+    EXPECT_EQ(carried.sentBytes, 13 * kFlowSessionSize);
     EXPECT_EQ(atClient->RxByteCountGet(), ReceivedByClient(carried, kFlowAnswerHeadBytes));
     EXPECT_EQ(atServer->TxByteCountGet(), SentByServer(carried, kFlowAnswerHeadBytes));
     // Each session's request went the other way.
@@ -147,8 +153,7 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments + carried.answersReceived);
     EXPECT_EQ(atClient->TcpRxByteCountGet(),
               atClient->RxByteCountGet() + (carried.dataSegments + carried.answersReceived) * 20);
-    EXPECT_EQ(atServer->TcpTxSegmentCountGet(),
-              carried.dataSegments + carried.retransmissions + carried.requestsReceived);
+    EXPECT_EQ(atServer->TcpTxSegmentCountGet(), carried.sentSegments + carried.retransmissions + carried.answersSent);
     // The sessions still running when the total was carried end with it.
     EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_GE(carried.sessionsCompleted, kFlowSessions);
@@ -271,11 +276,13 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
         }
     }
     const sim::FlowCounters carried = Carried();
+    ASSERT_EQ(carried.bytes, kFlowSessions * kFlowSessionSize);
     // The client sent the requests' heads and received the answers'; the
     // server received the former and sent the latter.
     const long long clientHeads =
         carried.requestsSent * kFlowRequestHeadBytes + carried.answersReceived * kFlowAnswerHeadBytes;
-    const long long serverHeads = carried.requestsReceived * (kFlowRequestHeadBytes + kFlowAnswerHeadBytes);
+    const long long serverHeads =
+        carried.requestsReceived * kFlowRequestHeadBytes + carried.answersSent * kFlowAnswerHeadBytes;
     for (HTTPMultiResultHistory* history : {atClient, atServer}) {
         long long bytes = 0;
         long long sessions = 0;
@@ -287,7 +294,8 @@ TEST_F(HTTPMultiResultTest, HistoryIntervalsAddUpToTheCumulativeValuesHoweverOft
             EXPECT_EQ(sample->IntervalDurationGet(), 5 * kFlowMs);
         }
         HTTPMultiResultData* latest = history->CumulativeLatestGet();
-        EXPECT_EQ(bytes, kFlowSessions * kFlowSessionSize + (history == atClient ? clientHeads : serverHeads));
+        // The client received the total; the server sent what it sent until it learned of the end.
+        EXPECT_EQ(bytes, history == atClient ? carried.bytes + clientHeads : carried.sentBytes + serverHeads);
         EXPECT_EQ(latest->RxByteCountGet() + latest->TxByteCountGet(), bytes);
         EXPECT_EQ(latest->SessionsFinishedGet(), sessions);
         EXPECT_EQ(latest->TcpRxSegmentCountGet() + latest->TcpTxSegmentCountGet(), segments);

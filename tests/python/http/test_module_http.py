@@ -20,6 +20,15 @@ PACE_NS = (SEGMENT + 54 + 24) * 8
 # A round trip besides the link's latency: that segment and an acknowledgement
 # (a least frame of 60 bytes and 24) on the wire.
 WIRE_ROUND_TRIP_NS = PACE_NS + (60 + 24) * 8
+# A flow session's request and answer heads on the wire, each in a segment of
+# its own with 78 bytes of headers, FCS, preamble and gap: the answer names the
+# session's size, or the connection's end.
+REQUEST_WIRE = len("GET / HTTP/1.1\r\nHost: 10.0.0.2:80\r\n\r\n") + 78
+
+
+def answer_wire(session_size=None):
+    length = "Content-Length: %d" % session_size if session_size else "Connection: close"
+    return len("HTTP/1.1 200 OK\r\n%s\r\n\r\n" % length) + 78
 
 
 @pytest.fixture
@@ -375,8 +384,10 @@ def test_a_flow_keeps_its_sessions_running_until_its_connection_limit(bm, sim, c
     flow.Start()
     flow_id = object_id(sim.ctl, "HTTP.MultiClient.Start")
     server_id = object_id(sim.ctl, "HTTP.MultiServer.Start")
-    # Four slots share the line: a session of ten segments takes forty paces.
-    session_ns = 4 * 10 * PACE_NS
+    # Four slots share the line: a session of ten segments and its heads takes
+    # four times their wire time.
+    session_wire = REQUEST_WIRE + answer_wire(10 * SEGMENT) + 10 * (SEGMENT + 78)
+    session_ns = 4 * session_wire * 8
     advance_to(sim.ctl, begin + session_ns)
     first_round = carried(sim.ctl, "Sim.Http.Flow", flow_id)
     assert (first_round["sessionsCompleted"], first_round["sessionsActive"], first_round["bytes"]) == (
@@ -384,7 +395,7 @@ def test_a_flow_keeps_its_sessions_running_until_its_connection_limit(bm, sim, c
     assert flow.StatusGet() == bm.HTTPMultiClientStatus_Running and not flow.FinishedGet()
     # Ten connections over four slots: three, three, two, two sessions; the
     # last two run on their own, two ways: the line stays full to the end.
-    end = begin + 100 * PACE_NS
+    end = begin + 10 * session_wire * 8
     advance_to(sim.ctl, end - 1)
     assert flow.StatusGet() == bm.HTTPMultiClientStatus_Running
     advance_to(sim.ctl, end)
@@ -407,9 +418,10 @@ def test_a_flow_ends_at_its_total_duration_and_size(bm, sim, clocked_server, hos
     by_size.SizeSet(1000000)
     by_size.Start()
     by_size_id = object_id(sim.ctl, "HTTP.MultiClient.Start")
-    # The three slots share the line: 685 segments carry a million bytes, at
-    # three paces each.
-    shared_ns = 685 * 3 * PACE_NS
+    # The three slots share the line: the heads of a session without end, then
+    # 685 segments carry a million bytes, at three times their wire time each.
+    heads_wire = REQUEST_WIRE + answer_wire()
+    shared_ns = (heads_wire + 685 * (SEGMENT + 78)) * 3 * 8
     advance_to(sim.ctl, begin + shared_ns - 1)
     assert by_size.StatusGet() == bm.HTTPMultiClientStatus_Running
     advance_to(sim.ctl, begin + shared_ns)
@@ -421,8 +433,9 @@ def test_a_flow_ends_at_its_total_duration_and_size(bm, sim, clocked_server, hos
     assert by_time.StatusGet() == bm.HTTPMultiClientStatus_Finished
     # Nine sessions per slot, and a tenth cut short at the end.
     assert (done["connections"], done["sessionsCompleted"]) == (20, 20)
-    # Each slot carried its 685 segments, then went at two paces each.
-    per_slot = 685 + (950 * MS - shared_ns) // (2 * PACE_NS)
+    # Each slot carried its 685 segments after its first session's heads, then
+    # went at two paces each but for the later sessions' heads.
+    per_slot = 685 + (950 * MS - shared_ns - 9 * heads_wire * 2 * 8) // (2 * PACE_NS)
     assert done["bytes"] == 2 * per_slot * SEGMENT
 
 

@@ -21,6 +21,12 @@ REQUEST_HEAD = 37
 SIZED_ANSWER = len("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % SESSION_SIZE)
 OPEN_ANSWER = len("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
 TCP_HEADER = 20
+# A full segment's time on the wire at 1 Gbit/s.
+PACE_NS = (1460 + 78) * 8
+# A head's time on the wire, in a segment of its own with 78 bytes of headers,
+# FCS, preamble and gap, when two sessions share 1 Gbit/s: the request's and
+# the sized answer's.
+HEADS_NS = (REQUEST_HEAD + 78 + SIZED_ANSWER + 78) * 8 * 2
 
 
 @pytest.fixture
@@ -154,10 +160,12 @@ def test_a_flow_reports_the_round_trips_a_single_request_measures(
 
 def heads_flow(sim, add_host, clocked_server, method, session_size=0, session_duration=0, loss_ppm=0):
     """Two slots over a 1 ms link, one begun per round trip once the address
-    is resolved (2 ms): the first request's head leaves at 4 ms and reaches
-    the server at 5 ms, whose answer's head reaches the client at 6 ms; the
-    second slot's follow 2 ms later. Six sessions, at most 100 ms; both ends
-    sampled every 5 ms. Returns the client, the server and the flow's id."""
+    is resolved (2 ms): the first request's head goes out at 4 ms and reaches
+    the server 1 ms after it left, whose answer's head goes out at once and
+    reaches the client 1 ms after it left, each head taking its own time on
+    the wire (HEADS_NS together, the two slots sharing the line); the second
+    slot's follow 2 ms later. Six sessions, at most 100 ms; both ends sampled
+    every 5 ms. Returns the client, the server and the flow's id."""
     sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(loss_ppm), Int32(0))
     a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
     b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
@@ -182,9 +190,13 @@ def heads_flow(sim, add_host, clocked_server, method, session_size=0, session_du
 def heads_among(result, side, body, sender):
     """What `result` counted on `side` ("Rx", "Tx") less the bodies the flow
     carried that way (`body`: its Sim.Http.Flow counters, None where they go
-    the other way), the sender's retransmissions included: the heads' bytes,
-    TCP segments and TCP bytes."""
-    bytes_, segments = (body["bytes"], body["dataSegments"]) if body else (0, 0)
+    the other way), as their sender sent them (its retransmissions included)
+    or their receiver received them: the heads' bytes, TCP segments and TCP
+    bytes."""
+    bytes_, segments = (0, 0)
+    if body:
+        bytes_, segments = (body["sentBytes"], body["sentSegments"]) if sender else (body["bytes"],
+                                                                                      body["dataSegments"])
     tcp = bytes_ + segments * TCP_HEADER
     if body and sender:
         segments += body["retransmissions"]
@@ -243,8 +255,10 @@ def test_each_session_counts_its_request_and_answer_heads_where_they_left_and_wh
                           heads(answers_sent, answer), heads(answers_received if answers_arrive else 0, answer)), at_ms
     # Where nothing else went that way yet, the heads' times are the end's.
     if not download and session_size:
-        assert (received.TxTimestampFirstGet(-1), received.TxTimestampLastGet(-1)) == (start + 5 * MS, start + 7 * MS)
-        assert (sent.RxTimestampFirstGet(-1), sent.RxTimestampLastGet(-1)) == (start + 6 * MS, start + 6 * MS)
+        assert (received.TxTimestampFirstGet(-1), received.TxTimestampLastGet(-1)) == (
+            start + 5 * MS + HEADS_NS, start + 7 * MS + HEADS_NS)
+        assert (sent.RxTimestampFirstGet(-1), sent.RxTimestampLastGet(-1)) == (
+            start + 6 * MS + HEADS_NS, start + 6 * MS + HEADS_NS)
 
     # Over within its 100 ms; the histories' buffers (60 intervals) hold all of it.
     sim.ctl.advance_clock(start + 200 * MS - sim.ctl.clock())
@@ -262,36 +276,94 @@ def test_each_session_counts_its_request_and_answer_heads_where_they_left_and_wh
 
 
 @pytest.mark.parametrize(
-    "stopping, stop_ms, requests_received",
+    "stopping, stop_ms, requests_sent, requests_received, answers_received",
     [
         # The request's head travels: it still arrives and is answered.
-        ("client", 4.5, 1),
+        ("client", 4.5, 1, 1, 0),
         # The answer's head travels: the client has closed its session.
-        ("client", 5.5, 1),
-        # A stopped server takes no request: the one on its way is lost.
-        ("server", 4.5, 0),
-        ("server", 5.5, 1),
+        ("client", 5.5, 1, 1, 0),
+        # A stopped server takes no request: the one on its way is lost. The
+        # client learns of the stop as the reset reaches it, 5.5 ms after the
+        # start, sending until then.
+        ("server", 4.5, 1, 0, 0),
+        # The answer's head left before the stop: it reaches the client, which
+        # learns of the stop at 6.5 ms, and whose second slot's request left
+        # at 6 ms and a little, never to arrive.
+        ("server", 5.5, 2, 1, 1),
     ],
 )
 def test_a_head_still_on_its_way_when_either_end_stops_counts_where_it_left_only(
-    bm, sim, clocked_server, add_host, stopping, stop_ms, requests_received
+    bm, sim, clocked_server, add_host, stopping, stop_ms, requests_sent, requests_received, answers_received
 ):
     start = sim.ctl.clock()
-    client, server, _ = heads_flow(sim, add_host, clocked_server, "PUT", session_size=SESSION_SIZE)
+    client, server, flow_id = heads_flow(sim, add_host, clocked_server, "PUT", session_size=SESSION_SIZE)
     histories = (client.ResultHistoryGet(), server.ResultHistoryGet())
     sim.ctl.advance_clock(start + int(stop_ms * MS) - sim.ctl.clock())
     (client if stopping == "client" else server).Stop()
     for later in (MS, 150 * MS):
         sim.ctl.advance_clock(later)
         sent, received = client.ResultGet(), server.ResultGet()
-        assert heads_among(sent, "Tx", None, True) == heads(1, REQUEST_HEAD)
-        assert heads_among(received, "Rx", None, False) == heads(requests_received, REQUEST_HEAD)
+        body = carried(sim.ctl, flow_id)
+        assert heads_among(sent, "Tx", body, True) == heads(requests_sent, REQUEST_HEAD)
+        assert heads_among(received, "Rx", body, False) == heads(requests_received, REQUEST_HEAD)
         assert heads_among(received, "Tx", None, True) == heads(requests_received, SIZED_ANSWER)
-        assert heads_among(sent, "Rx", None, False) == heads(0, SIZED_ANSWER)
+        assert heads_among(sent, "Rx", None, False) == heads(answers_received, SIZED_ANSWER)
     for history, now in zip(histories, (sent, received)):
         history.Refresh()
         assert sum(sample.TxByteCountGet() + sample.RxByteCountGet() for sample in history.IntervalGet()) == \
             now.TxByteCountGet() + now.RxByteCountGet()
+
+
+@pytest.mark.parametrize("method", ["GET", "PUT"])
+def test_a_server_stopped_under_a_flow_leaves_each_end_what_left_it_and_what_reached_it(
+    bm, sim, clocked_server, add_host, method
+):
+    """One session without end over a 1 ms link, its server stopped 10 ms
+    after the start, as a single request's: the server closes at once, taking
+    nothing that arrives later; the client as the reset reaches it 1 ms later,
+    sending until then and receiving what left the server before the stop.
+    The body's first segment leaves once the address is resolved (2 ms), the
+    handshake (2 ms), the request's trip (1 ms) and both heads went, and its
+    segments one full segment's time apart."""
+    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    server = b.ProtocolHttpMultiServerAdd()
+    server.Start()
+    client = a.ProtocolHttpMultiClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(80)
+    client.HttpMethodSet(method)
+    start = sim.ctl.clock()
+    client.Start()
+    flow_id = [entry.arguments[0] for entry in sim.ctl.journal() if entry.command == "HTTP.MultiClient.Start"][-1]
+    sim.ctl.advance_clock(10 * MS)
+    server.Stop()
+    sim.ctl.advance_clock(50 * MS)
+
+    heads_ns = (REQUEST_HEAD + 78 + OPEN_ANSWER + 78) * 8
+    first_leaves = start + 5 * MS + heads_ns
+
+    def left_by(moment):
+        return (moment - first_leaves) // PACE_NS
+
+    body = carried(sim.ctl, flow_id)
+    if method == "GET":
+        # What left the server by the stop reached the client before the reset.
+        expected = {"sentSegments": left_by(start + 10 * MS), "dataSegments": left_by(start + 10 * MS)}
+    else:
+        # The client sent until the reset reached it; the server took what
+        # arrived before it stopped.
+        expected = {"sentSegments": left_by(start + 11 * MS), "dataSegments": left_by(start + 9 * MS)}
+    assert {name: body[name] for name in expected} == expected
+    assert (body["sentBytes"], body["bytes"]) == (body["sentSegments"] * 1460, body["dataSegments"] * 1460)
+    assert body["sessionsAborted"] == 1
+    # Each end's results hold those bodies besides the heads the way they went.
+    at_client, at_server = client.ResultGet(), server.ResultGet()
+    download = method == "GET"
+    head = heads(1, OPEN_ANSWER) if download else heads(1, REQUEST_HEAD)
+    assert heads_among(at_client, "Rx" if download else "Tx", body, not download) == head
+    assert heads_among(at_server, "Tx" if download else "Rx", body, download) == head
 
 
 def test_a_finished_flows_figures_stay_when_the_client_is_set_up_anew(bm, sim, clocked_server, add_host, flow):

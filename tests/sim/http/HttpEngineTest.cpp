@@ -93,6 +93,146 @@ TEST(HttpFlowTest, ManySessionsCountAsTheyWouldOneByOne)
     }
 }
 
+// A full segment of 1460 bytes on the wire, with 78 of headers, FCS,
+// preamble and gap, and its time at 1 Gbit/s: 8 ns a byte.
+constexpr long long kSegmentBytes = 1460;
+constexpr long long kOverhead = 78;
+constexpr long long kFullWire = kSegmentBytes + kOverhead;
+
+// A path whose segments take their own bytes' time on the wire, at `shared`
+// times a full segment's time alone on 1 Gbit/s.
+TcpPathPlan WirePlan(long long oneWayNs, int lossPpm, long long shared = 1)
+{
+    TcpPathPlan plan = ConnectedPlan(oneWayNs, lossPpm);
+    plan.segmentBytes = kSegmentBytes;
+    plan.wireBytes = kFullWire;
+    plan.stream.paceNs = shared * kFullWire * 8;
+    plan.stream.layout.fullWire = kFullWire;
+    return plan;
+}
+
+// Each session's request and answer heads, each in a segment of its own, and
+// its segments, the last shorter, take their own bytes' time on the wire, one
+// after the other: counted session after session over a lossy link.
+TEST(HttpFlowTest, HeadsAndShortSegmentsTakeTheirOwnWireTimeSessionAfterSession)
+{
+    FlowSettings settings;
+    settings.sessionSize = 25'500; // 17 full segments and one of 680 bytes
+    const TcpPathPlan plan = WirePlan(kMs, 10'000);
+    const HttpFlow flow(0, settings, plan, true, 1'000 * kMs);
+
+    const long long requestNs = (FlowRequestHeadBytes(settings) + kOverhead) * 8;
+    const long long answerNs = (FlowAnswerHeadBytes(settings) + kOverhead) * 8;
+    const long long bodyNs = (17 * kFullWire + 680 + kOverhead) * 8;
+    const SegmentStream slot = FlowSlotStream(plan.stream, 0);
+    // Session k begins as session k - 1 ended; its request's head leaves 2L
+    // and its own time after that, the answer's head L and its own time after
+    // the request, its segments follow and arrive L after they left.
+    std::vector<long long> ends;
+    for (long long session = 1; session <= 1000; ++session) {
+        ends.push_back(session * (4 * kMs + requestNs + answerNs + bodyNs) +
+                       slot.lostAmong(session * 18) * slot.retransmitNs);
+    }
+    for (long long session : {0, 1, 2, 500, 999}) {
+        SCOPED_TRACE(session);
+        const long long begins = session == 0 ? 0 : ends[session - 1];
+        EXPECT_EQ(flow.countersAt(ends[session]).sessionsCompleted, session + 1);
+        EXPECT_EQ(flow.countersAt(ends[session]).bytes, (session + 1) * 25'500);
+        EXPECT_EQ(flow.countersAt(ends[session] - 1).sessionsCompleted, session);
+        const long long requestLeaves = begins + 2 * kMs + requestNs;
+        EXPECT_EQ(flow.countersAt(requestLeaves - 1).requestsSent, session);
+        EXPECT_EQ(flow.countersAt(requestLeaves).requestsSent, session + 1);
+        EXPECT_EQ(flow.countersAt(requestLeaves).lastRequestSentNs, requestLeaves);
+        const long long answerArrives = requestLeaves + 2 * kMs + answerNs;
+        EXPECT_EQ(flow.countersAt(answerArrives - 1).answersReceived, session);
+        EXPECT_EQ(flow.countersAt(answerArrives).answersReceived, session + 1);
+        EXPECT_EQ(flow.countersAt(answerArrives).lastAnswerReceivedNs, answerArrives);
+    }
+}
+
+// The slots that begin together take turns on the line: each head and
+// segment goes out once per slot, one after the other, each in its own
+// bytes' time at the whole line's speed, so that the flow counts them one by
+// one as the line carries them, never a burst of them at once.
+TEST(HttpFlowTest, TheSlotsOfACohortTakeTurnsOnTheLine)
+{
+    constexpr long long kSlots = 4;
+    FlowSettings settings;
+    settings.concurrency = kSlots;
+    settings.connectionAttempts = kSlots;
+    settings.sessionSize = 2 * kSegmentBytes + 100;
+    // The four slots share the line: each goes at a quarter of it.
+    const HttpFlow flow(0, settings, WirePlan(0, 0, kSlots), true, 1'000 * kMs);
+
+    // The line's order: each slot's request head, each slot's answer head, then
+    // each slot's first, second and third segment; and so on, session after session.
+    const std::vector<long long> items = {FlowRequestHeadBytes(settings), FlowAnswerHeadBytes(settings), kSegmentBytes,
+                                          kSegmentBytes, 100};
+    long long atNs = 0;
+    FlowCounters counted;
+    for (int session = 0; session < 3; ++session) {
+        for (std::size_t item = 0; item < items.size(); ++item) {
+            for (long long slot = 0; slot < kSlots; ++slot) {
+                atNs += (items[item] + kOverhead) * 8;
+                (item == 0 ? counted.requestsSent : item == 1 ? counted.answersReceived : counted.dataSegments) += 1;
+                counted.bytes += item >= 2 ? items[item] : 0;
+                SCOPED_TRACE(testing::Message() << "session " << session << ", item " << item << ", slot " << slot);
+                const FlowCounters at = flow.countersAt(atNs);
+                EXPECT_EQ(at.requestsSent, counted.requestsSent);
+                EXPECT_EQ(at.answersReceived, counted.answersReceived);
+                EXPECT_EQ(at.dataSegments, counted.dataSegments);
+                EXPECT_EQ(at.bytes, counted.bytes);
+                const FlowCounters before = flow.countersAt(atNs - 1);
+                EXPECT_EQ(before.requestsSent + before.answersReceived + before.dataSegments,
+                          counted.requestsSent + counted.answersReceived + counted.dataSegments - 1);
+            }
+        }
+    }
+    EXPECT_EQ(flow.countersAt(atNs).sessionsCompleted, 3 * kSlots);
+    EXPECT_EQ(flow.countersAt(atNs).firstRequestSentNs, (items[0] + kOverhead) * 8);
+}
+
+struct HeadChangeRow {
+    std::string name;
+    long long oneWayNs;
+    // When the pace doubles, and when the request's and the answer's heads
+    // then leave, all of them.
+    long long changeNs;
+    long long requestLeavesNs;
+    long long answerLeavesNs;
+};
+
+// A pace that changes while a head is on the wire: the part of it that went
+// out stays, the rest and what follows go at the new pace.
+TEST(HttpFlowTest, APaceChangeKeepsThePartOfAHeadOnTheWireThatWentOut)
+{
+    FlowSettings settings;
+    settings.sessionSize = kSegmentBytes;
+    const long long requestNs = (FlowRequestHeadBytes(settings) + kOverhead) * 8;
+    const long long answerNs = (FlowAnswerHeadBytes(settings) + kOverhead) * 8;
+    const long long answerSent = answerNs / 4;
+    const std::vector<HeadChangeRow> rows = {
+        {"a third of the request's head went out", 0, requestNs / 3, requestNs / 3 + 2 * (requestNs - requestNs / 3),
+         requestNs / 3 + 2 * (requestNs - requestNs / 3) + 2 * answerNs},
+        {"the request's head travels", kMs, 2 * kMs + requestNs + kMs / 2, 2 * kMs + requestNs,
+         3 * kMs + requestNs + 2 * answerNs},
+        {"a quarter of the answer's head went out", kMs, 3 * kMs + requestNs + answerSent, 2 * kMs + requestNs,
+         3 * kMs + requestNs + answerSent + 2 * (answerNs - answerSent)},
+    };
+    for (const HeadChangeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpFlow flow(0, settings, WirePlan(row.oneWayNs, 0), true, 1'000 * kMs);
+        flow.repace(0, row.changeNs, 2 * kFullWire * 8);
+        EXPECT_EQ(flow.countersAt(row.requestLeavesNs - 1).requestsSent, 0);
+        EXPECT_EQ(flow.countersAt(row.requestLeavesNs).requestsSent, 1);
+        EXPECT_EQ(flow.countersAt(row.answerLeavesNs - 1).answersSent, 0);
+        EXPECT_EQ(flow.countersAt(row.answerLeavesNs).answersSent, 1);
+        const long long segmentArrives = row.answerLeavesNs + 2 * kFullWire * 8 + row.oneWayNs;
+        EXPECT_EQ(flow.countersAt(segmentArrives - 1).bytes, 0);
+        EXPECT_EQ(flow.countersAt(segmentArrives).bytes, kSegmentBytes);
+    }
+}
+
 TEST(HttpFlowTest, SlotsShareTheConnectionLimitAndTheFlowEndsWithTheLastSession)
 {
     FlowSettings settings;
@@ -214,8 +354,11 @@ TEST(HttpFlowTest, AFlowNobodyAnswersTimesOutAttemptAfterAttempt)
 }
 
 // Flows over lossy links, each read at one moment, with what the closed form
-// counted when every search in it was a binary search over loss counts: a
-// faster search must find the very same numbers.
+// counts: the bodies' bytes and segments as their receiver has them, the
+// retransmissions as their sender sent them, a cohort's slots taking turns on
+// the line (the first figures were those of a search that was a binary search
+// over loss counts throughout): a faster search must find the very same
+// numbers.
 struct CountedFlow {
     const char* name;
     std::int32_t concurrency;
@@ -273,7 +416,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          12'304,
          60 * kOneSecondNs,
-         {4968791516445, 4968774739214, 16777231, 72544185803110260, 49687798495281, 49719843376},
+         {4968791516445, 4968774739214, 16777231, 72544198772357420, 49687807378327, 49719843377},
          -1},
         {"2^31-1 slots by duration",
          kMostSlots,
@@ -286,7 +429,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          12'304,
          1'000 * kOneSecondNs,
-         {3447189562336, 3446921126865, 268435471, 9223372036854775807, 14005509575703013, 13992718824999},
+         {3447189562336, 3446921126865, 268435471, 9223372036854775807, 14004949446114297, 13992076562793},
          -1},
         {"every slot at once",
          kMostSlots,
@@ -312,8 +455,8 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          1'230,
          2 * kOneSecondNs,
-         {40846902027, 40846377724, 524303, 596359966084700, 408465730195, 8143199947},
-         2626205980},
+         {40846902027, 40846377724, 524303, 596360106888560, 408465826636, 8143199947},
+         2626205554},
         {"total size, at its end",
          100'000'000,
          1,
@@ -325,8 +468,8 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          1'230,
          60 * kOneSecondNs,
-         {77116995900, 77116995900, 0, 1125899906842624, 771164322629, 15384557134},
-         2626205980},
+         {77116995900, 77116995900, 0, 1125899906842624, 771164320171, 15384557279},
+         2626205554},
         {"connection limit",
          100'000'000,
          3,
@@ -351,7 +494,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          12'304,
          600 * kOneSecondNs,
-         {1000, 0, 1000, 70850881569500, 48528001075, 1455078735},
+         {1000, 0, 1000, 70850881806020, 48528001237, 1455078735},
          -1},
         {"99% loss",
          1'000,
@@ -364,7 +507,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          12'304,
          120 * kOneSecondNs,
-         {83774796, 83773796, 1000, 12231065309780, 8377441993, 8293768937},
+         {83774796, 83773796, 1000, 12231065823700, 8377442345, 8293769316},
          -1},
         {"25% loss",
          1'000'000,
@@ -377,7 +520,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          100'000,
          12'304,
          300 * kOneSecondNs,
-         {275265202986, 275264202986, 1000000, 4018861522605620, 2752644878497, 688170796687},
+         {275265202986, 275264202986, 1000000, 4018861578142560, 2752644916536, 688170927629},
          -1},
     };
     for (const CountedFlow& row : rows) {

@@ -1,7 +1,8 @@
 // A lossy segment stream in closed form: each segment delivered exactly when
 // its time, retransmissions included, has come, not a nanosecond earlier, also
 // once its pace changed; a change keeps what was delivered and the part of the
-// segment on the wire that went out.
+// segment on the wire that went out; a segment shorter than a full one takes
+// its own bytes' time.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,61 @@ TEST(SegmentStreamTest, ANewPaceKeepsThePartOfTheSegmentOnTheWireThatWentOut)
     fresh.paceNs = 1'000;
     fresh.paceFrom(0, 250);
     EXPECT_EQ(fresh.timeOf(4), 1'000);
+}
+
+// A full segment of 1460 bytes with 54 of headers and 24 of FCS, preamble and
+// gap, and its time on a 1 Gbit/s line.
+constexpr long long kFullWire = 1460 + 54 + 24;
+constexpr long long kFullPaceNs = kFullWire * 8;
+
+struct LayoutRow {
+    std::string name;
+    long long sessionBytes;
+    // The wire bytes of each segment of a session, in order.
+    std::vector<long long> segmentWire;
+};
+
+// Each segment takes its own bytes' time on the wire: a session's last
+// segment, shorter than the others, a part of the pace, however the sessions
+// follow each other and whatever the losses.
+TEST(SegmentStreamTest, EachSegmentTakesTheWireTimeOfItsOwnBytes)
+{
+    const std::vector<LayoutRow> rows = {
+        {"sessions of one byte", 1, {1 + 78}},
+        {"sessions of a full segment", 1460, {kFullWire}},
+        {"a full segment and one byte", 1461, {kFullWire, 1 + 78}},
+        {"three full segments and a hundred bytes", 3 * 1460 + 100, {kFullWire, kFullWire, kFullWire, 100 + 78}},
+    };
+    for (const LayoutRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SegmentStream stream = LossyStream();
+        stream.paceNs = kFullPaceNs;
+        stream.layout = WireLayout::Sessions(kFullWire, 1460, row.sessionBytes);
+        const long long perSession = static_cast<long long>(row.segmentWire.size());
+        long long wire = 0;
+        for (long long segment = 1; segment <= 5 * perSession; ++segment) {
+            wire += row.segmentWire[(segment - 1) % perSession];
+            const long long expected = wire * 8 + stream.lostAmong(segment) * stream.retransmitNs;
+            ASSERT_EQ(stream.timeOf(segment), expected) << segment;
+            EXPECT_EQ(stream.within(expected, 1LL << 40), segment) << segment;
+            EXPECT_EQ(stream.within(expected - 1, 1LL << 40), segment - 1) << segment;
+        }
+    }
+}
+
+TEST(SegmentStreamTest, ANewPaceKeepsThePartOfAShortSegmentThatWentOut)
+{
+    SegmentStream stream;
+    stream.paceNs = kFullWire;
+    // Sessions of one byte: each segment takes 79 ns; 21 of the second's went
+    // out at 100 ns, the rest (58 ns) goes at twice that time.
+    stream.layout = WireLayout::Sessions(kFullWire, 1460, 1);
+    stream.paceFrom(100, 2 * kFullWire);
+    EXPECT_EQ(stream.timeOf(1), 79);
+    EXPECT_EQ(stream.timeOf(2), 100 + 2 * 58);
+    EXPECT_EQ(stream.timeOf(3), 100 + 2 * 58 + 2 * 79);
+    EXPECT_EQ(stream.within(100 + 2 * 58 - 1, 1LL << 40), 1);
+    EXPECT_EQ(stream.within(100 + 2 * 58, 1LL << 40), 2);
 }
 
 } // namespace
