@@ -16,6 +16,7 @@
 
 %{
 #include <deque>
+#include <string>
 #include <mutex>
 
 #include "common/Logger.h"
@@ -134,12 +135,59 @@ int DeliverPendingLog(void*)
     return 0;
 }
 
+// The part of a C++ type name a script knows: "API::ChildObject<API::Port>*"
+// becomes "Port".
+std::string ScriptClassName(std::string name)
+{
+    const std::size_t open = name.find('<');
+    if (open != std::string::npos) {
+        const std::size_t close = name.rfind('>');
+        name = name.substr(open + 1, close == std::string::npos || close < open ? std::string::npos : close - open - 1);
+    }
+    const std::size_t scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
+// The line a removal's failure leaves in the library's log names the C++ types
+// involved ("API::ChildObject<API::Port>*: Caught API::ConfigError(...) during
+// finalize"); a script reads it in its own terms: the class it removed and the
+// exception class it knows, or none for an error of the library's own.
+Korbalux::Logging::LogMessage InScriptTerms(const Korbalux::Logging::LogMessage& message)
+{
+    static const std::string kCaught = ": Caught ";
+    static const std::string kEnd = ") during finalize";
+    static const std::string kUnknown = "unknown exception during finalize.";
+    const std::string& text = message.second;
+    const std::size_t caught = text.find(kCaught);
+    if (text.rfind("API::ChildObject<", 0) != 0 || caught == std::string::npos) {
+        return message;
+    }
+    const std::string removed = ScriptClassName(text.substr(0, caught));
+    const std::string rest = text.substr(caught + kCaught.size());
+    if (rest == kUnknown) {
+        return {message.first, removed + ": its removal failed with an unknown error"};
+    }
+    const std::size_t open = rest.find('(');
+    if (open == std::string::npos || rest.size() < kEnd.size() ||
+        rest.compare(rest.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+        return message;
+    }
+    const std::string errorType = rest.substr(0, open);
+    const std::string errorText = rest.substr(open + 1, rest.size() - kEnd.size() - open - 1);
+    if (errorType.rfind("API::", 0) == 0) {
+        return {message.first,
+                removed + ": its removal failed with " + ScriptClassName(errorType) + "(" + errorText + ")"};
+    }
+    return {message.first, removed + ": its removal failed (" + errorText + ")"};
+}
+
 // The library's log callback, on whichever thread logs.
-void ForwardLibraryLog(const Korbalux::Logging::LogMessage& message)
+void ForwardLibraryLog(const Korbalux::Logging::LogMessage& logged)
 {
     if (!Py_IsInitialized() || _Py_IsFinalizing()) {
         return;
     }
+    const Korbalux::Logging::LogMessage message = InScriptTerms(logged);
     const bool warning = message.first >= Korbalux::Logging::WARNING;
     if (PyGILState_Check()) {
         warning ? WarnInPython(message.second) : LogInPython(message);

@@ -323,6 +323,20 @@ def test_a_counter_object_whose_first_snapshot_fails_is_destroyed_on_the_server(
     assert commands == [create, snapshot, f"{family.area}.SessionInfo.Destroy", create, snapshot]
 
 
+def test_a_refused_removal_warns_in_the_script_s_terms(bm, sim, clocked_server, family, add_host):
+    (_, layer3), = family.add_hosts(add_host, clocked_server, 1)
+    protocol = family.protocol_of(layer3)
+    totals = protocol.ProtocolInfoGet()
+    sim.ctl.add_fault(f"{family.area}.ProtocolInfo.Destroy", "exception", [String("ConfigError"), String("refused")])
+    with pytest.warns(bm.BurstmillWarning) as seen:
+        protocol.ProtocolInfoDestroy(totals)
+    assert [str(each.message) for each in seen] == [
+        f"{family.protocol_info}: its removal failed with ConfigError(Config error: refused)"]
+    assert [each.filename for each in seen] == [__file__]
+    with pytest.raises(ReferenceError):
+        totals.DescriptionGet()
+
+
 def test_group_texts_enumerations_and_destroyed_sessions(bm, sim, clocked_server, family, add_host):
     (port, layer3), = family.add_hosts(add_host, clocked_server, 1)
     protocol = family.protocol_of(layer3)
