@@ -328,6 +328,9 @@ TEST_F(TCPTunnelTest, AFailedAcceptIsTriedAgain)
     // Everything the test reads while descriptors are short is read before:
     // the sanitizers' runtime needs descriptors of its own to check an access.
     const tcp::endpoint tunnelEndpoint(boost::asio::ip::address_v4::loopback(), localPort);
+    // The log's first call checks the type of its callback's holder; checked
+    // once here, the warning below is handed over without a check.
+    Korbalux::Logging::Logger::Instance().log(Korbalux::Logging::TRACE, "before the descriptors run short");
     // No descriptor can be made while the limit is the lowest free one: the
     // tunnel's accept fails, the connection waits in the listener's queue.
     const int lowestFree = dup(0);
