@@ -323,6 +323,16 @@ private:
         if (toWrite_.empty()) {
             // A clean end only: after a failure the local side gets a reset.
             if (remoteEnded_ && !localShut_ && !refused_ && !remoteBroken_) {
+                if (localEnded_) {
+                    // Both ends are done: the server socket goes first
+                    // (endWhenDone), once the answers that came before the end
+                    // were taken.
+                    takeSendAnswers();
+                    endWhenDone();
+                    if (stage_ != Stage::Relaying || refused_) {
+                        return;
+                    }
+                }
                 localShut_ = true;
                 boost::system::error_code ignored;
                 local_.shutdown(tcp::socket::shutdown_send, ignored);
