@@ -30,6 +30,13 @@
         return ::Korbalux::Communication::CounterKind::Value;             \
     }
 
+// Defines `enum class Id` and its KindOf from a family's list, for family tables kept beside
+// their commands.
+#define BURSTMILL_COUNTER_ID_ENUMERATOR(name, id, ...) name = id,
+#define BURSTMILL_COUNTER_ID_TABLE(Id, LIST)                                \
+    enum class Id : std::int32_t { LIST(BURSTMILL_COUNTER_ID_ENUMERATOR) }; \
+    BURSTMILL_COUNTER_KIND_OF(Id, LIST)
+
 // Counters 100 to 160 that every frame-counting family shares.
 #define BURSTMILL_FRAME_BASE_COUNTER_IDS(X) \
     X(PacketCount, 100, Count)              \

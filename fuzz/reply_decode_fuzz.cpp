@@ -3,9 +3,11 @@
 // network records, packet-dump parts, result records, DHCP and
 // PPP replies, ...), the rest is its reply payload, decoded into the command's
 // result type; a batched command's payload is also read as its "/Batch" reply,
-// a list of records, both by the record reader and whole. A reply may be
-// refused only as an RPC exception (a malformed reply, or the remote exception
-// it carries).
+// a list of records, both by the record reader and whole. The bound a command
+// declares on its lists is counted on the raw bytes first, as the client counts
+// it (for a batched reply: on each record, and the records themselves). A reply
+// may be refused only as an RPC exception (a malformed reply, or the remote
+// exception it carries).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/Client.h"
 #include "rpc/RecordDecoding.h"
+#include "rpc/ReplyBound.h"
 #include "rpc/ReplyDecoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -31,11 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (index++ == picked) {
             using Record = typename Cmd::result_type;
             const std::string& name = Korbalux::Communication::GetTypeName<Cmd>();
+            const Korbalux::RPC::ReplyListBound* bound = Korbalux::RPC::Detail::ReplyBoundOf<Cmd, Record>();
             try {
-                Korbalux::RPC::DecodeReply<Record>(name, payload, &Korbalux::RPC::Client::DefaultExceptionMapper);
+                Korbalux::RPC::DecodeReply<Record>(name, payload, &Korbalux::RPC::Client::DefaultExceptionMapper,
+                                                   bound);
             } catch (const Korbalux::RPC::Exception&) {
             }
             if constexpr (Cmd::batched) {
+                Korbalux::RPC::BatchedReplyRecordCount(payload);
+                if (bound != nullptr) {
+                    Korbalux::RPC::BatchedReplyBoundProblem(payload, *bound);
+                }
                 if constexpr (Korbalux::RPC::Canonical::Readable<Record>) {
                     Korbalux::RPC::Canonical::TryReadEach<Record>(payload, Korbalux::RPC::Client::kResultSuccess,
                                                                   [](std::size_t, const Record&) {});

@@ -56,10 +56,7 @@ namespace Korbalux::Communication::HTTP::SessionInfo {
     X(SessionsFinished, 1010, Count)          \
     X(SessionsErrored, 1020, Count)
 
-#define BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR(name, id, kind) name = id,
-enum class CounterId : std::int32_t { BURSTMILL_HTTP_SESSION_COUNTER_IDS(BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR) };
-BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_HTTP_SESSION_COUNTER_IDS)
-#undef BURSTMILL_HTTP_SESSION_COUNTER_ENUMERATOR
+BURSTMILL_COUNTER_ID_TABLE(CounterId, BURSTMILL_HTTP_SESSION_COUNTER_IDS)
 
 // The counter's name ("RxHeaderBytes"); an id outside the table as
 // "CounterId(<id>)".

@@ -18,8 +18,6 @@ enum class Version : std::uint8_t { IGMPv1 = 1, IGMPv2 = 2, IGMPv3 = 3 };
 
 using FilterMode = Multicast::FilterMode;
 
-#define BURSTMILL_MULTICAST_COUNTER_ENUMERATOR(name, id, kind) name = id,
-
 namespace SessionInfo {
 // The counters of one membership: received from 100, transmitted from 200.
 // Each counts messages; an id the list does not name is a Value (what a newer
@@ -34,8 +32,7 @@ namespace SessionInfo {
     X(TxVersion2Reports, 202, Count)          \
     X(TxVersion2Leaves, 203, Count)           \
     X(TxVersion3Reports, 204, Count)
-enum class CounterId : std::int32_t { BURSTMILL_IGMP_SESSION_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
-BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_IGMP_SESSION_COUNTER_IDS)
+BURSTMILL_COUNTER_ID_TABLE(CounterId, BURSTMILL_IGMP_SESSION_COUNTER_IDS)
 #undef BURSTMILL_IGMP_SESSION_COUNTER_IDS
 } // namespace SessionInfo
 
@@ -59,12 +56,9 @@ namespace ProtocolInfo {
     X(TxVersion2Reports, 203, Count)           \
     X(TxVersion2Leaves, 204, Count)            \
     X(TxVersion3Reports, 205, Count)
-enum class CounterId : std::int32_t { BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
-BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS)
+BURSTMILL_COUNTER_ID_TABLE(CounterId, BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS)
 #undef BURSTMILL_IGMP_PROTOCOL_COUNTER_IDS
 } // namespace ProtocolInfo
-
-#undef BURSTMILL_MULTICAST_COUNTER_ENUMERATOR
 
 struct Membership : MulticastCommands<Membership, IPv4Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "Join", "Leave", "IPMulticastListen", "CreateJoinSchedule", "CreateLeaveSchedule",

@@ -18,8 +18,6 @@ enum class Version : std::uint8_t { MLDv1 = 1, MLDv2 = 2 };
 
 using FilterMode = Multicast::FilterMode;
 
-#define BURSTMILL_MULTICAST_COUNTER_ENUMERATOR(name, id, kind) name = id,
-
 namespace SessionInfo {
 // The counters of one listener session: received from 100, transmitted from
 // 200. Each counts messages; an id the list does not name is a Value (what a
@@ -32,8 +30,7 @@ namespace SessionInfo {
     X(TxVersion1ListenerReports, 201, Count) \
     X(TxVersion1ListenerDones, 202, Count)   \
     X(TxVersion2ListenerReports, 203, Count)
-enum class CounterId : std::int32_t { BURSTMILL_MLD_SESSION_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
-BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_MLD_SESSION_COUNTER_IDS)
+BURSTMILL_COUNTER_ID_TABLE(CounterId, BURSTMILL_MLD_SESSION_COUNTER_IDS)
 #undef BURSTMILL_MLD_SESSION_COUNTER_IDS
 } // namespace SessionInfo
 
@@ -54,12 +51,9 @@ namespace ProtocolInfo {
     X(TxVersion1ListenerReports, 202, Count)  \
     X(TxVersion1ListenerDones, 203, Count)    \
     X(TxVersion2ListenerReports, 204, Count)
-enum class CounterId : std::int32_t { BURSTMILL_MLD_PROTOCOL_COUNTER_IDS(BURSTMILL_MULTICAST_COUNTER_ENUMERATOR) };
-BURSTMILL_COUNTER_KIND_OF(CounterId, BURSTMILL_MLD_PROTOCOL_COUNTER_IDS)
+BURSTMILL_COUNTER_ID_TABLE(CounterId, BURSTMILL_MLD_PROTOCOL_COUNTER_IDS)
 #undef BURSTMILL_MLD_PROTOCOL_COUNTER_IDS
 } // namespace ProtocolInfo
-
-#undef BURSTMILL_MULTICAST_COUNTER_ENUMERATOR
 
 struct Membership : MulticastCommands<Membership, IPv6Address, Version, SessionInfo::CounterId, ProtocolInfo::CounterId,
                                       "StartListening", "StopListening", "IPv6MulticastListen", "CreateStartSchedule",

@@ -1,6 +1,7 @@
 #include "sim/igmp/IGMPFrames.h"
 
 #include "common/MACAddress.h"
+#include "sim/multicast/MembershipReportBody.h"
 #include "sim/port/IPv6Objects.h"
 
 namespace sim {
@@ -17,8 +18,6 @@ enum IGMPType : std::uint8_t {
     kVersion2Leave = 0x17,
     kVersion3Report = 0x22,
 };
-// Group record types (RFC 3376, 4.2.12).
-enum RecordType : unsigned { kModeIsInclude = 1, kModeIsExclude = 2, kToInclude = 3, kToExclude = 4 };
 // The maximum response time of version 2 and 3 queries: 10 s, in tenths.
 constexpr std::uint8_t kMaxResponseTenths = 100;
 
@@ -44,14 +43,8 @@ FrameBytes IGMPFrames::Report(const LinkEnd& port, const Address& source, const 
         return Frame(port, source, group, version,
                      ChecksummedMessage(version == 1 ? kVersion1Report : kVersion2Report, 0, body));
     }
-    const bool exclude = membership.mode == Membership<Address>::Mode::Exclude;
-    const unsigned type = change ? (exclude ? kToExclude : kToInclude) : (exclude ? kModeIsExclude : kModeIsInclude);
-    ByteWriter body;
-    body.u16(0).u16(1).u8(type).u8(0).u16(static_cast<unsigned>(membership.sources.size())).address(group);
-    for (const Address& listed : membership.sources) {
-        body.address(listed);
-    }
-    return Frame(port, source, kVersion3Routers, version, ChecksummedMessage(kVersion3Report, 0, body.take()));
+    return Frame(port, source, kVersion3Routers, version,
+                 ChecksummedMessage(kVersion3Report, 0, MembershipReportBody(group, membership, change)));
 }
 
 FrameBytes IGMPFrames::Leave(const LinkEnd& port, const Address& source, const Address& group)

@@ -1,6 +1,7 @@
 #include "sim/mld/MLDFrames.h"
 
 #include "common/MACAddress.h"
+#include "sim/multicast/MembershipReportBody.h"
 #include "sim/port/IPv6Objects.h"
 
 namespace sim {
@@ -16,8 +17,6 @@ enum MLDType : std::uint8_t {
     kVersion1Done = 132,
     kVersion2Report = 143,
 };
-// Address record types (RFC 3810, 5.2.12).
-enum RecordType : unsigned { kModeIsInclude = 1, kModeIsExclude = 2, kToInclude = 3, kToExclude = 4 };
 // The maximum response delay of queries: 10 s, in milliseconds.
 constexpr unsigned kMaxResponseMs = 10000;
 
@@ -46,14 +45,7 @@ FrameBytes MLDFrames::Report(const LinkEnd& port, const Address& source, const A
     if (version == 1) {
         return Frame(port, source, group, kVersion1Report, ByteWriter().u16(0).u16(0).address(group).take());
     }
-    const bool exclude = membership.mode == Membership<Address>::Mode::Exclude;
-    const unsigned type = change ? (exclude ? kToExclude : kToInclude) : (exclude ? kModeIsExclude : kModeIsInclude);
-    ByteWriter body;
-    body.u16(0).u16(1).u8(type).u8(0).u16(static_cast<unsigned>(membership.sources.size())).address(group);
-    for (const Address& listed : membership.sources) {
-        body.address(listed);
-    }
-    return Frame(port, source, kVersion2Routers, kVersion2Report, body.take());
+    return Frame(port, source, kVersion2Routers, kVersion2Report, MembershipReportBody(group, membership, change));
 }
 
 FrameBytes MLDFrames::Leave(const LinkEnd& port, const Address& source, const Address& group)
