@@ -16,7 +16,6 @@ fixtures below show what it refuses and what it lets through, and the module's
 own docstrings are held to the same rule against the names the module has."""
 
 import builtins
-import importlib.util
 import inspect
 import pathlib
 import re
@@ -30,18 +29,13 @@ import burstmill
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(pathlib.Path(__file__).parent / "tools"))
+sys.path.append(str(SOURCE / "python"))  # the build step's parts (docstrings.py)
 import docstring_quality  # noqa: E402
 from api_headers import read_headers  # noqa: E402
-
-
-def _load_docstrings():
-    found = importlib.util.spec_from_file_location("docstrings", SOURCE / "python" / "docstrings.py")
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-docstrings = _load_docstrings()
+from docstring_errors import ErrorClasses, python_errors  # noqa: E402
+from docstring_methods import check, method_docs, raises_line, sends_request  # noqa: E402
+from docstring_names import SURFACE, Surface, foreign_names, name_problems  # noqa: E402
+from docstring_swig import python_signature  # noqa: E402
 
 # SWIG's container types and SWIG's own iterator, named by the module.
 CONTAINERS = {"IntegerList", "UnsignedIntegerList", "Int64List", "StringList", "Buffer", "BufferList",
@@ -239,7 +233,7 @@ def test_help_names_only_what_a_script_can_look_up():
     known = _module_names()
     calls = METHODS + [(name, "__init__", getattr(burstmill, name).__init__) for name in CONSTRUCTIBLE]
     foreign = [f"{cls}.{name}: {names}" for cls, name, method in calls
-               for names in [docstrings.foreign_names(_text_without_signatures(method, name),
+               for names in [foreign_names(_text_without_signatures(method, name),
                                                       known | _parameters(method, name))] if names]
     assert not foreign
 
@@ -361,7 +355,7 @@ def _header(tmp_path, text, name="Fixture.h"):
 
 def _problems(tmp_path, text):
     classes, _ = read_headers([_header(tmp_path, text)])
-    return docstrings.check(classes)
+    return check(classes)
 
 
 @pytest.mark.parametrize("body, refused", [
@@ -458,14 +452,14 @@ def test_the_api_headers_pass_the_build_step():
     paths = sorted((SOURCE / "api").rglob("*.h")) + [SOURCE / "common" / name for name in (
         "DataSize.h", "Duration.h", "DataRate.h", "InstanceCounter.h")]
     classes, _ = read_headers(paths)
-    assert docstrings.check(classes) == []
-    assert docstrings.name_problems(classes, docstrings.Surface(docstrings.SURFACE.read_text()),
-                                    docstrings.ErrorClasses(paths)) == []
+    assert check(classes) == []
+    assert name_problems(classes, Surface(SURFACE.read_text()),
+                                    ErrorClasses(paths)) == []
 
 
 # The surface of the fixtures below: a class `Client` whose Stop is published,
 # a class Session, and an enumeration constant.
-FIXTURE_SURFACE = docstrings.Surface("""
+FIXTURE_SURFACE = Surface("""
 [classes]
 Client
 Client.Stop
@@ -507,9 +501,9 @@ def test_a_published_text_naming_what_scripts_cannot_look_up_is_refused(tmp_path
         }}
         """)
     classes, _ = read_headers([header])
-    errors = docstrings.ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h",
+    errors = ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h",
                                       SOURCE / "api" / "core" / "PrivateExceptions.h"])
-    problems = docstrings.name_problems(classes, FIXTURE_SURFACE, errors)
+    problems = name_problems(classes, FIXTURE_SURFACE, errors)
     assert problems == ([f"{header}:5: Client::Stop: names {refused}, which scripts cannot look up; say it in "
                          "words (a constant's value, a published name)"] if refused else [])
 
@@ -527,9 +521,9 @@ def test_an_optional_argument_scripts_never_pass_is_no_name_a_text_may_use(tmp_p
         }
         """)
     classes, _ = read_headers([header])
-    assert [problem.split(": ")[2] for problem in docstrings.name_problems(classes, FIXTURE_SURFACE)] == [
+    assert [problem.split(": ")[2] for problem in name_problems(classes, FIXTURE_SURFACE)] == [
         "names keptNs, which scripts cannot look up; say it in words (a constant's value, a published name)"]
-    assert "nanoseconds" not in docstrings.method_docs(classes)[("Client", "Stop")]
+    assert "nanoseconds" not in method_docs(classes)[("Client", "Stop")]
 
 
 def test_a_text_of_a_method_not_published_is_left_to_the_cpp_reader(tmp_path):
@@ -548,7 +542,7 @@ def test_a_text_of_a_method_not_published_is_left_to_the_cpp_reader(tmp_path):
         }
         """)
     classes, _ = read_headers([header])
-    assert docstrings.name_problems(classes, FIXTURE_SURFACE) == []
+    assert name_problems(classes, FIXTURE_SURFACE) == []
 
 
 @pytest.mark.parametrize("comment, refused", [
@@ -568,7 +562,7 @@ def test_a_method_that_says_it_never_raises_is_refused(tmp_path, comment, refuse
         }}
         """)
     classes, _ = read_headers([header])
-    problems = docstrings.name_problems(classes, FIXTURE_SURFACE)
+    problems = name_problems(classes, FIXTURE_SURFACE)
     assert [problem.split(": ")[1] for problem in problems] == (["Client::Stop"] if refused else [])
     assert all("beside what it raises" in problem for problem in problems)
 
@@ -581,7 +575,7 @@ def test_a_method_that_says_it_never_raises_is_refused(tmp_path, comment, refuse
      "Raises ReferenceError once the object is destroyed."),
 ])
 def test_a_method_that_reports_no_server_error_raises_only_for_its_object(comment, raises):
-    assert docstrings.raises_line(comment, "server", sends=True) == raises
+    assert raises_line(comment, "server", sends=True) == raises
 
 
 def test_the_build_step_fails_naming_file_line_and_method_of_an_internal_name(tmp_path):
@@ -627,7 +621,7 @@ def test_a_method_takes_its_own_class_comment_never_another_family_s(tmp_path):
         }
         """)
     classes, _ = read_headers([path])
-    docs = docstrings.method_docs(classes)
+    docs = method_docs(classes)
     assert "SYN" in docs[("TcpCounters", "RxTimestampLastGet")]
     assert "SYN" not in docs[("HttpSnapshot", "RxTimestampLastGet")]
     assert docs[("HttpSnapshot", "Refresh")].startswith("One request, awaited.")
@@ -645,7 +639,7 @@ def test_a_method_takes_its_own_class_comment_never_another_family_s(tmp_path):
     ("Adding while one is held raises ConfigError and sends nothing.", "ModifierAdd", True),
 ])
 def test_what_a_comment_says_a_method_sends(comment, name, sends):
-    assert docstrings.sends_request(name, comment) is sends
+    assert sends_request(name, comment) is sends
 
 
 @pytest.mark.parametrize("line, shown", [
@@ -664,10 +658,10 @@ def test_what_a_comment_says_a_method_sends(comment, name, sends):
     ("Not a signature line.", None),
 ])
 def test_swig_signatures_are_shown_in_python_terms(line, shown):
-    assert docstrings.python_signature(line) == shown
+    assert python_signature(line) == shown
 
 
-ERRORS = docstrings.ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h",
+ERRORS = ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h",
                                   SOURCE / "api" / "core" / "PrivateExceptions.h"])
 
 
@@ -683,4 +677,4 @@ ERRORS = docstrings.ErrorClasses([SOURCE / "api" / "core" / "PublicExceptions.h"
     ("the request's RequestType, as sent", "the request's RequestType, as sent"),
 ])
 def test_errors_are_named_as_a_script_catches_them(text, shown):
-    assert docstrings.python_errors(text, ERRORS) == shown
+    assert python_errors(text, ERRORS) == shown
