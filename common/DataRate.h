@@ -8,9 +8,12 @@
 
 namespace API {
 
-/// An amount of data over the time in which it was carried, as throughput
-/// results report it. Both parts are stored unchanged; nothing is divided
-/// until a rate is asked for, so 0 bytes over 0 ns is a valid value.
+// An amount of data over the time in which it was carried, as throughput
+// results report it (their speed getters): a script reads it as a rate in the
+// unit it wants (KbpsGet, MbpsGet, GbpsGet, ByteRateGet, ...).
+//
+// Both parts are stored unchanged; nothing is divided until a rate is asked
+// for, so 0 bytes over 0 ns is a valid value.
 class DataRate {
 public:
     /// `size` carried over `duration`, both kept as they are.

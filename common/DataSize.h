@@ -7,10 +7,11 @@
 
 namespace API {
 
-/// An amount of data, as the result counters report it.
-///
-/// A plain value: copyable, compared by its byte count. The count is signed
-/// because it is often a difference of two counters.
+// An amount of data, as result counters report it: a script reads it in bytes
+// or in the unit it wants (BytesGet, KibiBytesGet, MebiBytesGet, GibiBytesGet).
+//
+// A plain value: copyable, compared by its byte count. The count is signed
+// because it is often a difference of two counters.
 class DataSize {
 public:
     /// A size of `bytes` bytes.

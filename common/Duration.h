@@ -5,10 +5,12 @@
 
 namespace API {
 
-/// A span of time in nanoseconds, the time unit of the whole API.
-///
-/// A plain value: copyable, compared by its count. Signed, because results
-/// build durations from differences of server time stamps.
+// A span of time in nanoseconds, the time unit of the whole API, as results
+// report it: a script reads it in the unit it wants (NanosecondsGet,
+// MicrosecondsGet, MillisecondsGet, SecondsGet).
+//
+// A plain value: copyable, compared by its count. Signed, because results
+// build durations from differences of server time stamps.
 class Duration {
 public:
     /// A span of `nanoseconds` nanoseconds.

@@ -6,12 +6,13 @@ namespace API {
 
 class CountedInstance;
 
-/// Keeps the addresses of all live API objects and, at process exit, reports
-/// on the standard error stream those never destroyed: a way to see objects
-/// that outlive the program's teardown. It changes nothing about the objects.
-///
-/// Threads: no lock; counted objects are created and destroyed by one thread
-/// at a time (the interpreter's).
+// The registry of the API objects alive in this process, as
+// LeakChecker.Instance returns it: at process exit it reports on the standard
+// error stream the objects never destroyed (ReportLeaks), so that a script sees
+// what outlives its teardown. It changes nothing about the objects.
+//
+// Threads: no lock; counted objects are created and destroyed by one thread
+// at a time (the interpreter's).
 class LeakChecker {
 public:
     /// Built on first use (by the first counted object); its destruction at

@@ -8,6 +8,8 @@ help() names the Python exception a script catches instead.
 import re
 from pathlib import Path
 
+from docstring_comments import comment_above
+
 # How the library's own error names reach scripts (python/core/exceptions.i):
 # a private class as its public base, a server's error class as the API class
 # of the same name, an enumeration value outside its table as ConfigError (an
@@ -24,18 +26,23 @@ _STANDARD_ERRORS = {"std::out_of_range": "ConfigError", "std::invalid_argument":
 
 class ErrorClasses:
     """The API's error classes, from the headers' exception tables
-    (PublicExceptions.h, PrivateExceptions.h): each one's base, and which are
-    private (scripts catch them as their nearest public base)."""
+    (PublicExceptions.h, PrivateExceptions.h): each one's base, which are
+    private (scripts catch them as their nearest public base), and the
+    comment above each one's row, with its header and line."""
 
     def __init__(self, headers=()):
-        self.bases, self.private = {}, set()
+        self.bases, self.private, self.comments = {}, set(), {}
         for header in headers:
-            for kind, name, base in _EXCEPTION_TABLE.findall(Path(header).read_text()):
-                if name == "Name":
-                    continue  # the macro's own definition
-                self.bases[name] = base
-                if kind == "PRIVATE":
-                    self.private.add(name)
+            lines = Path(header).read_text().splitlines()
+            for index, line in enumerate(lines):
+                for kind, name, base in _EXCEPTION_TABLE.findall(line):
+                    if name == "Name":
+                        continue  # the macro's own definition
+                    self.bases[name] = base
+                    if kind == "PRIVATE":
+                        self.private.add(name)
+                    comment, first = comment_above(lines, index)
+                    self.comments[name] = (Path(header), first or index + 1, comment)
 
     def published(self, name):
         while name in self.private:

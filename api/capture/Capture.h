@@ -1,7 +1,10 @@
 #pragma once
 
-// The base of a port's captures: a receive object that records the frames its
-// port receives and hands them out through a result snapshot. Holds no state.
+// What a port's captures share: they record the frames their port receives, and
+// ResultGet gives the snapshot through which a script downloads and saves them.
+// CaptureRawPacket is the one kind.
+//
+// Holds no state.
 
 #include <string>
 

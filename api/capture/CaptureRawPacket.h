@@ -1,8 +1,12 @@
 #pragma once
 
-// A raw packet capture of a port: the server records the frames the port
-// receives that pass a BPF filter; this object sets the filter, starts and
-// stops the recording, and owns the result snapshot that downloads the frames.
+// A raw packet capture of a port, as BurstmillPort.RxCaptureBasicAdd makes it:
+// between Start and Stop the server records the frames the port receives that
+// pass a BPF filter text (FilterSet); ResultGet gives the snapshot that
+// downloads them.
+//
+// This object sets the filter, starts and stops the recording, and owns the
+// result snapshot that downloads the frames.
 //
 // Set-up costs two requests: "Capture.Add", then "Capture.SetFilter" with the
 // empty text. The client keeps no run state: Start and Stop are always sent.

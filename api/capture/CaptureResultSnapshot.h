@@ -1,10 +1,11 @@
 #pragma once
 
-// The result of one raw packet capture: the status counters as the server last
-// reported them and every captured frame downloaded so far, each a
-// CapturedFrame child, in index order. A refresh downloads only the frames not
-// held yet, at most 1000 per request; the getters and the saves read what is
-// held and send nothing.
+// What one raw packet capture recorded, as CaptureRawPacket.ResultGet returns
+// it: the status counters as the server last reported them and every frame
+// downloaded so far, each a CapturedFrame, in order (FramesGet). A refresh
+// downloads only the frames not held yet, at most 1000 per request; the getters
+// and the saves to a pcap file (PcapSave, PcapNanoSave) read what is held and
+// send nothing.
 //
 // A refresh asks the status, fetches the missing frames, then asks the status
 // again for the counters. In a batched refresh (ResultsRefresh) the snapshots

@@ -1,11 +1,13 @@
 #pragma once
 
-// One frame a capture received, as downloaded: the server's time stamp and
-// the bytes without CRC. Never changes after construction and sends nothing.
-// Made by the capture result snapshot, which owns it, or by a script, whose
-// object owns it: such a frame is a description child of the parent it was
-// given, which lists it without owning it (a parent that goes first leaves it
-// without one).
+// One frame a capture received, as CaptureResultSnapshot.FramesGet returns it:
+// the server's time stamp and the frame's bytes without CRC. A script may also
+// make one itself, from a time stamp and bytes.
+//
+// Never changes after construction and sends nothing. Made by the capture
+// result snapshot, which owns it, or by a script, whose object owns it: such a
+// frame is a description child of the parent it was given, which lists it
+// without owning it (a parent that goes first leaves it without one).
 
 #include <cstddef>
 #include <string>

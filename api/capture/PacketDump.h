@@ -1,9 +1,13 @@
 #pragma once
 
-// A packet dump: a traffic interface records its traffic on the server, and a
-// background thread downloads the recording into a local file while it runs.
-// Created and destroyed through BurstmillInterface::PacketDumpCreate /
-// PacketDumpDestroy (or the server's forms), which own it.
+// A packet dump of a traffic interface, as BurstmillInterface.PacketDumpCreate
+// or BurstmillServer.PacketDumpCreate makes it: between Start and Stop, the
+// server records the interface's traffic that passes a filter text (FilterSet)
+// and the library downloads the recording into a local file (FileNameGet).
+//
+// A background thread downloads the recording while it runs. Created and
+// destroyed through BurstmillInterface::PacketDumpCreate / PacketDumpDestroy
+// (or the server's forms), which own it.
 //
 // Threads: every operation runs on the API thread. A running download has one
 // thread of its own, which shares with the API thread only an atomic byte

@@ -36,6 +36,10 @@ public:
     virtual ~RefreshMakesFetchedChildren() = default;
 };
 
+// What every object of the API shares: its place in the object tree
+// (ParentGet), its description (DescriptionGet) and Refresh, which fetches anew
+// what it reports. A script gets each object from the method that makes or
+// lists it; a call on an object already destroyed raises ReferenceError.
 class AbstractObject : public MetaData,
                        public WithBackReference,
                        public CountedInstance,

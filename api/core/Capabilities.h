@@ -20,8 +20,11 @@
 
 namespace API {
 
-// The value of a capability (object name "Capability.Value"). Exactly one of the
-// three values is meaningful, as TypeGet says; the others are false, 0 and empty.
+// The value of a capability, as Capability.ValueGet returns it: a flag, a
+// number or a text, as TypeGet says (BooleanGet, IntegerGet, StringGet); the
+// other two read false, 0 and empty.
+//
+// Object name "Capability.Value".
 class CapabilityValue : public AbstractObject, public proxy::Proxiable<CapabilityValue> {
 public:
     enum class Type {
@@ -68,8 +71,12 @@ private:
 // "Boolean", "Integer", "String"; any other value "Unknown capability value type <n>".
 std::ostream& operator<<(std::ostream& out, CapabilityValue::Type type);
 
-// One capability (object name "Capability"), child of the port or Roamling that
-// read the capability list. Its value child is created with it; the creator calls
+// One capability of a port or a Roamling, as their CapabilityListGet and
+// CapabilityGetByName return it: what the server or device can do, by name
+// (NameGet), with its value (ValueGet).
+//
+// Object name "Capability"; a child of the port or Roamling that read the
+// capability list. Its value child is created with it; the creator calls
 // Initialize, as for every child.
 class Capability : public AbstractObject, public proxy::Proxiable<Capability> {
 public:

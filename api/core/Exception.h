@@ -37,6 +37,10 @@ inline std::string ToInfoText(char* value) { return ToInfoText(static_cast<const
 } // namespace Detail
 #endif
 
+// The root of every error the API raises, which a script catches to handle them
+// all: its text says what went wrong, with the offending value or the server's
+// own words (getInfo), and getPublicName names the class to catch.
+//
 // Root of the API's own error classes. Carries, besides the RemoteException
 // fields, the public name: the class a script is meant to catch. The code holds
 // the private name when one was set after the last public name, else the public

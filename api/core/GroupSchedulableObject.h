@@ -1,5 +1,9 @@
 #pragma once
 
+// What can join a schedule group (ScheduleGroup.MembersAdd): streams, HTTP
+// clients and schedules, prepared, started and stopped with the group's other
+// members.
+//
 // The member side of schedule groups (ScheduleGroup.h): schedules, streams and
 // HTTP clients derive from GroupSchedulableObject.
 //

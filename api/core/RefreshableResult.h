@@ -43,8 +43,11 @@
 
 namespace API {
 
-// Every result object: something that can be refreshed alone (RefreshImpl) or as
-// part of a batch (RefreshableResultImpl).
+// What every result shares (counters, snapshots, histories, session
+// information): it holds what its server last reported, and fetches it anew on
+// Refresh, or with the other results of its server in Burstmill.ResultsRefresh.
+//
+// Refreshed alone (RefreshImpl) or as part of a batch (RefreshableResultImpl).
 class AbstractRefreshableResult : public AbstractObject {
 public:
     // `connection` is the owner's, which outlives the result: a batched refresh

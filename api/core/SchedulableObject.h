@@ -35,6 +35,10 @@ AbstractBurstmillServer* BurstmillServerAbove(AbstractObject& object);
 
 } // namespace Detail
 
+// What has schedules (IGMP member sessions, MLD listener sessions, HTTP
+// clients): timed actions the traffic server performs on its behalf, each after
+// its initial wait once started. ScheduleGet lists them.
+//
 // getClient() comes from the derived class's Korbalux::RPC::ClientObject<T>.
 class SchedulableObject : public AbstractObject, public virtual Korbalux::RPC::ClientGetter {
 public:

@@ -1,8 +1,12 @@
 #pragma once
 
-// A schedule: the client-side handle of one timed action on a traffic server
-// (an IGMP join, an HTTP page request, ...). Once started, the server waits the
-// schedule's initial time and then performs the action.
+// A schedule: one timed action on a traffic server (an IGMP join, an HTTP page
+// request, ...), as its object's ScheduleGet lists it. Once started, the server
+// waits the schedule's initial time (InitialTimeToWaitSet) and then performs
+// the action; a script prepares, starts and stops it alone, with
+// Burstmill.SchedulesStart, or in a schedule group.
+//
+// The client-side handle of one timed action on a traffic server.
 //
 // A schedule is owned by exactly one SchedulableObject (its tree parent too),
 // through a ChildObject<Schedule>; dropping that handle sends "Schedule.Destroy"

@@ -1,10 +1,12 @@
 #pragma once
 
-// A schedule group gathers streams, HTTP clients and schedules, possibly on
-// several traffic servers, so that a script prepares, starts and stops them
-// together: one request per traffic server concerned, naming every member on
-// that server (its streams, then its HTTP clients, then its schedules, each kind
-// in ascending address order).
+// A schedule group, as Burstmill.ScheduleGroupCreate makes it: it gathers
+// streams, HTTP clients and schedules, possibly on several traffic servers
+// (MembersAdd), so that a script prepares, starts and stops them together, with
+// one request per traffic server concerned.
+//
+// Each request names every member on that server (its streams, then its HTTP
+// clients, then its schedules, each kind in ascending address order).
 //
 // The group refers to its members and never owns them. Membership is two-way
 // (GroupSchedulableObject.h): a member destroyed while listed leaves the group,

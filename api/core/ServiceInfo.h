@@ -1,7 +1,10 @@
 #pragma once
 
-// What describes the service behind one server connection: service type, series,
-// version, machine id and service id. Each connection owns one, as a child.
+// What describes the service behind one server connection, traffic server or
+// Hubstead: its service type, series, version, machine id and service id, each
+// asked once and then kept.
+//
+// Each connection owns one, as a child.
 //
 // A subclass says how each value is obtained (the traffic server asks its server,
 // with fallbacks for older ones); this base asks it once and keeps it for the

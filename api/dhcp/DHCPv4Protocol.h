@@ -1,11 +1,14 @@
 #pragma once
 
-// The DHCPv4 client a server runs for the IPv4 configuration of one port. The
-// exchange runs on the server; this object starts it (Perform, PerformAsync),
-// releases the lease, and reads and writes the client's settings there. No
-// setting is cached: every getter asks the server, every setter tells it.
-// Perform, PerformAsync, Release, the release flag and the retransmission
-// policy are the DHCP client core's (api/dhcp/DhcpClient.h).
+// The DHCPv4 client the traffic server runs for a port's IPv4 configuration, as
+// IPv4Configuration.ProtocolDhcpGet returns it: a script sets the client's
+// options, then gets an address (Perform, or PerformAsync without waiting) and
+// gives it back (Release). Every setting is read from and written to the server
+// at the call.
+//
+// The exchange runs on the server; nothing is cached here. Perform,
+// PerformAsync, Release, the release flag and the retransmission policy are the
+// DHCP client core's (api/dhcp/DhcpClient.h).
 //
 // Created only by IPv4Configuration::ProtocolDhcpGet (which sends
 // "DHCPv4.Create"); owned by the configuration; its server object goes with

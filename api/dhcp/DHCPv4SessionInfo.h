@@ -1,12 +1,14 @@
 #pragma once
 
-// The read-only view of the DHCPv4 client a server runs for one IPv4
-// configuration: messages sent and received and when the last Discover,
-// Offer, Request and Ack went or came (cached; refreshed by Refresh() and
-// DescriptionGet(), never in batches), and the transaction id, lease time,
-// addresses and options of the exchange (asked of the server on every call).
-// The refresh and the counts are the DHCP session information core's
-// (api/dhcp/DhcpSessionInfo.h).
+// What the DHCPv4 client of an IPv4 configuration exchanged, as
+// DHCPv4Protocol.DHCPv4SessionInfoGet returns it: the messages sent and
+// received and when the last Discover, Offer, Request and Ack went or came, as
+// of the last Refresh; and the transaction id, lease time, addresses and
+// options of the exchange, asked of the server on every call.
+//
+// The counts are cached and refreshed by Refresh() and DescriptionGet(), never
+// in batches. The refresh and the counts are the DHCP session information
+// core's (api/dhcp/DhcpSessionInfo.h).
 //
 // Created only by DHCPv4Protocol::DHCPv4SessionInfoGet, which owns it; it has a
 // server object of its own that goes with the port (nothing here destroys it).

@@ -1,13 +1,14 @@
 #pragma once
 
-// The DHCPv6 client a server runs for the IPv6 configuration of one port. The
-// exchanges and their retransmission timers run on the server; this object
-// starts the address acquisition (Perform, PerformAsync), releases the
-// address, and reads and writes the client's settings there. No setting is
-// cached or checked here: every getter asks the server, every setter tells it,
-// and the server judges the values. Perform, PerformAsync, Release, the
-// release flag and the retransmission policy are the DHCP client core's
-// (api/dhcp/DhcpClient.h).
+// The DHCPv6 client the traffic server runs for a port's IPv6 configuration, as
+// IPv6Configuration.ProtocolDhcpGet returns it: a script sets the client's
+// options, then gets an address (Perform, or PerformAsync without waiting) and
+// gives it back (Release). Every setting is read from and written to the server
+// at the call, and the server judges the values.
+//
+// The exchanges and their retransmission timers run on the server; nothing is
+// cached or checked here. Perform, PerformAsync, Release, the release flag and
+// the retransmission policy are the DHCP client core's (api/dhcp/DhcpClient.h).
 //
 // Created only by IPv6Configuration::ProtocolDhcpGet (which sends
 // "DHCPv6.Create"); owned by the configuration; its server object goes with

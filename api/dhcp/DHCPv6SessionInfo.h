@@ -1,10 +1,13 @@
 #pragma once
 
-// The read-only view of the DHCPv6 client a server runs for one IPv6
-// configuration: messages sent and received and when the last Solicit,
-// Advertise, Request and Reply went or came, all cached and refreshed by
-// Refresh() and DescriptionGet() (never in batches). The refresh and the
-// counts are the DHCP session information core's (api/dhcp/DhcpSessionInfo.h).
+// What the DHCPv6 client of an IPv6 configuration exchanged, as
+// DHCPv6Protocol.DHCPv6SessionInfoGet returns it: the messages sent and
+// received and when the last Solicit, Advertise, Request and Reply went or
+// came, as of the last Refresh.
+//
+// All cached and refreshed by Refresh() and DescriptionGet() (never in
+// batches). The refresh and the counts are the DHCP session information core's
+// (api/dhcp/DhcpSessionInfo.h).
 //
 // Created only by DHCPv6Protocol::DHCPv6SessionInfoGet, which owns it; its
 // server object goes with the port.

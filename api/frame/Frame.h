@@ -1,9 +1,10 @@
 #pragma once
 
-// One frame template of a transmit stream: the bytes the stream sends for it
-// (an Ethernet frame without its CRC), four switches that make the server
-// recompute header fields before each transmission, at most one field
-// modifier, at most one size modifier and the two transmit tags.
+// One frame of a transmit stream, as Stream.FrameAdd makes it: the bytes the
+// stream sends for it (an Ethernet frame without its CRC, BytesSet), switches
+// that make the server recompute header fields before each transmission, and
+// what varies it: a field modifier, a size modifier, and the transmit tags (a
+// time stamp, a sequence number) that receive analysers read.
 //
 // Every frame mirrors one server object created by "Frame.Create"; every call
 // except the getters is a remote call through the stream's connection that

@@ -1,10 +1,13 @@
 #pragma once
 
-// A frame field modifier makes one field of a frame (`length` bytes at
-// `offset` bytes from the frame's start) change from one transmitted frame to
-// the next; the server does the changing. The client object mirrors one
-// modifier object on the server and caches every value it sent or read, so
-// getters and the description never contact the server.
+// What a frame's field modifiers share: one field of the frame (so many bytes
+// at an offset from the frame's start) changes from one transmitted frame to
+// the next, the server doing the changing. Frame.ModifierFieldIncrementalAdd
+// and Frame.ModifierFieldRandomAdd make the two kinds.
+//
+// The client object mirrors one modifier object on the server and caches every
+// value it sent or read, so getters and the description never contact the
+// server.
 //
 // Two kinds: FrameFieldModifierIncremental and FrameFieldModifierRandom. A
 // frame holds at most one (Frame::ModifierField...Add); the frame owns it and

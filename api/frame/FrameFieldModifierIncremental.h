@@ -1,7 +1,8 @@
 #pragma once
 
-// A field modifier whose field starts at an initial value and changes by a
-// signed step each frame, between a minimum and a maximum (all signed 64-bit).
+// A frame's field modifier, as Frame.ModifierFieldIncrementalAdd makes it: the
+// field starts at an initial value and changes by a signed step each frame,
+// between a minimum and a maximum (all signed 64-bit).
 //
 // Creation: "FrameModifier.AddIncrementalFieldModifier" (only when the server
 // lists it, else UnsupportedFeature "Frame Field Modifiers" with nothing sent),

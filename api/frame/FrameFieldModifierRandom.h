@@ -1,7 +1,8 @@
 #pragma once
 
-// A field modifier that fills its field with random values between a minimum
-// and a maximum (signed 64-bit); no initial value, no step.
+// A frame's field modifier, as Frame.ModifierFieldRandomAdd makes it: the field
+// takes random values between a minimum and a maximum (signed 64-bit), each
+// frame its own.
 //
 // Creation: "FrameModifier.AddRandomFieldModifier" (only when the server lists
 // it, else UnsupportedFeature "Frame Field Modifiers" with nothing sent), then

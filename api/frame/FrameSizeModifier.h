@@ -1,9 +1,14 @@
 #pragma once
 
-// A frame's size modifier: while the stream runs, the server varies the length
-// of the transmitted frames. On the server it is a setting of the frame's
-// object, not an object of its own: every change sends the whole setting,
-// addressed by the frame's id, and dropping the modifier sends nothing.
+// What a frame's size modifiers share: while the stream runs, the server varies
+// the length of the frames it sends, each size checked against the port's
+// limits before anything is sent. Frame.ModifierSizeGrowingSet and
+// Frame.ModifierSizeRandomSet make the two kinds; ResultGet counts the frames
+// sent per size.
+//
+// On the server it is a setting of the frame's object, not an object of its
+// own: every change sends the whole setting, addressed by the frame's id, and
+// dropping the modifier sends nothing.
 //
 // Every size is checked on the client before anything is sent: below
 // DEFAULT_MIN_SIZE is PrivateExceptions::FrameTooSmall, above the port's

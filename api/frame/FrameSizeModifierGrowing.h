@@ -1,7 +1,8 @@
 #pragma once
 
-// A size modifier whose size starts at the minimum and grows by `step` bytes
-// after every `iteration` frames, up to the maximum.
+// A frame's size modifier, as Frame.ModifierSizeGrowingSet makes it: the size
+// starts at the minimum and grows by a step of bytes after every so many frames
+// (the iteration), up to the maximum.
 //
 // Construction checks 60 and 1514 and sends "Frame.SetGrowingSizeModifier"
 // (frame id, 60, 1514, 1, 1); a failure leaves no modifier. Each setter checks

@@ -1,7 +1,7 @@
 #pragma once
 
-// A size modifier that gives each frame a random size between the minimum and
-// the maximum.
+// A frame's size modifier, as Frame.ModifierSizeRandomSet makes it: each frame
+// gets a random size between the minimum and the maximum.
 //
 // Construction checks 60 and 1514 and sends "Frame.SetRandomSizeModifier"
 // (frame id, 60, 1514); a failure leaves no modifier. Each setter checks the

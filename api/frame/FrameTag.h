@@ -1,9 +1,13 @@
 #pragma once
 
-// What transmit tags (FrameTagTx, on a frame) and receive tags (FrameTagRx, on
-// a receive analyser) share: the tag type, fixed at construction, and two
-// snapshots of the tag's format and metrics that are made on first request
-// from the subclass's GetFormat/GetMetrics and kept until dropped.
+// What a frame's transmit tags (FrameTagTx) and a receive analyser's tag
+// settings (FrameTagRx) share: the tag's type (a time stamp or a sequence
+// number), its position in the frame, and its format and metrics (FormatGet,
+// MetricsGet).
+//
+// The tag type is fixed at construction; the two snapshots of the tag's format
+// and metrics are made on first request from the subclass's
+// GetFormat/GetMetrics and kept until dropped.
 //
 // Snapshots are owned by the tag; the pointers handed out stay valid until
 // FormatDestroy/MetricsDestroy (or a receive tag's setter) drops them, or the

@@ -1,7 +1,10 @@
 #pragma once
 
-// A read-only snapshot of a tag's format record, handed out by FrameTag. It
-// never changes and never contacts the server. Owned by its tag.
+// The format of a frame tag, as FrameTag.FormatGet returns it: its type and the
+// format of its value (TimeStampFormatGet, SequenceNumberFormatGet). A copy
+// taken once, which never changes and sends nothing.
+//
+// Owned by its tag.
 
 #include <string>
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// A read-only snapshot of a tag's metrics record (bytes the tag takes and the
-// alignment of its start), handed out by FrameTag. It never changes and never
-// contacts the server. Owned by its tag, which outlives it.
+// The metrics of a frame tag, as FrameTag.MetricsGet returns them: the bytes
+// the tag takes in the frame and the alignment of its start. A copy taken once,
+// which never changes and sends nothing.
+//
+// Owned by its tag, which outlives it.
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/Proxy.h"

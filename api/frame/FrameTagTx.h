@@ -1,10 +1,14 @@
 #pragma once
 
-// One transmit tag (time stamp or sequence number) that the server writes into
-// every transmitted copy of a frame. The tag has no server object of its own:
-// every command names the owning frame's id and the tag type. Only the enabled
-// state is cached (the last state the server accepted); position, format and
-// metrics are asked of the server on every call (FrameTag keeps the snapshots).
+// A transmit tag of a frame, as Frame.FrameTagTimeGet or
+// Frame.FrameTagSequenceGet returns it: once enabled (Enable), the server
+// writes a time stamp or a sequence number into every copy of the frame it
+// sends, for receive analysers to read.
+//
+// The tag has no server object of its own: every command names the owning
+// frame's id and the tag type. Only the enabled state is cached (the last state
+// the server accepted); position, format and metrics are asked of the server on
+// every call (FrameTag keeps the snapshots).
 //
 // Owned by its frame (Frame::FrameTagTimeGet / FrameTagSequenceGet), which
 // outlives it. Every remote call blocks until its reply; server errors arrive

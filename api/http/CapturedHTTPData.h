@@ -1,10 +1,12 @@
 #pragma once
 
-// The HTTP data the traffic server captured for an HTTP client's request
-// (capture switched on with HTTPClient::CaptureEnable), header and payload
-// together, copied whole from the server once, when the object is made
-// ("HTTP.Client.GetCapture"); it never changes afterwards and Refresh fetches
-// nothing. A fresh copy needs a fresh HTTPClient::CaptureGet.
+// The HTTP data the traffic server captured for an HTTP client's request,
+// header and payload together, as HTTPClient.CaptureGet returns it once capture
+// is on (HTTPClient.CaptureEnable). A copy taken once: a fresh copy needs a
+// fresh CaptureGet.
+//
+// Copied whole from the server ("HTTP.Client.GetCapture") when the object is
+// made; it never changes afterwards and Refresh fetches nothing.
 //
 // Made and owned by its HTTPClient (CaptureGet; CaptureClear and the next
 // CaptureGet drop it). It has no server object: nothing is sent when it goes.

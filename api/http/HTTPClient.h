@@ -1,10 +1,14 @@
 #pragma once
 
-// A single-request HTTP client of a port: the client-side mirror of one HTTP
-// client on the traffic server, which opens one TCP connection from the port to
-// an HTTP server and runs one request over it, for a number of bytes or for a
-// duration, with the configured method, page, rate limit, TCP options and IP
-// header fields.
+// A single-request HTTP client of a port, as
+// BurstmillPort.ProtocolHttpClientAdd makes it: the traffic server opens one
+// TCP connection from the port to an HTTP server and runs one request over it,
+// for a number of bytes or for a duration, with the method, page, rate limit,
+// TCP options and IP header fields the script set. The request starts at
+// RequestStart, or from the client's schedule; its counters come with its
+// session information (HttpSessionInfoGet).
+//
+// The client-side mirror of one HTTP client on the traffic server.
 //
 // The request starts directly (RequestStart) or from the client's page-request
 // schedule (start type Scheduled), and the client can be a schedule-group

@@ -1,11 +1,13 @@
 #pragma once
 
-// A multi-session HTTP client of a port (a flow): the client-side mirror of one
-// flow on the traffic server, which opens many HTTP requests (sessions) towards
-// one HTTP server, keeps the configured number running at once, limits each by
-// duration, size and rate, and the whole flow by total duration, total size and
-// total number of connections. Its remote end is normally a multi-session HTTP
-// server (HTTPMultiServer) on another port.
+// A multi-session HTTP client of a port (a flow), as
+// BurstmillPort.ProtocolHttpMultiClientAdd makes it: the traffic server opens
+// many HTTP requests (sessions) towards one HTTP server, keeps the configured
+// number running at once, limits each by duration, size and rate, and the whole
+// flow by total duration, total size and total number of connections. Its
+// remote end is normally an HTTPMultiServer on another port.
+//
+// The client-side mirror of one flow on the traffic server.
 //
 // Kept here once the server accepted them, read back without a request: the
 // remote address and port, the limits, the concurrency, the IP header fields

@@ -1,10 +1,12 @@
 #pragma once
 
-// One sample of the counters of a multi-session HTTP client or server, over
-// one sampling interval or since the flow began. Made and owned by
-// HTTPMultiResultHistory only; it keeps the counter map it was made with,
-// never talks to the server and is not reached by the history's Refresh or
-// description. Getters, speeds, debug counters and their errors:
+// One sample of the counters of a multi-session HTTP client or server, over one
+// sampling interval or since counting began, as HTTPMultiResultHistory's
+// IntervalGet and CumulativeGet return them.
+//
+// Made and owned by HTTPMultiResultHistory only; it keeps the counter map it
+// was made with, never talks to the server and is not reached by the history's
+// Refresh or description. Getters, speeds, debug counters and their errors:
 // api/http/HTTPMultiResultCounters.h. Threads: the API thread only.
 
 #include "api/core/CounterResultData.h"

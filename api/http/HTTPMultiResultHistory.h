@@ -1,5 +1,11 @@
 #pragma once
 
+// The counters of a multi-session HTTP client or server sampled over time, as
+// their ResultHistoryGet returns them: each refresh adds the intervals the
+// server closed since, and its cumulative samples, to the lists a script reads
+// (IntervalGet, CumulativeGet), oldest first; the interval samples add up to
+// the newest cumulative one.
+//
 // The sampled counters of one multi-session HTTP client or server (its flow):
 // the server's cumulative and interval samples, merged into two local lists at
 // every refresh ("HTTP.MultiClient.GetHistory" or "HTTP.MultiServer.GetHistory",

@@ -1,14 +1,17 @@
 #pragma once
 
-// The cumulative counters of one multi-session HTTP client or server (its
-// flow), as the server last reported them ("HTTP.MultiClient.
-// GetCumulativeSnapshot" or "HTTP.MultiServer.GetCumulativeSnapshot", alone or
-// batched with the other snapshots of the same kind on the server). Getters,
-// speeds, debug counters and their errors: api/http/HTTPMultiResultCounters.h;
-// refresh behaviour and errors: api/core/CounterResultSnapshot.h.
-// RefreshTimestampGet is this computer's clock (ns since 1970) when the last
-// record was taken: the server's record carries no time but its "Timestamp"
-// counter (TimestampGet).
+// The counters of a multi-session HTTP client or server (its flow) since
+// counting began, as the server last reported them, as their ResultGet returns
+// them. Refresh, or Burstmill.ResultsRefresh with the other results of its
+// server, fetches them anew.
+//
+// Fetched by "HTTP.MultiClient.GetCumulativeSnapshot" or
+// "HTTP.MultiServer.GetCumulativeSnapshot", alone or batched with the other
+// snapshots of the same kind on the server. Getters, speeds, debug counters and
+// their errors: api/http/HTTPMultiResultCounters.h; refresh behaviour and
+// errors: api/core/CounterResultSnapshot.h. RefreshTimestampGet is this
+// computer's clock (ns since 1970) when the last record was taken: the server's
+// record carries no time but its "Timestamp" counter (TimestampGet).
 //
 // Made by the owner's ResultGet (Create refreshes once and throws what that
 // refresh throws); owned by the client or server, whose server object every

@@ -1,8 +1,11 @@
 #pragma once
 
-// A multi-session HTTP server of a port: the client-side mirror of one server
-// on the traffic server that answers the many concurrent requests of
-// multi-session HTTP clients (HTTPMultiClient), normally on another port.
+// A multi-session HTTP server of a port, as
+// BurstmillPort.ProtocolHttpMultiServerAdd makes it: between Start and Stop,
+// the traffic server answers the many concurrent requests of multi-session HTTP
+// clients (HTTPMultiClient), normally on another port.
+//
+// The client-side mirror of one server on the traffic server.
 //
 // Every configuration value is kept here once the server accepted it or
 // answered it, and never asked again. The status (Stopped or Started) is kept

@@ -1,13 +1,15 @@
 #pragma once
 
 // One sample of the HTTP counters of one HTTP session, over one sampling
-// interval or since the session began. Made, updated and owned by
-// HTTPResultHistory only; it keeps nothing but the counter map it was last
-// given, never talks to the server and is not reached by the history's
-// Refresh or description. A map without "TimeSnapshotCreated" is kept with
-// that counter at 0, so every sample has a time (TimestampGet). Getters, rates and their errors:
-// api/http/HTTPResultCounters.h (an interval sample's rates use its interval).
-// Threads: the API thread only.
+// interval or since counting began, as HTTPResultHistory's IntervalGet and
+// CumulativeGet return them.
+//
+// Made, updated and owned by HTTPResultHistory only; it keeps nothing but the
+// counter map it was last given, never talks to the server and is not reached
+// by the history's Refresh or description. A map without "TimeSnapshotCreated"
+// is kept with that counter at 0, so every sample has a time (TimestampGet).
+// Getters, rates and their errors: api/http/HTTPResultCounters.h (an interval
+// sample's rates use its interval). Threads: the API thread only.
 
 #include "api/core/CounterResultData.h"
 #include "api/core/Proxy.h"

@@ -1,13 +1,16 @@
 #pragma once
 
-// The sampled HTTP counters of one HTTP session: the server's cumulative and
-// interval samples, merged into two local lists at every refresh
-// ("HTTP.SessionInfo.GetCombinedSnapshotHistory", alone or batched with the
-// other HTTP session histories of the server), and the server's sampling
-// interval and buffer length. A sample is placed by its "TimeSnapshotCreated"
-// counter (0 where the server left it out): one that repeats the newest held
-// sample's time updates it in place, any other is appended. Behaviour, caching and errors:
-// api/core/SampleListHistory.h.
+// The HTTP counters of one HTTP session sampled over time, as the
+// ResultHistoryGet of an HTTPClient, HTTPServer or HTTPSessionInfo returns
+// them: each refresh adds the server's new samples to the interval and
+// cumulative lists a script reads (IntervalGet, CumulativeGet), oldest first.
+//
+// Fetched by "HTTP.SessionInfo.GetCombinedSnapshotHistory", alone or batched
+// with the other HTTP session histories of the server, with the server's
+// sampling interval and buffer length. A sample is placed by its
+// "TimeSnapshotCreated" counter (0 where the server left it out): one that
+// repeats the newest held sample's time updates it in place, any other is
+// appended. Behaviour, caching and errors: api/core/SampleListHistory.h.
 //
 // Made by HTTPSessionInfo::ResultHistoryGet (the constructor refreshes once
 // and throws what that refresh throws); owned by the session information,

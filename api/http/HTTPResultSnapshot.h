@@ -1,9 +1,13 @@
 #pragma once
 
-// The cumulative HTTP counters of one HTTP session, as the server last
-// reported them ("HTTP.SessionInfo.GetCumulativeSnapshot", alone or batched
-// with the other HTTP session snapshots of the server). Getters, rates and
-// their errors: api/http/HTTPResultCounters.h; refresh behaviour and errors:
+// The HTTP counters of one HTTP session since counting began, as the server
+// last reported them, as the ResultGet of an HTTPClient, HTTPServer or
+// HTTPSessionInfo returns them. Refresh, or Burstmill.ResultsRefresh with the
+// other results of its server, fetches them anew.
+//
+// Fetched by "HTTP.SessionInfo.GetCumulativeSnapshot", alone or batched with
+// the other HTTP session snapshots of the server. Getters, rates and their
+// errors: api/http/HTTPResultCounters.h; refresh behaviour and errors:
 // api/core/CounterResultSnapshot.h. RefreshTimestampGet is the counter
 // "TimeSnapshotRequested", when the server was last asked.
 //

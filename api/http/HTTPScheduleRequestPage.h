@@ -2,8 +2,10 @@
 
 // The schedule through which an HTTP client sends its request when its start
 // type is Scheduled: once started, the server waits the schedule's initial time
-// and then makes the client send its request. Everything else (initial time to
-// wait, prepare, start, stop, groups) is the generic schedule's (Schedule.h).
+// and then makes the client send its request.
+//
+// Everything else (initial time to wait, prepare, start, stop, groups) is the
+// generic schedule's (Schedule.h).
 //
 // Made only by HTTPClient::createSchedule; the client's schedule list owns it,
 // and finalising it sends "Schedule.Destroy" (not awaited).

@@ -1,10 +1,12 @@
 #pragma once
 
-// An HTTP server of a port: the client-side mirror of one HTTP server on the
-// traffic server, which listens on a TCP port, answers the requests of HTTP
-// clients with the configured TCP options, and keeps each client connection's
-// session under the client's server-client identifier
-// (HTTPClient::ServerClientIdGet).
+// An HTTP server of a port, as BurstmillPort.ProtocolHttpServerAdd makes it:
+// between Start and Stop the traffic server listens on a TCP port and answers
+// the requests of HTTP clients with the TCP options the script set, keeping
+// each client's session (HttpSessionInfoGet) under the client's identifier
+// (HTTPClient.ClientIdGet).
+//
+// The client-side mirror of one HTTP server on the traffic server.
 //
 // Every change goes to the server as one command, awaited. Kept here once the
 // server accepted or answered them: the segment size and the four history

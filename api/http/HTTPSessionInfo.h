@@ -1,11 +1,13 @@
 #pragma once
 
-// What the traffic server knows of one HTTP session: of the request of a
-// single-request HTTP client, or of one client (by its server-client id) of an
-// HTTP server. It mirrors the server object that "HTTP.SessionInfo.CreateClientInfo"
-// or "HTTP.SessionInfo.CreateServerInfoForClient" makes, and reads the
-// session's request (type, value and method, asked once when made), its
-// status, and its TCP view (TCPSessionInfo).
+// What the traffic server knows of one HTTP session, as the HttpSessionInfoGet
+// of an HTTP client, an HTTP server (for one of its clients) or a Roamling's
+// HTTP client returns it: the request (type, value and method), its status, its
+// counters (ResultGet, ResultHistoryGet) and its TCP view (TcpSessionInfoGet).
+//
+// It mirrors the server object that "HTTP.SessionInfo.CreateClientInfo" or
+// "HTTP.SessionInfo.CreateServerInfoForClient" makes; the request is asked
+// once, when it is made.
 //
 // Made and owned by the HttpSessionInfoGet of the object it describes a
 // session of (HTTPSessionOwner: a port's single-request client or server, a

@@ -1,9 +1,13 @@
 #pragma once
 
-// The device of one Roamling: model, operating system and version, battery
-// level and the name its user gave it, each asked on every call (one request,
-// no cache); and its network information and network-information monitors,
-// which it owns. Made with its Roamling and destroyed with it.
+// The device behind one Roamling, as Roamling.DeviceInfoGet returns it: its
+// model, operating system and version, battery level and the name its user gave
+// it, each asked of the Hubstead on every call; its network information
+// (NetworkInfoGet) and the network-information monitors a script adds
+// (NetworkInfoMonitorAdd).
+//
+// It owns its network information and monitors. Made with its Roamling and
+// destroyed with it.
 //
 // Threads: the API thread only.
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The frame of a Roamling stream: the UDP payload the device sends in each
-// frame of its stream (the device builds the headers from the stream's
-// address and ports). The client-side mirror of a frame the Hubstead makes
-// under the stream; a device takes one frame per stream.
+// The frame of a Roamling's stream, as StreamMobile.FrameAdd makes it: the UDP
+// payload the device sends in each frame (PayloadSet); the device builds the
+// headers from the stream's address and ports. A stream takes one frame.
+//
+// The client-side mirror of a frame the Hubstead makes under the stream.
 //
 // The payload is a client-side copy: it starts as 60 zero bytes (not sent)
 // and follows PayloadSet once the server accepted the new bytes. The frame

@@ -1,12 +1,14 @@
 #pragma once
 
-// The HTTP client of a Roamling: the device opens a TCP connection to an HTTP
-// server and requests data for a set duration when the Roamling's scenario
-// runs (the request is always by duration; it has no start or stop of its
-// own). The client-side mirror of the object the Hubstead makes under the
-// Roamling: every setting goes to the Hubstead, most are kept locally once it
-// accepted them, and the results are those of its HTTPSessionInfo, made on the
-// first request for them.
+// The HTTP client of a Roamling, as Roamling.ProtocolHttpClientAdd makes it:
+// the device opens a TCP connection to an HTTP server and requests data for a
+// set duration while the Roamling's scenario runs; it has no start or stop of
+// its own. Its results are those of its session information
+// (HttpSessionInfoGet).
+//
+// The client-side mirror of the object the Hubstead makes under the Roamling:
+// every setting goes to the Hubstead, most are kept locally once it accepted
+// them, and the session information is made on the first request for it.
 //
 // Owned by its Roamling (Roamling::ProtocolHttpClientAdd / ProtocolHttpClientRemove).
 // Set-up costs one request ("HTTP.Client.Create" with the Roamling's id);

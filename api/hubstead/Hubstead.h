@@ -1,11 +1,15 @@
 #pragma once
 
-// One connection to one Hubstead server, the server through which scripts
-// reach Roamlings (mobile and desktop devices). The root object creates it in
-// HubsteadAdd and owns it. It owns the RPC client through which every object
-// below it talks to the server (getClient), the server's service information,
-// the Roamlings this client knows (by device identifier) and the users last
-// listed.
+// One connection to one Hubstead server, through which a script reaches
+// Roamlings (mobile and desktop devices), as Burstmill.HubsteadAdd makes it: a
+// script lists and finds its Roamlings there (DeviceListGet, DeviceGet),
+// prepares and starts several at once (DevicesPrepare, DevicesStart), lists its
+// users (UsersGet), and ends the connection with Burstmill.HubsteadRemove.
+//
+// The root object creates it in HubsteadAdd and owns it. It owns the RPC client
+// through which every object below it talks to the server (getClient), the
+// server's service information, the Roamlings this client knows (by device
+// identifier) and the users last listed.
 //
 // Life: the constructor connects and reads the command list; Initialize
 // checks that the peer is a Hubstead and installs the error translation

@@ -1,8 +1,11 @@
 #pragma once
 
-// The service information of one Hubstead connection: how it was reached (host
-// as given, its IPv4 address text, TCP port), the server's management
-// addresses (asked on every call) and the five service values, each asked on
+// What a Hubstead server says of itself, as Hubstead.ServiceInfoGet returns it:
+// how the connection reached it (host as given, address, TCP port), its
+// management addresses, and its service type, series, version, machine id and
+// service id.
+//
+// The management addresses are asked on every call, the five service values on
 // first use and then kept (ServiceInfo).
 //
 // Servers without "HSDaemon.GetSeries" answer "HSDaemon.GetType" with

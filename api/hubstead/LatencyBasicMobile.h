@@ -1,12 +1,14 @@
 #pragma once
 
-// The basic latency analyser of a Roamling: the client-side mirror of a
-// latency measurement the Hubstead keeps for the device, over the frames with
-// a time-stamp tag the device receives from one address and UDP source port to
-// one UDP destination port while it watches (its duration). Filter parts and
-// results as TriggerBasicMobile; the time-stamp tag settings as a port's
-// analyser (FrameTagGet, FrameTagSet, FrameTagDefaultSet), each one
-// "Latency.Basic." command, nothing kept.
+// The basic latency analyser of a Roamling, as Roamling.RxLatencyBasicAdd makes
+// it: the Hubstead measures the latency of the frames with a time-stamp tag the
+// device receives from one address and UDP source port to one UDP destination
+// port, while it watches (its duration).
+//
+// The client-side mirror of a latency measurement the Hubstead keeps for the
+// device. Filter parts and results as TriggerBasicMobile; the time-stamp tag
+// settings as a port's analyser (FrameTagGet, FrameTagSet, FrameTagDefaultSet),
+// each one "Latency.Basic." command, nothing kept.
 //
 // Owned by its Roamling (Roamling::RxLatencyBasicAdd / RxLatencyBasicRemove).
 // Set-up costs one request ("Latency.Basic.Create" with the Roamling's id);

@@ -1,12 +1,13 @@
 #pragma once
 
-// The latency distribution of a Roamling: the client-side mirror of a latency
-// histogram the Hubstead keeps for the device (a "tracker"), over the frames
-// with a time-stamp tag the device receives from one address and UDP source
-// port to one UDP destination port while it watches. Filter parts as
-// TriggerBasicMobile; range and buckets as a port's distribution
-// (TrackerRange); tag settings as LatencyBasicMobile, with "Latency.Tracker."
-// commands.
+// The latency distribution of a Roamling, as Roamling.RxLatencyDistributionAdd
+// makes it: the Hubstead counts the latencies of the frames with a time-stamp
+// tag the device receives from one address and UDP source port to one UDP
+// destination port in equal-width buckets over a range, while it watches.
+//
+// Filter parts as TriggerBasicMobile; range and buckets as a port's
+// distribution (TrackerRange); tag settings as LatencyBasicMobile, with
+// "Latency.Tracker." commands.
 //
 // Owned by its Roamling (Roamling::RxLatencyDistributionAdd / ...Remove).
 // Set-up costs two requests: "Latency.Tracker.Create" with the Roamling's id,

@@ -1,11 +1,13 @@
 #pragma once
 
-// The network of one Roamling's device: the SSID and BSSID of its WiFi
-// connection, its IPv4 address and one NetworkInterface per interface it has
-// reported. No server object of its own: it asks about the Roamling, with the
-// newest of "MobileDevice.NetworkInfoExtendGet", "MobileDevice.NetworkInfoGet"
-// and "MobileDevice.DeviceIPv4Get" the server lists, once when it is made and
-// again on every Refresh (and so on every DescriptionGet).
+// The network of one Roamling's device, as DeviceInfo.NetworkInfoGet returns
+// it: the SSID and BSSID of its WiFi connection, its IPv4 address and its
+// network interfaces (InterfaceGet), as of the last Refresh.
+//
+// No server object of its own: it asks about the Roamling, with the newest of
+// "MobileDevice.NetworkInfoExtendGet", "MobileDevice.NetworkInfoGet" and
+// "MobileDevice.DeviceIPv4Get" the server lists, once when it is made and again
+// on every Refresh (and so on every DescriptionGet).
 //
 // Owned by the Roamling's DeviceInfo. Threads: the API thread only.
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// A network-information monitor of one Roamling: the Hubstead server samples
-// the device's network interfaces per interval while the monitor lives, and
-// keeps the intervals as a history, read through ResultHistoryGet. Made on the
-// server by DeviceInfo::NetworkInfoMonitorAdd and removed there when it is
-// destroyed ("MobileDevice.NetworkInfoMonitorDestroy", not awaited).
+// A network-information monitor of one Roamling, as
+// DeviceInfo.NetworkInfoMonitorAdd makes it: while it lives, the Hubstead
+// samples the device's network interfaces once per interval and keeps the
+// intervals as a history (ResultHistoryGet).
+//
+// Made on the server by DeviceInfo::NetworkInfoMonitorAdd and removed there
+// when it is destroyed ("MobileDevice.NetworkInfoMonitorDestroy", not awaited).
 //
 // Threads: the API thread only.
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// One sampled interval of a network-information monitor: its time stamp, its
-// duration and the device's network interfaces in it. Made and updated by the
-// monitor's history only; it is not among the history's description children
-// (its own description lists its interfaces).
+// One sampled interval of a network-information monitor, as
+// NetworkInfoMonitorResultHistory.IntervalGet returns it: its time stamp, its
+// duration and the device's network interfaces in it (InterfaceGet).
+//
+// Made and updated by the monitor's history only; it is not among the history's
+// description children (its own description lists its interfaces).
 //
 // Threads: the API thread only.
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// The history of one network-information monitor: the intervals the Hubstead
-// server sampled, oldest first, each a NetworkInfoMonitorResultData with its
-// time stamp, duration and the device's interfaces in that interval. It holds
-// nothing until it is refreshed (Refresh, the root's ResultsRefresh, or
-// DescriptionGet): a refresh appends the intervals the server reports, except
-// that one with the time stamp of the newest interval held updates that one
-// in place. Intervals no longer reported stay until Clear or a new sampling
+// The history of one network-information monitor, as
+// NetworkInfoMonitor.ResultHistoryGet returns it: the intervals the Hubstead
+// sampled, oldest first (IntervalGet), as of the last refresh (Refresh, or
+// Burstmill.ResultsRefresh).
+//
+// It holds nothing until it is refreshed (Refresh, the root's ResultsRefresh,
+// or DescriptionGet): a refresh appends the intervals the server reports,
+// except that one with the time stamp of the newest interval held updates that
+// one in place. Intervals no longer reported stay until Clear or a new sampling
 // interval.
 //
 // Owned by its monitor. Threads: the API thread only.

@@ -1,10 +1,13 @@
 #pragma once
 
-// One network interface of a Roamling's device as last reported: its kind,
-// names, MAC address, addresses and, for WiFi, the connection's SSID, BSSID,
-// signal strength, rates and channel. It has no server object and sends
-// nothing: its owner (the network information, or one sampled interval of a
-// monitor) fills it from the wire records and updates it in place.
+// One network interface of a Roamling's device as last reported, as
+// NetworkInfo.InterfaceGet returns it: its kind, names, MAC address, addresses
+// and, for WiFi, the connection's SSID, BSSID, signal strength, rates and
+// channel.
+//
+// It has no server object and sends nothing: its owner (the network
+// information, or one sampled interval of a monitor) fills it from the wire
+// records and updates it in place.
 //
 // Missing values: RSSI -127, the rates and the channel -1, BSSID
 // "00:00:00:00:00:00". Texts are kept as the device sent them.

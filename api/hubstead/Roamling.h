@@ -1,8 +1,13 @@
 #pragma once
 
 // One Roamling: a mobile or desktop device registered with a Hubstead server,
-// which represents it as one device object ("MobileDevice" commands). Its
-// Hubstead connection creates it (DeviceListGet, DeviceGet), owns it and
+// as Hubstead.DeviceListGet and Hubstead.DeviceGet return it. A script locks it
+// for its own use (Lock), adds its traffic (TxStreamAdd, RxTriggerBasicAdd,
+// ProtocolHttpClientAdd, ...), prepares, starts and stops it, and fetches its
+// results (ResultGet).
+//
+// The Hubstead represents it as one device object ("MobileDevice" commands).
+// Its Hubstead connection creates it (DeviceListGet, DeviceGet), owns it and
 // destroys it; every request goes on that connection's client, naming the
 // device object by its RemoteId. It owns its device information, its
 // capabilities and its traffic objects.

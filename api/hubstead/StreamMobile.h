@@ -1,10 +1,12 @@
 #pragma once
 
-// A transmit stream of a Roamling: the device sends a number of UDP frames
-// (the payload of its frame), one inter-frame gap apart, after an initial
-// wait, to one destination address and UDP port. The client-side mirror of a
-// stream the Hubstead makes under the device; it has no start or stop of its
-// own: the Roamling prepares, starts and stops its traffic objects together.
+// A transmit stream of a Roamling, as Roamling.TxStreamAdd makes it: the device
+// sends a number of UDP frames (the payload of its frame, FrameAdd), one
+// inter-frame gap apart, after an initial wait, to one destination address and
+// UDP port. It has no start or stop of its own: the Roamling prepares, starts
+// and stops its traffic together.
+//
+// The client-side mirror of a stream the Hubstead makes under the device.
 //
 // Settings are a client-side copy: a setter sends, waits, and keeps the value
 // only once accepted. The counts and times start at 100 frames, 10 ms and

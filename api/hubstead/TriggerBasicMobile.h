@@ -1,10 +1,13 @@
 #pragma once
 
-// The basic receive trigger of a Roamling: the client-side mirror of a counter
-// the Hubstead keeps for the device, of the frames the device receives from
-// one address and UDP source port to one UDP destination port while it
-// watches (its duration). It has no filter text: the parts are set one by one
-// (DeviceFilterParts), FilterSet ignores its text, and FilterGet composes
+// The basic receive trigger of a Roamling, as Roamling.RxTriggerBasicAdd makes
+// it: the Hubstead counts the frames the device receives from one address and
+// UDP source port to one UDP destination port while it watches (its duration);
+// the counters are the device's once the Roamling fetched its results
+// (Roamling.ResultGet).
+//
+// It has no filter text: the parts are set one by one (DeviceFilterParts),
+// FilterSet ignores its text, and FilterGet composes
 // " ip src A && udp src S && udp dst D" from the parts.
 //
 // Owned by its Roamling (Roamling::RxTriggerBasicAdd / RxTriggerBasicRemove).

@@ -1,8 +1,10 @@
 #pragma once
 
-// Who uses a Hubstead server: one UserMobile per connection UUID and name, as
-// "HSDaemon.GetUsers" reports them. A plain local record, child of its Hubstead
-// connection, which replaces all of them at every UsersGet.
+// Who uses a Hubstead server, as Hubstead.UsersGet lists them: one UserMobile
+// per connection, by its UUID and name.
+//
+// As "HSDaemon.GetUsers" reports them. A plain local record, child of its
+// Hubstead connection, which replaces all of them at every UsersGet.
 //
 // Threads: the API thread only.
 

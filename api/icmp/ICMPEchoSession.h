@@ -1,10 +1,12 @@
 #pragma once
 
-// One ICMP echo (ping) session on the IPv4 configuration of a port. The
-// server sends the echo requests, to one destination, singly on request or in
-// a timed loop, and counts requests and replies; the counters are read through
-// SessionInfoGet. Every setting is kept here as last accepted by the server,
-// so the getters send nothing; setters and actions wait for the server.
+// An ICMP echo (ping) session on a port's IPv4 configuration, as
+// ICMPProtocol.SessionAdd makes it: the traffic server sends echo requests to
+// one destination (RemoteAddressSet), one at a time (EchoRequestSend) or in a
+// timed loop (EchoLoopStart), and counts requests and replies (SessionInfoGet).
+//
+// Every setting is kept here as last accepted by the server, so the getters
+// send nothing; setters and actions wait for the server.
 //
 // Made only by ICMPProtocol::SessionAdd, which owns it; it sends
 // "ICMPv4.CreateSession" when made. Finalize removes the session on the

@@ -1,8 +1,10 @@
 #pragma once
 
-// The ICMP layer of a port's IPv4 configuration: it makes, lists and destroys
-// the port's echo (ping) sessions. It has no server object of its own; each
-// session has one.
+// The ICMP layer of a port's IPv4 configuration, as
+// IPv4Configuration.ProtocolIcmpGet returns it: it makes, lists and destroys
+// the port's echo (ping) sessions (SessionAdd, SessionGet, SessionDestroy).
+//
+// It has no server object of its own; each session has one.
 //
 // Created only by IPv4Configuration::ProtocolIcmpGet and owned there. Owns its
 // sessions: destroying one, or this object, finalises them (oldest first),

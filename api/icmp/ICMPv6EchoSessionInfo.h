@@ -1,10 +1,14 @@
 #pragma once
 
-// The counters of one ICMPv6 echo session: echo requests and replies sent and
-// received, and the server's time of the snapshot. The getters read the last
-// snapshot and send nothing; it is fetched when the object is made, on every
-// Refresh (also the one DescriptionGet runs), and in bulk by the batched
-// refresh ("ICMPv6.SessionInfo.GetCumulativeSnapshot/Batch").
+// The counters of one ICMPv6 echo session, as ICMPv6EchoSession.SessionInfoGet
+// returns them: echo requests and replies sent and received as of the last
+// Refresh (or Burstmill.ResultsRefresh), and the server's time of that
+// snapshot.
+//
+// The getters read the last snapshot and send nothing; it is fetched when the
+// object is made, on every Refresh (also the one DescriptionGet runs), and in
+// bulk by the batched refresh
+// ("ICMPv6.SessionInfo.GetCumulativeSnapshot/Batch").
 //
 // A server without the snapshot command is read through "ICMPv6.GetStats"
 // (counters without a time stamp; logged at INFO); the time stamp then keeps

@@ -1,8 +1,10 @@
 #pragma once
 
-// The ICMPv6 layer of a port's IPv6 configuration: it makes, lists and
-// destroys the port's echo (ping) sessions. It has no server object of its
-// own; each session has one, which the session creates itself.
+// The ICMPv6 layer of a port's IPv6 configuration, as
+// IPv6Configuration.ProtocolIcmpGet returns it: it makes, lists and destroys
+// the port's echo (ping) sessions (SessionAdd, SessionGet, SessionDestroy).
+//
+// It has no server object of its own; each session has one.
 //
 // Created only by IPv6Configuration::ProtocolIcmpGet and owned there. Owns its
 // sessions: destroying one, or this object, finalises them (oldest first),

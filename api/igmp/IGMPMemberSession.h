@@ -1,9 +1,11 @@
 #pragma once
 
-// One IGMP group membership of a port: a group address and the IGMP version
-// (1, 2 or 3) in which the port takes part, mirroring a member session on the
-// server. The base of IGMPv1MemberSession and IGMPv2MemberSession (join and
-// leave) and IGMPv3MemberSession (listen with a source filter).
+// What a port's IGMP group memberships share: the group (MulticastAddressGet)
+// and the IGMP version (1, 2 or 3), their counters (SessionInfoGet) and their
+// schedules. IGMPProtocol's SessionV1Add, SessionV2Add and SessionV3Add make
+// them.
+//
+// Mirrors a member session on the server.
 //
 // Made only by IGMPProtocol's SessionV1Add, SessionV2Add and SessionV3Add,
 // which own it. Finalize removes the counter object ("IGMP.SessionInfo.Destroy"),

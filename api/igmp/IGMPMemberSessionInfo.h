@@ -1,12 +1,15 @@
 #pragma once
 
-// The IGMP message counters of one member session, as the server last reported
-// them, and the server's time of that report. Mirrors a counter object on the
-// server ("IGMP.SessionInfo.CreateMemberInfo" when made, a first
-// "IGMP.SessionInfo.GetCumulativeSnapshot", "IGMP.SessionInfo.Destroy"
-// awaited when finalised). The getters read the last snapshot and send
-// nothing; Refresh (also the one DescriptionGet runs) and the batched refresh
-// ("IGMP.SessionInfo.GetCumulativeSnapshot/Batch") take a new one.
+// The IGMP message counters of one group membership, as
+// IGMPMemberSession.SessionInfoGet returns them, as of the last Refresh (or
+// Burstmill.ResultsRefresh), with the server's time of that report.
+//
+// Mirrors a counter object on the server ("IGMP.SessionInfo.CreateMemberInfo"
+// when made, a first "IGMP.SessionInfo.GetCumulativeSnapshot",
+// "IGMP.SessionInfo.Destroy" awaited when finalised). The getters read the last
+// snapshot and send nothing; Refresh (also the one DescriptionGet runs) and the
+// batched refresh ("IGMP.SessionInfo.GetCumulativeSnapshot/Batch") take a new
+// one.
 //
 // Made only by IGMPMemberSession::SessionInfoGet, which owns it. Counts are
 // cumulative on the server, in messages.

@@ -1,10 +1,14 @@
 #pragma once
 
-// The IGMP protocol object of a port's IPv4 configuration: it mirrors an IGMP
-// protocol object on the server ("IGMP.Create" when made, "IGMP.Destroy"
-// without waiting when finalised), makes, lists and destroys the port's group
-// memberships (IGMPv1, IGMPv2 and IGMPv3 member sessions) and holds at most one
-// counter object of its own.
+// The IGMP protocol of a port's IPv4 configuration, as
+// IPv4Configuration.ProtocolIgmpGet returns it: it makes, lists and destroys
+// the port's group memberships (SessionV1Add, SessionV2Add, SessionV3Add,
+// SessionGet, SessionDestroy) and gives the counters of all of them
+// (ProtocolInfoGet).
+//
+// It mirrors an IGMP protocol object on the server ("IGMP.Create" when made,
+// "IGMP.Destroy" without waiting when finalised) and holds at most one counter
+// object of its own.
 //
 // Created only by IPv4Configuration::ProtocolIgmpGet and owned there. Owns its
 // sessions (in creation order) and its counter object: destroying one, or this

@@ -1,13 +1,16 @@
 #pragma once
 
-// The IGMP message counters of one IGMP protocol object (every membership of
-// the port and what reached the port), as the server last reported them, and
-// the server's time of that report. Mirrors a counter object on the server
-// ("IGMP.ProtocolInfo.Create" when made, a first
-// "IGMP.ProtocolInfo.GetCumulativeSnapshot", "IGMP.ProtocolInfo.Destroy"
-// awaited when finalised). The getters read the last snapshot and send
-// nothing; Refresh (also the one DescriptionGet runs) and the batched refresh
-// ("IGMP.ProtocolInfo.GetCumulativeSnapshot/Batch") take a new one.
+// The IGMP message counters of a port's IGMP protocol (every group membership
+// of the port and what reached the port), as IGMPProtocol.ProtocolInfoGet
+// returns them, as of the last Refresh (or Burstmill.ResultsRefresh), with the
+// server's time of that report.
+//
+// Mirrors a counter object on the server ("IGMP.ProtocolInfo.Create" when made,
+// a first "IGMP.ProtocolInfo.GetCumulativeSnapshot",
+// "IGMP.ProtocolInfo.Destroy" awaited when finalised). The getters read the
+// last snapshot and send nothing; Refresh (also the one DescriptionGet runs)
+// and the batched refresh ("IGMP.ProtocolInfo.GetCumulativeSnapshot/Batch")
+// take a new one.
 //
 // Made only by IGMPProtocol::ProtocolInfoGet, which owns it. Counts are
 // cumulative on the server, in messages.

@@ -1,9 +1,12 @@
 #pragma once
 
-// An IGMPv1 membership of a port: joins and leaves its group on request
-// ("IGMP.Join", "IGMP.Leave"); the client keeps no joined state and checks
-// none, so every call is sent and the server decides what it means. Its
-// schedules are IGMPJoin and IGMPLeave.
+// An IGMPv1 membership of a port, as IGMPProtocol.SessionV1Add makes it: it
+// joins and leaves its group on request (Join, Leave), or at a set time through
+// its schedules.
+//
+// Join and Leave send "IGMP.Join" and "IGMP.Leave"; the client keeps no joined
+// state and checks none, so every call is sent and the server decides what it
+// means. Its schedules are IGMPJoin and IGMPLeave.
 //
 // Made only by IGMPProtocol::SessionV1Add, which owns it; everything else is
 // IGMPMemberSession's.

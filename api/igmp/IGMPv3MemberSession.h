@@ -1,10 +1,13 @@
 #pragma once
 
-// An IGMPv3 membership of a port: listens to its group with a source filter, a
-// filter mode and a list of sources ("IGMP.IPMulticastListen"). The filter the
-// server last accepted is kept here (Include and no sources at first); it is
-// never read back from the server, and the listen schedules (IGMPIPMulticastListen)
-// keep their own.
+// An IGMPv3 membership of a port, as IGMPProtocol.SessionV3Add makes it: it
+// listens to its group with a source filter, a filter mode and a list of
+// sources (MulticastListen), on request or at a set time through its schedules.
+//
+// MulticastListen sends "IGMP.IPMulticastListen". The filter the server last
+// accepted is kept here (Include and no sources at first); it is never read
+// back from the server, and the listen schedules (IGMPIPMulticastListen) keep
+// their own.
 //
 // Made only by IGMPProtocol::SessionV3Add, which owns it; everything else is
 // IGMPMemberSession's. Description attributes add "SourceFilterMode" and

@@ -1,10 +1,11 @@
 #pragma once
 
-// One MLD listener session of a port: an IPv6 multicast address and the MLD
-// version (1 or 2) in which the port listens to it, mirroring a listener
-// session on the server. The base of MLDv1MulticastListenerSession (start and
-// stop listening) and MLDv2MulticastListenerSession (listen with a source
-// filter).
+// What a port's MLD listener sessions share: the IPv6 multicast address
+// (MulticastAddressGet) and the MLD version (1 or 2), their counters
+// (SessionInfoGet) and their schedules. MLDProtocol's SessionV1Add and
+// SessionV2Add make them.
+//
+// Mirrors a listener session on the server.
 //
 // Made only by MLDProtocol's SessionV1Add and SessionV2Add, which own it.
 // Finalize removes the counter object ("MLD.SessionInfo.Destroy"), then the

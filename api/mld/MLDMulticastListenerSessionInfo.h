@@ -1,12 +1,15 @@
 #pragma once
 
-// The MLD message counters of one listener session, as the server last
-// reported them, and the server's time of that report. Mirrors a counter
-// object on the server ("MLD.SessionInfo.CreateSessionInfo" when made, a first
-// "MLD.SessionInfo.GetCumulativeSnapshot", "MLD.SessionInfo.Destroy" awaited
-// when finalised). The getters read the last snapshot and send nothing;
-// Refresh (also the one DescriptionGet runs) and the batched refresh
-// ("MLD.SessionInfo.GetCumulativeSnapshot/Batch") take a new one.
+// The MLD message counters of one listener session, as
+// MLDMulticastListenerSession.SessionInfoGet returns them, as of the last
+// Refresh (or Burstmill.ResultsRefresh), with the server's time of that report.
+//
+// Mirrors a counter object on the server ("MLD.SessionInfo.CreateSessionInfo"
+// when made, a first "MLD.SessionInfo.GetCumulativeSnapshot",
+// "MLD.SessionInfo.Destroy" awaited when finalised). The getters read the last
+// snapshot and send nothing; Refresh (also the one DescriptionGet runs) and the
+// batched refresh ("MLD.SessionInfo.GetCumulativeSnapshot/Batch") take a new
+// one.
 //
 // Made only by MLDMulticastListenerSession::SessionInfoGet, which owns it.
 // Counts are cumulative on the server, in messages.

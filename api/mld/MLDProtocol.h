@@ -1,9 +1,12 @@
 #pragma once
 
-// The MLD protocol object of a port's IPv6 configuration: it mirrors an MLD
-// protocol object on the server ("MLD.Create" when made), makes, lists and
-// destroys the port's listener sessions (MLDv1 and MLDv2) and holds at most
-// one counter object of its own.
+// The MLD protocol of a port's IPv6 configuration, as
+// IPv6Configuration.ProtocolMldGet returns it: it makes, lists and destroys the
+// port's listener sessions (SessionV1Add, SessionV2Add, SessionGet,
+// SessionDestroy) and gives the counters of all of them (ProtocolInfoGet).
+//
+// It mirrors an MLD protocol object on the server ("MLD.Create" when made) and
+// holds at most one counter object of its own.
 //
 // Created only by IPv6Configuration::ProtocolMldGet and owned there. Owns its
 // sessions (in creation order) and its counter object. Finalize sends

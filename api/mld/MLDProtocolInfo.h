@@ -1,12 +1,14 @@
 #pragma once
 
-// The MLD message counters of one MLD protocol object (every listener session
-// of the port and what reached the port), as the server last reported them,
-// and the server's time of that report. Mirrors a counter object on the server
-// ("MLD.ProtocolInfo.Create" when made, a first
-// "MLD.ProtocolInfo.GetCumulativeSnapshot", "MLD.ProtocolInfo.Destroy"
-// awaited when finalised). The getters read the last snapshot and send
-// nothing; Refresh (also the one DescriptionGet runs) and the batched refresh
+// The MLD message counters of a port's MLD protocol (every listener session of
+// the port and what reached the port), as MLDProtocol.ProtocolInfoGet returns
+// them, as of the last Refresh (or Burstmill.ResultsRefresh), with the server's
+// time of that report.
+//
+// Mirrors a counter object on the server ("MLD.ProtocolInfo.Create" when made,
+// a first "MLD.ProtocolInfo.GetCumulativeSnapshot", "MLD.ProtocolInfo.Destroy"
+// awaited when finalised). The getters read the last snapshot and send nothing;
+// Refresh (also the one DescriptionGet runs) and the batched refresh
 // ("MLD.ProtocolInfo.GetCumulativeSnapshot/Batch") take a new one.
 //
 // Made only by MLDProtocol::ProtocolInfoGet, which owns it. Counts are

@@ -1,10 +1,13 @@
 #pragma once
 
-// An MLDv1 listener session of a port: starts and stops listening to its
-// address on request ("MLD.StartListening", "MLD.StopListening"); the client
-// keeps no listening state and checks none, so every call is sent and the
-// server decides what it means. Its schedules are MLDv1StartListening and
-// MLDv1StopListening.
+// An MLDv1 listener session of a port, as MLDProtocol.SessionV1Add makes it: it
+// starts and stops listening to its address on request (ListeningStart,
+// ListeningStop), or at a set time through its schedules (MLDv1StartListening,
+// MLDv1StopListening).
+//
+// ListeningStart and ListeningStop send "MLD.StartListening" and
+// "MLD.StopListening"; the client keeps no listening state and checks none, so
+// every call is sent and the server decides what it means.
 //
 // Made only by MLDProtocol::SessionV1Add, which owns it; everything else is
 // MLDMulticastListenerSession's.

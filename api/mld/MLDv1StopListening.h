@@ -1,12 +1,13 @@
 #pragma once
 
-// A timed stop of listening of an MLDv1 listener session: once started the
-// server waits the schedule's initial time and then stops listening to the
-// session's address. Made
-// with its session ("MLD.CreateStopSchedule"); handed to the session's addSchedule
-// it is owned by the session, else by whoever made it (a script's object
-// deletes it, sending nothing), and it is detached when the session goes:
-// its calls then throw instead of reaching the session. Object name
+// A timed stop of listening of an MLDv1 listener session, as a script makes it
+// for the session: once started, the server waits the schedule's initial time
+// and then stops listening to the session's address.
+//
+// Made with its session ("MLD.CreateStopSchedule"); handed to the session's
+// addSchedule it is owned by the session, else by whoever made it (a script's
+// object deletes it, sending nothing), and it is detached when the session
+// goes: its calls then throw instead of reaching the session. Object name
 // "MLDv1StopListening".
 //
 // Everything else is the multicast schedule's (MulticastSchedules.h):

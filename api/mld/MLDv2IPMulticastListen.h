@@ -1,13 +1,15 @@
 #pragma once
 
-// A source-filtered listen of an MLDv2 listener session at a set time: once
-// started the server waits the schedule's initial time and then applies the
-// schedule's filter mode and sources to the session's address. Made with its
-// session ("MLD.CreateIPMulticastListenSchedule", then the first filter,
-// Exclude); handed to the session's addSchedule it is owned by the session,
-// else by whoever made it (a script's object deletes it, sending nothing),
-// and it is detached when the session goes: its calls then throw instead of
-// reaching the session. Object name "MLDv2IPMulticastListen".
+// A source-filtered listen of an MLDv2 listener session at a set time, as a
+// script makes it for the session: once started, the server waits the
+// schedule's initial time and then applies the schedule's filter mode and
+// sources (SourceFilterSet, MulticastSourcesSet) to the session's address.
+//
+// Made with its session ("MLD.CreateIPMulticastListenSchedule", then the first
+// filter, Exclude); handed to the session's addSchedule it is owned by the
+// session, else by whoever made it (a script's object deletes it, sending
+// nothing), and it is detached when the session goes: its calls then throw
+// instead of reaching the session. Object name "MLDv2IPMulticastListen".
 //
 // Everything but the constructor is the listen schedule's of every multicast
 // family (MulticastSchedules.h): SourceFilterGet/Set

@@ -1,10 +1,13 @@
 #pragma once
 
-// An MLDv2 listener session of a port: listens to its address with a source
-// filter, a filter mode and a list of sources ("MLD.IPv6MulticastListen").
-// The filter the server last accepted is kept here (Include and no sources at
-// first); it is never read back from the server, and the listen schedules
-// (MLDv2IPMulticastListen) keep their own.
+// An MLDv2 listener session of a port, as MLDProtocol.SessionV2Add makes it: it
+// listens to its address with a source filter, a filter mode and a list of
+// sources (MulticastListen), on request or at a set time through its schedules
+// (MLDv2IPMulticastListen).
+//
+// MulticastListen sends "MLD.IPv6MulticastListen". The filter the server last
+// accepted is kept here (Include and no sources at first); it is never read
+// back from the server, and the listen schedules keep their own.
 //
 // Made only by MLDProtocol::SessionV2Add, which owns it; everything else is
 // MLDMulticastListenerSession's. Description attributes add "SourceFilterMode"

@@ -1,9 +1,15 @@
 #pragma once
 
-// A test port on a traffic interface: the client-side mirror of one port object
-// on the server. It keeps almost nothing of its own: every value (MDL, speed,
-// ...) is asked of the server at the call. What it owns is its layer stack, the
-// objects created on it and its capability list, built once on first query.
+// A test port on a traffic interface, as BurstmillServer.PortCreate or
+// BurstmillInterface.PortCreate makes it: a script sets up its layers
+// (Layer2EthIISet, Layer3IPv4Set, ...), adds what it sends (TxStreamAdd,
+// ProtocolHttpClientAdd, ...) and what receives and measures
+// (RxTriggerBasicAdd, RxLatencyBasicAdd, ...), and reads its receive counters
+// (ResultGet). Every value it reports is asked of the server at the call.
+//
+// The client-side mirror of one port object on the server. It keeps almost
+// nothing of its own; what it owns is its layer stack, the objects created on
+// it and its capability list, built once on first query.
 //
 // Owned by its traffic interface (BurstmillInterface::PortCreate / PortDestroy),
 // which calls Initialize right after construction. Every child reaches the

@@ -1,8 +1,11 @@
 #pragma once
 
-// The Ethernet II layer 2 of a port: the port's source MAC address, handed to
-// the server, and an encoding choice that stays on the client. It has no
-// server-side object of its own: "Port.SetMAC" acts on the port.
+// The Ethernet II layer 2 of a port, as BurstmillPort.Layer2EthIISet makes it:
+// the port's source MAC address (MacSet sends it to the server) and the
+// Ethernet encoding (TypeSet).
+//
+// The encoding choice stays on the client. It has no server-side object of its
+// own: "Port.SetMAC" acts on the port.
 //
 // Created by BurstmillPort::Layer2EthIISet and owned by the port.
 // Threads: the API thread only.

@@ -1,9 +1,14 @@
 #pragma once
 
-// The IPv4 layer 3 of a port. Mirrors one IPv4 protocol object on the port's
-// server: the constructor creates it ("IPv4.AddIPv4Protocol"), every other
-// request names it, and it ends with the port's server object (nothing here
-// destroys it). No address is cached: every getter asks the server again.
+// The IPv4 layer 3 of a port, as BurstmillPort.Layer3IPv4Set makes it: the
+// port's address, netmask and gateway (IpSet, NetmaskSet, GatewaySet) or its
+// DHCPv4 client (ProtocolDhcpGet), address resolution (Resolve, ProtocolArp),
+// and the protocols over IPv4: ICMP (ProtocolIcmpGet) and IGMP
+// (ProtocolIgmpGet). Every address is asked of the server at the call.
+//
+// Mirrors one IPv4 protocol object on the port's server: the constructor
+// creates it ("IPv4.AddIPv4Protocol"), every other request names it, and it
+// ends with the port's server object (nothing here destroys it).
 //
 // Built only by the port's Layer3IPv4Set, which owns it through its layer-3
 // child handle and finalises it before the port goes. No operation may be

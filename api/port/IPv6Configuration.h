@@ -1,7 +1,13 @@
 #pragma once
 
-// The IPv6 layer 3 of a port: its counterpart on the server is the port's IPv6
-// protocol, created by the constructor.
+// The IPv6 layer 3 of a port, as BurstmillPort.Layer3IPv6Set makes it: the
+// port's addresses, set by hand (IpManualAdd), by stateless autoconfiguration
+// or by its DHCPv6 client (ProtocolDhcpGet), its gateway, neighbour discovery,
+// and the protocols over IPv6: ICMPv6 (ProtocolIcmpGet) and MLD
+// (ProtocolMldGet). Every address is asked of the server at the call.
+//
+// Its counterpart on the server is the port's IPv6 protocol, created by the
+// constructor.
 //
 // The object keeps no address state: every setter sends one command and waits,
 // every getter asks the server again. The server's IPv6 stack comes up with the

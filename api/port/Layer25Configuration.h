@@ -1,6 +1,9 @@
 #pragma once
 
-// A layer-2.5 object of a port: a VLAN tag or a PPPoE client. Keeps its port.
+// What a port's layer-2.5 objects share: a VLAN tag (VLANTag) or a PPPoE client
+// (PPPoEClient), each of its port (PortGet).
+//
+// Keeps its port.
 //
 // Threads: the API thread only.
 

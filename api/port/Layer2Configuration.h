@@ -1,7 +1,9 @@
 #pragma once
 
-// The layer 2 of a port (today only Ethernet II). Keeps its port; has no
-// server-side object of its own.
+// What a port's layer 2 shares; today only Ethernet II (EthernetConfiguration,
+// as BurstmillPort.Layer2EthIISet makes it), of its port (PortGet).
+//
+// Keeps its port; has no server-side object of its own.
 //
 // Threads: the API thread only.
 

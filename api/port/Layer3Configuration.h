@@ -1,8 +1,11 @@
 #pragma once
 
-// The layer 3 of a port: IPv4 or IPv6. Keeps its port. It owns the protocols
-// of its family (multicast membership among them) as an Owner, so that those
-// name no configuration class; the family's class binds it to its server.
+// What a port's layer 3 shares: IPv4 (IPv4Configuration) or IPv6
+// (IPv6Configuration), of its port (PortGet).
+//
+// Keeps its port. It owns the protocols of its family (multicast membership
+// among them) as an Owner, so that those name no configuration class; the
+// family's class binds it to its server.
 //
 // Threads: the API thread only.
 

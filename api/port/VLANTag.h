@@ -1,9 +1,14 @@
 #pragma once
 
-// One IEEE 802.1Q tag at layer 2.5 of a port. The tag lives on the server; this
-// object forwards reads and writes to it as commands on the port and keeps the
-// last known ID, priority and drop eligible indicator, so each of those costs at
-// most one request over the tag's life (none once the script has set it).
+// An IEEE 802.1Q VLAN tag at layer 2.5 of a port, as
+// BurstmillPort.Layer25VlanAdd makes it: its ID, priority, drop eligible
+// indicator and TPID (IDSet, PrioritySet, DropEligibleSet, ProtocolIDSet), kept
+// on the server.
+//
+// The tag lives on the server; this object forwards reads and writes to it as
+// commands on the port and keeps the last known ID, priority and drop eligible
+// indicator, so each of those costs at most one request over the tag's life
+// (none once the script has set it).
 //
 // Two server generations: one that announces "VLAN.GetCount" stacks tags and
 // addresses each by its position in the port's list, and keeps the TPID; an

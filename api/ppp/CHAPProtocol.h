@@ -1,8 +1,10 @@
 #pragma once
 
-// The CHAP secret of a PPP link. Sent at once ("PPP.CHAP.SetSecret") and held
-// only once the server accepted it, so a refused secret leaves the previous
-// one.
+// The CHAP secret of a PPP link, as PPPProtocol.AuthProtocolChapAdd adds it:
+// SecretSet sends it to the server at once, and a refused secret leaves the
+// previous one.
+//
+// Sent with "PPP.CHAP.SetSecret" and held only once the server accepted it.
 //
 // The secret is a secret: the description shows it masked ("***"); it is never
 // logged. SecretGet hands it back to the script unchanged.

@@ -1,8 +1,12 @@
 #pragma once
 
-// IPCP of a PPP link: the IPv4 addresses of its two ends. Addresses are texts,
-// passed on and returned unchanged; the server alone accepts or refuses them.
-// A returned text longer than any IPv4 address (15 bytes) is a malformed reply.
+// IPCP of a PPP link, as PPPProtocol.NcpIpcpAdd adds it: the IPv4 addresses of
+// the link's two ends (IpAddressSet, IpAddressGet, IpAddressRemoteGet), as
+// texts, which the server negotiates.
+//
+// Addresses are passed on and returned unchanged; the server alone accepts or
+// refuses them. A returned text longer than any IPv4 address (15 bytes) is a
+// malformed reply.
 //
 // Local address: the one set here until IPCP has negotiated ("0.0.0.0", also
 // what IpAddressPeerProvided asks for, lets the peer choose), then the

@@ -1,7 +1,9 @@
 #pragma once
 
-// IPv6CP of a PPP link: the interface identifiers of its two ends, as texts of
-// eight hexadecimal pairs ("02:b5:00:ff:fe:00:00:01"), returned unchanged.
+// IPv6CP of a PPP link, as PPPProtocol.NcpIpv6cpAdd adds it: the interface
+// identifiers of the link's two ends (InterfaceIdentifierGet,
+// InterfaceIdentifierRemoteGet), as texts of eight hexadecimal pairs
+// ("02:b5:00:ff:fe:00:00:01"), which the server negotiates.
 //
 // Local identifier: derived by the server from the port's MAC, after
 // negotiation the one the peer accepted or imposed. Remote identifier: the one

@@ -1,9 +1,11 @@
 #pragma once
 
-// PAP credentials of a PPP link: a peer id and a password. They travel
-// together ("PPP.PAP.SetConfig"), so nothing is sent until both have been
-// given; from then on every setter sends both again. Values are held as given,
-// also when the server refuses them (the next setter sends them again). A value
+// The PAP credentials of a PPP link, as PPPProtocol.AuthProtocolPapAdd adds it:
+// a peer id and a password (PeerIDSet, PasswordSet), sent together once both
+// are given, and again with every change.
+//
+// They travel together ("PPP.PAP.SetConfig"). Values are held as given, also
+// when the server refuses them (the next setter sends them again). A value
 // above 255 bytes, more than PAP's one-byte length carries, raises OutOfRange
 // and is neither held nor sent.
 //

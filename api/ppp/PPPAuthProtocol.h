@@ -1,8 +1,10 @@
 #pragma once
 
-// The authentication protocols of a PPP link (PAP, CHAP). They hold
-// credentials: a description shows kMaskedCredential in place of any held
-// value, and nothing of the library logs one.
+// What the authentication protocols of a PPP link share (PAPProtocol,
+// CHAPProtocol): they hold credentials, which a description shows masked and
+// the library never logs.
+//
+// A description shows kMaskedCredential in place of any held value.
 //
 // Threads: the API thread only.
 

@@ -1,8 +1,12 @@
 #pragma once
 
-// The network control protocols of a PPP link (IPCP, IPv6CP). The server
-// negotiates; these objects forward the administrative Open and Close events
-// and read the local and remote values at every call, caching nothing.
+// What the network control protocols of a PPP link share (IPv4CPProtocol,
+// IPv6CPProtocol): the server negotiates; a script opens and closes them (Open,
+// Close) and reads the local and remote values, asked of the server at every
+// call.
+//
+// These objects forward the administrative Open and Close events, caching
+// nothing.
 //
 // Threads: the API thread only.
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// PPP on top of a PPPoE client: the server's PPP object and the protocols a
-// script attaches to the link, authentication (PAP, CHAP) and network control
-// (IPCP, IPv6CP). It has no settings of its own; creating it is the only
-// command it sends. Its children have no server object: their commands name
-// this object's id and go over its connection.
+// PPP on top of a PPPoE client, as PPPoEClient.PppGet returns it: a script adds
+// the link's authentication (AuthProtocolPapAdd, AuthProtocolChapAdd) and
+// network control protocols (NcpIpcpAdd, NcpIpv6cpAdd) here.
+//
+// The server's PPP object. It has no settings of its own; creating it is the
+// only command it sends. Its children have no server object: their commands
+// name this object's id and go over its connection.
 //
 // Created and owned by its PPPoE client (PPPoEClient::PppGet). The four child
 // lists only grow; they go when this object is finalised, IPv6CP first, then

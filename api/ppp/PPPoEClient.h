@@ -1,12 +1,14 @@
 #pragma once
 
-// A PPPoE client at layer 2.5 of a port. The server runs it: discovery, the
-// session, PPP on top of it, authentication and the network control
-// protocols. This object creates the server's client, sends the service name,
-// starts it (blocking, or in the background and collected later), terminates
-// it and reads its status; it remembers the session id of the last completed
-// start and owns the one PPP object (PppGet) that holds PAP, CHAP, IPCP and
-// IPv6CP.
+// A PPPoE client at layer 2.5 of a port, as BurstmillPort.Layer25PPPoEAdd makes
+// it: the traffic server runs the discovery, the session and PPP over it, with
+// the authentication and network control protocols a script adds to its PPP
+// object (PppGet). A script sets the service name, starts the client (Start, or
+// StartAsync without waiting), ends it (Terminate) and reads its status.
+//
+// This object creates the server's client and remembers the session id of the
+// last completed start; it owns the one PPP object that holds PAP, CHAP, IPCP
+// and IPv6CP.
 //
 // Only the port creates clients (BurstmillPort::Layer25PPPoEAdd) and owns them.
 // No command destroys one: dropping the object sends nothing, and the server's

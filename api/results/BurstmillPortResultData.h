@@ -1,8 +1,8 @@
 #pragma once
 
-// One sample of a port's receive-counter history: the unicast, broadcast and
-// combined counters the server took at one moment, over one interval
-// (ResultDataType::Interval) or since counting began (Cumulative).
+// One sample of a port's receive counters, over one sampling interval or since
+// counting began, as BurstmillPortResultHistory's IntervalGet and CumulativeGet
+// return them: the unicast, broadcast and combined counters at one moment.
 //
 // Made and owned by BurstmillPortResultHistory only. A sample is not listed
 // among its history's description children, so refreshing or describing the

@@ -1,5 +1,10 @@
 #pragma once
 
+// The receive counters of one port sampled over time, as
+// BurstmillPort.ResultHistoryGet returns them: each refresh adds the server's
+// new samples to the interval and cumulative lists a script reads (IntervalGet,
+// CumulativeGet), oldest first.
+//
 // The receive-counter history of one port. The server samples the port's
 // counters once per sampling interval and keeps the newest samples, the
 // running interval last; "Port.GetHistoryCounters" fetches them. The history

@@ -1,8 +1,11 @@
 #pragma once
 
-// One set of a port's receive counters: the unicast frames, the broadcast
-// frames, or both together. The server sends only the first two; the combined
-// set is computed here (CombinePortCounters).
+// One set of a port's receive counters, as a port's snapshot or history sample
+// gives them (RxUnicastGet, RxBroadcastGet, RxAllGet): the unicast frames, the
+// broadcast frames, or both together.
+//
+// The server sends only the first two; the combined set is computed here
+// (CombinePortCounters).
 //
 // A counter set belongs to its holder (a port result snapshot or a history
 // sample), which creates it once and then only replaces its counters, so a

@@ -1,7 +1,12 @@
 #pragma once
 
-// The cumulative receive counters of one port as the server last reported
-// them ("Port.GetCounters"): unicast, broadcast and both together, each a
+// The receive counters of one port since counting began, unicast, broadcast and
+// both together (RxUnicastGet, RxBroadcastGet, RxAllGet), as the server last
+// reported them, as BurstmillPort.ResultGet returns them. Refresh, or
+// Burstmill.ResultsRefresh with the other results of its server, fetches them
+// anew.
+//
+// Fetched by "Port.GetCounters"; each of the three sets is a
 // BurstmillPortResultRxData owned by the snapshot.
 //
 // Created by BurstmillPort::ResultGet, which keeps it for the port's life; the

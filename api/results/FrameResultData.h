@@ -1,9 +1,12 @@
 #pragma once
 
 // One sample of a frame's transmit counters, over one sampling interval or
-// since counting began. Made, updated and owned by FrameResultHistory only;
-// see api/core/CounterResultData.h for what it answers and throws.
-// Threads: the API thread only.
+// since counting began, as FrameResultHistory's IntervalGet and CumulativeGet
+// return them.
+//
+// Made, updated and owned by FrameResultHistory only; see
+// api/core/CounterResultData.h for what it answers and throws. Threads: the API
+// thread only.
 
 #include "api/core/CounterResultData.h"
 #include "api/core/Proxy.h"

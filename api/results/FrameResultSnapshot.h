@@ -1,10 +1,14 @@
 #pragma once
 
-// The cumulative transmit counters of one frame, as its server last reported
-// them ("Frame.GetCumulativeSnapshot", alone or batched with the other frame snapshots of
-// the server). When a record lacks the interval duration, the frame's
-// history supplies it (and is created for that if the frame has none yet).
-// Behaviour and errors: api/core/CounterResultSnapshot.h.
+// The transmit counters of one frame since counting began, as the server last
+// reported them, as Frame.ResultGet returns them. Refresh, or
+// Burstmill.ResultsRefresh with the other results of its server, fetches them
+// anew.
+//
+// Fetched by "Frame.GetCumulativeSnapshot", alone or batched with the other
+// frame snapshots of the server. When a record lacks the interval duration, the
+// frame's history supplies it (and is created for that if the frame has none
+// yet). Behaviour and errors: api/core/CounterResultSnapshot.h.
 //
 // Created by Frame::ResultGet (the constructor refreshes once and throws what
 // that refresh throws); owned by the frame, which outlives it.

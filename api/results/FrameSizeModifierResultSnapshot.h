@@ -1,12 +1,14 @@
 #pragma once
 
-// The transmit counters of a frame's size modifier as the server last
-// reported them, with the number of packets sent per frame size.
+// The transmit counters of a frame's size modifier as the server last reported
+// them, with the number of frames sent per frame size, as
+// FrameSizeModifier.ResultGet returns them.
+//
 // "Frame.GetFrameSizeModifierResult" names the modifier's frame (the modifier
-// has no id of its own); batched with the other size-modifier snapshots of
-// the server. A record without the interval duration takes the frame
-// history's sampling interval (creating that history when the frame has
-// none). Behaviour and errors: api/core/CounterResultSnapshot.h.
+// has no id of its own); batched with the other size-modifier snapshots of the
+// server. A record without the interval duration takes the frame history's
+// sampling interval (creating that history when the frame has none). Behaviour
+// and errors: api/core/CounterResultSnapshot.h.
 //
 // Created by FrameSizeModifier::ResultGet (the constructor refreshes once and
 // throws what that refresh throws); owned by the modifier.

@@ -1,10 +1,12 @@
 #pragma once
 
-// One sample of a basic latency analyser's counters, over one sampling
-// interval or since counting began. Made, updated and owned by
-// LatencyBasicResultHistory only; see api/core/CounterResultData.h and
-// api/results/LatencyBasicResultCounters.h for what it answers and throws.
-// Threads: the API thread only.
+// One sample of a basic latency analyser's counters, over one sampling interval
+// or since counting began, as LatencyBasicResultHistory's IntervalGet and
+// CumulativeGet return them.
+//
+// Made, updated and owned by LatencyBasicResultHistory only; see
+// api/core/CounterResultData.h and api/results/LatencyBasicResultCounters.h for
+// what it answers and throws. Threads: the API thread only.
 
 #include "api/core/CounterResultData.h"
 #include "api/core/Proxy.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// The counters of one basic latency analyser sampled over time, as
+// LatencyBasic.ResultHistoryGet returns them: each refresh adds the server's
+// new samples to the interval and cumulative lists a script reads (IntervalGet,
+// CumulativeGet), oldest first.
+//
 // The sampled counters of one basic latency analyser: the server's cumulative
 // and interval samples, merged into two local lists at every refresh
 // ("Latency.Basic.GetHistoryCounters", alone or batched with the other basic

@@ -1,5 +1,10 @@
 #pragma once
 
+// The counters of one basic latency analyser since counting began, as the
+// server last reported them, as LatencyBasic.ResultGet returns them. Refresh,
+// or Burstmill.ResultsRefresh with the other results of its server, fetches
+// them anew.
+//
 // The cumulative counters of one basic latency analyser, as its server last
 // reported them ("Latency.Basic.GetCounters", alone or batched with the other
 // basic latency snapshots of the server). A record without the interval

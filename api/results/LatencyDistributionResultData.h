@@ -1,11 +1,14 @@
 #pragma once
 
-// One sample of a latency distribution analyser's history, over one sampling
-// interval or since counting began: the counters of
-// api/results/LatencyDistributionResultCounters.h (every missing counter
-// throws CounterUnavailable, unlike the snapshot) and the packet count of
-// every bucket. Made, updated and owned by LatencyDistributionResultHistory
-// only. Threads: the API thread only.
+// One sample of a latency distribution analyser's results, over one sampling
+// interval or since counting began, as LatencyDistributionResultHistory's
+// IntervalGet and CumulativeGet return them: its counters and the frames
+// counted in every bucket.
+//
+// Its counters are those of api/results/LatencyDistributionResultCounters.h
+// (every missing counter throws CounterUnavailable, unlike the snapshot). Made,
+// updated and owned by LatencyDistributionResultHistory only. Threads: the API
+// thread only.
 
 #include <vector>
 

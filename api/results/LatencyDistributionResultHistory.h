@@ -1,5 +1,10 @@
 #pragma once
 
+// The results of one latency distribution analyser sampled over time, as
+// LatencyDistribution.ResultHistoryGet returns them: each refresh adds the
+// server's new samples to the interval and cumulative lists a script reads
+// (IntervalGet, CumulativeGet), oldest first.
+//
 // The sampled results of one latency distribution analyser: the server's
 // cumulative and interval samples, merged into two local lists at every
 // refresh ("Latency.Tracker.GetHistoryCounters", alone or batched with the

@@ -1,5 +1,11 @@
 #pragma once
 
+// The results of one latency distribution analyser since counting began, its
+// counters and the frames counted in every bucket, as the server last reported
+// them, as LatencyDistribution.ResultGet returns them. Refresh, or
+// Burstmill.ResultsRefresh with the other results of its server, fetches them
+// anew.
+//
 // The cumulative results of one latency distribution analyser
 // (ResultLatencyDistribution, api/core/ResultInterfaces.h), as its server last
 // reported them ("Latency.Tracker.GetCounters", alone or batched with

@@ -1,10 +1,12 @@
 #pragma once
 
 // One sample of an out-of-sequence analyser's counters, over one sampling
-// interval or since counting began. Made, updated and owned by
-// OutOfSequenceResultHistory only; see api/core/CounterResultData.h and
-// api/results/OutOfSequenceCounters.h for what it answers and throws.
-// Threads: the API thread only.
+// interval or since counting began, as OutOfSequenceResultHistory's IntervalGet
+// and CumulativeGet return them.
+//
+// Made, updated and owned by OutOfSequenceResultHistory only; see
+// api/core/CounterResultData.h and api/results/OutOfSequenceCounters.h for what
+// it answers and throws. Threads: the API thread only.
 
 #include "api/core/CounterResultData.h"
 #include "api/core/Proxy.h"

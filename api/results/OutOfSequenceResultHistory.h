@@ -1,5 +1,10 @@
 #pragma once
 
+// The counters of one out-of-sequence analyser sampled over time, as
+// OutOfSequence.ResultHistoryGet returns them: each refresh adds the server's
+// new samples to the interval and cumulative lists a script reads (IntervalGet,
+// CumulativeGet), oldest first.
+//
 // The sampled counters of one out-of-sequence analyser: the server's cumulative
 // and interval samples, merged into two local lists at every refresh
 // ("OutOfSequence.GetHistoryCounters", alone or batched with the other

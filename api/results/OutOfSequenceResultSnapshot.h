@@ -1,5 +1,10 @@
 #pragma once
 
+// The counters of one out-of-sequence analyser since counting began, as the
+// server last reported them, as OutOfSequence.ResultGet returns them. Refresh,
+// or Burstmill.ResultsRefresh with the other results of its server, fetches
+// them anew.
+//
 // The cumulative counters of one out-of-sequence analyser, as its server last
 // reported them ("OutOfSequence.GetCounters", alone or batched with the other
 // out-of-sequence snapshots of the server). When a record lacks the interval

@@ -1,9 +1,13 @@
 #pragma once
 
-// The sampled transmit counters of one stream: the server's cumulative and
-// interval samples, merged into two local lists at every refresh, and the
-// server's sampling interval and buffer length. Behaviour, caching and errors:
-// api/core/SampleListHistory.h.
+// The transmit counters of one stream sampled over time, as
+// Stream.ResultHistoryGet returns them: each refresh adds the server's new
+// samples to the interval and cumulative lists a script reads (IntervalGet,
+// CumulativeGet), oldest first.
+//
+// The server's cumulative and interval samples, merged into two local lists at
+// every refresh, and the server's sampling interval and buffer length.
+// Behaviour, caching and errors: api/core/SampleListHistory.h.
 //
 // Created by Stream::ResultHistoryGet (the constructor refreshes once and throws
 // what that refresh throws); owned by the stream, which outlives it.

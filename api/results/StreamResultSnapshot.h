@@ -1,5 +1,10 @@
 #pragma once
 
+// The transmit counters of one stream since counting began, as the server last
+// reported them, as Stream.ResultGet returns them. Refresh, or
+// Burstmill.ResultsRefresh with the other results of its server, fetches them
+// anew.
+//
 // The cumulative transmit counters of one stream, as its server last reported
 // them ("Stream.GetCounters", alone or batched with the other stream snapshots of
 // the server). When a record lacks the interval duration, the stream's

@@ -1,9 +1,12 @@
 #pragma once
 
 // One sample of a basic trigger's receive counters, over one sampling interval
-// or since counting began. Made, updated and owned by TriggerBasicResultHistory
-// only; see api/core/CounterResultData.h for what it answers and throws.
-// Threads: the API thread only.
+// or since counting began, as TriggerBasicResultHistory's IntervalGet and
+// CumulativeGet return them.
+//
+// Made, updated and owned by TriggerBasicResultHistory only; see
+// api/core/CounterResultData.h for what it answers and throws. Threads: the API
+// thread only.
 
 #include "api/core/CounterResultData.h"
 #include "api/core/Proxy.h"

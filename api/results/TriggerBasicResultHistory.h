@@ -1,5 +1,10 @@
 #pragma once
 
+// The receive counters of one basic trigger sampled over time, as
+// TriggerBasic.ResultHistoryGet returns them: each refresh adds the server's
+// new samples to the interval and cumulative lists a script reads (IntervalGet,
+// CumulativeGet), oldest first.
+//
 // The sampled receive counters of one basic trigger: the server's cumulative
 // and interval samples, merged into two local lists at every refresh
 // ("Trigger.GetHistoryCounters", alone or batched with the other trigger

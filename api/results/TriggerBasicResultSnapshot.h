@@ -1,5 +1,10 @@
 #pragma once
 
+// The receive counters of one basic trigger since counting began, as the server
+// last reported them, as TriggerBasic.ResultGet returns them. Refresh, or
+// Burstmill.ResultsRefresh with the other results of its server, fetches them
+// anew.
+//
 // The cumulative receive counters of one basic trigger, as its server last
 // reported them ("Trigger.GetCounters", alone or batched with the other trigger
 // snapshots of the server). When a record lacks the interval duration, the

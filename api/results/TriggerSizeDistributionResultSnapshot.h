@@ -1,5 +1,9 @@
 #pragma once
 
+// The counters of one size-distribution trigger as the server last reported
+// them, as TriggerSizeDistribution.ResultGet returns them: the frames counted
+// per frame size and those below and above the sizes it tells apart.
+//
 // The receive counters of one size-distribution trigger as its server last
 // reported them ("SizeDistribution.GetCounters", alone or batched with the
 // other size-distribution snapshots of the server), with the packets counted

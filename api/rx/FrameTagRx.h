@@ -1,11 +1,16 @@
 #pragma once
 
-// The script's handle on a receive analyser's tag settings. It keeps none of
-// its own: every operation forwards to one tag operation of the analyser
-// (TaggedRx), which asks or changes the server. The only client-side state is
-// FrameTag's two snapshots, which the setters drop once the analyser accepted
-// the change: a format change drops both, a metrics change the metrics one,
-// a position change none. Pointers to a dropped snapshot are invalid.
+// The tag settings of a receive analyser (a latency or out-of-sequence
+// analyser), as its FrameTagGet returns them: where in the received frames the
+// analyser reads the tag, and in which format and metrics. Every call asks or
+// changes the server.
+//
+// It keeps none of its own: every operation forwards to one tag operation of
+// the analyser (TaggedRx), which asks or changes the server. The only
+// client-side state is FrameTag's two snapshots, which the setters drop once
+// the analyser accepted the change: a format change drops both, a metrics
+// change the metrics one, a position change none. Pointers to a dropped
+// snapshot are invalid.
 //
 // Owned by its analyser, which outlives it. Threads: the API thread only.
 

@@ -1,7 +1,10 @@
 #pragma once
 
-// A tagged receiver whose tag is the time stamp: the basic and the
-// distribution latency analysers. Threads: the API thread only.
+// What a port's latency analysers share (LatencyBasic, LatencyDistribution):
+// they read the time-stamp tag of the frames they receive, as their tag
+// settings say (FrameTagGet).
+//
+// A tagged receiver whose tag is the time stamp. Threads: the API thread only.
 
 #include <string>
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// The basic latency analyser of a port: the client-side mirror of a server
-// object that keeps the frames its port receives that match a BPF filter,
-// reads their time-stamp tag and accumulates latency statistics (minimum,
-// average, maximum, jitter). It measures from its creation on; it has no
-// start or stop.
+// The basic latency analyser of a port, as BurstmillPort.RxLatencyBasicAdd
+// makes it: the server reads the time-stamp tag of the frames the port receives
+// that match a BPF filter text (FilterSet), and accumulates their latency:
+// minimum, average, maximum and jitter (ResultGet). It measures from its
+// creation on; ResultClear starts it over.
+//
+// The client-side mirror of a server object; it has no start or stop.
 //
 // Only the filter is kept on the client (the text the server last accepted).
 // The tag settings live on the server: every tag operation is one request

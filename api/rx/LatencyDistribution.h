@@ -1,11 +1,14 @@
 #pragma once
 
-// The latency distribution analyser (a "tracker" on the server) of a port: the
-// client-side mirror of a server object that keeps the frames its port
-// receives that match a BPF filter, reads their time-stamp tag and sorts the
-// latencies into equal-width buckets over a range, counting the frames below
-// and above it apart. It measures from its creation on; it has no start or
-// stop.
+// The latency distribution analyser of a port, as
+// BurstmillPort.RxLatencyDistributionAdd makes it: the server reads the
+// time-stamp tag of the frames the port receives that match a BPF filter text,
+// and counts their latencies in equal-width buckets over a range (RangeSet),
+// the frames below and above it apart. It measures from its creation on;
+// ResultClear starts it over.
+//
+// A "tracker" on the server, of which it is the client-side mirror; it has no
+// start or stop.
 //
 // The client keeps the filter and the range (nanoseconds, minimum first; read
 // from the server at creation, then what RangeSet sent once accepted). Bucket

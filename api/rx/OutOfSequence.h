@@ -1,10 +1,13 @@
 #pragma once
 
-// The out-of-sequence analyser of a port: the client-side mirror of a server
-// detector that reads the sequence-number tag of the received frames matching a
-// BPF filter and counts those out of sequence, invalid or missing. Every
-// accepted filter is followed by a clear of the counters. The tag settings live
-// on the server: each tag operation is one request, nothing is cached.
+// The out-of-sequence analyser of a port, as
+// BurstmillPort.RxOutOfSequenceBasicAdd makes it: the server reads the
+// sequence-number tag of the received frames that match a BPF filter text
+// (FilterSet) and counts those out of sequence, invalid or missing (ResultGet).
+// Every new filter clears the counters.
+//
+// The client-side mirror of a server detector. The tag settings live on the
+// server: each tag operation is one request, nothing is cached.
 //
 // Set-up costs three requests: "OutOfSequence.Create", "OutOfSequence.SetFilter"
 // with the empty text, "OutOfSequence.ClearCounters".

@@ -1,10 +1,11 @@
 #pragma once
 
-// The base of every receive analyser of a port (triggers, latency and
-// out-of-sequence analysers, and later the capture): something that selects
-// the frames its port receives with a filter text. The filter is the
-// concrete class's to send and to keep; the base only fixes that set-up
-// installs an empty one.
+// What a port's receive analysers share (triggers, latency and out-of-sequence
+// analysers, captures): each looks at the frames its port receives that match
+// its BPF filter text (FilterSet, FilterGet).
+//
+// The filter is the concrete class's to send and to keep; the base only fixes
+// that set-up installs an empty one.
 //
 // Holds no server identity and sends nothing of its own. Threads: the API
 // thread only.

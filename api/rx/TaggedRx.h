@@ -1,11 +1,14 @@
 #pragma once
 
-// A receive analyser that reads a frame tag written by the transmit side (the
-// latency analysers read the time stamp, the out-of-sequence analyser the
-// sequence number). Its tag settings live on the server: each of the nine tag
-// operations is one blocking remote call of the concrete analyser, and a server
-// refusal propagates as the translated API exception. FrameTagRx is the
-// script's view of these settings and forwards to these operations.
+// What a port's analysers that read a frame tag share (the latency analysers
+// read the time stamp, the out-of-sequence analyser the sequence number): their
+// tag settings (FrameTagGet, FrameTagSet, FrameTagDefaultSet), which live on
+// the server.
+//
+// Its tag settings live on the server: each of the nine tag operations is one
+// blocking remote call of the concrete analyser, and a server refusal
+// propagates as the translated API exception. FrameTagRx is the script's view
+// of these settings and forwards to these operations.
 //
 // The receiver owns its receive tag (a child in the object tree), made on first
 // use and kept until Finalize; pointers handed out stay valid until then.

@@ -1,8 +1,10 @@
 #pragma once
 
-// A receive analyser that counts frames without reading a tag: the basic and
-// the size-distribution trigger. Adds nothing to Rx but its place in the tree
-// of classes. Threads: the API thread only.
+// What a port's triggers share (TriggerBasic, TriggerSizeDistribution): receive
+// analysers that count the frames matching their filter without reading a tag.
+//
+// Adds nothing to Rx but its place in the tree of classes. Threads: the API
+// thread only.
 
 #include <string>
 

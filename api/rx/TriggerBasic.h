@@ -1,9 +1,11 @@
 #pragma once
 
-// The basic receive trigger of a port: the client-side mirror of a server
-// counter of the frames the port receives that match a BPF filter text. The
-// server counts from its creation; the client installs filters (each clears the
-// counters) and clears the counters.
+// The basic receive trigger of a port, as BurstmillPort.RxTriggerBasicAdd makes
+// it: the server counts the frames the port receives that match a BPF filter
+// text (FilterSet), from its creation on; a new filter, or ResultClear, clears
+// the counters (ResultGet).
+//
+// The client-side mirror of a server counter.
 //
 // Set-up costs three requests: "Trigger.CreateBasic", "Trigger.SetFilter" with
 // the empty text, "Trigger.ClearCounters".

@@ -1,10 +1,12 @@
 #pragma once
 
-// The size-distribution trigger of a port: the client-side mirror of a server
-// counter of the frames the port receives that match a BPF filter text, in
-// total and per frame size. It counts from its creation; neither the creation
-// nor a new filter clears the counters, so a script clears them with
-// ResultClear once its filter is set.
+// The size-distribution trigger of a port, as
+// BurstmillPort.RxTriggerSizeDistributionAdd makes it: the server counts the
+// frames the port receives that match a BPF filter text, in total and per frame
+// size (ResultGet). Neither its creation nor a new filter clears the counters:
+// a script clears them with ResultClear once its filter is set.
+//
+// The client-side mirror of a server counter.
 //
 // Set-up costs two requests: "SizeDistribution.Create", "SizeDistribution.SetFilter"
 // with the empty text. Has no description attribute of its own.

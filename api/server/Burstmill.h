@@ -1,8 +1,13 @@
 #pragma once
 
-// The root of the object tree and the entry point of every script: it owns the
-// traffic-server connections, the Hubstead connections and the schedule groups,
-// and runs the operations that act on many ports, schedules or results at once.
+// The root of the object tree and the entry point of every script, as BM() or
+// Burstmill.InstanceGet() returns it: it adds and removes the connections to
+// traffic servers (ServerAdd) and Hubstead servers (HubsteadAdd), makes the
+// schedule groups (ScheduleGroupCreate), and runs what acts on many ports,
+// schedules, Roamlings or results at once.
+//
+// It owns the traffic-server connections, the Hubstead connections and the
+// schedule groups.
 //
 // One root per process, created on first use. DestroyInstance (or process exit)
 // tears the tree down in a fixed order: the traffic-server connections in add

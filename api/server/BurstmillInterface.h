@@ -1,9 +1,12 @@
 #pragma once
 
-// A traffic interface: the place on a traffic server where ports are created.
-// A non-trunk or USB physical interface carries one, a trunk one per switch
-// port. It owns the ports created on it and destroys them, in creation order,
-// when it is finalised.
+// A traffic interface of a traffic server, where a script creates its test
+// ports (PortCreate), as BurstmillServer.InterfaceGetByName and
+// PhysicalInterface.BurstmillInterfaceGet return it. A physical interface
+// carries one, a trunk one per switch port.
+//
+// It owns the ports created on it and destroys them, in creation order, when it
+// is finalised.
 //
 // Its name is the physical interface's name, followed by "-<index>" on a trunk
 // ("nontrunk-1", "trunk-1-2"); scripts and the server connection look it up by

@@ -1,10 +1,14 @@
 #pragma once
 
-// One connection to one traffic server. The root object creates it in
-// ServerAdd and owns it. It owns the RPC client through which every object below
-// it talks to the server (getClient), the server's service information, its
-// physical interfaces (with their traffic interfaces, ports and packet dumps)
-// and the users last listed.
+// One connection to one traffic server, as Burstmill.ServerAdd makes it: a
+// script finds the server's interfaces there (PhysicalInterfacesGet,
+// InterfaceGetByName), creates its ports (PortCreate), lists who holds ports
+// (UsersGet), and ends the connection with Burstmill.ServerRemove.
+//
+// The root object creates it in ServerAdd and owns it. It owns the RPC client
+// through which every object below it talks to the server (getClient), the
+// server's service information, its physical interfaces (with their traffic
+// interfaces, ports and packet dumps) and the users last listed.
 //
 // Life: the constructor connects and reads the command list; Initialize
 // installs the error translation (ServerErrorTranslation.h), refuses a peer

@@ -1,8 +1,11 @@
 #pragma once
 
-// The service information of one traffic-server connection: how it was reached
-// (host as given, its IPv4 address text, TCP port) and the five service values,
-// each asked from the server on first use and then kept (ServiceInfo).
+// What a traffic server says of itself, as BurstmillServer.ServiceInfoGet
+// returns it: how the connection reached it (host as given, address, TCP port)
+// and its service type, series, version, machine id and service id.
+//
+// The five service values are each asked of the server on first use and then
+// kept (ServiceInfo).
 //
 // Servers that do not list the newer commands still get answers: type and series
 // come from "Server.GetType" ("<type> <series>"), the machine id is the

@@ -1,7 +1,12 @@
 #pragma once
 
-// The client-side mirror of one physical interface of a traffic server: the last
-// description the server sent, and the traffic interfaces on it, which it owns.
+// One physical interface of a traffic server, as
+// BurstmillServer.PhysicalInterfacesGet lists it: its name, type, link status
+// and vendor as the server last described them, and the traffic interfaces on
+// it (BurstmillInterfaceGet), where ports are made.
+//
+// The client-side mirror: the last description the server sent, and the traffic
+// interfaces on it, which it owns.
 //
 // Only the server connection's interface discovery (InterfaceDiscovery.h)
 // creates one and hands it newer descriptions; scripts only read it. Every

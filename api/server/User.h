@@ -1,8 +1,10 @@
 #pragma once
 
-// Who holds ports on a traffic server: one User per pair of traffic interface
-// and client identity, as "Server.GetUsers" reports them. A plain local record;
-// it has no server counterpart and sends nothing.
+// Who holds ports on a traffic server, as BurstmillServer.UsersGet lists them:
+// one User per traffic interface and client identity.
+//
+// As "Server.GetUsers" reports them. A plain local record; it has no server
+// counterpart and sends nothing.
 //
 // A user is a description child of its traffic interface but is owned by its
 // server connection's UserList, which replaces all of them at every UsersGet.

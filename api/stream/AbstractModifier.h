@@ -1,8 +1,13 @@
 #pragma once
 
-// The base of a stream's timing modifier (bursts, normally distributed gaps)
-// and of its stream-wide size modifier (growing, random sizes): a child of the
-// stream that knows its stream and its kind.
+// What a stream's modifiers share: the stream they change (GetBurstmillStream)
+// and their kind (GetModifierType). Stream.ModifierTimingGet returns its timing
+// modifier (MultipleBurstModifier, NormalDistributionTimingModifier) in this
+// form, Stream.ModifierFrameGet its size modifier (StreamGrowingSizeModifier,
+// StreamRandomSizeModifier).
+//
+// The base of a stream's timing modifier and of its stream-wide size modifier:
+// a child of the stream that knows its stream and its kind.
 //
 // Owned by its stream (Stream::...ModifierAdd), which keeps at most one timing
 // and one size modifier. Threads: the interpreter's thread only.

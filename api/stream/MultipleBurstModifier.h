@@ -1,11 +1,13 @@
 #pragma once
 
-// Makes its stream send bursts: a number of frames, then a gap from the end of
-// one burst to the start of the next. No server object of its own: every change
-// is the stream-level command "Stream.SetMultipleBurstModifier" carrying the
-// complete setting (gap, burst size), so the unchanged value comes from the
-// cache. The cache changes only once the server accepted; values are the
-// server's to judge.
+// Makes its stream send bursts, as Stream.MultipleBurstModifierAdd adds it: a
+// number of frames, then a gap from the end of one burst to the start of the
+// next.
+//
+// No server object of its own: every change is the stream-level command
+// "Stream.SetMultipleBurstModifier" carrying the complete setting (gap, burst
+// size), so the unchanged value comes from the cache. The cache changes only
+// once the server accepted; values are the server's to judge.
 //
 // Owned by its stream (Stream::MultipleBurstModifierAdd). Dropping it sends
 // nothing. Threads: the interpreter's thread only.

@@ -1,10 +1,12 @@
 #pragma once
 
 // Makes the gaps between its stream's frames follow a normal distribution of a
-// given variance. No server object of its own: every change is the
-// stream-level command "Stream.SetNormalDistributionModifier". The cache
-// changes only once the server accepted; the variance is passed on unchanged
-// and is the server's to judge.
+// given variance, as Stream.NormalDistributionTimingModifierAdd adds it.
+//
+// No server object of its own: every change is the stream-level command
+// "Stream.SetNormalDistributionModifier". The cache changes only once the
+// server accepted; the variance is passed on unchanged and is the server's to
+// judge.
 //
 // Owned by its stream (Stream::NormalDistributionTimingModifierAdd). Dropping
 // it sends nothing. Threads: the interpreter's thread only.

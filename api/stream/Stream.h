@@ -1,8 +1,12 @@
 #pragma once
 
-// A transmit stream of a port: the client-side mirror of one stream object on
-// the traffic server. The server sends the stream's frames, one inter-frame gap
-// apart, a number of times (or until stopped), after an initial wait.
+// A transmit stream of a port, as BurstmillPort.TxStreamAdd makes it: between
+// Start and Stop, the traffic server sends the stream's frames (FrameAdd), one
+// inter-frame gap apart, a number of times (or until stopped), after an initial
+// wait. Its counters are ResultGet and ResultHistoryGet; a stream can also join
+// a schedule group.
+//
+// The client-side mirror of one stream object on the traffic server.
 //
 // The three settings are a client-side copy: "Stream.Create" carries none, so
 // the copy starts at the server's defaults (100 frames, 10 ms, 0 ns); a setter

@@ -1,14 +1,17 @@
 #pragma once
 
 // Grows the size of every frame of its stream step by step from a minimum to a
-// maximum, sending each size `iteration` times. Every setter checks the
-// would-be minimum and maximum (SizeModifier::checkSize) and refuses values
-// outside 32 bits (PrivateExceptions::OutOfRange) before it stores anything;
-// then it stores the whole setting and applies it to each frame of the stream,
-// in order, through the frame's growing size modifier (created where a frame
-// has none of that kind, replacing one of the other kind). The first frame-level
-// failure ends the walk and propagates: the setting stays stored, frames before
-// the failing one carry it, frames after it keep what they had.
+// maximum, sending each size a number of times (the iteration), as
+// Stream.GrowingSizeModifierAdd adds it.
+//
+// Every setter checks the would-be minimum and maximum
+// (SizeModifier::checkSize) and refuses values outside 32 bits
+// (PrivateExceptions::OutOfRange) before it stores anything; then it stores the
+// whole setting and applies it to each frame of the stream, in order, through
+// the frame's growing size modifier (created where a frame has none of that
+// kind, replacing one of the other kind). The first frame-level failure ends
+// the walk and propagates: the setting stays stored, frames before the failing
+// one carry it, frames after it keep what they had.
 //
 // Frames added later keep their own size until ReCommitValues or the next
 // setter. Owned by its stream (Stream::GrowingSizeModifierAdd); dropping it

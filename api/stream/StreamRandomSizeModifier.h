@@ -1,7 +1,9 @@
 #pragma once
 
 // Gives every frame of its stream a random size between a minimum and a
-// maximum. Checks, storage and the walk over the frames are those of
+// maximum, as Stream.RandomSizeModifierAdd adds it.
+//
+// Checks, storage and the walk over the frames are those of
 // StreamGrowingSizeModifier, through each frame's random size modifier.
 //
 // Owned by its stream (Stream::RandomSizeModifierAdd); dropping it sends

@@ -1,11 +1,13 @@
 #pragma once
 
 // Whether a stream is transmitting now, and whether and why it stopped on an
-// error: the last status record the server returned for the stream
-// ("Stream.GetRuntimeStatus"). The getters read that record and send nothing;
-// the record is fetched when the object is made, on every Refresh (also the one
-// DescriptionGet runs), and in bulk by the batched refresh (one
-// "Stream.GetRuntimeStatus/Batch" per server for many streams).
+// error, as Stream.StatusGet returns it: the status the server last reported,
+// fetched anew by Refresh (or Burstmill.ResultsRefresh).
+//
+// The getters read that record and send nothing; the record is fetched when the
+// object is made, on every Refresh (also the one DescriptionGet runs), and in
+// bulk by the batched refresh (one "Stream.GetRuntimeStatus/Batch" per server
+// for many streams).
 //
 // Owned by its stream (Stream::StatusGet), which makes it on first use and
 // keeps it for its own life. Threads: the interpreter's thread only.

@@ -1,12 +1,14 @@
 #pragma once
 
 // One sample of the TCP counters of one HTTP session's connection, over one
-// sampling interval or since the session began. Made, updated and owned by
-// TCPResultHistory only; it keeps nothing but the counter map it was last
-// given, never talks to the server and is not reached by the history's
-// Refresh or description. Getters and their errors: api/tcp/TCPResultCounters.h;
-// IntervalDurationGet reads the sample's own counter only.
-// Threads: the API thread only.
+// sampling interval or since counting began, as TCPResultHistory's IntervalGet
+// and CumulativeGet return them.
+//
+// Made, updated and owned by TCPResultHistory only; it keeps nothing but the
+// counter map it was last given, never talks to the server and is not reached
+// by the history's Refresh or description. Getters and their errors:
+// api/tcp/TCPResultCounters.h; IntervalDurationGet reads the sample's own
+// counter only. Threads: the API thread only.
 
 #include "api/core/CounterResultData.h"
 #include "api/core/Proxy.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// The TCP counters of one HTTP session's connection sampled over time, as
+// TCPSessionInfo.ResultHistoryGet returns them: each refresh adds the server's
+// new samples to the interval and cumulative lists a script reads (IntervalGet,
+// CumulativeGet), oldest first.
+//
 // The sampled TCP counters of one HTTP session's connection: the server's
 // cumulative and interval samples, merged into two local lists at every
 // refresh ("TCP.SessionInfo.GetCombinedSnapshotHistory", alone or batched with

@@ -1,5 +1,10 @@
 #pragma once
 
+// The TCP counters of one HTTP session's connection since counting began, as
+// the server last reported them, as TCPSessionInfo.ResultGet returns them.
+// Refresh, or Burstmill.ResultsRefresh with the other results of its server,
+// fetches them anew.
+//
 // The cumulative TCP counters of one HTTP session's connection, as the server
 // last reported them ("TCP.SessionInfo.GetCumulativeSnapshot", alone or
 // batched with the other TCP snapshots of the server). Getters and their

@@ -1,11 +1,13 @@
 #pragma once
 
-// The TCP view of one HTTP session on a traffic server: the state of the
-// session's connection, the congestion-avoidance algorithm and maximum
-// segment size it transmits with, and its TCP counters as a cumulative
-// snapshot and a sampled history. Mirrors the server object that
-// "TCP.SessionInfo.Create" makes for the HTTP session information; there is
-// no destroy command: the server drops it with that session information.
+// The TCP view of one HTTP session on a traffic server, as
+// HTTPSessionInfo.TcpSessionInfoGet returns it: the state of the session's
+// connection, the congestion-avoidance algorithm and maximum segment size it
+// sends with, and its TCP counters (ResultGet, ResultHistoryGet).
+//
+// Mirrors the server object that "TCP.SessionInfo.Create" makes for the HTTP
+// session information; there is no destroy command: the server drops it with
+// that session information.
 //
 // Made by HTTPSessionInfo::TcpSessionInfoGet and owned by it; Initialize
 // fetches the snapshot. Errors: each request raises the server's error as the

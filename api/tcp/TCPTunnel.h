@@ -1,10 +1,12 @@
 #pragma once
 
-// A port mapping: once started, the tunnel listens on a local TCP port of this
-// machine and relays every connection a local application opens to it through
-// the traffic server of its port, to a fixed remote address and TCP port in
-// the test network, as if the application sat behind the traffic port. Each
-// relayed connection is one TCP socket object on the server
+// A port mapping, as BurstmillPort.TunnelTcpAdd makes it: once started, the
+// tunnel listens on a local TCP port of this machine and relays every
+// connection a local application opens to it through the traffic server of its
+// port, to a fixed remote address and TCP port in the test network, as if the
+// application sat behind the traffic port.
+//
+// Each relayed connection is one TCP socket object on the server
 // (api/tcp/TCPTunnelRelay.h).
 //
 // The tunnel has no server object of its own and sends nothing while it is

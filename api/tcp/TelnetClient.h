@@ -1,11 +1,14 @@
 #pragma once
 
-// A telnet client of a port: the traffic server opens a TCP connection from
-// the port's own address to a remote telnet server, sends the text the script
-// hands over and keeps what comes back until the script collects it. A thin
-// mirror of one telnet client on the server: every operation is one command on
-// the port's connection; only the remote address, the two TCP port numbers
-// (once known) and the byte counters (as of the last Refresh) are kept here.
+// A telnet client of a port, as BurstmillPort.ProtocolTelnetClientAdd makes it:
+// the traffic server opens a TCP connection from the port's own address to a
+// remote telnet server (Open), sends the text the script hands over (Send) and
+// keeps what comes back until the script collects it (Receive).
+//
+// A thin mirror of one telnet client on the server: every operation is one
+// command on the port's connection; only the remote address, the two TCP port
+// numbers (once known) and the byte counters (as of the last Refresh) are kept
+// here.
 //
 // The session itself (open, closed, its data) lives on the server: Open
 // starts a connection (nothing when one is open) and returns once it has

@@ -93,6 +93,10 @@ class HeaderClass:
     # name -> [Declaration], as `signatures`; constructors under the class's own name
     declarations: dict = field(default_factory=dict)
     constructors: list = field(default_factory=list)  # [(access, Signature)]
+    # The `//` block right above the declaration (above its `template <...>`),
+    # without the `//`; [] when none stands there. `line`: where the declaration begins.
+    comment: list = field(default_factory=list)
+    line: int = 0
 
     @property
     def is_template(self):
@@ -254,6 +258,16 @@ class _Scanner:
     def line_of(self, offset):
         return bisect.bisect_right(self.line_starts, offset)
 
+    def comment_above(self, origin, begin):
+        """The `//` block on the lines right above the one `begin` stands on,
+        after `origin`; [] when a blank or other line comes first."""
+        block = []
+        for text in reversed(self.raw[origin:begin].split("\n")[1:-1]):
+            if not text.strip().startswith("//"):
+                break
+            block.insert(0, re.sub(r"^\s*//+ ?", "", text.rstrip()))
+        return block
+
     def run_of(self, origin, begin, run, fresh):
         """The run a statement beginning at `begin` belongs to, the previous one
         having ended at `origin`: a new one under the `//` block right above it,
@@ -261,11 +275,7 @@ class _Scanner:
         one without a comment. A comment on the line where the previous statement
         ended is that statement's."""
         lines = self.raw[origin:begin].split("\n")[1:-1]
-        block = []
-        for text in reversed(lines):
-            if not text.strip().startswith("//"):
-                break
-            block.insert(0, re.sub(r"^\s*//+ ?", "", text.rstrip()))
+        block = self.comment_above(origin, begin)
         if block or fresh or lines or run is None:
             return Run(block)
         return run
@@ -330,7 +340,9 @@ class _Scanner:
                 self.scope(f"{namespace}::{inner}".strip(":") if inner else namespace)
                 statement, fresh = "", True
             elif class_match:
-                self._class(namespace, owner, template_text, class_match)
+                begin = _NON_BLANK.search(self.text, origin).start()
+                self._class(namespace, owner, template_text, class_match, self.comment_above(origin, begin),
+                            self.line_of(begin))
                 statement, fresh = "", True
             else:
                 self.skip_block()
@@ -342,7 +354,7 @@ class _Scanner:
                     statement = ""
             start = self.tokens[self.index - 1].end()
 
-    def _class(self, namespace, owner, template_text, match):
+    def _class(self, namespace, owner, template_text, match, comment, line):
         kind, name, specialisation, _, bases = match.groups()
         declared = HeaderClass(
             kind=kind,
@@ -352,6 +364,8 @@ class _Scanner:
             template_parameters=_template_parameters(template_text) if template_text is not None else None,
             specialisation=split_top_level(specialisation[1:-1]) if specialisation else None,
             nested=owner is not None or "::" in name,  # `struct Outer::Impl {` is nested too
+            comment=comment,
+            line=line,
         )
         for base in split_top_level(bases or ""):
             words = base.split()
