@@ -146,6 +146,10 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         const StreamRun& run = *tracked->run;
         const auto& planned = run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
         const PlannedFrame& frame = *planned;
+        if (!bytes_ || bytes_.use_count() > 1) {
+            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+        }
+        WritePacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)), *bytes_);
         Arrival arrival;
         arrival.planned = planned;
         arrival.direction = direction;
@@ -153,7 +157,7 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         arrival.stream = run.stream;
         arrival.frame = frame.id;
         arrival.packet = packet;
-        arrival.bytes = PacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)));
+        arrival.bytes = bytes_;
         arrival.arrivalNs = atNs;
         if (direction == FrameDirection::Sent) {
             arrival.port = run.port;

@@ -50,8 +50,10 @@ struct Arrival {
     // Its index in its run (stream packet index), which tells a sender's
     // per-packet fields apart.
     long long packet = 0;
-    // As it left the sender, without CRC.
-    std::vector<std::uint8_t> bytes;
+    // As it left the sender, without CRC. Every subscriber handed the packet
+    // shares them: one that keeps them keeps this pointer. Bytes that nobody
+    // kept are written over with the next packet's.
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     // Simulator clock; for a departure, when it left.
     long long arrivalNs = 0;
 };
@@ -117,6 +119,9 @@ private:
     std::uint64_t nextOrder_ = 0;
     // Everything arriving by then has been handed out.
     long long deliveredNs_ = 0;
+    // The bytes of the packet being handed out; written over for the next one
+    // unless a subscriber kept them.
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
 };
 
 } // namespace sim::traffic

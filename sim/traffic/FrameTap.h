@@ -10,7 +10,8 @@
 // receives it and when) and a function that builds its bytes, which runs only
 // when a watcher is there to see it: nothing is built while nobody watches.
 // Frames are handed out by flush(), up to the time it is given; one whose time
-// has not come yet waits for it, and goes to whoever watches then.
+// has not come yet waits for it, and goes to whoever watches then. A stream
+// packet's bytes are those the receive hook built, shared (no copy).
 //
 // A watcher watches a set of ports, in either direction or both, and is
 // handed each frame once: when it leaves, if it watches its sender's sends,

@@ -253,5 +253,27 @@ TEST_F(FrameTapTest, AWatcherThatStoppedIsHandedNothingMore)
                                       {kStart + 1000 + kLatencyNs, FrameDirection::Received, 0}}));
 }
 
+TEST_F(FrameTapTest, AWatcherIsHandedTheBytesTheReceiveHookBuiltNotACopy)
+{
+    const RemoteId a = port(1);
+    const RemoteId b = port(2);
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> hooked;
+    std::vector<const std::vector<std::uint8_t>*> tapped;
+    server.withState([&](SimState& state) {
+        state.traffic().subscribeArrivals(b, [&hooked](const Arrival& arrival) { hooked.push_back(arrival.bytes); });
+        state.traffic().watchFrames({b}, kReceived,
+                                    [&tapped](const TappedFrame& frame) { tapped.push_back(frame.bytes.get()); });
+    });
+    constexpr long long kPackets = 5;
+    stream(a, 2, kPackets);
+    at(kPackets * kGapNs);
+
+    ASSERT_EQ(hooked.size(), static_cast<std::size_t>(kPackets));
+    ASSERT_EQ(tapped.size(), hooked.size());
+    for (std::size_t i = 0; i < tapped.size(); ++i) {
+        EXPECT_EQ(tapped[i], hooked[i].get()) << "packet " << i;
+    }
+}
+
 } // namespace
 } // namespace sim::tap_test
