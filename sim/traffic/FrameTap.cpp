@@ -95,8 +95,8 @@ void FrameTap::streamPacket(const Arrival& arrival)
     sighting.seen.sender = arrival.sender;
     sighting.seen.atNs = arrival.arrivalNs;
     // The receive hook hands one packet to each of its receivers in turn: they
-    // are one frame. Its bytes are the hook's own, kept until they are handed
-    // out.
+    // are one frame. Its bytes are the hook's own, kept until the slice of the
+    // delivery is handed out.
     const StreamPacket packet{arrival.planned.get(), arrival.packet, arrival.direction};
     sighting.frame = !streamed_.empty() && packet == lastStreamPacket_ ? streamed_.back().frame : ++nextFrame_;
     sighting.seen.bytes = arrival.bytes;
