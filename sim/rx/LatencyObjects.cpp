@@ -7,7 +7,7 @@ namespace sim {
 void LatencyAnalyserObject::onArrival(const Arrival& arrival)
 {
     tally.add(arrival);
-    const std::optional<long long> sentNs = rx::ReadTimeStamp(tag, arrival.bytes);
+    const std::optional<long long> sentNs = rx::ReadTimeStamp(tag, *arrival.bytes);
     if (!sentNs || *sentNs > arrival.arrivalNs || *sentNs < countingSinceNs) {
         return;
     }

@@ -25,7 +25,7 @@ NamedCounters SizeDistributionObject::counters() const
 void SizeDistributionObject::onArrival(const Arrival& arrival)
 {
     tally_.add(arrival);
-    ++sizes_[static_cast<long long>(arrival.bytes.size())];
+    ++sizes_[static_cast<long long>(arrival.bytes->size())];
 }
 
 void OutOfSequenceObject::clear()
@@ -49,7 +49,7 @@ NamedCounters OutOfSequenceObject::counters() const
 void OutOfSequenceObject::onArrival(const Arrival& arrival)
 {
     tally_.add(arrival);
-    sequence_.add(tag_.read(arrival.bytes));
+    sequence_.add(tag_.read(*arrival.bytes));
 }
 
 } // namespace sim

@@ -70,20 +70,53 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     for (std::size_t index = 0; index < run->frames.size(); ++index) {
         tracked.nextUse.push_back(UsesOf(packets, index, run->frames.size()));
     }
+    tracked.lookedAt = packets;
     return &tracked_.emplace(run.get(), std::move(tracked)).first->second;
 }
 
-void ArrivalFeed::collect(Tracked& tracked, long long nowNs, std::vector<Due>& due)
+long long ArrivalFeed::departedBy(const Tracked& tracked, long long atNs)
 {
     const StreamRun& run = *tracked.run;
-    long long until = nowNs;
+    long long until = atNs;
     if (run.stopNs) {
         until = std::min(until, *run.stopNs);
     }
     if (tracked.retiredNs) {
         until = std::min(until, *tracked.retiredNs);
     }
-    const long long packets = SentBy(run, Wide(until) - run.startNs);
+    return SentBy(run, Wide(until) - run.startNs);
+}
+
+long long ArrivalFeed::sliceEnd(long long nowNs) const
+{
+    const auto fits = [this](long long atNs) {
+        Wide leaving = 0;
+        for (const auto& [key, tracked] : tracked_) {
+            leaving += std::max(0LL, departedBy(tracked, atNs) - tracked.lookedAt);
+        }
+        return leaving <= kDeliverySlicePackets;
+    };
+    if (fits(nowNs)) {
+        return nowNs;
+    }
+    // fits(low) holds, fits(high) does not; more packets at one instant than
+    // a slice holds go in one slice all the same.
+    long long low = deliveredNs_ + 1;
+    if (!fits(low)) {
+        return low;
+    }
+    long long high = nowNs;
+    while (high - low > 1) {
+        const long long middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
+{
+    const StreamRun& run = *tracked.run;
+    const long long packets = departedBy(tracked, untilNs);
     const std::size_t frames = run.frames.size();
     const bool departuresWatched = departureSubscribers_.contains(run.port);
     for (std::size_t index = 0; index < frames; ++index) {
@@ -110,42 +143,66 @@ void ArrivalFeed::collect(Tracked& tracked, long long nowNs, std::vector<Due>& d
         }
         tracked.nextUse[index] = sent;
     }
+    tracked.lookedAt = packets;
     tracked.fresh = false;
-    const auto last = tracked.pending.upper_bound(nowNs);
+    const auto last = tracked.pending.upper_bound(untilNs);
     for (auto it = tracked.pending.begin(); it != last; ++it) {
-        due.emplace_back(it->first, tracked.order, it->second.first, it->second.second, &tracked);
+        due_.emplace_back(it->first, tracked.order, it->second.first, it->second.second, &tracked);
     }
     tracked.pending.erase(tracked.pending.begin(), last);
 }
 
-void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs)
+void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs,
+                          const SliceDone& sliceDone)
 {
+    const auto done = [&sliceDone](long long untilNs) {
+        if (sliceDone) {
+            sliceDone(untilNs);
+        }
+    };
     if (idle()) {
         tracked_.clear();
         deliveredNs_ = std::max(deliveredNs_, nowNs);
+        done(nowNs);
         return;
     }
     if (nowNs <= deliveredNs_) {
+        done(nowNs);
         return;
     }
     for (const auto& run : current) {
         track(run);
     }
-    std::vector<Due> due;
-    for (auto& [key, tracked] : tracked_) {
-        collect(tracked, nowNs, due);
+    while (deliveredNs_ < nowNs) {
+        const long long untilNs = sliceEnd(nowNs);
+        for (auto& [key, tracked] : tracked_) {
+            collect(tracked, untilNs);
+        }
+        deliveredNs_ = untilNs;
+        handOut(nowNs);
+        done(untilNs);
     }
-    deliveredNs_ = nowNs;
+    // A retired run is followed until its last packet has arrived.
+    std::erase_if(tracked_, [](const auto& entry) { return entry.second.retiredNs && entry.second.pending.empty(); });
+}
+
+void ArrivalFeed::handOut(long long asOfNs)
+{
     // Time first; at one instant, in the order the runs were first followed,
     // then by packet, a packet's departure before its arrival.
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
         return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a)) <
                std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b), std::get<3>(b));
     });
-    for (const auto& [atNs, order, packet, direction, tracked] : due) {
+    for (handedOut_ = 0; handedOut_ < due_.size(); ++handedOut_) {
+        const auto& [atNs, order, packet, direction, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
         const auto& planned = run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
         const PlannedFrame& frame = *planned;
+        if (!bytes_ || bytes_.use_count() > 1) {
+            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+        }
+        WritePacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)), *bytes_);
         Arrival arrival;
         arrival.planned = planned;
         arrival.direction = direction;
@@ -153,7 +210,7 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         arrival.stream = run.stream;
         arrival.frame = frame.id;
         arrival.packet = packet;
-        arrival.bytes = PacketBytes(run, packet, Clamp(Wide(run.startNs) + Offset(run, packet)));
+        arrival.bytes = bytes_;
         arrival.arrivalNs = atNs;
         if (direction == FrameDirection::Sent) {
             arrival.port = run.port;
@@ -164,7 +221,7 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
             continue;
         }
         for (const RemoteId& receiver : frame.receivers) {
-            if (!HearsAt(frame, receiver, atNs, nowNs)) {
+            if (!HearsAt(frame, receiver, atNs, asOfNs)) {
                 continue;
             }
             const auto [first, last] = subscribers_.equal_range(receiver);
@@ -174,8 +231,17 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
             }
         }
     }
-    // A retired run is followed until its last packet has arrived.
-    std::erase_if(tracked_, [](const auto& entry) { return entry.second.retiredNs && entry.second.pending.empty(); });
+    due_.clear();
+    handedOut_ = 0;
+}
+
+std::size_t ArrivalFeed::inHand() const
+{
+    std::size_t held = due_.size() - handedOut_;
+    for (const auto& [key, tracked] : tracked_) {
+        held += tracked.pending.size();
+    }
+    return held;
 }
 
 void ArrivalFeed::retire(const std::shared_ptr<const StreamRun>& run, long long nowNs)

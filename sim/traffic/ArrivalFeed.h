@@ -14,10 +14,14 @@
 // Arrivals are handed out when the engine is told the time moved
 // (TrafficEngine::deliverArrivals): each arrival once, at the first delivery at
 // or after its arrival time; departures likewise, in one time order with the
-// arrivals.
+// arrivals. A delivery goes in slices of time, each with at most
+// kDeliverySlicePackets departures, so that what it holds at once (packets
+// looked at and not yet handed out, and whatever a subscriber keeps until the
+// slice ends) does not grow with how far the clock moved.
 //
 // Threads: the server's loop thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,8 +54,10 @@ struct Arrival {
     // Its index in its run (stream packet index), which tells a sender's
     // per-packet fields apart.
     long long packet = 0;
-    // As it left the sender, without CRC.
-    std::vector<std::uint8_t> bytes;
+    // As it left the sender, without CRC. Every subscriber handed the packet
+    // shares them: one that keeps them keeps this pointer. Bytes that nobody
+    // kept are written over with the next packet's.
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     // Simulator clock; for a departure, when it left.
     long long arrivalNs = 0;
 };
@@ -62,6 +68,11 @@ using ArrivalHandler = std::function<void(const Arrival&)>;
 } // namespace sim
 
 namespace sim::traffic {
+
+// Departures one slice of a delivery looks at, at most. A slice takes one
+// instant whole however many leave then, and a run's first slice also takes
+// what it had on the wire when it came to matter.
+inline constexpr long long kDeliverySlicePackets = 16384;
 
 class ArrivalFeed {
 public:
@@ -76,12 +87,24 @@ public:
     // Nobody subscribed: delivering only notes the time.
     bool idle() const { return subscribers_.empty() && departureSubscribers_.empty(); }
 
+    // Called after each slice of a delivery with the time it delivered up to.
+    // It may hand over what subscribers kept during the slice; it must not
+    // subscribe, unsubscribe or deliver.
+    using SliceDone = std::function<void(long long untilNs)>;
+
     // Hands out every arrival at a subscribed port after the previous delivery
-    // and by `nowNs`. `current` are the runs of the existing streams.
-    void deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs);
+    // and by `nowNs`, slice after slice; `sliceDone` is called after each, the
+    // last time with `nowNs` (also when nothing was due). `current` are the
+    // runs of the existing streams.
+    void deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs,
+                 const SliceDone& sliceDone = {});
     // The run sends nothing after `nowNs` (it is replaced or its stream went);
     // what is on the wire still arrives.
     void retire(const std::shared_ptr<const StreamRun>& run, long long nowNs);
+
+    // Packets looked at and not handed out yet: those on the wire, and during a
+    // delivery those due in its slice (for tests of the slicing).
+    std::size_t inHand() const;
 
 private:
     // One run reaching a subscribed port, from when that first mattered.
@@ -89,8 +112,10 @@ private:
         std::shared_ptr<const StreamRun> run;
         std::uint64_t order = 0;
         std::optional<long long> retiredNs;
-        // Per frame template: uses whose departure was already looked at.
+        // Per frame template: uses whose departure was already looked at;
+        // and all of them, as stream packets.
         std::vector<long long> nextUse;
+        long long lookedAt = 0;
         // Departed and not yet handed out: (arrival, stream packet index), and
         // for departure subscribers (departure, index) as Sent.
         std::multimap<long long, std::pair<long long, FrameDirection>> pending;
@@ -104,10 +129,17 @@ private:
     // (time, run order, packet index, direction, run): one hand-out.
     using Due = std::tuple<long long, std::uint64_t, long long, FrameDirection, const Tracked*>;
 
-    // Looks at the uses departed by `nowNs` and moves those arriving (or
-    // leaving, for departure subscribers) by then into `due`.
-    void collect(Tracked& tracked, long long nowNs, std::vector<Due>& due);
-    bool drained(const Tracked& tracked, long long nowNs) const;
+    // The end of the next slice of a delivery up to `nowNs`: the latest time
+    // by which at most kDeliverySlicePackets more packets have left, and at
+    // least the next nanosecond.
+    long long sliceEnd(long long nowNs) const;
+    // Packets of the run that left by `atNs` (its stop and retirement applied).
+    static long long departedBy(const Tracked& tracked, long long atNs);
+    // Looks at the uses departed by `untilNs` and moves those arriving (or
+    // leaving, for departure subscribers) by then into due_.
+    void collect(Tracked& tracked, long long untilNs);
+    // Hands out due_, sorted; the hearing of multicast receivers as of `asOfNs`.
+    void handOut(long long asOfNs);
 
     using Subscribers = std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>>;
     Subscribers subscribers_;
@@ -117,6 +149,12 @@ private:
     std::uint64_t nextOrder_ = 0;
     // Everything arriving by then has been handed out.
     long long deliveredNs_ = 0;
+    // The slice under way: what is due in it, and how much of that was handed out.
+    std::vector<Due> due_;
+    std::size_t handedOut_ = 0;
+    // The bytes of the packet being handed out; written over for the next one
+    // unless a subscriber kept them.
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
 };
 
 } // namespace sim::traffic

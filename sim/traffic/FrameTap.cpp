@@ -95,15 +95,11 @@ void FrameTap::streamPacket(const Arrival& arrival)
     sighting.seen.sender = arrival.sender;
     sighting.seen.atNs = arrival.arrivalNs;
     // The receive hook hands one packet to each of its receivers in turn: they
-    // share one frame and its bytes.
+    // are one frame. Its bytes are the hook's own, kept until the slice of the
+    // delivery is handed out.
     const StreamPacket packet{arrival.planned.get(), arrival.packet, arrival.direction};
-    if (!streamed_.empty() && packet == lastStreamPacket_) {
-        sighting.frame = streamed_.back().frame;
-        sighting.seen.bytes = streamed_.back().seen.bytes;
-    } else {
-        sighting.frame = ++nextFrame_;
-        sighting.seen.bytes = std::make_shared<const std::vector<std::uint8_t>>(arrival.bytes);
-    }
+    sighting.frame = !streamed_.empty() && packet == lastStreamPacket_ ? streamed_.back().frame : ++nextFrame_;
+    sighting.seen.bytes = arrival.bytes;
     lastStreamPacket_ = packet;
     streamed_.push_back(std::move(sighting));
 }

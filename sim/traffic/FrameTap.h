@@ -10,7 +10,10 @@
 // receives it and when) and a function that builds its bytes, which runs only
 // when a watcher is there to see it: nothing is built while nobody watches.
 // Frames are handed out by flush(), up to the time it is given; one whose time
-// has not come yet waits for it, and goes to whoever watches then.
+// has not come yet waits for it, and goes to whoever watches then. The engine
+// flushes after each slice of a delivery (ArrivalFeed::deliver), so the stream
+// packets held at once are one slice's; they share the bytes the receive hook
+// built (no copy).
 //
 // A watcher watches a set of ports, in either direction or both, and is
 // handed each frame once: when it leaves, if it watches its sender's sends,
@@ -19,6 +22,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -103,6 +107,10 @@ public:
     // (at one instant stream packets first, then the families' frames in the
     // order they were handed over).
     void flush(long long nowNs);
+
+    // Sightings waiting to be handed out: stream packets since the last flush,
+    // families' frames whose time has not come (for tests of the slicing).
+    std::size_t waiting() const { return streamed_.size() + posted_.size(); }
 
 private:
     struct Watcher {

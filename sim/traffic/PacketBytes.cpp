@@ -183,11 +183,18 @@ namespace sim::traffic {
 
 std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, long long departure)
 {
+    std::vector<std::uint8_t> bytes;
+    WritePacketBytes(run, index, departure, bytes);
+    return bytes;
+}
+
+void WritePacketBytes(const StreamRun& run, long long index, long long departure, std::vector<std::uint8_t>& bytes)
+{
     const std::size_t frames = run.frames.size();
     const PlannedFrame& frame = *run.frames[static_cast<std::size_t>(index % static_cast<long long>(frames))];
     const long long use = index / static_cast<long long>(frames);
 
-    std::vector<std::uint8_t> bytes = frame.bytes;
+    bytes.assign(frame.bytes.begin(), frame.bytes.end());
     bytes.resize(static_cast<std::size_t>(SizeOf(frame, use)), 0);
     if (frame.field) {
         WriteBigEndian(bytes, frame.field->offset, frame.field->length,
@@ -207,7 +214,6 @@ std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, lon
     if (run.finish) {
         run.finish(index, bytes);
     }
-    return bytes;
 }
 
 } // namespace sim::traffic

@@ -30,5 +30,7 @@ namespace sim::traffic {
 
 // The bytes of stream packet `index` of `run`, leaving at `departureNs`.
 std::vector<std::uint8_t> PacketBytes(const StreamRun& run, long long index, long long departureNs);
+// The same, written over `bytes`, whose storage is reused when it is large enough.
+void WritePacketBytes(const StreamRun& run, long long index, long long departureNs, std::vector<std::uint8_t>& bytes);
 
 } // namespace sim::traffic

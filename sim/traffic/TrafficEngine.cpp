@@ -234,14 +234,18 @@ void TrafficEngine::deliverArrivals(long long nowNs)
         }
         current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
     }
-    arrivals_.deliver(current, nowNs);
+    arrivals_.deliver(current, nowNs, [this](long long untilNs) { handOutWatched(untilNs); });
+}
+
+void TrafficEngine::handOutWatched(long long untilNs)
+{
     // After the streams' packets: a report tells what arrived before it left.
     if (!tap_.idle()) {
         for (const auto& catchUp : scheduledSenders_) {
-            catchUp(nowNs);
+            catchUp(untilNs);
         }
     }
-    tap_.flush(nowNs);
+    tap_.flush(untilNs);
 }
 
 std::uint64_t TrafficEngine::watchFrames(const std::vector<RemoteId>& ports, FrameTap::Directions directions,

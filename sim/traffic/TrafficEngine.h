@@ -108,10 +108,15 @@ public:
     std::uint64_t subscribeArrivals(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
     void unsubscribeArrivals(std::uint64_t subscription);
     // Hands out what arrived by `nowNs`; called as the server's clock moves.
-    // While someone watches frames, the families that send on a schedule of
-    // their own are brought up to `nowNs` first (addScheduledSender) and the
-    // frames watched are handed out up to then.
+    // It goes in slices of time (ArrivalFeed::deliver); after each, while
+    // someone watches frames, the families that send on a schedule of their
+    // own are brought up to the slice's end (addScheduledSender) and the frames
+    // watched are handed out up to then.
     void deliverArrivals(long long nowNs);
+    // Packets and frames held to be handed out: those the receive hook looked
+    // at (on the wire, or due in the slice under way) and the sightings the
+    // frame tap holds; for tests of the slicing.
+    std::size_t heldForDelivery() const { return arrivals_.inHand() + tap_.waiting(); }
 
     // ---- What captures and packet dumps see ------------------------------------
 
@@ -168,6 +173,8 @@ public:
 private:
     // Hands over what the run delivered: it ends or is replaced.
     void settle(const std::shared_ptr<StreamRun>& run);
+    // After a slice of a delivery up to `untilNs`: the frames watched, up to then.
+    void handOutWatched(long long untilNs);
 
     ObjectTable& objects_;
     SimClock& clock_;

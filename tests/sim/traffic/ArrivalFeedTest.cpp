@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ TEST_F(ArrivalFeedTest, ASubscriberIsHandedExactlyThePacketsTheClockMakesArriveA
         EXPECT_EQ(atB[i].stream, id);
         EXPECT_EQ(atB[i].frame, frames[i % 2]);
         EXPECT_EQ(atB[i].arrivalNs, kStart + index * 1000 + kLatencyNs);
-        EXPECT_EQ(atB[i].bytes, packet(id, index));
+        EXPECT_EQ(*atB[i].bytes, packet(id, index));
     }
     for (std::size_t i = 0; i < atC.size(); ++i) {
         SCOPED_TRACE(i);
@@ -151,6 +152,32 @@ TEST_F(ArrivalFeedTest, APacketOnTheWireWhenItsStreamGoesStillArrivesAndNothingA
     ASSERT_EQ(atB.size(), 2u);
     EXPECT_EQ(atB[1].frame, frames[1]);
     EXPECT_EQ(atB[1].arrivalNs, kStart + 1000 + kLatencyNs);
+}
+
+TEST_F(ArrivalFeedTest, ASubscriberThatKeepsNothingIsHandedEveryPacketInOneBufferWrittenAnew)
+{
+    const RemoteId a = port("00:00:00:00:00:01");
+    const RemoteId b = port("00:00:00:00:00:02");
+    // As a trigger is: it reads each packet and keeps none of its bytes.
+    std::set<const std::vector<std::uint8_t>*> buffers;
+    std::vector<std::vector<std::uint8_t>> read;
+    server.withState([&](SimState& state) {
+        state.traffic().subscribeArrivals(b, [&](const Arrival& arrival) {
+            buffers.insert(arrival.bytes.get());
+            read.push_back(*arrival.bytes);
+        });
+    });
+    constexpr long long kPackets = 6;
+    const RemoteId id = stream(a, kPackets);
+    Call(*client, "Stream.Start", id);
+    at(kPackets * 1000);
+
+    EXPECT_EQ(buffers.size(), 1u);
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(kPackets));
+    for (long long index = 0; index < kPackets; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(read[static_cast<std::size_t>(index)], packet(id, index));
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // packets and the families' own frames in one time order, each frame once per
 // watcher, and nothing built that nobody watches.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,119 @@ TEST_F(FrameTapTest, AWatcherThatStoppedIsHandedNothingMore)
 
     EXPECT_EQ(atB, (std::vector<Seen>{{kStart + kLatencyNs, FrameDirection::Received, 0},
                                       {kStart + 1000 + kLatencyNs, FrameDirection::Received, 0}}));
+}
+
+TEST_F(FrameTapTest, AWatcherIsHandedTheBytesTheReceiveHookBuiltNotACopy)
+{
+    const RemoteId a = port(1);
+    const RemoteId b = port(2);
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> hooked;
+    std::vector<const std::vector<std::uint8_t>*> tapped;
+    server.withState([&](SimState& state) {
+        state.traffic().subscribeArrivals(b, [&hooked](const Arrival& arrival) { hooked.push_back(arrival.bytes); });
+        state.traffic().watchFrames({b}, kReceived,
+                                    [&tapped](const TappedFrame& frame) { tapped.push_back(frame.bytes.get()); });
+    });
+    constexpr long long kPackets = 5;
+    stream(a, 2, kPackets);
+    at(kPackets * kGapNs);
+
+    ASSERT_EQ(hooked.size(), static_cast<std::size_t>(kPackets));
+    ASSERT_EQ(tapped.size(), hooked.size());
+    for (std::size_t i = 0; i < tapped.size(); ++i) {
+        EXPECT_EQ(tapped[i], hooked[i].get()) << "packet " << i;
+    }
+}
+
+TEST_F(FrameTapTest, ALongMoveHoldsAtMostOneSliceOfPacketsAtOnceWhoeverTakesThem)
+{
+    // Three slices' worth and some, in one move of the clock.
+    constexpr long long kPackets = 3 * traffic::kDeliverySlicePackets + 10;
+    struct Row {
+        const char* name;
+        bool hook;
+        bool tap;
+    };
+    std::uint8_t last = 0;
+    for (const Row& row : {Row{"a receive hook, as a trigger's", true, false},
+                           Row{"a frame tap watcher, as a capture's", false, true}, Row{"both", true, true}}) {
+        SCOPED_TRACE(row.name);
+        const RemoteId a = port(++last);
+        const std::uint8_t to = ++last;
+        const RemoteId b = port(to);
+        std::size_t most = 0;
+        long long hooked = 0;
+        long long tapped = 0;
+        std::optional<std::uint64_t> subscription;
+        std::optional<std::uint64_t> watcher;
+        server.withState([&](SimState& state) {
+            TrafficEngine& engine = state.traffic();
+            if (row.hook) {
+                subscription = engine.subscribeArrivals(b, [&](const Arrival&) {
+                    ++hooked;
+                    most = std::max(most, engine.heldForDelivery());
+                });
+            }
+            if (row.tap) {
+                watcher = engine.watchFrames({b}, kReceived, [&](const TappedFrame&) {
+                    ++tapped;
+                    most = std::max(most, engine.heldForDelivery());
+                });
+            }
+        });
+        stream(a, to, kPackets);
+        server.advanceClock(kPackets * kGapNs);
+
+        EXPECT_EQ(hooked, row.hook ? kPackets : 0);
+        EXPECT_EQ(tapped, row.tap ? kPackets : 0);
+        // One slice's departures, and the one packet still on the wire as it ends.
+        EXPECT_LE(most, static_cast<std::size_t>(traffic::kDeliverySlicePackets + 1));
+        server.withState([&](SimState& state) {
+            if (subscription) {
+                state.traffic().unsubscribeArrivals(*subscription);
+            }
+            if (watcher) {
+                state.traffic().unwatchFrames(*watcher);
+            }
+        });
+    }
+}
+
+TEST_F(FrameTapTest, OverALongMoveAScheduledSendersFramesAndStreamPacketsStayInOneTimeOrder)
+{
+    const RemoteId a = port(1);
+    const RemoteId b = port(2);
+    std::vector<Seen> atB;
+    watch({b}, kReceived, atB);
+    // A family that sends a frame from a to b every 10 packets, half a gap
+    // after one, up to the time it is brought to (as a report timer does).
+    constexpr long long kPeriodNs = 10 * kGapNs;
+    const auto next = std::make_shared<long long>(kStart + kGapNs / 2);
+    server.withState([&](SimState& state) {
+        state.traffic().addScheduledSender([&state, next, a, b](long long untilNs) {
+            for (; *next <= untilNs; *next += kPeriodNs) {
+                state.traffic().recordFrame(FrameRoute{a, *next, {b}, *next + kLatencyNs},
+                                            [] { return std::vector<std::uint8_t>(60, 0xa1); });
+            }
+        });
+    });
+    constexpr long long kPackets = 2 * traffic::kDeliverySlicePackets + 10;
+    stream(a, 2, kPackets);
+    at(kPackets * kGapNs);
+
+    std::vector<Seen> expected;
+    for (long long i = 0; i < kPackets; ++i) {
+        expected.push_back({kStart + i * kGapNs + kLatencyNs, FrameDirection::Received, 0});
+    }
+    for (long long sentNs = kStart + kGapNs / 2; sentNs + kLatencyNs <= kStart + kPackets * kGapNs;
+         sentNs += kPeriodNs) {
+        expected.push_back({sentNs + kLatencyNs, FrameDirection::Received, 0xa1});
+    }
+    std::sort(expected.begin(), expected.end(), [](const Seen& x, const Seen& y) { return x.atNs < y.atNs; });
+    EXPECT_EQ(atB.size(), expected.size());
+    EXPECT_TRUE(atB == expected) << "the first difference is at "
+                                 << std::mismatch(atB.begin(), atB.end(), expected.begin(), expected.end()).first -
+                                        atB.begin();
 }
 
 } // namespace
