@@ -14,6 +14,7 @@
 
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Server.h"
+#include "sim/CommandLine.h"
 
 namespace sim {
 namespace {
@@ -163,6 +164,17 @@ TEST(MainTest, ABadOptionIsReportedWithStatus2)
     Program program({"--port", "huge"});
     EXPECT_EQ(program.readErrorLine(), "burstmill-sim: --port needs a port number from 0 to 65535, not: huge");
     EXPECT_EQ(program.wait(), 2);
+}
+
+TEST(MainTest, HelpPrintsTheUsageAndExits0)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        Program program({"--port", "0", option});
+        EXPECT_EQ(program.readLine(), Usage().substr(0, Usage().find('\n')));
+        EXPECT_EQ(program.readErrorLine(), std::nullopt);
+        EXPECT_EQ(program.wait(), 0);
+    }
 }
 
 } // namespace
