@@ -29,7 +29,7 @@ std::uint16_t PortNumber(const std::string& option, const std::string& text)
 
 std::string Usage()
 {
-    return "usage: burstmill-sim [--port N] [--bind ADDR] [--allow-remote] [--config FILE]\n"
+    return "usage: burstmill-sim [--help] [--port N] [--bind ADDR] [--allow-remote] [--config FILE]\n"
            "                     [--test-control] [--clock real|manual]\n"
            "                     [--probe-port N] [--hubstead-port N] [--keep-closed-objects]\n";
 }
@@ -54,6 +54,9 @@ SimConfig ParseCommandLine(const std::vector<std::string>& arguments)
             }
             return arguments[++i];
         };
+        if (option == "--help" || option == "-h") {
+            throw HelpRequested();
+        }
         if (option == "--port") {
             port = PortNumber(option, value());
         } else if (option == "--bind") {

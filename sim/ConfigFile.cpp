@@ -114,6 +114,12 @@ PhysicalInterfaceConfig Interface(const std::vector<std::string>& words)
     if (setup.mac.empty()) {
         throw std::invalid_argument("interface needs mac=");
     }
+    // The TCP and HTTP paths divide by it: 0 would stop the simulator, a
+    // negative speed would finish transfers before they began.
+    if (setup.speedBps < 1) {
+        throw std::invalid_argument("interface " + setup.mac +
+                                    ": speed out of range (1 bit/s and up): " + std::to_string(setup.speedBps));
+    }
     if (trafficInterfacesGiven && !trunk && setup.trafficInterfaces != 1) {
         throw std::invalid_argument("only a trunk carries other than one traffic interface");
     }

@@ -36,6 +36,9 @@ int main(int argc, char** argv)
     sim::SimConfig config;
     try {
         config = sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const sim::HelpRequested&) {
+        std::cout << sim::Usage();
+        return 0;
     } catch (const std::invalid_argument& error) {
         std::cerr << "burstmill-sim: " << error.what() << '\n' << sim::Usage();
         return 2;

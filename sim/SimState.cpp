@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "communication/Exceptions.h"
+#include "sim/Refusal.h"
 #include "sim/SimFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
 
@@ -41,20 +41,11 @@ SimState::SimState(const SimConfig& config)
     }
 }
 
-void SamplingSettings::setIntervalNs(long long ns)
-{
-    if (ns <= 0) {
-        throw Korbalux::Communication::InvalidConfig(ns);
-    }
-    intervalNs = ns;
-}
+void SamplingSettings::setIntervalNs(long long ns) { intervalNs = RequireAtLeast("sampling interval", ns, 1LL); }
 
 void SamplingSettings::setBufferLength(long long length)
 {
-    if (length < 1 || length > kMaxSamplingBufferLength) {
-        throw Korbalux::Communication::InvalidConfig(length);
-    }
-    bufferLength = length;
+    bufferLength = RequireWithin("sampling buffer length", length, 1LL, kMaxSamplingBufferLength);
 }
 
 std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimState::interfaceDescriptors() const

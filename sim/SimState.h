@@ -67,9 +67,9 @@ struct SamplingSettings {
     // Samples kept, the running one included.
     long long bufferLength = kDefaultSamplingBufferLength;
 
-    // Each throws Korbalux::Communication::InvalidConfig(value), changing
-    // nothing, for an interval not above 0 or a length outside
-    // [1, kMaxSamplingBufferLength].
+    // Each throws Korbalux::Communication::InvalidConfig naming the setting,
+    // the value and the rule (sim/Refusal.h), changing nothing, for an
+    // interval not above 0 or a length outside [1, kMaxSamplingBufferLength].
     void setIntervalNs(long long ns);
     void setBufferLength(long long length);
 };

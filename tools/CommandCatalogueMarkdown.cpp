@@ -2,21 +2,35 @@
 // per wire area, in catalogue order, with argument and result types as the wire
 // carries them. scripts/update-sim-readme puts the output into the README.
 
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <map>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/Demangle.h"
+#include "common/FastMap.h"
+#include "common/NamedTuple.h"
+#include "common/StaticMap.h"
+#include "communication/ResultRecords.h"
 #include "communication/commands/Catalogue.h"
 #include "rpc/CommandName.h"
 
 namespace {
 
 namespace Communication = Korbalux::Communication;
+
+// A type's name without its namespaces and enclosing classes.
+template <typename T>
+std::string ShortName()
+{
+    const std::string name = Korbalux::RPC::Demangle(typeid(T).name());
+    return name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);
+}
 
 // A type as a reader of the wire thinks of it: int32, int64, list<...>, and
 // records by their own name.
@@ -25,7 +39,7 @@ struct TypeText {
     static std::string get()
     {
         std::string name = Korbalux::RPC::Demangle(typeid(T).name());
-        for (const std::string prefix : {"Korbalux::Communication::", "Korbalux::RPC::", "packet::"}) {
+        for (const std::string prefix : {"Korbalux::Communication::", "Korbalux::RPC::", "Korbalux::", "packet::"}) {
             Korbalux::RPC::Replace(name, prefix, "");
         }
         return name;
@@ -68,9 +82,55 @@ struct TypeText<std::vector<T>> {
     static std::string get() { return "list<" + TypeText<T>::get() + ">"; }
 };
 
-template <typename K, typename V>
-struct TypeText<std::map<K, V>> {
+// The three maps travel alike: LIST[keys, values].
+template <typename K, typename V, typename Compare, typename Allocator>
+struct TypeText<std::map<K, V, Compare, Allocator>> {
     static std::string get() { return "map<" + TypeText<K>::get() + ", " + TypeText<V>::get() + ">"; }
+};
+
+template <typename K, typename V>
+struct TypeText<Communication::FastMap<K, V>> : TypeText<std::map<K, V>> {
+};
+
+template <typename K, typename V, std::size_t N>
+struct TypeText<Communication::StaticMap<K, V, N>> : TypeText<std::map<K, V>> {
+};
+
+// A tuple travels as a LIST of its members in order: [int64, string].
+template <typename... Members>
+struct TypeText<std::tuple<Members...>> {
+    static std::string get()
+    {
+        std::string text;
+        ((text += (text.empty() ? "" : ", ") + TypeText<Members>::get()), ...);
+        return "[" + text + "]";
+    }
+};
+
+template <typename A, typename B>
+struct TypeText<std::pair<A, B>> : TypeText<std::tuple<A, B>> {
+};
+
+// As its plain tuple, each member named by its tag: [int64 RxBytes, int64 TxBytes].
+template <typename... Tags>
+struct TypeText<Communication::NamedTuple<Tags...>> {
+    static std::string get()
+    {
+        std::string text;
+        ((text += (text.empty() ? "" : ", ") + TypeText<typename Tags::type>::get() + " " + ShortName<Tags>()), ...);
+        return "[" + text + "]";
+    }
+};
+
+// The result records by their name, with their counters in these words.
+template <typename Counters>
+struct TypeText<Communication::CounterResult<Counters>> {
+    static std::string get() { return "CounterResult<" + TypeText<Counters>::get() + ">"; }
+};
+
+template <typename Sample>
+struct TypeText<Communication::CounterHistory<Sample>> {
+    static std::string get() { return "CounterHistory<" + TypeText<Sample>::get() + ">"; }
 };
 
 template <typename T, T Min, T Max>

@@ -7,6 +7,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/capture/PacketDumpObject.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -46,9 +47,7 @@ void RegisterPacketDumpCommands(CommandTable& table)
         });
     table.addField<Dump::SetSnapshotLength, Dump::GetSnapshotLength, PacketDumpObject>(
         &PacketDumpObject::snapshotLengthBytes, [](int lengthBytes) {
-            if (lengthBytes < 1 || lengthBytes > PacketDumpObject::kMaxSnapshotLengthBytes) {
-                throw Korbalux::Communication::InvalidConfig(lengthBytes);
-            }
+            RequireWithin("snapshot length", lengthBytes, 1, PacketDumpObject::kMaxSnapshotLengthBytes);
         });
     table.addOn<Dump::Start, PacketDumpObject>([](CommandContext& context, PacketDumpObject& dump) {
         dump.start(PortsOfInterface(context.state, *dump.parent()));

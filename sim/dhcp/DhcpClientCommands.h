@@ -32,6 +32,7 @@
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
 #include "sim/CommandTable.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/dhcp/DhcpClients.h"
 #include "sim/dhcp/DhcpFrames.h"
@@ -172,10 +173,11 @@ void RegisterDhcpClientCommands(CommandTable& table)
         return DhcpClientAt<Client>(context, id).state.releaseEnabled;
     });
 
-    // A value that is neither policy: InvalidConfig carrying it.
+    // A value that is neither policy: InvalidConfig naming both.
     table.add<typename Wire::SetRetransmissionPolicy>([](CommandContext& context, const RemoteId& id, Policy policy) {
         if (policy != Policy::RfcSuggested && policy != Policy::FixedTiming) {
-            throw Korbalux::Communication::InvalidConfig(static_cast<std::int32_t>(policy));
+            throw InvalidSetting("retransmission policy", static_cast<std::int32_t>(policy),
+                                 "is neither 110 (RFC suggested) nor 120 (fixed timing)");
         }
         DhcpClientAt<Client>(context, id).state.policy = policy;
     });

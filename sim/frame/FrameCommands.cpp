@@ -2,11 +2,13 @@
 // modifiers, transmit tags and counters.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "communication/Exceptions.h"
 #include "communication/FrameTagRecords.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -23,7 +25,7 @@ using Korbalux::RPC::RemoteId;
 int TagType(int type)
 {
     if (type < 0 || type >= kTagTypes) {
-        throw Korbalux::Communication::InvalidConfig(type);
+        throw InvalidSetting("tag type", type, "is neither 0 (time stamp) nor 1 (sequence number)");
     }
     return type;
 }
@@ -78,12 +80,8 @@ void RegisterFrameCommands(CommandTable& table)
         const std::uint32_t mdl = PortMdl(context, frame);
         CheckFrameSize(minimum, mdl);
         CheckFrameSize(maximum, mdl);
-        if (step < 0) {
-            throw Korbalux::Communication::InvalidConfig(step);
-        }
-        if (iteration < 1) {
-            throw Korbalux::Communication::InvalidConfig(iteration);
-        }
+        RequireAtLeast("growing size step", step, std::int64_t{0});
+        RequireAtLeast("growing size iteration", iteration, std::int64_t{1});
         ConfigurableFrame(context, id).size = GrowingSize{minimum, maximum, step, iteration};
     });
     table.add<wire::Frame::SetRandomSizeModifier>(
@@ -102,8 +100,14 @@ void RegisterFrameCommands(CommandTable& table)
     // Positions count from the end of the frame to the start of the tag.
     table.add<wire::Frame::SetTagPosition>([](CommandContext& context, const RemoteId& id, int type, int position) {
         const FrameObject& frame = context.state.objects().get<FrameObject>(id);
-        if (position < TagLength(TagType(type)) || position > static_cast<long long>(frame.bytes.size())) {
-            throw Korbalux::Communication::InvalidConfig(position);
+        const std::int32_t tagLength = TagLength(TagType(type));
+        if (position < tagLength) {
+            throw InvalidSetting("tag position", position,
+                                 "is below the tag's length of " + std::to_string(tagLength) + " bytes");
+        }
+        if (position > static_cast<long long>(frame.bytes.size())) {
+            throw InvalidSetting("tag position", position,
+                                 "is past the frame's length of " + std::to_string(frame.bytes.size()) + " bytes");
         }
         ConfigurableFrame(context, id).tags[type].position = position;
     });

@@ -6,6 +6,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/frame/FrameAccess.h"
@@ -15,7 +16,6 @@ namespace sim {
 
 namespace {
 
-using Korbalux::Communication::InvalidConfig;
 using Korbalux::RPC::RemoteId;
 
 // Fields are written big-endian into one to seven bytes.
@@ -74,15 +74,16 @@ void RegisterFrameModifierCommands(CommandTable& table)
         &Object::offset,
         WhileIdle<std::int32_t>([](CommandContext& context, const Object& modifier, std::int32_t offset) {
             const FrameObject& frame = context.state.objects().get<FrameObject>(modifier.frame);
-            if (offset < 0 || offset >= static_cast<long long>(PortMdl(context, frame))) {
-                throw InvalidConfig(offset);
+            const std::uint32_t mdl = PortMdl(context, frame);
+            RequireAtLeast("field modifier offset", offset, 0);
+            if (offset >= static_cast<long long>(mdl)) {
+                throw InvalidSetting("field modifier offset", offset,
+                                     "is past the port's largest frame of " + std::to_string(mdl) + " bytes");
             }
         }));
     table.addField<Field::SetFieldModifierLength, Field::GetFieldModifierLength, Object>(
         &Object::length, WhileIdle<std::int32_t>([](CommandContext&, const Object&, std::int32_t length) {
-            if (length < 1 || length > kLongestField) {
-                throw InvalidConfig(length);
-            }
+            RequireWithin("field modifier length", length, 1, kLongestField);
         }));
     table.addField<Field::SetFieldModifierInitialValue, Field::GetFieldModifierInitialValue, Object>(
         &Object::initialValue, WhileIdle<std::int64_t>());
@@ -90,19 +91,21 @@ void RegisterFrameModifierCommands(CommandTable& table)
     table.addField<Field::SetFieldModifierMinimumValue, Field::GetFieldModifierMinimumValue, Object>(
         &Object::minimum, WhileIdle<std::int64_t>([](CommandContext&, const Object& modifier, std::int64_t value) {
             if (value >= modifier.maximum) {
-                throw InvalidConfig(value);
+                throw InvalidSetting("field modifier minimum", value,
+                                     "is not below its maximum " + std::to_string(modifier.maximum));
             }
         }));
     table.addField<Field::SetFieldModifierMaximumValue, Field::GetFieldModifierMaximumValue, Object>(
         &Object::maximum, WhileIdle<std::int64_t>([](CommandContext&, const Object& modifier, std::int64_t value) {
             if (value <= modifier.minimum) {
-                throw InvalidConfig(value);
+                throw InvalidSetting("field modifier maximum", value,
+                                     "is not above its minimum " + std::to_string(modifier.minimum));
             }
         }));
     table.addField<Field::SetFieldModifierValueStep, Field::GetFieldModifierValueStep, Object>(
         &Object::step, WhileIdle<std::int64_t>([](CommandContext&, const Object&, std::int64_t step) {
             if (step == 0) {
-                throw InvalidConfig(step);
+                throw InvalidSetting("field modifier step", step, "would leave the field unchanged");
             }
         }));
 }

@@ -234,7 +234,7 @@ void RegisterHttpClientCommands(CommandTable& table)
         &HttpClientObject::startType, [](std::int32_t type) {
             if (type != static_cast<std::int32_t>(wire::HTTP::RequestStartType::Direct) &&
                 type != static_cast<std::int32_t>(wire::HTTP::RequestStartType::Scheduled)) {
-                throw Errors::InvalidConfig(type);
+                throw InvalidSetting("request start type", type, "is neither 1 (direct) nor 2 (scheduled)");
             }
         });
     table.add<ClientWire::StartRequest>([](CommandContext& context, const RemoteId& id) {
@@ -308,14 +308,13 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.addOn<ClientWire::SetRequestDuration, HttpClientObject>(
         [](CommandContext& context, HttpClientObject& client, long long durationNs) {
             RequireIdle(context, client);
-            http::RequireWithin(durationNs, 1LL, std::numeric_limits<long long>::max());
+            RequireAtLeast("request duration", durationNs, 1LL);
             client.kind = RequestKind::Duration;
             client.requestValue = durationNs;
         });
     table.addFieldSet<ClientWire::SetRateLimit, HttpClientObject>(
-        &HttpClientObject::rateLimit, http::Guarded(RequireIdle, [](long long value) {
-            http::RequireWithin(value, 0LL, std::numeric_limits<long long>::max());
-        }));
+        &HttpClientObject::rateLimit,
+        http::Guarded(RequireIdle, [](long long value) { RequireAtLeast("rate limit", value, 0LL); }));
     table.addFieldSet<ClientWire::SetRequestPage, HttpClientObject>(
         &HttpClientObject::page, http::Guarded(RequireIdle, [](const std::string& page) {
             if (page.empty() || page.front() != '/') {
@@ -339,11 +338,11 @@ void RegisterHttpClientCommands(CommandTable& table)
         }));
     table.addField<ClientWire::SetRemotePort, ClientWire::GetRemotePort, HttpClientObject>(
         &HttpClientObject::remotePort,
-        http::Guarded(RequireIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
+        http::Guarded(RequireIdle, [](std::int32_t port) { RequireWithin("remote port", port, 1, 65535); }));
     table.addField<ClientWire::SetLocalPort, ClientWire::GetLocalPort, HttpClientObject>(
         &HttpClientObject::localPort, [](CommandContext& context, const HttpClientObject& client, std::int32_t port) {
             RequireIdle(context, client);
-            http::RequireWithin(port, 1, 65535);
+            RequireWithin("local port", port, 1, 65535);
             RequireFreeTcpPort(context.state.objects(), client, port);
         });
     table.addFieldSet<ClientWire::SetCaptureEnabled, HttpClientObject>(&HttpClientObject::captureEnabled);
@@ -354,10 +353,10 @@ void RegisterHttpClientCommands(CommandTable& table)
             if (context.state.objects().get<PortObject>(client.port).running) {
                 throw Errors::ConfigAttemptedDuringRun();
             }
-            http::RequireWithin(value, 0, 255);
+            RequireWithin("type of service", value, 0, 255);
         });
     table.addFieldSet<ClientWire::SetFlowLabel, HttpClientObject>(
-        &HttpClientObject::flowLabel, [](std::int32_t value) { http::RequireWithin(value, 0, 0xFFFFF); });
+        &HttpClientObject::flowLabel, [](std::int32_t value) { RequireWithin("flow label", value, 0, 0xFFFFF); });
     table.add<ClientWire::GetCapture>(
         [](CommandContext& context, const RemoteId& id) { return CaptureOf(context.state, Find(context, id)); });
     http::RegisterTcpOptionRows<ClientWire::Tcp, HttpClientObject>(table, RequireIdle);

@@ -7,7 +7,6 @@
 // is stopped.
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,19 +54,16 @@ void RequireFlowIdle(CommandContext& context, const HttpMultiClientObject& clien
     }
 }
 
-auto NotNegative()
+auto NotNegative(const char* setting)
 {
-    return http::Guarded(RequireFlowIdle, [](const auto& value) {
-        http::RequireWithin<std::decay_t<decltype(value)>>(value, 0,
-                                                           std::numeric_limits<std::decay_t<decltype(value)>>::max());
+    return http::Guarded(RequireFlowIdle, [setting](const auto& value) {
+        RequireAtLeast<std::decay_t<decltype(value)>>(setting, value, 0);
     });
 }
 
-auto AtLeastOne()
+auto AtLeastOne(const char* setting)
 {
-    return http::Guarded(RequireFlowIdle, [](std::int32_t value) {
-        http::RequireWithin(value, 1, std::numeric_limits<std::int32_t>::max());
-    });
+    return http::Guarded(RequireFlowIdle, [setting](std::int32_t value) { RequireAtLeast(setting, value, 1); });
 }
 
 void StartFlow(CommandContext& context, HttpMultiClientObject& client)
@@ -130,19 +126,23 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
         [](CommandContext& context, const HttpMultiClientObject& client) {
             return client.flow.has_value() && !FlowRuns(context.state, client);
         });
-    table.addFieldSet<FlowWire::SetTotalDuration, HttpMultiClientObject>(&FlowSettings::totalDurationNs, NotNegative());
-    table.addFieldSet<FlowWire::SetTotalSize, HttpMultiClientObject>(&FlowSettings::totalSize, NotNegative());
+    table.addFieldSet<FlowWire::SetTotalDuration, HttpMultiClientObject>(&FlowSettings::totalDurationNs,
+                                                                         NotNegative("total duration"));
+    table.addFieldSet<FlowWire::SetTotalSize, HttpMultiClientObject>(&FlowSettings::totalSize,
+                                                                     NotNegative("total size"));
     table.addFieldSet<FlowWire::SetSessionDuration, HttpMultiClientObject>(&FlowSettings::sessionDurationNs,
-                                                                           NotNegative());
-    table.addFieldSet<FlowWire::SetSessionSize, HttpMultiClientObject>(&FlowSettings::sessionSize, NotNegative());
+                                                                           NotNegative("session duration"));
+    table.addFieldSet<FlowWire::SetSessionSize, HttpMultiClientObject>(&FlowSettings::sessionSize,
+                                                                       NotNegative("session size"));
     table.addFieldSet<FlowWire::SetSessionRateLimit, HttpMultiClientObject>(&FlowSettings::sessionRateLimit,
-                                                                            NotNegative());
+                                                                            NotNegative("session rate limit"));
     table.addFieldSet<FlowWire::SetMaximumConcurrentRequests, HttpMultiClientObject>(&FlowSettings::concurrency,
-                                                                                     AtLeastOne());
+                                                                                     AtLeastOne("concurrent requests"));
     table.addFieldSet<FlowWire::SetCumulativeConnectionLimit, HttpMultiClientObject>(&FlowSettings::connectionLimit,
-                                                                                     NotNegative());
+                                                                                     NotNegative("connection limit"));
     table.addField<FlowWire::SetMaximumConcurrentConnectionAttempts, FlowWire::GetMaximumConcurrentConnectionAttempts,
-                   HttpMultiClientObject>(&FlowSettings::connectionAttempts, AtLeastOne());
+                   HttpMultiClientObject>(&FlowSettings::connectionAttempts,
+                                          AtLeastOne("concurrent connection attempts"));
     table.addFieldSet<FlowWire::SetRemoteAddress, HttpMultiClientObject>(
         &FlowSettings::remoteAddress, http::Guarded(RequireFlowIdle, [](const std::string& address) {
             if (!IsAddressText(address)) {
@@ -151,13 +151,13 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
         }));
     table.addFieldSet<FlowWire::SetRemotePort, HttpMultiClientObject>(
         &FlowSettings::remotePort,
-        http::Guarded(RequireFlowIdle, [](std::int32_t port) { http::RequireWithin(port, 1, 65535); }));
+        http::Guarded(RequireFlowIdle, [](std::int32_t port) { RequireWithin("remote port", port, 1, 65535); }));
     table.addOn<FlowWire::SetLocalPortRange, HttpMultiClientObject>([](CommandContext& context,
                                                                        HttpMultiClientObject& client,
                                                                        std::int32_t minimum, std::int32_t maximum) {
         RequireFlowIdle(context, client);
-        http::RequireWithin(minimum, 1, 65535);
-        http::RequireWithin(maximum, 1, 65535);
+        RequireWithin("local port range minimum", minimum, 1, 65535);
+        RequireWithin("local port range maximum", maximum, 1, 65535);
         if (minimum > maximum) {
             throw Refusal<Errors::InvalidRangeBoundaries>(std::to_string(minimum) + " > " + std::to_string(maximum));
         }
@@ -174,10 +174,10 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
             if (context.state.objects().get<PortObject>(client.port).running) {
                 throw Errors::ConfigAttemptedDuringRun();
             }
-            http::RequireWithin(value, 0, 255);
+            RequireWithin("type of service", value, 0, 255);
         });
     table.addFieldSet<FlowWire::SetFlowLabel, HttpMultiClientObject>(
-        &HttpMultiClientObject::flowLabel, [](std::int32_t value) { http::RequireWithin(value, 0, 0xFFFFF); });
+        &HttpMultiClientObject::flowLabel, [](std::int32_t value) { RequireWithin("flow label", value, 0, 0xFFFFF); });
     table.addField<FlowWire::SetHTTPMethod, FlowWire::GetHTTPMethod, HttpMultiClientObject>(
         &FlowSettings::method, http::Guarded(RequireFlowIdle, [](const std::string& method) {
             if (method != "GET" && method != "PUT" && method != "POST") {
@@ -185,7 +185,7 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
             }
         }));
     table.addFieldSet<FlowWire::SetInitialTimeToWait, HttpMultiClientObject>(&FlowSettings::initialWaitNs,
-                                                                             NotNegative());
+                                                                             NotNegative("initial time to wait"));
     http::RegisterTcpOptionRows<FlowWire::Tcp, HttpMultiClientObject>(table, RequireFlowIdle);
     table.addField<FlowWire::Sampling::SetInterval, FlowWire::Sampling::GetInterval, HttpMultiClientObject>(
         &HttpMultiClientObject::samplingIntervalNs, http::Guarded(RequireFlowIdle, http::CheckInterval));

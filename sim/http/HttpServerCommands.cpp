@@ -13,6 +13,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
@@ -40,7 +41,7 @@ RemoteId CreateListener(CommandContext& context, const RemoteId& portId)
 
 void CheckListenPort(CommandContext& context, const HttpListener& listener, std::int32_t tcpPort)
 {
-    http::RequireWithin(tcpPort, 1, 65535);
+    RequireWithin("TCP port", tcpPort, 1, 65535);
     if (listener.running) {
         RequireFreeTcpPort(context.state.objects(), listener, tcpPort);
     }

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -31,14 +30,6 @@ namespace Errors = Korbalux::Communication;
 inline constexpr std::array<std::string_view, 5> kCongestionAvoiders = {"none", "newreno", "newreno-with-cubic", "sack",
                                                                         "sack-with-cubic"};
 
-template <typename T>
-void RequireWithin(T value, T low, T high)
-{
-    if (value < low || value > high) {
-        throw Errors::InvalidConfig(value);
-    }
-}
-
 // A check that asks the guard first, then runs `check(value)`.
 template <typename Guard, typename Check>
 auto Guarded(Guard guard, Check check)
@@ -53,9 +44,11 @@ template <typename Tcp, typename Object, typename Guard>
 void RegisterTcpOptionRows(CommandTable& table, Guard guard)
 {
     table.addField<typename Tcp::SetMaximumSegmentSize, typename Tcp::GetMaximumSegmentSize, Object>(
-        &TcpOptions::maximumSegmentSize, Guarded(guard, [](std::int32_t value) { RequireWithin(value, 1, 65535); }));
+        &TcpOptions::maximumSegmentSize,
+        Guarded(guard, [](std::int32_t value) { RequireWithin("maximum segment size", value, 1, 65535); }));
     table.addField<typename Tcp::SetInitialWindowSize, typename Tcp::GetInitialWindowSize, Object>(
-        &TcpOptions::initialWindowSize, Guarded(guard, [](std::int32_t value) { RequireWithin(value, 1, 65535); }));
+        &TcpOptions::initialWindowSize,
+        Guarded(guard, [](std::int32_t value) { RequireWithin("initial window size", value, 1, 65535); }));
     table.addField<typename Tcp::SetWindowScaling, typename Tcp::GetWindowScaling, Object>(&TcpOptions::windowScaling,
                                                                                            Guarded(guard, [](bool) {}));
     table.addField<typename Tcp::SetWindowScale, typename Tcp::GetWindowScale, Object>(
@@ -66,7 +59,7 @@ void RegisterTcpOptionRows(CommandTable& table, Guard guard)
         }));
     table.addField<typename Tcp::SetSlowStartThreshold, typename Tcp::GetSlowStartThreshold, Object>(
         &TcpOptions::slowStartThreshold,
-        Guarded(guard, [](std::int32_t value) { RequireWithin(value, 1, std::numeric_limits<std::int32_t>::max()); }));
+        Guarded(guard, [](std::int32_t value) { RequireAtLeast("slow-start threshold", value, 1); }));
     table.addField<typename Tcp::SetCongestionAvoidance, typename Tcp::GetCongestionAvoidance, Object>(
         &TcpOptions::congestionAvoidance, Guarded(guard, [](const std::string& value) {
             if (std::find(kCongestionAvoiders.begin(), kCongestionAvoiders.end(), value) == kCongestionAvoiders.end()) {
@@ -75,8 +68,11 @@ void RegisterTcpOptionRows(CommandTable& table, Guard guard)
         }));
 }
 
-inline void CheckInterval(long long value) { RequireWithin(value, 1LL, std::numeric_limits<long long>::max()); }
-inline void CheckBufferLength(long long value) { RequireWithin(value, 1LL, kMaxSamplingBufferLength); }
+inline void CheckInterval(long long value) { RequireAtLeast("history interval", value, 1LL); }
+inline void CheckBufferLength(long long value)
+{
+    RequireWithin("history length", value, 1LL, kMaxSamplingBufferLength);
+}
 
 template <typename History, typename Object, typename Guard>
 void RegisterSessionHistoryRows(CommandTable& table, Guard guard)

@@ -10,6 +10,7 @@
 #include "communication/commands/HubsteadCatalogue.h"
 #include "rpc/CommandName.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
@@ -189,9 +190,7 @@ void RegisterDeviceTrafficCommands(CommandTable& table)
         [](CommandContext& context, DeviceFrameObject& frame, const std::vector<unsigned char>& payload) {
             ConfigurableStream(context, frame.stream);
             // What one Ethernet frame carries above its IPv4 and UDP headers.
-            if (payload.size() > 1472) {
-                throw Wire::InvalidConfig(static_cast<long long>(payload.size()));
-            }
+            RequireWithin("payload size", static_cast<long long>(payload.size()), 0LL, 1472LL);
             frame.payload.assign(payload.begin(), payload.end());
             BuildDeviceFrame(context.state, frame);
         });

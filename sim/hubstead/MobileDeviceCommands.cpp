@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
@@ -129,7 +130,7 @@ void RegisterMobileDeviceCommands(CommandTable& table)
     table.addOn<Mobile::LogLevelSet, D>([](CommandContext& context, D& handle, Mobile::LogLevel level) {
         const int value = static_cast<int>(level);
         if (value < 100 || value > 500 || value % 100 != 0) {
-            throw Wire::InvalidConfig(value);
+            throw InvalidSetting("log level", value, "is none of 100, 200, 300, 400, 500");
         }
         RuntimeOf(context, handle).logLevel = level;
     });

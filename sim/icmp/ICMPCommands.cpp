@@ -18,6 +18,7 @@
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/icmp/EchoNetwork.h"
@@ -33,15 +34,6 @@ namespace {
 using Korbalux::RPC::RemoteId;
 namespace Errors = Korbalux::Communication;
 
-template <typename T>
-T InRange(T value, T low, T high)
-{
-    if (value < low || value > high) {
-        throw Errors::InvalidConfig(value);
-    }
-    return value;
-}
-
 template <typename Session>
 void RequireStopped(const Session& session)
 {
@@ -50,11 +42,11 @@ void RequireStopped(const Session& session)
     }
 }
 
-// A setting's check: InvalidConfig unless the value lies in [low, high].
+// A setting's check: InvalidConfig naming the setting unless the value lies in [low, high].
 template <typename T>
-auto Within(T low, T high)
+auto Within(const char* setting, T low, T high)
 {
-    return [low, high](const T& value) { InRange(value, low, high); };
+    return [setting, low, high](const T& value) { RequireWithin(setting, value, low, high); };
 }
 
 // A loop setting's check: ConfigAttemptedDuringRun while the loop runs (counted
@@ -128,7 +120,8 @@ struct EchoHandlers {
             });
         // The plain settings: a field of the session each, written once its
         // check passed.
-        table.addFieldSet<typename Commands::SetHopLimitCommand, Session>(&Session::hopLimit, Within(1, 255));
+        table.addFieldSet<typename Commands::SetHopLimitCommand, Session>(&Session::hopLimit,
+                                                                          Within("hop limit", 1, 255));
         table.addFieldSet<typename Commands::SetTrafficClassCommand, Session>(
             &Session::trafficClass, [](CommandContext& context, const Session& session, std::int32_t value) {
                 if constexpr (Commands::kTrafficClassOnlyWhilePortStopped) {
@@ -137,13 +130,15 @@ struct EchoHandlers {
                         throw Errors::ConfigAttemptedDuringRun();
                     }
                 }
-                InRange(value, 0, 255);
+                RequireWithin("traffic class", value, 0, 255);
             });
-        table.addFieldSet<typename Commands::SetSize, Session>(&Session::dataSize, Within(0, Family::kMaxDataSize));
+        table.addFieldSet<typename Commands::SetSize, Session>(&Session::dataSize,
+                                                               Within("data size", 0, Family::kMaxDataSize));
         table.addFieldSet<typename Commands::SetLoopInterval, Session>(
-            &Session::loopIntervalNs, WhileStopped(Within(1LL, std::numeric_limits<long long>::max())));
+            &Session::loopIntervalNs,
+            WhileStopped(Within("loop interval", 1LL, std::numeric_limits<long long>::max())));
         table.addFieldSet<typename Commands::SetLoopCount, Session>(
-            &Session::loopCount, WhileStopped(Within(0LL, std::numeric_limits<long long>::max())));
+            &Session::loopCount, WhileStopped(Within("loop count", 0LL, std::numeric_limits<long long>::max())));
 
         table.add<typename Commands::Send>([](CommandContext& context, const RemoteId& id) {
             Session& session = Find(context, id);

@@ -12,6 +12,7 @@
 #include "communication/Capabilities.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
@@ -150,13 +151,11 @@ void RegisterPortCommands(CommandTable& table)
     });
 
     // MDL below the minimum frame or above the interface's maximum: InvalidConfig
-    // carrying the value; the port keeps its MDL.
+    // naming both; the port keeps its MDL.
     table.addField<wire::Port::SetMDL, wire::Port::GetMDL, PortObject>(
         &PortObject::mdl, [](CommandContext& context, const PortObject& port, std::int32_t mdl) {
             const std::uint32_t maximum = SetupOf(context.state, port).maxMdl;
-            if (mdl < static_cast<std::int64_t>(kMinimumMdl) || mdl > static_cast<std::int64_t>(maximum)) {
-                throw Korbalux::Communication::InvalidConfig(mdl);
-            }
+            RequireWithin("MDL", mdl, static_cast<std::int32_t>(kMinimumMdl), static_cast<std::int32_t>(maximum));
         });
     table.add<wire::Port::GetMaximumMDL>([](CommandContext& context, const RemoteId& id) {
         const PortObject& port = context.state.objects().get<PortObject>(id);

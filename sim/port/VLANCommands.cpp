@@ -11,6 +11,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
@@ -57,45 +58,38 @@ public:
 
 VlanTagState& TagAt(PortObject& port, std::int32_t index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= port.vlanTags.size()) {
-        throw Korbalux::Communication::InvalidConfig(index);
+    RequireAtLeast("VLAN tag index", index, 0);
+    if (static_cast<std::size_t>(index) >= port.vlanTags.size()) {
+        throw InvalidSetting("VLAN tag index", index,
+                             "is past the port's " + std::to_string(port.vlanTags.size()) + " tags");
     }
     return port.vlanTags[static_cast<std::size_t>(index)];
 }
 
-// InvalidConfig carrying the value unless min <= value <= max.
-template <typename T>
-T Checked(T value, T min, T max)
-{
-    if (value < min || value > max) {
-        throw Korbalux::Communication::InvalidConfig(value);
-    }
-    return value;
-}
-
-// One field of a tag, with the values the server accepts, served by position.
+// One field of a tag, named `name`, with the values the server accepts,
+// served by position.
 template <typename GetByIndex, typename SetByIndex, typename T>
-void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max)
+void RegisterField(CommandTable& table, const char* name, T VlanTagState::*member, T min, T max)
 {
     table.addOn<GetByIndex, PortObject>(
         [member](CommandContext&, PortObject& port, std::int32_t index) { return TagAt(port, index).*member; });
     table.addOn<SetByIndex, PortObject>(
-        [member, min, max](CommandContext&, PortObject& port, std::int32_t index, T value) {
+        [name, member, min, max](CommandContext&, PortObject& port, std::int32_t index, T value) {
             VlanTagState& tag = TagAt(port, index);
-            tag.*member = Checked(value, min, max);
+            tag.*member = RequireWithin(name, value, min, max);
         });
 }
 
 // A field the legacy command set also serves through the port alone, which
 // reaches the first tag.
 template <typename Get, typename Set, typename GetByIndex, typename SetByIndex, typename T>
-void RegisterField(CommandTable& table, T VlanTagState::*member, T min, T max)
+void RegisterField(CommandTable& table, const char* name, T VlanTagState::*member, T min, T max)
 {
-    RegisterField<GetByIndex, SetByIndex>(table, member, min, max);
+    RegisterField<GetByIndex, SetByIndex>(table, name, member, min, max);
     table.addOn<Get, PortObject>([member](CommandContext&, PortObject& port) { return TagAt(port, 0).*member; });
-    table.addOn<Set, PortObject>([member, min, max](CommandContext&, PortObject& port, T value) {
+    table.addOn<Set, PortObject>([name, member, min, max](CommandContext&, PortObject& port, T value) {
         VlanTagState& tag = TagAt(port, 0);
-        tag.*member = Checked(value, min, max);
+        tag.*member = RequireWithin(name, value, min, max);
     });
 }
 
@@ -115,13 +109,14 @@ void RegisterVLANCommands(CommandTable& table)
 
     namespace VLAN = wire::VLAN;
     RegisterField<VLAN::GetId, VLAN::SetId, VLAN::GetIdByIndex, VLAN::SetIdByIndex, std::int32_t>(
-        table, &VlanTagState::id, 0, 4095);
+        table, "VLAN ID", &VlanTagState::id, 0, 4095);
     RegisterField<VLAN::GetPriority, VLAN::SetPriority, VLAN::GetPriorityByIndex, VLAN::SetPriorityByIndex,
-                  std::int32_t>(table, &VlanTagState::priority, 0, 7);
+                  std::int32_t>(table, "VLAN priority", &VlanTagState::priority, 0, 7);
     RegisterField<VLAN::GetDropEligible, VLAN::SetDropEligible, VLAN::GetDropEligibleByIndex,
-                  VLAN::SetDropEligibleByIndex, bool>(table, &VlanTagState::dropEligible, false, true);
+                  VLAN::SetDropEligibleByIndex, bool>(table, "VLAN drop eligibility", &VlanTagState::dropEligible,
+                                                      false, true);
     RegisterField<VLAN::GetProtocolIdByIndex, VLAN::SetProtocolIdByIndex, std::int32_t>(
-        table, &VlanTagState::protocolId, 0, 0xFFFF);
+        table, "VLAN TPID", &VlanTagState::protocolId, 0, 0xFFFF);
 }
 
 } // namespace sim

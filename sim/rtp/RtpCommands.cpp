@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "common/IPv6Address.h"
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/PortObject.h"
@@ -45,14 +45,6 @@ RtpNetwork& CaughtUp(CommandContext& context)
     return network;
 }
 
-template <typename T>
-void Between(T value, T low, T high)
-{
-    if (value < low || value > high) {
-        throw Errors::InvalidConfig(value);
-    }
-}
-
 // A setting's check, run once the network is up to now.
 template <typename Check>
 auto AfterCatchUp(Check check)
@@ -68,20 +60,19 @@ auto Anything()
     return AfterCatchUp([](const auto&) {});
 }
 
-auto UdpPort()
+auto UdpPort(const char* setting)
 {
-    return AfterCatchUp([](std::int32_t port) { Between(port, 0, 65535); });
+    return AfterCatchUp([setting](std::int32_t port) { RequireWithin(setting, port, 0, 65535); });
 }
 
-auto NotNegative()
+auto NotNegative(const char* setting)
 {
-    return AfterCatchUp(
-        [](auto value) { Between<decltype(value)>(value, 0, std::numeric_limits<decltype(value)>::max()); });
+    return AfterCatchUp([setting](auto value) { RequireAtLeast<decltype(value)>(setting, value, 0); });
 }
 
 auto Ssrc()
 {
-    return AfterCatchUp([](long long ssrc) { Between(ssrc, 0LL, 0xffffffffLL); });
+    return AfterCatchUp([](long long ssrc) { RequireWithin("local SSRC", ssrc, 0LL, 0xffffffffLL); });
 }
 
 auto AddressText()
@@ -157,43 +148,44 @@ void RegisterRTPCommands(CommandTable& table)
         network.startOutbound(session, context.state.clock().nowNs());
     });
 
-    table.addFieldSet<RtpCmd::SetLocalPort, Session>(&Session::localPort, UdpPort());
-    table.addFieldSet<RtpCmd::SetRemotePort, Session>(&Session::remotePort, UdpPort());
+    table.addFieldSet<RtpCmd::SetLocalPort, Session>(&Session::localPort, UdpPort("local port"));
+    table.addFieldSet<RtpCmd::SetRemotePort, Session>(&Session::remotePort, UdpPort("remote port"));
     table.addFieldSet<RtpCmd::SetRemoteAddress, Session>(&Session::remoteAddress, AddressText());
     table.addFieldSet<RtpCmd::SetLocalSSRC, Session>(&Session::localSSRC, Ssrc());
     table.addFieldSet<RtpCmd::SetOutboundInterPacketGap, Session>(
-        &Session::interPacketGapNs, AfterCatchUp([](long long gap) { Between(gap, 1LL, 3600'000'000'000LL); }));
+        &Session::interPacketGapNs,
+        AfterCatchUp([](long long gap) { RequireWithin("inter-packet gap", gap, 1LL, 3600'000'000'000LL); }));
     table.addFieldSet<RtpCmd::SetOutboundMinimumPacketSize, Session>(
-        &Session::minimumPacketSize, AfterCatchUp([](std::int32_t size) { Between(size, 0, 1500); }));
-    table.addFieldSet<RtpCmd::SetOutboundLossFraction, Session>(&Session::lossFraction,
-                                                                AfterCatchUp([](double fraction) {
-                                                                    if (!(fraction >= 0.0 && fraction < 1.0)) {
-                                                                        throw Errors::InvalidConfig(fraction);
-                                                                    }
-                                                                }));
+        &Session::minimumPacketSize,
+        AfterCatchUp([](std::int32_t size) { RequireWithin("minimum packet size", size, 0, 1500); }));
+    table.addFieldSet<RtpCmd::SetOutboundLossFraction, Session>(
+        &Session::lossFraction, AfterCatchUp([](double fraction) {
+            if (!(fraction >= 0.0 && fraction < 1.0)) {
+                throw InvalidSetting("loss fraction", fraction, "is outside 0 to 1 (1 excluded)");
+            }
+        }));
     table.addFieldSet<RtpCmd::SetOutboundInitialTimeStamp, Session>(&Session::initialTimestamp, Anything());
     table.addFieldSet<RtpCmd::SetOutboundForceWrongMac, Session>(&Session::forceWrongMac, Anything());
     table.addFieldSet<RtpCmd::SetInboundTimeStampUnits, Session>(&Session::inboundClockHz, AfterCatchUp([](double hz) {
-        if (!(hz >= 0.0 && hz <= 1e9)) {
-            throw Errors::InvalidConfig(hz);
-        }
+        RequireWithin("inbound time stamp units", hz, 0.0, 1e9);
     }));
     table.addFieldSet<RtpCmd::SetInboundPayloadBufferSize, Session>(
-        &Session::payloadBufferSize, AfterCatchUp([](std::int32_t size) { Between(size, 0, 65536); }));
+        &Session::payloadBufferSize,
+        AfterCatchUp([](std::int32_t size) { RequireWithin("payload buffer size", size, 0, 65536); }));
     table.addFieldSet<RtpCmd::SetOutboundContributingSources, Session>(
         &Session::contributingSources, AfterCatchUp([](const std::vector<long long>& sources) {
-            Between<long long>(static_cast<long long>(sources.size()), 0, 15);
+            RequireWithin<long long>("count of contributing sources", static_cast<long long>(sources.size()), 0, 15);
             for (long long source : sources) {
-                Between(source, 0LL, 0xffffffffLL);
+                RequireWithin("contributing source", source, 0LL, 0xffffffffLL);
             }
         }));
     table.addFieldSet<RtpCmd::SetOutboundPayloadBlock, Session>(
         &Session::payloadBlocks, AfterCatchUp([](const std::vector<wire::RTP::PayloadBlock>& blocks) {
             for (const wire::RTP::PayloadBlock& block : blocks) {
-                Between(block.payloadType, 0, 127);
-                Between(block.marker, 0, 1);
-                Between(block.timestampIncrement, 0, std::numeric_limits<std::int32_t>::max());
-                Between<long long>(static_cast<long long>(block.data.size()), 0, 1400);
+                RequireWithin("payload type", block.payloadType, 0, 127);
+                RequireWithin("marker", block.marker, 0, 1);
+                RequireAtLeast("time stamp increment", block.timestampIncrement, 0);
+                RequireWithin<long long>("payload size", static_cast<long long>(block.data.size()), 0, 1400);
             }
         }));
 
@@ -201,7 +193,7 @@ void RegisterRTPCommands(CommandTable& table)
 
     table.addOn<RtpCmd::GetLastPackets, Session>([](CommandContext& context, Session& session, std::int32_t count) {
         CaughtUp(context);
-        Between(count, 0, std::numeric_limits<std::int32_t>::max());
+        RequireAtLeast("packet count", count, 0);
         const std::size_t kept = std::min<std::size_t>(session.lastPackets.size(), static_cast<std::size_t>(count));
         return std::vector<wire::RTP::PacketInfo>(session.lastPackets.end() - static_cast<long>(kept),
                                                   session.lastPackets.end());
@@ -240,19 +232,18 @@ void RegisterRTCPCommands(CommandTable& table)
             endpoint.watched = rtp;
         });
 
-    table.addFieldSet<RtcpCmd::SetLocalPort, Endpoint>(&Endpoint::localPort, UdpPort());
-    table.addFieldSet<RtcpCmd::SetRemotePort, Endpoint>(&Endpoint::remotePort, UdpPort());
+    table.addFieldSet<RtcpCmd::SetLocalPort, Endpoint>(&Endpoint::localPort, UdpPort("local port"));
+    table.addFieldSet<RtcpCmd::SetRemotePort, Endpoint>(&Endpoint::remotePort, UdpPort("remote port"));
     table.addFieldSet<RtcpCmd::SetRemoteIP, Endpoint>(&Endpoint::remoteAddress, AddressText());
     table.addFieldSet<RtcpCmd::SetLocalSSRC, Endpoint>(&Endpoint::localSSRC, Ssrc());
-    table.addFieldSet<RtcpCmd::SetPacketizationPeriod, Endpoint>(&Endpoint::packetizationPeriod, NotNegative());
-    table.addFieldSet<RtcpCmd::SetSessionBandwidth, Endpoint>(&Endpoint::sessionBandwidth, NotNegative());
-    table.addFieldSet<RtcpCmd::SetTimestampUnit, Endpoint>(&Endpoint::timestampUnit, NotNegative());
-    table.addFieldSet<RtcpCmd::SetControlTrafficFrag, Endpoint>(&Endpoint::controlTrafficFrag,
-                                                                AfterCatchUp([](double fraction) {
-                                                                    if (!(fraction >= 0.0 && fraction <= 1.0)) {
-                                                                        throw Errors::InvalidConfig(fraction);
-                                                                    }
-                                                                }));
+    table.addFieldSet<RtcpCmd::SetPacketizationPeriod, Endpoint>(&Endpoint::packetizationPeriod,
+                                                                 NotNegative("packetization period"));
+    table.addFieldSet<RtcpCmd::SetSessionBandwidth, Endpoint>(&Endpoint::sessionBandwidth,
+                                                              NotNegative("session bandwidth"));
+    table.addFieldSet<RtcpCmd::SetTimestampUnit, Endpoint>(&Endpoint::timestampUnit, NotNegative("time stamp unit"));
+    table.addFieldSet<RtcpCmd::SetControlTrafficFrag, Endpoint>(
+        &Endpoint::controlTrafficFrag,
+        AfterCatchUp([](double fraction) { RequireWithin("control traffic fraction", fraction, 0.0, 1.0); }));
     table.addFieldSet<RtcpCmd::SetSDESCName, Endpoint>(&Endpoint::cname, Anything());
     table.addFieldSet<RtcpCmd::SetSDESName, Endpoint>(&Endpoint::name, Anything());
     table.addFieldSet<RtcpCmd::SetSDESEmail, Endpoint>(&Endpoint::email, Anything());
@@ -267,7 +258,8 @@ void RegisterRTCPCommands(CommandTable& table)
     table.addFieldSet<RtcpCmd::SetSDESSendLoc, Endpoint>(&Endpoint::sendLoc, Anything());
     table.addFieldSet<RtcpCmd::SetSDESSendNote, Endpoint>(&Endpoint::sendNote, Anything());
     table.addFieldSet<RtcpCmd::SetSDESSendTool, Endpoint>(&Endpoint::sendTool, Anything());
-    table.addFieldSet<RtcpCmd::SetMinRtcpPacketSize, Endpoint>(&Endpoint::minPacketSize, NotNegative());
+    table.addFieldSet<RtcpCmd::SetMinRtcpPacketSize, Endpoint>(&Endpoint::minPacketSize,
+                                                               NotNegative("minimum RTCP packet size"));
     table.addFieldSet<RtcpCmd::SetWrongRtcpMacBytes, Endpoint>(&Endpoint::wrongMac, Anything());
     table.addFieldSet<RtcpCmd::SetDisableRtcpReports, Endpoint>(&Endpoint::disableReports, Anything());
     table.addFieldSet<RtcpCmd::SetDisableRtcpBye, Endpoint>(&Endpoint::disableBye, Anything());

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "communication/Exceptions.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/objects/InterfaceObjects.h"
 #include "sim/port/PortObject.h"
@@ -200,7 +202,10 @@ void RtpNetwork::startOutbound(RtpSessionObject& session, long long nowNs)
         const traffic::Wide bits = traffic::Wide(rtp::LargestFrame(session, blocks) + 24) * 8;
         if (interface->speedBps > 0 &&
             bits * 1000000000 > traffic::Wide(session.interPacketGapNs) * interface->speedBps) {
-            throw Korbalux::Communication::InvalidConfig(session.interPacketGapNs);
+            const traffic::Wide leastNs = (bits * 1000000000 + interface->speedBps - 1) / interface->speedBps;
+            throw InvalidSetting("inter-packet gap", session.interPacketGapNs,
+                                 "ns is below the " + std::to_string(static_cast<long long>(leastNs)) +
+                                     " ns the interface takes to send the largest packet");
         }
     }
 

@@ -1,6 +1,8 @@
 #include "sim/rx/TagSettings.h"
 
-#include "communication/Exceptions.h"
+#include <string>
+
+#include "sim/Refusal.h"
 #include "sim/traffic/PacketBytes.h"
 
 namespace sim {
@@ -34,30 +36,24 @@ TagSettings::TagSettings(packet::TagType type) : type_(type)
 void TagSettings::setFormat(const packet::TagFormat& format)
 {
     if (format.type != type_) {
-        throw Korbalux::Communication::InvalidConfig(static_cast<std::uint32_t>(format.type));
+        throw InvalidSetting("tag type", static_cast<std::uint32_t>(format.type),
+                             "is not this analyser's " + std::to_string(static_cast<std::uint32_t>(type_)) +
+                                 (type_ == packet::TimeStamp ? " (time stamp)" : " (sequence number)"));
     }
-    if (format.format < 0 || format.format > LastFormatCode(type_)) {
-        throw Korbalux::Communication::InvalidConfig(format.format);
-    }
+    RequireWithin("tag format", format.format, 0, LastFormatCode(type_));
     format_ = format;
 }
 
 void TagSettings::setMetrics(const packet::TagMetrics& metrics)
 {
-    if (metrics.length == 0 || metrics.length > kLongestTag) {
-        throw Korbalux::Communication::InvalidConfig(metrics.length);
-    }
-    if (metrics.alignment == 0) {
-        throw Korbalux::Communication::InvalidConfig(metrics.alignment);
-    }
+    RequireWithin("tag length", metrics.length, std::uint32_t{1}, kLongestTag);
+    RequireAtLeast("tag alignment", metrics.alignment, std::uint32_t{1});
     metrics_ = metrics;
 }
 
 void TagSettings::setPosition(std::int32_t position)
 {
-    if (position < static_cast<std::int64_t>(metrics_.length) || position > kFurthestPosition) {
-        throw Korbalux::Communication::InvalidConfig(position);
-    }
+    RequireWithin("tag position", position, static_cast<std::int32_t>(metrics_.length), kFurthestPosition);
     position_ = position;
 }
 

@@ -24,8 +24,8 @@ public:
     const packet::TagMetrics& metrics() const { return metrics_; }
     std::int32_t position() const { return position_; }
 
-    // Each throws Korbalux::Communication::InvalidConfig carrying the refused
-    // value and changes nothing: a format of the other tag type or an unknown
+    // Each throws Korbalux::Communication::InvalidConfig naming the setting,
+    // the refused value and the rule (sim/Refusal.h), and changes nothing: a format of the other tag type or an unknown
     // code, a length of 0 or above 8 bytes or an alignment of 0, a position
     // smaller than the tag's length or above 65535.
     void setFormat(const packet::TagFormat& format);

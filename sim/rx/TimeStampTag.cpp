@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "communication/Exceptions.h"
+#include "sim/Refusal.h"
 
 namespace sim::rx {
 
@@ -28,30 +28,22 @@ std::optional<long long> UnitNs(std::int32_t format)
 
 void CheckFormat(const packet::TagFormat& format)
 {
-    const bool known = format.type == packet::TimeStamp ? UnitNs(format.format).has_value()
-                                                        : format.format == packet::TagFormat::SequenceNumber_0 ||
-                                                              format.format == packet::TagFormat::SequenceNumber_0_CRC;
-    if (!known) {
-        throw Korbalux::Communication::InvalidConfig(format.format);
+    if (format.type == packet::TimeStamp) {
+        RequireWithin("time stamp tag format", format.format, std::int32_t{packet::TagFormat::Microseconds},
+                      std::int32_t{packet::TagFormat::TenNanoseconds});
+    } else {
+        RequireWithin("sequence number tag format", format.format, std::int32_t{packet::TagFormat::SequenceNumber_0},
+                      std::int32_t{packet::TagFormat::SequenceNumber_0_CRC});
     }
 }
 
 void CheckMetrics(const packet::TagMetrics& metrics)
 {
-    if (metrics.length == 0 || metrics.length > kMaxTagLength) {
-        throw Korbalux::Communication::InvalidConfig(static_cast<long long>(metrics.length));
-    }
-    if (metrics.alignment == 0) {
-        throw Korbalux::Communication::InvalidConfig(0);
-    }
+    RequireWithin("tag length", metrics.length, std::uint32_t{1}, kMaxTagLength);
+    RequireAtLeast("tag alignment", metrics.alignment, std::uint32_t{1});
 }
 
-void CheckPosition(std::int32_t position)
-{
-    if (position < 0) {
-        throw Korbalux::Communication::InvalidConfig(position);
-    }
-}
+void CheckPosition(std::int32_t position) { RequireAtLeast("tag position", position, 0); }
 
 std::optional<long long> ReadTimeStamp(const TimeStampTagSettings& settings, const std::vector<std::uint8_t>& frame)
 {

@@ -20,7 +20,8 @@ struct TimeStampTagSettings {
     std::int32_t position = 8;
 };
 
-// InvalidConfig carrying the offending value: a time-stamp format code other
+// InvalidConfig naming the setting, the offending value and the rule
+// (sim/Refusal.h): a time-stamp format code other
 // than 0..2, a sequence-number format code other than 0..1, a length outside
 // 1..8, an alignment of 0, a negative position.
 void CheckFormat(const packet::TagFormat& format);

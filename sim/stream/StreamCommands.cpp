@@ -5,6 +5,7 @@
 #include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
+#include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/PortObject.h"
@@ -32,19 +33,12 @@ StreamObject& Configurable(CommandContext& context, const RemoteId& id)
     return stream;
 }
 
-void AtLeast(long long value, long long least)
+// The check of a schedule setting: InvalidConfig naming it below `least`,
+// then refused while the stream transmits.
+auto AtLeastWhileIdle(const char* setting, long long least)
 {
-    if (value < least) {
-        throw Korbalux::Communication::InvalidConfig(value);
-    }
-}
-
-// The check of a schedule setting: InvalidConfig below `least`, then refused
-// while the stream transmits.
-auto AtLeastWhileIdle(long long least)
-{
-    return [least](CommandContext& context, const StreamObject& stream, long long value) {
-        AtLeast(value, least);
+    return [setting, least](CommandContext& context, const StreamObject& stream, long long value) {
+        RequireAtLeast(setting, value, least);
         RequireIdle(context, stream);
     };
 }
@@ -67,22 +61,22 @@ void RegisterStreamCommands(CommandTable& table)
 
     // -1 frames: until stopped.
     table.addFieldSet<wire::Stream::SetNumberOfFrames, StreamObject>(&StreamObject::numberOfFrames,
-                                                                     AtLeastWhileIdle(-1));
+                                                                     AtLeastWhileIdle("number of frames", -1));
     table.addFieldSet<wire::Stream::SetInterFrameGap, StreamObject>(&StreamObject::interFrameGapNs,
-                                                                    AtLeastWhileIdle(1));
+                                                                    AtLeastWhileIdle("inter-frame gap", 1));
     table.addFieldSet<wire::Stream::SetInitialTimeToWait, StreamObject>(&StreamObject::initialTimeToWaitNs,
-                                                                        AtLeastWhileIdle(0));
+                                                                        AtLeastWhileIdle("initial time to wait", 0));
     table.add<wire::Stream::SetMultipleBurstModifier>(
         [](CommandContext& context, const RemoteId& id, long long interBurstGapNs, long long burstSize) {
             context.state.objects().get<StreamObject>(id);
-            AtLeast(interBurstGapNs, 1);
-            AtLeast(burstSize, 1);
+            RequireAtLeast("inter-burst gap", interBurstGapNs, 1LL);
+            RequireAtLeast("burst size", burstSize, 1LL);
             Configurable(context, id).timing = MultipleBurst{interBurstGapNs, burstSize};
         });
     table.add<wire::Stream::SetNormalDistributionModifier>(
         [](CommandContext& context, const RemoteId& id, long long variance) {
             context.state.objects().get<StreamObject>(id);
-            AtLeast(variance, 0);
+            RequireAtLeast("variance", variance, 0LL);
             Configurable(context, id).timing = NormalDistribution{variance};
         });
 

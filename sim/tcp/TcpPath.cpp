@@ -149,9 +149,12 @@ Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& de
     return reached;
 }
 
+// The paths and their lines' shares divide by it. The configuration accepts
+// only positive speeds; one set up otherwise (a test's own SimConfig) counts
+// as 1 bit/s rather than fault the whole simulator.
 long long SpeedOf(SimState& state, const PortObject& port)
 {
-    return state.objects().get<InterfaceObject>(port.interface).speedBps;
+    return std::max(1LL, state.objects().get<InterfaceObject>(port.interface).speedBps);
 }
 
 long long HeaderBytes(const PortObject& port, bool ipv6)

@@ -75,5 +75,13 @@ TEST(CommandLineTest, BadOptionsAreNamed)
     }
 }
 
+TEST(CommandLineTest, HelpIsAnsweredBeforeTheConfigurationFileIsRead)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        EXPECT_THROW(ParseCommandLine({"--config", "/nonexistent/burstmill-sim.conf", option}), HelpRequested);
+    }
+}
+
 } // namespace
 } // namespace sim

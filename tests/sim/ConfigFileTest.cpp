@@ -84,6 +84,8 @@ TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber)
         {"interface nontrunk mac=x ports=2", "line 1: only a trunk carries other than one traffic interface"},
         {"interface trunk mac=x colour=blue", "line 1: unknown interface setting: colour"},
         {"interface trunk mac=x speed", "line 1: interface setting without '=': speed"},
+        {"interface trunk mac=x speed=0", "line 1: interface x: speed out of range (1 bit/s and up): 0"},
+        {"interface trunk speed=-1000 mac=x", "line 1: interface x: speed out of range (1 bit/s and up): -1000"},
         {"interface trunk mac=x max-mdl=59", "line 1: max-mdl out of range (60 to 65535): 59"},
         {"interface trunk mac=x max-mdl=65536", "line 1: max-mdl out of range (60 to 65535): 65536"},
         {"hide Sim.Journal.Get", "line 1: control commands cannot be hidden: Sim.Journal.Get"},

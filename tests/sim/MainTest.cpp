@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/Server.h"
+#include "sim/CommandLine.h"
 
 namespace sim {
 namespace {
@@ -162,6 +165,36 @@ TEST(MainTest, ABadOptionIsReportedWithStatus2)
 {
     Program program({"--port", "huge"});
     EXPECT_EQ(program.readErrorLine(), "burstmill-sim: --port needs a port number from 0 to 65535, not: huge");
+    EXPECT_EQ(program.wait(), 2);
+}
+
+TEST(MainTest, HelpPrintsTheUsageAndExits0)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        Program program({"--port", "0", option});
+        EXPECT_EQ(program.readLine(), Usage().substr(0, Usage().find('\n')));
+        EXPECT_EQ(program.readErrorLine(), std::nullopt);
+        EXPECT_EQ(program.wait(), 0);
+    }
+}
+
+TEST(MainTest, AnInterfaceWithoutAPositiveSpeedIsRefusedWithStatus2)
+{
+    char path[] = "/tmp/burstmill-sim-config-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    std::ofstream(path) << "# one slow interface\ninterface nontrunk mac=00:00:5E:00:53:0A speed=0\n";
+
+    Program program({"--port", "0", "--config", path});
+    // A program that took the speed prints its port and serves on (the
+    // destructor ends it); a refusing one closes its output at once.
+    const std::optional<std::string> served = program.readLine();
+    std::remove(path);
+    ASSERT_EQ(served, std::nullopt);
+    EXPECT_EQ(program.readErrorLine(),
+              "burstmill-sim: line 2: interface 00:00:5E:00:53:0A: speed out of range (1 bit/s and up): 0");
     EXPECT_EQ(program.wait(), 2);
 }
 

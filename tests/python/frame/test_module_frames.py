@@ -57,6 +57,15 @@ def test_a_second_field_modifier_is_refused_and_the_kinds_are_told_apart(bm, fra
     assert (random.MinimumGet(), random.MaximumGet()) == (0, 1000)
 
 
+def test_a_refused_field_modifier_setting_names_the_setting_the_value_and_the_rule(bm, frame):
+    random = frame.ModifierFieldRandomAdd()
+    random.MinimumSet(10)
+    with pytest.raises(bm.ConfigError) as caught:
+        random.MaximumSet(5)
+    assert str(caught.value) == "Invalid config: field modifier maximum 5 is not above its minimum 10"
+    assert (random.MinimumGet(), random.MaximumGet()) == (10, 65535)
+
+
 def test_size_modifiers_replace_each_other_and_check_sizes(bm, frame):
     growing = frame.ModifierSizeGrowingSet()
     assert frame.ModifierSizeGet() == growing and isinstance(frame.ModifierSizeGet(), bm.FrameSizeModifierGrowing)

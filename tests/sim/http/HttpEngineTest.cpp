@@ -176,7 +176,7 @@ TEST(HttpFlowTest, TheSlotsOfACohortTakeTurnsOnTheLine)
                 atNs += (items[item] + kOverhead) * 8;
                 (item == 0 ? counted.requestsSent : item == 1 ? counted.answersReceived : counted.dataSegments) += 1;
                 counted.bytes += item >= 2 ? items[item] : 0;
-                SCOPED_TRACE(testing::Message() << "session " << session << ", item " << item << ", slot " << slot);
+                SCOPED_TRACE(::testing::Message() << "session " << session << ", item " << item << ", slot " << slot);
                 const FlowCounters at = flow.countersAt(atNs);
                 EXPECT_EQ(at.requestsSent, counted.requestsSent);
                 EXPECT_EQ(at.answersReceived, counted.answersReceived);

@@ -61,27 +61,28 @@ TEST_F(PortCommandsTest, MdlStaysWithinTheMinimumFrameAndTheInterfaceMaximum)
     struct Row {
         const RemoteId* port;
         std::int32_t mdl;
-        bool accepted;
+        // Empty: accepted.
+        std::string refusal;
     };
     const Row rows[] = {
-        {&trunk, static_cast<std::int32_t>(kMinimumMdl), true},
-        {&trunk, 9014, true},
-        {&usb, 1518, true},
-        {&trunk, static_cast<std::int32_t>(kMinimumMdl) - 1, false},
-        {&trunk, 9015, false},
-        {&usb, 1519, false},
-        {&trunk, -1, false},
+        {&trunk, static_cast<std::int32_t>(kMinimumMdl), ""},
+        {&trunk, 9014, ""},
+        {&usb, 1518, ""},
+        {&trunk, static_cast<std::int32_t>(kMinimumMdl) - 1, "MDL 59 is outside 60 to 9014"},
+        {&trunk, 9015, "MDL 9015 is outside 60 to 9014"},
+        {&usb, 1519, "MDL 1519 is outside 60 to 1518"},
+        {&trunk, -1, "MDL -1 is outside 60 to 9014"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mdl);
         const std::uint32_t before = onServer(*row.port, &PortObject::mdl);
-        if (row.accepted) {
+        if (row.refusal.empty()) {
             Call(*client, WireName<Wire::Port::SetMDL>(), *row.port, row.mdl);
             EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::Port::GetMDL>(), *row.port), row.mdl);
         } else {
             const auto error = RemoteError(*client, WireName<Wire::Port::SetMDL>(), *row.port, row.mdl);
             EXPECT_EQ(Names(error), (std::vector<std::string>{"DomainError", "ConfigError", "InvalidConfig"}));
-            EXPECT_EQ(error.getMessage(), std::to_string(row.mdl));
+            EXPECT_EQ(error.getMessage(), row.refusal);
             EXPECT_EQ(onServer(*row.port, &PortObject::mdl), before);
         }
     }

@@ -77,9 +77,11 @@ TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest)
 {
     struct Row {
         const char* field;
+        const char* setting;
         std::int32_t lowest, highest;
     };
-    const Row rows[] = {{"Id", 0, 4095}, {"Priority", 0, 7}, {"ProtocolId", 0, 0xFFFF}};
+    const Row rows[] = {
+        {"Id", "VLAN ID", 0, 4095}, {"Priority", "VLAN priority", 0, 7}, {"ProtocolId", "VLAN TPID", 0, 0xFFFF}};
     const RemoteId port = createPort();
     Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
     for (const Row& row : rows) {
@@ -89,7 +91,8 @@ TEST_F(VLANCommandsTest, FieldsKeepWhatTheServerAcceptsAndRefuseTheRest)
         for (const std::int32_t refused : {row.lowest - 1, row.highest + 1}) {
             const Korbalux::RPC::Exception error = RemoteError(*client, set, port, 0, refused);
             EXPECT_EQ(error.getTypeNames().back(), "InvalidConfig");
-            EXPECT_EQ(error.getMessage(), std::to_string(refused));
+            EXPECT_EQ(error.getMessage(), std::string(row.setting) + " " + std::to_string(refused) + " is outside " +
+                                              std::to_string(row.lowest) + " to " + std::to_string(row.highest));
         }
         Call(*client, set, port, 0, row.highest);
         EXPECT_EQ(Call<std::int32_t>(*client, get, port, 0), row.highest);
@@ -112,12 +115,17 @@ TEST_F(VLANCommandsTest, APositionTheStackDoesNotHaveIsRefused)
     Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
     Call(*client, WireName<Wire::VLAN::AddVLANTag>(), port);
     EXPECT_EQ(Call<std::int32_t>(*client, WireName<Wire::VLAN::GetCount>(), port), 2);
-    for (const std::int32_t index : {-1, 2}) {
-        SCOPED_TRACE(index);
+    struct Row {
+        std::int32_t index;
+        const char* text;
+    };
+    for (const Row& row :
+         {Row{-1, "VLAN tag index -1 is below 0"}, Row{2, "VLAN tag index 2 is past the port's 2 tags"}}) {
+        SCOPED_TRACE(row.index);
         const Korbalux::RPC::Exception error =
-            RemoteError(*client, WireName<Wire::VLAN::GetPriorityByIndex>(), port, index);
+            RemoteError(*client, WireName<Wire::VLAN::GetPriorityByIndex>(), port, row.index);
         EXPECT_EQ(error.getTypeNames().back(), "InvalidConfig");
-        EXPECT_EQ(error.getMessage(), std::to_string(index));
+        EXPECT_EQ(error.getMessage(), row.text);
     }
     EXPECT_EQ(RemoteError(*client, WireName<Wire::VLAN::GetCount>(), RemoteId(999999LL)).getMessage(),
               "Remote object not found: 999999");

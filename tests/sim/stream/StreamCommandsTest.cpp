@@ -79,14 +79,15 @@ TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing)
     struct Row {
         std::string command;
         std::vector<long long> values;
+        std::string text;
     };
     const std::vector<Row> rows{
-        {WireName<Wire::Stream::SetNumberOfFrames>(), {-2}},
-        {WireName<Wire::Stream::SetInterFrameGap>(), {0}},
-        {WireName<Wire::Stream::SetInitialTimeToWait>(), {-1}},
-        {WireName<Wire::Stream::SetMultipleBurstModifier>(), {0, 10}},
-        {WireName<Wire::Stream::SetMultipleBurstModifier>(), {1000, 0}},
-        {WireName<Wire::Stream::SetNormalDistributionModifier>(), {-1}},
+        {WireName<Wire::Stream::SetNumberOfFrames>(), {-2}, "number of frames -2 is below -1"},
+        {WireName<Wire::Stream::SetInterFrameGap>(), {0}, "inter-frame gap 0 is below 1"},
+        {WireName<Wire::Stream::SetInitialTimeToWait>(), {-1}, "initial time to wait -1 is below 0"},
+        {WireName<Wire::Stream::SetMultipleBurstModifier>(), {0, 10}, "inter-burst gap 0 is below 1"},
+        {WireName<Wire::Stream::SetMultipleBurstModifier>(), {1000, 0}, "burst size 0 is below 1"},
+        {WireName<Wire::Stream::SetNormalDistributionModifier>(), {-1}, "variance -1 is below 0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
@@ -97,6 +98,7 @@ TEST_F(StreamCommandsTest, SettingsOutsideTheirRangeAreRefusedAndChangeNothing)
             error = RemoteError(*client, row.command, stream, row.values[0], row.values[1]);
         }
         EXPECT_EQ(Names(error), kInvalidConfig);
+        EXPECT_EQ(error.getMessage(), row.text);
     }
     EXPECT_EQ(settings(stream), std::make_tuple(100LL, 10000000LL, 0LL, TimingModifierState{}));
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/http/HTTPServer.h"
 #include "api/port/EthernetConfiguration.h"
 #include "api/port/IPv4Configuration.h"
 #include "sim/port/PortObject.h"
+#include "sim/tcp/TcpLineShares.h"
 #include "sim/tcp/TcpPath.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
@@ -18,18 +20,41 @@
 namespace API::Testing {
 namespace {
 
+// Two ports of one trunk, 10.0.0.1 and 10.0.0.2, an HTTP server on the second.
+void AddressAndServe(SimFixture& setup)
+{
+    const char* macs[] = {"00:00:5e:00:53:a1", "00:00:5e:00:53:b2"};
+    const char* addresses[] = {"10.0.0.1/24", "10.0.0.2/24"};
+    for (int i = 0; i < 2; ++i) {
+        setup.ports[i]->Layer2EthIISet()->AddressSet(macs[i]);
+        setup.ports[i]->Layer3IPv4Set()->IpSet(addresses[i]);
+    }
+    setup.ports[1]->ProtocolHttpServerAdd()->Start();
+}
+
+SimSetup TwoPorts(sim::SimConfig config) { return {.server = std::move(config), .ports = {"trunk-1-1", "trunk-1-2"}}; }
+
+// The plan of the first port's download from the second.
+sim::TcpPathPlan PlanDownload(SimFixture& setup)
+{
+    sim::TcpPathPlan plan;
+    const auto clientPort = setup.ports[0]->getRemoteId();
+    setup.sim.withState([&](sim::SimState& state) {
+        const sim::TcpOptions options;
+        sim::ConnectionRequest request;
+        request.clientPort = &state.objects().get<sim::PortObject>(clientPort);
+        request.address = "10.0.0.2";
+        request.clientTcp = &options;
+        request.download = true;
+        request.startNs = state.clock().nowNs();
+        plan = sim::PlanConnection(state, request);
+    });
+    return plan;
+}
+
 class TcpPathTest : public SimTest {
 protected:
-    TcpPathTest() : SimTest({.server = ManualClockConfig(), .ports = {"trunk-1-1", "trunk-1-2"}})
-    {
-        const char* macs[] = {"00:00:5e:00:53:a1", "00:00:5e:00:53:b2"};
-        const char* addresses[] = {"10.0.0.1/24", "10.0.0.2/24"};
-        for (int i = 0; i < 2; ++i) {
-            ports[i]->Layer2EthIISet()->AddressSet(macs[i]);
-            ports[i]->Layer3IPv4Set()->IpSet(addresses[i]);
-        }
-        ports[1]->ProtocolHttpServerAdd()->Start();
-    }
+    TcpPathTest() : SimTest(TwoPorts(ManualClockConfig())) { AddressAndServe(*this); }
 };
 
 struct LinesRow {
@@ -73,6 +98,31 @@ TEST_F(TcpPathTest, TheDataCrossesTheSendersLineOutAndTheReceiversIn)
                 EXPECT_EQ(plan.lines[n].speedBps, 1'000'000'000LL);
             }
         });
+    }
+}
+
+// The configuration refuses such speeds; a server set up with one directly
+// must still not divide by it.
+TEST(TcpPathSpeedTest, AnInterfaceSetUpWithoutAPositiveSpeedCarriesOneBitPerSecond)
+{
+    for (const long long speedBps : {0LL, -1000LL}) {
+        SCOPED_TRACE(speedBps);
+        sim::SimConfig config = ManualClockConfig();
+        for (sim::PhysicalInterfaceConfig& setup : config.interfaces) {
+            setup.speedBps = speedBps;
+        }
+        SimFixture setup(TwoPorts(std::move(config)));
+        AddressAndServe(setup);
+
+        const sim::TcpPathPlan plan = PlanDownload(setup);
+        ASSERT_EQ(plan.outcome, sim::PathOutcome::Connected);
+        const long long segmentAtOneBitNs = plan.wireBytes * 8 * 1'000'000'000LL;
+        EXPECT_GT(plan.roundTripNs, segmentAtOneBitNs);
+        for (const sim::TcpLine& line : plan.lines) {
+            EXPECT_EQ(line.speedBps, 1);
+        }
+        EXPECT_EQ(sim::SharedPaces({sim::LineDemand{plan.lines, 1, plan.wireBytes, plan.ownPaceNs}}),
+                  std::vector<long long>{segmentAtOneBitNs});
     }
 }
 
