@@ -234,7 +234,7 @@ std::vector<std::string> Hubstead::DeviceIdentifiersGet() const
 
 void Hubstead::DevicesPrepare(const std::vector<Roamling*>& roamlings)
 {
-    Detail::PrepareInTurn(roamlings, "Hubstead::DevicesPrepare");
+    Detail::PrepareInTurn(roamlings, "Hubstead.DevicesPrepare");
 }
 
 void Hubstead::DevicesPrepareAsync(const std::vector<Roamling*>& roamlings)
@@ -269,7 +269,7 @@ long long Hubstead::DevicesStart(const std::vector<Roamling*>& roamlings)
     Korbalux::RPC::Future<long long> reply = getClient().do_send_async<Wire::StartMobileDevices>(std::make_tuple(ids));
     Detail::WaitForReplyLettingOthersIn(
         reply, std::chrono::steady_clock::now(), Detail::kNoRunControlDeadlineMs,
-        [&alive] { return alive.TryGet() != nullptr; }, "Hubstead::DevicesStart");
+        [&alive] { return alive.TryGet() != nullptr; }, "Hubstead.DevicesStart");
     return reply.get();
 }
 

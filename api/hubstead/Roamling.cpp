@@ -385,7 +385,7 @@ void Roamling::PrepareAsync() { fImpl->sendInto<Mobile::Prepare>(fImpl->prepare)
 void Roamling::Prepare()
 {
     PrepareAsync();
-    fImpl->take(fImpl->prepare, "Roamling::Prepare");
+    fImpl->take(fImpl->prepare, "Roamling.Prepare");
 }
 
 void Roamling::StartAsync() { fImpl->sendInto<Mobile::Start>(fImpl->start); }
@@ -393,7 +393,7 @@ void Roamling::StartAsync() { fImpl->sendInto<Mobile::Start>(fImpl->start); }
 long long Roamling::Start()
 {
     StartAsync();
-    return fImpl->take(fImpl->start, "Roamling::Start");
+    return fImpl->take(fImpl->start, "Roamling.Start");
 }
 
 void Roamling::StopAsync()
@@ -407,7 +407,7 @@ void Roamling::Stop()
     if (!fImpl->stop.Pending()) {
         StopAsync();
     }
-    fImpl->take(fImpl->stop, "Roamling::Stop");
+    fImpl->take(fImpl->stop, "Roamling.Stop");
 }
 
 void Roamling::ResultAsyncGet() { fImpl->sendInto<Mobile::GetResult>(fImpl->result); }
@@ -415,7 +415,7 @@ void Roamling::ResultAsyncGet() { fImpl->sendInto<Mobile::GetResult>(fImpl->resu
 void Roamling::ResultGet()
 {
     ResultAsyncGet();
-    fImpl->take(fImpl->result, "Roamling::ResultGet");
+    fImpl->take(fImpl->result, "Roamling.ResultGet");
 }
 
 void Roamling::ResultClear() { getClient().send<Mobile::ClearResult>(getRemoteId()); }

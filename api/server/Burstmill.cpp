@@ -457,7 +457,7 @@ long long LocalNowNs()
 
 void Burstmill::RoamlingsPrepare(const std::vector<Roamling*>& roamlings)
 {
-    Detail::PrepareInTurn(roamlings, "Burstmill::RoamlingsPrepare");
+    Detail::PrepareInTurn(roamlings, "Burstmill.RoamlingsPrepare");
 }
 
 void Burstmill::RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings)
@@ -504,7 +504,7 @@ void Burstmill::RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings)
             }
             return true;
         },
-        [&alive] { return alive.TryGet() != nullptr; }, "Burstmill::RoamlingsStartAndWait");
+        [&alive] { return alive.TryGet() != nullptr; }, "Burstmill.RoamlingsStartAndWait");
 }
 
 } // namespace API

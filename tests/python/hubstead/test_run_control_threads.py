@@ -10,6 +10,7 @@ fails the test instead of hanging it."""
 
 import contextlib
 import os
+import re
 import signal
 import threading
 import time
@@ -125,7 +126,7 @@ def test_other_threads_calls_run_while_prepare_waits_and_a_second_prepare_is_ref
     phone = locked_roamling(hubstead, "sim-phone-1")
     with waiting(hubstead, PREPARE, phone.Prepare) as wait:
         assert Call(lambda: (phone.LockGet(), list(hubstead.DeviceIdentifiersGet()))).outcome()[0] is True
-        with pytest.raises(bm.InProgressError, match="Roamling::Prepare"):
+        with pytest.raises(bm.InProgressError, match=r"Roamling\.Prepare: another thread"):
             Call(phone.Prepare).outcome()
         Call(phone.PrepareAsync).outcome()
         assert wait.is_alive()
@@ -140,7 +141,7 @@ def test_destroying_the_roamling_while_prepare_waits_ends_the_wait_with_referenc
     phone = locked_roamling(hubstead, "sim-phone-1")
     with waiting(hubstead, PREPARE, phone.Prepare) as wait:
         Call(lambda: hubstead.DeviceDestroy(phone)).outcome()
-    with pytest.raises(ReferenceError, match="Roamling::Prepare"):
+    with pytest.raises(ReferenceError, match=r"^Roamling\.Prepare: "):
         wait.outcome()
     with pytest.raises(ReferenceError):
         phone.LockGet()
@@ -150,12 +151,12 @@ def test_destroying_the_roamling_while_prepare_waits_ends_the_wait_with_referenc
     "name, prepare",
     [
         pytest.param(
-            "Hubstead::DevicesPrepare",
+            "Hubstead.DevicesPrepare",
             lambda bm, hubstead, roamlings: hubstead.DevicesPrepare(roamlings),
             id="Hubstead.DevicesPrepare",
         ),
         pytest.param(
-            "Burstmill::RoamlingsPrepare",
+            "Burstmill.RoamlingsPrepare",
             lambda bm, hubstead, roamlings: bm.BM().RoamlingsPrepare(roamlings),
             id="Burstmill.RoamlingsPrepare",
         ),
@@ -166,7 +167,7 @@ def test_a_roamling_destroyed_before_its_turn_in_a_bulk_prepare_ends_it_with_ref
     laptop = locked_roamling(hubstead, "sim-laptop-1")
     with waiting(hubstead, PREPARE, lambda: prepare(bm, hubstead, [phone, laptop])) as wait:
         Call(lambda: hubstead.DeviceDestroy(laptop)).outcome()
-    with pytest.raises(ReferenceError, match=f"{name}: Roamling sim-laptop-1 was destroyed"):
+    with pytest.raises(ReferenceError, match=f"^{re.escape(name)}: Roamling sim-laptop-1 was destroyed"):
         wait.outcome()
     # The phone, before it, is prepared; nothing was asked of the laptop.
     assert "Scenario prepared" in phone.LogGet()
@@ -184,7 +185,7 @@ def test_removing_the_hubstead_while_a_bulk_start_waits_ends_the_wait_with_refer
     phone = locked_roamling(hubstead, "sim-phone-1")
     with waiting(hubstead, START, lambda: start(bm, hubstead, phone)) as wait:
         Call(lambda: bm.BM().HubsteadRemove(hubstead)).outcome()
-        with pytest.raises(ReferenceError, match="Hubstead::DevicesStart"):
+        with pytest.raises(ReferenceError, match=r"^Hubstead\.DevicesStart: "):
             wait.outcome()
     assert hubstead not in bm.BM().HubsteadGet()
 
