@@ -14,6 +14,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/hubstead/DepartureWatch.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/Roamling.h"
 #include "api/hubstead/RunControlWait.h"
@@ -105,6 +106,8 @@ Hubstead::~Hubstead()
 {
     LogTrace("Destroyed Hubstead ", this);
     fImpl.reset();
+    // A bulk start sleeping until its Roamlings' start wakes now.
+    Detail::DepartureWatch::Departing(this);
 }
 
 bool Hubstead::Initialize()

@@ -14,6 +14,7 @@
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/hubstead/DepartureWatch.h"
 #include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/FrameMobile.h"
 #include "api/hubstead/Hubstead.h"
@@ -212,7 +213,8 @@ Roamling::Roamling(Hubstead& hubstead, const std::string& deviceIdentifier)
     }
 }
 
-Roamling::~Roamling() = default;
+// A bulk start sleeping until this Roamling's start wakes now.
+Roamling::~Roamling() { Detail::DepartureWatch::Departing(this); }
 
 bool Roamling::Initialize() { return AbstractObject::Initialize(); }
 
