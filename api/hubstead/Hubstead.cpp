@@ -14,6 +14,7 @@
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
+#include "api/hubstead/DepartureWatch.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/Roamling.h"
 #include "api/hubstead/RunControlWait.h"
@@ -105,6 +106,8 @@ Hubstead::~Hubstead()
 {
     LogTrace("Destroyed Hubstead ", this);
     fImpl.reset();
+    // A bulk start sleeping until its Roamlings' start wakes now.
+    Detail::DepartureWatch::Departing(this);
 }
 
 bool Hubstead::Initialize()
@@ -234,7 +237,7 @@ std::vector<std::string> Hubstead::DeviceIdentifiersGet() const
 
 void Hubstead::DevicesPrepare(const std::vector<Roamling*>& roamlings)
 {
-    Detail::PrepareInTurn(roamlings, "Hubstead::DevicesPrepare");
+    Detail::PrepareInTurn(roamlings, "Hubstead.DevicesPrepare");
 }
 
 void Hubstead::DevicesPrepareAsync(const std::vector<Roamling*>& roamlings)
@@ -269,7 +272,7 @@ long long Hubstead::DevicesStart(const std::vector<Roamling*>& roamlings)
     Korbalux::RPC::Future<long long> reply = getClient().do_send_async<Wire::StartMobileDevices>(std::make_tuple(ids));
     Detail::WaitForReplyLettingOthersIn(
         reply, std::chrono::steady_clock::now(), Detail::kNoRunControlDeadlineMs,
-        [&alive] { return alive.TryGet() != nullptr; }, "Hubstead::DevicesStart");
+        [&alive] { return alive.TryGet() != nullptr; }, "Hubstead.DevicesStart");
     return reply.get();
 }
 

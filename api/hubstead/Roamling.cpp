@@ -14,6 +14,7 @@
 #include "api/core/InvalidEnumException.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
+#include "api/hubstead/DepartureWatch.h"
 #include "api/hubstead/DeviceInfo.h"
 #include "api/hubstead/FrameMobile.h"
 #include "api/hubstead/Hubstead.h"
@@ -212,7 +213,8 @@ Roamling::Roamling(Hubstead& hubstead, const std::string& deviceIdentifier)
     }
 }
 
-Roamling::~Roamling() = default;
+// A bulk start sleeping until this Roamling's start wakes now.
+Roamling::~Roamling() { Detail::DepartureWatch::Departing(this); }
 
 bool Roamling::Initialize() { return AbstractObject::Initialize(); }
 
@@ -385,7 +387,7 @@ void Roamling::PrepareAsync() { fImpl->sendInto<Mobile::Prepare>(fImpl->prepare)
 void Roamling::Prepare()
 {
     PrepareAsync();
-    fImpl->take(fImpl->prepare, "Roamling::Prepare");
+    fImpl->take(fImpl->prepare, "Roamling.Prepare");
 }
 
 void Roamling::StartAsync() { fImpl->sendInto<Mobile::Start>(fImpl->start); }
@@ -393,7 +395,7 @@ void Roamling::StartAsync() { fImpl->sendInto<Mobile::Start>(fImpl->start); }
 long long Roamling::Start()
 {
     StartAsync();
-    return fImpl->take(fImpl->start, "Roamling::Start");
+    return fImpl->take(fImpl->start, "Roamling.Start");
 }
 
 void Roamling::StopAsync()
@@ -407,7 +409,7 @@ void Roamling::Stop()
     if (!fImpl->stop.Pending()) {
         StopAsync();
     }
-    fImpl->take(fImpl->stop, "Roamling::Stop");
+    fImpl->take(fImpl->stop, "Roamling.Stop");
 }
 
 void Roamling::ResultAsyncGet() { fImpl->sendInto<Mobile::GetResult>(fImpl->result); }
@@ -415,7 +417,7 @@ void Roamling::ResultAsyncGet() { fImpl->sendInto<Mobile::GetResult>(fImpl->resu
 void Roamling::ResultGet()
 {
     ResultAsyncGet();
-    fImpl->take(fImpl->result, "Roamling::ResultGet");
+    fImpl->take(fImpl->result, "Roamling.ResultGet");
 }
 
 void Roamling::ResultClear() { getClient().send<Mobile::ClearResult>(getRemoteId()); }

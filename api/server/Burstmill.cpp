@@ -19,7 +19,9 @@
 #include "api/core/RefreshableResult.h"
 #include "api/core/Schedule.h"
 #include "api/core/ScheduleGroup.h"
+#include "api/hubstead/DepartureWatch.h"
 #include "api/hubstead/Hubstead.h"
+#include "api/hubstead/HubsteadServiceInfo.h"
 #include "api/hubstead/Roamling.h"
 #include "api/port/BurstmillPort.h"
 #include "api/server/BurstmillServer.h"
@@ -183,6 +185,8 @@ Burstmill::~Burstmill()
         // Without Finalize the lists go in reverse declaration order.
         fImpl.reset();
     }
+    // A bulk start sleeping until its Roamlings' start wakes now.
+    Detail::DepartureWatch::Departing(this);
 }
 
 Burstmill& Burstmill::InstanceGet()
@@ -457,7 +461,7 @@ long long LocalNowNs()
 
 void Burstmill::RoamlingsPrepare(const std::vector<Roamling*>& roamlings)
 {
-    Detail::PrepareInTurn(roamlings, "Burstmill::RoamlingsPrepare");
+    Detail::PrepareInTurn(roamlings, "Burstmill.RoamlingsPrepare");
 }
 
 void Burstmill::RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings)
@@ -486,25 +490,100 @@ long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
     return SaturatingAdd(LocalNowNs(), delayNs);
 }
 
+namespace {
+
+// What the sleep until the start is for: the root, the Hubsteads and the
+// Roamlings started, each with a proxy and the words that name it once another
+// caller destroyed it. Made while the caller holds the library, before any
+// wait lets others in.
+class StartedObjects {
+public:
+    StartedObjects(Burstmill& root, const std::vector<Roamling*>& roamlings)
+    {
+        Add(&root, "the Burstmill root was destroyed");
+        for (Roamling* roamling : roamlings) {
+            // RoamlingsStart refuses a null one.
+            Hubstead* hubstead = roamling != nullptr ? roamling->HubsteadGet() : nullptr;
+            if (hubstead == nullptr || Watches(hubstead)) {
+                continue;
+            }
+            const HubsteadServiceInfo* info = hubstead->ServiceInfoGet();
+            Add(hubstead, "Hubstead " + info->ConnectionHostGet() + ":" +
+                              std::to_string(info->ConnectionPortNumberGet()) + " was removed");
+        }
+        for (Roamling* roamling : roamlings) {
+            if (roamling != nullptr && !Watches(roamling)) {
+                Add(roamling, "Roamling " + roamling->DeviceIdentifierGet() + " was destroyed");
+            }
+        }
+    }
+
+    std::vector<const void*> Addresses() const
+    {
+        std::vector<const void*> addresses;
+        addresses.reserve(fObjects.size());
+        for (const Watched& object : fObjects) {
+            addresses.push_back(object.address);
+        }
+        return addresses;
+    }
+
+    // What went, the outermost first (its children went with it); empty when
+    // all are there. Reads the proxies only.
+    std::string Gone() const
+    {
+        for (const Watched& object : fObjects) {
+            if (object.alive.TryGet() == nullptr) {
+                return object.gone;
+            }
+        }
+        return std::string();
+    }
+
+private:
+    struct Watched {
+        // As its destructor announces it (DepartureWatch).
+        const void* address;
+        proxy::Proxy<AbstractObject> alive;
+        std::string gone;
+    };
+
+    template <typename T>
+    void Add(T* object, std::string gone)
+    {
+        fObjects.push_back({static_cast<const void*>(object), proxy::Proxy<AbstractObject>(object), std::move(gone)});
+    }
+
+    bool Watches(const void* address) const
+    {
+        return std::any_of(fObjects.begin(), fObjects.end(),
+                           [address](const Watched& object) { return object.address == address; });
+    }
+
+    std::vector<Watched> fObjects;
+};
+
+} // namespace
+
 void Burstmill::RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings)
 {
+    static constexpr char kCall[] = "Burstmill.RoamlingsStartAndWait";
+    // Watched from before the start, whose wait lets other callers in too: a
+    // Roamling destroyed then, its id sent already, ends the sleep at once.
+    const StartedObjects started(*this, roamlings);
+    Detail::DepartureWatch watch(started.Addresses());
     const long long startNs = RoamlingsStart(roamlings);
-    // The sleep touches nothing of the library, so other callers run during
-    // it; it goes in slices, so that Ctrl-C ends it as it ends a wait for a
-    // reply.
-    const proxy::Proxy<Burstmill> alive(this);
-    Korbalux::RPC::WhileOtherCallersIn(
-        [startNs] {
-            for (long long leftNs = startNs - LocalNowNs(); leftNs > 0; leftNs = startNs - LocalNowNs()) {
-                if (Korbalux::RPC::InterruptionRequested()) {
-                    throw Korbalux::RPC::WaitInterrupted();
-                }
-                const long long sliceNs = Korbalux::RPC::kInterruptionSliceMs * 1000000LL;
-                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(leftNs, sliceNs)));
-            }
-            return true;
-        },
-        [&alive] { return alive.TryGet() != nullptr; }, "Burstmill::RoamlingsStartAndWait");
+    // The sleep touches nothing of the library (the watch compares addresses
+    // only), so other callers run during it; Ctrl-C ends it as it ends a wait
+    // for a reply, and another caller's destruction of what it is for at once.
+    Korbalux::RPC::OtherCallersIn others;
+    watch.SleepUntil(startNs);
+    others.retake();
+    const std::string gone = started.Gone();
+    if (!gone.empty()) {
+        throw Korbalux::RPC::CalledObjectDestroyed(std::string(kCall) + ": " + gone +
+                                                   " by another thread during the call");
+    }
 }
 
 } // namespace API

@@ -187,7 +187,12 @@ public:
     long long RoamlingsStart(const std::vector<Roamling*>& roamlings);
     // RoamlingsStart, then sleeps until the start time: other threads' calls
     // run during the sleep, and Ctrl-C ends it. Another thread that destroys
-    // the root meanwhile ends the call (ReferenceError in Python).
+    // the root, removes the Hubstead or destroys one of the Roamlings during
+    // the call ends it at once with ReferenceError
+    // "Burstmill.RoamlingsStartAndWait: Roamling <identifier> was destroyed by
+    // another thread during the call" ("Hubstead <host>:<port> was removed",
+    // "the Burstmill root was destroyed"), naming the outermost object that
+    // went.
     void RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings);
 
     bool Initialize() override;

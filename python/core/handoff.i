@@ -47,7 +47,9 @@ private:
 
 bool GiveLibraryUp() noexcept
 {
-    if (!tHandOffAllowed || !tHoldsLibrary) {
+    // Once the exit took the library from another thread's call, the main
+    // thread holds it without its lock (threads.i): nothing to give up.
+    if (!tHandOffAllowed || !tHoldsLibrary || gHolder.load() == Holder::TakenOver) {
         return false;
     }
     tHoldsLibrary = false;

@@ -189,15 +189,17 @@ void ForwardLibraryLog(const Korbalux::Logging::LogMessage& logged)
     }
     const Korbalux::Logging::LogMessage message = InScriptTerms(logged);
     const bool warning = message.first >= Korbalux::Logging::WARNING;
+    // The handlers are Python code that may not return (threads.i).
+    const auto handOver = [&message, warning] { warning ? WarnInPython(message.second) : LogInPython(message); };
     if (PyGILState_Check()) {
-        warning ? WarnInPython(message.second) : LogInPython(message);
+        RunPythonInCall(handOver);
         return;
     }
     if (tReleasedState != nullptr) {
         // During a call of this thread, which released the interpreter lock.
         PyThreadState* state = tReleasedState;
         RestoreInterpreter(state);
-        warning ? WarnInPython(message.second) : LogInPython(message);
+        RunPythonInCall(handOver);
         tReleasedState = PyEval_SaveThread();
         return;
     }

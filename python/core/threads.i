@@ -30,7 +30,12 @@
 // the interpreter lock back, and the main thread keeps the library for the
 // teardown. From then on to the teardown's end SIGINT, SIGTERM and SIGHUP are
 // ignored, so that a second Ctrl-C or a second termination signal cannot cut
-// the teardown short and leave the script's objects on its servers.
+// the teardown short and leave the script's objects on its servers; but for
+// the wait for another thread's call to end, during which they end the process
+// as their default actions do. A call whose Python code (a warning's or a log
+// record's handler) still has not returned after kExitWaitForOtherCall does
+// not hold the exit up: the teardown takes the library from it and goes ahead
+// without it, and the call never returns into the library.
 
 %{
 #include <array>
@@ -39,7 +44,9 @@
 #include <csignal>
 #include <cxxabi.h>
 #include <mutex>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 #include "api/server/Burstmill.h"
 #include "rpc/ReplyWait.h"
@@ -63,15 +70,58 @@ std::atomic<bool> gExiting{false};
 // Other threads between deciding to take the interpreter lock back and having it.
 std::atomic<int> gEntering{0};
 
-// Gives the library lock up and waits for the process to end.
+// How long the exit waits for a call of another thread that runs Python code
+// (RunPythonInCall) before it takes the library from that call.
+constexpr auto kExitWaitForOtherCall = std::chrono::seconds(5);
+
+// Where the thread that holds the library is, as the exit sees it: in the
+// library, or in Python code its call runs, which may never return (a warning
+// handler writing to a pipe nobody reads); TakenOver once the exit took the
+// library from that call (StopEnteringAtExit), the holder's thread never to
+// run library code again. Changed by the holder only, but for TakenOver.
+enum class Holder { InLibrary, InPython, TakenOver };
+std::atomic<Holder> gHolder{Holder::InLibrary};
+// How many RunPythonInCall this thread is inside.
+thread_local int tPythonInCall = 0;
+
+// Gives the library lock up and waits for the process to end. A call the exit
+// took the library from keeps the lock, so that no other thread gets it while
+// the main thread tears the library down.
 [[noreturn]] void Park()
 {
-    if (tHoldsLibrary) {
+    if (tHoldsLibrary && gHolder.load() != Holder::TakenOver) {
         tHoldsLibrary = false;
         gLibraryLock.unlock();
     }
     for (;;) {
         std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
+// Park, for a thread that holds the interpreter lock.
+[[noreturn]] void ParkReleasingInterpreter()
+{
+    PyEval_SaveThread();
+    Park();
+}
+
+// For the thread holding the library while in Python code its call runs: the
+// same thread entering library code again (a call of the module, an object's
+// deletion), and returning to that Python code afterwards. False when the exit
+// took the library over meanwhile: the thread must not enter.
+bool BackIntoLibrary() noexcept
+{
+    if (tPythonInCall == 0) {
+        return true;
+    }
+    Holder expected = Holder::InPython;
+    return gHolder.compare_exchange_strong(expected, Holder::InLibrary) || expected == Holder::InLibrary;
+}
+
+void BackIntoPython() noexcept
+{
+    if (tPythonInCall > 0) {
+        gHolder.store(Holder::InPython);
     }
 }
 
@@ -100,6 +150,38 @@ void RestoreInterpreter(PyThreadState* state)
     }
     PyEval_RestoreThread(state);
     gEntering.fetch_sub(1);
+}
+
+// Runs `python`, Python code a call of this thread runs from inside the
+// library (a warning's or a log record's handlers), with the interpreter lock.
+// Should the code not return before the exit has taken the library over, the
+// thread never returns into the library: it parks when the code returns, or
+// when Python ends it (once shut down) from inside the code.
+template <typename Python>
+void RunPythonInCall(Python python)
+{
+    if (!tHoldsLibrary || PyThread_get_thread_ident() == gMainThread.load()) {
+        python();
+        return;
+    }
+    ++tPythonInCall;
+    gHolder.store(Holder::InPython);
+    try {
+        python();
+    } catch (...) {
+        // Python ending the thread unwinds with an exception of no C++ type.
+        if (!std::current_exception() && gHolder.load() == Holder::TakenOver) {
+            Park();
+        }
+        --tPythonInCall;
+        gHolder.store(Holder::InLibrary);
+        throw;
+    }
+    --tPythonInCall;
+    Holder expected = Holder::InPython;
+    if (!gHolder.compare_exchange_strong(expected, Holder::InLibrary)) {
+        ParkReleasingInterpreter();
+    }
 }
 
 // Whether this thread's call is given up because the process is ending: a
@@ -144,6 +226,36 @@ void IgnoreSignalsUntilTornDown()
     PyErr_Restore(type, value, traceback);
 }
 
+// While the exit waits for another thread's call: the signals ignored for the
+// teardown end the process as their default actions do, for the lifetime of
+// the object. Without the interpreter lock.
+class SignalsAtDefault {
+public:
+    SignalsAtDefault()
+    {
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        for (std::size_t i = 0; gSignalsIgnoredForTeardown && i < kTeardownSignals.size(); ++i) {
+            fChanged[i] = !gIgnoredBeforeTeardown[i] && sigaction(kTeardownSignals[i], &byDefault, &fBefore[i]) == 0;
+        }
+    }
+    ~SignalsAtDefault()
+    {
+        for (std::size_t i = 0; i < kTeardownSignals.size(); ++i) {
+            if (fChanged[i]) {
+                sigaction(kTeardownSignals[i], &fBefore[i], nullptr);
+            }
+        }
+    }
+    SignalsAtDefault(const SignalsAtDefault&) = delete;
+    SignalsAtDefault& operator=(const SignalsAtDefault&) = delete;
+
+private:
+    std::array<struct sigaction, kTeardownSignals.size()> fBefore{};
+    std::array<bool, kTeardownSignals.size()> fChanged{};
+};
+
 // After the teardown: the signals ignored for it end the process again, as
 // Python's shutdown would have left them.
 void RestoreSignalsAfterTeardown()
@@ -158,6 +270,47 @@ void RestoreSignalsAfterTeardown()
     }
 }
 
+// Takes the library for the exit: at once when it is free; otherwise waits for
+// the call that holds it, which ends as given up at exit (CallGivenUpAtExit),
+// with the teardown's signals at their default actions. Once that call has run
+// Python code for kExitWaitForOtherCall, takes the library from it instead
+// (Holder::TakenOver) and returns false, the lock left to that call. Without
+// the interpreter lock.
+bool TakeLibraryAtExit()
+{
+    if (gLibraryLock.try_lock()) {
+        return true;
+    }
+    const SignalsAtDefault whileWaiting;
+    const auto patience = std::chrono::steady_clock::now() + kExitWaitForOtherCall;
+    const auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
+    for (;;) {
+        if (gLibraryLock.try_lock_for(slice)) {
+            return true;
+        }
+        Holder expected = Holder::InPython;
+        if (std::chrono::steady_clock::now() >= patience &&
+            gHolder.compare_exchange_strong(expected, Holder::TakenOver)) {
+            return false;
+        }
+    }
+}
+
+// Says on standard error, without waiting (a script's standard error may be
+// the pipe nobody reads), that the teardown goes ahead without a call.
+void SayTeardownGoesAheadWithoutCall()
+{
+    static_assert(kExitWaitForOtherCall == std::chrono::seconds(5), "the text names the wait");
+    static const char kText[] = "burstmill: another thread's call still ran Python code (a warning or logging "
+                                "handler) 5 s after the script ended; the teardown at exit goes ahead without it, "
+                                "and that call never returns\n";
+    pollfd error = {STDERR_FILENO, POLLOUT, 0};
+    if (poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0) {
+        const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+        static_cast<void>(written);
+    }
+}
+
 } // namespace
 
 // Python's exit function of the module (atexit, run on the main thread with the
@@ -165,8 +318,9 @@ void RestoreSignalsAfterTeardown()
 // for them was interrupted, before the interpreter shuts down): the teardown's
 // signals are ignored from now on; other threads park rather than take the
 // interpreter lock back (those already on their way in get it first), and their
-// calls end (CallGivenUpAtExit); then this thread takes the library and keeps
-// it for what the shutdown deletes and for the teardown (FinalLibraryHold).
+// calls end (CallGivenUpAtExit); then this thread takes the library
+// (TakeLibraryAtExit) and keeps it for what the shutdown deletes and for the
+// teardown (FinalLibraryHold).
 PyObject* StopEnteringAtExit(PyObject*, PyObject*)
 {
     IgnoreSignalsUntilTornDown();
@@ -177,10 +331,16 @@ PyObject* StopEnteringAtExit(PyObject*, PyObject*)
         Py_END_ALLOW_THREADS
     }
     if (!tHoldsLibrary) {
+        bool taken = false;
         Py_BEGIN_ALLOW_THREADS
-        gLibraryLock.lock();
+        taken = TakeLibraryAtExit();
         Py_END_ALLOW_THREADS
+        // Also when taken from a call: this thread acts as the holder from
+        // now on, and nothing unlocks the lock that call keeps.
         tHoldsLibrary = true;
+        if (!taken) {
+            SayTeardownGoesAheadWithoutCall();
+        }
     }
     Py_RETURN_NONE;
 }
@@ -210,7 +370,11 @@ template <typename Work>
 void WithLibraryHeld(Work work) noexcept
 {
     if (tHoldsLibrary) {
+        if (!BackIntoLibrary()) {
+            ParkReleasingInterpreter();
+        }
         work();
+        BackIntoPython();
         return;
     }
     PyThreadState* state = PyEval_SaveThread();
@@ -228,6 +392,9 @@ void WithLibraryHeld(Work work) noexcept
 bool HoldLibrary()
 {
     if (tHoldsLibrary) {
+        if (!BackIntoLibrary()) {
+            ParkReleasingInterpreter();
+        }
         return true;
     }
     if (!gLibraryLock.try_lock()) {
@@ -351,6 +518,9 @@ PyObject* CallUnderFrame(PyObject* capsule, PyObject* arguments)
             if (!heldBefore && tHoldsLibrary) {
                 tHoldsLibrary = false;
                 gLibraryLock.unlock();
+            } else if (heldBefore) {
+                // Back in the Python code that made this call.
+                BackIntoPython();
             }
         }
     } frame;

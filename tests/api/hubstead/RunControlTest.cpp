@@ -117,7 +117,7 @@ TEST_F(RunControlTest, AMissedDeadlineIsAResponseTimeoutAndTheRequestStaysPendin
         phone->Prepare();
         ADD_FAILURE() << "no timeout";
     } catch (const ResponseTimeout& error) {
-        EXPECT_EQ(error.getInfo(), "Roamling::Prepare");
+        EXPECT_EQ(error.getInfo(), "Roamling.Prepare");
     }
     sim.clearJournal();
     std::thread release = ReleaseAfter<Mobile::GetScenarioHeartbeatInterval>(1);
@@ -139,7 +139,7 @@ TEST_F(RunControlTest, AServerThatAnswersNothingEndsTheWaitAtTheLeastDeadline)
         phone->Prepare();
         ADD_FAILURE() << "no timeout";
     } catch (const ResponseTimeout& error) {
-        EXPECT_EQ(error.getInfo(), "Roamling::Prepare");
+        EXPECT_EQ(error.getInfo(), "Roamling.Prepare");
     }
     sim.clearFaults();
     sim.releaseHeld();

@@ -4,13 +4,16 @@ the device's or the Hubstead's reply, other threads' calls run (a call
 otherwise waits for the one before it to end); a second thread's Prepare of the
 same Roamling is refused with InProgressError rather than take the first one's
 reply, and a thread that destroys what the wait needs ends it with
-ReferenceError. The simulator holds the awaited reply until the test releases
+ReferenceError, also the sleep until a bulk start, at once. The simulator holds the awaited reply until the test releases
 it, which it does whatever happened, so that a wait that holds every other call
 fails the test instead of hanging it."""
 
 import contextlib
 import os
+import re
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -125,7 +128,7 @@ def test_other_threads_calls_run_while_prepare_waits_and_a_second_prepare_is_ref
     phone = locked_roamling(hubstead, "sim-phone-1")
     with waiting(hubstead, PREPARE, phone.Prepare) as wait:
         assert Call(lambda: (phone.LockGet(), list(hubstead.DeviceIdentifiersGet()))).outcome()[0] is True
-        with pytest.raises(bm.InProgressError, match="Roamling::Prepare"):
+        with pytest.raises(bm.InProgressError, match=r"Roamling\.Prepare: another thread"):
             Call(phone.Prepare).outcome()
         Call(phone.PrepareAsync).outcome()
         assert wait.is_alive()
@@ -140,7 +143,7 @@ def test_destroying_the_roamling_while_prepare_waits_ends_the_wait_with_referenc
     phone = locked_roamling(hubstead, "sim-phone-1")
     with waiting(hubstead, PREPARE, phone.Prepare) as wait:
         Call(lambda: hubstead.DeviceDestroy(phone)).outcome()
-    with pytest.raises(ReferenceError, match="Roamling::Prepare"):
+    with pytest.raises(ReferenceError, match=r"^Roamling\.Prepare: "):
         wait.outcome()
     with pytest.raises(ReferenceError):
         phone.LockGet()
@@ -150,12 +153,12 @@ def test_destroying_the_roamling_while_prepare_waits_ends_the_wait_with_referenc
     "name, prepare",
     [
         pytest.param(
-            "Hubstead::DevicesPrepare",
+            "Hubstead.DevicesPrepare",
             lambda bm, hubstead, roamlings: hubstead.DevicesPrepare(roamlings),
             id="Hubstead.DevicesPrepare",
         ),
         pytest.param(
-            "Burstmill::RoamlingsPrepare",
+            "Burstmill.RoamlingsPrepare",
             lambda bm, hubstead, roamlings: bm.BM().RoamlingsPrepare(roamlings),
             id="Burstmill.RoamlingsPrepare",
         ),
@@ -166,7 +169,7 @@ def test_a_roamling_destroyed_before_its_turn_in_a_bulk_prepare_ends_it_with_ref
     laptop = locked_roamling(hubstead, "sim-laptop-1")
     with waiting(hubstead, PREPARE, lambda: prepare(bm, hubstead, [phone, laptop])) as wait:
         Call(lambda: hubstead.DeviceDestroy(laptop)).outcome()
-    with pytest.raises(ReferenceError, match=f"{name}: Roamling sim-laptop-1 was destroyed"):
+    with pytest.raises(ReferenceError, match=f"^{re.escape(name)}: Roamling sim-laptop-1 was destroyed"):
         wait.outcome()
     # The phone, before it, is prepared; nothing was asked of the laptop.
     assert "Scenario prepared" in phone.LogGet()
@@ -184,7 +187,7 @@ def test_removing_the_hubstead_while_a_bulk_start_waits_ends_the_wait_with_refer
     phone = locked_roamling(hubstead, "sim-phone-1")
     with waiting(hubstead, START, lambda: start(bm, hubstead, phone)) as wait:
         Call(lambda: bm.BM().HubsteadRemove(hubstead)).outcome()
-        with pytest.raises(ReferenceError, match="Hubstead::DevicesStart"):
+        with pytest.raises(ReferenceError, match=r"^Hubstead\.DevicesStart: "):
             wait.outcome()
     assert hubstead not in bm.BM().HubsteadGet()
 
@@ -220,3 +223,96 @@ def test_other_threads_calls_run_while_roamlings_start_and_wait_sleeps_and_ctrl_
     assert seen == {"other": "sim-phone-1"}
     # The start went out before the sleep, and the connection stays usable.
     assert phone.StatusGet() == bm.DeviceStatus_Starting
+
+
+def sleeping_until_the_start(bm, hubstead, roamlings):
+    """RoamlingsStartAndWait of `roamlings` on a thread of its own, once it has
+    read the Hubstead's clock after the start: it sleeps (or is about to) until
+    the start, an hour away."""
+    wait = Call(lambda: bm.BM().RoamlingsStartAndWait(roamlings))
+    wait_for(lambda: sent(hubstead.sim, "HSDaemon.GetCurrentTimestamp") == 1, "the sleep until the start")
+    return wait
+
+
+# What another thread destroys while the bulk start sleeps, and how the
+# ReferenceError names it.
+GOING_DURING_THE_SLEEP = {
+    "a Roamling it started": (lambda bm, hubstead, phone: hubstead.DeviceDestroy(phone),
+                              lambda hubstead: "Roamling sim-phone-1 was destroyed"),
+    "its Hubstead": (lambda bm, hubstead, phone: bm.BM().HubsteadRemove(hubstead),
+                     lambda hubstead: f"Hubstead {hubstead.sim.host}:{hubstead.sim.hubstead_port} was removed"),
+}
+
+
+@pytest.mark.parametrize("going", list(GOING_DURING_THE_SLEEP))
+def test_destroying_what_roamlings_start_and_wait_sleeps_for_ends_the_sleep_with_reference_error(bm, hubstead, going):
+    destroy, named = GOING_DURING_THE_SLEEP[going]
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    laptop = locked_roamling(hubstead, "sim-laptop-1")
+    text = named(hubstead)
+    wait = sleeping_until_the_start(bm, hubstead, [phone, laptop])
+    Call(lambda: destroy(bm, hubstead, phone)).outcome()
+    # Long before the start, an hour away.
+    with pytest.raises(ReferenceError,
+                       match=f"^Burstmill\\.RoamlingsStartAndWait: {re.escape(text)} by another thread during the call$"):
+        wait.outcome()
+
+
+def test_a_roamling_destroyed_while_roamlings_start_and_wait_waits_for_the_start_reply_ends_the_call(bm, hubstead):
+    phone = locked_roamling(hubstead, "sim-phone-1")
+    with waiting(hubstead, START, lambda: bm.BM().RoamlingsStartAndWait([phone])) as wait:
+        Call(lambda: hubstead.DeviceDestroy(phone)).outcome()
+    with pytest.raises(ReferenceError, match="^Burstmill\\.RoamlingsStartAndWait: Roamling sim-phone-1 was destroyed"):
+        wait.outcome()
+
+
+# DestroyInstance is for good: the root goes in a process of its own. The
+# script sleeps until a start an hour away on a thread and destroys the root
+# once the test says the sleep has begun.
+ROOT_DESTROYED_SCRIPT = r"""
+import sys
+import threading
+import burstmill
+
+host, port = sys.argv[1], int(sys.argv[2])
+root = burstmill.BM()
+phone = root.HubsteadAdd(host, port).DeviceGet("sim-phone-1")
+phone.Lock(True)
+phone.HeartbeatIntervalSet(3600 * 10**9)
+outcome = []
+
+
+def sleep():
+    try:
+        root.RoamlingsStartAndWait([phone])
+        outcome.append("returned")
+    except ReferenceError as error:
+        outcome.append(str(error))
+
+
+sleeper = threading.Thread(target=sleep, daemon=True)
+sleeper.start()
+print("sleeping", flush=True)
+sys.stdin.readline()
+burstmill.Burstmill.DestroyInstance()
+sleeper.join(float(sys.argv[3]))
+print(outcome[0] if outcome else "still asleep", flush=True)
+"""
+
+
+def test_destroying_the_root_while_roamlings_start_and_wait_sleeps_ends_the_sleep_with_reference_error(hub_sim):
+    sim = hub_sim()
+    process = subprocess.Popen(
+        [sys.executable, "-c", ROOT_DESTROYED_SCRIPT, sim.host, str(sim.hubstead_port), str(PATIENCE)],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert process.stdout.readline() == "sleeping\n"
+        wait_for(lambda: sent(sim, "HSDaemon.GetCurrentTimestamp") == 1, "the sleep until the start")
+        output, errors = process.communicate("\n", timeout=2 * PATIENCE)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    assert output == ("Burstmill.RoamlingsStartAndWait: the Burstmill root was destroyed by another thread during "
+                      "the call\n"), errors
+    assert process.returncode == 0, errors
