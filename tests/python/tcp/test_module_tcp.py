@@ -275,6 +275,27 @@ def test_a_local_client_exchanges_bytes_through_the_tunnel_and_half_closes(netwo
     assert len(commands(network.sim, "TCP.Socket.Destroy")) == 1
 
 
+def test_a_connection_whose_ends_are_both_done_ends_only_once_the_server_socket_is_gone(network):
+    ctl = network.sim.ctl
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    # The destroy runs at once; its answer waits until the test lets it go.
+    ctl.add_fault("TCP.Socket.Destroy", "hold", [wireclient.Int32(0), wireclient.Int64(0)])
+    with connect(tunnel) as client:
+        client.sendall(b"x")
+        assert read_exactly(client, 1) == b"x"
+        client.shutdown(socket.SHUT_WR)
+        wait_for(lambda: ctl.held_count() == 1, "the server socket was not destroyed")
+        # Both ends are done and the socket is gone, but the tunnel has not
+        # heard so yet: the connection stays open.
+        client.setblocking(False)
+        with pytest.raises(BlockingIOError):
+            client.recv(1)
+        client.setblocking(True)
+        assert ctl.release_held() == 1
+        assert read_until_ended(client) == (b"", "eof")
+        assert socket_ids(network.sim) == []
+
+
 def test_the_tunnel_relays_no_more_connections_at_once_than_its_limit(network):
     tunnel = started_tunnel(network.ports[0], limit=1)
     first = connect(tunnel)
