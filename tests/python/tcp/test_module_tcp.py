@@ -9,7 +9,6 @@ how a loopback endpoint sees a session closed or gone with bytes still on their
 way. What either relays reaches the simulator's journal as its length only.
 And the connection-state enumeration's texts, exact both ways."""
 
-import _thread
 import fcntl
 import logging
 import os
@@ -25,6 +24,7 @@ import warnings
 
 import pytest
 
+import ctrlc
 import wireclient
 from wireclient import Int64, List
 
@@ -767,15 +767,16 @@ def test_ctrl_c_ends_a_telnet_send_waiting_for_room_and_the_session_goes_on(netw
     def press_ctrl_c_once_it_waits():
         # 64 pieces fill what the server keeps: the last of them waits for room.
         wait_for(lambda: telnet_sends(network.sim) >= 64, "the send did not fill the server")
-        _thread.interrupt_main()
+        ctrlc.press()
 
-    presser = threading.Thread(target=press_ctrl_c_once_it_waits)
-    presser.start()
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            client.Send(b"y" * FLOOD)
-    finally:
-        presser.join()
+    with ctrlc.pressable():
+        presser = threading.Thread(target=press_ctrl_c_once_it_waits)
+        presser.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                client.Send(b"y" * FLOOD)
+        finally:
+            presser.join()
     assert len(client.Receive()) > 0
     assert client.ConnectionStateGet() == ESTABLISHED
 
