@@ -32,13 +32,15 @@ std::optional<std::string_view> SuccessValue(std::string_view payload)
     return WireNodeAt(payload, kValue);
 }
 
-std::optional<std::string> Beyond(std::string_view value, const ReplyListBound& bound)
+std::optional<std::string> Beyond(std::string_view value, const ReplyListBound& first)
 {
-    const std::optional<std::size_t> count = CountWireElements(value, bound.path);
-    if (!count || *count <= bound.most) {
-        return std::nullopt;
+    for (const ReplyListBound* bound = &first; bound != nullptr; bound = bound->next) {
+        const std::optional<std::size_t> count = CountWireElements(value, bound->path);
+        if (count && *count > bound->most) {
+            return std::to_string(*count) + " " + bound->what + ", more than " + std::to_string(bound->most);
+        }
     }
-    return std::to_string(*count) + " " + bound.what + ", more than " + std::to_string(bound.most);
+    return std::nullopt;
 }
 
 } // namespace

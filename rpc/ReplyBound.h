@@ -29,16 +29,19 @@ struct ReplyListBound {
     std::size_t most;
     // What an element is, in the plural ("devices").
     const char* what;
+    // Another list of the same reply with a bound of its own, counted after
+    // this one; none when null. Points to a constant, as the path does.
+    const ReplyListBound* next = nullptr;
 };
 
-// "<count> <what>, more than <most>" when the success reply (code 100) in
-// `payload` holds more elements at the bound's path; nothing when it holds no
-// more, when the payload is no success reply, or when nothing is at the path
-// (decoding then says what the reply is).
+// "<count> <what>, more than <most>" for the first bound of the chain whose
+// path holds more elements in the success reply (code 100) in `payload`;
+// nothing when none does, when the payload is no success reply, or where
+// nothing is at a path (decoding then says what the reply is).
 std::optional<std::string> ReplyBoundProblem(std::string_view payload, const ReplyListBound& bound);
 
 // The same for each record of a batched success reply, whose value is a LIST
-// of records: "record <n>: <problem>" for the first record beyond the bound.
+// of records: "record <n>: <problem>" for the first record beyond a bound.
 std::optional<std::string> BatchedReplyBoundProblem(std::string_view payload, const ReplyListBound& bound);
 
 // The number of records a batched success reply holds, counted on its bytes;

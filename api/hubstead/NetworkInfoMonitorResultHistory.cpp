@@ -72,8 +72,9 @@ namespace {
 
 // What makes a history reply no server's, or nothing: an interval whose
 // report a device's network information would be refused for. (A reply of
-// more interface records than kMaxSampledInterfaceRecords over its intervals
-// was refused before it was decoded: communication/commands/MobileDevice.h.)
+// more intervals than kMaxSampledIntervals, or of more interface records than
+// kMaxSampledInterfaceRecords over its intervals, was refused before it was
+// decoded: communication/commands/MobileDevice.h.)
 std::optional<std::string> HistoryProblem(const Mobile::NetworkInfoMonitorResultHistory& record)
 {
     for (const Mobile::NetworkInfoMonitorResultData& sample : record.intervals) {

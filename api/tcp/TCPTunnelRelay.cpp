@@ -166,12 +166,11 @@ public:
         } catch (...) {
             // A request that could not be handed over (out of memory): the
             // connection cannot go on without losing bytes.
-            destroyRemote();
-            resetLocal();
+            endAs(LocalEnd::Reset);
             return true;
         }
-        if (stage_ == Stage::Resetting) {
-            resetOnceDelivered();
+        if (stage_ == Stage::Ending) {
+            endLocalWhenDue();
         }
         return progressed;
     }
@@ -185,14 +184,26 @@ public:
             } catch (...) {
             }
         }
-        if (stage_ != Stage::Ended) {
+        if (stage_ == Stage::Ending && localEnd_ == LocalEnd::Close) {
+            closeLocal();
+        } else if (stage_ != Stage::Ended) {
             destroyRemote();
             resetLocal();
         }
     }
 
 private:
-    enum class Stage { Creating, SettingPort, SettingAddress, Opening, Relaying, Resetting, Ended };
+    // Ending: the server socket's destroy was sent; the local connection ends
+    // as localEnd_ says once the server answered it.
+    enum class Stage { Creating, SettingPort, SettingAddress, Opening, Relaying, Ending, Ended };
+    enum class LocalEnd {
+        // The end of the stream: both sides ended cleanly.
+        Close,
+        // A reset, once what was written reached the local application.
+        ResetOnceDelivered,
+        // A reset at once: nobody is left on the local side to take bytes.
+        Reset,
+    };
 
     struct PendingSend {
         Future<void> answer;
@@ -255,8 +266,7 @@ private:
             }
         });
         // As a connection the remote side refused would be.
-        destroyRemote();
-        resetLocal();
+        endAs(LocalEnd::Reset);
     }
 
     bool takeSendAnswers()
@@ -324,14 +334,14 @@ private:
             // A clean end only: after a failure the local side gets a reset.
             if (remoteEnded_ && !localShut_ && !refused_ && !remoteBroken_) {
                 if (localEnded_) {
-                    // Both ends are done: the server socket goes first
-                    // (endWhenDone), once the answers that came before the end
-                    // were taken.
+                    // Both ends are done: the local stream ends with the
+                    // connection (endWhenDone), once the answers to what was
+                    // sent came and the server socket is gone, not before. The
+                    // server may answer the remote side's end before the
+                    // local side's shutdown that caused it.
                     takeSendAnswers();
                     endWhenDone();
-                    if (stage_ != Stage::Relaying || refused_) {
-                        return;
-                    }
+                    return;
                 }
                 localShut_ = true;
                 boost::system::error_code ignored;
@@ -353,8 +363,7 @@ private:
         }
         if (error) {
             // The local application is gone: nobody is left to take the bytes.
-            destroyRemote();
-            resetLocal();
+            endAs(LocalEnd::Reset);
         } else {
             // Not kept for the next answer: an idle connection holds no buffer.
             toWrite_ = std::string();
@@ -363,8 +372,7 @@ private:
                 askForMore();
                 endWhenDone();
             } catch (...) {
-                destroyRemote();
-                resetLocal();
+                endAs(LocalEnd::Reset);
             }
         }
         server_.kick();
@@ -401,8 +409,7 @@ private:
             // its end of the stream is an end, anything else reaches the
             // remote side as a reset, so that a broken upload never looks
             // complete there. Nobody is left to take the remote side's bytes.
-            destroyRemote();
-            resetLocal();
+            endAs(LocalEnd::Reset);
             server_.kick();
             return;
         }
@@ -447,18 +454,43 @@ private:
             const bool remoteDone = remoteBroken_ || remoteEnded_;
             if (remoteDone || Clock::now() - lastRemoteNews_ >= kRefusedDrainQuiet) {
                 // What was written reaches the local side before the reset.
-                destroyRemote();
-                stage_ = Stage::Resetting;
-                resetOnceDelivered();
+                endAs(LocalEnd::ResetOnceDelivered);
             }
             return;
         }
         if (localEnded_ && remoteEnded_ && sends_.empty()) {
-            destroyRemote();
-            boost::system::error_code ignored;
-            local_.shutdown(tcp::socket::shutdown_send, ignored);
-            local_.close(ignored);
-            stage_ = Stage::Ended;
+            endAs(LocalEnd::Close);
+        }
+    }
+
+    // Destroys the server socket, then ends the local connection as `how`
+    // says once the server answered (endLocalWhenDue): whoever sees the local
+    // connection end finds the server socket gone, not only told to go.
+    void endAs(LocalEnd how)
+    {
+        destroyRemote();
+        stage_ = Stage::Ending;
+        localEnd_ = how;
+        endLocalWhenDue();
+    }
+
+    void endLocalWhenDue()
+    {
+        if (destroying_.valid() && !destroying_.ready()) {
+            return;
+        }
+        // Refused or not, the socket is gone for this connection.
+        destroying_ = Future<void>();
+        switch (localEnd_) {
+        case LocalEnd::Close:
+            closeLocal();
+            break;
+        case LocalEnd::ResetOnceDelivered:
+            resetOnceDelivered();
+            break;
+        case LocalEnd::Reset:
+            resetLocal();
+            break;
         }
     }
 
@@ -473,18 +505,32 @@ private:
         resetLocal();
     }
 
-    // The server socket goes first, so that whoever sees the local connection
-    // end can count on the server having been told.
-    void destroyRemote()
+    // Sends the server socket's destroy; its answer is kept in destroying_
+    // for whoever waits for it (endAs).
+    void destroyRemote() noexcept
     {
         if (socket_ && !destroyed_) {
             destroyed_ = true;
-            server_.client.send_no_return<SocketWire::Destroy>(*socket_);
+            try {
+                destroying_ = server_.client.do_send_async<SocketWire::Destroy>(*socket_);
+            } catch (...) {
+                // Not handed over (out of memory): once more, answer unread.
+                server_.client.send_no_return<SocketWire::Destroy>(*socket_);
+            }
         }
         // Replies still pending go to futures nobody reads.
         receiving_ = Future<std::string>();
         step_ = Future<void>();
         sends_.clear();
+    }
+
+    // Ends the local stream after every byte written to it.
+    void closeLocal()
+    {
+        stage_ = Stage::Ended;
+        boost::system::error_code ignored;
+        local_.shutdown(tcp::socket::shutdown_send, ignored);
+        local_.close(ignored);
     }
 
     // Closes the local connection with a reset (RST), not an end of stream.
@@ -503,6 +549,9 @@ private:
     Future<RemoteId> created_;
     std::optional<RemoteId> socket_;
     bool destroyed_ = false;
+    // The answer to the server socket's destroy, while it is awaited.
+    Future<void> destroying_;
+    LocalEnd localEnd_ = LocalEnd::Reset;
     Future<void> step_;
     // The one receive in flight, and the bytes of its answer being written.
     Future<std::string> receiving_;

@@ -29,7 +29,9 @@
 // them (the answer of a remote side that answered and closed while the local
 // side was still sending) until the remote stream ends, or the server hands
 // over nothing more for a second. Local reads pause while kSendWindowBytes of
-// sent bytes wait for the server's answer.
+// sent bytes wait for the server's answer. Unless the tunnel stops, a
+// local connection ends only once the server answered the destroy of its
+// socket, so that whoever sees it end finds the server socket gone.
 //
 // Nothing here logs a payload byte: a failed connection logs its remote
 // address and port and the reason only.

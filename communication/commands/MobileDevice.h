@@ -74,11 +74,21 @@ inline constexpr std::size_t kMaxReportedInterfaces = 4096;
 // Hubstead keeps the last minute or so), each with the device's interfaces.
 inline constexpr std::size_t kMaxSampledInterfaceRecords = 65536;
 
+// The most intervals one monitor history may list, whatever they hold: the
+// last minute or so of one device's samples, and no device reports its network
+// more often than every millisecond (a minute of that is 60,000). An interval
+// that reports nothing costs the client less than an interface record, so the
+// history this allows costs no more than kMaxSampledInterfaceRecords does.
+inline constexpr std::size_t kMaxSampledIntervals = 65536;
+
 // Where the counted lists lie in a reply's value: a report's interfaces are
 // its third member; a history's intervals its second, each interval's report
 // its third.
 inline constexpr std::size_t kReportInterfaces[] = {2};
+inline constexpr std::size_t kSampledIntervals[] = {1};
 inline constexpr std::size_t kSampledInterfaces[] = {1, RPC::kEveryElement, 2, 2};
+inline constexpr RPC::ReplyListBound kSampledInterfacesBound{kSampledInterfaces, kMaxSampledInterfaceRecords,
+                                                             "interface records"};
 
 struct NetworkInfoExtendGet : NewerCommand<NetworkInfoExt, RemoteId> {
     static constexpr RPC::ReplyListBound kReplyBound{kReportInterfaces, kMaxReportedInterfaces, "interfaces"};
@@ -91,9 +101,10 @@ struct DeviceIPv4Get : Command<std::string, RemoteId> {};
 // Device id -> the new monitor's id; the others take the monitor's id.
 struct NetworkInfoMonitorDestroy : Command<void, RemoteId> {};
 struct NetworkInfoMonitorCreate : Creating<NetworkInfoMonitorDestroy, Command<RemoteId, RemoteId>> {};
+// The intervals are counted first: the cheaper walk.
 struct NetworkInfoMonitorHistoryGet : BatchedCommand<NetworkInfoMonitorResultHistory> {
-    static constexpr RPC::ReplyListBound kReplyBound{kSampledInterfaces, kMaxSampledInterfaceRecords,
-                                                     "interface records"};
+    static constexpr RPC::ReplyListBound kReplyBound{kSampledIntervals, kMaxSampledIntervals, "intervals",
+                                                     &kSampledInterfacesBound};
 };
 struct NetworkInfoMonitorIntervalDurationSet : Command<void, RemoteId, long long> {};
 struct NetworkInfoMonitorIntervalDurationGet : Command<long long, RemoteId> {};

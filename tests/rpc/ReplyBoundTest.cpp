@@ -6,8 +6,10 @@
 #include "rpc/ReplyBound.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,10 +52,13 @@ RecursiveAttribute History(const std::vector<std::size_t>& perInterval)
 }
 
 constexpr std::array<std::size_t, 1> kInterfacesPath{2};
+constexpr std::array<std::size_t, 1> kIntervalsPath{1};
 constexpr std::array<std::size_t, 4> kSampledPath{1, kEveryElement, 2, 2};
 constexpr ReplyListBound kIds{{}, 3, "devices"};
 constexpr ReplyListBound kInterfaces{kInterfacesPath, 4, "interfaces"};
 constexpr ReplyListBound kSampled{kSampledPath, 5, "interface records"};
+// A history's intervals, then their interface records.
+constexpr ReplyListBound kIntervals{kIntervalsPath, 3, "intervals", &kSampled};
 
 TEST(ReplyBoundTest, ASuccessReplyIsCountedAtItsBoundsPathAndRefusedOnlyBeyondIt)
 {
@@ -76,6 +81,13 @@ TEST(ReplyBoundTest, ASuccessReplyIsCountedAtItsBoundsPathAndRefusedOnlyBeyondIt
          "6 interface records, more than 5"},
         {"every interval's records add up to the bound", Reply(100, History({2, 0, 3})), kSampled, std::nullopt},
         {"one interval alone beyond it", Reply(100, History({6})), kSampled, "6 interface records, more than 5"},
+        {"a chain: intervals beyond their bound, reporting nothing", Reply(100, History({0, 0, 0, 0})), kIntervals,
+         "4 intervals, more than 3"},
+        {"a chain: both beyond, the first told", Reply(100, History({2, 2, 2, 2})), kIntervals,
+         "4 intervals, more than 3"},
+        {"a chain: the first within, the next beyond", Reply(100, History({3, 3})), kIntervals,
+         "6 interface records, more than 5"},
+        {"a chain: each at its bound", Reply(100, History({1, 4, 0})), kIntervals, std::nullopt},
         // What is no success reply, or has nothing at the path, is left to the
         // decoding, which says what is wrong with it.
         {"a remote exception", Reply(101, Pack(std::vector<std::string>{"a", "b", "c", "d"})), kIds, std::nullopt},
@@ -104,32 +116,56 @@ TEST(ReplyBoundTest, EachRecordOfABatchIsHeldToTheBoundAloneAndTheRecordsAreCoun
     EXPECT_EQ(BatchedReplyBoundProblem(refused, kSampled), std::nullopt);
     EXPECT_EQ(BatchedReplyRecordCount(refused), std::nullopt);
     EXPECT_EQ(BatchedReplyRecordCount(Reply(100, Pack(3))), std::nullopt);
+    const std::string chained = Reply(100, List({History({5}), History({1, 1, 1}), History({0, 0, 0, 0})}));
+    EXPECT_EQ(BatchedReplyBoundProblem(chained, kIntervals), "record 2: 4 intervals, more than 3");
 }
 
 // The members of a refused reply are never made: its tree, its records and
-// their texts would take blocks by the hundred thousand. The same reply
-// without a bound shows what the count spares.
+// their texts would take blocks by the hundred thousand, and so would a
+// history of as many intervals that report nothing. The same reply without a
+// bound shows what the count spares.
 TEST(ReplyBoundTest, AReplyBeyondItsBoundIsRefusedWithoutMakingItsMembers)
 {
     constexpr std::size_t kRecords = 100000;
-    const std::string payload = Reply(100, Report(kRecords));
-    using Decoded =
+    using DecodedReport =
         std::tuple<std::vector<int>, std::vector<int>, std::vector<std::tuple<std::string, std::vector<std::string>>>>;
+    using DecodedHistory = std::tuple<long long, std::vector<std::tuple<long long, long long, DecodedReport>>>;
+    struct Row {
+        const char* name;
+        std::string payload;
+        const ReplyListBound& bound;
+        // Decodes the payload without a bound: the records it made.
+        std::function<std::size_t(const std::string&)> decodeUnbounded;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"interfaces of one report", Reply(100, Report(kRecords)), kInterfaces,
+         [](const std::string& payload) {
+             return std::get<2>(DecodeReply<DecodedReport>(kCommand, payload, &Client::DefaultExceptionMapper)).size();
+         },
+         std::to_string(kRecords) + " interfaces, more than 4"},
+        {"intervals that report nothing", Reply(100, History(std::vector<std::size_t>(kRecords, 0))), kIntervals,
+         [](const std::string& payload) {
+             return std::get<1>(DecodeReply<DecodedHistory>(kCommand, payload, &Client::DefaultExceptionMapper)).size();
+         },
+         std::to_string(kRecords) + " intervals, more than 3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before = Testing::AllocationCount();
+        try {
+            DecodeReply<RecursiveAttribute>(kCommand, row.payload, &Client::DefaultExceptionMapper, &row.bound);
+            ADD_FAILURE() << "the reply was taken";
+        } catch (const ClientErrors::MalformedReply& refused) {
+            EXPECT_EQ(refused.getMessage(), std::string("Malformed reply to ") + kCommand + ": " + row.problem);
+        }
+        const std::size_t refusing = Testing::AllocationCount() - before;
+        EXPECT_LT(refusing, 100U);
 
-    const std::size_t before = Testing::AllocationCount();
-    try {
-        DecodeReply<Decoded>(kCommand, payload, &Client::DefaultExceptionMapper, &kInterfaces);
-        ADD_FAILURE() << "the reply was taken";
-    } catch (const ClientErrors::MalformedReply& refused) {
-        EXPECT_EQ(refused.getMessage(), std::string("Malformed reply to ") + kCommand + ": " +
-                                            std::to_string(kRecords) + " interfaces, more than 4");
+        const std::size_t unbounded = Testing::AllocationCount();
+        EXPECT_EQ(row.decodeUnbounded(row.payload), kRecords);
+        EXPECT_GT(Testing::AllocationCount() - unbounded, kRecords);
     }
-    const std::size_t refusing = Testing::AllocationCount() - before;
-    EXPECT_LT(refusing, 100U);
-
-    const std::size_t unbounded = Testing::AllocationCount();
-    EXPECT_EQ(std::get<2>(DecodeReply<Decoded>(kCommand, payload, &Client::DefaultExceptionMapper)).size(), kRecords);
-    EXPECT_GT(Testing::AllocationCount() - unbounded, kRecords);
 }
 
 } // namespace

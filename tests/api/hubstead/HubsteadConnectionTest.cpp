@@ -257,6 +257,13 @@ TEST_F(HubsteadConnectionTest, AReplyListingMoreThanItMayIsRefusedBeforeAnything
         }())});
     const std::string sampled = std::to_string(Mobile::kMaxSampledInterfaceRecords + 1) +
                                 " interface records, more than " + std::to_string(Mobile::kMaxSampledInterfaceRecords);
+    // One interval more than a history may list, none reporting an interface.
+    const RecursiveAttribute idle = RecursiveAttribute(std::vector<RecursiveAttribute>{
+        Korbalux::RPC::Pack(kSecond), times(RecursiveAttribute(std::vector<RecursiveAttribute>{
+                                                Korbalux::RPC::Pack(kSecond), Korbalux::RPC::Pack(kSecond), report(0)}),
+                                            Mobile::kMaxSampledIntervals + 1)});
+    const std::string intervalsBeyond = std::to_string(Mobile::kMaxSampledIntervals + 1) + " intervals, more than " +
+                                        std::to_string(Mobile::kMaxSampledIntervals);
     std::vector<long long> ids(HS::kMaxListedDevices + 1);
     std::iota(ids.begin(), ids.end(), 1LL);
 
@@ -278,6 +285,11 @@ TEST_F(HubsteadConnectionTest, AReplyListingMoreThanItMayIsRefusedBeforeAnything
          sampled},
         {"monitor histories in a batch", WireName<Mobile::NetworkInfoMonitorHistoryGet>() + "/Batch",
          times(overfull, 1), [&] { root.Get()->ResultsRefresh({history}); }, "record 0: " + sampled},
+        {"monitor history of intervals reporting nothing", WireName<Mobile::NetworkInfoMonitorHistoryGet>(), idle,
+         [&] { history->Refresh(); }, intervalsBeyond},
+        {"monitor histories of intervals reporting nothing, in a batch",
+         WireName<Mobile::NetworkInfoMonitorHistoryGet>() + "/Batch", times(idle, 1),
+         [&] { root.Get()->ResultsRefresh({history}); }, "record 0: " + intervalsBeyond},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

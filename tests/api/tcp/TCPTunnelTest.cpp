@@ -138,20 +138,13 @@ TEST_F(TCPTunnelTest, ASetUpThatFailsAtAnyStepClosesTheLocalConnectionAndTheTunn
         EXPECT_EQ(written == boost::asio::error::connection_reset ? written : ending.how,
                   boost::asio::error::connection_reset);
 
-        std::vector<std::string> commands = SocketCommands();
+        const std::vector<std::string> commands = SocketCommands();
         std::vector<std::string> expected(kSetUp.begin(), kSetUp.begin() + static_cast<long>(failing) + 1);
-        // A socket the server made is destroyed again.
+        // A socket the server made is destroyed again, before the local
+        // connection ends; so was the previous round's, before its client saw
+        // the end of its stream.
         if (failing > 0) {
             expected.push_back("TCP.Socket.Destroy");
-        }
-        // The previous round's connection may be destroyed after its client saw
-        // the end of its stream, so after the journal was cleared, and anywhere
-        // among this round's requests.
-        const auto destroys = [](const std::vector<std::string>& names) {
-            return std::count(names.begin(), names.end(), std::string("TCP.Socket.Destroy"));
-        };
-        if (destroys(commands) == destroys(expected) + 1) {
-            commands.erase(std::find(commands.begin(), commands.end(), std::string("TCP.Socket.Destroy")));
         }
         EXPECT_EQ(commands, expected);
         const std::vector<std::string> warnings = log.At(Korbalux::Logging::WARNING);

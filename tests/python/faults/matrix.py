@@ -13,8 +13,8 @@ Fault kinds, each one "Sim.Fault.Add" rule on "*" (count 1, skip N):
   error   the request is answered with a remote TechnicalError carrying FAULT_TEXT
   close   the simulator closes the connection on receipt
   silent  the request is never answered; the wait is broken as a user breaks it,
-          by Ctrl-C (a KeyboardInterrupt raised in the main thread once the
-          request has reached the simulator)
+          by Ctrl-C (SIGINT sent to the main thread once the request has
+          reached the simulator, also in a process that ignores SIGINT: ctrlc.py)
 
 and, beyond those (LATE_KINDS):
 
@@ -31,10 +31,10 @@ the simulator before the fault is cleared (the driver makes a request of its
 own on each connection first, which may itself meet the fault).
 """
 
-import _thread
 import threading
 import time
 
+import ctrlc
 import wireclient
 from simcontrol import SimControl, hubstead_port
 from wireclient import Int32, Int64, String
@@ -325,15 +325,18 @@ class CtrlC:
                     return
                 if arrived:
                     self.pressed = True
-                    _thread.interrupt_main()
+                    ctrlc.press()
                     return
             time.sleep(WATCH_INTERVAL_SECONDS)
 
     def stop(self):
-        with self._lock:
-            self._done = True
-        self._thread.join()
-        self._control.client.close()
+        # The press may interrupt this wait: its connection is closed anyway.
+        try:
+            with self._lock:
+                self._done = True
+            self._thread.join()
+        finally:
+            self._control.client.close()
 
 
 def _settle(ctx):
@@ -524,17 +527,18 @@ def run_matrix(flow, kind, fixtures):
     its simulators, until it gets through; returns the outcomes per simulator."""
     sims = [fixtures.simulator(flow.sim_config, index) for index in range(flow.simulators)]
     results = []
-    for target in range(len(sims)):
-        outcomes = []
-        for step in range(MAX_STEPS):
-            outcome = run_once(flow, kind, fixtures, sims, target, step)
-            outcomes.append(outcome)
-            if not outcome.fired:
-                assert outcome.error is None, outcome
-                break
-        else:
-            raise AssertionError(f"{flow.name} still meets the {kind} fault after {MAX_STEPS} requests")
-        # A fault that never fires would let every flow pass at once.
-        assert len(outcomes) > 1, f"{flow.name} sent no request to simulator {target}"
-        results.append(outcomes)
+    with ctrlc.pressable():
+        for target in range(len(sims)):
+            outcomes = []
+            for step in range(MAX_STEPS):
+                outcome = run_once(flow, kind, fixtures, sims, target, step)
+                outcomes.append(outcome)
+                if not outcome.fired:
+                    assert outcome.error is None, outcome
+                    break
+            else:
+                raise AssertionError(f"{flow.name} still meets the {kind} fault after {MAX_STEPS} requests")
+            # A fault that never fires would let every flow pass at once.
+            assert len(outcomes) > 1, f"{flow.name} sent no request to simulator {target}"
+            results.append(outcomes)
     return results

@@ -9,7 +9,6 @@ how a loopback endpoint sees a session closed or gone with bytes still on their
 way. What either relays reaches the simulator's journal as its length only.
 And the connection-state enumeration's texts, exact both ways."""
 
-import _thread
 import fcntl
 import logging
 import os
@@ -25,6 +24,7 @@ import warnings
 
 import pytest
 
+import ctrlc
 import wireclient
 from wireclient import Int64, List
 
@@ -273,6 +273,27 @@ def test_a_local_client_exchanges_bytes_through_the_tunnel_and_half_closes(netwo
     network.ports[0].MDLGet()
     assert len(commands(network.sim, "TCP.Socket.Shutdown")) == 1
     assert len(commands(network.sim, "TCP.Socket.Destroy")) == 1
+
+
+def test_a_connection_whose_ends_are_both_done_ends_only_once_the_server_socket_is_gone(network):
+    ctl = network.sim.ctl
+    tunnel = started_tunnel(network.ports[0], "10.0.0.2", 7)
+    # The destroy runs at once; its answer waits until the test lets it go.
+    ctl.add_fault("TCP.Socket.Destroy", "hold", [wireclient.Int32(0), wireclient.Int64(0)])
+    with connect(tunnel) as client:
+        client.sendall(b"x")
+        assert read_exactly(client, 1) == b"x"
+        client.shutdown(socket.SHUT_WR)
+        wait_for(lambda: ctl.held_count() == 1, "the server socket was not destroyed")
+        # Both ends are done and the socket is gone, but the tunnel has not
+        # heard so yet: the connection stays open.
+        client.setblocking(False)
+        with pytest.raises(BlockingIOError):
+            client.recv(1)
+        client.setblocking(True)
+        assert ctl.release_held() == 1
+        assert read_until_ended(client) == (b"", "eof")
+        assert socket_ids(network.sim) == []
 
 
 def test_the_tunnel_relays_no_more_connections_at_once_than_its_limit(network):
@@ -746,15 +767,16 @@ def test_ctrl_c_ends_a_telnet_send_waiting_for_room_and_the_session_goes_on(netw
     def press_ctrl_c_once_it_waits():
         # 64 pieces fill what the server keeps: the last of them waits for room.
         wait_for(lambda: telnet_sends(network.sim) >= 64, "the send did not fill the server")
-        _thread.interrupt_main()
+        ctrlc.press()
 
-    presser = threading.Thread(target=press_ctrl_c_once_it_waits)
-    presser.start()
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            client.Send(b"y" * FLOOD)
-    finally:
-        presser.join()
+    with ctrlc.pressable():
+        presser = threading.Thread(target=press_ctrl_c_once_it_waits)
+        presser.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                client.Send(b"y" * FLOOD)
+        finally:
+            presser.join()
     assert len(client.Receive()) > 0
     assert client.ConnectionStateGet() == ESTABLISHED
 

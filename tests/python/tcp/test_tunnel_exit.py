@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 
+import ctrlc
 import wireclient
 
 # A tunnel from a local port to port b's echo service, a local client sending
@@ -60,7 +61,8 @@ def test_ctrl_c_during_a_relayed_transfer_destroys_the_servers_socket(start_sim)
     control = simulator.control(simulator.connect())
     before = {(entry.id, entry.kind) for entry in control.objects()}
 
-    process = subprocess.Popen([sys.executable, "-c", SCRIPT, simulator.host, str(simulator.port)],
+    process = subprocess.Popen(ctrlc.from_a_terminal([sys.executable, "-c", SCRIPT, simulator.host,
+                                                      str(simulator.port)]),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         line = process.stdout.readline()
