@@ -26,16 +26,21 @@ namespace sim {
 
 struct ServeLater {};
 
-// The work one run of a request may do, in units of listing one interval of a
-// history reply (building its samples, encoding and sending them); a handler
-// prices its other work in the same units (sim/http/HttpMultiResults.h). Two
-// kinds of work: preparing (what a run keeps for the next one, such as a
-// boundary's totals) and answering (what only the run that replies does).
+// The work one run of a request may do, in units of listing one sample of a
+// multi-session HTTP history reply (building it and writing it as wire bytes:
+// about three microseconds); a handler prices its other work in the same
+// units (sim/http/HttpMultiResults.h). Two kinds of work: preparing (what a
+// run keeps for the next one, such as a boundary's totals or the samples of a
+// reply listed so far) and answering (what only the run that replies does:
+// putting the reply together and compressing it as its frame is made).
 class TurnBudget {
 public:
-    // A few milliseconds of the simulator's work (16 totals of the largest
-    // flow). An answer is priced but never split: a full buffer's reply of
-    // 3,600 intervals takes its own turn of about twenty milliseconds.
+    // A millisecond or two of the simulator's work: fourteen totals of the
+    // largest flow, or 512 samples (shorter turns make no other client wait
+    // less, the reply's turn below being the longest, and make the read
+    // longer). An answer is priced but never split: the reply of a full buffer
+    // of 3,600 intervals (2 MB, compressed as it leaves) takes a turn of its
+    // own of a few milliseconds.
     static constexpr long long kUnitsPerTurn = 512;
 
     explicit TurnBudget(long long units = kUnitsPerTurn) : limit_(units) {}
