@@ -12,10 +12,12 @@
 // runs, are the library's RPC clients on threads of their own.
 //
 // Prints, per kind of session (short ones by size, by duration), the medians
-// over 5 runs of the whole read and of the other connection's longest wait,
-// then per kind that wait as a share of the 100 ms another client's call may
-// wait behind one request on a busy machine (goal: at most half of it here,
-// so that a busier one stays within it). Arguments are ignored.
+// over 20 runs of the whole read and of the other connection's longest wait,
+// and the worst of those waits; then per kind the median wait as a share of
+// the 100 ms another client's call may wait behind one request on a busy
+// machine (goal: at most half of it here, so that a busier one stays within
+// it), and the worst wait of the 20 runs (goal: within the 100 ms, busy or
+// not). Arguments are ignored.
 
 #include <time.h>
 
@@ -50,7 +52,7 @@ constexpr long long kIntervals = 3'600;
 constexpr long long kSessionBytes = 10 * 1460;
 constexpr long long kSessionNs = 1'000'000;
 constexpr std::int32_t kMostSessions = 2147483647;
-constexpr int kRuns = 5;
+constexpr int kRuns = 20;
 constexpr double kBudgetMs = 100;
 constexpr double kGoalShare = 0.5;
 constexpr int kTimeoutSeconds = 300;
@@ -145,25 +147,32 @@ double Median(std::vector<double> values)
 
 int main()
 {
-    std::printf("%-10s %14s %22s\n", "kind", "ms per read", "ms longest other wait");
+    std::printf("%-10s %14s %22s %20s\n", "kind", "ms per read", "ms longest other wait", "ms worst of the runs");
     bool met = true;
     for (const bool bySize : {true, false}) {
         const std::string kind = bySize ? "by size" : "by time";
         const Read read = Measure(bySize);
-        std::printf("%-10s %14.2f %22.2f\n", kind.c_str(), Median(read.wholeMs), Median(read.waitMs));
+        const double worstMs = *std::max_element(read.waitMs.begin(), read.waitMs.end());
+        std::printf("%-10s %14.2f %22.2f %20.2f\n", kind.c_str(), Median(read.wholeMs), Median(read.waitMs), worstMs);
         std::vector<double> shares;
         for (double wait : read.waitMs) {
             shares.push_back(wait / kBudgetMs);
         }
         const double share = Median(shares);
-        met = met && share <= kGoalShare;
+        const bool shareMet = share <= kGoalShare;
+        const bool worstMet = worstMs <= kBudgetMs;
+        met = met && shareMet && worstMet;
         std::printf(
             "%s: another connection's longest wait during the read takes %.3f of the 100 ms budget (goal: at "
-            "most %.2f)\n",
-            kind.c_str(), share, kGoalShare);
+            "most %.2f); the worst of %d runs waited %.2f ms (goal: at most 100 ms)\n",
+            kind.c_str(), share, kGoalShare, kRuns, worstMs);
         BurstmillBench::PrintFigureLine("http_history_bench",
                                         kind + ", longest wait of another connection during a first read / 100 ms", "x",
-                                        shares, "<= 0.5", share <= kGoalShare);
+                                        shares, "<= 0.5", shareMet);
+        BurstmillBench::PrintFigureLine("http_history_bench",
+                                        kind + ", worst of " + std::to_string(kRuns) +
+                                            " runs: longest wait of another connection during a first read",
+                                        "ms", {worstMs}, "<= 100", worstMet);
         BurstmillBench::PrintFigureLine("http_history_bench", kind + ", whole first read", "ms", read.wholeMs);
     }
     return met ? 0 : 1;

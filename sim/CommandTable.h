@@ -89,6 +89,9 @@ public:
     std::uint64_t request = 0;
     // What this run of the request may still do before it goes on later.
     TurnBudget turn;
+    // What the request's earlier runs kept for this one (sim/ServeLater.h);
+    // nothing, outside the dispatcher.
+    RequestKeep kept;
 
     // Takes over the answer: what the handler returns is ignored, and the reply
     // leaves when the returned function is called (once, on the loop thread;

@@ -184,13 +184,15 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
     }
 
     const std::uint64_t request = ++nextRequest_;
-    if (!serve(*connection, *entry, *arguments, out, request)) {
-        serveLater(session.getId(), *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request);
+    RequestKeep kept;
+    if (!serve(*connection, *entry, *arguments, out, request, kept)) {
+        serveLater(session.getId(), *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request,
+                   std::move(kept));
     }
 }
 
 bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry, const RecursiveAttribute& arguments,
-                       Outgoing& out, std::uint64_t request)
+                       Outgoing& out, std::uint64_t request, RequestKeep& kept)
 {
     // A real clock moves by itself: what arrived meanwhile is handed out before
     // the command sees the state.
@@ -198,6 +200,8 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
     // One pointer: small enough for std::function to hold without allocating.
     CommandContext context(state_, connection, *this, [pending = &out] { return pending->deferredAnswer(); });
     context.request = request;
+    kept.rewind();
+    context.kept = std::move(kept);
     bool answered = false;
     try {
         // Ready bytes, unless a fault is to change the records of the value.
@@ -216,6 +220,7 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
         }
     } catch (const ServeLater&) {
         if (!context.deferred()) {
+            kept = std::move(context.kept);
             return false;
         }
         // A handler that took the answer over answers itself.
@@ -232,21 +237,23 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
 }
 
 void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
-                            std::shared_ptr<RecursiveAttribute> tree, const Outgoing& out, std::uint64_t request)
+                            std::shared_ptr<RecursiveAttribute> tree, const Outgoing& out, std::uint64_t request,
+                            RequestKeep kept)
 {
     // Behind what is already waiting on the loop, other connections' requests
-    // among them. The table outlives the loop's handlers; the connection may not.
-    boost::asio::post(loop_,
-                      [this, connectionId, entry = &entry, tree = std::move(tree), out = out, request]() mutable {
-                          Connection* connection = state_.findConnection(connectionId);
-                          if (connection == nullptr || !connection->isOpen()) {
-                              return;
-                          }
-                          const RecursiveAttribute& arguments = tree->values<RecursiveAttribute>().at(1);
-                          if (!serve(*connection, *entry, arguments, out, request)) {
-                              serveLater(connectionId, *entry, std::move(tree), out, request);
-                          }
-                      });
+    // among them. The table outlives the loop's handlers; the connection may
+    // not, and what the request kept goes with it.
+    boost::asio::post(loop_, [this, connectionId, entry = &entry, tree = std::move(tree), out = out, request,
+                              kept = std::move(kept)]() mutable {
+        Connection* connection = state_.findConnection(connectionId);
+        if (connection == nullptr || !connection->isOpen()) {
+            return;
+        }
+        const RecursiveAttribute& arguments = tree->values<RecursiveAttribute>().at(1);
+        if (!serve(*connection, *entry, arguments, out, request, kept)) {
+            serveLater(connectionId, *entry, std::move(tree), out, request, std::move(kept));
+        }
+    });
 }
 
 void Dispatcher::notifySessionCreated(AbstractMessageSession& session)

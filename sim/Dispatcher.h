@@ -77,14 +77,16 @@ private:
     };
 
     // Runs the request's handler and answers, unless the handler asked to go
-    // on later (sim/ServeLater.h): then false, and nothing was sent.
+    // on later (sim/ServeLater.h): then false, nothing was sent, and `kept`
+    // holds what the run kept for the next one.
     bool serve(Connection& connection, const CommandTable::Entry& entry,
-               const Korbalux::RPC::RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request);
+               const Korbalux::RPC::RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request,
+               RequestKeep& kept);
     // Serves the request (`tree`: its name and arguments) again on a later
     // turn of the loop, and so on until it answers or its connection closed.
     void serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
-                    std::shared_ptr<Korbalux::RPC::RecursiveAttribute> tree, const Outgoing& out,
-                    std::uint64_t request);
+                    std::shared_ptr<Korbalux::RPC::RecursiveAttribute> tree, const Outgoing& out, std::uint64_t request,
+                    RequestKeep kept);
 
     Send delayed(Send send, long long delayNs);
     Send holding(Send send, int releaseAt, long long timeoutNs);

@@ -10,10 +10,13 @@
 // Boundary k lies at origin + k * interval. Totals at boundaries are read when
 // a reply first needs them and kept in `boundaries`, which drops what falls out
 // of the buffer; boundary 0 (the origin) must be there when sampling starts.
-// Where totals are costly, a reply reads them within its run's TurnBudget and
-// goes on in later turns of the server's loop (sim/ServeLater.h); every run of
-// one request reads up to the moment its first run had, so that the request
-// ends even where intervals close faster than the runs follow each other.
+// Where totals are costly, a reply is listed in turns (ListClosedIntervals):
+// each run of the request reads totals and lists intervals within its
+// TurnBudget, keeps what it listed as wire bytes in the request's RequestKeep
+// and goes on in a later turn of the server's loop (sim/ServeLater.h); every
+// run of one request lists up to the moment its first run had, so that the
+// request ends even where intervals close faster than the runs follow each
+// other.
 //
 // What a reply lists follows the real servers. A port history lists the whole
 // buffer at every read; its client places each sample by its timestamp. A
@@ -24,8 +27,9 @@
 // holds its own copy of the history), `listedThrough`: the newest closed
 // interval listed to it so far (0 when sampling starts, and for a connection
 // that has not read yet). A multi-session HTTP history lists closed intervals
-// only (RunningSample::Omitted): its client appends every sample it receives,
-// so the running one, listed again once it closed, would be held twice.
+// only (RunningSample::Omitted, and ListClosedIntervals): its client appends
+// every sample it receives, so the running one, listed again once it closed,
+// would be held twice.
 
 #include <algorithm>
 #include <cstdint>
@@ -33,12 +37,14 @@
 #include <utility>
 
 #include "communication/ResultRecords.h"
+#include "sim/EncodedHistory.h"
 #include "sim/ServeLater.h"
 
 namespace sim {
 
 // Where one object's sampling began and the totals kept at its boundaries, as
-// SampleHistory reads and trims them; Counters is the family's totals type.
+// SampleHistory and ListClosedIntervals read and trim them; Counters is the
+// family's totals type.
 template <typename Counters>
 struct IntervalSampler {
     long long originNs = 0;
@@ -48,13 +54,9 @@ struct IntervalSampler {
     // SampleHistory's `listedThrough` per connection id, for histories that
     // list each interval once.
     std::map<std::uint64_t, long long> listedThrough;
-
-    // What a read by one connection passes to SampleHistory: its cursor and
-    // the moment it lists up to.
-    struct Read {
-        long long* listedThrough;
-        long long nowNs;
-    };
+    // How many times sampling started: a reply listed in turns that began
+    // under an earlier start begins again.
+    long long starts = 0;
 
     bool started() const { return !boundaries.empty(); }
     void startAt(long long nowNs, const Counters& total)
@@ -62,37 +64,12 @@ struct IntervalSampler {
         originNs = nowNs;
         boundaries = {{0, total}};
         listedThrough.clear();
-        lastRead.clear();
+        ++starts;
     }
     // The cursor a read by connection `connection` passes to SampleHistory.
     long long* listedThroughFor(std::uint64_t connection) { return &listedThrough[connection]; }
-    // The read of request `request` (CommandContext::request; 0, outside the
-    // dispatcher, is a new one each time) by `connection` at `nowNs`: a
-    // request that runs again (sim/ServeLater.h) gets the cursor and the
-    // moment its first run got, so that it lists what that run would have.
-    Read readFor(std::uint64_t connection, std::uint64_t request, long long nowNs)
-    {
-        long long& through = listedThrough[connection];
-        Request& last = lastRead[connection];
-        if (request != 0 && last.request == request) {
-            through = last.listedBefore;
-        } else {
-            last = Request{request, through, nowNs};
-        }
-        return Read{&through, last.nowNs};
-    }
     // The next read starts sampling again.
     void restart() { boundaries.clear(); }
-
-private:
-    // Per connection id, the request that read last, the cursor before it
-    // and the moment it read at.
-    struct Request {
-        std::uint64_t request = 0;
-        long long listedBefore = 0;
-        long long nowNs = 0;
-    };
-    std::map<std::uint64_t, Request> lastRead;
 };
 
 // Whether a reply ends with the running interval.
@@ -102,18 +79,12 @@ enum class RunningSample { Listed, Omitted };
 // what lies between two totals, and `sampleOf(totals, stampNs)` the wire sample.
 // `listedThrough`: null lists the whole buffer; otherwise only the intervals
 // closed after it, and it is advanced to the newest closed one.
-// `turn` (null: no limit): each boundary total read is prepared work of
-// `unitsPerTotal` units, and the reply answering work of one unit per interval
-// it lists; where the budget refuses either, the totals read are kept and
-// ServeLater is thrown before anything else changes, for the request to go on
-// in a later turn (pass IntervalSampler::readFor's cursor and moment).
 template <typename Sample, typename Counters, typename TotalAt, typename Minus, typename SampleOf>
 Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long, Counters>& boundaries,
                                                               long long originNs, long long nowNs, long long intervalNs,
                                                               long long bufferLength, TotalAt totalAt, Minus minus,
                                                               SampleOf sampleOf, long long* listedThrough,
-                                                              RunningSample running = RunningSample::Listed,
-                                                              TurnBudget* turn = nullptr, long long unitsPerTotal = 1)
+                                                              RunningSample running = RunningSample::Listed)
 {
     const long long closed = (nowNs - originNs) / intervalNs;
     // bufferLength - 1 closed intervals and the running one (bufferLength
@@ -122,16 +93,11 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
     const long long held = running == RunningSample::Listed ? bufferLength - 1 : bufferLength;
     const long long first = std::max(0LL, closed - held);
     boundaries.erase(boundaries.begin(), boundaries.lower_bound(first));
-    // Walked beside k: a read that goes on in turns finds where it stopped
-    // without a lookup per boundary it has.
     auto kept = boundaries.begin();
     for (long long k = first; k <= closed; ++k) {
         if (kept != boundaries.end() && kept->first == k) {
             ++kept;
             continue;
-        }
-        if (turn != nullptr) {
-            turn->prepare(unitsPerTotal);
         }
         boundaries.emplace_hint(kept, k, totalAt(originNs + k * intervalNs));
     }
@@ -139,11 +105,6 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
     long long oldestListed = std::max(first + 1, 1LL);
     if (listedThrough != nullptr) {
         oldestListed = std::max(oldestListed, *listedThrough + 1);
-    }
-    if (turn != nullptr) {
-        turn->answer(std::max(0LL, closed - oldestListed + 1) + (running == RunningSample::Listed ? 1 : 0));
-    }
-    if (listedThrough != nullptr) {
         *listedThrough = closed;
     }
 
@@ -163,6 +124,92 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(std::map<long long
     record.interval.push_back(sampleOf(minus(total, boundaries.at(closed)), runningEnd));
     record.cumulative.push_back(sampleOf(total, runningEnd));
     return record;
+}
+
+// A reply ListClosedIntervals lists over the runs of one request, kept in the
+// request's RequestKeep between them.
+struct HistoryListing {
+    // IntervalSampler::starts when the listing began; -1 before it began.
+    long long sampling = -1;
+    // The oldest boundary the buffer held at the request's moment, and the
+    // oldest and newest closed intervals the reply lists.
+    long long first = 0;
+    long long oldest = 0;
+    long long newest = 0;
+    // Samples listed so far: every interval sample, then every cumulative one.
+    long long listed = 0;
+    // Stamped with the request's moment.
+    EncodedHistory reply;
+};
+
+// What listing a reply in turns costs, in TurnBudget units: reading one
+// boundary's totals and listing one sample (preparing), and putting one
+// interval's samples into the reply and sending them (answering).
+struct ListingPrices {
+    long long total = 1;
+    long long sample = 1;
+    long long sent = 1;
+};
+
+// The closed intervals the sampler's buffer (`bufferLength` of them) holds at
+// `nowNs`, as SampleHistory lists them with RunningSample::Omitted and the
+// connection's cursor `listedThrough`, listed over the runs of one request
+// within each run's `turn`, in `listing` (the request's, from its
+// RequestKeep): `nowNs` is taken from the run that begins the listing (again
+// where sampling restarted since), and a run that finds the listing complete
+// goes on from there. Where the budget refuses a total, a sample or the reply,
+// the totals read and the samples listed are kept and ServeLater is thrown;
+// the run that returns advances `listedThrough`. Returns the complete reply,
+// which stays in `listing`.
+template <typename Counters, typename TotalAt, typename Minus, typename SampleOf>
+EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Counters>& sampler,
+                                    long long& listedThrough, long long nowNs, long long intervalNs,
+                                    long long bufferLength, TotalAt totalAt, Minus minus, SampleOf sampleOf,
+                                    TurnBudget& turn, const ListingPrices& prices)
+{
+    if (listing.sampling != sampler.starts) {
+        const long long closed = (nowNs - sampler.originNs) / intervalNs;
+        listing = HistoryListing{};
+        listing.sampling = sampler.starts;
+        listing.first = std::max(0LL, closed - bufferLength);
+        listing.oldest = std::max({listing.first + 1, 1LL, listedThrough + 1});
+        listing.newest = closed;
+        listing.reply.stamp(nowNs);
+    }
+    std::map<long long, Counters>& boundaries = sampler.boundaries;
+    boundaries.erase(boundaries.begin(), boundaries.lower_bound(listing.first));
+    // The totals at boundary k, read where no request read them yet or
+    // another one's trim dropped them.
+    const auto boundary = [&](long long k) -> const Counters& {
+        const auto at = boundaries.lower_bound(k);
+        if (at != boundaries.end() && at->first == k) {
+            return at->second;
+        }
+        turn.prepare(prices.total);
+        return boundaries.emplace_hint(at, k, totalAt(sampler.originNs + k * intervalNs))->second;
+    };
+    const long long intervals = std::max(0LL, listing.newest - listing.oldest + 1);
+    for (; listing.listed < 2 * intervals; ++listing.listed) {
+        const bool cumulative = listing.listed >= intervals;
+        const long long k = listing.oldest + listing.listed % intervals;
+        const long long stampNs = sampler.originNs + k * intervalNs;
+        if (cumulative) {
+            const Counters& total = boundary(k);
+            turn.prepare(prices.sample);
+            listing.reply.appendCumulative(sampleOf(total, stampNs));
+        } else {
+            const Counters& before = boundary(k - 1);
+            const Counters& total = boundary(k);
+            turn.prepare(prices.sample);
+            listing.reply.appendInterval(sampleOf(minus(total, before), stampNs));
+            if (listing.listed == 0) {
+                listing.reply.expect(static_cast<std::size_t>(2 * intervals - 1));
+            }
+        }
+    }
+    turn.answer(prices.sent * intervals);
+    listedThrough = std::max(listedThrough, listing.newest);
+    return listing.reply;
 }
 
 } // namespace sim

@@ -32,10 +32,16 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
 
 #include "communication/ResultRecords.h"
 #include "communication/commands/HTTPMulti.h"
+#include "rpc/RecordEncoding.h"
 #include "rpc/RemoteId.h"
+#include "sim/EncodedHistory.h"
 #include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -315,9 +321,13 @@ MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
     return {0, Side::at(context.state, object, context.state.clock().nowNs())};
 }
 
+// The object's history reply, listed over the runs of the request (the n-th
+// object of a batch in the n-th HistoryListing its RequestKeep holds) and kept
+// there until the request answers.
 template <typename Side>
-MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
+EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
 {
+    HistoryListing& listing = context.kept.take<HistoryListing>();
     SettleHttpLines(context.state);
     const auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
@@ -336,17 +346,73 @@ MultiWire::History HistoryOf(CommandContext& context, const RemoteId& id)
         const long long origin = Side::originOf(state, object, now);
         sampler.history.startAt(origin, Side::at(state, object, origin - 1));
     }
-    const auto read = sampler.history.readFor(context.connection.id(), context.request, state.clock().nowNs());
-    return SampleHistory<MultiCounters>(
-        sampler.history.boundaries, sampler.history.originNs, read.nowNs, interval, object.samplingBufferLength,
-        [&](long long atNs) { return Side::at(state, object, atNs); }, MultiBetween,
-        [interval](const MultiCounters& totals, long long atNs) {
-            MultiCounters sample = totals;
+    return ListClosedIntervals(
+        listing, sampler.history, sampler.history.listedThrough[context.connection.id()], state.clock().nowNs(),
+        interval, object.samplingBufferLength, [&](long long atNs) { return Side::at(state, object, atNs); },
+        MultiBetween,
+        [interval](MultiCounters sample, long long atNs) {
             sample[MultiId::Timestamp] = atNs;
             sample[MultiId::SnapshotInterval] = interval;
             return sample;
         },
-        read.listedThrough, RunningSample::Omitted, &context.turn, unitsPerTotal);
+        context.turn, ListingPrices{unitsPerTotal, kListedSampleUnits, kSentIntervalUnits});
+}
+
+// Registers both forms of a history read whose records the request keeps as
+// wire bytes (HistoryOf): each answers straight from them, the "/Batch" form
+// once every record of its list is complete, a reply of one record made of
+// that record's own bytes; the value trees (for a reply a fault changes) are
+// read back from the bytes.
+template <typename Cmd, typename Read>
+void AddKeptHistory(CommandTable& table, Read read)
+{
+    static_assert(std::is_same_v<typename Cmd::result_type, MultiWire::History>,
+                  "The records kept are multi-session histories.");
+    using Korbalux::RPC::kReplySuccess;
+    using Korbalux::RPC::RecursiveAttribute;
+    const std::string& name = Korbalux::Communication::GetTypeName<Cmd>();
+    const Availability availability = Cmd::newer ? Availability::Modern : Availability::Always;
+    // Every record of the list, in its order, before any is written out: a
+    // run that goes on later wrote nothing.
+    const auto records = [read](CommandContext& context, const std::vector<RemoteId>& ids) {
+        std::vector<EncodedHistory*> listed;
+        listed.reserve(ids.size());
+        for (const RemoteId& id : ids) {
+            listed.push_back(&read(context, id));
+        }
+        return listed;
+    };
+    table.addRaw(
+        name, detail::Typed([read](CommandContext& context, const RemoteId& id) { return Pack(read(context, id)); }),
+        [read](CommandContext& context, const RecursiveAttribute& tree) {
+            std::tuple<RemoteId> arguments{};
+            Korbalux::RPC::Unpack(tree, arguments);
+            return read(context, std::get<0>(arguments)).takeReply(kReplySuccess, false);
+        },
+        availability);
+    table.addRaw(
+        name + "/Batch", detail::Typed([records](CommandContext& context, const std::vector<RemoteId>& ids) {
+            std::vector<RecursiveAttribute> packed;
+            for (const EncodedHistory* record : records(context, ids)) {
+                packed.push_back(Pack(*record));
+            }
+            return RecursiveAttribute(std::move(packed));
+        }),
+        [records](CommandContext& context, const RecursiveAttribute& tree) {
+            std::tuple<std::vector<RemoteId>> arguments{};
+            Korbalux::RPC::Unpack(tree, arguments);
+            const std::vector<RemoteId>& ids = std::get<0>(arguments);
+            const std::vector<EncodedHistory*> listed = records(context, ids);
+            if (listed.size() == 1) {
+                return listed.front()->takeReply(kReplySuccess, true);
+            }
+            Korbalux::RPC::Canonical::RecordListReply reply(ids.size());
+            for (const EncodedHistory* record : listed) {
+                reply.append(*record);
+            }
+            return std::move(reply).finish(kReplySuccess);
+        },
+        availability);
 }
 
 } // namespace
@@ -355,9 +421,9 @@ void RegisterHttpMultiResults(CommandTable& table)
 {
     namespace ServerWire = wire::HTTP::MultiServer;
     table.addBatched<MultiWire::Results::GetCumulativeSnapshot>(SnapshotOf<ClientSide>);
-    table.addBatched<MultiWire::Results::GetHistory>(HistoryOf<ClientSide>);
+    AddKeptHistory<MultiWire::Results::GetHistory>(table, HistoryOf<ClientSide>);
     table.addBatched<ServerWire::Results::GetCumulativeSnapshot>(SnapshotOf<ServerSide>);
-    table.addBatched<ServerWire::Results::GetHistory>(HistoryOf<ServerSide>);
+    AddKeptHistory<ServerWire::Results::GetHistory>(table, HistoryOf<ServerSide>);
 }
 
 } // namespace sim

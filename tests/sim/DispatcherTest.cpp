@@ -386,6 +386,56 @@ TEST(DispatcherTest, ABatchedRequestGoesOnInTurnsAndAnswersEveryRecord)
     EXPECT_EQ(server.withState([&](SimState&) { return *runs; }), 4);
 }
 
+// What a run keeps for the request's next ones reaches them in the order it
+// was taken; another request, on the same connection, starts with nothing.
+TEST(DispatcherTest, WhatARequestsRunsKeepReachesItsLaterRunsAlone)
+{
+    // Every run of every request, to end a request whose keep is lost.
+    auto runs = std::make_shared<int>(0);
+    SimConfig config;
+    config.extraCommands.push_back([runs](CommandTable& table) {
+        table.add("Test.Count", [runs](CommandContext& context) {
+            long long& count = context.kept.take<long long>();
+            std::string& trail = context.kept.take<std::string>();
+            trail += std::to_string(++count);
+            if (count < 3 && ++*runs < 20) {
+                throw ServeLater{};
+            }
+            return trail;
+        });
+    });
+    SimServer server(config);
+    const auto client = Connect(server);
+    EXPECT_EQ(Call<std::string>(*client, "Test.Count"), "123");
+    EXPECT_EQ(Call<std::string>(*client, "Test.Count"), "123");
+}
+
+// A request that goes on for ever drops what it kept once its connection
+// closed.
+TEST(DispatcherTest, WhatARequestKeptGoesWithItsConnection)
+{
+    auto token = std::make_shared<int>(0);
+    SimConfig config;
+    config.extraCommands.push_back([weak = std::weak_ptr<int>(token)](CommandTable& table) {
+        table.add("Test.Endless", [weak](CommandContext& context) -> long long {
+            context.kept.take<std::shared_ptr<int>>() = weak.lock();
+            throw ServeLater{};
+        });
+    });
+    SimServer server(config);
+    auto client = Connect(server);
+    const auto holders = [&] { return server.withState([&](SimState&) { return token.use_count(); }); };
+
+    std::future<std::string> endless = Send(*client, "Test.Endless", Arguments());
+    for (int check = 0; check < 100'000 && holders() == 1; ++check) {
+    }
+    ASSERT_EQ(holders(), 2);
+    client.reset();
+    for (int check = 0; check < 100'000 && holders() == 2; ++check) {
+    }
+    EXPECT_EQ(holders(), 1);
+}
+
 TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo)
 {
     SimServer server;

@@ -1,6 +1,6 @@
 // The history records the simulator builds: which samples a reply lists,
 // read after read, for a counter that grows by one every microsecond, and a
-// read in turns: the work each run does, and what the request answers.
+// reply listed in turns: the work each run does, and what the request answers.
 
 #include "sim/IntervalHistory.h"
 
@@ -84,136 +84,175 @@ TEST_F(IntervalHistoryTest, WithoutACursorEveryReadListsTheWholeBuffer)
 
 // ---- Reads in turns ------------------------------------------------------------
 
-// An object whose history a request reads in turns, as the multi-session HTTP
-// histories read theirs (connection 1, a buffer of kTurnBuffer closed
-// intervals, the running one not listed); the totals it reads are counted.
+// A sample of a reply listed in turns, as the wire carries it: {timestamp, count}.
+using WireSample = std::vector<long long>;
+using WireHistory = Korbalux::Communication::CounterHistory<WireSample>;
+
+WireSample WireSampleOf(long long counts, long long atNs) { return {atNs, counts}; }
+
+// The record a reply listed in turns carries, read back from its bytes.
+WireHistory Decoded(const EncodedHistory& reply)
+{
+    using Korbalux::RPC::Unpack;
+    WireHistory record;
+    Unpack(Pack(reply), record);
+    return record;
+}
+
+// What one read without a budget lists at `nowNs` from a fresh start (the
+// running interval not listed, every closed one new to the connection).
+WireHistory WholeRead(long long nowNs, long long bufferLength)
+{
+    std::map<long long, long long> boundaries{{0, 0}};
+    long long listedThrough = 0;
+    return SampleHistory<WireSample>(
+        boundaries, kOriginNs, nowNs, kIntervalNs, bufferLength,
+        [](long long atNs) { return (atNs - kOriginNs) / 1000; },
+        [](long long total, long long before) { return total - before; }, WireSampleOf, &listedThrough,
+        RunningSample::Omitted);
+}
+
+// An object whose history a request lists in turns, as the multi-session
+// HTTP histories list theirs (one connection, a buffer of kTurnBuffer closed
+// intervals); the totals it reads and the samples it lists are counted.
 class TurnedObject {
 public:
+    static constexpr long long kTurnBuffer = 60;
+
     TurnedObject() { sampler.startAt(kOriginNs, 0); }
 
-    Korbalux::Communication::CounterHistory<Sample> Read(std::uint64_t request, long long nowNs, TurnBudget* turn,
-                                                         long long unitsPerTotal)
+    EncodedHistory& Read(HistoryListing& listing, long long nowNs, TurnBudget& turn, const ListingPrices& prices)
     {
-        const auto read = sampler.readFor(1, request, nowNs);
-        return SampleHistory<Sample>(
-            sampler.boundaries, kOriginNs, read.nowNs, kIntervalNs, kTurnBuffer,
+        return ListClosedIntervals(
+            listing, sampler, listedThrough, nowNs, kIntervalNs, kTurnBuffer,
             [this](long long atNs) {
                 ++totalsRead;
                 return (atNs - kOriginNs) / 1000;
             },
             [](long long total, long long before) { return total - before; },
-            [](long long counts, long long atNs) { return Sample(atNs, counts); }, read.listedThrough,
-            RunningSample::Omitted, turn, unitsPerTotal);
+            [this](long long counts, long long atNs) {
+                ++samplesListed;
+                return WireSampleOf(counts, atNs);
+            },
+            turn, prices);
     }
 
-    static constexpr long long kTurnBuffer = 60;
     IntervalSampler<long long> sampler;
+    long long listedThrough = 0;
     long long totalsRead = 0;
+    long long samplesListed = 0;
 };
-
-// What one read without a budget lists at `nowNs` from a fresh start.
-Korbalux::Communication::CounterHistory<Sample> WholeRead(long long nowNs)
-{
-    TurnedObject whole;
-    return whole.Read(1, nowNs, nullptr, 1);
-}
 
 // A request reading its objects, in order, in runs that each get a budget of
-// `units`: per run, the totals each object read, until the request answers.
+// `units` and the request's RequestKeep, as the dispatcher runs them: per run,
+// the units of work each object did (totals read and samples listed at their
+// prices), until the request answers with every object's record.
 struct Runs {
-    std::vector<std::vector<long long>> totals;
-    std::vector<Korbalux::Communication::CounterHistory<Sample>> answers;
+    std::vector<std::vector<long long>> units;
+    std::vector<WireHistory> answers;
 };
 
-Runs ReadInRuns(std::vector<TurnedObject*> objects, std::uint64_t request, long long units, long long unitsPerTotal,
+Runs ReadInRuns(std::vector<TurnedObject*> objects, long long units, const ListingPrices& prices,
                 const std::function<long long(int run)>& nowOf)
 {
     Runs runs;
+    RequestKeep kept;
     for (int run = 0; runs.answers.empty(); ++run) {
         if (run == 10'000) {
             ADD_FAILURE() << "the request never answered";
             break;
         }
         TurnBudget turn(units);
+        kept.rewind();
         std::vector<long long> before;
-        for (TurnedObject* object : objects) {
-            before.push_back(object->totalsRead);
+        for (const TurnedObject* object : objects) {
+            before.push_back(object->totalsRead * prices.total + object->samplesListed * prices.sample);
         }
-        std::vector<Korbalux::Communication::CounterHistory<Sample>> answers;
         try {
+            std::vector<EncodedHistory*> listed;
             for (TurnedObject* object : objects) {
-                answers.push_back(object->Read(request, nowOf(run), &turn, unitsPerTotal));
+                listed.push_back(&object->Read(kept.take<HistoryListing>(), nowOf(run), turn, prices));
             }
-            runs.answers = std::move(answers);
+            for (const EncodedHistory* reply : listed) {
+                runs.answers.push_back(Decoded(*reply));
+            }
         } catch (const ServeLater&) {
         }
-        std::vector<long long> read;
+        std::vector<long long> done;
         for (std::size_t n = 0; n < objects.size(); ++n) {
-            read.push_back(objects[n]->totalsRead - before[n]);
+            done.push_back(objects[n]->totalsRead * prices.total + objects[n]->samplesListed * prices.sample -
+                           before[n]);
         }
-        runs.totals.push_back(read);
+        runs.units.push_back(done);
     }
     return runs;
 }
 
 long long Sum(const std::vector<long long>& values) { return std::accumulate(values.begin(), values.end(), 0LL); }
 
-// The totals a run reads stay within its budget, shared by every object of the
-// request; a large answer is built in a run that read nothing; each object
-// lists what one unlimited read lists, however many runs it took and whichever
-// object was complete first.
-TEST(IntervalHistoryTurnsTest, EachRunReadsWithinTheRequestsBudgetAndALargeAnswerHasARunOfItsOwn)
+// The work a run does, totals read and samples listed alike, stays within its
+// budget, shared by every object of the request; a large reply is sent in a
+// run that did nothing else; each object lists what one unlimited read lists,
+// however many runs it took and whichever object was complete first.
+TEST(IntervalHistoryTurnsTest, EachRunWorksWithinTheRequestsBudgetAndALargeReplyHasARunOfItsOwn)
 {
     const long long now = End(100) + 300000;
-    const auto expected = WholeRead(now);
+    const WireHistory expected = WholeRead(now, TurnedObject::kTurnBuffer);
     ASSERT_EQ(expected.interval.size(), 60u);
 
-    // The first object has every total already (another request read them);
-    // the two others have none.
+    // The first object has every total already (another connection read
+    // them); the two others have none.
     TurnedObject ready;
-    ready.Read(7, now, nullptr, 1);
-    ready.sampler.listedThrough[1] = 0;
+    {
+        HistoryListing listing;
+        TurnBudget unlimited(1'000'000);
+        ready.Read(listing, now, unlimited, ListingPrices{});
+        ready.listedThrough = 0;
+    }
     TurnedObject fresh;
     TurnedObject other;
 
     constexpr long long kUnits = 70;
-    constexpr long long kUnitsPerTotal = 10;
-    const Runs runs = ReadInRuns({&ready, &fresh, &other}, 9, kUnits, kUnitsPerTotal, [now](int) { return now; });
-    for (std::size_t run = 0; run < runs.totals.size(); ++run) {
-        SCOPED_TRACE(run);
-        EXPECT_EQ(runs.totals[run][0], 0);
-        EXPECT_LE(Sum(runs.totals[run]), kUnits / kUnitsPerTotal);
-    }
-    // 61 totals each (boundaries 40 to 100): nine runs each (eight of seven,
-    // one of five), then one for the answers.
-    EXPECT_EQ(runs.totals.size(), 2 * 9 + 1);
-    EXPECT_EQ(Sum(runs.totals.back()), 0);
+    const ListingPrices prices{10, 2, 1};
+    const Runs runs = ReadInRuns({&ready, &fresh, &other}, kUnits, prices, [now](int) { return now; });
     ASSERT_EQ(runs.answers.size(), 3u);
-    for (const auto& answer : runs.answers) {
+    for (std::size_t run = 0; run < runs.units.size(); ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_LE(Sum(runs.units[run]), kUnits);
+    }
+    EXPECT_EQ(Sum(runs.units.back()), 0);
+    for (const WireHistory& answer : runs.answers) {
+        EXPECT_EQ(answer.refreshTimestamp, now);
         EXPECT_EQ(answer.interval, expected.interval);
         EXPECT_EQ(answer.cumulative, expected.cumulative);
     }
 
     // The next request lists nothing twice; one that reads a total and lists
     // an interval answers at once.
-    TurnBudget again(kUnits);
-    EXPECT_TRUE(fresh.Read(10, now, &again, kUnitsPerTotal).interval.empty());
-    TurnBudget later(kUnits);
-    const auto next = fresh.Read(11, End(101) + 1, &later, kUnitsPerTotal);
-    EXPECT_EQ(next.interval, (std::vector<Sample>{{End(101), 1000}}));
+    HistoryListing again;
+    TurnBudget budget(kUnits);
+    EXPECT_TRUE(Decoded(fresh.Read(again, now, budget, prices)).interval.empty());
+    HistoryListing later;
+    TurnBudget laterBudget(kUnits);
+    const WireHistory next = Decoded(fresh.Read(later, End(101) + 1, laterBudget, prices));
+    EXPECT_EQ(next.interval, (std::vector<WireSample>{{End(101), 1000}}));
+    EXPECT_EQ(next.cumulative, (std::vector<WireSample>{{End(101), 101000}}));
 }
 
-TEST(IntervalHistoryTurnsTest, EveryRunReadsATotalHoweverMuchItCosts)
+// The first piece of every run goes ahead, however much it costs: a total
+// dearer than the whole budget is read one a run, and the request still ends.
+TEST(IntervalHistoryTurnsTest, EveryRunDoesOnePieceHoweverMuchItCosts)
 {
     const long long now = End(100) + 300000;
     TurnedObject fresh;
-    const Runs runs = ReadInRuns({&fresh}, 3, 70, 1000, [now](int) { return now; });
-    ASSERT_EQ(runs.totals.size(), 62u);
+    const Runs runs = ReadInRuns({&fresh}, 70, ListingPrices{1000, 1, 1}, [now](int) { return now; });
     ASSERT_EQ(runs.answers.size(), 1u);
-    for (std::size_t run = 0; run + 1 < runs.totals.size(); ++run) {
-        EXPECT_EQ(runs.totals[run][0], 1) << run;
+    // 61 totals (boundaries 40 to 100), each in a run of its own.
+    EXPECT_EQ(fresh.totalsRead, 61);
+    for (std::size_t run = 0; run < runs.units.size(); ++run) {
+        EXPECT_LT(runs.units[run][0], 2000) << run;
     }
-    EXPECT_EQ(runs.answers[0].interval, WholeRead(now).interval);
+    EXPECT_EQ(runs.answers[0].interval, WholeRead(now, TurnedObject::kTurnBuffer).interval);
 }
 
 // Where intervals close faster than a request's runs read their totals (a real
@@ -224,15 +263,36 @@ TEST(IntervalHistoryTurnsTest, ARequestThatRunsAgainListsUpToItsFirstRunsMoment)
     const long long start = End(100) + 300000;
     TurnedObject fresh;
     // Twenty intervals close between two runs; a run reads seven totals.
-    const Runs runs = ReadInRuns({&fresh}, 5, 70, 10, [start](int run) { return start + run * 20 * kIntervalNs; });
+    const Runs runs =
+        ReadInRuns({&fresh}, 70, ListingPrices{10, 0, 0}, [start](int run) { return start + run * 20 * kIntervalNs; });
     ASSERT_EQ(runs.answers.size(), 1u);
-    const auto expected = WholeRead(start);
+    const WireHistory expected = WholeRead(start, TurnedObject::kTurnBuffer);
     EXPECT_EQ(runs.answers[0].interval, expected.interval);
     EXPECT_EQ(runs.answers[0].cumulative, expected.cumulative);
     EXPECT_EQ(runs.answers[0].refreshTimestamp, start);
 
-    const auto next = fresh.Read(6, start + 2 * kIntervalNs, nullptr, 1);
-    EXPECT_EQ(next.interval, (std::vector<Sample>{{End(101), 1000}, {End(102), 1000}}));
+    HistoryListing next;
+    TurnBudget unlimited(1'000'000);
+    EXPECT_EQ(Decoded(fresh.Read(next, start + 2 * kIntervalNs, unlimited, ListingPrices{})).interval,
+              (std::vector<WireSample>{{End(101), 1000}, {End(102), 1000}}));
+}
+
+// A listing begun before sampling started again (the interval changed, a new
+// flow) begins again from the new start, at the moment of the run that finds
+// it stale.
+TEST(IntervalHistoryTurnsTest, AListingBegunBeforeSamplingRestartedBeginsAgain)
+{
+    TurnedObject object;
+    HistoryListing listing;
+    TurnBudget first(25);
+    EXPECT_THROW(object.Read(listing, End(10), first, ListingPrices{10, 1, 1}), ServeLater);
+    ASSERT_EQ(listing.listed, 2);
+
+    object.sampler.startAt(End(20), 20'000);
+    TurnBudget second(1'000'000);
+    const WireHistory restarted = Decoded(object.Read(listing, End(23) + 1, second, ListingPrices{}));
+    EXPECT_EQ(restarted.refreshTimestamp, End(23) + 1);
+    EXPECT_EQ(restarted.interval, (std::vector<WireSample>{{End(21), 1000}, {End(22), 1000}, {End(23), 1000}}));
 }
 
 } // namespace
