@@ -32,16 +32,17 @@ HttpFlow::HttpFlow(long long startNs, const FlowSettings& settings, const TcpPat
 
 void HttpFlow::layOut(Phase& phase) const
 {
+    phase.cohorts = FlowCohorts(settings_, phase.startNs, phase.plan, phase.connectionsLeft);
     phase.groups.clear();
     const TcpPathPlan& plan = phase.plan;
+    const long long requestWire = FlowHeadWire(plan, requestHeadBytes_);
+    const long long answerWire = FlowHeadWire(plan, answerHeadBytes_);
+    phase.shape = FlowSessionShapeOf(settings_, plan, requestWire + answerWire);
     if (plan.outcome != PathOutcome::Connected) {
         return;
     }
-    const long long requestWire = FlowHeadWire(plan, requestHeadBytes_);
-    const long long answerWire = FlowHeadWire(plan, answerHeadBytes_);
-    const FlowSessionShape shape = shapeOf(phase);
-    const std::vector<FlowCohort> all = cohorts(phase);
-    for (long long group = 0; group <= all.back().group; ++group) {
+    const FlowSessionShape& shape = phase.shape;
+    for (long long group = 0; group <= phase.cohorts.back().group; ++group) {
         FlowGroupPace pace;
         pace.stream = FlowSlotStream(plan.stream, group);
         if (shape.kind == FlowSessionKind::Size) {
@@ -53,17 +54,6 @@ void HttpFlow::layOut(Phase& phase) const
                                   shape.kind == FlowSessionKind::Duration ? shape.durationNs : 0, plan.oneWayNs);
         phase.groups.push_back(pace);
     }
-}
-
-std::vector<FlowCohort> HttpFlow::cohorts(const Phase& phase) const
-{
-    return FlowCohorts(settings_, phase.startNs, phase.plan, phase.connectionsLeft);
-}
-
-FlowSessionShape HttpFlow::shapeOf(const Phase& phase) const
-{
-    return FlowSessionShapeOf(settings_, phase.plan,
-                              FlowHeadWire(phase.plan, requestHeadBytes_) + FlowHeadWire(phase.plan, answerHeadBytes_));
 }
 
 FlowCloses HttpFlow::closesOf(std::size_t index) const
@@ -100,14 +90,18 @@ FlowCounters HttpFlow::phaseCounters(std::size_t index, long long nowNs, FlowVie
     const Phase& phase = phases_[index];
     const FlowCloses closes = closesOf(index);
     const TcpPathPlan& plan = phase.plan;
-    const FlowSessionShape shape = shapeOf(phase);
+    const FlowSessionShape& shape = phase.shape;
     const long long clientAt = closes.clientNs ? std::min(nowNs, *closes.clientNs) : nowNs;
     const bool closed = closes.clientNs && nowNs >= *closes.clientNs;
-    for (const FlowCohort& cohort : cohorts(phase)) {
+    for (const FlowCohort& cohort : phase.cohorts) {
         if (plan.outcome == PathOutcome::Connected) {
             const FlowCohortPlan in{settings_, plan, shape, phase.groups[static_cast<std::size_t>(cohort.group)],
                                     download_};
-            total += FlowCohortCountersAt(cohort, in, closes, nowNs, view);
+            if (&cohort == &phase.cohorts.front()) {
+                total = FlowCohortCountersAt(cohort, in, closes, nowNs, view);
+            } else {
+                total += FlowCohortCountersAt(cohort, in, closes, nowNs, view);
+            }
             continue;
         }
         const long long start = cohort.startNs;
@@ -146,9 +140,9 @@ FlowCounters HttpFlow::phaseCounters(std::size_t index, long long nowNs, FlowVie
 long long HttpFlow::phaseBytes(const Phase& phase, long long nowNs) const
 {
     const TcpPathPlan& plan = phase.plan;
-    const FlowSessionShape shape = shapeOf(phase);
+    const FlowSessionShape& shape = phase.shape;
     Wide bytes = 0;
-    for (const FlowCohort& cohort : cohorts(phase)) {
+    for (const FlowCohort& cohort : phase.cohorts) {
         if (nowNs < cohort.startNs) {
             continue;
         }
@@ -174,9 +168,9 @@ std::vector<HttpFlow::SlotShare> HttpFlow::slotShares() const
     const FlowCloses closes = closesOf(0);
     const std::optional<long long> senderCloses = download_ ? closes.serverNs : closes.clientNs;
     const long long until = senderCloses.value_or(kFlowUnlimited);
-    const FlowSessionShape shape = shapeOf(phase);
+    const FlowSessionShape& shape = phase.shape;
     std::vector<SlotShare> shares;
-    for (const FlowCohort& cohort : cohorts(phase)) {
+    for (const FlowCohort& cohort : phase.cohorts) {
         long long last = until;
         if (phase.connectionsLeft >= 0 && shape.kind != FlowSessionKind::Unlimited) {
             // Its last session's end.
@@ -188,26 +182,24 @@ std::vector<HttpFlow::SlotShare> HttpFlow::slotShares() const
     return shares;
 }
 
-void HttpFlow::repace(long long group, long long atNs, long long paceNs)
+bool HttpFlow::repace(long long group, long long atNs, long long paceNs)
 {
     Phase& phase = phases_.front();
     if (phase.plan.outcome != PathOutcome::Connected) {
-        return;
+        return false;
     }
     paceNs = std::max(1LL, paceNs);
     FlowGroupPace& pace = phase.groups[static_cast<std::size_t>(group)];
     if (pace.stream.currentPaceNs() == paceNs) {
-        return;
+        return false;
     }
     // The group's cohorts differ only in how many sessions they run: the
     // first, which runs more, has gone at least as far.
-    for (const FlowCohort& cohort : cohorts(phase)) {
-        if (cohort.group == group) {
-            RepaceFlowGroup(pace, shapeOf(phase), phase.plan.oneWayNs, cohort, atNs, paceNs);
-            naturalEnd_.reset();
-            return;
-        }
-    }
+    const auto first = std::lower_bound(phase.cohorts.begin(), phase.cohorts.end(), group,
+                                        [](const FlowCohort& cohort, long long value) { return cohort.group < value; });
+    RepaceFlowGroup(pace, phase.shape, phase.plan.oneWayNs, *first, atNs, paceNs);
+    naturalEnd_.reset();
+    return true;
 }
 
 std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
@@ -215,12 +207,12 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
     std::optional<long long> end;
     const auto earliest = [&end](long long candidate) { end = end ? std::min(*end, candidate) : candidate; };
     const TcpPathPlan& plan = phase.plan;
-    const FlowSessionShape shape = shapeOf(phase);
+    const FlowSessionShape& shape = phase.shape;
     if (phase.connectionsLeft >= 0 &&
         (plan.outcome != PathOutcome::Connected || shape.kind != FlowSessionKind::Unlimited)) {
         // The last session of the busiest slot.
         Wide last = phase.startNs;
-        for (const FlowCohort& cohort : cohorts(phase)) {
+        for (const FlowCohort& cohort : phase.cohorts) {
             const long long cap = cohort.cap;
             const long long start = cohort.startNs;
             Wide slotEnd = 0;
@@ -306,6 +298,9 @@ FlowCounters HttpFlow::countersAt(long long nowNs, FlowView view) const
     }
     const std::optional<long long> end = endNs();
     const long long until = end ? std::min(nowNs, *end) : nowNs;
+    if (phases_.size() == 1 && phases_.front().startNs <= until) {
+        return phaseCounters(0, nowNs, view);
+    }
     for (std::size_t index = 0; index < phases_.size(); ++index) {
         if (phases_[index].startNs <= until) {
             counters += phaseCounters(index, nowNs, view);
@@ -345,6 +340,7 @@ void HttpFlow::rebase(long long nowNs, const TcpPathPlan& plan)
     next.connectionsLeft =
         settings_.connectionLimit > 0 ? std::max(0LL, settings_.connectionLimit - carried.connections) : -1;
     next.bytesLeft = settings_.totalSize > 0 ? std::max(0LL, settings_.totalSize - carried.bytes) : -1;
+    layOut(next);
     phases_.push_back(next);
     naturalEnd_.reset();
 }

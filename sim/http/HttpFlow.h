@@ -111,8 +111,8 @@ public:
     // From `atNs` on, the heads and segments of the slots of `group` go at
     // `paceNs` (those that left keep their times, the one on the wire the part
     // of it that went out; a slot's handshakes and trips take what they take).
-    // Called at moments that never go back.
-    void repace(long long group, long long atNs, long long paceNs);
+    // Called at moments that never go back. Whether the pace changed.
+    bool repace(long long group, long long atNs, long long paceNs);
 
     void stop(long long nowNs);
     // The server stopped at `nowNs`: it closes at once, the client each
@@ -129,16 +129,17 @@ private:
         long long bytesLeft = -1;
         // When its server stopped under it; none while it talks to it.
         std::optional<long long> serverStopNs;
+        // How its sessions end, and its slots' cohorts in the order of their
+        // groups.
+        FlowSessionShape shape;
+        std::vector<FlowCohort> cohorts;
         // By group, over a connected path.
         std::vector<FlowGroupPace> groups;
     };
 
-    // Gives a phase's groups the plan's pace.
+    // Lays out a phase's cohorts and gives its groups the plan's pace.
     void layOut(Phase& phase) const;
     FlowCloses closesOf(std::size_t phase) const;
-    std::vector<FlowCohort> cohorts(const Phase& phase) const;
-    // How the phase's sessions end.
-    FlowSessionShape shapeOf(const Phase& phase) const;
 
     // What phase `index` did by `nowNs`, as each end counts it.
     FlowCounters phaseCounters(std::size_t index, long long nowNs, FlowView view) const;

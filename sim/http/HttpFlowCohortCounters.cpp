@@ -71,8 +71,9 @@ struct BodyBy {
     Wide lastNs = 0;
 };
 
+// `stamped`: with the times of its first and latest segment.
 BodyBy BodyOf(const FlowSlot& slot, const FlowSlotProgress& progress, long long cap, long long slots,
-              const FlowCohortPlan& in)
+              const FlowCohortPlan& in, bool stamped)
 {
     const auto bytesOf = [&](long long segments) {
         return FlowBodyBytes(in.shape, in.settings, in.plan.segmentBytes, segments);
@@ -90,7 +91,7 @@ BodyBy BodyOf(const FlowSlot& slot, const FlowSlotProgress& progress, long long 
             Clamp(Wide(body.bytes) + Wide(copies.count) * (bytesOf(copies.segment) - bytesOf(copies.segment - 1)));
         body.lost = Clamp(Wide(body.lost) + (copies.lost ? copies.count : 0));
     }
-    if (body.segments > 0) {
+    if (stamped && body.segments > 0) {
         std::tie(body.firstNs, body.lastNs) = slot.bodyArrivals(progress, copies, slots);
     }
     return body;
@@ -157,12 +158,6 @@ FlowCounters FlowCohortCountersAt(const FlowCohort& cohort, const FlowCohortPlan
         (closes.aborts ? one.sessionsAborted : one.sessionsCompleted) += one.sessionsActive;
         one.sessionsActive = 0;
     }
-    const FlowSlotControl control =
-        FlowHandshakesAndCloses(slot, start, cap, atClient, clientAt, closes, nowNs, oneWay);
-    one.clientSent = control.clientSent;
-    one.clientReceived = control.clientReceived;
-    one.serverSent = control.serverSent;
-    one.serverReceived = control.serverReceived;
     const long long slots = cohort.slots;
     FlowCounters all = one.scaled(slots);
 
@@ -171,25 +166,27 @@ FlowCounters FlowCohortCountersAt(const FlowCohort& cohort, const FlowCohortPlan
     // received, acknowledging each segment; the last two where the end that
     // counts them is read. The client's moment is often one of those they
     // count at.
-    const auto bodyAt = [&](Wide moment) {
-        return BodyOf(slot, moment == clientAt ? atClient : slot.at(moment - start, cap), cap, slots, in);
+    const bool sender = download ? server : client;
+    const bool receiver = download ? client : server;
+    const auto bodyAt = [&](Wide moment, bool stamped) {
+        return BodyOf(slot, moment == clientAt ? atClient : slot.at(moment - start, cap), cap, slots, in, stamped);
     };
     const auto at = [start](Wide offset) { return Clamp(Wide(start) + offset); };
-    const BodyBy sent = bodyAt(sentBy);
+    const BodyBy sent = bodyAt(sentBy, sender);
     all.sentSegments = sent.segments;
     all.sentBytes = sent.bytes;
     all.retransmissions = sent.lost;
-    if (sent.segments > 0) {
+    if (sender && sent.segments > 0) {
         all.firstBodySentNs = at(sent.firstNs - oneWay);
         all.lastBodySentNs = at(sent.lastNs - oneWay);
     }
-    if (download ? server : client) {
-        const BodyBy acked = bodyAt(ackedBy);
+    if (sender) {
+        const BodyBy acked = bodyAt(ackedBy, true);
         (download ? all.serverReceived : all.clientReceived) +=
             Acknowledgements(acked.segments, acked.firstNs + oneWay, acked.lastNs + oneWay, start);
     }
-    if (download ? client : server) {
-        const BodyBy received = bodyAt(receivedBy);
+    if (receiver) {
+        const BodyBy received = bodyAt(receivedBy, true);
         all.dataSegments = received.segments;
         all.bytes = received.bytes;
         if (received.segments > 0) {
@@ -199,6 +196,22 @@ FlowCounters FlowCohortCountersAt(const FlowCohort& cohort, const FlowCohortPlan
         (download ? all.clientSent : all.serverSent) +=
             Acknowledgements(received.segments, received.firstNs, received.lastNs, start);
     }
+
+    // The handshakes and closes, every slot of the cohort alike. (Counted
+    // after the bodies: the sessions' starts lie further from the bodies'
+    // places in the loss tree than those do from each other.)
+    FlowCounters control;
+    const FlowSlotControl each =
+        FlowHandshakesAndCloses(slot, start, cap, atClient, clientAt, closes, nowNs, oneWay, view);
+    control.clientSent = each.clientSent;
+    control.clientReceived = each.clientReceived;
+    control.serverSent = each.serverSent;
+    control.serverReceived = each.serverReceived;
+    control = control.scaled(slots);
+    all.clientSent += control.clientSent;
+    all.clientReceived += control.clientReceived;
+    all.serverSent += control.serverSent;
+    all.serverReceived += control.serverReceived;
 
     // The heads: each kind counted among the sessions the client began.
     const auto requestLeaves = [&](long long session) { return slot.requestLeaves(session); };

@@ -98,7 +98,7 @@ FlowControlSegments Segments(long long count, Wide firstNs, Wide lastNs, long lo
 
 FlowSlotControl FlowHandshakesAndCloses(const FlowSlot& slot, long long startNs, long long cap,
                                         const FlowSlotProgress& atClient, long long clientAtNs,
-                                        const FlowCloses& closes, long long nowNs, long long oneWayNs)
+                                        const FlowCloses& closes, long long nowNs, long long oneWayNs, FlowView view)
 {
     const Wide oneWay = oneWayNs;
     const Wide now = Wide(nowNs) - startNs;
@@ -129,22 +129,22 @@ FlowSlotControl FlowHandshakesAndCloses(const FlowSlot& slot, long long startNs,
     const auto both = [](FlowControlSegments one, const FlowControlSegments& other) { return one += other; };
 
     // The client: its SYNs, and the server's SYN-ACKs that came back to a
-    // session still open, sent by a server that had not stopped.
-    control.clientSent = handshakes(clientAt, 0);
-    control.clientReceived = handshakes(std::min({now, closesAt, gone + oneWay}), 2 * oneWay);
-    // The server: the SYNs that reached it, each answered at once.
-    control.serverReceived = handshakes(std::min(now, gone), oneWay);
-    control.serverSent = control.serverReceived;
-    // The closing exchange: the client's FIN, the server's as that one
-    // reached it, and the client's last ACK as the server's FIN came back.
-    const FlowControlSegments fins = closings(now, 0);
-    const FlowControlSegments serverFins = closings(std::min(now, gone), oneWay);
-    const FlowControlSegments returned = closings(std::min(now, gone + oneWay), 2 * oneWay);
-    const FlowControlSegments lastAcks = closings(std::min(now, gone), 3 * oneWay);
-    control.clientSent = both(both(control.clientSent, fins), returned);
-    control.clientReceived = both(control.clientReceived, returned);
-    control.serverReceived = both(both(control.serverReceived, serverFins), lastAcks);
-    control.serverSent = both(control.serverSent, serverFins);
+    // session still open, sent by a server that had not stopped. The closing
+    // exchange: the client's FIN, the server's as that one reached it, and the
+    // client's last ACK as the server's FIN came back.
+    if (view != FlowView::Server) {
+        const FlowControlSegments returned = closings(std::min(now, gone + oneWay), 2 * oneWay);
+        control.clientSent = both(both(handshakes(clientAt, 0), closings(now, 0)), returned);
+        control.clientReceived = both(handshakes(std::min({now, closesAt, gone + oneWay}), 2 * oneWay), returned);
+    }
+    // The server: the SYNs that reached it, each answered at once, the
+    // client's FINs, each answered at once, and the last ACKs.
+    if (view != FlowView::Client) {
+        const FlowControlSegments syns = handshakes(std::min(now, gone), oneWay);
+        const FlowControlSegments fins = closings(std::min(now, gone), oneWay);
+        control.serverReceived = both(both(syns, fins), closings(std::min(now, gone), 3 * oneWay));
+        control.serverSent = both(syns, fins);
+    }
     return control;
 }
 

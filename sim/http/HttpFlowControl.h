@@ -35,8 +35,9 @@ struct FlowSlotControl {
     FlowControlSegments serverSent;
     FlowControlSegments serverReceived;
 };
+// Those of the end(s) `view` asks for; the other's stay empty.
 FlowSlotControl FlowHandshakesAndCloses(const FlowSlot& slot, long long startNs, long long cap,
                                         const FlowSlotProgress& atClient, long long clientAtNs,
-                                        const FlowCloses& closes, long long nowNs, long long oneWayNs);
+                                        const FlowCloses& closes, long long nowNs, long long oneWayNs, FlowView view);
 
 } // namespace sim

@@ -1,6 +1,7 @@
 #include "sim/http/HttpFlowCounters.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "sim/traffic/Arithmetic.h"
@@ -12,7 +13,14 @@ namespace {
 using traffic::Clamp;
 using traffic::Wide;
 
-void AddCount(long long& into, long long more) { into = Clamp(Wide(into) + more); }
+// Held at the int64 bounds.
+void AddCount(long long& into, long long more)
+{
+    long long sum = 0;
+    into = __builtin_add_overflow(into, more, &sum)
+               ? (more > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min())
+               : sum;
+}
 
 // The earliest of the times that are there (0: none).
 void Earliest(long long& into, long long other)
@@ -20,7 +28,11 @@ void Earliest(long long& into, long long other)
     into = into == 0 ? other : (other == 0 ? into : std::min(into, other));
 }
 
-void ScaleCount(long long& count, long long times) { count = Clamp(Wide(count) * times); }
+void ScaleCount(long long& count, long long times)
+{
+    long long scaled = 0;
+    count = __builtin_mul_overflow(count, times, &scaled) ? Clamp(Wide(count) * times) : scaled;
+}
 
 } // namespace
 
@@ -84,6 +96,9 @@ FlowCounters& FlowCounters::operator+=(const FlowCounters& other)
 FlowCounters FlowCounters::scaled(long long times) const
 {
     FlowCounters all = *this;
+    if (times == 1) {
+        return all;
+    }
     for (long long* count : {&all.connections,
                              &all.sessionsCompleted,
                              &all.sessionsFailed,

@@ -12,9 +12,11 @@ void RepaceFlowGroup(FlowGroupPace& pace, const FlowSessionShape& shape, long lo
     const FlowSlot slot(shape, pace, oneWayNs);
     const Wide elapsed = Wide(atNs) - cohort.startNs;
     // What is on the wire now: the heads as they leave, the body's segment
-    // that arrives a one-way trip later.
+    // that arrives a one-way trip later. Each from where the last change found
+    // them: a slot that moved by less than a segment since costs no count.
     const FlowSlotProgress leaving = slot.at(elapsed, cohort.cap);
-    const Wide bodyNs = slot.at(elapsed + oneWay, cohort.cap).bodyNs;
+    const FlowSlotProgress arriving = slot.at(elapsed + oneWay, cohort.cap);
+    const Wide bodyNs = arriving.bodyNs;
     if (leaving.started == 0) {
         pace.heads.paceFrom(0, paceNs);
     } else if (leaving.started > leaving.completed) {
@@ -41,7 +43,10 @@ void RepaceFlowGroup(FlowGroupPace& pace, const FlowSessionShape& shape, long lo
             pace.heads.paceFrom(session + 1, paceNs);
         }
     }
-    pace.stream.paceFrom(bodyNs, paceNs);
+    pace.stream.paceFrom(bodyNs, paceNs, &arriving.carried, arriving.carried.uses == 0 ? pace.firstLost : -1);
+    // What went stays: the next reading starts from here.
+    pace.leaving = {elapsed, cohort.cap, leaving};
+    pace.arriving = {elapsed + oneWay, cohort.cap, arriving};
 }
 
 } // namespace sim

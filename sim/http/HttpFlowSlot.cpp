@@ -64,14 +64,19 @@ Wide FlowCopyDoneNs(Wide doneNs, Wide wireNs, long long copy, long long slots)
     return doneNs - wireNs + (wireNs * copy + slots - 1) / slots;
 }
 
-FlowSlotProgress FlowSlot::at(Wide elapsed, long long cap) const
+FlowSlotProgress FlowSlot::counted(Wide elapsed, long long cap) const
+{
+    if (shape_.kind == FlowSessionKind::Size) {
+        return elapsed < 0 || cap <= 0 ? FlowSlotProgress{} : sizedAt(elapsed, cap);
+    }
+    return timed(elapsed, cap, true);
+}
+
+FlowSlotProgress FlowSlot::timed(Wide elapsed, long long cap, bool carried) const
 {
     FlowSlotProgress progress;
     if (elapsed < 0 || cap <= 0) {
         return progress;
-    }
-    if (shape_.kind == FlowSessionKind::Size) {
-        return sizedAt(elapsed, cap);
     }
     const bool unlimited = shape_.kind == FlowSessionKind::Unlimited;
     const Wide cycle = shape_.cycleNs;
@@ -85,7 +90,56 @@ FlowSlotProgress FlowSlot::at(Wide elapsed, long long cap) const
         const Wide body = unlimited ? Wide(kFlowUnlimited) : heads_.bodyOf(current);
         progress.bodyNs += std::clamp<Wide>(into, 0, body);
     }
-    progress.carried = stream_.withinLost(progress.bodyNs, kFlowUnlimited);
+    if (carried) {
+        progress.carried = stream_.withinLost(progress.bodyNs, kFlowUnlimited);
+    }
+    return progress;
+}
+
+FlowSlotProgress FlowSlot::at(Wide elapsed, long long cap) const
+{
+    const FlowGroupPace::Known* best = nullptr;
+    for (const FlowGroupPace::Known* known : {&pace_.leaving, &pace_.arriving}) {
+        if ((known->cap == 0 || known->cap == cap) && known->elapsed <= elapsed &&
+            (best == nullptr || known->elapsed > best->elapsed)) {
+            best = known;
+        }
+    }
+    return best != nullptr ? from(elapsed, cap, *best) : counted(elapsed, cap);
+}
+
+FlowSlotProgress FlowSlot::from(Wide elapsed, long long cap, const FlowGroupPace::Known& known) const
+{
+    const FlowSlotProgress& before = known.progress;
+    if (elapsed < 0 || cap <= 0) {
+        return counted(elapsed, cap);
+    }
+    const long long uses = before.carried.uses;
+    const long long lost = before.carried.lost;
+    if (shape_.kind == FlowSessionKind::Size) {
+        if (before.started == before.completed) {
+            // Its last session is done.
+            return before;
+        }
+        // The next segment arrives once its sessions' overheads and heads and
+        // its data time have passed, at the earliest without a loss.
+        const long long sessions = sessionsOf(uses + 1);
+        const Wide overheads = Wide(sessions) * 4 * oneWay_ + heads_.headsBefore(sessions);
+        if (overheads + stream_.timeOf(uses + 1, lost) <= elapsed) {
+            return counted(elapsed, cap);
+        }
+        FlowSlotProgress progress = before;
+        progress.bodyNs = std::max(stream_.timeOf(uses, lost), elapsed - overheads);
+        return progress;
+    }
+    // The sessions and the body time follow from the time alone; the segments
+    // only where the next one may be done by then.
+    FlowSlotProgress progress = timed(elapsed, cap, false);
+    if (progress.bodyNs < before.bodyNs || stream_.timeOf(uses + 1, lost) <= progress.bodyNs) {
+        progress.carried = stream_.withinLost(progress.bodyNs, kFlowUnlimited);
+    } else {
+        progress.carried = before.carried;
+    }
     return progress;
 }
 
@@ -122,7 +176,7 @@ FlowSlot::Copies FlowSlot::bodyCopies(const FlowSlotProgress& progress, long lon
         (shape_.kind == FlowSessionKind::Size && copies.segment > Clamp(Wide(cap) * shape_.segments))) {
         return copies;
     }
-    const long long lost = stream_.lostAmong(copies.segment);
+    const long long lost = progress.carried.uses == 0 ? firstLost_ : stream_.lostThrough(progress.carried);
     copies.lost = lost > progress.carried.lost;
     copies.doneNs = stream_.timeOf(copies.segment, lost);
     copies.wireNs = stream_.wireNsOf(copies.segment);

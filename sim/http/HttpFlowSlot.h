@@ -62,16 +62,6 @@ long long FlowCopiesBy(traffic::Wide atNs, traffic::Wide doneNs, traffic::Wide w
 // When copy `copy` (from 1) of such a head or segment is done.
 traffic::Wide FlowCopyDoneNs(traffic::Wide doneNs, traffic::Wide wireNs, long long copy, long long slots);
 
-// How the slots of a group of waves go: their stream of segments, their
-// heads, and the lost among the stream's first segment and among its first
-// session's (by size; the losses never change, the paces may).
-struct FlowGroupPace {
-    SegmentStream stream;
-    SessionHeads heads;
-    long long firstLost = 0;
-    long long firstSessionLost = 0;
-};
-
 // Where one slot stands at a moment: the segments its sessions carried by then
 // (arrived, and the lost among them), the sessions it completed and began, and
 // its body time: how far its stream went (its handshakes, heads and trips left
@@ -83,11 +73,34 @@ struct FlowSlotProgress {
     traffic::Wide bodyNs = 0;
 };
 
+// How the slots of a group of waves go: their stream of segments, their
+// heads, and the lost among the stream's first segment and among its first
+// session's (by size; the losses never change, the paces may).
+struct FlowGroupPace {
+    SegmentStream stream;
+    SessionHeads heads;
+    long long firstLost = 0;
+    long long firstSessionLost = 0;
+    // Where a slot of the group stood at a moment (slot time) of at most `cap`
+    // sessions (0: of any), the stream's times up to then kept since: at its
+    // start, and at the group's latest change of pace and a one-way trip
+    // later. A reading from there that finds the slot moved by less than a
+    // segment counts no losses.
+    struct Known {
+        traffic::Wide elapsed = 0;
+        long long cap = 0;
+        FlowSlotProgress progress{{0, 0}, 0, 1, 0};
+    };
+    Known leaving;
+    Known arriving;
+};
+
 // One slot of a cohort. Holds references: `shape` and `pace` outlive it.
 class FlowSlot {
 public:
     FlowSlot(const FlowSessionShape& shape, const FlowGroupPace& pace, long long oneWayNs)
         : shape_(shape),
+          pace_(pace),
           stream_(pace.stream),
           heads_(pace.heads),
           firstLost_(pace.firstLost),
@@ -96,7 +109,9 @@ public:
     {
     }
 
-    // Where the slot stands `elapsed` after its start, of at most `cap` sessions.
+    // Where the slot stands `elapsed` after its start, of at most `cap`
+    // sessions: from the latest of the group's known places before it where
+    // there is one (FlowGroupPace::Known).
     FlowSlotProgress at(traffic::Wide elapsed, long long cap) const;
     // When session `session` begins (and session - 1 ends).
     traffic::Wide sessionStart(long long session) const;
@@ -127,6 +142,12 @@ public:
     traffic::Wide answerLeaves(long long session) const;
 
 private:
+    // Where the slot stands, read in full.
+    FlowSlotProgress counted(traffic::Wide elapsed, long long cap) const;
+    // By duration or unlimited: the segments carried only where `carried`.
+    FlowSlotProgress timed(traffic::Wide elapsed, long long cap, bool carried) const;
+    // From where it stood at an earlier moment (`known`).
+    FlowSlotProgress from(traffic::Wide elapsed, long long cap, const FlowGroupPace::Known& known) const;
     long long sessionsOf(long long segments) const;
     FlowSlotProgress sizedAt(traffic::Wide elapsed, long long cap) const;
     // When the slot's body time reaches `bodyNs`, in the session of segment
@@ -134,6 +155,7 @@ private:
     traffic::Wide arrivalOf(traffic::Wide bodyNs, long long segment) const;
 
     const FlowSessionShape& shape_;
+    const FlowGroupPace& pace_;
     const SegmentStream& stream_;
     const SessionHeads& heads_;
     long long firstLost_;
