@@ -86,7 +86,7 @@ Cost Measure(long long sessions, bool bySize)
         const long long start = NowNs();
         for (int read = 1; read <= kReads; ++read) {
             const long long at = kHourNs / kReads * read;
-            sink += static_cast<long long>(flow.stateAt(at)) + flow.countersAt(at).bytes;
+            sink += static_cast<long long>(flow.stateAt(at)) + flow.countersAt(at, sim::FlowView::Client).bytes;
         }
         perRead.push_back(static_cast<double>(NowNs() - start) / kReads);
         const sim::FlowCounters done = flow.countersAt(kHourNs);

@@ -32,22 +32,23 @@
 // goes out once per slot, one after the other, each copy in its slot's share
 // of the time the cohort's slot takes for it, so that a cohort's copies count
 // one by one as the line carries them, never in a burst.
-// Over a path nobody answers each attempt times out; to a host where nothing
-// listens each attempt is refused and the slot tries again after the initial
-// retransmission timeout (HttpSettings).
+// (A slot: sim/http/HttpFlowSlot.h; a cohort's counts:
+// sim/http/HttpFlowCohortCounters.h.) Over a path nobody answers each attempt
+// times out; to a host where nothing listens each attempt is refused and the
+// slot tries again after the initial retransmission timeout (HttpSettings);
+// the client counts one SYN per attempt, as a single request's.
 //
 // The slots start once the initial wait has passed, after the address
-// resolution, in waves of the connection-attempt limit, one wave per round
-// trip. The first sixteen waves begin so; the later ones in groups of 1, 2, 4,
-// 8, ... consecutive waves, each group when its last wave would: never more
-// slots at once than the limit allows, and at least half of them (a flow of
-// 2^31 - 1 slots has 48 groups). The flow ends at its total duration, once
-// its total size was carried (the last sessions cut short), or once its
-// connection limit was used and its last session ended; Stop ends it at once.
+// resolution, in waves (sim/http/HttpFlowCohorts.h). The flow ends at its
+// total duration, once its total size was carried (the last sessions cut
+// short), or once its connection limit was used and its last session ended;
+// Stop ends it at once.
 //
 // Each end counts a head or a segment as it leaves that end, and as it
-// reaches the other while that one is open. As a single request's: the
-// client closes its sessions when the flow ends, and the server each as the
+// reaches the other while that one is open, and the segments without HTTP
+// bytes (handshakes, acknowledgements, closes) as a single request's TCP view
+// does (sim/http/HttpFlowControl.h). As a single request's: the client closes
+// its sessions when the flow ends, and the server each as the
 // client's FIN reaches it, a one-way trip later, answering and sending until
 // then; a server that stops under the flow closes at once, and the client its
 // sessions as the resets reach it, a one-way trip later, sending until then
@@ -58,87 +59,19 @@
 //
 // Threads: the server's loop thread only.
 
-#include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
-#include "sim/http/SessionHeads.h"
+#include "rpc/RemoteId.h"
+#include "sim/http/HttpFlowCohorts.h"
+#include "sim/http/HttpFlowCounters.h"
+#include "sim/http/HttpFlowSettings.h"
+#include "sim/http/HttpFlowSlot.h"
 #include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 
-struct FlowSettings {
-    long long totalDurationNs = 0;
-    long long totalSize = 0;
-    long long sessionDurationNs = 0;
-    long long sessionSize = 0;
-    long long sessionRateLimit = 0;
-    std::int32_t concurrency = 1;
-    std::int32_t connectionLimit = 0;
-    std::int32_t connectionAttempts = 1;
-    std::string method = "GET";
-    long long initialWaitNs = 0;
-    std::string remoteAddress;
-    std::int32_t remotePort = 0;
-};
-
-// The heads' payload each session's request and answer carry, as the flow
-// sends them (sim/http/HttpTraffic.h).
-long long FlowRequestHeadBytes(const FlowSettings& settings);
-long long FlowAnswerHeadBytes(const FlowSettings& settings);
-
-struct FlowCounters {
-    // Connections the flow opened (attempts included).
-    long long connections = 0;
-    // Sessions that carried their request (cut short at the flow's end included).
-    long long sessionsCompleted = 0;
-    long long sessionsFailed = 0;
-    long long sessionsAborted = 0;
-    // Established sessions (a handshake under way towards a listening server
-    // included: it will be).
-    long long sessionsActive = 0;
-    // Attempts waiting for their refusal or their timeout, towards a host
-    // where nothing listens or nobody answers: never established.
-    long long connecting = 0;
-    // The bodies' bytes and data segments their receiver received.
-    long long bytes = 0;
-    long long dataSegments = 0;
-    // Those their sender sent (first transmissions), and its retransmissions.
-    long long sentBytes = 0;
-    long long sentSegments = 0;
-    long long retransmissions = 0;
-    long long roundTripNs = 0;
-    // Requests whose head left the client, and of those the ones that reached
-    // the server; the answers whose head left the server, and of those the
-    // ones that reached the client; when the first and the latest of each
-    // left or arrived (0: none).
-    long long requestsSent = 0;
-    long long requestsReceived = 0;
-    long long answersSent = 0;
-    long long answersReceived = 0;
-    long long firstRequestSentNs = 0;
-    long long lastRequestSentNs = 0;
-    long long firstRequestReceivedNs = 0;
-    long long lastRequestReceivedNs = 0;
-    long long firstAnswerSentNs = 0;
-    long long lastAnswerSentNs = 0;
-    long long firstAnswerReceivedNs = 0;
-    long long lastAnswerReceivedNs = 0;
-    // Up to when the server counted: the moment, or when it closed (0: it
-    // never took part).
-    long long serverUntilNs = 0;
-
-    FlowCounters& operator+=(const FlowCounters& other);
-};
-
 enum class FlowState { Scheduled, Running, Finished, Stopped };
-
-// The stream the slots of group `group` (see above; with a single slot per
-// wave, the slot's own) carry their sessions' segments as: the flow's, with
-// losses drawn for the group.
-SegmentStream FlowSlotStream(const SegmentStream& flow, long long group);
 
 class HttpFlow {
 public:
@@ -148,9 +81,9 @@ public:
 
     long long beginNs() const { return beginNs_; }
     FlowState stateAt(long long nowNs) const;
-    // What the flow did by `nowNs`: the client's sessions and the heads and
-    // bodies each end sent and received.
-    FlowCounters countersAt(long long nowNs) const;
+    // What the flow did by `nowNs`: the client's sessions and the heads,
+    // bodies and TCP segments each end (`view`) sent and received.
+    FlowCounters countersAt(long long nowNs, FlowView view = FlowView::Both) const;
     // When it ends, if it ends by itself or was stopped: when the client closes.
     std::optional<long long> endNs() const;
     // The listener the current part of the flow talks to.
@@ -158,7 +91,8 @@ public:
     const TcpPathPlan& plan() const { return phases_.back().plan; }
     // What the flow did with `listener` by `nowNs`, also once that server
     // stopped under it; nothing when it never talked to it.
-    std::optional<FlowCounters> countersTowards(const Korbalux::RPC::RemoteId& listener, long long nowNs) const;
+    std::optional<FlowCounters> countersTowards(const Korbalux::RPC::RemoteId& listener, long long nowNs,
+                                                FlowView view = FlowView::Both) const;
     bool download() const { return download_; }
     const FlowSettings& settings() const { return settings_; }
 
@@ -177,8 +111,8 @@ public:
     // From `atNs` on, the heads and segments of the slots of `group` go at
     // `paceNs` (those that left keep their times, the one on the wire the part
     // of it that went out; a slot's handshakes and trips take what they take).
-    // Called at moments that never go back.
-    void repace(long long group, long long atNs, long long paceNs);
+    // Called at moments that never go back. Whether the pace changed.
+    bool repace(long long group, long long atNs, long long paceNs);
 
     void stop(long long nowNs);
     // The server stopped at `nowNs`: it closes at once, the client each
@@ -187,11 +121,6 @@ public:
     void rebase(long long nowNs, const TcpPathPlan& plan);
 
 private:
-    // How the slots of a group go: their stream of segments and their heads.
-    struct GroupPace {
-        SegmentStream stream;
-        SessionHeads heads;
-    };
     struct Phase {
         long long startNs = 0;
         TcpPathPlan plan;
@@ -200,42 +129,26 @@ private:
         long long bytesLeft = -1;
         // When its server stopped under it; none while it talks to it.
         std::optional<long long> serverStopNs;
+        // How its sessions end, and its slots' cohorts in the order of their
+        // groups.
+        FlowSessionShape shape;
+        std::vector<FlowCohort> cohorts;
         // By group, over a connected path.
-        std::vector<GroupPace> groups;
-    };
-    // When a phase's ends close, and after when no session begins in it.
-    struct Closes {
-        std::optional<long long> clientNs;
-        std::optional<long long> serverNs;
-        std::optional<long long> beginsUntilNs;
-        // The client's sessions still running at its close are aborted
-        // (otherwise cut short, counted completed).
-        bool aborts = false;
+        std::vector<FlowGroupPace> groups;
     };
 
-    // Gives a phase's groups the plan's pace.
+    // Lays out a phase's cohorts and gives its groups the plan's pace.
     void layOut(Phase& phase) const;
-    Closes closesOf(std::size_t phase) const;
+    FlowCloses closesOf(std::size_t phase) const;
 
     // What phase `index` did by `nowNs`, as each end counts it.
-    FlowCounters phaseCounters(std::size_t index, long long nowNs) const;
+    FlowCounters phaseCounters(std::size_t index, long long nowNs, FlowView view) const;
     // The body bytes the phase's receivers got by `nowNs`, nothing cut short.
     long long phaseBytes(const Phase& phase, long long nowNs) const;
     // When the phase ends by itself, unlimited time aside.
     std::optional<long long> phaseEnd(const Phase& phase) const;
     // The end the flow's own limits give, computed once per phase.
     std::optional<long long> naturalEnd() const;
-
-    // Slots that begin at the same time with the same share of the connection
-    // limit (sessions, at least 1), in group `group`.
-    struct Cohort {
-        long long slots = 0;
-        long long startNs = 0;
-        long long cap = 0;
-        long long group = 0;
-    };
-    // At most two per group of waves.
-    std::vector<Cohort> cohorts(const Phase& phase) const;
 
     FlowSettings settings_;
     bool download_;

@@ -1,8 +1,9 @@
 #include "sim/http/HttpLineShares.h"
 
 #include <algorithm>
-#include <limits>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "sim/http/HttpObjects.h"
@@ -14,83 +15,180 @@ namespace sim {
 namespace {
 
 // A request, or a cohort of a flow's slots (its group), with the moments it
-// holds its share between.
+// holds its share between, its connections and the kind of demand they make.
 struct Sharer {
-    TcpTransfer* transfer = nullptr;
-    HttpFlow* flow = nullptr;
     long long group = 0;
     long long beginNs = 0;
     long long endNs = 0;
-    LineDemand demand;
+    long long connections = 1;
+    std::size_t demand = 0;
 
     bool holdsAt(long long atNs) const { return beginNs <= atNs && atNs < endNs; }
 };
 
-std::vector<Sharer> SharersOf(SimState& state)
+// What makes the sharers of one request or flow: their entries in the table.
+struct Owner {
+    TcpTransfer* transfer = nullptr;
+    HttpFlow* flow = nullptr;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    // The demand its sharers make.
+    std::size_t demand = 0;
+    // Its shares' ends move with its pace (a request by size, a flow with a
+    // connection or size limit): they are read anew after it changes.
+    bool endsFollowPace = false;
+};
+
+// What makes a demand (sim/tcp/TcpLineShares.h) but its connections. Sharers
+// that make the same demand get the same pace, so the lines are shared once
+// per kind, their connections summed, however many cohorts a flow has.
+using DemandKey = std::tuple<std::vector<TcpLine>, long long, long long>;
+
+bool LineLess(const TcpLine& x, const TcpLine& y) { return x < y || (!(y < x) && x.speedBps < y.speedBps); }
+
+bool KeyLess(const DemandKey& a, const DemandKey& b)
 {
-    std::vector<Sharer> sharers;
-    for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
-        if (!client->transfer) {
-            continue;
-        }
-        TcpTransfer& transfer = *client->transfer;
-        const TcpPathPlan& path = transfer.path;
-        if (path.outcome != PathOutcome::Connected || !transfer.hasBody || path.lines.empty()) {
-            continue;
-        }
-        sharers.push_back({&transfer, nullptr, 0, transfer.dataStartNs(), transfer.sharesUntilNs(),
-                           LineDemand{path.lines, 1, path.wireBytes, path.ownPaceNs}});
+    const auto& [linesA, wireA, ownA] = a;
+    const auto& [linesB, wireB, ownB] = b;
+    if (std::lexicographical_compare(linesA.begin(), linesA.end(), linesB.begin(), linesB.end(), LineLess)) {
+        return true;
     }
-    for (HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
-        if (!client->flow) {
-            continue;
-        }
-        HttpFlow& flow = *client->flow;
-        const TcpPathPlan& path = flow.plan();
-        for (const HttpFlow::SlotShare& share : flow.slotShares()) {
-            sharers.push_back({nullptr, &flow, share.group, share.beginNs, share.endNs,
-                               LineDemand{path.lines, share.slots, path.wireBytes, path.ownPaceNs}});
-        }
+    if (std::lexicographical_compare(linesB.begin(), linesB.end(), linesA.begin(), linesA.end(), LineLess)) {
+        return false;
     }
-    return sharers;
+    return std::tie(wireA, ownA) < std::tie(wireB, ownB);
 }
 
-void ShareAt(std::vector<Sharer>& sharers, long long atNs)
-{
-    std::vector<Sharer*> holding;
-    std::vector<LineDemand> demands;
-    for (Sharer& sharer : sharers) {
-        if (sharer.holdsAt(atNs)) {
-            holding.push_back(&sharer);
-            demands.push_back(sharer.demand);
+// Every HTTP connection that shares its lines, read once per settling and
+// again where a pace change moves its ends.
+class SharerTable {
+public:
+    explicit SharerTable(SimState& state)
+    {
+        for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
+            if (client->transfer) {
+                add(Owner{&*client->transfer, nullptr, 0, 0, true});
+            }
         }
-    }
-    const std::vector<long long> paces = SharedPaces(demands);
-    for (std::size_t n = 0; n < holding.size(); ++n) {
-        if (holding[n]->transfer != nullptr) {
-            holding[n]->transfer->repace(atNs, paces[n]);
-        } else {
-            holding[n]->flow->repace(holding[n]->group, atNs, paces[n]);
-        }
-    }
-}
-
-// The first moment from `fromNs` (itself included where `inclusive`) up to
-// `untilNs` at which a sharer comes or goes.
-std::optional<long long> NextChange(const std::vector<Sharer>& sharers, long long fromNs, bool inclusive,
-                                    long long untilNs)
-{
-    std::optional<long long> next;
-    for (const Sharer& sharer : sharers) {
-        for (const long long at : {sharer.beginNs, sharer.endNs}) {
-            const bool after = inclusive ? at >= fromNs : at > fromNs;
-            if (after && at <= untilNs && (!next || at < *next)) {
-                next = at;
+        for (HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
+            if (client->flow) {
+                const FlowSettings& settings = client->flow->settings();
+                add(Owner{nullptr, &*client->flow, 0, 0, settings.connectionLimit > 0 || settings.totalSize > 0});
             }
         }
     }
-    return next;
-}
+
+    // The first moment from `fromNs` (itself included where `inclusive`) up to
+    // `untilNs` at which a sharer comes or goes.
+    std::optional<long long> nextChange(long long fromNs, bool inclusive, long long untilNs) const
+    {
+        std::optional<long long> next;
+        for (const Sharer& sharer : sharers_) {
+            for (const long long at : {sharer.beginNs, sharer.endNs}) {
+                const bool after = inclusive ? at >= fromNs : at > fromNs;
+                if (after && at <= untilNs && (!next || at < *next)) {
+                    next = at;
+                }
+            }
+        }
+        return next;
+    }
+
+    // Shares the lines among those that hold a share at `atNs` and gives each
+    // its pace from then on.
+    void shareAt(long long atNs)
+    {
+        std::vector<long long> connections(demands_.size(), 0);
+        for (const Sharer& sharer : sharers_) {
+            if (sharer.holdsAt(atNs)) {
+                connections[sharer.demand] += sharer.connections;
+            }
+        }
+        std::vector<LineDemand> demands;
+        std::vector<std::size_t> indexOf(demands_.size(), 0);
+        for (std::size_t kind = 0; kind < demands_.size(); ++kind) {
+            if (connections[kind] > 0) {
+                indexOf[kind] = demands.size();
+                demands.push_back(demands_[kind]);
+                demands.back().connections = connections[kind];
+            }
+        }
+        const std::vector<long long> paces = SharedPaces(demands);
+        for (std::size_t owner = 0; owner < owners_.size(); ++owner) {
+            Owner& of = owners_[owner];
+            bool changed = false;
+            for (std::size_t n = of.first; n < of.first + of.count; ++n) {
+                const Sharer& sharer = sharers_[n];
+                if (!sharer.holdsAt(atNs)) {
+                    continue;
+                }
+                const long long pace = paces[indexOf[sharer.demand]];
+                if (of.transfer != nullptr) {
+                    changed = of.transfer->path.stream.currentPaceNs() != std::max(1LL, pace) || changed;
+                    of.transfer->repace(atNs, pace);
+                } else {
+                    changed = of.flow->repace(sharer.group, atNs, pace) || changed;
+                }
+            }
+            if (changed && of.endsFollowPace) {
+                reread(owner);
+            }
+        }
+    }
+
+private:
+    void add(Owner owner)
+    {
+        owner.first = sharers_.size();
+        owner.demand = demandOf(owner.transfer != nullptr ? owner.transfer->path : owner.flow->plan());
+        owners_.push_back(owner);
+        reread(owners_.size() - 1);
+        owners_.back().count = sharers_.size() - owners_.back().first;
+    }
+
+    // The owner's sharers as they stand now (as many as when first read).
+    void reread(std::size_t index)
+    {
+        const Owner& owner = owners_[index];
+        std::size_t next = owner.first;
+        const auto put = [&](const Sharer& sharer) {
+            if (next < sharers_.size() && next < owner.first + owner.count) {
+                sharers_[next] = sharer;
+            } else {
+                sharers_.push_back(sharer);
+            }
+            ++next;
+        };
+        if (owner.transfer != nullptr) {
+            const TcpTransfer& transfer = *owner.transfer;
+            const TcpPathPlan& path = transfer.path;
+            if (path.outcome == PathOutcome::Connected && transfer.hasBody && !path.lines.empty()) {
+                put({0, transfer.dataStartNs(), transfer.sharesUntilNs(), 1, owner.demand});
+            }
+            return;
+        }
+        for (const HttpFlow::SlotShare& share : owner.flow->slotShares()) {
+            put({share.group, share.beginNs, share.endNs, share.slots, owner.demand});
+        }
+    }
+
+    std::size_t demandOf(const TcpPathPlan& path)
+    {
+        DemandKey key{path.lines, path.wireBytes, path.ownPaceNs};
+        const auto found = kinds_.find(key);
+        if (found != kinds_.end()) {
+            return found->second;
+        }
+        demands_.push_back(LineDemand{path.lines, 0, path.wireBytes, path.ownPaceNs});
+        kinds_.emplace(std::move(key), demands_.size() - 1);
+        return demands_.size() - 1;
+    }
+
+    std::vector<Sharer> sharers_;
+    std::vector<Owner> owners_;
+    std::vector<LineDemand> demands_;
+    std::map<DemandKey, std::size_t, decltype(&KeyLess)> kinds_{&KeyLess};
+};
 
 } // namespace
 
@@ -112,20 +210,15 @@ void SettleHttpLines(SimState& state)
     }
     // A request that came at the moment of the last call (a start after it)
     // is shared at that moment too.
+    SharerTable table(state);
     long long at = sharing.settledNs;
     bool inclusive = true;
-    while (true) {
-        std::vector<Sharer> sharers = SharersOf(state);
-        const std::optional<long long> next = NextChange(sharers, at, inclusive, nowNs);
-        if (!next) {
-            break;
-        }
-        ShareAt(sharers, *next);
+    while (const std::optional<long long> next = table.nextChange(at, inclusive, nowNs)) {
+        table.shareAt(*next);
         at = *next;
         inclusive = false;
     }
-    std::vector<Sharer> sharers = SharersOf(state);
-    ShareAt(sharers, nowNs);
+    table.shareAt(nowNs);
     sharing.settledNs = nowNs;
 }
 

@@ -10,7 +10,9 @@
 //
 // The paces are brought up to the clock lazily: SettleHttpLines goes through
 // the moments since it last ran at which a connection came or went, in
-// order, and shares anew at each; it also starts the requests whose
+// order, and shares anew at each (the connections that make the same demand
+// of the same lines as one, their connections summed; a connection's moments
+// read again only where its pace moves them); it also starts the requests whose
 // page-request schedules fired meanwhile, which come at those moments. Every
 // command that reads or changes an HTTP request or flow calls it first, and
 // again after a change (a start, a stop, a reset), so that what it reads or

@@ -5,19 +5,11 @@
 // (sim/http/HttpFlow.h), so the two agree byte for byte once nothing is on its
 // way.
 //
-// The direction that carries the bodies (towards the client for GET, towards
-// the server for PUT and POST) counts the body bytes as HTTP bytes and its data
-// segments with their TCP headers as TCP bytes; the sender also counts its
-// retransmitted segments. The HTTP and TCP durations of that direction span
-// from the flow's beginning to the moment (or when that end closed: the
-// client at the flow's end, the server as it learned of it). Each session's
-// request head (HttpRequestHead) counts towards the server besides, and the
-// answer's head (HttpAnswerHead) towards the client, each in a segment of its
-// own, from the first head that left (or arrived) to the latest, as
-// sim/http/HttpFlow.h times them. Round-trip times are the path's, as a single
-// request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the running
-// sessions are the established connections, the attempts waiting for a
-// refusal or a timeout in SYN-SENT and never established.
+// What each end counts, HTTP and TCP, one direction at a time, and when:
+// sim/http/HttpFlowEnds.h. Round-trip times are the path's, as a single
+// request's (sim/tcp/TcpSessionCounters.h), once a handshake was done; the
+// running sessions are the established connections, the attempts waiting for
+// a refusal or a timeout in SYN-SENT and never established.
 //
 // A server keeps counting what a flow did while it talked to it, also once it
 // stopped under the flow and the flow went on towards a refusing host.
@@ -45,6 +37,7 @@
 #include "sim/IntervalHistory.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpFlowEnds.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpTraffic.h"
@@ -60,105 +53,6 @@ namespace MultiWire = wire::HTTP::MultiClient;
 using MultiId = MultiWire::CounterId;
 using MultiCounters = MultiWire::Counters;
 
-constexpr long long kMultiTcpHeaderBytes = 20;
-
-// What one end of a flow did by a moment: its own direction's figures.
-struct FlowEnd {
-    long long bytes = 0;
-    long long segments = 0;
-    long long tcpBytes = 0;
-    long long firstNs = 0;
-    long long lastNs = 0;
-};
-
-struct FlowTotals {
-    FlowEnd rx;
-    FlowEnd tx;
-    FlowCounters counters;
-    // 0 while no round trip was measured.
-    long long roundTripNs = 0;
-    RoundTripExtremes roundTrips;
-    bool refused = false;
-};
-
-void AddRoundTrips(FlowTotals& into, const FlowTotals& flow)
-{
-    if (flow.roundTripNs == 0) {
-        return;
-    }
-    into.roundTrips.minimumNs = into.roundTripNs == 0 ? flow.roundTrips.minimumNs
-                                                      : std::min(into.roundTrips.minimumNs, flow.roundTrips.minimumNs);
-    into.roundTrips.maximumNs = std::max(into.roundTrips.maximumNs, flow.roundTrips.maximumNs);
-    into.roundTripNs = std::max(into.roundTripNs, flow.roundTripNs);
-}
-
-void AddEnd(FlowEnd& into, const FlowEnd& end);
-
-// `count` heads of `headBytes` each, each in a segment of its own.
-FlowEnd HeadsOf(long long count, long long headBytes, long long firstNs, long long lastNs)
-{
-    using traffic::Clamp;
-    using traffic::Wide;
-    return {Clamp(Wide(count) * headBytes), count, Clamp(Wide(count) * (headBytes + kMultiTcpHeaderBytes)), firstNs,
-            lastNs};
-}
-
-// `counters`: what the flow did by `nowNs`; `requestHeadBytes`: its request
-// head's.
-FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, long long nowNs, bool clientSide,
-                        long long requestHeadBytes, const LinkImpairment& link)
-{
-    using traffic::Clamp;
-    using traffic::Wide;
-    FlowTotals totals;
-    totals.counters = counters;
-    totals.roundTripNs = totals.counters.roundTripNs;
-    if (totals.roundTripNs > 0) {
-        totals.roundTrips = RoundTripsOf(flow.plan(), link);
-    }
-    totals.refused = flow.plan().outcome == PathOutcome::Refused;
-    const FlowCounters& c = totals.counters;
-    const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(flow).size());
-    if (clientSide) {
-        AddEnd(totals.tx, HeadsOf(c.requestsSent, requestHeadBytes, c.firstRequestSentNs, c.lastRequestSentNs));
-        AddEnd(totals.rx, HeadsOf(c.answersReceived, answerHeadBytes, c.firstAnswerReceivedNs, c.lastAnswerReceivedNs));
-    } else {
-        AddEnd(totals.rx,
-               HeadsOf(c.requestsReceived, requestHeadBytes, c.firstRequestReceivedNs, c.lastRequestReceivedNs));
-        AddEnd(totals.tx, HeadsOf(c.answersSent, answerHeadBytes, c.firstAnswerSentNs, c.lastAnswerSentNs));
-    }
-    // The bodies span from the flow's beginning to the moment, or to when the
-    // end closed: the client at the flow's end, the server as it learned of it.
-    const std::optional<long long> end = flow.endNs();
-    const long long last = clientSide ? (end ? std::min(nowNs, *end) : nowNs) : c.serverUntilNs;
-    // Held at the int64 bounds: a flow may claim more than a count can hold.
-    const FlowEnd receiver{c.bytes, c.dataSegments, Clamp(Wide(c.bytes) + Wide(c.dataSegments) * kMultiTcpHeaderBytes),
-                           flow.beginNs(), last};
-    const FlowEnd sender{c.sentBytes, Clamp(Wide(c.sentSegments) + c.retransmissions),
-                         Clamp(Wide(c.sentBytes) + Wide(c.sentSegments) * kMultiTcpHeaderBytes +
-                               Wide(c.retransmissions) * (kMultiTcpHeaderBytes + flow.plan().segmentBytes)),
-                         flow.beginNs(), last};
-    // The client receives what a GET downloads; the server what a PUT uploads.
-    if (clientSide == flow.download()) {
-        AddEnd(totals.rx, receiver);
-    } else {
-        AddEnd(totals.tx, sender);
-    }
-    return totals;
-}
-
-void AddEnd(FlowEnd& into, const FlowEnd& end)
-{
-    if (end.bytes == 0 && end.segments == 0) {
-        return;
-    }
-    into.firstNs = into.segments == 0 && into.bytes == 0 ? end.firstNs : std::min(into.firstNs, end.firstNs);
-    into.lastNs = std::max(into.lastNs, end.lastNs);
-    into.bytes = traffic::Clamp(traffic::Wide(into.bytes) + end.bytes);
-    into.segments = traffic::Clamp(traffic::Wide(into.segments) + end.segments);
-    into.tcpBytes = traffic::Clamp(traffic::Wide(into.tcpBytes) + end.tcpBytes);
-}
-
 void PutEnd(MultiCounters& counters, const FlowEnd& end, bool rx)
 {
     counters[rx ? MultiId::RxBytes : MultiId::TxBytes] = end.bytes;
@@ -167,9 +61,9 @@ void PutEnd(MultiCounters& counters, const FlowEnd& end, bool rx)
     counters[rx ? MultiId::RxTimeLast : MultiId::TxTimeLast] = end.lastNs;
     counters[rx ? MultiId::RxBytesTCP : MultiId::TxBytesTCP] = end.tcpBytes;
     counters[rx ? MultiId::RxSegmentsTCP : MultiId::TxSegmentsTCP] = end.segments;
-    counters[rx ? MultiId::RxDurationTCP : MultiId::TxDurationTCP] = end.lastNs - end.firstNs;
-    counters[rx ? MultiId::RxTimeFirstTCP : MultiId::TxTimeFirstTCP] = end.firstNs;
-    counters[rx ? MultiId::RxTimeLastTCP : MultiId::TxTimeLastTCP] = end.lastNs;
+    counters[rx ? MultiId::RxDurationTCP : MultiId::TxDurationTCP] = end.tcpLastNs - end.tcpFirstNs;
+    counters[rx ? MultiId::RxTimeFirstTCP : MultiId::TxTimeFirstTCP] = end.tcpFirstNs;
+    counters[rx ? MultiId::RxTimeLastTCP : MultiId::TxTimeLastTCP] = end.tcpLastNs;
 }
 
 MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSide, long long atNs, long long intervalNs)
@@ -247,7 +141,7 @@ struct ClientSide {
         const FlowState now = client.flow->stateAt(atNs);
         const bool finished = now == FlowState::Finished || now == FlowState::Stopped;
         const FlowTotals totals =
-            FlowTotalsOf(*client.flow, client.flow->countersAt(atNs), atNs, true,
+            FlowTotalsOf(*client.flow, client.flow->countersAt(atNs, FlowView::Client), true,
                          static_cast<long long>(HttpRequestHead(*client.flow).size()), state.traffic().settings().link);
         return CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     }
@@ -270,18 +164,19 @@ struct ServerSide {
             if (!client->flow) {
                 continue;
             }
-            const std::optional<FlowCounters> towards = client->flow->countersTowards(server.id(), atNs);
+            const std::optional<FlowCounters> towards =
+                client->flow->countersTowards(server.id(), atNs, FlowView::Server);
             if (!towards) {
                 continue;
             }
-            const FlowTotals one = FlowTotalsOf(*client->flow, *towards, atNs, false,
+            const FlowTotals one = FlowTotalsOf(*client->flow, *towards, false,
                                                 static_cast<long long>(HttpRequestHead(*client->flow).size()),
                                                 state.traffic().settings().link);
 
-            AddEnd(all.rx, one.rx);
-            AddEnd(all.tx, one.tx);
+            AddFlowEnd(all.rx, one.rx);
+            AddFlowEnd(all.tx, one.tx);
             all.counters += one.counters;
-            AddRoundTrips(all, one);
+            AddFlowRoundTrips(all, one);
         }
         return CountersOf(all, !server.running, true, atNs, server.samplingIntervalNs);
     }

@@ -123,6 +123,17 @@ Wide SessionHeads::bodiesBefore(long long sessions) const
 
 Wide SessionHeads::bodyOf(long long session) const { return bodyOf(of(session)); }
 
+long long SessionHeads::sessionOfBody(Wide bodyNs) const
+{
+    // The latest run whose bodies began before it; its sessions' bodies are
+    // alike (a run without body has none to hold it).
+    const auto after = std::lower_bound(runs_.begin(), runs_.end(), bodyNs,
+                                        [](const Run& run, Wide value) { return run.bodiesBefore < value; });
+    const Run& run = after == runs_.begin() ? *after : *(after - 1);
+    const Wide body = bodyOf(run.times);
+    return body <= 0 ? run.fromSession : Clamp(run.fromSession + (bodyNs - run.bodiesBefore - 1) / body);
+}
+
 long long SessionHeads::countBefore(HeadEvent event, long long sessions) const
 {
     if (sessions <= 0) {

@@ -59,6 +59,9 @@ public:
     // A session by duration's body time after its heads; its whole duration
     // (less the trips) for other sessions, whose bodies these do not bound.
     traffic::Wide bodyOf(long long session) const;
+    // The session by duration whose body holds body time `bodyNs` (> 0, within
+    // the bodies): the one whose body ends at or after it, begun before it.
+    long long sessionOfBody(traffic::Wide bodyNs) const;
     // How many of the sessions before `sessions` `event` holds for; the first
     // and the latest of them.
     long long countBefore(HeadEvent event, long long sessions) const;

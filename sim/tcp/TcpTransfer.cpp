@@ -18,6 +18,14 @@ long long SegmentStream::lostAmong(long long segments) const
     return traffic::LostAmong(seed, key, lossPpm, std::min(segments, kMaxSegments));
 }
 
+long long SegmentStream::lostThrough(const traffic::LossPrefix& done) const
+{
+    if (laterPaces && !laterPaces->empty() && laterPaces->back().fromSegment == done.uses) {
+        return laterPaces->back().nextLost;
+    }
+    return lostAmong(done.uses + 1);
+}
+
 WireLayout WireLayout::Sessions(long long fullWire, long long segmentBytes, long long sessionBytes)
 {
     WireLayout layout;
@@ -111,22 +119,21 @@ long long SegmentStream::currentPaceNs() const
 
 long long SegmentStream::fastestPaceNs() const
 {
-    long long fastest = paceNs;
-    if (laterPaces) {
-        for (const PaceStep& step : *laterPaces) {
-            fastest = std::min(fastest, step.paceNs);
-        }
-    }
-    return fastest;
+    return fastestLaterNs == 0 ? paceNs : std::min(paceNs, fastestLaterNs);
 }
 
-void SegmentStream::paceFrom(Wide atNs, long long pace)
+void SegmentStream::paceFrom(Wide atNs, long long pace, const traffic::LossPrefix* known, long long knownNextLost)
 {
     pace = std::max(1LL, pace);
     if (pace == currentPaceNs()) {
         return;
     }
-    auto steps = std::make_shared<std::vector<PaceStep>>(laterPaces ? *laterPaces : std::vector<PaceStep>{});
+    // The changes are this stream's own once it changed: a later one goes in
+    // place instead of copying them all (copies of the stream keep theirs).
+    std::shared_ptr<std::vector<PaceStep>> steps =
+        laterPaces && laterPaces.use_count() == 1
+            ? std::const_pointer_cast<std::vector<PaceStep>>(laterPaces)
+            : std::make_shared<std::vector<PaceStep>>(laterPaces ? *laterPaces : std::vector<PaceStep>{});
     if (!steps->empty() && atNs <= steps->back().atNs) {
         // A second change at the same moment: the later one holds.
         steps->pop_back();
@@ -137,12 +144,29 @@ void SegmentStream::paceFrom(Wide atNs, long long pace)
         return;
     }
     laterPaces = steps;
-    const traffic::LossPrefix done = withinLost(atNs, kMaxSegments);
+    // What was delivered by then: what the caller knows, or, where the segment
+    // on the wire at the last change cannot be done even without a loss (a
+    // stream slowed to a crawl among many), what that change recorded;
+    // otherwise counted.
+    const PaceStep* last = steps->empty() ? nullptr : &steps->back();
+    traffic::LossPrefix done;
+    long long nextLost = 0;
+    if (known != nullptr) {
+        done = *known;
+        nextLost = knownNextLost >= 0                                  ? knownNextLost
+                   : last != nullptr && last->fromSegment == done.uses ? last->nextLost
+                                                                       : lostAmong(done.uses + 1);
+    } else if (last != nullptr && timeOf(last->fromSegment + 1, last->fromLost) > atNs) {
+        done = {last->fromSegment, last->fromLost};
+        nextLost = last->nextLost;
+    } else {
+        done = withinLost(atNs, kMaxSegments);
+        nextLost = lostAmong(done.uses + 1);
+    }
     // The next segment: when it went on the wire and how long it takes there
     // at the pace that holds for it, and whether it waits for its
     // retransmission besides.
     const long long next = done.uses + 1;
-    const long long nextLost = lostAmong(next);
     const PaceStep* step = StepOf(steps.get(), next);
     const Wide wait = Wide(nextLost - done.lost) * retransmitNs;
     const Wide onWire = step != nullptr ? step->startNs + layout.spanNs(step->fromSegment, done.uses, step->paceNs) +
@@ -152,7 +176,15 @@ void SegmentStream::paceFrom(Wide atNs, long long pace)
     const Wide atPaceNs = layout.spanNs(done.uses, next, pace);
     const Wide sent = atNs - onWire;
     const Wide start = sent >= onWireNs ? onWire + onWireNs - atPaceNs : atNs - sent * atPaceNs / onWireNs;
-    steps->push_back({done.uses, done.lost, atNs, start, pace});
+    const PaceStep change{done.uses, done.lost, atNs, start, pace, nextLost};
+    fastestLaterNs = fastestLaterNs == 0 ? pace : std::min(fastestLaterNs, pace);
+    if (!steps->empty() && steps->back().fromSegment == done.uses) {
+        // The segment on the wire at the last change still is: this change
+        // holds for it and all after it, from what of it went out by now.
+        steps->back() = change;
+    } else {
+        steps->push_back(change);
+    }
 }
 
 long long SegmentStream::within(Wide timeNs, long long cap) const { return withinLost(timeNs, cap).uses; }

@@ -84,6 +84,9 @@ struct PaceStep {
     traffic::Wide atNs = 0;
     traffic::Wide startNs = 0;
     long long paceNs = 1;
+    // The lost among the first `fromSegment` + 1: whether the segment on the
+    // wire at the change is one the link loses.
+    long long nextLost = 0;
 };
 
 // A stream of data segments paced evenly, each lost one costing a
@@ -97,19 +100,28 @@ struct SegmentStream {
     long long paceNs = 1;
     WireLayout layout;
     long long retransmitNs = 0;
-    // Its later paces, by start (shared by the copies of the stream).
+    // Its later paces, by start (shared by the copies of the stream); a change
+    // while the segment of the one before is still on the wire takes that
+    // one's place. The fastest of them (0: none).
     std::shared_ptr<const std::vector<PaceStep>> laterPaces;
+    long long fastestLaterNs = 0;
 
     // Lost among the first `segments`.
     long long lostAmong(long long segments) const;
+    // Lost among the segments `done` holds and the one after them: what the
+    // latest change of pace recorded where it stood there, else counted.
+    long long lostThrough(const traffic::LossPrefix& done) const;
     // The data time the first `segments` take: their pacing and retransmissions.
     traffic::Wide timeOf(long long segments) const;
     // The same for segments of which `lost` are lost.
     traffic::Wide timeOf(long long segments, long long lost) const;
     // From data time `atNs` on, the segments not done by then go at `paceNs`
     // (at least 1); the times of those done stay. Called at moments that never
-    // go back.
-    void paceFrom(traffic::Wide atNs, long long paceNs);
+    // go back; `done`, where the caller knows it, is what the stream delivered
+    // by `atNs` (withinLost), and `nextLost` the lost among the segments to the
+    // one after them (-1: not known), which spares counting them.
+    void paceFrom(traffic::Wide atNs, long long paceNs, const traffic::LossPrefix* done = nullptr,
+                  long long nextLost = -1);
     // The time segment `segment` (from 1) takes on the wire at the pace that
     // holds for it.
     traffic::Wide wireNsOf(long long segment) const;

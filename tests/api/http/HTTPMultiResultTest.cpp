@@ -149,11 +149,26 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     // Each session's request went the other way.
     EXPECT_EQ(atClient->TxByteCountGet(), carried.requestsSent * kFlowRequestHeadBytes);
     EXPECT_EQ(atServer->RxByteCountGet(), atClient->TxByteCountGet());
-    EXPECT_EQ(atClient->TcpTxSegmentCountGet(), carried.requestsSent);
-    EXPECT_EQ(atClient->TcpRxSegmentCountGet(), carried.dataSegments + carried.answersReceived);
+    // TCP counts each connection's handshake and closing exchange and one
+    // acknowledgement per body segment received besides, as a single
+    // request's TCP view: fourteen SYNs, each answered; the fourteenth
+    // SYN-ACK came back after the client closed, so thirteen sessions closed
+    // with a FIN each way and the client's last ACK. On a clean link what the
+    // client sent is what the server received.
+    constexpr long long kHandshakes = 14;
+    constexpr long long kClosed = 13;
+    EXPECT_EQ(atClient->TcpTxSegmentCountGet(),
+              carried.requestsSent + kHandshakes + carried.dataSegments + 2 * kClosed);
+    EXPECT_EQ(atClient->TcpTxByteCountGet(),
+              atClient->TxByteCountGet() + atClient->TcpTxSegmentCountGet() * 20 + kHandshakes * 12);
+    EXPECT_EQ(atServer->TcpRxSegmentCountGet(), atClient->TcpTxSegmentCountGet());
+    EXPECT_EQ(atServer->TcpRxByteCountGet(), atClient->TcpTxByteCountGet());
+    EXPECT_EQ(atClient->TcpRxSegmentCountGet(),
+              carried.dataSegments + carried.answersReceived + (kHandshakes - 1) + kClosed);
     EXPECT_EQ(atClient->TcpRxByteCountGet(),
-              atClient->RxByteCountGet() + (carried.dataSegments + carried.answersReceived) * 20);
-    EXPECT_EQ(atServer->TcpTxSegmentCountGet(), carried.sentSegments + carried.retransmissions + carried.answersSent);
+              atClient->RxByteCountGet() + atClient->TcpRxSegmentCountGet() * 20 + (kHandshakes - 1) * 12);
+    EXPECT_EQ(atServer->TcpTxSegmentCountGet(),
+              carried.sentSegments + carried.retransmissions + carried.answersSent + kHandshakes + kClosed);
     // The sessions still running when the total was carried end with it.
     EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_GE(carried.sessionsCompleted, kFlowSessions);
@@ -161,15 +176,31 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atClient->ConnectionsAttemptedGet(), carried.connections);
     EXPECT_EQ(atClient->ConnectionsRefusedGet(), 0);
     EXPECT_EQ(atClient->RoundTripTimeAverageGet(-1), 2 * kFlowMs + kWireRoundTripNs);
-    // Durations and speeds over the flow's span, on the server's clock.
-    EXPECT_EQ(atClient->RxTimestampFirstGet(-1), begin);
+    // Times, durations and speeds from what each end sent and received, on
+    // the server's clock: the first SYN leaves once the address is resolved
+    // (2 ms), its SYN-ACK is back 2 ms later; the first request's head leaves
+    // then and its answer's head is back 2 ms after, both heads taking their
+    // time on the wire (two slots sharing it by then); the last body segment
+    // arrives as the flow ends, the server's last FIN 2 ms later.
+    constexpr long long kFirstHeadsNs = (kFlowRequestHeadBytes + 78 + kFlowAnswerHeadBytes + 78) * 8 * 2;
+    EXPECT_EQ(atClient->TcpTxTimestampFirstGet(-1), begin + 2 * kFlowMs);
+    EXPECT_EQ(atServer->TcpRxTimestampFirstGet(-1), begin + 3 * kFlowMs);
+    EXPECT_EQ(atServer->TcpTxTimestampFirstGet(-1), begin + 3 * kFlowMs);
+    EXPECT_EQ(atClient->TcpRxTimestampFirstGet(-1), begin + 4 * kFlowMs);
+    EXPECT_EQ(atClient->RxTimestampFirstGet(-1), begin + 6 * kFlowMs + kFirstHeadsNs);
     EXPECT_EQ(atClient->RxTimestampLastGet(-1), end);
+    EXPECT_EQ(atClient->TcpRxTimestampLastGet(-1), end + 2 * kFlowMs);
     EXPECT_EQ(atClient->RxSpeedGet().ByteRateGet(),
-              DataRate(DataSize(atClient->RxByteCountGet()), Duration(end - begin)).ByteRateGet());
+              DataRate(DataSize(atClient->RxByteCountGet()), Duration(end - begin - 6 * kFlowMs - kFirstHeadsNs))
+                  .ByteRateGet());
     EXPECT_EQ(atClient->TcpRxSpeedGet().ByteRateGet(),
-              DataRate(DataSize(atClient->TcpRxByteCountGet()), Duration(end - begin)).ByteRateGet());
+              DataRate(DataSize(atClient->TcpRxByteCountGet()), Duration(end - begin - 2 * kFlowMs)).ByteRateGet());
     EXPECT_EQ(atClient->TxTimestampFirstGet(-7), carried.firstRequestSentNs);
-    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), carried.lastRequestSentNs);
+    EXPECT_EQ(atClient->TxTimestampLastGet(-7), carried.lastRequestSentNs);
+    EXPECT_EQ(atClient->TcpTxTimestampLastGet(-7), end + 2 * kFlowMs);
+    // The server answers what reached it; the client receives a one-way trip later.
+    EXPECT_GE(atServer->TxTimestampFirstGet(-1), atServer->RxTimestampFirstGet(-1));
+    EXPECT_EQ(atClient->RxTimestampFirstGet(-1), atServer->TxTimestampFirstGet(-1) + kFlowMs);
     EXPECT_EQ(atClient->DebugCountersGetByName("RxBytes"), atClient->RxByteCountGet());
     const std::vector<std::string> names = atClient->DebugCountersNamesGet();
     EXPECT_NE(std::find(names.begin(), names.end(), "State_Established"), names.end());

@@ -188,26 +188,18 @@ def heads_flow(sim, add_host, clocked_server, method, session_size=0, session_du
 
 
 def heads_among(result, side, body, sender):
-    """What `result` counted on `side` ("Rx", "Tx") less the bodies the flow
-    carried that way (`body`: its Sim.Http.Flow counters, None where they go
-    the other way), as their sender sent them (its retransmissions included)
-    or their receiver received them: the heads' bytes, TCP segments and TCP
-    bytes."""
-    bytes_, segments = (0, 0)
+    """The HTTP bytes `result` counted on `side` ("Rx", "Tx") less the bodies
+    the flow carried that way (`body`: its Sim.Http.Flow counters, None where
+    they go the other way), as their sender sent them or their receiver
+    received them: the heads' bytes."""
+    carried = 0
     if body:
-        bytes_, segments = (body["sentBytes"], body["sentSegments"]) if sender else (body["bytes"],
-                                                                                      body["dataSegments"])
-    tcp = bytes_ + segments * TCP_HEADER
-    if body and sender:
-        segments += body["retransmissions"]
-        tcp += body["retransmissions"] * (1460 + TCP_HEADER)
-    return (getattr(result, side + "ByteCountGet")() - bytes_,
-            getattr(result, "Tcp" + side + "SegmentCountGet")() - segments,
-            getattr(result, "Tcp" + side + "ByteCountGet")() - tcp)
+        carried = body["sentBytes"] if sender else body["bytes"]
+    return getattr(result, side + "ByteCountGet")() - carried
 
 
 def heads(count, head):
-    return (count * head, count, count * (head + TCP_HEADER))
+    return count * head
 
 
 @pytest.mark.parametrize(
@@ -391,3 +383,89 @@ def test_a_finished_flows_figures_stay_when_the_client_is_set_up_anew(bm, sim, c
 def carried(ctl, flow_id):
     """What the flow's bodies carried by now, as the simulator counts it."""
     return {name.text: value.value for name, value in ctl._call("Sim.Http.Flow", flow_id)}
+
+
+# A request's and a sized answer's head on the wire at 1 Gbit/s, a slot alone
+# on the line, each in a segment of its own.
+REQUEST_NS = (REQUEST_HEAD + 78) * 8
+ANSWER_NS = (SIZED_ANSWER + 78) * 8
+SEGMENTS = SESSION_SIZE // 1460
+
+
+@pytest.mark.parametrize("latency", [0, 100_000, MS])
+@pytest.mark.parametrize("method", ["GET", "PUT"])
+def test_each_end_answers_what_reached_it_and_receives_it_a_one_way_trip_after_it_left(
+    bm, sim, clocked_server, add_host, method, latency
+):
+    """One slot, two sessions of SESSION_SIZE, over a link of `latency` each
+    way: the first SYN leaves once the address is resolved (a round trip), the
+    server's SYN-ACK as it arrives; each request's head leaves as its
+    handshake ends, the answer's head as the request arrived, the body after
+    it; the second session begins as the first's last segment arrived. Each
+    end's first and last times, HTTP and TCP, are those of what it sent and
+    received, in the snapshot as in the history, and its durations lie
+    between them."""
+    sim.ctl._call("Sim.Link.Set", Int64(latency), Int64(0), Int32(0), Int32(0))
+    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
+    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
+    server = b.ProtocolHttpMultiServerAdd()
+    server.SamplingIntervalDurationSet(5 * MS)
+    server.Start()
+    client = a.ProtocolHttpMultiClientAdd()
+    client.RemoteAddressSet("10.0.0.2")
+    client.RemotePortSet(80)
+    client.HttpMethodSet(method)
+    client.SessionSizeSet(SESSION_SIZE)
+    client.CumulativeConnectionLimitSet(2)
+    client.SamplingIntervalDurationSet(5 * MS)
+    start = sim.ctl.clock()
+    client.Start()
+    histories = (client.ResultHistoryGet(), server.ResultHistoryGet())
+    sim.ctl.advance_clock(200 * MS)
+
+    one_way = latency
+    syn = start + 2 * one_way
+    session_ns = 4 * one_way + REQUEST_NS + ANSWER_NS + SEGMENTS * PACE_NS
+    requests = [syn + session * session_ns + 2 * one_way + REQUEST_NS for session in (0, 1)]
+    answers = [request + one_way + ANSWER_NS for request in requests]
+    end = syn + 2 * session_ns
+    # The body's first segment arrives a full segment's time after its
+    # answer's head did; its last as the flow ends.
+    body = (answers[0] + one_way + PACE_NS, end)
+    if method == "GET":
+        client_http = {"Tx": (requests[0], requests[1]), "Rx": (answers[0] + one_way, end)}
+        server_http = {"Rx": (requests[0] + one_way, requests[1] + one_way), "Tx": (answers[0], end - one_way)}
+    else:
+        client_http = {"Tx": (requests[0], end - one_way), "Rx": (answers[0] + one_way, answers[1] + one_way)}
+        server_http = {"Rx": (requests[0] + one_way, end), "Tx": (answers[0], answers[1])}
+    assert body[0] - one_way > answers[0]
+    # TCP: from the first SYN, and the SYN-ACK that answered it, to the
+    # closing exchange of the last session: the client's FIN as the flow
+    # ends, the server's as it arrives, the client's last ACK as that one
+    # arrives.
+    client_tcp = {"Tx": (syn, end + 2 * one_way), "Rx": (syn + 2 * one_way, end + 2 * one_way)}
+    server_tcp = {"Rx": (syn + one_way, end + 3 * one_way), "Tx": (syn + one_way, end + one_way)}
+
+    for history in histories:
+        history.Refresh()
+    for end_result, latest, http, tcp in ((client.ResultGet(), histories[0].CumulativeLatestGet(), client_http,
+                                           client_tcp),
+                                          (server.ResultGet(), histories[1].CumulativeLatestGet(), server_http,
+                                           server_tcp)):
+        for result in (end_result, latest):
+            for side in ("Rx", "Tx"):
+                first, last = http[side]
+                assert (getattr(result, side + "TimestampFirstGet")(-1),
+                        getattr(result, side + "TimestampLastGet")(-1)) == (first, last), side
+                assert result.DebugCountersGetByName(side + "Duration") == last - first, side
+                first, last = tcp[side]
+                assert (getattr(result, "Tcp" + side + "TimestampFirstGet")(-1),
+                        getattr(result, "Tcp" + side + "TimestampLastGet")(-1)) == (first, last), side
+                assert result.DebugCountersGetByName(side + "DurationTCP") == last - first, side
+    # The server answers only what reached it; the client receives what the
+    # server sent a one-way trip later, never before it asked.
+    at_client, at_server = client.ResultGet(), server.ResultGet()
+    assert at_server.TxTimestampFirstGet(-1) >= at_server.RxTimestampFirstGet(-1)
+    assert at_client.RxTimestampFirstGet(-1) == at_server.TxTimestampFirstGet(-1) + one_way
+    assert at_client.RxTimestampFirstGet(-1) > at_client.TxTimestampFirstGet(-1)
+    assert at_client.TcpRxTimestampFirstGet(-1) == at_server.TcpTxTimestampFirstGet(-1) + one_way

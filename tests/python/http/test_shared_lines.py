@@ -46,7 +46,9 @@ def test_a_flows_sessions_share_the_line_however_many_they_are(bm, sim, clocked_
     heads_ns = sessions * (REQUEST_HEAD + 78 + answer + 78) * 8
     segments = (2 * SECOND_NS - heads_ns) // PACE_NS
     assert received.FinishedGet()
-    assert received.TcpRxSegmentCountGet() == sent.TcpTxSegmentCountGet() == segments + sessions
+    # TCP also counts each session's SYN-ACK and the server's FIN, which take
+    # no time on the line.
+    assert received.TcpRxSegmentCountGet() == sent.TcpTxSegmentCountGet() == segments + 3 * sessions
     assert received.RxByteCountGet() == sent.TxByteCountGet() == segments * SEGMENT + sessions * answer
     # Never beyond the line: alone, two seconds hold 162,548 full segments.
     assert (segments * (SEGMENT + 78) + sessions * (answer + 78)) * 8 <= 2 * SECOND_NS
@@ -91,7 +93,9 @@ def test_no_second_of_a_flow_carries_more_than_the_line_on_either_end(
     history carries at most what the line does, the heads counted with their
     segments' overhead as the bodies' are (and the segment on the wire as a
     second begins, which counts in it once it went). The totals are what
-    sending every head and segment in turn gives."""
+    sending every head and segment in turn gives. The segments without HTTP
+    bytes (SYNs, ACKs, FINs) take no time on the line, as a single request's:
+    TCP counts them besides."""
     a, b = hosts_on_two_interfaces(clocked_server, add_host)
     server = b.ProtocolHttpMultiServerAdd()
     flow = a.ProtocolHttpMultiClientAdd()
@@ -105,25 +109,47 @@ def test_no_second_of_a_flow_carries_more_than_the_line_on_either_end(
     flow.SessionSizeSet(session_size)
     flow.DurationSet(3 * SECOND_NS)
     flow.Start()
-    sim.ctl.advance_clock(4 * SECOND_NS)
-
-    for end in (flow, server):
-        history = end.ResultHistoryGet()
-        samples = history.IntervalGet()
-        assert len(samples) == 4
-        for sample in samples:
-            for side in ("Rx", "Tx"):
-                wire = getattr(sample, side + "ByteCountGet")() + \
-                    getattr(sample, "Tcp" + side + "SegmentCountGet")() * OVERHEAD
-                assert wire <= LINE_BYTES_PER_SECOND + SEGMENT + OVERHEAD, (side, sample.TimestampGet())
+    (flow_id,) = [entry.arguments[0] for entry in sim.ctl.journal() if entry.command == "HTTP.MultiClient.Start"]
+    # The bodies each second, as the flow carried them.
+    carried = [dict.fromkeys(("bytes", "dataSegments", "sentBytes", "sentSegments"), 0)]
+    for _ in range(4):
+        sim.ctl.advance_clock(SECOND_NS)
+        carried.append(control_rows(sim, "Sim.Http.Flow", flow_id))
 
     answer = len("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % session_size)
+    # (end, side): the bodies' bytes and segments that went that way, and the
+    # head each item of the rest is.
+    directions = {(flow, "Tx"): (None, None, REQUEST_HEAD), (flow, "Rx"): ("bytes", "dataSegments", answer),
+                  (server, "Rx"): (None, None, REQUEST_HEAD), (server, "Tx"): ("sentBytes", "sentSegments", answer)}
+    for end in (flow, server):
+        samples = end.ResultHistoryGet().IntervalGet()
+        assert len(samples) == 4
+        for second, sample in enumerate(samples):
+            for side in ("Rx", "Tx"):
+                bytes_key, segments_key, head = directions[(end, side)]
+                body, segments = (0, 0) if bytes_key is None else (
+                    carried[second + 1][bytes_key] - carried[second][bytes_key],
+                    carried[second + 1][segments_key] - carried[second][segments_key])
+                http = getattr(sample, side + "ByteCountGet")()
+                heads, rest = divmod(http - body, head)
+                assert rest == 0, (side, second)
+                wire = http + (heads + segments) * OVERHEAD
+                assert wire <= LINE_BYTES_PER_SECOND + SEGMENT + OVERHEAD, (side, second)
+
     requests, answers, segments, body = turns_on_the_line(slots, session_size, answer, 3 * SECOND_NS)
     at_client, at_server = flow.ResultGet(), server.ResultGet()
-    assert (at_client.TcpTxSegmentCountGet(), at_client.TxByteCountGet()) == (requests, requests * REQUEST_HEAD)
-    assert (at_server.TcpRxSegmentCountGet(), at_server.RxByteCountGet()) == (requests, requests * REQUEST_HEAD)
+    # Each session began with its SYN and ended, by itself or with the flow,
+    # with the closing exchange: SYN, FIN and last ACK from the client,
+    # SYN-ACK and FIN from the server; the client acknowledged each body
+    # segment.
+    sessions = at_client.ConnectionsAttemptedGet()
+    assert sessions >= slots
+    assert (at_client.TcpTxSegmentCountGet(), at_client.TxByteCountGet()) == (
+        requests + 3 * sessions + segments, requests * REQUEST_HEAD)
+    assert (at_server.TcpRxSegmentCountGet(), at_server.RxByteCountGet()) == (
+        requests + 3 * sessions + segments, requests * REQUEST_HEAD)
     for result, side in ((at_client, "Rx"), (at_server, "Tx")):
-        assert getattr(result, "Tcp" + side + "SegmentCountGet")() == answers + segments, side
+        assert getattr(result, "Tcp" + side + "SegmentCountGet")() == answers + segments + 2 * sessions, side
         assert getattr(result, side + "ByteCountGet")() == answers * answer + body, side
 
 

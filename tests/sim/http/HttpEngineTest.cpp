@@ -169,6 +169,7 @@ TEST(HttpFlowTest, TheSlotsOfACohortTakeTurnsOnTheLine)
     const std::vector<long long> items = {FlowRequestHeadBytes(settings), FlowAnswerHeadBytes(settings), kSegmentBytes,
                                           kSegmentBytes, 100};
     long long atNs = 0;
+    long long firstBodyNs = 0;
     FlowCounters counted;
     for (int session = 0; session < 3; ++session) {
         for (std::size_t item = 0; item < items.size(); ++item) {
@@ -185,6 +186,23 @@ TEST(HttpFlowTest, TheSlotsOfACohortTakeTurnsOnTheLine)
                 const FlowCounters before = flow.countersAt(atNs - 1);
                 EXPECT_EQ(before.requestsSent + before.answersReceived + before.dataSegments,
                           counted.requestsSent + counted.answersReceived + counted.dataSegments - 1);
+                // Each body segment is stamped as it arrives, and left as it
+                // arrived (no latency); the first is the first slot's.
+                if (item >= 2) {
+                    firstBodyNs = firstBodyNs == 0 ? atNs : firstBodyNs;
+                    EXPECT_EQ(at.firstBodyReceivedNs, firstBodyNs);
+                    EXPECT_EQ(at.lastBodyReceivedNs, atNs);
+                    EXPECT_EQ(at.firstBodySentNs, firstBodyNs);
+                    EXPECT_EQ(at.lastBodySentNs, atNs);
+                }
+                // The client sends a SYN as each slot's session begins, its
+                // FIN and last ACK (no latency) as it ends, with the cohort's
+                // last segment, which begins the next; and an ACK for each
+                // body segment that arrived.
+                const bool ends = item + 1 == items.size() && slot + 1 == kSlots;
+                const long long ended = (session + (ends ? 1 : 0)) * kSlots;
+                EXPECT_EQ(at.clientSent.segments, at.dataSegments + ended + kSlots + 2 * ended);
+                EXPECT_EQ(at.clientSent.syns, ended + kSlots);
             }
         }
     }

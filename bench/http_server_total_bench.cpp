@@ -1,0 +1,169 @@
+// The simulator's wait for another client behind a multi-session HTTP server's
+// first total over many lossy flows: flows like the one bench/http_history_bench.cpp
+// reads (each 2^31 - 1 concurrent sessions of ten segments over a 1 us link),
+// towards one server whose line they share, read first after they ran. Their
+// slots begin in groups of waves a round trip apart, twice as many each time,
+// so the later groups begin minutes and an hour in: the read first brings the
+// lines' sharing up to the clock (sim/http/HttpLineShares.h), anew at each
+// group's beginning for every slot begun before, then adds up every flow. The
+// server answers every connection from one loop; another connection's call
+// waits behind that read.
+//
+// The simulator runs in this process; the reader and another connection, which
+// calls "Server.GetCurrentTimestamp" one call after the other while the read
+// runs, are the library's RPC clients on threads of their own.
+//
+// Prints, per case (flows, simulated time, loss), the medians over 5 runs of
+// the read and of the other connection's longest wait, then the longest wait
+// behind 200 flows losing 5 % of their segments, 600 s in, beside its goal: at
+// most the 100 ms another client's call may wait behind one request.
+// Arguments are ignored.
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchFigure.h"
+#include "communication/commands/HTTPMulti.h"
+#include "communication/commands/IPv4.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "rpc/Client.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimServer.h"
+#include "sim/SimState.h"
+
+namespace {
+
+using Korbalux::RPC::RemoteId;
+namespace Wire = Korbalux::Communication;
+namespace MultiClient = Wire::HTTP::MultiClient;
+namespace MultiServer = Wire::HTTP::MultiServer;
+
+constexpr long long kSecondNs = 1'000'000'000LL;
+constexpr long long kSessionBytes = 10 * 1460;
+constexpr std::int32_t kMostSessions = 2147483647;
+constexpr int kRuns = 5;
+constexpr double kGoalMs = 100;
+constexpr int kTimeoutSeconds = 300;
+// The traffic interface both hosts are ports of (the default set's second trunk one).
+constexpr long long kInterface = 4;
+
+struct Case {
+    int flows;
+    long long seconds;
+    int lossPpm;
+};
+
+long long NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+sim::SimConfig Config(int lossPpm)
+{
+    sim::SimConfig config;
+    config.clock = sim::ClockMode::Manual;
+    config.traffic.link.latencyNs = 1'000;
+    config.traffic.link.lossPpm = lossPpm;
+    return config;
+}
+
+RemoteId Host(Korbalux::RPC::Client& client, const std::string& address)
+{
+    const RemoteId port = client.send<Wire::Port::Create>(RemoteId(kInterface), std::string("total bench"));
+    const RemoteId ipv4 = client.send<Wire::IPv4::AddIPv4Protocol>(port);
+    client.send<Wire::IPv4::SetIP>(ipv4, address);
+    client.send<Wire::IPv4::SetNetmask>(ipv4, std::string("255.255.255.0"));
+    return port;
+}
+
+// Milliseconds, one per run: the read, and the other connection's longest
+// wait meanwhile.
+struct Read {
+    std::vector<double> wholeMs;
+    std::vector<double> waitMs;
+};
+
+Read Measure(const Case& row)
+{
+    Read read;
+    for (int run = 0; run < kRuns; ++run) {
+        sim::SimServer server(Config(row.lossPpm));
+        Korbalux::RPC::Client reader(server.host(), server.port(), kTimeoutSeconds);
+        const RemoteId serving = reader.send<MultiServer::Create>(Host(reader, "10.0.0.2"));
+        reader.send<MultiServer::Start>(serving);
+        const RemoteId clients = Host(reader, "10.0.0.1");
+        for (int flow = 0; flow < row.flows; ++flow) {
+            const RemoteId client = reader.send<MultiClient::Create>(clients);
+            reader.send<MultiClient::SetRemoteAddress>(client, std::string("10.0.0.2"));
+            reader.send<MultiClient::SetRemotePort>(client, 80);
+            reader.send<MultiClient::SetSessionSize>(client, kSessionBytes);
+            reader.send<MultiClient::SetMaximumConcurrentRequests>(client, kMostSessions);
+            reader.send<MultiClient::Start>(client);
+        }
+        server.withState([&](sim::SimState& state) { state.clock().advance(row.seconds * kSecondNs); });
+
+        Korbalux::RPC::Client other(server.host(), server.port(), kTimeoutSeconds);
+        std::atomic<bool> reading{true};
+        long long longestWaitNs = 0;
+        std::thread calls([&] {
+            while (reading.load()) {
+                const long long start = NowNs();
+                other.send<Wire::Server::GetCurrentTimestamp>();
+                longestWaitNs = std::max(longestWaitNs, NowNs() - start);
+            }
+        });
+        const long long start = NowNs();
+        reader.send<MultiServer::Results::GetCumulativeSnapshot>(serving);
+        read.wholeMs.push_back(static_cast<double>(NowNs() - start) / 1e6);
+        reading.store(false);
+        calls.join();
+        read.waitMs.push_back(static_cast<double>(longestWaitNs) / 1e6);
+    }
+    return read;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    const Case cases[] = {{50, 60, 0}, {50, 60, 50'000}, {200, 600, 0}, {200, 600, 50'000}};
+    std::printf("%-8s %10s %8s %14s %22s\n", "flows", "seconds", "loss", "ms per read", "ms longest other wait");
+    bool met = true;
+    for (const Case& row : cases) {
+        const Read read = Measure(row);
+        const double wait = Median(read.waitMs);
+        std::printf("%-8d %10lld %7.1f%% %14.2f %22.2f\n", row.flows, row.seconds, row.lossPpm / 1e4,
+                    Median(read.wholeMs), wait);
+        const std::string name = std::to_string(row.flows) + (row.lossPpm > 0 ? " lossy" : " lossless") + " flows, " +
+                                 std::to_string(row.seconds) +
+                                 " s in, longest wait of another "
+                                 "connection during a server's first total";
+        const bool goal = row.flows == 200 && row.lossPpm > 0;
+        if (goal) {
+            met = wait <= kGoalMs;
+            std::printf(
+                "another connection waits %.1f ms behind a server's first total over 200 lossy flows 600 s "
+                "in (goal: at most %.0f ms)\n",
+                wait, kGoalMs);
+        }
+        BurstmillBench::PrintFigureLine("http_server_total_bench", name, "ms", read.waitMs, goal ? "<= 100" : "",
+                                        goal && met);
+    }
+    return met ? 0 : 1;
+}
