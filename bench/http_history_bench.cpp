@@ -19,22 +19,16 @@
 // it), and the worst wait of the 20 runs (goal: within the 100 ms, busy or
 // not). Arguments are ignored.
 
-#include <time.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchFigure.h"
+#include "bench/OtherClientWait.h"
 #include "communication/commands/HTTPMulti.h"
-#include "communication/commands/IPv4.h"
-#include "communication/commands/Port.h"
-#include "communication/commands/Server.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
@@ -59,13 +53,6 @@ constexpr int kTimeoutSeconds = 300;
 // The traffic interface both hosts are ports of (the default set's second trunk one).
 constexpr long long kInterface = 4;
 
-long long NowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
-
 sim::SimConfig Config()
 {
     sim::SimConfig config;
@@ -77,11 +64,7 @@ sim::SimConfig Config()
 
 RemoteId Host(Korbalux::RPC::Client& client, const std::string& address)
 {
-    const RemoteId port = client.send<Wire::Port::Create>(RemoteId(kInterface), std::string("history bench"));
-    const RemoteId ipv4 = client.send<Wire::IPv4::AddIPv4Protocol>(port);
-    client.send<Wire::IPv4::SetIP>(ipv4, address);
-    client.send<Wire::IPv4::SetNetmask>(ipv4, std::string("255.255.255.0"));
-    return port;
+    return BurstmillBench::IPv4Host(client, kInterface, address, "history bench");
 }
 
 // Milliseconds, one per run: the whole read, and the other connection's
@@ -113,34 +96,17 @@ Read Measure(bool bySize)
         reader.send<MultiClient::Start>(flow);
         server.withState([](sim::SimState& state) { state.clock().advance(kIntervals * kSecondNs); });
 
-        Korbalux::RPC::Client other(server.host(), server.port(), kTimeoutSeconds);
-        std::atomic<bool> reading{true};
-        long long longestWaitNs = 0;
-        std::thread calls([&] {
-            while (reading.load()) {
-                const long long start = NowNs();
-                other.send<Wire::Server::GetCurrentTimestamp>();
-                longestWaitNs = std::max(longestWaitNs, NowNs() - start);
-            }
-        });
-        const long long start = NowNs();
-        const auto history = reader.send<MultiClient::Results::GetHistory>(flow);
-        read.wholeMs.push_back(static_cast<double>(NowNs() - start) / 1e6);
-        reading.store(false);
-        calls.join();
-        read.waitMs.push_back(static_cast<double>(longestWaitNs) / 1e6);
+        decltype(reader.send<MultiClient::Results::GetHistory>(flow)) history;
+        const BurstmillBench::OtherClientWait measured = BurstmillBench::MeasureOtherClientWait(
+            server, kTimeoutSeconds, [&] { history = reader.send<MultiClient::Results::GetHistory>(flow); });
+        read.wholeMs.push_back(measured.requestMs);
+        read.waitMs.push_back(measured.longestWaitMs);
         if (history.interval.size() != static_cast<std::size_t>(kIntervals)) {
             std::fprintf(stderr, "the read listed %zu intervals, not %lld\n", history.interval.size(), kIntervals);
             std::exit(1);
         }
     }
     return read;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -153,12 +119,13 @@ int main()
         const std::string kind = bySize ? "by size" : "by time";
         const Read read = Measure(bySize);
         const double worstMs = *std::max_element(read.waitMs.begin(), read.waitMs.end());
-        std::printf("%-10s %14.2f %22.2f %20.2f\n", kind.c_str(), Median(read.wholeMs), Median(read.waitMs), worstMs);
+        std::printf("%-10s %14.2f %22.2f %20.2f\n", kind.c_str(), BurstmillBench::MedianOf(read.wholeMs),
+                    BurstmillBench::MedianOf(read.waitMs), worstMs);
         std::vector<double> shares;
         for (double wait : read.waitMs) {
             shares.push_back(wait / kBudgetMs);
         }
-        const double share = Median(shares);
+        const double share = BurstmillBench::MedianOf(shares);
         const bool shareMet = share <= kGoalShare;
         const bool worstMet = worstMs <= kBudgetMs;
         met = met && shareMet && worstMet;

@@ -19,21 +19,15 @@
 // most the 100 ms another client's call may wait behind one request.
 // Arguments are ignored.
 
-#include <time.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchFigure.h"
+#include "bench/OtherClientWait.h"
 #include "communication/commands/HTTPMulti.h"
-#include "communication/commands/IPv4.h"
-#include "communication/commands/Port.h"
-#include "communication/commands/Server.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
@@ -61,13 +55,6 @@ struct Case {
     int lossPpm;
 };
 
-long long NowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
-
 sim::SimConfig Config(int lossPpm)
 {
     sim::SimConfig config;
@@ -79,11 +66,7 @@ sim::SimConfig Config(int lossPpm)
 
 RemoteId Host(Korbalux::RPC::Client& client, const std::string& address)
 {
-    const RemoteId port = client.send<Wire::Port::Create>(RemoteId(kInterface), std::string("total bench"));
-    const RemoteId ipv4 = client.send<Wire::IPv4::AddIPv4Protocol>(port);
-    client.send<Wire::IPv4::SetIP>(ipv4, address);
-    client.send<Wire::IPv4::SetNetmask>(ipv4, std::string("255.255.255.0"));
-    return port;
+    return BurstmillBench::IPv4Host(client, kInterface, address, "total bench");
 }
 
 // Milliseconds, one per run: the read, and the other connection's longest
@@ -112,30 +95,12 @@ Read Measure(const Case& row)
         }
         server.withState([&](sim::SimState& state) { state.clock().advance(row.seconds * kSecondNs); });
 
-        Korbalux::RPC::Client other(server.host(), server.port(), kTimeoutSeconds);
-        std::atomic<bool> reading{true};
-        long long longestWaitNs = 0;
-        std::thread calls([&] {
-            while (reading.load()) {
-                const long long start = NowNs();
-                other.send<Wire::Server::GetCurrentTimestamp>();
-                longestWaitNs = std::max(longestWaitNs, NowNs() - start);
-            }
-        });
-        const long long start = NowNs();
-        reader.send<MultiServer::Results::GetCumulativeSnapshot>(serving);
-        read.wholeMs.push_back(static_cast<double>(NowNs() - start) / 1e6);
-        reading.store(false);
-        calls.join();
-        read.waitMs.push_back(static_cast<double>(longestWaitNs) / 1e6);
+        const BurstmillBench::OtherClientWait measured = BurstmillBench::MeasureOtherClientWait(
+            server, kTimeoutSeconds, [&] { reader.send<MultiServer::Results::GetCumulativeSnapshot>(serving); });
+        read.wholeMs.push_back(measured.requestMs);
+        read.waitMs.push_back(measured.longestWaitMs);
     }
     return read;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -147,9 +112,9 @@ int main()
     bool met = true;
     for (const Case& row : cases) {
         const Read read = Measure(row);
-        const double wait = Median(read.waitMs);
+        const double wait = BurstmillBench::MedianOf(read.waitMs);
         std::printf("%-8d %10lld %7.1f%% %14.2f %22.2f\n", row.flows, row.seconds, row.lossPpm / 1e4,
-                    Median(read.wholeMs), wait);
+                    BurstmillBench::MedianOf(read.wholeMs), wait);
         const std::string name = std::to_string(row.flows) + (row.lossPpm > 0 ? " lossy" : " lossless") + " flows, " +
                                  std::to_string(row.seconds) +
                                  " s in, longest wait of another "
