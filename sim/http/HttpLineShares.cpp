@@ -1,6 +1,7 @@
 #include "sim/http/HttpLineShares.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -172,6 +173,11 @@ private:
         }
     }
 
+public:
+    // What reading or sharing over the connections costs, in TurnBudget units.
+    long long price() const { return static_cast<long long>(sharers_.size()) / kSharersPerTurnUnit + 1; }
+
+private:
     std::size_t demandOf(const TcpPathPlan& path)
     {
         DemandKey key{path.lines, path.wireBytes, path.ownPaceNs};
@@ -192,10 +198,14 @@ private:
 
 } // namespace
 
-void SettleHttpLines(SimState& state)
+namespace {
+
+// `turn`: the catch-up of the moments before the present only, within it.
+void Settle(SimState& state, TurnBudget* turn)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
-    if (sharing.settling) {
+    const long long nowNs = state.clock().nowNs();
+    if (sharing.settling || (turn != nullptr && nowNs <= sharing.nextChangeNs)) {
         return;
     }
     sharing.settling = true;
@@ -204,22 +214,46 @@ void SettleHttpLines(SimState& state)
         ~Done() { sharing.settling = false; }
     } done{sharing};
 
-    const long long nowNs = state.clock().nowNs();
     for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
         StartDueHttpRequest(state, *client);
     }
-    // A request that came at the moment of the last call (a start after it)
-    // is shared at that moment too.
     SharerTable table(state);
+    // Reading the connections goes with the first moment, so that every call
+    // shares at one at least.
+    long long readingPrice = table.price();
+    const auto shareAt = [&](long long atNs) {
+        if (turn != nullptr) {
+            turn->prepare(readingPrice + table.price());
+            readingPrice = 0;
+        }
+        table.shareAt(atNs);
+        sharing.settledNs = atNs;
+        sharing.settledNsShared = true;
+    };
+    // A request that came at the moment of the last call (a start after it)
+    // is shared at that moment too, unless a catch-up shared there since.
     long long at = sharing.settledNs;
-    bool inclusive = true;
-    while (const std::optional<long long> next = table.nextChange(at, inclusive, nowNs)) {
-        table.shareAt(*next);
+    bool inclusive = !sharing.settledNsShared;
+    while (const std::optional<long long> next = table.nextChange(at, inclusive, turn != nullptr ? nowNs - 1 : nowNs)) {
+        shareAt(*next);
         at = *next;
         inclusive = false;
     }
-    table.shareAt(nowNs);
-    sharing.settledNs = nowNs;
+    if (turn != nullptr) {
+        return;
+    }
+    shareAt(nowNs);
+    // What changes next may come at this moment still.
+    sharing.settledNsShared = false;
+    sharing.nextChangeNs = table.nextChange(nowNs, false, LLONG_MAX).value_or(LLONG_MAX);
 }
+
+} // namespace
+
+void SettleHttpLines(SimState& state) { Settle(state, nullptr); }
+
+void SettleHttpLines(SimState& state, TurnBudget& turn) { Settle(state, &turn); }
+
+void SettleHttpLinesInTurns(CommandContext& context) { SettleHttpLines(context.state, context.turn); }
 
 } // namespace sim

@@ -18,8 +18,16 @@
 // again after a change (a start, a stop, a reset), so that what it reads or
 // changes stands on paces that no later call alters.
 //
+// The catch-up after a long time without HTTP commands can share the lines at
+// many moments, each over every connection: the commands of the family
+// (and its test controls) do it first, in turns (SettleHttpLinesInTurns, their
+// CommandTable::Prelude), so that another client waits behind one turn of it
+// rather than all of it.
+//
 // Threads: the server's loop thread only.
 
+#include "sim/CommandTable.h"
+#include "sim/ServeLater.h"
 #include "sim/SimState.h"
 
 namespace sim {
@@ -28,6 +36,13 @@ namespace sim {
 // the moment up to which the paces hold.
 struct HttpLineSharing {
     long long settledNs = 0;
+    // A catch-up shared at settledNs, nothing having changed since: the next
+    // settling goes on after that moment rather than at it.
+    bool settledNsShared = false;
+    // The first moment after the last full settling at which a connection
+    // comes or goes, as it then stood: a catch-up before it has nothing to do
+    // (a change since, always followed by a full settling, is left to that).
+    long long nextChangeNs = 0;
     bool settling = false;
 };
 
@@ -35,5 +50,22 @@ struct HttpLineSharing {
 // connection came or went, and at the clock's present moment. A call made
 // while one runs (by a request it starts) returns at once.
 void SettleHttpLines(SimState& state);
+
+// The catch-up alone, within `turn`: the moments before the present at which
+// a connection came or went, each sharing priced with reading the connections
+// by the connections it goes over (kSharersPerTurnUnit); ServeLater once the
+// turn is spent, the paces settled up to the last moment shared, where the
+// next call goes on. Every call shares at one moment at least, where one is
+// due. The present moment is left to SettleHttpLines(state), which the
+// commands call anyway.
+void SettleHttpLines(SimState& state, TurnBudget& turn);
+
+// What one TurnBudget unit (sim/ServeLater.h) buys of the sharing: reading or
+// re-pacing this many connections, a flow's cohort counting as one (on a
+// 2^31 - 1 session flow, about 140 ns each).
+inline constexpr long long kSharersPerTurnUnit = 16;
+
+// SettleHttpLines within the request's turn: the HTTP commands' prelude.
+void SettleHttpLinesInTurns(CommandContext& context);
 
 } // namespace sim

@@ -13,6 +13,7 @@
 
 #include "communication/Exceptions.h"
 #include "rpc/RemoteId.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
@@ -72,6 +73,8 @@ void DestroyListener(CommandContext& context, const RemoteId& id)
 
 void RegisterHttpServerCommands(CommandTable& table)
 {
+    // A long catch-up of the lines' sharing goes in turns before any of them.
+    const CommandTable::Prelude settleFirst(table, SettleHttpLinesInTurns);
     table.add<ServerWire::Create>(
         [](CommandContext& context, const RemoteId& port) { return CreateListener<HttpServerObject>(context, port); });
     table.add<ServerWire::Destroy>(

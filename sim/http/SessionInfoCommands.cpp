@@ -27,6 +27,7 @@
 #include "communication/Exceptions.h"
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
+#include "sim/http/HttpLineShares.h"
 #include "sim/IntervalHistory.h"
 #include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
@@ -325,6 +326,8 @@ wire::HTTP::RequestStatus ServerSessionStatus(SimState& state, const HttpClientO
 
 void RegisterHttpSessionInfoCommands(CommandTable& table)
 {
+    // A long catch-up of the lines' sharing goes in turns before any of them.
+    const CommandTable::Prelude settleFirst(table, SettleHttpLinesInTurns);
     table.add<HttpInfoWire::CreateClientInfo>([](CommandContext& context, const RemoteId& clientId) {
         auto& client = context.state.objects().get<HttpClientObject>(clientId);
         return context.state.objects()

@@ -410,6 +410,34 @@ TEST(DispatcherTest, WhatARequestsRunsKeepReachesItsLaterRunsAlone)
     EXPECT_EQ(Call<std::string>(*client, "Test.Count"), "123");
 }
 
+// Runs of the prelude below; the server's loop thread alone counts them, between
+// the test's calls.
+int preludeRuns = 0;
+
+// A family's prelude runs before each command registered in its scope, and
+// goes on in turns as the command does; commands outside it never meet it.
+TEST(DispatcherTest, APreludeComesBeforeEachCommandOfItsScopeAndMayGoOnInTurns)
+{
+    preludeRuns = 0;
+    SimConfig config;
+    config.extraCommands.push_back([](CommandTable& table) {
+        {
+            const CommandTable::Prelude first(table, [](CommandContext&) {
+                if (++preludeRuns % 3 != 0) {
+                    throw ServeLater{};
+                }
+            });
+            table.add("Test.Inside", [](CommandContext&) { return static_cast<long long>(preludeRuns); });
+        }
+        table.add("Test.Outside", [](CommandContext&) { return static_cast<long long>(preludeRuns); });
+    });
+    SimServer server(config);
+    const auto client = Connect(server);
+    EXPECT_EQ(Call<long long>(*client, "Test.Inside"), 3);
+    EXPECT_EQ(Call<long long>(*client, "Test.Outside"), 3);
+    EXPECT_EQ(Call<long long>(*client, "Test.Inside"), 6);
+}
+
 // A request that goes on for ever drops what it kept once its connection
 // closed.
 TEST(DispatcherTest, WhatARequestKeptGoesWithItsConnection)

@@ -1,13 +1,15 @@
 // The lines' sharing brought up to the clock over lossy flows whose slots
 // keep beginning: sharing anew at each wave costs no count of the losses where
 // no segment moved, so a server's first total costs what reading its flows
-// does, however long they ran.
+// does, however long they ran; and the catch-up goes in turns, each within its
+// budget, to the paces one settling gives.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "communication/commands/HTTPMulti.h"
@@ -15,6 +17,7 @@
 #include "communication/commands/Port.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
+#include "sim/ServeLater.h"
 #include "sim/SimServer.h"
 #include "sim/SimState.h"
 #include "sim/http/HttpLineShares.h"
@@ -50,37 +53,72 @@ RemoteId SharingHost(Korbalux::RPC::Client& client, const std::string& address)
     return port;
 }
 
+// A server of its own with kFlows lossy flows towards its multi-session
+// server, started at its clock's beginning.
+struct LossyFlows {
+    SimServer server{Config()};
+    std::unique_ptr<Korbalux::RPC::Client> client = testing::Connect(server);
+    RemoteId serving;
+
+    LossyFlows()
+    {
+        serving = client->send<Wire::HTTP::MultiServer::Create>(SharingHost(*client, "10.0.0.2"));
+        client->send<Wire::HTTP::MultiServer::Start>(serving);
+        const RemoteId clients = SharingHost(*client, "10.0.0.1");
+        for (int flow = 0; flow < kFlows; ++flow) {
+            const RemoteId id = client->send<Wire::HTTP::MultiClient::Create>(clients);
+            client->send<Wire::HTTP::MultiClient::SetRemoteAddress>(id, std::string("10.0.0.2"));
+            client->send<Wire::HTTP::MultiClient::SetRemotePort>(id, 80);
+            client->send<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL);
+            client->send<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, kMostSessions);
+            client->send<Wire::HTTP::MultiClient::Start>(id);
+        }
+    }
+
+    static SimConfig Config()
+    {
+        SimConfig config = testing::ManualClock();
+        config.traffic.link.latencyNs = 1'000;
+        config.traffic.link.lossPpm = 50'000;
+        return config;
+    }
+
+    // What the server's side of each flow counted by now, in the flows' order.
+    std::vector<FlowCounters> served(SimState& state) const
+    {
+        std::vector<FlowCounters> counters;
+        for (const HttpMultiClientObject* flow : state.objects().all<HttpMultiClientObject>()) {
+            counters.push_back(*flow->flow->countersTowards(serving, state.clock().nowNs(), FlowView::Server));
+        }
+        return counters;
+    }
+};
+
 // The loss-tree nodes split while the lines are brought up to `seconds` after
 // the flows began and the server's totals read, on a server of its own.
 long long SplitsOfAFirstTotal(long long seconds)
 {
-    SimConfig config = testing::ManualClock();
-    config.traffic.link.latencyNs = 1'000;
-    config.traffic.link.lossPpm = 50'000;
-    SimServer server(config);
-    const std::unique_ptr<Korbalux::RPC::Client> client = testing::Connect(server);
-    const RemoteId serving = client->send<Wire::HTTP::MultiServer::Create>(SharingHost(*client, "10.0.0.2"));
-    client->send<Wire::HTTP::MultiServer::Start>(serving);
-    const RemoteId clients = SharingHost(*client, "10.0.0.1");
-    for (int flow = 0; flow < kFlows; ++flow) {
-        const RemoteId id = client->send<Wire::HTTP::MultiClient::Create>(clients);
-        client->send<Wire::HTTP::MultiClient::SetRemoteAddress>(id, std::string("10.0.0.2"));
-        client->send<Wire::HTTP::MultiClient::SetRemotePort>(id, 80);
-        client->send<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL);
-        client->send<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, kMostSessions);
-        client->send<Wire::HTTP::MultiClient::Start>(id);
-    }
-    return server.withState([&](SimState& state) {
+    LossyFlows flows;
+    return flows.server.withState([&](SimState& state) {
         state.clock().advance(seconds * kSharesSecondNs);
         const long long before = traffic::LossSplitsOnThisThread();
         SettleHttpLines(state);
         long long sessions = 0;
-        for (const HttpMultiClientObject* flow : state.objects().all<HttpMultiClientObject>()) {
-            sessions += flow->flow->countersTowards(serving, state.clock().nowNs(), FlowView::Server)->connections;
+        for (const FlowCounters& counters : flows.served(state)) {
+            sessions += counters.connections;
         }
         EXPECT_GT(sessions, 0);
         return traffic::LossSplitsOnThisThread() - before;
     });
+}
+
+// What tells two flows' counters apart: connections, bodies and when each end
+// sent and received, all of which follow from the paces.
+auto Telling(const FlowCounters& c)
+{
+    return std::make_tuple(c.connections, c.sessionsCompleted, c.sessionsActive, c.bytes, c.dataSegments, c.sentBytes,
+                           c.sentSegments, c.retransmissions, c.firstBodySentNs, c.lastBodySentNs,
+                           c.firstBodyReceivedNs, c.lastBodyReceivedNs, c.answersSent, c.lastAnswerSentNs);
 }
 
 TEST(HttpLineSharesTest, AServersFirstTotalOverLossyFlowsCostsNoMoreTheLongerTheyRan)
@@ -92,6 +130,60 @@ TEST(HttpLineSharesTest, AServersFirstTotalOverLossyFlowsCostsNoMoreTheLongerThe
         SCOPED_TRACE(seconds);
         EXPECT_LE(SplitsOfAFirstTotal(seconds), kFlows * kCohortsAtMost * kDescentsPerCohort * kNodesPerDescent);
     }
+}
+
+} // namespace
+} // namespace sim
+
+namespace sim {
+namespace {
+
+TEST(HttpLineSharesTest, ACatchUpGoesInTurnsWithinTheirBudgetToThePacesOfOneSettling)
+{
+    LossyFlows inTurns;
+    LossyFlows atOnce;
+    constexpr long long kSeconds = 600;
+    std::vector<FlowCounters> expected = atOnce.server.withState([&](SimState& state) {
+        state.clock().advance(kSeconds * kSharesSecondNs);
+        SettleHttpLines(state);
+        return atOnce.served(state);
+    });
+    inTurns.server.withState([&](SimState& state) {
+        state.clock().advance(kSeconds * kSharesSecondNs);
+        int turns = 0;
+        for (bool done = false; !done; ++turns) {
+            TurnBudget turn;
+            try {
+                SettleHttpLines(state, turn);
+                done = true;
+            } catch (const ServeLater&) {
+            }
+            ASSERT_LT(turns, 10'000) << "the catch-up makes no progress";
+        }
+        // The slots' groups begin at dozens of moments, each sharing over
+        // every cohort begun before: several turns' work.
+        EXPECT_GT(turns, 2);
+        // The present moment is the commands' own settling.
+        SettleHttpLines(state);
+        const std::vector<FlowCounters> served = inTurns.served(state);
+        ASSERT_EQ(served.size(), expected.size());
+        for (std::size_t flow = 0; flow < served.size(); ++flow) {
+            SCOPED_TRACE(flow);
+            EXPECT_EQ(Telling(served[flow]), Telling(expected[flow]));
+        }
+    });
+}
+
+TEST(HttpLineSharesTest, ACatchUpWithNothingDueBeforeThePresentDoesNothing)
+{
+    LossyFlows flows;
+    flows.server.withState([&](SimState& state) {
+        state.clock().advance(kSharesSecondNs);
+        SettleHttpLines(state);
+        TurnBudget turn;
+        SettleHttpLines(state, turn);
+        EXPECT_EQ(turn.prepared(), 0);
+    });
 }
 
 } // namespace
