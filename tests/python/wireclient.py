@@ -60,6 +60,15 @@ GET_COMMANDS = "RPC.Server.GetCommands"
 # the time CTest gives the whole suite (BURSTMILL_TEST_TIMEOUT_SECONDS, tests/CMakeLists.txt).
 PATIENCE_SECONDS = 300.0
 
+
+def wait_for(condition, what):
+    """Polls `condition` until it holds; AssertionError naming `what` once the
+    patience is spent."""
+    deadline = time.monotonic() + PATIENCE_SECONDS
+    while not condition():
+        assert time.monotonic() < deadline, f"waited {PATIENCE_SECONDS} s for {what}"
+        time.sleep(0.01)
+
 INT32_RANGE = (-(2**31), 2**31 - 1)
 INT64_RANGE = (-(2**63), 2**63 - 1)
 

@@ -11,7 +11,6 @@ import sys
 import time
 
 import pytest
-import wireclient
 from wireclient import String
 
 # How long a script may take to exit once it was told to: generous, never a
@@ -50,14 +49,6 @@ sys.stdin.readline()
 """
 
 GOES_AHEAD = "the teardown at exit goes ahead without it"
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
-    while not condition():
-        if time.monotonic() > deadline:
-            pytest.fail(f"waited {wireclient.PATIENCE_SECONDS} s for {what}")
-        time.sleep(0.01)
 
 
 def started_with_its_handler_blocked(simulator, control):

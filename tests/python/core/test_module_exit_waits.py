@@ -10,12 +10,11 @@ server does, so that whatever the teardown missed stays in its object table."""
 import signal
 import subprocess
 import sys
-import time
 
 import pytest
 import wireclient
 from simcontrol import hubstead_port
-from wireclient import Int32, Int64
+from wireclient import Int32, Int64, wait_for
 
 # How long a script may take to exit once it was told to: generous, never a
 # measure of speed.
@@ -116,12 +115,6 @@ def case_name(case):
     return f"{thread} in {wait}, ended {ending}" + (f", {second.name} during the shutdown" if second else "")
 
 
-def wait_for(condition, what):
-    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
-    while not condition():
-        if time.monotonic() > deadline:
-            pytest.fail(f"waited {wireclient.PATIENCE_SECONDS} s for {what}")
-        time.sleep(0.01)
 
 
 def read_line(process, expected):

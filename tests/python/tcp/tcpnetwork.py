@@ -138,11 +138,6 @@ def read_until_ended(connection):
         chunks.append(chunk)
 
 
-def wait_for(condition, what):
-    deadline = time.monotonic() + wireclient.PATIENCE_SECONDS
-    while not condition():
-        assert time.monotonic() < deadline, what
-        time.sleep(0.01)
 
 
 def read_exactly(connection, count):

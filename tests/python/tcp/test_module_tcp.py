@@ -18,8 +18,8 @@ import pytest
 import wireclient
 from tcpnetwork import (DEAD_ADDRESS, ENDS_FIRST_ADDRESS, MAPPED_ADDRESS, MAPPED_PORT, RECORDING_ADDRESS,
                         RESET_AFTER, RESETTING_ADDRESS, commands, connect, free_port, read_exactly, read_to_end,
-                        read_until_ended, started_tunnel, wait_for)
-from wireclient import Int64, List
+                        read_until_ended, started_tunnel)
+from wireclient import Int64, List, wait_for
 
 @pytest.mark.parametrize("size", [1, 1 << 20])
 @pytest.mark.parametrize("remote", [(MAPPED_ADDRESS, MAPPED_PORT), ("10.0.0.2", 7)],

@@ -14,7 +14,8 @@ import pytest
 
 import ctrlc
 import wireclient
-from tcpnetwork import LATE_READER_ADDRESS, MAPPED_PORT, commands, connect, read_exactly, started_tunnel, wait_for
+from tcpnetwork import LATE_READER_ADDRESS, MAPPED_PORT, commands, connect, read_exactly, started_tunnel
+from wireclient import wait_for
 
 CLOSED, ESTABLISHED, CLOSE_WAIT = 1, 5, 9
 
