@@ -33,6 +33,17 @@ PLAIN_PROGRAMS = ("call_latency_bench", "tunnel_bench", "http_history_bench", "f
 DEFAULT_OPTIONS = ("--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true")
 # refresh_bench sets its own repetitions and needs every one of them for its figures.
 GOOGLE_BENCHMARK_OPTIONS = {"refresh_bench": ()}
+# What a reader of a figure needs to know beside it: why it moved, or why a goal
+# stays out of reach. Printed under its program's table.
+NOTES = {
+    ("tunnel_bench", "1 MiB echoed through the tunnel"):
+        "The tunnel keeps one \"TCP.Socket.Receive\" in flight per relayed connection, as its protocol asks,"
+        " the next asked once the previous answer was written locally: an echo waits a round trip to the"
+        " simulator per piece received. Measured beside it on 2026-12-15 (five runs each, two cores), the"
+        " program at the commit before that change carried 240 MiB/s (217..265) through the tunnel and the"
+        " present one 192 MiB/s (67..252); the tunnel/direct goal stays out of reach while the relay may not"
+        " ask ahead.",
+}
 
 
 def busy_ticks():
@@ -180,6 +191,9 @@ def write_report(path, results, cpus_used, loads):
         lines.append(f"| {key[1]} | {key[2]} | {goal or ''} | {four} | {four_met} | {two} | {two_met} |")
         if key == order[-1] or order[order.index(key) + 1][0] != bench:
             lines.append("")
+            for (noted_bench, name), note in NOTES.items():
+                if noted_bench == bench:
+                    lines += [f"{name}: {note}", ""]
     path.write_text("\n".join(lines))
 
 
