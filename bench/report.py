@@ -43,6 +43,16 @@ NOTES = {
         " program at the commit before that change carried 240 MiB/s (217..265) through the tunnel and the"
         " present one 192 MiB/s (67..252); the tunnel/direct goal stays out of reach while the relay may not"
         " ask ahead.",
+    ("refresh_bench", "batched refresh of 10,000 results: speed-up over singles"):
+        "The ratio follows the loopback round trip that each single refresh waits for far more than the batch:"
+        " measured beside it on 2026-12-15 (two cores, two runs each, alternating), the batch of 10,000 took"
+        " 10.2 to 12.6 ms at the commit before this round's mends and 10.2 to 10.4 ms now, while 10,000 singles"
+        " took 226 to 371 ms in either: 22 to 25x before, 28 to 37x now.",
+    ("python_capture_bench", "download and FramesGet per frame, 1,000,000 over 10,000"):
+        "Measured beside it on 2026-12-15 (two cores, three runs each, alternating), the commit before this"
+        " round's mends gave 1.58 to 1.75x and 680 to 744 ns per frame for FramesGet of 1,000,000 frames, the"
+        " present one 1.36 to 1.74x and 685 to 825 ns: what moved these figures since the report before is the"
+        " machine, not the program.",
 }
 
 
