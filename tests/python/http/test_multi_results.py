@@ -29,10 +29,11 @@ PACE_NS = (1460 + 78) * 8
 HEADS_NS = (REQUEST_HEAD + 78 + SIZED_ANSWER + 78) * 8 * 2
 
 
-@pytest.fixture
-def flow(bm, sim, clocked_server, add_host):
-    """A flow of SESSIONS sessions of SESSION_SIZE bytes over a 1 ms link, sampled every 5 ms."""
-    sim.ctl._call("Sim.Link.Set", Int64(MS), Int64(0), Int32(0), Int32(0))
+def flow_between_two_hosts(sim, clocked_server, add_host, latency):
+    """A running server and a client of sessions of SESSION_SIZE bytes aimed
+    at it, not started, over a link of `latency` ns each way; both sampled
+    every 5 ms."""
+    sim.ctl._call("Sim.Link.Set", Int64(latency), Int64(0), Int32(0), Int32(0))
     a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
     b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
     server = b.ProtocolHttpMultiServerAdd()
@@ -42,8 +43,15 @@ def flow(bm, sim, clocked_server, add_host):
     client.RemoteAddressSet("10.0.0.2")
     client.RemotePortSet(80)
     client.SessionSizeSet(SESSION_SIZE)
-    client.SizeSet(SESSIONS * SESSION_SIZE)
     client.SamplingIntervalDurationSet(5 * MS)
+    return client, server
+
+
+@pytest.fixture
+def flow(bm, sim, clocked_server, add_host):
+    """A flow of SESSIONS sessions of SESSION_SIZE bytes over a 1 ms link, sampled every 5 ms."""
+    client, server = flow_between_two_hosts(sim, clocked_server, add_host, MS)
+    client.SizeSet(SESSIONS * SESSION_SIZE)
     client.Start()
     return client, server
 
@@ -405,19 +413,9 @@ def test_each_end_answers_what_reached_it_and_receives_it_a_one_way_trip_after_i
     end's first and last times, HTTP and TCP, are those of what it sent and
     received, in the snapshot as in the history, and its durations lie
     between them."""
-    sim.ctl._call("Sim.Link.Set", Int64(latency), Int64(0), Int32(0), Int32(0))
-    a, _ = add_host(clocked_server, "00:00:5e:00:53:a1", "10.0.0.1/24")
-    b, _ = add_host(clocked_server, "00:00:5e:00:53:b2", "10.0.0.2/24")
-    server = b.ProtocolHttpMultiServerAdd()
-    server.SamplingIntervalDurationSet(5 * MS)
-    server.Start()
-    client = a.ProtocolHttpMultiClientAdd()
-    client.RemoteAddressSet("10.0.0.2")
-    client.RemotePortSet(80)
+    client, server = flow_between_two_hosts(sim, clocked_server, add_host, latency)
     client.HttpMethodSet(method)
-    client.SessionSizeSet(SESSION_SIZE)
     client.CumulativeConnectionLimitSet(2)
-    client.SamplingIntervalDurationSet(5 * MS)
     start = sim.ctl.clock()
     client.Start()
     histories = (client.ResultHistoryGet(), server.ResultHistoryGet())

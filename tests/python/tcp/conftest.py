@@ -1,6 +1,7 @@
 """Fixtures of the TCP tools' tests: the local servers the simulator maps
 addresses to, and a simulator with two ports on one subnet (tcpnetwork.py)."""
 
+import contextlib
 import queue
 import threading
 
@@ -11,37 +12,40 @@ from tcpnetwork import (DEAD_ADDRESS, ENDS_FIRST_ADDRESS, LATE_READER_ADDRESS, M
                         Records, RecordsOnceLet, SendsThenResets, SmallWindowServer, free_port)
 
 
-@pytest.fixture
-def resetting_server():
-    server = EchoServer(("127.0.0.1", 0), SendsThenResets)
+@contextlib.contextmanager
+def serving(server, release=lambda: None):
+    """Serves on a thread of its own for the block; `release` lets go of any
+    handler held back, which the close would otherwise wait for."""
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
-    yield server.server_address[1]
-    server.shutdown()
-    server.server_close()
+    try:
+        yield server
+    finally:
+        release()
+        server.shutdown()
+        server.server_close()
+
+
+@pytest.fixture
+def resetting_server():
+    with serving(EchoServer(("127.0.0.1", 0), SendsThenResets)) as server:
+        yield server.server_address[1]
 
 
 @pytest.fixture
 def recording_server():
     server = EchoServer(("127.0.0.1", 0), Records)
     server.endings = queue.Queue()
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    yield server
-    server.shutdown()
-    server.server_close()
+    with serving(server):
+        yield server
 
 
 def held_back_server(handler):
     server = SmallWindowServer(("127.0.0.1", 0), handler)
     server.endings = queue.Queue()
     server.reading = threading.Event()
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    yield server
-    server.reading.set()
-    server.shutdown()
-    server.server_close()
+    with serving(server, release=server.reading.set):
+        yield server
 
 
 @pytest.fixture
@@ -56,13 +60,8 @@ def late_reader_server():
 
 @pytest.fixture
 def echo_server():
-    server = EchoServer(("127.0.0.1", 0), Echo)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    yield server.server_address[1]
-    server.shutdown()
-    server.server_close()
-
+    with serving(EchoServer(("127.0.0.1", 0), Echo)) as server:
+        yield server.server_address[1]
 
 
 @pytest.fixture
