@@ -27,22 +27,7 @@ public:
     }
 
     // Sessions begun by `at`: no session begins after the client's moment.
-    long long startedBy(Wide at) const
-    {
-        if (at < 0) {
-            return 0;
-        }
-        if (at >= clientAt_) {
-            return atClient_.started;
-        }
-        long long sessions = atClient_.started;
-        for (int step = 0; sessions > 0 && slot_.sessionStart(sessions - 1) > at; ++step, --sessions) {
-            if (step == kWalkSteps) {
-                return slot_.at(at, cap_).started;
-            }
-        }
-        return sessions;
-    }
+    long long startedBy(Wide at) const { return countedBy(at, &FlowSlotProgress::started, 0); }
     Wide latestStart(long long started) const { return slot_.sessionStart(started - 1); }
 
     // Sessions closed by `at` (each session's FIN): those that ended by
@@ -59,18 +44,23 @@ public:
 
 private:
     // Sessions that ended by themselves by `at`; session k ends as k + 1 begins.
-    long long endedBy(Wide at) const
+    long long endedBy(Wide at) const { return countedBy(at, &FlowSlotProgress::completed, 1); }
+
+    // The sessions of `count` by `at`, the n-th counted once session n - 1 +
+    // `startsLater` began: walked back a few sessions from the client's
+    // moment, the slot asked anew when more lie between.
+    long long countedBy(Wide at, long long FlowSlotProgress::*count, long long startsLater) const
     {
         if (at < 0) {
             return 0;
         }
+        long long sessions = atClient_.*count;
         if (at >= clientAt_) {
-            return atClient_.completed;
+            return sessions;
         }
-        long long sessions = atClient_.completed;
-        for (int step = 0; sessions > 0 && slot_.sessionStart(sessions) > at; ++step, --sessions) {
+        for (int step = 0; sessions > 0 && slot_.sessionStart(sessions - 1 + startsLater) > at; ++step, --sessions) {
             if (step == kWalkSteps) {
-                return slot_.at(at, cap_).completed;
+                return slot_.at(at, cap_).*count;
             }
         }
         return sessions;
