@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -118,9 +119,43 @@ struct Dispatcher::Outgoing {
 
 void Dispatcher::handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
 {
+    const auto busy = waiting_.find(session.getId());
+    if (busy != waiting_.end()) {
+        busy->second.push_back(Waiting{session.weak_from_this(), payload, std::move(reply)});
+        return;
+    }
+    process(session, payload, std::move(reply));
+}
+
+void Dispatcher::resume(std::uint64_t connectionId)
+{
+    for (;;) {
+        const auto busy = waiting_.find(connectionId);
+        if (busy == waiting_.end()) {
+            return;
+        }
+        if (busy->second.empty()) {
+            waiting_.erase(busy);
+            return;
+        }
+        Waiting next = std::move(busy->second.front());
+        busy->second.pop_front();
+        const std::shared_ptr<AbstractMessageSession> session = next.session.lock();
+        if (session == nullptr) {
+            waiting_.erase(connectionId);
+            return;
+        }
+        if (!process(*session, next.payload, std::move(next.reply))) {
+            return;
+        }
+    }
+}
+
+bool Dispatcher::process(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
+{
     Connection* connection = state_.findConnection(session.getId());
     if (connection == nullptr || !connection->isOpen()) {
-        return;
+        return true;
     }
     Outgoing out{std::move(reply), {}, 0, nullptr};
 
@@ -135,7 +170,7 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
         arguments = &children.at(1);
     } catch (...) {
         out.send(EncodeFailure(std::current_exception()));
-        return;
+        return true;
     }
 
     const CommandTable::Entry* entry = commands_.find(*name);
@@ -156,16 +191,16 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
                 error.addTypeName(className);
             }
             out.send(EncodeException(error));
-            return;
+            return true;
         }
         case Fault::Kind::ResultCode:
             out.send(EncodeReply(fault->resultCode, fault->value));
-            return;
+            return true;
         case Fault::Kind::NoReply:
-            return;
+            return true;
         case Fault::Kind::Close:
             session.close();
-            return;
+            return true;
         case Fault::Kind::Delay:
             out.through = delayed(out.sender(), fault->delayNs);
             break;
@@ -180,15 +215,19 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
 
     if (entry == nullptr || !commands_.isVisible(*name, *entry, state_.profile(), state_.hiddenCommands())) {
         out.send(EncodeFailure(std::make_exception_ptr(Korbalux::RPC::UnknownCommand(*name))));
-        return;
+        return true;
     }
 
     const std::uint64_t request = ++nextRequest_;
     RequestKeep kept;
-    if (!serve(*connection, *entry, *arguments, out, request, kept)) {
-        serveLater(session.getId(), *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request,
-                   std::move(kept));
+    if (serve(*connection, *entry, *arguments, out, request, kept)) {
+        return true;
     }
+    // Its connection's next requests wait until it answered.
+    waiting_.try_emplace(session.getId());
+    serveLater(session.getId(), *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request,
+               std::move(kept));
+    return false;
 }
 
 bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry, const RecursiveAttribute& arguments,
@@ -200,6 +239,7 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
     // One pointer: small enough for std::function to hold without allocating.
     CommandContext context(state_, connection, *this, [pending = &out] { return pending->deferredAnswer(); });
     context.request = request;
+    context.turn = TurnBudget(turnUnits_);
     kept.rewind();
     context.kept = std::move(kept);
     bool answered = false;
@@ -247,12 +287,15 @@ void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entr
                               kept = std::move(kept)]() mutable {
         Connection* connection = state_.findConnection(connectionId);
         if (connection == nullptr || !connection->isOpen()) {
+            waiting_.erase(connectionId);
             return;
         }
         const RecursiveAttribute& arguments = tree->values<RecursiveAttribute>().at(1);
         if (!serve(*connection, *entry, arguments, out, request, kept)) {
             serveLater(connectionId, *entry, std::move(tree), out, request, std::move(kept));
+            return;
         }
+        resume(connectionId);
     });
 }
 
@@ -267,6 +310,7 @@ void Dispatcher::notifySessionCreated(AbstractMessageSession& session)
 void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
 {
     const std::uint64_t id = session.getId();
+    waiting_.erase(id);
     state_.connectionClosed(id);
     if (observer_) {
         observer_(id, false);
@@ -345,8 +389,11 @@ void Dispatcher::holdTimedOut(std::uint64_t ticket)
     }
 }
 
+void Dispatcher::setTurnUnits(long long units) { turnUnits_ = std::max(1LL, units); }
+
 void Dispatcher::dropPending()
 {
+    waiting_.clear();
     for (HeldReply& held : held_) {
         if (held.timer) {
             std::static_pointer_cast<boost::asio::steady_timer>(held.timer)->cancel();

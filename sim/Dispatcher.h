@@ -5,7 +5,10 @@
 // is visible under the profile, runs its handler and sends the reply (code 100
 // with the value, 101 with a packed exception, or what a fault dictates). A
 // handler with long work does it in turns (sim/ServeLater.h): the request runs
-// again behind whatever else waits on the loop until it answers.
+// again behind whatever else waits on the loop until it answers. Meanwhile the
+// later requests of its connection wait behind it, so that a connection's
+// commands take effect in the order they were sent; other connections' requests
+// are served between the turns.
 //
 // It sits on the RPC server's session layer (rpc/MessageServer.h) rather than
 // on rpc/Server.h: that server lists every command ever registered and answers
@@ -28,6 +31,7 @@
 
 #include "rpc/MessageSession.h"
 #include "sim/CommandTable.h"
+#include "sim/ServeLater.h"
 #include "sim/SimState.h"
 
 namespace sim {
@@ -65,9 +69,29 @@ public:
     // For shutdown: drops held replies and close waiters unanswered.
     void dropPending();
 
+    // What one run of a request served in turns may do (sim/ServeLater.h), in
+    // TurnBudget units; at least 1 (tests lower it to split long work as
+    // finely as it goes).
+    void setTurnUnits(long long units);
+
 private:
     using Send = std::function<void(std::string)>;
     struct Outgoing;
+
+    // A request that came while an earlier one of its connection was still
+    // being served in turns.
+    struct Waiting {
+        std::weak_ptr<Korbalux::RPC::MessageProtocol::AbstractMessageSession> session;
+        std::string payload;
+        Korbalux::RPC::MessageProtocol::ReplyFunction reply;
+    };
+
+    // Journals, faults and serves one request; false when it goes on in turns.
+    bool process(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session, const std::string& payload,
+                 Korbalux::RPC::MessageProtocol::ReplyFunction reply);
+    // A request of the connection answered after its turns: serves what waited
+    // behind it, in order, until one goes on in turns again.
+    void resume(std::uint64_t connectionId);
 
     struct HeldReply {
         std::uint64_t ticket;
@@ -97,6 +121,10 @@ private:
     const CommandTable& commands_;
     boost::asio::io_context& loop_;
     std::deque<HeldReply> held_;
+    // By connection: the requests waiting behind one served in turns (an entry
+    // exists while such a request runs).
+    std::map<std::uint64_t, std::deque<Waiting>> waiting_;
+    long long turnUnits_ = TurnBudget::kUnitsPerTurn;
     std::uint64_t nextTicket_ = 0;
     std::uint64_t nextRequest_ = 0;
     std::function<void(std::uint64_t, bool)> observer_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/FamilyParts.h"
+#include "sim/ServeLater.h"
 
 namespace sim {
 
@@ -144,6 +145,10 @@ struct SimConfig {
     std::vector<CommandFamily> extraCommands;
 
     TrafficSettings traffic;
+    // What one run of a request served in turns may do (sim/ServeLater.h), in
+    // TurnBudget units: tests lower it (to 1 at the least) to split every long
+    // piece of work as finely as it goes, which changes no figure.
+    long long turnUnits = TurnBudget::kUnitsPerTurn;
     // The settings of the other families (sim/SimFamilies.h), by type:
     // config.settings<DHCPSettings>().v4.poolSize = 10.
     FamilySettings families;

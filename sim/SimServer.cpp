@@ -125,6 +125,7 @@ public:
         for (const CommandFamily& family : config_.extraCommands) {
             family(traffic_->commands);
         }
+        traffic_->dispatcher.setTurnUnits(config_.turnUnits);
         traffic_->dispatcher.setConnectionObserver(
             [this](std::uint64_t id, bool open) { connectionChanged(id, open); });
         port_ = traffic_->acceptor.open(config_.bindAddress, config_.port);
@@ -132,6 +133,7 @@ public:
         if (config_.hubsteadPort) {
             hubstead_ = std::make_unique<listeners::Endpoint>(traffic_->state, loop_, gate_);
             RegisterHubsteadServerCommands(hubstead_->commands, config_.testControl);
+            hubstead_->dispatcher.setTurnUnits(config_.turnUnits);
             hubstead_->dispatcher.setConnectionObserver(
                 [this](std::uint64_t id, bool open) { connectionChanged(id, open); });
             hubsteadPort_ = hubstead_->acceptor.open(config_.bindAddress, *config_.hubsteadPort);

@@ -362,6 +362,60 @@ TEST(DispatcherTest, ARequestServedInTurnsLetsOtherConnectionsInBetween)
     EXPECT_EQ(server.withState([&](SimState&) { return seen->requests.size(); }), 1u);
 }
 
+// The requests a connection sends behind one served in turns wait for it, in
+// the order sent, whatever they are (here one that would see the long one
+// unfinished), while another connection is served between the turns.
+TEST(DispatcherTest, ALaterRequestOfTheSameConnectionWaitsForOneServedInTurns)
+{
+    // The loop thread alone touches these while the server runs.
+    struct Seen {
+        long long turns = 0;
+        bool done = false;
+        bool otherServed = false;
+        std::vector<std::string> order;
+    };
+    constexpr long long kMostTurns = 100'000'000;
+    auto seen = std::make_shared<Seen>();
+    SimConfig config;
+    config.extraCommands.push_back([seen](CommandTable& table) {
+        table.add("Test.Long", [seen](CommandContext&) {
+            if (++seen->turns < kMostTurns && !seen->otherServed) {
+                throw ServeLater{};
+            }
+            seen->done = true;
+            seen->order.push_back("long");
+            return seen->turns;
+        });
+        table.add("Test.Next", [seen](CommandContext&) {
+            seen->order.push_back(seen->done ? "next after long" : "next before long");
+            return seen->turns;
+        });
+        table.add("Test.Other", [seen](CommandContext&) {
+            seen->otherServed = seen->otherServed || seen->turns > 0;
+            return seen->turns;
+        });
+    });
+    SimServer server(config);
+    const auto busy = Connect(server);
+    const auto other = Connect(server);
+
+    std::future<std::string> long_ = Send(*busy, "Test.Long", Arguments());
+    std::future<std::string> first = Send(*busy, "Test.Next", Arguments());
+    std::future<std::string> second = Send(*busy, "Test.Next", Arguments());
+    long long turnsSeen = 0;
+    for (int call = 0; call < 100'000 && turnsSeen == 0; ++call) {
+        turnsSeen = Call<long long>(*other, "Test.Other");
+    }
+    ASSERT_GT(turnsSeen, 0);
+    const long long turns = Decode<long long>(long_);
+    EXPECT_LT(turns, kMostTurns);
+    EXPECT_EQ(Decode<long long>(first), turns);
+    EXPECT_EQ(Decode<long long>(second), turns);
+    server.withState([&](SimState&) {
+        EXPECT_EQ(seen->order, (std::vector<std::string>{"long", "next after long", "next after long"}));
+    });
+}
+
 // The "/Batch" form goes on in turns too: one object's record needing more
 // turns holds back the whole list, which then comes out complete.
 TEST(DispatcherTest, ABatchedRequestGoesOnInTurnsAndAnswersEveryRecord)
