@@ -68,13 +68,14 @@ public:
     {
         for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
             if (client->transfer) {
-                add(Owner{&*client->transfer, nullptr, 0, 0, true});
+                add(Owner{.transfer = &*client->transfer, .endsFollowPace = true});
             }
         }
         for (HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
             if (client->flow) {
                 const FlowSettings& settings = client->flow->settings();
-                add(Owner{nullptr, &*client->flow, 0, 0, settings.connectionLimit > 0 || settings.totalSize > 0});
+                add(Owner{.flow = &*client->flow,
+                          .endsFollowPace = settings.connectionLimit > 0 || settings.totalSize > 0});
             }
         }
     }
