@@ -367,6 +367,24 @@ void AnEchoLoopIntoACapture(Scene& scene)
     scene.at(5 * kMs, {Ask<Echo::Start>(session)});
 }
 
+// Flows whose slots begin in waves, a round trip apart and then in growing
+// groups, each wave sharing the line anew, with single requests coming and
+// going among them and losses on every body.
+void ManySlotsInWavesOverALossyLink(Scene& scene)
+{
+    const RemoteId servers = scene.host(1, "00:00:5e:00:53:b2", "10.0.0.2");
+    const RemoteId clients = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    MultiServer(scene, servers);
+    SingleServer(scene, servers);
+    Flow(scene, clients, "10.0.0.2", {.sessionSize = 14'600, .slots = 20'000});
+    Flow(scene, clients, "10.0.0.2",
+         {.method = "PUT", .sessionSize = 100'000, .slots = 2'000, .connectionLimit = 30'000});
+    Flow(scene, clients, "10.0.0.2", {.sessionDurationNs = 20 * kMs, .slots = 50, .totalDurationNs = 700 * kMs});
+    for (int request = 0; request < 6; ++request) {
+        ScheduledClient(scene, clients, "10.0.0.2", {.size = 5'000'000}, 61 * kMs * request);
+    }
+}
+
 // Many single requests come and go while nothing HTTP is asked; then a client
 // is removed and another command takes its local port at once, sent without
 // waiting: the removal must have taken effect first.
@@ -398,6 +416,7 @@ const Row kRows[] = {
     {"ReorderedJitteredStreamsIntoACapture", 40 * kMs, Link(5 * kUs, 2 * kUs, 10'000, 300'000),
      ReorderedStreamsIntoACapture},
     {"AnEchoLoopIntoACapture", 500 * kMs, Link(30 * kUs, 5 * kUs, 5'000), AnEchoLoopIntoACapture},
+    {"ManySlotsInWavesOverALossyLink", kSecond, Link(20 * kUs, 0, 30'000), ManySlotsInWavesOverALossyLink},
     {"ARemovedClientsPortTakenAtOnce", kSecond, Link(100 * kUs), ARemovedClientsPortTakenAtOnce},
 };
 
