@@ -58,6 +58,7 @@ bool ObjectTable::destroy(const Korbalux::RPC::RemoteId& id)
     }
     // Erasing the children left this iterator valid.
     objects_.erase(found);
+    ++changes_;
     return true;
 }
 

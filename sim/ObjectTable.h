@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -151,22 +153,28 @@ public:
     // Destroys every object the connection owns, with their descendants.
     void releaseOwnedBy(std::uint64_t connection);
 
-    // Objects of kind T in creation order.
+    // Objects of kind T in creation order. Listed once per change of the
+    // table: the families read their kinds' lists at every command, over
+    // tables of thousands of objects.
     template <typename T>
     std::vector<T*> all() const
     {
-        std::map<std::uint64_t, T*> bySerial;
-        for (const auto& [key, object] : objects_) {
-            if (T* typed = dynamic_cast<T*>(object.get())) {
-                bySerial.emplace(object->serial_, typed);
+        Listing& listing = listings_[std::type_index(typeid(T))];
+        if (!listing.objects || listing.changes != changes_) {
+            std::map<std::uint64_t, T*> bySerial;
+            for (const auto& [key, object] : objects_) {
+                if (T* typed = dynamic_cast<T*>(object.get())) {
+                    bySerial.emplace(object->serial_, typed);
+                }
             }
+            auto listed = std::make_shared<std::vector<T*>>();
+            listed->reserve(bySerial.size());
+            for (const auto& entry : bySerial) {
+                listed->push_back(entry.second);
+            }
+            listing = Listing{changes_, std::move(listed)};
         }
-        std::vector<T*> result;
-        result.reserve(bySerial.size());
-        for (const auto& entry : bySerial) {
-            result.push_back(entry.second);
-        }
-        return result;
+        return *static_cast<const std::vector<T*>*>(listing.objects.get());
     }
 
     std::size_t size() const { return objects_.size(); }
@@ -185,6 +193,7 @@ private:
         }
         T& created = *object;
         objects_.emplace(ObjectKey::Of(created.id_), std::move(object));
+        ++changes_;
         return created;
     }
 
@@ -192,6 +201,13 @@ private:
     std::vector<std::function<void(SimObject&)>> hooks_;
     std::unordered_map<ObjectKey, std::unique_ptr<SimObject>, ObjectKeyHash> objects_;
     std::uint64_t serial_ = 0;
+    // Objects made or destroyed so far, and each kind's list as of a count.
+    std::uint64_t changes_ = 0;
+    struct Listing {
+        std::uint64_t changes = 0;
+        std::shared_ptr<void> objects;
+    };
+    mutable std::unordered_map<std::type_index, Listing> listings_;
 };
 
 } // namespace sim

@@ -86,6 +86,10 @@ const PaceStep* StepOf(const std::vector<PaceStep>* steps, long long segment)
     if (steps == nullptr || steps->empty() || segment <= steps->front().fromSegment) {
         return nullptr;
     }
+    // Mostly the latest: a stream is read and changed where it stands.
+    if (segment > steps->back().fromSegment) {
+        return &steps->back();
+    }
     const auto after = std::upper_bound(steps->begin(), steps->end(), segment - 1,
                                         [](long long value, const PaceStep& step) { return value < step.fromSegment; });
     return &*(after - 1);
@@ -198,16 +202,18 @@ traffic::LossPrefix SegmentStream::withinLost(Wide timeNs, long long cap) const
     // Never more than the pacing alone allows: the segments the pace that
     // holds at `timeNs` gives from its start on.
     const long long per = layout.unit();
-    Wide paced = layout.segmentsWithin(timeNs * per / paceNs);
-    if (laterPaces) {
-        for (const PaceStep& step : *laterPaces) {
-            if (step.atNs > timeNs) {
-                break;
-            }
-            paced =
-                layout.segmentsWithin(layout.wireOf(step.fromSegment) + (timeNs - step.startNs) * per / step.paceNs);
-        }
+    // The pace that holds at `timeNs`: the last change made by then.
+    const PaceStep* holding = nullptr;
+    if (laterPaces && !laterPaces->empty() && timeNs >= laterPaces->back().atNs) {
+        holding = &laterPaces->back();
+    } else if (laterPaces && !laterPaces->empty()) {
+        const auto after = std::upper_bound(laterPaces->begin(), laterPaces->end(), timeNs,
+                                            [](Wide at, const PaceStep& step) { return at < step.atNs; });
+        holding = after == laterPaces->begin() ? nullptr : &*(after - 1);
     }
+    const Wide paced = holding == nullptr ? layout.segmentsWithin(timeNs * per / paceNs)
+                                          : layout.segmentsWithin(layout.wireOf(holding->fromSegment) +
+                                                                  (timeNs - holding->startNs) * per / holding->paceNs);
     const long long high = Clamp(std::min<Wide>(Wide(cap), paced));
     if (lossPpm <= 0) {
         return {high, 0};
