@@ -80,6 +80,8 @@ FlowCloses HttpFlow::closesOf(std::size_t index) const
         closes.serverNs = Clamp(Wide(*end) + phase.plan.oneWayNs);
         closes.beginsUntilNs = *end;
         closes.aborts = stateAt(*end) == FlowState::Stopped;
+        const End natural = naturalEnd();
+        closes.cut = natural.byTotal && natural.ns == end;
     }
     return closes;
 }
@@ -131,8 +133,10 @@ FlowCounters HttpFlow::phaseCounters(std::size_t index, long long nowNs, FlowVie
         total.serverUntilNs = closes.serverNs ? std::min(nowNs, *closes.serverNs) : nowNs;
     }
     if (phase.bytesLeft >= 0) {
-        // The last sessions are cut short at the total: no receiver gets more.
+        // The last sessions are cut short at the total: the segment that
+        // reaches it carries what is left of it, at both ends.
         total.bytes = std::min(total.bytes, phase.bytesLeft);
+        total.sentBytes = std::min(total.sentBytes, phase.bytesLeft);
     }
     return total;
 }
@@ -202,10 +206,15 @@ bool HttpFlow::repace(long long group, long long atNs, long long paceNs)
     return true;
 }
 
-std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
+HttpFlow::End HttpFlow::phaseEnd(const Phase& phase) const
 {
-    std::optional<long long> end;
-    const auto earliest = [&end](long long candidate) { end = end ? std::min(*end, candidate) : candidate; };
+    End end;
+    // A tie with another limit counts as the total's: it arrived then.
+    const auto earliest = [&end](long long candidate, bool byTotal) {
+        if (!end.ns || candidate < *end.ns || (candidate == *end.ns && byTotal)) {
+            end = {candidate, byTotal};
+        }
+    };
     const TcpPathPlan& plan = phase.plan;
     const FlowSessionShape& shape = phase.shape;
     if (phase.connectionsLeft >= 0 &&
@@ -226,14 +235,14 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
             }
             last = std::max(last, slotEnd);
         }
-        earliest(Clamp(last));
+        earliest(Clamp(last), false);
     }
     if (phase.bytesLeft > 0 && plan.outcome == PathOutcome::Connected) {
         // The first moment the phase has carried what is left: doubling, then halving.
         long long step = 1'000'000;
         long long high = phase.startNs;
         while (phaseBytes(phase, high) < phase.bytesLeft) {
-            if (end && high >= *end) {
+            if (end.ns && high >= *end.ns) {
                 return end;
             }
             high = Clamp(Wide(phase.startNs) + step);
@@ -251,20 +260,22 @@ std::optional<long long> HttpFlow::phaseEnd(const Phase& phase) const
                 low = middle + 1;
             }
         }
-        earliest(high);
+        earliest(high, true);
     } else if (phase.bytesLeft == 0) {
-        earliest(phase.startNs);
+        earliest(phase.startNs, true);
     }
     return end;
 }
 
-std::optional<long long> HttpFlow::naturalEnd() const
+HttpFlow::End HttpFlow::naturalEnd() const
 {
     if (!naturalEnd_) {
-        std::optional<long long> end = phaseEnd(phases_.back());
+        End end = phaseEnd(phases_.back());
         if (settings_.totalDurationNs > 0) {
             const long long limit = Clamp(Wide(beginNs_) + settings_.totalDurationNs);
-            end = end ? std::min(*end, limit) : limit;
+            if (!end.ns || limit < *end.ns) {
+                end = {limit, false};
+            }
         }
         naturalEnd_ = end;
     }
@@ -273,7 +284,7 @@ std::optional<long long> HttpFlow::naturalEnd() const
 
 std::optional<long long> HttpFlow::endNs() const
 {
-    std::optional<long long> end = naturalEnd();
+    std::optional<long long> end = naturalEnd().ns;
     if (stopNs_) {
         end = end ? std::min(*end, *stopNs_) : *stopNs_;
     }
@@ -284,7 +295,7 @@ FlowState HttpFlow::stateAt(long long nowNs) const
 {
     const std::optional<long long> end = endNs();
     if (end && nowNs >= *end) {
-        const std::optional<long long> natural = naturalEnd();
+        const std::optional<long long> natural = naturalEnd().ns;
         return natural && *natural <= *end ? FlowState::Finished : FlowState::Stopped;
     }
     return nowNs < beginNs_ ? FlowState::Scheduled : FlowState::Running;

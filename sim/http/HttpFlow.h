@@ -42,7 +42,11 @@
 // resolution, in waves (sim/http/HttpFlowCohorts.h). The flow ends at its
 // total duration, once its total size was carried (the last sessions cut
 // short), or once its connection limit was used and its last session ended;
-// Stop ends it at once.
+// Stop ends it at once. Ended by its total size, as the total reached the
+// bodies' receiver, it sends nothing that would arrive after that moment: the
+// bodies' sender sends none of the segments the total leaves out, and the
+// server no answer's head or SYN-ACK that would reach the client after it
+// closed, so that each end sent what the other received.
 //
 // Each end counts a head or a segment as it leaves that end, and as it
 // reaches the other while that one is open, and the segments without HTTP
@@ -145,10 +149,15 @@ private:
     FlowCounters phaseCounters(std::size_t index, long long nowNs, FlowView view) const;
     // The body bytes the phase's receivers got by `nowNs`, nothing cut short.
     long long phaseBytes(const Phase& phase, long long nowNs) const;
-    // When the phase ends by itself, unlimited time aside.
-    std::optional<long long> phaseEnd(const Phase& phase) const;
+    // When a flow or a phase ends by itself (none: unlimited in time), and
+    // whether that is as its total size arrived.
+    struct End {
+        std::optional<long long> ns;
+        bool byTotal = false;
+    };
+    End phaseEnd(const Phase& phase) const;
     // The end the flow's own limits give, computed once per phase.
-    std::optional<long long> naturalEnd() const;
+    End naturalEnd() const;
 
     FlowSettings settings_;
     bool download_;
@@ -158,7 +167,7 @@ private:
     long long answerHeadBytes_;
     std::vector<Phase> phases_;
     std::optional<long long> stopNs_;
-    mutable std::optional<std::optional<long long>> naturalEnd_;
+    mutable std::optional<End> naturalEnd_;
 };
 
 } // namespace sim

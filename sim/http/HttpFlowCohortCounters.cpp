@@ -128,11 +128,15 @@ FlowCounters FlowCohortCountersAt(const FlowCohort& cohort, const FlowCohortPlan
     // what left it (a one-way trip before it arrives), the receiver's what
     // reached it while it was open, of what left its sender while that one
     // was, and the acknowledgements the sender had back, each a one-way trip
-    // after its segment arrived.
-    const Wide sentBy = Wide(download ? serverAt : clientAt) + oneWay;
+    // after its segment arrived. Cut by the total, nothing arrives after the
+    // client closed: its sender sent none of what the total leaves out.
+    const Wide cutAt = closes.cut ? Wide(*closes.clientNs) : Wide(kFlowUnlimited);
+    const Wide sentBy = std::min(Wide(download ? serverAt : clientAt) + oneWay, cutAt);
     const std::optional<long long> senderCloses = download ? closes.serverNs : closes.clientNs;
-    const Wide receivedBy = senderCloses ? std::min<Wide>(download ? clientAt : serverAt, Wide(*senderCloses) + oneWay)
-                                         : Wide(download ? clientAt : serverAt);
+    const Wide receivedBy =
+        std::min(senderCloses ? std::min<Wide>(download ? clientAt : serverAt, Wide(*senderCloses) + oneWay)
+                              : Wide(download ? clientAt : serverAt),
+                 cutAt);
     const Wide ackedBy = std::min<Wide>(receivedBy, Wide(download ? serverAt : nowNs) - oneWay);
     // No session begins once the client stopped beginning them.
     long long cap = cohort.cap;
@@ -240,8 +244,10 @@ FlowCounters FlowCohortCountersAt(const FlowCohort& cohort, const FlowCohortPlan
             std::min<Wide>(closes.clientNs ? Wide(*closes.clientNs) : Wide(kFlowUnlimited), Wide(serverAt) - oneWay);
         note(HeadsByLimit(heads, HeadEvent::RequestSent, began, requestsBy - start, slots, requestLeaves, requestWire),
              oneWay, all.requestsReceived, all.firstRequestReceivedNs, all.lastRequestReceivedNs);
-        note(HeadsByLimit(heads, HeadEvent::AnswerSent, began, Wide(serverAt) - start, slots, answerLeaves, answerWire),
-             0, all.answersSent, all.firstAnswerSentNs, all.lastAnswerSentNs);
+        // Cut by the total, it sends no answer that would reach the client after it closed.
+        const Wide answersBy = std::min(Wide(serverAt), cutAt - oneWay);
+        note(HeadsByLimit(heads, HeadEvent::AnswerSent, began, answersBy - start, slots, answerLeaves, answerWire), 0,
+             all.answersSent, all.firstAnswerSentNs, all.lastAnswerSentNs);
     }
     return all;
 }

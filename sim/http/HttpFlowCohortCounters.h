@@ -9,7 +9,8 @@
 // the other while that one is open; the bodies' segments as they arrive,
 // their sender's a one-way trip before, their receiver acknowledging each as
 // it arrives; the handshakes and closes as sim/http/HttpFlowControl.h counts
-// them.
+// them. Cut by the flow's total size (FlowCloses::cut), nothing of the bodies
+// arrives after the client closed, and no answer's head that would.
 //
 // Threads: the server's loop thread only.
 

@@ -46,6 +46,11 @@ struct FlowCloses {
     // The server stopped under the flow (at serverNs): it resets the sessions,
     // and takes and sends nothing from then on.
     bool reset = false;
+    // The flow ended by its total size, at clientNs, as the total reached the
+    // bodies' receiver: neither end sends what would arrive later (a body's
+    // segment, an answer's head, a SYN-ACK), so that what left one end is what
+    // reaches the other.
+    bool cut = false;
 };
 
 // The stream the slots of group `group` (with a single slot per wave, the

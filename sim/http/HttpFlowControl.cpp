@@ -127,13 +127,15 @@ FlowSlotControl FlowHandshakesAndCloses(const FlowSlot& slot, long long startNs,
         control.clientSent = both(both(handshakes(clientAt, 0), closings(now, 0)), returned);
         control.clientReceived = both(handshakes(std::min({now, closesAt, gone + oneWay}), 2 * oneWay), returned);
     }
-    // The server: the SYNs that reached it, each answered at once, the
+    // The server: the SYNs that reached it, each answered at once (cut by the
+    // total, none whose answer would reach the client after it closed), the
     // client's FINs, each answered at once, and the last ACKs.
     if (view != FlowView::Client) {
         const FlowControlSegments syns = handshakes(std::min(now, gone), oneWay);
         const FlowControlSegments fins = closings(std::min(now, gone), oneWay);
+        const Wide answersUntil = closes.cut ? closesAt - oneWay : kNever;
         control.serverReceived = both(both(syns, fins), closings(std::min(now, gone), 3 * oneWay));
-        control.serverSent = both(syns, fins);
+        control.serverSent = both(handshakes(std::min({now, gone, answersUntil}), oneWay), fins);
     }
     return control;
 }

@@ -12,7 +12,9 @@
 // left and where it arrived, as the single request's closing exchange. A
 // server stopped under the flow resets its sessions: from its stop on it takes
 // and sends nothing, and the client closes the sessions it reset without a
-// FIN. Like the single request's, these segments take no time on the line.
+// FIN. A flow ended by its total size (FlowCloses::cut) answers no SYN whose
+// SYN-ACK would reach the client after it closed. Like the single request's,
+// these segments take no time on the line.
 //
 // The acknowledgements of the bodies' segments (one per segment as it
 // arrives) go with the bodies' counts (sim/http/HttpFlowCohortCounters.h).

@@ -135,15 +135,16 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_FALSE(atServer->FinishedGet());
     // Each session's answer came with its head. The client closed its
     // sessions once the total was carried: the fourteenth had begun, but its
-    // request's head had not gone out yet. The server learned of it a one-way
-    // trip later, and sent the rest of the two sessions it had cut short
-    // until then: it sent thirteen bodies whole.
+    // request's head had not gone out yet. The server sent nothing that would
+    // reach the client after that: of the two sessions cut short, no more
+    // than the total.
     EXPECT_EQ(carried.connections, 14);
     EXPECT_EQ(carried.requestsSent, 13);
     EXPECT_EQ(carried.requestsReceived, 13);
     EXPECT_EQ(carried.answersSent, 13);
     EXPECT_EQ(carried.answersReceived, 13);
-    EXPECT_EQ(carried.sentBytes, 13 * kFlowSessionSize);
+    EXPECT_EQ(carried.sentBytes, carried.bytes);
+    EXPECT_EQ(carried.sentSegments, carried.dataSegments);
     EXPECT_EQ(atClient->RxByteCountGet(), ReceivedByClient(carried, kFlowAnswerHeadBytes));
     EXPECT_EQ(atServer->TxByteCountGet(), SentByServer(carried, kFlowAnswerHeadBytes));
     // Each session's request went the other way.
@@ -151,10 +152,10 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atServer->RxByteCountGet(), atClient->TxByteCountGet());
     // TCP counts each connection's handshake and closing exchange and one
     // acknowledgement per body segment received besides, as a single
-    // request's TCP view: fourteen SYNs, each answered; the fourteenth
-    // SYN-ACK came back after the client closed, so thirteen sessions closed
-    // with a FIN each way and the client's last ACK. On a clean link what the
-    // client sent is what the server received.
+    // request's TCP view: fourteen SYNs, of which the server answered the
+    // thirteen whose SYN-ACK came back before the client closed, so thirteen
+    // sessions closed with a FIN each way and the client's last ACK. On a
+    // clean link what one end sent is what the other received.
     constexpr long long kHandshakes = 14;
     constexpr long long kClosed = 13;
     EXPECT_EQ(atClient->TcpTxSegmentCountGet(),
@@ -168,7 +169,10 @@ TEST_F(HTTPMultiResultTest, BothEndsOfAFinishedFlowCountWhatTheEngineCarried)
     EXPECT_EQ(atClient->TcpRxByteCountGet(),
               atClient->RxByteCountGet() + atClient->TcpRxSegmentCountGet() * 20 + (kHandshakes - 1) * 12);
     EXPECT_EQ(atServer->TcpTxSegmentCountGet(),
-              carried.sentSegments + carried.retransmissions + carried.answersSent + kHandshakes + kClosed);
+              carried.sentSegments + carried.retransmissions + carried.answersSent + (kHandshakes - 1) + kClosed);
+    EXPECT_EQ(atServer->TxByteCountGet(), atClient->RxByteCountGet());
+    EXPECT_EQ(atServer->TcpTxSegmentCountGet(), atClient->TcpRxSegmentCountGet());
+    EXPECT_EQ(atServer->TcpTxByteCountGet(), atClient->TcpRxByteCountGet());
     // The sessions still running when the total was carried end with it.
     EXPECT_EQ(atClient->SessionsFinishedGet(), carried.sessionsCompleted);
     EXPECT_GE(carried.sessionsCompleted, kFlowSessions);

@@ -163,3 +163,77 @@ def test_what_one_end_sent_the_other_received(bm, sim, clocked_server, add_host,
         samples = history.IntervalGet()
         for counter in ("TcpRxSegmentCountGet", "TcpTxSegmentCountGet", "TcpRxByteCountGet", "TcpTxByteCountGet"):
             assert sum(getattr(sample, counter)() for sample in samples) == getattr(now, counter)(), counter
+
+
+def flow_carried(sim):
+    """The bodies' bytes and data segments the latest flow's receiver got and its sender sent, as the
+    simulator counts them."""
+    flow_id = [entry.arguments[0] for entry in sim.ctl.journal() if entry.command == "HTTP.MultiClient.Start"][-1]
+    counters = {name.text: value.value for name, value in sim.ctl._call("Sim.Http.Flow", flow_id)}
+    return (counters["bytes"], counters["dataSegments"]), (counters["sentBytes"], counters["sentSegments"])
+
+
+TOTAL = 50_000
+
+
+@pytest.mark.parametrize(
+    "method, session_size, session_duration, slots, attempts, loss_ppm",
+    [
+        # A session cut short in each of two slots, another one's SYN-ACK on its way.
+        ("GET", SESSION_SIZE, 0, 2, 1, 0),
+        ("PUT", SESSION_SIZE, 0, 2, 1, 0),
+        # Sessions ending in a short segment, an answer's head on its way.
+        ("GET", 5000, 0, 3, 1, 100_000),
+        ("PUT", 5000, 0, 3, 1, 100_000),
+        # Slots taking turns on the line in fours.
+        ("GET", SESSION_SIZE, 0, 7, 4, 0),
+        ("PUT", SESSION_SIZE, 0, 7, 4, 100_000),
+        # One session per slot for the whole flow; sessions by duration.
+        ("GET", 0, 0, 4, 2, 50_000),
+        ("PUT", 0, 20 * MS, 3, 3, 50_000),
+    ],
+)
+def test_a_flow_cut_by_its_total_size_balances(
+    bm, sim, clocked_server, add_host, method, session_size, session_duration, slots, attempts, loss_ppm
+):
+    """A flow limited to 50,000 bytes ends as the total reached the bodies'
+    receiver, cutting its running sessions short: their sender sent none of
+    what the total leaves out, and the server no answer's head or SYN-ACK that
+    would reach the client after it closed. Once nothing is on its way each
+    end received what the other sent, HTTP and TCP, but the segments the link
+    lost, which the bodies' sender sent twice; both ends count the total, and
+    their histories add up to it."""
+    a, b = hosts(sim, add_host, clocked_server, loss_ppm)
+    client, server = flow_to(b, a, method, session_size, 0, slots)
+    client.MaximumConcurrentConnectionAttemptsSet(attempts)
+    if session_duration:
+        client.SessionDurationSet(session_duration)
+    client.SizeSet(TOTAL)
+    for end in (client, server):
+        end.SamplingIntervalDurationSet(10 * MS)
+        end.SamplingBufferLengthSet(200)
+    client.Start()
+    histories = (client.ResultHistoryGet(), server.ResultHistoryGet())
+    sim.ctl.advance_clock(2000 * MS)
+
+    at_client, at_server = client.ResultGet(), server.ResultGet()
+    assert at_client.FinishedGet()
+    received, sent = flow_carried(sim)
+    assert received == sent and received[0] == TOTAL
+    lost = at_client.RetransmissionsGet()
+    assert (lost > 0) == (loss_ppm > 0)
+    retransmitted = (lost, lost * (SEGMENT + TCP_HEADER))
+    upload = method == "PUT"
+    for way, sender, receiver, bodies in (("up", at_client, at_server, upload),
+                                          ("down", at_server, at_client, not upload)):
+        sent_tcp = (sender.TcpTxSegmentCountGet(), sender.TcpTxByteCountGet())
+        if bodies:
+            sent_tcp = (sent_tcp[0] - retransmitted[0], sent_tcp[1] - retransmitted[1])
+        assert (sender.TxByteCountGet(), *sent_tcp) == (
+            receiver.RxByteCountGet(), receiver.TcpRxSegmentCountGet(), receiver.TcpRxByteCountGet()), way
+    for history, now in zip(histories, (at_client, at_server)):
+        history.Refresh()
+        samples = history.IntervalGet()
+        for counter in ("RxByteCountGet", "TxByteCountGet", "TcpRxSegmentCountGet", "TcpTxSegmentCountGet",
+                        "TcpRxByteCountGet", "TcpTxByteCountGet"):
+            assert sum(getattr(sample, counter)() for sample in samples) == getattr(now, counter)(), counter

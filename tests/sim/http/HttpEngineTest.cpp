@@ -373,10 +373,10 @@ TEST(HttpFlowTest, AFlowNobodyAnswersTimesOutAttemptAfterAttempt)
 
 // Flows over lossy links, each read at one moment, with what the closed form
 // counts: the bodies' bytes and segments as their receiver has them, the
-// retransmissions as their sender sent them, a cohort's slots taking turns on
-// the line (the first figures were those of a search that was a binary search
-// over loss counts throughout): a faster search must find the very same
-// numbers.
+// retransmissions as their sender sent them (cut by the total size, none of
+// what the total leaves out), a cohort's slots taking turns on the line (the
+// first figures were those of a search that was a binary search over loss
+// counts throughout): a faster search must find the very same numbers.
 struct CountedFlow {
     const char* name;
     std::int32_t concurrency;
@@ -486,7 +486,7 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
          1'000,
          1'230,
          60 * kOneSecondNs,
-         {77116995900, 77116995900, 0, 1125899906842624, 771164320171, 15384557279},
+         {77116995900, 77116995900, 0, 1125899906842624, 771164320171, 15384557134},
          2626205554},
         {"connection limit",
          100'000'000,
@@ -549,6 +549,11 @@ TEST(HttpFlowTest, LossyFlowsCountWhatTheirLossesGive)
                                           at.dataSegments, at.retransmissions}),
                   row.counted);
         EXPECT_EQ(flow.endNs().value_or(-1), row.endNs);
+        if (row.totalSize > 0 && row.endNs >= 0 && row.atNs >= row.endNs + row.oneWayNs) {
+            // Cut by the total: the bodies' sender sent what arrived.
+            EXPECT_EQ((std::vector<long long>{at.sentBytes, at.sentSegments}),
+                      (std::vector<long long>{at.bytes, at.dataSegments}));
+        }
     }
 }
 
