@@ -135,8 +135,8 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             if (Lost(run, index, use)) {
                 continue;
             }
-            const long long arrivalNs = Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) +
-                                              ExtraDelay(run, index, use, sent));
+            const long long arrivalNs =
+                Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) + ExtraDelay(run, index, use));
             if (tracked.fresh || arrivalNs > deliveredNs_) {
                 tracked.pending.emplace(arrivalNs, std::make_pair(packet, FrameDirection::Received));
             }
