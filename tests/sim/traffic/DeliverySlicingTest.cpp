@@ -1,7 +1,9 @@
 // How a clock move is sliced changes nothing the simulator hands out or
 // counts: the same scenario run in one move, in many moves of uneven lengths,
 // and with slices down to one departure gives the same arrivals, the same
-// captured frames at the same times and the same counters.
+// captured frames at the same times and the same counters. And a long move
+// holds a slice's worth of the families' scheduled frames at a time, as it
+// does of stream packets.
 
 #include <algorithm>
 #include <cstdio>
@@ -443,6 +445,58 @@ TEST(DeliverySlicing, NoArrivalFrameOrCounterDependsOnHowTheClockMoveIsSliced)
             ExpectSame(reference.captured, record.captured, "frames the capture holds");
             EXPECT_EQ(reference.figures, record.figures);
         }
+    }
+}
+
+SimConfig OneSecondLeases()
+{
+    SimConfig config = ManualClock();
+    config.settings<DHCPSettings>().v4.leaseNs = kMinimumLeaseNs;
+    return config;
+}
+
+TEST(DeliverySlicing, ALongMoveHoldsOneSliceOfTheFamiliesScheduledFramesAtATime)
+{
+    constexpr long long kSlice = 100;
+    struct Row {
+        const char* name;
+        SimConfig (*config)();
+        void (*setUp)(Rig&);
+        long long moveNs;
+        // The frames the watcher is handed at least (each once: as it leaves a
+        // port, or else as it arrives).
+        std::size_t handed;
+    };
+    const Row rows[] = {
+        {"an echo loop every 10 us", ManualClock, [](Rig& rig) { StartEchoLoop(rig, 10 * kUs, 5000); }, 60 * kMs,
+         2 * 5000},
+        {"an echo loop beside a stream", DelayingLink,
+         [](Rig& rig) {
+             const EchoPair pair = StartEchoLoop(rig, 10 * kUs, 5000);
+             Stream(rig, pair.a, 20000, kUs, {FrameTo(0x0b)});
+         },
+         60 * kMs, 2 * 5000 + 20000},
+        {"DHCP renewals every half second", OneSecondLeases,
+         [](Rig& rig) {
+             const RemoteId ipv4 = rig.ipv4(rig.port(0x0a));
+             rig.watch({});
+             Call(rig.client(), WireName<Dhcp::Family::Perform>(),
+                  Call<RemoteId>(rig.client(), WireName<Dhcp::Create>(), ipv4));
+         },
+         1000 * kSecond, 2 * 2000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig(row.config(), kSlice, 1);
+        row.setUp(rig);
+        rig.moveTo(row.moveNs);
+
+        EXPECT_GE(rig.record().tapped.size(), row.handed);
+        // A slice's frames, each seen as it leaves and as it arrives, the
+        // stream packet still on the wire as the slice ends, and what the
+        // commands before the move handed over (a loop's first request and
+        // its reply, an exchange's four messages).
+        EXPECT_LE(rig.mostHeld(), static_cast<std::size_t>(2 * kSlice + 1 + 4));
     }
 }
 
