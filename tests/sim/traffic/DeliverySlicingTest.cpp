@@ -238,15 +238,19 @@ std::vector<unsigned char> FrameTo(std::uint8_t to, std::size_t size = 60)
     return bytes;
 }
 
-// A stream from `from` of `count` packets (-1: endless) `gapNs` apart, one
+// A stream from `from` of `count` packets (-1: endless) `gapNs` apart (their
+// departures spread normally with `varianceNs2`, ns squared, unless 0), one
 // frame template per entry of `frames`, started now.
 RemoteId Stream(Rig& rig, const RemoteId& from, long long count, long long gapNs,
-                const std::vector<std::vector<unsigned char>>& frames)
+                const std::vector<std::vector<unsigned char>>& frames, long long varianceNs2 = 0)
 {
     const Client& client = rig.client();
     const RemoteId id = Call<RemoteId>(client, "Stream.Create", from);
     Call(client, "Stream.SetNumberOfFrames", id, count);
     Call(client, "Stream.SetInterFrameGap", id, gapNs);
+    if (varianceNs2 > 0) {
+        Call(client, WireName<Wire::Stream::SetNormalDistributionModifier>(), id, varianceNs2);
+    }
     for (const auto& bytes : frames) {
         Call(client, "Frame.SetBytes", Call<RemoteId>(client, "Frame.Create", id), bytes);
     }
@@ -258,8 +262,9 @@ RemoteId Stream(Rig& rig, const RemoteId& from, long long count, long long gapNs
 
 // Two streams over a link that delays, jitters, loses and reorders: one of two
 // frame templates to one port (a packet held back waits for the next use of
-// its template, two packets on), and an endless broadcast stopped half-way
-// with packets still on the wire.
+// its template, two packets on), and an endless broadcast with normally
+// spread gaps (so that no two gaps are alike), stopped half-way with packets
+// still on the wire.
 SimConfig ImpairedLink()
 {
     SimConfig config = ManualClock();
@@ -274,7 +279,7 @@ void ImpairedStreams(Rig& rig)
     const RemoteId c = rig.port(0x0c);
     rig.watch({a, b});
     const RemoteId toB = Stream(rig, a, 3000, 2 * kUs, {FrameTo(0x0b), FrameTo(0x0b, 124)});
-    const RemoteId toAll = Stream(rig, c, -1, 1500, {FrameTo(0xff, 80)});
+    const RemoteId toAll = Stream(rig, c, -1, 1500, {FrameTo(0xff, 80)}, 200 * 200);
     rig.moveTo(1300 * kUs);
     rig.trafficFigures("at 1.3 ms", {toB, toAll});
     Call(rig.client(), "Stream.Stop", toAll);
