@@ -298,8 +298,7 @@ void EchoFigures(Rig& rig, const std::string& name, const RemoteId& session)
     rig.figure(name + " replies sent", txReplies);
 }
 
-// An echo loop every 10 us into a capture, beside a stream between the same
-// two hosts, and a single request between.
+// A link that delays stream packets by 300 ns.
 SimConfig DelayingLink()
 {
     SimConfig config = ManualClock();
@@ -333,6 +332,8 @@ EchoPair StartEchoLoop(Rig& rig, long long intervalNs, long long count)
     return pair;
 }
 
+// An echo loop every 10 us into a capture, beside a stream between the same
+// two hosts, and a single request the other way between.
 void EchoLoopIntoACapture(Rig& rig)
 {
     const Client& client = rig.client();
