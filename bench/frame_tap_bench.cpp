@@ -1,15 +1,19 @@
 // What one long move of the simulator's clock costs against the same frames
 // over twenty moves, for the watchers of a port's packets: a trigger and a
 // capture (1,000,000 frames), a capture, a packet dump, and a trigger alone
-// (3,000,000 frames each). A trigger keeps nothing, a capture keeps each frame,
+// (3,000,000 frames each); and a capture of an echo loop's requests (2,000,000,
+// every 10 us for 20 s), which the simulator sends on a schedule of its own
+// rather than as a stream. A trigger keeps nothing, a capture keeps each frame,
 // a dump keeps each frame's pcap record; what the simulator holds besides
 // while it hands the frames over should not grow with the length of the move.
 //
 // Each run is a child process of its own (a fork, before this process starts
 // any thread), so that peaks are apart: it starts a simulator on the manual
 // clock in-process, sets up one sender and one receiver on a traffic interface
-// with a stream of 64-byte frames 1 us apart, then moves the clock past the
-// last frame in one step or in 20 equal steps. Measured over the moves: the
+// with a stream of 64-byte frames 1 us apart (or, for the echo loop, the two
+// as hosts 10.0.0.1 and 10.0.0.2, the sender pinging the receiver), then moves
+// the clock past the last frame in one step or in 20 equal steps. Measured
+// over the moves: the
 // peak resident memory above what the process held before them (the peak is
 // reset first, /proc/self/clear_refs), and the process's CPU time (the
 // simulator's loop thread does the work; the caller only waits).
@@ -33,6 +37,8 @@
 #include "bench/BenchFigure.h"
 #include "communication/commands/Capture.h"
 #include "communication/commands/Frame.h"
+#include "communication/commands/ICMP.h"
+#include "communication/commands/IPv4.h"
 #include "communication/commands/PacketDump.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/Stream.h"
@@ -50,6 +56,7 @@ namespace Wire = Korbalux::Communication;
 
 constexpr const char* kBench = "frame_tap_bench";
 constexpr long long kGapNs = 1'000;
+constexpr long long kEchoIntervalNs = 10'000;
 constexpr std::size_t kFrameBytes = 64;
 constexpr int kSteps = 20;
 constexpr int kRuns = 3;
@@ -62,10 +69,13 @@ constexpr const char* kReceiverMac = "00:00:5e:00:53:b2";
 
 struct Case {
     const char* name;
+    // Stream frames, or echo requests.
     long long frames;
     bool trigger;
     bool capture;
     bool dump;
+    // An echo loop sends instead of a stream, a request every kEchoIntervalNs.
+    bool echo = false;
 };
 
 constexpr Case kCases[] = {
@@ -73,7 +83,24 @@ constexpr Case kCases[] = {
     {"capture, 3,000,000 frames", 3'000'000, false, true, false},
     {"packet dump, 3,000,000 frames", 3'000'000, false, false, true},
     {"trigger alone, 3,000,000 frames", 3'000'000, true, false, false},
+    {"echo loop capture, 2,000,000 requests", 2'000'000, false, true, false, true},
 };
+
+// The echo loop of `c`, sender to receiver, started now; returns the time the
+// last request goes.
+long long StartEchoLoop(Korbalux::RPC::Client& client, const RemoteId& sender, const RemoteId& receiver, const Case& c)
+{
+    using Echo = Wire::ICMPv4::EchoCommands;
+    const RemoteId from = client.send<Wire::IPv4::AddIPv4Protocol>(sender);
+    client.send<Wire::IPv4::SetIP>(from, std::string("10.0.0.1"));
+    client.send<Wire::IPv4::SetIP>(client.send<Wire::IPv4::AddIPv4Protocol>(receiver), std::string("10.0.0.2"));
+    const RemoteId session = client.send<Echo::Create>(sender, 1);
+    client.send<Echo::SetDestination>(session, std::string("10.0.0.2"));
+    client.send<Echo::SetLoopInterval>(session, kEchoIntervalNs);
+    client.send<Echo::SetLoopCount>(session, c.frames);
+    client.send<Echo::Start>(session);
+    return (c.frames - 1) * kEchoIntervalNs;
+}
 
 // What one run measured over its moves.
 struct Measured {
@@ -131,13 +158,19 @@ Measured RunCase(const Case& c, int steps)
         const RemoteId dump = client.send<Wire::PacketDump::Create>(RemoteId(kInterface));
         client.send<Wire::PacketDump::Start>(dump);
     }
-    const RemoteId stream = client.send<Wire::Stream::Create>(sender);
-    client.send<Wire::Stream::SetNumberOfFrames>(stream, c.frames);
-    client.send<Wire::Stream::SetInterFrameGap>(stream, kGapNs);
-    client.send<Wire::Frame::SetBytes>(client.send<Wire::Frame::Create>(stream), FrameBytes());
-    client.send<Wire::Stream::Start>(stream);
+    long long lastNs = 0;
+    if (c.echo) {
+        lastNs = StartEchoLoop(client, sender, receiver, c);
+    } else {
+        const RemoteId stream = client.send<Wire::Stream::Create>(sender);
+        client.send<Wire::Stream::SetNumberOfFrames>(stream, c.frames);
+        client.send<Wire::Stream::SetInterFrameGap>(stream, kGapNs);
+        client.send<Wire::Frame::SetBytes>(client.send<Wire::Frame::Create>(stream), FrameBytes());
+        client.send<Wire::Stream::Start>(stream);
+        lastNs = c.frames * kGapNs;
+    }
 
-    const long long totalNs = c.frames * kGapNs + 1'000'000;
+    const long long totalNs = lastNs + 1'000'000;
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const double residentBefore = StatusBytes("VmRSS");

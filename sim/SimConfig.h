@@ -103,6 +103,11 @@ struct TrafficSettings {
     // Every random choice of the traffic (timing, sizes, field values, jitter)
     // follows from it: the same seed gives the same traffic.
     std::uint64_t seed = 1;
+    // Departures (and the families' scheduled frames) one slice of a delivery
+    // takes at most while the clock moves (sim/traffic/ArrivalFeed.h): it bounds
+    // what the engine holds at once and changes no figure, which tests prove by
+    // lowering it (1 at the least; a value below counts as 1).
+    long long deliverySlicePackets = 16384;
 };
 
 // Registers additional commands (a test's own command family) next to the

@@ -79,7 +79,8 @@ void StartDhcp(SimState& state, const SimConfig& config)
     CheckDHCPSettings(settings);
     state.families().emplace<DhcpNetwork>(settings).attachDestroyHooks(state.objects(), state.clock());
     // Renewals and retransmissions go on their own schedule.
-    state.traffic().addScheduledSender([&state](long long) { CatchUpDhcpClients(state); });
+    state.traffic().addScheduledSender([&state](long long untilNs) { CatchUpDhcpClients(state, untilNs); },
+                                       [&state](long long atNs) { return DhcpFramesDue(state, atNs); });
 }
 
 } // namespace

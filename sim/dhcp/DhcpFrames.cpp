@@ -1,5 +1,6 @@
 #include "sim/dhcp/DhcpFrames.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/IPv4Address.h"
@@ -197,42 +198,87 @@ bool DhcpFramesWatched(SimState& state, const Client& client, long long atNs)
 template bool DhcpFramesWatched(SimState&, const DHCPv4ClientObject&, long long);
 template bool DhcpFramesWatched(SimState&, const DHCPv6ClientObject&, long long);
 
-template <typename Client>
-void CatchUpDhcpClient(SimState& state, Client& client)
+namespace {
+
+// Renewals of the client's binding due by `atNs` and not yet counted.
+long long RenewalsDue(const DhcpClientState& client, long long atNs)
 {
-    const long long nowNs = state.clock().nowNs();
+    if (!client.binding) {
+        return 0;
+    }
+    const DhcpBinding& binding = *client.binding;
+    const long long halfNs = binding.renewAfterNs / 2;
+    return halfNs > 0 && atNs >= binding.startNs + halfNs ? (atNs - binding.startNs) / halfNs : 0;
+}
+
+// Transmissions of an unanswered exchange due by `atNs` and not yet on the wire.
+long long UnansweredDue(const DhcpClientState& client, long long atNs)
+{
+    const auto& sends = client.unansweredSendsNs;
+    return std::upper_bound(sends.begin(), sends.end(), atNs) - sends.begin();
+}
+
+template <typename Client>
+long long FramesDue(SimState& state, const Client& client, long long atNs)
+{
+    const long long renewals = RenewalsDue(client.state, atNs);
+    return (renewals > 0 && DhcpFramesWatched(state, client, atNs) ? 2 * renewals : 0) +
+           UnansweredDue(client.state, atNs);
+}
+
+} // namespace
+
+template <typename Client>
+void CatchUpDhcpClient(SimState& state, Client& client, long long untilNs)
+{
     DhcpClientState& current = client.state;
-    if (current.binding) {
+    // One by one only while watched: a clock moved by years renews millions of times.
+    if (const long long renewals = RenewalsDue(current, untilNs);
+        renewals > 0 && DhcpFramesWatched(state, client, untilNs)) {
         const DhcpBinding& binding = *current.binding;
         const long long halfNs = binding.renewAfterNs / 2;
-        // One by one only while watched: a clock moved by years renews millions of times.
-        if (halfNs > 0 && nowNs >= binding.startNs + halfNs && DhcpFramesWatched(state, client, nowNs)) {
-            const long long renewals = (nowNs - binding.startNs) / halfNs;
-            for (long long renewal = 1; renewal <= renewals; ++renewal) {
-                const long long atNs = binding.startNs + renewal * halfNs;
-                RecordDhcpMessage(state, client, Client::kRenewal, atNs, binding.position);
-                RecordDhcpMessage(state, client, Client::kRenewalReply, atNs, binding.position);
-            }
+        for (long long renewal = 1; renewal <= renewals; ++renewal) {
+            const long long atNs = binding.startNs + renewal * halfNs;
+            RecordDhcpMessage(state, client, Client::kRenewal, atNs, binding.position);
+            RecordDhcpMessage(state, client, Client::kRenewalReply, atNs, binding.position);
         }
     }
-    CatchUpRenewals(current, Client::kRenewal, Client::kRenewalReply, nowNs);
-    while (!current.unansweredSendsNs.empty() && current.unansweredSendsNs.front() <= nowNs) {
+    CatchUpRenewals(current, Client::kRenewal, Client::kRenewalReply, untilNs);
+    while (!current.unansweredSendsNs.empty() && current.unansweredSendsNs.front() <= untilNs) {
         RecordDhcpMessage(state, client, Client::kFirstMessage, current.unansweredSendsNs.front(), std::nullopt);
         current.unansweredSendsNs.pop_front();
     }
 }
 
+template <typename Client>
+void CatchUpDhcpClient(SimState& state, Client& client)
+{
+    CatchUpDhcpClient(state, client, state.clock().nowNs());
+}
+
 template void CatchUpDhcpClient(SimState&, DHCPv4ClientObject&);
 template void CatchUpDhcpClient(SimState&, DHCPv6ClientObject&);
 
-void CatchUpDhcpClients(SimState& state)
+void CatchUpDhcpClients(SimState& state, long long untilNs)
 {
     for (DHCPv4ClientObject* client : state.objects().all<DHCPv4ClientObject>()) {
-        CatchUpDhcpClient(state, *client);
+        CatchUpDhcpClient(state, *client, untilNs);
     }
     for (DHCPv6ClientObject* client : state.objects().all<DHCPv6ClientObject>()) {
-        CatchUpDhcpClient(state, *client);
+        CatchUpDhcpClient(state, *client, untilNs);
     }
+}
+
+long long DhcpFramesDue(SimState& state, long long atNs)
+{
+    long long frames = 0;
+    for (const DHCPv4ClientObject* client : state.objects().all<DHCPv4ClientObject>()) {
+        frames += FramesDue(state, *client, atNs);
+    }
+    for (const DHCPv6ClientObject* client : state.objects().all<DHCPv6ClientObject>()) {
+        frames += FramesDue(state, *client, atNs);
+    }
+    return frames;
 }
 
 void RecordDhcpMessage(SimState& state, const DHCPv4ClientObject& client, std::string_view message, long long atNs,

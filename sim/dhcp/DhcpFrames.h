@@ -45,8 +45,13 @@ bool DhcpFramesWatched(SimState& state, const Client& client, long long atNs);
 // exchange nobody answered on the wire.
 template <typename Client>
 void CatchUpDhcpClient(SimState& state, Client& client);
-// Every client of both families: what the traffic engine calls before it
-// hands out the frames captures watch.
-void CatchUpDhcpClients(SimState& state);
+// Every client of both families up to `untilNs` and no further (a time before
+// what was counted already counts nothing): what the traffic engine calls at
+// the end of each slice of a delivery, before it hands out the frames
+// captures watch.
+void CatchUpDhcpClients(SimState& state, long long untilNs);
+// The frames CatchUpDhcpClients up to `atNs` would hand over: the renewals
+// and their replies while watched, and the unanswered transmissions.
+long long DhcpFramesDue(SimState& state, long long atNs);
 
 } // namespace sim

@@ -56,6 +56,13 @@ std::uint16_t EtherTypeOf(const IPv6Address&) { return kEtherTypeIPv6; }
 
 using namespace echo;
 
+bool EchoesWatched(SimState& state, const PortObject& sender, const ResolutionAnswer& answer, long long atNs)
+{
+    const TrafficEngine& traffic = state.traffic();
+    return traffic.watchesFrames(Direct(&sender, answer.port, atNs)) ||
+           traffic.watchesFrames(Direct(answer.port, &sender, atNs));
+}
+
 template <typename Family>
 void RecordEchoes(SimState& state, const BasicEchoSession<Family>& session, const PortObject& sender,
                   const typename Family::Address& source, const ResolutionAnswer& answer, long long count,
@@ -63,9 +70,7 @@ void RecordEchoes(SimState& state, const BasicEchoSession<Family>& session, cons
 {
     TrafficEngine& traffic = state.traffic();
     const PortObject* responder = answer.port;
-    if (count <= 0 || !session.destination ||
-        (!traffic.watchesFrames(Direct(&sender, responder, firstNs)) &&
-         !traffic.watchesFrames(Direct(responder, &sender, firstNs)))) {
+    if (count <= 0 || !session.destination || !EchoesWatched(state, sender, answer, firstNs)) {
         return;
     }
     const LinkEnd end = LinkEndOf(sender);

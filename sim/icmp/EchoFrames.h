@@ -16,6 +16,10 @@
 
 namespace sim {
 
+// Whether someone watches the requests from `sender` or the replies of
+// `answer` at `atNs`.
+bool EchoesWatched(SimState& state, const PortObject& sender, const ResolutionAnswer& answer, long long atNs);
+
 // `count` requests of `session` from `sender`, the first at `firstNs` and one
 // every `intervalNs` after it, numbered on from `firstSequence`, each answered
 // at once by `answer`. Built one by one only when someone watches them.

@@ -62,11 +62,9 @@ bool IsSimulatedRouter(SimState& state, const V4Host& sender, const IPv4Address&
 // The simulated router, which answers for the addresses it holds.
 ResolutionAnswer Router() { return {Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac)), nullptr}; }
 
-// Who answers the request, counting the answer at its host; nobody without
-// an address, off the subnet without the gateway, or when nobody holds the
-// destination.
-std::optional<ResolutionAnswer> Answer(SimState& state, const V4Host& sender, const IPv4Address& destination,
-                                       long long count)
+// Who answers the request: nobody without an address, off the subnet
+// without the gateway, or when nobody holds the destination.
+std::optional<ResolutionAnswer> Answer(SimState& state, const V4Host& sender, const IPv4Address& destination)
 {
     if (IPv4Value(sender.protocol.ip) == 0) {
         return std::nullopt;
@@ -81,7 +79,6 @@ std::optional<ResolutionAnswer> Answer(SimState& state, const V4Host& sender, co
     const auto holder =
         std::find_if(hosts.begin(), hosts.end(), [&](const V4Host& host) { return host.protocol.ip == destination; });
     if (holder != hosts.end()) {
-        CountAnswers<IPv4Echo>(state, holder->port, count);
         return ResolutionAnswer{holder->port.macAddress(), &holder->port};
     }
     if (IsSimulatedRouter(state, sender, destination)) {
@@ -103,8 +100,7 @@ bool IsSimulatedRouter(const SimState& state, const IPv6Address& address)
            LinkLocalAddressFor(Korbalux::MACAddress::FromString(std::string(kIPv6RouterMac))) == address;
 }
 
-std::optional<ResolutionAnswer> Answer(SimState& state, const V6Host& sender, const IPv6Address& destination,
-                                       long long count)
+std::optional<ResolutionAnswer> Answer(SimState& state, const V6Host& sender, const IPv6Address& destination)
 {
     if (!sender.protocol.stackUp) {
         return std::nullopt;
@@ -113,7 +109,6 @@ std::optional<ResolutionAnswer> Answer(SimState& state, const V6Host& sender, co
     const auto holder =
         std::find_if(hosts.begin(), hosts.end(), [&](const V6Host& host) { return Holds(host, destination); });
     if (holder != hosts.end()) {
-        CountAnswers<IPv6Echo>(state, holder->port, count);
         return ResolutionAnswer{holder->port.macAddress(), &holder->port};
     }
     if (IsSimulatedRouter(state, destination)) {
@@ -137,24 +132,50 @@ IPv6Address SourceOf(const V6Host& sender)
     return LinkLocalAddressFor(sender.port.macAddress());
 }
 
+// Requests of the session's running loop sent by `atNs`, the first at its start.
 template <typename Family>
-void CatchUpLoops(SimState& state, long long nowNs)
+long long LoopRequestsBy(const BasicEchoSession<Family>& session, long long atNs)
+{
+    if (atNs < session.loopStartNs) {
+        return 0;
+    }
+    // The interval is positive.
+    const long long intervals = (atNs - session.loopStartNs) / session.loopIntervalNs;
+    return intervals >= session.loopCount ? session.loopCount : intervals + 1;
+}
+
+template <typename Family>
+void CatchUpLoops(SimState& state, long long untilNs)
 {
     for (BasicEchoSession<Family>* session : state.objects().all<BasicEchoSession<Family>>()) {
         if (!session->loopRunning) {
             continue;
         }
-        // The request at loopStartNs is the first; the interval is positive.
-        const long long elapsed = std::max(0LL, nowNs - session->loopStartNs);
-        const long long intervals = elapsed / session->loopIntervalNs;
-        const long long due = intervals >= session->loopCount ? session->loopCount : intervals + 1;
-        SendEchoRequests(state, *session, due - session->loopSent,
-                         session->loopStartNs + session->loopSent * session->loopIntervalNs, session->loopIntervalNs);
-        session->loopSent = due;
-        if (due >= session->loopCount) {
+        const long long due = LoopRequestsBy(*session, untilNs);
+        if (due > session->loopSent) {
+            SendEchoRequests(state, *session, due - session->loopSent,
+                             session->loopStartNs + session->loopSent * session->loopIntervalNs,
+                             session->loopIntervalNs);
+            session->loopSent = due;
+        }
+        if (session->loopSent >= session->loopCount) {
             session->loopRunning = false;
         }
     }
+}
+
+// The frames the session's running loop would hand captures by `atNs` that it
+// has not yet: a request and its reply each, while someone watches them.
+template <typename Family>
+long long LoopFramesDue(SimState& state, const BasicEchoSession<Family>& session, long long atNs)
+{
+    const long long due = LoopRequestsBy(session, atNs) - session.loopSent;
+    if (!session.loopRunning || due <= 0 || !session.destination) {
+        return 0;
+    }
+    const auto sender = FindLayer3Host<typename Family::Protocol>(state, session.protocol);
+    const std::optional<ResolutionAnswer> answer = Answer(state, sender, *session.destination);
+    return answer && EchoesWatched(state, sender.port, *answer, atNs) ? 2 * due : 0;
 }
 
 } // namespace
@@ -170,7 +191,10 @@ void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long l
     const long long firstSequence = session.requestsSent;
     session.requestsSent += count;
     session.counters.txRequests += count;
-    if (const std::optional<ResolutionAnswer> answer = Answer(state, sender, *session.destination, count)) {
+    if (const std::optional<ResolutionAnswer> answer = Answer(state, sender, *session.destination)) {
+        if (answer->port != nullptr) {
+            CountAnswers<Family>(state, *answer->port, count);
+        }
         session.counters.rxReplies += count;
         RecordEchoes(state, session, sender.port, SourceOf(sender), *answer, count, firstNs, intervalNs, firstSequence);
     }
@@ -179,11 +203,24 @@ void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long l
 template void SendEchoRequests<IPv4Echo>(SimState&, BasicEchoSession<IPv4Echo>&, long long, long long, long long);
 template void SendEchoRequests<IPv6Echo>(SimState&, BasicEchoSession<IPv6Echo>&, long long, long long, long long);
 
-void CatchUpEchoLoops(SimState& state)
+void CatchUpEchoLoops(SimState& state, long long untilNs)
 {
-    const long long nowNs = state.clock().nowNs();
-    CatchUpLoops<IPv4Echo>(state, nowNs);
-    CatchUpLoops<IPv6Echo>(state, nowNs);
+    CatchUpLoops<IPv4Echo>(state, untilNs);
+    CatchUpLoops<IPv6Echo>(state, untilNs);
+}
+
+void CatchUpEchoLoops(SimState& state) { CatchUpEchoLoops(state, state.clock().nowNs()); }
+
+long long EchoLoopFramesDue(SimState& state, long long atNs)
+{
+    long long frames = 0;
+    for (const auto* session : state.objects().all<BasicEchoSession<IPv4Echo>>()) {
+        frames += LoopFramesDue(state, *session, atNs);
+    }
+    for (const auto* session : state.objects().all<BasicEchoSession<IPv6Echo>>()) {
+        frames += LoopFramesDue(state, *session, atNs);
+    }
+    return frames;
 }
 
 } // namespace sim

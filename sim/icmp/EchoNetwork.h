@@ -22,7 +22,9 @@
 // has no next hop to go to and leaves no frame.
 //
 // Loops are not timed by events: each command of the families first counts
-// what the running loops sent up to the clock's now (CatchUpEchoLoops).
+// what the running loops sent up to the clock's now (CatchUpEchoLoops), and
+// while captures watch, the traffic engine brings them up to the end of each
+// slice of a delivery, so that their frames come a slice at a time.
 //
 // Threads: the server's loop thread only.
 
@@ -37,8 +39,16 @@ template <typename Family>
 void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long long count, long long firstNs,
                       long long intervalNs);
 
-// Counts, for every running loop of both families, the requests due by now; a
-// loop that has sent its count stops.
+// Counts, for every running loop of both families, the requests due by
+// `untilNs` (a time before what was counted already counts nothing); a loop
+// that has sent its count stops.
+void CatchUpEchoLoops(SimState& state, long long untilNs);
+// The same, up to the clock's now.
 void CatchUpEchoLoops(SimState& state);
+
+// The frames (requests and replies) that CatchUpEchoLoops up to `atNs` would
+// hand to the frame watchers: those of the requests not yet counted, while
+// someone watches them.
+long long EchoLoopFramesDue(SimState& state, long long atNs);
 
 } // namespace sim

@@ -12,7 +12,8 @@ SimFamily IcmpFamily()
 {
     SimFamily family;
     family.start = [](SimState& state, const SimConfig&) {
-        state.traffic().addScheduledSender([&state](long long) { CatchUpEchoLoops(state); });
+        state.traffic().addScheduledSender([&state](long long untilNs) { CatchUpEchoLoops(state, untilNs); },
+                                           [&state](long long atNs) { return EchoLoopFramesDue(state, atNs); });
     };
     return family;
 }

@@ -87,14 +87,14 @@ long long ArrivalFeed::departedBy(const Tracked& tracked, long long atNs)
     return SentBy(run, Wide(until) - run.startNs);
 }
 
-long long ArrivalFeed::sliceEnd(long long nowNs) const
+long long ArrivalFeed::sliceEnd(long long nowNs, const OthersDue& othersDue) const
 {
-    const auto fits = [this](long long atNs) {
-        Wide leaving = 0;
+    const auto fits = [this, &othersDue](long long atNs) {
+        Wide leaving = othersDue ? othersDue(atNs) : 0;
         for (const auto& [key, tracked] : tracked_) {
             leaving += std::max(0LL, departedBy(tracked, atNs) - tracked.lookedAt);
         }
-        return leaving <= kDeliverySlicePackets;
+        return leaving <= slicePackets_;
     };
     if (fits(nowNs)) {
         return nowNs;
@@ -135,8 +135,8 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             if (Lost(run, index, use)) {
                 continue;
             }
-            const long long arrivalNs = Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) +
-                                              ExtraDelay(run, index, use, sent));
+            const long long arrivalNs =
+                Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) + ExtraDelay(run, index, use));
             if (tracked.fresh || arrivalNs > deliveredNs_) {
                 tracked.pending.emplace(arrivalNs, std::make_pair(packet, FrameDirection::Received));
             }
@@ -153,7 +153,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
 }
 
 void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs,
-                          const SliceDone& sliceDone)
+                          const SliceDone& sliceDone, const OthersDue& othersDue)
 {
     const auto done = [&sliceDone](long long untilNs) {
         if (sliceDone) {
@@ -161,10 +161,8 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         }
     };
     if (idle()) {
+        // No packet is anyone's business; others' frames still go in slices.
         tracked_.clear();
-        deliveredNs_ = std::max(deliveredNs_, nowNs);
-        done(nowNs);
-        return;
     }
     if (nowNs <= deliveredNs_) {
         done(nowNs);
@@ -174,7 +172,7 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
         track(run);
     }
     while (deliveredNs_ < nowNs) {
-        const long long untilNs = sliceEnd(nowNs);
+        const long long untilNs = sliceEnd(nowNs, othersDue);
         for (auto& [key, tracked] : tracked_) {
             collect(tracked, untilNs);
         }

@@ -14,13 +14,16 @@
 // Arrivals are handed out when the engine is told the time moved
 // (TrafficEngine::deliverArrivals): each arrival once, at the first delivery at
 // or after its arrival time; departures likewise, in one time order with the
-// arrivals. A delivery goes in slices of time, each with at most
-// kDeliverySlicePackets departures, so that what it holds at once (packets
-// looked at and not yet handed out, and whatever a subscriber keeps until the
-// slice ends) does not grow with how far the clock moved.
+// arrivals. A delivery goes in slices of time, each with at most the slice's
+// size of departures (TrafficSettings::deliverySlicePackets; the frames other
+// senders hand over in the slice count too), so that what it holds at once
+// (packets looked at and not yet handed out, and whatever a subscriber keeps
+// until the slice ends) does not grow with how far the clock moved. Where a
+// slice ends changes nothing that is handed out, nor when.
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,13 +72,14 @@ using ArrivalHandler = std::function<void(const Arrival&)>;
 
 namespace sim::traffic {
 
-// Departures one slice of a delivery looks at, at most. A slice takes one
-// instant whole however many leave then, and a run's first slice also takes
-// what it had on the wire when it came to matter.
-inline constexpr long long kDeliverySlicePackets = 16384;
-
 class ArrivalFeed {
 public:
+    // A slice of a delivery looks at `slicePackets` departures at most (below
+    // 1 counts as 1). A slice takes one instant whole however many leave then,
+    // and a run's first slice also takes what it had on the wire when it came
+    // to matter.
+    explicit ArrivalFeed(long long slicePackets) : slicePackets_(std::max(1LL, slicePackets)) {}
+
     // The subscription sees what arrives after `nowNs` (the caller has
     // delivered up to then). Returns the id that ends it.
     std::uint64_t subscribe(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
@@ -91,13 +95,17 @@ public:
     // It may hand over what subscribers kept during the slice; it must not
     // subscribe, unsubscribe or deliver.
     using SliceDone = std::function<void(long long untilNs)>;
+    // How many frames senders other than the runs (the families that send on
+    // a schedule of their own) will hand over by `atNs` that they have not
+    // handed over yet: a slice counts them beside its departures.
+    using OthersDue = std::function<long long(long long atNs)>;
 
     // Hands out every arrival at a subscribed port after the previous delivery
     // and by `nowNs`, slice after slice; `sliceDone` is called after each, the
     // last time with `nowNs` (also when nothing was due). `current` are the
     // runs of the existing streams.
     void deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs,
-                 const SliceDone& sliceDone = {});
+                 const SliceDone& sliceDone = {}, const OthersDue& othersDue = {});
     // The run sends nothing after `nowNs` (it is replaced or its stream went);
     // what is on the wire still arrives.
     void retire(const std::shared_ptr<const StreamRun>& run, long long nowNs);
@@ -130,9 +138,9 @@ private:
     using Due = std::tuple<long long, std::uint64_t, long long, FrameDirection, const Tracked*>;
 
     // The end of the next slice of a delivery up to `nowNs`: the latest time
-    // by which at most kDeliverySlicePackets more packets have left, and at
-    // least the next nanosecond.
-    long long sliceEnd(long long nowNs) const;
+    // by which at most slicePackets_ more packets have left (and frames of
+    // others are due), and at least the next nanosecond.
+    long long sliceEnd(long long nowNs, const OthersDue& othersDue) const;
     // Packets of the run that left by `atNs` (its stop and retirement applied).
     static long long departedBy(const Tracked& tracked, long long atNs);
     // Looks at the uses departed by `untilNs` and moves those arriving (or
@@ -141,6 +149,7 @@ private:
     // Hands out due_, sorted; the hearing of multicast receivers as of `asOfNs`.
     void handOut(long long asOfNs);
 
+    const long long slicePackets_;
     using Subscribers = std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>>;
     Subscribers subscribers_;
     Subscribers departureSubscribers_;

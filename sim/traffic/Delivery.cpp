@@ -140,16 +140,18 @@ bool Lost(const StreamRun& run, std::size_t index, long long use)
 
 Wide BaseDelay(const LinkImpairment& link) { return Wide(link.latencyNs) - JitterSpread(link) / 2; }
 
-Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent)
+Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use)
 {
     const LinkImpairment& link = run.link;
     const PlannedFrame& frame = *run.frames[index];
     const std::size_t frames = run.frames.size();
-    auto departure = [&](long long u) { return Offset(run, static_cast<long long>(index + u * frames)); };
+    auto departure = [&](long long u) { return Offset(run, Clamp(Wide(index) + Wide(u) * Wide(frames))); };
     const Wide spread = JitterSpread(link);
     Wide delay = spread > 0 ? Below(Hash(run.seed, frame.key, kJitterSalt, use), spread + 1) : 0;
     if (Reordered(run, index, use)) {
-        delay += (use + 1 < sent ? departure(use + 1) - departure(use) : Wide(run.gapNs)) + spread + 1;
+        // Behind the next use as planned, whether it leaves or not: how far
+        // the sender got when someone looks must not move an arrival.
+        delay += departure(use + 1) - departure(use) + spread + 1;
     }
     return delay;
 }
@@ -195,7 +197,7 @@ Received Deliveries(const StreamRun& run, std::size_t index, long long sendUntil
     const long long examined = std::min(window, kMaxBoundaryPackets);
     long long arrivedInWindow = 0;
     for (long long use = surely; use < surely + examined; ++use) {
-        if (departure(use) + ExtraDelay(run, index, use, sent) <= threshold && !Lost(run, index, use)) {
+        if (departure(use) + ExtraDelay(run, index, use) <= threshold && !Lost(run, index, use)) {
             ++arrivedInWindow;
             ++received.packets;
             bytes += SizeOf(frame, use);
@@ -221,7 +223,7 @@ ReceiveExtremes ArrivalExtremes(const StreamRun& run, std::size_t index, long lo
     const Wide base = Wide(run.startNs) + BaseDelay(link);
     auto usesBy = [&](Wide offset) { return std::min(sent, UsesOf(SentBy(run, offset), index, frames)); };
     auto departure = [&](long long use) { return Offset(run, static_cast<long long>(index + use * frames)); };
-    auto arrival = [&](long long use) { return base + departure(use) + ExtraDelay(run, index, use, sent); };
+    auto arrival = [&](long long use) { return base + departure(use) + ExtraDelay(run, index, use); };
     auto inWindow = [&](Wide at) { return at > afterNs && at <= byNs; };
     // Uses before `low` arrived by afterNs; from `high` on none arrives by byNs.
     const long long low = usesBy(afterNs - base - maxExtra);

@@ -91,9 +91,10 @@ bool Lost(const StreamRun& run, std::size_t index, long long use);
 Wide BaseDelay(const LinkImpairment& link);
 
 // How much later than BaseDelay after its departure use `use` of template
-// `index` arrives (jitter, and being held back behind the next use when
-// reordered); `sent` is how many uses have left by then.
-Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use, long long sent);
+// `index` arrives: jitter, and when reordered, held back until the next use of
+// its plan has left (also when that one never leaves: the run stopped or
+// sent its count) and the jitter's spread and 1 ns more.
+Wide ExtraDelay(const StreamRun& run, std::size_t index, long long use);
 
 // The most ExtraDelay can be for any use of the run.
 Wide MaxExtraDelay(const StreamRun& run);

@@ -15,7 +15,11 @@ using Korbalux::RPC::RemoteId;
 using namespace traffic;
 
 TrafficEngine::TrafficEngine(ObjectTable& objects, SimClock& clock, TrafficSettings settings)
-    : objects_(objects), clock_(clock), settings_(std::move(settings)), receiving_(objects)
+    : objects_(objects),
+      clock_(clock),
+      settings_(std::move(settings)),
+      receiving_(objects),
+      arrivals_(settings_.deliverySlicePackets)
 {
 }
 
@@ -234,15 +238,28 @@ void TrafficEngine::deliverArrivals(long long nowNs)
         }
         current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
     }
-    arrivals_.deliver(current, nowNs, [this](long long untilNs) { handOutWatched(untilNs); });
+    // The scheduled senders are brought up to each slice's end only while
+    // someone watches frames: only then do their frames fill a slice.
+    ArrivalFeed::OthersDue othersDue;
+    if (!tap_.idle()) {
+        othersDue = [this](long long atNs) {
+            long long due = 0;
+            for (const ScheduledSender& sender : scheduledSenders_) {
+                due += sender.framesDue ? sender.framesDue(atNs) : 0;
+            }
+            return due;
+        };
+    }
+    arrivals_.deliver(
+        current, nowNs, [this](long long untilNs) { handOutWatched(untilNs); }, othersDue);
 }
 
 void TrafficEngine::handOutWatched(long long untilNs)
 {
     // After the streams' packets: a report tells what arrived before it left.
     if (!tap_.idle()) {
-        for (const auto& catchUp : scheduledSenders_) {
-            catchUp(untilNs);
+        for (const ScheduledSender& sender : scheduledSenders_) {
+            sender.catchUp(untilNs);
         }
     }
     tap_.flush(untilNs);
@@ -256,8 +273,8 @@ std::uint64_t TrafficEngine::watchFrames(const std::vector<RemoteId>& ports, Fra
     if (tap_.idle()) {
         // Nobody watched, so the scheduled senders may lag: what they sent
         // before now is none of the new watcher's business.
-        for (const auto& catchUp : scheduledSenders_) {
-            catchUp(nowNs);
+        for (const ScheduledSender& sender : scheduledSenders_) {
+            sender.catchUp(nowNs);
         }
     }
     return tap_.watch(ports, directions, std::move(handler));

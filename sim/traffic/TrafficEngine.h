@@ -136,13 +136,18 @@ public:
     // once (a loop caught up) builds them one by one only then.
     bool watchesFrames(const FrameRoute& route) const { return tap_.watches(route); }
     // `catchUp` brings a family that sends on a schedule of its own (echo
-    // loops, renewals, reports, membership schedules) up to the time given,
-    // handing its frames over; the engine calls it before handing out watched
-    // frames, and before a first watcher starts (so that nothing sent before
-    // comes later). It must not deliver arrivals itself.
-    void addScheduledSender(std::function<void(long long nowNs)> catchUp)
+    // loops, renewals, reports, membership schedules) up to the time given and
+    // no further, handing its frames over; the engine calls it with each
+    // slice's end before handing out the slice's watched frames, and before a
+    // first watcher starts (so that nothing sent before comes later). It must
+    // not deliver arrivals itself. `framesDue`, when given, tells how many
+    // frames a catch-up to the time given would hand over (an upper bound
+    // will do), so that a slice holds a slice's worth of them: a family
+    // without it has its frames of a whole move in one slice.
+    void addScheduledSender(std::function<void(long long untilNs)> catchUp,
+                            std::function<long long(long long atNs)> framesDue = {})
     {
-        scheduledSenders_.push_back(std::move(catchUp));
+        scheduledSenders_.push_back({std::move(catchUp), std::move(framesDue)});
     }
 
     // ---- Senders that are no stream ---------------------------------------------
@@ -182,7 +187,11 @@ private:
     traffic::ReceiveAccounting receiving_;
     traffic::ArrivalFeed arrivals_;
     traffic::FrameTap tap_{arrivals_};
-    std::vector<std::function<void(long long)>> scheduledSenders_;
+    struct ScheduledSender {
+        std::function<void(long long)> catchUp;
+        std::function<long long(long long)> framesDue;
+    };
+    std::vector<ScheduledSender> scheduledSenders_;
     // Set while arrivals are handed out: a scheduled sender's catching up
     // delivers nothing more.
     bool delivering_ = false;

@@ -23,11 +23,14 @@ using namespace sim::testing;
 
 constexpr long long kLatencyNs = 300;
 constexpr long long kGapNs = 1000;
+// Small, so that a long move takes many slices without many packets.
+constexpr long long kSlicePackets = 100;
 
 SimConfig DelayingLink()
 {
     SimConfig config = ManualClock();
     config.traffic.link.latencyNs = kLatencyNs;
+    config.traffic.deliverySlicePackets = kSlicePackets;
     return config;
 }
 
@@ -280,7 +283,7 @@ TEST_F(FrameTapTest, AWatcherIsHandedTheBytesTheReceiveHookBuiltNotACopy)
 TEST_F(FrameTapTest, ALongMoveHoldsAtMostOneSliceOfPacketsAtOnceWhoeverTakesThem)
 {
     // Three slices' worth and some, in one move of the clock.
-    constexpr long long kPackets = 3 * traffic::kDeliverySlicePackets + 10;
+    constexpr long long kPackets = 3 * kSlicePackets + 10;
     struct Row {
         const char* name;
         bool hook;
@@ -319,7 +322,7 @@ TEST_F(FrameTapTest, ALongMoveHoldsAtMostOneSliceOfPacketsAtOnceWhoeverTakesThem
         EXPECT_EQ(hooked, row.hook ? kPackets : 0);
         EXPECT_EQ(tapped, row.tap ? kPackets : 0);
         // One slice's departures, and the one packet still on the wire as it ends.
-        EXPECT_LE(most, static_cast<std::size_t>(traffic::kDeliverySlicePackets + 1));
+        EXPECT_LE(most, static_cast<std::size_t>(kSlicePackets + 1));
         server.withState([&](SimState& state) {
             if (subscription) {
                 state.traffic().unsubscribeArrivals(*subscription);
@@ -349,7 +352,7 @@ TEST_F(FrameTapTest, OverALongMoveAScheduledSendersFramesAndStreamPacketsStayInO
             }
         });
     });
-    constexpr long long kPackets = 2 * traffic::kDeliverySlicePackets + 10;
+    constexpr long long kPackets = 2 * kSlicePackets + 10;
     stream(a, 2, kPackets);
     at(kPackets * kGapNs);
 
