@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -92,6 +94,9 @@ public:
     // Read at the end only: what a connection reads once (a history's
     // intervals are listed once per connection).
     void readAtEnd(Request request) { endReads_.push_back(std::move(request)); }
+    // Once nothing is on its way, what one end of this flow sent is what the
+    // other received.
+    void balanced(const RemoteId& flow) { balanced_.push_back(flow); }
     // At `offsetNs` after the start, these go out one after the other without
     // waiting for their answers; the answers count among the figures.
     void at(long long offsetNs, std::vector<Request> requests) { actions_.push_back({offsetNs, std::move(requests)}); }
@@ -103,12 +108,14 @@ public:
     const std::vector<Request>& reads() const { return reads_; }
     const std::vector<Request>& endReads() const { return endReads_; }
     const std::vector<Action>& actions() const { return actions_; }
+    const std::vector<RemoteId>& balancedFlows() const { return balanced_; }
 
 private:
     const Client& client_;
     std::vector<Request> reads_;
     std::vector<Request> endReads_;
     std::vector<Action> actions_;
+    std::vector<RemoteId> balanced_;
 };
 
 // ---------------------------------------------------------------------------
@@ -351,6 +358,34 @@ void ReorderedStreamsIntoACapture(Scene& scene)
     scene.at(0, {Ask<Wire::Stream::Start>(fast), Ask<Wire::Stream::Start>(slow)});
 }
 
+// Two frames taking turns, half of the packets held back by the link: where a
+// delivery slice ends moves none of them.
+void AStreamOfTwoFramesHalfReordered(Scene& scene)
+{
+    const std::string receiverMac = "00:00:5e:00:53:b2";
+    const RemoteId receiver = scene.host(0, receiverMac, "10.0.0.2");
+    const RemoteId sender = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    Watch(scene, receiver, 60'000);
+    const RemoteId stream = TaggedStream(scene, sender, receiverMac, 60'000, 2 * kUs, 64);
+    const RemoteId second = scene.call<RemoteId>(WireName<Wire::Frame::Create>(), stream);
+    scene.call(WireName<Wire::Frame::SetBytes>(), second, FrameTo(receiverMac, 128));
+    scene.at(0, {Ask<Wire::Stream::Start>(stream)});
+}
+
+// Flows ended by their total size, each way, on a clean link: both ends count
+// what the cut left, once nothing is on its way.
+void FlowsCutByTheirTotalSize(Scene& scene)
+{
+    const RemoteId servers = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    const RemoteId clients = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    MultiServer(scene, servers);
+    for (const char* method : {"GET", "PUT"}) {
+        scene.balanced(Flow(scene, clients, "10.0.0.2",
+                            {.method = method, .sessionSize = 14'600, .slots = 2, .totalSize = 50'000}));
+    }
+    scene.balanced(Flow(scene, clients, "10.0.0.2", {.sessionSize = 5'000, .slots = 7, .totalSize = 333'333}));
+}
+
 void AnEchoLoopIntoACapture(Scene& scene)
 {
     const RemoteId pinged = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
@@ -415,6 +450,8 @@ const Row kRows[] = {
     {"LossyFlowsLimitedBySizeAndDurationBesideALimitedRequest", 1500 * kMs, Link(kMs, 0, 20'000), LossyLimitedFlows},
     {"ReorderedJitteredStreamsIntoACapture", 40 * kMs, Link(5 * kUs, 2 * kUs, 10'000, 300'000),
      ReorderedStreamsIntoACapture},
+    {"AStreamOfTwoFramesHalfReordered", 150 * kMs, Link(2 * kUs, 0, 0, 500'000), AStreamOfTwoFramesHalfReordered},
+    {"FlowsCutByTheirTotalSizeBalance", 2 * kSecond, Link(kMs), FlowsCutByTheirTotalSize},
     {"AnEchoLoopIntoACapture", 500 * kMs, Link(30 * kUs, 5 * kUs, 5'000), AnEchoLoopIntoACapture},
     {"ManySlotsInWavesOverALossyLink", kSecond, Link(20 * kUs, 0, 30'000), ManySlotsInWavesOverALossyLink},
     {"ARemovedClientsPortTakenAtOnce", kSecond, Link(100 * kUs), ARemovedClientsPortTakenAtOnce},
@@ -431,6 +468,7 @@ struct Way {
     // Another connection reads everything at every moment.
     bool readsBetween = false;
     long long turnUnits = TurnBudget::kUnitsPerTurn;
+    long long slicePackets = TrafficSettings{}.deliverySlicePackets;
 };
 
 std::vector<long long> Evenly(long long moves)
@@ -448,6 +486,8 @@ const Way kWays[] = {
     {"forty moves, read at each", Evenly(40), true},
     {"one move, the smallest turns", {1000}, false, 1},
     {"uneven moves, read at each, the smallest turns", {3, 10, 333, 700, 1000}, true, 1},
+    {"one move, the smallest delivery slices", {1000}, false, TurnBudget::kUnitsPerTurn, 1},
+    {"uneven moves, delivery slices of seven", {1, 7, 77, 500, 999, 1000}, false, TurnBudget::kUnitsPerTurn, 7},
 };
 
 // What a run answered: each row action's answers, then each final read's,
@@ -480,6 +520,7 @@ Answers RunWay(const Row& row, const Way& way)
     SimConfig config = ManualClock();
     config.traffic.link = row.link;
     config.turnUnits = way.turnUnits;
+    config.traffic.deliverySlicePackets = way.slicePackets;
     SimServer server(config);
     const auto client = Connect(server);
     const auto reader = Connect(server);
@@ -516,6 +557,15 @@ Answers RunWay(const Row& row, const Way& way)
     last.insert(last.end(), scene.endReads().begin(), scene.endReads().end());
     std::vector<std::future<std::string>> replies = SendAll(*client, last);
     Collect(replies, last, answers);
+    for (const RemoteId& flow : scene.balancedFlows()) {
+        std::map<std::string, long long> ends;
+        for (const auto& [name, value] :
+             Call<std::vector<std::tuple<std::string, long long>>>(*client, "Sim.Http.Flow", flow)) {
+            ends[name] = value;
+        }
+        EXPECT_EQ(ends["sentBytes"], ends["bytes"]) << "flow " << flow;
+        EXPECT_EQ(ends["sentSegments"], ends["dataSegments"]) << "flow " << flow;
+    }
     return answers;
 }
 
