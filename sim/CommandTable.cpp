@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/SimState.h"
+
 namespace sim {
 
 namespace {
@@ -68,6 +70,8 @@ CommandTable::Prelude::Prelude(CommandTable& table, void (*first)(CommandContext
 }
 
 CommandTable::Prelude::~Prelude() { table_.prelude_ = outer_; }
+
+void CatchUpFirst(CommandContext& context) { context.state.catchUp(context.turn); }
 
 const CommandTable::Entry* CommandTable::find(std::string_view name) const
 {

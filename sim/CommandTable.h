@@ -247,6 +247,12 @@ private:
     std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
 };
 
+// The prelude (CommandTable::Prelude) of the commands that read or change
+// other families' objects, and of every command of a family that leaves work
+// until it is needed: every family's catch-up (SimState::catchUp) within the
+// request's turn.
+void CatchUpFirst(CommandContext& context);
+
 namespace detail {
 
 template <typename T>

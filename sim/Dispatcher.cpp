@@ -286,7 +286,7 @@ void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entr
     boost::asio::post(loop_, [this, connectionId, entry = &entry, tree = std::move(tree), out = out, request,
                               kept = std::move(kept)]() mutable {
         Connection* connection = state_.findConnection(connectionId);
-        if (connection == nullptr || !connection->isOpen()) {
+        if (connection == nullptr || !connection->isOpen() || closing_.contains(connectionId)) {
             waiting_.erase(connectionId);
             return;
         }
@@ -311,9 +311,25 @@ void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
 {
     const std::uint64_t id = session.getId();
     waiting_.erase(id);
-    state_.connectionClosed(id);
+    closing_.insert(id);
+    release(id);
+}
+
+void Dispatcher::release(std::uint64_t connectionId)
+{
+    // What the connection owned goes once every family's lazy work is up to
+    // the clock, in turns, other connections served between them.
+    TurnBudget turn(turnUnits_);
+    try {
+        state_.catchUp(turn);
+    } catch (const ServeLater&) {
+        boost::asio::post(loop_, [this, connectionId] { release(connectionId); });
+        return;
+    }
+    closing_.erase(connectionId);
+    state_.connectionClosed(connectionId);
     if (observer_) {
-        observer_(id, false);
+        observer_(connectionId, false);
     }
 }
 

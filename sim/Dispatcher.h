@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "rpc/MessageSession.h"
@@ -92,6 +93,8 @@ private:
     // A request of the connection answered after its turns: serves what waited
     // behind it, in order, until one goes on in turns again.
     void resume(std::uint64_t connectionId);
+    // A closed connection: its objects go once the state's catch-up is done.
+    void release(std::uint64_t connectionId);
 
     struct HeldReply {
         std::uint64_t ticket;
@@ -125,6 +128,8 @@ private:
     // exists while such a request runs).
     std::map<std::uint64_t, std::deque<Waiting>> waiting_;
     long long turnUnits_ = TurnBudget::kUnitsPerTurn;
+    // Connections closed whose objects wait for the catch-up (release).
+    std::set<std::uint64_t> closing_;
     std::uint64_t nextTicket_ = 0;
     std::uint64_t nextRequest_ = 0;
     std::function<void(std::uint64_t, bool)> observer_;

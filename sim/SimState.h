@@ -153,6 +153,23 @@ public:
     }
     FamilyStates& families() { return families_; }
 
+    // ---- Catching up -----------------------------------------------------------
+
+    // Work a family leaves until a command needs it (the HTTP connections'
+    // sharing of their lines, brought up to the clock): `catchUp` does what a
+    // turn affords of it, throwing ServeLater (sim/ServeLater.h) to go on in a
+    // later turn. Registered when the server starts.
+    void addCatchUp(std::function<void(TurnBudget&)> catchUp) { catchUps_.push_back(std::move(catchUp)); }
+    // Every family's catch-up, in turns: before a command that reads or
+    // changes another family's objects (a port's removal takes its HTTP
+    // clients along), and before a closed connection's objects go.
+    void catchUp(TurnBudget& turn)
+    {
+        for (const auto& catchUp : catchUps_) {
+            catchUp(turn);
+        }
+    }
+
     Profile profile() const { return profile_; }
     void setProfile(Profile profile) { profile_ = profile; }
     const std::set<std::string, std::less<>>& hiddenCommands() const { return hidden_; }
@@ -201,6 +218,7 @@ private:
     FamilySettings settings_;
     // Declared after the objects, so made after them and destroyed before them.
     FamilyStates families_;
+    std::vector<std::function<void(TurnBudget&)>> catchUps_;
     Profile profile_;
     std::set<std::string, std::less<>> hidden_;
     // SimConfig::keepClosedConnectionObjects.

@@ -189,7 +189,11 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
         transfer.path.stream.layout =
             WireLayout::Sessions(transfer.path.wireBytes, transfer.path.segmentBytes, transfer.value);
     }
-    client.transfer = transfer;
+    if (client.transfer) {
+        // What its server may still send of the request before keeps its share.
+        KeepSharing(state, std::move(*client.transfer));
+    }
+    client.transfer = std::move(transfer);
     client.requestHead = HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
     client.startFailure = nullptr;
     client.listed = false;
@@ -216,7 +220,7 @@ void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().no
 void RegisterHttpClientCommands(CommandTable& table)
 {
     // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude settleFirst(table, SettleHttpLinesInTurns);
+    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<ClientWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);

@@ -38,11 +38,16 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 }
 
 // A server that goes (with its port) resets what it served, as one that stops
-// does; a request or flow that goes leaves its share of its lines to the
-// others from that moment.
+// does; a request or flow that goes stops at once and leaves its share of its
+// lines to the others once its sender stopped sending (KeepSharing). The
+// lines' sharing is brought up to the clock in turns before the commands that
+// read or change HTTP objects (SimState::catchUp), so that a removal, a
+// closed connection's or a port's, stops its requests and flows at their
+// moment without sharing the lines anew for each.
 void StartHttp(SimState& state, const SimConfig&)
 {
     state.families().emplace<HttpLineSharing>();
+    state.addCatchUp([&state](TurnBudget& turn) { SettleHttpLines(state, turn); });
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
         if (listener.running) {
             listener.running = false;
@@ -50,19 +55,23 @@ void StartHttp(SimState& state, const SimConfig&)
         }
     });
     state.objects().onDestroy<HttpClientObject>([&state](HttpClientObject& client) {
-        SettleHttpLines(state);
-        const long long nowNs = state.clock().nowNs();
-        if (client.transfer && nowNs < *client.transfer->endNs()) {
-            client.transfer->stopNs = nowNs;
-            SettleHttpLines(state);
+        if (!client.transfer) {
+            return;
         }
+        const long long nowNs = state.clock().nowNs();
+        if (nowNs < *client.transfer->endNs()) {
+            client.transfer->stopNs = nowNs;
+        }
+        KeepSharing(state, std::move(*client.transfer));
+        client.transfer.reset();
     });
     state.objects().onDestroy<HttpMultiClientObject>([&state](HttpMultiClientObject& client) {
-        SettleHttpLines(state);
-        if (client.flow) {
-            client.flow->stop(state.clock().nowNs());
-            SettleHttpLines(state);
+        if (!client.flow) {
+            return;
         }
+        client.flow->stop(state.clock().nowNs());
+        KeepSharing(state, std::move(*client.flow));
+        client.flow.reset();
     });
 }
 

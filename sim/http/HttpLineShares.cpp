@@ -66,17 +66,22 @@ class SharerTable {
 public:
     explicit SharerTable(SimState& state)
     {
+        const HttpLineSharing& sharing = state.family<HttpLineSharing>();
         for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
             if (client->transfer) {
-                add(Owner{.transfer = &*client->transfer, .endsFollowPace = true});
+                addTransfer(*client->transfer);
             }
+        }
+        for (const std::shared_ptr<TcpTransfer>& gone : sharing.goneTransfers) {
+            addTransfer(*gone);
         }
         for (HttpMultiClientObject* client : state.objects().all<HttpMultiClientObject>()) {
             if (client->flow) {
-                const FlowSettings& settings = client->flow->settings();
-                add(Owner{.flow = &*client->flow,
-                          .endsFollowPace = settings.connectionLimit > 0 || settings.totalSize > 0});
+                addFlow(*client->flow);
             }
+        }
+        for (const std::shared_ptr<HttpFlow>& gone : sharing.goneFlows) {
+            addFlow(*gone);
         }
     }
 
@@ -139,6 +144,13 @@ public:
     }
 
 private:
+    void addTransfer(TcpTransfer& transfer) { add(Owner{.transfer = &transfer, .endsFollowPace = true}); }
+    void addFlow(HttpFlow& flow)
+    {
+        const FlowSettings& settings = flow.settings();
+        add(Owner{.flow = &flow, .endsFollowPace = settings.connectionLimit > 0 || settings.totalSize > 0});
+    }
+
     void add(Owner owner)
     {
         owner.first = sharers_.size();
@@ -247,6 +259,14 @@ void Settle(SimState& state, TurnBudget* turn)
     // What changes next may come at this moment still.
     sharing.settledNsShared = false;
     sharing.nextChangeNs = table.nextChange(nowNs, false, LLONG_MAX).value_or(LLONG_MAX);
+    // A gone request or flow whose sender stopped by now changes nobody's pace any more.
+    std::erase_if(sharing.goneTransfers,
+                  [nowNs](const std::shared_ptr<TcpTransfer>& gone) { return !gone->sharesAfter(nowNs); });
+    std::erase_if(sharing.goneFlows, [nowNs](const std::shared_ptr<HttpFlow>& gone) {
+        const std::vector<HttpFlow::SlotShare> shares = gone->slotShares();
+        return std::none_of(shares.begin(), shares.end(),
+                            [nowNs](const HttpFlow::SlotShare& share) { return share.endNs > nowNs; });
+    });
 }
 
 } // namespace
@@ -255,6 +275,24 @@ void SettleHttpLines(SimState& state) { Settle(state, nullptr); }
 
 void SettleHttpLines(SimState& state, TurnBudget& turn) { Settle(state, &turn); }
 
-void SettleHttpLinesInTurns(CommandContext& context) { SettleHttpLines(context.state, context.turn); }
+void HttpSharersChanged(SimState& state, long long atNs)
+{
+    HttpLineSharing& sharing = state.family<HttpLineSharing>();
+    sharing.nextChangeNs = std::min(sharing.nextChangeNs, atNs);
+}
+
+void KeepSharing(SimState& state, TcpTransfer transfer)
+{
+    HttpLineSharing& sharing = state.family<HttpLineSharing>();
+    sharing.goneTransfers.push_back(std::make_shared<TcpTransfer>(std::move(transfer)));
+    HttpSharersChanged(state, state.clock().nowNs());
+}
+
+void KeepSharing(SimState& state, HttpFlow flow)
+{
+    HttpLineSharing& sharing = state.family<HttpLineSharing>();
+    sharing.goneFlows.push_back(std::make_shared<HttpFlow>(std::move(flow)));
+    HttpSharersChanged(state, state.clock().nowNs());
+}
 
 } // namespace sim

@@ -12,23 +12,30 @@
 // the moments since it last ran at which a connection came or went, in
 // order, and shares anew at each (the connections that make the same demand
 // of the same lines as one, their connections summed; a connection's moments
-// read again only where its pace moves them); it also starts the requests whose
+// read again where its pace moves them); it also starts the requests whose
 // page-request schedules fired meanwhile, which come at those moments. Every
 // command that reads or changes an HTTP request or flow calls it first, and
-// again after a change (a start, a stop, a reset), so that what it reads or
-// changes stands on paces that no later call alters.
+// again after a start, so that what it reads or changes stands on paces that
+// no later call alters. A request or flow that goes (its client removed, a
+// new request in its place) stays among the sharers until its sender stopped
+// sending (KeepSharing), so that the others' paces do not depend on when
+// the lines are next brought up to the clock.
 //
 // The catch-up after a long time without HTTP commands can share the lines at
-// many moments, each over every connection: the commands of the family
-// (and its test controls) do it first, in turns (SettleHttpLinesInTurns, their
-// CommandTable::Prelude), so that another client waits behind one turn of it
-// rather than all of it.
+// many moments, each over every connection: the family registers it as the
+// state's catch-up (SimState::addCatchUp), which the commands that read or
+// change HTTP objects run first in turns (CatchUpFirst), so that another
+// client waits behind one turn of it rather than all of it.
 //
 // Threads: the server's loop thread only.
 
-#include "sim/CommandTable.h"
+#include <memory>
+#include <vector>
+
 #include "sim/ServeLater.h"
 #include "sim/SimState.h"
+#include "sim/http/HttpFlow.h"
+#include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
 
@@ -41,9 +48,12 @@ struct HttpLineSharing {
     bool settledNsShared = false;
     // The first moment after the last full settling at which a connection
     // comes or goes, as it then stood: a catch-up before it has nothing to do
-    // (a change since, always followed by a full settling, is left to that).
+    // (a change since lowers it: HttpSharersChanged).
     long long nextChangeNs = 0;
     bool settling = false;
+    // Requests and flows that went while their senders still send (KeepSharing).
+    std::vector<std::shared_ptr<TcpTransfer>> goneTransfers;
+    std::vector<std::shared_ptr<HttpFlow>> goneFlows;
 };
 
 // Shares the lines anew at each moment since the last call at which an HTTP
@@ -65,7 +75,15 @@ void SettleHttpLines(SimState& state, TurnBudget& turn);
 // 2^31 - 1 session flow, about 140 ns each).
 inline constexpr long long kSharersPerTurnUnit = 16;
 
-// SettleHttpLines within the request's turn: the HTTP commands' prelude.
-void SettleHttpLinesInTurns(CommandContext& context);
+// A request or flow stopped at `atNs` (or later): the next catch-up shares
+// anew from then, however far the sharing was settled.
+void HttpSharersChanged(SimState& state, long long atNs);
+
+// A request or flow whose client goes, or whose client's next request takes
+// its place, after it ended at the clock's present moment or before: it keeps
+// its share of its lines (and the others their paces) until its sender
+// stopped sending, then drops out.
+void KeepSharing(SimState& state, TcpTransfer transfer);
+void KeepSharing(SimState& state, HttpFlow flow);
 
 } // namespace sim

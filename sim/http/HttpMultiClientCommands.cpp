@@ -79,6 +79,10 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     }
     const long long nowNs = context.state.clock().nowNs();
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
+    if (client.flow) {
+        // What the flow before may still send keeps its share.
+        KeepSharing(context.state, std::move(*client.flow));
+    }
     client.flow.emplace(nowNs, client, plan, DownloadsBody(client.method),
                         context.state.settings<HttpSettings>().initialRtoNs);
     // It takes its slots' shares of its lines, the others leave them.
@@ -90,7 +94,7 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
 void RegisterHttpMultiClientCommands(CommandTable& table)
 {
     // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude settleFirst(table, SettleHttpLinesInTurns);
+    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<FlowWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         return context.state.objects().createChild<HttpMultiClientObject>(port, context.connection.id(), portId).id();

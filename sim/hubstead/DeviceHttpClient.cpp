@@ -98,7 +98,10 @@ void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long lo
 {
     for (DeviceHttpClientObject* client : HttpClientsOf(state, handle)) {
         client->deviceAddress = DeviceAddressOf(handle);
-        client->transfer.reset();
+        if (client->transfer) {
+            KeepSharing(state, std::move(*client->transfer));
+            client->transfer.reset();
+        }
         try {
             StartHttpRequest(state, *client, startNs + client->initialTimeToWaitNs);
         } catch (...) {

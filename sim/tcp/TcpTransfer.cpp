@@ -320,6 +320,11 @@ long long TcpTransfer::sendsUntilNs() const
 
 long long TcpTransfer::sharesUntilNs() const { return std::max(*endNs(), sendsUntilNs()); }
 
+bool TcpTransfer::sharesAfter(long long nowNs) const
+{
+    return path.outcome == PathOutcome::Connected && hasBody && !path.lines.empty() && sharesUntilNs() > nowNs;
+}
+
 void TcpTransfer::repace(long long atNs, long long paceNs)
 {
     if (path.outcome != PathOutcome::Connected || !hasBody) {

@@ -254,6 +254,8 @@ struct TcpTransfer {
     // Until when it holds that share: its end, or later while the server
     // still sends a body the client stopped.
     long long sharesUntilNs() const;
+    // Whether it holds that share at any moment after `nowNs`.
+    bool sharesAfter(long long nowNs) const;
     // From `atNs` on the body's segments go at `paceNs` (the ones that left
     // keep their times); nothing without a body.
     void repace(long long atNs, long long paceNs);

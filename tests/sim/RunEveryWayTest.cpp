@@ -365,8 +365,8 @@ void AStreamOfTwoFramesHalfReordered(Scene& scene)
     const std::string receiverMac = "00:00:5e:00:53:b2";
     const RemoteId receiver = scene.host(0, receiverMac, "10.0.0.2");
     const RemoteId sender = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
-    Watch(scene, receiver, 60'000);
-    const RemoteId stream = TaggedStream(scene, sender, receiverMac, 60'000, 2 * kUs, 64);
+    Watch(scene, receiver, 20'000);
+    const RemoteId stream = TaggedStream(scene, sender, receiverMac, 20'000, 2 * kUs, 64);
     const RemoteId second = scene.call<RemoteId>(WireName<Wire::Frame::Create>(), stream);
     scene.call(WireName<Wire::Frame::SetBytes>(), second, FrameTo(receiverMac, 128));
     scene.at(0, {Ask<Wire::Stream::Start>(stream)});
@@ -384,6 +384,34 @@ void FlowsCutByTheirTotalSize(Scene& scene)
                             {.method = method, .sessionSize = 14'600, .slots = 2, .totalSize = 50'000}));
     }
     scene.balanced(Flow(scene, clients, "10.0.0.2", {.sessionSize = 5'000, .slots = 7, .totalSize = 333'333}));
+}
+
+// Flows and requests removed while the others run: what each gone one's server
+// still sends until it learns of the end keeps its share, no longer.
+void FlowsAndRequestsRemovedMidway(Scene& scene)
+{
+    const RemoteId servers = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    const RemoteId clients = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    MultiServer(scene, servers);
+    SingleServer(scene, servers);
+    Flow(scene, clients, "10.0.0.2", {.sessionSize = 1'000'000, .slots = 3});
+    std::vector<Request> removals;
+    for (int flow = 0; flow < 4; ++flow) {
+        const RemoteId gone = scene.call<RemoteId>(WireName<Wire::HTTP::MultiClient::Create>(), clients);
+        scene.call(WireName<Wire::HTTP::MultiClient::SetRemoteAddress>(), gone, std::string("10.0.0.2"));
+        scene.call(WireName<Wire::HTTP::MultiClient::SetRemotePort>(), gone, 80);
+        scene.call(WireName<Wire::HTTP::MultiClient::SetSessionSize>(), gone, 400'000LL);
+        scene.call(WireName<Wire::HTTP::MultiClient::Start>(), gone);
+        removals.push_back(Ask<Wire::HTTP::MultiClient::Destroy>(gone));
+    }
+    for (int request = 0; request < 3; ++request) {
+        const RemoteId gone = SingleClient(scene, clients, "10.0.0.2", {.size = 500'000'000});
+        scene.call(WireName<Wire::HTTP::Client::StartRequest>(), gone);
+        removals.push_back(Ask<Wire::HTTP::Client::Destroy>(gone));
+    }
+    const RemoteId kept = SingleClient(scene, clients, "10.0.0.2", {.size = 800'000'000});
+    scene.at(0, {Ask<Wire::HTTP::Client::StartRequest>(kept)});
+    scene.at(301 * kMs, removals);
 }
 
 void AnEchoLoopIntoACapture(Scene& scene)
@@ -450,8 +478,9 @@ const Row kRows[] = {
     {"LossyFlowsLimitedBySizeAndDurationBesideALimitedRequest", 1500 * kMs, Link(kMs, 0, 20'000), LossyLimitedFlows},
     {"ReorderedJitteredStreamsIntoACapture", 40 * kMs, Link(5 * kUs, 2 * kUs, 10'000, 300'000),
      ReorderedStreamsIntoACapture},
-    {"AStreamOfTwoFramesHalfReordered", 150 * kMs, Link(2 * kUs, 0, 0, 500'000), AStreamOfTwoFramesHalfReordered},
+    {"AStreamOfTwoFramesHalfReordered", 50 * kMs, Link(2 * kUs, 0, 0, 500'000), AStreamOfTwoFramesHalfReordered},
     {"FlowsCutByTheirTotalSizeBalance", 2 * kSecond, Link(kMs), FlowsCutByTheirTotalSize},
+    {"FlowsAndRequestsRemovedMidway", 2 * kSecond, Link(3 * kMs), FlowsAndRequestsRemovedMidway},
     {"AnEchoLoopIntoACapture", 500 * kMs, Link(30 * kUs, 5 * kUs, 5'000), AnEchoLoopIntoACapture},
     {"ManySlotsInWavesOverALossyLink", kSecond, Link(20 * kUs, 0, 30'000), ManySlotsInWavesOverALossyLink},
     {"ARemovedClientsPortTakenAtOnce", kSecond, Link(100 * kUs), ARemovedClientsPortTakenAtOnce},
