@@ -11,8 +11,8 @@
 //   over on the main thread as soon as it runs Python code. Without logging
 //   configured, Python prints warnings and errors to stderr.
 //
-// The library logs WARNING and above. Before the interpreter starts and once it
-// shuts down, nothing is handed over.
+// The library logs WARNING and above. Before the interpreter starts and from
+// the teardown at exit on, nothing is handed over.
 
 %{
 #include <deque>
@@ -184,7 +184,7 @@ Korbalux::Logging::LogMessage InScriptTerms(const Korbalux::Logging::LogMessage&
 // The library's log callback, on whichever thread logs.
 void ForwardLibraryLog(const Korbalux::Logging::LogMessage& logged)
 {
-    if (!Py_IsInitialized() || _Py_IsFinalizing()) {
+    if (!Py_IsInitialized() || _Py_IsFinalizing() || gTornDown.load()) {
         return;
     }
     const Korbalux::Logging::LogMessage message = InScriptTerms(logged);
