@@ -37,7 +37,8 @@
 // call whose Python code (a warning's or a log record's handler) still has not
 // returned after kExitWaitForOtherCall does not hold the exit up: the teardown
 // takes the library from it and goes ahead without it, and the call never
-// returns into the library.
+// returns into the library. Such code never runs in the middle of a removal
+// (librarylog.i), whose objects would be neither in the tree nor gone.
 
 %{
 #include <array>
@@ -353,6 +354,10 @@ bool RegisterExitFunction()
     return result != nullptr;
 }
 
+// Hands what the removals of this thread's call logged to Python, once no
+// removal runs any more (librarylog.i). Needs the interpreter lock.
+void DeliverLogOfRemovals();
+
 // Runs `work` holding the library lock, for what Python does outside a call of
 // the module: an object the script owns going away, whose deletion changes the
 // library's object tree. Waits for the lock as long as a call of another thread
@@ -369,6 +374,7 @@ void WithLibraryHeld(Work work) noexcept
             ParkReleasingInterpreter();
         }
         work();
+        DeliverLogOfRemovals();
         BackIntoPython();
         return;
     }
@@ -420,12 +426,14 @@ bool HoldLibrary()
 class InterpreterReleased {
 public:
     InterpreterReleased() : fOuter(tReleasedState) { tReleasedState = PyEval_SaveThread(); }
-    // May end the thread at exit (RestoreInterpreter): that unwinding must pass.
+    // May end the thread at exit (RestoreInterpreter): that unwinding must
+    // pass. Hands what the function's removals logged to Python.
     ~InterpreterReleased() noexcept(false)
     {
         PyThreadState* state = tReleasedState;
         tReleasedState = fOuter;
         RestoreInterpreter(state);
+        DeliverLogOfRemovals();
     }
     InterpreterReleased(const InterpreterReleased&) = delete;
     InterpreterReleased& operator=(const InterpreterReleased&) = delete;
