@@ -17,6 +17,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "common/Logger.h"
+#include "rpc/AbandonedCreations.h"
 #include "rpc/Compression.h"
 #include "rpc/MessageClient.h"
 #include "rpc/ReplySlot.h"
@@ -155,23 +156,27 @@ private:
 // caller waiting for ever.
 class PendingCall {
 public:
-    // For an asynchronous call: the outcome goes to future().
-    PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper)
+    // For an asynchronous call: the outcome goes to future(). A call that ends
+    // without a reply counts in `unanswered` (when given).
+    PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
+                std::shared_ptr<std::atomic<std::size_t>> unanswered)
         : benchmark_(std::move(name)),
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
-          sink_(promise_)
+          sink_(promise_),
+          unanswered_(std::move(unanswered))
     {
     }
     // For a synchronous call: the outcome goes to `slot`.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
-                std::shared_ptr<ReplySlot> slot)
+                std::shared_ptr<std::atomic<std::size_t>> unanswered, std::shared_ptr<ReplySlot> slot)
         : benchmark_(std::move(name)),
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
-          sink_(std::move(slot))
+          sink_(std::move(slot)),
+          unanswered_(std::move(unanswered))
     {
     }
     ~PendingCall()
@@ -208,6 +213,9 @@ public:
     void fail(const std::exception_ptr& error)
     {
         settled_ = true;
+        if (unanswered_) {
+            unanswered_->fetch_add(1);
+        }
         sink_.setError(AsClientError(error, mapper_));
     }
 
@@ -220,114 +228,17 @@ private:
     int port_;
     ExceptionMapper mapper_;
     ReplySink sink_;
+    std::shared_ptr<std::atomic<std::size_t>> unanswered_;
     bool settled_ = false;
     std::function<void(const std::string&)> onReply_;
 };
 
-} // namespace
+// Whether `command` destroys an object on its server ("Port.Destroy",
+// "IGMP.DestroySession", "FrameModifier.DestroyFieldModifier", ...).
+bool DestroysAnObject(const std::string& command) { return command.find("Destroy") != std::string::npos; }
 
-// Outside the anonymous namespace: Client::Impl, a class the header declares,
-// holds one, and its members' types must not be local to one file.
-namespace Detail {
-
-// Ends the objects whose creation was given up, by sending their destroy, for as
-// long as the client lives: creations still pending hold it and may outlive the
-// client, which detaches it as it goes.
-class OrphanEnder {
-public:
-    using Send = std::function<void(const std::string& command, const RecursiveAttribute& arguments)>;
-
-    explicit OrphanEnder(Send send) : send_(std::move(send)) {}
-
-    void detach()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        send_ = nullptr;
-    }
-
-    // `payload` is the reply of `creation`: each object `named` finds in it
-    // (within `bound`) is ended by `destroy`. A refusal, an unreadable reply or
-    // one beyond its bound made nothing to end.
-    void end(const std::string& creation, const std::string& destroy, Client::NamedObjects named,
-             const ReplyListBound* bound, const std::string& payload) noexcept
-    {
-        try {
-            const std::vector<RemoteId> ids = named(creation, payload, bound);
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const RemoteId& id : ids) {
-                if (send_) {
-                    send_(destroy, RecursiveAttribute(std::vector<RecursiveAttribute>{Pack(id)}));
-                }
-            }
-        } catch (...) {
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    Send send_;
-};
-
-} // namespace Detail
-
-namespace {
-
+using Detail::CreationReply;
 using Detail::OrphanEnder;
-
-// One creating request (Client::sendCreatingLater): whether its reply has been
-// read and whether its holder gave up on it. The lock decides between the two,
-// so that exactly one side ends an object nobody will hold: the reader when the
-// holder gave up first, the holder when the reply was already read.
-struct CreationReply {
-    CreationReply(std::string creation, std::string destroy, Client::NamedObjects named, const ReplyListBound* bound,
-                  std::shared_ptr<OrphanEnder> ender)
-        : creation(std::move(creation)),
-          destroy(std::move(destroy)),
-          named(named),
-          bound(bound),
-          ender(std::move(ender))
-    {
-    }
-
-    // Where the reply is read.
-    void replied(const std::string& payload)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            hasReply = true;
-            if (!abandoned) {
-                return;
-            }
-        }
-        ender->end(creation, destroy, named, bound, payload);
-    }
-
-    // The holder drops the future with its reply untaken.
-    void abandon(std::future<std::string>& reply)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            abandoned = true;
-            if (!hasReply) {
-                return;
-            }
-        }
-        try {
-            ender->end(creation, destroy, named, bound, reply.get());
-        } catch (...) {
-        }
-    }
-
-    const std::string creation;
-    const std::string destroy;
-    const Client::NamedObjects named;
-    // The creation's, which outlives every client (a command's constant).
-    const ReplyListBound* const bound;
-    const std::shared_ptr<OrphanEnder> ender;
-    std::mutex mutex;
-    bool abandoned = false;
-    bool hasReply = false;
-};
 
 std::future<std::string> Failed(std::exception_ptr error)
 {
@@ -400,9 +311,10 @@ public:
                                   std::function<void(const std::string&)> onReply = nullptr)
     {
         if (connection_->failed()) {
+            countIfDestroy(name);
             return Failed(connectionError(mapper));
         }
-        auto call = std::make_shared<PendingCall>(name, *connection_, mapper);
+        auto call = std::make_shared<PendingCall>(name, *connection_, mapper, unansweredIfDestroy(name));
         std::future<std::string> reply = call->future();
         call->onReply(std::move(onReply));
         post(Encode(name, arguments), std::move(call));
@@ -415,10 +327,12 @@ public:
     std::shared_ptr<ReplySlot> sendAwaited(const std::string& name, std::string payload, const ExceptionMapper& mapper)
     {
         if (connection_->failed()) {
+            countIfDestroy(name);
             std::rethrow_exception(connectionError(mapper));
         }
         auto slot = std::make_shared<ReplySlot>();
-        post(std::move(payload), std::make_shared<PendingCall>(name, *connection_, mapper, slot));
+        post(std::move(payload),
+             std::make_shared<PendingCall>(name, *connection_, mapper, unansweredIfDestroy(name), slot));
         return slot;
     }
 
@@ -434,7 +348,8 @@ public:
             return std::nullopt;
         }
         Detail::Benchmark benchmark(name);
-        std::optional<Expected<std::string>> outcome = connection_->callOnThisThread(payload, callerLooks_);
+        std::optional<Expected<std::string>> outcome =
+            connection_->callOnThisThread(payload, callerLooks_, unansweredIfDestroy(name));
         if (!outcome) {
             benchmark.dismiss();
             return std::nullopt;
@@ -443,7 +358,23 @@ public:
         if (outcome->hasValue()) {
             return std::move(*outcome).get();
         }
+        countIfDestroy(name);
         std::rethrow_exception(AsClientError(outcome->error(), mapper));
+    }
+
+    // The requests destroying an object that no reply answered (Client::unansweredDestroys).
+    const std::shared_ptr<std::atomic<std::size_t>> unansweredDestroys = std::make_shared<std::atomic<std::size_t>>(0);
+
+    std::shared_ptr<std::atomic<std::size_t>> unansweredIfDestroy(const std::string& command) const
+    {
+        return DestroysAnObject(command) ? unansweredDestroys : nullptr;
+    }
+
+    void countIfDestroy(const std::string& command) const
+    {
+        if (DestroysAnObject(command)) {
+            unansweredDestroys->fetch_add(1);
+        }
     }
 
     static std::string Encode(const std::string& name, const RecursiveAttribute& arguments)
@@ -544,7 +475,8 @@ public:
     }
 
     std::set<std::string> commands;
-    // When the constructor's time limit runs out.
+    // The constructor's time limit, and when it runs out.
+    std::chrono::seconds timeLimit{kDefaultTimeLimitSeconds};
     std::chrono::steady_clock::time_point setUpDeadline;
 
     const MessageClient& connection() const { return *connection_; }
@@ -623,7 +555,8 @@ private:
 Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_(std::make_unique<Impl>())
 {
     const int limit = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
-    impl_->setUpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+    impl_->timeLimit = std::chrono::seconds(limit);
+    impl_->setUpDeadline = std::chrono::steady_clock::now() + impl_->timeLimit;
     try {
         impl_->connect(host, port, limit);
     } catch (const MessageClient::ConnectionTimeout& e) {
@@ -671,6 +604,15 @@ Client::~Client() = default;
 bool Client::hasCommandImpl(const std::string& name) const { return impl_->commands.count(name) != 0; }
 
 std::chrono::steady_clock::time_point Client::setUpDeadline() const noexcept { return impl_->setUpDeadline; }
+
+std::chrono::seconds Client::timeLimit() const noexcept { return impl_->timeLimit; }
+
+std::string Client::peer() const
+{
+    return impl_->connection().host() + ":" + std::to_string(impl_->connection().port());
+}
+
+std::shared_ptr<const std::atomic<std::size_t>> Client::unansweredDestroys() const { return impl_->unansweredDestroys; }
 
 void Client::closeAt(std::chrono::steady_clock::time_point deadline) const { impl_->closeAt(deadline); }
 

@@ -41,7 +41,9 @@
 // sleeping (rpc/SpinWindow.h), as the input/output thread does with its event
 // loop; an idle client sleeps.
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -124,6 +126,18 @@ public:
 
     // The end of the constructor's time limit (steady clock).
     std::chrono::steady_clock::time_point setUpDeadline() const noexcept;
+    // The constructor's time limit (the default 10 s for 0 or less).
+    std::chrono::seconds timeLimit() const noexcept;
+
+    // "host:port" as the connection was asked for.
+    std::string peer() const;
+
+    // How many requests that destroy an object (a command whose name holds
+    // "Destroy") no reply answered: the connection failed before their reply
+    // (or before they were sent), or the client closed first. A refusal is an
+    // answer. Shared with the requests, so that it outlives the client; final
+    // once the client is destroyed. Any thread.
+    std::shared_ptr<const std::atomic<std::size_t>> unansweredDestroys() const;
 
     // Ends the connection at `deadline` (steady clock) unless cancelClose() comes
     // first: calls waiting then fail with Client::ConnectionTimeout, later ones

@@ -124,8 +124,11 @@ public:
     // with failureReason()) or ConnectionTimeout (expire()). Throws
     // std::runtime_error "Message is too long: <n>" (nothing sent), and
     // WaitInterrupted: the request then stays pending on the input/output
-    // thread like any other, and its reply is dropped when it comes.
-    std::optional<Expected<std::string>> callOnThisThread(std::string& payload, SpinWindow& spin);
+    // thread like any other, and its reply is dropped when it comes; should
+    // none come (the connection fails or closes first), it counts in
+    // `unanswered`, when given.
+    std::optional<Expected<std::string>> callOnThisThread(
+        std::string& payload, SpinWindow& spin, std::shared_ptr<std::atomic<std::size_t>> unanswered = nullptr);
 
     // Any thread but the input/output thread, before its loop is stopped for
     // good: ends a call that callOnThisThread is still waiting in (it fails
@@ -245,13 +248,15 @@ private:
                           bool sharedCore, std::string& reply, std::string& failure);
     // Sleeps until the socket has bytes, in slices that ask the interruption
     // check, until the reply to request `id` or a failure. Throws
-    // WaitInterrupted, the read side given back with `id` abandoned.
+    // WaitInterrupted, the read side given back with `id` abandoned, also once
+    // the WaitBound in force (rpc/ReplyWait.h) ran out.
     ReadStep sleepForReply(std::uint32_t id, std::string& reply, std::string& failure);
     // Reads and takes frames until this call's reply or a failure.
     ReadStep readOnce(std::uint32_t id, std::string& reply, std::string& failure);
     ReadStep takeFrames(std::uint32_t id, std::string& reply, std::string& failure);
     // Gives the read side back; `abandoned` is the id of an unanswered request
-    // the loop must keep waiting for (0: none).
+    // the loop must keep waiting for (0: none), counted in callerUnanswered_
+    // should its reply never come.
     void releaseRead(std::optional<std::uint32_t> abandoned);
     // The error a caller reports when the connection ended under it.
     Expected<std::string> lostConnection();
@@ -289,6 +294,8 @@ private:
     bool loopWantsRead_ = false;
     bool loopWantsWrite_ = false;
     bool callerInside_ = false;
+    // The caller's count of unanswered requests (callOnThisThread), while it is inside.
+    std::shared_ptr<std::atomic<std::size_t>> callerUnanswered_;
     // Set by evictCaller: no caller may take the socket any more.
     bool evicted_ = false;
     // How long replies usually take on this connection (ns, from the write):

@@ -55,6 +55,31 @@ constexpr int kSharedCoreCalls = 256;
 
 void CpuRelax() noexcept { __builtin_ia32_pause(); }
 
+// The reply handler of a request whose caller stopped waiting: drops the
+// reply, and counts the request in `unanswered` (when given) should no reply
+// have come when the handler goes (the connection failed, or closed first).
+MessageClient::ReplyCallback DroppingReply(std::shared_ptr<std::atomic<std::size_t>> unanswered)
+{
+    if (!unanswered) {
+        return [](Expected<std::string>) {};
+    }
+    struct Watch {
+        explicit Watch(std::shared_ptr<std::atomic<std::size_t>> count) : unanswered(std::move(count)) {}
+        std::shared_ptr<std::atomic<std::size_t>> unanswered;
+        bool answered = false;
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+        ~Watch()
+        {
+            if (!answered) {
+                unanswered->fetch_add(1);
+            }
+        }
+    };
+    auto watch = std::make_shared<Watch>(std::move(unanswered));
+    return [watch](Expected<std::string> reply) { watch->answered = watch->answered || reply.hasValue(); };
+}
+
 } // namespace
 
 bool MessageClient::takeSocket()
@@ -75,11 +100,14 @@ bool MessageClient::takeSocket()
     return true;
 }
 
-std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string& payload, SpinWindow& spin)
+std::optional<Expected<std::string>> MessageClient::callOnThisThread(
+    std::string& payload, SpinWindow& spin, std::shared_ptr<std::atomic<std::size_t>> unanswered)
 {
     if (payload.size() > kLargestCallerFrameBytes || !takeSocket()) {
         return std::nullopt;
     }
+    // Only this caller touches it until it gives the read side back.
+    callerUnanswered_ = std::move(unanswered);
     std::uint32_t id = 0;
     std::string frame;
     try {
@@ -176,18 +204,19 @@ MessageClient::ReadStep MessageClient::spinForReply(std::uint32_t id, std::chron
 
 MessageClient::ReadStep MessageClient::sleepForReply(std::uint32_t id, std::string& reply, std::string& failure)
 {
+    const std::optional<CallerClock::time_point> bound = WaitBoundEnd();
     ReadStep step = ReadStep::NeedMore;
     while (step == ReadStep::NeedMore) {
         pollfd readable{descriptor_, POLLIN, 0};
         const int ready = ::poll(&readable, 1, kInterruptionSliceMs);
         if (ready > 0) {
             step = readOnce(id, reply, failure);
-            continue;
-        }
-        if (ready < 0 && errno != EINTR) {
+        } else if (ready < 0 && errno != EINTR) {
             return ReadStep::Failed;
         }
-        if (InterruptionRequested()) {
+        // The bound holds also while other calls' replies keep arriving.
+        const bool outlasted = step == ReadStep::NeedMore && bound && CallerClock::now() >= *bound;
+        if (outlasted || (ready <= 0 && InterruptionRequested())) {
             releaseRead(id);
             throw WaitInterrupted();
         }
@@ -315,12 +344,15 @@ void MessageClient::releaseRead(std::optional<std::uint32_t> abandoned)
     const bool handOver = loopWantsRead_ || abandoned.has_value();
     reader_ = handOver ? Holder::Loop : Holder::Nobody;
     loopWantsRead_ = false;
+    std::shared_ptr<std::atomic<std::size_t>> unanswered = std::move(callerUnanswered_);
+    callerUnanswered_ = nullptr;
     if (handOver || closeDeferred_ || failed()) {
-        boost::asio::post(loop_, [self = shared_from_this(), abandoned, handOver] {
+        ReplyCallback dropping = abandoned ? DroppingReply(std::move(unanswered)) : nullptr;
+        boost::asio::post(loop_, [self = shared_from_this(), abandoned, handOver, dropping = std::move(dropping)] {
             if (abandoned) {
                 // Its reply, when it comes, is dropped like that of any call
                 // nobody waits for any more.
-                self->pending_.emplace(*abandoned, [](Expected<std::string>) {});
+                self->pending_.emplace(*abandoned, dropping);
             }
             self->callerLeft();
             if (handOver) {

@@ -10,6 +10,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<InterruptionCheck> gInterruptionCheck{nullptr};
+// The limit of the innermost WaitBound of this thread.
+thread_local std::optional<Clock::duration> tWaitLimit;
 
 // The two kinds of reply, behind the one waiting rule below; no end means no
 // time limit.
@@ -35,7 +37,8 @@ template <typename Reply>
 bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadline)
 {
     const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
-    if (check == nullptr) {
+    const std::optional<Clock::time_point> bound = WaitBoundEnd();
+    if (check == nullptr && !bound) {
         return WaitUntil(reply, deadline);
     }
     // A reply that arrives ends the slice at once: slicing costs only a wake-up
@@ -45,19 +48,38 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
         if (deadline) {
             sliceEnd = std::min(sliceEnd, *deadline);
         }
+        if (bound) {
+            sliceEnd = std::min(sliceEnd, *bound);
+        }
         if (WaitUntil(reply, sliceEnd)) {
             return true;
         }
-        if (check()) {
+        if (check != nullptr && check()) {
             throw WaitInterrupted();
         }
-        if (deadline && Clock::now() >= *deadline) {
+        const Clock::time_point now = Clock::now();
+        if (deadline && now >= *deadline) {
             return false;
+        }
+        if (bound && now >= *bound) {
+            throw WaitInterrupted();
         }
     }
 }
 
 } // namespace
+
+WaitBound::WaitBound(Clock::duration limit) noexcept : outer_(tWaitLimit) { tWaitLimit = limit; }
+
+WaitBound::~WaitBound() { tWaitLimit = outer_; }
+
+std::optional<Clock::time_point> WaitBoundEnd() noexcept
+{
+    if (!tWaitLimit) {
+        return std::nullopt;
+    }
+    return Clock::now() + *tWaitLimit;
+}
 
 void SetInterruptionCheck(InterruptionCheck check) noexcept
 {

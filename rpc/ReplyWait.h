@@ -15,6 +15,10 @@
 //
 // A synchronous call's reply (ReplySlot) is first polled for the length of the
 // caller's SpinWindow (tens of microseconds at most), then waited for as above.
+//
+// A WaitBound bounds the waits of one thread whatever the check says: a wait
+// for a reply still not there when the bound runs out ends as an interrupted
+// one (a teardown that must end although its server stopped answering).
 
 #include <chrono>
 #include <future>
@@ -47,9 +51,29 @@ void SetInterruptionCheck(InterruptionCheck check) noexcept;
 // do not go through AwaitReply; the check's thread rules apply.
 bool InterruptionRequested() noexcept;
 
+// For the lifetime of the object, every wait for a reply that this thread
+// begins ends within `limit`: one whose reply is not there by then throws
+// WaitInterrupted, as an interruption would, the request left pending. Scopes
+// nest; the innermost holds. Without one a wait has no bound of its own.
+class WaitBound {
+public:
+    explicit WaitBound(std::chrono::steady_clock::duration limit) noexcept;
+    ~WaitBound();
+    WaitBound(const WaitBound&) = delete;
+    WaitBound& operator=(const WaitBound&) = delete;
+
+private:
+    std::optional<std::chrono::steady_clock::duration> outer_;
+};
+
+// When a wait for a reply that this thread begins now must end under the
+// WaitBound in force; nullopt without one.
+std::optional<std::chrono::steady_clock::time_point> WaitBoundEnd() noexcept;
+
 // Blocks until `reply` is ready or, when given, `deadline` (steady clock) has
 // passed; returns whether it is ready. Throws WaitInterrupted as described above;
-// `reply` is left untouched then, so it can still be waited for or read.
+// `reply` is left untouched then, so it can still be waited for or read. A
+// WaitBound in force ends it the same way.
 bool AwaitReply(const std::future<std::string>& reply,
                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 

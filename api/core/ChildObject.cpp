@@ -96,6 +96,8 @@ RemovalScope::~RemovalScope()
     }
 }
 
+bool RemovalRunning() noexcept { return tRemovalDepth > 0; }
+
 bool RemovalInterrupted() noexcept { return tRemovalDepth > 0 && tRemovalInterrupted; }
 
 void AwaitInRemoval(void (*run)(const void* step), const void* step)

@@ -61,6 +61,10 @@ public:
     RemovalScope& operator=(const RemovalScope&) = delete;
 };
 
+// Whether a removal runs on this thread (between its outermost destroy's
+// start and end).
+bool RemovalRunning() noexcept;
+
 // Whether a wait of the removal running on this thread was interrupted; false
 // outside a removal.
 bool RemovalInterrupted() noexcept;

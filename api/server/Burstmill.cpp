@@ -163,16 +163,53 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
     return fBMPtr;
 }
 
-void TearDownAtExit() noexcept
+namespace {
+
+// Runs `remove`, the removal of the connection `client` belongs to, with every
+// wait bounded by its time limit, and notes in `left` what its server did not
+// confirm.
+template <typename Remove>
+void RemoveWithinTimeLimit(const Korbalux::RPC::Client& client, Remove remove, std::vector<LeftOnServer>& left)
 {
+    // Both outlive the client, which the removal destroys.
+    const std::shared_ptr<const std::atomic<std::size_t>> unanswered = client.unansweredDestroys();
+    std::string server = client.peer();
+    {
+        const Korbalux::RPC::WaitBound bound(client.timeLimit());
+        remove();
+    }
+    if (const std::size_t objects = unanswered->load(); objects > 0) {
+        left.push_back({std::move(server), objects});
+    }
+}
+
+} // namespace
+
+std::vector<LeftOnServer> TearDownAtExit() noexcept
+{
+    std::vector<LeftOnServer> left;
     if (!gRootMade.load()) {
-        return;
+        return left;
     }
     try {
+        // One removal per connection, so that a server that stopped answering
+        // leaves the waits of the others' removals alone.
+        if (const std::shared_ptr<ChildObject<Burstmill>> held = GetBMPtr(); held && *held) {
+            Burstmill& root = *held->Get();
+            for (BurstmillServer* server : root.ServerGet()) {
+                RemoveWithinTimeLimit(
+                    server->getClient(), [&root, server] { root.ServerRemove(*server); }, left);
+            }
+            for (Hubstead* hubstead : root.HubsteadGet()) {
+                RemoveWithinTimeLimit(
+                    hubstead->getClient(), [&root, hubstead] { root.HubsteadRemove(*hubstead); }, left);
+            }
+        }
         Burstmill::DestroyInstance();
     } catch (...) {
         // The child handles log what a Finalize throws; nothing is left to tell.
     }
+    return left;
 }
 
 } // namespace Detail

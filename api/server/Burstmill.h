@@ -23,6 +23,7 @@
 // (rpc/CallerHandOff.h). Only the first-use construction of the root is
 // guarded against a race.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,13 +49,27 @@ namespace Detail {
 // The one owner of the root; builds it on first use. Emptied by DestroyInstance.
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
 
-// The root's teardown when the process ends: DestroyInstance, when a root was
-// made (none is made for it). For whoever embeds the library and may end the
-// process without destroying its static objects, as Python does when a script
-// ends with an uncaught KeyboardInterrupt (it kills itself with SIGINT once
-// finalised); without it the teardown runs when the static root is destroyed.
-// Never throws.
-void TearDownAtExit() noexcept;
+// A connection whose server did not confirm the removal of every object the
+// teardown at exit destroyed there (Client::unansweredDestroys): "host:port"
+// and how many objects may be left there.
+struct LeftOnServer {
+    std::string server;
+    std::size_t objects;
+};
+
+// The root's teardown when the process ends, when a root was made (none is
+// made for it): each traffic-server connection removed in add order, then
+// each Hubstead connection, then DestroyInstance. A wait for a connection's
+// server ends after that connection's time limit (Korbalux::RPC::WaitBound),
+// as an interrupted one does: the removal's further requests go without
+// waiting, so that a stopped or hung server cannot hold the process. Returns
+// the connections whose server did not answer the removal of every object,
+// in that order. For whoever embeds the library and may end the process
+// without destroying its static objects, as Python does when a script ends
+// with an uncaught KeyboardInterrupt (it kills itself with SIGINT once
+// finalised); without it the teardown runs, unbounded, when the static root is
+// destroyed. A second call does nothing. Never throws.
+std::vector<LeftOnServer> TearDownAtExit() noexcept;
 
 } // namespace Detail
 

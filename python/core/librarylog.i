@@ -11,14 +11,21 @@
 //   over on the main thread as soon as it runs Python code. Without logging
 //   configured, Python prints warnings and errors to stderr.
 //
-// The library logs WARNING and above. Before the interpreter starts and once it
-// shuts down, nothing is handed over.
+// What a removal (api/core/ChildObject.h) logs is handed over once it is
+// over: a handler that never returns (one writing to a pipe nobody reads)
+// would otherwise leave the exit to take over from a call whose objects are
+// neither in the tree nor gone from their server.
+//
+// The library logs WARNING and above. Before the interpreter starts and from
+// the teardown at exit on, nothing is handed over.
 
 %{
 #include <deque>
-#include <string>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "api/core/ChildObject.h"
 #include "common/Logger.h"
 
 namespace bmpy {
@@ -34,6 +41,9 @@ std::mutex gPendingLogMutex;
 std::deque<Korbalux::Logging::LogMessage> gPendingLog;
 std::size_t gDroppedLogRecords = 0;
 bool gDeliveryScheduled = false;
+
+// What the removal running on this thread logged for its call, kept until it is over.
+thread_local std::vector<Korbalux::Logging::LogMessage> tLogOfRemovals;
 
 int PythonLevel(Korbalux::Logging::LogLevel level)
 {
@@ -181,25 +191,35 @@ Korbalux::Logging::LogMessage InScriptTerms(const Korbalux::Logging::LogMessage&
     return {message.first, removed + ": its removal failed (" + errorText + ")"};
 }
 
+// Hands `message`, logged during a call of this thread, to Python: a warning
+// at the call, a record of the logger below WARNING. Needs the interpreter lock.
+void HandOverInCall(const Korbalux::Logging::LogMessage& message)
+{
+    const bool warning = message.first >= Korbalux::Logging::WARNING;
+    // The handlers are Python code that may not return (threads.i).
+    RunPythonInCall([&message, warning] { warning ? WarnInPython(message.second) : LogInPython(message); });
+}
+
 // The library's log callback, on whichever thread logs.
 void ForwardLibraryLog(const Korbalux::Logging::LogMessage& logged)
 {
-    if (!Py_IsInitialized() || _Py_IsFinalizing()) {
+    if (!Py_IsInitialized() || _Py_IsFinalizing() || gTornDown.load()) {
         return;
     }
     const Korbalux::Logging::LogMessage message = InScriptTerms(logged);
-    const bool warning = message.first >= Korbalux::Logging::WARNING;
-    // The handlers are Python code that may not return (threads.i).
-    const auto handOver = [&message, warning] { warning ? WarnInPython(message.second) : LogInPython(message); };
+    if ((PyGILState_Check() || tReleasedState != nullptr) && API::Detail::RemovalRunning()) {
+        tLogOfRemovals.push_back(message);
+        return;
+    }
     if (PyGILState_Check()) {
-        RunPythonInCall(handOver);
+        HandOverInCall(message);
         return;
     }
     if (tReleasedState != nullptr) {
         // During a call of this thread, which released the interpreter lock.
         PyThreadState* state = tReleasedState;
         RestoreInterpreter(state);
-        RunPythonInCall(handOver);
+        HandOverInCall(message);
         tReleasedState = PyEval_SaveThread();
         return;
     }
@@ -215,6 +235,21 @@ void ForwardLibraryLog(const Korbalux::Logging::LogMessage& logged)
 }
 
 } // namespace
+
+void DeliverLogOfRemovals()
+{
+    if (tLogOfRemovals.empty() || API::Detail::RemovalRunning()) {
+        return;
+    }
+    std::vector<Korbalux::Logging::LogMessage> messages;
+    messages.swap(tLogOfRemovals);
+    if (!Py_IsInitialized() || _Py_IsFinalizing() || gTornDown.load()) {
+        return;
+    }
+    for (const Korbalux::Logging::LogMessage& message : messages) {
+        HandOverInCall(message);
+    }
+}
 
 // Makes BurstmillWarning and installs the log callback; false with a Python
 // error set on failure.

@@ -24,18 +24,21 @@
 // when the call that took it returns.
 //
 // At exit (the module's atexit function, which Python runs once the script's
-// non-daemon threads have ended or Ctrl-C ended the wait for them), the call
+// non-daemon threads have ended or Ctrl-C ended the wait for them, and before
+// the exit steps that may wait for a thread of the script for ever), the call
 // of any other thread still in the library is given up: its wait ends as an
 // interruption would end it (interrupts.i), the thread parks instead of taking
-// the interpreter lock back, and the main thread keeps the library for the
-// teardown. From then on to the teardown's end SIGINT, SIGTERM and SIGHUP are
-// ignored, so that a second Ctrl-C or a second termination signal cannot cut
-// the teardown short and leave the script's objects on its servers; but for
-// the wait for another thread's call to end, during which they end the process
-// as their default actions do. A call whose Python code (a warning's or a log
-// record's handler) still has not returned after kExitWaitForOtherCall does
-// not hold the exit up: the teardown takes the library from it and goes ahead
-// without it, and the call never returns into the library.
+// the interpreter lock back, and the main thread keeps the library and tears
+// it down there and then. From then on SIGINT, SIGTERM and SIGHUP end the
+// process as their default actions do, but while the teardown itself runs,
+// when they are ignored, so that a second Ctrl-C or a second termination
+// signal cannot cut it short and leave the script's objects on its servers;
+// the teardown's waits for its servers are bounded, so that it always ends. A
+// call whose Python code (a warning's or a log record's handler) still has not
+// returned after kExitWaitForOtherCall does not hold the exit up: the teardown
+// takes the library from it and goes ahead without it, and the call never
+// returns into the library. Such code never runs in the middle of a removal
+// (librarylog.i), whose objects would be neither in the tree nor gone.
 
 %{
 #include <array>
@@ -64,7 +67,7 @@ thread_local PyThreadState* tReleasedState = nullptr;
 // The thread the interpreter shuts down on (its main thread), by identity: asking
 // the interpreter is not possible without its lock.
 std::atomic<unsigned long> gMainThread{0};
-// Set by the module's exit function (StopEnteringAtExit), before the
+// Set by the module's exit function (TearDownAtExitFunction), before the
 // interpreter shuts down: other threads no longer take its lock back.
 std::atomic<bool> gExiting{false};
 // Other threads between deciding to take the interpreter lock back and having it.
@@ -77,7 +80,7 @@ constexpr auto kExitWaitForOtherCall = std::chrono::seconds(5);
 // Where the thread that holds the library is, as the exit sees it: in the
 // library, or in Python code its call runs, which may never return (a warning
 // handler writing to a pipe nobody reads); TakenOver once the exit took the
-// library from that call (StopEnteringAtExit), the holder's thread never to
+// library from that call (TearDownAtExitFunction), the holder's thread never to
 // run library code again. Changed by the holder only, but for TakenOver.
 enum class Holder { InLibrary, InPython, TakenOver };
 std::atomic<Holder> gHolder{Holder::InLibrary};
@@ -135,8 +138,8 @@ void BackIntoPython() noexcept
 // still waiting at exit) stays parked here instead until the process has ended.
 // The module's exit function runs before the shutdown and lets every thread
 // already on its way in arrive first, so that none is ever ended in here.
-// A parked thread gives the library lock up first: the process's own teardown
-// of the library at exit takes it (FinalLibraryHold).
+// A parked thread gives the library lock up first: the teardown at exit takes
+// it (TearDownAtExitFunction).
 void RestoreInterpreter(PyThreadState* state)
 {
     if (PyThread_get_thread_ident() == gMainThread.load()) {
@@ -195,93 +198,48 @@ bool CallGivenUpAtExit() noexcept
 namespace {
 
 // The signals that would end the process during the teardown at exit, and
-// whether each was ignored already before it (then it stays so afterwards).
+// whether each was ignored already when the exit began (then it stays so).
 constexpr std::array<int, 3> kTeardownSignals = {SIGINT, SIGTERM, SIGHUP};
-std::array<bool, kTeardownSignals.size()> gIgnoredBeforeTeardown{};
-bool gSignalsIgnoredForTeardown = false;
+std::array<bool, kTeardownSignals.size()> gIgnoredBeforeExit{};
+bool gExitSignalsNoted = false;
+// Set once the teardown at exit began: it runs once, and nothing is handed
+// to Python from then on (librarylog.i).
+std::atomic<bool> gTornDown{false};
 
-// Has Python ignore the teardown's signals, through its own signal module:
-// Python's shutdown then leaves them ignored (it resets to the default only
-// the signals that have a Python handler), up to the teardown's end. Needs
-// the interpreter lock, on the main thread. A failure leaves a signal as it
-// was and no error set.
-void IgnoreSignalsUntilTornDown()
+// Gives every teardown signal that was not ignored when the exit began
+// `action` (SIG_DFL or SIG_IGN), at the system's level: from the exit on, a
+// Python handler would run only once the main thread runs Python code again,
+// which a wait in the library or a hung exit step may never let it do.
+void SetExitSignals(void (*action)(int)) noexcept
 {
-    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyObject* signalModule = PyImport_ImportModule("signal");
-    PyObject* ignore = signalModule ? PyObject_GetAttrString(signalModule, "SIG_IGN") : nullptr;
-    for (std::size_t i = 0; ignore != nullptr && i < kTeardownSignals.size(); ++i) {
-        PyObject* before = PyObject_CallMethod(signalModule, "getsignal", "i", kTeardownSignals[i]);
-        gIgnoredBeforeTeardown[i] = before != nullptr && PyObject_RichCompareBool(before, ignore, Py_EQ) == 1;
-        Py_XDECREF(before);
-        PyObject* set = PyObject_CallMethod(signalModule, "signal", "iO", kTeardownSignals[i], ignore);
-        Py_XDECREF(set);
-        PyErr_Clear();
-    }
-    gSignalsIgnoredForTeardown = ignore != nullptr;
-    Py_XDECREF(ignore);
-    Py_XDECREF(signalModule);
-    PyErr_Clear();
-    PyErr_Restore(type, value, traceback);
-}
-
-// While the exit waits for another thread's call: the signals ignored for the
-// teardown end the process as their default actions do, for the lifetime of
-// the object. Without the interpreter lock.
-class SignalsAtDefault {
-public:
-    SignalsAtDefault()
-    {
-        struct sigaction byDefault = {};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset(&byDefault.sa_mask);
-        for (std::size_t i = 0; gSignalsIgnoredForTeardown && i < kTeardownSignals.size(); ++i) {
-            fChanged[i] = !gIgnoredBeforeTeardown[i] && sigaction(kTeardownSignals[i], &byDefault, &fBefore[i]) == 0;
-        }
-    }
-    ~SignalsAtDefault()
-    {
+    if (!gExitSignalsNoted) {
         for (std::size_t i = 0; i < kTeardownSignals.size(); ++i) {
-            if (fChanged[i]) {
-                sigaction(kTeardownSignals[i], &fBefore[i], nullptr);
-            }
+            struct sigaction before = {};
+            gIgnoredBeforeExit[i] =
+                sigaction(kTeardownSignals[i], nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
         }
+        gExitSignalsNoted = true;
     }
-    SignalsAtDefault(const SignalsAtDefault&) = delete;
-    SignalsAtDefault& operator=(const SignalsAtDefault&) = delete;
-
-private:
-    std::array<struct sigaction, kTeardownSignals.size()> fBefore{};
-    std::array<bool, kTeardownSignals.size()> fChanged{};
-};
-
-// After the teardown: the signals ignored for it end the process again, as
-// Python's shutdown would have left them.
-void RestoreSignalsAfterTeardown()
-{
-    if (!gSignalsIgnoredForTeardown) {
-        return;
-    }
+    struct sigaction next = {};
+    next.sa_handler = action;
+    sigemptyset(&next.sa_mask);
     for (std::size_t i = 0; i < kTeardownSignals.size(); ++i) {
-        if (!gIgnoredBeforeTeardown[i]) {
-            std::signal(kTeardownSignals[i], SIG_DFL);
+        if (!gIgnoredBeforeExit[i]) {
+            sigaction(kTeardownSignals[i], &next, nullptr);
         }
     }
 }
 
 // Takes the library for the exit: at once when it is free; otherwise waits for
-// the call that holds it, which ends as given up at exit (CallGivenUpAtExit),
-// with the teardown's signals at their default actions. Once that call has run
-// Python code for kExitWaitForOtherCall, takes the library from it instead
-// (Holder::TakenOver) and returns false, the lock left to that call. Without
-// the interpreter lock.
+// the call that holds it, which ends as given up at exit (CallGivenUpAtExit).
+// Once that call has run Python code for kExitWaitForOtherCall, takes the
+// library from it instead (Holder::TakenOver) and returns false, the lock left
+// to that call. Without the interpreter lock.
 bool TakeLibraryAtExit()
 {
     if (gLibraryLock.try_lock()) {
         return true;
     }
-    const SignalsAtDefault whileWaiting;
     const auto patience = std::chrono::steady_clock::now() + kExitWaitForOtherCall;
     const auto slice = std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
     for (;;) {
@@ -296,45 +254,72 @@ bool TakeLibraryAtExit()
     }
 }
 
-// Says on standard error, without waiting (a script's standard error may be
-// the pipe nobody reads), that the teardown goes ahead without a call.
-void SayTeardownGoesAheadWithoutCall()
+// Writes `text` on standard error without waiting (a script's standard error
+// may be the pipe nobody reads): what the pipe has no room for is lost.
+void SayWithoutWaiting(const std::string& text)
 {
-    static_assert(kExitWaitForOtherCall == std::chrono::seconds(5), "the text names the wait");
-    static const char kText[] = "burstmill: another thread's call still ran Python code (a warning or logging "
-                                "handler) 5 s after the script ended; the teardown at exit goes ahead without it, "
-                                "and that call never returns\n";
     pollfd error = {STDERR_FILENO, POLLOUT, 0};
     if (poll(&error, 1, 0) == 1 && (error.revents & POLLOUT) != 0) {
-        const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+        const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
         static_cast<void>(written);
     }
 }
 
+// Says on standard error that the teardown goes ahead without a call.
+void SayTeardownGoesAheadWithoutCall()
+{
+    static_assert(kExitWaitForOtherCall == std::chrono::seconds(5), "the text names the wait");
+    SayWithoutWaiting("burstmill: another thread's call still ran Python code (a warning or logging handler) 5 s "
+                      "after the script ended; the teardown at exit goes ahead without it, and that call never "
+                      "returns\n");
+}
+
 } // namespace
 
-// Python's exit function of the module (atexit, run on the main thread with the
-// interpreter lock once the script's non-daemon threads have ended or the wait
-// for them was interrupted, before the interpreter shuts down): the teardown's
-// signals are ignored from now on; other threads park rather than take the
-// interpreter lock back (those already on their way in get it first), and their
-// calls end (CallGivenUpAtExit); then this thread takes the library
-// (TakeLibraryAtExit) and keeps it for what the shutdown deletes and for the
-// teardown (FinalLibraryHold).
-PyObject* StopEnteringAtExit(PyObject*, PyObject*)
+// The teardown at exit, once, by the thread that holds the library: destroys
+// the root with everything the script left on its servers, each wait for a
+// server bounded by its connection's time limit (API::Detail::TearDownAtExit),
+// with the teardown signals ignored meanwhile, so that a second Ctrl-C or
+// termination signal cannot cut it short; then they end the process as their
+// default actions do. Says on standard error how many objects may be left on
+// each server that did not answer their removal. Without the interpreter lock.
+void TearDownOnce()
 {
-    IgnoreSignalsUntilTornDown();
+    if (gTornDown.exchange(true)) {
+        return;
+    }
+    SetExitSignals(SIG_IGN);
+    for (const API::Detail::LeftOnServer& left : API::Detail::TearDownAtExit()) {
+        SayWithoutWaiting("burstmill: the teardown at exit may have left " + std::to_string(left.objects) +
+                          " objects (with what they hold) on " + left.server +
+                          ": the server did not answer their removal\n");
+    }
+    SetExitSignals(SIG_DFL);
+}
+
+// Python's exit function of the module (atexit, run on the main thread with
+// the interpreter lock once the script's non-daemon threads have ended or
+// Ctrl-C ended the wait for them, after the exit functions registered after
+// the module's import, before those registered earlier, logging's among them,
+// and before the interpreter shuts down): from now on the teardown signals end
+// the process as their default actions do; other threads park rather than
+// take the interpreter lock back (those already on their way in get it first),
+// and their calls end (CallGivenUpAtExit); then this thread takes the library
+// (TakeLibraryAtExit), keeps it for good, and tears down (TearDownOnce), all
+// before the exit steps that may wait for ever on what a thread of the script
+// left blocked (a logging handler's lock, a standard error nobody reads).
+PyObject* TearDownAtExitFunction(PyObject*, PyObject*)
+{
+    SetExitSignals(SIG_DFL);
     gExiting.store(true);
     while (gEntering.load() > 0) {
         Py_BEGIN_ALLOW_THREADS
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Py_END_ALLOW_THREADS
     }
+    Py_BEGIN_ALLOW_THREADS
     if (!tHoldsLibrary) {
-        bool taken = false;
-        Py_BEGIN_ALLOW_THREADS
-        taken = TakeLibraryAtExit();
-        Py_END_ALLOW_THREADS
+        const bool taken = TakeLibraryAtExit();
         // Also when taken from a call: this thread acts as the holder from
         // now on, and nothing unlocks the lock that call keeps.
         tHoldsLibrary = true;
@@ -342,13 +327,24 @@ PyObject* StopEnteringAtExit(PyObject*, PyObject*)
             SayTeardownGoesAheadWithoutCall();
         }
     }
+    TearDownOnce();
+    Py_END_ALLOW_THREADS
     Py_RETURN_NONE;
 }
 
-// Registers StopEnteringAtExit with Python's atexit; false with a Python error set on failure.
+// Registers TearDownAtExitFunction with Python's atexit; false with a Python
+// error set on failure. Python runs exit functions in the reverse order of
+// their registration: logging's, which takes every handler's lock (one that a
+// thread of the script may hold for ever, blocked in its handler), is
+// registered first, so that it runs after the teardown.
 bool RegisterExitFunction()
 {
-    static PyMethodDef definition = {"_stop_entering_at_exit", &StopEnteringAtExit, METH_NOARGS, nullptr};
+    PyObject* logging = PyImport_ImportModule("logging");
+    Py_XDECREF(logging);
+    if (logging == nullptr) {
+        return false;
+    }
+    static PyMethodDef definition = {"_tear_down_at_exit", &TearDownAtExitFunction, METH_NOARGS, nullptr};
     PyObject* function = PyCFunction_New(&definition, nullptr);
     PyObject* atexit = function ? PyImport_ImportModule("atexit") : nullptr;
     PyObject* result = atexit ? PyObject_CallMethod(atexit, "register", "O", function) : nullptr;
@@ -357,6 +353,10 @@ bool RegisterExitFunction()
     Py_XDECREF(function);
     return result != nullptr;
 }
+
+// Hands what the removals of this thread's call logged to Python, once no
+// removal runs any more (librarylog.i). Needs the interpreter lock.
+void DeliverLogOfRemovals();
 
 // Runs `work` holding the library lock, for what Python does outside a call of
 // the module: an object the script owns going away, whose deletion changes the
@@ -374,6 +374,7 @@ void WithLibraryHeld(Work work) noexcept
             ParkReleasingInterpreter();
         }
         work();
+        DeliverLogOfRemovals();
         BackIntoPython();
         return;
     }
@@ -425,12 +426,14 @@ bool HoldLibrary()
 class InterpreterReleased {
 public:
     InterpreterReleased() : fOuter(tReleasedState) { tReleasedState = PyEval_SaveThread(); }
-    // May end the thread at exit (RestoreInterpreter): that unwinding must pass.
+    // May end the thread at exit (RestoreInterpreter): that unwinding must
+    // pass. Hands what the function's removals logged to Python.
     ~InterpreterReleased() noexcept(false)
     {
         PyThreadState* state = tReleasedState;
         tReleasedState = fOuter;
         RestoreInterpreter(state);
+        DeliverLogOfRemovals();
     }
     InterpreterReleased(const InterpreterReleased&) = delete;
     InterpreterReleased& operator=(const InterpreterReleased&) = delete;
@@ -475,22 +478,19 @@ bool NoteMainThread()
     return true;
 }
 
-// Runs when the interpreter has shut down, however the script ended (normally,
-// by an exception, SystemExit or an uncaught KeyboardInterrupt): holds the
-// library (the exit function took it already, once the calls of other threads
-// had been given up), and tears the root down with everything the script left
-// on its servers; the signals ignored for the teardown end the process again
-// afterwards. Here rather than with the process's static objects: after an
-// uncaught KeyboardInterrupt Python ends the process with SIGINT once
-// finalised, and static objects are never destroyed.
+// Runs when the interpreter has shut down: the teardown, should the module's
+// exit function not have run (the script emptied atexit's list). Here rather
+// than with the process's static objects: after an uncaught KeyboardInterrupt
+// Python ends the process with SIGINT once finalised, and static objects are
+// never destroyed.
 void FinalLibraryHold()
 {
+    gExiting.store(true);
     if (!tHoldsLibrary) {
         gLibraryLock.lock();
         tHoldsLibrary = true;
     }
-    API::Detail::TearDownAtExit();
-    RestoreSignalsAfterTeardown();
+    TearDownOnce();
 }
 
 namespace {

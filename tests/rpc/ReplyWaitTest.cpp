@@ -1,16 +1,19 @@
-// The one wait for a reply, with and without an interruption check, and what an
-// interrupted call leaves behind in its client.
+// The one wait for a reply, with and without an interruption check or a bound,
+// and what an interrupted call leaves behind in its client.
 
 #include "rpc/ReplyWait.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,47 @@ TEST(ReplyWaitTest, AnInterruptedCallsLateReplyIsDroppedAndTheNextCallGetsItsOwn
     }
     release.set_value();
     EXPECT_EQ(client.send<WaitCommands::Echo>(std::string("second")), "second");
+}
+
+// A teardown's bound: a wait whose reply never comes ends as an interrupted
+// one, whichever way it waits and without any check installed; the request
+// is left pending, as after an interruption.
+TEST(ReplyWaitTest, AWaitBoundEndsEveryKindOfWaitWhoseReplyDoesNotCome)
+{
+    const std::string echo = GetTypeName(Identity<WaitCommands::Echo>{});
+    ScriptedPeer silent([&](PeerConnection& connection) {
+        connection.answerDiscovery({echo});
+        connection.waitForClose();
+    });
+    Client client("127.0.0.1", silent.port(), kPatienceSeconds);
+    std::promise<std::string> neverSet;
+    const std::future<std::string> future = neverSet.get_future();
+    const ReplySlot slot;
+    SpinWindow spin;
+    const std::vector<std::pair<const char*, std::function<void()>>> waits = {
+        {"a future", [&] { AwaitReply(future); }},
+        {"a slot", [&] { AwaitReply(slot, spin); }},
+        {"a call read on the caller's thread", [&] { client.send<WaitCommands::Echo>(std::string("unanswered")); }},
+    };
+    for (const auto& [name, wait] : waits) {
+        SCOPED_TRACE(name);
+        const WaitBound bound(std::chrono::milliseconds(1));
+        EXPECT_THROW(wait(), WaitInterrupted);
+    }
+    EXPECT_FALSE(WaitBoundEnd().has_value()) << "the bound outlived its scope";
+}
+
+TEST(ReplyWaitTest, TheInnermostWaitBoundHolds)
+{
+    const WaitBound outer(std::chrono::hours(1));
+    {
+        const WaitBound inner(std::chrono::milliseconds(1));
+        std::promise<std::string> neverSet;
+        EXPECT_THROW(AwaitReply(neverSet.get_future()), WaitInterrupted);
+    }
+    const std::optional<std::chrono::steady_clock::time_point> end = WaitBoundEnd();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_GT(*end, std::chrono::steady_clock::now() + std::chrono::minutes(59));
 }
 
 } // namespace

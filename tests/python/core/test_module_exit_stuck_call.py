@@ -1,9 +1,10 @@
 """A script that ends while a daemon thread's call runs Python code that never
 returns: a warning handler writing to a pipe nobody reads, called for the
-warning a refused removal gives. The exit waits for that call a few seconds,
-then tears down without it, saying so, and exits; a signal during that wait
-ends the process as its default action does. Against a simulator that keeps
-what a closed connection owned, as a real server does."""
+warning a refused removal gives, also one that is part of a port's or a
+server's removal. The exit waits for that call a few seconds, then tears down
+without it, saying so, and exits, leaving nothing of what the script made; a
+signal during that wait ends the process as its default action does. Against a
+simulator that keeps what a closed connection owned, as a real server does."""
 
 import signal
 import subprocess
@@ -17,9 +18,10 @@ from wireclient import String
 # measure of speed.
 EXIT_SECONDS = 120
 
-# A port with its IGMP totals; a daemon thread removes the totals, which the
-# server refuses; the warning that gives runs a handler that blocks for good. The script ends when
-# the test says so on its standard input.
+# Two ports with a stream each, the first with its IGMP totals; a daemon
+# thread removes the totals, the first port or the server, and the server
+# refuses the totals' removal; the warning that gives runs a handler that
+# blocks for good. The script ends when the test says so on its standard input.
 SCRIPT = r"""
 import os
 import sys
@@ -27,13 +29,18 @@ import threading
 import warnings
 import burstmill
 
-host, port = sys.argv[1], int(sys.argv[2])
+host, port, removed = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 root = burstmill.BM()
 server = root.ServerAdd(host, port, 60 * 10**9)
 port = server.PortCreate("trunk-1-1")
 port.Layer2EthIISet().AddressSet("00:00:5e:00:53:a1")
 protocol = port.Layer3IPv4Set().ProtocolIgmpGet()
 refused = protocol.ProtocolInfoGet()
+port.TxStreamAdd()
+server.PortCreate("trunk-1-2").TxStreamAdd()
+removals = {"the totals": lambda: protocol.ProtocolInfoDestroy(refused),
+            "their port": lambda: server.PortDestroy(port),
+            "their server": lambda: root.ServerRemove(server)}
 nobody_reads, unread = os.pipe()
 
 
@@ -44,18 +51,18 @@ def blocking_handler(message, category, filename, lineno, file=None, line=None):
 
 
 warnings.showwarning = blocking_handler
-threading.Thread(target=lambda: protocol.ProtocolInfoDestroy(refused), daemon=True).start()
+threading.Thread(target=removals[removed], daemon=True).start()
 sys.stdin.readline()
 """
 
 GOES_AHEAD = "the teardown at exit goes ahead without it"
 
 
-def started_with_its_handler_blocked(simulator, control):
+def started_with_its_handler_blocked(simulator, control, removed="the totals"):
     """The script, its daemon thread blocked in the warning handler, the
     server's refusal withdrawn again."""
     control.add_fault("IGMP.ProtocolInfo.Destroy", "exception", [String("ConfigError"), String("refused")])
-    process = subprocess.Popen([sys.executable, "-c", SCRIPT, simulator.host, str(simulator.port)],
+    process = subprocess.Popen([sys.executable, "-c", SCRIPT, simulator.host, str(simulator.port), removed],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     if line != "the handler blocks\n":
@@ -94,10 +101,11 @@ def simulator(start_sim):
     return simulator
 
 
-def test_an_exit_tears_down_without_a_call_whose_python_code_never_returns(simulator):
+@pytest.mark.parametrize("removed", ["the totals", "their port", "their server"])
+def test_an_exit_tears_down_without_a_call_whose_python_code_never_returns(simulator, removed):
     control = simulator.ctl
     before = set(control.objects())
-    process = started_with_its_handler_blocked(simulator, control)
+    process = started_with_its_handler_blocked(simulator, control, removed)
     process.stdin.write("\n")
     process.stdin.flush()
     _, errors = finished(process)
@@ -107,7 +115,7 @@ def test_an_exit_tears_down_without_a_call_whose_python_code_never_returns(simul
     own = control.connection_id()
     for connection in {entry.connection for entry in control.journal()} - {own}:
         control.wait_closed(connection)
-    # The totals go with their protocol, whose removal the server took.
+    # The totals go with their port, whose removal the server took.
     left = set(control.objects()) - before
     assert not left, sorted(left)
 

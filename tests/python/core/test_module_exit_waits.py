@@ -23,34 +23,17 @@ HOLD_LIMIT_NS = int(wireclient.PATIENCE_SECONDS * 1e9)
 HOUR_NS = 3600 * 10**9
 
 # Two traffic connections with ports (the first with an HTTP download that
-# never ends on the simulator's stopped clock) and, for the Roamling's wait, a
-# Hubstead connection; a thread that waits; then the script ends as the test
-# says on its standard input, or by the signal the test sends. Python's exit
-# prints "joining" just before it waits for the script's non-daemon threads.
+# never ends on the simulator's stopped clock, and IGMP totals, whose removal
+# the teardown waits for) and, for the Roamling's wait, a Hubstead connection;
+# a thread that waits; then the script ends as the test says on its standard
+# input, or by the signal the test sends. Python's exit prints "joining" just
+# before it waits for the script's non-daemon threads.
 SCRIPT = r"""
-import os
 import sys
 import threading
 import burstmill
 
 host, port, hub_port, thread_kind, wait_kind = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
-second_signal = int(sys.argv[6])
-
-
-class SignalDuringTheShutdown:
-    # Deleted with its module as Python's shutdown empties sys.modules, once it
-    # ended its own signal handling: the signal comes as one during the
-    # library's teardown does.
-    def __del__(self, kill=os.kill, write=os.write, pid=os.getpid(), number=second_signal):
-        write(2, b"second signal sent\n")
-        kill(pid, number)
-
-
-if second_signal:
-    holder = type(sys)("signal_during_the_shutdown")
-    holder.signal = SignalDuringTheShutdown()
-    sys.modules[holder.__name__] = holder
-    del holder
 limit = 60 * 10**9
 root = burstmill.BM()
 first, second = root.ServerAdd(host, port, limit), root.ServerAdd(host, port, limit)
@@ -59,6 +42,7 @@ for each, mac, address in ((a, "00:00:5e:00:53:a1", "10.0.0.1/24"), (b, "00:00:5
     each.Layer2EthIISet().AddressSet(mac)
     each.Layer3IPv4Set().IpSet(address)
 second.PortCreate("trunk-1-1").TxStreamAdd()
+totals = a.Layer3IPv4Get().ProtocolIgmpGet().ProtocolInfoGet()
 http_server = b.ProtocolHttpServerAdd()
 http_server.PortSet(8080)
 http_server.Start()
@@ -112,7 +96,7 @@ CASES = [
 
 def case_name(case):
     thread, ending, second, wait = case
-    return f"{thread} in {wait}, ended {ending}" + (f", {second.name} during the shutdown" if second else "")
+    return f"{thread} in {wait}, ended {ending}" + (f", {second.name} during the teardown" if second else "")
 
 
 
@@ -140,10 +124,13 @@ def test_a_script_ending_while_another_thread_waits_exits_and_destroys_what_it_m
     held = {"Roamling Prepare": "MobileDevice.Prepare", HELD: "HTTP.Client.GetClientId"}
     if wait in held:
         control.add_fault(held[wait], "hold", [Int32(0), Int64(HOLD_LIMIT_NS)])
+    if second:
+        # The teardown waits for this reply: the second signal comes meanwhile.
+        control.add_fault("IGMP.ProtocolInfo.Destroy", "hold", [Int32(0), Int64(HOLD_LIMIT_NS)])
 
     process = subprocess.Popen(
         [sys.executable, "-c", SCRIPT, simulator.host, str(simulator.port), str(hubstead_port(simulator)), thread,
-         wait, str(int(second or 0))],
+         wait],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         read_line(process, "ready")
@@ -167,6 +154,10 @@ def test_a_script_ending_while_another_thread_waits_exits_and_destroys_what_it_m
             # Once the teardown runs, the wait was given up: its reply may come.
             wait_for(lambda: commands(control, "Port.Destroy") > 0, "the teardown")
             control.release_held()
+        if second:
+            wait_for(lambda: control.held_count() == 1, "the teardown's wait")
+            process.send_signal(second)
+            control.release_held()
         output, errors = process.communicate(timeout=EXIT_SECONDS)
     finally:
         if process.poll() is None:
@@ -174,7 +165,6 @@ def test_a_script_ending_while_another_thread_waits_exits_and_destroys_what_it_m
             process.communicate()
     assert process.returncode == status, errors
     assert "Sanitizer" not in errors and "Fatal Python error" not in errors, errors
-    assert ("second signal sent" in errors) == (second is not None), errors
     # The wait ended as an interruption: it returned nothing.
     assert "the wait returned" not in output
 
