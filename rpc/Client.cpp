@@ -544,7 +544,8 @@ public:
     }
 
     std::set<std::string> commands;
-    // When the constructor's time limit runs out.
+    // The constructor's time limit, and when it runs out.
+    std::chrono::seconds timeLimit{0};
     std::chrono::steady_clock::time_point setUpDeadline;
 
     const MessageClient& connection() const { return *connection_; }
@@ -623,7 +624,8 @@ private:
 Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_(std::make_unique<Impl>())
 {
     const int limit = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
-    impl_->setUpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+    impl_->timeLimit = std::chrono::seconds(limit);
+    impl_->setUpDeadline = std::chrono::steady_clock::now() + impl_->timeLimit;
     try {
         impl_->connect(host, port, limit);
     } catch (const MessageClient::ConnectionTimeout& e) {
@@ -671,6 +673,8 @@ Client::~Client() = default;
 bool Client::hasCommandImpl(const std::string& name) const { return impl_->commands.count(name) != 0; }
 
 std::chrono::steady_clock::time_point Client::setUpDeadline() const noexcept { return impl_->setUpDeadline; }
+
+std::chrono::seconds Client::timeLimit() const noexcept { return impl_->timeLimit; }
 
 void Client::closeAt(std::chrono::steady_clock::time_point deadline) const { impl_->closeAt(deadline); }
 

@@ -124,6 +124,9 @@ public:
 
     // The end of the constructor's time limit (steady clock).
     std::chrono::steady_clock::time_point setUpDeadline() const noexcept;
+    // The constructor's time limit (its 10 s default for 0 or less): what a
+    // caller that bounds a later wait by the connection's patience waits at most.
+    std::chrono::seconds timeLimit() const noexcept;
 
     // Ends the connection at `deadline` (steady clock) unless cancelClose() comes
     // first: calls waiting then fail with Client::ConnectionTimeout, later ones
