@@ -43,17 +43,24 @@ public:
 
     // Waits until `reply` is there or a watched object is destroyed (noticed
     // within kReplySliceMs), also when that happened before the call. Asks
-    // the interruption check (rpc/ReplyWait.h) after every slice and throws
+    // the interruption check (rpc/ReplyWait.h) first and then every
+    // kInterruptionSliceMs, as every wait for a reply does (the check may take
+    // the embedding's lock, which these short slices must not), and throws
     // WaitInterrupted when it says so. Returns whether the reply is there.
     template <typename T>
     bool AwaitReply(const Korbalux::RPC::Future<T>& reply) const
     {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point ask = Clock::now();
         while (!reply.ready()) {
             if (Departed()) {
                 return false;
             }
-            if (Korbalux::RPC::InterruptionRequested()) {
-                throw Korbalux::RPC::WaitInterrupted();
+            if (Clock::now() >= ask) {
+                if (Korbalux::RPC::InterruptionRequested()) {
+                    throw Korbalux::RPC::WaitInterrupted();
+                }
+                ask = Clock::now() + std::chrono::milliseconds(Korbalux::RPC::kInterruptionSliceMs);
             }
             reply.wait_for(std::chrono::milliseconds(kReplySliceMs));
         }
