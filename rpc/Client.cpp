@@ -673,7 +673,6 @@ Client::~Client() = default;
 bool Client::hasCommandImpl(const std::string& name) const { return impl_->commands.count(name) != 0; }
 
 std::chrono::steady_clock::time_point Client::setUpDeadline() const noexcept { return impl_->setUpDeadline; }
-
 std::chrono::seconds Client::timeLimit() const noexcept { return impl_->timeLimit; }
 
 void Client::closeAt(std::chrono::steady_clock::time_point deadline) const { impl_->closeAt(deadline); }
