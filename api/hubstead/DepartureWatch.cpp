@@ -75,6 +75,12 @@ bool DepartureWatch::SleepUntil(long long untilNs)
     return fDeparted;
 }
 
+bool DepartureWatch::Departed() const
+{
+    const std::lock_guard<std::mutex> lock(AllWatches().mutex);
+    return fDeparted;
+}
+
 void DepartureWatch::Departing(const void* object) noexcept
 {
     Watches& watches = AllWatches();

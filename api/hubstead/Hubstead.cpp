@@ -252,13 +252,19 @@ void Hubstead::DevicesPrepareAsync(const std::vector<Roamling*>& roamlings)
 
 long long Hubstead::DevicesStart(const std::vector<Roamling*>& roamlings)
 {
+    return *Detail::DevicesStartWatched(*this, roamlings, nullptr);
+}
+
+std::optional<long long> Detail::DevicesStartWatched(Hubstead& hubstead, const std::vector<Roamling*>& roamlings,
+                                                     const DepartureWatch* watch)
+{
     std::vector<Korbalux::RPC::RemoteId> ids;
     ids.reserve(roamlings.size());
     for (Roamling* roamling : roamlings) {
         if (roamling == nullptr) {
             throw PrivateExceptions::NullPointerException("Roamling");
         }
-        if (roamling->HubsteadGet() != this) {
+        if (roamling->HubsteadGet() != &hubstead) {
             throw ConfigError("Roamling " + roamling->DeviceIdentifierGet() + " belongs to another Hubstead");
         }
         ids.push_back(roamling->getRemoteId());
@@ -266,13 +272,22 @@ long long Hubstead::DevicesStart(const std::vector<Roamling*>& roamlings)
     // The server answers once the devices have taken the start, which may take
     // it a while: other callers run meanwhile. One that removes this connection
     // ends the wait (its end replaces the reply) with CalledObjectDestroyed;
-    // the Roamlings' ids are sent already, so that one destroying a Roamling
-    // changes nothing here.
-    const proxy::Proxy<Hubstead> alive(this);
-    Korbalux::RPC::Future<long long> reply = getClient().do_send_async<Wire::StartMobileDevices>(std::make_tuple(ids));
-    Detail::WaitForReplyLettingOthersIn(
-        reply, std::chrono::steady_clock::now(), Detail::kNoRunControlDeadlineMs,
-        [&alive] { return alive.TryGet() != nullptr; }, "Hubstead.DevicesStart");
+    // the Roamlings' ids are sent already, so that, unwatched, one destroying a
+    // Roamling changes nothing here.
+    const proxy::Proxy<Hubstead> alive(&hubstead);
+    Korbalux::RPC::Future<long long> reply =
+        hubstead.getClient().do_send_async<Wire::StartMobileDevices>(std::make_tuple(ids));
+    const auto departed = [watch] { return watch != nullptr && watch->Departed(); };
+    Korbalux::RPC::WhileOtherCallersIn(
+        [&] {
+            return watch != nullptr ? watch->AwaitReply(reply)
+                                    : WaitForReply(reply, std::chrono::steady_clock::now(), kNoRunControlDeadlineMs);
+        },
+        // The watcher names what went.
+        [&] { return departed() || alive.TryGet() != nullptr; }, "Hubstead.DevicesStart");
+    if (departed()) {
+        return std::nullopt;
+    }
     return reply.get();
 }
 

@@ -23,6 +23,7 @@
 // start let other callers in while they wait, as a Roamling's run control does.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,5 +131,20 @@ private:
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };
+
+namespace Detail {
+
+class DepartureWatch;
+
+// Hubstead::DevicesStart of `roamlings` on `hubstead`, its start time on the
+// server's clock (ns). With a `watch`, the wait for the reply also ends as
+// soon as an object the watch watches is destroyed (the root's bulk start
+// watches its Roamlings, their Hubstead and itself): nullopt then, once the
+// caller's lock is back, with nothing of the library touched since the wait
+// began, and the reply dropped when it comes.
+std::optional<long long> DevicesStartWatched(Hubstead& hubstead, const std::vector<Roamling*>& roamlings,
+                                             const DepartureWatch* watch);
+
+} // namespace Detail
 
 } // namespace API

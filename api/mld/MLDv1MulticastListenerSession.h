@@ -2,8 +2,9 @@
 
 // An MLDv1 listener session of a port, as MLDProtocol.SessionV1Add makes it: it
 // starts and stops listening to its address on request (ListeningStart,
-// ListeningStop), or at a set time through its schedules (MLDv1StartListening,
-// MLDv1StopListening).
+// ListeningStop). The timed ones a script may make from it
+// (MLDv1StartListening, MLDv1StopListening) stay on the server unstarted: the
+// module has no call that starts them.
 //
 // ListeningStart and ListeningStop send "MLD.StartListening" and
 // "MLD.StopListening"; the client keeps no listening state and checks none, so

@@ -1,8 +1,10 @@
 #pragma once
 
-// A timed start of listening of an MLDv1 listener session, as a script makes it
-// for the session: once started, the server waits the schedule's initial time
-// and then starts listening to the session's address.
+// A timed start of listening of an MLDv1 listener session, kept on the server:
+// a script makes one from its session, which creates it there, and deletes it
+// with its Python object, which sends nothing. The module has no call that
+// prepares or starts it, nor does a schedule group take it: a script starts
+// listening with the session's ListeningStart.
 //
 // Made with its session ("MLD.CreateStartSchedule"); handed to the session's
 // addSchedule it is owned by the session, else by whoever made it (a script's
@@ -11,7 +13,9 @@
 // "MLDv1StartListening".
 //
 // Everything else is the multicast schedule's (MulticastSchedules.h):
-// Prepare, Start, Stop, InitialTimeToWaitSet (ns), GetSchedulableObject.
+// Prepare, Start, Stop, InitialTimeToWaitSet (ns), GetSchedulableObject. Once
+// started, the server waits the schedule's initial time and then starts
+// listening to the session's address.
 //
 // Threads: the interpreter's thread only.
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// A source-filtered listen of an MLDv2 listener session at a set time, as a
-// script makes it for the session: once started, the server waits the
-// schedule's initial time and then applies the schedule's filter mode and
-// sources (SourceFilterSet, MulticastSourcesSet) to the session's address.
+// A source-filtered listen of an MLDv2 listener session at a set time, kept on
+// the server: a script makes one from its session, which creates it there,
+// sets its filter mode and sources (SourceFilterSet, MulticastSourcesSet), and
+// deletes it with its Python object, which sends nothing. The module has no
+// call that prepares or starts it, nor does a schedule group take it: a script
+// applies a filter at once with the session's MulticastListen.
 //
 // Made with its session ("MLD.CreateIPMulticastListenSchedule", then the first
 // filter, Exclude); handed to the session's addSchedule it is owned by the
@@ -16,7 +18,9 @@
 // ("MLD.Schedule.SetFilterMode"), MulticastSourcesGet/Set
 // ("MLD.Schedule.SetSourceList", IPv6 address texts), kept once the server
 // accepted them and apart from the session's own filter; Prepare, Start,
-// Stop, InitialTimeToWaitSet (ns), GetSchedulableObject.
+// Stop, InitialTimeToWaitSet (ns), GetSchedulableObject. Once started, the
+// server waits the schedule's initial time and then applies the schedule's
+// filter mode and sources to the session's address.
 //
 // Threads: the interpreter's thread only.
 

@@ -2,8 +2,9 @@
 
 // An MLDv2 listener session of a port, as MLDProtocol.SessionV2Add makes it: it
 // listens to its address with a source filter, a filter mode and a list of
-// sources (MulticastListen), on request or at a set time through its schedules
-// (MLDv2IPMulticastListen).
+// sources (MulticastListen), on request. The timed listens a script may make
+// from it (MLDv2IPMulticastListen) stay on the server unstarted: the module has
+// no call that starts them.
 //
 // MulticastListen sends "MLD.IPv6MulticastListen". The filter the server last
 // accepted is kept here (Include and no sources at first); it is never read

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "api/core/ChildObject.h"
 #include "api/core/RemoteSetting.h"
 #include "api/port/BurstmillPortImpl.h"
 #include "api/server/BurstmillInterface.h"
@@ -51,7 +52,9 @@ const AttributeTable& BurstmillPort::DescriptionAttributes() const
 bool BurstmillPort::Finalize()
 {
     fImpl.reset();
-    getClient().send_no_return<Port::Destroy>(getRemoteId());
+    // Awaited, so that a destroy the server refused is logged as a removal
+    // that failed rather than leave the port there unsaid.
+    SendForRemoval<Port::Destroy>(getClient(), getRemoteId());
     return AbstractObject::Finalize();
 }
 

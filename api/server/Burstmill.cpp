@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <stdexcept>
 #include <unordered_map>
@@ -508,7 +509,11 @@ void Burstmill::RoamlingsPrepareAsync(const std::vector<Roamling*>& roamlings)
     }
 }
 
-long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
+namespace {
+
+// RoamlingsStart, whose wait for the start's reply a `watch` may cut short
+// (Detail::DevicesStartWatched): nullopt then.
+std::optional<long long> StartRoamlings(const std::vector<Roamling*>& roamlings, const Detail::DepartureWatch* watch)
 {
     Hubstead* hubstead = nullptr;
     for (Roamling* roamling : roamlings) {
@@ -520,11 +525,21 @@ long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
     }
     long long delayNs = 0;
     if (hubstead != nullptr) {
-        const long long startNs = hubstead->DevicesStart(roamlings);
+        const std::optional<long long> startNs = Detail::DevicesStartWatched(*hubstead, roamlings, watch);
+        if (!startNs) {
+            return std::nullopt;
+        }
         const long long serverNowNs = hubstead->TimestampGet();
-        delayNs = serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(startNs, -serverNowNs);
+        delayNs = serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(*startNs, -serverNowNs);
     }
     return SaturatingAdd(LocalNowNs(), delayNs);
+}
+
+} // namespace
+
+long long Burstmill::RoamlingsStart(const std::vector<Roamling*>& roamlings)
+{
+    return *StartRoamlings(roamlings, nullptr);
 }
 
 namespace {
@@ -605,17 +620,21 @@ private:
 void Burstmill::RoamlingsStartAndWait(const std::vector<Roamling*>& roamlings)
 {
     static constexpr char kCall[] = "Burstmill.RoamlingsStartAndWait";
-    // Watched from before the start, whose wait lets other callers in too: a
-    // Roamling destroyed then, its id sent already, ends the sleep at once.
+    // Watched from before the start, whose wait for the reply lets other
+    // callers in too: a Roamling destroyed then, its id sent already, ends
+    // that wait at once, as it ends the sleep.
     const StartedObjects started(*this, roamlings);
     Detail::DepartureWatch watch(started.Addresses());
-    const long long startNs = RoamlingsStart(roamlings);
-    // The sleep touches nothing of the library (the watch compares addresses
-    // only), so other callers run during it; Ctrl-C ends it as it ends a wait
-    // for a reply, and another caller's destruction of what it is for at once.
-    Korbalux::RPC::OtherCallersIn others;
-    watch.SleepUntil(startNs);
-    others.retake();
+    if (const std::optional<long long> startNs = StartRoamlings(roamlings, &watch)) {
+        // The sleep touches nothing of the library (the watch compares
+        // addresses only), so other callers run during it; Ctrl-C ends it as
+        // it ends a wait for a reply, and another caller's destruction of what
+        // it is for at once.
+        Korbalux::RPC::OtherCallersIn others;
+        watch.SleepUntil(*startNs);
+        others.retake();
+    }
+    // Nothing of this object is touched from here on: it may be gone.
     const std::string gone = started.Gone();
     if (!gone.empty()) {
         throw Korbalux::RPC::CalledObjectDestroyed(std::string(kCall) + ": " + gone +

@@ -63,7 +63,8 @@ public:
     // In creation order; owned by this interface.
     std::vector<BurstmillPort*> PortGet();
     // Destroys the port if this interface holds it; any other port (or null) is
-    // ignored. Never fails because the server refused the destroy.
+    // ignored. Never fails because the server refused the destroy: the
+    // library's log reports it (a BurstmillWarning in Python).
     void PortDestroy(BurstmillPort* port);
 
     // Creates a packet dump of this interface's traffic; see PacketDump.

@@ -121,20 +121,10 @@ public:
 
 // One relayed connection. Lives in its server's list and in its own pending
 // operations; everything runs on the server's thread, except abandon(), which
-// the server's destructor calls once that thread has ended.
-//
-// How it ends tells the local application how the relay went: the remote
-// side's clean end reaches it as the end of the stream (after every byte), and
-// anything else as a reset, so that a broken transfer never looks complete:
-// a receive that fails (the remote side reset the connection, the server
-// connection was lost), a send the server refuses, a set-up that fails, the
-// tunnel stopping. Bytes the remote side sent before the failure reach the
-// local application first: what was received is written, and after a refused
-// send the server is asked for what it still holds (the answer of a remote
-// side that answered and closed while the local side was still sending) until
-// the remote side's stream ends or kRefusedDrainQuiet passes without any.
-// The other way likewise: the local application's end of the stream is a
-// "TCP.Socket.Shutdown", its reset destroys the server socket.
+// the server's destructor calls once that thread has ended. How it ends tells
+// the local application how the relay went (TCPTunnelRelay.h): the remote
+// side's clean end as the end of the stream, anything else as a reset after
+// the bytes the remote side sent before it.
 class TCPTunnelSession : public std::enable_shared_from_this<TCPTunnelSession> {
 public:
     TCPTunnelSession(TCPTunnelServer::Impl& server, tcp::socket local)
@@ -148,6 +138,7 @@ public:
     {
         created_ = server_.client.do_send_async<SocketWire::Create>({server_.portId});
         stage_ = Stage::Creating;
+        awaiting("TCP.Socket.Create");
     }
 
     bool ended() const { return stage_ == Stage::Ended; }
@@ -162,6 +153,11 @@ public:
                 progressed = takeSendAnswers() || progressed;
                 progressed = takeReceived() || progressed;
                 endWhenDone();
+            }
+            // The destroy's wait is endLocalWhenDue's.
+            if (stage_ != Stage::Ending && serverSilent()) {
+                gaveUpWaiting();
+                progressed = true;
             }
         } catch (...) {
             // A request that could not be handed over (out of memory): the
@@ -208,6 +204,7 @@ private:
     struct PendingSend {
         Future<void> answer;
         std::size_t bytes;
+        const char* command;
     };
 
     bool advanceSetUp()
@@ -221,8 +218,9 @@ private:
                 step_ = server_.client.do_send_async<SocketWire::SetRemotePort>(
                     {*socket_, static_cast<std::int32_t>(server_.settings.remotePort)});
                 stage_ = Stage::SettingPort;
+                awaiting("TCP.Socket.SetRemotePort");
             } catch (...) {
-                setUpFailed();
+                setUpFailed(CurrentReason());
             }
             return true;
         }
@@ -238,23 +236,24 @@ private:
                 step_ = server_.client.do_send_async<SocketWire::SetRemoteAddress>(
                     {*socket_, server_.settings.remoteAddress});
                 stage_ = Stage::SettingAddress;
+                awaiting("TCP.Socket.SetRemoteAddress");
             } else if (stage_ == Stage::SettingAddress) {
                 step_ = server_.client.do_send_async<SocketWire::Open>({*socket_});
                 stage_ = Stage::Opening;
+                awaiting("TCP.Socket.Open");
             } else {
                 stage_ = Stage::Relaying;
                 askForMore();
                 readLocal();
             }
         } catch (...) {
-            setUpFailed();
+            setUpFailed(CurrentReason());
         }
         return true;
     }
 
-    void setUpFailed()
+    void setUpFailed(const std::string& reason)
     {
-        const std::string reason = CurrentReason();
         LogWarning([&](std::ostream& out) {
             out << "failed to create a connection to "
                 << Korbalux::Logging::EscapeForLog(server_.settings.remoteAddress) << ":"
@@ -282,6 +281,7 @@ private:
             }
             outstanding_ -= sends_.front().bytes;
             sends_.pop_front();
+            awaiting(sends_.empty() ? "" : sends_.front().command);
         }
         if (readPaused_ && outstanding_ < TCPTunnelServer::kSendWindowBytes) {
             readPaused_ = false;
@@ -414,12 +414,13 @@ private:
             return;
         }
         try {
+            const bool idle = sends_.empty();
             const Korbalux::RPC::CompressionLevelScope uncompressed(Korbalux::RPC::kUncompressedLevel);
             for (std::size_t offset = 0; offset < count; offset += kSendPieceBytes) {
                 const std::size_t piece = std::min(kSendPieceBytes, count - offset);
                 sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Send>(
                                                  {*socket_, std::string(buffer_->data() + offset, piece)}),
-                                             piece});
+                                             piece, "TCP.Socket.Send"});
                 outstanding_ += piece;
             }
             if (error) {
@@ -427,7 +428,11 @@ private:
                 // Answered like a send: a refused shutdown leaves the remote
                 // side waiting for more, so the connection ends instead of
                 // hanging.
-                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Shutdown>({*socket_}), 0});
+                sends_.push_back(PendingSend{server_.client.do_send_async<SocketWire::Shutdown>({*socket_}), 0,
+                                             "TCP.Socket.Shutdown"});
+            }
+            if (idle && !sends_.empty()) {
+                awaiting(sends_.front().command);
             }
         } catch (...) {
             sendRefused();
@@ -463,6 +468,55 @@ private:
         }
     }
 
+    // From now on the connection waits for the server's answer to `command`
+    // ("": none).
+    void awaiting(const char* command)
+    {
+        awaited_ = command;
+        awaitedSince_ = Clock::now();
+    }
+
+    // Whether the server has left what the connection waits on (a set-up
+    // step, the oldest send or shutdown, the socket's destroy) unanswered for
+    // the connection's time limit. A receive is not counted: it waits for the
+    // remote side, for as long as that takes.
+    bool serverSilent() const
+    {
+        const bool waits = stage_ == Stage::Relaying ? !sends_.empty()
+                           : stage_ == Stage::Ending ? destroying_.valid()
+                                                     : stage_ != Stage::Ended;
+        return waits && Clock::now() - awaitedSince_ >= server_.client.timeLimit();
+    }
+
+    // The server left a request unanswered for too long: a set-up step ends
+    // the connection as a failed set-up, a send or shutdown as a refused one,
+    // and after a destroy the local side is to be reset, the socket forgotten
+    // (its answer goes to a future nobody reads). The local connection never
+    // waits on the server longer than that, nor holds a place below the limit.
+    void gaveUpWaiting()
+    {
+        const std::string reason = std::string("the server did not answer ") + awaited_ + " within " +
+                                   std::to_string(server_.client.timeLimit().count()) + " s";
+        if (stage_ != Stage::Relaying && stage_ != Stage::Ending) {
+            setUpFailed(reason);
+            return;
+        }
+        LogWarning([&](std::ostream& out) {
+            out << "the connection to " << Korbalux::Logging::EscapeForLog(server_.settings.remoteAddress) << ":"
+                << server_.settings.remotePort << " is reset: " << reason << ".";
+        });
+        if (stage_ == Stage::Relaying) {
+            sendRefused();
+            endWhenDone();
+            return;
+        }
+        destroying_ = Future<void>();
+        if (localEnd_ == LocalEnd::Close) {
+            // Nobody knows the server socket gone: no clean end.
+            localEnd_ = LocalEnd::ResetOnceDelivered;
+        }
+    }
+
     // Destroys the server socket, then ends the local connection as `how`
     // says once the server answered (endLocalWhenDue): whoever sees the local
     // connection end finds the server socket gone, not only told to go.
@@ -477,7 +531,10 @@ private:
     void endLocalWhenDue()
     {
         if (destroying_.valid() && !destroying_.ready()) {
-            return;
+            if (!serverSilent()) {
+                return;
+            }
+            gaveUpWaiting();
         }
         // Refused or not, the socket is gone for this connection.
         destroying_ = Future<void>();
@@ -513,6 +570,7 @@ private:
             destroyed_ = true;
             try {
                 destroying_ = server_.client.do_send_async<SocketWire::Destroy>(*socket_);
+                awaiting("TCP.Socket.Destroy");
             } catch (...) {
                 // Not handed over (out of memory): once more, answer unread.
                 server_.client.send_no_return<SocketWire::Destroy>(*socket_);
@@ -567,6 +625,10 @@ private:
     bool refused_ = false;
     // The last answer of the server on the remote side's stream, or the refusal.
     Clock::time_point lastRemoteNews_;
+    // What the connection waits for the server to answer (serverSilent), and
+    // since when.
+    const char* awaited_ = "";
+    Clock::time_point awaitedSince_;
 };
 
 // ---- The server ------------------------------------------------------------------

@@ -24,14 +24,18 @@
 // so that a broken transfer cannot look complete: a "TCP.Socket.Receive" that
 // fails (the remote side reset the connection, the server connection was lost),
 // a "TCP.Socket.Send" or "Shutdown" the server refuses, a failed set-up, the
-// tunnel stopping. The remote side's bytes that came before reach the local
+// tunnel stopping, and a request the server leaves unanswered for the
+// connection's time limit (a set-up step, a send or shutdown, the socket's
+// destroy; never a receive, which waits for the remote side). The remote side's bytes that came before reach the local
 // application first; after a refused send the server is asked for the rest of
 // them (the answer of a remote side that answered and closed while the local
 // side was still sending) until the remote stream ends, or the server hands
 // over nothing more for a second. Local reads pause while kSendWindowBytes of
-// sent bytes wait for the server's answer. Unless the tunnel stops, a
-// local connection ends only once the server answered the destroy of its
-// socket, so that whoever sees it end finds the server socket gone.
+// sent bytes wait for the server's answer. Unless the tunnel stops or the
+// server leaves it unanswered for the time limit (the local side is reset
+// then, and the socket forgotten), a local connection ends only once the
+// server answered the destroy of its socket, so that whoever sees it end
+// finds the server socket gone.
 //
 // Nothing here logs a payload byte: a failed connection logs its remote
 // address and port and the reason only.

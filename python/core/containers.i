@@ -389,8 +389,12 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 // it comes after those that are, so that SWIG numbers each of them by its
 // place in the call (what a wrong argument's error names, argumenterrors.i).
 
+// SWIG's get_allocator of a list or map hands a script an opaque C++ allocator
+// it can do nothing with, which Python never frees: left out.
+
 // NAME: the Python name of the std::vector TYPE.
 %define %checked_sequence(NAME, TYPE...)
+%ignore TYPE::get_allocator;
 %ignore TYPE::front;
 %ignore TYPE::back;
 %ignore TYPE::pop_back;
@@ -465,6 +469,7 @@ swig::SwigPyIterator* MapWalk(const Map* map, PyObject* owner, typename Map::con
 // NAME: the Python name of the std::map TYPE, whose keys are KEYs. A map made
 // from a key comparison is left out: a script has no comparison to give.
 %define %checked_map(NAME, KEY, TYPE...)
+%ignore TYPE::get_allocator;
 %ignore TYPE::key_iterator;
 %ignore TYPE::value_iterator;
 %ignore TYPE::map(const std::less< KEY >&);

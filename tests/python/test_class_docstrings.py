@@ -12,6 +12,7 @@ and what the module has beyond it); the fixtures show what the step refuses."""
 import inspect
 import pathlib
 import pydoc
+import re
 import subprocess
 import sys
 import textwrap
@@ -82,6 +83,31 @@ def test_class_help_names_only_what_a_script_can_look_up():
     foreign = {name: names for name in PUBLISHED
                for names in [foreign_names(inspect.getdoc(getattr(burstmill, name)) or "", known)] if names}
     assert not foreign
+
+
+def test_no_published_class_s_full_help_shows_a_cpp_type():
+    """help() of the class with every method it offers, SWIG's own container
+    methods and those of its Python bases included."""
+    cpp = re.compile(r"\b(?:std|API|Korbalux)::")
+    shown = {}
+    for name in PUBLISHED:
+        text = pydoc.plain(pydoc.render_doc(getattr(burstmill, name)))
+        lines = [line.strip() for line in text.splitlines() if cpp.search(line)]
+        if lines:
+            shown[name] = lines
+    assert shown == {}
+
+
+def test_a_class_a_script_cannot_start_is_not_described_once_started():
+    """Some classes are published without their run control (the MLD schedules
+    with their constructor only): their help says what a script does with
+    them, not what they would do once started."""
+    run_control = ("Prepare", "Start", "ScheduleStart")
+    started = re.compile(r"\b(?:once|when|after) (?:it is |they are )?started\b")
+    described = [name for name in PUBLISHED
+                 if not any(hasattr(getattr(burstmill, name), method) for method in run_control)
+                 and started.search(inspect.getdoc(getattr(burstmill, name)) or "")]
+    assert described == []
 
 
 @pytest.mark.parametrize("name, opening", [

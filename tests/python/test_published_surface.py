@@ -1,9 +1,13 @@
-"""Every name the module promises scripts (published_surface.txt) is there.
+"""Every name the module promises scripts (published_surface.txt) is there, and
+every class the module publishes is among them.
 
 test_surface.py derives the surface from the API headers, so a method missing
 from both a header and its interface file passes there; this list is written
-down apart from the code and catches that."""
+down apart from the code and catches that. A class the module gained without a
+line here would never be looked up by the checks of what is listed: the list
+must name every class, so that it stays the whole contract."""
 
+import inspect
 import re
 from pathlib import Path
 
@@ -57,6 +61,13 @@ def _missing_methods():
 
 def test_every_class_is_published():
     assert _missing_classes() == []
+
+
+def test_every_class_the_module_publishes_is_listed():
+    """Its lists, its error and warning classes and a list type's other name included."""
+    listed = {name for name in SECTIONS["classes"] if "." not in name} | set(SECTIONS["containers"])
+    published = {name for name, value in vars(burstmill).items() if inspect.isclass(value) and not name.startswith("_")}
+    assert sorted(published - listed) == []
 
 
 def test_every_method_is_callable_on_its_class():

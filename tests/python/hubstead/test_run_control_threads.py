@@ -234,19 +234,19 @@ def sleeping_until_the_start(bm, hubstead, roamlings):
     return wait
 
 
-# What another thread destroys while the bulk start sleeps, and how the
-# ReferenceError names it.
-GOING_DURING_THE_SLEEP = {
-    "a Roamling it started": (lambda bm, hubstead, phone: hubstead.DeviceDestroy(phone),
+# What another thread destroys while the root's bulk start waits for its reply
+# or sleeps until the start, and how the ReferenceError names it.
+GOING_DURING_THE_START = {
+    "a Roamling it starts": (lambda bm, hubstead, phone: hubstead.DeviceDestroy(phone),
                               lambda hubstead: "Roamling sim-phone-1 was destroyed"),
     "its Hubstead": (lambda bm, hubstead, phone: bm.BM().HubsteadRemove(hubstead),
                      lambda hubstead: f"Hubstead {hubstead.sim.host}:{hubstead.sim.hubstead_port} was removed"),
 }
 
 
-@pytest.mark.parametrize("going", list(GOING_DURING_THE_SLEEP))
+@pytest.mark.parametrize("going", list(GOING_DURING_THE_START))
 def test_destroying_what_roamlings_start_and_wait_sleeps_for_ends_the_sleep_with_reference_error(bm, hubstead, going):
-    destroy, named = GOING_DURING_THE_SLEEP[going]
+    destroy, named = GOING_DURING_THE_START[going]
     phone = locked_roamling(hubstead, "sim-phone-1")
     laptop = locked_roamling(hubstead, "sim-laptop-1")
     text = named(hubstead)
@@ -258,12 +258,18 @@ def test_destroying_what_roamlings_start_and_wait_sleeps_for_ends_the_sleep_with
         wait.outcome()
 
 
-def test_a_roamling_destroyed_while_roamlings_start_and_wait_waits_for_the_start_reply_ends_the_call(bm, hubstead):
+@pytest.mark.parametrize("going", list(GOING_DURING_THE_START))
+def test_destroying_what_roamlings_start_and_wait_starts_ends_its_wait_for_the_start_reply_at_once(
+        bm, hubstead, going):
+    destroy, named = GOING_DURING_THE_START[going]
     phone = locked_roamling(hubstead, "sim-phone-1")
+    text = named(hubstead)
     with waiting(hubstead, START, lambda: bm.BM().RoamlingsStartAndWait([phone])) as wait:
-        Call(lambda: hubstead.DeviceDestroy(phone)).outcome()
-    with pytest.raises(ReferenceError, match="^Burstmill\\.RoamlingsStartAndWait: Roamling sim-phone-1 was destroyed"):
-        wait.outcome()
+        Call(lambda: destroy(bm, hubstead, phone)).outcome()
+        # The start's reply is still held: the call ends without it.
+        with pytest.raises(ReferenceError, match=f"^Burstmill\\.RoamlingsStartAndWait: {re.escape(text)} "
+                                                 "by another thread during the call$"):
+            wait.outcome()
 
 
 # DestroyInstance is for good: the root goes in a process of its own. The

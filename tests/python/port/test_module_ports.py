@@ -3,6 +3,8 @@ capabilities, and what a kept port does once its owner destroyed it."""
 
 import pytest
 
+from wireclient import String
+
 
 @pytest.fixture
 def server(bm, sim):
@@ -111,5 +113,16 @@ def test_kept_port_objects_raise_reference_error_once_the_port_is_destroyed(bm, 
     for call in [port.MDLGet, port.Start, ethernet.MacGet, capability.NameGet]:
         with pytest.raises(ReferenceError):
             call()
-    server.TimestampGet()  # the destroy was sent without waiting
     assert server.sim.ctl.ports() == []
+
+
+def test_a_refused_port_destroy_warns_at_the_line_of_the_call(bm, server, port):
+    server.sim.ctl.add_fault("Port.Destroy", "exception", [String("ConfigError"), String("refused")])
+    with pytest.warns(bm.BurstmillWarning) as seen:
+        server.PortDestroy(port)
+    assert [str(each.message) for each in seen] == ["BurstmillPort: its removal failed with ConfigError(Config error: refused)"]
+    assert [each.filename for each in seen] == [__file__]
+    # Gone for the script all the same.
+    assert server.PortGet() == []
+    with pytest.raises(ReferenceError):
+        port.MDLGet()
