@@ -27,7 +27,7 @@ public:
 // HelpRequested at --help or -h.
 SimConfig ParseCommandLine(const std::vector<std::string>& arguments);
 
-// One line per option, for --help and errors.
+// The options in brief, for --help; an error prints its own line without them.
 std::string Usage();
 
 } // namespace sim

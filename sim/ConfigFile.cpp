@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "communication/Exceptions.h"
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 
@@ -212,6 +213,10 @@ void ApplyConfigText(const std::string& text, SimConfig& config)
             if (!words.empty()) {
                 ApplyLine(words, config, interfacesReplaced);
             }
+        } catch (const Korbalux::Communication::InvalidConfig& error) {
+            // Its message names the setting, the value and the rule; what()
+            // names only the class.
+            throw std::invalid_argument("line " + std::to_string(number) + ": " + error.getMessage());
         } catch (const std::exception& error) {
             throw std::invalid_argument("line " + std::to_string(number) + ": " + error.what());
         }

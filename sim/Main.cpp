@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         std::cout << sim::Usage();
         return 0;
     } catch (const std::invalid_argument& error) {
-        std::cerr << "burstmill-sim: " << error.what() << '\n' << sim::Usage();
+        std::cerr << "burstmill-sim: " << error.what() << '\n';
         return 2;
     }
 

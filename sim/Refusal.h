@@ -5,9 +5,11 @@
 // that the client's error text names it ("Incomplete config: RemoteAddress",
 // "Bad IPv6 address: zz"). For the classes that carry no value of their own.
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "communication/Exceptions.h"
 
@@ -36,12 +38,18 @@ Korbalux::Communication::InvalidConfig InvalidSetting(std::string_view setting, 
 
 // Returns `value` when it lies within [low, high]; otherwise throws
 // InvalidSetting with the rule "is outside <low> to <high>", or "is below
-// <low>" when the type's largest value is the upper bound. A NaN lies outside
-// every range.
+// <low>" when the type's largest value is the upper bound. A NaN or an
+// infinity is refused whatever the range, with the rule "is not a finite
+// number".
 template <typename T>
 T RequireWithin(std::string_view setting, T value, T low, T high)
 {
     using Korbalux::Communication::Detail::StreamText;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value)) {
+            throw InvalidSetting(setting, value, "is not a finite number");
+        }
+    }
     if (value >= low && value <= high) {
         return value;
     }
@@ -51,7 +59,8 @@ T RequireWithin(std::string_view setting, T value, T low, T high)
     throw InvalidSetting(setting, value, "is outside " + StreamText(low) + " to " + StreamText(high));
 }
 
-// RequireWithin with no upper bound: "<setting> <value> is below <least>".
+// RequireWithin with no upper bound: "<setting> <value> is below <least>";
+// a NaN or an infinity "is not a finite number".
 template <typename T>
 T RequireAtLeast(std::string_view setting, T value, T least)
 {

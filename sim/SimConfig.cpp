@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/Refusal.h"
+
 namespace sim {
 
 Profile ParseProfile(const std::string& text)
@@ -51,18 +53,10 @@ std::vector<PhysicalInterfaceConfig> DefaultInterfaces()
 
 LinkImpairment CheckedLink(const LinkImpairment& link)
 {
-    if (link.latencyNs < 0) {
-        throw std::invalid_argument("Negative link latency: " + std::to_string(link.latencyNs));
-    }
-    if (link.jitterNs < 0) {
-        throw std::invalid_argument("Negative link jitter: " + std::to_string(link.jitterNs));
-    }
-    if (link.lossPpm < 0 || link.lossPpm > kPartsPerMillion) {
-        throw std::invalid_argument("Link loss out of range (ppm): " + std::to_string(link.lossPpm));
-    }
-    if (link.reorderPpm < 0 || link.reorderPpm > kPartsPerMillion) {
-        throw std::invalid_argument("Link reordering out of range (ppm): " + std::to_string(link.reorderPpm));
-    }
+    RequireWithin("link latency", link.latencyNs, 0LL, kMaxLinkDelayNs);
+    RequireWithin("link jitter", link.jitterNs, 0LL, kMaxLinkDelayNs);
+    RequireWithin("link loss", link.lossPpm, 0, kPartsPerMillion);
+    RequireWithin("link reordering", link.reorderPpm, 0, kPartsPerMillion);
     return link;
 }
 

@@ -92,8 +92,19 @@ struct LinkImpairment {
 // A frame can only be lost or reordered once: at most every frame.
 inline constexpr int kPartsPerMillion = 1000000;
 
-// Returns `link` when its delays are not negative and its rates lie within a
-// million; std::invalid_argument naming the bad setting otherwise.
+// The longest latency and the widest jitter a link takes: an hour, chosen from
+// what the plans' arithmetic holds. A connection's plan adds about ten one-way
+// trips and a jitter (address resolution, handshake, request, answer, the
+// closing exchange) to a clock reading in plain 64-bit nanoseconds: at an hour
+// each, under half a day, which fits beside every clock reading up to half a
+// day before 64-bit nanoseconds run out (in 2262). Paces, retransmissions and
+// packet delays, which multiply a delay, are reckoned in 128 bits
+// (sim/traffic/Arithmetic.h). No path a test models comes near an hour.
+inline constexpr long long kMaxLinkDelayNs = 3'600'000'000'000LL;
+
+// Returns `link` when its delays lie within 0 to kMaxLinkDelayNs and its rates
+// within 0 to a million; otherwise throws InvalidConfig naming the setting,
+// the value and the range (sim/Refusal.h).
 LinkImpairment CheckedLink(const LinkImpairment& link);
 
 // The traffic engine's settings; every other family's settings are a struct of

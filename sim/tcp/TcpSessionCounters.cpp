@@ -54,7 +54,11 @@ RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& li
 
 ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long long nowNs)
 {
-    const long long oneWay = transfer.path.oneWayNs;
+    // `trips` one-way trips after `atNs`: an end the plan never reaches (the
+    // largest time) stays out of reach.
+    const auto after = [oneWay = transfer.path.oneWayNs](long long atNs, int trips) {
+        return traffic::Clamp(traffic::Wide(atNs) + traffic::Wide(trips) * oneWay);
+    };
     const long long synSent = transfer.startNs + transfer.path.resolveNs;
     const long long end = *transfer.endNs();
     if (transfer.path.outcome != PathOutcome::Connected) {
@@ -75,18 +79,18 @@ ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long lo
         if (nowNs < end) {
             return ConnectionState::Established;
         }
-        return nowNs < end + 2 * oneWay ? ConnectionState::FinWait1 : ConnectionState::TimeWait;
+        return nowNs < after(end, 2) ? ConnectionState::FinWait1 : ConnectionState::TimeWait;
     }
-    if (nowNs < synSent + oneWay) {
+    if (nowNs < after(synSent, 1)) {
         return ConnectionState::Listen;
     }
-    if (nowNs < connected + oneWay) {
+    if (nowNs < after(connected, 1)) {
         return ConnectionState::SynReceived;
     }
-    if (nowNs < end + oneWay) {
+    if (nowNs < after(end, 1)) {
         return ConnectionState::Established;
     }
-    return nowNs < end + 3 * oneWay ? ConnectionState::LastAck : ConnectionState::Closed;
+    return nowNs < after(end, 3) ? ConnectionState::LastAck : ConnectionState::Closed;
 }
 
 Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const LinkImpairment& link, long long nowNs,

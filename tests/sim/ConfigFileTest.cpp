@@ -89,6 +89,9 @@ TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber)
         {"interface trunk mac=x max-mdl=59", "line 1: max-mdl out of range (60 to 65535): 59"},
         {"interface trunk mac=x max-mdl=65536", "line 1: max-mdl out of range (60 to 65535): 65536"},
         {"hide Sim.Journal.Get", "line 1: control commands cannot be hidden: Sim.Journal.Get"},
+        {"link latency=3600000000001", "line 1: link latency 3600000000001 is outside 0 to 3600000000000"},
+        {"link jitter=9223372036854775807", "line 1: link jitter 9223372036854775807 is outside 0 to 3600000000000"},
+        {"link latency=5 loss-ppm=1000001", "line 1: link loss 1000001 is outside 0 to 1000000"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -161,13 +161,6 @@ TEST(MainTest, ANonLoopbackAddressWithoutAllowRemoteIsRefused)
     EXPECT_EQ(program.wait(), 2);
 }
 
-TEST(MainTest, ABadOptionIsReportedWithStatus2)
-{
-    Program program({"--port", "huge"});
-    EXPECT_EQ(program.readErrorLine(), "burstmill-sim: --port needs a port number from 0 to 65535, not: huge");
-    EXPECT_EQ(program.wait(), 2);
-}
-
 TEST(MainTest, HelpPrintsTheUsageAndExits0)
 {
     for (const char* option : {"--help", "-h"}) {
@@ -179,23 +172,51 @@ TEST(MainTest, HelpPrintsTheUsageAndExits0)
     }
 }
 
-TEST(MainTest, AnInterfaceWithoutAPositiveSpeedIsRefusedWithStatus2)
-{
-    char path[] = "/tmp/burstmill-sim-config-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    close(descriptor);
-    std::ofstream(path) << "# one slow interface\ninterface nontrunk mac=00:00:5E:00:53:0A speed=0\n";
+struct RefusedRow {
+    std::vector<std::string> arguments;
+    // The configuration file's text; none without one.
+    std::string config;
+    std::string line;
+};
 
-    Program program({"--port", "0", "--config", path});
-    // A program that took the speed prints its port and serves on (the
-    // destructor ends it); a refusing one closes its output at once.
-    const std::optional<std::string> served = program.readLine();
-    std::remove(path);
-    ASSERT_EQ(served, std::nullopt);
-    EXPECT_EQ(program.readErrorLine(),
-              "burstmill-sim: line 2: interface 00:00:5E:00:53:0A: speed out of range (1 bit/s and up): 0");
-    EXPECT_EQ(program.wait(), 2);
+TEST(MainTest, ABadOptionOrARefusedConfigurationPrintsOneLineAndExitsWithStatus2)
+{
+    const std::vector<RefusedRow> rows = {
+        {{"--port", "huge"}, "", "burstmill-sim: --port needs a port number from 0 to 65535, not: huge"},
+        {{"--port", "0", "--verbose"}, "", "burstmill-sim: unknown option: --verbose"},
+        {{"--port", "0"},
+         "# one slow interface\ninterface nontrunk mac=00:00:5E:00:53:0A speed=0\n",
+         "burstmill-sim: line 2: interface 00:00:5E:00:53:0A: speed out of range (1 bit/s and up): 0"},
+        {{"--port", "0"},
+         "link latency=4611686018427387904\n",
+         "burstmill-sim: line 1: link latency 4611686018427387904 is outside 0 to 3600000000000"},
+    };
+    for (const RefusedRow& row : rows) {
+        SCOPED_TRACE(row.line);
+        char path[] = "/tmp/burstmill-sim-config-XXXXXX";
+        std::vector<std::string> arguments = row.arguments;
+        if (!row.config.empty()) {
+            const int descriptor = mkstemp(path);
+            ASSERT_GE(descriptor, 0);
+            close(descriptor);
+            std::ofstream(path) << row.config;
+            arguments.insert(arguments.end(), {"--config", path});
+        }
+        Program program(arguments);
+        // A program that took the configuration prints its port and serves on
+        // (the destructor ends it); a refusing one closes its output at once.
+        const std::optional<std::string> served = program.readLine();
+        if (!row.config.empty()) {
+            std::remove(path);
+        }
+        if (served) {
+            ADD_FAILURE() << "served: " << *served;
+            continue;
+        }
+        EXPECT_EQ(program.readErrorLine(), row.line);
+        EXPECT_EQ(program.readErrorLine(), std::nullopt);
+        EXPECT_EQ(program.wait(), 2);
+    }
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(HubsteadConfigTest, BadDeviceLinesNameTheirLineAndReason)
         {"device-interface nobody eth0\n", "line 1: no device nobody"},
         {"device a\ndevice a\n", "line 2: device listed twice: a"},
         {"device a colour=red\n", "line 1: unknown device setting: colour=red"},
-        {"device a jitter=-1\n", "line 1: Negative link jitter: -1"},
+        {"device a jitter=-1\n", "line 1: link jitter -1 is outside 0 to 3600000000000"},
         {"device a\ndevice-interface a eth0 rssi=loud\n", "line 2: rssi is not a number: loud"},
         {"device a\ndevice-capability a Teleport=true\n", "line 2: unknown capability: Teleport"},
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -359,9 +360,35 @@ TEST_F(StreamCommandsTest, TheLinkImpairmentIsReadAndChangedAtRunTime)
     EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(0, 0, 0, 0));
     Call(*client, "Sim.Link.Set", 100LL, 20LL, 1000, 5);
     EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(100, 20, 1000, 5));
-    EXPECT_EQ(RemoteError(*client, "Sim.Link.Set", 0LL, 0LL, 1000001, 0).getMessage(),
-              "Link loss out of range (ppm): 1000001");
-    EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(100, 20, 1000, 5));
+    Call(*client, "Sim.Link.Set", kMaxLinkDelayNs, kMaxLinkDelayNs, 1000000, 1000000);
+    EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(kMaxLinkDelayNs, kMaxLinkDelayNs, 1000000, 1000000));
+}
+
+TEST_F(StreamCommandsTest, ALinkOutOfRangeIsRefusedNamingTheSettingTheValueAndTheRange)
+{
+    using Link = std::tuple<long long, long long, int, int>;
+    const std::string delays = " is outside 0 to " + std::to_string(kMaxLinkDelayNs);
+    const struct {
+        Link link;
+        std::string text;
+    } rows[] = {
+        {{1LL << 62, 0, 0, 0}, "link latency 4611686018427387904" + delays},
+        {{kMaxLinkDelayNs + 1, 0, 0, 0}, "link latency " + std::to_string(kMaxLinkDelayNs + 1) + delays},
+        {{-1, 0, 0, 0}, "link latency -1" + delays},
+        {{0, std::numeric_limits<long long>::max(), 0, 0}, "link jitter 9223372036854775807" + delays},
+        {{0, 0, 1000001, 0}, "link loss 1000001 is outside 0 to 1000000"},
+        {{0, 0, 0, -1}, "link reordering -1 is outside 0 to 1000000"},
+    };
+    Call(*client, "Sim.Link.Set", 100LL, 20LL, 1000, 5);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto [latency, jitter, loss, reordering] = row.link;
+        const Korbalux::RPC::Exception refused =
+            RemoteError(*client, "Sim.Link.Set", latency, jitter, loss, reordering);
+        EXPECT_EQ(Names(refused), kInvalidConfig);
+        EXPECT_EQ(refused.getMessage(), row.text);
+        EXPECT_EQ(Call<Link>(*client, "Sim.Link.Get"), Link(100, 20, 1000, 5));
+    }
 }
 
 TEST(StreamCommandsProfile, TheLegacyProfileLacksTheNewerFrameCommandsAndTheBatch)

@@ -14,6 +14,7 @@
 #include "sim/port/PortObject.h"
 #include "sim/tcp/TcpLineShares.h"
 #include "sim/tcp/TcpPath.h"
+#include "sim/tcp/TcpSessionCounters.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimFixture.h"
 
@@ -124,6 +125,45 @@ TEST(TcpPathSpeedTest, AnInterfaceSetUpWithoutAPositiveSpeedCarriesOneBitPerSeco
         EXPECT_EQ(sim::SharedPaces({sim::LineDemand{plan.lines, 1, plan.wireBytes, plan.ownPaceNs}}),
                   std::vector<long long>{segmentAtOneBitNs});
     }
+}
+
+// The longest latency and widest jitter the link takes: every time of a
+// connection stays in the clock's range, each step its one-way trips after
+// the one before.
+TEST(TcpPathLinkTest, TheLongestLinkKeepsEveryTimeOfAConnectionInRange)
+{
+    constexpr long long kOneWayNs = sim::kMaxLinkDelayNs;
+    const sim::LinkImpairment link = sim::CheckedLink({kOneWayNs, sim::kMaxLinkDelayNs, 0, 0});
+    sim::SimConfig config = ManualClockConfig();
+    config.traffic.link = link;
+    SimFixture setup(TwoPorts(std::move(config)));
+    AddressAndServe(setup);
+    const long long startNs = setup.sim.withState([](sim::SimState& state) { return state.clock().nowNs(); });
+
+    sim::TcpTransfer transfer;
+    transfer.startNs = startNs;
+    transfer.path = PlanDownload(setup);
+    transfer.value = 1'000'000;
+    ASSERT_EQ(transfer.path.outcome, sim::PathOutcome::Connected);
+    EXPECT_GT(transfer.path.roundTripNs, 2 * kOneWayNs);
+    // The jitter, an hour, spreads a round trip of two one-way trips of at
+    // least half an hour each by an hour either way.
+    const sim::RoundTripExtremes extremes = sim::RoundTripsOf(transfer.path, link);
+    EXPECT_EQ(extremes.minimumNs, transfer.path.roundTripNs - kOneWayNs);
+    EXPECT_EQ(extremes.maximumNs, transfer.path.roundTripNs + kOneWayNs);
+
+    // Address resolution and the handshake take a round trip each; the
+    // request reaches the server a one-way trip later, the first segment the
+    // client a pace and a one-way trip after that.
+    EXPECT_EQ(transfer.connectedNs(), startNs + 4 * kOneWayNs);
+    EXPECT_EQ(transfer.arrivalOf(1), startNs + 6 * kOneWayNs + transfer.path.stream.paceNs);
+    const long long endNs = transfer.naturalEndNs();
+    EXPECT_EQ(endNs, transfer.arrivalOf(sim::SegmentsFor(1'000'000, transfer.path.segmentBytes)));
+    EXPECT_EQ(transfer.countersAt(endNs).bytes, 1'000'000);
+    using State = Korbalux::Communication::TCP::SessionInfo::ConnectionState;
+    EXPECT_EQ(sim::TcpStateAt(transfer, false, endNs), State::Established);
+    EXPECT_EQ(sim::TcpStateAt(transfer, false, endNs + kOneWayNs), State::LastAck);
+    EXPECT_EQ(sim::TcpStateAt(transfer, false, endNs + 3 * kOneWayNs), State::Closed);
 }
 
 } // namespace

@@ -433,6 +433,34 @@ TEST_F(TrafficEngineTest, JitterAndReorderingDelayFramesButLoseNone)
     EXPECT_EQ(received(b).unicastPackets, 500);
 }
 
+// Each frame is delayed within half the jitter of the latency, at the
+// longest link the simulator takes too: its times stay in the clock's range,
+// and what the receiver is handed one by one agrees with its counters.
+TEST_F(TrafficEngineTest, TheLongestLinkDelaysEachFrameWithinHalfItsJitterOfItsLatency)
+{
+    constexpr long long kLatencyNs = kMaxLinkDelayNs;
+    Call(*client, "Sim.Link.Set", kLatencyNs, kMaxLinkDelayNs, 0, 0);
+    const RemoteId a = port("00:00:00:00:00:0a");
+    const RemoteId b = port("00:00:00:00:00:0b");
+    const RemoteId id = stream(a, 100, 1000, FrameTo("00:00:00:00:00:0b"));
+    std::map<long long, long long> arrivals;
+    server.withState([&](SimState& state) {
+        state.traffic().subscribeArrivals(
+            b, [&](const Arrival& arrival) { arrivals[arrival.packet] = arrival.arrivalNs; });
+    });
+    Call(*client, WireName<Wire::Stream::Start>(), id);
+    at(kLatencyNs);
+    EXPECT_EQ(received(b).unicastPackets, static_cast<long long>(arrivals.size()));
+    at(2 * kLatencyNs);
+    EXPECT_EQ(received(b).unicastPackets, 100);
+    ASSERT_EQ(arrivals.size(), 100U);
+    for (const auto& [index, arrivalNs] : arrivals) {
+        const long long delayNs = arrivalNs - departure(id, index);
+        EXPECT_GE(delayNs, kLatencyNs - kMaxLinkDelayNs / 2) << index;
+        EXPECT_LE(delayNs, kLatencyNs + kMaxLinkDelayNs / 2) << index;
+    }
+}
+
 TEST_F(TrafficEngineTest, AStreamAskingMoreThanItsLinkCarriesSendsNothingAndSaysWhy)
 {
     // 1514-byte frames every 100 ns exceed the 1 Gbit/s trunk interface.
