@@ -153,7 +153,7 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
 
 void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {
-    SettleHttpLines(state);
+    CatchUpHttpLines(state);
     if (client.transfer) {
         const TransferState now = client.transfer->stateAt(nowNs);
         if (now == TransferState::Connecting || now == TransferState::Running) {
@@ -199,12 +199,13 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     client.listed = false;
     ++client.requestsStarted;
     // It takes its share of its lines, the others leave it.
-    SettleHttpLines(state);
+    HttpSharersChanged(state, nowNs);
 }
 
 void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {
-    FireHttpSchedule(state, client);
+    CatchUpHttpLines(state);
+    StartDueHttpRequest(state, client);
     if (client.transfer) {
         const TransferState now = client.transfer->stateAt(nowNs);
         if (now == TransferState::Connecting || now == TransferState::Running) {
@@ -212,7 +213,7 @@ void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
         }
     }
     // What it leaves goes to the others.
-    SettleHttpLines(state);
+    HttpSharersChanged(state, nowNs);
 }
 
 void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().nowNs()); }

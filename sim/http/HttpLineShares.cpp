@@ -213,12 +213,13 @@ private:
 
 namespace {
 
-// `turn`: the catch-up of the moments before the present only, within it.
-void Settle(SimState& state, TurnBudget* turn)
+// The moments before the present at which a connection came or went, within
+// `turn` where one is given; with `present`, the present moment too.
+void Settle(SimState& state, TurnBudget* turn, bool present)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
     const long long nowNs = state.clock().nowNs();
-    if (sharing.settling || (turn != nullptr && nowNs <= sharing.nextChangeNs)) {
+    if (sharing.settling || (!present && nowNs <= sharing.nextChangeNs)) {
         return;
     }
     sharing.settling = true;
@@ -229,6 +230,10 @@ void Settle(SimState& state, TurnBudget* turn)
 
     for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
         StartDueHttpRequest(state, *client);
+    }
+    if (present && sharing.presentNs == nowNs && !sharing.changed) {
+        // Shared at this very moment, nothing having come or gone since.
+        return;
     }
     SharerTable table(state);
     // Reading the connections goes with the first moment, so that every call
@@ -247,17 +252,22 @@ void Settle(SimState& state, TurnBudget* turn)
     // is shared at that moment too, unless a catch-up shared there since.
     long long at = sharing.settledNs;
     bool inclusive = !sharing.settledNsShared;
-    while (const std::optional<long long> next = table.nextChange(at, inclusive, turn != nullptr ? nowNs - 1 : nowNs)) {
+    while (const std::optional<long long> next = table.nextChange(at, inclusive, present ? nowNs : nowNs - 1)) {
         shareAt(*next);
         at = *next;
         inclusive = false;
     }
-    if (turn != nullptr) {
+    if (!present) {
+        // Every moment before the present is shared: a catch-up before the
+        // next change has nothing to do.
+        sharing.nextChangeNs = std::max(sharing.nextChangeNs, nowNs);
         return;
     }
     shareAt(nowNs);
     // What changes next may come at this moment still.
     sharing.settledNsShared = false;
+    sharing.presentNs = nowNs;
+    sharing.changed = false;
     sharing.nextChangeNs = table.nextChange(nowNs, false, LLONG_MAX).value_or(LLONG_MAX);
     // A gone request or flow whose sender stopped by now changes nobody's pace any more.
     std::erase_if(sharing.goneTransfers,
@@ -271,14 +281,17 @@ void Settle(SimState& state, TurnBudget* turn)
 
 } // namespace
 
-void SettleHttpLines(SimState& state) { Settle(state, nullptr); }
+void SettleHttpLines(SimState& state) { Settle(state, nullptr, true); }
 
-void SettleHttpLines(SimState& state, TurnBudget& turn) { Settle(state, &turn); }
+void SettleHttpLines(SimState& state, TurnBudget& turn) { Settle(state, &turn, false); }
+
+void CatchUpHttpLines(SimState& state) { Settle(state, nullptr, false); }
 
 void HttpSharersChanged(SimState& state, long long atNs)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
     sharing.nextChangeNs = std::min(sharing.nextChangeNs, atNs);
+    sharing.changed = true;
 }
 
 void KeepSharing(SimState& state, TcpTransfer transfer)

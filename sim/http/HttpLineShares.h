@@ -50,6 +50,10 @@ struct HttpLineSharing {
     // comes or goes, as it then stood: a catch-up before it has nothing to do
     // (a change since lowers it: HttpSharersChanged).
     long long nextChangeNs = 0;
+    // The last moment shared as the present, and whether a connection came or
+    // went since (HttpSharersChanged).
+    long long presentNs = -1;
+    bool changed = false;
     bool settling = false;
     // Requests and flows that went while their senders still send (KeepSharing).
     std::vector<std::shared_ptr<TcpTransfer>> goneTransfers;
@@ -57,9 +61,17 @@ struct HttpLineSharing {
 };
 
 // Shares the lines anew at each moment since the last call at which an HTTP
-// connection came or went, and at the clock's present moment. A call made
-// while one runs (by a request it starts) returns at once.
+// connection came or went, and at the clock's present moment: what a command
+// calls before it reads a connection's counters or pace. A call made while
+// one runs (by a request it starts) returns at once, and so does one at a
+// moment already shared, nothing having come or gone since.
 void SettleHttpLines(SimState& state);
+
+// The same but for the present moment: what a command calls before it starts
+// or stops a connection, which changes nobody's figures before the present,
+// and then tells the sharing (HttpSharersChanged), so that a batch of starts
+// or stops at one moment shares the lines anew once.
+void CatchUpHttpLines(SimState& state);
 
 // The catch-up alone, within `turn`: the moments before the present at which
 // a connection came or went, each sharing priced with reading the connections
@@ -75,8 +87,9 @@ void SettleHttpLines(SimState& state, TurnBudget& turn);
 // 2^31 - 1 session flow, about 140 ns each).
 inline constexpr long long kSharersPerTurnUnit = 16;
 
-// A request or flow stopped at `atNs` (or later): the next catch-up shares
-// anew from then, however far the sharing was settled.
+// A connection started, stopped, was reset or went at `atNs` (the present
+// moment, or a page-request schedule's moment not shared yet): the next
+// settling shares anew from then.
 void HttpSharersChanged(SimState& state, long long atNs);
 
 // A request or flow whose client goes, or whose client's next request takes

@@ -43,7 +43,9 @@ bool FlowRuns(SimState& state, const HttpMultiClientObject& client)
     if (!client.flow) {
         return false;
     }
-    const FlowState now = FlowStateOf(state, client);
+    // Where it stands now follows from the moments before.
+    CatchUpHttpLines(state);
+    const FlowState now = client.flow->stateAt(state.clock().nowNs());
     return now == FlowState::Scheduled || now == FlowState::Running;
 }
 
@@ -86,7 +88,7 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     client.flow.emplace(nowNs, client, plan, DownloadsBody(client.method),
                         context.state.settings<HttpSettings>().initialRtoNs);
     // It takes its slots' shares of its lines, the others leave them.
-    SettleHttpLines(context.state);
+    HttpSharersChanged(context.state, nowNs);
 }
 
 } // namespace
@@ -105,11 +107,11 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
     table.addOn<FlowWire::Start, HttpMultiClientObject>(
         [](CommandContext& context, HttpMultiClientObject& client) { StartFlow(context, client); });
     table.addOn<FlowWire::Stop, HttpMultiClientObject>([](CommandContext& context, HttpMultiClientObject& client) {
-        SettleHttpLines(context.state);
+        CatchUpHttpLines(context.state);
         if (client.flow) {
             client.flow->stop(context.state.clock().nowNs());
+            HttpSharersChanged(context.state, context.state.clock().nowNs());
         }
-        SettleHttpLines(context.state);
     });
     table.addOn<FlowWire::GetStatus, HttpMultiClientObject>(
         [](CommandContext& context, const HttpMultiClientObject& client) {

@@ -61,7 +61,7 @@ bool HasBody(const std::string& method) { return method == "GET" || method == "P
 
 void FireHttpSchedule(SimState& state, HttpClientObject& client)
 {
-    SettleHttpLines(state);
+    CatchUpHttpLines(state);
     StartDueHttpRequest(state, client);
 }
 
@@ -133,7 +133,7 @@ void ListenerStopped(SimState& state, const HttpListener& listener, long long no
         }
     }
     // What the connections it served leave goes to the others from now on.
-    SettleHttpLines(state);
+    HttpSharersChanged(state, nowNs);
 }
 
 TcpPathPlan PlanFlow(SimState& state, const HttpMultiClientObject& client, long long startNs)

@@ -113,7 +113,6 @@ void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long lo
             client->transfer->stopNs = std::max(startNs + durationNs, client->transfer->startNs);
         }
     }
-    SettleHttpLines(state);
 }
 
 void StopDeviceHttpClients(SimState& state, const DeviceObject& handle)

@@ -56,11 +56,12 @@ long long WireLayout::segmentsWithin(Wide wire) const
         return Clamp(wire);
     }
     if (perSession <= 0) {
-        return Clamp(wire / fullWire);
+        return Clamp(traffic::Divide(wire, fullWire));
     }
     const Wide sessionWire = Wide(perSession - 1) * fullWire + lastWire;
-    const Wide rest = wire % sessionWire;
-    return Clamp(wire / sessionWire * perSession + std::min<Wide>(perSession - 1, rest / fullWire));
+    const Wide sessions = traffic::Divide(wire, sessionWire);
+    const Wide rest = wire - sessions * sessionWire;
+    return Clamp(sessions * perSession + std::min<Wide>(perSession - 1, traffic::Divide(rest, fullWire)));
 }
 
 Wide WireLayout::spanNs(long long from, long long to, long long paceNs) const
@@ -74,7 +75,7 @@ Wide WireLayout::spanNs(long long from, long long to, long long paceNs) const
     }
     const long long shorter = to / perSession - from / perSession;
     const Wide full = Wide(segments - shorter) * paceNs;
-    return shorter == 0 ? full : full + (Wide(shorter) * lastWire * paceNs + fullWire - 1) / fullWire;
+    return shorter == 0 ? full : full + traffic::Divide(Wide(shorter) * lastWire * paceNs + fullWire - 1, fullWire);
 }
 
 namespace {
@@ -116,10 +117,7 @@ Wide SegmentStream::wireNsOf(long long segment) const
     return layout.spanNs(from, segment, pace) - layout.spanNs(from, segment - 1, pace);
 }
 
-long long SegmentStream::currentPaceNs() const
-{
-    return laterPaces && !laterPaces->empty() ? laterPaces->back().paceNs : paceNs;
-}
+long long SegmentStream::currentPaceNs() const { return latestPaceNs != 0 ? latestPaceNs : paceNs; }
 
 long long SegmentStream::fastestPaceNs() const
 {
@@ -134,10 +132,10 @@ void SegmentStream::paceFrom(Wide atNs, long long pace, const traffic::LossPrefi
     }
     // The changes are this stream's own once it changed: a later one goes in
     // place instead of copying them all (copies of the stream keep theirs).
-    std::shared_ptr<std::vector<PaceStep>> steps =
-        laterPaces && laterPaces.use_count() == 1
-            ? std::const_pointer_cast<std::vector<PaceStep>>(laterPaces)
-            : std::make_shared<std::vector<PaceStep>>(laterPaces ? *laterPaces : std::vector<PaceStep>{});
+    if (!laterPaces || laterPaces.use_count() != 1) {
+        laterPaces = std::make_shared<std::vector<PaceStep>>(laterPaces ? *laterPaces : std::vector<PaceStep>{});
+    }
+    auto* steps = const_cast<std::vector<PaceStep>*>(laterPaces.get());
     if (!steps->empty() && atNs <= steps->back().atNs) {
         // A second change at the same moment: the later one holds.
         steps->pop_back();
@@ -145,9 +143,9 @@ void SegmentStream::paceFrom(Wide atNs, long long pace, const traffic::LossPrefi
     if (steps->empty() && atNs <= 0) {
         paceNs = pace;
         laterPaces.reset();
+        latestPaceNs = 0;
         return;
     }
-    laterPaces = steps;
     // What was delivered by then: what the caller knows, or, where the segment
     // on the wire at the last change cannot be done even without a loss (a
     // stream slowed to a crawl among many), what that change recorded;
@@ -171,7 +169,7 @@ void SegmentStream::paceFrom(Wide atNs, long long pace, const traffic::LossPrefi
     // at the pace that holds for it, and whether it waits for its
     // retransmission besides.
     const long long next = done.uses + 1;
-    const PaceStep* step = StepOf(steps.get(), next);
+    const PaceStep* step = StepOf(steps, next);
     const Wide wait = Wide(nextLost - done.lost) * retransmitNs;
     const Wide onWire = step != nullptr ? step->startNs + layout.spanNs(step->fromSegment, done.uses, step->paceNs) +
                                               Wide(done.lost - step->fromLost) * retransmitNs
@@ -179,9 +177,11 @@ void SegmentStream::paceFrom(Wide atNs, long long pace, const traffic::LossPrefi
     const Wide onWireNs = timeOf(next, nextLost) - wait - onWire;
     const Wide atPaceNs = layout.spanNs(done.uses, next, pace);
     const Wide sent = atNs - onWire;
-    const Wide start = sent >= onWireNs ? onWire + onWireNs - atPaceNs : atNs - sent * atPaceNs / onWireNs;
+    const Wide start =
+        sent >= onWireNs ? onWire + onWireNs - atPaceNs : atNs - traffic::Divide(sent * atPaceNs, onWireNs);
     const PaceStep change{done.uses, done.lost, atNs, start, pace, nextLost};
     fastestLaterNs = fastestLaterNs == 0 ? pace : std::min(fastestLaterNs, pace);
+    latestPaceNs = pace;
     if (!steps->empty() && steps->back().fromSegment == done.uses) {
         // The segment on the wire at the last change still is: this change
         // holds for it and all after it, from what of it went out by now.
@@ -211,9 +211,10 @@ traffic::LossPrefix SegmentStream::withinLost(Wide timeNs, long long cap) const
                                             [](Wide at, const PaceStep& step) { return at < step.atNs; });
         holding = after == laterPaces->begin() ? nullptr : &*(after - 1);
     }
-    const Wide paced = holding == nullptr ? layout.segmentsWithin(timeNs * per / paceNs)
-                                          : layout.segmentsWithin(layout.wireOf(holding->fromSegment) +
-                                                                  (timeNs - holding->startNs) * per / holding->paceNs);
+    const Wide paced = holding == nullptr
+                           ? layout.segmentsWithin(traffic::Divide(timeNs * per, paceNs))
+                           : layout.segmentsWithin(layout.wireOf(holding->fromSegment) +
+                                                   traffic::Divide((timeNs - holding->startNs) * per, holding->paceNs));
     const long long high = Clamp(std::min<Wide>(Wide(cap), paced));
     if (lossPpm <= 0) {
         return {high, 0};
@@ -255,9 +256,11 @@ long long TcpTransfer::naturalEndNs() const
     return Clamp(Wide(firstArrivalBaseNs()) + path.stream.timeOf(segments) + (download ? 0 : path.oneWayNs));
 }
 
-std::optional<long long> TcpTransfer::endNs() const
+std::optional<long long> TcpTransfer::endNs() const { return endFrom(naturalEndNs()); }
+
+long long TcpTransfer::endFrom(long long naturalEnd) const
 {
-    long long end = naturalEndNs();
+    long long end = naturalEnd;
     if (stopNs) {
         end = std::min(end, *stopNs);
     }
@@ -298,9 +301,11 @@ bool TcpTransfer::hasSessionAt(long long nowNs) const
     return path.outcome == PathOutcome::Connected && connectedNs() <= std::min(nowNs, *endNs());
 }
 
-long long TcpTransfer::serverClosesNs() const
+long long TcpTransfer::serverClosesNs() const { return serverClosesFrom(*endNs()); }
+
+long long TcpTransfer::serverClosesFrom(long long end) const
 {
-    Wide closes = Wide(*endNs()) + path.oneWayNs;
+    Wide closes = Wide(end) + path.oneWayNs;
     if (resetNs) {
         closes = std::min<Wide>(closes, *resetNs);
     }
@@ -311,14 +316,26 @@ long long TcpTransfer::dataStartNs() const { return firstArrivalBaseNs() - path.
 
 long long TcpTransfer::sendsUntilNs() const
 {
+    const long long natural = naturalEndNs();
+    return sendsUntilFrom(natural, endFrom(natural));
+}
+
+long long TcpTransfer::sendsUntilFrom(long long naturalEnd, long long end) const
+{
     // The plan delivers what arrives by its end: its last segment leaves a
     // one-way trip before. The client sends until it ends; the server learns
     // of that end only as the client's FIN reaches it.
-    const long long planned = Clamp(Wide(naturalEndNs()) - path.oneWayNs);
-    return std::min(planned, download ? serverClosesNs() : *endNs());
+    const long long planned = Clamp(Wide(naturalEnd) - path.oneWayNs);
+    return std::min(planned, download ? serverClosesFrom(end) : end);
 }
 
-long long TcpTransfer::sharesUntilNs() const { return std::max(*endNs(), sendsUntilNs()); }
+long long TcpTransfer::sharesUntilNs() const
+{
+    // Its end, as the shares are read anew after each change: one reading.
+    const long long natural = naturalEndNs();
+    const long long end = endFrom(natural);
+    return std::max(end, sendsUntilFrom(natural, end));
+}
 
 bool TcpTransfer::sharesAfter(long long nowNs) const
 {

@@ -105,6 +105,8 @@ struct SegmentStream {
     // one's place. The fastest of them (0: none).
     std::shared_ptr<const std::vector<PaceStep>> laterPaces;
     long long fastestLaterNs = 0;
+    // The pace of the last of them (0: none), read without reaching for them.
+    long long latestPaceNs = 0;
 
     // Lost among the first `segments`.
     long long lostAmong(long long segments) const;
@@ -278,6 +280,11 @@ struct TcpTransfer {
 
 private:
     long long firstArrivalBaseNs() const;
+    // endNs, serverClosesNs and sendsUntilNs from the natural end (or the
+    // end) they follow from.
+    long long endFrom(long long naturalEnd) const;
+    long long serverClosesFrom(long long end) const;
+    long long sendsUntilFrom(long long naturalEnd, long long end) const;
     // The last moment the body's sender sends (see sentBy).
     long long sendsUntilNs() const;
     // The body's segments the plan delivers by `arrivalNs`, nothing cutting it short.

@@ -35,6 +35,18 @@ inline long long Clamp(Wide value)
     return value > kMax ? kMax : value < kMin ? kMin : static_cast<long long>(value);
 }
 
+// a / b, truncated as the built-in division is: in 64 bits where both fit,
+// which most of the engine's divisions do, at a fraction of a 128-bit
+// division's cost.
+inline Wide Divide(Wide a, Wide b)
+{
+    const auto fits = [](Wide value) { return value == static_cast<long long>(value); };
+    if (fits(a) && fits(b) && b != -1) {
+        return static_cast<long long>(a) / static_cast<long long>(b);
+    }
+    return a / b;
+}
+
 inline std::uint64_t Mix(std::uint64_t x)
 {
     x += 0x9e3779b97f4a7c15ULL;
