@@ -1,0 +1,278 @@
+// The simulator's wait for another client behind the first command that
+// brings the HTTP connections' sharing of their lines up to the clock after a
+// long time without one (sim/http/HttpLineShares.h), by every path that does:
+//
+// - 2,000 single requests on one line, started together and ended one after
+//   another while nothing HTTP was asked; then an HTTP client's status, a
+//   Roamling HTTP client's status (the Hubstead side), a schedule group's
+//   start of one more request, the removal of their port, or the close of the
+//   connection that made them;
+// - 200 flows losing 5 % of their segments, ending one after another over 600
+//   s unread; then the removal of their port, or the close of their
+//   connection;
+// - 1,000, 2,000 and 5,000 running flows whose connection closes.
+//
+// Each catch-up goes in turns of a millisecond or two (sim/ServeLater.h):
+// another connection, calling "Server.GetCurrentTimestamp" one call after the
+// other, waits behind one turn, not the whole. The simulator runs in this
+// process; the clients are the library's RPC clients.
+//
+// Prints, per case, the medians over 3 runs of the whole catch-up (the command
+// that needs it, or a closed connection's release) and of the other
+// connection's longest wait, beside their goals: at most 2 s and 100 ms.
+// Arguments are ignored.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchFigure.h"
+#include "bench/OtherClientWait.h"
+#include "communication/commands/HTTPClient.h"
+#include "communication/commands/HTTPMulti.h"
+#include "communication/commands/HTTPServer.h"
+#include "communication/commands/MobileDevice.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/ScheduleGroup.h"
+#include "rpc/Client.h"
+#include "rpc/CompositePacking.h"
+#include "rpc/RemoteId.h"
+#include "sim/SimServer.h"
+#include "sim/SimState.h"
+
+namespace {
+
+using Korbalux::RPC::Client;
+using Korbalux::RPC::RemoteId;
+namespace Wire = Korbalux::Communication;
+
+constexpr long long kSecondNs = 1'000'000'000LL;
+constexpr int kRuns = 3;
+constexpr double kWaitGoalMs = 100;
+constexpr double kWholeGoalMs = 2'000;
+constexpr int kTimeoutSeconds = 600;
+// The traffic interface every host is a port of (the default set's second trunk one).
+constexpr long long kInterface = 4;
+constexpr int kRequests = 2'000;
+constexpr int kLossyFlows = 200;
+
+sim::SimConfig Config(int lossPpm)
+{
+    sim::SimConfig config;
+    config.clock = sim::ClockMode::Manual;
+    config.testControl = true;
+    config.hubsteadPort = 0;
+    config.traffic.link.latencyNs = 100'000;
+    config.traffic.link.lossPpm = lossPpm;
+    return config;
+}
+
+// Sends every request at once and waits for all the replies.
+void Pipelined(const Client& client,
+               const std::vector<std::pair<std::string, Korbalux::RPC::RecursiveAttribute>>& calls)
+{
+    std::vector<std::future<std::string>> replies;
+    replies.reserve(calls.size());
+    for (const auto& [name, arguments] : calls) {
+        replies.push_back(client.sendImpl(name, arguments));
+    }
+    for (std::future<std::string>& reply : replies) {
+        reply.get();
+    }
+}
+
+template <typename Cmd, typename... Args>
+std::pair<std::string, Korbalux::RPC::RecursiveAttribute> Call(Args&&... args)
+{
+    return {Wire::GetTypeName<Cmd>(), Korbalux::RPC::Pack(std::make_tuple(std::forward<Args>(args)...))};
+}
+
+// What a case leaves ready: the server, the connection that made its
+// objects, and the step that needs the catch-up, run on a connection of its
+// own (or closing the maker's).
+struct Ready {
+    std::unique_ptr<sim::SimServer> server;
+    std::unique_ptr<Client> maker;
+    std::function<void(Ready&)> step;
+};
+
+// 2,000 single GETs of 1 MB and a little more each, started together on one
+// line and ended by `seconds` in; one more client left unstarted, and a
+// Roamling HTTP client, for the paths that start or read those.
+struct Singles {
+    RemoteId clientsPort;
+    RemoteId spare;
+    RemoteId first;
+    RemoteId deviceClient;
+};
+
+Singles MakeSingles(Ready& ready, long long seconds)
+{
+    Client& maker = *ready.maker;
+    Singles made;
+    const RemoteId servers = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.2", "catch-up bench");
+    const RemoteId server = maker.send<Wire::HTTP::Server::Create>(servers);
+    maker.send<Wire::HTTP::Server::Start>(server);
+    made.clientsPort = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.1", "catch-up bench");
+    std::vector<RemoteId> clients;
+    for (int request = 0; request <= kRequests; ++request) {
+        clients.push_back(maker.send<Wire::HTTP::Client::Create>(made.clientsPort));
+    }
+    std::vector<std::pair<std::string, Korbalux::RPC::RecursiveAttribute>> settings;
+    for (int request = 0; request <= kRequests; ++request) {
+        settings.push_back(Call<Wire::HTTP::Client::SetRemoteAddress>(clients[request], std::string("10.0.0.2")));
+        settings.push_back(Call<Wire::HTTP::Client::SetRequestSize>(clients[request], 1'000'000LL + 1'000LL * request));
+    }
+    Pipelined(maker, settings);
+    std::vector<std::pair<std::string, Korbalux::RPC::RecursiveAttribute>> starts;
+    for (int request = 0; request < kRequests; ++request) {
+        starts.push_back(Call<Wire::HTTP::Client::StartRequest>(clients[request]));
+    }
+    Pipelined(maker, starts);
+    made.first = clients.front();
+    made.spare = clients.back();
+
+    Client hubstead(ready.server->host(), *ready.server->hubsteadPort(), kTimeoutSeconds);
+    const RemoteId phone = hubstead.send<Wire::MobileDevice::Create>(std::string("sim-phone-1"), std::string("bench"));
+    made.deviceClient = hubstead.send<Wire::HTTP::Client::Create>(phone);
+    ready.server->withState([&](sim::SimState& state) { state.clock().advance(seconds * kSecondNs); });
+    return made;
+}
+
+// Flows towards one multi-session server on one line, started together.
+RemoteId MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long seconds, sim::SimServer& server)
+{
+    const RemoteId servers = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.2", "catch-up bench");
+    const RemoteId serving = maker.send<Wire::HTTP::MultiServer::Create>(servers);
+    maker.send<Wire::HTTP::MultiServer::Start>(serving);
+    const RemoteId clientsPort = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.1", "catch-up bench");
+    std::vector<std::pair<std::string, Korbalux::RPC::RecursiveAttribute>> settings;
+    for (int flow = 0; flow < flows; ++flow) {
+        const RemoteId id = maker.send<Wire::HTTP::MultiClient::Create>(clientsPort);
+        settings.push_back(Call<Wire::HTTP::MultiClient::SetRemoteAddress>(id, std::string("10.0.0.2")));
+        settings.push_back(Call<Wire::HTTP::MultiClient::SetRemotePort>(id, 80));
+        settings.push_back(Call<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL));
+        settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 16));
+        if (endOneAfterAnother) {
+            settings.push_back(Call<Wire::HTTP::MultiClient::SetCumulativeConnectionLimit>(id, 2'000 + 500 * flow));
+        }
+        settings.push_back(Call<Wire::HTTP::MultiClient::Start>(id));
+    }
+    Pipelined(maker, settings);
+    server.withState([&](sim::SimState& state) { state.clock().advance(seconds * kSecondNs); });
+    return clientsPort;
+}
+
+// Runs the step while another connection keeps calling; for a step that
+// closes the maker, until another connection saw its objects go.
+BurstmillBench::OtherClientWait Measure(Ready& ready)
+{
+    return BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, [&] { ready.step(ready); });
+}
+
+// Closes the maker's connection and waits until the server released it.
+void CloseMaker(Ready& ready)
+{
+    Client watcher(ready.server->host(), ready.server->port(), kTimeoutSeconds);
+    const std::uint64_t closing = ready.server->connectionIds().front();
+    ready.maker.reset();
+    watcher.sendImpl("Sim.Connection.WaitClosed", Korbalux::RPC::Pack(std::make_tuple(static_cast<long long>(closing))))
+        .get();
+}
+
+struct Case {
+    std::string name;
+    std::function<Ready()> prepare;
+};
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    const auto singles = [](const std::string& path, std::function<void(Ready&, const Singles&)> step) {
+        return Case{"2,000 single requests, then " + path, [step] {
+                        Ready ready;
+                        ready.server = std::make_unique<sim::SimServer>(Config(0));
+                        ready.maker =
+                            std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
+                        const Singles made = MakeSingles(ready, 60);
+                        ready.step = [step, made](Ready& at) { step(at, made); };
+                        return ready;
+                    }};
+    };
+    cases.push_back(singles("an HTTP client's status", [](Ready& ready, const Singles& made) {
+        Client reader(ready.server->host(), ready.server->port(), kTimeoutSeconds);
+        reader.send<Wire::HTTP::Client::GetRequestStatus>(made.first);
+    }));
+    cases.push_back(singles("a Roamling HTTP client's status", [](Ready& ready, const Singles& made) {
+        Client hubstead(ready.server->host(), *ready.server->hubsteadPort(), kTimeoutSeconds);
+        hubstead.send<Wire::HTTP::Client::GetRequestStatus>(made.deviceClient);
+    }));
+    cases.push_back(singles("a schedule group's start", [](Ready& ready, const Singles& made) {
+        ready.maker->send<Wire::ScheduleGroup::Start>(std::vector<RemoteId>{made.spare});
+    }));
+    cases.push_back(singles("their port's removal", [](Ready& ready, const Singles& made) {
+        ready.maker->send<Wire::Port::Destroy>(made.clientsPort);
+    }));
+    cases.push_back(singles("their connection's close", [](Ready& ready, const Singles&) { CloseMaker(ready); }));
+
+    const auto flows = [](const std::string& name, int count, bool lossy, bool closeConnection) {
+        return Case{name, [=] {
+                        Ready ready;
+                        ready.server = std::make_unique<sim::SimServer>(Config(lossy ? 50'000 : 0));
+                        ready.maker =
+                            std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
+                        const RemoteId port = MakeFlows(*ready.maker, count, lossy, lossy ? 600 : 10, *ready.server);
+                        ready.step = [port, closeConnection](Ready& at) {
+                            if (closeConnection) {
+                                CloseMaker(at);
+                            } else {
+                                at.maker->send<Wire::Port::Destroy>(port);
+                            }
+                        };
+                        return ready;
+                    }};
+    };
+    cases.push_back(
+        flows("200 lossy flows ended one after another, then their port's removal", kLossyFlows, true, false));
+    cases.push_back(
+        flows("200 lossy flows ended one after another, then their connection's close", kLossyFlows, true, true));
+    for (const int count : {1'000, 2'000, 5'000}) {
+        cases.push_back(
+            flows(std::to_string(count) + " running flows, then their connection's close", count, false, true));
+    }
+    return cases;
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("%-80s %12s %22s\n", "case", "ms whole", "ms longest other wait");
+    bool met = true;
+    for (const Case& row : Cases()) {
+        std::vector<double> wholeMs;
+        std::vector<double> waitMs;
+        for (int run = 0; run < kRuns; ++run) {
+            Ready ready = row.prepare();
+            const BurstmillBench::OtherClientWait measured = Measure(ready);
+            wholeMs.push_back(measured.requestMs);
+            waitMs.push_back(measured.longestWaitMs);
+        }
+        const double whole = BurstmillBench::MedianOf(wholeMs);
+        const double wait = BurstmillBench::MedianOf(waitMs);
+        std::printf("%-80s %12.1f %22.2f\n", row.name.c_str(), whole, wait);
+        const bool wholeMet = whole <= kWholeGoalMs;
+        const bool waitMet = wait <= kWaitGoalMs;
+        met = met && wholeMet && waitMet;
+        BurstmillBench::PrintFigureLine("http_catchup_bench", row.name + ": the whole catch-up", "ms", wholeMs,
+                                        "<= 2000", wholeMet);
+        BurstmillBench::PrintFigureLine("http_catchup_bench", row.name + ": longest wait of another connection", "ms",
+                                        waitMs, "<= 100", waitMet);
+    }
+    return met ? 0 : 1;
+}
