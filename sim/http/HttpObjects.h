@@ -73,8 +73,35 @@ public:
     static constexpr std::string_view kKind = "http-multi-server";
     using HttpListener::HttpListener;
 
+    // Whether it was running at `atNs` (ns): from each start on, until its
+    // next stop.
+    bool runningAt(long long atNs) const
+    {
+        bool was = false;
+        for (const auto& [changeNs, runs] : runs_) {
+            if (changeNs > atNs) {
+                break;
+            }
+            was = runs;
+        }
+        return was;
+    }
+    // Notes a start or a stop at `atNs`, a moment that never goes back
+    // (`running` is the listener's).
+    void noteRunning(bool runs, long long atNs) { runs_.emplace_back(atNs, runs); }
+
     long long samplingIntervalNs = 1'000'000'000LL;
     long long samplingBufferLength = 60;
+    // When it was made (ns): its history is sampled from then on.
+    long long createdNs = 0;
+    // Every flow that talked to it, in the order they started, also once its
+    // client went or started another one: what a flow carried stays in the
+    // server's counters.
+    std::vector<std::shared_ptr<const HttpFlow>> flows;
+
+private:
+    // The moments at which it started or stopped, in order.
+    std::vector<std::pair<long long, bool>> runs_;
 };
 
 // The request as the client asked for it.
@@ -150,8 +177,9 @@ public:
     long long samplingIntervalNs = 1'000'000'000LL;
     long long samplingBufferLength = 60;
 
-    // Once started.
-    std::optional<HttpFlow> flow;
+    // The latest flow, once started; the servers it talked to share it
+    // (HttpMultiServerObject::flows).
+    std::shared_ptr<HttpFlow> flow;
 };
 
 } // namespace sim
