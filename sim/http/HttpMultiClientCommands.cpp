@@ -85,7 +85,7 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     // Its server counts what it carries for as long as the server exists.
     if (plan.listener) {
         if (HttpMultiServerObject* server = context.state.objects().find<HttpMultiServerObject>(*plan.listener)) {
-            server->flows.push_back(client.flow);
+            server->flows.emplace_back().flow = client.flow;
         }
     }
     // It takes its slots' shares of its lines, the others leave them.

@@ -112,7 +112,7 @@ template <typename Side>
 MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 {
     TotalProgress& progress = context.kept.take<TotalProgress>();
-    const auto& object = context.state.objects().get<typename Side::Object>(id);
+    auto& object = context.state.objects().get<typename Side::Object>(id);
     if (!progress.atNs) {
         // The paces up to the moment counted; later runs count the past.
         SettleHttpLines(context.state);
@@ -129,7 +129,7 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
 {
     HistoryListing& listing = context.kept.take<HistoryListing>();
     TotalProgress& progress = context.kept.take<TotalProgress>();
-    const auto& object = context.state.objects().get<typename Side::Object>(id);
+    auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
     SimState& state = context.state;
     const long long interval = object.samplingIntervalNs;

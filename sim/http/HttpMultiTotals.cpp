@@ -1,5 +1,7 @@
 #include "sim/http/HttpMultiTotals.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "sim/SimState.h"
@@ -59,6 +61,63 @@ MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSid
     return counters;
 }
 
+// Far ahead of any moment the clock reaches: what a flow counts there, once
+// nothing can change it any more, is what it counts from its last segment on.
+constexpr long long kFarAheadNs = std::numeric_limits<long long>::max() / 2;
+
+// Whether nothing can change what `flow` counts any more, on lines shared up
+// to `atNs` at least (sharing moments never go back): it ended (a stop or a
+// server's stop changes it no more) and its slots hold no share of their lines
+// from `atNs` on (no sharing paces them anew).
+bool Unchanging(const HttpFlow& flow, long long atNs)
+{
+    const std::optional<long long> end = flow.endNs();
+    if (!end || *end > atNs) {
+        return false;
+    }
+    for (const HttpFlow::SlotShare& share : flow.slotShares()) {
+        if (share.endNs > atNs) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a flow's `counters` show at the server.
+MultiCounters ShownAtServer(SimState& state, const HttpFlow& flow, const FlowCounters& counters)
+{
+    return CountersOf(FlowTotalsOf(flow, counters, false, static_cast<long long>(HttpRequestHead(flow).size()),
+                                   state.traffic().settings().link),
+                      false, true, 0, 0);
+}
+
+// What `served` counted at `server` by `atNs`, within `turn`; none where it
+// never talked to it. Once nothing can change what it counts, the count far
+// ahead is read once and kept; a moment that counts the same is one from
+// which on nothing more happens (every count only grows, and a time moves
+// only with a count), so that a later total takes the kept count.
+std::optional<FlowCounters> CountedTowards(SimState& state, const HttpMultiServerObject& server, ServedFlow& served,
+                                           long long atNs, TurnBudget& turn)
+{
+    if (served.settledFromNs && atNs >= *served.settledFromNs && atNs <= kFarAheadNs) {
+        turn.prepare(kSettledFlowUnits);
+        return served.settled;
+    }
+    const HttpFlow& flow = *served.flow;
+    const bool settling = !served.settledRead && Unchanging(flow, atNs);
+    turn.prepare(settling ? 2 * kFlowTotalUnits : kFlowTotalUnits);
+    std::optional<FlowCounters> counted = flow.countersTowards(server.id(), atNs, FlowView::Server);
+    if (settling) {
+        served.settled = flow.countersTowards(server.id(), kFarAheadNs, FlowView::Server);
+        served.settledRead = true;
+    }
+    if (counted && served.settled &&
+        ShownAtServer(state, flow, *counted) == ShownAtServer(state, flow, *served.settled)) {
+        served.settledFromNs = std::min(served.settledFromNs.value_or(atNs), atNs);
+    }
+    return counted;
+}
+
 void Begin(TotalProgress& progress, long long atNs, std::size_t flows)
 {
     progress = TotalProgress{};
@@ -91,19 +150,19 @@ MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client
     return *progress.total;
 }
 
-MultiCounters ServerTotalAt(SimState& state, const HttpMultiServerObject& server, long long atNs, TurnBudget& turn,
+MultiCounters ServerTotalAt(SimState& state, HttpMultiServerObject& server, long long atNs, TurnBudget& turn,
                             TotalProgress& progress)
 {
     if (progress.atNs != atNs) {
         Begin(progress, atNs, server.flows.size());
     }
     for (; !progress.total && progress.next < progress.flows; ++progress.next) {
-        const HttpFlow& flow = *server.flows[progress.next];
+        ServedFlow& served = server.flows[progress.next];
+        const HttpFlow& flow = *served.flow;
         if (flow.beginNs() > atNs) {
             continue;
         }
-        turn.prepare(kFlowTotalUnits);
-        const std::optional<FlowCounters> towards = flow.countersTowards(server.id(), atNs, FlowView::Server);
+        const std::optional<FlowCounters> towards = CountedTowards(state, server, served, atNs, turn);
         if (!towards) {
             continue;
         }

@@ -44,6 +44,9 @@ using MultiCounters = Korbalux::Communication::HTTP::MultiClient::Counters;
 // link half of it (bench/http_history_bench.cpp reads such a flow), so that a
 // turn adds up a handful of flows.
 inline constexpr long long kFlowTotalUnits = 64;
+// Adding up what a flow counted at a server once nothing more happens in it,
+// kept from an earlier total.
+inline constexpr long long kSettledFlowUnits = 1;
 
 // A total over the runs of a request (sim/ServeLater.h), kept in its
 // RequestKeep for the next run: the flows added so far, then the total.
@@ -66,10 +69,13 @@ struct TotalProgress {
 // call for the same moment goes on from there (a complete total is answered
 // again from `progress`); a call for another moment begins anew. A server's
 // flows are those it had at the first call, so that its total is what one
-// call then gives, whatever happened between the calls.
+// call then gives, whatever happened between the calls; a flow in which
+// nothing more happens is counted once more to find that out, and is then
+// kept with the server, so that totals from then on take it as it is
+// (kSettledFlowUnits).
 MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client, long long atNs, TurnBudget& turn,
                             TotalProgress& progress);
-MultiCounters ServerTotalAt(SimState& state, const HttpMultiServerObject& server, long long atNs, TurnBudget& turn,
+MultiCounters ServerTotalAt(SimState& state, HttpMultiServerObject& server, long long atNs, TurnBudget& turn,
                             TotalProgress& progress);
 
 } // namespace sim

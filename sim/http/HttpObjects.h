@@ -68,6 +68,17 @@ public:
     std::vector<std::string> clients;
 };
 
+// A flow that talked to a multi-session server, as the server keeps it.
+struct ServedFlow {
+    std::shared_ptr<const HttpFlow> flow;
+    // sim/http/HttpMultiTotals.cpp's: whether it read what the flow counted
+    // there far ahead, once nothing could change that any more; that count,
+    // and the earliest moment found to count the same, from which on it holds.
+    bool settledRead = false;
+    std::optional<FlowCounters> settled;
+    std::optional<long long> settledFromNs;
+};
+
 class HttpMultiServerObject : public HttpListener {
 public:
     static constexpr std::string_view kKind = "http-multi-server";
@@ -97,7 +108,7 @@ public:
     // Every flow that talked to it, in the order they started, also once its
     // client went or started another one: what a flow carried stays in the
     // server's counters.
-    std::vector<std::shared_ptr<const HttpFlow>> flows;
+    std::vector<ServedFlow> flows;
 
 private:
     // The moments at which it started or stopped, in order.

@@ -167,5 +167,57 @@ TEST(HttpMultiTotalsTest, ATotalAddedUpInTurnsIsTheOneOfItsMomentWhateverHappens
     EXPECT_EQ(calls, flows.size());
 }
 
+// Twelve lossy flows ending one after another, the sixth destroyed at 4.4 s;
+// at each of `readsMs` (in order), `read` reads.
+void EndingFlowsRead(ServedFlows& s, const std::vector<long long>& readsMs, const std::function<void()>& read)
+{
+    constexpr long long kDestroyedMs = 4'400;
+    const std::vector<RemoteId> flows = s.FlowsEndingOneAfterAnother(12);
+    long long atMs = 0;
+    const auto until = [&](long long ms) {
+        s.server.advanceClock((ms - atMs) * kFlowsMs);
+        atMs = ms;
+    };
+    for (const long long readMs : readsMs) {
+        if (atMs < kDestroyedMs && readMs > kDestroyedMs) {
+            until(kDestroyedMs);
+            s.setup->send<MultiClient::Destroy>(flows[5]);
+        }
+        until(readMs);
+        read();
+    }
+}
+
+// Read again and again (its snapshot and its history), a server keeps what
+// flows that ended counted, to add up what nothing changes any more: each
+// snapshot, and each closed interval's cumulative sample, is what counting
+// every flow anew at that moment gives.
+TEST(HttpMultiTotalsTest, AServersCountersAreThoseOfCountingEveryFlowAnew)
+{
+    ServedFlows s(kFlowsLossyPpm);
+    std::size_t compared = 0;
+    const auto countedAnew = [&](const MultiCounters& counters) {
+        const long long at = Of(counters, Id::Timestamp);
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Differences(counters, s.TotalAt(at, true)), "");
+        ++compared;
+    };
+    EndingFlowsRead(s, {500, 1'700, 3'200, 6'900, 9'100, 13'400}, [&] {
+        countedAnew(s.Served(*s.setup));
+        for (const MultiCounters& sample : s.setup->send<MultiServer::Results::GetHistory>(s.serving).cumulative) {
+            countedAnew(sample);
+        }
+    });
+    EXPECT_EQ(compared, 6u + 13u);
+    const std::size_t kept = s.server.withState([&](SimState& state) {
+        std::size_t flows = 0;
+        for (const ServedFlow& served : state.objects().get<HttpMultiServerObject>(s.serving).flows) {
+            flows += served.settledFromNs ? 1 : 0;
+        }
+        return flows;
+    });
+    EXPECT_GE(kept, 10u) << "the flows that ended were not kept";
+}
+
 } // namespace
 } // namespace sim

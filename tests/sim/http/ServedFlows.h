@@ -117,14 +117,25 @@ struct ServedFlows {
         return by.send<MultiServer::Results::GetCumulativeSnapshot>(serving).counters;
     }
 
-    // The server's total at `atNs`, added up at once, on the lines as they stand.
-    MultiCounters TotalAt(long long atNs)
+    // The server's total at `atNs`, added up at once, on the lines as they
+    // stand; `counting` anew: each flow counted at that moment, whatever the
+    // server kept of flows in which nothing more happens.
+    MultiCounters TotalAt(long long atNs, bool counting = false)
     {
         return server.withState([&](SimState& state) {
             SettleHttpLines(state);
             TurnBudget unlimited(1LL << 60);
             TotalProgress progress;
-            return ServerTotalAt(state, state.objects().get<HttpMultiServerObject>(serving), atNs, unlimited, progress);
+            HttpMultiServerObject& object = state.objects().get<HttpMultiServerObject>(serving);
+            const std::vector<ServedFlow> kept = object.flows;
+            if (counting) {
+                for (ServedFlow& served : object.flows) {
+                    served = ServedFlow{served.flow, false, std::nullopt, std::nullopt};
+                }
+            }
+            const MultiCounters total = ServerTotalAt(state, object, atNs, unlimited, progress);
+            object.flows = kept;
+            return total;
         });
     }
 
