@@ -43,20 +43,6 @@ using MultiId = MultiWire::CounterId;
 // the interval.
 MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earlier)
 {
-    static constexpr MultiId kCounts[] = {MultiId::RxBytes,
-                                          MultiId::TxBytes,
-                                          MultiId::RxBytesTCP,
-                                          MultiId::TxBytesTCP,
-                                          MultiId::RxSegmentsTCP,
-                                          MultiId::TxSegmentsTCP,
-                                          MultiId::Retransmissions,
-                                          MultiId::ConnectionAttemptsStarted,
-                                          MultiId::ConnectionAttemptsSucceeded,
-                                          MultiId::ConnectionAttemptsAborted,
-                                          MultiId::ConnectionAttemptsRefused,
-                                          MultiId::SessionsFinished,
-                                          MultiId::SessionsAborted,
-                                          MultiId::SessionsResetByPeer};
     struct Span {
         MultiId duration;
         MultiId first;
@@ -69,7 +55,7 @@ MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earl
     // Every counter is there: CountersOf writes them all.
     const auto of = [](const MultiCounters& counters, MultiId id) { return *counters.find(id); };
     MultiCounters difference = later;
-    for (const MultiId id : kCounts) {
+    for (const MultiId id : kMultiCounts) {
         difference[id] -= of(earlier, id);
     }
     const long long beginNs = of(earlier, MultiId::Timestamp);

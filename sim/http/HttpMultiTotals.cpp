@@ -93,7 +93,8 @@ MultiCounters ShownAtServer(SimState& state, const HttpFlow& flow, const FlowCou
 
 // What `served` counted at `server` by `atNs`, within `turn`; none where it
 // never talked to it. Once nothing can change what it counts, the count far
-// ahead is read once and kept; a moment that counts the same is one from
+// ahead is read once and kept (at the second such total, so that a flow
+// counted only once costs no more); a moment that counts the same is one from
 // which on nothing more happens (every count only grows, and a time moves
 // only with a count), so that a later total takes the kept count.
 std::optional<FlowCounters> CountedTowards(SimState& state, const HttpMultiServerObject& server, ServedFlow& served,
@@ -104,7 +105,11 @@ std::optional<FlowCounters> CountedTowards(SimState& state, const HttpMultiServe
         return served.settled;
     }
     const HttpFlow& flow = *served.flow;
-    const bool settling = !served.settledRead && Unchanging(flow, atNs);
+    bool settling = false;
+    if (!served.settledRead && Unchanging(flow, atNs)) {
+        settling = served.countedUnchanging;
+        served.countedUnchanging = true;
+    }
     turn.prepare(settling ? 2 * kFlowTotalUnits : kFlowTotalUnits);
     std::optional<FlowCounters> counted = flow.countersTowards(server.id(), atNs, FlowView::Server);
     if (settling) {

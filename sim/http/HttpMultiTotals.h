@@ -36,6 +36,25 @@ namespace sim {
 class SimState;
 
 using MultiCounters = Korbalux::Communication::HTTP::MultiClient::Counters;
+using MultiCounterId = Korbalux::Communication::HTTP::MultiClient::CounterId;
+
+// The counters that count (the others are times, durations, round trips and
+// what runs at the moment): none ever goes back, and an interval's are the
+// differences of its two totals.
+inline constexpr MultiCounterId kMultiCounts[] = {MultiCounterId::RxBytes,
+                                                  MultiCounterId::TxBytes,
+                                                  MultiCounterId::RxBytesTCP,
+                                                  MultiCounterId::TxBytesTCP,
+                                                  MultiCounterId::RxSegmentsTCP,
+                                                  MultiCounterId::TxSegmentsTCP,
+                                                  MultiCounterId::Retransmissions,
+                                                  MultiCounterId::ConnectionAttemptsStarted,
+                                                  MultiCounterId::ConnectionAttemptsSucceeded,
+                                                  MultiCounterId::ConnectionAttemptsAborted,
+                                                  MultiCounterId::ConnectionAttemptsRefused,
+                                                  MultiCounterId::SessionsFinished,
+                                                  MultiCounterId::SessionsAborted,
+                                                  MultiCounterId::SessionsResetByPeer};
 
 // What one flow's total at a moment costs, in TurnBudget units (listing one
 // sample, sim/ServeLater.h): the dearest flows (lossy ones read at a moment

@@ -71,9 +71,11 @@ public:
 // A flow that talked to a multi-session server, as the server keeps it.
 struct ServedFlow {
     std::shared_ptr<const HttpFlow> flow;
-    // sim/http/HttpMultiTotals.cpp's: whether it read what the flow counted
-    // there far ahead, once nothing could change that any more; that count,
-    // and the earliest moment found to count the same, from which on it holds.
+    // sim/http/HttpMultiTotals.cpp's: whether it counted the flow once
+    // nothing could change what it counts any more, and whether it read what
+    // the flow counted there far ahead since; that count, and the earliest
+    // moment found to count the same, from which on it holds.
+    bool countedUnchanging = false;
     bool settledRead = false;
     std::optional<FlowCounters> settled;
     std::optional<long long> settledFromNs;

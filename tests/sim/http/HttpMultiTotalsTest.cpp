@@ -71,7 +71,7 @@ TEST(HttpMultiTotalsTest, WhatAFlowCarriedStaysInItsServersCountersOnceTheFlowGo
         if (!row.another) {
             EXPECT_EQ(Differences(now, before), "");
         }
-        for (const Id count : kFlowCounts) {
+        for (const Id count : kMultiCounts) {
             EXPECT_GE(Of(now, count), Of(before, count)) << count;
         }
 
@@ -79,7 +79,7 @@ TEST(HttpMultiTotalsTest, WhatAFlowCarriedStaysInItsServersCountersOnceTheFlowGo
         const MultiCounters after = test.Served(*reader);
         const History next = reader->send<MultiServer::Results::GetHistory>(test.serving);
         ASSERT_FALSE(next.interval.empty());
-        for (const Id count : kFlowCounts) {
+        for (const Id count : kMultiCounts) {
             std::ostringstream name;
             name << count;
             SCOPED_TRACE(name.str());
@@ -168,22 +168,22 @@ TEST(HttpMultiTotalsTest, ATotalAddedUpInTurnsIsTheOneOfItsMomentWhateverHappens
 }
 
 // Twelve lossy flows ending one after another, the sixth destroyed at 4.4 s;
-// at each of `readsMs` (in order), `read` reads.
-void EndingFlowsRead(ServedFlows& s, const std::vector<long long>& readsMs, const std::function<void()>& read)
+// at each of `readsUs` (in order), `read` reads.
+void EndingFlowsRead(ServedFlows& s, const std::vector<long long>& readsUs, const std::function<void()>& read)
 {
-    constexpr long long kDestroyedMs = 4'400;
+    constexpr long long kDestroyedUs = 4'400'000;
     const std::vector<RemoteId> flows = s.FlowsEndingOneAfterAnother(12);
-    long long atMs = 0;
-    const auto until = [&](long long ms) {
-        s.server.advanceClock((ms - atMs) * kFlowsMs);
-        atMs = ms;
+    long long atUs = 0;
+    const auto until = [&](long long us) {
+        s.server.advanceClock((us - atUs) * 1'000);
+        atUs = us;
     };
-    for (const long long readMs : readsMs) {
-        if (atMs < kDestroyedMs && readMs > kDestroyedMs) {
-            until(kDestroyedMs);
+    for (const long long readUs : readsUs) {
+        if (atUs < kDestroyedUs && readUs > kDestroyedUs) {
+            until(kDestroyedUs);
             s.setup->send<MultiClient::Destroy>(flows[5]);
         }
-        until(readMs);
+        until(readUs);
         read();
     }
 }
@@ -202,13 +202,16 @@ TEST(HttpMultiTotalsTest, AServersCountersAreThoseOfCountingEveryFlowAnew)
         EXPECT_EQ(Differences(counters, s.TotalAt(at, true)), "");
         ++compared;
     };
-    EndingFlowsRead(s, {500, 1'700, 3'200, 6'900, 9'100, 13'400}, [&] {
-        countedAnew(s.Served(*s.setup));
-        for (const MultiCounters& sample : s.setup->send<MultiServer::Results::GetHistory>(s.serving).cumulative) {
-            countedAnew(sample);
-        }
-    });
-    EXPECT_EQ(compared, 6u + 13u);
+    // Also within the closing exchange of the second flow, which ended at 2 s
+    // (its server's last segments leave and arrive a few one-way trips later).
+    EndingFlowsRead(
+        s, {500'000, 1'700'000, 2'001'500, 2'002'000, 2'002'500, 3'200'000, 6'900'000, 9'100'000, 13'400'000}, [&] {
+            countedAnew(s.Served(*s.setup));
+            for (const MultiCounters& sample : s.setup->send<MultiServer::Results::GetHistory>(s.serving).cumulative) {
+                countedAnew(sample);
+            }
+        });
+    EXPECT_EQ(compared, 9u + 13u);
     const std::size_t kept = s.server.withState([&](SimState& state) {
         std::size_t flows = 0;
         for (const ServedFlow& served : state.objects().get<HttpMultiServerObject>(s.serving).flows) {

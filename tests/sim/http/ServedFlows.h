@@ -28,20 +28,6 @@ inline constexpr long long kFlowsSecondNs = 1'000'000'000LL;
 inline constexpr long long kFlowsMs = 1'000'000LL;
 // The traffic interface every host is a port of (the default set's second trunk one).
 inline constexpr long long kFlowsInterface = 4;
-// The counts of a sample (the rest are times, durations and states).
-inline constexpr MultiId kFlowCounts[] = {MultiId::RxBytes,
-                                          MultiId::TxBytes,
-                                          MultiId::RxBytesTCP,
-                                          MultiId::TxBytesTCP,
-                                          MultiId::RxSegmentsTCP,
-                                          MultiId::TxSegmentsTCP,
-                                          MultiId::Retransmissions,
-                                          MultiId::ConnectionAttemptsStarted,
-                                          MultiId::ConnectionAttemptsSucceeded,
-                                          MultiId::ConnectionAttemptsAborted,
-                                          MultiId::SessionsFinished,
-                                          MultiId::SessionsAborted};
-
 // The counters where two maps differ, by name ("" where none does).
 inline std::string Differences(const MultiCounters& got, const MultiCounters& expected)
 {
@@ -130,7 +116,9 @@ struct ServedFlows {
             const std::vector<ServedFlow> kept = object.flows;
             if (counting) {
                 for (ServedFlow& served : object.flows) {
-                    served = ServedFlow{served.flow, false, std::nullopt, std::nullopt};
+                    ServedFlow anew;
+                    anew.flow = served.flow;
+                    served = anew;
                 }
             }
             const MultiCounters total = ServerTotalAt(state, object, atNs, unlimited, progress);
