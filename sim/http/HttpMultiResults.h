@@ -8,12 +8,12 @@
 // (sim/ServeLater.h): a flow's total costs up to a few dozen descents of its
 // loss trees (sim/http/HttpMultiTotals.h), a server's total one such per flow
 // that reached it, and a first history read of a full buffer needs thousands
-// of them. A server's total is
-// added up over as many runs as its flows take, each run going on from the
-// flow the one before stopped at; a history's samples are kept as wire bytes
-// in the request's RequestKeep (sim/EncodedHistory.h), and the reply, once
-// complete, is made of them in place and sent in a turn of its own. Whatever
-// the runs, a read answers what one read at the moment of its first run would.
+// of them. A server's total is added up over as many runs as its flows take,
+// each run going on from the flow the one before stopped at; a history's
+// samples are kept as wire bytes in the request's RequestKeep
+// (sim/EncodedHistory.h), and the reply, once complete, is made of them in
+// place and sent in a turn of its own. Whatever the runs, a read answers what
+// one read at the moment of its first run would.
 //
 // Threads: the server's loop thread only.
 
