@@ -8,8 +8,10 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,14 +92,9 @@ public:
     // next stop.
     bool runningAt(long long atNs) const
     {
-        bool was = false;
-        for (const auto& [changeNs, runs] : runs_) {
-            if (changeNs > atNs) {
-                break;
-            }
-            was = runs;
-        }
-        return was;
+        const auto after = std::upper_bound(runs_.begin(), runs_.end(), atNs,
+                                            [](long long at, const auto& change) { return at < change.first; });
+        return after != runs_.begin() && std::prev(after)->second;
     }
     // Notes a start or a stop at `atNs`, a moment that never goes back
     // (`running` is the listener's).
