@@ -16,12 +16,19 @@
 // Prints, per case (flows, simulated time, loss), the medians over 5 runs of
 // the read and of the other connection's longest wait, then the longest wait
 // behind 200 flows losing 5 % of their segments, 600 s in, beside its goal: at
-// most the 100 ms another client's call may wait behind one request.
+// most the 100 ms another client's call may wait behind one request. Then the
+// same 200 lossy flows ending one after another (each its total duration, the
+// last at 600 s), so that the lines are shared anew at each end: a server's
+// first total, which brings the lines' sharing up to the clock first, beside
+// the goals of at most 100 ms for another connection's wait and at most 2 s
+// for the whole read; and, apart, its first history read (60 intervals of
+// 10 s, each boundary a total), without a goal.
 // Arguments are ignored.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,7 +52,11 @@ constexpr long long kSessionBytes = 10 * 1460;
 constexpr std::int32_t kMostSessions = 2147483647;
 constexpr int kRuns = 5;
 constexpr double kGoalMs = 100;
+constexpr double kWholeGoalMs = 2000;
 constexpr int kTimeoutSeconds = 300;
+// The intervals a server's history holds: its buffer's default length, which
+// the flows' time fills.
+constexpr long long kIntervals = 60;
 // The traffic interface both hosts are ports of (the default set's second trunk one).
 constexpr long long kInterface = 4;
 
@@ -53,7 +64,13 @@ struct Case {
     int flows;
     long long seconds;
     int lossPpm;
+    // Flow n of N runs for (n + 1) / N of the time; otherwise every flow
+    // runs on.
+    bool endingOneAfterAnother = false;
 };
+
+// What the bench asks of the server once the flows ran.
+enum class Ask { Total, History };
 
 sim::SimConfig Config(int lossPpm)
 {
@@ -76,7 +93,7 @@ struct Read {
     std::vector<double> waitMs;
 };
 
-Read Measure(const Case& row)
+Read Measure(const Case& row, Ask ask = Ask::Total)
 {
     Read read;
     for (int run = 0; run < kRuns; ++run) {
@@ -91,12 +108,24 @@ Read Measure(const Case& row)
             reader.send<MultiClient::SetRemotePort>(client, 80);
             reader.send<MultiClient::SetSessionSize>(client, kSessionBytes);
             reader.send<MultiClient::SetMaximumConcurrentRequests>(client, kMostSessions);
+            if (row.endingOneAfterAnother) {
+                reader.send<MultiClient::SetTotalDuration>(client, (flow + 1) * row.seconds * kSecondNs / row.flows);
+            }
             reader.send<MultiClient::Start>(client);
         }
+        reader.send<MultiServer::Sampling::SetInterval>(serving, row.seconds * kSecondNs / kIntervals);
         server.withState([&](sim::SimState& state) { state.clock().advance(row.seconds * kSecondNs); });
 
-        const BurstmillBench::OtherClientWait measured = BurstmillBench::MeasureOtherClientWait(
-            server, kTimeoutSeconds, [&] { reader.send<MultiServer::Results::GetCumulativeSnapshot>(serving); });
+        const BurstmillBench::OtherClientWait measured =
+            BurstmillBench::MeasureOtherClientWait(server, kTimeoutSeconds, [&] {
+                if (ask == Ask::Total) {
+                    reader.send<MultiServer::Results::GetCumulativeSnapshot>(serving);
+                } else if (reader.send<MultiServer::Results::GetHistory>(serving).interval.size() !=
+                           static_cast<std::size_t>(kIntervals)) {
+                    std::fprintf(stderr, "the history read did not list %lld intervals\n", kIntervals);
+                    std::exit(1);
+                }
+            });
         read.wholeMs.push_back(measured.requestMs);
         read.waitMs.push_back(measured.longestWaitMs);
     }
@@ -129,6 +158,30 @@ int main()
         }
         BurstmillBench::PrintFigureLine("http_server_total_bench", name, "ms", read.waitMs, goal ? "<= 100" : "",
                                         goal && met);
+    }
+    const Case ending{200, 600, 50'000, true};
+    for (const Ask ask : {Ask::Total, Ask::History}) {
+        const Read read = Measure(ending, ask);
+        const double wait = BurstmillBench::MedianOf(read.waitMs);
+        const double whole = BurstmillBench::MedianOf(read.wholeMs);
+        const std::string name = std::string("200 lossy flows ending one after another, 600 s in, ") +
+                                 (ask == Ask::Total ? "first total" : "first history read");
+        if (ask == Ask::History) {
+            std::printf("%s: %.1f ms, another connection waits %.1f ms\n", name.c_str(), whole, wait);
+            BurstmillBench::PrintFigureLine("http_server_total_bench", name + ": longest wait of another connection",
+                                            "ms", read.waitMs);
+            BurstmillBench::PrintFigureLine("http_server_total_bench", name + ": whole read", "ms", read.wholeMs);
+            continue;
+        }
+        const bool waitMet = wait <= kGoalMs;
+        const bool wholeMet = whole <= kWholeGoalMs;
+        met = met && waitMet && wholeMet;
+        std::printf("%s: %.1f ms (goal: at most %.0f ms), another connection waits %.1f ms (goal: at most %.0f ms)\n",
+                    name.c_str(), whole, kWholeGoalMs, wait, kGoalMs);
+        BurstmillBench::PrintFigureLine("http_server_total_bench", name + ": longest wait of another connection", "ms",
+                                        read.waitMs, "<= 100", waitMet);
+        BurstmillBench::PrintFigureLine("http_server_total_bench", name + ": whole read", "ms", read.wholeMs, "<= 2000",
+                                        wholeMet);
     }
     return met ? 0 : 1;
 }

@@ -58,18 +58,29 @@ struct IntervalSampler {
     // under an earlier start begins again.
     long long starts = 0;
 
-    bool started() const { return !boundaries.empty(); }
+    // Whether sampling started and goes on. A reply listed in turns may trim
+    // every boundary it kept before it could read the ones it needs: sampling
+    // goes on, and the next run reads them.
+    bool started() const { return started_; }
     void startAt(long long nowNs, const Counters& total)
     {
         originNs = nowNs;
         boundaries = {{0, total}};
         listedThrough.clear();
         ++starts;
+        started_ = true;
     }
     // The cursor a read by connection `connection` passes to SampleHistory.
     long long* listedThroughFor(std::uint64_t connection) { return &listedThrough[connection]; }
     // The next read starts sampling again.
-    void restart() { boundaries.clear(); }
+    void restart()
+    {
+        boundaries.clear();
+        started_ = false;
+    }
+
+private:
+    bool started_ = false;
 };
 
 // Whether a reply ends with the running interval.
@@ -142,11 +153,11 @@ struct HistoryListing {
     EncodedHistory reply;
 };
 
-// What listing a reply in turns costs, in TurnBudget units: reading one
-// boundary's totals and listing one sample (preparing), and putting one
-// interval's samples into the reply and sending them (answering).
+// What listing a reply in turns costs, in TurnBudget units: listing one
+// sample (preparing), and putting one interval's samples into the reply and
+// sending them (answering). Reading a boundary's totals is priced by what
+// reads them.
 struct ListingPrices {
-    long long total = 1;
     long long sample = 1;
     long long sent = 1;
 };
@@ -157,10 +168,13 @@ struct ListingPrices {
 // within each run's `turn`, in `listing` (the request's, from its
 // RequestKeep): `nowNs` is taken from the run that begins the listing (again
 // where sampling restarted since), and a run that finds the listing complete
-// goes on from there. Where the budget refuses a total, a sample or the reply,
-// the totals read and the samples listed are kept and ServeLater is thrown;
-// the run that returns advances `listedThrough`. Returns the complete reply,
-// which stays in `listing`.
+// goes on from there. `totalAt(atNs, turn)` reads the totals at a boundary
+// within the turn: it prices what it does, and throws ServeLater (keeping
+// what it did where its next call finds it) where the turn cannot afford it.
+// Where the budget refuses a total, a sample or the reply, the totals read
+// and the samples listed are kept and ServeLater is thrown; the run that
+// returns advances `listedThrough`. Returns the complete reply, which stays in
+// `listing`.
 template <typename Counters, typename TotalAt, typename Minus, typename SampleOf>
 EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Counters>& sampler,
                                     long long& listedThrough, long long nowNs, long long intervalNs,
@@ -185,8 +199,8 @@ EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Cou
         if (at != boundaries.end() && at->first == k) {
             return at->second;
         }
-        turn.prepare(prices.total);
-        return boundaries.emplace_hint(at, k, totalAt(sampler.originNs + k * intervalNs))->second;
+        Counters total = totalAt(sampler.originNs + k * intervalNs, turn);
+        return boundaries.emplace_hint(boundaries.lower_bound(k), k, std::move(total))->second;
     };
     const long long intervals = std::max(0LL, listing.newest - listing.oldest + 1);
     for (; listing.listed < 2 * intervals; ++listing.listed) {

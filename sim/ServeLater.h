@@ -29,18 +29,19 @@ struct ServeLater {};
 // The work one run of a request may do, in units of listing one sample of a
 // multi-session HTTP history reply (building it and writing it as wire bytes:
 // about three microseconds); a handler prices its other work in the same
-// units (sim/http/HttpMultiResults.h). Two kinds of work: preparing (what a
-// run keeps for the next one, such as a boundary's totals or the samples of a
-// reply listed so far) and answering (what only the run that replies does:
-// putting the reply together and compressing it as its frame is made).
+// units (sim/http/HttpMultiResults.h, sim/http/HttpMultiTotals.h). Two kinds
+// of work: preparing (what a run keeps for the next one, such as a boundary's
+// totals or the samples of a reply listed so far) and answering (what only
+// the run that replies does: putting the reply together and compressing it as
+// its frame is made).
 class TurnBudget {
 public:
-    // A millisecond or two of the simulator's work: fourteen totals of the
-    // largest flow, or 512 samples (shorter turns make no other client wait
-    // less, the reply's turn below being the longest, and make the read
-    // longer). An answer is priced but never split: the reply of a full buffer
-    // of 3,600 intervals (2 MB, compressed as it leaves) takes a turn of its
-    // own of a few milliseconds.
+    // A millisecond or two of the simulator's work: eight flows' totals, or
+    // 512 samples (shorter turns make no other client wait less, the reply's
+    // turn below being the longest, and make the read longer). An answer is
+    // priced but never split: the reply of a full buffer of 3,600 intervals
+    // (2 MB, compressed as it leaves) takes a turn of its own of a few
+    // milliseconds.
     static constexpr long long kUnitsPerTurn = 512;
 
     explicit TurnBudget(long long units = kUnitsPerTurn) : limit_(units) {}

@@ -25,6 +25,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "api/core/CounterLookup.h"
@@ -98,7 +99,7 @@ public:
     // malformed reply to Cmd and changes nothing.
     void AcceptResult(const Record& record)
     {
-        Checks::RefuseIf<Cmd>(this->ConnectionGet(), Checks::ImpossibleIn(record));
+        static_cast<const Self&>(*this).RefuseRecordIf(Checks::ImpossibleIn(record));
         fRecord = record;
         // A record the server sends without a time of its own is stamped as
         // it is taken, where Self says how (a public static StampTaken(Record&)).
@@ -119,6 +120,14 @@ public:
     void AppendToBatch(BatchType& batch) const { batch.append(*fRemoteId); }
 
 protected:
+    // Refuses the record being taken, as a malformed reply to Cmd, where
+    // `problem` says what is wrong with it; Self hides it where it sends
+    // another command (and befriends this class).
+    void RefuseRecordIf(const std::optional<std::string>& problem) const
+    {
+        Checks::RefuseIf<Cmd>(this->ConnectionGet(), problem);
+    }
+
     // Where a record that lacks the interval duration takes it from.
     enum class IntervalSource {
         Record,       // nowhere else: the counter stays unavailable

@@ -217,8 +217,8 @@ public:
     // history command and changes nothing.
     void AcceptResult(const Record& record)
     {
-        Checks::RefuseIf<typename Commands::GetHistory>(*fClient, Checks::ImpossibleIn(record));
-        Checks::RefuseIf<typename Commands::GetHistory>(*fClient, Self::RecordProblem(record));
+        self().RefuseRecordIf(Checks::ImpossibleIn(record));
+        self().RefuseRecordIf(Self::RecordProblem(record));
         fRefreshTimestamp = record.refreshTimestamp;
         if constexpr (Self::kCumulativeFirst) {
             MergeAll(fCumulative, record.cumulative, ResultDataType::Cumulative);
@@ -272,6 +272,13 @@ protected:
     // What the family's own rules find wrong with a whole record (the text a
     // refusal carries), checked with ImpossibleIn before anything changes.
     static std::optional<std::string> RecordProblem(const Record& /*record*/) { return std::nullopt; }
+
+    // Refuses the record being merged, as a malformed reply to the history
+    // command the history sends, where `problem` says what is wrong with it.
+    void RefuseRecordIf(const std::optional<std::string>& problem) const
+    {
+        Checks::RefuseIf<typename Commands::GetHistory>(*fClient, problem);
+    }
 
     // A sample the policy dropped; MergeLatestInPlace drops none.
     void SampleDropped(std::optional<long long> /*receivedNs*/, const SamplePlacement& /*placement*/) {}

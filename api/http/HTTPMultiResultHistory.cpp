@@ -73,6 +73,15 @@ void HTTPMultiResultHistory::RefreshImpl()
     }
 }
 
+void HTTPMultiResultHistory::RefuseRecordIf(const std::optional<std::string>& problem) const
+{
+    if (fServer != nullptr) {
+        Checks::RefuseIf<ServerWire::Results::GetHistory>(ConnectionGet(), problem);
+    } else {
+        SampleListHistory::RefuseRecordIf(problem);
+    }
+}
+
 long long HTTPMultiResultHistory::SamplingIntervalDurationGet() const
 {
     return fServer != nullptr ? fServer->SamplingIntervalDurationGet() : fClient->SamplingIntervalDurationGet();

@@ -26,6 +26,9 @@
 // refreshes once); owned by the client or server, whose server object every
 // request names. Sends nothing when destroyed. Threads: the API thread only.
 
+#include <optional>
+#include <string>
+
 #include "api/core/Proxy.h"
 #include "api/core/SampleListHistory.h"
 #include "api/http/HTTPMultiResultData.h"
@@ -71,6 +74,11 @@ public:
     void SamplingBufferLengthSet(long long length) override;
 
 protected:
+    friend SampleListHistory;
+    // Hook of SampleListHistory: a server's record is refused as a reply to
+    // the server's command.
+    void RefuseRecordIf(const std::optional<std::string>& problem) const;
+
     HTTPMultiResultHistory(HTTPMultiClient* client, HTTPMultiServer* server, AbstractObject& owner,
                            const Korbalux::RPC::Client& connection, const Korbalux::RPC::RemoteId& remoteId);
 

@@ -68,6 +68,15 @@ void HTTPMultiResultSnapshot::RefreshImpl()
     }
 }
 
+void HTTPMultiResultSnapshot::RefuseRecordIf(const std::optional<std::string>& problem) const
+{
+    if (fServerOwner) {
+        Checks::RefuseIf<ServerWire::Results::GetCumulativeSnapshot>(ConnectionGet(), problem);
+    } else {
+        CounterResultSnapshot::RefuseRecordIf(problem);
+    }
+}
+
 void HTTPMultiResultSnapshot::StampTaken(Korbalux::Communication::HTTP::MultiClient::Snapshot& record)
 {
     record.refreshTimestamp =

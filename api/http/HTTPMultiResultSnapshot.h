@@ -17,6 +17,9 @@
 // refresh throws); owned by the client or server, whose server object every
 // request names. Sends nothing when destroyed. Threads: the API thread only.
 
+#include <optional>
+#include <string>
+
 #include "api/core/CounterResultSnapshot.h"
 #include "api/core/Proxy.h"
 #include "api/http/HTTPMultiResultCounters.h"
@@ -49,6 +52,11 @@ public:
     static void StampTaken(Korbalux::Communication::HTTP::MultiClient::Snapshot& record);
 
 protected:
+    friend CounterResultSnapshot;
+    // Hook of CounterResultSnapshot: a server's record is refused as a reply
+    // to the server's command.
+    void RefuseRecordIf(const std::optional<std::string>& problem) const;
+
     HTTPMultiResultSnapshot(AbstractObject& owner, const Korbalux::RPC::Client& client,
                             const Korbalux::RPC::RemoteId& remoteId, bool serverOwner);
 

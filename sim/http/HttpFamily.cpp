@@ -70,8 +70,7 @@ void StartHttp(SimState& state, const SimConfig&)
             return;
         }
         client.flow->stop(state.clock().nowNs());
-        KeepSharing(state, std::move(*client.flow));
-        client.flow.reset();
+        KeepSharing(state, std::move(client.flow));
     });
 }
 

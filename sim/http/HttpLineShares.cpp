@@ -301,10 +301,10 @@ void KeepSharing(SimState& state, TcpTransfer transfer)
     HttpSharersChanged(state, state.clock().nowNs());
 }
 
-void KeepSharing(SimState& state, HttpFlow flow)
+void KeepSharing(SimState& state, std::shared_ptr<HttpFlow> flow)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
-    sharing.goneFlows.push_back(std::make_shared<HttpFlow>(std::move(flow)));
+    sharing.goneFlows.push_back(std::move(flow));
     HttpSharersChanged(state, state.clock().nowNs());
 }
 

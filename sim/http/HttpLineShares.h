@@ -97,6 +97,6 @@ void HttpSharersChanged(SimState& state, long long atNs);
 // its share of its lines (and the others their paces) until its sender
 // stopped sending, then drops out.
 void KeepSharing(SimState& state, TcpTransfer transfer);
-void KeepSharing(SimState& state, HttpFlow flow);
+void KeepSharing(SimState& state, std::shared_ptr<HttpFlow> flow);
 
 } // namespace sim

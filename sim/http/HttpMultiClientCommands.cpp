@@ -7,6 +7,7 @@
 // is stopped.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,10 +84,16 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
     if (client.flow) {
         // What the flow before may still send keeps its share.
-        KeepSharing(context.state, std::move(*client.flow));
+        KeepSharing(context.state, std::move(client.flow));
     }
-    client.flow.emplace(nowNs, client, plan, DownloadsBody(client.method),
-                        context.state.settings<HttpSettings>().initialRtoNs);
+    client.flow = std::make_shared<HttpFlow>(nowNs, client, plan, DownloadsBody(client.method),
+                                             context.state.settings<HttpSettings>().initialRtoNs);
+    // Its server counts what it carries for as long as the server exists.
+    if (plan.listener) {
+        if (HttpMultiServerObject* server = context.state.objects().find<HttpMultiServerObject>(*plan.listener)) {
+            server->flows.emplace_back().flow = client.flow;
+        }
+    }
     // It takes its slots' shares of its lines, the others leave them.
     HttpSharersChanged(context.state, nowNs);
 }
@@ -132,7 +139,7 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
         });
     table.addOn<FlowWire::IsFinished, HttpMultiClientObject>(
         [](CommandContext& context, const HttpMultiClientObject& client) {
-            return client.flow.has_value() && !FlowRuns(context.state, client);
+            return client.flow != nullptr && !FlowRuns(context.state, client);
         });
     table.addFieldSet<FlowWire::SetTotalDuration, HttpMultiClientObject>(&FlowSettings::totalDurationNs,
                                                                          NotNegative("total duration"));

@@ -3,13 +3,17 @@
 // The results of the multi-session HTTP clients and servers
 // (communication/commands/HTTPMulti.h: "GetCumulativeSnapshot", "GetHistory"
 // and their batched forms), from the flows' closed forms (sim/http/HttpFlow.h).
-// A history read counts its flow totals and lists its samples within its
-// run's TurnBudget and goes on in later turns of the server's loop
+// A read counts its flow totals and lists its samples within its run's
+// TurnBudget and goes on in later turns of the server's loop
 // (sim/ServeLater.h): a flow's total costs up to a few dozen descents of its
-// loss trees, and a first read of a full buffer needs thousands of them. The
+// loss trees (sim/http/HttpMultiTotals.h), a server's total one such per flow
+// that reached it, and a first history read of a full buffer needs thousands
+// of them. A server's total is added up over as many runs as its flows take,
+// each run going on from the flow the one before stopped at; a history's
 // samples are kept as wire bytes in the request's RequestKeep
 // (sim/EncodedHistory.h), and the reply, once complete, is made of them in
-// place and sent in a turn of its own.
+// place and sent in a turn of its own. Whatever the runs, a read answers what
+// one read at the moment of its first run would.
 //
 // Threads: the server's loop thread only.
 
@@ -17,12 +21,6 @@
 
 namespace sim {
 
-// What one flow's total at a moment costs, in TurnBudget units (listing one
-// sample): on a flow of 2^31 - 1 sessions over a lossy link, the most cohorts
-// a flow has, a total took what listing about thirty samples takes
-// (bench/http_history_bench.cpp reads such a flow). A server's total costs
-// this per flow it adds up.
-inline constexpr long long kFlowTotalUnits = 32;
 // Listing one sample: the unit itself.
 inline constexpr long long kListedSampleUnits = 1;
 // Putting one interval's two samples into the reply and compressing them as

@@ -8,8 +8,10 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,13 +70,48 @@ public:
     std::vector<std::string> clients;
 };
 
+// A flow that talked to a multi-session server, as the server keeps it.
+struct ServedFlow {
+    std::shared_ptr<const HttpFlow> flow;
+    // sim/http/HttpMultiTotals.cpp's: whether it counted the flow once
+    // nothing could change what it counts any more, and whether it read what
+    // the flow counted there far ahead since; that count, and the earliest
+    // moment found to count the same, from which on it holds.
+    bool countedUnchanging = false;
+    bool settledRead = false;
+    std::optional<FlowCounters> settled;
+    std::optional<long long> settledFromNs;
+};
+
 class HttpMultiServerObject : public HttpListener {
 public:
     static constexpr std::string_view kKind = "http-multi-server";
     using HttpListener::HttpListener;
 
+    // Whether it was running at `atNs` (ns): from each start on, until its
+    // next stop.
+    bool runningAt(long long atNs) const
+    {
+        const auto after = std::upper_bound(runs_.begin(), runs_.end(), atNs,
+                                            [](long long at, const auto& change) { return at < change.first; });
+        return after != runs_.begin() && std::prev(after)->second;
+    }
+    // Notes a start or a stop at `atNs`, a moment that never goes back
+    // (`running` is the listener's).
+    void noteRunning(bool runs, long long atNs) { runs_.emplace_back(atNs, runs); }
+
     long long samplingIntervalNs = 1'000'000'000LL;
     long long samplingBufferLength = 60;
+    // When it was made (ns): its history is sampled from then on.
+    long long createdNs = 0;
+    // Every flow that talked to it, in the order they started, also once its
+    // client went or started another one: what a flow carried stays in the
+    // server's counters.
+    std::vector<ServedFlow> flows;
+
+private:
+    // The moments at which it started or stopped, in order.
+    std::vector<std::pair<long long, bool>> runs_;
 };
 
 // The request as the client asked for it.
@@ -150,8 +187,9 @@ public:
     long long samplingIntervalNs = 1'000'000'000LL;
     long long samplingBufferLength = 60;
 
-    // Once started.
-    std::optional<HttpFlow> flow;
+    // The latest flow, once started; the servers it talked to share it
+    // (HttpMultiServerObject::flows).
+    std::shared_ptr<HttpFlow> flow;
 };
 
 } // namespace sim

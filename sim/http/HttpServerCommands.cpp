@@ -99,16 +99,30 @@ void RegisterHttpServerCommands(CommandTable& table)
     http::RegisterSessionHistoryRows<ServerWire::History, HttpServerObject>(table, http::Anytime);
 
     table.add<MultiServerWire::Create>([](CommandContext& context, const RemoteId& port) {
-        return CreateListener<HttpMultiServerObject>(context, port);
+        const RemoteId id = CreateListener<HttpMultiServerObject>(context, port);
+        context.state.objects().get<HttpMultiServerObject>(id).createdNs = context.state.clock().nowNs();
+        return id;
     });
     table.add<MultiServerWire::Destroy>(
         [](CommandContext& context, const RemoteId& id) { DestroyListener<HttpMultiServerObject>(context, id); });
     table.addField<MultiServerWire::SetPort, MultiServerWire::GetPort, HttpMultiServerObject>(&HttpListener::listenPort,
                                                                                               CheckListenPort);
+    // Its counters tell, moment by moment, whether it ran.
     table.addOn<MultiServerWire::Start, HttpMultiServerObject>(
-        [](CommandContext& context, HttpMultiServerObject& server) { StartListener(context, server); });
+        [](CommandContext& context, HttpMultiServerObject& server) {
+            const bool was = server.running;
+            StartListener(context, server);
+            if (!was) {
+                server.noteRunning(true, context.state.clock().nowNs());
+            }
+        });
     table.addOn<MultiServerWire::Stop, HttpMultiServerObject>(
-        [](CommandContext& context, HttpMultiServerObject& server) { StopListener(context, server); });
+        [](CommandContext& context, HttpMultiServerObject& server) {
+            if (server.running) {
+                server.noteRunning(false, context.state.clock().nowNs());
+            }
+            StopListener(context, server);
+        });
     http::RegisterTcpOptionRows<MultiServerWire::Tcp, HttpMultiServerObject>(table, http::Anytime);
     table.addField<MultiServerWire::Sampling::SetInterval, MultiServerWire::Sampling::GetInterval,
                    HttpMultiServerObject>(&HttpMultiServerObject::samplingIntervalNs, http::CheckInterval);

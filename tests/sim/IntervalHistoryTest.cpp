@@ -112,6 +112,14 @@ WireHistory WholeRead(long long nowNs, long long bufferLength)
         RunningSample::Omitted);
 }
 
+// What reading one boundary's totals, listing one sample and sending one
+// interval cost.
+struct Prices {
+    long long total = 1;
+    long long sample = 1;
+    long long sent = 1;
+};
+
 // An object whose history a request lists in turns, as the multi-session
 // HTTP histories list theirs (one connection, a buffer of kTurnBuffer closed
 // intervals); the totals it reads and the samples it lists are counted.
@@ -121,11 +129,12 @@ public:
 
     TurnedObject() { sampler.startAt(kOriginNs, 0); }
 
-    EncodedHistory& Read(HistoryListing& listing, long long nowNs, TurnBudget& turn, const ListingPrices& prices)
+    EncodedHistory& Read(HistoryListing& listing, long long nowNs, TurnBudget& turn, const Prices& prices)
     {
         return ListClosedIntervals(
             listing, sampler, listedThrough, nowNs, kIntervalNs, kTurnBuffer,
-            [this](long long atNs) {
+            [this, &prices](long long atNs, TurnBudget& budget) {
+                budget.prepare(prices.total);
                 ++totalsRead;
                 return (atNs - kOriginNs) / 1000;
             },
@@ -134,7 +143,7 @@ public:
                 ++samplesListed;
                 return WireSampleOf(counts, atNs);
             },
-            turn, prices);
+            turn, ListingPrices{prices.sample, prices.sent});
     }
 
     IntervalSampler<long long> sampler;
@@ -152,7 +161,7 @@ struct Runs {
     std::vector<WireHistory> answers;
 };
 
-Runs ReadInRuns(std::vector<TurnedObject*> objects, long long units, const ListingPrices& prices,
+Runs ReadInRuns(std::vector<TurnedObject*> objects, long long units, const Prices& prices,
                 const std::function<long long(int run)>& nowOf)
 {
     Runs runs;
@@ -206,14 +215,14 @@ TEST(IntervalHistoryTurnsTest, EachRunWorksWithinTheRequestsBudgetAndALargeReply
     {
         HistoryListing listing;
         TurnBudget unlimited(1'000'000);
-        ready.Read(listing, now, unlimited, ListingPrices{});
+        ready.Read(listing, now, unlimited, Prices{});
         ready.listedThrough = 0;
     }
     TurnedObject fresh;
     TurnedObject other;
 
     constexpr long long kUnits = 70;
-    const ListingPrices prices{10, 2, 1};
+    const Prices prices{10, 2, 1};
     const Runs runs = ReadInRuns({&ready, &fresh, &other}, kUnits, prices, [now](int) { return now; });
     ASSERT_EQ(runs.answers.size(), 3u);
     for (std::size_t run = 0; run < runs.units.size(); ++run) {
@@ -245,7 +254,7 @@ TEST(IntervalHistoryTurnsTest, EveryRunDoesOnePieceHoweverMuchItCosts)
 {
     const long long now = End(100) + 300000;
     TurnedObject fresh;
-    const Runs runs = ReadInRuns({&fresh}, 70, ListingPrices{1000, 1, 1}, [now](int) { return now; });
+    const Runs runs = ReadInRuns({&fresh}, 70, Prices{1000, 1, 1}, [now](int) { return now; });
     ASSERT_EQ(runs.answers.size(), 1u);
     // 61 totals (boundaries 40 to 100), each in a run of its own.
     EXPECT_EQ(fresh.totalsRead, 61);
@@ -264,7 +273,7 @@ TEST(IntervalHistoryTurnsTest, ARequestThatRunsAgainListsUpToItsFirstRunsMoment)
     TurnedObject fresh;
     // Twenty intervals close between two runs; a run reads seven totals.
     const Runs runs =
-        ReadInRuns({&fresh}, 70, ListingPrices{10, 0, 0}, [start](int run) { return start + run * 20 * kIntervalNs; });
+        ReadInRuns({&fresh}, 70, Prices{10, 0, 0}, [start](int run) { return start + run * 20 * kIntervalNs; });
     ASSERT_EQ(runs.answers.size(), 1u);
     const WireHistory expected = WholeRead(start, TurnedObject::kTurnBuffer);
     EXPECT_EQ(runs.answers[0].interval, expected.interval);
@@ -273,8 +282,28 @@ TEST(IntervalHistoryTurnsTest, ARequestThatRunsAgainListsUpToItsFirstRunsMoment)
 
     HistoryListing next;
     TurnBudget unlimited(1'000'000);
-    EXPECT_EQ(Decoded(fresh.Read(next, start + 2 * kIntervalNs, unlimited, ListingPrices{})).interval,
+    EXPECT_EQ(Decoded(fresh.Read(next, start + 2 * kIntervalNs, unlimited, Prices{})).interval,
               (std::vector<WireSample>{{End(101), 1000}, {End(102), 1000}}));
+}
+
+// A run whose buffer has moved past every boundary kept (the origin) trims
+// them all, and the budget refuses the total it needs next: sampling goes on
+// (a read that started it again would trim and stop again, for ever), and the
+// next run reads the boundaries the reply needs.
+TEST(IntervalHistoryTurnsTest, ARunThatTrimsEveryBoundaryKeptLeavesSamplingToGoOn)
+{
+    TurnedObject object;
+    const long long now = End(100) + 1;
+    HistoryListing listing;
+    TurnBudget spent(10);
+    spent.prepare(10);
+    EXPECT_THROW(object.Read(listing, now, spent, Prices{10, 1, 1}), ServeLater);
+    EXPECT_TRUE(object.sampler.boundaries.empty());
+    EXPECT_TRUE(object.sampler.started());
+
+    TurnBudget unlimited(1'000'000);
+    EXPECT_EQ(Decoded(object.Read(listing, now, unlimited, Prices{})).interval,
+              WholeRead(now, TurnedObject::kTurnBuffer).interval);
 }
 
 // A listing begun before sampling started again (the interval changed, a new
@@ -285,12 +314,12 @@ TEST(IntervalHistoryTurnsTest, AListingBegunBeforeSamplingRestartedBeginsAgain)
     TurnedObject object;
     HistoryListing listing;
     TurnBudget first(25);
-    EXPECT_THROW(object.Read(listing, End(10), first, ListingPrices{10, 1, 1}), ServeLater);
+    EXPECT_THROW(object.Read(listing, End(10), first, Prices{10, 1, 1}), ServeLater);
     ASSERT_EQ(listing.listed, 2);
 
     object.sampler.startAt(End(20), 20'000);
     TurnBudget second(1'000'000);
-    const WireHistory restarted = Decoded(object.Read(listing, End(23) + 1, second, ListingPrices{}));
+    const WireHistory restarted = Decoded(object.Read(listing, End(23) + 1, second, Prices{}));
     EXPECT_EQ(restarted.refreshTimestamp, End(23) + 1);
     EXPECT_EQ(restarted.interval, (std::vector<WireSample>{{End(21), 1000}, {End(22), 1000}, {End(23), 1000}}));
 }

@@ -501,6 +501,45 @@ TEST_F(HTTPMultiResultTest, DebugCountersFollowTheLatestRecordAndMismatchedMapsA
     EXPECT_GE(snapshot->RefreshTimestampGet(), before);
 }
 
+// A record that cannot be true is refused as a reply to the command that
+// fetched it: a server's snapshot or history names the server's command.
+TEST_F(HTTPMultiResultTest, AnImpossibleRecordIsRefusedAsAReplyToTheCommandThatFetchedIt)
+{
+    using Korbalux::Communication::HTTP::MultiClient::CounterId;
+    Korbalux::Communication::HTTP::MultiClient::Counters counters;
+    counters[CounterId::RxBytes] = -148;
+    Korbalux::Communication::HTTP::MultiClient::History history;
+    history.refreshTimestamp = 1;
+    history.interval.push_back(counters);
+    const auto snapshotRecord = Korbalux::RPC::Pack(counters);
+    using Korbalux::RPC::Pack;
+    const auto historyRecord = Pack(history);
+    AbstractRefreshableResult* clientHistory = client->ResultHistoryGet();
+    AbstractRefreshableResult* serverSnapshot = server->ResultGet();
+    AbstractRefreshableResult* serverHistory = server->ResultHistoryGet();
+    struct Row {
+        std::string command;
+        AbstractRefreshableResult* result;
+        const Korbalux::RPC::RecursiveAttribute& record;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"HTTP.MultiClient.GetHistory", clientHistory, historyRecord, "interval sample 0: RxBytes -148, negative"},
+        {"HTTP.MultiServer.GetCumulativeSnapshot", serverSnapshot, snapshotRecord, "RxBytes -148, negative"},
+        {"HTTP.MultiServer.GetHistory", serverHistory, historyRecord, "interval sample 0: RxBytes -148, negative"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        sim.addFault(sim::Fault::Code(row.command, 100, row.record));
+        try {
+            row.result->Refresh();
+            ADD_FAILURE() << "accepted";
+        } catch (const TechnicalError& error) {
+            EXPECT_EQ(error.getMessage(), "Technical error: Malformed reply to " + row.command + ": " + row.problem);
+        }
+    }
+}
+
 // A modern server answers each kind of result in one batched request; one
 // without the batched forms gets a single request per object, in order.
 class HTTPMultiResultBatchTest : public MultiFlow, public ::testing::WithParamInterface<sim::Profile> {

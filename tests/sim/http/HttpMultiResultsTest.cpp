@@ -1,11 +1,19 @@
 // The multi-session histories the simulator lists in turns: every form of the
 // read (one object, a batch of one, a batch of several, a batch whose reply a
 // fault changes) answers what a read of each object alone does, and the next
-// read goes on from there.
+// read goes on from there; a server's read in turns ends, whatever moves the
+// clock meanwhile, and lists the totals of its moments; no interval's
+// durations exceed it; the samples do not depend on when the history is first
+// read.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "communication/commands/HTTPMulti.h"
@@ -14,6 +22,7 @@
 #include "sim/Fault.h"
 #include "sim/SimState.h"
 #include "tests/sim/SimTestSupport.h"
+#include "tests/sim/http/ServedFlows.h"
 
 namespace sim {
 namespace {
@@ -110,6 +119,126 @@ TEST_F(HttpMultiResultsTest, EveryFormOfTheReadAnswersWhatEachObjectsOwnReadDoes
                   *first.interval.back().find(MultiClient::CounterId::Timestamp) + kSecondNs);
     }
     EXPECT_EQ(alone->send<MultiServer::Results::GetHistory>(serving).interval.size(), 2u);
+}
+
+// The server's first history read after its buffer wrapped, in many turns
+// (a dozen lossy flows: a total takes more than one) while another
+// connection moves the clock in steps: it ends, and each boundary holds the
+// server's total at its moment, added up at once.
+TEST(HttpMultiHistoryTest, AServersReadInTurnsEndsAndListsTheTotalsOfItsBoundaries)
+{
+    ServedFlows s(kFlowsLossyPpm);
+    SimServer& server = s.server;
+    const std::unique_ptr<Client>& setup = s.setup;
+    const RemoteId& serving = s.serving;
+    s.FlowsEndingOneAfterAnother(12);
+    setup->send<MultiServer::Sampling::SetInterval>(serving, 100 * kFlowsMs);
+    server.advanceClock(7 * kFlowsSecondNs + 50 * kFlowsMs);
+
+    const auto mover = Connect(server);
+    std::atomic<bool> moving{true};
+    std::thread steps([&] {
+        while (moving.load()) {
+            Call<long long>(*mover, "Sim.Clock.Advance", 10 * kFlowsMs);
+        }
+    });
+    std::future<std::string> reply = Send(*setup, WireName<MultiServer::Results::GetHistory>(), Arguments(serving));
+    const History history = Decode<History>(reply);
+    moving.store(false);
+    steps.join();
+
+    ASSERT_EQ(history.cumulative.size(), 60u);
+    for (const MultiCounters& sample : history.cumulative) {
+        const long long at = Of(sample, MultiId::Timestamp);
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Differences(sample, s.TotalAt(at)), "");
+    }
+}
+
+// Segments further apart than an interval (a session rate limit of 6 kbit/s,
+// intervals of 100 ms): no interval's durations, HTTP or TCP, either way,
+// exceed the interval, at the client or at the server; those of the bodies'
+// way span some of the intervals.
+TEST(HttpMultiHistoryTest, NoIntervalsDurationsExceedTheInterval)
+{
+    constexpr long long kIntervalNs = 100 * kFlowsMs;
+    ServedFlows s;
+    const RemoteId flow = s.Flow(*s.setup, s.Host(*s.setup, "10.0.0.1"), 0, 0, [&](const RemoteId& made) {
+        s.setup->send<MultiClient::SetSessionRateLimit>(made, 6000LL);
+        s.setup->send<MultiClient::Sampling::SetInterval>(made, kIntervalNs);
+    });
+    s.setup->send<MultiServer::Sampling::SetInterval>(s.serving, kIntervalNs);
+    s.server.advanceClock(3 * kFlowsSecondNs);
+
+    // Each end's history, and its durations of the way the bodies go.
+    const std::pair<History, std::vector<MultiId>> ends[] = {
+        {s.setup->send<MultiClient::Results::GetHistory>(flow), {MultiId::RxDuration, MultiId::RxDurationTCP}},
+        {s.setup->send<MultiServer::Results::GetHistory>(s.serving), {MultiId::TxDuration, MultiId::TxDurationTCP}},
+    };
+    for (const auto& [history, bodies] : ends) {
+        ASSERT_EQ(history.interval.size(), 30u);
+        for (const MultiId duration :
+             {MultiId::RxDuration, MultiId::TxDuration, MultiId::RxDurationTCP, MultiId::TxDurationTCP}) {
+            long long spanned = 0;
+            for (const MultiCounters& sample : history.interval) {
+                EXPECT_GE(Of(sample, duration), 0) << duration;
+                EXPECT_LE(Of(sample, duration), kIntervalNs) << duration;
+                spanned += Of(sample, duration);
+            }
+            EXPECT_LE(spanned, Of(history.cumulative.back(), duration)) << duration;
+            if (std::find(bodies.begin(), bodies.end(), duration) != bodies.end()) {
+                EXPECT_GT(spanned, 0) << duration;
+            }
+        }
+    }
+}
+
+// A flow that waits 2.35 s before it begins, started 1.3 s after its server
+// was made: read at 0.5, 1.7, 3.1 and 6.2 s, or first at 6.2 s, each history
+// (the client's, the server's) lists the same samples: those of the one read
+// are among those of the others, equal.
+TEST(HttpMultiHistoryTest, TheSamplesAreTheSameWhenEverTheHistoryIsFirstRead)
+{
+    constexpr long long kStartMs = 1'300;
+    for (const bool serverSide : {false, true}) {
+        SCOPED_TRACE(serverSide ? "server" : "client");
+        std::vector<std::map<long long, std::pair<MultiCounters, MultiCounters>>> listed;
+        for (const std::vector<long long>& readsMs :
+             {std::vector<long long>{500, 1'700, 3'100, 6'200}, std::vector<long long>{6'200}}) {
+            ServedFlows s;
+            const RemoteId host = s.Host(*s.setup, "10.0.0.1");
+            const RemoteId flow = s.setup->send<MultiClient::Create>(host);
+            long long atMs = 0;
+            const auto until = [&](long long ms) {
+                s.server.advanceClock((ms - atMs) * kFlowsMs);
+                atMs = ms;
+            };
+            std::map<long long, std::pair<MultiCounters, MultiCounters>> samples;
+            for (const long long readMs : readsMs) {
+                if (atMs < kStartMs && readMs > kStartMs) {
+                    until(kStartMs);
+                    s.Start(*s.setup, flow, 20'000, 4, [&](const RemoteId& made) {
+                        s.setup->send<MultiClient::SetInitialTimeToWait>(made, 2'350 * kFlowsMs);
+                    });
+                }
+                until(readMs);
+                const History history = serverSide ? s.setup->send<MultiServer::Results::GetHistory>(s.serving)
+                                                   : s.setup->send<MultiClient::Results::GetHistory>(flow);
+                for (std::size_t n = 0; n < history.interval.size(); ++n) {
+                    samples[Of(history.interval[n], MultiId::Timestamp)] = {history.interval[n], history.cumulative[n]};
+                }
+            }
+            listed.push_back(samples);
+        }
+        ASSERT_FALSE(listed[1].empty());
+        for (const auto& [at, sample] : listed[1]) {
+            SCOPED_TRACE(at);
+            const auto often = listed[0].find(at);
+            ASSERT_NE(often, listed[0].end());
+            EXPECT_EQ(Differences(often->second.first, sample.first), "");
+            EXPECT_EQ(Differences(often->second.second, sample.second), "");
+        }
+    }
 }
 
 } // namespace
