@@ -414,6 +414,24 @@ void FlowsAndRequestsRemovedMidway(Scene& scene)
     scene.at(301 * kMs, removals);
 }
 
+// Lossy flows limited by their connections, ending about a second apart, one
+// of them removed midway: the server's figures at every moment.
+void LossyFlowsEndingOneAfterAnother(Scene& scene)
+{
+    const RemoteId servers = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    const RemoteId clients = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    MultiServer(scene, servers);
+    RemoteId removed;
+    for (int flow = 0; flow < 12; ++flow) {
+        const RemoteId id =
+            Flow(scene, clients, "10.0.0.2", {.sessionSize = 14'600, .slots = 8, .connectionLimit = 400 + 350 * flow});
+        if (flow == 5) {
+            removed = id;
+        }
+    }
+    scene.at(1'400 * kMs, {Ask<Wire::HTTP::MultiClient::Destroy>(removed)});
+}
+
 void AnEchoLoopIntoACapture(Scene& scene)
 {
     const RemoteId pinged = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
@@ -481,6 +499,7 @@ const Row kRows[] = {
     {"AStreamOfTwoFramesHalfReordered", 50 * kMs, Link(2 * kUs, 0, 0, 500'000), AStreamOfTwoFramesHalfReordered},
     {"FlowsCutByTheirTotalSizeBalance", 2 * kSecond, Link(kMs), FlowsCutByTheirTotalSize},
     {"FlowsAndRequestsRemovedMidway", 2 * kSecond, Link(3 * kMs), FlowsAndRequestsRemovedMidway},
+    {"LossyFlowsEndingOneAfterAnother", 4 * kSecond, Link(kMs, 0, 50'000), LossyFlowsEndingOneAfterAnother},
     {"AnEchoLoopIntoACapture", 500 * kMs, Link(30 * kUs, 5 * kUs, 5'000), AnEchoLoopIntoACapture},
     {"ManySlotsInWavesOverALossyLink", kSecond, Link(20 * kUs, 0, 30'000), ManySlotsInWavesOverALossyLink},
     {"ARemovedClientsPortTakenAtOnce", kSecond, Link(100 * kUs), ARemovedClientsPortTakenAtOnce},
