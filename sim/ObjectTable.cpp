@@ -1,6 +1,7 @@
 #include "sim/ObjectTable.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace sim {
 
@@ -38,28 +39,67 @@ std::size_t ObjectKeyHash::operator()(const ObjectKey& key) const noexcept
 
 bool ObjectTable::destroy(const Korbalux::RPC::RemoteId& id)
 {
+    if (orphaned_ != nullptr) {
+        return destroyOne(id, false);
+    }
+    return removing([&] { return destroyOne(id, false); });
+}
+
+bool ObjectTable::destroyOne(const Korbalux::RPC::RemoteId& id, bool parentGoesToo)
+{
     const auto found = objects_.find(ObjectKey::Of(id));
     if (found == objects_.end()) {
         return false;
     }
     SimObject& object = *found->second;
-    // A copy: each child takes itself off the list as it goes.
+    // A copy: a hook may look at the lists.
     const std::vector<Korbalux::RPC::RemoteId> children = object.children_;
     for (const Korbalux::RPC::RemoteId& child : children) {
-        destroy(child);
+        destroyOne(child, true);
     }
+    object.children_.clear();
     for (const auto& hook : hooks_) {
         hook(object);
     }
-    if (object.parent_) {
-        if (const auto parent = objects_.find(ObjectKey::Of(*object.parent_)); parent != objects_.end()) {
-            std::erase(parent->second->children_, id);
-        }
+    if (object.parent_ && !parentGoesToo) {
+        // Taken off its parent's list once the removal is over, with its
+        // siblings that go too: a port's thousands of flows in one pass.
+        orphaned_->push_back(ObjectKey::Of(*object.parent_));
     }
     // Erasing the children left this iterator valid.
     objects_.erase(found);
     ++changes_;
     return true;
+}
+
+template <typename Removal>
+bool ObjectTable::removing(Removal removal)
+{
+    std::vector<ObjectKey> parents;
+    orphaned_ = &parents;
+    struct Done {
+        ObjectTable& table;
+        std::vector<ObjectKey>& parents;
+        // Even when a hook throws, the lists name no object that went.
+        ~Done() { table.forgetGone(parents); }
+    } done{*this, parents};
+    return removal();
+}
+
+void ObjectTable::forgetGone(std::vector<ObjectKey>& parents)
+{
+    orphaned_ = nullptr;
+    std::sort(parents.begin(), parents.end(), [](const ObjectKey& a, const ObjectKey& b) {
+        return std::tie(a.kind, a.number, a.text) < std::tie(b.kind, b.number, b.text);
+    });
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (const ObjectKey& key : parents) {
+        if (const auto parent = objects_.find(key); parent != objects_.end()) {
+            std::erase_if(parent->second->children_, [this](const Korbalux::RPC::RemoteId& child) {
+                return !objects_.contains(ObjectKey::Of(child));
+            });
+        }
+    }
 }
 
 void ObjectTable::releaseOwnedBy(std::uint64_t connection)
@@ -73,10 +113,13 @@ void ObjectTable::releaseOwnedBy(std::uint64_t connection)
     // In id order, as always, so that the destroy hooks run in the same order
     // whatever the table's layout.
     std::sort(owned.begin(), owned.end());
-    // An object may already have gone with an owned ancestor.
-    for (const Korbalux::RPC::RemoteId& id : owned) {
-        destroy(id);
-    }
+    removing([&] {
+        // An object may already have gone with an owned ancestor.
+        for (const Korbalux::RPC::RemoteId& id : owned) {
+            destroyOne(id, false);
+        }
+        return true;
+    });
 }
 
 } // namespace sim

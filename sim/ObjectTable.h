@@ -197,8 +197,19 @@ private:
         return created;
     }
 
+    // Destroys the object and its descendants. Unless its parent goes in the
+    // same removal, it stays on the parent's list until forgetGone.
+    bool destroyOne(const Korbalux::RPC::RemoteId& id, bool parentGoesToo);
+    // Runs `removal` (calls of destroyOne), then forgetGone.
+    template <typename Removal>
+    bool removing(Removal removal);
+    // Takes what went off the lists of these parents (those that stay).
+    void forgetGone(std::vector<ObjectKey>& parents);
+
     IdAllocator& ids_;
     std::vector<std::function<void(SimObject&)>> hooks_;
+    // While objects go: the parents whose lists name some of them.
+    std::vector<ObjectKey>* orphaned_ = nullptr;
     std::unordered_map<ObjectKey, std::unique_ptr<SimObject>, ObjectKeyHash> objects_;
     std::uint64_t serial_ = 0;
     // Objects made or destroyed so far, and each kind's list as of a count.
