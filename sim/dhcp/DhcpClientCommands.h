@@ -91,6 +91,8 @@ void PerformDhcpExchange(CommandContext& context, typename Family::Client& clien
 {
     const long long nowNs = context.state.clock().nowNs();
     DhcpNetwork& network = context.state.family<DhcpNetwork>();
+    // A binding renews, an exchange nobody answers retransmits: both on the clock.
+    context.state.traffic().wakeScheduledSenders();
     EndDhcpBinding<Family>(context, client, false);
     client.state.unansweredSendsNs.clear();
 

@@ -79,7 +79,7 @@ void StartDhcp(SimState& state, const SimConfig& config)
     CheckDHCPSettings(settings);
     state.families().emplace<DhcpNetwork>(settings).attachDestroyHooks(state.objects(), state.clock());
     // Renewals and retransmissions go on their own schedule.
-    state.traffic().addScheduledSender([&state](long long untilNs) { CatchUpDhcpClients(state, untilNs); },
+    state.traffic().addScheduledSender([&state](long long untilNs) { return CatchUpDhcpClients(state, untilNs); },
                                        [&state](long long atNs) { return DhcpFramesDue(state, atNs); });
 }
 

@@ -1,6 +1,7 @@
 #include "sim/dhcp/DhcpFrames.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "common/IPv4Address.h"
@@ -200,6 +201,8 @@ template bool DhcpFramesWatched(SimState&, const DHCPv6ClientObject&, long long)
 
 namespace {
 
+constexpr long long kNever = std::numeric_limits<long long>::max();
+
 // Renewals of the client's binding due by `atNs` and not yet counted.
 long long RenewalsDue(const DhcpClientState& client, long long atNs)
 {
@@ -228,8 +231,10 @@ long long FramesDue(SimState& state, const Client& client, long long atNs)
 
 } // namespace
 
+// Returns when the client sends next: its next renewal or retransmission
+// (the largest long long when neither is to come).
 template <typename Client>
-void CatchUpDhcpClient(SimState& state, Client& client, long long untilNs)
+long long CatchUpDhcpClient(SimState& state, Client& client, long long untilNs)
 {
     DhcpClientState& current = client.state;
     // One by one only while watched: a clock moved by years renews millions of times.
@@ -248,6 +253,11 @@ void CatchUpDhcpClient(SimState& state, Client& client, long long untilNs)
         RecordDhcpMessage(state, client, Client::kFirstMessage, current.unansweredSendsNs.front(), std::nullopt);
         current.unansweredSendsNs.pop_front();
     }
+    long long nextNs = current.unansweredSendsNs.empty() ? kNever : current.unansweredSendsNs.front();
+    if (current.binding && current.binding->renewAfterNs / 2 > 0) {
+        nextNs = std::min(nextNs, Clamp(Wide(current.binding->startNs) + current.binding->renewAfterNs / 2));
+    }
+    return nextNs;
 }
 
 template <typename Client>
@@ -259,14 +269,16 @@ void CatchUpDhcpClient(SimState& state, Client& client)
 template void CatchUpDhcpClient(SimState&, DHCPv4ClientObject&);
 template void CatchUpDhcpClient(SimState&, DHCPv6ClientObject&);
 
-void CatchUpDhcpClients(SimState& state, long long untilNs)
+long long CatchUpDhcpClients(SimState& state, long long untilNs)
 {
+    long long nextNs = kNever;
     for (DHCPv4ClientObject* client : state.objects().all<DHCPv4ClientObject>()) {
-        CatchUpDhcpClient(state, *client, untilNs);
+        nextNs = std::min(nextNs, CatchUpDhcpClient(state, *client, untilNs));
     }
     for (DHCPv6ClientObject* client : state.objects().all<DHCPv6ClientObject>()) {
-        CatchUpDhcpClient(state, *client, untilNs);
+        nextNs = std::min(nextNs, CatchUpDhcpClient(state, *client, untilNs));
     }
+    return nextNs;
 }
 
 long long DhcpFramesDue(SimState& state, long long atNs)

@@ -48,8 +48,9 @@ void CatchUpDhcpClient(SimState& state, Client& client);
 // Every client of both families up to `untilNs` and no further (a time before
 // what was counted already counts nothing): what the traffic engine calls at
 // the end of each slice of a delivery, before it hands out the frames
-// captures watch.
-void CatchUpDhcpClients(SimState& state, long long untilNs);
+// captures watch. Returns when a client sends next: a renewal or a
+// retransmission (the largest long long when none is to come).
+long long CatchUpDhcpClients(SimState& state, long long untilNs);
 // The frames CatchUpDhcpClients up to `atNs` would hand over: the renewals
 // and their replies while watched, and the unanswered transmissions.
 long long DhcpFramesDue(SimState& state, long long atNs);

@@ -51,8 +51,11 @@ void RegisterScheduleCommands(CommandTable& table)
         });
     table.add<wire::Schedule::Prepare>(
         [](CommandContext& context, const RemoteId& id) { context.state.objects().get<ScheduleObject>(id).prepare(); });
+    // A started schedule may belong to a family that acts on the traffic
+    // engine's clock (multicast memberships).
     table.add<wire::Schedule::Start>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<ScheduleObject>(id).start(context.state.clock().nowNs());
+        context.state.traffic().wakeScheduledSenders();
     });
     table.add<wire::Schedule::Stop>(
         [](CommandContext& context, const RemoteId& id) { context.state.objects().get<ScheduleObject>(id).stop(); });
@@ -71,6 +74,7 @@ void RegisterScheduleCommands(CommandTable& table)
         for (Schedulable* member : GroupMembers(context.state, ids)) {
             member->start(nowNs);
         }
+        context.state.traffic().wakeScheduledSenders();
     });
     table.add<wire::ScheduleGroup::Stop>([](CommandContext& context, const std::vector<RemoteId>& ids) {
         for (Schedulable* member : GroupMembers(context.state, ids)) {

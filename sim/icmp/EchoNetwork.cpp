@@ -1,6 +1,7 @@
 #include "sim/icmp/EchoNetwork.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/PortObject.h"
 #include "sim/port/IPv6Settings.h"
+#include "sim/traffic/Arithmetic.h"
 
 namespace sim {
 
@@ -144,9 +146,12 @@ long long LoopRequestsBy(const BasicEchoSession<Family>& session, long long atNs
     return intervals >= session.loopCount ? session.loopCount : intervals + 1;
 }
 
+// Returns when the next request of a running loop goes (the largest long
+// long when none runs).
 template <typename Family>
-void CatchUpLoops(SimState& state, long long untilNs)
+long long CatchUpLoops(SimState& state, long long untilNs)
 {
+    long long nextNs = std::numeric_limits<long long>::max();
     for (BasicEchoSession<Family>* session : state.objects().all<BasicEchoSession<Family>>()) {
         if (!session->loopRunning) {
             continue;
@@ -160,8 +165,12 @@ void CatchUpLoops(SimState& state, long long untilNs)
         }
         if (session->loopSent >= session->loopCount) {
             session->loopRunning = false;
+            continue;
         }
+        nextNs = std::min(nextNs, traffic::Clamp(traffic::Wide(session->loopStartNs) +
+                                                 traffic::Wide(session->loopSent) * session->loopIntervalNs));
     }
+    return nextNs;
 }
 
 // The frames the session's running loop would hand captures by `atNs` that it
@@ -203,10 +212,9 @@ void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long l
 template void SendEchoRequests<IPv4Echo>(SimState&, BasicEchoSession<IPv4Echo>&, long long, long long, long long);
 template void SendEchoRequests<IPv6Echo>(SimState&, BasicEchoSession<IPv6Echo>&, long long, long long, long long);
 
-void CatchUpEchoLoops(SimState& state, long long untilNs)
+long long CatchUpEchoLoops(SimState& state, long long untilNs)
 {
-    CatchUpLoops<IPv4Echo>(state, untilNs);
-    CatchUpLoops<IPv6Echo>(state, untilNs);
+    return std::min(CatchUpLoops<IPv4Echo>(state, untilNs), CatchUpLoops<IPv6Echo>(state, untilNs));
 }
 
 void CatchUpEchoLoops(SimState& state) { CatchUpEchoLoops(state, state.clock().nowNs()); }

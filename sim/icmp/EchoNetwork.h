@@ -21,10 +21,12 @@
 // (sim/icmp/EchoFrames.h), at the time the request went; one nobody answers
 // has no next hop to go to and leaves no frame.
 //
-// Loops are not timed by events: each command of the families first counts
-// what the running loops sent up to the clock's now (CatchUpEchoLoops), and
-// while captures watch, the traffic engine brings them up to the end of each
-// slice of a delivery, so that their frames come a slice at a time.
+// Loops are not timed by events: the traffic engine brings them up to the
+// clock at every move of it (the end of each slice of a delivery, so that
+// their frames come a slice at a time), and each command of the families
+// counts what they sent up to the clock's now (CatchUpEchoLoops). So a
+// request is answered as its own moment finds the network: a command that
+// changes an address, a segment or a port comes after the requests before it.
 //
 // Threads: the server's loop thread only.
 
@@ -41,8 +43,9 @@ void SendEchoRequests(SimState& state, BasicEchoSession<Family>& session, long l
 
 // Counts, for every running loop of both families, the requests due by
 // `untilNs` (a time before what was counted already counts nothing); a loop
-// that has sent its count stops.
-void CatchUpEchoLoops(SimState& state, long long untilNs);
+// that has sent its count stops. Returns when the next request of a running
+// loop goes (the largest long long when none runs).
+long long CatchUpEchoLoops(SimState& state, long long untilNs);
 // The same, up to the clock's now.
 void CatchUpEchoLoops(SimState& state);
 

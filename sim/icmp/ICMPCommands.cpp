@@ -153,6 +153,7 @@ struct EchoHandlers {
             session.loopStartNs = context.state.clock().nowNs();
             session.loopSent = 0;
             CatchUpEchoLoops(context.state);
+            context.state.traffic().wakeScheduledSenders();
         });
         // Stopping a loop that does not run is no error.
         table.add<typename Commands::Stop>(

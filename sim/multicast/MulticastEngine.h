@@ -20,9 +20,12 @@
 // and every query is a frame captures and packet dumps see (Family::Frames),
 // at its time: a schedule's at its firing.
 //
-// Schedules are not timed by events: every command of the family first
-// applies, in firing order and as of their firing times, the schedules that
-// fired by the clock's now (CatchUp). Every change of a membership is kept in
+// Schedules are not timed by events: the traffic engine applies, in firing
+// order and as of their firing times, the schedules that fired by then at
+// every move of its clock, and every command of the family does by the
+// clock's now (CatchUp), so that a schedule acts as its firing finds the
+// network (who listens, on which segment), whatever comes after it, a stop
+// of the schedule included. Every change of a membership is kept in
 // its port's history with its time (a destroyed session's as a leave), so
 // that what a port hears of a multicast stream follows its memberships over
 // the stream's run (Windows), fired schedules included without catching up.
@@ -240,9 +243,9 @@ struct MulticastEngine {
         SimFamily family;
         family.start = [](SimState& state, const SimConfig&) {
             AttachHooks(state);
-            // Schedules fire on their own: the frames of what they send come
-            // in time before the engine hands out what captures watch.
-            state.traffic().addScheduledSender([&state](long long) { CatchUp(state); });
+            // Schedules fire on their own: what they send is decided, and
+            // its frames come, as the engine's clock passes them.
+            state.traffic().addScheduledSender([&state](long long untilNs) { return CatchUp(state, untilNs); });
         };
         family.hearing = &Hearing;
         return family;
@@ -342,10 +345,14 @@ struct MulticastEngine {
     }
 
     // Applies the schedules that fired by now, in firing order.
-    static void CatchUp(SimState& state)
+    static void CatchUp(SimState& state) { CatchUp(state, state.clock().nowNs()); }
+
+    // Applies the schedules that fired by `untilNs`, in firing order; returns
+    // when the next started one fires (the largest long long when none is to).
+    static long long CatchUp(SimState& state, long long untilNs)
     {
         ObjectTable& objects = state.objects();
-        for (Schedule* schedule : DueSchedules(objects, nullptr, state.clock().nowNs())) {
+        for (Schedule* schedule : DueSchedules(objects, nullptr, untilNs)) {
             schedule->appliedForStartNs = schedule->startedAtNs;
             Session* session = schedule->owner ? objects.find<Session>(*schedule->owner) : nullptr;
             if (session == nullptr) {
@@ -364,6 +371,14 @@ struct MulticastEngine {
                 break;
             }
         }
+        long long nextNs = std::numeric_limits<long long>::max();
+        for (const Schedule* schedule : objects.all<Schedule>()) {
+            if (const std::optional<long long> firesNs = schedule->firesAtNs();
+                firesNs && schedule->appliedForStartNs != schedule->startedAtNs) {
+                nextNs = std::min(nextNs, *firesNs);
+            }
+        }
+        return nextNs;
     }
 
     // A query of `version` reaching the port (every session of a general

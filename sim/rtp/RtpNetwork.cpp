@@ -388,6 +388,24 @@ void RtpNetwork::startReports(RtcpEndpointObject& endpoint, long long nowNs)
     endpoint.nextReportNs = nowNs;
     reporting_ = true;
     reportsUpTo(nowNs);
+    state_.traffic().wakeScheduledSenders();
+}
+
+long long RtpNetwork::nextReportNs() const
+{
+    long long nextNs = std::numeric_limits<long long>::max();
+    if (!reporting_) {
+        return nextNs;
+    }
+    for (const RtcpEndpointObject* endpoint : state_.objects().all<RtcpEndpointObject>()) {
+        if (endpoint->nextReportNs) {
+            nextNs = std::min(nextNs, *endpoint->nextReportNs);
+        }
+        if (!endpoint->onTheWay.empty()) {
+            nextNs = std::min(nextNs, endpoint->onTheWay.front().arrivalNs);
+        }
+    }
+    return nextNs;
 }
 
 void RtpNetwork::reportsUpTo(long long nowNs)

@@ -85,9 +85,13 @@ public:
     RtpNetwork& operator=(const RtpNetwork&) = delete;
 
     // Everything up to `nowNs`: arrivals handed out, reports sent and heard.
-    // Every RTP and RTCP command runs it first, and the traffic engine before
-    // it hands out watched frames (then the arrivals are out already).
+    // Every RTP and RTCP command runs it first, and the traffic engine at
+    // every move of its clock (then the arrivals are out already), so that a
+    // report goes where its moment finds the remote address.
     void catchUp(long long nowNs);
+    // When a report is sent or reaches its endpoint next (the largest long
+    // long when none is to).
+    long long nextReportNs() const;
 
     // Sending starts (again) from now with the current settings; a run that
     // was sending stops and its counters carry over.

@@ -238,8 +238,8 @@ void TrafficEngine::deliverArrivals(long long nowNs)
         }
         current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
     }
-    // The scheduled senders are brought up to each slice's end only while
-    // someone watches frames: only then do their frames fill a slice.
+    // The scheduled senders' frames fill a slice only while someone watches
+    // frames.
     ArrivalFeed::OthersDue othersDue;
     if (!tap_.idle()) {
         othersDue = [this](long long atNs) {
@@ -257,9 +257,9 @@ void TrafficEngine::deliverArrivals(long long nowNs)
 void TrafficEngine::handOutWatched(long long untilNs)
 {
     // After the streams' packets: a report tells what arrived before it left.
-    if (!tap_.idle()) {
-        for (const ScheduledSender& sender : scheduledSenders_) {
-            sender.catchUp(untilNs);
+    for (ScheduledSender& sender : scheduledSenders_) {
+        if (untilNs >= sender.nextNs) {
+            sender.nextNs = sender.catchUp(untilNs);
         }
     }
     tap_.flush(untilNs);
@@ -268,15 +268,9 @@ void TrafficEngine::handOutWatched(long long untilNs)
 std::uint64_t TrafficEngine::watchFrames(const std::vector<RemoteId>& ports, FrameTap::Directions directions,
                                          TapHandler handler)
 {
-    const long long nowNs = clock_.nowNs();
-    deliverArrivals(nowNs);
-    if (tap_.idle()) {
-        // Nobody watched, so the scheduled senders may lag: what they sent
-        // before now is none of the new watcher's business.
-        for (const ScheduledSender& sender : scheduledSenders_) {
-            sender.catchUp(nowNs);
-        }
-    }
+    // Everything before now is handed out, the scheduled senders' frames
+    // included: none of the new watcher's business.
+    deliverArrivals(clock_.nowNs());
     return tap_.watch(ports, directions, std::move(handler));
 }
 

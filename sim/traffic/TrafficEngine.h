@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -108,10 +109,10 @@ public:
     std::uint64_t subscribeArrivals(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
     void unsubscribeArrivals(std::uint64_t subscription);
     // Hands out what arrived by `nowNs`; called as the server's clock moves.
-    // It goes in slices of time (ArrivalFeed::deliver); after each, while
-    // someone watches frames, the families that send on a schedule of their
-    // own are brought up to the slice's end (addScheduledSender) and the frames
-    // watched are handed out up to then.
+    // It goes in slices of time (ArrivalFeed::deliver); after each, the
+    // families that send on a schedule of their own are brought up to the
+    // slice's end (addScheduledSender) and the frames watched are handed out
+    // up to then.
     void deliverArrivals(long long nowNs);
     // Packets and frames held to be handed out: those the receive hook looked
     // at (on the wire, or due in the slice under way) and the sightings the
@@ -137,17 +138,29 @@ public:
     bool watchesFrames(const FrameRoute& route) const { return tap_.watches(route); }
     // `catchUp` brings a family that sends on a schedule of its own (echo
     // loops, renewals, reports, membership schedules) up to the time given and
-    // no further, handing its frames over; the engine calls it with each
-    // slice's end before handing out the slice's watched frames, and before a
-    // first watcher starts (so that nothing sent before comes later). It must
-    // not deliver arrivals itself. `framesDue`, when given, tells how many
-    // frames a catch-up to the time given would hand over (an upper bound
-    // will do), so that a slice holds a slice's worth of them: a family
-    // without it has its frames of a whole move in one slice.
-    void addScheduledSender(std::function<void(long long untilNs)> catchUp,
+    // no further, handing its frames over, and returns when it sends next (the
+    // largest long long when nothing is scheduled). The engine calls it at
+    // every move of the clock, with each slice's end, before it hands out the
+    // slice's watched frames, whether anyone watches or not: what such a
+    // sender does depends on the state at its moment (who answers, who
+    // listens), which the next command may change. It must not deliver
+    // arrivals itself. `framesDue`, when given, tells how many frames a
+    // catch-up to the time given would hand over (an upper bound will do), so
+    // that a slice holds a slice's worth of them: a family without it has its
+    // frames of a whole move in one slice.
+    void addScheduledSender(std::function<long long(long long untilNs)> catchUp,
                             std::function<long long(long long atNs)> framesDue = {})
     {
         scheduledSenders_.push_back({std::move(catchUp), std::move(framesDue)});
+    }
+    // A family gave its scheduled sender something to send sooner than its
+    // last catch-up said (a loop, a lease, a schedule or reports started): the
+    // next move of the clock brings every scheduled sender up to it.
+    void wakeScheduledSenders()
+    {
+        for (ScheduledSender& sender : scheduledSenders_) {
+            sender.nextNs = kNotYetCaughtUp;
+        }
     }
 
     // ---- Senders that are no stream ---------------------------------------------
@@ -178,7 +191,8 @@ public:
 private:
     // Hands over what the run delivered: it ends or is replaced.
     void settle(const std::shared_ptr<StreamRun>& run);
-    // After a slice of a delivery up to `untilNs`: the frames watched, up to then.
+    // After a slice of a delivery up to `untilNs`: the scheduled senders and
+    // the frames watched, up to then.
     void handOutWatched(long long untilNs);
 
     ObjectTable& objects_;
@@ -187,9 +201,13 @@ private:
     traffic::ReceiveAccounting receiving_;
     traffic::ArrivalFeed arrivals_;
     traffic::FrameTap tap_{arrivals_};
+    static constexpr long long kNotYetCaughtUp = std::numeric_limits<long long>::min();
     struct ScheduledSender {
-        std::function<void(long long)> catchUp;
+        std::function<long long(long long)> catchUp;
         std::function<long long(long long)> framesDue;
+        // When it sends next, as its last catch-up said: until then a catch-up
+        // has nothing to do, and is skipped.
+        long long nextNs = kNotYetCaughtUp;
     };
     std::vector<ScheduledSender> scheduledSenders_;
     // Set while arrivals are handed out: a scheduled sender's catching up

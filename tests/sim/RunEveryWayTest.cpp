@@ -32,12 +32,15 @@
 #include "communication/commands/HTTPServer.h"
 #include "communication/commands/HTTPSessionInfo.h"
 #include "communication/commands/ICMP.h"
+#include "communication/commands/IGMP.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Port.h"
+#include "communication/commands/RTCP.h"
 #include "communication/commands/Schedule.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/Telnet.h"
 #include "communication/commands/Trigger.h"
+#include "communication/commands/VLAN.h"
 #include "rpc/Serialization.h"
 #include "tests/sim/SimTestSupport.h"
 
@@ -77,11 +80,14 @@ public:
             Call<RemoteId>(client_, WireName<Wire::Port::Create>(), interfaces.at(interface), std::string("every-way"));
         Call(client_, WireName<Wire::Port::SetMAC>(), port, mac);
         const RemoteId ipv4 = Call<RemoteId>(client_, WireName<Wire::IPv4::AddIPv4Protocol>(), port);
+        ipv4_[port] = ipv4;
         Call(client_, WireName<Wire::IPv4::SetIP>(), ipv4, address);
         Call(client_, WireName<Wire::IPv4::SetNetmask>(), ipv4, std::string("255.255.255.0"));
         read({"Port.GetCounters", Arguments(port)});
         return port;
     }
+    // The IPv4 protocol of a port `host` made.
+    const RemoteId& ipv4(const RemoteId& port) const { return ipv4_.at(port); }
 
     template <typename R = void, typename... Args>
     R call(const std::string& command, Args&&... args)
@@ -112,6 +118,7 @@ public:
 
 private:
     const Client& client_;
+    std::map<RemoteId, RemoteId> ipv4_;
     std::vector<Request> reads_;
     std::vector<Request> endReads_;
     std::vector<Action> actions_;
@@ -485,6 +492,72 @@ void ARemovedClientsPortTakenAtOnce(Scene& scene)
               Ask<Wire::Telnet::Client::GetLocalPort>(telnet)});
 }
 
+// Echo loops whose responders change while nothing of ICMP is asked: one takes
+// another address, the port of the other goes. Each request is answered as
+// its own moment found them.
+void EchoLoopsWhoseRespondersChange(Scene& scene)
+{
+    const RemoteId moved = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    const RemoteId gone = scene.host(0, "00:00:5e:00:53:b3", "10.0.0.3");
+    const RemoteId pinger = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    using Echo = Wire::ICMPv4::EchoCommands;
+    scene.read(Ask<Echo::GetSnapshot>(scene.call<RemoteId>(WireName<Echo::Create>(), moved, 9)));
+    for (const char* to : {"10.0.0.2", "10.0.0.3"}) {
+        const RemoteId session = scene.call<RemoteId>(WireName<Echo::Create>(), pinger, 7);
+        scene.call(WireName<Echo::SetDestination>(), session, std::string(to));
+        scene.call(WireName<Echo::SetLoopInterval>(), session, 100 * kMs);
+        scene.call(WireName<Echo::SetLoopCount>(), session, 10LL);
+        scene.call(WireName<Echo::Start>(), session);
+        scene.read(Ask<Echo::GetSnapshot>(session));
+    }
+    scene.at(450 * kMs, {Ask<Wire::IPv4::SetIP>(scene.ipv4(moved), std::string("10.0.0.22"))});
+    scene.at(650 * kMs, {Ask<Wire::Port::Destroy>(gone)});
+}
+
+// Join schedules that fire while nothing of IGMP is asked: one is stopped
+// afterwards, the listener of the other's report leaves the sender's segment.
+// Each acted as its firing found them.
+void MembershipSchedulesOvertaken(Scene& scene)
+{
+    const RemoteId sender = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    const RemoteId listener = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    using Igmp = Wire::IGMP::Membership;
+    // An IGMPv2 membership, its counters read.
+    const auto member = [&scene](const RemoteId& igmp, const std::string& group) {
+        const RemoteId session = scene.call<RemoteId>(WireName<Igmp::CreateSession>(), igmp, 2, group);
+        scene.read(Ask<Igmp::SessionSnapshot>(scene.call<RemoteId>(WireName<Igmp::SessionInfoCreate>(), session)));
+        return session;
+    };
+    const RemoteId senders = scene.call<RemoteId>(WireName<Igmp::Create>(), scene.ipv4(sender));
+    const RemoteId listeners = scene.call<RemoteId>(WireName<Igmp::Create>(), scene.ipv4(listener));
+    scene.call(WireName<Igmp::Join>(), member(listeners, "239.2.2.2"));
+    std::vector<RemoteId> schedules;
+    for (const auto& [group, waitNs] : {std::pair{"239.1.1.1", 100 * kMs}, std::pair{"239.2.2.2", 200 * kMs}}) {
+        schedules.push_back(scene.call<RemoteId>(WireName<Igmp::CreateJoinSchedule>(), member(senders, group)));
+        scene.call(WireName<Wire::Schedule::SetInitialTimeToWait>(), schedules.back(), waitNs);
+        scene.call(WireName<Wire::Schedule::Start>(), schedules.back());
+    }
+    scene.at(300 * kMs, {Ask<Wire::Schedule::Stop>(schedules[0]), Ask<Wire::VLAN::AddVLANTag>(listener)});
+}
+
+// RTCP reports every 5 s to an endpoint whose port takes another address
+// between two of them while nothing of RTP is asked.
+void RtcpReportsToAnEndpointThatMoves(Scene& scene)
+{
+    const RemoteId reporter = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    const RemoteId hearer = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    using namespace Wire::RTCP;
+    const RemoteId to = scene.call<RemoteId>(WireName<Create>(), hearer);
+    scene.call(WireName<SetLocalPort>(), to, 5005);
+    const RemoteId from = scene.call<RemoteId>(WireName<Create>(), reporter);
+    scene.call(WireName<SetRemoteIP>(), from, std::string("10.0.0.2"));
+    scene.call(WireName<SetRemotePort>(), from, 5005);
+    scene.call(WireName<StartOutbound>(), from);
+    scene.read(Ask<GetOutboundResult>(from));
+    scene.read(Ask<GetInboundResults>(to));
+    scene.at(7 * kSecond, {Ask<Wire::IPv4::SetIP>(scene.ipv4(hearer), std::string("10.0.0.22"))});
+}
+
 LinkImpairment Link(long long latencyNs, long long jitterNs = 0, int lossPpm = 0, int reorderPpm = 0)
 {
     return LinkImpairment{latencyNs, jitterNs, lossPpm, reorderPpm};
@@ -503,6 +576,9 @@ const Row kRows[] = {
     {"AnEchoLoopIntoACapture", 500 * kMs, Link(30 * kUs, 5 * kUs, 5'000), AnEchoLoopIntoACapture},
     {"ManySlotsInWavesOverALossyLink", kSecond, Link(20 * kUs, 0, 30'000), ManySlotsInWavesOverALossyLink},
     {"ARemovedClientsPortTakenAtOnce", kSecond, Link(100 * kUs), ARemovedClientsPortTakenAtOnce},
+    {"EchoLoopsWhoseRespondersChange", kSecond, Link(50 * kUs), EchoLoopsWhoseRespondersChange},
+    {"MembershipSchedulesOvertaken", 500 * kMs, Link(50 * kUs), MembershipSchedulesOvertaken},
+    {"RtcpReportsToAnEndpointThatMoves", 12 * kSecond, Link(50 * kUs), RtcpReportsToAnEndpointThatMoves},
 };
 
 // ---------------------------------------------------------------------------

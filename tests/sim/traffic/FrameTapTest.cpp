@@ -350,6 +350,7 @@ TEST_F(FrameTapTest, OverALongMoveAScheduledSendersFramesAndStreamPacketsStayInO
                 state.traffic().recordFrame(FrameRoute{a, *next, {b}, *next + kLatencyNs},
                                             [] { return std::vector<std::uint8_t>(60, 0xa1); });
             }
+            return *next;
         });
     });
     constexpr long long kPackets = 2 * kSlicePackets + 10;
