@@ -7,9 +7,9 @@
 //   Roamling HTTP client's status (the Hubstead side), a schedule group's
 //   start of one more request, the removal of their port, or the close of the
 //   connection that made them;
-// - 200 flows losing 5 % of their segments, ending one after another over 600
-//   s unread; then the removal of their port, or the close of their
-//   connection;
+// - 200 flows losing 5 % of their segments, each ending by its total duration
+//   one after another over 600 s unread; then the removal of their server or
+//   their port, or the close of their connection;
 // - 1,000, 2,000 and 5,000 running flows whose connection closes.
 //
 // Each catch-up goes in turns of a millisecond or two (sim/ServeLater.h):
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "communication/commands/ScheduleGroup.h"
 #include "rpc/Client.h"
 #include "rpc/CompositePacking.h"
+#include "rpc/Exception.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
 #include "sim/SimState.h"
@@ -98,6 +100,8 @@ std::pair<std::string, Korbalux::RPC::RecursiveAttribute> Call(Args&&... args)
 struct Ready {
     std::unique_ptr<sim::SimServer> server;
     std::unique_ptr<Client> maker;
+    // The maker's connection to the Hubstead side, where it has one.
+    std::unique_ptr<Client> hubstead;
     std::function<void(Ready&)> step;
 };
 
@@ -137,15 +141,23 @@ Singles MakeSingles(Ready& ready, long long seconds)
     made.first = clients.front();
     made.spare = clients.back();
 
-    Client hubstead(ready.server->host(), *ready.server->hubsteadPort(), kTimeoutSeconds);
-    const RemoteId phone = hubstead.send<Wire::MobileDevice::Create>(std::string("sim-phone-1"), std::string("bench"));
-    made.deviceClient = hubstead.send<Wire::HTTP::Client::Create>(phone);
+    ready.hubstead = std::make_unique<Client>(ready.server->host(), *ready.server->hubsteadPort(), kTimeoutSeconds);
+    const RemoteId phone =
+        ready.hubstead->send<Wire::MobileDevice::Create>(std::string("sim-phone-1"), std::string("bench"));
+    made.deviceClient = ready.hubstead->send<Wire::HTTP::Client::Create>(phone);
     ready.server->withState([&](sim::SimState& state) { state.clock().advance(seconds * kSecondNs); });
     return made;
 }
 
-// Flows towards one multi-session server on one line, started together.
-RemoteId MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long seconds, sim::SimServer& server)
+struct Flows {
+    RemoteId clientsPort;
+    RemoteId server;
+};
+
+// Flows towards one multi-session server on one line, started together; each
+// of those that end one after another runs for its own total duration, the
+// last to the end of the clock's move.
+Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long seconds, sim::SimServer& server)
 {
     const RemoteId servers = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.2", "catch-up bench");
     const RemoteId serving = maker.send<Wire::HTTP::MultiServer::Create>(servers);
@@ -157,22 +169,37 @@ RemoteId MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long 
         settings.push_back(Call<Wire::HTTP::MultiClient::SetRemoteAddress>(id, std::string("10.0.0.2")));
         settings.push_back(Call<Wire::HTTP::MultiClient::SetRemotePort>(id, 80));
         settings.push_back(Call<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL));
-        settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 16));
         if (endOneAfterAnother) {
-            settings.push_back(Call<Wire::HTTP::MultiClient::SetCumulativeConnectionLimit>(id, 2'000 + 500 * flow));
+            settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 2147483647));
+            settings.push_back(
+                Call<Wire::HTTP::MultiClient::SetTotalDuration>(id, (flow + 1LL) * seconds * kSecondNs / flows));
+        } else {
+            settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 16));
         }
         settings.push_back(Call<Wire::HTTP::MultiClient::Start>(id));
     }
     Pipelined(maker, settings);
     server.withState([&](sim::SimState& state) { state.clock().advance(seconds * kSecondNs); });
-    return clientsPort;
+    return {clientsPort, serving};
 }
 
 // Runs the step while another connection keeps calling; for a step that
 // closes the maker, until another connection saw its objects go.
 BurstmillBench::OtherClientWait Measure(Ready& ready)
 {
-    return BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, [&] { ready.step(ready); });
+    std::exception_ptr failed;
+    const BurstmillBench::OtherClientWait measured =
+        BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, [&] {
+            try {
+                ready.step(ready);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
+    return measured;
 }
 
 // Closes the maker's connection and waits until the server released it.
@@ -209,8 +236,7 @@ std::vector<Case> Cases()
         reader.send<Wire::HTTP::Client::GetRequestStatus>(made.first);
     }));
     cases.push_back(singles("a Roamling HTTP client's status", [](Ready& ready, const Singles& made) {
-        Client hubstead(ready.server->host(), *ready.server->hubsteadPort(), kTimeoutSeconds);
-        hubstead.send<Wire::HTTP::Client::GetRequestStatus>(made.deviceClient);
+        ready.hubstead->send<Wire::HTTP::Client::GetRequestStatus>(made.deviceClient);
     }));
     cases.push_back(singles("a schedule group's start", [](Ready& ready, const Singles& made) {
         ready.maker->send<Wire::ScheduleGroup::Start>(std::vector<RemoteId>{made.spare});
@@ -220,30 +246,37 @@ std::vector<Case> Cases()
     }));
     cases.push_back(singles("their connection's close", [](Ready& ready, const Singles&) { CloseMaker(ready); }));
 
-    const auto flows = [](const std::string& name, int count, bool lossy, bool closeConnection) {
+    enum class End { PortRemoval, ServerRemoval, ConnectionClose };
+    const auto flows = [](const std::string& name, int count, bool lossy, End end) {
         return Case{name, [=] {
                         Ready ready;
                         ready.server = std::make_unique<sim::SimServer>(Config(lossy ? 50'000 : 0));
                         ready.maker =
                             std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
-                        const RemoteId port = MakeFlows(*ready.maker, count, lossy, lossy ? 600 : 10, *ready.server);
-                        ready.step = [port, closeConnection](Ready& at) {
-                            if (closeConnection) {
+                        const Flows made = MakeFlows(*ready.maker, count, lossy, lossy ? 600 : 10, *ready.server);
+                        ready.step = [made, end](Ready& at) {
+                            switch (end) {
+                            case End::PortRemoval:
+                                at.maker->send<Wire::Port::Destroy>(made.clientsPort);
+                                break;
+                            case End::ServerRemoval:
+                                at.maker->send<Wire::HTTP::MultiServer::Destroy>(made.server);
+                                break;
+                            case End::ConnectionClose:
                                 CloseMaker(at);
-                            } else {
-                                at.maker->send<Wire::Port::Destroy>(port);
+                                break;
                             }
                         };
                         return ready;
                     }};
     };
-    cases.push_back(
-        flows("200 lossy flows ended one after another, then their port's removal", kLossyFlows, true, false));
-    cases.push_back(
-        flows("200 lossy flows ended one after another, then their connection's close", kLossyFlows, true, true));
+    const std::string lossy = "200 lossy flows ended one after another, 600 s in, then ";
+    cases.push_back(flows(lossy + "their server's removal", kLossyFlows, true, End::ServerRemoval));
+    cases.push_back(flows(lossy + "their port's removal", kLossyFlows, true, End::PortRemoval));
+    cases.push_back(flows(lossy + "their connection's close", kLossyFlows, true, End::ConnectionClose));
     for (const int count : {1'000, 2'000, 5'000}) {
-        cases.push_back(
-            flows(std::to_string(count) + " running flows, then their connection's close", count, false, true));
+        cases.push_back(flows(std::to_string(count) + " running flows, then their connection's close", count, false,
+                              End::ConnectionClose));
     }
     return cases;
 }
@@ -251,7 +284,7 @@ std::vector<Case> Cases()
 } // namespace
 
 int main()
-{
+try {
     std::printf("%-80s %12s %22s\n", "case", "ms whole", "ms longest other wait");
     bool met = true;
     for (const Case& row : Cases()) {
@@ -275,4 +308,10 @@ int main()
                                         waitMs, "<= 100", waitMet);
     }
     return met ? 0 : 1;
+} catch (const Korbalux::RPC::Exception& error) {
+    std::fprintf(stderr, "http_catchup_bench: %s: %s\n", error.what(), error.getMessage().c_str());
+    return 2;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "http_catchup_bench: %s\n", error.what());
+    return 2;
 }
