@@ -27,10 +27,12 @@ void SetRunning(SimState& state, const std::vector<RemoteId>& ports, bool runnin
         found.push_back(&state.objects().get<PortObject>(id));
     }
     const long long nowNs = state.clock().nowNs();
+    // The ports' streams share their interfaces in the order the ports are listed.
+    TrafficEngine::InterfaceDemands demands;
     for (PortObject* port : found) {
         port->running = running;
         if (running) {
-            state.traffic().portStarted(port->id(), nowNs);
+            state.traffic().portStarted(port->id(), nowNs, &demands);
         } else {
             state.traffic().portStopped(port->id(), nowNs);
         }

@@ -14,6 +14,12 @@ namespace sim::traffic {
 
 using Wide = __int128;
 
+inline constexpr long long kNsPerSecond = 1'000'000'000LL;
+
+// What a frame occupies on a line beyond its bytes without CRC: the preamble
+// (8 bytes), the CRC (4) and the least gap before the next frame (12).
+inline constexpr long long kLineOverheadBytes = 24;
+
 // What each hash decides, so that two choices about one packet differ.
 enum Salt : std::uint64_t {
     kTimingSalt = 1,

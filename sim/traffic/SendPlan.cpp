@@ -82,7 +82,10 @@ Wide Scheduled(const StreamRun& run, Wide elapsedNs)
 
 } // namespace
 
-bool Sends(const StreamRun& run) { return !run.outOfResources && !run.frames.empty() && run.count != 0; }
+bool Sends(const StreamRun& run)
+{
+    return run.refusal == StreamRun::Refusal::None && !run.frames.empty() && run.count != 0;
+}
 
 long long SentBy(const StreamRun& run, Wide elapsedNs)
 {
@@ -203,10 +206,11 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
 
     // Preamble, CRC and the minimum gap on the wire come on top of each frame.
     if (sender != nullptr && !run->frames.empty()) {
+        const Wide bitsPerSecond = Wide(largest + kLineOverheadBytes) * 8 * kNsPerSecond;
+        run->demandBps = Clamp((bitsPerSecond + run->gapNs - 1) / run->gapNs);
         if (const InterfaceObject* interface = objects.find<InterfaceObject>(sender->interface)) {
-            const Wide bitsPerFrame = Wide(largest + 24) * 8;
-            if (interface->speedBps > 0 && bitsPerFrame * 1000000000 > Wide(run->gapNs) * interface->speedBps) {
-                run->outOfResources = true;
+            if (interface->speedBps > 0 && bitsPerSecond > Wide(run->gapNs) * interface->speedBps) {
+                run->refusal = StreamRun::Refusal::InterfaceSpeed;
             }
         }
     }

@@ -80,8 +80,18 @@ struct StreamRun {
     // The sender.
     Korbalux::RPC::RemoteId port;
     std::vector<std::shared_ptr<const PlannedFrame>> frames;
-    // Set when the plan cannot be sent (more than the link carries): nothing leaves.
-    bool outOfResources = false;
+    // Why the plan cannot be sent, when it cannot: nothing leaves then.
+    enum class Refusal {
+        None,
+        // It alone asks more than its interface carries.
+        InterfaceSpeed,
+        // With the streams its interface already sends, it would ask more.
+        SchedulingConflict,
+    } refusal = Refusal::None;
+    // What the plan asks of its sender's interface at its gap, in bits per
+    // second rounded up: its largest frame with preamble, CRC and the least
+    // gap, once per inter-frame gap. 0 for a sender that is no port.
+    long long demandBps = 0;
     // Counters restart here: stream packets before this index, and per frame
     // template uses before its entry, are no longer counted.
     long long clearedPackets = 0;

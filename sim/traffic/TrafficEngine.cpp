@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "sim/objects/InterfaceObjects.h"
 #include "sim/port/PortObject.h"
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/FrameSizes.h"
@@ -39,12 +40,51 @@ bool TrafficEngine::isTransmitting(const StreamObject& stream, long long nowNs) 
     return run->count < 0 || SentAt(*run, nowNs) < run->count;
 }
 
-void TrafficEngine::startStream(StreamObject& stream, long long nowNs)
+long long TrafficEngine::interfaceDemandBps(const RemoteId& interface, const StreamObject* besides,
+                                            long long nowNs) const
+{
+    Wide demand = 0;
+    for (const StreamObject* other : objects_.all<StreamObject>()) {
+        if (other == besides || !isTransmitting(*other, nowNs)) {
+            continue;
+        }
+        const PortObject* port = objects_.find<PortObject>(other->port);
+        if (port != nullptr && port->interface == interface) {
+            demand += other->run->demandBps;
+        }
+    }
+    return Clamp(demand);
+}
+
+void TrafficEngine::startStream(StreamObject& stream, long long nowNs, InterfaceDemands* demands)
 {
     if (isTransmitting(stream, nowNs)) {
         return;
     }
     std::shared_ptr<StreamRun> next = PlanRun(objects_, stream, settings_, nowNs);
+    // The streams of an interface share its speed: one that would make them
+    // ask more than it carries sends nothing, as one asking too much alone.
+    const PortObject* port = objects_.find<PortObject>(stream.port);
+    const InterfaceObject* interface = port != nullptr ? objects_.find<InterfaceObject>(port->interface) : nullptr;
+    if (interface != nullptr && next->refusal == StreamRun::Refusal::None && Sends(*next)) {
+        long long* demand = nullptr;
+        long long alone = 0;
+        if (demands != nullptr) {
+            const auto [entry, added] = demands->try_emplace(interface->id(), 0);
+            if (added) {
+                entry->second = interfaceDemandBps(interface->id(), &stream, nowNs);
+            }
+            demand = &entry->second;
+        } else {
+            alone = interfaceDemandBps(interface->id(), &stream, nowNs);
+            demand = &alone;
+        }
+        if (Wide(*demand) + next->demandBps > interface->speedBps) {
+            next->refusal = StreamRun::Refusal::SchedulingConflict;
+        } else {
+            *demand += next->demandBps;
+        }
+    }
     if (stream.run) {
         settle(stream.run);
     }
@@ -58,11 +98,12 @@ void TrafficEngine::stopStream(StreamObject& stream, long long nowNs)
     }
 }
 
-void TrafficEngine::portStarted(const RemoteId& port, long long nowNs)
+void TrafficEngine::portStarted(const RemoteId& port, long long nowNs, InterfaceDemands* demands)
 {
+    InterfaceDemands own;
     for (StreamObject* stream : objects_.all<StreamObject>()) {
         if (stream->port == port) {
-            startStream(*stream, nowNs);
+            startStream(*stream, nowNs, demands != nullptr ? demands : &own);
         }
     }
 }
@@ -298,10 +339,16 @@ Korbalux::Communication::Stream::RuntimeStatusResult TrafficEngine::runtimeStatu
     RuntimeStatusResult result;
     result.refreshTimestamp = nowNs;
     result.setActive(isTransmitting(stream, nowNs));
-    if (stream.run && stream.run->outOfResources) {
-        result.setError(TransmitErrorStatus::OutOfResources, TransmitErrorSource::InterfaceHardware);
-    } else {
+    switch (stream.run ? stream.run->refusal : StreamRun::Refusal::None) {
+    case StreamRun::Refusal::None:
         result.setError(TransmitErrorStatus::None, TransmitErrorSource::None);
+        break;
+    case StreamRun::Refusal::InterfaceSpeed:
+        result.setError(TransmitErrorStatus::OutOfResources, TransmitErrorSource::InterfaceHardware);
+        break;
+    case StreamRun::Refusal::SchedulingConflict:
+        result.setError(TransmitErrorStatus::OutOfResources, TransmitErrorSource::SchedulingConflict);
+        break;
     }
     return result;
 }

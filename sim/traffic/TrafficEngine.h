@@ -64,13 +64,27 @@ public:
 
     // ---- Transmission --------------------------------------------------------
 
+    // What the transmitting streams ask of each traffic interface, in bits per
+    // second, while many start at one moment (a port's streams, many ports'),
+    // so that each start is weighed against those before it without counting
+    // them all again.
+    using InterfaceDemands = std::map<Korbalux::RPC::RemoteId, long long>;
+
     // Starts a stream that is not transmitting: a new run from `nowNs`, counters
-    // from zero. A stream that is transmitting keeps its run.
-    void startStream(StreamObject& stream, long long nowNs);
+    // from zero. A stream that is transmitting keeps its run. A run that would
+    // make the streams of its interface ask more than its speed (each stream's
+    // largest frame with preamble, CRC and the least gap once per gap, summed)
+    // sends nothing and says so in its runtime status, as one that asks more
+    // alone does; the streams transmitting then, those started before it at
+    // the same moment included, keep theirs. `demands`, when given, holds what
+    // the streams of starts at this moment ask (filled as needed).
+    void startStream(StreamObject& stream, long long nowNs, InterfaceDemands* demands = nullptr);
     void stopStream(StreamObject& stream, long long nowNs);
-    // Every stream of the port; hooks for "Port.Start", "Port.Stop" and the
-    // server's start and stop of many ports.
-    void portStarted(const Korbalux::RPC::RemoteId& port, long long nowNs);
+    // Every stream of the port, in the order the streams were made; hooks for
+    // "Port.Start", "Port.Stop" and the server's start and stop of many ports
+    // (which pass one `demands` for all of them, so that the ports' streams
+    // are weighed in the order the ports start).
+    void portStarted(const Korbalux::RPC::RemoteId& port, long long nowNs, InterfaceDemands* demands = nullptr);
     void portStopped(const Korbalux::RPC::RemoteId& port, long long nowNs);
     // Registers with the object table what the engine does as ports, streams,
     // frames and field modifiers go. Called once the table is built (it is
@@ -174,8 +188,10 @@ public:
     // the wire still arrives.
     void retireSenderRun(const std::shared_ptr<StreamRun>& run, long long nowNs);
 
-    // Key 1: 2 while transmitting, else 1; keys 100 and 101: out of resources
-    // on the interface hardware when the plan asks more than the link carries.
+    // Key 1: 2 while transmitting, else 1; keys 100 and 101: out of resources,
+    // on the interface hardware when the plan alone asks more than its
+    // interface carries, a scheduling conflict when the interface's other
+    // streams left it too little (startStream).
     Korbalux::Communication::Stream::RuntimeStatusResult runtimeStatus(const StreamObject& stream,
                                                                        long long nowNs) const;
 
@@ -189,6 +205,10 @@ public:
     std::vector<std::uint8_t> packetBytes(const StreamObject& stream, long long index) const;
 
 private:
+    // What the transmitting streams on ports of `interface` but `besides` ask
+    // of it, in bits per second.
+    long long interfaceDemandBps(const Korbalux::RPC::RemoteId& interface, const StreamObject* besides,
+                                 long long nowNs) const;
     // Hands over what the run delivered: it ends or is replaced.
     void settle(const std::shared_ptr<StreamRun>& run);
     // After a slice of a delivery up to `untilNs`: the scheduled senders and
