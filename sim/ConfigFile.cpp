@@ -11,6 +11,7 @@
 
 #include "communication/Exceptions.h"
 #include "sim/ConfigLine.h"
+#include "sim/Refusal.h"
 #include "sim/SimFamilies.h"
 
 namespace sim {
@@ -181,6 +182,10 @@ void ApplyLine(const std::vector<std::string>& words, SimConfig& config, bool& i
     } else if (key == "traffic-seed") {
         ExpectConfigValues(words, 1);
         config.traffic.seed = static_cast<std::uint64_t>(ConfigNumber(words[1], "traffic-seed"));
+    } else if (key == "egress-queue") {
+        ExpectConfigValues(words, 1);
+        config.traffic.egressQueueBytes =
+            RequireWithin("egress queue", ConfigNumber(words[1], "egress-queue"), 0LL, kMaxEgressQueueBytes);
     } else if (key == "hide") {
         ExpectConfigValues(words, 1);
         if (words[1].rfind("Sim.", 0) == 0) {

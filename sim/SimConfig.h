@@ -107,6 +107,12 @@ inline constexpr long long kMaxLinkDelayNs = 3'600'000'000'000LL;
 // the value and the range (sim/Refusal.h).
 LinkImpairment CheckedLink(const LinkImpairment& link);
 
+inline constexpr long long kDefaultEgressQueueBytes = 512 * 1024;
+// The largest egress queue a configuration takes: a past moment of a line
+// where frames queue is worked out again from as far back as the longest
+// wait (8.6 s of a 1 Gbit/s line for this one).
+inline constexpr long long kMaxEgressQueueBytes = 1LL << 30;
+
 // The traffic engine's settings; every other family's settings are a struct of
 // its own in its folder, kept in SimConfig::families.
 struct TrafficSettings {
@@ -119,6 +125,10 @@ struct TrafficSettings {
     // what the engine holds at once and changes no figure, which tests prove by
     // lowering it (1 at the least; a value below counts as 1).
     long long deliverySlicePackets = 16384;
+    // The egress queue of each traffic interface's receive line: the bytes of
+    // frames (with preamble, CRC and gap) the switch holds for the line while
+    // it is busy (sim/traffic/ReceiveLine.h); 512 KiB, 4.2 ms at 1 Gbit/s.
+    long long egressQueueBytes = kDefaultEgressQueueBytes;
 };
 
 // Registers additional commands (a test's own command family) next to the

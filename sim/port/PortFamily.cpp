@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/ConfigLine.h"
+#include "sim/SimState.h"
 #include "sim/SimFamilies.h"
 #include "sim/port/IPv6Objects.h"
 #include "sim/port/IPv6Settings.h"
@@ -25,6 +26,22 @@ void ApplyRouterPrefixLine(const std::vector<std::string>& words, SimConfig& con
 
 } // namespace
 
-SimFamily PortFamily() { return {{"ipv6-router-prefix"}, ApplyRouterPrefixLine, nullptr}; }
+// The earliest moment a port's history may still ask its receive counters
+// for (sim/port/PortResultCommands.cpp).
+long long PortReceiveReach(SimState& state, const Korbalux::RPC::RemoteId& port);
+
+namespace {
+
+// The traffic engine keeps the ports' receive counts as far back as their
+// histories may still ask.
+void StartPorts(SimState& state, const SimConfig&)
+{
+    state.traffic().setReceiveReach(
+        [&state](const Korbalux::RPC::RemoteId& port) { return PortReceiveReach(state, port); });
+}
+
+} // namespace
+
+SimFamily PortFamily() { return {{"ipv6-router-prefix"}, ApplyRouterPrefixLine, StartPorts}; }
 
 } // namespace sim

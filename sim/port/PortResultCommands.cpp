@@ -8,11 +8,9 @@
 // interval change or its own latest counter reset, or else when it is first
 // asked for; the record is built as sim/IntervalHistory.h describes.
 //
-// Counters at a boundary are computed when a reply first needs them. The
-// engine's counters are exact for any past moment except that a stream run
-// ended (restarted or destroyed) since that moment counts whole; such a
-// boundary read late may therefore count frames early. Reads between runs,
-// as tests make them, see exact counts.
+// Counters at a boundary are computed when a reply first needs them, from
+// the engine's counters at that moment, which count what had arrived by then
+// as far back as PortReceiveReach tells it a history may still ask.
 
 #include <algorithm>
 #include <cstdint>
@@ -156,6 +154,28 @@ struct PortResults {
 };
 
 } // namespace
+
+long long PortReceiveReach(SimState& state, const RemoteId& port)
+{
+    const PortObject* object = state.objects().find<PortObject>(port);
+    const long long now = state.clock().nowNs();
+    if (object == nullptr) {
+        return now;
+    }
+    const InterfaceSampling& sampling = state.samplers().of<InterfaceSampling>(object->interface);
+    const PortSampler& sampler = state.samplers().of<PortSampler>(port);
+    const long long resetNs = state.traffic().lastReceiveResetNs(port);
+    if (!sampler.history.started() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
+        // Where the next read begins sampling.
+        const long long latest = std::max(sampling.changedAtNs, resetNs);
+        return latest >= 0 ? latest : now;
+    }
+    // The oldest boundary the buffer still lists; later reads list none older.
+    const long long interval = sampling.settings.intervalNs;
+    const long long closed = (now - sampler.history.originNs) / interval;
+    const long long first = std::max(0LL, closed - (sampling.settings.bufferLength - 1));
+    return sampler.history.originNs + first * interval;
+}
 
 void RegisterPortResultCommands(CommandTable& table)
 {

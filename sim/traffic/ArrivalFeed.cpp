@@ -1,6 +1,7 @@
 #include "sim/traffic/ArrivalFeed.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Delivery.h"
@@ -64,8 +65,26 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     tracked.run = run;
     tracked.order = ++nextOrder_;
     tracked.fresh = run->startNs >= deliveredNs_;
+    long long longestWaitNs = 0;
+    for (const auto& frame : run->frames) {
+        std::vector<Group>& groups = tracked.groups.emplace_back();
+        for (const RemoteId& receiver : frame->receivers) {
+            ReceiveLine* line = lineOf_ ? lineOf_(receiver) : nullptr;
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [line](const Group& candidate) { return candidate.line == line; });
+            if (group == groups.end()) {
+                group = groups.insert(groups.end(), Group{line, {}});
+            }
+            group->receivers.push_back(receiver);
+            if (line != nullptr && std::find(tracked.lines.begin(), tracked.lines.end(), line) == tracked.lines.end()) {
+                tracked.lines.push_back(line);
+                longestWaitNs = std::max(longestWaitNs, line->maxWaitNs());
+                line->watch(run.get());
+            }
+        }
+    }
     // Uses that surely arrived by the last delivery are no one's business now.
-    const Wide surely = Wide(deliveredNs_) - run->startNs - BaseDelay(run->link) - MaxExtraDelay(*run);
+    const Wide surely = Wide(deliveredNs_) - run->startNs - BaseDelay(run->link) - MaxExtraDelay(*run) - longestWaitNs;
     const long long packets = tracked.fresh ? 0 : SentBy(*run, surely);
     for (std::size_t index = 0; index < run->frames.size(); ++index) {
         tracked.nextUse.push_back(UsesOf(packets, index, run->frames.size()));
@@ -129,27 +148,50 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             if (departuresWatched) {
                 const long long departureNs = Clamp(Wide(run.startNs) + Offset(run, packet));
                 if (tracked.fresh || departureNs > deliveredNs_) {
-                    tracked.pending.emplace(departureNs, std::make_pair(packet, FrameDirection::Sent));
+                    tracked.pending.emplace(departureNs, Pending{packet, FrameDirection::Sent, 0, departureNs});
                 }
             }
             if (Lost(run, index, use)) {
                 continue;
             }
-            const long long arrivalNs =
+            const long long switchNs =
                 Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) + ExtraDelay(run, index, use));
-            if (tracked.fresh || arrivalNs > deliveredNs_) {
-                tracked.pending.emplace(arrivalNs, std::make_pair(packet, FrameDirection::Received));
+            const std::vector<Group>& groups = tracked.groups[index];
+            for (std::uint32_t group = 0; group < groups.size(); ++group) {
+                if (groups[group].line != nullptr) {
+                    // Whether it waits, or is dropped, its line tells once it reached the switch.
+                    tracked.pending.emplace(switchNs, Pending{packet, FrameDirection::Received, group, switchNs,
+                                                              tracked.fresh ? LLONG_MIN : deliveredNs_, false});
+                } else if (tracked.fresh || switchNs > deliveredNs_) {
+                    tracked.pending.emplace(switchNs, Pending{packet, FrameDirection::Received, group, switchNs});
+                }
             }
         }
         tracked.nextUse[index] = sent;
     }
     tracked.lookedAt = packets;
     tracked.fresh = false;
-    const auto last = tracked.pending.upper_bound(untilNs);
-    for (auto it = tracked.pending.begin(); it != last; ++it) {
-        due_.emplace_back(it->first, tracked.order, it->second.first, it->second.second, &tracked);
+    while (!tracked.pending.empty() && tracked.pending.begin()->first <= untilNs) {
+        auto node = tracked.pending.extract(tracked.pending.begin());
+        Pending& entry = node.mapped();
+        long long atNs = node.key();
+        if (!entry.settled) {
+            const std::size_t index = static_cast<std::size_t>(entry.packet % static_cast<long long>(frames));
+            const std::optional<long long> arrived =
+                tracked.groups[index][entry.group].line->portArrival(&run, entry.packet, entry.switchNs);
+            if (!arrived || *arrived <= entry.handedThroughNs) {
+                continue;
+            }
+            entry.settled = true;
+            atNs = *arrived;
+            if (atNs > untilNs) {
+                node.key() = atNs;
+                tracked.pending.insert(std::move(node));
+                continue;
+            }
+        }
+        due_.push_back(Due{atNs, tracked.order, entry.packet, entry.direction, entry.group, entry.switchNs, &tracked});
     }
-    tracked.pending.erase(tracked.pending.begin(), last);
 }
 
 void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs,
@@ -162,6 +204,9 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
     };
     if (idle()) {
         // No packet is anyone's business; others' frames still go in slices.
+        for (const auto& [key, tracked] : tracked_) {
+            untrack(tracked);
+        }
         tracked_.clear();
     }
     if (nowNs <= deliveredNs_) {
@@ -171,31 +216,59 @@ void ArrivalFeed::deliver(const std::vector<std::shared_ptr<const StreamRun>>& c
     for (const auto& run : current) {
         track(run);
     }
+    std::vector<ReceiveLine*> lines;
+    for (const auto& [key, tracked] : tracked_) {
+        for (ReceiveLine* line : tracked.lines) {
+            if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+                lines.push_back(line);
+            }
+        }
+    }
     while (deliveredNs_ < nowNs) {
         const long long untilNs = sliceEnd(nowNs, othersDue);
+        // The lines decide what reached the switch by then before their
+        // packets are looked at.
+        for (ReceiveLine* line : lines) {
+            line->advance(untilNs);
+        }
         for (auto& [key, tracked] : tracked_) {
             collect(tracked, untilNs);
         }
         deliveredNs_ = untilNs;
         handOut(nowNs);
+        for (ReceiveLine* line : lines) {
+            line->forgetThrough(untilNs);
+        }
         done(untilNs);
     }
     // A retired run is followed until its last packet has arrived.
-    std::erase_if(tracked_, [](const auto& entry) { return entry.second.retiredNs && entry.second.pending.empty(); });
+    for (auto it = tracked_.begin(); it != tracked_.end();) {
+        if (it->second.retiredNs && it->second.pending.empty()) {
+            untrack(it->second);
+            it = tracked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ArrivalFeed::untrack(const Tracked& tracked)
+{
+    for (ReceiveLine* line : tracked.lines) {
+        line->unwatch(tracked.run.get());
+    }
 }
 
 void ArrivalFeed::handOut(long long asOfNs)
 {
     // Time first; at one instant, in the order the runs were first followed,
     // then by packet, a packet's departure before its arrival.
-    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
-        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a)) <
-               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b), std::get<3>(b));
-    });
+    std::sort(due_.begin(), due_.end());
     for (handedOut_ = 0; handedOut_ < due_.size(); ++handedOut_) {
-        const auto& [atNs, order, packet, direction, tracked] = due_[handedOut_];
+        const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;
-        const auto& planned = run.frames[static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()))];
+        const auto index = static_cast<std::size_t>(packet % static_cast<long long>(run.frames.size()));
+        const auto& planned = run.frames[index];
         const PlannedFrame& frame = *planned;
         if (!bytes_ || bytes_.use_count() > 1) {
             bytes_ = std::make_shared<std::vector<std::uint8_t>>();
@@ -218,8 +291,9 @@ void ArrivalFeed::handOut(long long asOfNs)
             }
             continue;
         }
-        for (const RemoteId& receiver : frame.receivers) {
-            if (!HearsAt(frame, receiver, atNs, asOfNs)) {
+        for (const RemoteId& receiver : tracked->groups[index][group].receivers) {
+            // Whether it listens is as when the packet reached the switch.
+            if (!HearsAt(frame, receiver, switchNs, asOfNs)) {
                 continue;
             }
             const auto [first, last] = subscribers_.equal_range(receiver);

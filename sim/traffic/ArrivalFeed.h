@@ -11,6 +11,10 @@
 // withholds never leaves; one the link loses has left). Packet dumps, which
 // record what an interface sends as well as what it receives, use it.
 //
+// A port on a receive line (sim/traffic/ReceiveLine.h) is handed a packet when
+// the line carries it: when it reached the switch unless it waited in the
+// line's queue, and not at all when the queue dropped it; the line tells.
+//
 // Arrivals are handed out when the engine is told the time moved
 // (TrafficEngine::deliverArrivals): each arrival once, at the first delivery at
 // or after its arrival time; departures likewise, in one time order with the
@@ -34,6 +38,7 @@
 #include <vector>
 
 #include "rpc/RemoteId.h"
+#include "sim/traffic/ReceiveLine.h"
 #include "sim/traffic/SendPlan.h"
 
 namespace sim {
@@ -80,6 +85,13 @@ public:
     // to matter.
     explicit ArrivalFeed(long long slicePackets) : slicePackets_(std::max(1LL, slicePackets)) {}
 
+    // The receive line of a receiving port (none for a receiver on no line,
+    // a device): its packets arrive as the line carries them. Without it every
+    // receiver takes a packet as it reaches the switch. Set before anything
+    // is tracked.
+    using LineOf = std::function<ReceiveLine*(const Korbalux::RPC::RemoteId& port)>;
+    void setLines(LineOf lineOf) { lineOf_ = std::move(lineOf); }
+
     // The subscription sees what arrives after `nowNs` (the caller has
     // delivered up to then). Returns the id that ends it.
     std::uint64_t subscribe(const Korbalux::RPC::RemoteId& port, ArrivalHandler handler);
@@ -115,6 +127,24 @@ public:
     std::size_t inHand() const;
 
 private:
+    // The receivers of a frame template that take its packets at one moment:
+    // those of one receive line, or those on none.
+    struct Group {
+        ReceiveLine* line = nullptr;
+        std::vector<Korbalux::RPC::RemoteId> receivers;
+    };
+    // A packet looked at and not handed out yet.
+    struct Pending {
+        long long packet = 0;
+        FrameDirection direction = FrameDirection::Received;
+        std::uint32_t group = 0;
+        long long switchNs = 0;
+        // Arrivals at or before this were handed out before the run was followed.
+        long long handedThroughNs = 0;
+        // Whether its time is its arrival at the port; otherwise it is when it
+        // reached the switch, and its line tells the rest then.
+        bool settled = true;
+    };
     // One run reaching a subscribed port, from when that first mattered.
     struct Tracked {
         std::shared_ptr<const StreamRun> run;
@@ -124,9 +154,14 @@ private:
         // and all of them, as stream packets.
         std::vector<long long> nextUse;
         long long lookedAt = 0;
-        // Departed and not yet handed out: (arrival, stream packet index), and
-        // for departure subscribers (departure, index) as Sent.
-        std::multimap<long long, std::pair<long long, FrameDirection>> pending;
+        // Per frame template, its receivers by line; and the lines, which
+        // keep what they decide of the run's packets while it is followed.
+        std::vector<std::vector<Group>> groups;
+        std::vector<ReceiveLine*> lines;
+        // Departed and not yet handed out, by arrival (or by the moment it
+        // reached the switch, while its line has not told), and for departure
+        // subscribers by departure.
+        std::multimap<long long, Pending> pending;
         // Started at or after the last delivery, so none of its packets was
         // handed out yet, not even one arriving at that very instant.
         bool fresh = false;
@@ -134,8 +169,24 @@ private:
 
     bool reachesSubscriber(const StreamRun& run) const;
     Tracked* track(const std::shared_ptr<const StreamRun>& run);
-    // (time, run order, packet index, direction, run): one hand-out.
-    using Due = std::tuple<long long, std::uint64_t, long long, FrameDirection, const Tracked*>;
+    // Stops following the run.
+    void untrack(const Tracked& tracked);
+    // One hand-out: at a time, in run order, by packet index, its departure
+    // before its arrivals, by receiver group.
+    struct Due {
+        long long atNs = 0;
+        std::uint64_t order = 0;
+        long long packet = 0;
+        FrameDirection direction = FrameDirection::Received;
+        std::uint32_t group = 0;
+        long long switchNs = 0;
+        const Tracked* tracked = nullptr;
+        bool operator<(const Due& other) const
+        {
+            return std::tie(atNs, order, packet, direction, group) <
+                   std::tie(other.atNs, other.order, other.packet, other.direction, other.group);
+        }
+    };
 
     // The end of the next slice of a delivery up to `nowNs`: the latest time
     // by which at most slicePackets_ more packets have left (and frames of
@@ -150,6 +201,7 @@ private:
     void handOut(long long asOfNs);
 
     const long long slicePackets_;
+    LineOf lineOf_;
     using Subscribers = std::multimap<Korbalux::RPC::RemoteId, std::pair<std::uint64_t, ArrivalHandler>>;
     Subscribers subscribers_;
     Subscribers departureSubscribers_;

@@ -19,6 +19,19 @@ long long SizeOf(const PlannedFrame& frame, long long use)
     return 0;
 }
 
+long long LargestSize(const PlannedFrame& frame)
+{
+    switch (frame.sizes) {
+    case PlannedFrame::Sizes::Fixed:
+        return static_cast<long long>(frame.bytes.size());
+    case PlannedFrame::Sizes::Growing:
+        return frame.low + (frame.distinctSizes - 1) * frame.step;
+    case PlannedFrame::Sizes::Random:
+        return frame.high;
+    }
+    return 0;
+}
+
 Wide BytesOf(const PlannedFrame& frame, long long uses)
 {
     switch (frame.sizes) {

@@ -15,6 +15,8 @@ namespace sim::traffic {
 
 // Bytes (without CRC) of use `use`.
 long long SizeOf(const PlannedFrame& frame, long long use);
+// The largest size any use can have.
+long long LargestSize(const PlannedFrame& frame);
 // Bytes of the first `uses` uses.
 Wide BytesOf(const PlannedFrame& frame, long long uses);
 // Smallest and largest size among uses [from, to), to > from.

@@ -2,50 +2,116 @@
 
 #include <algorithm>
 
-#include "sim/stream/TrafficObjects.h"
-#include "sim/traffic/Delivery.h"
+#include "sim/objects/InterfaceObjects.h"
+#include "sim/port/PortObject.h"
+#include "sim/traffic/FrameSizes.h"
 
 namespace sim::traffic {
 
 using Korbalux::RPC::RemoteId;
 
-RxCounters ReceiveAccounting::counters(const RemoteId& port, long long nowNs) const
+const ReceiveAccounting::Place* ReceiveAccounting::placeOf(const RemoteId& port) const
+{
+    if (const auto found = places_.find(port); found != places_.end()) {
+        return &found->second;
+    }
+    const PortObject* object = objects_.find<PortObject>(port);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<ReceiveLine>& line = lines_[object->interface];
+    if (!line) {
+        const InterfaceObject* interface = objects_.find<InterfaceObject>(object->interface);
+        line = std::make_unique<ReceiveLine>(interface != nullptr ? interface->speedBps : 1, queueBytes_, reach_);
+    }
+    return &places_.emplace(port, Place{line.get(), line->join(port)}).first->second;
+}
+
+ReceiveLine* ReceiveAccounting::lineOf(const RemoteId& port) const
+{
+    const Place* place = placeOf(port);
+    return place != nullptr ? place->line : nullptr;
+}
+
+void ReceiveAccounting::addRun(const std::shared_ptr<const StreamRun>& run, bool counted, long long nowNs)
+{
+    if (!Sends(*run)) {
+        return;
+    }
+    // One view of the run per line it reaches, in the order its receivers are first met.
+    std::vector<ReceiveLine*> lines;
+    std::vector<std::shared_ptr<LineRun>> perLine;
+    for (std::size_t index = 0; index < run->frames.size(); ++index) {
+        const PlannedFrame& frame = *run->frames[index];
+        for (const RemoteId& receiver : frame.receivers) {
+            const Place* place = placeOf(receiver);
+            if (place == nullptr) {
+                continue;
+            }
+            const auto at = std::find(lines.begin(), lines.end(), place->line);
+            std::size_t n = static_cast<std::size_t>(at - lines.begin());
+            if (at == lines.end()) {
+                lines.push_back(place->line);
+                auto made = std::make_shared<LineRun>();
+                made->run = run;
+                made->counted = counted;
+                made->slots.resize(run->frames.size());
+                perLine.push_back(std::move(made));
+            }
+            LineRun& view = *perLine[n];
+            std::vector<Slot>& slots = view.slots[index];
+            if (std::find(slots.begin(), slots.end(), place->slot) == slots.end()) {
+                slots.push_back(place->slot);
+            }
+            view.largestBytes = std::max(view.largestBytes, LargestSize(frame));
+        }
+    }
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        perLine[n]->spaced = Spaced(*run, perLine[n]->largestBytes, lines[n]->speedBps());
+        lines[n]->addRun(perLine[n], nowNs);
+    }
+    if (!lines.empty()) {
+        runLines_[run.get()] = std::move(lines);
+    }
+}
+
+void ReceiveAccounting::endRun(const StreamRun& run, long long nowNs)
+{
+    const auto found = runLines_.find(&run);
+    if (found == runLines_.end()) {
+        return;
+    }
+    for (ReceiveLine* line : found->second) {
+        line->endRun(&run, nowNs);
+    }
+    runLines_.erase(found);
+}
+
+RxCounters ReceiveAccounting::counters(const RemoteId& port, long long atNs) const
 {
     const auto reset = resets_.find(port);
-    if (reset == resets_.end()) {
-        return receivedInTotal(port, nowNs);
-    }
-    if (nowNs < reset->second.atNs) {
+    if (reset != resets_.end() && atNs < reset->second.atNs) {
         return {};
     }
-    RxCounters counters = receivedInTotal(port, nowNs);
-    return counters -= reset->second.received;
+    const Place* place = placeOf(port);
+    if (place == nullptr) {
+        return {};
+    }
+    RxCounters counters = place->line->delivered(place->slot, atNs);
+    if (reset != resets_.end()) {
+        counters -= reset->second.received;
+    }
+    return counters;
 }
 
 RxExtremes ReceiveAccounting::extremes(const RemoteId& port, long long afterNs, long long byNs) const
 {
-    RxExtremes extremes;
-    const Wide after = std::max<Wide>(afterNs, lastResetNs(port));
-    auto take = [&](const StreamRun& run, long long untilNs) {
-        for (std::size_t index = 0; index < run.frames.size(); ++index) {
-            const PlannedFrame& frame = *run.frames[index];
-            if (std::find(frame.receivers.begin(), frame.receivers.end(), port) != frame.receivers.end()) {
-                (frame.broadcast ? extremes.broadcast : extremes.unicast)
-                    .merge(HeardExtremes(run, index, untilNs, after, byNs, port, byNs));
-            }
-        }
-    };
-    if (const auto found = settledRuns_.find(port); found != settledRuns_.end()) {
-        for (const SettledRun& settled : found->second) {
-            take(*settled.run, std::min(settled.untilNs, byNs));
-        }
+    const Place* place = placeOf(port);
+    const long long after = std::max(afterNs, lastResetNs(port));
+    if (place == nullptr || after >= byNs) {
+        return {};
     }
-    for (const StreamObject* stream : objects_.all<StreamObject>()) {
-        if (const StreamRun* run = stream->run.get()) {
-            take(*run, run->stopNs ? std::min(byNs, *run->stopNs) : byNs);
-        }
-    }
-    return extremes;
+    return place->line->extremes(place->slot, after, byNs);
 }
 
 long long ReceiveAccounting::lastResetNs(const RemoteId& port) const
@@ -56,51 +122,21 @@ long long ReceiveAccounting::lastResetNs(const RemoteId& port) const
 
 void ReceiveAccounting::reset(const RemoteId& port, long long nowNs)
 {
-    resets_[port] = ReceiveReset{nowNs, receivedInTotal(port, nowNs)};
-    settledRuns_.erase(port);
+    const Place* place = placeOf(port);
+    if (place == nullptr) {
+        return;
+    }
+    resets_[port] = ReceiveReset{nowNs, place->line->delivered(place->slot, nowNs)};
+    place->line->restart(place->slot, nowNs);
 }
 
-RxCounters ReceiveAccounting::receivedInTotal(const RemoteId& port, long long nowNs) const
+void ReceiveAccounting::portGone(const RemoteId& port, long long nowNs)
 {
-    RxCounters counters;
-    if (const auto found = settled_.find(port); found != settled_.end()) {
-        counters = found->second;
+    if (const auto found = places_.find(port); found != places_.end()) {
+        found->second.line->leave(found->second.slot, nowNs);
+        places_.erase(found);
     }
-    for (const StreamObject* stream : objects_.all<StreamObject>()) {
-        const StreamRun* run = stream->run.get();
-        if (run == nullptr) {
-            continue;
-        }
-        const long long until = run->stopNs ? std::min(nowNs, *run->stopNs) : nowNs;
-        for (std::size_t index = 0; index < run->frames.size(); ++index) {
-            const PlannedFrame& frame = *run->frames[index];
-            if (std::find(frame.receivers.begin(), frame.receivers.end(), port) != frame.receivers.end()) {
-                counters += AsCounters(frame, Heard(*run, index, until, nowNs, port, nowNs));
-            }
-        }
-    }
-    return counters;
-}
-
-void ReceiveAccounting::settle(const std::shared_ptr<const StreamRun>& settled, long long now)
-{
-    const StreamRun& run = *settled;
-    const long long until = run.stopNs ? std::min(now, *run.stopNs) : now;
-    for (std::size_t index = 0; index < run.frames.size(); ++index) {
-        const PlannedFrame& frame = *run.frames[index];
-        if (frame.receivers.empty()) {
-            continue;
-        }
-        // What is on the wire when the run ends still arrives (where heard:
-        // listening as known now).
-        for (const RemoteId& port : frame.receivers) {
-            settled_[port] += AsCounters(frame, Heard(run, index, until, Wide(until) + (Wide(1) << 100), port, now));
-            std::vector<SettledRun>& runs = settledRuns_[port];
-            if (runs.empty() || runs.back().run != settled) {
-                runs.push_back({settled, until});
-            }
-        }
-    }
+    resets_.erase(port);
 }
 
 } // namespace sim::traffic

@@ -19,15 +19,16 @@ TrafficEngine::TrafficEngine(ObjectTable& objects, SimClock& clock, TrafficSetti
     : objects_(objects),
       clock_(clock),
       settings_(std::move(settings)),
-      receiving_(objects),
+      receiving_(objects, settings_.egressQueueBytes),
       arrivals_(settings_.deliverySlicePackets)
 {
+    arrivals_.setLines([this](const RemoteId& port) { return receiving_.lineOf(port); });
 }
 
 void TrafficEngine::settle(const std::shared_ptr<StreamRun>& run)
 {
     const long long nowNs = clock_.nowNs();
-    receiving_.settle(run, nowNs);
+    receiving_.endRun(*run, nowNs);
     arrivals_.retire(run, nowNs);
 }
 
@@ -89,6 +90,7 @@ void TrafficEngine::startStream(StreamObject& stream, long long nowNs, Interface
         settle(stream.run);
     }
     stream.run = std::move(next);
+    receiving_.addRun(stream.run, true, nowNs);
 }
 
 void TrafficEngine::stopStream(StreamObject& stream, long long nowNs)
@@ -120,7 +122,7 @@ void TrafficEngine::portStopped(const RemoteId& port, long long nowNs)
 void TrafficEngine::attachDestroyHooks()
 {
     objects_.onDestroy<PortObject>([this](PortObject& port) {
-        receiving_.portGone(port.id());
+        receiving_.portGone(port.id(), clock_.nowNs());
         arrivals_.portGone(port.id());
         tap_.portGone(port.id());
     });
@@ -321,6 +323,8 @@ void TrafficEngine::addSenderRun(std::shared_ptr<StreamRun> run)
 {
     // Delivered up to now first, so that the new run's packets count from its start.
     deliverArrivals(clock_.nowNs());
+    // Its frames take the receivers' lines; the ports' counters leave them out.
+    receiving_.addRun(run, false, clock_.nowNs());
     senderRuns_.push_back(std::move(run));
 }
 
@@ -328,6 +332,7 @@ void TrafficEngine::retireSenderRun(const std::shared_ptr<StreamRun>& run, long 
 {
     deliverArrivals(nowNs);
     run->stopNs = run->stopNs ? std::min(*run->stopNs, nowNs) : nowNs;
+    receiving_.endRun(*run, nowNs);
     arrivals_.retire(run, nowNs);
     std::erase(senderRuns_, run);
 }

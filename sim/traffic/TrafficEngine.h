@@ -11,9 +11,11 @@
 // VLAN segment). Counts at time t are then computed from the plan in closed
 // form, so a stream of ten million frames per second costs what one of ten
 // does; nothing is generated per frame, except for the ports a receive hook
-// subscribed to (sim/traffic/ArrivalFeed.h). Link jitter and reordering only cost
-// the packets whose arrival falls within that much of the moment asked for
-// (at most kMaxBoundaryPackets are looked at one by one).
+// subscribed to (sim/traffic/ArrivalFeed.h) and the receive lines where frames
+// converge or come faster than the line carries them, which take them one by
+// one (sim/traffic/ReceiveLine.h). Link jitter and reordering only cost the
+// packets whose arrival falls within that much of the moment asked for (at
+// most kMaxBoundaryPackets are looked at one by one).
 //
 // Randomness (normal-distribution timing, random sizes and field values, the
 // jitter, loss and reordering) is a hash of the server's seed, the object's id
@@ -21,7 +23,8 @@
 //
 // The parts, one concern each, under sim/traffic/: send plans (SendPlan.h),
 // frame sizes (FrameSizes.h), packet bytes (PacketBytes.h), delivery through
-// the switch and link (Delivery.h), receive accounting (ReceiveAccounting.h),
+// the switch and link (Delivery.h), the receive lines of the interfaces
+// (SwitchArrivals.h, ReceiveLine.h), receive accounting (ReceiveAccounting.h),
 // the receive and send hooks (ArrivalFeed.h), and what captures and packet
 // dumps see of every port, the families' own frames included (FrameTap.h,
 // built with FrameBuilding.h). This class ties them to the objects and the
@@ -114,6 +117,17 @@ public:
     void resetReceiveCounters(const Korbalux::RPC::RemoteId& port, long long nowNs);
     // When the port's receive counters were last reset; -1 when never.
     long long lastReceiveResetNs(const Korbalux::RPC::RemoteId& port) const;
+    // Tells per port the earliest moment whose receive counters, times or
+    // sizes a reader may still ask for (its history's oldest boundary): what
+    // lies before is folded into totals (sim/traffic/ReceiveAccounting.h).
+    // Without it every moment is kept.
+    void setReceiveReach(traffic::ReceiveLine::Reach reach) { receiving_.setReach(std::move(reach)); }
+    // The receive line of the port's interface (sim/traffic/ReceiveLine.h),
+    // for tests of what it keeps; none for a receiver that is no port.
+    const traffic::ReceiveLine* receiveLine(const Korbalux::RPC::RemoteId& port) const
+    {
+        return receiving_.lineOf(port);
+    }
 
     // ---- Receive hook ----------------------------------------------------------
 

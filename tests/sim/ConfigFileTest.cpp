@@ -26,6 +26,7 @@ machine-id M-1
 service-id S-1
 string-ids port schedule
 hide Server.GetSeries
+egress-queue 65536
 )",
                     config);
     EXPECT_EQ(config.profile, Profile::Legacy);
@@ -38,6 +39,7 @@ hide Server.GetSeries
     EXPECT_EQ(config.identity.serviceId, "S-1");
     EXPECT_EQ(config.stringIdKinds, (std::set<std::string>{"port", "schedule"}));
     EXPECT_EQ(config.hiddenCommands, (std::set<std::string>{"Server.GetSeries"}));
+    EXPECT_EQ(config.traffic.egressQueueBytes, 65536);
     EXPECT_EQ(config.interfaces.size(), DefaultInterfaces().size());
 }
 
@@ -92,6 +94,9 @@ TEST(ConfigFileTest, ABadLineIsNamedWithItsNumber)
         {"link latency=3600000000001", "line 1: link latency 3600000000001 is outside 0 to 3600000000000"},
         {"link jitter=9223372036854775807", "line 1: link jitter 9223372036854775807 is outside 0 to 3600000000000"},
         {"link latency=5 loss-ppm=1000001", "line 1: link loss 1000001 is outside 0 to 1000000"},
+        {"egress-queue -1", "line 1: egress queue -1 is outside 0 to 1073741824"},
+        {"egress-queue 1073741825", "line 1: egress queue 1073741825 is outside 0 to 1073741824"},
+        {"egress-queue lots", "line 1: egress-queue is not a number: lots"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -67,12 +67,13 @@ protected:
         return server.withState([&](SimState& state) { return f(state.objects().get<TallyingAnalyser>(id)); });
     }
 
-    // `count` packets of one frame template, 1000 ns apart.
+    // `count` packets of one frame template, 2000 ns apart: two such streams
+    // share the 1 Gbit/s interface.
     RemoteId stream(const RemoteId& from, long long count, const std::vector<unsigned char>& bytes)
     {
         const RemoteId id = Call<RemoteId>(*client, "Stream.Create", from);
         Call(*client, "Stream.SetNumberOfFrames", id, count);
-        Call(*client, "Stream.SetInterFrameGap", id, 1000LL);
+        Call(*client, "Stream.SetInterFrameGap", id, 2000LL);
         Call(*client, "Frame.SetBytes", Call<RemoteId>(*client, "Frame.Create", id), bytes);
         return id;
     }

@@ -162,9 +162,13 @@ TEST_F(FrameTapTest, AWatcherOfSeveralPortsSeesEachFrameOnceAsItLeavesOrElseAsIt
     post(c, std::nullopt, 7000, 0xa3); // c to nobody here: not at all
     at(10000);
 
+    // a and b share their interface's line: c's frame, at the switch at the
+    // same moment as a's, waits while the line carries a's (60 bytes with
+    // preamble, CRC and gap at 1 Gbit/s).
+    constexpr long long kBehindNs = kLatencyNs + 672;
     const std::vector<Seen> expectedDump{
         {kStart, FrameDirection::Sent, 0},
-        {kStart + kLatencyNs, FrameDirection::Received, 0xff},
+        {kStart + kBehindNs, FrameDirection::Received, 0xff},
         {kStart + 5000, FrameDirection::Sent, 0xa1},
         {kStart + 6000 + kLatencyNs, FrameDirection::Received, 0xa2},
     };
@@ -172,7 +176,7 @@ TEST_F(FrameTapTest, AWatcherOfSeveralPortsSeesEachFrameOnceAsItLeavesOrElseAsIt
     // A watcher of b alone sees a's frames as they arrive.
     const std::vector<Seen> expectedAtB{
         {kStart + kLatencyNs, FrameDirection::Received, 0},
-        {kStart + kLatencyNs, FrameDirection::Received, 0xff},
+        {kStart + kBehindNs, FrameDirection::Received, 0xff},
         {kStart + 5000 + kLatencyNs, FrameDirection::Received, 0xa1},
         {kStart + 6000 + kLatencyNs, FrameDirection::Received, 0xa2},
     };

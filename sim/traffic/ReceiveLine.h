@@ -1,0 +1,254 @@
+#pragma once
+
+// A receive line: what the ports of one traffic interface take in from the
+// switch, which sends no more out of the line than its speed carries. Frames
+// reach the switch as the link delivers them (sim/traffic/SwitchArrivals.h)
+// and leave by the line in the order they came, each taking its bytes with
+// preamble, CRC and the least gap at the line's speed. A frame that finds the
+// line busy waits in the line's egress queue; one that would make the queue
+// hold more than its size (the line time still owed to the frames before it,
+// the rest of the one on the wire included, and its own) is dropped; one that
+// finds the line idle is always sent. A frame arrives at its ports when the
+// line starts carrying it: when it reached the switch, unless it waited. A
+// frame of several ports of the line (a broadcast) takes the line once.
+//
+// Where no frame can wait (the line hears one run at a time, spaced so that
+// each of its frames is carried before the next comes) counts follow from the
+// run's plan in closed form (sim/traffic/Delivery.h), at any rate; elsewhere
+// frames are taken one by one as they reach the switch. The line's past is a
+// list of spans, each one run flowing freely (or none) or frames queued; a
+// queued span keeps a checkpoint every kCheckpointFrames frames (when the
+// line was busy until, each port's counts and the times and sizes since the
+// checkpoint before), from which any moment since is worked out again. What
+// lies before the earliest moment a reader may still ask for (the reach) is
+// folded away: the counts stay, as totals, and the times and sizes since each
+// port's counters restarted.
+//
+// Threads: the server's loop thread only.
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "rpc/RemoteId.h"
+#include "sim/traffic/Counters.h"
+#include "sim/traffic/SwitchArrivals.h"
+
+namespace sim::traffic {
+
+// Frames a queued span takes between two checkpoints.
+inline constexpr long long kCheckpointFrames = 16384;
+
+// A port of a line, by its place there.
+using Slot = std::size_t;
+
+class ReceiveLine {
+public:
+    // The earliest moment whose counts, times or sizes a reader may still ask
+    // of a port; the line folds away what lies before.
+    using Reach = std::function<long long(const Korbalux::RPC::RemoteId& port)>;
+
+    // `queueBytes`: the egress queue's size (0 and up). `reach` outlives the
+    // line; an empty one keeps everything.
+    ReceiveLine(long long speedBps, long long queueBytes, const Reach& reach);
+    ReceiveLine(const ReceiveLine&) = delete;
+    ReceiveLine& operator=(const ReceiveLine&) = delete;
+
+    long long speedBps() const { return speedBps_; }
+    // The longest a frame can wait in the queue, in ns.
+    long long maxWaitNs() const { return maxWaitNs_; }
+
+    // The port's slot, which it gets when first named.
+    Slot join(const Korbalux::RPC::RemoteId& port);
+    // The port goes at `nowNs`: frames that reach the switch later no longer go to it.
+    void leave(Slot slot, long long nowNs);
+
+    // Takes in a run that starts at `nowNs` (LineRun::order and addedNs are set here).
+    void addRun(const std::shared_ptr<LineRun>& run, long long nowNs);
+    // The run sends nothing after `nowNs`; what is on its way still arrives.
+    void endRun(const StreamRun* run, long long nowNs);
+
+    // Decides every frame that reaches the switch by `untilNs`, which lies at
+    // or before the server's clock.
+    void advance(long long untilNs);
+
+    // What the slot's port took in by `atNs` of the counted runs (at or before
+    // the server's clock; not before the reach).
+    RxCounters delivered(Slot slot, long long atNs);
+    // The times and sizes of what it took in after `afterNs` and by `byNs`.
+    RxExtremes extremes(Slot slot, long long afterNs, long long byNs);
+    // The port's counters restart at `nowNs`: the times and sizes folded away
+    // before are forgotten.
+    void restart(Slot slot, long long nowNs);
+
+    // For the receive hook (sim/traffic/ArrivalFeed.h): the line keeps what
+    // it decides of the frames of a watched run from now on (and of those in
+    // its queue now), until they are forgotten.
+    void watch(const StreamRun* run);
+    void unwatch(const StreamRun* run);
+    // When packet `packet` of `run`, which reached the switch at `switchNs`,
+    // arrived at the line's ports: none when the queue dropped it, or nobody
+    // on the line took it, or it was decided before its run was watched.
+    // Asked once the line advanced to `switchNs`.
+    std::optional<long long> portArrival(const StreamRun* run, long long packet, long long switchNs) const;
+    // Forgets what it kept of frames that reached the switch by `switchNs`.
+    void forgetThrough(long long switchNs);
+
+    // For tests of what the line holds: whether it takes frames one by one
+    // now, its spans, their checkpoints, and the frames looked at or queued
+    // and not yet delivered.
+    bool queued() const { return spans_.back().queued; }
+    std::size_t spans() const { return spans_.size(); }
+    std::size_t checkpoints() const;
+    std::size_t held() const { return live_.arrivals.held() + live_.queue.size(); }
+
+private:
+    struct SlotState {
+        Korbalux::RPC::RemoteId port;
+        std::optional<long long> goneNs;
+        long long restartNs = LLONG_MIN;
+        // Times and sizes folded away, since the restart.
+        RxExtremes folded;
+    };
+    struct Checkpoint {
+        // Every frame that reaches the switch by then is decided (and none
+        // came after that and before `throughNs`).
+        long long atNs = 0;
+        // The line is busy until then (ns times the line's speed).
+        Wide freeAt = 0;
+        // Runs the line took before (LineRun::order below this).
+        std::uint64_t ordersKnown = 0;
+        // Per slot: taken in by `throughNs` (at or after `atNs`), and the
+        // times and sizes since the checkpoint before's.
+        long long throughNs = 0;
+        std::vector<RxCounters> delivered;
+        std::vector<RxExtremes> chunk;
+    };
+    struct Span {
+        // It holds what reaches the switch after then (and arrives at the ports after then).
+        long long fromNs = LLONG_MIN;
+        bool queued = false;
+        // Per slot, taken in by fromNs.
+        std::vector<RxCounters> base;
+        // Flowing: its run (none: nothing comes), the run's own counts by
+        // fromNs per slot, and when the line was busy until at fromNs.
+        std::shared_ptr<const LineRun> flowing;
+        std::vector<RxCounters> flowBase;
+        Wide freeAtStart = 0;
+        // Queued: every run that took part, and the checkpoints, the first at fromNs.
+        std::vector<std::shared_ptr<const LineRun>> runs;
+        std::vector<Checkpoint> checkpoints;
+    };
+    // A frame the line took: queued, or delivered at `portNs`.
+    struct Taken {
+        long long portNs = 0;
+        long long switchNs = 0;
+        const LineRun* run = nullptr;
+        long long packet = 0;
+        std::size_t frame = 0;
+        long long bytes = 0;
+        bool dropped = false;
+        // The slots that take it, when fewer than its template reaches.
+        bool filtered = false;
+        std::vector<Slot> own;
+        const std::vector<Slot>& slots() const { return filtered ? own : run->slots[frame]; }
+    };
+    // The last span while queued: frames taken one by one.
+    struct Live {
+        SwitchArrivals arrivals;
+        Wide freeAt = 0;
+        std::deque<Taken> queue;
+        std::vector<RxCounters> delivered;
+        std::vector<RxExtremes> chunk;
+        long long sinceCheckpoint = 0;
+        std::optional<long long> lastSwitchNs;
+        // Frames arriving at the ports by then are counted in `delivered`.
+        long long deliveredThroughNs = LLONG_MIN;
+        // The latest frame delivered: a run watched from that moment on is
+        // handed it still (the line's frames arrive at distinct moments).
+        std::optional<Taken> lastDelivered;
+    };
+    using FateKey = std::pair<const StreamRun*, long long>;
+    struct FateHash {
+        std::size_t operator()(const FateKey& key) const
+        {
+            return std::hash<const void*>()(key.first) ^ std::hash<long long>()(key.second) * 0x9e3779b97f4a7c15ULL;
+        }
+    };
+
+    // What the line does with a frame that reaches the switch, given when it
+    // is busy until (updated when it takes the frame); none when no port of
+    // the line takes it then.
+    std::optional<Taken> decide(const SwitchFrame& frame, Wide& freeAt) const;
+    // The slots of template `frame` of `run` that take a frame reaching the
+    // switch at `switchNs` (gone ports and ports not listening then left out)
+    // into `own`; whether some are left out.
+    bool takers(const LineRun& run, std::size_t frame, long long switchNs, std::vector<Slot>& own) const;
+    void takeLive(const SwitchFrame& frame);
+    // Delivers the queued frames that arrive by `untilNs`.
+    void deliverLive(long long untilNs);
+    // A checkpoint once every frame that reaches the switch by `atNs` is
+    // decided (and delivered by then).
+    void checkpointLive(long long atNs);
+    // At a checkpoint: a queued span that can go on as one run flowing
+    // freely becomes one. Whether it did.
+    bool flowFrom(const Checkpoint& checkpoint);
+    // Works a queued span out again from checkpoint `from` up to `untilNs`,
+    // handing each frame the line takes to `taken` in the order it takes them.
+    void replay(const Span& span, std::size_t from, long long untilNs,
+                const std::function<void(const Taken&)>& taken) const;
+    // The checkpoint a replay for moments after `afterNs` starts from.
+    std::size_t replayStart(const Span& span, long long afterNs) const;
+
+    // The span that holds `atNs`.
+    const Span& spanAt(long long atNs) const;
+    // What a flowing run took in at each slot by `atNs`.
+    std::vector<RxCounters> heard(const LineRun& run, long long atNs) const;
+    RxCounters heardAt(const LineRun& run, Slot slot, long long atNs) const;
+    // Taken in at each slot by `atNs`, within `span` (not queued).
+    std::vector<RxCounters> flowed(const Span& span, long long atNs) const;
+    // When the line is busy until at `atNs`, within `span` (not queued).
+    Wide freeAtIn(const Span& span, long long atNs) const;
+    // The times and sizes of what the slot took in over (lo, hi], within `span`.
+    void extremesIn(const Span& span, Slot slot, long long lo, long long hi, RxExtremes& into);
+    void addTaken(const Taken& taken, std::vector<RxCounters>* counters, std::vector<RxExtremes>* extremes) const;
+
+    // Folds away what lies before the reach.
+    void fold();
+    long long reach() const;
+
+    long long speedBps_;
+    Wide queueScaled_;
+    long long maxWaitNs_;
+    const Reach& reach_;
+    std::vector<SlotState> slots_;
+    bool anyGone_ = false;
+    std::deque<Span> spans_;
+    Live live_;
+    // Every frame that reached the switch by then was decided.
+    long long headNs_ = LLONG_MIN;
+    std::uint64_t nextOrder_ = 0;
+    std::map<const StreamRun*, std::weak_ptr<LineRun>> runs_;
+    long long foldedThroughNs_ = LLONG_MIN;
+
+    std::set<const StreamRun*> watched_;
+    std::unordered_map<FateKey, long long, FateHash> fates_;
+    std::deque<std::pair<long long, FateKey>> fateOrder_;
+
+    // Times and sizes asked before, by (slot, after, by): a history asks for
+    // the same intervals at every read.
+    std::map<std::tuple<Slot, long long, long long>, RxExtremes> asked_;
+    std::deque<std::tuple<Slot, long long, long long>> askedOrder_;
+};
+
+} // namespace sim::traffic

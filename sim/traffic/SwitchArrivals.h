@@ -1,0 +1,147 @@
+#pragma once
+
+// The frames of the runs that reach one receive line (what the ports of one
+// traffic interface take in), one by one in the order they reach the switch:
+// by time, then in the order the line took the runs, then by packet. The link
+// acts on the way there (sim/traffic/Delivery.h): a frame it loses never
+// reaches the switch, and its latency, jitter and reordering decide when one
+// does. Each run's frames are looked at as they leave, no further ahead than
+// the link's spread, so that what is held does not grow with the traffic.
+//
+// Threads: the server's loop thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sim/traffic/Arithmetic.h"
+#include "sim/traffic/SendPlan.h"
+
+namespace sim::traffic {
+
+// A run as one receive line sees it.
+struct LineRun {
+    std::shared_ptr<const StreamRun> run;
+    // The order the line took it in: it breaks ties between runs at one instant.
+    std::uint64_t order = 0;
+    // When the line took it (it started then): none of its frames reaches the
+    // switch before.
+    long long addedNs = 0;
+    // Whether the ports' receive counters count its frames (a stream's do);
+    // every run's frames take the line.
+    bool counted = true;
+    // When it was replaced or its sender went: it sends nothing after. Its
+    // stop (StreamRun::stopNs) ends it as well.
+    std::optional<long long> endedNs;
+    // Per frame template, the slots of the line's ports it reaches; empty for
+    // a template that reaches none of them.
+    std::vector<std::vector<std::size_t>> slots;
+    // The largest frame of those templates, bytes without CRC.
+    long long largestBytes = 0;
+    // No two of its frames reach the switch closer together than the line
+    // takes to carry the first of them: alone, none of them ever waits.
+    bool spaced = false;
+
+    // The last moment it may send at, as far as known: its stop or end.
+    std::optional<long long> endsNs() const;
+    // Packets that left by `atNs`, its stop and end applied.
+    long long sentBy(long long atNs) const;
+    // How many packets it sends in all, when that is known at `atNs`: from
+    // its count, or from a stop or end made by then.
+    std::optional<long long> finalPackets(long long atNs) const;
+    // When packet `packet` leaves, and the earliest it can reach the switch.
+    Wide departureNs(long long packet) const;
+    Wide earliestAtSwitchNs(long long packet) const;
+    // Whether, as known at `atNs`, every frame it sends has reached the
+    // switch by then (a bound: the link's whole spread is allowed for).
+    bool doneBy(long long atNs) const;
+};
+
+// Whether no two frames of `run` reach a line of `speedBps` closer together
+// than the line takes to carry a frame of `largestBytes` (with preamble, CRC
+// and gap): the least gap between two of its departures, less the most its
+// link's jitter and reordering can add, is that long at least.
+bool Spaced(const StreamRun& run, long long largestBytes, long long speedBps);
+
+// One frame at the switch.
+struct SwitchFrame {
+    long long switchNs = 0;
+    const LineRun* run = nullptr;
+    long long packet = 0;
+    // Its template and the use of that template.
+    std::size_t frame = 0;
+    long long use = 0;
+};
+
+class SwitchArrivals {
+public:
+    SwitchArrivals() = default;
+    SwitchArrivals(const SwitchArrivals&) = delete;
+    SwitchArrivals& operator=(const SwitchArrivals&) = delete;
+    SwitchArrivals(SwitchArrivals&&) = default;
+    SwitchArrivals& operator=(SwitchArrivals&&) = default;
+
+    // Hands out the frames of `run` that reach the switch after `afterNs`.
+    void add(std::shared_ptr<const LineRun> run, long long afterNs);
+    // The next frame in order among those that reach the switch by
+    // `untilNs`; none when every such frame was handed out. `untilNs` never
+    // goes back and lies at or before the server's clock: a packet is looked
+    // at once it left.
+    std::optional<SwitchFrame> next(long long untilNs);
+
+    // The runs that may still hand out a frame, as known at `atNs` (every
+    // frame looked at and handed out, and no more to come, makes a run spent).
+    std::vector<const LineRun*> live(long long atNs) const;
+    // The earliest moment the next frame of a live run can reach the switch.
+    Wide earliestNext(const LineRun* run) const;
+    // Forgets the runs spent as known at `atNs`.
+    void dropSpent(long long atNs);
+
+    // Packets looked at and not handed out yet.
+    std::size_t held() const;
+
+private:
+    struct Source {
+        std::shared_ptr<const LineRun> line;
+        long long afterNs = 0;
+        // The first packet not looked at.
+        long long nextPacket = 0;
+        // (arrival at the switch, packet), the earliest first.
+        std::priority_queue<std::pair<long long, long long>, std::vector<std::pair<long long, long long>>,
+                            std::greater<>>
+            pending;
+        bool ready = false;
+    };
+    struct Ready {
+        long long switchNs;
+        std::uint64_t order;
+        long long packet;
+        Source* source;
+        bool operator>(const Ready& other) const
+        {
+            return std::tie(switchNs, order, packet) > std::tie(other.switchNs, other.order, other.packet);
+        }
+    };
+
+    // Looks at packets of `source` that left in time to reach the switch by
+    // `untilNs`, until none of those not looked at can come before its
+    // earliest pending one.
+    void fill(Source& source, long long untilNs);
+    void look(Source& source, long long packet);
+    // Puts `source` among the ready ones when its earliest pending frame
+    // reaches the switch by `untilNs`.
+    void offer(Source& source, long long untilNs);
+    bool spent(const Source& source, long long atNs) const;
+
+    std::vector<std::unique_ptr<Source>> sources_;
+    std::priority_queue<Ready, std::vector<Ready>, std::greater<>> ready_;
+    // The latest `untilNs` every source not ready was filled up to.
+    std::optional<long long> filledUntil_;
+};
+
+} // namespace sim::traffic
