@@ -165,16 +165,20 @@ long long PortReceiveReach(SimState& state, const RemoteId& port)
     const InterfaceSampling& sampling = state.samplers().of<InterfaceSampling>(object->interface);
     const PortSampler& sampler = state.samplers().of<PortSampler>(port);
     const long long resetNs = state.traffic().lastReceiveResetNs(port);
+    long long originNs = sampler.history.originNs;
     if (!sampler.history.started() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
         // Where the next read begins sampling.
         const long long latest = std::max(sampling.changedAtNs, resetNs);
-        return latest >= 0 ? latest : now;
+        if (latest < 0) {
+            return now;
+        }
+        originNs = latest;
     }
-    // The oldest boundary the buffer still lists; later reads list none older.
+    // The oldest boundary the buffer lists now; later reads list none older.
     const long long interval = sampling.settings.intervalNs;
-    const long long closed = (now - sampler.history.originNs) / interval;
+    const long long closed = (now - originNs) / interval;
     const long long first = std::max(0LL, closed - (sampling.settings.bufferLength - 1));
-    return sampler.history.originNs + first * interval;
+    return originNs + first * interval;
 }
 
 void RegisterPortResultCommands(CommandTable& table)

@@ -526,7 +526,7 @@ void ReceiveLine::extremesIn(const Span& span, Slot slot, long long lo, long lon
     }
 }
 
-RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs)
+RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs, long long nowNs)
 {
     advance(byNs);
     const auto key = std::make_tuple(slot, afterNs, byNs);
@@ -545,8 +545,9 @@ RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs)
             extremesIn(spans_[k], slot, lo, hi, result);
         }
     }
-    // What arrived by the line's head never changes.
-    if (byNs <= headNs_) {
+    // What arrived before the present never changes: a run that starts now
+    // adds frames from now on.
+    if (byNs < nowNs) {
         asked_.emplace(key, result);
         askedOrder_.push_back(key);
         if (askedOrder_.size() > kAskedKept) {

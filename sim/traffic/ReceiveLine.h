@@ -85,8 +85,9 @@ public:
     // What the slot's port took in by `atNs` of the counted runs (at or before
     // the server's clock; not before the reach).
     RxCounters delivered(Slot slot, long long atNs);
-    // The times and sizes of what it took in after `afterNs` and by `byNs`.
-    RxExtremes extremes(Slot slot, long long afterNs, long long byNs);
+    // The times and sizes of what it took in after `afterNs` and by `byNs`;
+    // `nowNs` is the server's clock.
+    RxExtremes extremes(Slot slot, long long afterNs, long long byNs, long long nowNs);
     // The port's counters restart at `nowNs`: the times and sizes folded away
     // before are forgotten.
     void restart(Slot slot, long long nowNs);

@@ -246,7 +246,7 @@ RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs)
 
 RxExtremes TrafficEngine::receiveExtremes(const RemoteId& port, long long afterNs, long long byNs) const
 {
-    return receiving_.extremes(port, afterNs, byNs);
+    return receiving_.extremes(port, afterNs, byNs, clock_.nowNs());
 }
 
 void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs) { receiving_.reset(port, nowNs); }

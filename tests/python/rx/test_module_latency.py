@@ -61,10 +61,13 @@ def test_each_stream_has_its_own_latency_through_its_filter(bm, start_sim):
     try:
         sender, receiver = connection.PortCreate("nontrunk-1"), connection.PortCreate("nontrunk-2")
         analysers = {}
-        for ethertype, count in (("88b5", 30), ("88b6", 20)):
+        # A microsecond apart (the time stamps' resolution), so that neither
+        # waits for the other on the receiving line.
+        for ethertype, count, wait in (("88b5", 30, 0), ("88b6", 20, 1000)):
             stream = sender.TxStreamAdd()
             stream.NumberOfFramesSet(count)
-            stream.InterFrameGapSet(1000)
+            stream.InterFrameGapSet(2000)
+            stream.InitialTimeToWaitSet(wait)
             frame = stream.FrameAdd()
             frame.BytesSet("ffffffffffff" "00005e0053aa" + ethertype + "00" * 50)
             frame.FrameTagTimeGet().Enable(True)
