@@ -65,6 +65,7 @@ ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>&
     tracked.run = run;
     tracked.order = ++nextOrder_;
     tracked.fresh = run->startNs >= deliveredNs_;
+    tracked.handedThroughNs = tracked.fresh ? LLONG_MIN : deliveredNs_;
     long long longestWaitNs = 0;
     for (const auto& frame : run->frames) {
         std::vector<Group>& groups = tracked.groups.emplace_back();
@@ -148,7 +149,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             if (departuresWatched) {
                 const long long departureNs = Clamp(Wide(run.startNs) + Offset(run, packet));
                 if (tracked.fresh || departureNs > deliveredNs_) {
-                    tracked.pending.emplace(departureNs, Pending{packet, FrameDirection::Sent, 0, departureNs});
+                    tracked.pending.emplace(departureNs, Pending{packet, departureNs, 0, FrameDirection::Sent});
                 }
             }
             if (Lost(run, index, use)) {
@@ -158,12 +159,21 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                 Clamp(Wide(run.startNs) + Offset(run, packet) + BaseDelay(run.link) + ExtraDelay(run, index, use));
             const std::vector<Group>& groups = tracked.groups[index];
             for (std::uint32_t group = 0; group < groups.size(); ++group) {
-                if (groups[group].line != nullptr) {
+                const Pending entry{packet, switchNs, group, FrameDirection::Received};
+                if (groups[group].line == nullptr) {
+                    if (tracked.fresh || switchNs > deliveredNs_) {
+                        tracked.pending.emplace(switchNs, entry);
+                    }
+                } else if (switchNs <= untilNs) {
+                    // The line decided it already (it advanced to the slice's end).
+                    const std::optional<long long> arrived = groups[group].line->portArrival(&run, packet, switchNs);
+                    if (arrived && *arrived > tracked.handedThroughNs) {
+                        tracked.pending.emplace(*arrived, entry);
+                    }
+                } else {
                     // Whether it waits, or is dropped, its line tells once it reached the switch.
-                    tracked.pending.emplace(switchNs, Pending{packet, FrameDirection::Received, group, switchNs,
-                                                              tracked.fresh ? LLONG_MIN : deliveredNs_, false});
-                } else if (tracked.fresh || switchNs > deliveredNs_) {
-                    tracked.pending.emplace(switchNs, Pending{packet, FrameDirection::Received, group, switchNs});
+                    tracked.pending.emplace(switchNs,
+                                            Pending{packet, switchNs, group, FrameDirection::Received, false});
                 }
             }
         }
@@ -179,7 +189,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             const std::size_t index = static_cast<std::size_t>(entry.packet % static_cast<long long>(frames));
             const std::optional<long long> arrived =
                 tracked.groups[index][entry.group].line->portArrival(&run, entry.packet, entry.switchNs);
-            if (!arrived || *arrived <= entry.handedThroughNs) {
+            if (!arrived || *arrived <= tracked.handedThroughNs) {
                 continue;
             }
             entry.settled = true;

@@ -136,11 +136,9 @@ private:
     // A packet looked at and not handed out yet.
     struct Pending {
         long long packet = 0;
-        FrameDirection direction = FrameDirection::Received;
-        std::uint32_t group = 0;
         long long switchNs = 0;
-        // Arrivals at or before this were handed out before the run was followed.
-        long long handedThroughNs = 0;
+        std::uint32_t group = 0;
+        FrameDirection direction = FrameDirection::Received;
         // Whether its time is its arrival at the port; otherwise it is when it
         // reached the switch, and its line tells the rest then.
         bool settled = true;
@@ -165,6 +163,8 @@ private:
         // Started at or after the last delivery, so none of its packets was
         // handed out yet, not even one arriving at that very instant.
         bool fresh = false;
+        // Arrivals by then were handed out before it was followed.
+        long long handedThroughNs = 0;
     };
 
     bool reachesSubscriber(const StreamRun& run) const;

@@ -291,6 +291,9 @@ bool ReceiveLine::flowFrom(const Checkpoint& checkpoint)
                 next.flowing = taking;
             }
         }
+        if (!next.flowing) {
+            return false;
+        }
         next.flowBase = heard(*run, fromNs);
     }
     spans_.push_back(std::move(next));
