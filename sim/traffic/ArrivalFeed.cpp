@@ -139,6 +139,15 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     const long long packets = departedBy(tracked, untilNs);
     const std::size_t frames = run.frames.size();
     const bool departuresWatched = departureSubscribers_.contains(run.port);
+    // What is due in this slice goes to it at once; the rest waits its turn.
+    const auto put = [&](long long atNs, const Pending& entry) {
+        if (atNs <= untilNs) {
+            due_.push_back(
+                Due{atNs, tracked.order, entry.packet, entry.direction, entry.group, entry.switchNs, &tracked});
+        } else {
+            tracked.pending.emplace(atNs, entry);
+        }
+    };
     for (std::size_t index = 0; index < frames; ++index) {
         const long long sent = UsesOf(packets, index, frames);
         for (long long use = tracked.nextUse[index]; use < sent; ++use) {
@@ -149,7 +158,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
             if (departuresWatched) {
                 const long long departureNs = Clamp(Wide(run.startNs) + Offset(run, packet));
                 if (tracked.fresh || departureNs > deliveredNs_) {
-                    tracked.pending.emplace(departureNs, Pending{packet, departureNs, 0, FrameDirection::Sent});
+                    put(departureNs, Pending{packet, departureNs, 0, FrameDirection::Sent});
                 }
             }
             if (Lost(run, index, use)) {
@@ -162,13 +171,13 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
                 const Pending entry{packet, switchNs, group, FrameDirection::Received};
                 if (groups[group].line == nullptr) {
                     if (tracked.fresh || switchNs > deliveredNs_) {
-                        tracked.pending.emplace(switchNs, entry);
+                        put(switchNs, entry);
                     }
                 } else if (switchNs <= untilNs) {
                     // The line decided it already (it advanced to the slice's end).
                     const std::optional<long long> arrived = groups[group].line->portArrival(&run, packet, switchNs);
                     if (arrived && *arrived > tracked.handedThroughNs) {
-                        tracked.pending.emplace(*arrived, entry);
+                        put(*arrived, entry);
                     }
                 } else {
                     // Whether it waits, or is dropped, its line tells once it reached the switch.
