@@ -244,6 +244,11 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
     context.kept = std::move(kept);
     bool answered = false;
     try {
+        // Every figure a command reads or changes stands on what came before
+        // it: the families' lazy work is brought up to the clock first, in
+        // turns (a history's boundary at this moment comes before the
+        // command's effects).
+        state_.catchUp(context.turn);
         // Ready bytes, unless a fault is to change the records of the value.
         std::string encoded;
         if (entry.encoded && out.recordDelta == 0) {

@@ -160,9 +160,9 @@ public:
     // turn affords of it, throwing ServeLater (sim/ServeLater.h) to go on in a
     // later turn. Registered when the server starts.
     void addCatchUp(std::function<void(TurnBudget&)> catchUp) { catchUps_.push_back(std::move(catchUp)); }
-    // Every family's catch-up, in turns: before a command that reads or
-    // changes another family's objects (a port's removal takes its HTTP
-    // clients along), and before a closed connection's objects go.
+    // Every family's catch-up, in turns: before every command (whatever it
+    // reads or changes then stands on the figures of the moments before it)
+    // and before a closed connection's objects go.
     void catchUp(TurnBudget& turn)
     {
         for (const auto& catchUp : catchUps_) {

@@ -220,8 +220,6 @@ void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().no
 
 void RegisterHttpClientCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<ClientWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);

@@ -102,8 +102,6 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
 
 void RegisterHttpMultiClientCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<FlowWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         return context.state.objects().createChild<HttpMultiClientObject>(port, context.connection.id(), portId).id();

@@ -326,8 +326,6 @@ wire::HTTP::RequestStatus ServerSessionStatus(SimState& state, const HttpClientO
 
 void RegisterHttpSessionInfoCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<HttpInfoWire::CreateClientInfo>([](CommandContext& context, const RemoteId& clientId) {
         auto& client = context.state.objects().get<HttpClientObject>(clientId);
         return context.state.objects()

@@ -464,32 +464,33 @@ TEST(DispatcherTest, WhatARequestsRunsKeepReachesItsLaterRunsAlone)
     EXPECT_EQ(Call<std::string>(*client, "Test.Count"), "123");
 }
 
-// Runs of the prelude below; the server's loop thread alone counts them, between
-// the test's calls.
-int preludeRuns = 0;
+// Runs of the catch-up below; the server's loop thread alone counts them,
+// between the test's calls.
+int catchUpRuns = 0;
 
-// A family's prelude runs before each command registered in its scope, and
-// goes on in turns as the command does; commands outside it never meet it.
-TEST(DispatcherTest, APreludeComesBeforeEachCommandOfItsScopeAndMayGoOnInTurns)
+// The state's catch-up runs before every command, of whatever family, and
+// goes on in turns before the command does.
+TEST(DispatcherTest, TheCatchUpComesBeforeEveryCommandAndMayGoOnInTurns)
 {
-    preludeRuns = 0;
+    catchUpRuns = 0;
     SimConfig config;
     config.extraCommands.push_back([](CommandTable& table) {
-        {
-            const CommandTable::Prelude first(table, [](CommandContext&) {
-                if (++preludeRuns % 3 != 0) {
-                    throw ServeLater{};
-                }
-            });
-            table.add("Test.Inside", [](CommandContext&) { return static_cast<long long>(preludeRuns); });
-        }
-        table.add("Test.Outside", [](CommandContext&) { return static_cast<long long>(preludeRuns); });
+        table.add("Test.Runs", [](CommandContext&) { return static_cast<long long>(catchUpRuns); });
     });
     SimServer server(config);
+    server.withState([](SimState& state) {
+        state.addCatchUp([](TurnBudget&) {
+            if (++catchUpRuns % 3 != 0) {
+                throw ServeLater{};
+            }
+        });
+    });
     const auto client = Connect(server);
-    EXPECT_EQ(Call<long long>(*client, "Test.Inside"), 3);
-    EXPECT_EQ(Call<long long>(*client, "Test.Outside"), 3);
-    EXPECT_EQ(Call<long long>(*client, "Test.Inside"), 6);
+    const long long afterConnecting = Call<long long>(*client, "Test.Runs");
+    EXPECT_EQ(afterConnecting % 3, 0);
+    EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 3);
+    Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
+    EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 9);
 }
 
 // A request that goes on for ever drops what it kept once its connection
