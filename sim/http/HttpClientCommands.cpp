@@ -130,7 +130,7 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
     const std::string& requestHead = client.requestHead;
     const HttpSessionTotals seen =
         HttpSessionTotalsAt(*client.transfer, true, static_cast<long long>(requestHead.size()),
-                            state.traffic().settings().link, false, state.clock().nowNs());
+                            state.traffic().linkHistory(), false, state.clock().nowNs());
     std::string captured;
     long long bodyRoom = kCaptureBodyLimitBytes;
     const auto body = [&captured, &bodyRoom](long long bytes) {
