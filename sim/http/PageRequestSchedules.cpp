@@ -37,6 +37,10 @@ bool PageRequestsDue(SimState& state, long long nowNs) { return state.family<Pag
 
 DueRequests::DueRequests(SimState& state, long long untilNs) : state_(state)
 {
+    // Nothing fires before the earliest firing known: no need to look.
+    if (!PageRequestsDue(state, untilNs)) {
+        return;
+    }
     for (PageRequestSchedule* schedule : state.objects().all<PageRequestSchedule>()) {
         if (schedule->due(untilNs)) {
             due_.push_back({*schedule->firesAtNs(), schedule});

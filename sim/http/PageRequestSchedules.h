@@ -30,7 +30,8 @@ class SimState;
 // What the HTTP family keeps of its schedules (a family state of SimState):
 // no request is due before nextNs, the earliest firing whose request has not
 // started, as the last look at the schedules found it or a start since made
-// it (the largest long long when none).
+// it (the largest long long when none). A stop or a removal since leaves it
+// lower than it need be, which only costs the next look.
 struct PageRequestFirings {
     long long nextNs = LLONG_MAX;
 };
