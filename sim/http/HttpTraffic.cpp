@@ -4,15 +4,12 @@
 
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
-#include "communication/commands/HTTPCommands.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/tcp/TcpPath.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
-
-using Korbalux::RPC::RemoteId;
 
 std::string HttpServerId(const SimState& state) { return state.identity().machineId; }
 

@@ -19,6 +19,9 @@ PageRequestSchedule::PageRequestSchedule(SimState& state, Korbalux::RPC::RemoteI
 
 void PageRequestSchedule::start(long long nowNs)
 {
+    if (state != State::Started) {
+        ++starts_;
+    }
     ScheduleObject::start(nowNs);
     PageRequestFirings& firings = state_.family<PageRequestFirings>();
     firings.nextNs = std::min(firings.nextNs, *firesAtNs());

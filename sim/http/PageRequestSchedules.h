@@ -48,14 +48,17 @@ public:
     // When it fires for its current start; none unless started.
     std::optional<long long> firesAtNs() const;
     // Whether its firing is due by `nowNs` and not acted on yet.
-    bool due(long long nowNs) const { return hasFired(nowNs) && actedForStartNs_ != startedAtNs; }
+    bool due(long long nowNs) const { return hasFired(nowNs) && actedStart_ != starts_; }
     // Its firing for the current start was acted on: its request started, or
     // there was none to start.
-    void acted() { actedForStartNs_ = startedAtNs; }
+    void acted() { actedStart_ = starts_; }
 
 private:
     SimState& state_;
-    std::optional<long long> actedForStartNs_;
+    // Its starts so far (a stop and a start at one moment make a new one),
+    // and the one whose firing was acted on.
+    long long starts_ = 0;
+    long long actedStart_ = 0;
 };
 
 // Whether a request is due by `nowNs`: the catch-up has something to do.

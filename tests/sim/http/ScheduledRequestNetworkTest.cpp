@@ -209,6 +209,35 @@ TEST(ScheduledRequestNetworkTest, ASettingChangedAfterTheFiringChangesNothingOfT
     }
 }
 
+// A schedule started again fires again: a request of 1 MB fired at 100 ms
+// is done by 300 ms; the schedule, stopped and started there with its
+// 100 ms wait, starts the next one at 400 ms, whether read between or not.
+TEST(ScheduledRequestNetworkTest, AScheduleStartedAgainStartsTheNextRequestAtItsNextFiring)
+{
+    for (const bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "polled every 100 ms" : "read at 300 ms and 1 s");
+        ScheduledRequests test({kMs, 0, 0, 0});
+        const RemoteId client = test.request();
+        test.call(WireName<Wire::HTTP::Client::SetRequestSize>(), client, 1'000'000LL);
+        const RemoteId schedule =
+            test.call<RemoteId>(WireName<Wire::HTTP::Client::CreatePageRequestSchedule>(), client);
+        test.call(WireName<Wire::HTTP::Client::SetRequestStartType>(), client, std::int32_t{2});
+        test.call(WireName<Wire::Schedule::SetInitialTimeToWait>(), schedule, 100 * kMs);
+        test.call(WireName<Wire::Schedule::Start>(), schedule);
+        for (int step = 0; step < 3; ++step) {
+            test.advance(100 * kMs, polled);
+        }
+        ASSERT_EQ(test.figures(client)["startNs"], kStart + 100 * kMs);
+        test.call(WireName<Wire::Schedule::Stop>(), schedule);
+        test.call(WireName<Wire::Schedule::Start>(), schedule);
+        for (int step = 0; step < 7; ++step) {
+            test.advance(100 * kMs, polled);
+        }
+        EXPECT_EQ(test.figures(client)["startNs"], kStart + 400 * kMs);
+        EXPECT_EQ(test.call<std::int32_t>(WireName<Wire::HTTP::Client::GetRequestStatus>(), client), 140);
+    }
+}
+
 // Over an hour each way, a request at 0 resolves the server's address until
 // 2 h. Another at 1 s waits for that answer rather than take it early, then
 // shakes hands: connected at 4 h. One after 2 h finds it and only shakes
