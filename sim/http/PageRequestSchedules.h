@@ -8,10 +8,10 @@
 // fired by then, in the order they fired across clients, each where the
 // sharing of the lines stands at its moment. A client that is not set to
 // start by its schedule, or whose last scheduled start failed, starts
-// nothing when its schedule fires. No command changes the network between a firing and
-// the catch-up that starts its request, and the address caches answer by
-// moment (sim/port/ResolutionCache.h), so whenever the catch-up runs, every
-// request sees what its own moment saw.
+// nothing when its schedule fires. No command changes the network between a
+// firing and the catch-up that starts its request, and the address caches
+// answer by moment (sim/port/ResolutionCache.h), so whenever the catch-up
+// runs, every request sees what its own moment saw.
 //
 // Threads: the server's loop thread only.
 
