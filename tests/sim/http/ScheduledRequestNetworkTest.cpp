@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "communication/commands/HTTPClient.h"
+#include "communication/commands/HTTPMulti.h"
 #include "communication/commands/HTTPServer.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/IPv6.h"
@@ -238,28 +239,40 @@ TEST(ScheduledRequestNetworkTest, AScheduleStartedAgainStartsTheNextRequestAtIts
     }
 }
 
-// Over an hour each way, a request at 0 resolves the server's address until
-// 2 h. Another at 1 s waits for that answer rather than take it early, then
-// shakes hands: connected at 4 h. One after 2 h finds it and only shakes
-// hands. The same for ARP and for neighbour discovery.
+// Over an hour each way, a request or a flow started at 0 resolves the
+// server's address until 2 h. A request at 1 s waits for that answer rather
+// than take it early, then shakes hands: connected at 4 h. One after 2 h
+// finds it and only shakes hands. The same for ARP and for neighbour
+// discovery.
 TEST(ScheduledRequestNetworkTest, AResolutionsAnswerServesOthersOnlyFromItsArrival)
 {
     constexpr long long kHour = kMaxLinkDelayNs;
     for (const bool ipv6 : {false, true}) {
-        SCOPED_TRACE(ipv6 ? "neighbour discovery" : "ARP");
-        ScheduledRequests test({kHour, 0, 0, 0}, ipv6);
-        const RemoteId first = test.request();
-        const RemoteId waiting = test.request();
-        const RemoteId later = test.request();
-        test.call(WireName<Wire::HTTP::Client::StartRequest>(), first);
-        test.advance(kSecond);
-        test.call(WireName<Wire::HTTP::Client::StartRequest>(), waiting);
-        test.advance(2 * kHour);
-        test.call(WireName<Wire::HTTP::Client::StartRequest>(), later);
-        test.advance(3 * kHour);
-        EXPECT_EQ(test.figures(first)["connectedNs"], kStart + 4 * kHour);
-        EXPECT_EQ(test.figures(waiting)["connectedNs"], kStart + 4 * kHour);
-        EXPECT_EQ(test.figures(later)["connectedNs"], kStart + kSecond + 4 * kHour);
+        for (const bool flowFirst : {false, true}) {
+            SCOPED_TRACE(std::string(ipv6 ? "neighbour discovery" : "ARP") + (flowFirst ? ", a flow" : ", a request"));
+            ScheduledRequests test({kHour, 0, 0, 0}, ipv6);
+            const RemoteId first = test.request();
+            const RemoteId waiting = test.request();
+            const RemoteId later = test.request();
+            if (flowFirst) {
+                const RemoteId flow = test.call<RemoteId>(WireName<Wire::HTTP::MultiClient::Create>(), test.clientPort);
+                test.call(WireName<Wire::HTTP::MultiClient::SetRemoteAddress>(), flow, test.serverAddress());
+                test.call(WireName<Wire::HTTP::MultiClient::SetRemotePort>(), flow, std::int32_t{80});
+                test.call(WireName<Wire::HTTP::MultiClient::Start>(), flow);
+            } else {
+                test.call(WireName<Wire::HTTP::Client::StartRequest>(), first);
+            }
+            test.advance(kSecond);
+            test.call(WireName<Wire::HTTP::Client::StartRequest>(), waiting);
+            test.advance(2 * kHour);
+            test.call(WireName<Wire::HTTP::Client::StartRequest>(), later);
+            test.advance(3 * kHour);
+            if (!flowFirst) {
+                EXPECT_EQ(test.figures(first)["connectedNs"], kStart + 4 * kHour);
+            }
+            EXPECT_EQ(test.figures(waiting)["connectedNs"], kStart + 4 * kHour);
+            EXPECT_EQ(test.figures(later)["connectedNs"], kStart + kSecond + 4 * kHour);
+        }
     }
 }
 
