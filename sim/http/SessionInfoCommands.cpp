@@ -141,7 +141,7 @@ struct TcpKind {
         const TcpEnds ends{!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
                            static_cast<long long>(view.client.requestHead.size()),
                            static_cast<long long>(HttpAnswerHead(*view.client.transfer).size())};
-        return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().settings().link, atNs, view.createdNs,
+        return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().linkHistory(), atNs, view.createdNs,
                              intervalNs);
     }
     static Counters between(const Counters& later, const Counters& earlier)
@@ -170,7 +170,7 @@ struct HttpKind {
         if (view.client.transfer) {
             totals = HttpSessionTotalsAt(*view.client.transfer, !view.session.serverSide,
                                          static_cast<long long>(view.client.requestHead.size()),
-                                         context.state.traffic().settings().link, view.client.latencyEnabled, atNs);
+                                         context.state.traffic().linkHistory(), view.client.latencyEnabled, atNs);
         }
         Counters counters;
         counters[Id::TimeFirstSnapshotCreated] = view.createdNs;

@@ -46,6 +46,7 @@
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/Delivery.h"
 #include "sim/traffic/FrameTap.h"
+#include "sim/traffic/LinkHistory.h"
 #include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveAccounting.h"
 #include "sim/traffic/SendPlan.h"
@@ -59,8 +60,15 @@ public:
 
     const TrafficSettings& settings() const { return settings_; }
     long long now() const { return clock_.nowNs(); }
-    // Applies to streams started afterwards; running ones keep the link they started with.
-    void setLink(const LinkImpairment& link) { settings_.link = link; }
+    // Applies to streams started afterwards; running ones keep the link they
+    // started with. Kept with its moment, the clock's now, in linkHistory().
+    void setLink(const LinkImpairment& link)
+    {
+        settings_.link = link;
+        links_.set(clock_.nowNs(), link);
+    }
+    // The link's settings since the server started, each with its moment.
+    const LinkHistory& linkHistory() const { return links_; }
 
     // ---- Transmission --------------------------------------------------------
 
@@ -198,6 +206,7 @@ private:
     ObjectTable& objects_;
     SimClock& clock_;
     TrafficSettings settings_;
+    LinkHistory links_{settings_.link};
     traffic::ReceiveAccounting receiving_;
     traffic::ArrivalFeed arrivals_;
     traffic::FrameTap tap_{arrivals_};
