@@ -290,9 +290,7 @@ void TearDownOnce()
     }
     SetExitSignals(SIG_IGN);
     for (const API::Detail::LeftOnServer& left : API::Detail::TearDownAtExit()) {
-        SayWithoutWaiting("burstmill: the teardown at exit may have left " + std::to_string(left.objects) +
-                          " objects (with what they hold) on " + left.server +
-                          ": the server did not answer their removal\n");
+        SayWithoutWaiting("burstmill: the teardown at exit " + left.Words() + "\n");
     }
     SetExitSignals(SIG_DFL);
 }
