@@ -510,8 +510,14 @@ std::optional<long long> StartRoamlings(const std::vector<Roamling*>& roamlings,
         if (!startNs) {
             return std::nullopt;
         }
-        const long long serverNowNs = hubstead->TimestampGet();
-        delayNs = serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(*startNs, -serverNowNs);
+        // Watched as the start's reply is: another caller may remove what it
+        // is for while the clock's reply is awaited too.
+        const std::optional<long long> serverNowNs =
+            watch != nullptr ? Detail::TimestampGetWatched(*hubstead, *watch) : hubstead->TimestampGet();
+        if (!serverNowNs) {
+            return std::nullopt;
+        }
+        delayNs = *serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(*startNs, -*serverNowNs);
     }
     return SaturatingAdd(LocalNowNs(), delayNs);
 }
