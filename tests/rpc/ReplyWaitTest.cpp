@@ -297,14 +297,15 @@ TEST(ReplyWaitTest, TheEarlierOfNestedWaitBoundsHolds)
 // that the waits of a removal add up to its limit rather than one limit each.
 TEST(ReplyWaitTest, AWaitBoundEndsEveryWaitAfterItsEndAtOnce)
 {
-    const WaitBound bound(std::chrono::milliseconds(20));
+    const WaitBound bound(std::chrono::milliseconds(300));
     std::promise<std::string> neverSet;
     EXPECT_THROW(AwaitReply(neverSet.get_future()), WaitInterrupted);
     EXPECT_TRUE(bound.ranOut());
 
+    // Well within a limit of its own, were the bound one limit per wait.
     std::promise<std::string> late;
     std::thread answering([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         late.set_value("late");
     });
     EXPECT_THROW(AwaitReply(late.get_future()), WaitInterrupted);

@@ -12,6 +12,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 import wireclient
@@ -21,6 +22,9 @@ from wireclient import Int32, Int64, String, wait_for
 # of speed.
 EXIT_SECONDS = 120
 HOLD_LIMIT_NS = int(wireclient.PATIENCE_SECONDS * 1e9)
+# How long the test waits for two servers to hold a destroy each: generous,
+# never a measure of speed, and a third of the connections' time limit.
+BOTH_HELD_SECONDS = 30
 
 # Ports on each server given (limit in seconds, then "host:port" pairs); then,
 # when told "interrupt", a destroy of the first port that Ctrl-C interrupts;
@@ -98,17 +102,20 @@ def keeping(start_sim):
 
 
 def test_servers_that_hold_their_replies_are_torn_down_side_by_side(keeping):
-    # The limit outlasts the test's wait: one connection's teardown after the
-    # other's would leave the second server without its destroy meanwhile.
+    # The limit outlasts the test's wait by far: one connection's teardown
+    # after the other's would leave the second server without its destroy
+    # until the first's limit ran out.
     first, second = keeping(), keeping()
     for each in (first, second):
         each.ctl.add_fault("Port.Destroy", "hold", [Int32(0), Int64(HOLD_LIMIT_NS)], count=-1)
-    process = start_script([first, second], 60, 1)
+    process = start_script([first, second], 3 * BOTH_HELD_SECONDS, 1)
     try:
         process.stdin.write("\n")
         process.stdin.flush()
-        wait_for(lambda: first.ctl.held_count() == 1 and second.ctl.held_count() == 1,
-                 "both servers holding a destroy at once")
+        deadline = time.monotonic() + BOTH_HELD_SECONDS
+        while not (first.ctl.held_count() == 1 and second.ctl.held_count() == 1):
+            assert time.monotonic() < deadline, "one server got its destroy only after the other's"
+            time.sleep(0.01)
     finally:
         for each in (first, second):
             each.ctl.clear_faults()
