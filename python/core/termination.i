@@ -77,7 +77,9 @@ void OnWatchedSignal(int number, siginfo_t* info, void* context)
     const int before = terminating ? gTerminationSignals.fetch_add(1) : gTerminationSignals.load();
     const bool passOn = watched.passOn.load();
     const bool watcherHere = gWakeWrite >= 0 && getpid() == gWatcherProcess;
-    if (watcherHere && (before > 0 || (terminating && !passOn))) {
+    // The exit is the watcher's from this moment: a script that ends on its
+    // own meanwhile waits for it at its exit function (threads.i).
+    if (watcherHere && (before > 0 || (terminating && !passOn)) && ClaimExit(ExitOwner::Watcher)) {
         const unsigned char byte = static_cast<unsigned char>(number);
         const ssize_t written = write(gWakeWrite, &byte, 1);
         static_cast<void>(written);
@@ -145,7 +147,8 @@ void Watch() noexcept
     for (;;) {
         pollfd wake = {gWakeRead, POLLIN, 0};
         unsigned char number = 0;
-        if (poll(&wake, 1, -1) == 1 && read(gWakeRead, &number, 1) == 1 && ClaimExit(ExitOwner::Watcher)) {
+        // Whoever wrote the byte took the exit for the watcher (ClaimExit).
+        if (poll(&wake, 1, -1) == 1 && read(gWakeRead, &number, 1) == 1) {
             EndProcessBySignal(number);
         }
     }
@@ -189,14 +192,15 @@ PyObject* EndProcessBySignalFromPython(PyObject*, PyObject* argument)
     if (number == -1 && PyErr_Occurred()) {
         return nullptr;
     }
-    if (gWakeWrite < 0 || getpid() != gWatcherProcess || gExitOwner.load() != ExitOwner::Nobody || number <= 0 ||
-        number >= NSIG) {
+    if (gWakeWrite < 0 || getpid() != gWatcherProcess || number <= 0 || number >= NSIG ||
+        !ClaimExit(ExitOwner::Watcher)) {
         Py_RETURN_FALSE;
     }
+    // The pipe is empty but for a byte already there, which ends the process
+    // as well.
     const unsigned char byte = static_cast<unsigned char>(number);
-    if (write(gWakeWrite, &byte, 1) != 1) {
-        Py_RETURN_FALSE;
-    }
+    const ssize_t written = write(gWakeWrite, &byte, 1);
+    static_cast<void>(written);
     Py_RETURN_TRUE;
 }
 

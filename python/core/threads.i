@@ -80,7 +80,9 @@ std::atomic<int> gEntering{0};
 enum class ExitOwner { Nobody, ExitFunction, Watcher };
 std::atomic<ExitOwner> gExitOwner{ExitOwner::Nobody};
 
-// Takes the exit for `owner`; false when the other owner has it.
+// Takes the exit for `owner`; false when the other owner has it. Also from a
+// signal handler: the atomic takes no lock.
+static_assert(std::atomic<ExitOwner>::is_always_lock_free);
 bool ClaimExit(ExitOwner owner) noexcept
 {
     ExitOwner expected = ExitOwner::Nobody;

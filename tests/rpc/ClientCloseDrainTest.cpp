@@ -102,6 +102,8 @@ TEST(ClientCloseDrainTest, ACloseUnderABoundThatRanOutWritesWhatIsQueuedAndWaits
     constexpr int kRequests = 8;
     std::promise<Received> done;
     std::future<Received> received = done.get_future();
+    std::promise<void> gone;
+    std::future<void> clientGone = gone.get_future();
     ScriptedPeer late([&](PeerConnection& connection) {
         connection.answerDiscovery({"T.Destroy"});
         Received seen;
@@ -117,8 +119,9 @@ TEST(ClientCloseDrainTest, ACloseUnderABoundThatRanOutWritesWhatIsQueuedAndWaits
             seen.endOfStream = error.code() == boost::asio::error::eof;
         }
         done.set_value(seen);
-        // Answers once the client no longer waits: too late for it, whose
-        // socket may be gone.
+        // Answers once the client is gone, or 2 s after the end of the
+        // stream, which a close waiting for its 4 s would still take.
+        clientGone.wait_for(std::chrono::seconds(2));
         try {
             for (const Request& request : requests) {
                 connection.reply(request, RecursiveAttribute(std::vector<RecursiveAttribute>{}));
@@ -136,6 +139,7 @@ TEST(ClientCloseDrainTest, ACloseUnderABoundThatRanOutWritesWhatIsQueuedAndWaits
         client.reset();
         EXPECT_TRUE(bound.ranOut());
     }
+    gone.set_value();
     EXPECT_EQ(tally.outcomes().unanswered(), static_cast<std::size_t>(kRequests));
 
     ASSERT_EQ(received.wait_for(kPatience), std::future_status::ready) << "the peer never saw the end";
