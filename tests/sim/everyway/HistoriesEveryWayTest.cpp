@@ -221,7 +221,7 @@ void ALargeGetReplacedByTheClientsNextRequest(Scene& scene)
     const RemoteId servers = scene.host(1, "00:00:5e:00:53:b2", "10.0.0.2");
     const RemoteId clients = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
     SingleServer(scene, servers);
-    const RemoteId client = SingleClient(scene, clients, "10.0.0.2", {.size = 200'000'000});
+    const RemoteId client = SingleClient(scene, clients, "10.0.0.2", {.size = 50'000'000});
     SessionHistories(scene, client);
     scene.at(0, {Ask<Wire::HTTP::Client::StartRequest>(client)});
     scene.at(750 * kMs, {Ask<Wire::HTTP::Client::SetRequestSize>(client, 3'000'000LL),
