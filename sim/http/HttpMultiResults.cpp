@@ -138,7 +138,11 @@ struct MultiSampler {
     TotalProgress progress;
     IntervalSampler<MultiCounters> history;
 
-    // Sampling begins (again) at the object's origin, on its interval.
+    // Sampling begins (again) at the object's origin, on its interval. The
+    // boundaries between the origin and the read that starts it are that
+    // read's to take, in its turns: the sampler joins the store's queue once
+    // they are (HistoryOf), so that other connections' commands do not wait
+    // for them.
     void start(SimState& state, const RemoteId& id, const typename Side::Object& object)
     {
         const std::optional<long long> origin = Side::originOf(object);
@@ -152,21 +156,21 @@ struct MultiSampler {
             history.startAt(*origin, object.samplingIntervalNs, *origin - 1);
         }
         progress = TotalProgress{};
-        state.samplers().queue(id, *this);
         state.samplers().watch<MultiSampler>(id, id);
     }
-    // A change of the interval starts sampling again.
-    void follow(SimState& state, const RemoteId& id, const typename Side::Object& object)
+    // Sampling started on another interval than the object's: the next read
+    // starts it again.
+    bool onOtherInterval(const typename Side::Object& object) const
     {
-        if ((!history.started() && !armed) ||
-            (history.started() && history.intervalNs() != object.samplingIntervalNs)) {
-            start(state, id, object);
-        }
+        return history.started() && history.intervalNs() != object.samplingIntervalNs;
     }
     void takeDue(SimState& state, const RemoteId& id, long long untilNs, TurnBudget& turn)
     {
         auto& object = state.objects().get<typename Side::Object>(id);
-        follow(state, id, object);
+        if (onOtherInterval(object)) {
+            history.stop();
+            return;
+        }
         MultiSource<Side> source{state, object, progress};
         history.takeDue(source, untilNs, turn);
     }
@@ -183,7 +187,11 @@ struct MultiSampler {
                 return;
             }
         }
-        follow(state, id, object);
+        if (onOtherInterval(object)) {
+            // The next read starts sampling from the flow current then.
+            history.stop();
+            return;
+        }
         MultiSource<Side> source{state, object, progress};
         history.restartCounting(source, atNs, turn);
     }
@@ -220,7 +228,9 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
         // read the past only, which no later sharing changes.
         SettleHttpLines(state);
     }
-    sampler.follow(state, id, object);
+    if ((!sampler.history.started() && !sampler.armed) || sampler.onOtherInterval(object)) {
+        sampler.start(state, id, object);
+    }
     MultiSource<Side> source{state, object, sampler.progress};
     // A sampling begun here takes its boundaries up to now within this
     // request's turns (and the catch-up's meanwhile).

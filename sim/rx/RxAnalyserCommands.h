@@ -97,8 +97,6 @@ void RegisterAnalyserCommands(CommandTable& table)
     table.addOn<typename Family::SetFilter, Analyser>(
         [](CommandContext&, Analyser& analyser, const std::string& filter) { analyser.setFilter(filter); });
     table.addOn<typename Family::Clear, Analyser>([](CommandContext& context, Analyser& analyser) {
-        // Its history's running interval keeps what was counted before.
-        context.state.samplers().restarted(context.state, analyser.id(), context.state.clock().nowNs());
         if constexpr (kClearHook) {
             Family::clear(context, analyser);
         } else {

@@ -12,8 +12,9 @@
 // arrival is counted; a boundary with no arrival after it takes the totals as
 // they stand when the server's sampler store brings it up to the clock, before
 // any command's effects (sim/SamplerStore.h). A clear of the counters is a
-// restart of the counting, which the clearing command tells the store of
-// first: sampling goes on, as a stream's does across a new run. The record is
+// restart of the counting, which the analyser tells the store of first
+// (RxAnalyserObject::watchClears), whoever clears: sampling goes on, as a
+// stream's does across a new run. The record is
 // then built as sim/IntervalHistory.h describes, each closed interval listed
 // once, as for streams.
 //
@@ -181,6 +182,9 @@ struct RxResults {
             analyser.watchArrivals([&state = context.state, id, &sampler, &analyser](long long arrivalNs) {
                 closeBefore(state, id, sampler, analyser, arrivalNs);
             });
+            // Whoever clears the counters (a command, a device's scenario).
+            analyser.watchClears(
+                [&state = context.state, id] { state.samplers().restarted(state, id, state.clock().nowNs()); });
             sampler.watching = true;
         }
         return sampler;
