@@ -268,6 +268,7 @@ public:
     // reply listed in turns).
     std::shared_ptr<const long long> pin(long long oldest)
     {
+        std::erase_if(pins_, [](const std::weak_ptr<const long long>& pin) { return pin.expired(); });
         auto held = std::make_shared<const long long>(oldest);
         pins_.push_back(held);
         return held;

@@ -106,7 +106,11 @@ public:
         for (const auto& catchUp : catchUps_) {
             catchUp(turn);
         }
-        samplers_.catchUp(*this, clock_.nowNs(), turn);
+        // A real clock moved meanwhile: what arrived by the moment the
+        // boundaries are taken at is counted first.
+        const long long nowNs = clock_.nowNs();
+        traffic_.deliverArrivals(nowNs);
+        samplers_.catchUp(*this, nowNs, turn);
     }
 
     Profile profile() const { return profile_; }
