@@ -17,12 +17,14 @@
 // clock, the ones before the buffer's reach are skipped.
 //
 // Counting may start again while sampling goes on (a stream's new run, a
-// clear, a port's reset, a single request's next request): the sampler is told
-// before it happens (restartCounting), takes the boundaries due by then and
-// keeps what the running interval counted so far. The interval that holds the
-// restart counts both parts (Source::combine), the cumulative samples count
-// from the restart, and the grid of boundaries stays: no interval is cut, none
-// spans a negative count, and nothing depends on when anybody reads.
+// tracker's reset, a single request's next request, a client's next flow):
+// the sampler is told before it happens (restartCounting), takes the
+// boundaries due by then and keeps what the running interval counted so far.
+// The interval that holds the restart counts both parts (Source::combine), the
+// cumulative samples count from the restart, and the grid of boundaries stays:
+// no interval is cut, none spans a negative count, and nothing depends on when
+// anybody reads. A clear whose client drops the samples it holds starts
+// sampling again at its moment instead (startAt; sim/SamplerStore.h, Restart).
 //
 // Where totals are costly, a reply is listed in turns (ListClosedIntervals):
 // each run of the request lists intervals within its TurnBudget, keeps what it
@@ -193,7 +195,7 @@ public:
             Boundary boundary{std::move(total), std::nullopt};
             if (k == taken_ + 1 && (!baseIsPrevious_ || carried_ || KeepsIntervals<Source>())) {
                 Counters part = source.minus(boundary.total, *base_);
-                boundary.interval = carried_ ? source.combine(*carried_, part) : std::move(part);
+                boundary.interval = carried_ ? Combine(source, *carried_, part) : std::move(part);
             }
             base_ = boundary.total;
             baseIsPrevious_ = true;
@@ -224,7 +226,7 @@ public:
         takeDue(source, atNs, turn);
         resolveBase(source, turn);
         Counters part = source.minus(source.totalAt(atNs, turn), *base_);
-        carried_ = carried_ ? source.combine(*carried_, part) : std::move(part);
+        carried_ = carried_ ? Combine(source, *carried_, part) : std::move(part);
         pendingBaseAtNs_ = atNs - 1;
         baseIsPrevious_ = false;
     }
@@ -237,7 +239,7 @@ public:
         Counters total = source.totalAt(nowNs, turn);
         Counters part = source.minus(total, *base_);
         if (carried_) {
-            part = source.combine(*carried_, part);
+            part = Combine(source, *carried_, part);
         }
         return {std::move(part), std::move(total)};
     }
@@ -282,6 +284,17 @@ private:
             return Source::kKeepsIntervals;
         } else {
             return false;
+        }
+    }
+    // What a restart of the counting left of the running interval, and what
+    // came after: only a Source whose counting restarts has parts to combine.
+    template <typename Source>
+    static Counters Combine(Source& source, const Counters& before, const Counters& after)
+    {
+        if constexpr (requires { source.combine(before, after); }) {
+            return source.combine(before, after);
+        } else {
+            return after;
         }
     }
     template <typename Source>

@@ -68,7 +68,7 @@ void SamplerStore::catchUp(SimState& state, long long untilNs, TurnBudget& turn)
     }
 }
 
-void SamplerStore::restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs)
+void SamplerStore::restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart how)
 {
     const auto [first, last] = watchers_.equal_range(ObjectKey::Of(id));
     if (first == last) {
@@ -85,7 +85,7 @@ void SamplerStore::restarted(SimState& state, const Korbalux::RPC::RemoteId& id,
         }
         DueSlot* slot = entry.table->slot(entry.id);
         try {
-            entry.table->restarted(state, entry.id, atNs, unlimited);
+            entry.table->restarted(state, entry.id, atNs, how, unlimited);
         } catch (const std::exception&) {
             entry.table->stop(entry.id);
         }

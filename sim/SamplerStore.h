@@ -10,10 +10,12 @@
 // first thing in every command), the earliest boundary first, so that nothing
 // a command does at t changes what a boundary at or before t holds. A command
 // with nothing due costs one look at the queue's head. Where the counting of
-// an object starts again (a stream's new run, a clear, a port's reset, a
-// single request's next request), whoever does it says so first (restarted):
-// every sampler watching that object takes its boundaries up to that moment
-// and keeps what its running interval counted so far.
+// an object starts again (a stream's new run or clear, a port's reset, an
+// analyser's clear, a single request's next request, a client's next flow),
+// whoever does it says so first (restarted): every sampler watching that
+// object takes its boundaries up to that moment and keeps what its running
+// interval counted so far, or, for a clear its client drops its samples for,
+// starts sampling again there.
 //
 // Threads: the server's loop thread only.
 
@@ -55,6 +57,18 @@ struct SamplingSettings {
     void setBufferLength(long long length);
 };
 
+// How the counting of an object starts again, for its samplers (restarted).
+enum class Restart {
+    // The counting starts again while its client holds on to the samples it
+    // has (a stream's new run, a tracker's reset, a request's next request, a
+    // client's next flow): sampling goes on, the interval that holds the
+    // restart counting both parts (IntervalSampler::restartCounting).
+    Counting,
+    // The counters are cleared where the client drops the samples it holds
+    // (its ResultClear): sampling starts again at the clear.
+    Clear,
+};
+
 // Every sampler is made with its defaults at first use. A family names its
 // own Sampler type (settings, an IntervalSampler, whatever it needs); families
 // may share one type, as ids never repeat across objects. Ids are never
@@ -67,7 +81,7 @@ struct SamplingSettings {
 //     void takeDue(SimState&, const RemoteId& id, long long untilNs, TurnBudget&);
 //         takes its boundaries due by `untilNs` (within the turn; ServeLater
 //         leaves it queued where it stands)
-//     void restarted(SimState&, const RemoteId& id, long long atNs, TurnBudget&);
+//     void restarted(SimState&, const RemoteId& id, long long atNs, Restart, TurnBudget&);
 //         the counting of what it watches starts again at `atNs`
 class SamplerStore {
 public:
@@ -125,10 +139,10 @@ public:
 
     // The counting of object `id` starts again at `atNs` (the present, or a
     // past moment whose lazy work is being done; a request may be started for
-    // a moment ahead): every sampler watching it takes its boundaries due by
-    // then and keeps what its running interval counted. Called before the
-    // counting changes.
-    void restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs);
+    // a moment ahead), as `how` says: every sampler watching it takes its
+    // boundaries due by then and keeps what its running interval counted, or
+    // starts again there. Called before the counting changes.
+    void restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart how);
 
     // Samplers queued, for tests.
     std::size_t queued() const { return queue_.size(); }
@@ -142,7 +156,7 @@ private:
         // takes no boundaries.
         virtual bool takeDue(SimState& state, const Korbalux::RPC::RemoteId& id, long long untilNs,
                              TurnBudget& turn) = 0;
-        virtual bool restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs,
+        virtual bool restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart how,
                                TurnBudget& turn) = 0;
         // Where the sampler of `id` stands, and when it is due next.
         virtual DueSlot* slot(const Korbalux::RPC::RemoteId& id) = 0;
@@ -175,11 +189,12 @@ private:
             }
             return false;
         }
-        bool restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, TurnBudget& turn) override
+        bool restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart how,
+                       TurnBudget& turn) override
         {
-            if constexpr (requires(Sampler & sampler) { sampler.restarted(state, id, atNs, turn); }) {
+            if constexpr (requires(Sampler & sampler) { sampler.restarted(state, id, atNs, how, turn); }) {
                 if (Sampler* sampler = find(id)) {
-                    sampler->restarted(state, id, atNs, turn);
+                    sampler->restarted(state, id, atNs, how, turn);
                     return true;
                 }
             }

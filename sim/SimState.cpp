@@ -30,8 +30,9 @@ SimState::SimState(const SimConfig& config)
     clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
     // A stream's or frame's transmit counters, or a port's receive counters,
     // start again: whatever samples them takes their figures up to then.
-    traffic_.onCountersRestart(
-        [this](const Korbalux::RPC::RemoteId& id, long long atNs) { samplers_.restarted(*this, id, atNs); });
+    traffic_.onCountersRestart([this](const Korbalux::RPC::RemoteId& id, long long atNs, bool cleared) {
+        samplers_.restarted(*this, id, atNs, cleared ? Restart::Clear : Restart::Counting);
+    });
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {
         PhysicalInterfaceObject& physical = objects_.create<PhysicalInterfaceObject>(std::nullopt, setup);

@@ -176,7 +176,7 @@ struct MultiSampler {
     }
     // The client's next flow starts at `atNs` (the present): it begins after
     // its initial wait, as the flow counts it (sim/http/HttpFlow.h).
-    void restarted(SimState& state, const RemoteId& id, long long atNs, TurnBudget& turn)
+    void restarted(SimState& state, const RemoteId& id, long long atNs, Restart, TurnBudget& turn)
     {
         auto& object = state.objects().get<typename Side::Object>(id);
         if constexpr (requires { object.initialWaitNs; }) {

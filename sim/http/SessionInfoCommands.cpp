@@ -279,7 +279,7 @@ struct SessionSampler {
     }
     // The client's next request starts at `atNs` (which may lie ahead, on a
     // device's scenario): the current one's figures end now at the latest.
-    void restarted(SimState& state, const RemoteId& id, long long atNs, TurnBudget& turn)
+    void restarted(SimState& state, const RemoteId& id, long long atNs, Restart, TurnBudget& turn)
     {
         if (armed) {
             armed = false;

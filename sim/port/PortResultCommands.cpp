@@ -6,11 +6,10 @@
 // traffic interface; they and each port's history state are kept in the
 // server's sampler store (SimState::samplers). A port's history starts at its
 // interface's latest interval change or its own latest counter reset, or else
-// when it is first asked for; it goes on across later resets, the interval
-// that holds one counting what arrived in it before and after, the cumulative
-// samples counting from the reset. The record is built as
-// sim/IntervalHistory.h describes. Each boundary's totals are taken once it is
-// due, and the times and sizes of what arrived in its interval with them.
+// when it is first asked for, and again at each later reset or interval
+// change, at its moment. The record is built as sim/IntervalHistory.h
+// describes. Each boundary's totals are taken once it is due, and the times
+// and sizes of what arrived in its interval with them.
 
 #include <algorithm>
 #include <cstdint>
@@ -62,7 +61,7 @@ struct PortSampler {
     IntervalSampler<PortTotals> history;
 
     void takeDue(SimState& state, const RemoteId& port, long long untilNs, TurnBudget& turn);
-    void restarted(SimState& state, const RemoteId& port, long long atNs, TurnBudget& turn);
+    void restarted(SimState& state, const RemoteId& port, long long atNs, Restart how, TurnBudget& turn);
 };
 
 // What a port sampler reads the port through (sim/IntervalHistory.h). An
@@ -88,14 +87,6 @@ struct PortSource {
         RxCounters between = later.counters;
         between -= earlier.counters;
         return PortTotals{between, traffic.receiveExtremes(port, earlier.atNs, later.atNs), later.atNs};
-    }
-    static PortTotals combine(const PortTotals& before, const PortTotals& after)
-    {
-        PortTotals both = after;
-        both.counters += before.counters;
-        both.extremes.unicast.merge(before.extremes.unicast);
-        both.extremes.broadcast.merge(before.extremes.broadcast);
-        return both;
     }
     long long keep() const { return settings.bufferLength; }
 };
@@ -158,12 +149,11 @@ void PortSampler::takeDue(SimState& state, const RemoteId& port, long long until
     history.takeDue(source, untilNs, turn);
 }
 
-void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, TurnBudget& turn)
+// A reset (the client drops its samples as it asks for one) starts sampling
+// again at its moment, from the counters then.
+void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, Restart, TurnBudget&)
 {
-    const InterfaceSampling& sampling = SamplingOf(state, port);
-    FollowIntervalChange(state, port, *this, sampling);
-    PortSource source{state.traffic(), port, sampling.settings};
-    history.restartCounting(source, atNs, turn);
+    StartAt(state, port, *this, SamplingOf(state, port), atNs);
 }
 
 // The Family of sim/SampledResultCommands.h for ports.

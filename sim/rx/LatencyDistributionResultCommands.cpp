@@ -86,6 +86,8 @@ HistogramTotals HistogramCombined(const HistogramTotals& before, const Histogram
 }
 
 struct TrackerSampling : LatencySampling<LatencyTrackerObject> {
+    // Its client's ResultClear sends the reset alone, keeping its samples.
+    static constexpr bool kKeepsSamplesAcrossClears = true;
     using Object = LatencyTrackerObject;
     using Totals = TrackerTotals;
     using Map = TrackerSample;

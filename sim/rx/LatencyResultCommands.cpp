@@ -21,7 +21,6 @@ struct BasicSampling : LatencySampling<LatencyBasicObject> {
 
     static Totals totals(const Object& analyser) { return latencyTotals(analyser); }
     static Totals minus(const Totals& later, const Totals& earlier) { return latencyBetween(later, earlier); }
-    static Totals combine(const Totals& before, const Totals& after) { return latencyCombined(before, after); }
     static Map counters(const Totals& totals, long long stampNs, long long intervalNs)
     {
         using CounterId = Map::key_type;

@@ -40,16 +40,6 @@ struct OutOfSequenceSampling {
         between.sinceStart = false;
         return between;
     }
-    static Totals combine(const Totals& before, const Totals& after)
-    {
-        Totals both;
-        static_cast<ReceiveTally&>(both) = CombineTallies(before, after);
-        both.sequence.outOfSequence = before.sequence.outOfSequence + after.sequence.outOfSequence;
-        both.sequence.invalid = before.sequence.invalid + after.sequence.invalid;
-        both.sequence.missing = before.sequence.missing + after.sequence.missing;
-        both.sinceStart = false;
-        return both;
-    }
     static Map counters(const Totals& totals, long long stampNs, long long intervalNs)
     {
         using CounterId = Map::key_type;

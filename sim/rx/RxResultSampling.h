@@ -11,12 +11,14 @@
 // totals at every boundary that lies before an arrival, just before that
 // arrival is counted; a boundary with no arrival after it takes the totals as
 // they stand when the server's sampler store brings it up to the clock, before
-// any command's effects (sim/SamplerStore.h). A clear of the counters is a
-// restart of the counting, which the analyser tells the store of first
-// (RxAnalyserObject::watchClears), whoever clears: sampling goes on, as a
-// stream's does across a new run. The record is
-// then built as sim/IntervalHistory.h describes, each closed interval listed
-// once, as for streams.
+// any command's effects (sim/SamplerStore.h). A clear of the counters, which
+// the analyser tells the store of first, whoever clears it
+// (RxAnalyserObject::watchClears), starts sampling again at its moment: the
+// client drops the samples it holds as it asks for one. A latency tracker's
+// client keeps them across its reset, and so its sampling goes on, as a
+// stream's does across a new run, the interval that holds the reset counting
+// both parts. The record is then built as sim/IntervalHistory.h describes,
+// each closed interval listed once, as for streams.
 //
 // Family supplies
 //     using Object = ...;   the analyser's object kind (an RxAnalyserObject)
@@ -24,6 +26,8 @@
 //     using Map = ...;      its counter map on the wire
 //     static Totals totals(const Object&);
 //     static Totals minus(const Totals& later, const Totals& earlier);
+// and, where its sampling goes on across a clear,
+//     static constexpr bool kKeepsSamplesAcrossClears = true;
 //     static Totals combine(const Totals& before, const Totals& after);
 //         one interval's counts before a clear and after
 //     static Map counters(const Totals&, long long stampNs, long long intervalNs);
@@ -144,7 +148,15 @@ struct RxResults {
             return Family::totals(analyser);
         }
         static Totals minus(const Totals& later, const Totals& earlier) { return Family::minus(later, earlier); }
-        static Totals combine(const Totals& before, const Totals& after) { return Family::combine(before, after); }
+        // Only a family whose sampling goes on across a clear has parts to
+        // combine.
+        static Totals combine(const Totals& before, const Totals& after) requires requires
+        {
+            Family::combine(before, after);
+        }
+        {
+            return Family::combine(before, after);
+        }
         long long keep() const { return settings.bufferLength; }
         void boundaryTaken() { analyser.startInterval(); }
     };
@@ -160,10 +172,19 @@ struct RxResults {
             Source source{state.objects().template get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        void restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, TurnBudget& turn)
+        // A clear starts sampling again at its moment, where the client drops
+        // its samples as it asks for one; a tracker's client keeps them across
+        // its reset (Family::kKeepsSamplesAcrossClears), and its sampling goes
+        // on.
+        void restarted([[maybe_unused]] SimState& state, [[maybe_unused]] const Korbalux::RPC::RemoteId& id,
+                       long long atNs, Restart, [[maybe_unused]] TurnBudget& turn)
         {
-            Source source{state.objects().template get<Object>(id), settings};
-            history.restartCounting(source, atNs, turn);
+            if constexpr (requires { Family::kKeepsSamplesAcrossClears; }) {
+                Source source{state.objects().template get<Object>(id), settings};
+                history.restartCounting(source, atNs, turn);
+            } else {
+                history.startAt(atNs, settings.intervalNs, atNs);
+            }
         }
     };
 
@@ -183,8 +204,9 @@ struct RxResults {
                 closeBefore(state, id, sampler, analyser, arrivalNs);
             });
             // Whoever clears the counters (a command, a device's scenario).
-            analyser.watchClears(
-                [&state = context.state, id] { state.samplers().restarted(state, id, state.clock().nowNs()); });
+            analyser.watchClears([&state = context.state, id] {
+                state.samplers().restarted(state, id, state.clock().nowNs(), Restart::Clear);
+            });
             sampler.watching = true;
         }
         return sampler;

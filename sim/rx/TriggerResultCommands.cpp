@@ -24,7 +24,6 @@ struct TriggerSampling {
 
     static Totals totals(const Object& trigger) { return trigger.tally(); }
     static Totals minus(const Totals& later, const Totals& earlier) { return TallyBetween(later, earlier); }
-    static Totals combine(const Totals& before, const Totals& after) { return CombineTallies(before, after); }
     static Map counters(const Totals& tally, long long stampNs, long long intervalNs)
     {
         Map map;

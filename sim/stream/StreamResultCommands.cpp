@@ -7,9 +7,10 @@
 // Sampling: every stream and frame has its own interval duration and buffer
 // length, kept with its history state in the server's sampler store
 // (SimState::samplers). Its history starts when its interval is set, or else
-// when it is first asked for, and goes on across a new run and a clear of the
-// counters: the interval that holds one counts what was sent in it before and
-// after, the cumulative samples count from it (sim/IntervalHistory.h). Each
+// when it is first asked for, and again at a clear of its counters (whose
+// client drops the samples it holds); it goes on across a new run, the
+// interval that holds one counting what was sent in it before and after, the
+// cumulative samples counting the new run's (sim/IntervalHistory.h). Each
 // closed interval is listed once per connection.
 
 #include "communication/CounterIds.h"
@@ -105,8 +106,14 @@ struct TxResults {
             Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        void restarted(SimState& state, const RemoteId& id, long long atNs, TurnBudget& turn)
+        // A new run goes on the same sampling; a clear (the client drops its
+        // samples as it asks for one) starts sampling again at its moment.
+        void restarted(SimState& state, const RemoteId& id, long long atNs, Restart how, TurnBudget& turn)
         {
+            if (how == Restart::Clear) {
+                history.startAt(atNs, settings.intervalNs, atNs);
+                return;
+            }
             Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.restartCounting(source, atNs, turn);
         }

@@ -46,9 +46,9 @@ void TrafficEngine::startStream(StreamObject& stream, long long nowNs)
     }
     std::shared_ptr<StreamRun> next = PlanRun(objects_, stream, settings_, nowNs);
     if (restarting_) {
-        restarting_(stream.id(), nowNs);
+        restarting_(stream.id(), nowNs, false);
         for (const RemoteId& frame : stream.frames) {
-            restarting_(frame, nowNs);
+            restarting_(frame, nowNs, false);
         }
     }
     if (stream.run) {
@@ -186,7 +186,7 @@ std::map<long long, long long> TrafficEngine::frameSizeCounts(const FrameObject&
 void TrafficEngine::clearStreamCounters(StreamObject& stream, long long nowNs)
 {
     if (restarting_) {
-        restarting_(stream.id(), nowNs);
+        restarting_(stream.id(), nowNs, true);
     }
     if (stream.run) {
         stream.run->clearedPackets = SentAt(*stream.run, nowNs);
@@ -202,7 +202,7 @@ void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs
     StreamRun& run = *stream->run;
     if (const std::optional<std::size_t> index = PlaceInRun(run, frame.id())) {
         if (restarting_) {
-            restarting_(frame.id(), nowNs);
+            restarting_(frame.id(), nowNs, true);
         }
         run.clearedUses[frame.id()] = UsesOf(SentAt(run, nowNs), *index, run.frames.size());
     }
@@ -221,7 +221,7 @@ RxExtremes TrafficEngine::receiveExtremes(const RemoteId& port, long long afterN
 void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs)
 {
     if (restarting_) {
-        restarting_(port, nowNs);
+        restarting_(port, nowNs, true);
     }
     receiving_.reset(port, nowNs);
 }

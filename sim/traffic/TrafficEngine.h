@@ -77,11 +77,11 @@ public:
     // built after the engine).
     void attachDestroyHooks();
 
-    // `restarting(id, atNs)` is told, before it happens, that the counters of
-    // stream or frame `id` (a new run, a clear) or the receive counters of
-    // port `id` (a reset) start again at `atNs`, so that whatever samples
-    // them takes them up to that moment first.
-    void onCountersRestart(std::function<void(const Korbalux::RPC::RemoteId&, long long)> restarting)
+    // `restarting(id, atNs, cleared)` is told, before it happens, that the
+    // counters of stream or frame `id` (a new run; cleared: a clear) or the
+    // receive counters of port `id` (cleared: a reset) start again at `atNs`,
+    // so that whatever samples them takes them up to that moment first.
+    void onCountersRestart(std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting)
     {
         restarting_ = std::move(restarting);
     }
@@ -223,7 +223,7 @@ private:
     // delivers nothing more.
     bool delivering_ = false;
     std::vector<std::shared_ptr<StreamRun>> senderRuns_;
-    std::function<void(const Korbalux::RPC::RemoteId&, long long)> restarting_;
+    std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting_;
 };
 
 } // namespace sim

@@ -2,8 +2,9 @@
 // counters and a start at exactly an interval boundary, as a script holds it:
 // the samples of every reply merged as the module merges them (the newest
 // sample updated in place when the reply lists it again, anything else
-// appended). Read at the start and the end only, or also in between, the
-// script holds the same samples, none negative.
+// appended; all of them dropped as it clears the counters). Read at the start
+// and the end only, or also in between, the script holds the same samples,
+// none negative.
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,14 @@ struct Case {
     // When the reading script reads besides the start and the end.
     std::vector<long long> readsBetween;
     long long endNs;
-    // The packets of each interval sample and each cumulative one, the
-    // stream's and its only frame's alike.
-    std::vector<long long> intervals;
-    std::vector<long long> cumulatives;
+    // Each sample's stamp (after the start) and the packets of its interval
+    // and cumulative samples, the stream's and its only frame's alike.
+    struct Expected {
+        long long stampNs;
+        long long interval;
+        long long cumulative;
+    };
+    std::vector<Expected> samples;
 };
 
 class StreamHistoryTest : public ::testing::TestWithParam<Case> {
@@ -134,8 +139,11 @@ protected:
                     Call(*client, WireName<Wire::Stream::Stop>(), stream);
                     break;
                 case Act::Clear:
+                    // As a script's ResultClear does: the server's counters,
+                    // then the samples held.
                     Call(*client, WireName<Wire::Stream::ClearCounters>(), stream);
                     Call(*client, WireName<Wire::Frame::ClearCounters>(), frame);
+                    held = {};
                     break;
                 }
             }
@@ -148,10 +156,9 @@ TEST_P(StreamHistoryTest, AScriptHoldsTheSameSamplesHoweverOftenItReads)
 {
     const Case& c = GetParam();
     Held expected;
-    for (std::size_t n = 0; n < c.intervals.size(); ++n) {
-        const long long at = static_cast<long long>(n + 1) * c.intervalNs;
-        expected.interval.emplace_back(at, c.intervals[n]);
-        expected.cumulative.emplace_back(at, c.cumulatives[n]);
+    for (const Case::Expected& sample : c.samples) {
+        expected.interval.emplace_back(sample.stampNs, sample.interval);
+        expected.cumulative.emplace_back(sample.stampNs, sample.cumulative);
     }
     const auto once = Run(c, {});
     EXPECT_EQ(once.first, expected) << "stream";
@@ -170,16 +177,15 @@ const Case kStreamHistoryCases[] = {
      {{0, Act::Start}, {400 * kMs, Act::Stop}, {900 * kMs, Act::Start}},
      {750 * kMs},
      1500 * kMs,
-     {502, 500},
-     {101, 601}},
-    // A clear at a frame's instant: that frame counts before it.
+     {{1000 * kMs, 502, 101}, {2000 * kMs, 500, 601}}},
+    // A clear at a frame's instant (that frame counts before it): the script
+    // drops its samples, and sampling starts again at the clear.
     {"Cleared",
      1000 * kMs,
      {{0, Act::Start}, {400 * kMs, Act::Clear}},
      {200 * kMs, 750 * kMs},
      1500 * kMs,
-     {1001, 500},
-     {600, 1100}},
+     {{1400 * kMs, 1000, 1000}, {2400 * kMs, 100, 1100}}},
     // Started at exactly a boundary: its first frame belongs to the interval
     // after it, whether or not anybody read at that boundary.
     {"StartedAtABoundary",
@@ -187,8 +193,7 @@ const Case kStreamHistoryCases[] = {
      {{100 * kMs, Act::Start}},
      {100 * kMs},
      350 * kMs,
-     {0, 101, 100, 50},
-     {0, 101, 201, 251}},
+     {{100 * kMs, 0, 0}, {200 * kMs, 101, 101}, {300 * kMs, 100, 201}, {400 * kMs, 50, 251}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamHistoryTest, ::testing::ValuesIn(kStreamHistoryCases),
