@@ -194,10 +194,10 @@ public:
             Counters total = source.totalAt(originNs_ + k * intervalNs_, turn);
             Boundary boundary{std::move(total), std::nullopt};
             if (k == taken_ + 1 && (!baseIsPrevious_ || carried_ || KeepsIntervals<Source>())) {
-                Counters part = source.minus(boundary.total, *base_);
+                Counters part = source.minus(boundary.total, base());
                 boundary.interval = carried_ ? Combine(source, *carried_, part) : std::move(part);
             }
-            base_ = boundary.total;
+            base_.reset();
             baseIsPrevious_ = true;
             carried_.reset();
             taken_ = k;
@@ -225,7 +225,7 @@ public:
         }
         takeDue(source, atNs, turn);
         resolveBase(source, turn);
-        Counters part = source.minus(source.totalAt(atNs, turn), *base_);
+        Counters part = source.minus(source.totalAt(atNs, turn), base());
         carried_ = carried_ ? Combine(source, *carried_, part) : std::move(part);
         pendingBaseAtNs_ = atNs - 1;
         baseIsPrevious_ = false;
@@ -237,7 +237,7 @@ public:
     {
         resolveBase(source, turn);
         Counters total = source.totalAt(nowNs, turn);
-        Counters part = source.minus(total, *base_);
+        Counters part = source.minus(total, base());
         if (carried_) {
             part = Combine(source, *carried_, part);
         }
@@ -312,10 +312,15 @@ private:
     {
         if (pendingBaseAtNs_) {
             base_ = source.totalAt(*pendingBaseAtNs_, turn);
+            baseIsPrevious_ = false;
             pendingBaseAtNs_.reset();
             BoundaryTaken(source);
         }
     }
+
+    // The totals the running interval counts from: the newest boundary's,
+    // kept once, or those a start or a restart read.
+    const Counters& base() const { return baseIsPrevious_ ? boundaries_.at(taken_).total : *base_; }
 
     // Drops the boundaries before `oldest`, but for those a pin holds.
     void trim(long long oldest)
@@ -336,7 +341,8 @@ private:
     std::map<long long, Boundary> boundaries_;
     long long taken_ = 0;
     long long firstListable_ = 1;
-    // The totals the running interval counts from, once read.
+    // The totals the running interval counts from where they are no
+    // boundary's, once read.
     std::optional<Counters> base_;
     std::optional<long long> pendingBaseAtNs_;
     // Whether the base is the newest boundary's totals, so that the next
