@@ -189,6 +189,8 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
         transfer.path.stream.layout =
             WireLayout::Sessions(transfer.path.wireBytes, transfer.path.segmentBytes, transfer.value);
     }
+    // The histories of its session take their figures up to the start first.
+    state.samplers().restarted(state, client.id(), nowNs, Restart::Counting);
     if (client.transfer) {
         // What its server may still send of the request before keeps its share.
         KeepSharing(state, std::move(*client.transfer));

@@ -85,6 +85,15 @@ public:
     // built after the engine).
     void attachDestroyHooks();
 
+    // `restarting(id, atNs, cleared)` is told, before it happens, that the
+    // counters of stream or frame `id` (a new run; cleared: a clear) or the
+    // receive counters of port `id` (cleared: a reset) start again at `atNs`,
+    // so that whatever samples them takes them up to that moment first.
+    void onCountersRestart(std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting)
+    {
+        restarting_ = std::move(restarting);
+    }
+
     // Whether the stream is sending now or will send more without a new start:
     // settings that change the plan are refused meanwhile.
     bool isTransmitting(const StreamObject& stream, long long nowNs) const;
@@ -223,6 +232,7 @@ private:
     // delivers nothing more.
     bool delivering_ = false;
     std::vector<std::shared_ptr<StreamRun>> senderRuns_;
+    std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting_;
 };
 
 } // namespace sim
