@@ -177,12 +177,11 @@ TEST(PastReceiveCountsTest, RunsEndedLongAgoAreFoldedIntoTotalsBeyondWhatTheHist
     }
     scene.at(2'000 * kMs);
     const std::map<long long, long long> intervals = scene.history();
-    // Each run's first frame leaves at its interval's end, the other nine after.
+    // A boundary comes before the start at its moment: each interval holds
+    // the ten frames of the run started as it began, none after the last run.
+    ASSERT_FALSE(intervals.empty());
     for (const auto& [endNs, packets] : intervals) {
-        EXPECT_EQ(packets, endNs < 2'000 * kMs    ? 10
-                           : endNs == 2'000 * kMs ? 9
-                                                  : 0)
-            << "interval ending " << endNs / kMs << " ms";
+        EXPECT_EQ(packets, endNs <= 2'000 * kMs ? 10 : 0) << "interval ending " << endNs / kMs << " ms";
     }
     const std::size_t spans =
         scene.server.withState([&](SimState& state) { return state.traffic().receiveLine(scene.receiver)->spans(); });
