@@ -138,6 +138,33 @@ void RemovedWhileItsFramesAreOnTheirWay(Scene& scene)
     scene.at(40 * kMs, {Ask<Wire::Stream::Destroy>(stream), Ask<Wire::Stream::Start>(next)});
 }
 
+// One frame every 10 us, the first 10 us after the start (so that none
+// arrives at a boundary), stopped at 300 ms and started again at 600 ms; the
+// port's 100 ms history read between the moves (at 150 ms among them) and at
+// the end.
+void StoppedAtThreeHundredStartedAtSixHundred(Scene& scene)
+{
+    Receiver(scene, 100 * kMs);
+    const RemoteId sender = scene.host(0, kSlowMac, "10.0.0.1");
+    const RemoteId stream = TaggedStream(scene, sender, kReceiverMac, -1, 10 * kUs, 60);
+    scene.call(WireName<Wire::Stream::SetInitialTimeToWait>(), stream, 10 * kUs);
+    scene.at(0, {Ask<Wire::Stream::Start>(stream)});
+    scene.at(300 * kMs, {Ask<Wire::Stream::Stop>(stream)});
+    scene.at(600 * kMs, {Ask<Wire::Stream::Start>(stream)});
+}
+
+// 30,000 frames 10 us apart, the first 10 us after the start, the stream
+// removed at 400 ms after it finished.
+void FinishedStreamRemovedAtFourHundred(Scene& scene)
+{
+    Receiver(scene, 100 * kMs);
+    const RemoteId sender = scene.host(0, kSlowMac, "10.0.0.1");
+    const RemoteId stream = TaggedStream(scene, sender, kReceiverMac, 30'000, 10 * kUs, 60);
+    scene.call(WireName<Wire::Stream::SetInitialTimeToWait>(), stream, 10 * kUs);
+    scene.at(0, {Ask<Wire::Stream::Start>(stream)});
+    scene.at(400 * kMs, {Ask<Wire::Stream::Destroy>(stream)});
+}
+
 const Row kLineRows[] = {
     {"TwoLineRateStreamsOfOnePort", 20 * kMs, Link(2 * kUs), TwoLineRateStreamsOfOnePort},
     {"TwoPortsOfOneInterfaceAtLineRate", 20 * kMs, Link(2 * kUs), TwoPortsOfOneInterfaceAtLineRate},
@@ -145,6 +172,8 @@ const Row kLineRows[] = {
     {"ConvergingOverAnImpairedLink", 30 * kMs, Link(5 * kUs, 3 * kUs, 20'000, 10'000), ConvergingOverAnImpairedLink},
     {"StoppedAndStartedAgain", 100 * kMs, Link(5 * kMs), StoppedAndStartedAgain},
     {"RemovedWhileItsFramesAreOnTheirWay", 100 * kMs, Link(20 * kMs), RemovedWhileItsFramesAreOnTheirWay},
+    {"StoppedAtThreeHundredStartedAtSixHundred", 1'000 * kMs, Link(0), StoppedAtThreeHundredStartedAtSixHundred},
+    {"FinishedStreamRemovedAtFourHundred", 1'000 * kMs, Link(0), FinishedStreamRemovedAtFourHundred},
 };
 
 class RunEveryWayLinesTest : public ::testing::TestWithParam<Row> {};
