@@ -104,14 +104,14 @@ RxCounters ReceiveAccounting::counters(const RemoteId& port, long long atNs) con
     return counters;
 }
 
-RxExtremes ReceiveAccounting::extremes(const RemoteId& port, long long afterNs, long long byNs, long long nowNs) const
+RxExtremes ReceiveAccounting::extremes(const RemoteId& port, long long afterNs, long long byNs) const
 {
     const Place* place = placeOf(port);
     const long long after = std::max(afterNs, lastResetNs(port));
     if (place == nullptr || after >= byNs) {
         return {};
     }
-    return place->line->extremes(place->slot, after, byNs, nowNs);
+    return place->line->extremes(place->slot, after, byNs);
 }
 
 long long ReceiveAccounting::lastResetNs(const RemoteId& port) const

@@ -49,8 +49,8 @@ public:
     // before that reset reads as nothing received.
     RxCounters counters(const Korbalux::RPC::RemoteId& port, long long atNs) const;
     // The times and sizes of what arrived at the port after `afterNs` and by
-    // `byNs`, since its counters were last reset; `nowNs` is the server's clock.
-    RxExtremes extremes(const Korbalux::RPC::RemoteId& port, long long afterNs, long long byNs, long long nowNs) const;
+    // `byNs`, since its counters were last reset.
+    RxExtremes extremes(const Korbalux::RPC::RemoteId& port, long long afterNs, long long byNs) const;
     // Counting starts again from `nowNs`. Frames still on their way then count
     // when they arrive.
     void reset(const Korbalux::RPC::RemoteId& port, long long nowNs);

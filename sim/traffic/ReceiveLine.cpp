@@ -14,7 +14,6 @@ namespace {
 // What the line keeps of a frame the queue dropped.
 constexpr long long kDropped = LLONG_MIN;
 // Answers about times and sizes kept for the next read of the same intervals.
-constexpr std::size_t kAskedKept = 4096;
 
 RxCounters At(const std::vector<RxCounters>& counters, Slot slot)
 {
@@ -529,13 +528,9 @@ void ReceiveLine::extremesIn(const Span& span, Slot slot, long long lo, long lon
     }
 }
 
-RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs, long long nowNs)
+RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs)
 {
     advance(byNs);
-    const auto key = std::make_tuple(slot, afterNs, byNs);
-    if (const auto found = asked_.find(key); found != asked_.end()) {
-        return found->second;
-    }
     RxExtremes result;
     if (afterNs < foldedThroughNs_) {
         result = slots_[slot].folded;
@@ -546,16 +541,6 @@ RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs, l
         const long long hi = std::min(byNs, to);
         if (lo < hi) {
             extremesIn(spans_[k], slot, lo, hi, result);
-        }
-    }
-    // What arrived before the present never changes: a run that starts now
-    // adds frames from now on.
-    if (byNs < nowNs) {
-        asked_.emplace(key, result);
-        askedOrder_.push_back(key);
-        if (askedOrder_.size() > kAskedKept) {
-            asked_.erase(askedOrder_.front());
-            askedOrder_.pop_front();
         }
     }
     return result;
@@ -622,8 +607,6 @@ void ReceiveLine::fold()
         std::erase_if(first.runs, [since](const auto& run) { return run->doneBy(since); });
     }
     std::erase_if(runs_, [](const auto& entry) { return entry.second.expired(); });
-    std::erase_if(asked_, [this](const auto& entry) { return std::get<1>(entry.first) < foldedThroughNs_; });
-    std::erase_if(askedOrder_, [this](const auto& key) { return std::get<1>(key) < foldedThroughNs_; });
 }
 
 // ---- The receive hook ----------------------------------------------------------

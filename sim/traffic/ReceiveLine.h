@@ -35,7 +35,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -85,9 +84,8 @@ public:
     // What the slot's port took in by `atNs` of the counted runs (at or before
     // the server's clock; not before the reach).
     RxCounters delivered(Slot slot, long long atNs);
-    // The times and sizes of what it took in after `afterNs` and by `byNs`;
-    // `nowNs` is the server's clock.
-    RxExtremes extremes(Slot slot, long long afterNs, long long byNs, long long nowNs);
+    // The times and sizes of what it took in after `afterNs` and by `byNs`.
+    RxExtremes extremes(Slot slot, long long afterNs, long long byNs);
     // The port's counters restart at `nowNs`: the times and sizes folded away
     // before are forgotten.
     void restart(Slot slot, long long nowNs);
@@ -245,11 +243,6 @@ private:
     std::set<const StreamRun*> watched_;
     std::unordered_map<FateKey, long long, FateHash> fates_;
     std::deque<std::pair<long long, FateKey>> fateOrder_;
-
-    // Times and sizes asked before, by (slot, after, by): a history asks for
-    // the same intervals at every read.
-    std::map<std::tuple<Slot, long long, long long>, RxExtremes> asked_;
-    std::deque<std::tuple<Slot, long long, long long>> askedOrder_;
 };
 
 } // namespace sim::traffic

@@ -258,7 +258,7 @@ RxCounters TrafficEngine::receiveCounters(const RemoteId& port, long long nowNs)
 
 RxExtremes TrafficEngine::receiveExtremes(const RemoteId& port, long long afterNs, long long byNs) const
 {
-    return receiving_.extremes(port, afterNs, byNs, clock_.nowNs());
+    return receiving_.extremes(port, afterNs, byNs);
 }
 
 void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs)
