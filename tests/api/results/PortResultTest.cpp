@@ -137,6 +137,9 @@ TEST_F(PortResultTest, ArrivalTimesAndFrameSizesAreCountedPerSideAndCombined)
     AddStream(1000, 10 * kMs / 1000);
     Stream* broadcast = AddStreamTo("ff:ff:ff:ff:ff:ff", 5, 3 * kMs);
     broadcast->FrameGet().front()->BytesSet("ffffffffffff00005e0053aa0800" + std::string(2 * (100 - 14), '0'));
+    // Between two unicast frames, so that none waits behind another on the
+    // receiving line.
+    broadcast->InitialTimeToWaitSet(5 * kMs / 1000);
     StartPorts();
     sim.advanceClock(20 * kMs);
     snapshot->Refresh();
