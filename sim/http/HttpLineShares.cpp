@@ -213,6 +213,22 @@ private:
 
 namespace {
 
+// Drops the gone requests and flows whose senders stopped by `sharedNs`, the
+// last moment up to which every coming and going was shared: their leaving
+// was shared already, and they change nobody's pace any more. Every settling
+// that reaches its end does this, so that a script that only ever starts
+// requests and reads their own state keeps no more of them than still send.
+void PruneGone(HttpLineSharing& sharing, long long sharedNs)
+{
+    std::erase_if(sharing.goneTransfers,
+                  [sharedNs](const std::shared_ptr<TcpTransfer>& gone) { return !gone->sharesAfter(sharedNs); });
+    std::erase_if(sharing.goneFlows, [sharedNs](const std::shared_ptr<HttpFlow>& gone) {
+        const std::vector<HttpFlow::SlotShare> shares = gone->slotShares();
+        return std::none_of(shares.begin(), shares.end(),
+                            [sharedNs](const HttpFlow::SlotShare& share) { return share.endNs > sharedNs; });
+    });
+}
+
 // The moments before the present at which a connection came or went, within
 // `turn` where one is given; with `present`, the present moment too.
 void Settle(SimState& state, TurnBudget* turn, bool present)
@@ -261,6 +277,7 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
         // Every moment before the present is shared: a catch-up before the
         // next change has nothing to do.
         sharing.nextChangeNs = std::max(sharing.nextChangeNs, nowNs);
+        PruneGone(sharing, nowNs - 1);
         return;
     }
     shareAt(nowNs);
@@ -269,14 +286,7 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
     sharing.presentNs = nowNs;
     sharing.changed = false;
     sharing.nextChangeNs = table.nextChange(nowNs, false, LLONG_MAX).value_or(LLONG_MAX);
-    // A gone request or flow whose sender stopped by now changes nobody's pace any more.
-    std::erase_if(sharing.goneTransfers,
-                  [nowNs](const std::shared_ptr<TcpTransfer>& gone) { return !gone->sharesAfter(nowNs); });
-    std::erase_if(sharing.goneFlows, [nowNs](const std::shared_ptr<HttpFlow>& gone) {
-        const std::vector<HttpFlow::SlotShare> shares = gone->slotShares();
-        return std::none_of(shares.begin(), shares.end(),
-                            [nowNs](const HttpFlow::SlotShare& share) { return share.endNs > nowNs; });
-    });
+    PruneGone(sharing, nowNs);
 }
 
 } // namespace

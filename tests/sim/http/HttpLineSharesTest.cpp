@@ -12,9 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "communication/commands/HTTPClient.h"
 #include "communication/commands/HTTPMulti.h"
+#include "communication/commands/HTTPServer.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
 #include "sim/ServeLater.h"
@@ -183,6 +186,51 @@ TEST(HttpLineSharesTest, ACatchUpWithNothingDueBeforeThePresentDoesNothing)
         TurnBudget turn;
         SettleHttpLines(state, turn);
         EXPECT_EQ(turn.prepared(), 0);
+    });
+}
+
+} // namespace
+} // namespace sim
+
+namespace sim {
+namespace {
+
+// A script that starts requests and flows again and again on the same
+// clients, reading nothing that shares the lines at the present moment: what
+// each replaced one left to the sharing goes once its sender stopped.
+TEST(HttpLineSharesTest, RequestsAndFlowsReplacedAgainAndAgainLeaveNothingOnceTheirSendersStopped)
+{
+    SimServer server(testing::ManualClock());
+    const std::unique_ptr<Korbalux::RPC::Client> client = testing::Connect(server);
+    const RemoteId servers = SharingHost(*client, "10.0.0.2");
+    const RemoteId single = client->send<Wire::HTTP::Server::Create>(servers);
+    client->send<Wire::HTTP::Server::SetPort>(single, 8080);
+    client->send<Wire::HTTP::Server::Start>(single);
+    client->send<Wire::HTTP::MultiServer::Start>(client->send<Wire::HTTP::MultiServer::Create>(servers));
+    const RemoteId clients = SharingHost(*client, "10.0.0.1");
+    const RemoteId request = client->send<Wire::HTTP::Client::Create>(clients);
+    client->send<Wire::HTTP::Client::SetRemoteAddress>(request, std::string("10.0.0.2"));
+    client->send<Wire::HTTP::Client::SetRemotePort>(request, 8080);
+    client->send<Wire::HTTP::Client::SetRequestSize>(request, 10'000LL);
+    const RemoteId flow = client->send<Wire::HTTP::MultiClient::Create>(clients);
+    client->send<Wire::HTTP::MultiClient::SetRemoteAddress>(flow, std::string("10.0.0.2"));
+    client->send<Wire::HTTP::MultiClient::SetRemotePort>(flow, 80);
+    client->send<Wire::HTTP::MultiClient::SetSessionSize>(flow, 10'000LL);
+    client->send<Wire::HTTP::MultiClient::SetCumulativeConnectionLimit>(flow, 1);
+
+    constexpr int kCycles = 30;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        client->send<Wire::HTTP::Client::StartRequest>(request);
+        client->send<Wire::HTTP::MultiClient::Start>(flow);
+        server.advanceClock(10'000'000);
+        ASSERT_EQ(client->send<Wire::HTTP::Client::GetRequestStatus>(request),
+                  static_cast<std::int32_t>(Wire::HTTP::RequestStatus::Finished));
+    }
+    client->send<Wire::Server::GetCurrentTimestamp>();
+    server.withState([](SimState& state) {
+        const HttpLineSharing& sharing = state.family<HttpLineSharing>();
+        EXPECT_EQ(sharing.goneTransfers.size(), 0U);
+        EXPECT_EQ(sharing.goneFlows.size(), 0U);
     });
 }
 
