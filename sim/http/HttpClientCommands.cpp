@@ -25,6 +25,7 @@
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpSettings.h"
@@ -189,15 +190,13 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
         transfer.path.stream.layout =
             WireLayout::Sessions(transfer.path.wireBytes, transfer.path.segmentBytes, transfer.value);
     }
-    if (client.transfer) {
-        // What its server may still send of the request before keeps its share.
-        KeepSharing(state, std::move(*client.transfer));
-    }
+    // What its server may still send of the request before keeps its share.
+    LetRequestGo(state, client);
     client.transfer = std::move(transfer);
     client.requestHead = HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
     client.startFailure = nullptr;
-    client.listed = false;
     ++client.requestsStarted;
+    NoteServedRequest(state, client);
     // It takes its share of its lines, the others leave it.
     HttpSharersChanged(state, nowNs);
 }

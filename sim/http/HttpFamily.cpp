@@ -12,6 +12,7 @@
 #include "sim/SimState.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
 
@@ -39,7 +40,8 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 
 // A server that goes (with its port) resets what it served, as one that stops
 // does; a request or flow that goes stops at once and leaves its share of its
-// lines to the others once its sender stopped sending (KeepSharing). The
+// lines to the others once its sender stopped sending (KeepSharing), and the
+// servers that list a client that goes keep it (sim/http/HttpServedClients.h). The
 // lines' sharing is brought up to the clock in turns before the commands that
 // read or change HTTP objects (SimState::catchUp), so that a removal, a
 // closed connection's or a port's, stops its requests and flows at their
@@ -54,17 +56,7 @@ void StartHttp(SimState& state, const SimConfig&)
             ListenerStopped(state, listener, state.clock().nowNs());
         }
     });
-    state.objects().onDestroy<HttpClientObject>([&state](HttpClientObject& client) {
-        if (!client.transfer) {
-            return;
-        }
-        const long long nowNs = state.clock().nowNs();
-        if (nowNs < *client.transfer->endNs()) {
-            client.transfer->stopNs = nowNs;
-        }
-        KeepSharing(state, std::move(*client.transfer));
-        client.transfer.reset();
-    });
+    state.objects().onDestroy<HttpClientObject>([&state](HttpClientObject& client) { LetClientGo(state, client); });
     state.objects().onDestroy<HttpMultiClientObject>([&state](HttpMultiClientObject& client) {
         if (!client.flow) {
             return;

@@ -304,10 +304,10 @@ void HttpSharersChanged(SimState& state, long long atNs)
     sharing.changed = true;
 }
 
-void KeepSharing(SimState& state, TcpTransfer transfer)
+void KeepSharing(SimState& state, std::shared_ptr<TcpTransfer> transfer)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
-    sharing.goneTransfers.push_back(std::make_shared<TcpTransfer>(std::move(transfer)));
+    sharing.goneTransfers.push_back(std::move(transfer));
     HttpSharersChanged(state, state.clock().nowNs());
 }
 

@@ -96,7 +96,7 @@ void HttpSharersChanged(SimState& state, long long atNs);
 // its place, after it ended at the clock's present moment or before: it keeps
 // its share of its lines (and the others their paces) until its sender
 // stopped sending, then drops out.
-void KeepSharing(SimState& state, TcpTransfer transfer);
+void KeepSharing(SimState& state, std::shared_ptr<TcpTransfer> transfer);
 void KeepSharing(SimState& state, std::shared_ptr<HttpFlow> flow);
 
 } // namespace sim

@@ -60,14 +60,36 @@ public:
     std::unique_ptr<TcpService> serve() const override;
 };
 
+// A client's request towards a single-request server, as the server keeps it
+// (sim/http/HttpServedClients.h): from its start, so that it is listed from
+// the moment it reached the server, however late the list is read.
+struct ServedRequest {
+    // The server-client identifier as the request left.
+    std::string id;
+    // When its connection reaches the server, the handshake done.
+    long long connectedNs = 0;
+    // Among those that reach the server at one moment, the order the clients were made.
+    std::uint64_t clientSerial = 0;
+    Korbalux::RPC::RemoteId client;
+    // Which of the client's requests it is (HttpClientObject::requestsStarted).
+    long long request = 0;
+    // The request went (the client's next one took its place, or the client
+    // went) once it had connected: it stays listed whatever the client does.
+    bool kept = false;
+    // Once the client went: the client as it was then, whose last request
+    // the server's view of it goes on reading.
+    std::shared_ptr<HttpClientObject> gone;
+};
+
 class HttpServerObject : public HttpListener, public SessionHistorySettings {
 public:
     static constexpr std::string_view kKind = "http-server";
     using HttpListener::HttpListener;
 
     bool storeSessions = true;
-    // The server-client identifiers of the clients that connected, in order.
-    std::vector<std::string> clients;
+    // The requests that reached it or are on their way, in the order they
+    // reach it; one kept request per server-client identifier.
+    std::vector<ServedRequest> requests;
 };
 
 // A flow that talked to a multi-session server, as the server keeps it.
@@ -164,8 +186,6 @@ public:
     // Why the last start failed when its schedule fired (the request is then
     // in error without a transfer).
     std::exception_ptr startFailure;
-    // Whether the current request's server lists this client already.
-    bool listed = false;
     // Requests started so far: each draws its own losses.
     long long requestsStarted = 0;
 

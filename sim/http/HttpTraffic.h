@@ -1,8 +1,8 @@
 #pragma once
 
 // What ties the HTTP objects to the network and the clock: the state a
-// client's request is in now, the servers' lists of clients, and what a
-// server's stop does to the connections it serves.
+// client's request is in now and what a server's stop does to the
+// connections it serves.
 //
 // Threads: the server's loop thread only.
 
@@ -30,9 +30,6 @@ void FireHttpSchedule(SimState& state, HttpClientObject& client);
 // Starts the client's scheduled request if its schedule fired by now, and
 // nothing else: what SettleHttpLines calls.
 void StartDueHttpRequest(SimState& state, HttpClientObject& client);
-
-// Lists every client that connected by now with the server it reached.
-void CatchUpHttpClients(SimState& state);
 
 // The listener stopped (or goes) at `nowNs`: the requests it serves are reset,
 // the flows towards it go on towards a host that refuses them.

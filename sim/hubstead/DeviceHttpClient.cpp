@@ -15,6 +15,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/http/HttpLineShares.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
@@ -99,8 +100,7 @@ void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long lo
     for (DeviceHttpClientObject* client : HttpClientsOf(state, handle)) {
         client->deviceAddress = DeviceAddressOf(handle);
         if (client->transfer) {
-            KeepSharing(state, std::move(*client->transfer));
-            client->transfer.reset();
+            LetRequestGo(state, *client);
         }
         try {
             StartHttpRequest(state, *client, startNs + client->initialTimeToWaitNs);
@@ -121,7 +121,7 @@ void StopDeviceHttpClients(SimState& state, const DeviceObject& handle)
     for (DeviceHttpClientObject* client : HttpClientsOf(state, handle)) {
         if (client->transfer && client->transfer->startNs > nowNs) {
             // Never left the device: as if it had not been started.
-            client->transfer.reset();
+            LetRequestGo(state, *client);
             continue;
         }
         StopHttpRequest(state, *client, nowNs);
