@@ -97,11 +97,11 @@ void RequireTcpPort(std::int32_t port)
 
 void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long long startNs, long long durationNs)
 {
+    // A scenario started again ends the one before at this moment, as its
+    // stop would.
+    StopDeviceHttpClients(state, handle);
     for (DeviceHttpClientObject* client : HttpClientsOf(state, handle)) {
         client->deviceAddress = DeviceAddressOf(handle);
-        if (client->transfer) {
-            LetRequestGo(state, *client);
-        }
         try {
             StartHttpRequest(state, *client, startNs + client->initialTimeToWaitNs);
         } catch (...) {
