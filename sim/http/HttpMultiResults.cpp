@@ -93,18 +93,19 @@ struct MultiSampler {
     IntervalSampler<MultiCounters> history;
 };
 
-// The object's counters at the request's moment (the run's that began them).
+// The object's counters at the request's moment (its first run's, for every
+// object of a batch).
 template <typename Side>
 MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 {
     TotalProgress& progress = context.kept.take<TotalProgress>();
+    const long long momentNs = context.kept.momentNs(context.state.clock().nowNs());
     auto& object = context.state.objects().get<typename Side::Object>(id);
     if (!progress.atNs) {
         // The paces up to the moment counted; later runs count the past.
         SettleHttpLines(context.state);
     }
-    const long long atNs = progress.atNs.value_or(context.state.clock().nowNs());
-    return {0, Side::at(context.state, object, atNs, context.turn, progress)};
+    return {0, Side::at(context.state, object, momentNs, context.turn, progress)};
 }
 
 // The object's history reply, listed over the runs of the request (the n-th
