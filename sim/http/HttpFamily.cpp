@@ -10,7 +10,9 @@
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
+#include "sim/http/HttpGoneFlows.h"
 #include "sim/http/HttpLineShares.h"
+#include "sim/http/HttpMultiTotals.h"
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSettings.h"
@@ -49,7 +51,10 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 void StartHttp(SimState& state, const SimConfig&)
 {
     state.families().emplace<HttpLineSharing>();
+    state.families().emplace<HeldTotalMoments>();
+    state.families().emplace<GoneFlowsDue>();
     state.addCatchUp([&state](TurnBudget& turn) { SettleHttpLines(state, turn); });
+    state.addCatchUp([&state](TurnBudget& turn) { FoldGoneFlowsDue(state, turn); });
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
         if (listener.running) {
             listener.running = false;
@@ -62,6 +67,7 @@ void StartHttp(SimState& state, const SimConfig&)
             return;
         }
         client.flow->stop(state.clock().nowNs());
+        NoteGoneFlow(state, client.flow);
         KeepSharing(state, std::move(client.flow));
     });
 }

@@ -66,6 +66,13 @@ MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earl
     return difference;
 }
 
+template <typename Side>
+struct MultiSampler {
+    long long intervalNs = 0;
+    long long epoch = -1;
+    IntervalSampler<MultiCounters> history;
+};
+
 // Each side's total, its origin of sampling, and what restarts that.
 struct ClientSide {
     using Object = HttpMultiClientObject;
@@ -76,6 +83,10 @@ struct ClientSide {
         return client.flow ? client.flow->beginNs() : nowNs;
     }
     static long long epochOf(const Object& client) { return client.flow ? client.flow->beginNs() : -1; }
+    static long long listableLength(const Object& client, const MultiSampler<ClientSide>&, long long)
+    {
+        return client.samplingBufferLength;
+    }
 };
 
 struct ServerSide {
@@ -84,14 +95,44 @@ struct ServerSide {
     // Its making: every flow that reaches it begins after.
     static long long originOf(const Object& server, long long) { return server.createdNs; }
     static long long epochOf(const Object&) { return 0; }
+    // The buffer's length, less the oldest intervals whose boundaries the
+    // sampling does not hold and the folded flows no longer tell (only where
+    // its interval or length changed since they were folded: FoldGoneFlows
+    // folds none that the buffer may list otherwise).
+    static long long listableLength(const Object& server, const MultiSampler<ServerSide>& sampler, long long nowNs)
+    {
+        const long long length = server.samplingBufferLength;
+        const long long interval = server.samplingIntervalNs;
+        if (server.folded.count == 0) {
+            return length;
+        }
+        const long long closed = (nowNs - server.createdNs) / interval;
+        // The first boundary from which on the folded flows count as they are.
+        const long long foldedFrom = (std::max(0LL, server.folded.fromNs - server.createdNs) + interval - 1) / interval;
+        long long oldest = foldedFrom;
+        const bool holds = sampler.history.started() && sampler.intervalNs == interval;
+        while (holds && oldest > std::max(0LL, closed - length) && sampler.history.boundaries.contains(oldest - 1)) {
+            --oldest;
+        }
+        return std::clamp(closed - oldest, 0LL, length);
+    }
 };
 
-template <typename Side>
-struct MultiSampler {
-    long long intervalNs = 0;
-    long long epoch = -1;
-    IntervalSampler<MultiCounters> history;
-};
+// A read of a server's totals holds its moment until it answered, and lets
+// go of the flows that went and that nothing later reads otherwise.
+void HoldMoment(CommandContext& context, const HttpMultiServerObject&, HeldTotalMoment& held, long long atNs)
+{
+    if (!held.held) {
+        held.held = context.state.family<HeldTotalMoments>().hold(atNs);
+    }
+}
+void HoldMoment(CommandContext&, const HttpMultiClientObject&, HeldTotalMoment&, long long) {}
+void FoldAfterRead(CommandContext& context, HttpMultiServerObject& server)
+{
+    const long long nowNs = context.state.clock().nowNs();
+    FoldGoneFlows(context.state, server, std::min(nowNs, ServerHistoryNeedsFromNs(context.state, server, nowNs)));
+}
+void FoldAfterRead(CommandContext&, const HttpMultiClientObject&) {}
 
 // The object's counters at the request's moment (its first run's, for every
 // object of a batch).
@@ -99,13 +140,17 @@ template <typename Side>
 MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 {
     TotalProgress& progress = context.kept.take<TotalProgress>();
+    HeldTotalMoment& held = context.kept.take<HeldTotalMoment>();
     const long long momentNs = context.kept.momentNs(context.state.clock().nowNs());
     auto& object = context.state.objects().get<typename Side::Object>(id);
     if (!progress.atNs) {
         // The paces up to the moment counted; later runs count the past.
         SettleHttpLines(context.state);
     }
-    return {0, Side::at(context.state, object, momentNs, context.turn, progress)};
+    HoldMoment(context, object, held, momentNs);
+    const MultiWire::Snapshot snapshot{0, Side::at(context.state, object, momentNs, context.turn, progress)};
+    FoldAfterRead(context, object);
+    return snapshot;
 }
 
 // The object's history reply, listed over the runs of the request (the n-th
@@ -116,6 +161,7 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
 {
     HistoryListing& listing = context.kept.take<HistoryListing>();
     TotalProgress& progress = context.kept.take<TotalProgress>();
+    HeldTotalMoment& held = context.kept.take<HeldTotalMoment>();
     auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
     SimState& state = context.state;
@@ -140,15 +186,23 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
         sampler.epoch = Side::epochOf(object);
         sampler.history.startAt(origin, before);
     }
-    return ListClosedIntervals(
-        listing, sampler.history, sampler.history.listedThrough[context.connection.id()], state.clock().nowNs(),
-        interval, object.samplingBufferLength, totalAt, MultiBetween,
+    const long long nowNs = state.clock().nowNs();
+    const long long length = Side::listableLength(object, sampler, nowNs);
+    // Until it is listed, the oldest boundary it may read.
+    const long long closed = (nowNs - sampler.history.originNs) / interval;
+    HoldMoment(context, object, held, sampler.history.originNs + std::max(0LL, closed - length) * interval);
+    EncodedHistory& listed = ListClosedIntervals(
+        listing, sampler.history, sampler.history.listedThrough[context.connection.id()], nowNs, interval, length,
+        totalAt, MultiBetween,
         [interval](MultiCounters sample, long long atNs) {
             sample[MultiId::Timestamp] = atNs;
             sample[MultiId::SnapshotInterval] = interval;
             return sample;
         },
         context.turn, ListingPrices{kListedSampleUnits, kSentIntervalUnits});
+    held.held.reset();
+    FoldAfterRead(context, object);
+    return listed;
 }
 
 // Registers both forms of a history read whose records the request keeps as
@@ -209,6 +263,20 @@ void AddKeptHistory(CommandTable& table, Read read)
 }
 
 } // namespace
+
+long long ServerHistoryNeedsFromNs(SimState& state, const HttpMultiServerObject& server, long long nowNs)
+{
+    const MultiSampler<ServerSide>& sampler = state.samplers().of<MultiSampler<ServerSide>>(server.id());
+    const long long interval = server.samplingIntervalNs;
+    const long long closed = (nowNs - server.createdNs) / interval;
+    long long needed = std::max(0LL, closed - server.samplingBufferLength);
+    if (sampler.history.started() && sampler.intervalNs == interval) {
+        while (sampler.history.boundaries.contains(needed)) {
+            ++needed;
+        }
+    }
+    return server.createdNs + needed * interval;
+}
 
 void RegisterHttpMultiResults(CommandTable& table)
 {

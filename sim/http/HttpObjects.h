@@ -22,6 +22,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/http/HttpFlow.h"
+#include "sim/http/HttpFlowEnds.h"
 #include "sim/objects/Schedulable.h"
 #include "sim/tcp/TcpListener.h"
 #include "sim/tcp/TcpLocalPorts.h"
@@ -95,6 +96,9 @@ public:
 // A flow that talked to a multi-session server, as the server keeps it.
 struct ServedFlow {
     std::shared_ptr<const HttpFlow> flow;
+    // Counts the flows that reached the server, from 0: a total keeps to
+    // those that had reached it as it began.
+    std::uint64_t serial = 0;
     // sim/http/HttpMultiTotals.cpp's: whether it counted the flow once
     // nothing could change what it counts any more, and whether it read what
     // the flow counted there far ahead since; that count, and the earliest
@@ -103,6 +107,19 @@ struct ServedFlow {
     bool settledRead = false;
     std::optional<FlowCounters> settled;
     std::optional<long long> settledFromNs;
+};
+
+// The flows a multi-session server let go of once they went (their clients
+// removed or started anew) and nothing could change what they counted there
+// any more (sim/http/HttpMultiTotals.h): what they counted, added up, which
+// every total from `fromNs` on counts as it is.
+struct FoldedFlows {
+    FlowTotals totals;
+    long long fromNs = 0;
+    long long count = 0;
+    // Rises with each folding: a total added up over several runs begins
+    // again where flows were folded meanwhile.
+    std::uint64_t foldings = 0;
 };
 
 class HttpMultiServerObject : public HttpListener {
@@ -128,8 +145,10 @@ public:
     long long createdNs = 0;
     // Every flow that talked to it, in the order they started, also once its
     // client went or started another one: what a flow carried stays in the
-    // server's counters.
+    // server's counters, as one of these or among the folded ones.
     std::vector<ServedFlow> flows;
+    std::uint64_t flowsServed = 0;
+    FoldedFlows folded;
 
 private:
     // The moments at which it started or stopped, in order.

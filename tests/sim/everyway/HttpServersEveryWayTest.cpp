@@ -57,8 +57,29 @@ void ClientsReachingAServerOutOfTheirMakingOrder(Scene& scene)
     scene.at(600 * kMs, removals);
 }
 
+// Lossy flows ending one after another, each removed 100 ms after it ended,
+// beside one that runs on, towards a server sampled every 100 ms with a
+// buffer of five intervals: the server lets go of the flows that went as its
+// reads find nothing more can change what they counted.
+void FlowsRemovedAsTheyEnd(Scene& scene)
+{
+    const RemoteId servers = scene.host(0, "00:00:5e:00:53:b2", "10.0.0.2");
+    const RemoteId clients = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
+    const RemoteId server = MultiServer(scene, servers);
+    scene.call(WireName<Wire::HTTP::MultiServer::Sampling::SetInterval>(), server, 100 * kMs);
+    scene.call(WireName<Wire::HTTP::MultiServer::Sampling::SetBufferLength>(), server, 5LL);
+    Flow(scene, clients, "10.0.0.2", {.sessionSize = 50'000, .slots = 2});
+    for (int flow = 0; flow < 6; ++flow) {
+        const long long endsNs = (flow + 1) * 300 * kMs;
+        const RemoteId gone =
+            Flow(scene, clients, "10.0.0.2", {.sessionSize = 14'600, .slots = 4, .totalDurationNs = endsNs});
+        scene.at(endsNs + 100 * kMs, {Ask<Wire::HTTP::MultiClient::Destroy>(gone)});
+    }
+}
+
 const Row kServerRows[] = {
     {"ClientsReachingAServerOutOfTheirMakingOrder", kSecond, Link(0), ClientsReachingAServerOutOfTheirMakingOrder},
+    {"FlowsRemovedAsTheyEnd", 2500 * kMs, Link(kMs, 0, 20'000), FlowsRemovedAsTheyEnd},
 };
 
 class RunEveryWayHttpServersTest : public ::testing::TestWithParam<Row> {};
