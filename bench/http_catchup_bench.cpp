@@ -8,8 +8,9 @@
 //   start of one more request, the removal of their port, or the close of the
 //   connection that made them;
 // - 200 flows losing 5 % of their segments, each ending by its total duration
-//   one after another over 600 s unread; then the removal of their server or
-//   their port, or the close of their connection;
+//   one after another over 600 s unread, with 2^31 - 1 concurrent sessions or
+//   with 100; then the removal of their server or their port, or the close
+//   of their connection;
 // - 1,000, 2,000 and 5,000 running flows whose connection closes.
 //
 // Each catch-up goes in turns of a millisecond or two (sim/ServeLater.h):
@@ -62,6 +63,7 @@ constexpr int kTimeoutSeconds = 600;
 constexpr long long kInterface = 4;
 constexpr int kRequests = 2'000;
 constexpr int kLossyFlows = 200;
+constexpr std::int32_t kMostSessions = 2147483647;
 
 sim::SimConfig Config(int lossPpm)
 {
@@ -155,9 +157,10 @@ struct Flows {
 };
 
 // Flows towards one multi-session server on one line, started together; each
-// of those that end one after another runs for its own total duration, the
-// last to the end of the clock's move.
-Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long seconds, sim::SimServer& server)
+// of those that end one after another (with `sessions` at once) runs for its
+// own total duration, the last to the end of the clock's move.
+Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, std::int32_t sessions, long long seconds,
+                sim::SimServer& server)
 {
     const RemoteId servers = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.2", "catch-up bench");
     const RemoteId serving = maker.send<Wire::HTTP::MultiServer::Create>(servers);
@@ -170,7 +173,7 @@ Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long sec
         settings.push_back(Call<Wire::HTTP::MultiClient::SetRemotePort>(id, 80));
         settings.push_back(Call<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL));
         if (endOneAfterAnother) {
-            settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 2147483647));
+            settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, sessions));
             settings.push_back(
                 Call<Wire::HTTP::MultiClient::SetTotalDuration>(id, (flow + 1LL) * seconds * kSecondNs / flows));
         } else {
@@ -247,33 +250,38 @@ std::vector<Case> Cases()
     cases.push_back(singles("their connection's close", [](Ready& ready, const Singles&) { CloseMaker(ready); }));
 
     enum class End { PortRemoval, ServerRemoval, ConnectionClose };
-    const auto flows = [](const std::string& name, int count, bool lossy, End end) {
-        return Case{name, [=] {
-                        Ready ready;
-                        ready.server = std::make_unique<sim::SimServer>(Config(lossy ? 50'000 : 0));
-                        ready.maker =
-                            std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
-                        const Flows made = MakeFlows(*ready.maker, count, lossy, lossy ? 600 : 10, *ready.server);
-                        ready.step = [made, end](Ready& at) {
-                            switch (end) {
-                            case End::PortRemoval:
-                                at.maker->send<Wire::Port::Destroy>(made.clientsPort);
-                                break;
-                            case End::ServerRemoval:
-                                at.maker->send<Wire::HTTP::MultiServer::Destroy>(made.server);
-                                break;
-                            case End::ConnectionClose:
-                                CloseMaker(at);
-                                break;
-                            }
-                        };
-                        return ready;
-                    }};
+    const auto flows = [](const std::string& name, int count, bool lossy, End end,
+                          std::int32_t sessions = kMostSessions) {
+        return Case{
+            name, [=] {
+                Ready ready;
+                ready.server = std::make_unique<sim::SimServer>(Config(lossy ? 50'000 : 0));
+                ready.maker = std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
+                const Flows made = MakeFlows(*ready.maker, count, lossy, sessions, lossy ? 600 : 10, *ready.server);
+                ready.step = [made, end](Ready& at) {
+                    switch (end) {
+                    case End::PortRemoval:
+                        at.maker->send<Wire::Port::Destroy>(made.clientsPort);
+                        break;
+                    case End::ServerRemoval:
+                        at.maker->send<Wire::HTTP::MultiServer::Destroy>(made.server);
+                        break;
+                    case End::ConnectionClose:
+                        CloseMaker(at);
+                        break;
+                    }
+                };
+                return ready;
+            }};
     };
     const std::string lossy = "200 lossy flows ended one after another, 600 s in, then ";
     cases.push_back(flows(lossy + "their server's removal", kLossyFlows, true, End::ServerRemoval));
     cases.push_back(flows(lossy + "their port's removal", kLossyFlows, true, End::PortRemoval));
     cases.push_back(flows(lossy + "their connection's close", kLossyFlows, true, End::ConnectionClose));
+    const std::string hundred = "200 lossy flows of 100 sessions ended one after another, 600 s in, then ";
+    cases.push_back(flows(hundred + "their server's removal", kLossyFlows, true, End::ServerRemoval, 100));
+    cases.push_back(flows(hundred + "their port's removal", kLossyFlows, true, End::PortRemoval, 100));
+    cases.push_back(flows(hundred + "their connection's close", kLossyFlows, true, End::ConnectionClose, 100));
     for (const int count : {1'000, 2'000, 5'000}) {
         cases.push_back(flows(std::to_string(count) + " running flows, then their connection's close", count, false,
                               End::ConnectionClose));

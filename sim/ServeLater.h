@@ -71,6 +71,10 @@ public:
         answered_ += units;
     }
 
+    // Notes preparing work of `units` already done, whose price only showed
+    // as it was done: the next prepare() counts it.
+    void spent(long long units) { prepared_ += units; }
+
     long long prepared() const { return prepared_; }
     long long answered() const { return answered_; }
 

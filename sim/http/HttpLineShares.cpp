@@ -10,6 +10,7 @@
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/tcp/TcpLineShares.h"
+#include "sim/traffic/LinkLoss.h"
 
 namespace sim {
 
@@ -102,48 +103,85 @@ public:
     }
 
     // Shares the lines among those that hold a share at `atNs` and gives each
-    // its pace from then on.
-    void shareAt(long long atNs)
+    // its pace from then on, within `turn` where one is given: working out
+    // the paces priced with reading the connections, each connection's
+    // re-pacing with its sharers and the losses it counted
+    // (kLossSplitsPerTurnUnit). Where the turn cannot afford the next piece,
+    // `part` keeps how far it went and ServeLater is thrown; the next call
+    // for the same moment, over the same connections, goes on from there.
+    // Once `progressed` (a connection re-paced within the turn), pieces may
+    // be refused; it is set as one is.
+    void shareAt(long long atNs, TurnBudget* turn, std::optional<PartShared>& part, bool& progressed)
     {
-        std::vector<long long> connections(demands_.size(), 0);
-        for (const Sharer& sharer : sharers_) {
-            if (sharer.holdsAt(atNs)) {
-                connections[sharer.demand] += sharer.connections;
+        const auto afford = [&](long long units) {
+            if (turn == nullptr) {
+                return;
             }
-        }
-        std::vector<LineDemand> demands;
-        std::vector<std::size_t> indexOf(demands_.size(), 0);
-        for (std::size_t kind = 0; kind < demands_.size(); ++kind) {
-            if (connections[kind] > 0) {
-                indexOf[kind] = demands.size();
-                demands.push_back(demands_[kind]);
-                demands.back().connections = connections[kind];
+            if (progressed) {
+                turn->prepare(units);
+            } else {
+                turn->spent(units);
             }
-        }
-        const std::vector<long long> paces = SharedPaces(demands);
-        for (std::size_t owner = 0; owner < owners_.size(); ++owner) {
-            Owner& of = owners_[owner];
-            bool changed = false;
-            for (std::size_t n = of.first; n < of.first + of.count; ++n) {
-                const Sharer& sharer = sharers_[n];
-                if (!sharer.holdsAt(atNs)) {
-                    continue;
-                }
-                const long long pace = paces[indexOf[sharer.demand]];
-                if (of.transfer != nullptr) {
-                    changed = of.transfer->path.stream.currentPaceNs() != std::max(1LL, pace) || changed;
-                    of.transfer->repace(atNs, pace);
-                } else {
-                    changed = of.flow->repace(sharer.group, atNs, pace) || changed;
+        };
+        if (!part || part->atNs != atNs) {
+            afford(price());
+            part = PartShared{atNs, {}, std::vector<std::size_t>(demands_.size(), 0), 0};
+            std::vector<long long> connections(demands_.size(), 0);
+            for (const Sharer& sharer : sharers_) {
+                if (sharer.holdsAt(atNs)) {
+                    connections[sharer.demand] += sharer.connections;
                 }
             }
-            if (changed && of.endsFollowPace) {
-                reread(owner);
+            std::vector<LineDemand> demands;
+            for (std::size_t kind = 0; kind < demands_.size(); ++kind) {
+                if (connections[kind] > 0) {
+                    part->indexOf[kind] = demands.size();
+                    demands.push_back(demands_[kind]);
+                    demands.back().connections = connections[kind];
+                }
+            }
+            part->paces = SharedPaces(demands);
+        }
+        long long sharers = 0;
+        long long charged = 0;
+        for (; part->nextOwner < owners_.size(); ++part->nextOwner) {
+            afford(0);
+            const long long splitsBefore = traffic::LossSplitsOnThisThread();
+            repaceAt(part->nextOwner, atNs, *part);
+            progressed = true;
+            if (turn != nullptr) {
+                sharers += static_cast<long long>(owners_[part->nextOwner].count);
+                const long long units = sharers / kSharersPerTurnUnit - charged;
+                charged += units;
+                turn->spent(units + (traffic::LossSplitsOnThisThread() - splitsBefore) / kLossSplitsPerTurnUnit);
             }
         }
+        part.reset();
     }
 
 private:
+    void repaceAt(std::size_t owner, long long atNs, const PartShared& shared)
+    {
+        Owner& of = owners_[owner];
+        bool changed = false;
+        for (std::size_t n = of.first; n < of.first + of.count; ++n) {
+            const Sharer& sharer = sharers_[n];
+            if (!sharer.holdsAt(atNs)) {
+                continue;
+            }
+            const long long pace = shared.paces[shared.indexOf[sharer.demand]];
+            if (of.transfer != nullptr) {
+                changed = of.transfer->path.stream.currentPaceNs() != std::max(1LL, pace) || changed;
+                of.transfer->repace(atNs, pace);
+            } else {
+                changed = of.flow->repace(sharer.group, atNs, pace) || changed;
+            }
+        }
+        if (changed && of.endsFollowPace) {
+            reread(owner);
+        }
+    }
+
     void addTransfer(TcpTransfer& transfer) { add(Owner{.transfer = &transfer, .endsFollowPace = true}); }
     void addFlow(HttpFlow& flow)
     {
@@ -251,16 +289,26 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
         // Shared at this very moment, nothing having come or gone since.
         return;
     }
-    SharerTable table(state);
-    // Reading the connections goes with the first moment, so that every call
-    // shares at one at least.
-    long long readingPrice = table.price();
+    // A turn that ended within a moment left the connections as it read
+    // them: nothing came or went since (HttpSharersChanged drops them).
+    std::shared_ptr<SharerTable> kept = std::static_pointer_cast<SharerTable>(std::move(sharing.partTable));
+    sharing.partTable.reset();
+    const bool reading = !(kept && turn != nullptr && sharing.partShared);
+    const std::shared_ptr<SharerTable> read = reading ? std::make_shared<SharerTable>(state) : std::move(kept);
+    SharerTable& table = *read;
+    // Reading the connections goes with the first moment, and each call
+    // re-paces one connection at least, so that every call goes on.
+    if (reading && turn != nullptr) {
+        turn->spent(table.price());
+    }
+    bool progressed = false;
     const auto shareAt = [&](long long atNs) {
-        if (turn != nullptr) {
-            turn->prepare(readingPrice + table.price());
-            readingPrice = 0;
+        try {
+            table.shareAt(atNs, turn, sharing.partShared, progressed);
+        } catch (const ServeLater&) {
+            sharing.partTable = read;
+            throw;
         }
-        table.shareAt(atNs);
         sharing.settledNs = atNs;
         sharing.settledNsShared = true;
     };
@@ -300,6 +348,7 @@ void CatchUpHttpLines(SimState& state) { Settle(state, nullptr, false); }
 void HttpSharersChanged(SimState& state, long long atNs)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
+    sharing.partTable.reset();
     sharing.nextChangeNs = std::min(sharing.nextChangeNs, atNs);
     sharing.changed = true;
 }

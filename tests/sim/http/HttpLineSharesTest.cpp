@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -231,6 +232,84 @@ TEST(HttpLineSharesTest, RequestsAndFlowsReplacedAgainAndAgainLeaveNothingOnceTh
         const HttpLineSharing& sharing = state.family<HttpLineSharing>();
         EXPECT_EQ(sharing.goneTransfers.size(), 0U);
         EXPECT_EQ(sharing.goneFlows.size(), 0U);
+    });
+}
+
+} // namespace
+} // namespace sim
+
+namespace sim {
+namespace {
+
+// Forty flows of a hundred sessions each losing 5 % of their segments, each
+// ending by its total duration, a second after the one before: at each end
+// the others' slots moved by many segments, whose losses re-pacing counts.
+struct HundredSessionFlows {
+    SimServer server{LossyFlows::Config()};
+    std::unique_ptr<Korbalux::RPC::Client> client = testing::Connect(server);
+    RemoteId serving;
+
+    HundredSessionFlows()
+    {
+        serving = client->send<Wire::HTTP::MultiServer::Create>(SharingHost(*client, "10.0.0.2"));
+        client->send<Wire::HTTP::MultiServer::Start>(serving);
+        const RemoteId clients = SharingHost(*client, "10.0.0.1");
+        for (int flow = 0; flow < 40; ++flow) {
+            const RemoteId id = client->send<Wire::HTTP::MultiClient::Create>(clients);
+            client->send<Wire::HTTP::MultiClient::SetRemoteAddress>(id, std::string("10.0.0.2"));
+            client->send<Wire::HTTP::MultiClient::SetRemotePort>(id, 80);
+            client->send<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL);
+            client->send<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 100);
+            client->send<Wire::HTTP::MultiClient::SetTotalDuration>(id, (flow + 1) * kSharesSecondNs);
+            client->send<Wire::HTTP::MultiClient::Start>(id);
+        }
+    }
+
+    std::vector<FlowCounters> served(SimState& state) const
+    {
+        std::vector<FlowCounters> counters;
+        for (const HttpMultiClientObject* flow : state.objects().all<HttpMultiClientObject>()) {
+            counters.push_back(*flow->flow->countersTowards(serving, state.clock().nowNs(), FlowView::Server));
+        }
+        return counters;
+    }
+};
+
+// Each turn counts no more losses than its budget buys and one connection's
+// re-pacing: a moment whose sharing counts many goes on over several turns,
+// to the paces one settling gives.
+TEST(HttpLineSharesTest, ACatchUpsTurnCountsNoMoreLossesThanItsBudgetBuysEvenWithinOneMoment)
+{
+    HundredSessionFlows inTurns;
+    HundredSessionFlows atOnce;
+    const std::vector<FlowCounters> expected = atOnce.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        SettleHttpLines(state);
+        return atOnce.served(state);
+    });
+    inTurns.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        long long mostSplits = 0;
+        int turns = 0;
+        for (bool done = false; !done; ++turns) {
+            ASSERT_LT(turns, 100'000) << "the catch-up makes no progress";
+            TurnBudget turn;
+            const long long before = traffic::LossSplitsOnThisThread();
+            try {
+                SettleHttpLines(state, turn);
+                done = true;
+            } catch (const ServeLater&) {
+            }
+            mostSplits = std::max(mostSplits, traffic::LossSplitsOnThisThread() - before);
+        }
+        EXPECT_LE(mostSplits, 2 * TurnBudget::kUnitsPerTurn * kLossSplitsPerTurnUnit);
+        SettleHttpLines(state);
+        const std::vector<FlowCounters> served = inTurns.served(state);
+        ASSERT_EQ(served.size(), expected.size());
+        for (std::size_t flow = 0; flow < served.size(); ++flow) {
+            SCOPED_TRACE(flow);
+            EXPECT_EQ(Telling(served[flow]), Telling(expected[flow]));
+        }
     });
 }
 
