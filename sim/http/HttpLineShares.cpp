@@ -294,6 +294,11 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
     std::shared_ptr<SharerTable> kept = std::static_pointer_cast<SharerTable>(std::move(sharing.partTable));
     sharing.partTable.reset();
     const bool reading = !(kept && turn != nullptr && sharing.partShared);
+    if (reading) {
+        // A moment left half shared is shared again from its start, over
+        // the connections as they are read now.
+        sharing.partShared.reset();
+    }
     const std::shared_ptr<SharerTable> read = reading ? std::make_shared<SharerTable>(state) : std::move(kept);
     SharerTable& table = *read;
     // Reading the connections goes with the first moment, and each call

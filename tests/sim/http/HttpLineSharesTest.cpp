@@ -313,5 +313,53 @@ TEST(HttpLineSharesTest, ACatchUpsTurnCountsNoMoreLossesThanItsBudgetBuysEvenWit
     });
 }
 
+// A flow that goes while a catch-up's turn left a moment half shared changes
+// the order in which the connections are read: the moment is shared again
+// over the connections as they now are, so that none misses its pace there.
+TEST(HttpLineSharesTest, AFlowGoingWhileAMomentIsHalfSharedLeavesThePacesOfOneSettling)
+{
+    HundredSessionFlows inTurns;
+    HundredSessionFlows atOnce;
+    const auto firstFlow = [](SimState& state) { return state.objects().all<HttpMultiClientObject>().front()->id(); };
+    const std::vector<FlowCounters> expected = atOnce.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        CatchUpHttpLines(state);
+        state.objects().destroy(firstFlow(state));
+        SettleHttpLines(state);
+        return atOnce.served(state);
+    });
+    inTurns.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        const auto turnUntil = [&](const auto& stop) {
+            for (int turns = 0;; ++turns) {
+                ASSERT_LT(turns, 100'000) << "the catch-up makes no progress";
+                TurnBudget turn;
+                try {
+                    SettleHttpLines(state, turn);
+                    return;
+                } catch (const ServeLater&) {
+                }
+                if (stop()) {
+                    return;
+                }
+            }
+        };
+        const HttpLineSharing& sharing = state.family<HttpLineSharing>();
+        // Past the first seconds, where the flows' slots carry data.
+        const long long fromNs = state.clock().nowNs() - 38 * kSharesSecondNs;
+        turnUntil([&] { return sharing.partShared && sharing.partShared->atNs > fromNs; });
+        ASSERT_TRUE(sharing.partShared) << "no turn ended within a moment";
+        state.objects().destroy(firstFlow(state));
+        turnUntil([] { return false; });
+        SettleHttpLines(state);
+        const std::vector<FlowCounters> served = inTurns.served(state);
+        ASSERT_EQ(served.size(), expected.size());
+        for (std::size_t flow = 0; flow < served.size(); ++flow) {
+            SCOPED_TRACE(flow);
+            EXPECT_EQ(Telling(served[flow]), Telling(expected[flow]));
+        }
+    });
+}
+
 } // namespace
 } // namespace sim
