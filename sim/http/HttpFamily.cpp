@@ -17,6 +17,7 @@
 #include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/http/PageRequestSchedules.h"
 
 namespace sim {
 
@@ -53,6 +54,7 @@ void StartHttp(SimState& state, const SimConfig&)
     state.families().emplace<HttpLineSharing>();
     state.families().emplace<HeldTotalMoments>();
     state.families().emplace<GoneFlowsDue>();
+    state.families().emplace<PageRequestFirings>();
     state.addCatchUp([&state](TurnBudget& turn) { SettleHttpLines(state, turn); });
     state.addCatchUp([&state](TurnBudget& turn) { FoldGoneFlowsDue(state, turn); });
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {

@@ -83,6 +83,8 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     }
     const long long nowNs = context.state.clock().nowNs();
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
+    // Its history takes the figures of the flow before up to now first.
+    context.state.samplers().restarted(context.state, client.id(), nowNs, Restart::Counting);
     if (client.flow) {
         // What the flow before may still send keeps its share; its server
         // lets go of it once it may.

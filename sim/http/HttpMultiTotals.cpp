@@ -92,7 +92,7 @@ bool Unchanging(const HttpFlow& flow, long long atNs)
 MultiCounters ShownAtServer(SimState& state, const HttpFlow& flow, const FlowCounters& counters)
 {
     return CountersOf(FlowTotalsOf(flow, counters, false, static_cast<long long>(HttpRequestHead(flow).size()),
-                                   state.traffic().settings().link),
+                                   state.traffic().linkHistory()),
                       false, true, 0, 0);
 }
 
@@ -139,7 +139,7 @@ void Begin(TotalProgress& progress, long long atNs)
 FlowTotals AtServer(SimState& state, const ServedFlow& served, const FlowCounters& counters)
 {
     return FlowTotalsOf(*served.flow, counters, false, static_cast<long long>(HttpRequestHead(*served.flow).size()),
-                        state.traffic().settings().link);
+                        state.traffic().linkHistory());
 }
 
 void AddFlow(FlowTotals& sum, const FlowTotals& flow)
@@ -169,7 +169,7 @@ MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client
         finished = now == FlowState::Finished || now == FlowState::Stopped;
         totals =
             FlowTotalsOf(*client.flow, client.flow->countersAt(atNs, FlowView::Client), true,
-                         static_cast<long long>(HttpRequestHead(*client.flow).size()), state.traffic().settings().link);
+                         static_cast<long long>(HttpRequestHead(*client.flow).size()), state.traffic().linkHistory());
     }
     progress.total = CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     return *progress.total;

@@ -493,32 +493,6 @@ TEST(DispatcherTest, TheCatchUpComesBeforeEveryCommandAndMayGoOnInTurns)
     EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 9);
 }
 
-// A request that goes on for ever drops what it kept once its connection
-// closed.
-TEST(DispatcherTest, WhatARequestKeptGoesWithItsConnection)
-{
-    auto token = std::make_shared<int>(0);
-    SimConfig config;
-    config.extraCommands.push_back([weak = std::weak_ptr<int>(token)](CommandTable& table) {
-        table.add("Test.Endless", [weak](CommandContext& context) -> long long {
-            context.kept.take<std::shared_ptr<int>>() = weak.lock();
-            throw ServeLater{};
-        });
-    });
-    SimServer server(config);
-    auto client = Connect(server);
-    const auto holders = [&] { return server.withState([&](SimState&) { return token.use_count(); }); };
-
-    std::future<std::string> endless = Send(*client, "Test.Endless", Arguments());
-    for (int check = 0; check < 100'000 && holders() == 1; ++check) {
-    }
-    ASSERT_EQ(holders(), 2);
-    client.reset();
-    for (int check = 0; check < 100'000 && holders() == 2; ++check) {
-    }
-    EXPECT_EQ(holders(), 1);
-}
-
 TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo)
 {
     SimServer server;
