@@ -24,8 +24,9 @@
 // The catch-up after a long time without HTTP commands can share the lines at
 // many moments, each over every connection: the family registers it as the
 // state's catch-up (SimState::addCatchUp), which every command runs first in
-// turns (sim/Dispatcher.cpp), so that another client waits behind one turn of
-// it rather than all of it.
+// turns (sim/Dispatcher.cpp): the server's loop goes on between them, while
+// every connection's commands wait until it is done, since each stands on
+// the moments before it.
 //
 // Threads: the server's loop thread only.
 
