@@ -7,10 +7,10 @@
 // interval that holds a new flow's start counting what each did in it; a
 // server's from its making. Either starts again from there with each change
 // of the interval, a server's from the first boundary at which the flows it
-// let go of count as they are, where that is later (FoldGoneFlows). Each boundary's totals are taken once it is due, within
-// the turns of the catch-up or of the read that started sampling; each closed
-// interval is listed once per connection, the running one never
-// (sim/IntervalHistory.h).
+// let go of count as they are, where that is later (FoldGoneFlows). Each
+// boundary's totals are taken once it is due, within the turns of the
+// catch-up or of the read that started sampling; each closed interval is
+// listed once per connection, the running one never (sim/IntervalHistory.h).
 
 #include "sim/http/HttpMultiResults.h"
 
