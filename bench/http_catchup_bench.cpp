@@ -8,20 +8,28 @@
 //   start of one more request, the removal of their port, or the close of the
 //   connection that made them;
 // - 200 flows losing 5 % of their segments, each ending by its total duration
-//   one after another over 600 s unread; then the removal of their server or
-//   their port, or the close of their connection;
+//   one after another over 600 s unread, with 2^31 - 1 concurrent sessions or
+//   with 100; then the removal of their server or their port, or the close
+//   of their connection;
 // - 1,000, 2,000 and 5,000 running flows whose connection closes.
 //
-// Each catch-up goes in turns of a millisecond or two (sim/ServeLater.h):
-// another connection, calling "Server.GetCurrentTimestamp" one call after the
-// other, waits behind one turn, not the whole. The simulator runs in this
-// process; the clients are the library's RPC clients.
+// Each catch-up goes in turns of a millisecond or two (sim/ServeLater.h),
+// other connections' requests served in between; as every command brings the
+// catch-up up to the clock first, another connection calling
+// "Server.GetCurrentTimestamp" one call after the other waits meanwhile. The
+// clock moves once that connection is there (its arrival would otherwise run
+// the catch-up unmeasured). The simulator runs in this process; the clients
+// are the library's RPC clients.
 //
 // Prints, per case, the medians over 3 runs of the whole catch-up (the command
 // that needs it, or a closed connection's release) and of the other
-// connection's longest wait, beside their goals: at most 2 s and 100 ms.
+// connection's longest wait, beside their goals: at most 2 s and 100 ms. Then,
+// for the two shapes of lossy flows, the lengths of the catch-up's turns run
+// in process one after the other: their median beside its goal of at most
+// 2 ms, their 99th percentile and their count.
 // Arguments are ignored.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +53,7 @@
 #include "rpc/Exception.h"
 #include "rpc/RemoteId.h"
 #include "sim/SimServer.h"
+#include "sim/ServeLater.h"
 #include "sim/SimState.h"
 
 namespace {
@@ -57,11 +66,13 @@ constexpr long long kSecondNs = 1'000'000'000LL;
 constexpr int kRuns = 3;
 constexpr double kWaitGoalMs = 100;
 constexpr double kWholeGoalMs = 2'000;
+constexpr double kTurnGoalMs = 2;
 constexpr int kTimeoutSeconds = 600;
 // The traffic interface every host is a port of (the default set's second trunk one).
 constexpr long long kInterface = 4;
 constexpr int kRequests = 2'000;
 constexpr int kLossyFlows = 200;
+constexpr std::int32_t kMostSessions = 2147483647;
 
 sim::SimConfig Config(int lossPpm)
 {
@@ -102,6 +113,9 @@ struct Ready {
     std::unique_ptr<Client> maker;
     // The maker's connection to the Hubstead side, where it has one.
     std::unique_ptr<Client> hubstead;
+    // The clock's move that the step's catch-up follows: made once the other
+    // connection is there, whose arrival would otherwise run it unmeasured.
+    long long moveNs = 0;
     std::function<void(Ready&)> step;
 };
 
@@ -145,7 +159,7 @@ Singles MakeSingles(Ready& ready, long long seconds)
     const RemoteId phone =
         ready.hubstead->send<Wire::MobileDevice::Create>(std::string("sim-phone-1"), std::string("bench"));
     made.deviceClient = ready.hubstead->send<Wire::HTTP::Client::Create>(phone);
-    ready.server->withState([&](sim::SimState& state) { state.clock().advance(seconds * kSecondNs); });
+    ready.moveNs = seconds * kSecondNs;
     return made;
 }
 
@@ -155,9 +169,9 @@ struct Flows {
 };
 
 // Flows towards one multi-session server on one line, started together; each
-// of those that end one after another runs for its own total duration, the
-// last to the end of the clock's move.
-Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long seconds, sim::SimServer& server)
+// of those that end one after another (with `sessions` at once) runs for its
+// own total duration, the last to the end of a clock's move of `seconds`.
+Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, std::int32_t sessions, long long seconds)
 {
     const RemoteId servers = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.2", "catch-up bench");
     const RemoteId serving = maker.send<Wire::HTTP::MultiServer::Create>(servers);
@@ -170,7 +184,7 @@ Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long sec
         settings.push_back(Call<Wire::HTTP::MultiClient::SetRemotePort>(id, 80));
         settings.push_back(Call<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL));
         if (endOneAfterAnother) {
-            settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 2147483647));
+            settings.push_back(Call<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, sessions));
             settings.push_back(
                 Call<Wire::HTTP::MultiClient::SetTotalDuration>(id, (flow + 1LL) * seconds * kSecondNs / flows));
         } else {
@@ -179,7 +193,6 @@ Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, long long sec
         settings.push_back(Call<Wire::HTTP::MultiClient::Start>(id));
     }
     Pipelined(maker, settings);
-    server.withState([&](sim::SimState& state) { state.clock().advance(seconds * kSecondNs); });
     return {clientsPort, serving};
 }
 
@@ -191,6 +204,7 @@ BurstmillBench::OtherClientWait Measure(Ready& ready)
     const BurstmillBench::OtherClientWait measured =
         BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, [&] {
             try {
+                ready.server->withState([&](sim::SimState& state) { state.clock().advance(ready.moveNs); });
                 ready.step(ready);
             } catch (...) {
                 failed = std::current_exception();
@@ -247,13 +261,16 @@ std::vector<Case> Cases()
     cases.push_back(singles("their connection's close", [](Ready& ready, const Singles&) { CloseMaker(ready); }));
 
     enum class End { PortRemoval, ServerRemoval, ConnectionClose };
-    const auto flows = [](const std::string& name, int count, bool lossy, End end) {
+    const auto flows = [](const std::string& name, int count, bool lossy, End end,
+                          std::int32_t sessions = kMostSessions) {
         return Case{name, [=] {
                         Ready ready;
                         ready.server = std::make_unique<sim::SimServer>(Config(lossy ? 50'000 : 0));
                         ready.maker =
                             std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
-                        const Flows made = MakeFlows(*ready.maker, count, lossy, lossy ? 600 : 10, *ready.server);
+                        const long long seconds = lossy ? 600 : 10;
+                        const Flows made = MakeFlows(*ready.maker, count, lossy, sessions, seconds);
+                        ready.moveNs = seconds * kSecondNs;
                         ready.step = [made, end](Ready& at) {
                             switch (end) {
                             case End::PortRemoval:
@@ -274,11 +291,69 @@ std::vector<Case> Cases()
     cases.push_back(flows(lossy + "their server's removal", kLossyFlows, true, End::ServerRemoval));
     cases.push_back(flows(lossy + "their port's removal", kLossyFlows, true, End::PortRemoval));
     cases.push_back(flows(lossy + "their connection's close", kLossyFlows, true, End::ConnectionClose));
+    const std::string hundred = "200 lossy flows of 100 sessions ended one after another, 600 s in, then ";
+    cases.push_back(flows(hundred + "their server's removal", kLossyFlows, true, End::ServerRemoval, 100));
+    cases.push_back(flows(hundred + "their port's removal", kLossyFlows, true, End::PortRemoval, 100));
+    cases.push_back(flows(hundred + "their connection's close", kLossyFlows, true, End::ConnectionClose, 100));
     for (const int count : {1'000, 2'000, 5'000}) {
         cases.push_back(flows(std::to_string(count) + " running flows, then their connection's close", count, false,
                               End::ConnectionClose));
     }
     return cases;
+}
+
+// The lengths of the catch-up's turns (ms), in process, over 200 lossy flows
+// of `sessions` concurrent sessions ended one after another, 600 s in.
+std::vector<double> TurnLengths(std::int32_t sessions)
+{
+    sim::SimServer server(Config(50'000));
+    Client maker(server.host(), server.port(), kTimeoutSeconds);
+    MakeFlows(maker, kLossyFlows, true, sessions, 600);
+    return server.withState([&](sim::SimState& state) {
+        state.clock().advance(600 * kSecondNs);
+        std::vector<double> lengths;
+        for (bool done = false; !done;) {
+            sim::TurnBudget turn;
+            const long long began = BurstmillBench::MonotonicNowNs();
+            try {
+                state.catchUp(turn);
+                done = true;
+            } catch (const sim::ServeLater&) {
+            }
+            lengths.push_back(static_cast<double>(BurstmillBench::MonotonicNowNs() - began) / 1e6);
+        }
+        return lengths;
+    });
+}
+
+double Percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+// Prints and reports the turns' figures of one shape; whether the median met its goal.
+bool ReportTurns(const std::string& shape, std::int32_t sessions)
+{
+    std::vector<double> medians;
+    std::vector<double> tails;
+    std::vector<double> counts;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::vector<double> lengths = TurnLengths(sessions);
+        medians.push_back(Percentile(lengths, 0.5));
+        tails.push_back(Percentile(lengths, 0.99));
+        counts.push_back(static_cast<double>(lengths.size()));
+    }
+    const double median = BurstmillBench::MedianOf(medians);
+    const bool met = median <= kTurnGoalMs;
+    std::printf("%s: turns of %.2f ms (median; goal: at most %.0f ms), 99th percentile %.2f ms, %.0f turns\n",
+                shape.c_str(), median, kTurnGoalMs, BurstmillBench::MedianOf(tails), BurstmillBench::MedianOf(counts));
+    BurstmillBench::PrintFigureLine("http_catchup_bench", shape + ": the catch-up's turns, median", "ms", medians,
+                                    "<= 2", met);
+    BurstmillBench::PrintFigureLine("http_catchup_bench", shape + ": the catch-up's turns, 99th percentile", "ms",
+                                    tails);
+    BurstmillBench::PrintFigureLine("http_catchup_bench", shape + ": the catch-up's turns", "turns", counts);
+    return met;
 }
 
 } // namespace
@@ -307,6 +382,8 @@ try {
         BurstmillBench::PrintFigureLine("http_catchup_bench", row.name + ": longest wait of another connection", "ms",
                                         waitMs, "<= 100", waitMet);
     }
+    met = ReportTurns("200 lossy flows ended one after another, 600 s in", kMostSessions) && met;
+    met = ReportTurns("200 lossy flows of 100 sessions ended one after another, 600 s in", 100) && met;
     return met ? 0 : 1;
 } catch (const Korbalux::RPC::Exception& error) {
     std::fprintf(stderr, "http_catchup_bench: %s: %s\n", error.what(), error.getMessage().c_str());

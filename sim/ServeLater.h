@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -70,6 +71,10 @@ public:
         answered_ += units;
     }
 
+    // Notes preparing work of `units` already done, whose price only showed
+    // as it was done: the next prepare() counts it.
+    void spent(long long units) { prepared_ += units; }
+
     long long prepared() const { return prepared_; }
     long long answered() const { return answered_; }
 
@@ -106,6 +111,17 @@ public:
     // again.
     void rewind() { next_ = 0; }
 
+    // The request's moment: `nowNs` as the first call of the request passed
+    // it, the same for every later call of every run, so that each object of
+    // a batch is read at one moment however many runs the request takes.
+    long long momentNs(long long nowNs)
+    {
+        if (!momentNs_) {
+            momentNs_ = nowNs;
+        }
+        return *momentNs_;
+    }
+
 private:
     struct Item {
         std::shared_ptr<void> value;
@@ -113,6 +129,7 @@ private:
     };
     std::vector<Item> items_;
     std::size_t next_ = 0;
+    std::optional<long long> momentNs_;
 };
 
 } // namespace sim

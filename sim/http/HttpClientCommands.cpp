@@ -25,6 +25,7 @@
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpSettings.h"
@@ -191,15 +192,13 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
     }
     // The histories of its session take their figures up to the start first.
     state.samplers().restarted(state, client.id(), nowNs, Restart::Counting);
-    if (client.transfer) {
-        // What its server may still send of the request before keeps its share.
-        KeepSharing(state, std::move(*client.transfer));
-    }
+    // What its server may still send of the request before keeps its share.
+    LetRequestGo(state, client);
     client.transfer = std::move(transfer);
     client.requestHead = HttpRequestHead(client.method, client.page, client.remoteAddress, client.remotePort);
     client.startFailure = nullptr;
-    client.listed = false;
     ++client.requestsStarted;
+    NoteServedRequest(state, client);
     // It takes its share of its lines, the others leave it.
     HttpSharersChanged(state, nowNs);
 }

@@ -10,8 +10,11 @@
 #include "sim/ConfigLine.h"
 #include "sim/SimFamilies.h"
 #include "sim/SimState.h"
+#include "sim/http/HttpGoneFlows.h"
 #include "sim/http/HttpLineShares.h"
+#include "sim/http/HttpMultiTotals.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/http/PageRequestSchedules.h"
@@ -40,7 +43,8 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 
 // A server that goes (with its port) resets what it served, as one that stops
 // does; a request or flow that goes stops at once and leaves its share of its
-// lines to the others once its sender stopped sending (KeepSharing). The
+// lines to the others once its sender stopped sending (KeepSharing), and the
+// servers that list a client that goes keep it (sim/http/HttpServedClients.h). The
 // lines' sharing is brought up to the clock in turns before the commands that
 // read or change HTTP objects (SimState::catchUp), so that a removal, a
 // closed connection's or a port's, stops its requests and flows at their
@@ -48,30 +52,24 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 void StartHttp(SimState& state, const SimConfig&)
 {
     state.families().emplace<HttpLineSharing>();
+    state.families().emplace<HeldTotalMoments>();
+    state.families().emplace<GoneFlowsDue>();
     state.families().emplace<PageRequestFirings>();
     state.addCatchUp([&state](TurnBudget& turn) { SettleHttpLines(state, turn); });
+    state.addCatchUp([&state](TurnBudget& turn) { FoldGoneFlowsDue(state, turn); });
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
         if (listener.running) {
             listener.running = false;
             ListenerStopped(state, listener, state.clock().nowNs());
         }
     });
-    state.objects().onDestroy<HttpClientObject>([&state](HttpClientObject& client) {
-        if (!client.transfer) {
-            return;
-        }
-        const long long nowNs = state.clock().nowNs();
-        if (nowNs < *client.transfer->endNs()) {
-            client.transfer->stopNs = nowNs;
-        }
-        KeepSharing(state, std::move(*client.transfer));
-        client.transfer.reset();
-    });
+    state.objects().onDestroy<HttpClientObject>([&state](HttpClientObject& client) { LetClientGo(state, client); });
     state.objects().onDestroy<HttpMultiClientObject>([&state](HttpMultiClientObject& client) {
         if (!client.flow) {
             return;
         }
         client.flow->stop(state.clock().nowNs());
+        NoteGoneFlow(state, client.flow);
         KeepSharing(state, std::move(client.flow));
     });
 }

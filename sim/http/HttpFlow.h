@@ -93,6 +93,9 @@ public:
     // The listener the current part of the flow talks to.
     const std::optional<Korbalux::RPC::RemoteId>& listener() const { return phases_.back().plan.listener; }
     const TcpPathPlan& plan() const { return phases_.back().plan; }
+    // The listener it talked to from its beginning: the server that counts it
+    // (HttpMultiServerObject::flows), if it was a multi-session one.
+    const std::optional<Korbalux::RPC::RemoteId>& firstListener() const { return phases_.front().plan.listener; }
     // What the flow did with `listener` by `nowNs`, also once that server
     // stopped under it; nothing when it never talked to it.
     std::optional<FlowCounters> countersTowards(const Korbalux::RPC::RemoteId& listener, long long nowNs,

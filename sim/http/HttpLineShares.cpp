@@ -11,6 +11,7 @@
 #include "sim/http/HttpTraffic.h"
 #include "sim/http/PageRequestSchedules.h"
 #include "sim/tcp/TcpLineShares.h"
+#include "sim/traffic/LinkLoss.h"
 
 namespace sim {
 
@@ -103,48 +104,85 @@ public:
     }
 
     // Shares the lines among those that hold a share at `atNs` and gives each
-    // its pace from then on.
-    void shareAt(long long atNs)
+    // its pace from then on, within `turn` where one is given: working out
+    // the paces priced with reading the connections, each connection's
+    // re-pacing with its sharers and the losses it counted
+    // (kLossSplitsPerTurnUnit). Where the turn cannot afford the next piece,
+    // `part` keeps how far it went and ServeLater is thrown; the next call
+    // for the same moment, over the same connections, goes on from there.
+    // Once `progressed` (a connection re-paced within the turn), pieces may
+    // be refused; it is set as one is.
+    void shareAt(long long atNs, TurnBudget* turn, std::optional<PartShared>& part, bool& progressed)
     {
-        std::vector<long long> connections(demands_.size(), 0);
-        for (const Sharer& sharer : sharers_) {
-            if (sharer.holdsAt(atNs)) {
-                connections[sharer.demand] += sharer.connections;
+        const auto afford = [&](long long units) {
+            if (turn == nullptr) {
+                return;
             }
-        }
-        std::vector<LineDemand> demands;
-        std::vector<std::size_t> indexOf(demands_.size(), 0);
-        for (std::size_t kind = 0; kind < demands_.size(); ++kind) {
-            if (connections[kind] > 0) {
-                indexOf[kind] = demands.size();
-                demands.push_back(demands_[kind]);
-                demands.back().connections = connections[kind];
+            if (progressed) {
+                turn->prepare(units);
+            } else {
+                turn->spent(units);
             }
-        }
-        const std::vector<long long> paces = SharedPaces(demands);
-        for (std::size_t owner = 0; owner < owners_.size(); ++owner) {
-            Owner& of = owners_[owner];
-            bool changed = false;
-            for (std::size_t n = of.first; n < of.first + of.count; ++n) {
-                const Sharer& sharer = sharers_[n];
-                if (!sharer.holdsAt(atNs)) {
-                    continue;
-                }
-                const long long pace = paces[indexOf[sharer.demand]];
-                if (of.transfer != nullptr) {
-                    changed = of.transfer->path.stream.currentPaceNs() != std::max(1LL, pace) || changed;
-                    of.transfer->repace(atNs, pace);
-                } else {
-                    changed = of.flow->repace(sharer.group, atNs, pace) || changed;
+        };
+        if (!part || part->atNs != atNs) {
+            afford(price());
+            part = PartShared{atNs, {}, std::vector<std::size_t>(demands_.size(), 0), 0};
+            std::vector<long long> connections(demands_.size(), 0);
+            for (const Sharer& sharer : sharers_) {
+                if (sharer.holdsAt(atNs)) {
+                    connections[sharer.demand] += sharer.connections;
                 }
             }
-            if (changed && of.endsFollowPace) {
-                reread(owner);
+            std::vector<LineDemand> demands;
+            for (std::size_t kind = 0; kind < demands_.size(); ++kind) {
+                if (connections[kind] > 0) {
+                    part->indexOf[kind] = demands.size();
+                    demands.push_back(demands_[kind]);
+                    demands.back().connections = connections[kind];
+                }
+            }
+            part->paces = SharedPaces(demands);
+        }
+        long long sharers = 0;
+        long long charged = 0;
+        for (; part->nextOwner < owners_.size(); ++part->nextOwner) {
+            afford(0);
+            const long long splitsBefore = traffic::LossSplitsOnThisThread();
+            repaceAt(part->nextOwner, atNs, *part);
+            progressed = true;
+            if (turn != nullptr) {
+                sharers += static_cast<long long>(owners_[part->nextOwner].count);
+                const long long units = sharers / kSharersPerTurnUnit - charged;
+                charged += units;
+                turn->spent(units + (traffic::LossSplitsOnThisThread() - splitsBefore) / kLossSplitsPerTurnUnit);
             }
         }
+        part.reset();
     }
 
 private:
+    void repaceAt(std::size_t owner, long long atNs, const PartShared& shared)
+    {
+        Owner& of = owners_[owner];
+        bool changed = false;
+        for (std::size_t n = of.first; n < of.first + of.count; ++n) {
+            const Sharer& sharer = sharers_[n];
+            if (!sharer.holdsAt(atNs)) {
+                continue;
+            }
+            const long long pace = shared.paces[shared.indexOf[sharer.demand]];
+            if (of.transfer != nullptr) {
+                changed = of.transfer->path.stream.currentPaceNs() != std::max(1LL, pace) || changed;
+                of.transfer->repace(atNs, pace);
+            } else {
+                changed = of.flow->repace(sharer.group, atNs, pace) || changed;
+            }
+        }
+        if (changed && of.endsFollowPace) {
+            reread(owner);
+        }
+    }
+
     void addTransfer(TcpTransfer& transfer) { add(Owner{.transfer = &transfer, .endsFollowPace = true}); }
     void addFlow(HttpFlow& flow)
     {
@@ -214,6 +252,22 @@ private:
 
 namespace {
 
+// Drops the gone requests and flows whose senders stopped by `sharedNs`, the
+// last moment up to which every coming and going was shared: their leaving
+// was shared already, and they change nobody's pace any more. Every settling
+// that reaches its end does this, so that a script that only ever starts
+// requests and reads their own state keeps no more of them than still send.
+void PruneGone(HttpLineSharing& sharing, long long sharedNs)
+{
+    std::erase_if(sharing.goneTransfers,
+                  [sharedNs](const std::shared_ptr<TcpTransfer>& gone) { return !gone->sharesAfter(sharedNs); });
+    std::erase_if(sharing.goneFlows, [sharedNs](const std::shared_ptr<HttpFlow>& gone) {
+        const std::vector<HttpFlow::SlotShare> shares = gone->slotShares();
+        return std::none_of(shares.begin(), shares.end(),
+                            [sharedNs](const HttpFlow::SlotShare& share) { return share.endNs > sharedNs; });
+    });
+}
+
 // The moments before the present at which a connection came or went, within
 // `turn` where one is given; with `present`, the present moment too.
 void Settle(SimState& state, TurnBudget* turn, bool present)
@@ -236,16 +290,31 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
         // Shared at this very moment, nothing having come or gone since.
         return;
     }
-    SharerTable table(state);
-    // Reading the connections goes with the first moment, so that every call
-    // shares at one at least.
-    long long readingPrice = table.price();
+    // A turn that ended within a moment left the connections as it read
+    // them: nothing came or went since (HttpSharersChanged drops them).
+    std::shared_ptr<SharerTable> kept = std::static_pointer_cast<SharerTable>(std::move(sharing.partTable));
+    sharing.partTable.reset();
+    const bool reading = !(kept && turn != nullptr && sharing.partShared);
+    if (reading) {
+        // A moment left half shared is shared again from its start, over
+        // the connections as they are read now.
+        sharing.partShared.reset();
+    }
+    const std::shared_ptr<SharerTable> read = reading ? std::make_shared<SharerTable>(state) : std::move(kept);
+    SharerTable& table = *read;
+    // Reading the connections goes with the first moment, and each call
+    // re-paces one connection at least, so that every call goes on.
+    if (reading && turn != nullptr) {
+        turn->spent(table.price());
+    }
+    bool progressed = false;
     const auto shareAt = [&](long long atNs) {
-        if (turn != nullptr) {
-            turn->prepare(readingPrice + table.price());
-            readingPrice = 0;
+        try {
+            table.shareAt(atNs, turn, sharing.partShared, progressed);
+        } catch (const ServeLater&) {
+            sharing.partTable = read;
+            throw;
         }
-        table.shareAt(atNs);
         sharing.settledNs = atNs;
         sharing.settledNsShared = true;
     };
@@ -257,12 +326,19 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
         const std::optional<long long> next = table.nextChange(at, inclusive, present ? nowNs : nowNs - 1);
         if (const std::optional<long long> starts = due.nextNs(); starts && (!next || *starts <= *next)) {
             if (turn != nullptr) {
-                // Starting them, then reading the connections anew.
-                turn->prepare(readingPrice + table.price());
-                readingPrice = 0;
+                // Starting them, then reading the connections anew: the
+                // first piece of a call goes ahead whatever it costs.
+                if (progressed) {
+                    turn->prepare(table.price());
+                } else {
+                    turn->spent(table.price());
+                }
             }
             due.startNext();
+            progressed = true;
             table = SharerTable(state);
+            // A moment left half shared is shared again over them.
+            sharing.partShared.reset();
             continue;
         }
         if (!next) {
@@ -276,6 +352,7 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
         // Every moment before the present is shared: a catch-up before the
         // next change has nothing to do.
         sharing.nextChangeNs = std::max(sharing.nextChangeNs, nowNs);
+        PruneGone(sharing, nowNs - 1);
         return;
     }
     shareAt(nowNs);
@@ -284,14 +361,7 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
     sharing.presentNs = nowNs;
     sharing.changed = false;
     sharing.nextChangeNs = table.nextChange(nowNs, false, LLONG_MAX).value_or(LLONG_MAX);
-    // A gone request or flow whose sender stopped by now changes nobody's pace any more.
-    std::erase_if(sharing.goneTransfers,
-                  [nowNs](const std::shared_ptr<TcpTransfer>& gone) { return !gone->sharesAfter(nowNs); });
-    std::erase_if(sharing.goneFlows, [nowNs](const std::shared_ptr<HttpFlow>& gone) {
-        const std::vector<HttpFlow::SlotShare> shares = gone->slotShares();
-        return std::none_of(shares.begin(), shares.end(),
-                            [nowNs](const HttpFlow::SlotShare& share) { return share.endNs > nowNs; });
-    });
+    PruneGone(sharing, nowNs);
 }
 
 } // namespace
@@ -305,14 +375,15 @@ void CatchUpHttpLines(SimState& state) { Settle(state, nullptr, false); }
 void HttpSharersChanged(SimState& state, long long atNs)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
+    sharing.partTable.reset();
     sharing.nextChangeNs = std::min(sharing.nextChangeNs, atNs);
     sharing.changed = true;
 }
 
-void KeepSharing(SimState& state, TcpTransfer transfer)
+void KeepSharing(SimState& state, std::shared_ptr<TcpTransfer> transfer)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
-    sharing.goneTransfers.push_back(std::make_shared<TcpTransfer>(std::move(transfer)));
+    sharing.goneTransfers.push_back(std::move(transfer));
     HttpSharersChanged(state, state.clock().nowNs());
 }
 

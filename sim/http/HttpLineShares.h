@@ -24,12 +24,15 @@
 // The catch-up after a long time without HTTP commands can share the lines at
 // many moments, each over every connection: the family registers it as the
 // state's catch-up (SimState::addCatchUp), which every command runs first in
-// turns (sim/Dispatcher.cpp), so that another client waits behind one turn of
-// it rather than all of it.
+// turns (sim/Dispatcher.cpp): the server's loop goes on between them, while
+// every connection's commands wait until it is done, since each stands on
+// the moments before it.
 //
 // Threads: the server's loop thread only.
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sim/ServeLater.h"
@@ -38,6 +41,16 @@
 #include "sim/tcp/TcpTransfer.h"
 
 namespace sim {
+
+// A sharing at one moment that a catch-up's turn left half done: the paces
+// it gives each kind of demand (by the kinds' order), and the first
+// connection, in the order the sharing reads them, not re-paced yet.
+struct PartShared {
+    long long atNs = 0;
+    std::vector<long long> paces;
+    std::vector<std::size_t> indexOf;
+    std::size_t nextOwner = 0;
+};
 
 // What the HTTP family keeps of the sharing (a family state of SimState):
 // the moment up to which the paces hold.
@@ -55,6 +68,10 @@ struct HttpLineSharing {
     long long presentNs = -1;
     bool changed = false;
     bool settling = false;
+    // The moment after settledNs being shared, where a turn ended within it,
+    // and the connections as that turn read them (the sharing's own table).
+    std::optional<PartShared> partShared;
+    std::shared_ptr<void> partTable;
     // Requests and flows that went while their senders still send (KeepSharing).
     std::vector<std::shared_ptr<TcpTransfer>> goneTransfers;
     std::vector<std::shared_ptr<HttpFlow>> goneFlows;
@@ -86,6 +103,11 @@ void SettleHttpLines(SimState& state, TurnBudget& turn);
 // re-pacing this many connections, a flow's cohort counting as one (on a
 // 2^31 - 1 session flow, about 140 ns each).
 inline constexpr long long kSharersPerTurnUnit = 16;
+// And this many splits of the loss trees (sim/traffic/LinkLoss.h), which
+// re-pacing a lossy slot that moved since the last change takes to count its
+// losses: a hundred sessions of a flow losing 5 % of its segments take
+// hundreds at each moment, about 170 ns each.
+inline constexpr long long kLossSplitsPerTurnUnit = 16;
 
 // A connection started, stopped, was reset or went at `atNs` (the present
 // moment, or a page-request schedule's moment not shared yet): the next
@@ -96,7 +118,7 @@ void HttpSharersChanged(SimState& state, long long atNs);
 // its place, after it ended at the clock's present moment or before: it keeps
 // its share of its lines (and the others their paces) until its sender
 // stopped sending, then drops out.
-void KeepSharing(SimState& state, TcpTransfer transfer);
+void KeepSharing(SimState& state, std::shared_ptr<TcpTransfer> transfer);
 void KeepSharing(SimState& state, std::shared_ptr<HttpFlow> flow);
 
 } // namespace sim

@@ -16,6 +16,7 @@
 #include "sim/Refusal.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/http/HttpGoneFlows.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpMultiResults.h"
 #include "sim/http/HttpObjects.h"
@@ -85,7 +86,9 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     // Its history takes the figures of the flow before up to now first.
     context.state.samplers().restarted(context.state, client.id(), nowNs, Restart::Counting);
     if (client.flow) {
-        // What the flow before may still send keeps its share.
+        // What the flow before may still send keeps its share; its server
+        // lets go of it once it may.
+        NoteGoneFlow(context.state, client.flow);
         KeepSharing(context.state, std::move(client.flow));
     }
     client.flow = std::make_shared<HttpFlow>(nowNs, client, plan, DownloadsBody(client.method),
@@ -93,7 +96,9 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     // Its server counts what it carries for as long as the server exists.
     if (plan.listener) {
         if (HttpMultiServerObject* server = context.state.objects().find<HttpMultiServerObject>(*plan.listener)) {
-            server->flows.emplace_back().flow = client.flow;
+            ServedFlow& served = server->flows.emplace_back();
+            served.flow = client.flow;
+            served.serial = server->flowsServed++;
         }
     }
     // It takes its slots' shares of its lines, the others leave them.

@@ -6,10 +6,11 @@
 // next one: nothing is listed before), going on across its later flows, the
 // interval that holds a new flow's start counting what each did in it; a
 // server's from its making. Either starts again from there with each change
-// of the interval. Each boundary's totals are taken once it is due, within
-// the turns of the catch-up or of the read that started sampling; each closed
-// interval is listed once per connection, the running one never
-// (sim/IntervalHistory.h).
+// of the interval, a server's from the first boundary at which the flows it
+// let go of count as they are, where that is later (FoldGoneFlows). Each
+// boundary's totals are taken once it is due, within the turns of the
+// catch-up or of the read that started sampling; each closed interval is
+// listed once per connection, the running one never (sim/IntervalHistory.h).
 
 #include "sim/http/HttpMultiResults.h"
 
@@ -97,14 +98,53 @@ struct ClientSide {
     {
         return client.flow ? std::optional<long long>(client.flow->beginNs()) : std::nullopt;
     }
+    // The first interval holds what the flows did at their very beginning
+    // (the first connections, on a link without latency their requests too):
+    // it starts from the totals just before.
+    static long long baseAtOf(const Object&, long long originNs) { return originNs - 1; }
 };
 
 struct ServerSide {
     using Object = HttpMultiServerObject;
     static constexpr auto at = ServerTotalAt;
     // Its making: every flow that reaches it begins after.
-    static std::optional<long long> originOf(const Object& server) { return server.createdNs; }
+    // Its making, where every flow that reaches it begins after; where flows
+    // that went were folded, the first boundary from which on they count as
+    // they are, the grid staying: a history begun anew after its interval or
+    // length changed lists nothing before (FoldGoneFlows folds none that the
+    // buffer of a history begun at its making may list).
+    static std::optional<long long> originOf(const Object& server)
+    {
+        if (server.folded.count == 0) {
+            return server.createdNs;
+        }
+        const long long interval = server.samplingIntervalNs;
+        const long long from = std::max(0LL, server.folded.fromNs - server.createdNs);
+        return server.createdNs + (from + interval - 1) / interval * interval;
+    }
+    // The totals its first interval counts from: just before its making, or
+    // those of the boundary it begins at.
+    static long long baseAtOf(const Object& server, long long originNs)
+    {
+        return originNs == server.createdNs ? originNs - 1 : originNs;
+    }
 };
+
+// A read of a server's totals holds its moment until it answered, and lets
+// go of the flows that went and that nothing later reads otherwise.
+void HoldMoment(CommandContext& context, const HttpMultiServerObject&, HeldTotalMoment& held, long long atNs)
+{
+    if (!held.held) {
+        held.held = context.state.family<HeldTotalMoments>().hold(atNs);
+    }
+}
+void HoldMoment(CommandContext&, const HttpMultiClientObject&, HeldTotalMoment&, long long) {}
+void FoldAfterRead(CommandContext& context, HttpMultiServerObject& server)
+{
+    const long long nowNs = context.state.clock().nowNs();
+    FoldGoneFlows(context.state, server, std::min(nowNs, ServerHistoryNeedsFromNs(context.state, server, nowNs)));
+}
+void FoldAfterRead(CommandContext&, const HttpMultiClientObject&) {}
 
 // What a sampler reads its client or server through (sim/IntervalHistory.h);
 // a total taken over several turns keeps its progress in `progress`.
@@ -150,10 +190,7 @@ struct MultiSampler {
         if (armed) {
             history.stop();
         } else {
-            // The first interval holds what the flows did at their very
-            // beginning (the first connections, on a link without latency
-            // their requests too): it starts from the totals just before.
-            history.startAt(*origin, object.samplingIntervalNs, *origin - 1);
+            history.startAt(*origin, object.samplingIntervalNs, Side::baseAtOf(object, *origin));
         }
         progress = TotalProgress{};
         state.samplers().watch<MultiSampler>(id, id);
@@ -199,18 +236,23 @@ struct MultiSampler {
     static constexpr long long kNoLaterNs = std::numeric_limits<long long>::max();
 };
 
-// The object's counters at the request's moment (the run's that began them).
+// The object's counters at the request's moment (its first run's, for every
+// object of a batch).
 template <typename Side>
 MultiWire::Snapshot SnapshotOf(CommandContext& context, const RemoteId& id)
 {
     TotalProgress& progress = context.kept.take<TotalProgress>();
+    HeldTotalMoment& held = context.kept.take<HeldTotalMoment>();
+    const long long momentNs = context.kept.momentNs(context.state.clock().nowNs());
     auto& object = context.state.objects().get<typename Side::Object>(id);
     if (!progress.atNs) {
         // The paces up to the moment counted; later runs count the past.
         SettleHttpLines(context.state);
     }
-    const long long atNs = progress.atNs.value_or(context.state.clock().nowNs());
-    return {0, Side::at(context.state, object, atNs, context.turn, progress)};
+    HoldMoment(context, object, held, momentNs);
+    const MultiWire::Snapshot snapshot{0, Side::at(context.state, object, momentNs, context.turn, progress)};
+    FoldAfterRead(context, object);
+    return snapshot;
 }
 
 // The object's history reply, listed over the runs of the request (the n-th
@@ -237,7 +279,7 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
     sampler.history.takeDue(source, state.clock().nowNs(), context.turn);
     state.samplers().queue(id, sampler);
     const long long interval = object.samplingIntervalNs;
-    return ListClosedIntervals(
+    EncodedHistory& listed = ListClosedIntervals(
         listing, sampler.history, source, sampler.history.listedThrough[context.connection.id()], state.clock().nowNs(),
         object.samplingBufferLength,
         [interval](MultiCounters sample, long long atNs) {
@@ -246,6 +288,8 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
             return sample;
         },
         context.turn, ListingPrices{kListedSampleUnits, kSentIntervalUnits});
+    FoldAfterRead(context, object);
+    return listed;
 }
 
 // Registers both forms of a history read whose records the request keeps as
@@ -306,6 +350,22 @@ void AddKeptHistory(CommandTable& table, Read read)
 }
 
 } // namespace
+
+long long ServerHistoryNeedsFromNs(SimState& state, const HttpMultiServerObject& server, long long nowNs)
+{
+    const long long interval = server.samplingIntervalNs;
+    const long long closed = (nowNs - server.createdNs) / interval;
+    // A first read takes the boundaries its buffer reaches back to.
+    long long needed = std::max(0LL, closed - server.samplingBufferLength);
+    const MultiSampler<ServerSide>* sampler = state.samplers().find<MultiSampler<ServerSide>>(server.id());
+    if (sampler != nullptr && sampler->history.started() && !sampler->onOtherInterval(server)) {
+        // A sampling that goes on takes those after its newest, counting from
+        // that one's totals (or from its origin's).
+        const IntervalSampler<MultiCounters>& history = sampler->history;
+        needed = std::max(needed, (history.originNs() - server.createdNs) / interval + history.taken());
+    }
+    return server.createdNs + needed * interval;
+}
 
 void RegisterHttpMultiResults(CommandTable& table)
 {

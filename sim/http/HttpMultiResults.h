@@ -18,6 +18,8 @@
 // Threads: the server's loop thread only.
 
 #include "sim/CommandTable.h"
+#include "sim/SimState.h"
+#include "sim/http/HttpObjects.h"
 
 namespace sim {
 
@@ -28,5 +30,10 @@ inline constexpr long long kListedSampleUnits = 1;
 inline constexpr long long kSentIntervalUnits = 1;
 
 void RegisterHttpMultiResults(CommandTable& table);
+
+// The earliest moment a later read of `server`'s history may count the
+// server's totals at, its sampling settings staying as they are: the oldest
+// boundary of its buffer at `nowNs` (ns) that the sampling does not hold.
+long long ServerHistoryNeedsFromNs(SimState& state, const HttpMultiServerObject& server, long long nowNs);
 
 } // namespace sim

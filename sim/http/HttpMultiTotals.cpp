@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "sim/SimState.h"
 #include "sim/http/HttpTraffic.h"
@@ -65,6 +67,9 @@ MultiCounters CountersOf(const FlowTotals& totals, bool finished, bool serverSid
 // nothing can change it any more, is what it counts from its last segment on.
 constexpr long long kFarAheadNs = std::numeric_limits<long long>::max() / 2;
 
+// Whether only the server holds the flow: its client went or started another.
+bool Gone(const ServedFlow& served) { return served.flow.use_count() == 1; }
+
 // Whether nothing can change what `flow` counts any more, on lines shared up
 // to `atNs` at least (sharing moments never go back): it ended (a stop or a
 // server's stop changes it no more) and its slots hold no share of their lines
@@ -107,7 +112,8 @@ std::optional<FlowCounters> CountedTowards(SimState& state, const HttpMultiServe
     const HttpFlow& flow = *served.flow;
     bool settling = false;
     if (!served.settledRead && Unchanging(flow, atNs)) {
-        settling = served.countedUnchanging;
+        // One that went is read far ahead at once, so that it can be folded.
+        settling = served.countedUnchanging || Gone(served);
         served.countedUnchanging = true;
     }
     turn.prepare(settling ? 2 * kFlowTotalUnits : kFlowTotalUnits);
@@ -123,11 +129,25 @@ std::optional<FlowCounters> CountedTowards(SimState& state, const HttpMultiServe
     return counted;
 }
 
-void Begin(TotalProgress& progress, long long atNs, std::size_t flows)
+void Begin(TotalProgress& progress, long long atNs)
 {
     progress = TotalProgress{};
     progress.atNs = atNs;
-    progress.flows = flows;
+}
+
+// What `served` counted at the server, as `counters` tell it.
+FlowTotals AtServer(SimState& state, const ServedFlow& served, const FlowCounters& counters)
+{
+    return FlowTotalsOf(*served.flow, counters, false, static_cast<long long>(HttpRequestHead(*served.flow).size()),
+                        state.traffic().linkHistory());
+}
+
+void AddFlow(FlowTotals& sum, const FlowTotals& flow)
+{
+    AddFlowEnd(sum.rx, flow.rx);
+    AddFlowEnd(sum.tx, flow.tx);
+    sum.counters += flow.counters;
+    AddFlowRoundTrips(sum, flow);
 }
 
 } // namespace
@@ -136,7 +156,7 @@ MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client
                             TotalProgress& progress)
 {
     if (progress.atNs != atNs) {
-        Begin(progress, atNs, 1);
+        Begin(progress, atNs);
     }
     if (progress.total) {
         return *progress.total;
@@ -158,30 +178,90 @@ MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client
 MultiCounters ServerTotalAt(SimState& state, HttpMultiServerObject& server, long long atNs, TurnBudget& turn,
                             TotalProgress& progress)
 {
+    const FoldedFlows& folded = server.folded;
     if (progress.atNs != atNs) {
-        Begin(progress, atNs, server.flows.size());
+        Begin(progress, atNs);
+        progress.flowsBefore = server.flowsServed;
+        progress.foldings = folded.foldings;
+    } else if (!progress.total && progress.foldings != folded.foldings) {
+        // Some of the flows added so far were folded since: again from the start.
+        const std::uint64_t flowsBefore = progress.flowsBefore;
+        Begin(progress, atNs);
+        progress.flowsBefore = flowsBefore;
+        progress.foldings = folded.foldings;
     }
-    for (; !progress.total && progress.next < progress.flows; ++progress.next) {
+    // Every folded flow began after the server's making.
+    if (!progress.total && !progress.foldedAdded && folded.count > 0 && atNs >= server.createdNs) {
+        if (atNs < folded.fromNs) {
+            throw std::logic_error("A multi-session server's total at " + std::to_string(atNs) +
+                                   " ns counts flows folded as they stand from " + std::to_string(folded.fromNs) +
+                                   " ns");
+        }
+        turn.prepare(kSettledFlowUnits);
+        AddFlow(progress.sum, folded.totals);
+    }
+    progress.foldedAdded = true;
+    for (; !progress.total && progress.next < server.flows.size(); ++progress.next) {
         ServedFlow& served = server.flows[progress.next];
-        const HttpFlow& flow = *served.flow;
-        if (flow.beginNs() > atNs) {
+        if (served.serial >= progress.flowsBefore) {
+            break;
+        }
+        if (served.flow->beginNs() > atNs) {
             continue;
         }
         const std::optional<FlowCounters> towards = CountedTowards(state, server, served, atNs, turn);
-        if (!towards) {
-            continue;
+        if (towards) {
+            AddFlow(progress.sum, AtServer(state, served, *towards));
         }
-        const FlowTotals one = FlowTotalsOf(flow, *towards, false, static_cast<long long>(HttpRequestHead(flow).size()),
-                                            state.traffic().linkHistory());
-        AddFlowEnd(progress.sum.rx, one.rx);
-        AddFlowEnd(progress.sum.tx, one.tx);
-        progress.sum.counters += one.counters;
-        AddFlowRoundTrips(progress.sum, one);
     }
     if (!progress.total) {
         progress.total = CountersOf(progress.sum, !server.runningAt(atNs), true, atNs, server.samplingIntervalNs);
     }
     return *progress.total;
+}
+
+bool SettleGoneFlow(SimState& state, const HttpMultiServerObject& server, ServedFlow& served, long long atNs,
+                    TurnBudget& turn)
+{
+    const auto stands = [&served, atNs] { return served.settledFromNs && *served.settledFromNs <= atNs; };
+    if (!stands() && Gone(served) && Unchanging(*served.flow, atNs)) {
+        CountedTowards(state, server, served, atNs, turn);
+    }
+    return stands();
+}
+
+std::shared_ptr<void> HeldTotalMoments::hold(long long atNs)
+{
+    const auto held = moments_->insert(atNs);
+    return std::shared_ptr<void>(nullptr, [moments = std::weak_ptr<std::multiset<long long>>(moments_), held](void*) {
+        if (const auto kept = moments.lock()) {
+            kept->erase(held);
+        }
+    });
+}
+
+std::optional<long long> HeldTotalMoments::earliest() const
+{
+    return moments_->empty() ? std::nullopt : std::optional<long long>(*moments_->begin());
+}
+
+void FoldGoneFlows(SimState& state, HttpMultiServerObject& server, long long floorNs)
+{
+    const long long floor = std::min(floorNs, state.family<HeldTotalMoments>().earliest().value_or(floorNs));
+    FoldedFlows& folded = server.folded;
+    const long long before = folded.count;
+    std::erase_if(server.flows, [&](const ServedFlow& served) {
+        if (!Gone(served) || !served.settled || !served.settledFromNs || *served.settledFromNs > floor) {
+            return false;
+        }
+        AddFlow(folded.totals, AtServer(state, served, *served.settled));
+        folded.fromNs = folded.count == 0 ? *served.settledFromNs : std::max(folded.fromNs, *served.settledFromNs);
+        ++folded.count;
+        return true;
+    });
+    if (folded.count != before) {
+        ++folded.foldings;
+    }
 }
 
 } // namespace sim

@@ -24,7 +24,10 @@
 // Threads: the server's loop thread only.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 
 #include "communication/commands/HTTPMulti.h"
 #include "sim/ServeLater.h"
@@ -72,10 +75,13 @@ inline constexpr long long kSettledFlowUnits = 1;
 struct TotalProgress {
     // The moment it counts; none before it began.
     std::optional<long long> atNs;
-    // The flows it counts (a server's: those it had when the total began),
-    // and the next of them to add.
-    std::size_t flows = 0;
+    // A server's: the flows it counts, those that had reached the server when
+    // the total began (ServedFlow::serial below this), the next of them to
+    // add, whether the folded ones were added, and the foldings it saw.
+    std::uint64_t flowsBefore = 0;
     std::size_t next = 0;
+    bool foldedAdded = false;
+    std::uint64_t foldings = 0;
     FlowTotals sum;
     // Once complete.
     std::optional<MultiCounters> total;
@@ -88,13 +94,56 @@ struct TotalProgress {
 // call for the same moment goes on from there (a complete total is answered
 // again from `progress`); a call for another moment begins anew. A server's
 // flows are those it had at the first call, so that its total is what one
-// call then gives, whatever happened between the calls; a flow in which
-// nothing more happens is counted once more to find that out, and is then
-// kept with the server, so that totals from then on take it as it is
-// (kSettledFlowUnits).
+// call then gives, whatever happened between the calls (flows folded
+// meanwhile are added up again as folded); a flow in which nothing more
+// happens is counted once more to find that out (at once for a flow that
+// went), and is then kept with the server, so that totals from then on take
+// it as it is (kSettledFlowUnits). A server's total before its folded flows
+// count as they are is refused (std::logic_error): FoldGoneFlows folds none
+// that a later read may count otherwise.
 MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client, long long atNs, TurnBudget& turn,
                             TotalProgress& progress);
 MultiCounters ServerTotalAt(SimState& state, HttpMultiServerObject& server, long long atNs, TurnBudget& turn,
                             TotalProgress& progress);
+
+// The moments that reads of multi-session servers' totals still to come may
+// count at, besides the present and what a server's history keeps to
+// (FoldGoneFlows): a snapshot's moment, from its request's first run until it
+// answered; the oldest boundary a history listing may read, until it is
+// listed. A family state of SimState.
+class HeldTotalMoments {
+public:
+    HeldTotalMoments() : moments_(std::make_shared<std::multiset<long long>>()) {}
+
+    // Holds `atNs` for as long as the returned handle lives (it may outlive
+    // the state).
+    std::shared_ptr<void> hold(long long atNs);
+    // The earliest moment held; none when nothing is.
+    std::optional<long long> earliest() const;
+
+private:
+    std::shared_ptr<std::multiset<long long>> moments_;
+};
+
+// What a read keeps in its RequestKeep: its hold on a moment, while it has one.
+struct HeldTotalMoment {
+    std::shared_ptr<void> held;
+};
+
+// Lets go of the flows that went (only the server holds them now) and whose
+// count at the server nothing can change from a moment on, that moment no
+// later than `floorNs` and the moments held (HeldTotalMoments): their counts
+// join FoldedFlows, which every total from then on adds as one. `floorNs` is
+// the earliest moment a later read may count at, the server's history
+// included; so a read that counts many flows that went leaves the next one
+// none of them to count, and the server keeps nothing of them but the sum.
+void FoldGoneFlows(SimState& state, HttpMultiServerObject& server, long long floorNs);
+
+// Counts `served`, a flow that went, at `atNs` (within `turn`, as a total
+// does, ServeLater where it cannot afford it) and far ahead, where nothing can
+// change its count from `atNs` on any more; whether its count stands from
+// `atNs` on, so that FoldGoneFlows may let go of it.
+bool SettleGoneFlow(SimState& state, const HttpMultiServerObject& server, ServedFlow& served, long long atNs,
+                    TurnBudget& turn);
 
 } // namespace sim

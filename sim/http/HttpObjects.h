@@ -22,6 +22,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/http/HttpFlow.h"
+#include "sim/http/HttpFlowEnds.h"
 #include "sim/objects/Schedulable.h"
 #include "sim/tcp/TcpListener.h"
 #include "sim/tcp/TcpLocalPorts.h"
@@ -60,19 +61,44 @@ public:
     std::unique_ptr<TcpService> serve() const override;
 };
 
+// A client's request towards a single-request server, as the server keeps it
+// (sim/http/HttpServedClients.h): from its start, so that it is listed from
+// the moment it reached the server, however late the list is read.
+struct ServedRequest {
+    // The server-client identifier as the request left.
+    std::string id;
+    // When its connection reaches the server, the handshake done.
+    long long connectedNs = 0;
+    // Among those that reach the server at one moment, the order the clients were made.
+    std::uint64_t clientSerial = 0;
+    Korbalux::RPC::RemoteId client;
+    // Which of the client's requests it is (HttpClientObject::requestsStarted).
+    long long request = 0;
+    // The request went (the client's next one took its place, or the client
+    // went) once it had connected: it stays listed whatever the client does.
+    bool kept = false;
+    // Once the client went: the client as it was then, whose last request
+    // the server's view of it goes on reading.
+    std::shared_ptr<HttpClientObject> gone;
+};
+
 class HttpServerObject : public HttpListener, public SessionHistorySettings {
 public:
     static constexpr std::string_view kKind = "http-server";
     using HttpListener::HttpListener;
 
     bool storeSessions = true;
-    // The server-client identifiers of the clients that connected, in order.
-    std::vector<std::string> clients;
+    // The requests that reached it or are on their way, in the order they
+    // reach it; one kept request per server-client identifier.
+    std::vector<ServedRequest> requests;
 };
 
 // A flow that talked to a multi-session server, as the server keeps it.
 struct ServedFlow {
     std::shared_ptr<const HttpFlow> flow;
+    // Counts the flows that reached the server, from 0: a total keeps to
+    // those that had reached it as it began.
+    std::uint64_t serial = 0;
     // sim/http/HttpMultiTotals.cpp's: whether it counted the flow once
     // nothing could change what it counts any more, and whether it read what
     // the flow counted there far ahead since; that count, and the earliest
@@ -81,6 +107,19 @@ struct ServedFlow {
     bool settledRead = false;
     std::optional<FlowCounters> settled;
     std::optional<long long> settledFromNs;
+};
+
+// The flows a multi-session server let go of once they went (their clients
+// removed or started anew) and nothing could change what they counted there
+// any more (sim/http/HttpMultiTotals.h): what they counted, added up, which
+// every total from `fromNs` on counts as it is.
+struct FoldedFlows {
+    FlowTotals totals;
+    long long fromNs = 0;
+    long long count = 0;
+    // Rises with each folding: a total added up over several runs begins
+    // again where flows were folded meanwhile.
+    std::uint64_t foldings = 0;
 };
 
 class HttpMultiServerObject : public HttpListener {
@@ -106,8 +145,10 @@ public:
     long long createdNs = 0;
     // Every flow that talked to it, in the order they started, also once its
     // client went or started another one: what a flow carried stays in the
-    // server's counters.
+    // server's counters, as one of these or among the folded ones.
     std::vector<ServedFlow> flows;
+    std::uint64_t flowsServed = 0;
+    FoldedFlows folded;
 
 private:
     // The moments at which it started or stopped, in order.
@@ -164,8 +205,6 @@ public:
     // Why the last start failed when its schedule fired (the request is then
     // in error without a transfer).
     std::exception_ptr startFailure;
-    // Whether the current request's server lists this client already.
-    bool listed = false;
     // Requests started so far: each draws its own losses.
     long long requestsStarted = 0;
 

@@ -18,6 +18,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/port/PortObject.h"
@@ -89,8 +90,8 @@ void RegisterHttpServerCommands(CommandTable& table)
     });
     table.addOn<ServerWire::GetClientIdentifiers, HttpServerObject>(
         [](CommandContext& context, HttpServerObject& server) {
-            CatchUpHttpClients(context.state);
-            return server.clients;
+            SettleHttpLines(context.state);
+            return ServedClientIds(context.state, server);
         });
     table.addFieldSet<ServerWire::StoreSessions, HttpServerObject>(&HttpServerObject::storeSessions);
     http::RegisterTcpOptionRows<ServerWire::Tcp, HttpServerObject>(table, http::Anytime);

@@ -57,28 +57,9 @@ bool HasBody(const std::string& method) { return method == "GET" || method == "P
 
 void FireHttpSchedule(SimState& state, HttpClientObject&) { CatchUpHttpLines(state); }
 
-void CatchUpHttpClients(SimState& state)
-{
-    SettleHttpLines(state);
-    const long long nowNs = state.clock().nowNs();
-    for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
-        if (client->listed || !client->transfer || !client->transfer->hasSessionAt(nowNs)) {
-            continue;
-        }
-        auto* server = state.objects().find<HttpServerObject>(*client->transfer->path.listener);
-        if (server != nullptr) {
-            const std::string id = HttpServerId(state) + "/" + HttpClientId(state, *client);
-            if (std::find(server->clients.begin(), server->clients.end(), id) == server->clients.end()) {
-                server->clients.push_back(id);
-            }
-        }
-        client->listed = true;
-    }
-}
-
 void ListenerStopped(SimState& state, const HttpListener& listener, long long nowNs)
 {
-    CatchUpHttpClients(state);
+    SettleHttpLines(state);
     for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
         TcpTransfer* transfer = client->transfer ? &*client->transfer : nullptr;
         if (transfer == nullptr || transfer->path.listener != listener.id()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What ties the HTTP objects to the network and the clock: the state a
-// client's request is in now, the servers' lists of clients, and what a
-// server's stop does to the connections it serves.
+// client's request is in now and what a server's stop does to the
+// connections it serves.
 //
 // Threads: the server's loop thread only.
 
@@ -27,9 +27,6 @@ std::string HttpServerId(const SimState& state);
 // command calls before it reads a request's state or counters or changes it
 // (what comes or goes at the present moment changes neither before it).
 void FireHttpSchedule(SimState& state, HttpClientObject& client);
-
-// Lists every client that connected by now with the server it reached.
-void CatchUpHttpClients(SimState& state);
 
 // The listener stopped (or goes) at `nowNs`: the requests it serves are reset,
 // the flows towards it go on towards a host that refuses them.

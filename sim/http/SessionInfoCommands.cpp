@@ -37,6 +37,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/http/HttpObjects.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/http/HttpSessionCounters.h"
 #include "sim/http/HttpTraffic.h"
 #include "sim/tcp/TcpSessionCounters.h"
@@ -103,11 +104,22 @@ struct SessionView {
     }
 };
 
+// The client whose request the session reads: a server's view of a client
+// that went reads what the server kept of it.
+HttpClientObject& ClientOfSession(SimState& state, const HttpSessionInfoObject& session)
+{
+    if (session.serverSide) {
+        return ServedClient(state, state.objects().get<HttpServerObject>(*session.parent()), session.client,
+                            session.serverClientId);
+    }
+    return state.objects().get<HttpClientObject>(session.client);
+}
+
 // What session information `id` reads, as the state now has it.
 SessionView ViewOfSession(SimState& state, const RemoteId& id, long long createdNs,
                           const HttpSessionInfoObject& session)
 {
-    auto& client = state.objects().get<HttpClientObject>(session.client);
+    HttpClientObject& client = ClientOfSession(state, session);
     const HttpListener* listener = nullptr;
     if (client.transfer && client.transfer->path.listener) {
         listener = state.objects().find<HttpListener>(*client.transfer->path.listener);
@@ -365,14 +377,8 @@ struct SessionResults {
 RemoteId ServerSessionClient(CommandContext& context, const RemoteId& serverId, const std::string& serverClientId)
 {
     auto& server = context.state.objects().get<HttpServerObject>(serverId);
-    CatchUpHttpClients(context.state);
-    for (HttpClientObject* client : context.state.objects().all<HttpClientObject>()) {
-        if (client->transfer && client->transfer->path.listener == server.id() &&
-            HttpServerId(context.state) + "/" + HttpClientId(context.state, *client) == serverClientId) {
-            return client->id();
-        }
-    }
-    throw SessionErrors::InvalidConfig(serverClientId);
+    SettleHttpLines(context.state);
+    return ServedClientId(context.state, server, serverClientId);
 }
 
 wire::HTTP::RequestStatus ServerSessionStatus(SimState& state, const HttpClientObject& client)
@@ -417,7 +423,7 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
         });
     const auto clientOf = [](CommandContext& context, const RemoteId& id) -> HttpClientObject& {
         const auto& session = context.state.objects().get<HttpSessionInfoObject>(id);
-        HttpClientObject& client = context.state.objects().get<HttpClientObject>(session.client);
+        HttpClientObject& client = ClientOfSession(context.state, session);
         FireHttpSchedule(context.state, client);
         return client;
     };

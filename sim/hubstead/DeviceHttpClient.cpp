@@ -15,6 +15,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/SimState.h"
 #include "sim/http/HttpLineShares.h"
+#include "sim/http/HttpServedClients.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/hubstead/DeviceTrafficObjects.h"
 #include "sim/hubstead/HubsteadCommands.h"
@@ -96,12 +97,11 @@ void RequireTcpPort(std::int32_t port)
 
 void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long long startNs, long long durationNs)
 {
+    // A scenario started again ends the one before at this moment, as its
+    // stop would.
+    StopDeviceHttpClients(state, handle);
     for (DeviceHttpClientObject* client : HttpClientsOf(state, handle)) {
         client->deviceAddress = DeviceAddressOf(handle);
-        if (client->transfer) {
-            KeepSharing(state, std::move(*client->transfer));
-            client->transfer.reset();
-        }
         try {
             StartHttpRequest(state, *client, startNs + client->initialTimeToWaitNs);
         } catch (...) {
@@ -121,7 +121,7 @@ void StopDeviceHttpClients(SimState& state, const DeviceObject& handle)
     for (DeviceHttpClientObject* client : HttpClientsOf(state, handle)) {
         if (client->transfer && client->transfer->startNs > nowNs) {
             // Never left the device: as if it had not been started.
-            client->transfer.reset();
+            LetRequestGo(state, *client);
             continue;
         }
         StopHttpRequest(state, *client, nowNs);

@@ -132,7 +132,8 @@ void StartDeviceTraffic(SimState& state, const DeviceObject& handle, long long s
 void StopDeviceTraffic(SimState& state, const DeviceObject& handle);
 // The scenario's part of the device's HTTP clients (sim/hubstead/DeviceHttpClient.cpp):
 // each request starts at `startNs` plus its initial wait, and ends by
-// `startNs + durationNs` when the scenario has a duration; stopping ends it now.
+// `startNs + durationNs` when the scenario has a duration; stopping ends it now,
+// and so does a start while it runs or waits to leave.
 void StartDeviceHttpClients(SimState& state, const DeviceObject& handle, long long startNs, long long durationNs);
 void StopDeviceHttpClients(SimState& state, const DeviceObject& handle);
 // The device's results cleared ("MobileDevice.ClearResult"): its streams' and

@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "communication/commands/HTTPClient.h"
 #include "communication/commands/HTTPMulti.h"
+#include "communication/commands/HTTPServer.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
 #include "rpc/Client.h"
 #include "rpc/RemoteId.h"
 #include "sim/ServeLater.h"
@@ -183,6 +187,177 @@ TEST(HttpLineSharesTest, ACatchUpWithNothingDueBeforeThePresentDoesNothing)
         TurnBudget turn;
         SettleHttpLines(state, turn);
         EXPECT_EQ(turn.prepared(), 0);
+    });
+}
+
+} // namespace
+} // namespace sim
+
+namespace sim {
+namespace {
+
+// A script that starts requests and flows again and again on the same
+// clients, reading nothing that shares the lines at the present moment: what
+// each replaced one left to the sharing goes once its sender stopped.
+TEST(HttpLineSharesTest, RequestsAndFlowsReplacedAgainAndAgainLeaveNothingOnceTheirSendersStopped)
+{
+    SimServer server(testing::ManualClock());
+    const std::unique_ptr<Korbalux::RPC::Client> client = testing::Connect(server);
+    const RemoteId servers = SharingHost(*client, "10.0.0.2");
+    const RemoteId single = client->send<Wire::HTTP::Server::Create>(servers);
+    client->send<Wire::HTTP::Server::SetPort>(single, 8080);
+    client->send<Wire::HTTP::Server::Start>(single);
+    client->send<Wire::HTTP::MultiServer::Start>(client->send<Wire::HTTP::MultiServer::Create>(servers));
+    const RemoteId clients = SharingHost(*client, "10.0.0.1");
+    const RemoteId request = client->send<Wire::HTTP::Client::Create>(clients);
+    client->send<Wire::HTTP::Client::SetRemoteAddress>(request, std::string("10.0.0.2"));
+    client->send<Wire::HTTP::Client::SetRemotePort>(request, 8080);
+    client->send<Wire::HTTP::Client::SetRequestSize>(request, 10'000LL);
+    const RemoteId flow = client->send<Wire::HTTP::MultiClient::Create>(clients);
+    client->send<Wire::HTTP::MultiClient::SetRemoteAddress>(flow, std::string("10.0.0.2"));
+    client->send<Wire::HTTP::MultiClient::SetRemotePort>(flow, 80);
+    client->send<Wire::HTTP::MultiClient::SetSessionSize>(flow, 10'000LL);
+    client->send<Wire::HTTP::MultiClient::SetCumulativeConnectionLimit>(flow, 1);
+
+    constexpr int kCycles = 30;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        client->send<Wire::HTTP::Client::StartRequest>(request);
+        client->send<Wire::HTTP::MultiClient::Start>(flow);
+        server.advanceClock(10'000'000);
+        ASSERT_EQ(client->send<Wire::HTTP::Client::GetRequestStatus>(request),
+                  static_cast<std::int32_t>(Wire::HTTP::RequestStatus::Finished));
+    }
+    client->send<Wire::Server::GetCurrentTimestamp>();
+    server.withState([](SimState& state) {
+        const HttpLineSharing& sharing = state.family<HttpLineSharing>();
+        EXPECT_EQ(sharing.goneTransfers.size(), 0U);
+        EXPECT_EQ(sharing.goneFlows.size(), 0U);
+    });
+}
+
+} // namespace
+} // namespace sim
+
+namespace sim {
+namespace {
+
+// Forty flows of a hundred sessions each losing 5 % of their segments, each
+// ending by its total duration, a second after the one before: at each end
+// the others' slots moved by many segments, whose losses re-pacing counts.
+struct HundredSessionFlows {
+    SimServer server{LossyFlows::Config()};
+    std::unique_ptr<Korbalux::RPC::Client> client = testing::Connect(server);
+    RemoteId serving;
+
+    HundredSessionFlows()
+    {
+        serving = client->send<Wire::HTTP::MultiServer::Create>(SharingHost(*client, "10.0.0.2"));
+        client->send<Wire::HTTP::MultiServer::Start>(serving);
+        const RemoteId clients = SharingHost(*client, "10.0.0.1");
+        for (int flow = 0; flow < 40; ++flow) {
+            const RemoteId id = client->send<Wire::HTTP::MultiClient::Create>(clients);
+            client->send<Wire::HTTP::MultiClient::SetRemoteAddress>(id, std::string("10.0.0.2"));
+            client->send<Wire::HTTP::MultiClient::SetRemotePort>(id, 80);
+            client->send<Wire::HTTP::MultiClient::SetSessionSize>(id, 10 * 1460LL);
+            client->send<Wire::HTTP::MultiClient::SetMaximumConcurrentRequests>(id, 100);
+            client->send<Wire::HTTP::MultiClient::SetTotalDuration>(id, (flow + 1) * kSharesSecondNs);
+            client->send<Wire::HTTP::MultiClient::Start>(id);
+        }
+    }
+
+    std::vector<FlowCounters> served(SimState& state) const
+    {
+        std::vector<FlowCounters> counters;
+        for (const HttpMultiClientObject* flow : state.objects().all<HttpMultiClientObject>()) {
+            counters.push_back(*flow->flow->countersTowards(serving, state.clock().nowNs(), FlowView::Server));
+        }
+        return counters;
+    }
+};
+
+// Each turn counts no more losses than its budget buys and one connection's
+// re-pacing: a moment whose sharing counts many goes on over several turns,
+// to the paces one settling gives.
+TEST(HttpLineSharesTest, ACatchUpsTurnCountsNoMoreLossesThanItsBudgetBuysEvenWithinOneMoment)
+{
+    HundredSessionFlows inTurns;
+    HundredSessionFlows atOnce;
+    const std::vector<FlowCounters> expected = atOnce.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        SettleHttpLines(state);
+        return atOnce.served(state);
+    });
+    inTurns.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        long long mostSplits = 0;
+        int turns = 0;
+        for (bool done = false; !done; ++turns) {
+            ASSERT_LT(turns, 100'000) << "the catch-up makes no progress";
+            TurnBudget turn;
+            const long long before = traffic::LossSplitsOnThisThread();
+            try {
+                SettleHttpLines(state, turn);
+                done = true;
+            } catch (const ServeLater&) {
+            }
+            mostSplits = std::max(mostSplits, traffic::LossSplitsOnThisThread() - before);
+        }
+        EXPECT_LE(mostSplits, 2 * TurnBudget::kUnitsPerTurn * kLossSplitsPerTurnUnit);
+        SettleHttpLines(state);
+        const std::vector<FlowCounters> served = inTurns.served(state);
+        ASSERT_EQ(served.size(), expected.size());
+        for (std::size_t flow = 0; flow < served.size(); ++flow) {
+            SCOPED_TRACE(flow);
+            EXPECT_EQ(Telling(served[flow]), Telling(expected[flow]));
+        }
+    });
+}
+
+// A flow that goes while a catch-up's turn left a moment half shared changes
+// the order in which the connections are read: the moment is shared again
+// over the connections as they now are, so that none misses its pace there.
+TEST(HttpLineSharesTest, AFlowGoingWhileAMomentIsHalfSharedLeavesThePacesOfOneSettling)
+{
+    HundredSessionFlows inTurns;
+    HundredSessionFlows atOnce;
+    const auto firstFlow = [](SimState& state) { return state.objects().all<HttpMultiClientObject>().front()->id(); };
+    const std::vector<FlowCounters> expected = atOnce.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        CatchUpHttpLines(state);
+        state.objects().destroy(firstFlow(state));
+        SettleHttpLines(state);
+        return atOnce.served(state);
+    });
+    inTurns.server.withState([&](SimState& state) {
+        state.clock().advance(41 * kSharesSecondNs);
+        const auto turnUntil = [&](const auto& stop) {
+            for (int turns = 0;; ++turns) {
+                ASSERT_LT(turns, 100'000) << "the catch-up makes no progress";
+                TurnBudget turn;
+                try {
+                    SettleHttpLines(state, turn);
+                    return;
+                } catch (const ServeLater&) {
+                }
+                if (stop()) {
+                    return;
+                }
+            }
+        };
+        const HttpLineSharing& sharing = state.family<HttpLineSharing>();
+        // Past the first seconds, where the flows' slots carry data.
+        const long long fromNs = state.clock().nowNs() - 38 * kSharesSecondNs;
+        turnUntil([&] { return sharing.partShared && sharing.partShared->atNs > fromNs; });
+        ASSERT_TRUE(sharing.partShared) << "no turn ended within a moment";
+        state.objects().destroy(firstFlow(state));
+        turnUntil([] { return false; });
+        SettleHttpLines(state);
+        const std::vector<FlowCounters> served = inTurns.served(state);
+        ASSERT_EQ(served.size(), expected.size());
+        for (std::size_t flow = 0; flow < served.size(); ++flow) {
+            SCOPED_TRACE(flow);
+            EXPECT_EQ(Telling(served[flow]), Telling(expected[flow]));
+        }
     });
 }
 

@@ -155,6 +155,40 @@ TEST(HttpMultiHistoryTest, AServersReadInTurnsEndsAndListsTheTotalsOfItsBoundari
     }
 }
 
+// A batched snapshot that takes several turns (the same server four times
+// over a dozen lossy flows) while another connection moves the clock in
+// steps: every record counts at the request's one moment, each the total
+// added up at once there.
+TEST(HttpMultiSnapshotTest, ABatchedSnapshotInTurnsCountsEveryRecordAtTheRequestsMoment)
+{
+    ServedFlows s(kFlowsLossyPpm);
+    s.FlowsEndingOneAfterAnother(12);
+    s.server.advanceClock(7 * kFlowsSecondNs + 50 * kFlowsMs);
+    const long long asked = s.server.clockNs();
+
+    const auto mover = Connect(s.server);
+    std::atomic<bool> moving{true};
+    std::thread steps([&] {
+        while (moving.load()) {
+            Call<long long>(*mover, "Sim.Clock.Advance", kFlowsMs);
+        }
+    });
+    const std::vector<RemoteId> ids(4, s.serving);
+    std::future<std::string> reply =
+        Send(*s.setup, WireName<MultiServer::Results::GetCumulativeSnapshot>() + "/Batch", Arguments(ids));
+    const auto records = Decode<std::vector<MultiClient::Snapshot>>(reply);
+    moving.store(false);
+    steps.join();
+
+    ASSERT_EQ(records.size(), ids.size());
+    const long long at = Of(records.front().counters, MultiId::Timestamp);
+    EXPECT_GE(at, asked);
+    EXPECT_EQ(Differences(records.front().counters, s.TotalAt(at)), "");
+    for (const auto& record : records) {
+        EXPECT_EQ(Differences(record.counters, records.front().counters), "");
+    }
+}
+
 // Segments further apart than an interval (a session rate limit of 6 kbit/s,
 // intervals of 100 ms): no interval's durations, HTTP or TCP, either way,
 // exceed the interval, at the client or at the server; those of the bodies'
