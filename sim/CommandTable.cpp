@@ -49,6 +49,15 @@ void CommandTable::insert(const std::string& name, Entry entry)
     }
 }
 
+void CommandTable::readsNoFigure(std::string_view name)
+{
+    const auto found = entries_.find(name);
+    if (found == entries_.end()) {
+        throw std::logic_error("Command not registered: " + std::string(name));
+    }
+    found->second.readsNoFigure = true;
+}
+
 const CommandTable::Entry* CommandTable::find(std::string_view name) const
 {
     const auto found = entries_.find(name);

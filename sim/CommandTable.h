@@ -149,6 +149,10 @@ public:
         Availability availability = Availability::Always;
         // "Sim.*": never journaled, never faulted, never hidden, in every profile.
         bool control = false;
+        // Reads what only commands set (a setting, the clock): it needs no
+        // family's lazy work done first, and so is served between the turns of
+        // a catch-up another connection's command started.
+        bool readsNoFigure = false;
     };
 
     // Throws std::logic_error "Command already registered: <name>" (the first
@@ -207,6 +211,10 @@ public:
     void addControlRaw(const std::string& name, Handler handler);
 
     const Entry* find(std::string_view name) const;
+
+    // Marks the registered command `name` as one that reads no figure
+    // (Entry::readsNoFigure). Throws std::logic_error for a name not registered.
+    void readsNoFigure(std::string_view name);
 
     // Whether a command is served and announced under this profile and hidden set.
     bool isVisible(std::string_view name, const Entry& entry, Profile profile,
@@ -525,6 +533,7 @@ void CommandTable::addFieldGet(Member field)
     detail::CheckCatalogued<Get>();
     static_assert(detail::kGetsField<Get, T>, "The Get command's result differs from the field's type.");
     addOn<Get, Object>([field](CommandContext&, const Object& object) -> T { return object.*field; });
+    readsNoFigure(Korbalux::Communication::GetTypeName<Get>());
 }
 
 template <typename Cmd, typename F>

@@ -308,8 +308,11 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
         // Every figure a command reads or changes stands on what came before
         // it: the families' lazy work is brought up to the clock first, in
         // turns (a history's boundary at this moment comes before the
-        // command's effects).
-        state_.catchUp(context.turn);
+        // command's effects). A read of what only commands set needs none of
+        // it, and so does not wait behind another connection's catch-up.
+        if (!entry.readsNoFigure) {
+            state_.catchUp(context.turn);
+        }
         // Ready bytes, unless a fault is to change the records of the value.
         std::string encoded;
         if (entry.encoded && out.recordDelta == 0) {

@@ -58,6 +58,8 @@ void RegisterServerCommands(CommandTable& table)
     });
 
     table.add<wire::Server::GetCurrentTimestamp>([](CommandContext& context) { return context.state.clock().nowNs(); });
+    // The clock alone: served between another connection's catch-up turns.
+    table.readsNoFigure(Korbalux::Communication::GetTypeName<wire::Server::GetCurrentTimestamp>());
 
     table.add<wire::Server::StartPorts>(
         [](CommandContext& context, const std::vector<RemoteId>& ports) { SetRunning(context.state, ports, true); });

@@ -113,6 +113,8 @@ void RegisterHSDaemonCommands(CommandTable& table)
         return StartDevices(context.state, handles);
     });
     table.add<HS::GetCurrentTimestamp>([](CommandContext& context) { return context.state.clock().nowNs(); });
+    // The clock alone: served between another connection's catch-up turns.
+    table.readsNoFigure(Korbalux::Communication::GetTypeName<HS::GetCurrentTimestamp>());
     table.add<HS::GetUsers>([](CommandContext& context) {
         std::map<std::string, std::vector<std::string>> users;
         for (const DeviceObject* device : context.state.objects().all<DeviceObject>()) {

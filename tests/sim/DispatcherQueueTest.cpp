@@ -30,6 +30,7 @@
 #include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
 #include "communication/commands/IPv4.h"
+#include "communication/commands/Interface.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
@@ -315,6 +316,48 @@ TEST(DispatcherQueueTest, ABacklogIsServedInTurnsWithOtherConnectionsServedBetwe
     ran.erase(std::find(ran.begin(), ran.end(), "other"));
     backlog.insert(backlog.begin(), "turns 2");
     EXPECT_EQ(ran, backlog);
+}
+
+// A read of what only commands set (the clock, a setting) needs no lazy work
+// done first: another connection's is answered while a catch-up goes on in
+// turns, where a command that reads figures waits for its end.
+TEST(DispatcherQueueTest, ReadsOfTheClockAndOfSettingsGoBetweenACatchUpsTurns)
+{
+    QueueFixture fixture;
+    const auto busy = fixture.open();
+    const auto other = fixture.open();
+    fixture.log->hold = false;
+    const RemoteId interfaceId = fixture.firstTrafficInterface(*other);
+    fixture.state.addCatchUp([log = fixture.log](TurnBudget&) {
+        if (log->hold) {
+            throw ServeLater{};
+        }
+    });
+    fixture.log->hold = true;
+
+    const ReplySlot version = fixture.send(*busy, WireName<Wire::Server::GetVersion>(), Arguments());
+    ReplySlot clock;
+    ReplySlot speed;
+    ReplySlot otherVersion;
+    boost::asio::post(fixture.loop, [&] {
+        clock = fixture.send(*other, WireName<Wire::Server::GetCurrentTimestamp>(), Arguments());
+        speed = fixture.send(*other, WireName<Wire::Interface::GetSpeed>(), Arguments(interfaceId));
+        otherVersion = fixture.send(*other, WireName<Wire::Server::GetVersion>(), Arguments());
+    });
+    // The held catch-up keeps the loop busy: a bounded number of handlers.
+    fixture.loop.restart();
+    for (int handler = 0; handler < 10'000 && !(speed && speed->has_value()); ++handler) {
+        fixture.loop.run_one();
+    }
+    ASSERT_TRUE(clock && clock->has_value());
+    ASSERT_TRUE(speed && speed->has_value());
+    EXPECT_FALSE(version->has_value());
+    EXPECT_FALSE(otherVersion->has_value());
+
+    fixture.log->hold = false;
+    fixture.runAll();
+    EXPECT_TRUE(version->has_value());
+    EXPECT_TRUE(otherVersion->has_value());
 }
 
 // While a connection has its most requests (or bytes) waiting, the session

@@ -27,7 +27,7 @@ namespace {
 
 using namespace sim::testing;
 
-constexpr long long kMs = 1'000'000;
+constexpr long long kHistoryMs = 1'000'000;
 
 // What a script holds of one history: (timestamp, packets) per sample.
 struct Held {
@@ -39,7 +39,7 @@ struct Held {
 std::ostream& operator<<(std::ostream& out, const std::vector<std::pair<long long, long long>>& samples)
 {
     for (const auto& [at, packets] : samples) {
-        out << " " << packets << "@" << at / kMs << "ms";
+        out << " " << packets << "@" << at / kHistoryMs << "ms";
     }
     return out;
 }
@@ -98,7 +98,7 @@ protected:
                                              std::string("tester@host"));
         const RemoteId stream = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
         Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, 100'000LL);
-        Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, kMs);
+        Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, kHistoryMs);
         const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
         Call(*client, WireName<Wire::Stream::Results::SetIntervalDuration>(), stream, c.intervalNs);
         Call(*client, WireName<Wire::Frame::Results::SetIntervalDuration>(), frame, c.intervalNs);
@@ -173,27 +173,27 @@ const Case kStreamHistoryCases[] = {
     // The first run's 401 frames and the second's first 101 share the first
     // interval; the cumulative samples count the new run's.
     {"StoppedAndStartedAgain",
-     1000 * kMs,
-     {{0, Act::Start}, {400 * kMs, Act::Stop}, {900 * kMs, Act::Start}},
-     {750 * kMs},
-     1500 * kMs,
-     {{1000 * kMs, 502, 101}, {2000 * kMs, 500, 601}}},
+     1000 * kHistoryMs,
+     {{0, Act::Start}, {400 * kHistoryMs, Act::Stop}, {900 * kHistoryMs, Act::Start}},
+     {750 * kHistoryMs},
+     1500 * kHistoryMs,
+     {{1000 * kHistoryMs, 502, 101}, {2000 * kHistoryMs, 500, 601}}},
     // A clear at a frame's instant (that frame counts before it): the script
     // drops its samples, and sampling starts again at the clear.
     {"Cleared",
-     1000 * kMs,
-     {{0, Act::Start}, {400 * kMs, Act::Clear}},
-     {200 * kMs, 750 * kMs},
-     1500 * kMs,
-     {{1400 * kMs, 1000, 1000}, {2400 * kMs, 100, 1100}}},
+     1000 * kHistoryMs,
+     {{0, Act::Start}, {400 * kHistoryMs, Act::Clear}},
+     {200 * kHistoryMs, 750 * kHistoryMs},
+     1500 * kHistoryMs,
+     {{1400 * kHistoryMs, 1000, 1000}, {2400 * kHistoryMs, 100, 1100}}},
     // Started at exactly a boundary: its first frame belongs to the interval
     // after it, whether or not anybody read at that boundary.
     {"StartedAtABoundary",
-     100 * kMs,
-     {{100 * kMs, Act::Start}},
-     {100 * kMs},
-     350 * kMs,
-     {{100 * kMs, 0, 0}, {200 * kMs, 101, 101}, {300 * kMs, 100, 201}, {400 * kMs, 50, 251}}},
+     100 * kHistoryMs,
+     {{100 * kHistoryMs, Act::Start}},
+     {100 * kHistoryMs},
+     350 * kHistoryMs,
+     {{100 * kHistoryMs, 0, 0}, {200 * kHistoryMs, 101, 101}, {300 * kHistoryMs, 100, 201}, {400 * kHistoryMs, 50, 251}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamHistoryTest, ::testing::ValuesIn(kStreamHistoryCases),
