@@ -153,7 +153,7 @@ struct MultiSampler {
             // The first interval holds what the flows did at their very
             // beginning (the first connections, on a link without latency
             // their requests too): it starts from the totals just before.
-            history.startAt(*origin, object.samplingIntervalNs, *origin - 1);
+            history.startAt(*origin, object.samplingIntervalNs);
         }
         progress = TotalProgress{};
         state.samplers().watch<MultiSampler>(id, id);
@@ -183,7 +183,7 @@ struct MultiSampler {
             if (armed) {
                 armed = false;
                 const long long begin = atNs + std::max(0LL, std::min(object.initialWaitNs, kNoLaterNs - atNs));
-                history.startAt(begin, object.samplingIntervalNs, begin - 1);
+                history.startAt(begin, object.samplingIntervalNs);
                 return;
             }
         }
