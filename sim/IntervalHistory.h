@@ -14,7 +14,12 @@
 // first thing in every command, so that a boundary at t comes before whatever
 // a command at t does, and no later command changes what a boundary holds.
 // Only the boundaries the buffer keeps are taken: after a long move of the
-// clock, the ones before the buffer's reach are skipped.
+// clock, the ones before the buffer's reach are skipped. Sampling that starts
+// at t (an interval change, a clear, a first read) counts from the totals of
+// the moment just before t, which nothing at t changes, whenever they are
+// first read: whatever still counts of what happened at t itself, before the
+// start or after it, falls in the first interval (a Source that keeps no past
+// gives its totals as they stand, and is asked before anything else counts).
 //
 // Counting may start again while sampling goes on (a stream's new run, a
 // tracker's reset, a single request's next request, a client's next flow):
@@ -119,20 +124,27 @@ public:
 
     bool started() const { return started_; }
     long long originNs() const { return originNs_; }
+    // The moment whose totals the first interval starts from.
+    long long firstBaseAtNs() const { return startBaseAtNs_; }
     long long intervalNs() const { return intervalNs_; }
     const std::map<long long, Boundary>& boundaries() const { return boundaries_; }
 
     // Sampling begins (again) at `originNs`, boundaries `intervalNs` apart
-    // (above 0), its first interval starting from the totals at `baseAtNs`
-    // (the origin, or the moment before it where the first interval holds
-    // what happened at its very start), read when first needed. The origin
-    // may lie ahead: nothing is listed before it.
+    // (above 0). Its first interval holds whatever happens at the origin's
+    // own moment, before any command at it or after: it starts from the
+    // totals of the moment just before, which no command at the origin or
+    // later changes, so that it does not matter when they are read (when
+    // first needed). The origin may lie ahead: nothing is listed before it.
+    void startAt(long long originNs, long long intervalNs) { startAt(originNs, intervalNs, originNs - 1); }
+    // As above, from the totals of `baseAtNs` (at most `originNs`): for a
+    // history that begins at a boundary whose own totals are all that is kept
+    // of what came before (a server's flows that went, folded there).
     void startAt(long long originNs, long long intervalNs, long long baseAtNs)
     {
         originNs_ = originNs;
         intervalNs_ = intervalNs;
         startBaseAtNs_ = baseAtNs;
-        pendingBaseAtNs_ = baseAtNs;
+        pendingBaseAtNs_ = startBaseAtNs_;
         baseIsPrevious_ = false;
         boundaries_.clear();
         carried_.reset();

@@ -220,7 +220,7 @@ struct MultiSampler {
             if (armed) {
                 armed = false;
                 const long long begin = atNs + std::max(0LL, std::min(object.initialWaitNs, kNoLaterNs - atNs));
-                history.startAt(begin, object.samplingIntervalNs, begin - 1);
+                history.startAt(begin, object.samplingIntervalNs);
                 return;
             }
         }

@@ -279,7 +279,7 @@ struct SessionSampler {
             history.stop();
         } else {
             const long long origin = view.client.transfer->startNs;
-            history.startAt(origin, settings.intervalNs, origin - 1);
+            history.startAt(origin, settings.intervalNs);
         }
         state.samplers().queue(id, *this);
         state.samplers().watch<SessionSampler>(view.client.id(), id);
@@ -295,7 +295,7 @@ struct SessionSampler {
     {
         if (armed) {
             armed = false;
-            history.startAt(atNs, settings.intervalNs, atNs - 1);
+            history.startAt(atNs, settings.intervalNs);
             return;
         }
         SessionSource<Kind> source{state, Kind::view(state, id), settings};

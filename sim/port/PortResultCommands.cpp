@@ -7,9 +7,13 @@
 // server's sampler store (SimState::samplers). A port's history starts at its
 // interface's latest interval change or its own latest counter reset, or else
 // when it is first asked for, and again at each later reset or interval
-// change, at its moment. The record is built as sim/IntervalHistory.h
-// describes. Each boundary's totals are taken once it is due, and the times
-// and sizes of what arrived in its interval with them.
+// change, at its moment: its first interval counts from the totals just
+// before that moment, so that a stream started at the same moment, before the
+// change or after it, sends its first frame into the first interval whoever
+// reads when (a reset's own clears what arrived before it). The record is
+// built as sim/IntervalHistory.h describes. Each boundary's totals are taken
+// once it is due, and the times and sizes of what arrived in its interval
+// with them.
 //
 // The engine keeps a port's receive counts at past moments as far back as
 // PortReceiveReach tells it a history may still ask.
@@ -124,12 +128,12 @@ InterfaceSampling& SamplingOf(SimState& state, const RemoteId& port)
     return state.samplers().of<InterfaceSampling>(state.objects().get<PortObject>(port).interface);
 }
 
-// Sampling begins at `originNs`, from the totals then.
+// Sampling begins at `originNs`, from the totals just before it.
 void StartAt(SimState& state, const RemoteId& port, PortSampler& sampler, const InterfaceSampling& sampling,
              long long originNs)
 {
     sampler.generation = sampling.generation;
-    sampler.history.startAt(originNs, sampling.settings.intervalNs, originNs);
+    sampler.history.startAt(originNs, sampling.settings.intervalNs);
     state.samplers().queue(port, sampler);
     state.samplers().watch<PortSampler>(port, port);
 }
@@ -227,17 +231,19 @@ long long PortReceiveReach(SimState& state, const RemoteId& port)
     }
     const InterfaceSampling& sampling = state.samplers().of<InterfaceSampling>(object->interface);
     const PortSampler* sampler = state.samplers().find<PortSampler>(port);
+    // A sampling that begins at t counts from the totals just before t.
     if (sampler == nullptr || !sampler->history.started()) {
         // Where the next read begins sampling.
         const long long latest = std::max(sampling.changedAtNs, state.traffic().lastReceiveResetNs(port));
-        return latest >= 0 ? std::min(latest, now) : now;
+        return (latest >= 0 ? std::min(latest, now) : now) - 1;
     }
     // The boundaries taken keep their totals and intervals: only the running
     // interval, from the newest of them, is still to be worked out.
     const IntervalSampler<PortTotals>& history = sampler->history;
-    long long reach = history.originNs() + history.taken() * history.intervalNs();
+    long long reach =
+        history.taken() > 0 ? history.originNs() + history.taken() * history.intervalNs() : history.firstBaseAtNs();
     if (sampler->generation != sampling.generation) {
-        reach = std::min(reach, sampling.changedAtNs);
+        reach = std::min(reach, sampling.changedAtNs - 1);
     }
     return std::min(reach, now);
 }

@@ -14,7 +14,10 @@
 // any command's effects (sim/SamplerStore.h). A clear of the counters, which
 // the analyser tells the store of first, whoever clears it
 // (RxAnalyserObject::watchClears), starts sampling again at its moment: the
-// client drops the samples it holds as it asks for one. A latency tracker's
+// client drops the samples it holds as it asks for one. An analyser keeps no
+// totals of past moments: a sampling begun by a read or an interval change
+// counts from its totals as they stand then, one a clear begins from those
+// after the clear, taken before the next arrival is counted. A latency tracker's
 // client keeps them across its reset, and so its sampling goes on, as a
 // stream's does across a new run, the interval that holds the reset counting
 // both parts. The record is then built as sim/IntervalHistory.h describes,
@@ -183,7 +186,7 @@ struct RxResults {
                 Source source{state.objects().template get<Object>(id), settings};
                 history.restartCounting(source, atNs, turn);
             } else {
-                history.startAt(atNs, settings.intervalNs, atNs);
+                history.startAt(atNs, settings.intervalNs);
             }
         }
     };
@@ -248,7 +251,7 @@ struct RxResults {
     static void start(CommandContext& context, const Korbalux::RPC::RemoteId& id, Sampler& sampler)
     {
         const long long now = context.state.clock().nowNs();
-        sampler.history.startAt(now, sampler.settings.intervalNs, now);
+        sampler.history.startAt(now, sampler.settings.intervalNs);
         Source source{object(context, id), sampler.settings};
         TurnBudget unlimited(std::numeric_limits<long long>::max());
         sampler.history.takeDue(source, now, unlimited);

@@ -111,7 +111,7 @@ struct TxResults {
         void restarted(SimState& state, const RemoteId& id, long long atNs, Restart how, TurnBudget& turn)
         {
             if (how == Restart::Clear) {
-                history.startAt(atNs, settings.intervalNs, atNs);
+                history.startAt(atNs, settings.intervalNs);
                 return;
             }
             Source source{state.traffic(), state.objects().get<Object>(id), settings};
@@ -146,11 +146,11 @@ struct TxResults {
         return {context.state.clock().nowNs(), snapshot(context, id)};
     }
 
-    // Sampling begins now, from the totals now.
+    // Sampling begins now, from the totals just before.
     static void start(CommandContext& context, const RemoteId& id, Sampler& sampler)
     {
         const long long now = context.state.clock().nowNs();
-        sampler.history.startAt(now, sampler.settings.intervalNs, now);
+        sampler.history.startAt(now, sampler.settings.intervalNs);
         context.state.samplers().queue(id, sampler);
         context.state.samplers().watch<Sampler>(id, id);
     }

@@ -107,7 +107,8 @@ RxCounters ReceiveAccounting::counters(const RemoteId& port, long long atNs) con
 RxExtremes ReceiveAccounting::extremes(const RemoteId& port, long long afterNs, long long byNs) const
 {
     const Place* place = placeOf(port);
-    const long long after = std::max(afterNs, lastResetNs(port));
+    const auto reset = resets_.find(port);
+    const long long after = reset == resets_.end() ? afterNs : std::max(afterNs, reset->second.countsAfterNs);
     if (place == nullptr || after >= byNs) {
         return {};
     }
@@ -126,8 +127,14 @@ void ReceiveAccounting::reset(const RemoteId& port, long long nowNs)
     if (place == nullptr) {
         return;
     }
-    resets_[port] = ReceiveReset{nowNs, place->line->delivered(place->slot, nowNs)};
-    place->line->restart(place->slot, nowNs);
+    // The line takes one frame at a moment: one that arrived at the reset's
+    // moment before it is left out, any other arriving then (of a run started
+    // after the reset) counts.
+    const RxExtremes atReset = place->line->extremes(place->slot, nowNs - 1, nowNs);
+    const bool arrivedBefore = atReset.unicast.lastNs == nowNs || atReset.broadcast.lastNs == nowNs;
+    const long long countsAfterNs = arrivedBefore ? nowNs : nowNs - 1;
+    resets_[port] = ReceiveReset{nowNs, countsAfterNs, place->line->delivered(place->slot, nowNs)};
+    place->line->restart(place->slot, countsAfterNs);
 }
 
 void ReceiveAccounting::portGone(const RemoteId& port, long long nowNs)

@@ -52,7 +52,8 @@ public:
     // `byNs`, since its counters were last reset.
     RxExtremes extremes(const Korbalux::RPC::RemoteId& port, long long afterNs, long long byNs) const;
     // Counting starts again from `nowNs`. Frames still on their way then count
-    // when they arrive.
+    // when they arrive, one arriving at `nowNs` itself where its run started
+    // after the reset.
     void reset(const Korbalux::RPC::RemoteId& port, long long nowNs);
     // When the port's counters were last reset; -1 when never.
     long long lastResetNs(const Korbalux::RPC::RemoteId& port) const;
@@ -84,6 +85,9 @@ private:
     // received by then, which later totals are counted from.
     struct ReceiveReset {
         long long atNs = 0;
+        // The times and sizes count what arrived after then: the moment
+        // before the reset's where nothing had arrived at it by the reset.
+        long long countsAfterNs = 0;
         RxCounters received;
     };
     std::map<Korbalux::RPC::RemoteId, ReceiveReset> resets_;

@@ -546,10 +546,10 @@ RxExtremes ReceiveLine::extremes(Slot slot, long long afterNs, long long byNs)
     return result;
 }
 
-void ReceiveLine::restart(Slot slot, long long nowNs)
+void ReceiveLine::restart(Slot slot, long long afterNs)
 {
-    advance(nowNs);
-    slots_[slot].restartNs = nowNs;
+    advance(afterNs);
+    slots_[slot].restartNs = afterNs;
     slots_[slot].folded = {};
 }
 

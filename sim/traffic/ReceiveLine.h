@@ -86,9 +86,10 @@ public:
     RxCounters delivered(Slot slot, long long atNs);
     // The times and sizes of what it took in after `afterNs` and by `byNs`.
     RxExtremes extremes(Slot slot, long long afterNs, long long byNs);
-    // The port's counters restart at `nowNs`: the times and sizes folded away
+    // The port's counters restart: its times and sizes count what arrived
+    // after `afterNs` (at or before the server's clock); those folded away
     // before are forgotten.
-    void restart(Slot slot, long long nowNs);
+    void restart(Slot slot, long long afterNs);
 
     // For the receive hook (sim/traffic/ArrivalFeed.h): the line keeps what
     // it decides of the frames of a watched run from now on (and of those in

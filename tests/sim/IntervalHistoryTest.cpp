@@ -52,7 +52,7 @@ Sample SampleOf(long long counts, long long atNs) { return {atNs, counts}; }
 
 class IntervalHistoryTest : public ::testing::Test {
 protected:
-    IntervalHistoryTest() { sampler.startAt(kOriginNs, kIntervalNs, kOriginNs); }
+    IntervalHistoryTest() { sampler.startAt(kOriginNs, kIntervalNs); }
 
     // What the server's store does before every command at `nowNs`.
     void CatchUp(long long nowNs)
@@ -139,7 +139,7 @@ TEST_F(IntervalHistoryTest, ARestartWithinAnIntervalCountsBothPartsThereWhatever
     std::map<long long, std::pair<long long, long long>> once;
     for (auto* samples : {&often, &once}) {
         counting = Counting{};
-        sampler.startAt(kOriginNs, kIntervalNs, kOriginNs);
+        sampler.startAt(kOriginNs, kIntervalNs);
         long long listedThrough = 0;
         const std::vector<long long> reads = samples == &often
                                                  ? std::vector<long long>{End(1), restartNs, End(2), End(3) + 1}
@@ -176,7 +176,7 @@ TEST_F(IntervalHistoryTest, ARestartAtABoundaryLeavesItToTheCountingBefore)
 TEST_F(IntervalHistoryTest, NothingIsListedBeforeTheOrigin)
 {
     counting.zeroNs = End(2);
-    sampler.startAt(End(2), kIntervalNs, End(2) - 1);
+    sampler.startAt(End(2), kIntervalNs);
     long long listedThrough = 0;
     const auto early = ReadAt(End(1), &listedThrough);
     EXPECT_TRUE(early.interval.empty());
@@ -206,7 +206,7 @@ WireHistory Decoded(const EncodedHistory& reply)
 WireHistory WholeRead(long long nowNs, long long bufferLength)
 {
     IntervalSampler<long long> sampler;
-    sampler.startAt(kOriginNs, kIntervalNs, kOriginNs);
+    sampler.startAt(kOriginNs, kIntervalNs);
     Counting counting;
     counting.buffer = bufferLength;
     long long listedThrough = 0;
@@ -232,7 +232,7 @@ public:
 
     TurnedObject()
     {
-        sampler.startAt(kOriginNs, kIntervalNs, kOriginNs);
+        sampler.startAt(kOriginNs, kIntervalNs);
         counting.buffer = kTurnBuffer;
     }
 
@@ -430,11 +430,12 @@ TEST(IntervalHistoryTurnsTest, AListingBegunBeforeSamplingRestartedBeginsAgain)
     EXPECT_THROW(object.Read(listing, End(10), first, Prices{1, 1, 1}), ServeLater);
     ASSERT_GT(listing.listed, 0);
 
-    object.sampler.startAt(End(20), kIntervalNs, End(20));
+    object.sampler.startAt(End(20), kIntervalNs);
     TurnBudget second(1'000'000);
     const WireHistory restarted = Decoded(object.Read(listing, End(23) + 1, second, Prices{}));
     EXPECT_EQ(restarted.refreshTimestamp, End(23) + 1);
-    EXPECT_EQ(restarted.interval, (std::vector<WireSample>{{End(21), 1000}, {End(22), 1000}, {End(23), 1000}}));
+    // The first interval holds the count of the new start's own moment too.
+    EXPECT_EQ(restarted.interval, (std::vector<WireSample>{{End(21), 1001}, {End(22), 1000}, {End(23), 1000}}));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ namespace {
 // The histories below sample every 100 ms.
 constexpr long long kSampledNs = 100 * kMs;
 
-const std::string kReceiverMac = "00:00:5e:00:53:b2";
+const std::string kHistoriesReceiverMac = "00:00:5e:00:53:b2";
 
 // A sampled history of object `id` in results area `Results`: its interval
 // set to kSampledNs, read at once and between the moves.
@@ -58,7 +58,7 @@ std::pair<RemoteId, RemoteId> SampledStream(Scene& scene, const RemoteId& port, 
     scene.call(WireName<Wire::Stream::SetNumberOfFrames>(), stream, count);
     scene.call(WireName<Wire::Stream::SetInterFrameGap>(), stream, gapNs);
     const RemoteId frame = scene.call<RemoteId>(WireName<Wire::Frame::Create>(), stream);
-    scene.call(WireName<Wire::Frame::SetBytes>(), frame, FrameTo(kReceiverMac, 128));
+    scene.call(WireName<Wire::Frame::SetBytes>(), frame, FrameTo(kHistoriesReceiverMac, 128));
     scene.call(WireName<Wire::Frame::EnableTag>(), frame, 0, 1);
     Sampled<Wire::Stream::Results>(scene, stream);
     Sampled<Wire::Frame::Results>(scene, frame);
@@ -99,7 +99,7 @@ struct Hosts {
 Hosts SampledHosts(Scene& scene)
 {
     Hosts hosts;
-    hosts.receiver = scene.host(0, kReceiverMac, "10.0.0.2");
+    hosts.receiver = scene.host(0, kHistoriesReceiverMac, "10.0.0.2");
     hosts.sender = scene.host(0, "00:00:5e:00:53:a1", "10.0.0.1");
     // The interface's interval, for both ports.
     scene.call(WireName<Wire::Port::Results::SetIntervalDuration>(), hosts.receiver, kSampledNs);

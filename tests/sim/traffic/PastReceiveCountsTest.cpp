@@ -97,19 +97,19 @@ struct PastRow {
 
 TEST(PastReceiveCountsTest, APortsHistoryCountsEachFrameInTheIntervalItArrivedInWhateverEndedItsRun)
 {
-    // The frame leaving at the start arrives by the start (the history's
-    // origin) without latency.
+    // The frame leaving at the start arrives at the history's origin without
+    // latency, after the interval was set there: the first interval holds it.
     const std::vector<PastRow> rows{
         {"stopped and started again, read at the end",
          0,
          false,
          {},
-         {{100 * kMs, 10'000}, {200 * kMs, 10'000}, {300 * kMs, 10'000}, {400 * kMs, 0}}},
+         {{100 * kMs, 10'001}, {200 * kMs, 10'000}, {300 * kMs, 10'000}, {400 * kMs, 0}}},
         {"stopped and started again, read between",
          0,
          false,
          {150 * kMs, 450 * kMs},
-         {{100 * kMs, 10'000}, {200 * kMs, 10'000}, {300 * kMs, 10'000}, {400 * kMs, 0}}},
+         {{100 * kMs, 10'001}, {200 * kMs, 10'000}, {300 * kMs, 10'000}, {400 * kMs, 0}}},
         {"stopped over a link of 50 ms, frames still arriving",
          50 * kMs,
          false,
@@ -119,7 +119,7 @@ TEST(PastReceiveCountsTest, APortsHistoryCountsEachFrameInTheIntervalItArrivedIn
          0,
          true,
          {},
-         {{100 * kMs, 10'000}, {200 * kMs, 10'000}, {300 * kMs, 9'999}, {400 * kMs, 0}}},
+         {{100 * kMs, 10'001}, {200 * kMs, 10'000}, {300 * kMs, 9'999}, {400 * kMs, 0}}},
         {"removed while its frames are on their way",
          150 * kMs,
          true,
