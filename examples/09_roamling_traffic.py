@@ -87,6 +87,13 @@ def main(host, hubstead_port, traffic_port):
         # 0 to 5 ms: the device's WiFi stays well inside it.
         distribution.RangeSet(0, 5_000_000)
 
+        # The counters are read from snapshots, each holding the figures of its
+        # last refresh: ResultGet makes one (fetched once) and then hands out
+        # the same, so the figures are refreshed once the device's results are
+        # in, as a loop reading them would refresh them each round.
+        counts = [stream.ResultGet(), port_trigger.ResultGet(), port_stream.ResultGet(), trigger.ResultGet(),
+                  latency.ResultGet()]
+
         roamling.ScenarioDurationSet(SCENARIO_NS)
         roamling.Prepare()
         start = roamling.Start()
@@ -97,17 +104,21 @@ def main(host, hubstead_port, traffic_port):
         port.Start()
         time.sleep(SCENARIO_NS / 1e9 + 0.2)
         roamling.Stop()
+        # The Hubstead fetches the scenario's results from the device; the
+        # snapshots read them (and the port's) with one request per server and kind.
         roamling.ResultGet()
+        root.ResultsRefresh(counts)
 
-        sent = stream.ResultGet().PacketCountGet()
-        print(f"  device sent {sent} frames, the port's trigger counted {port_trigger.ResultGet().PacketCountGet()}")
-        print(f"  port sent {port_stream.ResultGet().PacketCountGet()} frames,"
-              f" the device's trigger counted {trigger.ResultGet().PacketCountGet()}")
-        measured = latency.ResultGet()
+        sent, port_counted, port_sent, counted, measured = counts
+        print(f"  device sent {sent.PacketCountGet()} frames,"
+              f" the port's trigger counted {port_counted.PacketCountGet()}")
+        print(f"  port sent {port_sent.PacketCountGet()} frames,"
+              f" the device's trigger counted {counted.PacketCountGet()}")
         print(f"  latency from the port to the device, over {measured.PacketCountGet()} frames:"
               f" minimum {ms(measured.LatencyMinimumGet())}, average {ms(measured.LatencyAverageGet())},"
               f" maximum {ms(measured.LatencyMaximumGet())}, jitter {ms(measured.JitterGet())}")
-        # The server's buckets (its width), summed into quarters of a millisecond.
+        # The server's buckets (its width), summed into quarters of a millisecond;
+        # a distribution's ResultGet fetches a new snapshot each time.
         histogram = distribution.ResultGet()
         width = distribution.BucketWidthGet()
         low = distribution.RangeMinimumGet()

@@ -42,6 +42,7 @@
 %include "core/argumenterrors.i"
 %include "core/threads.i"
 %include "core/interrupts.i"
+%include "core/termination.i"
 %include "core/handoff.i"
 %include "core/librarylog.i"
 %include "core/handles.i"

@@ -24,6 +24,10 @@ SURFACE = Path(__file__).resolve().parent.parent / "tests" / "python" / "publish
 # letter and digits (`IPv4Address`), which leaves IPv4, PPPoE, WiFi and dBm to
 # be words; and a name with an underscore (`no_state`, `FIN_WAIT_1`).
 _QUOTED = re.compile(r'"[^"\n]*"')
+# What no script meets: a C++ type's spelling (`long long`, `unsigned int`,
+# `int64_t`) and the compiler a note about the build names.
+_CPP_WORDS = re.compile(r"\blong long\b|\bunsigned (?:char|short|int|long)\b|\b(?:u?int(?:8|16|32|64)_t|size_t)\b"
+                        r"|\b(?:clang|gcc)\b")
 _BACKTICKED = re.compile(r"`([^`\n]+)`")
 _SCOPED = re.compile(r"\b[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)+")
 _NAME = re.compile(r"\bk[A-Z]\w*|\b\w*[a-z]{2}[A-Z]\w*|\b\w*[a-z]\d+[A-Z][a-z]\w*|\b[A-Za-z]\w*_\w+")
@@ -31,11 +35,13 @@ _WORD = re.compile(r"[A-Za-z_]\w*")
 
 
 def foreign_names(text, known):
-    """The names in `text` a script cannot look up, in order: every scoped
-    name, and the other names (see _NAME; in backticks, every word) that
-    `known` lacks."""
+    """The names in `text` a script cannot look up, in order: C++ type
+    spellings and compilers (_CPP_WORDS), every scoped name, and the other
+    names (see _NAME; in backticks, every word) that `known` lacks."""
     text = _QUOTED.sub(" ", text)
-    found = [word for quoted in _BACKTICKED.findall(text) for word in _WORD.findall(quoted) if word not in known]
+    found = _CPP_WORDS.findall(text)
+    text = _CPP_WORDS.sub(" ", text)
+    found += [word for quoted in _BACKTICKED.findall(text) for word in _WORD.findall(quoted) if word not in known]
     text = _BACKTICKED.sub(" ", text)
     found += _SCOPED.findall(text)
     found += [name for name in _NAME.findall(_SCOPED.sub(" ", text)) if name not in known]

@@ -19,6 +19,7 @@
 #include "common/Logger.h"
 #include "rpc/AbandonedCreations.h"
 #include "rpc/Compression.h"
+#include "rpc/DestroyTally.h"
 #include "rpc/MessageClient.h"
 #include "rpc/ReplySlot.h"
 #include "rpc/ReplyWait.h"
@@ -47,6 +48,13 @@ constexpr int kDefaultTimeLimitSeconds = 10;
 // Closing a connection normally takes one pass of the event loop; a loop stuck
 // in a handler must not hold up the destruction of its client for longer.
 constexpr std::chrono::seconds kStopTimeLimit{4};
+
+// How long a close whose wait for replies a bound cut short (rpc/ReplyWait.h)
+// still gives the loop to write what is queued: the requests sent without
+// waiting once the bound ran out (a removal's destroys) then still reach a
+// server that is slow rather than stopped. A write waits for nothing but the
+// socket's room, so this is no wait for the server.
+constexpr std::chrono::milliseconds kWriteAfterBound{kInterruptionSliceMs};
 
 template <typename E>
 std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper)
@@ -156,28 +164,37 @@ private:
 // caller waiting for ever.
 class PendingCall {
 public:
-    // For an asynchronous call: the outcome goes to future(). A call that ends
-    // without a reply counts in `unanswered` (when given).
+    // For an asynchronous call: the outcome goes to future(). A request that
+    // destroys an object counts in `destroyed` (when given), and so does its
+    // reply (rpc/DestroyTally.h), as one not awaited.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
-                std::shared_ptr<std::atomic<std::size_t>> unanswered)
+                std::shared_ptr<DestroyOutcomes> destroyed)
         : benchmark_(std::move(name)),
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
           sink_(promise_),
-          unanswered_(std::move(unanswered))
+          destroyed_(std::move(destroyed)),
+          awaited_(false)
     {
+        if (destroyed_) {
+            destroyed_->sent();
+        }
     }
-    // For a synchronous call: the outcome goes to `slot`.
+    // For a synchronous call: the outcome goes to `slot`; an awaited request.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
-                std::shared_ptr<std::atomic<std::size_t>> unanswered, std::shared_ptr<ReplySlot> slot)
+                std::shared_ptr<DestroyOutcomes> destroyed, std::shared_ptr<ReplySlot> slot)
         : benchmark_(std::move(name)),
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
           sink_(std::move(slot)),
-          unanswered_(std::move(unanswered))
+          destroyed_(std::move(destroyed)),
+          awaited_(true)
     {
+        if (destroyed_) {
+            destroyed_->sent();
+        }
     }
     ~PendingCall()
     {
@@ -200,6 +217,9 @@ public:
         if (reply.hasValue()) {
             settled_ = true;
             std::string payload = std::move(reply).get();
+            if (destroyed_) {
+                destroyed_->answered(payload, awaited_);
+            }
             if (onReply_) {
                 onReply_(payload);
             }
@@ -213,9 +233,6 @@ public:
     void fail(const std::exception_ptr& error)
     {
         settled_ = true;
-        if (unanswered_) {
-            unanswered_->fetch_add(1);
-        }
         sink_.setError(AsClientError(error, mapper_));
     }
 
@@ -228,7 +245,8 @@ private:
     int port_;
     ExceptionMapper mapper_;
     ReplySink sink_;
-    std::shared_ptr<std::atomic<std::size_t>> unanswered_;
+    std::shared_ptr<DestroyOutcomes> destroyed_;
+    const bool awaited_;
     bool settled_ = false;
     std::function<void(const std::string&)> onReply_;
 };
@@ -236,6 +254,14 @@ private:
 // Whether `command` destroys an object on its server ("Port.Destroy",
 // "IGMP.DestroySession", "FrameModifier.DestroyFieldModifier", ...).
 bool DestroysAnObject(const std::string& command) { return command.find("Destroy") != std::string::npos; }
+
+// Where a request of `command` sent by this thread counts: its tally
+// (rpc/DestroyTally.h) for a destroy while one is in force, null otherwise.
+std::shared_ptr<DestroyOutcomes> TallyIfDestroy(const std::string& command)
+{
+    std::shared_ptr<DestroyOutcomes> destroyed = DestroyTally::Current();
+    return destroyed && DestroysAnObject(command) ? destroyed : nullptr;
+}
 
 using Detail::CreationReply;
 using Detail::OrphanEnder;
@@ -275,9 +301,11 @@ public:
     // Closes the connection on the input/output thread once the requests sent
     // so far have left and been answered (a destroy sent just before the client
     // goes must reach the server, which keeps a closed connection's objects),
-    // waits for that at most kStopTimeLimit, then stops the loop. Requests still
-    // unanswered then are dropped with the loop, which fails their futures
-    // (PendingCall).
+    // waits for that at most kStopTimeLimit and no longer than the WaitBound in
+    // force (a removal's time limit), then stops the loop. A wait the bound cut
+    // short gives the loop kWriteAfterBound more to write what is queued.
+    // Requests still unanswered then are dropped with the loop, which fails
+    // their futures (PendingCall).
     void try_stop()
     {
         if (loop_.stopped() || !thread_.joinable()) {
@@ -285,13 +313,26 @@ public:
             loop_.stop();
             return;
         }
+        auto written = std::make_shared<std::promise<void>>();
         auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> allWritten = written->get_future();
         std::future<void> done = closed->get_future();
         // Posted behind every request sent before: the loop runs them in order.
-        boost::asio::post(loop_, [connection = connection_, closed] {
-            connection->closeAfterQueued([closed] { closed->set_value(); });
+        boost::asio::post(loop_, [connection = connection_, written, closed] {
+            connection->closeAfterQueued([written] { written->set_value(); }, [closed] { closed->set_value(); });
         });
-        done.wait_until(std::chrono::steady_clock::now() + kStopTimeLimit);
+        const auto now = std::chrono::steady_clock::now();
+        const std::optional<std::chrono::steady_clock::time_point> bound = WaitBoundEnd();
+        const auto until = std::min(now + kStopTimeLimit, bound.value_or(now + kStopTimeLimit));
+        {
+            const OffTurn offTurn;
+            if (done.wait_until(until) != std::future_status::ready) {
+                NoteWaitGaveUp();
+                if (until < now + kStopTimeLimit) {
+                    allWritten.wait_until(std::max(until, std::chrono::steady_clock::now()) + kWriteAfterBound);
+                }
+            }
+        }
         // A caller reading its own reply uses the loop to hand frames over.
         evictCaller();
         loop_.stop();
@@ -314,7 +355,7 @@ public:
             countIfDestroy(name);
             return Failed(connectionError(mapper));
         }
-        auto call = std::make_shared<PendingCall>(name, *connection_, mapper, unansweredIfDestroy(name));
+        auto call = std::make_shared<PendingCall>(name, *connection_, mapper, TallyIfDestroy(name));
         std::future<std::string> reply = call->future();
         call->onReply(std::move(onReply));
         post(Encode(name, arguments), std::move(call));
@@ -331,8 +372,7 @@ public:
             std::rethrow_exception(connectionError(mapper));
         }
         auto slot = std::make_shared<ReplySlot>();
-        post(std::move(payload),
-             std::make_shared<PendingCall>(name, *connection_, mapper, unansweredIfDestroy(name), slot));
+        post(std::move(payload), std::make_shared<PendingCall>(name, *connection_, mapper, TallyIfDestroy(name), slot));
         return slot;
     }
 
@@ -349,7 +389,7 @@ public:
         }
         Detail::Benchmark benchmark(name);
         std::optional<Expected<std::string>> outcome =
-            connection_->callOnThisThread(payload, callerLooks_, unansweredIfDestroy(name));
+            connection_->callOnThisThread(payload, callerLooks_, TallyIfDestroy(name));
         if (!outcome) {
             benchmark.dismiss();
             return std::nullopt;
@@ -358,22 +398,15 @@ public:
         if (outcome->hasValue()) {
             return std::move(*outcome).get();
         }
-        countIfDestroy(name);
         std::rethrow_exception(AsClientError(outcome->error(), mapper));
     }
 
-    // The requests destroying an object that no reply answered (Client::unansweredDestroys).
-    const std::shared_ptr<std::atomic<std::size_t>> unansweredDestroys = std::make_shared<std::atomic<std::size_t>>(0);
-
-    std::shared_ptr<std::atomic<std::size_t>> unansweredIfDestroy(const std::string& command) const
+    // A request destroying an object that fails before it can leave: counted
+    // unanswered in the thread's tally (rpc/DestroyTally.h), if any.
+    static void countIfDestroy(const std::string& command)
     {
-        return DestroysAnObject(command) ? unansweredDestroys : nullptr;
-    }
-
-    void countIfDestroy(const std::string& command) const
-    {
-        if (DestroysAnObject(command)) {
-            unansweredDestroys->fetch_add(1);
+        if (const std::shared_ptr<DestroyOutcomes> destroyed = TallyIfDestroy(command)) {
+            destroyed->sent();
         }
     }
 
@@ -611,8 +644,6 @@ std::string Client::peer() const
 {
     return impl_->connection().host() + ":" + std::to_string(impl_->connection().port());
 }
-
-std::shared_ptr<const std::atomic<std::size_t>> Client::unansweredDestroys() const { return impl_->unansweredDestroys; }
 
 void Client::closeAt(std::chrono::steady_clock::time_point deadline) const { impl_->closeAt(deadline); }
 

@@ -29,6 +29,10 @@
 // touching the socket, each through the mapper it was sent under. There is no
 // reconnect: build a new Client.
 //
+// Requests that destroy an object (a command whose name holds "Destroy") count
+// in the sending thread's DestroyTally (rpc/DestroyTally.h) while one is in
+// force, with their replies as they come.
+//
 // A synchronous call on a quiet connection (nothing else in flight) is made on
 // the calling thread: it writes the request and reads its own reply
 // (MessageClient::callOnThisThread), which spares two wake-ups of the
@@ -111,9 +115,11 @@ public:
 
     // Closes the connection on the input/output thread after every request sent
     // so far has been written and answered (those nobody waits for included),
-    // waiting at most 4 s (steady clock) for that, then stops the event loop and
-    // joins the thread. Calls whose reply did not come by then fail with
-    // Client::ConnectionError (mapped); none waits for ever.
+    // waiting at most 4 s (steady clock) for that and no longer than the
+    // WaitBound in force on the destroying thread (rpc/ReplyWait.h), which
+    // then leaves the loop 50 ms more to write what is queued; then stops the
+    // event loop and joins the thread. Calls whose reply did not come by then
+    // fail with Client::ConnectionError (mapped); none waits for ever.
     ~Client();
 
     Client(const Client&) = delete;
@@ -131,13 +137,6 @@ public:
 
     // "host:port" as the connection was asked for.
     std::string peer() const;
-
-    // How many requests that destroy an object (a command whose name holds
-    // "Destroy") no reply answered: the connection failed before their reply
-    // (or before they were sent), or the client closed first. A refusal is an
-    // answer. Shared with the requests, so that it outlives the client; final
-    // once the client is destroyed. Any thread.
-    std::shared_ptr<const std::atomic<std::size_t>> unansweredDestroys() const;
 
     // Ends the connection at `deadline` (steady clock) unless cancelClose() comes
     // first: calls waiting then fail with Client::ConnectionTimeout, later ones

@@ -45,6 +45,19 @@ void Log(Logging::LogLevel level, Write&& write)
     }
 }
 
+// Calls a close's callback, if still set, once: it is emptied first.
+void CallOnce(std::function<void()>& callback) noexcept
+{
+    std::function<void()> taken;
+    taken.swap(callback);
+    if (taken) {
+        try {
+            taken();
+        } catch (...) {
+        }
+    }
+}
+
 // Hands one outcome to a callback. A callback that throws must not end the read
 // loop (or the input/output thread): its error is logged and dropped.
 void Invoke(const MessageClient::ReplyCallback& callback, Expected<std::string> outcome)
@@ -572,10 +585,11 @@ std::string MessageClient::failureReason() const
     return failureReason_;
 }
 
-void MessageClient::closeAfterQueued(std::function<void()> closed) noexcept
+void MessageClient::closeAfterQueued(std::function<void()> written, std::function<void()> closed) noexcept
 {
     failed_.store(true, std::memory_order_release);
     draining_ = true;
+    written_ = std::move(written);
     drained_ = std::move(closed);
     // Their owner is going away with the connection: nothing may call them now.
     persistent_.clear();
@@ -600,20 +614,17 @@ void MessageClient::continueDrain() noexcept
         sendShut_ = true;
         ::shutdown(descriptor_, SHUT_WR);
     }
+    if (sendShut_ || !open()) {
+        CallOnce(written_);
+    }
     // A caller reading its own reply is a request still unanswered.
     if (open() && (!outgoing_.empty() || !pending_.empty() || callerInside)) {
         return;
     }
     close();
     drainFinished_ = true;
-    std::function<void()> closed;
-    closed.swap(drained_);
-    if (closed) {
-        try {
-            closed();
-        } catch (...) {
-        }
-    }
+    CallOnce(written_);
+    CallOnce(drained_);
 }
 
 void MessageClient::expire() noexcept { failPending<ConnectionTimeout>(); }

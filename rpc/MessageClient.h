@@ -49,6 +49,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "rpc/DestroyTally.h"
 #include "rpc/Expected.h"
 #include "rpc/MessageFraming.h"
 #include "rpc/SpinWindow.h"
@@ -124,11 +125,12 @@ public:
     // with failureReason()) or ConnectionTimeout (expire()). Throws
     // std::runtime_error "Message is too long: <n>" (nothing sent), and
     // WaitInterrupted: the request then stays pending on the input/output
-    // thread like any other, and its reply is dropped when it comes; should
-    // none come (the connection fails or closes first), it counts in
-    // `unanswered`, when given.
-    std::optional<Expected<std::string>> callOnThisThread(
-        std::string& payload, SpinWindow& spin, std::shared_ptr<std::atomic<std::size_t>> unanswered = nullptr);
+    // thread like any other, and its reply is dropped when it comes. A
+    // request that destroys an object counts in `destroyed` (when given:
+    // rpc/DestroyTally.h) as sent once it has the socket, and its reply once
+    // it comes, whoever reads it.
+    std::optional<Expected<std::string>> callOnThisThread(std::string& payload, SpinWindow& spin,
+                                                          std::shared_ptr<DestroyOutcomes> destroyed = nullptr);
 
     // Any thread but the input/output thread, before its loop is stopped for
     // good: ends a call that callOnThisThread is still waiting in (it fails
@@ -143,12 +145,14 @@ public:
     // Ends the connection without losing what was already sent: refuses new
     // sends at once, writes every queued frame, half-closes the socket, then
     // closes it when every pending one-shot request has its reply or the peer
-    // ended the connection, and calls `closed` (once). A server that finds the
-    // socket closed while its unread replies are still queued here would see
-    // the connection reset, and could lose requests not yet read; hence the
-    // wait for the replies. The caller bounds the wait (the requests of a
-    // stalled peer are failed with the loop). Never throws.
-    void closeAfterQueued(std::function<void()> closed) noexcept;
+    // ended the connection, and calls `closed` (once). Calls `written` (once)
+    // as soon as every queued frame has been written (or the socket closed
+    // first). A server that finds the socket closed while its unread replies
+    // are still queued here would see the connection reset, and could lose
+    // requests not yet read; hence the wait for the replies. The caller bounds
+    // the wait (the requests of a stalled peer are failed with the loop).
+    // Never throws.
+    void closeAfterQueued(std::function<void()> written, std::function<void()> closed) noexcept;
 
     // Ends the connection because its owner's time limit ran out: closes it and
     // fails every pending one-shot callback with ConnectionTimeout (a lost
@@ -294,8 +298,8 @@ private:
     bool loopWantsRead_ = false;
     bool loopWantsWrite_ = false;
     bool callerInside_ = false;
-    // The caller's count of unanswered requests (callOnThisThread), while it is inside.
-    std::shared_ptr<std::atomic<std::size_t>> callerUnanswered_;
+    // Where the caller's destroy request counts (callOnThisThread), while it is inside.
+    std::shared_ptr<DestroyOutcomes> callerDestroyed_;
     // Set by evictCaller: no caller may take the socket any more.
     bool evicted_ = false;
     // How long replies usually take on this connection (ns, from the write):
@@ -312,9 +316,11 @@ private:
     // Set once, by the first failure the peer caused.
     mutable std::mutex failureMutex_;
     std::string failureReason_;
-    // Set by closeAfterQueued; `drained_` runs when the socket is closed.
+    // Set by closeAfterQueued; `written_` runs once every queued frame left,
+    // `drained_` when the socket is closed.
     bool draining_ = false;
     bool sendShut_ = false;
+    std::function<void()> written_;
     bool drainFinished_ = false;
     std::function<void()> drained_;
 };

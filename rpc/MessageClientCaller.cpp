@@ -56,28 +56,14 @@ constexpr int kSharedCoreCalls = 256;
 void CpuRelax() noexcept { __builtin_ia32_pause(); }
 
 // The reply handler of a request whose caller stopped waiting: drops the
-// reply, and counts the request in `unanswered` (when given) should no reply
-// have come when the handler goes (the connection failed, or closed first).
-MessageClient::ReplyCallback DroppingReply(std::shared_ptr<std::atomic<std::size_t>> unanswered)
+// reply, counting it in `destroyed` (when given) as it comes.
+MessageClient::ReplyCallback DroppingReply(std::shared_ptr<DestroyOutcomes> destroyed)
 {
-    if (!unanswered) {
-        return [](Expected<std::string>) {};
-    }
-    struct Watch {
-        explicit Watch(std::shared_ptr<std::atomic<std::size_t>> count) : unanswered(std::move(count)) {}
-        std::shared_ptr<std::atomic<std::size_t>> unanswered;
-        bool answered = false;
-        Watch(const Watch&) = delete;
-        Watch& operator=(const Watch&) = delete;
-        ~Watch()
-        {
-            if (!answered) {
-                unanswered->fetch_add(1);
-            }
+    return [destroyed = std::move(destroyed)](Expected<std::string> reply) {
+        if (destroyed && reply.hasValue()) {
+            destroyed->answered(reply.get(), true);
         }
     };
-    auto watch = std::make_shared<Watch>(std::move(unanswered));
-    return [watch](Expected<std::string> reply) { watch->answered = watch->answered || reply.hasValue(); };
 }
 
 } // namespace
@@ -100,14 +86,17 @@ bool MessageClient::takeSocket()
     return true;
 }
 
-std::optional<Expected<std::string>> MessageClient::callOnThisThread(
-    std::string& payload, SpinWindow& spin, std::shared_ptr<std::atomic<std::size_t>> unanswered)
+std::optional<Expected<std::string>> MessageClient::callOnThisThread(std::string& payload, SpinWindow& spin,
+                                                                     std::shared_ptr<DestroyOutcomes> destroyed)
 {
     if (payload.size() > kLargestCallerFrameBytes || !takeSocket()) {
         return std::nullopt;
     }
+    if (destroyed) {
+        destroyed->sent();
+    }
     // Only this caller touches it until it gives the read side back.
-    callerUnanswered_ = std::move(unanswered);
+    callerDestroyed_ = std::move(destroyed);
     std::uint32_t id = 0;
     std::string frame;
     try {
@@ -145,6 +134,9 @@ std::optional<Expected<std::string>> MessageClient::callOnThisThread(
     }
 
     if (step == ReadStep::Reply) {
+        if (callerDestroyed_) {
+            callerDestroyed_->answered(reply, true);
+        }
         releaseRead(std::nullopt);
         return Expected<std::string>(std::move(reply));
     }
@@ -205,6 +197,7 @@ MessageClient::ReadStep MessageClient::spinForReply(std::uint32_t id, std::chron
 MessageClient::ReadStep MessageClient::sleepForReply(std::uint32_t id, std::string& reply, std::string& failure)
 {
     const std::optional<CallerClock::time_point> bound = WaitBoundEnd();
+    const OffTurn offTurn;
     ReadStep step = ReadStep::NeedMore;
     while (step == ReadStep::NeedMore) {
         pollfd readable{descriptor_, POLLIN, 0};
@@ -217,6 +210,9 @@ MessageClient::ReadStep MessageClient::sleepForReply(std::uint32_t id, std::stri
         // The bound holds also while other calls' replies keep arriving.
         const bool outlasted = step == ReadStep::NeedMore && bound && CallerClock::now() >= *bound;
         if (outlasted || (ready <= 0 && InterruptionRequested())) {
+            if (outlasted) {
+                NoteWaitGaveUp();
+            }
             releaseRead(id);
             throw WaitInterrupted();
         }
@@ -344,10 +340,10 @@ void MessageClient::releaseRead(std::optional<std::uint32_t> abandoned)
     const bool handOver = loopWantsRead_ || abandoned.has_value();
     reader_ = handOver ? Holder::Loop : Holder::Nobody;
     loopWantsRead_ = false;
-    std::shared_ptr<std::atomic<std::size_t>> unanswered = std::move(callerUnanswered_);
-    callerUnanswered_ = nullptr;
+    std::shared_ptr<DestroyOutcomes> destroyed = std::move(callerDestroyed_);
+    callerDestroyed_ = nullptr;
     if (handOver || closeDeferred_ || failed()) {
-        ReplyCallback dropping = abandoned ? DroppingReply(std::move(unanswered)) : nullptr;
+        ReplyCallback dropping = abandoned ? DroppingReply(std::move(destroyed)) : nullptr;
         boost::asio::post(loop_, [self = shared_from_this(), abandoned, handOver, dropping = std::move(dropping)] {
             if (abandoned) {
                 // Its reply, when it comes, is dropped like that of any call

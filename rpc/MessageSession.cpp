@@ -120,6 +120,7 @@ void MessageSession::readSome()
         readEnd_ -= readBegin_;
         readBegin_ = 0;
     }
+    reading_ = true;
     socket_.async_read_some(boost::asio::buffer(readBuffer_.data() + readEnd_, readBuffer_.size() - readEnd_),
                             [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
                                 static_cast<MessageSession&>(*self).onRead(error, size);
@@ -130,6 +131,7 @@ void MessageSession::readRestOfFrame()
 {
     const std::size_t filled = frame_.data.size();
     frame_.data.resize(NextFrameBufferBytes(filled, frame_.totalLength()));
+    reading_ = true;
     boost::asio::async_read(socket_, boost::asio::buffer(frame_.data.data() + filled, frame_.data.size() - filled),
                             [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
                                 static_cast<MessageSession&>(*self).onRead(error, size);
@@ -138,6 +140,7 @@ void MessageSession::readRestOfFrame()
 
 void MessageSession::onRead(const boost::system::error_code& error, std::size_t size)
 {
+    reading_ = false;
     if (error) {
         leave();
         return;
@@ -145,21 +148,28 @@ void MessageSession::onRead(const boost::system::error_code& error, std::size_t 
     if (closing_) {
         return;
     }
-    if (readingFrameBody_ && frame_.data.size() < frame_.totalLength()) {
-        readRestOfFrame();
-        return;
+    if (!readingFrameBody_) {
+        readEnd_ += size;
     }
-    if (readingFrameBody_) {
+    serveRead();
+}
+
+void MessageSession::serveRead()
+{
+    if (readingFrameBody_ && frame_.data.size() >= frame_.totalLength()) {
+        if (paused_) {
+            return;
+        }
         readingFrameBody_ = false;
         dispatchFrame(frame_);
         if (frame_.data.capacity() > kReadBufferBytes) {
             frame_ = Message();
         }
-    } else {
-        readEnd_ += size;
+    }
+    if (!readingFrameBody_) {
         dispatchBuffered();
     }
-    if (closing_ || left_) {
+    if (closing_ || left_ || paused_) {
         return;
     }
     if (readingFrameBody_) {
@@ -169,9 +179,27 @@ void MessageSession::onRead(const boost::system::error_code& error, std::size_t 
     }
 }
 
+void MessageSession::pauseReading() { paused_ = true; }
+
+void MessageSession::resumeReading()
+{
+    if (!paused_) {
+        return;
+    }
+    paused_ = false;
+    // From a turn of its own: the caller may be a handler this session called,
+    // which must not be handed the next request before it returned.
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        auto& session = static_cast<MessageSession&>(*self);
+        if (!session.paused_ && !session.reading_ && !session.closing_ && !session.left_) {
+            session.serveRead();
+        }
+    });
+}
+
 void MessageSession::dispatchBuffered()
 {
-    while (!closing_ && !left_ && !readingFrameBody_) {
+    while (!closing_ && !left_ && !readingFrameBody_ && !paused_) {
         const std::size_t available = readEnd_ - readBegin_;
         if (available < kHeaderBytes) {
             break;

@@ -100,6 +100,16 @@ public:
     // handler is told the session closed. Safe inside a command handler.
     virtual void close() = 0;
 
+    // Hands the handler no further request, and reads nothing more off the
+    // socket, until resumeReading(): what the peer sends meanwhile waits in
+    // the socket's buffers, as behind a full receive window, and an end of
+    // the connection is noticed once reading resumed. Safe inside a command
+    // handler (the request being handed over is the last one).
+    virtual void pauseReading() = 0;
+    // Hands over the requests read already, in order, then reads on, from a
+    // later turn of the loop. Does nothing unless paused.
+    virtual void resumeReading() = 0;
+
 protected:
     explicit AbstractMessageSession(MessageHandler& handler);
 
@@ -139,6 +149,8 @@ public:
     void close() override;
     // Closes the socket and leaves at once. For server shutdown, outside handlers.
     void closeNow();
+    void pauseReading() override;
+    void resumeReading() override;
 
 private:
     MessageSession(Socket socket, MessageHandler& handler, SessionSet& live, std::shared_ptr<LoopGate> gate);
@@ -146,6 +158,9 @@ private:
     void readSome();
     void readRestOfFrame();
     void onRead(const boost::system::error_code& error, std::size_t size);
+    // Hands over the requests complete in the buffers, then reads on, unless
+    // paused, closing or gone.
+    void serveRead();
     // Splits the buffered bytes into frames and dispatches every complete request.
     // Ends the session on a bad header or a payload that does not decompress.
     void dispatchBuffered();
@@ -170,6 +185,9 @@ private:
     // is in flight, frame_.data is sized to where that read ends.
     Message frame_;
     bool readingFrameBody_ = false;
+    // A read is in flight; at most one ever is.
+    bool reading_ = false;
+    bool paused_ = false;
 
     // Frames waiting for the write in flight, and the frames of that write.
     std::vector<Message> outbox_;

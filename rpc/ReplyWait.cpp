@@ -10,8 +10,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<InterruptionCheck> gInterruptionCheck{nullptr};
-// The limit of the innermost WaitBound of this thread.
-thread_local std::optional<Clock::duration> tWaitLimit;
+// The innermost WaitBound of this thread.
+thread_local WaitBound* tWaitBound = nullptr;
+// The turn this thread gives up while it waits (TurnGivenUpWhileWaiting).
+thread_local std::mutex* tTurn = nullptr;
 
 // The two kinds of reply, behind the one waiting rule below; no end means no
 // time limit.
@@ -38,6 +40,7 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
 {
     const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
     const std::optional<Clock::time_point> bound = WaitBoundEnd();
+    const OffTurn offTurn;
     if (check == nullptr && !bound) {
         return WaitUntil(reply, deadline);
     }
@@ -62,6 +65,7 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
             return false;
         }
         if (bound && now >= *bound) {
+            NoteWaitGaveUp();
             throw WaitInterrupted();
         }
     }
@@ -69,16 +73,50 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
 
 } // namespace
 
-WaitBound::WaitBound(Clock::duration limit) noexcept : outer_(tWaitLimit) { tWaitLimit = limit; }
+WaitBound::WaitBound(Clock::duration limit) noexcept : end_(Clock::now() + limit), outer_(tWaitBound)
+{
+    if (outer_ != nullptr) {
+        end_ = std::min(end_, outer_->end_);
+    }
+    tWaitBound = this;
+}
 
-WaitBound::~WaitBound() { tWaitLimit = outer_; }
+WaitBound::~WaitBound() { tWaitBound = outer_; }
 
 std::optional<Clock::time_point> WaitBoundEnd() noexcept
 {
-    if (!tWaitLimit) {
+    if (tWaitBound == nullptr) {
         return std::nullopt;
     }
-    return Clock::now() + *tWaitLimit;
+    return tWaitBound->end();
+}
+
+void NoteWaitGaveUp() noexcept
+{
+    for (WaitBound* bound = tWaitBound; bound != nullptr; bound = bound->outer_) {
+        bound->ranOut_ = true;
+    }
+}
+
+TurnGivenUpWhileWaiting::TurnGivenUpWhileWaiting(std::mutex& turn) noexcept : outer_(tTurn) { tTurn = &turn; }
+
+TurnGivenUpWhileWaiting::~TurnGivenUpWhileWaiting() { tTurn = outer_; }
+
+OffTurn::OffTurn() noexcept : turn_(tTurn)
+{
+    if (turn_ != nullptr) {
+        // Not given up twice by a wait inside a wait.
+        tTurn = nullptr;
+        turn_->unlock();
+    }
+}
+
+OffTurn::~OffTurn()
+{
+    if (turn_ != nullptr) {
+        turn_->lock();
+        tTurn = turn_;
+    }
 }
 
 void SetInterruptionCheck(InterruptionCheck check) noexcept

@@ -18,10 +18,17 @@
 //
 // A WaitBound bounds the waits of one thread whatever the check says: a wait
 // for a reply still not there when the bound runs out ends as an interrupted
-// one (a teardown that must end although its server stopped answering).
+// one (a removal that must end although its server stopped answering). The
+// bound is one moment for every wait in its scope, so that a removal's waits
+// add up to its time limit, not one limit each.
+//
+// Threads that take turns at library code (the connections of a teardown,
+// removed side by side) give their turn up while they wait for a reply
+// (TurnGivenUpWhileWaiting), so that their servers' waits overlap.
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -51,10 +58,11 @@ void SetInterruptionCheck(InterruptionCheck check) noexcept;
 // do not go through AwaitReply; the check's thread rules apply.
 bool InterruptionRequested() noexcept;
 
-// For the lifetime of the object, every wait for a reply that this thread
-// begins ends within `limit`: one whose reply is not there by then throws
-// WaitInterrupted, as an interruption would, the request left pending. Scopes
-// nest; the innermost holds. Without one a wait has no bound of its own.
+// For the lifetime of the object, every wait for a reply on this thread ends
+// by `limit` from the bound's making: one whose reply is not there by then
+// throws WaitInterrupted, as an interruption would, the request left pending,
+// and so does every later one at once. Scopes nest; the earlier end holds.
+// Without one a wait has no bound of its own.
 class WaitBound {
 public:
     explicit WaitBound(std::chrono::steady_clock::duration limit) noexcept;
@@ -62,13 +70,60 @@ public:
     WaitBound(const WaitBound&) = delete;
     WaitBound& operator=(const WaitBound&) = delete;
 
+    // When the waits in its scope end (the earlier of its own and an
+    // enclosing bound's end).
+    std::chrono::steady_clock::time_point end() const noexcept { return end_; }
+    // Whether a wait in its scope gave up on its server: one that the bound
+    // ended, or one with a shorter limit of its own that ended first (a
+    // connection's close, NoteWaitGaveUp).
+    bool ranOut() const noexcept { return ranOut_; }
+
 private:
-    std::optional<std::chrono::steady_clock::duration> outer_;
+    friend void NoteWaitGaveUp() noexcept;
+
+    std::chrono::steady_clock::time_point end_;
+    bool ranOut_ = false;
+    WaitBound* outer_;
 };
 
-// When a wait for a reply that this thread begins now must end under the
-// WaitBound in force; nullopt without one.
+// When a wait for a reply on this thread must end under the WaitBound in
+// force; nullopt without one.
 std::optional<std::chrono::steady_clock::time_point> WaitBoundEnd() noexcept;
+
+// Notes, for the WaitBound in force and those enclosing it (nothing without
+// one), that a wait of this thread gave up on its server before its reply.
+void NoteWaitGaveUp() noexcept;
+
+// For the lifetime of the object, this thread gives `turn`, which it holds, up
+// while it waits for a reply (AwaitReply, a call read on this thread, a
+// connection's close) and takes it back before it goes on, so that threads
+// taking turns at library code wait for their servers at the same time. What
+// a thread does off its turn touches nothing but the reply it waits for and
+// its connection. Scopes nest; the innermost holds.
+class TurnGivenUpWhileWaiting {
+public:
+    explicit TurnGivenUpWhileWaiting(std::mutex& turn) noexcept;
+    ~TurnGivenUpWhileWaiting();
+    TurnGivenUpWhileWaiting(const TurnGivenUpWhileWaiting&) = delete;
+    TurnGivenUpWhileWaiting& operator=(const TurnGivenUpWhileWaiting&) = delete;
+
+private:
+    std::mutex* outer_;
+};
+
+// Within a wait for a reply: this thread's turn (TurnGivenUpWhileWaiting)
+// given up for the object's lifetime, and taken back when it goes; nothing
+// without one.
+class OffTurn {
+public:
+    OffTurn() noexcept;
+    ~OffTurn();
+    OffTurn(const OffTurn&) = delete;
+    OffTurn& operator=(const OffTurn&) = delete;
+
+private:
+    std::mutex* turn_;
+};
 
 // Blocks until `reply` is ready or, when given, `deadline` (steady clock) has
 // passed; returns whether it is ready. Throws WaitInterrupted as described above;

@@ -44,34 +44,10 @@ void CommandTable::insert(const std::string& name, Entry entry)
     if (!entry.handler) {
         throw std::logic_error("Invalid handler.");
     }
-    if (prelude_ != nullptr) {
-        entry.handler = [first = prelude_, handler = std::move(entry.handler)](
-                            CommandContext& context, const Korbalux::RPC::RecursiveAttribute& arguments) {
-            first(context);
-            return handler(context, arguments);
-        };
-        if (entry.encoded) {
-            entry.encoded = [first = prelude_, encoded = std::move(entry.encoded)](
-                                CommandContext& context, const Korbalux::RPC::RecursiveAttribute& arguments) {
-                first(context);
-                return encoded(context, arguments);
-            };
-        }
-    }
     if (!entries_.emplace(name, std::move(entry)).second) {
         throw std::logic_error("Command already registered: " + name);
     }
 }
-
-CommandTable::Prelude::Prelude(CommandTable& table, void (*first)(CommandContext&))
-    : table_(table), outer_(table.prelude_)
-{
-    table_.prelude_ = first;
-}
-
-CommandTable::Prelude::~Prelude() { table_.prelude_ = outer_; }
-
-void CatchUpFirst(CommandContext& context) { context.state.catchUp(context.turn); }
 
 const CommandTable::Entry* CommandTable::find(std::string_view name) const
 {

@@ -208,23 +208,6 @@ public:
 
     const Entry* find(std::string_view name) const;
 
-    // While it lives, every command registered on `table` runs `first` with
-    // the request's context before its own handler: work all of a family's
-    // commands need done before they look at the state, which may go on in
-    // turns (ServeLater). Scopes nest; the outer prelude comes back at the
-    // end of an inner one.
-    class Prelude {
-    public:
-        Prelude(CommandTable& table, void (*first)(CommandContext&));
-        ~Prelude();
-        Prelude(const Prelude&) = delete;
-        Prelude& operator=(const Prelude&) = delete;
-
-    private:
-        CommandTable& table_;
-        void (*outer_)(CommandContext&);
-    };
-
     // Whether a command is served and announced under this profile and hidden set.
     bool isVisible(std::string_view name, const Entry& entry, Profile profile,
                    const std::set<std::string, std::less<>>& hidden) const;
@@ -240,18 +223,10 @@ private:
 
     void insert(const std::string& name, Entry entry);
 
-    // Set while a Prelude lives.
-    void (*prelude_)(CommandContext&) = nullptr;
     // Every request looks its command up here; ordered listing is left to
     // announced(), which discovery alone calls.
     std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries_;
 };
-
-// The prelude (CommandTable::Prelude) of the commands that read or change
-// other families' objects, and of every command of a family that leaves work
-// until it is needed: every family's catch-up (SimState::catchUp) within the
-// request's turn.
-void CatchUpFirst(CommandContext& context);
 
 namespace detail {
 

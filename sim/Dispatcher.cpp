@@ -121,41 +121,87 @@ void Dispatcher::handleRequest(AbstractMessageSession& session, const std::strin
 {
     const auto busy = waiting_.find(session.getId());
     if (busy != waiting_.end()) {
-        busy->second.push_back(Waiting{session.weak_from_this(), payload, std::move(reply)});
+        enqueue(busy->second, session, payload, std::move(reply));
         return;
     }
-    process(session, payload, std::move(reply));
+    process(session.getId(), &session, payload, std::move(reply));
 }
 
-void Dispatcher::resume(std::uint64_t connectionId)
+void Dispatcher::enqueue(Queue& queue, AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
+{
+    queue.bytes += payload.size();
+    queue.requests.push_back(Waiting{payload, std::move(reply)});
+    if (!queue.paused && (queue.requests.size() >= kMaxWaitingRequests || queue.bytes >= kMaxWaitingBytes)) {
+        // The session hands over nothing more until resume() made room.
+        session.pauseReading();
+        queue.paused = true;
+    }
+}
+
+std::size_t Dispatcher::waitingCount(std::uint64_t connection) const
+{
+    const auto busy = waiting_.find(connection);
+    return busy == waiting_.end() ? 0 : busy->second.requests.size();
+}
+
+void Dispatcher::resume(std::uint64_t connectionId, long long spentUnits)
 {
     for (;;) {
         const auto busy = waiting_.find(connectionId);
         if (busy == waiting_.end()) {
             return;
         }
-        if (busy->second.empty()) {
-            waiting_.erase(busy);
+        Queue& queue = busy->second;
+        if (queue.requests.empty()) {
+            drained(connectionId);
             return;
         }
-        Waiting next = std::move(busy->second.front());
-        busy->second.pop_front();
-        const std::shared_ptr<AbstractMessageSession> session = next.session.lock();
-        if (session == nullptr) {
-            waiting_.erase(connectionId);
+        if (spentUnits >= turnUnits_) {
+            // Behind what else waits on the loop; later requests of the
+            // connection join the queue meanwhile.
+            boost::asio::post(loop_, [this, connectionId] { resume(connectionId, 0); });
             return;
         }
-        if (!process(*session, next.payload, std::move(next.reply))) {
+        Waiting next = std::move(queue.requests.front());
+        queue.requests.pop_front();
+        queue.bytes -= next.payload.size();
+        const std::shared_ptr<AbstractMessageSession> session = queue.session.lock();
+        // At half the bound, so that the socket is not paused and resumed for
+        // every request.
+        if (queue.paused && queue.requests.size() <= kMaxWaitingRequests / 2 && queue.bytes <= kMaxWaitingBytes / 2) {
+            queue.paused = false;
+            if (session != nullptr) {
+                session->resumeReading();
+            }
+        }
+        const Outcome served = process(connectionId, session.get(), next.payload, std::move(next.reply));
+        if (!served.done) {
             return;
         }
+        spentUnits += std::max(kUnitsPerRequest, served.units);
     }
 }
 
-bool Dispatcher::process(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
+void Dispatcher::drained(std::uint64_t connectionId)
 {
-    Connection* connection = state_.findConnection(session.getId());
+    const auto busy = waiting_.find(connectionId);
+    const bool closed = busy->second.closed;
+    const bool paused = busy->second.paused;
+    const std::shared_ptr<AbstractMessageSession> session = busy->second.session.lock();
+    waiting_.erase(busy);
+    if (closed) {
+        release(connectionId);
+    } else if (paused && session != nullptr) {
+        session->resumeReading();
+    }
+}
+
+Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMessageSession* session,
+                                        const std::string& payload, ReplyFunction reply)
+{
+    Connection* connection = state_.findConnection(connectionId);
     if (connection == nullptr || !connection->isOpen()) {
-        return true;
+        return {};
     }
     Outgoing out{std::move(reply), {}, 0, nullptr};
 
@@ -170,7 +216,7 @@ bool Dispatcher::process(AbstractMessageSession& session, const std::string& pay
         arguments = &children.at(1);
     } catch (...) {
         out.send(EncodeFailure(std::current_exception()));
-        return true;
+        return {};
     }
 
     const CommandTable::Entry* entry = commands_.find(*name);
@@ -191,16 +237,26 @@ bool Dispatcher::process(AbstractMessageSession& session, const std::string& pay
                 error.addTypeName(className);
             }
             out.send(EncodeException(error));
-            return true;
+            return {};
         }
         case Fault::Kind::ResultCode:
             out.send(EncodeReply(fault->resultCode, fault->value));
-            return true;
+            return {};
         case Fault::Kind::NoReply:
-            return true;
-        case Fault::Kind::Close:
-            session.close();
-            return true;
+            return {};
+        case Fault::Kind::Close: {
+            // Ends the connection on receipt: what it sent after this request
+            // never runs, whether the session still holds it or it waits here.
+            if (session != nullptr) {
+                session->close();
+            }
+            const auto busy = waiting_.find(connectionId);
+            if (busy != waiting_.end()) {
+                busy->second.requests.clear();
+                busy->second.bytes = 0;
+            }
+            return {};
+        }
         case Fault::Kind::Delay:
             out.through = delayed(out.sender(), fault->delayNs);
             break;
@@ -215,23 +271,28 @@ bool Dispatcher::process(AbstractMessageSession& session, const std::string& pay
 
     if (entry == nullptr || !commands_.isVisible(*name, *entry, state_.profile(), state_.hiddenCommands())) {
         out.send(EncodeFailure(std::make_exception_ptr(Korbalux::RPC::UnknownCommand(*name))));
-        return true;
+        return {};
     }
 
     const std::uint64_t request = ++nextRequest_;
     RequestKeep kept;
-    if (serve(*connection, *entry, *arguments, out, request, kept)) {
-        return true;
+    const Outcome served = serve(*connection, *entry, *arguments, out, request, kept);
+    if (served.done) {
+        return served;
     }
     // Its connection's next requests wait until it answered.
-    waiting_.try_emplace(session.getId());
-    serveLater(session.getId(), *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request,
+    const auto [queue, made] = waiting_.try_emplace(connectionId);
+    if (made && session != nullptr) {
+        queue->second.session = session->weak_from_this();
+    }
+    serveLater(connectionId, *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request,
                std::move(kept));
-    return false;
+    return served;
 }
 
-bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry, const RecursiveAttribute& arguments,
-                       Outgoing& out, std::uint64_t request, RequestKeep& kept)
+Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
+                                      const RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request,
+                                      RequestKeep& kept)
 {
     // A real clock moves by itself: what arrived meanwhile is handed out before
     // the command sees the state.
@@ -244,6 +305,11 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
     context.kept = std::move(kept);
     bool answered = false;
     try {
+        // Every figure a command reads or changes stands on what came before
+        // it: the families' lazy work is brought up to the clock first, in
+        // turns (a history's boundary at this moment comes before the
+        // command's effects).
+        state_.catchUp(context.turn);
         // Ready bytes, unless a fault is to change the records of the value.
         std::string encoded;
         if (entry.encoded && out.recordDelta == 0) {
@@ -261,7 +327,7 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
     } catch (const ServeLater&) {
         if (!context.deferred()) {
             kept = std::move(context.kept);
-            return false;
+            return {false, context.turn.prepared() + context.turn.answered()};
         }
         // A handler that took the answer over answers itself.
     } catch (...) {
@@ -273,7 +339,7 @@ bool Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
             out.send(EncodeFailure(std::current_exception()));
         }
     }
-    return true;
+    return {true, context.turn.prepared() + context.turn.answered()};
 }
 
 void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
@@ -281,21 +347,23 @@ void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entr
                             RequestKeep kept)
 {
     // Behind what is already waiting on the loop, other connections' requests
-    // among them. The table outlives the loop's handlers; the connection may
-    // not, and what the request kept goes with it.
+    // among them. The table outlives the loop's handlers. A connection that
+    // closed meanwhile is released only once this request and those behind it
+    // ran; at shutdown the queue goes, and what the request kept with it.
     boost::asio::post(loop_, [this, connectionId, entry = &entry, tree = std::move(tree), out = out, request,
                               kept = std::move(kept)]() mutable {
         Connection* connection = state_.findConnection(connectionId);
-        if (connection == nullptr || !connection->isOpen() || closing_.contains(connectionId)) {
+        if (!waiting_.contains(connectionId) || connection == nullptr || !connection->isOpen()) {
             waiting_.erase(connectionId);
             return;
         }
         const RecursiveAttribute& arguments = tree->values<RecursiveAttribute>().at(1);
-        if (!serve(*connection, *entry, arguments, out, request, kept)) {
+        const Outcome served = serve(*connection, *entry, arguments, out, request, kept);
+        if (!served.done) {
             serveLater(connectionId, *entry, std::move(tree), out, request, std::move(kept));
             return;
         }
-        resume(connectionId);
+        resume(connectionId, std::max(kUnitsPerRequest, served.units));
     });
 }
 
@@ -310,8 +378,13 @@ void Dispatcher::notifySessionCreated(AbstractMessageSession& session)
 void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
 {
     const std::uint64_t id = session.getId();
-    waiting_.erase(id);
-    closing_.insert(id);
+    // A real server runs what it received before the close: what waits is
+    // served first, and the release follows (drained()).
+    const auto busy = waiting_.find(id);
+    if (busy != waiting_.end()) {
+        busy->second.closed = true;
+        return;
+    }
     release(id);
 }
 
@@ -326,7 +399,6 @@ void Dispatcher::release(std::uint64_t connectionId)
         boost::asio::post(loop_, [this, connectionId] { release(connectionId); });
         return;
     }
-    closing_.erase(connectionId);
     state_.connectionClosed(connectionId);
     if (observer_) {
         observer_(connectionId, false);

@@ -8,7 +8,12 @@
 // again behind whatever else waits on the loop until it answers. Meanwhile the
 // later requests of its connection wait behind it, so that a connection's
 // commands take effect in the order they were sent; other connections' requests
-// are served between the turns.
+// are served between the turns, and between the turns in which the waiting
+// requests are then served. While a connection has kMaxWaitingRequests (or
+// kMaxWaitingBytes) waiting, its socket is not read, as a real server's full
+// receive window holds its peer back. A connection that closes has every
+// request it sent before the close served first, in order, those in turns
+// included (the replies go nowhere); then what it owned goes.
 //
 // It sits on the RPC server's session layer (rpc/MessageServer.h) rather than
 // on rpc/Server.h: that server lists every command ever registered and answers
@@ -27,7 +32,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "rpc/MessageSession.h"
@@ -55,6 +59,21 @@ public:
     // timers run on.
     boost::asio::io_context& loop() const { return loop_; }
 
+    // The most requests, and payload bytes, a connection may have waiting
+    // behind one served in turns before its session stops reading (reading
+    // goes on once half of them were served): two turns' worth of small
+    // requests, so that reading and serving overlap, and about the bytes a
+    // real server's receive window holds.
+    static constexpr std::size_t kMaxWaitingRequests = 1024;
+    static constexpr std::size_t kMaxWaitingBytes = 1024 * 1024;
+    // What serving a request that prices none of its work costs of a turn, in
+    // TurnBudget units (sim/ServeLater.h): a small request's decoding,
+    // journaling and answer take about as long as a unit.
+    static constexpr long long kUnitsPerRequest = 1;
+
+    // The requests of `connection` waiting behind one served in turns.
+    std::size_t waitingCount(std::uint64_t connection) const;
+
     // Replies waiting in the hold queue.
     std::size_t heldCount() const { return held_.size(); }
     // Sends every held reply in arrival order; returns how many.
@@ -67,7 +86,8 @@ public:
     // Told of every connection that opens (true) or closes (false).
     void setConnectionObserver(std::function<void(std::uint64_t, bool)> observer);
 
-    // For shutdown: drops held replies and close waiters unanswered.
+    // For shutdown: drops held replies, close waiters and the requests waiting
+    // or served in turns, unanswered.
     void dropPending();
 
     // What one run of a request served in turns may do (sim/ServeLater.h), in
@@ -82,17 +102,41 @@ private:
     // A request that came while an earlier one of its connection was still
     // being served in turns.
     struct Waiting {
-        std::weak_ptr<Korbalux::RPC::MessageProtocol::AbstractMessageSession> session;
         std::string payload;
         Korbalux::RPC::MessageProtocol::ReplyFunction reply;
     };
+    // A connection's requests waiting behind one served in turns: the entry
+    // lives from that request's first turn until nothing of the connection
+    // waits or runs in turns any more.
+    struct Queue {
+        std::deque<Waiting> requests;
+        std::size_t bytes = 0;
+        // Expired once the connection closed.
+        std::weak_ptr<Korbalux::RPC::MessageProtocol::AbstractMessageSession> session;
+        // The session was asked to stop reading, and not yet to go on.
+        bool paused = false;
+        // The connection closed: it is released once the queue ran dry.
+        bool closed = false;
+    };
+    // What serving a request came to: whether it answered (or need not), and
+    // what its handler's run took of its TurnBudget.
+    struct Outcome {
+        bool done = true;
+        long long units = 0;
+    };
 
-    // Journals, faults and serves one request; false when it goes on in turns.
-    bool process(Korbalux::RPC::MessageProtocol::AbstractMessageSession& session, const std::string& payload,
-                 Korbalux::RPC::MessageProtocol::ReplyFunction reply);
-    // A request of the connection answered after its turns: serves what waited
-    // behind it, in order, until one goes on in turns again.
-    void resume(std::uint64_t connectionId);
+    // Journals, faults and serves one request; not done when it goes on in
+    // turns. `session` is null once the connection closed.
+    Outcome process(std::uint64_t connectionId, Korbalux::RPC::MessageProtocol::AbstractMessageSession* session,
+                    const std::string& payload, Korbalux::RPC::MessageProtocol::ReplyFunction reply);
+    void enqueue(Queue& queue, Korbalux::RPC::MessageProtocol::AbstractMessageSession& session,
+                 const std::string& payload, Korbalux::RPC::MessageProtocol::ReplyFunction reply);
+    // Serves what waits behind the connection's request that has just
+    // answered, in order, in turns of turnUnits_ (`spentUnits` of this one
+    // gone already), until one goes on in turns again or none is left.
+    void resume(std::uint64_t connectionId, long long spentUnits);
+    // Nothing of the connection waits or runs in turns any more.
+    void drained(std::uint64_t connectionId);
     // A closed connection: its objects go once the state's catch-up is done.
     void release(std::uint64_t connectionId);
 
@@ -104,11 +148,11 @@ private:
     };
 
     // Runs the request's handler and answers, unless the handler asked to go
-    // on later (sim/ServeLater.h): then false, nothing was sent, and `kept`
+    // on later (sim/ServeLater.h): then not done, nothing was sent, and `kept`
     // holds what the run kept for the next one.
-    bool serve(Connection& connection, const CommandTable::Entry& entry,
-               const Korbalux::RPC::RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request,
-               RequestKeep& kept);
+    Outcome serve(Connection& connection, const CommandTable::Entry& entry,
+                  const Korbalux::RPC::RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request,
+                  RequestKeep& kept);
     // Serves the request (`tree`: its name and arguments) again on a later
     // turn of the loop, and so on until it answers or its connection closed.
     void serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
@@ -125,11 +169,9 @@ private:
     boost::asio::io_context& loop_;
     std::deque<HeldReply> held_;
     // By connection: the requests waiting behind one served in turns (an entry
-    // exists while such a request runs).
-    std::map<std::uint64_t, std::deque<Waiting>> waiting_;
+    // exists while such a request runs or its followers are being served).
+    std::map<std::uint64_t, Queue> waiting_;
     long long turnUnits_ = TurnBudget::kUnitsPerTurn;
-    // Connections closed whose objects wait for the catch-up (release).
-    std::set<std::uint64_t> closing_;
     std::uint64_t nextTicket_ = 0;
     std::uint64_t nextRequest_ = 0;
     std::function<void(std::uint64_t, bool)> observer_;

@@ -28,7 +28,7 @@ ClockMode ParseClockMode(const std::string& text)
     if (text == "manual") {
         return ClockMode::Manual;
     }
-    throw std::invalid_argument("Unknown clock: " + text);
+    throw std::invalid_argument("unknown clock: " + text);
 }
 
 std::vector<PhysicalInterfaceConfig> DefaultInterfaces()

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <utility>
 
-#include "sim/Refusal.h"
 #include "sim/SimFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
 
@@ -29,6 +28,11 @@ SimState::SimState(const SimConfig& config)
         }
     }
     clock_.onAdvance([this](long long nowNs) { traffic_.deliverArrivals(nowNs); });
+    // A stream's or frame's transmit counters, or a port's receive counters,
+    // start again: whatever samples them takes their figures up to then.
+    traffic_.onCountersRestart([this](const Korbalux::RPC::RemoteId& id, long long atNs, bool cleared) {
+        samplers_.restarted(*this, id, atNs, cleared ? Restart::Clear : Restart::Counting);
+    });
     serverId_ = objects_.create<ServerRootObject>(std::nullopt).id();
     for (const PhysicalInterfaceConfig& setup : config.interfaces) {
         PhysicalInterfaceObject& physical = objects_.create<PhysicalInterfaceObject>(std::nullopt, setup);
@@ -39,13 +43,6 @@ SimState::SimState(const SimConfig& config)
         }
         physicalInterfaces_.push_back(physical.id());
     }
-}
-
-void SamplingSettings::setIntervalNs(long long ns) { intervalNs = RequireAtLeast("sampling interval", ns, 1LL); }
-
-void SamplingSettings::setBufferLength(long long length)
-{
-    bufferLength = RequireWithin("sampling buffer length", length, 1LL, kMaxSamplingBufferLength);
 }
 
 std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor> SimState::interfaceDescriptors() const

@@ -31,6 +31,7 @@
 #include "sim/IdAllocator.h"
 #include "sim/Journal.h"
 #include "sim/ObjectTable.h"
+#include "sim/SamplerStore.h"
 #include "sim/SimClock.h"
 #include "sim/SimConfig.h"
 #include "sim/traffic/TrafficEngine.h"
@@ -53,71 +54,6 @@ private:
     Journal journal_;
 };
 
-// ---- Result samplers -----------------------------------------------------------
-
-// The sampling settings of every result family and their limits.
-inline constexpr long long kDefaultSamplingIntervalNs = 1000000000;
-inline constexpr long long kDefaultSamplingBufferLength = 60;
-// Bounds the buffer, and so a history reply: a sample costs about 100 bytes per
-// list, far below the payload cap even for a batch of every object of a server.
-inline constexpr long long kMaxSamplingBufferLength = 3600;
-
-struct SamplingSettings {
-    long long intervalNs = kDefaultSamplingIntervalNs;
-    // Samples kept, the running one included.
-    long long bufferLength = kDefaultSamplingBufferLength;
-
-    // Each throws Korbalux::Communication::InvalidConfig naming the setting,
-    // the value and the rule (sim/Refusal.h), changing nothing, for an
-    // interval not above 0 or a length outside [1, kMaxSamplingBufferLength].
-    void setIntervalNs(long long ns);
-    void setBufferLength(long long length);
-};
-
-// The samplers of every result family, each kept per object id and made with
-// its defaults at first use. A family names its own Sampler type (settings,
-// sim/IntervalHistory.h state, whatever it needs); families may share one type,
-// as ids never repeat across objects. Ids are never reused either, so a sampler
-// of a destroyed object only costs memory: a table prunes those when it has
-// doubled since its last pruning, which keeps a batch of N requests linear
-// instead of walking every sampler on every request.
-class SamplerStore {
-public:
-    explicit SamplerStore(const ObjectTable& objects) : objects_(objects) {}
-
-    // The caller checks first that `id` names an object of the family's kind.
-    template <typename Sampler>
-    Sampler& of(const Korbalux::RPC::RemoteId& id)
-    {
-        auto& slot = tables_[std::type_index(typeid(Sampler))];
-        if (!slot) {
-            slot = std::make_unique<Table<Sampler>>();
-        }
-        auto& table = static_cast<Table<Sampler>&>(*slot);
-        if (table.samplers.size() >= table.pruneAt) {
-            std::erase_if(table.samplers, [this](const auto& entry) { return !objects_.contains(entry.first); });
-            table.pruneAt = std::max(kMinimumPruneSize, 2 * table.samplers.size());
-        }
-        return table.samplers[ObjectKey::Of(id)];
-    }
-
-private:
-    static constexpr std::size_t kMinimumPruneSize = 64;
-
-    struct AnyTable {
-        virtual ~AnyTable() = default;
-    };
-    template <typename Sampler>
-    struct Table final : AnyTable {
-        // Keyed like the objects: a batch looks one up per id.
-        std::unordered_map<ObjectKey, Sampler, ObjectKeyHash> samplers;
-        std::size_t pruneAt = kMinimumPruneSize;
-    };
-
-    const ObjectTable& objects_;
-    std::map<std::type_index, std::unique_ptr<AnyTable>> tables_;
-};
-
 // Journals of connections that ended are kept for tests that read them after a
 // client went away (teardown commands among them), but not for ever.
 inline constexpr std::size_t kMaxClosedConnectionsKept = 64;
@@ -135,7 +71,8 @@ public:
     const TrafficEngine& traffic() const { return traffic_; }
     ObjectTable& objects() { return objects_; }
     const ObjectTable& objects() const { return objects_; }
-    // The history samplers of every result family.
+    // The history samplers of every result family (sim/SamplerStore.h),
+    // brought up to the clock by the last catch-up (catchUp).
     SamplerStore& samplers() { return samplers_; }
     FaultTable& faults() { return faults_; }
     const ServiceIdentity& identity() const { return identity_; }
@@ -158,16 +95,22 @@ public:
     // Work a family leaves until a command needs it (the HTTP connections'
     // sharing of their lines, brought up to the clock): `catchUp` does what a
     // turn affords of it, throwing ServeLater (sim/ServeLater.h) to go on in a
-    // later turn. Registered when the server starts.
+    // later turn. Registered when the server starts; the history samplers'
+    // boundaries due by the clock are taken after every family's catch-up.
     void addCatchUp(std::function<void(TurnBudget&)> catchUp) { catchUps_.push_back(std::move(catchUp)); }
-    // Every family's catch-up, in turns: before a command that reads or
-    // changes another family's objects (a port's removal takes its HTTP
-    // clients along), and before a closed connection's objects go.
+    // Every family's catch-up, in turns: before every command (whatever it
+    // reads or changes then stands on the figures of the moments before it)
+    // and before a closed connection's objects go.
     void catchUp(TurnBudget& turn)
     {
         for (const auto& catchUp : catchUps_) {
             catchUp(turn);
         }
+        // A real clock moved meanwhile: what arrived by the moment the
+        // boundaries are taken at is counted first.
+        const long long nowNs = clock_.nowNs();
+        traffic_.deliverArrivals(nowNs);
+        samplers_.catchUp(*this, nowNs, turn);
     }
 
     Profile profile() const { return profile_; }

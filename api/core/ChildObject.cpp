@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "api/core/LeftOnServer.h"
 #include "common/Demangle.h"
 #include "common/Logger.h"
+#include "rpc/DestroyTally.h"
 #include "rpc/ReplyWait.h"
 
 namespace API {
@@ -78,6 +82,17 @@ namespace {
 thread_local int tRemovalDepth = 0;
 thread_local bool tRemovalInterrupted = false;
 
+// What the removal running on this thread sent and how long it waits: its
+// destroys' account (unless its caller keeps one), and the bound of its waits
+// from its first awaited request on (unless its caller set one).
+struct RemovalAccount {
+    const std::type_info* removed = nullptr;
+    std::optional<Korbalux::RPC::DestroyTally> tally;
+    std::optional<Korbalux::RPC::WaitBound> bound;
+    std::string server;
+};
+thread_local std::optional<RemovalAccount> tAccount;
+
 void NoteRemovalInterrupted() noexcept
 {
     if (tRemovalDepth > 0) {
@@ -85,14 +100,71 @@ void NoteRemovalInterrupted() noexcept
     }
 }
 
+// What a removal that gave up waiting for its server left unanswered, taken
+// as it ends; nothing for one that did not give up or counted in its
+// caller's account.
+std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account)
+{
+    if (!account.bound || !account.bound->ranOut() || !account.tally || !account.tally->owns()) {
+        return std::nullopt;
+    }
+    LeftOnServer left{account.server, account.tally->outcomes().unanswered(), 0};
+    if (left.unanswered == 0) {
+        return std::nullopt;
+    }
+    return left;
+}
+
 } // namespace
 
-RemovalScope::RemovalScope() noexcept { ++tRemovalDepth; }
+RemovalScope::RemovalScope(const std::type_info& heldType) noexcept
+{
+    if (tRemovalDepth++ > 0) {
+        return;
+    }
+    try {
+        tAccount.emplace();
+        tAccount->removed = &heldType;
+        tAccount->tally.emplace();
+    } catch (...) {
+        // Counted nowhere: the removal goes on all the same, without its warning.
+    }
+}
 
 RemovalScope::~RemovalScope()
 {
-    if (--tRemovalDepth == 0) {
-        tRemovalInterrupted = false;
+    if (--tRemovalDepth > 0) {
+        return;
+    }
+    tRemovalInterrupted = false;
+    if (!tAccount) {
+        return;
+    }
+    try {
+        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount);
+        const std::string removed = PublishedTypeName(*tAccount->removed);
+        // Gone before the warning, whose handlers (the script's) may call
+        // the library again.
+        tAccount.reset();
+        if (left && Logging::Detail::IsAllowed(Logging::WARNING)) {
+            Logging::Detail::LogHelper helper(Logging::WARNING);
+            helper.ss() << removed << ": its removal " << left->Words();
+        }
+    } catch (...) {
+        // Teardown goes on without its log line.
+        tAccount.reset();
+    }
+}
+
+void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server) noexcept
+{
+    if (!tAccount || tAccount->bound || Korbalux::RPC::WaitBoundEnd()) {
+        return;
+    }
+    try {
+        tAccount->server = server;
+        tAccount->bound.emplace(limit);
+    } catch (...) {
     }
 }
 

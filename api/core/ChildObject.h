@@ -16,13 +16,22 @@
 // through SendForRemoval, so that Ctrl-C during the wait ends that wait only:
 // the removal's further steps still send their requests, without waiting for
 // replies from then on to the removal's end, and nothing it owns is left on
-// its server.
+// its server. The same holds once the removal has waited for its server for
+// the connection's time limit, counted from its first such request: a server
+// that stopped answering cannot hold it for ever. A removal that gave up
+// waiting so (its connection's close included) while destroys it sent were
+// still unanswered logs a WARNING when it ends: "<class removed>: its removal
+// may have left <n> objects (with what they hold) on <host:port>: the server
+// did not answer their removal". Within a WaitBound (rpc/ReplyWait.h) and a
+// DestroyTally (rpc/DestroyTally.h) of the caller's, such as the teardown at
+// exit has, the caller's bound and account hold instead, and nothing is logged.
 //
 // A parent drops its children inside its own Finalize (or destructor), so the
 // children are finalised before their parent.
 //
 // Threads: the thread that owns the tree (the interpreter's).
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -51,11 +60,11 @@ std::string PublishedTypeName(const std::type_info& type);
 void LogFinalizing(const std::type_info& handleType) noexcept;
 void LogFinalizeFailure(const std::type_info& handleType, const std::exception* error) noexcept;
 
-// The removal running on this thread, from its outermost destroy to that
-// destroy's end; nested destroys join it.
+// The removal running on this thread, from its outermost destroy (of an
+// object held as `heldType`) to that destroy's end; nested destroys join it.
 class RemovalScope {
 public:
-    RemovalScope() noexcept;
+    explicit RemovalScope(const std::type_info& heldType) noexcept;
     ~RemovalScope();
     RemovalScope(const RemovalScope&) = delete;
     RemovalScope& operator=(const RemovalScope&) = delete;
@@ -75,15 +84,22 @@ bool RemovalInterrupted() noexcept;
 // that interruption (which, outside a removal, it throws too).
 void AwaitInRemoval(void (*run)(const void* step), const void* step);
 
+// Bounds the waits of the removal running on this thread, from now to its
+// end, by `limit` (a connection's time limit; nothing outside a removal, or
+// within a WaitBound already), and notes `server` ("host:port") for its
+// warning. Never throws.
+void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server) noexcept;
+
 } // namespace Detail
 
 // A request of a Finalize (or of a destructor it leads to) that waits for its
 // reply: a destroy that the server must have done before the next request, a
 // destroy whose failure is logged. Sent and awaited as client.send<Cmd> does,
-// throwing what that throws, but for an interruption (Ctrl-C) of the wait:
-// that ends this request's wait only, and from then on to the end of the
-// removal such requests are sent without waiting (their late replies are
-// dropped). Client is Korbalux::RPC::Client.
+// throwing what that throws, but for an interruption (Ctrl-C) of the wait or
+// the end of the removal's time limit (BoundRemovalWaits): that ends this
+// request's wait only, and from then on to the end of the removal such
+// requests are sent without waiting (their late replies are dropped). Client
+// is Korbalux::RPC::Client.
 template <typename Cmd, typename Client, typename... Args>
 void SendForRemoval(const Client& client, const Args&... args)
 {
@@ -91,6 +107,7 @@ void SendForRemoval(const Client& client, const Args&... args)
         client.template send_no_return<Cmd>(args...);
         return;
     }
+    Detail::BoundRemovalWaits(client.timeLimit(), client.peer());
     const auto send = [&client, &args...] { client.template send<Cmd>(args...); };
     Detail::AwaitInRemoval([](const void* step) { (*static_cast<decltype(&send)>(step))(); }, &send);
 }
@@ -125,7 +142,7 @@ public:
         if (!object) {
             return;
         }
-        const Detail::RemovalScope removal;
+        const Detail::RemovalScope removal(typeid(T));
         try {
             Detail::LogFinalizing(typeid(ChildObject<T>*));
             object->Finalize();

@@ -291,6 +291,19 @@ std::optional<long long> Detail::DevicesStartWatched(Hubstead& hubstead, const s
     return reply.get();
 }
 
+std::optional<long long> Detail::TimestampGetWatched(Hubstead& hubstead, const DepartureWatch& watch)
+{
+    Korbalux::RPC::Future<long long> reply =
+        hubstead.getClient().do_send_async<Wire::GetCurrentTimestamp>(std::make_tuple());
+    // The Hubstead is watched: its removal ends the wait as a departure.
+    Korbalux::RPC::WhileOtherCallersIn([&] { return watch.AwaitReply(reply); }, [] { return true; },
+                                       "Hubstead.TimestampGet");
+    if (watch.Departed()) {
+        return std::nullopt;
+    }
+    return reply.get();
+}
+
 long long Hubstead::DevicesStartAll() { return DevicesStart(GetChildrenByType<Roamling>()); }
 
 long long Hubstead::TimestampGet() const { return getClient().send<Wire::GetCurrentTimestamp>(); }

@@ -145,6 +145,11 @@ class DepartureWatch;
 std::optional<long long> DevicesStartWatched(Hubstead& hubstead, const std::vector<Roamling*>& roamlings,
                                              const DepartureWatch* watch);
 
+// Hubstead::TimestampGet of `hubstead`, whose wait for the reply lets other
+// callers in and ends as soon as an object `watch` watches is destroyed (the
+// watch must watch the Hubstead): nullopt then, as DevicesStartWatched.
+std::optional<long long> TimestampGetWatched(Hubstead& hubstead, const DepartureWatch& watch);
+
 } // namespace Detail
 
 } // namespace API

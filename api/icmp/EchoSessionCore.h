@@ -75,9 +75,9 @@ public:
     // The time between two echo requests of a loop, in nanoseconds (1 s at
     // first), as last accepted by the server; sends nothing.
     long long EchoLoopIntervalGet() const;
-    // How many echo requests a loop sends (the largest long long at first:
-    // the loop runs until stopped), as last accepted by the server; sends
-    // nothing.
+    // How many echo requests a loop sends (9223372036854775807, the largest
+    // it takes, at first: the loop runs until stopped), as last accepted by
+    // the server; sends nothing.
     long long EchoLoopCountGet() const;
 
     // Sends the address the echo requests go to and waits, keeping it as

@@ -161,7 +161,6 @@ public:
     // refresh propagates and keeps nothing.
     Snapshot* ResultGet();
     // Made with its first refresh on the first call, then kept.
-    // (Spelled out rather than History: clang 14 matches the out-of-line definition only so.)
     History* ResultHistoryGet() requires(!std::is_void_v<typename Detail::HistoryOf<Traits>::type>);
 
 protected:

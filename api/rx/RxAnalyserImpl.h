@@ -235,6 +235,8 @@ typename RxAnalyser<Traits>::Snapshot* RxAnalyser<Traits>::ResultGet()
     return snapshot;
 }
 
+// The constraint is spelled out as declared, rather than in terms of History:
+// clang 14 matches this out-of-line definition to its declaration only so.
 template <typename Traits>
 typename RxAnalyser<Traits>::History* RxAnalyser<Traits>::ResultHistoryGet() requires(
     !std::is_void_v<typename Detail::HistoryOf<Traits>::type>)

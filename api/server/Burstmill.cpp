@@ -20,6 +20,7 @@
 #include "api/core/RefreshableResult.h"
 #include "api/core/Schedule.h"
 #include "api/core/ScheduleGroup.h"
+#include "api/core/SideBySideRemoval.h"
 #include "api/hubstead/DepartureWatch.h"
 #include "api/hubstead/Hubstead.h"
 #include "api/hubstead/HubsteadServiceInfo.h"
@@ -164,28 +165,6 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
     return fBMPtr;
 }
 
-namespace {
-
-// Runs `remove`, the removal of the connection `client` belongs to, with every
-// wait bounded by its time limit, and notes in `left` what its server did not
-// confirm.
-template <typename Remove>
-void RemoveWithinTimeLimit(const Korbalux::RPC::Client& client, Remove remove, std::vector<LeftOnServer>& left)
-{
-    // Both outlive the client, which the removal destroys.
-    const std::shared_ptr<const std::atomic<std::size_t>> unanswered = client.unansweredDestroys();
-    std::string server = client.peer();
-    {
-        const Korbalux::RPC::WaitBound bound(client.timeLimit());
-        remove();
-    }
-    if (const std::size_t objects = unanswered->load(); objects > 0) {
-        left.push_back({std::move(server), objects});
-    }
-}
-
-} // namespace
-
 std::vector<LeftOnServer> TearDownAtExit() noexcept
 {
     std::vector<LeftOnServer> left;
@@ -193,18 +172,20 @@ std::vector<LeftOnServer> TearDownAtExit() noexcept
         return left;
     }
     try {
-        // One removal per connection, so that a server that stopped answering
-        // leaves the waits of the others' removals alone.
         if (const std::shared_ptr<ChildObject<Burstmill>> held = GetBMPtr(); held && *held) {
             Burstmill& root = *held->Get();
+            std::vector<ConnectionRemoval> removals;
             for (BurstmillServer* server : root.ServerGet()) {
-                RemoveWithinTimeLimit(
-                    server->getClient(), [&root, server] { root.ServerRemove(*server); }, left);
+                const Korbalux::RPC::Client& client = server->getClient();
+                removals.push_back(
+                    {client.peer(), client.timeLimit(), [&root, server] { root.ServerRemove(*server); }});
             }
             for (Hubstead* hubstead : root.HubsteadGet()) {
-                RemoveWithinTimeLimit(
-                    hubstead->getClient(), [&root, hubstead] { root.HubsteadRemove(*hubstead); }, left);
+                const Korbalux::RPC::Client& client = hubstead->getClient();
+                removals.push_back(
+                    {client.peer(), client.timeLimit(), [&root, hubstead] { root.HubsteadRemove(*hubstead); }});
             }
+            left = RemoveSideBySide(removals);
         }
         Burstmill::DestroyInstance();
     } catch (...) {
@@ -529,8 +510,14 @@ std::optional<long long> StartRoamlings(const std::vector<Roamling*>& roamlings,
         if (!startNs) {
             return std::nullopt;
         }
-        const long long serverNowNs = hubstead->TimestampGet();
-        delayNs = serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(*startNs, -serverNowNs);
+        // Watched as the start's reply is: another caller may remove what it
+        // is for while the clock's reply is awaited too.
+        const std::optional<long long> serverNowNs =
+            watch != nullptr ? Detail::TimestampGetWatched(*hubstead, *watch) : hubstead->TimestampGet();
+        if (!serverNowNs) {
+            return std::nullopt;
+        }
+        delayNs = *serverNowNs == LLONG_MIN ? LLONG_MAX : SaturatingAdd(*startNs, -*serverNowNs);
     }
     return SaturatingAdd(LocalNowNs(), delayNs);
 }

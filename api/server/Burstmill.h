@@ -31,6 +31,7 @@
 
 #include "api/core/BurstmillObject.h"
 #include "api/core/ChildObject.h"
+#include "api/core/LeftOnServer.h"
 #include "api/core/Proxy.h"
 
 namespace API {
@@ -49,25 +50,18 @@ namespace Detail {
 // The one owner of the root; builds it on first use. Emptied by DestroyInstance.
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
 
-// A connection whose server did not confirm the removal of every object the
-// teardown at exit destroyed there (Client::unansweredDestroys): "host:port"
-// and how many objects may be left there.
-struct LeftOnServer {
-    std::string server;
-    std::size_t objects;
-};
-
 // The root's teardown when the process ends, when a root was made (none is
-// made for it): each traffic-server connection removed in add order, then
-// each Hubstead connection, then DestroyInstance. A wait for a connection's
-// server ends after that connection's time limit (Korbalux::RPC::WaitBound),
-// as an interrupted one does: the removal's further requests go without
-// waiting, so that a stopped or hung server cannot hold the process. Returns
-// the connections whose server did not answer the removal of every object,
-// in that order. For whoever embeds the library and may end the process
-// without destroying its static objects, as Python does when a script ends
-// with an uncaught KeyboardInterrupt (it kills itself with SIGINT once
-// finalised); without it the teardown runs, unbounded, when the static root is
+// made for it): the traffic-server and Hubstead connections removed side by
+// side (api/core/SideBySideRemoval.h), each removal's waits, its close
+// included, ending after that connection's time limit, after which the rest of
+// it is sent without waiting, so that a stopped or hung server cannot hold
+// the process and the whole waits at most the longest limit; then
+// DestroyInstance. Returns what each connection's removal may have left on its
+// server (destroys unanswered or refused), in add order, traffic servers
+// first. For whoever embeds the library and may end the process without
+// destroying its static objects, as Python does when a script ends with an
+// uncaught KeyboardInterrupt (it kills itself with SIGINT once finalised);
+// without it the teardown runs, unbounded, when the static root is
 // destroyed. A second call does nothing. Never throws.
 std::vector<LeftOnServer> TearDownAtExit() noexcept;
 
@@ -115,7 +109,13 @@ public:
     BurstmillServer* ServerAdd(const std::string& host, int port = Burstmill_DefaultServerPort,
                                long long timeoutNs = Burstmill_DefaultTimeout);
     // Finalises and deletes that connection (identity, not host); an object that
-    // is not listed is ignored.
+    // is not listed is ignored. Its waits for the server, the connection's
+    // close included, end after the connection's time limit (counted from the
+    // first one), after which the rest of the removal is sent without waiting;
+    // a removal that gave up so with destroys unanswered warns ("BurstmillServer:
+    // its removal may have left 3 objects (with what they hold) on
+    // 192.0.2.7:9002: the server did not answer their removal": a
+    // BurstmillWarning in Python).
     void ServerRemove(BurstmillServer& server);
     // Finalises and deletes every traffic-server connection, in add order.
     void ServerRemoveAll();

@@ -64,7 +64,11 @@ public:
     std::vector<BurstmillPort*> PortGet();
     // Destroys the port if this interface holds it; any other port (or null) is
     // ignored. Never fails because the server refused the destroy: the
-    // library's log reports it (a BurstmillWarning in Python).
+    // library's log reports it (a BurstmillWarning in Python). The wait for
+    // the server's answer ends after the connection's time limit; the removal
+    // then goes on without waiting and warns that it may have left the port
+    // ("BurstmillPort: its removal may have left 1 object (with what it holds)
+    // on 192.0.2.7:9002: the server did not answer its removal").
     void PortDestroy(BurstmillPort* port);
 
     // Creates a packet dump of this interface's traffic; see PacketDump.

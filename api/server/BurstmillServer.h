@@ -142,7 +142,9 @@ public:
     // On a trunk the traffic interface "<physical name>-<index>"; otherwise the
     // physical interface's only one (the index is ignored).
     BurstmillPort* PortCreate(PhysicalInterface& physicalInterface, int index);
-    // Destroys the port through the interface that created it.
+    // Destroys the port through the interface that created it; a refused
+    // destroy, or one the server did not answer within the connection's time
+    // limit, is no failure but a warning (see BurstmillInterface.PortDestroy).
     void PortDestroy(BurstmillPort& port);
 
     // Creates a packet dump of the traffic interface; the interface owns it.

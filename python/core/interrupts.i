@@ -11,19 +11,19 @@
 // SIGTERM and SIGHUP end a Python process at once by default, without any of
 // its exit functions: the library's teardown at exit (threads.i) would never
 // destroy what the script made on its servers. Where the script's process
-// still has those defaults when the module is imported (on the main thread),
-// they raise SystemExit with the exit status a shell reports for the signal
-// (128 + its number) instead, so that the script unwinds, its `finally`
-// blocks run, and the teardown runs at exit. A handler the script sets is its
-// own; an ignored signal stays ignored.
-
+// still has those defaults when the module is imported, they raise SystemExit
+// with the exit status a shell reports for the signal (128 + its number)
+// instead, so that the script unwinds, its `finally` blocks run, and the
+// teardown runs at exit; where the script cannot act on them any more, the
+// library ends the process itself (termination.i). A handler the script sets
+// is its own; an ignored signal stays ignored.
 %{
 #include "rpc/ReplyWait.h"
 
 namespace bmpy {
 
 // Runs the Python handlers of pending signals; true when one raised, and for
-// a call of another thread given up at exit (threads.i), whose wait ends then.
+// a call given up at exit (threads.i), whose wait ends then.
 bool PythonSignalRaised() noexcept
 {
     if (CallGivenUpAtExit()) {
@@ -46,24 +46,4 @@ bool PythonSignalRaised() noexcept
 
 %init %{
     Korbalux::RPC::SetInterruptionCheck(&bmpy::PythonSignalRaised);
-%}
-
-%pythoncode %{
-def _end_scripts_by_termination_signals():
-    import signal
-    import threading
-
-    def ended(number, frame):
-        raise SystemExit(128 + number)
-
-    if threading.current_thread() is not threading.main_thread():
-        return
-    for name in ("SIGTERM", "SIGHUP"):
-        number = getattr(signal, name, None)
-        if number is not None and signal.getsignal(number) == signal.SIG_DFL:
-            signal.signal(number, ended)
-
-
-_end_scripts_by_termination_signals()
-del _end_scripts_by_termination_signals
 %}

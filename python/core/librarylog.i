@@ -109,19 +109,33 @@ void WarnInPython(const std::string& text)
     }
 }
 
-// Needs the interpreter lock; leaves the error state as it was.
+// Needs the interpreter lock; leaves the error state as it was. The module's
+// _hand_over_library_record gives the record to each handler on its own (see
+// there); before the module has it, the logger's log does.
 void LogInPython(const Korbalux::Logging::LogMessage& message)
 {
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
-    PyObject* logging = PyImport_ImportModule("logging");
-    PyObject* logger = logging ? PyObject_CallMethod(logging, "getLogger", "s", "burstmill") : nullptr;
-    PyObject* done = logger ? PyObject_CallMethod(logger, "log", "iss", PythonLevel(message.first), "%s",
-                                                  message.second.c_str())
-                            : nullptr;
+    PyObject* name = PyUnicode_FromString("burstmill");
+    PyObject* module = name ? PyImport_GetModule(name) : nullptr;
+    PyObject* handOver = module ? PyObject_GetAttrString(module, "_hand_over_library_record") : nullptr;
+    PyErr_Clear();
+    PyObject* done = nullptr;
+    if (handOver != nullptr) {
+        done = PyObject_CallFunction(handOver, "is", PythonLevel(message.first), message.second.c_str());
+    } else {
+        PyObject* logging = PyImport_ImportModule("logging");
+        PyObject* logger = logging ? PyObject_CallMethod(logging, "getLogger", "s", "burstmill") : nullptr;
+        done = logger ? PyObject_CallMethod(logger, "log", "iss", PythonLevel(message.first), "%s",
+                                            message.second.c_str())
+                      : nullptr;
+        Py_XDECREF(logger);
+        Py_XDECREF(logging);
+    }
     Py_XDECREF(done);
-    Py_XDECREF(logger);
-    Py_XDECREF(logging);
+    Py_XDECREF(handOver);
+    Py_XDECREF(module);
+    Py_XDECREF(name);
     PyErr_Clear();
     PyErr_Restore(type, value, traceback);
 }
@@ -276,4 +290,43 @@ bool ForwardLibraryLogToPython(PyObject* module)
 
 %pythoncode %{
 BurstmillWarning = _burstmill.BurstmillWarning
+
+
+def _hand_over_library_record(level, text):
+    # A record of the library's threads, handed to the "burstmill" logger's
+    # handlers as Logger.handle does, but each handler on its own: there is no
+    # caller to raise a handler's error to, so it is reported as the standard
+    # handlers report theirs (Handler.handleError) and the handlers after it
+    # still get the record.
+    import logging
+    import sys
+
+    logger = logging.getLogger("burstmill")
+    if logger.disabled or not logger.isEnabledFor(level):
+        return
+    # Where the main thread is as the record reaches Python, as Logger.log has it.
+    try:
+        caller = sys._getframe(1)
+        place = (caller.f_code.co_filename, caller.f_lineno, caller.f_code.co_name)
+    except ValueError:
+        place = ("(unknown file)", 0, "(unknown function)")
+    record = logger.makeRecord(logger.name, level, place[0], place[1], "%s", (text,), None, place[2])
+    kept = logger.filter(record)
+    if not kept:
+        return
+    if isinstance(kept, logging.LogRecord):
+        record = kept
+    found = 0
+    current = logger
+    while current:
+        for handler in current.handlers:
+            found += 1
+            if record.levelno >= handler.level:
+                try:
+                    handler.handle(record)
+                except Exception:
+                    handler.handleError(record)
+        current = current.parent if current.propagate else None
+    if found == 0 and logging.lastResort is not None and record.levelno >= logging.lastResort.level:
+        logging.lastResort.handle(record)
 %}

@@ -73,6 +73,29 @@ std::atomic<bool> gExiting{false};
 // Other threads between deciding to take the interpreter lock back and having it.
 std::atomic<int> gEntering{0};
 
+// Who ends the process: nobody yet, the module's exit function on the main
+// thread (atexit, or the interpreter's last step), or the library's own
+// thread, for a termination signal the script's Python code cannot act on
+// (termination.i), which ends every call, the main thread's included.
+enum class ExitOwner { Nobody, ExitFunction, Watcher };
+std::atomic<ExitOwner> gExitOwner{ExitOwner::Nobody};
+
+// Takes the exit for `owner`; false when the other owner has it. Also from a
+// signal handler: the atomic takes no lock.
+static_assert(std::atomic<ExitOwner>::is_always_lock_free);
+bool ClaimExit(ExitOwner owner) noexcept
+{
+    ExitOwner expected = ExitOwner::Nobody;
+    return gExitOwner.compare_exchange_strong(expected, owner) || expected == owner;
+}
+
+// Whether this thread's Python code may go on as the exit proceeds: the main
+// thread's, unless the library's own thread ends the process.
+bool GoesOnAtExit() noexcept
+{
+    return PyThread_get_thread_ident() == gMainThread.load() && gExitOwner.load() != ExitOwner::Watcher;
+}
+
 // How long the exit waits for a call of another thread that runs Python code
 // (RunPythonInCall) before it takes the library from that call.
 constexpr auto kExitWaitForOtherCall = std::chrono::seconds(5);
@@ -142,7 +165,7 @@ void BackIntoPython() noexcept
 // it (TearDownAtExitFunction).
 void RestoreInterpreter(PyThreadState* state)
 {
-    if (PyThread_get_thread_ident() == gMainThread.load()) {
+    if (GoesOnAtExit()) {
         PyEval_RestoreThread(state);
         return;
     }
@@ -163,7 +186,7 @@ void RestoreInterpreter(PyThreadState* state)
 template <typename Python>
 void RunPythonInCall(Python python)
 {
-    if (!tHoldsLibrary || PyThread_get_thread_ident() == gMainThread.load()) {
+    if (!tHoldsLibrary) {
         python();
         return;
     }
@@ -189,10 +212,11 @@ void RunPythonInCall(Python python)
 
 // Whether this thread's call is given up because the process is ending: a
 // thread other than the main one, in an API function, once the module's exit
-// function has run. Any thread, without the interpreter lock.
+// function has run; any thread's once the library's own thread ends the
+// process. Any thread, without the interpreter lock.
 bool CallGivenUpAtExit() noexcept
 {
-    return gExiting.load() && tReleasedState != nullptr && PyThread_get_thread_ident() != gMainThread.load();
+    return gExiting.load() && tReleasedState != nullptr && !GoesOnAtExit();
 }
 
 namespace {
@@ -254,6 +278,15 @@ bool TakeLibraryAtExit()
     }
 }
 
+// For the main thread once the library's own thread ends the process: waits
+// for that end.
+[[noreturn]] void AwaitTheWatchersEnd()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
 // Writes `text` on standard error without waiting (a script's standard error
 // may be the pipe nobody reads): what the pipe has no room for is lost.
 void SayWithoutWaiting(const std::string& text)
@@ -290,9 +323,7 @@ void TearDownOnce()
     }
     SetExitSignals(SIG_IGN);
     for (const API::Detail::LeftOnServer& left : API::Detail::TearDownAtExit()) {
-        SayWithoutWaiting("burstmill: the teardown at exit may have left " + std::to_string(left.objects) +
-                          " objects (with what they hold) on " + left.server +
-                          ": the server did not answer their removal\n");
+        SayWithoutWaiting("burstmill: the teardown at exit " + left.Words() + "\n");
     }
     SetExitSignals(SIG_DFL);
 }
@@ -310,6 +341,11 @@ void TearDownOnce()
 // left blocked (a logging handler's lock, a standard error nobody reads).
 PyObject* TearDownAtExitFunction(PyObject*, PyObject*)
 {
+    if (!ClaimExit(ExitOwner::ExitFunction)) {
+        Py_BEGIN_ALLOW_THREADS
+        AwaitTheWatchersEnd();
+        Py_END_ALLOW_THREADS
+    }
     SetExitSignals(SIG_DFL);
     gExiting.store(true);
     while (gEntering.load() > 0) {
@@ -485,6 +521,9 @@ bool NoteMainThread()
 // never destroyed.
 void FinalLibraryHold()
 {
+    if (!ClaimExit(ExitOwner::ExitFunction)) {
+        AwaitTheWatchersEnd();
+    }
     gExiting.store(true);
     if (!tHoldsLibrary) {
         gLibraryLock.lock();

@@ -37,9 +37,6 @@ std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<Remote
 
 void RegisterScheduleCommands(CommandTable& table)
 {
-    // A schedule starts and stops its owner, of whatever family, whose lazy
-    // work is brought up to the clock first (in turns).
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.addFieldSet<wire::Schedule::SetInitialTimeToWait, ScheduleObject>(
         &ScheduleObject::initialTimeToWaitNs, [](const ScheduleObject& schedule, long long waitNs) {
             if (waitNs < 0) {

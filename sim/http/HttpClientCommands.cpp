@@ -29,8 +29,8 @@
 #include "sim/http/HttpSettingRows.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/http/PageRequestSchedules.h"
 #include "sim/http/RequestUri.h"
-#include "sim/objects/ScheduleObject.h"
 #include "sim/port/PortObject.h"
 #include "sim/tcp/TcpLocalPorts.h"
 #include "sim/tcp/TcpPath.h"
@@ -53,7 +53,7 @@ constexpr long long kMinimumRequestSize = 512;
 // server to build, compress and send, so other clients do not wait behind it.
 constexpr long long kCaptureBodyLimitBytes = 16LL << 20;
 
-// The client with its schedule's start applied.
+// The client, its scheduled request started if its schedule fired.
 HttpClientObject& Find(CommandContext& context, const RemoteId& id)
 {
     HttpClientObject& client = context.state.objects().get<HttpClientObject>(id);
@@ -130,7 +130,7 @@ std::string CaptureOf(SimState& state, const HttpClientObject& client)
     const std::string& requestHead = client.requestHead;
     const HttpSessionTotals seen =
         HttpSessionTotalsAt(*client.transfer, true, static_cast<long long>(requestHead.size()),
-                            state.traffic().settings().link, false, state.clock().nowNs());
+                            state.traffic().linkHistory(), false, state.clock().nowNs());
     std::string captured;
     long long bodyRoom = kCaptureBodyLimitBytes;
     const auto body = [&captured, &bodyRoom](long long bytes) {
@@ -189,6 +189,8 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
         transfer.path.stream.layout =
             WireLayout::Sessions(transfer.path.wireBytes, transfer.path.segmentBytes, transfer.value);
     }
+    // The histories of its session take their figures up to the start first.
+    state.samplers().restarted(state, client.id(), nowNs, Restart::Counting);
     if (client.transfer) {
         // What its server may still send of the request before keeps its share.
         KeepSharing(state, std::move(*client.transfer));
@@ -205,7 +207,6 @@ void StartHttpRequest(SimState& state, HttpClientObject& client, long long nowNs
 void StopHttpRequest(SimState& state, HttpClientObject& client, long long nowNs)
 {
     CatchUpHttpLines(state);
-    StartDueHttpRequest(state, client);
     if (client.transfer) {
         const TransferState now = client.transfer->stateAt(nowNs);
         if (now == TransferState::Connecting || now == TransferState::Running) {
@@ -220,8 +221,6 @@ void HttpClientObject::stop() { StopHttpRequest(state_, *this, state_.clock().no
 
 void RegisterHttpClientCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<ClientWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         const std::int32_t localPort = context.state.family<TcpLocalPorts>().take(context.state.objects(), port);
@@ -234,7 +233,7 @@ void RegisterHttpClientCommands(CommandTable& table)
     table.add<ClientWire::CreatePageRequestSchedule>([](CommandContext& context, const RemoteId& id) {
         HttpClientObject& client = Find(context, id);
         return context.state.objects()
-            .createChild<ScheduleObject>(client, context.connection.id(), std::optional<RemoteId>(id))
+            .createChild<PageRequestSchedule>(client, context.connection.id(), context.state, id)
             .id();
     });
     table.addFieldSet<ClientWire::SetRequestStartType, HttpClientObject>(

@@ -40,8 +40,6 @@ Named FlowRows(const FlowCounters& counters)
 
 void RegisterHttpControlCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     // LIST[client id]: the request's counters (sim/tcp/TcpTransfer.h); the
     // times -1 while not reached, the pace and segment size 0 without a path.
     table.addControl("Sim.Http.Client", [](CommandContext& context, const RemoteId& id) {

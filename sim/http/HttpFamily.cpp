@@ -14,6 +14,7 @@
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpSettings.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/http/PageRequestSchedules.h"
 
 namespace sim {
 
@@ -47,6 +48,7 @@ void ApplyHttpLine(const std::vector<std::string>& words, SimConfig& config)
 void StartHttp(SimState& state, const SimConfig&)
 {
     state.families().emplace<HttpLineSharing>();
+    state.families().emplace<PageRequestFirings>();
     state.addCatchUp([&state](TurnBudget& turn) { SettleHttpLines(state, turn); });
     state.objects().onDestroy<HttpListener>([&state](HttpListener& listener) {
         if (listener.running) {

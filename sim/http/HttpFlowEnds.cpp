@@ -60,14 +60,11 @@ void AddFlowEnd(FlowEnd& into, const FlowEnd& end)
 }
 
 FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, bool clientSide, long long requestHeadBytes,
-                        const LinkImpairment& link)
+                        const LinkHistory& links)
 {
     FlowTotals totals;
     totals.counters = counters;
     totals.roundTripNs = counters.roundTripNs;
-    if (totals.roundTripNs > 0) {
-        totals.roundTrips = RoundTripsOf(flow.plan(), link);
-    }
     totals.refused = flow.plan().outcome == PathOutcome::Refused;
     const FlowCounters& c = counters;
     const long long answerHeadBytes = static_cast<long long>(HttpAnswerHead(flow).size());
@@ -95,6 +92,9 @@ FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, bool
                     Clamp(Wide(c.sentBytes) + Wide(c.sentSegments) * kFlowTcpHeaderBytes +
                           Wide(c.retransmissions) * (kFlowTcpHeaderBytes + flow.plan().segmentBytes)),
                     c.firstBodySentNs, c.lastBodySentNs});
+    }
+    if (totals.roundTripNs > 0) {
+        totals.roundTrips = RoundTripsOf(flow.plan(), links.widestJitterNs(totals.rx.tcpFirstNs, totals.rx.tcpLastNs));
     }
     return totals;
 }

@@ -18,9 +18,9 @@
 //
 // Threads: the server's loop thread only.
 
-#include "sim/SimConfig.h"
 #include "sim/http/HttpFlow.h"
 #include "sim/tcp/TcpSessionCounters.h"
+#include "sim/traffic/LinkHistory.h"
 
 namespace sim {
 
@@ -53,9 +53,10 @@ struct FlowTotals {
 
 // What `flow` did as `counters` say (its counters at a moment), as its client
 // (`clientSide`) or its server counts it; `requestHeadBytes`: the bytes of
-// each session's request head; `link`: the link its round trips vary over.
+// each session's request head; `links`: the link's past, whose widest jitter
+// while that end received spreads its round trips.
 FlowTotals FlowTotalsOf(const HttpFlow& flow, const FlowCounters& counters, bool clientSide, long long requestHeadBytes,
-                        const LinkImpairment& link);
+                        const LinkHistory& links);
 
 // Adds a flow's round trips to `into`'s: the longest mean and maximum, the
 // shortest minimum, of the flows that measured one.

@@ -9,6 +9,7 @@
 
 #include "sim/http/HttpObjects.h"
 #include "sim/http/HttpTraffic.h"
+#include "sim/http/PageRequestSchedules.h"
 #include "sim/tcp/TcpLineShares.h"
 
 namespace sim {
@@ -219,7 +220,7 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
 {
     HttpLineSharing& sharing = state.family<HttpLineSharing>();
     const long long nowNs = state.clock().nowNs();
-    if (sharing.settling || (!present && nowNs <= sharing.nextChangeNs)) {
+    if (sharing.settling || (!present && nowNs <= sharing.nextChangeNs && !PageRequestsDue(state, nowNs))) {
         return;
     }
     sharing.settling = true;
@@ -228,10 +229,10 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
         ~Done() { sharing.settling = false; }
     } done{sharing};
 
-    for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
-        StartDueHttpRequest(state, *client);
-    }
-    if (present && sharing.presentNs == nowNs && !sharing.changed) {
+    // The requests whose page-request schedules fired by now start at their
+    // moments, in time order among the moments shared.
+    DueRequests due(state, nowNs);
+    if (present && sharing.presentNs == nowNs && !sharing.changed && !due.nextNs()) {
         // Shared at this very moment, nothing having come or gone since.
         return;
     }
@@ -252,7 +253,21 @@ void Settle(SimState& state, TurnBudget* turn, bool present)
     // is shared at that moment too, unless a catch-up shared there since.
     long long at = sharing.settledNs;
     bool inclusive = !sharing.settledNsShared;
-    while (const std::optional<long long> next = table.nextChange(at, inclusive, present ? nowNs : nowNs - 1)) {
+    for (;;) {
+        const std::optional<long long> next = table.nextChange(at, inclusive, present ? nowNs : nowNs - 1);
+        if (const std::optional<long long> starts = due.nextNs(); starts && (!next || *starts <= *next)) {
+            if (turn != nullptr) {
+                // Starting them, then reading the connections anew.
+                turn->prepare(readingPrice + table.price());
+                readingPrice = 0;
+            }
+            due.startNext();
+            table = SharerTable(state);
+            continue;
+        }
+        if (!next) {
+            break;
+        }
         shareAt(*next);
         at = *next;
         inclusive = false;

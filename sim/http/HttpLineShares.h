@@ -23,9 +23,9 @@
 //
 // The catch-up after a long time without HTTP commands can share the lines at
 // many moments, each over every connection: the family registers it as the
-// state's catch-up (SimState::addCatchUp), which the commands that read or
-// change HTTP objects run first in turns (CatchUpFirst), so that another
-// client waits behind one turn of it rather than all of it.
+// state's catch-up (SimState::addCatchUp), which every command runs first in
+// turns (sim/Dispatcher.cpp), so that another client waits behind one turn of
+// it rather than all of it.
 //
 // Threads: the server's loop thread only.
 

@@ -82,6 +82,8 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
     }
     const long long nowNs = context.state.clock().nowNs();
     const TcpPathPlan plan = PlanFlow(context.state, client, nowNs + client.initialWaitNs);
+    // Its history takes the figures of the flow before up to now first.
+    context.state.samplers().restarted(context.state, client.id(), nowNs, Restart::Counting);
     if (client.flow) {
         // What the flow before may still send keeps its share.
         KeepSharing(context.state, std::move(client.flow));
@@ -102,8 +104,6 @@ void StartFlow(CommandContext& context, HttpMultiClientObject& client)
 
 void RegisterHttpMultiClientCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<FlowWire::Create>([](CommandContext& context, const RemoteId& portId) {
         PortObject& port = context.state.objects().get<PortObject>(portId);
         return context.state.objects().createChild<HttpMultiClientObject>(port, context.connection.id(), portId).id();

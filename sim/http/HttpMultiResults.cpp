@@ -1,15 +1,20 @@
 // The multi-session clients' and servers' snapshots and histories, of their
 // totals (sim/http/HttpMultiTotals.h).
 //
-// History: sampled from the flow's beginning (a client's, restarting with each
-// new flow and each change of the interval) or from the server's making (a
-// server's, restarting with each change of the interval), whenever it is
-// first read; each closed interval is listed once per connection, the running
-// one never (sim/IntervalHistory.h).
+// History: a client's is sampled from the beginning of its flow that was
+// current at the first read (read before any flow, from the beginning of the
+// next one: nothing is listed before), going on across its later flows, the
+// interval that holds a new flow's start counting what each did in it; a
+// server's from its making. Either starts again from there with each change
+// of the interval. Each boundary's totals are taken once it is due, within
+// the turns of the catch-up or of the read that started sampling; each closed
+// interval is listed once per connection, the running one never
+// (sim/IntervalHistory.h).
 
 #include "sim/http/HttpMultiResults.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -66,31 +71,132 @@ MultiCounters MultiBetween(const MultiCounters& later, const MultiCounters& earl
     return difference;
 }
 
-// Each side's total, its origin of sampling, and what restarts that.
+// One interval's counters before a client's new flow and after: the counts
+// and durations add up (each part's durations lie within its own stretch of
+// the interval); times and round trips are the later flow's.
+MultiCounters MultiCombined(const MultiCounters& before, const MultiCounters& after)
+{
+    static constexpr MultiId kDurations[] = {MultiId::RxDuration, MultiId::TxDuration, MultiId::RxDurationTCP,
+                                             MultiId::TxDurationTCP};
+    MultiCounters both = after;
+    for (const MultiId id : kMultiCounts) {
+        both[id] += *before.find(id);
+    }
+    for (const MultiId id : kDurations) {
+        both[id] += *before.find(id);
+    }
+    return both;
+}
+
+// Each side's total and origin of sampling.
 struct ClientSide {
     using Object = HttpMultiClientObject;
     static constexpr auto at = ClientTotalAt;
-    // The flow's beginning; a new flow restarts sampling.
-    static long long originOf(const Object& client, long long nowNs)
+    // The current flow's beginning; none before a flow.
+    static std::optional<long long> originOf(const Object& client)
     {
-        return client.flow ? client.flow->beginNs() : nowNs;
+        return client.flow ? std::optional<long long>(client.flow->beginNs()) : std::nullopt;
     }
-    static long long epochOf(const Object& client) { return client.flow ? client.flow->beginNs() : -1; }
 };
 
 struct ServerSide {
     using Object = HttpMultiServerObject;
     static constexpr auto at = ServerTotalAt;
     // Its making: every flow that reaches it begins after.
-    static long long originOf(const Object& server, long long) { return server.createdNs; }
-    static long long epochOf(const Object&) { return 0; }
+    static std::optional<long long> originOf(const Object& server) { return server.createdNs; }
+};
+
+// What a sampler reads its client or server through (sim/IntervalHistory.h);
+// a total taken over several turns keeps its progress in `progress`.
+template <typename Side>
+struct MultiSource {
+    SimState& state;
+    typename Side::Object& object;
+    TotalProgress& progress;
+
+    MultiCounters totalAt(long long atNs, TurnBudget& turn)
+    {
+        MultiCounters total = Side::at(state, object, atNs, turn, progress);
+        progress = TotalProgress{};
+        return total;
+    }
+    static MultiCounters minus(const MultiCounters& later, const MultiCounters& earlier)
+    {
+        return MultiBetween(later, earlier);
+    }
+    static MultiCounters combine(const MultiCounters& before, const MultiCounters& after)
+    {
+        return MultiCombined(before, after);
+    }
+    long long keep() const { return object.samplingBufferLength; }
 };
 
 template <typename Side>
 struct MultiSampler {
-    long long intervalNs = 0;
-    long long epoch = -1;
+    // Read before its client had a flow: sampling begins with the next.
+    bool armed = false;
+    TotalProgress progress;
     IntervalSampler<MultiCounters> history;
+
+    // Sampling begins (again) at the object's origin, on its interval. The
+    // boundaries between the origin and the read that starts it are that
+    // read's to take, in its turns: the sampler joins the store's queue once
+    // they are (HistoryOf), so that other connections' commands do not wait
+    // for them.
+    void start(SimState& state, const RemoteId& id, const typename Side::Object& object)
+    {
+        const std::optional<long long> origin = Side::originOf(object);
+        armed = !origin;
+        if (armed) {
+            history.stop();
+        } else {
+            // The first interval holds what the flows did at their very
+            // beginning (the first connections, on a link without latency
+            // their requests too): it starts from the totals just before.
+            history.startAt(*origin, object.samplingIntervalNs, *origin - 1);
+        }
+        progress = TotalProgress{};
+        state.samplers().watch<MultiSampler>(id, id);
+    }
+    // Sampling started on another interval than the object's: the next read
+    // starts it again.
+    bool onOtherInterval(const typename Side::Object& object) const
+    {
+        return history.started() && history.intervalNs() != object.samplingIntervalNs;
+    }
+    void takeDue(SimState& state, const RemoteId& id, long long untilNs, TurnBudget& turn)
+    {
+        auto& object = state.objects().get<typename Side::Object>(id);
+        if (onOtherInterval(object)) {
+            history.stop();
+            return;
+        }
+        MultiSource<Side> source{state, object, progress};
+        history.takeDue(source, untilNs, turn);
+    }
+    // The client's next flow starts at `atNs` (the present): it begins after
+    // its initial wait, as the flow counts it (sim/http/HttpFlow.h).
+    void restarted(SimState& state, const RemoteId& id, long long atNs, Restart, TurnBudget& turn)
+    {
+        auto& object = state.objects().get<typename Side::Object>(id);
+        if constexpr (requires { object.initialWaitNs; }) {
+            if (armed) {
+                armed = false;
+                const long long begin = atNs + std::max(0LL, std::min(object.initialWaitNs, kNoLaterNs - atNs));
+                history.startAt(begin, object.samplingIntervalNs, begin - 1);
+                return;
+            }
+        }
+        if (onOtherInterval(object)) {
+            // The next read starts sampling from the flow current then.
+            history.stop();
+            return;
+        }
+        MultiSource<Side> source{state, object, progress};
+        history.restartCounting(source, atNs, turn);
+    }
+
+    static constexpr long long kNoLaterNs = std::numeric_limits<long long>::max();
 };
 
 // The object's counters at the request's moment (the run's that began them).
@@ -114,34 +220,26 @@ template <typename Side>
 EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
 {
     HistoryListing& listing = context.kept.take<HistoryListing>();
-    TotalProgress& progress = context.kept.take<TotalProgress>();
     auto& object = context.state.objects().get<typename Side::Object>(id);
     auto& sampler = context.state.samplers().of<MultiSampler<Side>>(id);
     SimState& state = context.state;
-    const long long interval = object.samplingIntervalNs;
-    const auto totalAt = [&](long long atNs, TurnBudget& turn) {
-        return Side::at(state, object, atNs, turn, progress);
-    };
-    const bool starting =
-        !sampler.history.started() || sampler.intervalNs != interval || sampler.epoch != Side::epochOf(object);
-    if (starting || listing.sampling != sampler.history.starts) {
+    if (!sampler.history.started() || listing.sampling != sampler.history.starts) {
         // The paces up to the moment the listing begins at; its later runs
         // read the past only, which no later sharing changes.
         SettleHttpLines(state);
     }
-    if (starting) {
-        // The first interval holds what the flows did at their very beginning
-        // (the first connections, on a link without latency their requests
-        // too): it starts from the totals just before.
-        const long long origin = Side::originOf(object, state.clock().nowNs());
-        const MultiCounters before = totalAt(origin - 1, context.turn);
-        sampler.intervalNs = interval;
-        sampler.epoch = Side::epochOf(object);
-        sampler.history.startAt(origin, before);
+    if ((!sampler.history.started() && !sampler.armed) || sampler.onOtherInterval(object)) {
+        sampler.start(state, id, object);
     }
+    MultiSource<Side> source{state, object, sampler.progress};
+    // A sampling begun here takes its boundaries up to now within this
+    // request's turns (and the catch-up's meanwhile).
+    sampler.history.takeDue(source, state.clock().nowNs(), context.turn);
+    state.samplers().queue(id, sampler);
+    const long long interval = object.samplingIntervalNs;
     return ListClosedIntervals(
-        listing, sampler.history, sampler.history.listedThrough[context.connection.id()], state.clock().nowNs(),
-        interval, object.samplingBufferLength, totalAt, MultiBetween,
+        listing, sampler.history, source, sampler.history.listedThrough[context.connection.id()], state.clock().nowNs(),
+        object.samplingBufferLength,
         [interval](MultiCounters sample, long long atNs) {
             sample[MultiId::Timestamp] = atNs;
             sample[MultiId::SnapshotInterval] = interval;

@@ -87,7 +87,7 @@ bool Unchanging(const HttpFlow& flow, long long atNs)
 MultiCounters ShownAtServer(SimState& state, const HttpFlow& flow, const FlowCounters& counters)
 {
     return CountersOf(FlowTotalsOf(flow, counters, false, static_cast<long long>(HttpRequestHead(flow).size()),
-                                   state.traffic().settings().link),
+                                   state.traffic().linkHistory()),
                       false, true, 0, 0);
 }
 
@@ -149,7 +149,7 @@ MultiCounters ClientTotalAt(SimState& state, const HttpMultiClientObject& client
         finished = now == FlowState::Finished || now == FlowState::Stopped;
         totals =
             FlowTotalsOf(*client.flow, client.flow->countersAt(atNs, FlowView::Client), true,
-                         static_cast<long long>(HttpRequestHead(*client.flow).size()), state.traffic().settings().link);
+                         static_cast<long long>(HttpRequestHead(*client.flow).size()), state.traffic().linkHistory());
     }
     progress.total = CountersOf(totals, finished, false, atNs, client.samplingIntervalNs);
     return *progress.total;
@@ -172,7 +172,7 @@ MultiCounters ServerTotalAt(SimState& state, HttpMultiServerObject& server, long
             continue;
         }
         const FlowTotals one = FlowTotalsOf(flow, *towards, false, static_cast<long long>(HttpRequestHead(flow).size()),
-                                            state.traffic().settings().link);
+                                            state.traffic().linkHistory());
         AddFlowEnd(progress.sum.rx, one.rx);
         AddFlowEnd(progress.sum.tx, one.tx);
         progress.sum.counters += one.counters;

@@ -73,8 +73,6 @@ void DestroyListener(CommandContext& context, const RemoteId& id)
 
 void RegisterHttpServerCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<ServerWire::Create>(
         [](CommandContext& context, const RemoteId& port) { return CreateListener<HttpServerObject>(context, port); });
     table.add<ServerWire::Destroy>(

@@ -37,7 +37,7 @@ std::string HttpAnswerHead(const TcpTransfer& transfer)
 }
 
 HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,
-                                      const LinkImpairment& link, bool latencyEnabled, long long nowNs)
+                                      const LinkHistory& links, bool latencyEnabled, long long nowNs)
 {
     HttpSessionTotals totals;
     const std::optional<long long> requestLeaves = transfer.requestLeavesNs();
@@ -81,11 +81,12 @@ HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSi
             t.lastReceivedNs = std::max(t.lastReceivedNs, arrivalOf(arrived.dataSegments));
             t.rxPayloadBytes = arrived.bytes;
             if (latencyEnabled) {
+                const long long jitterNs = links.widestJitterNs(arrivalOf(1), arrivalOf(arrived.dataSegments));
                 t.latencySamples = arrived.dataSegments;
                 t.latencyAverageNs = oneWay;
-                t.latencyMinimumNs = std::max(0LL, oneWay - link.jitterNs / 2);
-                t.latencyMaximumNs = oneWay + link.jitterNs / 2;
-                t.jitterNs = link.jitterNs;
+                t.latencyMinimumNs = std::max(0LL, oneWay - jitterNs / 2);
+                t.latencyMaximumNs = oneWay + jitterNs / 2;
+                t.jitterNs = jitterNs;
             }
         }
     }

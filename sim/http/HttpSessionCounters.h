@@ -17,14 +17,16 @@
 //
 // With latency measurement on, every body segment that arrived is a latency
 // sample: the link's latency on average, half its jitter less and more at
-// the extremes, the jitter the link's.
+// the extremes, the jitter the link's, that jitter the widest the link had
+// between the first sample's arrival and the latest one's (sim/traffic/
+// LinkHistory.h), so that a later change of the link moves none of them.
 //
 // Threads: the server's loop thread only.
 
 #include <string>
 
-#include "sim/SimConfig.h"
 #include "sim/tcp/TcpTransfer.h"
+#include "sim/traffic/LinkHistory.h"
 
 namespace sim {
 
@@ -51,8 +53,9 @@ struct HttpSessionTotals {
 // with the connection).
 std::string HttpAnswerHead(const TcpTransfer& transfer);
 
-// The totals at `nowNs` of the client's end (`clientSide`) or the server's.
+// The totals at `nowNs` of the client's end (`clientSide`) or the server's;
+// `links` is the link's past.
 HttpSessionTotals HttpSessionTotalsAt(const TcpTransfer& transfer, bool clientSide, long long requestHeadBytes,
-                                      const LinkImpairment& link, bool latencyEnabled, long long nowNs);
+                                      const LinkHistory& links, bool latencyEnabled, long long nowNs);
 
 } // namespace sim

@@ -4,16 +4,12 @@
 
 #include "common/IPv4Address.h"
 #include "common/IPv6Address.h"
-#include "communication/commands/HTTPCommands.h"
 #include "sim/http/HttpLineShares.h"
 #include "sim/http/HttpSettings.h"
-#include "sim/objects/ScheduleObject.h"
 #include "sim/tcp/TcpPath.h"
 #include "sim/traffic/Arithmetic.h"
 
 namespace sim {
-
-using Korbalux::RPC::RemoteId;
 
 std::string HttpServerId(const SimState& state) { return state.identity().machineId; }
 
@@ -59,42 +55,13 @@ bool DownloadsBody(const std::string& method) { return method == "GET"; }
 
 bool HasBody(const std::string& method) { return method == "GET" || method == "PUT" || method == "POST"; }
 
-void FireHttpSchedule(SimState& state, HttpClientObject& client)
-{
-    CatchUpHttpLines(state);
-    StartDueHttpRequest(state, client);
-}
-
-void StartDueHttpRequest(SimState& state, HttpClientObject& client)
-{
-    if (client.startType != static_cast<std::int32_t>(Korbalux::Communication::HTTP::RequestStartType::Scheduled)) {
-        return;
-    }
-    const long long nowNs = state.clock().nowNs();
-    for (const RemoteId& child : client.children()) {
-        const auto* schedule = state.objects().find<ScheduleObject>(child);
-        if (schedule == nullptr || !schedule->hasFired(nowNs)) {
-            continue;
-        }
-        const long long firedNs = schedule->startedAtNs + schedule->initialTimeToWaitNs;
-        const bool startedSince = client.transfer && client.transfer->startNs >= firedNs;
-        if (startedSince || client.startFailure) {
-            continue;
-        }
-        try {
-            StartHttpRequest(state, client, firedNs);
-        } catch (...) {
-            client.startFailure = std::current_exception();
-        }
-    }
-}
+void FireHttpSchedule(SimState& state, HttpClientObject&) { CatchUpHttpLines(state); }
 
 void CatchUpHttpClients(SimState& state)
 {
     SettleHttpLines(state);
     const long long nowNs = state.clock().nowNs();
     for (HttpClientObject* client : state.objects().all<HttpClientObject>()) {
-        StartDueHttpRequest(state, *client);
         if (client->listed || !client->transfer || !client->transfer->hasSessionAt(nowNs)) {
             continue;
         }

@@ -22,14 +22,11 @@ std::string HttpServerId(const SimState& state);
 
 // Brings the HTTP connections' paces up to the present moment
 // (CatchUpHttpLines, sim/http/HttpLineShares.h), which starts every scheduled
-// request whose page-request schedule fired by then, at the moment it fired,
-// and starts the client's own if its schedule fired by now: what a command
-// calls before it reads a request's state or counters or changes it (what
-// comes or goes at the present moment changes neither before it).
+// request whose page-request schedule fired by now, the client's among them,
+// each at the moment it fired (sim/http/PageRequestSchedules.h): what a
+// command calls before it reads a request's state or counters or changes it
+// (what comes or goes at the present moment changes neither before it).
 void FireHttpSchedule(SimState& state, HttpClientObject& client);
-// Starts the client's scheduled request if its schedule fired by now, and
-// nothing else: what SettleHttpLines calls.
-void StartDueHttpRequest(SimState& state, HttpClientObject& client);
 
 // Lists every client that connected by now with the server it reached.
 void CatchUpHttpClients(SimState& state);

@@ -10,12 +10,16 @@
 // information. Both read the client's current request, so a new request of
 // the client shows in them at once.
 //
-// History: the TCP counters are sampled from the start of the request (or the
-// TCP session information's creation, before any), the first interval holding
-// what happened at that very moment, restarting with each new
-// request and each change of the interval; the interval and buffer length
-// start as the client's or server's TCP history settings. Each closed interval
-// is listed once per connection (sim/IntervalHistory.h).
+// History: the counters are sampled from the start of the client's request
+// that was current at the first read (or, read before any request, from the
+// start of the next one: nothing is listed before), the first interval holding
+// what happened at that very moment; sampling goes on across the client's
+// later requests, the interval that holds one's start counting what each did
+// in it, the cumulative samples counting the current request's, and starts
+// again with each change of the interval (from the current request's start).
+// The interval and buffer length start as the client's or server's history
+// settings. Each closed interval is listed once per connection
+// (sim/IntervalHistory.h).
 //
 // Threads: the server's loop thread only.
 
@@ -99,14 +103,14 @@ struct SessionView {
     }
 };
 
-SessionView ViewOfSession(CommandContext& context, const RemoteId& id, long long createdNs,
+// What session information `id` reads, as the state now has it.
+SessionView ViewOfSession(SimState& state, const RemoteId& id, long long createdNs,
                           const HttpSessionInfoObject& session)
 {
-    auto& client = context.state.objects().get<HttpClientObject>(session.client);
-    FireHttpSchedule(context.state, client);
+    auto& client = state.objects().get<HttpClientObject>(session.client);
     const HttpListener* listener = nullptr;
     if (client.transfer && client.transfer->path.listener) {
-        listener = context.state.objects().find<HttpListener>(*client.transfer->path.listener);
+        listener = state.objects().find<HttpListener>(*client.transfer->path.listener);
     }
     return {id, createdNs, session, client, listener};
 }
@@ -117,16 +121,15 @@ struct TcpKind {
     using Counters = TcpInfoWire::Counters;
     using Id = TcpInfoWire::CounterId;
 
-    static SessionView view(CommandContext& context, const RemoteId& id)
+    static SessionView view(SimState& state, const RemoteId& id)
     {
-        const auto& tcp = context.state.objects().get<TcpSessionInfoObject>(id);
-        return ViewOfSession(context, id, tcp.createdNs,
-                             context.state.objects().get<HttpSessionInfoObject>(tcp.session));
+        const auto& tcp = state.objects().get<TcpSessionInfoObject>(id);
+        return ViewOfSession(state, id, tcp.createdNs, state.objects().get<HttpSessionInfoObject>(tcp.session));
     }
     static long long intervalOf(const SessionHistorySettings& settings) { return settings.tcpIntervalNs; }
     static long long lengthOf(const SessionHistorySettings& settings) { return settings.tcpBufferLength; }
 
-    static Counters at(CommandContext& context, const SessionView& view, long long atNs, long long intervalNs)
+    static Counters at(SimState& state, const SessionView& view, long long atNs, long long intervalNs)
     {
         if (!view.client.transfer) {
             Counters idle;
@@ -141,12 +144,19 @@ struct TcpKind {
         const TcpEnds ends{!view.session.serverSide, &view.client, view.listener ? view.listener : &kDefaultTcp,
                            static_cast<long long>(view.client.requestHead.size()),
                            static_cast<long long>(HttpAnswerHead(*view.client.transfer).size())};
-        return TcpCountersAt(*view.client.transfer, ends, context.state.traffic().settings().link, atNs, view.createdNs,
+        return TcpCountersAt(*view.client.transfer, ends, state.traffic().linkHistory(), atNs, view.createdNs,
                              intervalNs);
     }
     static Counters between(const Counters& later, const Counters& earlier)
     {
         return TcpCountersBetween(later, earlier);
+    }
+    // The counts TcpCountersBetween subtracts add up; the rest are the later
+    // request's: `after` less (nothing less `before`).
+    static Counters combined(const Counters& before, const Counters& after)
+    {
+        const Counters none(before.keys(), std::decay_t<decltype(before.values())>(before.values().size(), 0));
+        return TcpCountersBetween(after, TcpCountersBetween(none, before));
     }
 };
 
@@ -156,21 +166,21 @@ struct HttpKind {
     using Counters = HttpInfoWire::Counters;
     using Id = HttpInfoWire::CounterId;
 
-    static SessionView view(CommandContext& context, const RemoteId& id)
+    static SessionView view(SimState& state, const RemoteId& id)
     {
-        const auto& session = context.state.objects().get<HttpSessionInfoObject>(id);
-        return ViewOfSession(context, id, session.createdNs, session);
+        const auto& session = state.objects().get<HttpSessionInfoObject>(id);
+        return ViewOfSession(state, id, session.createdNs, session);
     }
     static long long intervalOf(const SessionHistorySettings& settings) { return settings.httpIntervalNs; }
     static long long lengthOf(const SessionHistorySettings& settings) { return settings.httpBufferLength; }
 
-    static Counters at(CommandContext& context, const SessionView& view, long long atNs, long long intervalNs)
+    static Counters at(SimState& state, const SessionView& view, long long atNs, long long intervalNs)
     {
         HttpSessionTotals totals;
         if (view.client.transfer) {
             totals = HttpSessionTotalsAt(*view.client.transfer, !view.session.serverSide,
                                          static_cast<long long>(view.client.requestHead.size()),
-                                         context.state.traffic().settings().link, view.client.latencyEnabled, atNs);
+                                         state.traffic().linkHistory(), view.client.latencyEnabled, atNs);
         }
         Counters counters;
         counters[Id::TimeFirstSnapshotCreated] = view.createdNs;
@@ -194,10 +204,11 @@ struct HttpKind {
         }
         return counters;
     }
+    // The counters that count; the rest are times and latency figures.
+    static constexpr Id kCounts[] = {Id::RxHeaderBytes, Id::RxPayloadBytes, Id::TxHeaderBytes, Id::TxPayloadBytes,
+                                     Id::LatencySamples};
     static Counters between(const Counters& later, const Counters& earlier)
     {
-        static constexpr Id kCounts[] = {Id::RxHeaderBytes, Id::RxPayloadBytes, Id::TxHeaderBytes, Id::TxPayloadBytes,
-                                         Id::LatencySamples};
         Counters difference = later;
         for (const Id id : kCounts) {
             const long long* before = earlier.find(id);
@@ -207,18 +218,77 @@ struct HttpKind {
         }
         return difference;
     }
+    // The counts add up; the rest are the later request's.
+    static Counters combined(const Counters& before, const Counters& after)
+    {
+        Counters both = after;
+        for (const Id id : kCounts) {
+            if (const long long* earlier = before.find(id)) {
+                both[id] += *earlier;
+            }
+        }
+        return both;
+    }
+};
+
+// What a session's sampler reads it through (sim/IntervalHistory.h).
+template <typename Kind>
+struct SessionSource {
+    using Counters = typename Kind::Counters;
+
+    SimState& state;
+    SessionView view;
+    const SamplingSettings& settings;
+
+    Counters totalAt(long long atNs, TurnBudget& turn)
+    {
+        turn.prepare(kBoundaryUnits);
+        return Kind::at(state, view, atNs, settings.intervalNs);
+    }
+    static Counters minus(const Counters& later, const Counters& earlier) { return Kind::between(later, earlier); }
+    static Counters combine(const Counters& before, const Counters& after) { return Kind::combined(before, after); }
+    long long keep() const { return settings.bufferLength; }
 };
 
 template <typename Kind>
 struct SessionSampler {
     SamplingSettings settings;
     bool configured = false;
-    // The request the history samples (HttpClientObject::requestsStarted), and
-    // the interval change it last restarted for.
-    long long request = -1;
-    std::uint64_t generation = 0;
-    std::uint64_t sampledGeneration = 0;
+    // Read before the client had a request: sampling begins with the next.
+    bool armed = false;
     IntervalSampler<typename Kind::Counters> history;
+
+    // Sampling begins at the start of the client's current request, or with
+    // its next one.
+    void start(SimState& state, const RemoteId& id, const SessionView& view)
+    {
+        armed = !view.client.transfer;
+        if (armed) {
+            history.stop();
+        } else {
+            const long long origin = view.client.transfer->startNs;
+            history.startAt(origin, settings.intervalNs, origin - 1);
+        }
+        state.samplers().queue(id, *this);
+        state.samplers().watch<SessionSampler>(view.client.id(), id);
+    }
+    void takeDue(SimState& state, const RemoteId& id, long long untilNs, TurnBudget& turn)
+    {
+        SessionSource<Kind> source{state, Kind::view(state, id), settings};
+        history.takeDue(source, untilNs, turn);
+    }
+    // The client's next request starts at `atNs` (which may lie ahead, on a
+    // device's scenario): the current one's figures end now at the latest.
+    void restarted(SimState& state, const RemoteId& id, long long atNs, Restart, TurnBudget& turn)
+    {
+        if (armed) {
+            armed = false;
+            history.startAt(atNs, settings.intervalNs, atNs - 1);
+            return;
+        }
+        SessionSource<Kind> source{state, Kind::view(state, id), settings};
+        history.restartCounting(source, std::min(atNs, state.clock().nowNs()), turn);
+    }
 };
 
 // The Family of sim/SampledResultCommands.h for either kind of session information.
@@ -226,6 +296,15 @@ template <typename Kind>
 struct SessionResults {
     using Counters = typename Kind::Counters;
     using Sampler = SessionSampler<Kind>;
+
+    // The view of a session information, its client's request started first
+    // where its schedule fired.
+    static SessionView view(CommandContext& context, const RemoteId& id)
+    {
+        SessionView view = Kind::view(context.state, id);
+        FireHttpSchedule(context.state, view.client);
+        return Kind::view(context.state, id);
+    }
 
     static Sampler& samplerOf(CommandContext& context, const SessionView& view)
     {
@@ -240,51 +319,45 @@ struct SessionResults {
 
     static Korbalux::Communication::CounterResult<Counters> counters(CommandContext& context, const RemoteId& id)
     {
-        const SessionView view = Kind::view(context, id);
+        const SessionView session = view(context, id);
         const long long now = context.state.clock().nowNs();
-        return {now, Kind::at(context, view, now, samplerOf(context, view).settings.intervalNs)};
+        return {now, Kind::at(context.state, session, now, samplerOf(context, session).settings.intervalNs)};
     }
 
     static Korbalux::Communication::CounterHistory<Counters> history(CommandContext& context, const RemoteId& id)
     {
-        const SessionView view = Kind::view(context, id);
-        Sampler& sampler = samplerOf(context, view);
-        const long long now = context.state.clock().nowNs();
-        const long long interval = sampler.settings.intervalNs;
-        const long long request = view.client.transfer ? view.client.requestsStarted : 0;
-        if (!sampler.history.started() || sampler.request != request ||
-            sampler.sampledGeneration != sampler.generation) {
-            // From the request's start, so a read after it still covers it;
-            // the first interval holds what the request did at its very start
-            // (its SYN, on a link without latency its request too), so it
-            // starts from the totals just before it.
-            const long long origin = view.client.transfer ? std::min(view.client.transfer->startNs, now) : now;
-            sampler.request = request;
-            sampler.sampledGeneration = sampler.generation;
-            sampler.history.startAt(origin, Kind::at(context, view, origin - 1, interval));
+        const SessionView session = view(context, id);
+        Sampler& sampler = samplerOf(context, session);
+        if (!sampler.history.started() && !sampler.armed) {
+            sampler.start(context.state, id, session);
         }
-        return SampleHistory<Counters>(
-            sampler.history.boundaries, sampler.history.originNs, now, interval, sampler.settings.bufferLength,
-            [&](long long atNs) { return Kind::at(context, view, atNs, interval); }, Kind::between,
+        const long long interval = sampler.settings.intervalNs;
+        SessionSource<Kind> source{context.state, session, sampler.settings};
+        auto record = SampleHistory<Counters>(
+            sampler.history, source, context.state.clock().nowNs(), sampler.settings.bufferLength,
             [interval](const Counters& totals, long long atNs) {
                 Counters sample = totals;
                 sample[Kind::Id::TimeSnapshotCreated] = atNs;
                 sample[Kind::Id::IntervalDuration] = interval;
                 return sample;
             },
-            sampler.history.listedThroughFor(context.connection.id()));
+            &sampler.history.listedThrough[context.connection.id()]);
+        context.state.samplers().queue(id, sampler);
+        return record;
     }
 
     static SamplingSettings& settings(CommandContext& context, const RemoteId& id)
     {
-        return samplerOf(context, Kind::view(context, id)).settings;
+        return samplerOf(context, view(context, id)).settings;
     }
 
+    // Sampling starts again from the current request's start.
     static void setInterval(CommandContext& context, const RemoteId& id, long long ns)
     {
-        Sampler& sampler = samplerOf(context, Kind::view(context, id));
+        const SessionView session = view(context, id);
+        Sampler& sampler = samplerOf(context, session);
         sampler.settings.setIntervalNs(ns);
-        ++sampler.generation;
+        sampler.start(context.state, id, session);
     }
 };
 
@@ -326,8 +399,6 @@ wire::HTTP::RequestStatus ServerSessionStatus(SimState& state, const HttpClientO
 
 void RegisterHttpSessionInfoCommands(CommandTable& table)
 {
-    // A long catch-up of the lines' sharing goes in turns before any of them.
-    const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
     table.add<HttpInfoWire::CreateClientInfo>([](CommandContext& context, const RemoteId& clientId) {
         auto& client = context.state.objects().get<HttpClientObject>(clientId);
         return context.state.objects()
@@ -375,7 +446,7 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
             .id();
     });
     table.add<TcpInfoWire::GetConnectionState>([](CommandContext& context, const RemoteId& id) {
-        const SessionView view = TcpKind::view(context, id);
+        const SessionView view = SessionResults<TcpKind>::view(context, id);
         const long long now = context.state.clock().nowNs();
         if (!view.client.transfer) {
             return static_cast<std::int32_t>(view.session.serverSide ? TcpInfoWire::ConnectionState::Listen
@@ -384,7 +455,7 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
         return static_cast<std::int32_t>(TcpStateAt(*view.client.transfer, !view.session.serverSide, now));
     });
     table.add<TcpInfoWire::GetMaximumSegmentSize>([](CommandContext& context, const RemoteId& id) {
-        const SessionView view = TcpKind::view(context, id);
+        const SessionView view = SessionResults<TcpKind>::view(context, id);
         if (view.client.transfer && view.client.transfer->path.outcome == PathOutcome::Connected) {
             return static_cast<std::int32_t>(view.client.transfer->path.segmentBytes);
         }
@@ -392,7 +463,7 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
                                                         : view.client.maximumSegmentSize;
     });
     table.add<TcpInfoWire::GetCongestionAvoidanceAlgorithm>([](CommandContext& context, const RemoteId& id) {
-        const SessionView view = TcpKind::view(context, id);
+        const SessionView view = SessionResults<TcpKind>::view(context, id);
         const TcpOptions& own = view.session.serverSide && view.listener
                                     ? static_cast<const TcpOptions&>(*view.listener)
                                     : static_cast<const TcpOptions&>(view.client);

@@ -151,15 +151,9 @@ void RegisterHubsteadServerCommands(CommandTable& table, bool testControl)
 {
     RegisterDiscoveryCommand(table);
     RegisterNetworkMonitorCommands(table);
-    {
-        // A device's scenario starts and stops its HTTP clients, which share
-        // the traffic side's lines: that sharing is brought up to the clock
-        // first (in turns).
-        const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
-        RegisterHSDaemonCommands(table);
-        RegisterMobileDeviceCommands(table);
-        RegisterDeviceTrafficCommands(table);
-    }
+    RegisterHSDaemonCommands(table);
+    RegisterMobileDeviceCommands(table);
+    RegisterDeviceTrafficCommands(table);
     if (testControl) {
         RegisterControlCommands(table);
     }

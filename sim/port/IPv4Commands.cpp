@@ -121,17 +121,17 @@ std::string ResolveIPv4(CommandContext& context, const RemoteId& id, const std::
     const long long nowNs = context.state.clock().nowNs();
     auto& cache = host.protocol.arpCache;
     if (useCache) {
-        const auto entry = cache.find(nextHop);
-        if (entry != cache.end() && entry->second.expiresNs > nowNs) {
-            return entry->second.mac.toString();
+        if (const std::optional<Korbalux::MACAddress> cached = cache.usableAt(nextHop, nowNs)) {
+            return cached->toString();
         }
     }
     const std::optional<ResolutionAnswer> answer = DiscoverIPv4(context.state, host, nextHop);
     if (!answer) {
-        cache.erase(nextHop);
+        cache.forget(nextHop);
         throw Errors::AddressResolutionFailed();
     }
-    cache[nextHop] = {answer->mac, nowNs + kArpCacheValidityNs};
+    // The command's answer is the network's at once.
+    cache.learn(nextHop, {answer->mac, nowNs, nowNs, nowNs + kArpCacheValidityNs}, nowNs);
     return answer->mac.toString();
 }
 

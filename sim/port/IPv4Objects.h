@@ -8,7 +8,6 @@
 // Threads: the server's loop thread only.
 
 #include <cstdint>
-#include <map>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "common/MACAddress.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
+#include "sim/port/ResolutionCache.h"
 
 namespace sim {
 
@@ -47,12 +47,8 @@ public:
     std::uint32_t gratuitousArpRequests = 0;
     std::uint32_t gratuitousArpReplies = 0;
 
-    struct ArpEntry {
-        Korbalux::MACAddress mac;
-        long long expiresNs = 0;
-    };
     // By next hop; filled by every successful resolution.
-    std::map<Korbalux::IPv4Address, ArpEntry> arpCache;
+    ResolutionCache<Korbalux::IPv4Address> arpCache;
 };
 
 } // namespace sim

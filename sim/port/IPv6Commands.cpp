@@ -128,17 +128,17 @@ std::string ResolveIPv6(CommandContext& context, const RemoteId& id, const std::
     const long long nowNs = context.state.clock().nowNs();
     auto& cache = host.protocol.neighbourCache;
     if (useCache) {
-        const auto entry = cache.find(target);
-        if (entry != cache.end() && entry->second.expiresNs > nowNs) {
-            return entry->second.mac.toString();
+        if (const std::optional<Korbalux::MACAddress> cached = cache.usableAt(target, nowNs)) {
+            return cached->toString();
         }
     }
     const std::optional<ResolutionAnswer> answer = DiscoverIPv6(context.state, host, target);
     if (!answer) {
-        cache.erase(target);
+        cache.forget(target);
         throw Errors::AddressResolutionFailed();
     }
-    cache[target] = {answer->mac, nowNs + kNeighbourReachableNs};
+    // The command's answer is the network's at once.
+    cache.learn(target, {answer->mac, nowNs, nowNs, nowNs + kNeighbourReachableNs}, nowNs);
     return answer->mac.toString();
 }
 

@@ -13,7 +13,6 @@
 #include <initializer_list>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +24,7 @@
 #include "common/MACAddress.h"
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
+#include "sim/port/ResolutionCache.h"
 
 namespace sim {
 
@@ -123,12 +123,8 @@ public:
 
     std::optional<Korbalux::IPv6Address> gateway;
 
-    struct NeighbourEntry {
-        Korbalux::MACAddress mac;
-        long long expiresNs = 0;
-    };
     // Filled by every successful discovery; read by resolution.
-    std::map<Korbalux::IPv6Address, NeighbourEntry> neighbourCache;
+    ResolutionCache<Korbalux::IPv6Address> neighbourCache;
 };
 
 // Whether the protocol answers for `address`: one of its addresses, the

@@ -145,15 +145,10 @@ void RegisterPortCommands(CommandTable& table)
         port.mac = DefaultMac(port.serial());
         return port.id();
     });
-    {
-        // The port's objects of every family go with it, each family's
-        // lazy work brought up to the clock first (in turns).
-        const CommandTable::Prelude catchUpFirst(table, CatchUpFirst);
-        table.add<wire::Port::Destroy>([](CommandContext& context, const RemoteId& port) {
-            context.state.objects().get<PortObject>(port);
-            context.state.objects().destroy(port);
-        });
-    }
+    table.add<wire::Port::Destroy>([](CommandContext& context, const RemoteId& port) {
+        context.state.objects().get<PortObject>(port);
+        context.state.objects().destroy(port);
+    });
 
     // MDL below the minimum frame or above the interface's maximum: InvalidConfig
     // naming both; the port keeps its MDL.

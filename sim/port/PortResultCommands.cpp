@@ -4,15 +4,12 @@
 //
 // Sampling: the interval duration and the buffer length belong to the port's
 // traffic interface; they and each port's history state are kept in the
-// server's sampler store (SimState::samplers). A port's history starts at its interface's latest
-// interval change or its own latest counter reset, or else when it is first
-// asked for; the record is built as sim/IntervalHistory.h describes.
-//
-// Counters at a boundary are computed when a reply first needs them. The
-// engine's counters are exact for any past moment except that a stream run
-// ended (restarted or destroyed) since that moment counts whole; such a
-// boundary read late may therefore count frames early. Reads between runs,
-// as tests make them, see exact counts.
+// server's sampler store (SimState::samplers). A port's history starts at its
+// interface's latest interval change or its own latest counter reset, or else
+// when it is first asked for, and again at each later reset or interval
+// change, at its moment. The record is built as sim/IntervalHistory.h
+// describes. Each boundary's totals are taken once it is due, and the times
+// and sizes of what arrived in its interval with them.
 
 #include <algorithm>
 #include <cstdint>
@@ -61,11 +58,37 @@ PortTotals TotalsAt(const TrafficEngine& traffic, const RemoteId& port, long lon
 // Kept per port.
 struct PortSampler {
     std::uint64_t generation = 0;
-    // The port's last counter reset when sampling began: a later reset
-    // restarts the history, as an interval change does, so that no interval
-    // spans a reset (and reads negative).
-    long long resetNs = -1;
     IntervalSampler<PortTotals> history;
+
+    void takeDue(SimState& state, const RemoteId& port, long long untilNs, TurnBudget& turn);
+    void restarted(SimState& state, const RemoteId& port, long long atNs, Restart how, TurnBudget& turn);
+};
+
+// What a port sampler reads the port through (sim/IntervalHistory.h). An
+// interval's times and sizes are those of what arrived within it, which the
+// totals at its ends do not tell: each interval is worked out as its end is
+// taken (kKeepsIntervals).
+struct PortSource {
+    static constexpr bool kKeepsIntervals = true;
+
+    const TrafficEngine& traffic;
+    const RemoteId& port;
+    const SamplingSettings& settings;
+
+    PortTotals totalAt(long long atNs, TurnBudget& turn)
+    {
+        turn.prepare(kBoundaryUnits);
+        return TotalsAt(traffic, port, atNs);
+    }
+    // The sums are the difference of the ends' totals; the times and sizes
+    // those of what arrived between.
+    PortTotals minus(const PortTotals& later, const PortTotals& earlier) const
+    {
+        RxCounters between = later.counters;
+        between -= earlier.counters;
+        return PortTotals{between, traffic.receiveExtremes(port, earlier.atNs, later.atNs), later.atNs};
+    }
+    long long keep() const { return settings.bufferLength; }
 };
 
 Port::Snapshot SnapshotOf(const PortTotals& totals, long long timestampNs, long long intervalNs)
@@ -93,65 +116,100 @@ Port::Snapshot SnapshotOf(const PortTotals& totals, long long timestampNs, long 
 }
 
 // Throws the object table's error for an id that is not a port.
-InterfaceSampling& SamplingOf(CommandContext& context, const RemoteId& port)
+InterfaceSampling& SamplingOf(SimState& state, const RemoteId& port)
 {
-    return context.state.samplers().of<InterfaceSampling>(context.state.objects().get<PortObject>(port).interface);
+    return state.samplers().of<InterfaceSampling>(state.objects().get<PortObject>(port).interface);
+}
+
+// Sampling begins at `originNs`, from the totals then.
+void StartAt(SimState& state, const RemoteId& port, PortSampler& sampler, const InterfaceSampling& sampling,
+             long long originNs)
+{
+    sampler.generation = sampling.generation;
+    sampler.history.startAt(originNs, sampling.settings.intervalNs, originNs);
+    state.samplers().queue(port, sampler);
+    state.samplers().watch<PortSampler>(port, port);
+}
+
+// A sampler started before its interface's latest interval change starts
+// again at that change.
+void FollowIntervalChange(SimState& state, const RemoteId& port, PortSampler& sampler,
+                          const InterfaceSampling& sampling)
+{
+    if (sampler.history.started() && sampler.generation != sampling.generation) {
+        StartAt(state, port, sampler, sampling, sampling.changedAtNs);
+    }
+}
+
+void PortSampler::takeDue(SimState& state, const RemoteId& port, long long untilNs, TurnBudget& turn)
+{
+    const InterfaceSampling& sampling = SamplingOf(state, port);
+    FollowIntervalChange(state, port, *this, sampling);
+    PortSource source{state.traffic(), port, sampling.settings};
+    history.takeDue(source, untilNs, turn);
+}
+
+// A reset (the client drops its samples as it asks for one) starts sampling
+// again at its moment, from the counters then.
+void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, Restart, TurnBudget&)
+{
+    StartAt(state, port, *this, SamplingOf(state, port), atNs);
 }
 
 // The Family of sim/SampledResultCommands.h for ports.
 struct PortResults {
     static Port::Result counters(CommandContext& context, const RemoteId& port)
     {
-        const InterfaceSampling& sampling = SamplingOf(context, port);
+        const InterfaceSampling& sampling = SamplingOf(context.state, port);
         const long long now = context.state.clock().nowNs();
         return {now, SnapshotOf(TotalsAt(context.state.traffic(), port, now), now, sampling.settings.intervalNs)};
     }
 
     static Port::History history(CommandContext& context, const RemoteId& port)
     {
-        const InterfaceSampling& sampling = SamplingOf(context, port);
-        const TrafficEngine& traffic = context.state.traffic();
-        const long long now = context.state.clock().nowNs();
+        SimState& state = context.state;
+        const InterfaceSampling& sampling = SamplingOf(state, port);
+        const long long now = state.clock().nowNs();
         const long long interval = sampling.settings.intervalNs;
 
-        PortSampler& sampler = context.state.samplers().of<PortSampler>(port);
-        const long long resetNs = traffic.lastReceiveResetNs(port);
-        if (!sampler.history.started() || sampler.generation != sampling.generation || sampler.resetNs != resetNs) {
-            // Sampling begins at the latest interval change or counter reset
-            // (so a history read after the traffic still covers it, and no
-            // interval spans a reset), or else now.
-            const long long latest = std::max(sampling.changedAtNs, resetNs);
-            const long long origin = latest >= 0 ? latest : now;
-            sampler.generation = sampling.generation;
-            sampler.resetNs = resetNs;
-            sampler.history.startAt(origin, TotalsAt(traffic, port, origin));
+        PortSampler& sampler = state.samplers().of<PortSampler>(port);
+        if (!sampler.history.started()) {
+            // Sampling begins at the latest interval change or counter reset,
+            // so that a history read after the traffic still covers it, or
+            // else now.
+            const long long latest = std::max(sampling.changedAtNs, state.traffic().lastReceiveResetNs(port));
+            StartAt(state, port, sampler, sampling, latest >= 0 ? latest : now);
         }
-        // An interval's sums are the difference of its ends' totals; its times
-        // and sizes are those of what arrived within it.
-        const auto minus = [&](const PortTotals& later, const PortTotals& earlier) {
-            RxCounters between = later.counters;
-            between -= earlier.counters;
-            return PortTotals{between, traffic.receiveExtremes(port, earlier.atNs, later.atNs), later.atNs};
-        };
-        return SampleHistory<Port::Snapshot>(
-            sampler.history.boundaries, sampler.history.originNs, now, interval, sampling.settings.bufferLength,
-            [&](long long atNs) { return TotalsAt(traffic, port, atNs); }, minus,
+        FollowIntervalChange(state, port, sampler, sampling);
+        PortSource source{state.traffic(), port, sampling.settings};
+        Port::History record = SampleHistory<Port::Snapshot>(
+            sampler.history, source, now, sampling.settings.bufferLength,
             [interval](const PortTotals& totals, long long atNs) { return SnapshotOf(totals, atNs, interval); },
             nullptr);
+        state.samplers().queue(port, sampler);
+        return record;
     }
 
     static SamplingSettings& settings(CommandContext& context, const RemoteId& port)
     {
-        return SamplingOf(context, port).settings;
+        return SamplingOf(context.state, port).settings;
     }
 
     // Every history of the port's interface starts again here.
     static void setInterval(CommandContext& context, const RemoteId& port, long long ns)
     {
-        InterfaceSampling& sampling = SamplingOf(context, port);
+        SimState& state = context.state;
+        const RemoteId interface = state.objects().get<PortObject>(port).interface;
+        InterfaceSampling& sampling = SamplingOf(state, port);
         sampling.settings.setIntervalNs(ns);
         ++sampling.generation;
-        sampling.changedAtNs = context.state.clock().nowNs();
+        sampling.changedAtNs = state.clock().nowNs();
+        for (const PortObject* each : state.objects().all<PortObject>()) {
+            PortSampler* sampler = state.samplers().find<PortSampler>(each->id());
+            if (each->interface == interface && sampler != nullptr) {
+                FollowIntervalChange(state, each->id(), *sampler, sampling);
+            }
+        }
     }
 };
 

@@ -4,8 +4,9 @@
 // receive engine's trackers.
 //
 // An interval's bucket counts are the differences of the totals at its two
-// ends, the rest as LatencySampling.h says. A histogram restarted within an
-// interval (a new range, a reset) lists the new histogram's counts for it.
+// ends, the rest as LatencySampling.h says. A histogram given a new range
+// within an interval lists the new range's counts for it; across a reset
+// the two parts' buckets add up.
 
 #include <cstddef>
 #include <utility>
@@ -68,7 +69,25 @@ HistogramTotals HistogramBetween(const HistogramTotals& later, const HistogramTo
     return between;
 }
 
+// One interval's histogram before a reset and after: the buckets add up where
+// the range stayed; a new range lists what was counted in it.
+HistogramTotals HistogramCombined(const HistogramTotals& before, const HistogramTotals& after)
+{
+    if (!after.sameRange(before)) {
+        return after;
+    }
+    HistogramTotals both = after;
+    for (std::size_t n = 0; n < both.buckets.size(); ++n) {
+        both.buckets[n] += before.buckets[n];
+    }
+    both.below += before.below;
+    both.above += before.above;
+    return both;
+}
+
 struct TrackerSampling : LatencySampling<LatencyTrackerObject> {
+    // Its client's ResultClear sends the reset alone, keeping its samples.
+    static constexpr bool kKeepsSamplesAcrossClears = true;
     using Object = LatencyTrackerObject;
     using Totals = TrackerTotals;
     using Map = TrackerSample;
@@ -88,6 +107,13 @@ struct TrackerSampling : LatencySampling<LatencyTrackerObject> {
         static_cast<LatencyTotals&>(between) = latencyBetween(later, earlier);
         between.histogram = HistogramBetween(later.histogram, earlier.histogram);
         return between;
+    }
+    static Totals combine(const Totals& before, const Totals& after)
+    {
+        Totals both;
+        static_cast<LatencyTotals&>(both) = latencyCombined(before, after);
+        both.histogram = HistogramCombined(before.histogram, after.histogram);
+        return both;
     }
     static Map counters(const Totals& totals, long long stampNs, long long intervalNs)
     {

@@ -17,7 +17,7 @@ void LatencyAnalyserObject::onArrival(const Arrival& arrival)
     measured(latencyNs);
 }
 
-void LatencyAnalyserObject::clear()
+void LatencyAnalyserObject::clearCounters()
 {
     tally = {};
     latency = {};
@@ -36,9 +36,9 @@ NamedCounters LatencyAnalyserObject::counters() const
     return named;
 }
 
-void LatencyTrackerObject::clear()
+void LatencyTrackerObject::clearCounters()
 {
-    LatencyAnalyserObject::clear();
+    LatencyAnalyserObject::clearCounters();
     histogram = rx::LatencyHistogram(histogram.minimumNs(), histogram.maximumNs());
 }
 

@@ -45,13 +45,13 @@ public:
 
     long long invalid() const { return tally.packets - latency.measured(); }
 
-    void clear() override;
     // The tally's counters, then MinimumLatency, AverageLatency,
     // MaximumLatency, Jitter and PacketCountInvalid.
     NamedCounters counters() const override;
 
 protected:
     void onArrival(const Arrival& arrival) override;
+    void clearCounters() override;
     // A packet whose latency was measured.
     virtual void measured(long long latencyNs) { (void)latencyNs; }
 };
@@ -70,13 +70,13 @@ public:
     // A new range starts an empty histogram; the other counters go on.
     rx::LatencyHistogram histogram;
 
-    void clear() override;
     // Those of every latency analyser, then RangeMinimum, RangeMaximum,
     // BucketWidth, BucketCount, PacketCountBelowMinimum and
     // PacketCountAboveMaximum.
     NamedCounters counters() const override;
 
 protected:
+    void clearCounters() override;
     void measured(long long latencyNs) override { histogram.add(latencyNs); }
 };
 

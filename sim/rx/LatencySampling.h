@@ -42,6 +42,16 @@ struct LatencySampling {
         between.latency = later.sinceBoundary;
         return between;
     }
+    // One interval's figures before a clear and after.
+    static LatencyTotals latencyCombined(const LatencyTotals& before, const LatencyTotals& after)
+    {
+        LatencyTotals both;
+        static_cast<ReceiveTally&>(both) = CombineTallies(before, after);
+        both.invalid = before.invalid + after.invalid;
+        both.latency = before.latency;
+        both.latency.merge(after.latency);
+        return both;
+    }
     // The minimum, average, maximum and jitter of `latency` into `map`.
     template <typename Map>
     static void putLatency(Map& map, const rx::LatencyStatistics& latency)

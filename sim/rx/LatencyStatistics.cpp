@@ -20,6 +20,25 @@ void LatencyStatistics::add(long long latencyNs)
     sumOfSquares_ += offset * offset;
 }
 
+void LatencyStatistics::merge(const LatencyStatistics& other)
+{
+    if (other.measured_ == 0) {
+        return;
+    }
+    if (measured_ == 0) {
+        *this = other;
+        return;
+    }
+    // The other's offsets moved onto this reference: x - r = (x - r') + d.
+    const traffic::Wide shift = static_cast<traffic::Wide>(other.reference_) - reference_;
+    const traffic::Wide n = other.measured_;
+    sumOfSquares_ += other.sumOfSquares_ + 2 * shift * other.sum_ + n * shift * shift;
+    sum_ += other.sum_ + n * shift;
+    measured_ += other.measured_;
+    minimum_ = std::min(minimum_, other.minimum_);
+    maximum_ = std::max(maximum_, other.maximum_);
+}
+
 long long LatencyStatistics::averageNs() const
 {
     if (measured_ == 0) {

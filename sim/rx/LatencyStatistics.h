@@ -12,6 +12,8 @@ namespace sim::rx {
 class LatencyStatistics {
 public:
     void add(long long latencyNs);
+    // Takes in the latencies `other` measured, as if each had been added.
+    void merge(const LatencyStatistics& other);
 
     long long measured() const { return measured_; }
     // Zero while nothing was measured; the average and the jitter are rounded

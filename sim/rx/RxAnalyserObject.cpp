@@ -21,6 +21,14 @@ void RxAnalyserObject::setFilter(const std::string& text)
     verdicts_.forget();
 }
 
+void RxAnalyserObject::clear()
+{
+    if (clearWatcher_) {
+        clearWatcher_();
+    }
+    clearCounters();
+}
+
 void RxAnalyserObject::arrived(const Arrival& arrival)
 {
     if (watcher_) {

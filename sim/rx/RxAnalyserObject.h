@@ -7,7 +7,7 @@
 // through its BPF filter (judged once per distinct packet of a frame template,
 // FilterVerdicts.h) and
 // hands those that pass to onArrival. A new kind of analyser derives from this
-// class and implements onArrival, clear and counters.
+// class and implements onArrival, clearCounters and counters.
 //
 // Counting is exact under the manual clock: a packet is handed over once, when
 // the clock reaches its arrival.
@@ -55,14 +55,20 @@ public:
     // interval boundaries that lie before it. One watcher; a new one replaces it.
     void watchArrivals(std::function<void(long long arrivalNs)> watcher) { watcher_ = std::move(watcher); }
 
-    // Forgets everything counted; packets arriving from now on count.
-    virtual void clear() = 0;
+    // Forgets everything counted; packets arriving from now on count. The
+    // clears' watcher (a history's sampler, which keeps what its running
+    // interval counted) is told first.
+    void clear();
+    // Called before every clear. One watcher; a new one replaces it.
+    void watchClears(std::function<void()> watcher) { clearWatcher_ = std::move(watcher); }
     // The analyser's counters, for the control command "Sim.Rx.Counters".
     virtual NamedCounters counters() const = 0;
 
 protected:
     // A packet that arrived at the port and passed the filter.
     virtual void onArrival(const Arrival& arrival) = 0;
+    // What clear forgets.
+    virtual void clearCounters() = 0;
 
 private:
     void arrived(const Arrival& arrival);
@@ -72,6 +78,7 @@ private:
     FilterVerdicts verdicts_;
     std::uint64_t subscription_ = 0;
     std::function<void(long long)> watcher_;
+    std::function<void()> clearWatcher_;
 };
 
 } // namespace sim

@@ -9,7 +9,7 @@ NamedCounters TriggerObject::counters() const
     return named;
 }
 
-void SizeDistributionObject::clear()
+void SizeDistributionObject::clearCounters()
 {
     tally_ = {};
     sizes_.clear();
@@ -28,7 +28,7 @@ void SizeDistributionObject::onArrival(const Arrival& arrival)
     ++sizes_[static_cast<long long>(arrival.bytes->size())];
 }
 
-void OutOfSequenceObject::clear()
+void OutOfSequenceObject::clearCounters()
 {
     tally_ = {};
     sequence_ = {};

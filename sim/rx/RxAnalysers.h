@@ -21,7 +21,6 @@ public:
     static constexpr std::string_view kKind = "trigger";
     using RxAnalyserObject::RxAnalyserObject;
 
-    void clear() override { tally_ = {}; }
     NamedCounters counters() const override;
     const ReceiveTally& tally() const { return tally_; }
     // Called by the history's sampler when it takes the totals at a boundary.
@@ -29,6 +28,7 @@ public:
 
 protected:
     void onArrival(const Arrival& arrival) override { tally_.add(arrival); }
+    void clearCounters() override { tally_ = {}; }
 
 private:
     ReceiveTally tally_;
@@ -42,7 +42,6 @@ public:
     static constexpr std::string_view kKind = "size-distribution";
     using RxAnalyserObject::RxAnalyserObject;
 
-    void clear() override;
     NamedCounters counters() const override;
     const ReceiveTally& tally() const { return tally_; }
     // Packets per size, sizes with none left out.
@@ -50,6 +49,7 @@ public:
 
 protected:
     void onArrival(const Arrival& arrival) override;
+    void clearCounters() override;
 
 private:
     ReceiveTally tally_;
@@ -63,7 +63,6 @@ public:
     static constexpr std::string_view kKind = "out-of-sequence";
     using RxAnalyserObject::RxAnalyserObject;
 
-    void clear() override;
     NamedCounters counters() const override;
     const ReceiveTally& tally() const { return tally_; }
     const SequenceCounts& sequence() const { return sequence_.counts(); }
@@ -74,6 +73,7 @@ public:
 
 protected:
     void onArrival(const Arrival& arrival) override;
+    void clearCounters() override;
 
 private:
     ReceiveTally tally_;

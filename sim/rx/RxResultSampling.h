@@ -9,26 +9,35 @@
 // an interval boundary are not known afterwards. Its sampler therefore watches
 // the analyser's arrivals (RxAnalyserObject::watchArrivals) and takes the
 // totals at every boundary that lies before an arrival, just before that
-// arrival is counted; a boundary with no arrival after it (up to now) has the
-// current totals. The record is then built as sim/IntervalHistory.h describes,
+// arrival is counted; a boundary with no arrival after it takes the totals as
+// they stand when the server's sampler store brings it up to the clock, before
+// any command's effects (sim/SamplerStore.h). A clear of the counters, which
+// the analyser tells the store of first, whoever clears it
+// (RxAnalyserObject::watchClears), starts sampling again at its moment: the
+// client drops the samples it holds as it asks for one. A latency tracker's
+// client keeps them across its reset, and so its sampling goes on, as a
+// stream's does across a new run, the interval that holds the reset counting
+// both parts. The record is then built as sim/IntervalHistory.h describes,
 // each closed interval listed once, as for streams.
-//
-// Counters cleared since a boundary (the totals went down) start the sampling
-// again at the next read, as a stream's do.
 //
 // Family supplies
 //     using Object = ...;   the analyser's object kind (an RxAnalyserObject)
-//     using Totals = ...;   what it counts, with a `packets` member
+//     using Totals = ...;   what it counts
 //     using Map = ...;      its counter map on the wire
 //     static Totals totals(const Object&);
 //     static Totals minus(const Totals& later, const Totals& earlier);
+// and, where its sampling goes on across a clear,
+//     static constexpr bool kKeepsSamplesAcrossClears = true;
+//     static Totals combine(const Totals& before, const Totals& after);
+//         one interval's counts before a clear and after
 //     static Map counters(const Totals&, long long stampNs, long long intervalNs);
 // The object supplies
 //     void startInterval();
-// called just after the totals at a boundary (or at the origin) are taken: an
-// analyser measures each interval's first time and sizes itself (its
-// ReceiveTally), and `minus` then gets, as the later totals, those taken at the
-// next boundary (or now, for the running interval) after that call.
+// called just after the totals at a boundary (or at the origin, or after a
+// clear) are taken: an analyser measures each interval's first time and sizes
+// itself (its ReceiveTally), and `minus` then gets, as the later totals, those
+// taken at the next boundary (or now, for the running interval) after that
+// call.
 // Family may supply, for records other than one Map stamped
 // (CounterResult) and the samples' Maps as listed (CounterHistory),
 //     static Record record(long long nowNs, Map);
@@ -37,6 +46,8 @@
 // Threads: the server's loop thread only.
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "communication/ResultRecords.h"
 #include "rpc/RemoteId.h"
@@ -85,6 +96,38 @@ inline ReceiveTally TallyBetween(const ReceiveTally& later, const ReceiveTally& 
     return between;
 }
 
+namespace detail {
+
+inline void Earliest(std::optional<long long>& into, const std::optional<long long>& other)
+{
+    if (other && (!into || *other < *into)) {
+        into = other;
+    }
+}
+
+inline void Latest(std::optional<long long>& into, const std::optional<long long>& other)
+{
+    if (other && (!into || *other > *into)) {
+        into = other;
+    }
+}
+
+} // namespace detail
+
+// One interval's tallies (TallyBetween's) before a clear and after: the sums
+// add up, the times and sizes are those of both parts.
+inline ReceiveTally CombineTallies(const ReceiveTally& before, const ReceiveTally& after)
+{
+    ReceiveTally both = after;
+    both.packets += before.packets;
+    both.bytes += before.bytes;
+    detail::Earliest(both.firstNs, before.firstNs);
+    detail::Latest(both.lastNs, before.lastNs);
+    detail::Earliest(both.minimumSize, before.minimumSize);
+    detail::Latest(both.maximumSize, before.maximumSize);
+    return both;
+}
+
 template <typename Family>
 struct RxResults {
     using Object = typename Family::Object;
@@ -92,11 +135,57 @@ struct RxResults {
     using Map = typename Family::Map;
     using History = Korbalux::Communication::CounterHistory<Map>;
 
+    // What a sampler reads its analyser through (sim/IntervalHistory.h): the
+    // totals as they stand, which are those of any moment since the last
+    // arrival.
+    struct Source {
+        Object& analyser;
+        const SamplingSettings& settings;
+
+        Totals totalAt(long long, TurnBudget& turn)
+        {
+            turn.prepare(kBoundaryUnits);
+            return Family::totals(analyser);
+        }
+        static Totals minus(const Totals& later, const Totals& earlier) { return Family::minus(later, earlier); }
+        // Only a family whose sampling goes on across a clear has parts to
+        // combine.
+        static Totals combine(const Totals& before, const Totals& after) requires requires
+        {
+            Family::combine(before, after);
+        }
+        {
+            return Family::combine(before, after);
+        }
+        long long keep() const { return settings.bufferLength; }
+        void boundaryTaken() { analyser.startInterval(); }
+    };
+
     struct Sampler {
         SamplingSettings settings;
         // Started by an interval change, or else by the first history read.
         IntervalSampler<Totals> history;
         bool watching = false;
+
+        void takeDue(SimState& state, const Korbalux::RPC::RemoteId& id, long long untilNs, TurnBudget& turn)
+        {
+            Source source{state.objects().template get<Object>(id), settings};
+            history.takeDue(source, untilNs, turn);
+        }
+        // A clear starts sampling again at its moment, where the client drops
+        // its samples as it asks for one; a tracker's client keeps them across
+        // its reset (Family::kKeepsSamplesAcrossClears), and its sampling goes
+        // on.
+        void restarted([[maybe_unused]] SimState& state, [[maybe_unused]] const Korbalux::RPC::RemoteId& id,
+                       long long atNs, Restart, [[maybe_unused]] TurnBudget& turn)
+        {
+            if constexpr (requires { Family::kKeepsSamplesAcrossClears; }) {
+                Source source{state.objects().template get<Object>(id), settings};
+                history.restartCounting(source, atNs, turn);
+            } else {
+                history.startAt(atNs, settings.intervalNs, atNs);
+            }
+        }
     };
 
     // Throws the object table's error for an id of another kind.
@@ -111,19 +200,16 @@ struct RxResults {
         Sampler& sampler = context.state.samplers().template of<Sampler>(id);
         if (!sampler.watching) {
             // The store keeps the sampler as long as the analyser, which owns the watcher.
-            analyser.watchArrivals(
-                [&sampler, &analyser](long long arrivalNs) { closeBefore(sampler, analyser, arrivalNs); });
+            analyser.watchArrivals([&state = context.state, id, &sampler, &analyser](long long arrivalNs) {
+                closeBefore(state, id, sampler, analyser, arrivalNs);
+            });
+            // Whoever clears the counters (a command, a device's scenario).
+            analyser.watchClears([&state = context.state, id] {
+                state.samplers().restarted(state, id, state.clock().nowNs(), Restart::Clear);
+            });
             sampler.watching = true;
         }
         return sampler;
-    }
-
-    // The analyser's totals as those of a boundary; the next interval starts here.
-    static Totals takeAtBoundary(Object& analyser)
-    {
-        Totals totals = Family::totals(analyser);
-        analyser.startInterval();
-        return totals;
     }
 
     static Map snapshot(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long nowNs)
@@ -158,38 +244,30 @@ struct RxResults {
         return samplerOf(context, id).settings;
     }
 
+    // Sampling begins now, from the totals as they stand.
+    static void start(CommandContext& context, const Korbalux::RPC::RemoteId& id, Sampler& sampler)
+    {
+        const long long now = context.state.clock().nowNs();
+        sampler.history.startAt(now, sampler.settings.intervalNs, now);
+        Source source{object(context, id), sampler.settings};
+        TurnBudget unlimited(std::numeric_limits<long long>::max());
+        sampler.history.takeDue(source, now, unlimited);
+        context.state.samplers().queue(id, sampler);
+        context.state.samplers().template watch<Sampler>(id, id);
+    }
+
     static History sampledHistory(CommandContext& context, const Korbalux::RPC::RemoteId& id)
     {
         Sampler& sampler = samplerOf(context, id);
-        Object& analyser = object(context, id);
-        IntervalSampler<Totals>& sampled = sampler.history;
-        const long long nowNs = context.state.clock().nowNs();
+        if (!sampler.history.started()) {
+            start(context, id, sampler);
+        }
         const long long interval = sampler.settings.intervalNs;
-        if (sampled.started() && Family::totals(analyser).packets < sampled.boundaries.rbegin()->second.packets) {
-            sampled.restart();
-        }
-        if (!sampled.started()) {
-            sampled.startAt(nowNs, takeAtBoundary(analyser));
-        }
-        // Nothing arrives during the read, so every moment asked for has the
-        // current totals; a boundary past the newest one kept starts the next
-        // interval (the read fills boundaries oldest first).
-        const auto totalAt = [&analyser, &sampled, interval](long long atNs) {
-            const bool boundary = (atNs - sampled.originNs) % interval == 0;
-            const bool newest =
-                sampled.boundaries.empty() || atNs > sampled.originNs + sampled.boundaries.rbegin()->first * interval;
-            return boundary && newest ? takeAtBoundary(analyser) : Family::totals(analyser);
-        };
-        // A boundary the buffer dropped cannot be taken again (the totals then
-        // are gone): after the buffer grows, the history reaches back only to
-        // the oldest boundary still kept.
-        const long long closed = (nowNs - sampled.originNs) / interval;
-        const long long reach = closed - sampled.boundaries.begin()->first + 1;
+        Source source{object(context, id), sampler.settings};
         return SampleHistory<Map>(
-            sampled.boundaries, sampled.originNs, nowNs, interval, std::min(sampler.settings.bufferLength, reach),
-            totalAt, Family::minus,
+            sampler.history, source, context.state.clock().nowNs(), sampler.settings.bufferLength,
             [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
-            sampled.listedThroughFor(context.connection.id()));
+            &sampler.history.listedThrough[context.connection.id()]);
     }
 
     static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs)
@@ -198,32 +276,24 @@ struct RxResults {
         sampler.settings.setIntervalNs(intervalNs);
         // Sampling begins again here, so that a history read after the
         // traffic still covers it.
-        sampler.history.startAt(context.state.clock().nowNs(), takeAtBoundary(object(context, id)));
+        start(context, id, sampler);
     }
 
     // Takes the analyser's totals (those before the arrival) at each boundary
     // before `arrivalNs` not taken yet, as far back as the buffer reaches.
-    static void closeBefore(Sampler& sampler, Object& analyser, long long arrivalNs)
+    static void closeBefore(SimState& state, const Korbalux::RPC::RemoteId& id, Sampler& sampler, Object& analyser,
+                            long long arrivalNs)
     {
-        IntervalSampler<Totals>& sampled = sampler.history;
-        if (!sampled.started()) {
+        if (!sampler.history.started()) {
             return;
         }
-        if (Family::totals(analyser).packets < sampled.boundaries.rbegin()->second.packets) {
-            sampled.restart();
-            return;
+        const long long taken = sampler.history.taken();
+        Source source{analyser, sampler.settings};
+        TurnBudget unlimited(std::numeric_limits<long long>::max());
+        sampler.history.takeDue(source, arrivalNs - 1, unlimited);
+        if (sampler.history.taken() != taken) {
+            state.samplers().queue(id, sampler);
         }
-        if (arrivalNs <= sampled.originNs) {
-            return;
-        }
-        const long long interval = sampler.settings.intervalNs;
-        const long long last = (arrivalNs - 1 - sampled.originNs) / interval;
-        const long long oldestKept = last - (sampler.settings.bufferLength - 1);
-        const long long first = std::max(sampled.boundaries.rbegin()->first + 1, oldestKept);
-        for (long long k = first; k <= last; ++k) {
-            sampled.boundaries.emplace(k, takeAtBoundary(analyser));
-        }
-        sampled.boundaries.erase(sampled.boundaries.begin(), sampled.boundaries.lower_bound(oldestKept));
     }
 };
 

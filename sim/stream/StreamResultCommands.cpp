@@ -7,9 +7,11 @@
 // Sampling: every stream and frame has its own interval duration and buffer
 // length, kept with its history state in the server's sampler store
 // (SimState::samplers). Its history starts when its interval is set, or else
-// when it is first asked for, and again after its counters were cleared; the
-// record is built as sim/IntervalHistory.h describes, each closed interval
-// listed once.
+// when it is first asked for, and again at a clear of its counters (whose
+// client drops the samples it holds); it goes on across a new run, the
+// interval that holds one counting what was sent in it before and after, the
+// cumulative samples counting the new run's (sim/IntervalHistory.h). Each
+// closed interval is listed once per connection.
 
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
@@ -17,21 +19,15 @@
 #include "sim/IntervalHistory.h"
 #include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
-#include "sim/traffic/TrafficEngine.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/stream/TrafficObjects.h"
+#include "sim/traffic/TrafficEngine.h"
 
 namespace sim {
 
 namespace {
 
 using Korbalux::RPC::RemoteId;
-
-struct TxSampler {
-    SamplingSettings settings;
-    // Started by an interval change, or else by the first history read.
-    IntervalSampler<TxCounters> history;
-};
 
 template <typename Map>
 Map CountersOf(const TxCounters& counters, long long timestampNs, long long intervalNs)
@@ -65,6 +61,16 @@ TxCounters Minus(const TxCounters& total, const TxCounters& before)
     return interval;
 }
 
+// One interval's counts before a new run or a clear and after.
+TxCounters Combine(const TxCounters& before, const TxCounters& after)
+{
+    TxCounters interval;
+    interval.packets = before.packets + after.packets;
+    interval.bytes = before.bytes + after.bytes;
+    interval.lastNs = after.packets > 0 ? after.lastNs : before.lastNs;
+    return interval;
+}
+
 // The results of one transmit object kind (streams or frames), the Family of
 // sim/SampledResultCommands.h for its area: Map is its counter map, Object its
 // kind, count the engine's reader of its counters.
@@ -73,15 +79,50 @@ template <typename Map, typename Object, TxCounters (TrafficEngine::*count)(cons
 struct TxResults {
     using History = Korbalux::Communication::CounterHistory<Map>;
 
-    static TxCounters read(CommandContext& context, const RemoteId& id, long long nowNs)
-    {
-        return (context.state.traffic().*count)(context.state.objects().get<Object>(id), nowNs);
-    }
+    // What a sampler reads the object through (sim/IntervalHistory.h).
+    struct Source {
+        const TrafficEngine& traffic;
+        const Object& object;
+        const SamplingSettings& settings;
 
-    static TxSampler& samplerOf(CommandContext& context, const RemoteId& id)
+        TxCounters totalAt(long long atNs, TurnBudget& turn)
+        {
+            turn.prepare(kBoundaryUnits);
+            return (traffic.*count)(object, atNs);
+        }
+        static TxCounters minus(const TxCounters& later, const TxCounters& earlier) { return Minus(later, earlier); }
+        static TxCounters combine(const TxCounters& before, const TxCounters& after) { return Combine(before, after); }
+        long long keep() const { return settings.bufferLength; }
+    };
+
+    // Kept per object in the sampler store.
+    struct Sampler {
+        SamplingSettings settings;
+        // Started by an interval change, or else by the first history read.
+        IntervalSampler<TxCounters> history;
+
+        void takeDue(SimState& state, const RemoteId& id, long long untilNs, TurnBudget& turn)
+        {
+            Source source{state.traffic(), state.objects().get<Object>(id), settings};
+            history.takeDue(source, untilNs, turn);
+        }
+        // A new run goes on the same sampling; a clear (the client drops its
+        // samples as it asks for one) starts sampling again at its moment.
+        void restarted(SimState& state, const RemoteId& id, long long atNs, Restart how, TurnBudget& turn)
+        {
+            if (how == Restart::Clear) {
+                history.startAt(atNs, settings.intervalNs, atNs);
+                return;
+            }
+            Source source{state.traffic(), state.objects().get<Object>(id), settings};
+            history.restartCounting(source, atNs, turn);
+        }
+    };
+
+    static Sampler& samplerOf(CommandContext& context, const RemoteId& id)
     {
         context.state.objects().get<Object>(id);
-        return context.state.samplers().of<TxSampler>(id);
+        return context.state.samplers().of<Sampler>(id);
     }
 
     static SamplingSettings& settings(CommandContext& context, const RemoteId& id)
@@ -94,7 +135,7 @@ struct TxResults {
     static Map snapshot(CommandContext& context, const RemoteId& id)
     {
         const Object& object = context.state.objects().get<Object>(id);
-        const TxSampler& sampler = context.state.samplers().of<TxSampler>(id);
+        const Sampler& sampler = context.state.samplers().of<Sampler>(id);
         const long long now = context.state.clock().nowNs();
         return CountersOf<Map>((context.state.traffic().*count)(object, now), now, sampler.settings.intervalNs);
     }
@@ -105,36 +146,38 @@ struct TxResults {
         return {context.state.clock().nowNs(), snapshot(context, id)};
     }
 
+    // Sampling begins now, from the totals now.
+    static void start(CommandContext& context, const RemoteId& id, Sampler& sampler)
+    {
+        const long long now = context.state.clock().nowNs();
+        sampler.history.startAt(now, sampler.settings.intervalNs, now);
+        context.state.samplers().queue(id, sampler);
+        context.state.samplers().watch<Sampler>(id, id);
+    }
+
     static History history(CommandContext& context, const RemoteId& id)
     {
-        TxSampler& sampler = samplerOf(context, id);
-        IntervalSampler<TxCounters>& sampled = sampler.history;
-        const long long now = context.state.clock().nowNs();
+        Sampler& sampler = samplerOf(context, id);
+        if (!sampler.history.started()) {
+            start(context, id, sampler);
+        }
         const long long interval = sampler.settings.intervalNs;
-        // Counters cleared since the last read: the samples start again from the new zero.
-        if (sampled.started() && read(context, id, now).packets < sampled.boundaries.rbegin()->second.packets) {
-            sampled.restart();
-        }
-        if (!sampled.started()) {
-            sampled.startAt(now, read(context, id, now));
-        }
+        Source source{context.state.traffic(), context.state.objects().get<Object>(id), sampler.settings};
         return SampleHistory<Map>(
-            sampled.boundaries, sampled.originNs, now, interval, sampler.settings.bufferLength,
-            [&](long long atNs) { return read(context, id, atNs); }, Minus,
+            sampler.history, source, context.state.clock().nowNs(), sampler.settings.bufferLength,
             [interval](const TxCounters& counters, long long atNs) {
                 return CountersOf<Map>(counters, atNs, interval);
             },
-            sampled.listedThroughFor(context.connection.id()));
+            &sampler.history.listedThrough[context.connection.id()]);
     }
 
     static void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs)
     {
-        TxSampler& sampler = samplerOf(context, id);
+        Sampler& sampler = samplerOf(context, id);
         sampler.settings.setIntervalNs(intervalNs);
         // Sampling begins again here, so that a history read after the
         // traffic still covers it.
-        const long long now = context.state.clock().nowNs();
-        sampler.history.startAt(now, read(context, id, now));
+        start(context, id, sampler);
     }
 };
 

@@ -51,18 +51,28 @@ Protocol* ProtocolOf(SimState& state, const PortObject& port)
     return nullptr;
 }
 
-// A resolution through `cache`: free while its entry lasts, else a round trip
-// that refreshes it (when someone answers).
+// A resolution at `startNs` through `cache`: free while an answer that
+// arrived by then lasts; the rest of the wait for an answer on its way; else
+// a round trip, whose answer (when someone answers) serves from its arrival.
+// A connection is planned at its start or, a flow's, for the end of its
+// initial wait: no resolution is planned before the earlier of that moment
+// and the clock's.
 template <typename Cache, typename Address>
-long long Resolve(Cache& cache, const Address& nextHop, const PortObject* holder, long long startNs, long long oneWayNs,
-                  long long validityNs)
+long long Resolve(SimState& state, Cache& cache, const Address& nextHop, const PortObject* holder, long long startNs,
+                  long long oneWayNs, long long validityNs)
 {
-    const auto entry = cache.find(nextHop);
-    const bool fresh = entry != cache.end() && entry->second.expiresNs > startNs;
-    if (holder != nullptr && !fresh) {
-        cache[nextHop] = {holder->macAddress(), startNs + 2 * oneWayNs + validityNs};
+    if (cache.usableAt(nextHop, startNs)) {
+        return 0;
     }
-    return fresh ? 0 : 2 * oneWayNs;
+    if (const std::optional<long long> due = cache.answerDue(nextHop, startNs)) {
+        return *due - startNs;
+    }
+    if (holder != nullptr) {
+        const long long answeredNs = startNs + 2 * oneWayNs;
+        cache.learn(nextHop, {holder->macAddress(), startNs, answeredNs, answeredNs + validityNs},
+                    std::min(startNs, state.clock().nowNs()));
+    }
+    return 2 * oneWayNs;
 }
 
 Reached ReachIPv4(SimState& state, const PortObject& port, const IPv4Address& destination, long long startNs,
@@ -95,7 +105,7 @@ Reached ReachIPv4(SimState& state, const PortObject& port, const IPv4Address& de
             break;
         }
     }
-    reached.resolveNs = Resolve(protocol->arpCache, *nextHop, holder, startNs, oneWayNs, kArpCacheValidityNs);
+    reached.resolveNs = Resolve(state, protocol->arpCache, *nextHop, holder, startNs, oneWayNs, kArpCacheValidityNs);
     if (holder != nullptr && *nextHop == destination) {
         reached.port = holder;
     }
@@ -144,7 +154,7 @@ Reached ReachIPv6(SimState& state, const PortObject& port, const IPv6Address& de
         }
     }
     reached.resolveNs =
-        Resolve(protocol->neighbourCache, destination, holder, startNs, oneWayNs, kNeighbourReachableNs);
+        Resolve(state, protocol->neighbourCache, destination, holder, startNs, oneWayNs, kNeighbourReachableNs);
     reached.port = holder;
     return reached;
 }

@@ -7,8 +7,10 @@
 // reached as echo requests are (sim/icmp/EchoNetwork.h): on the client's
 // segment (equal VLAN id stacks), directly inside its IPv4 subnet or through
 // its gateway, which is reached only for its own address; IPv6 on the segment.
-// Resolution goes through the client's ARP or neighbour cache, which it fills
-// (a miss costs a round trip). Nobody holding the address: the SYNs go
+// Resolution goes through the client's ARP or neighbour cache at the
+// connection's start (sim/port/ResolutionCache.h): an answer serves from its
+// arrival; before it, a connection waits for the answer on its way; a miss
+// costs a round trip and fills the cache. Nobody holding the address: the SYNs go
 // unanswered and the connection times out (after the request's
 // connectTimeoutNs). A host without a running listener on the TCP port
 // (sim/tcp/TcpListener.h): refused.

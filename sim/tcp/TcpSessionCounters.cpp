@@ -46,9 +46,9 @@ void Received(EndEvents& end, long long count, long long atNs, long long nowNs)
 
 } // namespace
 
-RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link)
+RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, long long jitterNs)
 {
-    const long long spread = std::min(link.jitterNs, 2 * link.latencyNs);
+    const long long spread = std::min(jitterNs, 2 * path.oneWayNs);
     return {path.roundTripNs - spread, path.roundTripNs + spread};
 }
 
@@ -93,7 +93,7 @@ ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide, long lo
     return nowNs < after(end, 3) ? ConnectionState::LastAck : ConnectionState::Closed;
 }
 
-Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const LinkImpairment& link, long long nowNs,
+Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const LinkHistory& links, long long nowNs,
                        long long firstNs, long long intervalNs)
 {
     const TcpPathPlan& path = transfer.path;
@@ -274,9 +274,18 @@ Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends, const L
     const long long roundTrip = measured ? path.roundTripNs : 0;
     counters[CounterId::CurrentRoundTripTime] = roundTrip;
     counters[CounterId::AverageRoundTripTime] = roundTrip;
-    const RoundTripExtremes extremes = RoundTripsOf(path, link);
-    counters[CounterId::MinimumRoundTripTime] = measured ? extremes.minimumNs : 0;
-    counters[CounterId::MaximumRoundTripTime] = measured ? extremes.maximumNs : 0;
+    if (measured) {
+        // Measured from its first round trip (the client's as the SYN-ACK
+        // came back, the server's as the request arrived) on.
+        const long long measuredFrom = client ? connected : timeEstablished;
+        const RoundTripExtremes extremes =
+            RoundTripsOf(path, links.widestJitterNs(measuredFrom, std::max(measuredFrom, events.lastRxNs)));
+        counters[CounterId::MinimumRoundTripTime] = extremes.minimumNs;
+        counters[CounterId::MaximumRoundTripTime] = extremes.maximumNs;
+    } else {
+        counters[CounterId::MinimumRoundTripTime] = 0;
+        counters[CounterId::MaximumRoundTripTime] = 0;
+    }
     counters[CounterId::TimeLastReceived] = events.lastRxNs;
     counters[CounterId::TimeLastSent] = events.lastTxNs;
     counters[CounterId::TimeSynReceived] = timeSynReceived;

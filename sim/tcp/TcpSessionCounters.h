@@ -26,14 +26,17 @@
 // the slow-start threshold, then a segment per window, and halves (as does the
 // threshold) at every retransmission; the receiver's stays at its initial
 // window. Round-trip times are the path's (TcpPathPlan::roundTripNs): the
-// mean its round trip, the extremes as RoundTripsOf gives them.
+// mean its round trip, the extremes as RoundTripsOf gives them for the
+// widest jitter the link had while the end measured them (from its first
+// round trip to the last segment it received by the moment), so that a
+// later change of the link moves none of them.
 //
 // Threads: the server's loop thread only.
 
 #include "communication/commands/TCPSessionInfo.h"
-#include "sim/SimConfig.h"
 #include "sim/tcp/TcpOptions.h"
 #include "sim/tcp/TcpTransfer.h"
+#include "sim/traffic/LinkHistory.h"
 
 namespace sim {
 
@@ -49,21 +52,23 @@ struct TcpEnds {
 };
 
 // Counters at `nowNs` of the connection `transfer`, for the end `ends` names;
-// `firstNs` is the moment of the session's first result, `intervalNs` the
-// history's sampling interval. Every counter is present, also before the
-// connection began (counts 0, times 0).
+// `links` is the link's past, `firstNs` the moment of the session's first
+// result, `intervalNs` the history's sampling interval. Every counter is
+// present, also before the connection began (counts 0, times 0).
 Korbalux::Communication::TCP::SessionInfo::Counters TcpCountersAt(const TcpTransfer& transfer, const TcpEnds& ends,
-                                                                  const LinkImpairment& link, long long nowNs,
+                                                                  const LinkHistory& links, long long nowNs,
                                                                   long long firstNs, long long intervalNs);
 
-// The shortest and longest round trip of a connection over `path`: the link
-// delays each way within its latency plus or minus half its jitter, the
-// spread narrowed where that would go below 0 (sim/traffic/Delivery.h).
+// The shortest and longest round trip of a connection over `path` while the
+// link's jitter was at most `jitterNs`: each way is delayed within the path's
+// one-way latency plus or minus half the jitter, the spread narrowed where
+// that would go below 0 (sim/traffic/Delivery.h), so neither is below the
+// time the segments take on the wire.
 struct RoundTripExtremes {
     long long minimumNs = 0;
     long long maximumNs = 0;
 };
-RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, const LinkImpairment& link);
+RoundTripExtremes RoundTripsOf(const TcpPathPlan& path, long long jitterNs);
 
 // The connection's state at `nowNs` for that end, as the server numbers it.
 Korbalux::Communication::TCP::SessionInfo::ConnectionState TcpStateAt(const TcpTransfer& transfer, bool clientSide,

@@ -45,6 +45,12 @@ void TrafficEngine::startStream(StreamObject& stream, long long nowNs)
         return;
     }
     std::shared_ptr<StreamRun> next = PlanRun(objects_, stream, settings_, nowNs);
+    if (restarting_) {
+        restarting_(stream.id(), nowNs, false);
+        for (const RemoteId& frame : stream.frames) {
+            restarting_(frame, nowNs, false);
+        }
+    }
     if (stream.run) {
         settle(stream.run);
     }
@@ -179,6 +185,9 @@ std::map<long long, long long> TrafficEngine::frameSizeCounts(const FrameObject&
 
 void TrafficEngine::clearStreamCounters(StreamObject& stream, long long nowNs)
 {
+    if (restarting_) {
+        restarting_(stream.id(), nowNs, true);
+    }
     if (stream.run) {
         stream.run->clearedPackets = SentAt(*stream.run, nowNs);
     }
@@ -192,6 +201,9 @@ void TrafficEngine::clearFrameCounters(const FrameObject& frame, long long nowNs
     }
     StreamRun& run = *stream->run;
     if (const std::optional<std::size_t> index = PlaceInRun(run, frame.id())) {
+        if (restarting_) {
+            restarting_(frame.id(), nowNs, true);
+        }
         run.clearedUses[frame.id()] = UsesOf(SentAt(run, nowNs), *index, run.frames.size());
     }
 }
@@ -206,7 +218,13 @@ RxExtremes TrafficEngine::receiveExtremes(const RemoteId& port, long long afterN
     return receiving_.extremes(port, afterNs, byNs);
 }
 
-void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs) { receiving_.reset(port, nowNs); }
+void TrafficEngine::resetReceiveCounters(const RemoteId& port, long long nowNs)
+{
+    if (restarting_) {
+        restarting_(port, nowNs, true);
+    }
+    receiving_.reset(port, nowNs);
+}
 
 long long TrafficEngine::lastReceiveResetNs(const RemoteId& port) const { return receiving_.lastResetNs(port); }
 

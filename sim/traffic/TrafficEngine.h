@@ -46,6 +46,7 @@
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/Delivery.h"
 #include "sim/traffic/FrameTap.h"
+#include "sim/traffic/LinkHistory.h"
 #include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveAccounting.h"
 #include "sim/traffic/SendPlan.h"
@@ -59,8 +60,15 @@ public:
 
     const TrafficSettings& settings() const { return settings_; }
     long long now() const { return clock_.nowNs(); }
-    // Applies to streams started afterwards; running ones keep the link they started with.
-    void setLink(const LinkImpairment& link) { settings_.link = link; }
+    // Applies to streams started afterwards; running ones keep the link they
+    // started with. Kept with its moment, the clock's now, in linkHistory().
+    void setLink(const LinkImpairment& link)
+    {
+        settings_.link = link;
+        links_.set(clock_.nowNs(), link);
+    }
+    // The link's settings since the server started, each with its moment.
+    const LinkHistory& linkHistory() const { return links_; }
 
     // ---- Transmission --------------------------------------------------------
 
@@ -76,6 +84,15 @@ public:
     // frames and field modifiers go. Called once the table is built (it is
     // built after the engine).
     void attachDestroyHooks();
+
+    // `restarting(id, atNs, cleared)` is told, before it happens, that the
+    // counters of stream or frame `id` (a new run; cleared: a clear) or the
+    // receive counters of port `id` (cleared: a reset) start again at `atNs`,
+    // so that whatever samples them takes them up to that moment first.
+    void onCountersRestart(std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting)
+    {
+        restarting_ = std::move(restarting);
+    }
 
     // Whether the stream is sending now or will send more without a new start:
     // settings that change the plan are refused meanwhile.
@@ -198,6 +215,7 @@ private:
     ObjectTable& objects_;
     SimClock& clock_;
     TrafficSettings settings_;
+    LinkHistory links_{settings_.link};
     traffic::ReceiveAccounting receiving_;
     traffic::ArrivalFeed arrivals_;
     traffic::FrameTap tap_{arrivals_};
@@ -214,6 +232,7 @@ private:
     // delivers nothing more.
     bool delivering_ = false;
     std::vector<std::shared_ptr<StreamRun>> senderRuns_;
+    std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting_;
 };
 
 } // namespace sim

@@ -480,6 +480,10 @@ TCPConnectionState_SYN_RECEIVED
     ("With `keptIntervalNs`, keeps the interval.", "keptIntervalNs"),
     ("Longer than MaxRecordBytes.", "MaxRecordBytes"),
     ("Sends the IPv6Address as given.", "IPv6Address"),
+    ("At most the largest long long.", "long long"),
+    ("An unsigned int of bytes.", "unsigned int"),
+    ("Kept as an int64_t.", "int64_t"),
+    ("(Spelled so for clang 14.)", "clang"),
     # What a script can look up or reads as words: a published class and
     # method, an enumeration's value and its enumeration, the method's own
     # parameter, Python's and the library's errors, the system's own texts in

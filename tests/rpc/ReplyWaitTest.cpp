@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -271,17 +272,88 @@ TEST(ReplyWaitTest, AWaitBoundEndsEveryKindOfWaitWhoseReplyDoesNotCome)
     EXPECT_FALSE(WaitBoundEnd().has_value()) << "the bound outlived its scope";
 }
 
-TEST(ReplyWaitTest, TheInnermostWaitBoundHolds)
+// Nested bounds: the earlier end holds, whichever scope sets it, so that a
+// removal's own limit within a teardown's cannot extend the teardown's.
+TEST(ReplyWaitTest, TheEarlierOfNestedWaitBoundsHolds)
 {
     const WaitBound outer(std::chrono::hours(1));
     {
         const WaitBound inner(std::chrono::milliseconds(1));
         std::promise<std::string> neverSet;
         EXPECT_THROW(AwaitReply(neverSet.get_future()), WaitInterrupted);
+        EXPECT_TRUE(inner.ranOut());
+    }
+    {
+        const WaitBound later(std::chrono::hours(2));
+        EXPECT_EQ(later.end(), outer.end());
     }
     const std::optional<std::chrono::steady_clock::time_point> end = WaitBoundEnd();
     ASSERT_TRUE(end.has_value());
-    EXPECT_GT(*end, std::chrono::steady_clock::now() + std::chrono::minutes(59));
+    EXPECT_EQ(*end, outer.end());
+}
+
+// One moment for all the waits of a scope: once it has passed, a wait for a
+// reply that is not there yet ends at once, however soon the reply comes, so
+// that the waits of a removal add up to its limit rather than one limit each.
+TEST(ReplyWaitTest, AWaitBoundEndsEveryWaitAfterItsEndAtOnce)
+{
+    const WaitBound bound(std::chrono::milliseconds(300));
+    std::promise<std::string> neverSet;
+    EXPECT_THROW(AwaitReply(neverSet.get_future()), WaitInterrupted);
+    EXPECT_TRUE(bound.ranOut());
+
+    // Well within a limit of its own, were the bound one limit per wait.
+    std::promise<std::string> late;
+    std::thread answering([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        late.set_value("late");
+    });
+    EXPECT_THROW(AwaitReply(late.get_future()), WaitInterrupted);
+    answering.join();
+
+    // A reply already there is taken without waiting.
+    std::promise<std::string> there;
+    there.set_value("there");
+    std::future<std::string> ready = there.get_future();
+    EXPECT_TRUE(AwaitReply(ready));
+}
+
+TEST(ReplyWaitTest, ABoundThatEndedNoWaitHasNotRunOut)
+{
+    const WaitBound bound(std::chrono::hours(1));
+    std::promise<std::string> answered;
+    answered.set_value("answer");
+    EXPECT_TRUE(AwaitReply(answered.get_future()));
+    EXPECT_FALSE(bound.ranOut());
+    NoteWaitGaveUp();
+    EXPECT_TRUE(bound.ranOut());
+}
+
+// Two threads taking turns at library code: one that waits for a reply gives
+// its turn up meanwhile, so that the other, which sends that reply in its
+// turn, is not held up behind the wait.
+TEST(ReplyWaitTest, AThreadGivesItsTurnUpWhileItWaitsForAReplyAndTakesItBackAfter)
+{
+    std::mutex turn;
+    std::promise<std::string> reply;
+    std::future<std::string> awaited = reply.get_future();
+    std::atomic<bool> waiterHasTurnBack{false};
+    std::thread waiter([&] {
+        const std::lock_guard<std::mutex> mine(turn);
+        const TurnGivenUpWhileWaiting offTurn(turn);
+        const WaitBound bound(kPatience);
+        EXPECT_TRUE(AwaitReply(awaited));
+        // Held again: the other thread cannot take it now.
+        waiterHasTurnBack = !turn.try_lock();
+    });
+    {
+        const std::lock_guard<std::mutex> mine(turn);
+        reply.set_value("in my turn");
+    }
+    waiter.join();
+    EXPECT_TRUE(waiterHasTurnBack);
+    EXPECT_TRUE(turn.try_lock());
+    turn.unlock();
 }
 
 } // namespace

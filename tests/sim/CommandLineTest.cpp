@@ -61,7 +61,7 @@ TEST(CommandLineTest, BadOptionsAreNamed)
         {{"--port", "-1"}, "--port needs a port number from 0 to 65535, not: -1"},
         {{"--probe-port", "9001x"}, "--probe-port needs a port number from 0 to 65535, not: 9001x"},
         {{"--port"}, "--port needs a value"},
-        {{"--clock", "sundial"}, "Unknown clock: sundial"},
+        {{"--clock", "sundial"}, "unknown clock: sundial"},
         {{"--verbose"}, "unknown option: --verbose"},
     };
     for (const Row& row : rows) {

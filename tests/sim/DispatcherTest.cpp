@@ -464,58 +464,33 @@ TEST(DispatcherTest, WhatARequestsRunsKeepReachesItsLaterRunsAlone)
     EXPECT_EQ(Call<std::string>(*client, "Test.Count"), "123");
 }
 
-// Runs of the prelude below; the server's loop thread alone counts them, between
-// the test's calls.
-int preludeRuns = 0;
+// Runs of the catch-up below; the server's loop thread alone counts them,
+// between the test's calls.
+int catchUpRuns = 0;
 
-// A family's prelude runs before each command registered in its scope, and
-// goes on in turns as the command does; commands outside it never meet it.
-TEST(DispatcherTest, APreludeComesBeforeEachCommandOfItsScopeAndMayGoOnInTurns)
+// The state's catch-up runs before every command, of whatever family, and
+// goes on in turns before the command does.
+TEST(DispatcherTest, TheCatchUpComesBeforeEveryCommandAndMayGoOnInTurns)
 {
-    preludeRuns = 0;
+    catchUpRuns = 0;
     SimConfig config;
     config.extraCommands.push_back([](CommandTable& table) {
-        {
-            const CommandTable::Prelude first(table, [](CommandContext&) {
-                if (++preludeRuns % 3 != 0) {
-                    throw ServeLater{};
-                }
-            });
-            table.add("Test.Inside", [](CommandContext&) { return static_cast<long long>(preludeRuns); });
-        }
-        table.add("Test.Outside", [](CommandContext&) { return static_cast<long long>(preludeRuns); });
+        table.add("Test.Runs", [](CommandContext&) { return static_cast<long long>(catchUpRuns); });
     });
     SimServer server(config);
-    const auto client = Connect(server);
-    EXPECT_EQ(Call<long long>(*client, "Test.Inside"), 3);
-    EXPECT_EQ(Call<long long>(*client, "Test.Outside"), 3);
-    EXPECT_EQ(Call<long long>(*client, "Test.Inside"), 6);
-}
-
-// A request that goes on for ever drops what it kept once its connection
-// closed.
-TEST(DispatcherTest, WhatARequestKeptGoesWithItsConnection)
-{
-    auto token = std::make_shared<int>(0);
-    SimConfig config;
-    config.extraCommands.push_back([weak = std::weak_ptr<int>(token)](CommandTable& table) {
-        table.add("Test.Endless", [weak](CommandContext& context) -> long long {
-            context.kept.take<std::shared_ptr<int>>() = weak.lock();
-            throw ServeLater{};
+    server.withState([](SimState& state) {
+        state.addCatchUp([](TurnBudget&) {
+            if (++catchUpRuns % 3 != 0) {
+                throw ServeLater{};
+            }
         });
     });
-    SimServer server(config);
-    auto client = Connect(server);
-    const auto holders = [&] { return server.withState([&](SimState&) { return token.use_count(); }); };
-
-    std::future<std::string> endless = Send(*client, "Test.Endless", Arguments());
-    for (int check = 0; check < 100'000 && holders() == 1; ++check) {
-    }
-    ASSERT_EQ(holders(), 2);
-    client.reset();
-    for (int check = 0; check < 100'000 && holders() == 2; ++check) {
-    }
-    EXPECT_EQ(holders(), 1);
+    const auto client = Connect(server);
+    const long long afterConnecting = Call<long long>(*client, "Test.Runs");
+    EXPECT_EQ(afterConnecting % 3, 0);
+    EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 3);
+    Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
+    EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 9);
 }
 
 TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo)

@@ -1,11 +1,14 @@
 // The history records the simulator builds: which samples a reply lists,
-// read after read, for a counter that grows by one every microsecond, and a
-// reply listed in turns: the work each run does, and what the request answers.
+// read after read, for a counter that grows by one every microsecond; what a
+// restart of the counting within an interval leaves there, whenever anybody
+// reads; and a reply listed in turns: the work each run does, and what the
+// request answers.
 
 #include "sim/IntervalHistory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,21 +28,56 @@ using Sample = std::pair<long long, long long>;
 // The end of interval k, which stamps its samples.
 long long End(long long k) { return kOriginNs + k * kIntervalNs; }
 
+// A counter that grows by one every microsecond from `zeroNs`, where its
+// counting last started, as a sampler reads it; the totals it gives are
+// counted and priced.
+struct Counting {
+    long long zeroNs = kOriginNs;
+    long long buffer = 4;
+    long long price = 1;
+    long long totalsRead = 0;
+
+    long long totalAt(long long atNs, TurnBudget& turn)
+    {
+        turn.prepare(price);
+        ++totalsRead;
+        return atNs < zeroNs ? 0 : (atNs - zeroNs) / 1000;
+    }
+    static long long minus(long long later, long long earlier) { return later - earlier; }
+    static long long combine(long long before, long long after) { return before + after; }
+    long long keep() const { return buffer; }
+};
+
+Sample SampleOf(long long counts, long long atNs) { return {atNs, counts}; }
+
 class IntervalHistoryTest : public ::testing::Test {
 protected:
+    IntervalHistoryTest() { sampler.startAt(kOriginNs, kIntervalNs, kOriginNs); }
+
+    // What the server's store does before every command at `nowNs`.
+    void CatchUp(long long nowNs)
+    {
+        TurnBudget unlimited(1'000'000'000);
+        sampler.takeDue(counting, nowNs, unlimited);
+    }
     // Reads at `nowNs`; `listedThrough` as the stream and frame samplers keep
     // it, or null as the port sampler reads.
-    Korbalux::Communication::CounterHistory<Sample> ReadAt(long long nowNs, long long* listedThrough,
-                                                           long long bufferLength = 4)
+    Korbalux::Communication::CounterHistory<Sample> ReadAt(long long nowNs, long long* listedThrough)
     {
-        return SampleHistory<Sample>(
-            boundaries, kOriginNs, nowNs, kIntervalNs, bufferLength,
-            [](long long atNs) { return (atNs - kOriginNs) / 1000; },
-            [](long long total, long long before) { return total - before; },
-            [](long long counts, long long atNs) { return Sample(atNs, counts); }, listedThrough);
+        CatchUp(nowNs);
+        return SampleHistory<Sample>(sampler, counting, nowNs, counting.buffer, SampleOf, listedThrough);
+    }
+    // The counting starts again at `atNs`, the sampler told first.
+    void RestartAt(long long atNs)
+    {
+        CatchUp(atNs);
+        TurnBudget unlimited(1'000'000'000);
+        sampler.restartCounting(counting, atNs, unlimited);
+        counting.zeroNs = atNs;
     }
 
-    std::map<long long, long long> boundaries{{0, 0}};
+    Counting counting;
+    IntervalSampler<long long> sampler;
 };
 
 TEST_F(IntervalHistoryTest, EachReadListsTheIntervalsClosedSinceThePreviousOneAndTheRunningOne)
@@ -62,16 +100,6 @@ TEST_F(IntervalHistoryTest, EachReadListsTheIntervalsClosedSinceThePreviousOneAn
     EXPECT_EQ(listedThrough, 2);
 }
 
-TEST_F(IntervalHistoryTest, IntervalsThatLeftTheBufferBetweenReadsAreNotListed)
-{
-    long long listedThrough = 0;
-    ReadAt(End(0) + 1, &listedThrough);
-    // A buffer of four: three closed intervals (8, 9 and 10) and the running one.
-    auto late = ReadAt(End(10) + 1000, &listedThrough);
-    EXPECT_EQ(late.interval, (std::vector<Sample>{{End(8), 1000}, {End(9), 1000}, {End(10), 1000}, {End(11), 1}}));
-    EXPECT_EQ(late.cumulative.front(), Sample(End(8), 8000));
-}
-
 TEST_F(IntervalHistoryTest, WithoutACursorEveryReadListsTheWholeBuffer)
 {
     ReadAt(End(0) + 1000, nullptr);
@@ -80,6 +108,80 @@ TEST_F(IntervalHistoryTest, WithoutACursorEveryReadListsTheWholeBuffer)
     EXPECT_EQ(third.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 1}}));
     auto fourth = ReadAt(End(2) + 2000, nullptr);
     EXPECT_EQ(fourth.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 2}}));
+}
+
+// A long move of the clock takes only the boundaries the buffer keeps: a
+// buffer of four lists three closed intervals (8, 9 and 10) and the running
+// one, and nothing before them is ever listed, even once the buffer grows.
+TEST_F(IntervalHistoryTest, ALongMoveTakesOnlyTheBoundariesTheBufferKeeps)
+{
+    long long listedThrough = 0;
+    ReadAt(End(0) + 1, &listedThrough);
+    const long long before = counting.totalsRead;
+    auto late = ReadAt(End(10) + 1000, &listedThrough);
+    EXPECT_EQ(late.interval, (std::vector<Sample>{{End(8), 1000}, {End(9), 1000}, {End(10), 1000}, {End(11), 1}}));
+    EXPECT_EQ(late.cumulative.front(), Sample(End(8), 8000));
+    // Boundaries 6 to 10, and the running interval's totals.
+    EXPECT_EQ(counting.totalsRead - before, 6);
+
+    counting.buffer = 20;
+    long long fresh = 0;
+    EXPECT_EQ(ReadAt(End(10) + 1000, &fresh).interval.front(), Sample(End(7), 1000));
+}
+
+// The counting starts again within interval 2: that interval counts what was
+// counted before and after, the cumulative samples count from the restart,
+// and a reader at every boundary and one reading once get the same samples.
+TEST_F(IntervalHistoryTest, ARestartWithinAnIntervalCountsBothPartsThereWhateverTheReads)
+{
+    const long long restartNs = End(1) + 400000;
+    std::map<long long, std::pair<long long, long long>> often;
+    std::map<long long, std::pair<long long, long long>> once;
+    for (auto* samples : {&often, &once}) {
+        counting = Counting{};
+        sampler.startAt(kOriginNs, kIntervalNs, kOriginNs);
+        long long listedThrough = 0;
+        const std::vector<long long> reads = samples == &often
+                                                 ? std::vector<long long>{End(1), restartNs, End(2), End(3) + 1}
+                                                 : std::vector<long long>{End(3) + 1};
+        for (const long long readNs : reads) {
+            if (readNs > restartNs && counting.zeroNs != restartNs) {
+                RestartAt(restartNs);
+            }
+            const auto record = ReadAt(readNs, &listedThrough);
+            for (std::size_t n = 0; n < record.interval.size(); ++n) {
+                (*samples)[record.interval[n].first] = {record.interval[n].second, record.cumulative[n].second};
+            }
+        }
+    }
+    using Listed = std::map<long long, std::pair<long long, long long>>;
+    EXPECT_EQ(once,
+              (Listed{{End(1), {1000, 1000}}, {End(2), {1000, 600}}, {End(3), {1000, 1600}}, {End(4), {0, 1600}}}));
+    EXPECT_EQ(often, once);
+}
+
+// The tie rule: a restart at exactly a boundary leaves that boundary's
+// interval and totals to the counting before it.
+TEST_F(IntervalHistoryTest, ARestartAtABoundaryLeavesItToTheCountingBefore)
+{
+    RestartAt(End(2));
+    long long listedThrough = 0;
+    const auto record = ReadAt(End(3) + 1000, &listedThrough);
+    EXPECT_EQ(record.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 1000}, {End(4), 1}}));
+    EXPECT_EQ(record.cumulative, (std::vector<Sample>{{End(1), 1000}, {End(2), 2000}, {End(3), 1000}, {End(4), 1001}}));
+}
+
+// A sampling whose origin lies ahead (a request still to start) lists nothing
+// before it; its first interval counts from the moment before the origin.
+TEST_F(IntervalHistoryTest, NothingIsListedBeforeTheOrigin)
+{
+    counting.zeroNs = End(2);
+    sampler.startAt(End(2), kIntervalNs, End(2) - 1);
+    long long listedThrough = 0;
+    const auto early = ReadAt(End(1), &listedThrough);
+    EXPECT_TRUE(early.interval.empty());
+    EXPECT_TRUE(early.cumulative.empty());
+    EXPECT_EQ(ReadAt(End(3) + 1000, &listedThrough).interval, (std::vector<Sample>{{End(3), 1000}, {End(4), 1}}));
 }
 
 // ---- Reads in turns ------------------------------------------------------------
@@ -103,13 +205,13 @@ WireHistory Decoded(const EncodedHistory& reply)
 // running interval not listed, every closed one new to the connection).
 WireHistory WholeRead(long long nowNs, long long bufferLength)
 {
-    std::map<long long, long long> boundaries{{0, 0}};
+    IntervalSampler<long long> sampler;
+    sampler.startAt(kOriginNs, kIntervalNs, kOriginNs);
+    Counting counting;
+    counting.buffer = bufferLength;
     long long listedThrough = 0;
-    return SampleHistory<WireSample>(
-        boundaries, kOriginNs, nowNs, kIntervalNs, bufferLength,
-        [](long long atNs) { return (atNs - kOriginNs) / 1000; },
-        [](long long total, long long before) { return total - before; }, WireSampleOf, &listedThrough,
-        RunningSample::Omitted);
+    return SampleHistory<WireSample>(sampler, counting, nowNs, bufferLength, WireSampleOf, &listedThrough,
+                                     RunningSample::Omitted);
 }
 
 // What reading one boundary's totals, listing one sample and sending one
@@ -122,23 +224,24 @@ struct Prices {
 
 // An object whose history a request lists in turns, as the multi-session
 // HTTP histories list theirs (one connection, a buffer of kTurnBuffer closed
-// intervals); the totals it reads and the samples it lists are counted.
+// intervals): each run takes the boundaries due first, then lists; the totals
+// it reads and the samples it lists are counted.
 class TurnedObject {
 public:
     static constexpr long long kTurnBuffer = 60;
 
-    TurnedObject() { sampler.startAt(kOriginNs, 0); }
+    TurnedObject()
+    {
+        sampler.startAt(kOriginNs, kIntervalNs, kOriginNs);
+        counting.buffer = kTurnBuffer;
+    }
 
     EncodedHistory& Read(HistoryListing& listing, long long nowNs, TurnBudget& turn, const Prices& prices)
     {
+        counting.price = prices.total;
+        sampler.takeDue(counting, nowNs, turn);
         return ListClosedIntervals(
-            listing, sampler, listedThrough, nowNs, kIntervalNs, kTurnBuffer,
-            [this, &prices](long long atNs, TurnBudget& budget) {
-                budget.prepare(prices.total);
-                ++totalsRead;
-                return (atNs - kOriginNs) / 1000;
-            },
-            [](long long total, long long before) { return total - before; },
+            listing, sampler, counting, listedThrough, nowNs, kTurnBuffer,
             [this](long long counts, long long atNs) {
                 ++samplesListed;
                 return WireSampleOf(counts, atNs);
@@ -147,8 +250,8 @@ public:
     }
 
     IntervalSampler<long long> sampler;
+    Counting counting;
     long long listedThrough = 0;
-    long long totalsRead = 0;
     long long samplesListed = 0;
 };
 
@@ -160,6 +263,11 @@ struct Runs {
     std::vector<std::vector<long long>> units;
     std::vector<WireHistory> answers;
 };
+
+long long Work(const TurnedObject& object, const Prices& prices)
+{
+    return object.counting.totalsRead * prices.total + object.samplesListed * prices.sample;
+}
 
 Runs ReadInRuns(std::vector<TurnedObject*> objects, long long units, const Prices& prices,
                 const std::function<long long(int run)>& nowOf)
@@ -175,7 +283,7 @@ Runs ReadInRuns(std::vector<TurnedObject*> objects, long long units, const Price
         kept.rewind();
         std::vector<long long> before;
         for (const TurnedObject* object : objects) {
-            before.push_back(object->totalsRead * prices.total + object->samplesListed * prices.sample);
+            before.push_back(Work(*object, prices));
         }
         try {
             std::vector<EncodedHistory*> listed;
@@ -189,8 +297,7 @@ Runs ReadInRuns(std::vector<TurnedObject*> objects, long long units, const Price
         }
         std::vector<long long> done;
         for (std::size_t n = 0; n < objects.size(); ++n) {
-            done.push_back(objects[n]->totalsRead * prices.total + objects[n]->samplesListed * prices.sample -
-                           before[n]);
+            done.push_back(Work(*objects[n], prices) - before[n]);
         }
         runs.units.push_back(done);
     }
@@ -209,14 +316,12 @@ TEST(IntervalHistoryTurnsTest, EachRunWorksWithinTheRequestsBudgetAndALargeReply
     const WireHistory expected = WholeRead(now, TurnedObject::kTurnBuffer);
     ASSERT_EQ(expected.interval.size(), 60u);
 
-    // The first object has every total already (another connection read
-    // them); the two others have none.
+    // The first object has every boundary taken already (the server's
+    // catch-up took them); the two others have none.
     TurnedObject ready;
     {
-        HistoryListing listing;
         TurnBudget unlimited(1'000'000);
-        ready.Read(listing, now, unlimited, Prices{});
-        ready.listedThrough = 0;
+        ready.sampler.takeDue(ready.counting, now, unlimited);
     }
     TurnedObject fresh;
     TurnedObject other;
@@ -236,8 +341,7 @@ TEST(IntervalHistoryTurnsTest, EachRunWorksWithinTheRequestsBudgetAndALargeReply
         EXPECT_EQ(answer.cumulative, expected.cumulative);
     }
 
-    // The next request lists nothing twice; one that reads a total and lists
-    // an interval answers at once.
+    // The next request lists nothing twice; one a boundary later lists it.
     HistoryListing again;
     TurnBudget budget(kUnits);
     EXPECT_TRUE(Decoded(fresh.Read(again, now, budget, prices)).interval.empty());
@@ -249,32 +353,34 @@ TEST(IntervalHistoryTurnsTest, EachRunWorksWithinTheRequestsBudgetAndALargeReply
 }
 
 // The first piece of every run goes ahead, however much it costs: a total
-// dearer than the whole budget is read one a run, and the request still ends.
+// dearer than the whole budget is taken one a run, and the request still ends.
 TEST(IntervalHistoryTurnsTest, EveryRunDoesOnePieceHoweverMuchItCosts)
 {
     const long long now = End(100) + 300000;
     TurnedObject fresh;
     const Runs runs = ReadInRuns({&fresh}, 70, Prices{1000, 1, 1}, [now](int) { return now; });
     ASSERT_EQ(runs.answers.size(), 1u);
-    // 61 totals (boundaries 40 to 100), each in a run of its own.
-    EXPECT_EQ(fresh.totalsRead, 61);
+    // The origin's and 61 boundaries' totals (40 to 100), each in a run of its own.
+    EXPECT_EQ(fresh.counting.totalsRead, 62);
     for (std::size_t run = 0; run < runs.units.size(); ++run) {
         EXPECT_LT(runs.units[run][0], 2000) << run;
     }
     EXPECT_EQ(runs.answers[0].interval, WholeRead(now, TurnedObject::kTurnBuffer).interval);
 }
 
-// Where intervals close faster than a request's runs read their totals (a real
-// clock, short intervals), the request still ends: every run lists up to the
-// moment its first run had, and the next request goes on from there.
+// Where intervals close faster than a request's runs take their totals (a
+// real clock, short intervals), the request still ends: every run lists up to
+// the moment its first run had, the boundaries it lists staying while later
+// ones push the buffer on, and the next request goes on from there.
 TEST(IntervalHistoryTurnsTest, ARequestThatRunsAgainListsUpToItsFirstRunsMoment)
 {
     const long long start = End(100) + 300000;
     TurnedObject fresh;
-    // Twenty intervals close between two runs; a run reads seven totals.
+    // Twenty intervals close between two runs; a run lists 35 samples.
     const Runs runs =
-        ReadInRuns({&fresh}, 70, Prices{10, 0, 0}, [start](int run) { return start + run * 20 * kIntervalNs; });
+        ReadInRuns({&fresh}, 70, Prices{0, 2, 0}, [start](int run) { return start + run * 20 * kIntervalNs; });
     ASSERT_EQ(runs.answers.size(), 1u);
+    ASSERT_GT(runs.units.size(), 3u);
     const WireHistory expected = WholeRead(start, TurnedObject::kTurnBuffer);
     EXPECT_EQ(runs.answers[0].interval, expected.interval);
     EXPECT_EQ(runs.answers[0].cumulative, expected.cumulative);
@@ -282,42 +388,49 @@ TEST(IntervalHistoryTurnsTest, ARequestThatRunsAgainListsUpToItsFirstRunsMoment)
 
     HistoryListing next;
     TurnBudget unlimited(1'000'000);
-    EXPECT_EQ(Decoded(fresh.Read(next, start + 2 * kIntervalNs, unlimited, Prices{})).interval,
-              (std::vector<WireSample>{{End(101), 1000}, {End(102), 1000}}));
+    const long long nextNs = start + static_cast<long long>(runs.units.size() - 1) * 20 * kIntervalNs;
+    const WireHistory following = Decoded(fresh.Read(next, nextNs, unlimited, Prices{}));
+    ASSERT_FALSE(following.interval.empty());
+    EXPECT_EQ(following.interval.back(), (WireSample{End((nextNs - kOriginNs) / kIntervalNs), 1000}));
 }
 
-// A run whose buffer has moved past every boundary kept (the origin) trims
-// them all, and the budget refuses the total it needs next: sampling goes on
-// (a read that started it again would trim and stop again, for ever), and the
-// next run reads the boundaries the reply needs.
-TEST(IntervalHistoryTurnsTest, ARunThatTrimsEveryBoundaryKeptLeavesSamplingToGoOn)
+// Boundaries a run could not afford are taken by the next, from where the
+// first stopped: nothing is taken twice.
+TEST(IntervalHistoryTurnsTest, BoundariesTheTurnRefusedAreTakenByTheNextRun)
 {
     TurnedObject object;
     const long long now = End(100) + 1;
-    HistoryListing listing;
     TurnBudget spent(10);
     spent.prepare(10);
-    EXPECT_THROW(object.Read(listing, now, spent, Prices{10, 1, 1}), ServeLater);
-    EXPECT_TRUE(object.sampler.boundaries.empty());
+    object.counting.price = 10;
+    EXPECT_THROW(object.sampler.takeDue(object.counting, now, spent), ServeLater);
     EXPECT_TRUE(object.sampler.started());
+    EXPECT_EQ(object.sampler.taken(), 0);
 
+    TurnBudget some(35);
+    EXPECT_THROW(object.sampler.takeDue(object.counting, now, some), ServeLater);
+    const long long taken = object.sampler.taken();
+    EXPECT_GT(taken, 0);
     TurnBudget unlimited(1'000'000);
+    object.sampler.takeDue(object.counting, now, unlimited);
+    // The origin's totals, then boundaries 40 to 100 once each.
+    EXPECT_EQ(object.counting.totalsRead, 62);
+    HistoryListing listing;
     EXPECT_EQ(Decoded(object.Read(listing, now, unlimited, Prices{})).interval,
               WholeRead(now, TurnedObject::kTurnBuffer).interval);
 }
 
-// A listing begun before sampling started again (the interval changed, a new
-// flow) begins again from the new start, at the moment of the run that finds
-// it stale.
+// A listing begun before sampling started again (the interval changed) begins
+// again from the new start, at the moment of the run that finds it stale.
 TEST(IntervalHistoryTurnsTest, AListingBegunBeforeSamplingRestartedBeginsAgain)
 {
     TurnedObject object;
     HistoryListing listing;
     TurnBudget first(25);
-    EXPECT_THROW(object.Read(listing, End(10), first, Prices{10, 1, 1}), ServeLater);
-    ASSERT_EQ(listing.listed, 2);
+    EXPECT_THROW(object.Read(listing, End(10), first, Prices{1, 1, 1}), ServeLater);
+    ASSERT_GT(listing.listed, 0);
 
-    object.sampler.startAt(End(20), 20'000);
+    object.sampler.startAt(End(20), kIntervalNs, End(20));
     TurnBudget second(1'000'000);
     const WireHistory restarted = Decoded(object.Read(listing, End(23) + 1, second, Prices{}));
     EXPECT_EQ(restarted.refreshTimestamp, End(23) + 1);

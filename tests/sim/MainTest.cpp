@@ -184,6 +184,7 @@ TEST(MainTest, ABadOptionOrARefusedConfigurationPrintsOneLineAndExitsWithStatus2
     const std::vector<RefusedRow> rows = {
         {{"--port", "huge"}, "", "burstmill-sim: --port needs a port number from 0 to 65535, not: huge"},
         {{"--port", "0", "--verbose"}, "", "burstmill-sim: unknown option: --verbose"},
+        {{"--port", "0", "--clock", "sometimes"}, "", "burstmill-sim: unknown clock: sometimes"},
         {{"--port", "0"},
          "# one slow interface\ninterface nontrunk mac=00:00:5E:00:53:0A speed=0\n",
          "burstmill-sim: line 2: interface 00:00:5E:00:53:0A: speed out of range (1 bit/s and up): 0"},

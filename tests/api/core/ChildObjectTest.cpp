@@ -1,5 +1,6 @@
 #include "api/core/ChildObject.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -131,6 +132,9 @@ struct RecordingClient {
     int failAt = -1;
     std::function<void()> failure = [] { throw Korbalux::RPC::WaitInterrupted(); };
     mutable int awaited = 0;
+
+    std::chrono::seconds timeLimit() const { return std::chrono::hours(1); }
+    std::string peer() const { return "recording:1"; }
 
     template <typename Cmd>
     void send(const std::string& request) const

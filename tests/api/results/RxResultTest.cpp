@@ -208,16 +208,19 @@ TEST_F(RxResultTest, TriggerHistoryHoldsEachIntervalOnce)
     EXPECT_THROW(history->CumulativeGetByTime(origin + kRxSecondNs / 2), PrivateExceptions::OutOfRange);
 
     sim.clearJournal();
+    const long long clearedNs = sim.clockNs();
     trigger->ResultClear();
     EXPECT_EQ(journal().names(), std::vector<std::string>{WireName<Wire::Trigger::ClearCounters>()});
     EXPECT_EQ(history->IntervalLengthGet(), 0u);
     EXPECT_THROW(history->IntervalLatestGet(), PrivateExceptions::OutOfRange);
     EXPECT_THROW(history->CumulativeLatestGet(), PrivateExceptions::OutOfRange);
 
-    // The server samples afresh from its cleared counters.
+    // The server samples afresh from its cleared counters, from the clear on
+    // whenever it is read: an interval closed since, and the running one.
     sim.advanceClock(kRxSecondNs);
     history->Refresh();
-    ASSERT_EQ(history->CumulativeLengthGet(), 1u);
+    ASSERT_EQ(history->CumulativeLengthGet(), 2u);
+    EXPECT_EQ(history->CumulativeGetByIndex(0)->TimestampGet(), clearedNs + kRxSecondNs);
     EXPECT_EQ(history->CumulativeLatestGet()->PacketCountGet(), 0);
     EXPECT_EQ(history->IntervalGetByIndex(0)->PacketCountGet(), 0);
 }

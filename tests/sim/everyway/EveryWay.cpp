@@ -29,7 +29,7 @@ RemoteId MultiServer(Scene& scene, const RemoteId& port)
     const RemoteId server = scene.call<RemoteId>(WireName<Wire::HTTP::MultiServer::Create>(), port);
     scene.call(WireName<Wire::HTTP::MultiServer::Start>(), server);
     scene.readAtEnd({"HTTP.MultiServer.GetCumulativeSnapshot", Arguments(server)});
-    scene.readAtEnd({"HTTP.MultiServer.GetHistory", Arguments(server)});
+    scene.history({"HTTP.MultiServer.GetHistory", Arguments(server)});
     scene.read({"HTTP.MultiServer.GetCumulativeSnapshot", Arguments(server)});
     return server;
 }
@@ -66,7 +66,7 @@ RemoteId Flow(Scene& scene, const RemoteId& port, const std::string& to, const F
     scene.read({"HTTP.MultiClient.GetCumulativeSnapshot", Arguments(flow)});
     scene.read({"Sim.Http.Flow", Arguments(flow)});
     scene.readAtEnd({"HTTP.MultiClient.GetCumulativeSnapshot", Arguments(flow)});
-    scene.readAtEnd({"HTTP.MultiClient.GetHistory", Arguments(flow)});
+    scene.history({"HTTP.MultiClient.GetHistory", Arguments(flow)});
     scene.readAtEnd({"Sim.Http.Flow", Arguments(flow)});
     return flow;
 }
@@ -101,7 +101,7 @@ RemoteId SingleClient(Scene& scene, const RemoteId& port, const std::string& to,
     scene.read(Ask<GetRequestStatus>(client));
     scene.readAtEnd({"Sim.Http.Client", Arguments(client)});
     scene.readAtEnd({"HTTP.SessionInfo.GetCumulativeSnapshot", Arguments(info)});
-    scene.readAtEnd({"HTTP.SessionInfo.GetCombinedSnapshotHistory", Arguments(info)});
+    scene.history({"HTTP.SessionInfo.GetCombinedSnapshotHistory", Arguments(info)});
     return client;
 }
 
@@ -144,7 +144,7 @@ RemoteId TaggedStream(Scene& scene, const RemoteId& port, const std::string& mac
     scene.call(WireName<Wire::Frame::EnableTag>(), frame, 0, 1);
     scene.call(WireName<Wire::Frame::EnableTag>(), frame, 1, 1);
     scene.read({"Stream.GetCounters", Arguments(stream)});
-    scene.readAtEnd({"Stream.GetHistoryCounters", Arguments(stream)});
+    scene.history({"Stream.GetHistoryCounters", Arguments(stream)});
     return stream;
 }
 
@@ -159,7 +159,7 @@ void Watch(Scene& scene, const RemoteId& port, long long framesAtMost)
     scene.readAtEnd({"Capture.GetStatus", Arguments(capture)});
     scene.readAtEnd({"Capture.GetFrames", Arguments(capture, 0LL, framesAtMost)});
     scene.readAtEnd({"Trigger.GetCounters", Arguments(trigger)});
-    scene.readAtEnd({"Trigger.GetHistoryCounters", Arguments(trigger)});
+    scene.history({"Trigger.GetHistoryCounters", Arguments(trigger)});
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <ostream>
 #include <string>
@@ -66,6 +67,7 @@ public:
         Call(client_, WireName<Wire::IPv4::SetIP>(), ipv4, address);
         Call(client_, WireName<Wire::IPv4::SetNetmask>(), ipv4, std::string("255.255.255.0"));
         read({"Port.GetCounters", Arguments(port)});
+        history({"Port.GetHistoryCounters", Arguments(port)});
         return port;
     }
     // The IPv4 protocol of a port `host` made.
@@ -79,9 +81,19 @@ public:
 
     // Read between the moves (by another connection) and at the end.
     void read(Request request) { reads_.push_back(std::move(request)); }
-    // Read at the end only: what a connection reads once (a history's
-    // intervals are listed once per connection).
+    // Read at the end only.
     void readAtEnd(Request request) { endReads_.push_back(std::move(request)); }
+    // A history: read at once, so that its sampling starts with the row in
+    // every way, then between the moves and at the end as `read` reads. A
+    // history lists some intervals once per connection: the reads between
+    // the moves come from another connection than the one at the end, so
+    // each way's end read lists the same intervals.
+    void history(Request request)
+    {
+        std::future<std::string> first = Send(client_, request.command, request.arguments);
+        Decode<RecursiveAttribute>(first, request.command);
+        read(std::move(request));
+    }
     // Once nothing is on its way, what one end of this flow sent is what the
     // other received.
     void balanced(const RemoteId& flow) { balanced_.push_back(flow); }

@@ -165,6 +165,29 @@ TEST(LatencyHistogram, ARangeNearTheLargestDurationKeepsPositiveWidthsAndIndices
     EXPECT_EQ(histogram.above(), 0);
 }
 
+// A history's interval that holds a clear takes in what was measured before
+// and after it: the figures are those of every latency added to one.
+TEST(LatencyStatistics, MergingTwoPartsGivesWhatAddingEveryLatencyGives)
+{
+    const std::vector<long long> latencies{900'000, 12, 5'000, 5'001, 3, 7'000'000'000, 44, 44, 1};
+    for (std::size_t split = 0; split <= latencies.size(); ++split) {
+        SCOPED_TRACE(split);
+        LatencyStatistics all;
+        LatencyStatistics before;
+        LatencyStatistics after;
+        for (std::size_t n = 0; n < latencies.size(); ++n) {
+            all.add(latencies[n]);
+            (n < split ? before : after).add(latencies[n]);
+        }
+        before.merge(after);
+        EXPECT_EQ(before.measured(), all.measured());
+        EXPECT_EQ(before.minimumNs(), all.minimumNs());
+        EXPECT_EQ(before.averageNs(), all.averageNs());
+        EXPECT_EQ(before.maximumNs(), all.maximumNs());
+        EXPECT_EQ(before.jitterNs(), all.jitterNs());
+    }
+}
+
 TEST(LatencyHistogram, ANarrowRangeHasOneNanosecondBuckets)
 {
     LatencyHistogram histogram(10, 15);

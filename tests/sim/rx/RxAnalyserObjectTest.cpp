@@ -28,7 +28,6 @@ public:
     static constexpr std::string_view kKind = "tallying-analyser";
     using RxAnalyserObject::RxAnalyserObject;
 
-    void clear() override { tally = {}; }
     NamedCounters counters() const override
     {
         NamedCounters named;
@@ -40,6 +39,7 @@ public:
 
 protected:
     void onArrival(const Arrival& arrival) override { tally.add(arrival); }
+    void clearCounters() override { tally = {}; }
 };
 
 constexpr Mac kAnalysedPortMac{0, 0, 0, 0, 0, 2};
@@ -134,6 +134,23 @@ TEST_F(RxAnalyserObjectTest, EachVariantAFieldModifierMakesIsJudgedOnItsOwn)
     withAnalyser(id, [](TallyingAnalyser& rx) {
         EXPECT_EQ(rx.tally.packets, 10);
         EXPECT_EQ(rx.filterRuns(), 4);
+    });
+}
+
+// Whoever clears an analyser (a command, a device's scenario), its watcher
+// sees the counters as they were, then they start again.
+TEST_F(RxAnalyserObjectTest, AClearTellsItsWatcherFirst)
+{
+    const RemoteId id = analyser(b);
+    Call(*client, "Stream.Start", stream(a, 5, UdpFrame(kAnalysedPortMac, {1, 1, 1, 2}, 4096)));
+    server.advanceClock(1000000);
+    withAnalyser(id, [](TallyingAnalyser& rx) {
+        std::vector<long long> seen;
+        rx.watchClears([&] { seen.push_back(rx.tally.packets); });
+        rx.clear();
+        EXPECT_EQ(seen, std::vector<long long>{5});
+        EXPECT_EQ(rx.tally.packets, 0);
+        rx.watchClears({});
     });
 }
 

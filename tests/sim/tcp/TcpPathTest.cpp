@@ -148,7 +148,7 @@ TEST(TcpPathLinkTest, TheLongestLinkKeepsEveryTimeOfAConnectionInRange)
     EXPECT_GT(transfer.path.roundTripNs, 2 * kOneWayNs);
     // The jitter, an hour, spreads a round trip of two one-way trips of at
     // least half an hour each by an hour either way.
-    const sim::RoundTripExtremes extremes = sim::RoundTripsOf(transfer.path, link);
+    const sim::RoundTripExtremes extremes = sim::RoundTripsOf(transfer.path, link.jitterNs);
     EXPECT_EQ(extremes.minimumNs, transfer.path.roundTripNs - kOneWayNs);
     EXPECT_EQ(extremes.maximumNs, transfer.path.roundTripNs + kOneWayNs);
 

@@ -191,6 +191,16 @@ class World:
     def multi_client(self):
         return self.port.ProtocolHttpMultiClientAdd()
 
+    @functools.cached_property
+    def flowing_multi_client(self):
+        """A multi-session client whose flow began (towards the peer, which
+        serves none): its history samples from then."""
+        client = self.port.ProtocolHttpMultiClientAdd()
+        client.RemoteAddressSet(ADDRESS_B)
+        client.RemotePortSet(80)
+        client.Start()
+        return client
+
     # ---- The Hubstead side -------------------------------------------------
 
     @functools.cached_property
@@ -259,6 +269,10 @@ def _client_remove(world, _):
 
 def _multi_client_remove(world, _):
     world.port.ProtocolHttpMultiClientRemove(world.multi_client)
+
+
+def _flowing_remove(world, _):
+    world.port.ProtocolHttpMultiClientRemove(world.flowing_multi_client)
 
 
 def _capture_remove(world, _):
@@ -493,8 +507,8 @@ _rows = {
     "HTTPMultiServer": Row(lambda world: world.port.ProtocolHttpMultiServerAdd(),
                            lambda world, server: world.port.ProtocolHttpMultiServerRemove(server), "port"),
     "HTTPMultiResultSnapshot": Row(lambda world: world.multi_client.ResultGet(), _multi_client_remove, "port"),
-    "HTTPMultiResultHistory": Row(lambda world: world.multi_client.ResultHistoryGet(), _multi_client_remove, "port"),
-    "HTTPMultiResultData": Row(_sample(lambda world: world.multi_client.ResultHistoryGet()), _multi_client_remove,
+    "HTTPMultiResultHistory": Row(lambda world: world.flowing_multi_client.ResultHistoryGet(), _flowing_remove, "port"),
+    "HTTPMultiResultData": Row(_sample(lambda world: world.flowing_multi_client.ResultHistoryGet()), _flowing_remove,
                                "port"),
     "TCPTunnel": Row(lambda world: world.port.TunnelTcpAdd(),
                      lambda world, tunnel: world.port.TunnelTcpRemove(tunnel), "port"),

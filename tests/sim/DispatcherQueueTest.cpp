@@ -1,0 +1,446 @@
+// The requests a connection sends behind one served in turns: served in order,
+// in turns of their own, a bounded number of them held at a time, and every
+// one of them run when the connection closes before they were. The dispatcher
+// is driven by hand here: requests go in as a session's reader hands them
+// over, and the loop runs one handler at a time, so that each order below is
+// the only one possible.
+
+#include "sim/Dispatcher.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rpc/MessageSession.h"
+#include "rpc/ReplyDecoding.h"
+#include "rpc/Serialization.h"
+#include "sim/ServeLater.h"
+#include "sim/handlers/CommandFamilies.h"
+#include "sim/port/PortObject.h"
+#include "tests/sim/SimTestSupport.h"
+#include "communication/commands/IPv4.h"
+#include "communication/commands/Port.h"
+#include "communication/commands/Server.h"
+#include "communication/commands/Stream.h"
+
+namespace sim {
+namespace {
+
+using namespace sim::testing;
+using Korbalux::RPC::MessageProtocol::AbstractMessageSession;
+
+// A connection as the dispatcher sees it; the test plays its reader.
+class HandOverSession final : public AbstractMessageSession {
+public:
+    explicit HandOverSession(MessageHandler& handler) : AbstractMessageSession(handler) {}
+
+    void close() override { closeAsked = true; }
+    void pauseReading() override { paused = true; }
+    void resumeReading() override { paused = false; }
+
+    bool closeAsked = false;
+    // While set, the test hands this session's dispatcher nothing.
+    bool paused = false;
+};
+
+// What the test commands below saw, in the order they ran.
+struct QueueLog {
+    std::vector<std::string> ran;
+    // Test.Held goes on in turns while this holds.
+    bool hold = true;
+};
+
+using ReplySlot = std::shared_ptr<std::optional<std::string>>;
+
+class QueueFixture {
+public:
+    explicit QueueFixture(SimConfig config = ManualClock())
+        : config_(std::move(config)), state(config_), dispatcher(state, table, loop)
+    {
+        RegisterTrafficServerCommands(table, config_.testControl);
+        // Goes on in turns until it ran as often as its argument says; what
+        // it keeps holds `token`, to show when the keep goes.
+        table.add("Test.Turns",
+                  [log = log, token = std::weak_ptr<int>(token)](CommandContext& context, long long runs) {
+                      long long& run = context.kept.take<long long>();
+                      context.kept.take<std::shared_ptr<int>>() = token.lock();
+                      if (++run < runs) {
+                          throw ServeLater{};
+                      }
+                      log->ran.push_back("turns " + std::to_string(runs));
+                      return run;
+                  });
+        table.add("Test.Held", [log = log](CommandContext&) -> long long {
+            if (log->hold) {
+                throw ServeLater{};
+            }
+            log->ran.push_back("held");
+            return 0;
+        });
+        table.add("Test.Mark", [log = log](CommandContext&, const std::string& label) {
+            log->ran.push_back(label);
+            return label;
+        });
+        table.add("Test.Quit", [log = log](CommandContext&) {
+            log->ran.push_back("quit");
+            return 0LL;
+        });
+    }
+
+    std::shared_ptr<HandOverSession> open()
+    {
+        auto session = std::make_shared<HandOverSession>(dispatcher);
+        dispatcher.notifySessionCreated(*session);
+        return session;
+    }
+
+    static std::string Payload(const std::string& command, const RecursiveAttribute& arguments)
+    {
+        return Korbalux::RPC::Serialize(Korbalux::RPC::Pack(std::make_tuple(command, arguments)));
+    }
+
+    // Hands the request over as the session's reader would. The reply lands in
+    // the slot, even one to a closed connection, which a real session drops.
+    ReplySlot send(HandOverSession& session, const std::string& command, const RecursiveAttribute& arguments)
+    {
+        auto slot = std::make_shared<std::optional<std::string>>();
+        dispatcher.handleRequest(session, Payload(command, arguments),
+                                 [slot](std::string reply) { *slot = std::move(reply); });
+        return slot;
+    }
+
+    template <typename R, typename... Args>
+    R call(HandOverSession& session, const std::string& command, Args&&... args)
+    {
+        const ReplySlot reply = send(session, command, Arguments(std::forward<Args>(args)...));
+        runAll();
+        EXPECT_TRUE(reply->has_value()) << command;
+        return Korbalux::RPC::DecodeReply<R>(command, reply->value_or(""), &Client::DefaultExceptionMapper);
+    }
+
+    void runAll()
+    {
+        loop.restart();
+        loop.run();
+    }
+
+    // Runs the loop's handlers one at a time until `done`; false when the
+    // loop ran out of work first.
+    bool runUntil(const std::function<bool()>& done)
+    {
+        loop.restart();
+        while (!done()) {
+            if (loop.run_one() == 0) {
+                return done();
+            }
+        }
+        return true;
+    }
+
+    // As the session's reader does at the end of the stream: the dispatcher
+    // is told, and the session is gone.
+    void closeConnection(std::shared_ptr<HandOverSession>& session)
+    {
+        dispatcher.notifySessionClosed(*session);
+        session.reset();
+    }
+
+    bool released(std::uint64_t connection) { return !state.findConnection(connection)->isOpen(); }
+
+    std::vector<std::string> journal(std::uint64_t connection)
+    {
+        std::vector<std::string> commands;
+        for (const JournalEntry& entry : state.journal(connection)) {
+            commands.push_back(entry.command);
+        }
+        return commands;
+    }
+
+    RemoteId firstTrafficInterface(HandOverSession& session)
+    {
+        using Descriptors = std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor>;
+        const auto descriptors = call<Descriptors>(session, WireName<Wire::Server::GetInterfaces>());
+        return descriptors.at(0).getInterfaceIds().at(0);
+    }
+
+private:
+    SimConfig config_;
+
+public:
+    std::shared_ptr<QueueLog> log = std::make_shared<QueueLog>();
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+    SimState state;
+    CommandTable table;
+    boost::asio::io_context loop;
+    Dispatcher dispatcher;
+};
+
+// ---- A connection that closes ----------------------------------------------------
+
+// What a connection sent before it closed runs, in order, as a real server's
+// would: the request in turns at the close, those behind it (one going on in
+// turns itself), and their effects stay on a server that keeps a closed
+// connection's objects. The release comes after them, and the journal lists
+// them.
+TEST(DispatcherQueueTest, AClosingConnectionsRequestsAllRunInOrderBeforeItsRelease)
+{
+    SimConfig config = ManualClock();
+    config.keepClosedConnectionObjects = true;
+    QueueFixture fixture(config);
+    auto closing = fixture.open();
+    const std::uint64_t id = closing->getId();
+    const RemoteId interface = fixture.firstTrafficInterface(*closing);
+    const auto port = fixture.call<RemoteId>(*closing, WireName<Wire::Port::Create>(), interface, std::string("me"));
+    const auto ipv4 = fixture.call<RemoteId>(*closing, WireName<Wire::IPv4::AddIPv4Protocol>(), port);
+    const auto stream = fixture.call<RemoteId>(*closing, WireName<Wire::Stream::Create>(), port);
+
+    std::vector<ReplySlot> replies = {
+        fixture.send(*closing, "Test.Turns", Arguments(3LL)),
+        fixture.send(*closing, WireName<Wire::Stream::Destroy>(), Arguments(stream)),
+        fixture.send(*closing, WireName<Wire::IPv4::SetIP>(), Arguments(ipv4, std::string("10.0.0.9"))),
+        fixture.send(*closing, "Test.Turns", Arguments(2LL)),
+        fixture.send(*closing, WireName<Wire::Port::SetMDL>(), Arguments(port, 1000)),
+        fixture.send(*closing, "Test.Mark", Arguments(std::string("last"))),
+    };
+    fixture.closeConnection(closing);
+    EXPECT_FALSE(fixture.released(id));
+    fixture.runAll();
+
+    EXPECT_TRUE(fixture.released(id));
+    EXPECT_EQ(fixture.log->ran, (std::vector<std::string>{"turns 3", "turns 2", "last"}));
+    for (const ReplySlot& reply : replies) {
+        EXPECT_TRUE(reply->has_value());
+    }
+    EXPECT_FALSE(fixture.state.objects().contains(ObjectKey::Of(stream)));
+    const auto reader = fixture.open();
+    EXPECT_EQ(fixture.call<std::string>(*reader, WireName<Wire::IPv4::GetIP>(), ipv4), "10.0.0.9");
+    EXPECT_EQ(fixture.call<int>(*reader, WireName<Wire::Port::GetMDL>(), port), 1000);
+
+    const std::vector<std::string> journal = fixture.journal(id);
+    ASSERT_GE(journal.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(journal.end() - 6, journal.end()),
+              (std::vector<std::string>{"Test.Turns", WireName<Wire::Stream::Destroy>(), WireName<Wire::IPv4::SetIP>(),
+                                        "Test.Turns", WireName<Wire::Port::SetMDL>(), "Test.Mark"}));
+    // What the requests in turns kept went once they answered.
+    EXPECT_EQ(fixture.token.use_count(), 1);
+}
+
+// A close fault ends the connection on receipt: what the connection sent
+// after that request never runs, though it already waited in the queue.
+TEST(DispatcherQueueTest, AfterACloseFaultNothingTheConnectionQueuedRuns)
+{
+    QueueFixture fixture;
+    auto closing = fixture.open();
+    const std::uint64_t id = closing->getId();
+    fixture.state.faults().add(Fault::Close("Test.Quit"));
+
+    fixture.send(*closing, "Test.Turns", Arguments(2LL));
+    fixture.send(*closing, "Test.Mark", Arguments(std::string("before")));
+    fixture.send(*closing, "Test.Quit", Arguments());
+    fixture.send(*closing, "Test.Mark", Arguments(std::string("after")));
+    fixture.runAll();
+    EXPECT_TRUE(closing->closeAsked);
+    fixture.closeConnection(closing);
+    fixture.runAll();
+
+    EXPECT_TRUE(fixture.released(id));
+    EXPECT_EQ(fixture.log->ran, (std::vector<std::string>{"turns 2", "before"}));
+    const std::vector<std::string> journal = fixture.journal(id);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "Test.Mark"), 1);
+}
+
+// At shutdown a request going on in turns goes with the queue, and what it
+// kept with it, though its connection never closed.
+TEST(DispatcherQueueTest, ARequestInTurnsAndWhatItKeptGoAtShutdown)
+{
+    QueueFixture fixture;
+    const auto session = fixture.open();
+    fixture.send(*session, "Test.Turns", Arguments(1LL << 40));
+    fixture.send(*session, "Test.Mark", Arguments(std::string("behind")));
+    ASSERT_TRUE(fixture.runUntil([&] { return fixture.token.use_count() == 2; }));
+
+    fixture.dispatcher.dropPending();
+    constexpr int kMostHandlers = 1000;
+    int handlers = 0;
+    fixture.loop.restart();
+    while (handlers < kMostHandlers && fixture.loop.run_one() > 0) {
+        ++handlers;
+    }
+    EXPECT_LT(handlers, kMostHandlers);
+    EXPECT_EQ(fixture.token.use_count(), 1);
+    EXPECT_TRUE(fixture.log->ran.empty());
+}
+
+// ---- A backlog --------------------------------------------------------------------
+
+// The requests waiting behind one served in turns are served in turns too:
+// with the smallest budget, another connection's request that came once the
+// long one answered is served before the backlog is through. The backlog
+// keeps its order.
+TEST(DispatcherQueueTest, ABacklogIsServedInTurnsWithOtherConnectionsServedBetween)
+{
+    QueueFixture fixture;
+    fixture.dispatcher.setTurnUnits(1);
+    const auto busy = fixture.open();
+    const auto other = fixture.open();
+    const ReplySlot turns = fixture.send(*busy, "Test.Turns", Arguments(2LL));
+    std::vector<std::string> backlog;
+    for (int request = 1; request <= 5; ++request) {
+        backlog.push_back("backlog " + std::to_string(request));
+        fixture.send(*busy, "Test.Mark", Arguments(backlog.back()));
+    }
+    ASSERT_TRUE(fixture.runUntil([&] { return turns->has_value(); }));
+
+    // Arrives on the loop now, as a read of the other connection would.
+    ReplySlot otherReply;
+    boost::asio::post(fixture.loop,
+                      [&] { otherReply = fixture.send(*other, "Test.Mark", Arguments(std::string("other"))); });
+    fixture.runAll();
+
+    ASSERT_TRUE(otherReply && otherReply->has_value());
+    std::vector<std::string> ran = fixture.log->ran;
+    const auto at = [&](const std::string& label) { return std::find(ran.begin(), ran.end(), label) - ran.begin(); };
+    EXPECT_LT(at("other"), at(backlog.back()));
+    ran.erase(std::find(ran.begin(), ran.end(), "other"));
+    backlog.insert(backlog.begin(), "turns 2");
+    EXPECT_EQ(ran, backlog);
+}
+
+// While a connection has its most requests (or bytes) waiting, the session
+// is asked to hand over nothing more; it is let go on as the queue empties,
+// and every request is then served, in order, the queue never over its
+// bound.
+TEST(DispatcherQueueTest, AConnectionsQueueStaysWithinItsBoundAndLosesNothing)
+{
+    struct Row {
+        const char* name;
+        std::size_t labelBytes;
+        std::size_t requests;
+    };
+    const std::vector<Row> rows = {
+        {"small requests: bounded by their number", 8, 3 * Dispatcher::kMaxWaitingRequests},
+        {"large requests: bounded by their bytes", 64 * 1024, 48},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QueueFixture fixture;
+        const auto session = fixture.open();
+        const std::uint64_t id = session->getId();
+        fixture.send(*session, "Test.Held", Arguments());
+        const auto label = [&](std::size_t request) {
+            std::string text = std::to_string(request);
+            return text + std::string(row.labelBytes - text.size(), '.');
+        };
+        const std::size_t payloadBytes = QueueFixture::Payload("Test.Mark", Arguments(label(0))).size();
+        const auto withinBound = [&] {
+            const std::size_t waiting = fixture.dispatcher.waitingCount(id);
+            // The request that reached the byte bound is the last one let in.
+            return waiting <= Dispatcher::kMaxWaitingRequests &&
+                   (waiting == 0 || (waiting - 1) * payloadBytes < Dispatcher::kMaxWaitingBytes);
+        };
+
+        std::vector<ReplySlot> replies;
+        std::vector<std::string> expected = {"held"};
+        const auto handOver = [&] {
+            expected.push_back(label(replies.size()));
+            replies.push_back(fixture.send(*session, "Test.Mark", Arguments(expected.back())));
+        };
+        while (!session->paused && replies.size() < row.requests) {
+            handOver();
+        }
+        ASSERT_TRUE(session->paused);
+        const std::size_t waiting = fixture.dispatcher.waitingCount(id);
+        EXPECT_TRUE(waiting == Dispatcher::kMaxWaitingRequests ||
+                    waiting * payloadBytes >= Dispatcher::kMaxWaitingBytes);
+        EXPECT_TRUE(withinBound());
+
+        fixture.log->hold = false;
+        fixture.loop.restart();
+        bool bounded = true;
+        for (;;) {
+            if (!session->paused && replies.size() < row.requests) {
+                handOver();
+            } else if (fixture.loop.run_one() == 0) {
+                break;
+            }
+            bounded = bounded && withinBound();
+        }
+        EXPECT_TRUE(bounded);
+        EXPECT_EQ(fixture.log->ran, expected);
+        EXPECT_TRUE(
+            std::all_of(replies.begin(), replies.end(), [](const ReplySlot& reply) { return reply->has_value(); }));
+        EXPECT_EQ(fixture.dispatcher.waitingCount(id), 0u);
+        EXPECT_FALSE(session->paused);
+    }
+}
+
+// Through the simulator's own sockets: a client that pipelines many requests
+// behind one served in turns finds them all answered, in order, while the
+// server held at most its bound of them at a time.
+TEST(DispatcherQueueTest, APipelinedBacklogIsAnsweredInOrderWithAtMostTheBoundHeld)
+{
+    // The loop thread alone touches these while the server runs.
+    struct Seen {
+        bool hold = true;
+        std::size_t mostWaiting = 0;
+        std::vector<long long> order;
+    };
+    auto seen = std::make_shared<Seen>();
+    SimConfig config;
+    config.extraCommands.push_back([seen](CommandTable& table) {
+        const auto note = [seen](CommandContext& context) {
+            seen->mostWaiting = std::max(seen->mostWaiting, context.dispatcher.waitingCount(context.connection.id()));
+        };
+        table.add("Test.Held", [seen, note](CommandContext& context) -> long long {
+            note(context);
+            if (seen->hold) {
+                throw ServeLater{};
+            }
+            return 0;
+        });
+        table.add("Test.Mark", [seen, note](CommandContext& context, long long request) {
+            note(context);
+            seen->order.push_back(request);
+            return request;
+        });
+    });
+    SimServer server(config);
+    const auto client = Connect(server);
+    const long long requests = 4 * Dispatcher::kMaxWaitingRequests;
+
+    std::future<std::string> held = Send(*client, "Test.Held", Arguments());
+    std::vector<std::future<std::string>> marks;
+    for (long long request = 0; request < requests; ++request) {
+        marks.push_back(Send(*client, "Test.Mark", Arguments(request)));
+    }
+    const auto mostWaiting = [&] { return server.withState([&](SimState&) { return seen->mostWaiting; }); };
+    const auto patience = std::chrono::steady_clock::now() + kGenerous;
+    while (mostWaiting() < Dispatcher::kMaxWaitingRequests && std::chrono::steady_clock::now() < patience) {
+    }
+    server.withState([&](SimState&) { seen->hold = false; });
+
+    Decode<long long>(held);
+    std::vector<long long> expected;
+    for (long long request = 0; request < requests; ++request) {
+        EXPECT_EQ(Decode<long long>(marks[request]), request);
+        expected.push_back(request);
+    }
+    server.withState([&](SimState&) {
+        EXPECT_EQ(seen->order, expected);
+        EXPECT_EQ(seen->mostWaiting, Dispatcher::kMaxWaitingRequests);
+    });
+}
+
+} // namespace
+} // namespace sim
