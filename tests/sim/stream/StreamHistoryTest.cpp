@@ -193,7 +193,10 @@ const Case kStreamHistoryCases[] = {
      {{100 * kHistoryMs, Act::Start}},
      {100 * kHistoryMs},
      350 * kHistoryMs,
-     {{100 * kHistoryMs, 0, 0}, {200 * kHistoryMs, 101, 101}, {300 * kHistoryMs, 100, 201}, {400 * kHistoryMs, 50, 251}}},
+     {{100 * kHistoryMs, 0, 0},
+      {200 * kHistoryMs, 101, 101},
+      {300 * kHistoryMs, 100, 201},
+      {400 * kHistoryMs, 50, 251}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamHistoryTest, ::testing::ValuesIn(kStreamHistoryCases),
