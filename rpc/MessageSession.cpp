@@ -102,6 +102,7 @@ void MessageSession::closeNow()
 {
     closing_ = true;
     outbox_.clear();
+    unsentBytes_ = 0;
     closeSocket();
     leave();
 }
@@ -157,7 +158,7 @@ void MessageSession::onRead(const boost::system::error_code& error, std::size_t 
 void MessageSession::serveRead()
 {
     if (readingFrameBody_ && frame_.data.size() >= frame_.totalLength()) {
-        if (paused_) {
+        if (holdingRequests()) {
             return;
         }
         readingFrameBody_ = false;
@@ -169,7 +170,7 @@ void MessageSession::serveRead()
     if (!readingFrameBody_) {
         dispatchBuffered();
     }
-    if (closing_ || left_ || paused_) {
+    if (closing_ || left_ || holdingRequests()) {
         return;
     }
     if (readingFrameBody_) {
@@ -187,11 +188,16 @@ void MessageSession::resumeReading()
         return;
     }
     paused_ = false;
+    readOnLater();
+}
+
+void MessageSession::readOnLater()
+{
     // From a turn of its own: the caller may be a handler this session called,
     // which must not be handed the next request before it returned.
     boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
         auto& session = static_cast<MessageSession&>(*self);
-        if (!session.paused_ && !session.reading_ && !session.closing_ && !session.left_) {
+        if (!session.holdingRequests() && !session.reading_ && !session.closing_ && !session.left_) {
             session.serveRead();
         }
     });
@@ -199,7 +205,7 @@ void MessageSession::resumeReading()
 
 void MessageSession::dispatchBuffered()
 {
-    while (!closing_ && !left_ && !readingFrameBody_ && !paused_) {
+    while (!closing_ && !left_ && !readingFrameBody_ && !holdingRequests()) {
         const std::size_t available = readEnd_ - readBegin_;
         if (available < kHeaderBytes) {
             break;
@@ -263,8 +269,12 @@ ReplyFunction MessageSession::makeReply(std::uint32_t messageId)
 
 void MessageSession::write(Message frame)
 {
-    if (closing_) {
+    if (closing_ || peerStoppedReading_) {
         return;
+    }
+    unsentBytes_ += frame.data.size();
+    if (unsentBytes_ > kMaxUnsentReplyBytes) {
+        heldByReplies_ = true;
     }
     outbox_.push_back(std::move(frame));
     if (sending_.empty()) {
@@ -288,11 +298,30 @@ void MessageSession::writeQueued()
 
 void MessageSession::onWritten(const boost::system::error_code& error)
 {
+    for (const Message& frame : sending_) {
+        unsentBytes_ -= frame.data.size();
+    }
     sending_.clear();
     if (error) {
+        // The peer went without reading its replies; what it sent before it
+        // went may still wait in the socket. Reading goes on until the socket
+        // reports the end, unless nothing is read (or is to be read) any more.
         outbox_.clear();
-        leave();
+        unsentBytes_ = 0;
+        peerStoppedReading_ = true;
+        heldByReplies_ = false;
+        if (closing_) {
+            leave();
+        } else if (!reading_ && !paused_) {
+            readOnLater();
+        }
         return;
+    }
+    if (heldByReplies_ && unsentBytes_ <= kMaxUnsentReplyBytes / 2) {
+        heldByReplies_ = false;
+        if (!paused_ && !reading_) {
+            readOnLater();
+        }
     }
     if (!outbox_.empty() && !closing_) {
         writeQueued();

@@ -152,6 +152,12 @@ public:
     void pauseReading() override;
     void resumeReading() override;
 
+    // While the replies written but not yet taken by the socket pass this many
+    // bytes, no further request is read: a peer that sends and never reads
+    // is held back as a real server's full send buffer holds it, instead of
+    // its replies piling up here. Reading goes on once half of them left.
+    static constexpr std::size_t kMaxUnsentReplyBytes = 4 * 1024 * 1024;
+
 private:
     MessageSession(Socket socket, MessageHandler& handler, SessionSet& live, std::shared_ptr<LoopGate> gate);
 
@@ -169,6 +175,11 @@ private:
     void write(Message frame);
     void writeQueued();
     void onWritten(const boost::system::error_code& error);
+    // No request is read or handed over: the handler paused the session, or
+    // its unsent replies are at their bound.
+    bool holdingRequests() const { return paused_ || heldByReplies_; }
+    // Reads on from a later turn of the loop once nothing holds requests back.
+    void readOnLater();
     void closeSocket();
     void leave();
 
@@ -188,11 +199,19 @@ private:
     // A read is in flight; at most one ever is.
     bool reading_ = false;
     bool paused_ = false;
+    // The unsent replies passed kMaxUnsentReplyBytes.
+    bool heldByReplies_ = false;
 
     // Frames waiting for the write in flight, and the frames of that write.
     std::vector<Message> outbox_;
     std::vector<Message> sending_;
     std::vector<boost::asio::const_buffer> sendBuffers_;
+    // Bytes of outbox_ and sending_.
+    std::size_t unsentBytes_ = 0;
+    // A write failed: the peer reads no more. What it sent before it went is
+    // still read and handed over (a real server runs it too); replies are
+    // dropped, and the session ends when the reading does.
+    bool peerStoppedReading_ = false;
 
     bool closing_ = false;
     bool left_ = false;
