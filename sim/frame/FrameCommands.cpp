@@ -55,6 +55,7 @@ void RegisterFrameCommands(CommandTable& table)
         [](CommandContext& context, const RemoteId& id, const std::vector<unsigned char>& bytes) {
             FrameObject& frame = context.state.objects().get<FrameObject>(id);
             CheckFrameSize(static_cast<long long>(bytes.size()), PortMdl(context, frame));
+            RequireRoomForField(context, frame, ShortestFrame(frame.size, bytes.size()));
             ConfigurableFrame(context, id).bytes.assign(bytes.begin(), bytes.end());
         });
 
@@ -82,7 +83,9 @@ void RegisterFrameCommands(CommandTable& table)
         CheckFrameSize(maximum, mdl);
         RequireAtLeast("growing size step", step, std::int64_t{0});
         RequireAtLeast("growing size iteration", iteration, std::int64_t{1});
-        ConfigurableFrame(context, id).size = GrowingSize{minimum, maximum, step, iteration};
+        const GrowingSize size{minimum, maximum, step, iteration};
+        RequireRoomForField(context, frame, ShortestFrame(size, frame.bytes.size()));
+        ConfigurableFrame(context, id).size = size;
     });
     table.add<wire::Frame::SetRandomSizeModifier>(
         [](CommandContext& context, const RemoteId& id, std::int64_t minimum, std::int64_t maximum) {
@@ -90,7 +93,9 @@ void RegisterFrameCommands(CommandTable& table)
             const std::uint32_t mdl = PortMdl(context, frame);
             CheckFrameSize(minimum, mdl);
             CheckFrameSize(maximum, mdl);
-            ConfigurableFrame(context, id).size = RandomSize{minimum, maximum};
+            const RandomSize size{minimum, maximum};
+            RequireRoomForField(context, frame, ShortestFrame(size, frame.bytes.size()));
+            ConfigurableFrame(context, id).size = size;
         });
 
     table.add<wire::Frame::EnableTag>([](CommandContext& context, const RemoteId& id, int type, int enable) {

@@ -55,14 +55,19 @@ void RegisterTrafficServerCommands(CommandTable& table, bool testControl)
     RegisterTcpSocketCommands(table);
     RegisterTelnetCommands(table);
     if (testControl) {
-        RegisterControlCommands(table);
-        RegisterRxControlCommands(table);
-        RegisterLatencyControlCommands(table);
-        RegisterHttpControlCommands(table);
-        RegisterIGMPControlCommands(table);
-        RegisterMLDControlCommands(table);
-        RegisterTcpControlCommands(table);
+        RegisterTestControls(table);
     }
+}
+
+void RegisterTestControls(CommandTable& table)
+{
+    RegisterControlCommands(table);
+    RegisterRxControlCommands(table);
+    RegisterLatencyControlCommands(table);
+    RegisterHttpControlCommands(table);
+    RegisterIGMPControlCommands(table);
+    RegisterMLDControlCommands(table);
+    RegisterTcpControlCommands(table);
 }
 
 } // namespace sim

@@ -68,6 +68,11 @@ void RegisterHttpControlCommands(CommandTable& table);
 // "Sim.Tcp.Reset": a TCP connection's far end resets it; see sim/README.md.
 void RegisterTcpControlCommands(CommandTable& table);
 
+// Every "Sim.*" control command: those of the server as a whole and those of
+// each family. Both ports serve all of them (with --test-control): they act on
+// the one state the ports share.
+void RegisterTestControls(CommandTable& table);
+
 // Every family of a traffic server; the control commands only when asked.
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl);
 

@@ -2,7 +2,10 @@
 // families of their owners (multicast sessions, HTTP clients); here they are
 // configured, prepared, started, stopped and destroyed, singly or as a group.
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "communication/Exceptions.h"
@@ -19,16 +22,28 @@ namespace {
 using Korbalux::RPC::RemoteId;
 
 // Every member is looked up before any changes: a group naming one unknown
-// member changes nothing.
+// member changes nothing. Members act in the order they were made, whatever
+// the order the request names them in: a client names them in an order of its
+// own (its objects' addresses, which change from run to run), and where
+// members compete (streams for their interface's speed) the same script must
+// see the same one refused every time.
 std::vector<Schedulable*> GroupMembers(SimState& state, const std::vector<RemoteId>& ids)
 {
-    std::vector<Schedulable*> members;
-    members.reserve(ids.size());
+    std::vector<std::pair<std::uint64_t, Schedulable*>> found;
+    found.reserve(ids.size());
     for (const RemoteId& id : ids) {
-        members.push_back(dynamic_cast<Schedulable*>(&state.objects().get<SimObject>(id)));
-        if (members.back() == nullptr) {
+        SimObject& object = state.objects().get<SimObject>(id);
+        auto* member = dynamic_cast<Schedulable*>(&object);
+        if (member == nullptr) {
             throw std::runtime_error("Object cannot be scheduled: " + id.toString());
         }
+        found.emplace_back(object.serial(), member);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Schedulable*> members;
+    members.reserve(found.size());
+    for (const auto& entry : found) {
+        members.push_back(entry.second);
     }
     return members;
 }

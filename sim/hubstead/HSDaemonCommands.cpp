@@ -157,7 +157,7 @@ void RegisterHubsteadServerCommands(CommandTable& table, bool testControl)
     RegisterMobileDeviceCommands(table);
     RegisterDeviceTrafficCommands(table);
     if (testControl) {
-        RegisterControlCommands(table);
+        RegisterTestControls(table);
     }
 }
 

@@ -207,7 +207,7 @@ std::shared_ptr<StreamRun> PlanRun(const ObjectTable& objects, const StreamObjec
     // Preamble, CRC and the minimum gap on the wire come on top of each frame.
     if (sender != nullptr && !run->frames.empty()) {
         const Wide bitsPerSecond = Wide(largest + kLineOverheadBytes) * 8 * kNsPerSecond;
-        run->demandBps = Clamp((bitsPerSecond + run->gapNs - 1) / run->gapNs);
+        run->lineBits = Clamp(Wide(largest + kLineOverheadBytes) * 8);
         if (const InterfaceObject* interface = objects.find<InterfaceObject>(sender->interface)) {
             if (interface->speedBps > 0 && bitsPerSecond > Wide(run->gapNs) * interface->speedBps) {
                 run->refusal = StreamRun::Refusal::InterfaceSpeed;

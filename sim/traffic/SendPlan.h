@@ -88,10 +88,10 @@ struct StreamRun {
         // With the streams its interface already sends, it would ask more.
         SchedulingConflict,
     } refusal = Refusal::None;
-    // What the plan asks of its sender's interface at its gap, in bits per
-    // second rounded up: its largest frame with preamble, CRC and the least
-    // gap, once per inter-frame gap. 0 for a sender that is no port.
-    long long demandBps = 0;
+    // What the plan asks of its sender's interface: its largest frame with
+    // preamble, CRC and the least gap, in bits, once per inter-frame gap
+    // (`gapNs`). 0 for a sender that is no port.
+    long long lineBits = 0;
     // Counters restart here: stream packets before this index, and per frame
     // template uses before its entry, are no longer counted.
     long long clearedPackets = 0;

@@ -41,20 +41,19 @@ bool TrafficEngine::isTransmitting(const StreamObject& stream, long long nowNs) 
     return run->count < 0 || SentAt(*run, nowNs) < run->count;
 }
 
-long long TrafficEngine::interfaceDemandBps(const RemoteId& interface, const StreamObject* besides,
-                                            long long nowNs) const
+LineDemand TrafficEngine::interfaceDemand(const RemoteId& interface, const StreamObject* besides, long long nowNs) const
 {
-    Wide demand = 0;
+    LineDemand demand;
     for (const StreamObject* other : objects_.all<StreamObject>()) {
         if (other == besides || !isTransmitting(*other, nowNs)) {
             continue;
         }
         const PortObject* port = objects_.find<PortObject>(other->port);
         if (port != nullptr && port->interface == interface) {
-            demand += other->run->demandBps;
+            demand.add(static_cast<std::uint64_t>(other->run->lineBits), static_cast<std::uint64_t>(other->run->gapNs));
         }
     }
-    return Clamp(demand);
+    return demand;
 }
 
 void TrafficEngine::startStream(StreamObject& stream, long long nowNs, InterfaceDemands* demands)
@@ -68,22 +67,24 @@ void TrafficEngine::startStream(StreamObject& stream, long long nowNs, Interface
     const PortObject* port = objects_.find<PortObject>(stream.port);
     const InterfaceObject* interface = port != nullptr ? objects_.find<InterfaceObject>(port->interface) : nullptr;
     if (interface != nullptr && next->refusal == StreamRun::Refusal::None && Sends(*next)) {
-        long long* demand = nullptr;
-        long long alone = 0;
+        LineDemand* demand = nullptr;
+        LineDemand alone;
         if (demands != nullptr) {
-            const auto [entry, added] = demands->try_emplace(interface->id(), 0);
+            const auto [entry, added] = demands->try_emplace(interface->id());
             if (added) {
-                entry->second = interfaceDemandBps(interface->id(), &stream, nowNs);
+                entry->second = interfaceDemand(interface->id(), &stream, nowNs);
             }
             demand = &entry->second;
         } else {
-            alone = interfaceDemandBps(interface->id(), &stream, nowNs);
+            alone = interfaceDemand(interface->id(), &stream, nowNs);
             demand = &alone;
         }
-        if (Wide(*demand) + next->demandBps > interface->speedBps) {
-            next->refusal = StreamRun::Refusal::SchedulingConflict;
+        LineDemand with = *demand;
+        with.add(static_cast<std::uint64_t>(next->lineBits), static_cast<std::uint64_t>(next->gapNs));
+        if (with.within(interface->speedBps)) {
+            *demand = std::move(with);
         } else {
-            *demand += next->demandBps;
+            next->refusal = StreamRun::Refusal::SchedulingConflict;
         }
     }
     if (restarting_) {

@@ -49,6 +49,7 @@
 #include "sim/traffic/Counters.h"
 #include "sim/traffic/Delivery.h"
 #include "sim/traffic/FrameTap.h"
+#include "sim/traffic/LineDemand.h"
 #include "sim/traffic/LinkHistory.h"
 #include "sim/traffic/PacketBytes.h"
 #include "sim/traffic/ReceiveAccounting.h"
@@ -75,20 +76,20 @@ public:
 
     // ---- Transmission --------------------------------------------------------
 
-    // What the transmitting streams ask of each traffic interface, in bits per
-    // second, while many start at one moment (a port's streams, many ports'),
-    // so that each start is weighed against those before it without counting
-    // them all again.
-    using InterfaceDemands = std::map<Korbalux::RPC::RemoteId, long long>;
+    // What the transmitting streams ask of each traffic interface, summed
+    // exactly, while many start at one moment (a port's streams, many
+    // ports'), so that each start is weighed against those before it without
+    // counting them all again.
+    using InterfaceDemands = std::map<Korbalux::RPC::RemoteId, traffic::LineDemand>;
 
     // Starts a stream that is not transmitting: a new run from `nowNs`, counters
     // from zero. A stream that is transmitting keeps its run. A run that would
     // make the streams of its interface ask more than its speed (each stream's
-    // largest frame with preamble, CRC and the least gap once per gap, summed)
-    // sends nothing and says so in its runtime status, as one that asks more
-    // alone does; the streams transmitting then, those started before it at
-    // the same moment included, keep theirs. `demands`, when given, holds what
-    // the streams of starts at this moment ask (filled as needed).
+    // largest frame with preamble, CRC and the least gap once per gap, summed
+    // without rounding: streams that fill the line exactly all run) sends nothing and says so in its runtime status, as
+    // one that asks more alone does; the streams transmitting then, those started before it at the same moment
+    // included, keep theirs. `demands`, when given, holds what the streams of starts at this moment ask (filled as
+    // needed).
     void startStream(StreamObject& stream, long long nowNs, InterfaceDemands* demands = nullptr);
     void stopStream(StreamObject& stream, long long nowNs);
     // Every stream of the port, in the order the streams were made; hooks for
@@ -237,9 +238,9 @@ public:
 
 private:
     // What the transmitting streams on ports of `interface` but `besides` ask
-    // of it, in bits per second.
-    long long interfaceDemandBps(const Korbalux::RPC::RemoteId& interface, const StreamObject* besides,
-                                 long long nowNs) const;
+    // of it.
+    traffic::LineDemand interfaceDemand(const Korbalux::RPC::RemoteId& interface, const StreamObject* besides,
+                                        long long nowNs) const;
     // Hands over what the run delivered: it ends or is replaced.
     void settle(const std::shared_ptr<StreamRun>& run);
     // After a slice of a delivery up to `untilNs`: the scheduled senders and

@@ -1,6 +1,6 @@
 // The simulator against the command catalogues, once per server (traffic and
 // Hubstead): each serves exactly its own catalogue, and a family added to one
-// side only fails here, by name.
+// side only fails here, by name; both serve every control command.
 
 #include <set>
 #include <string>
@@ -110,6 +110,27 @@ TYPED_TEST(CommandCatalogueTest, TheLegacyProfileServesAllButTheNewerCommandsAnd
         EXPECT_EQ(legacy.count(name), Cmd::newer ? 0U : 1U) << name;
         EXPECT_EQ(legacy.count(name + kBatch), 0U) << name;
     });
+}
+
+// The control commands act on the state both ports share: a test may drive the
+// clock, the faults or a family's controls through whichever port it holds.
+TEST(ControlCommandsOfBothServers, EveryControlCommandIsServedOnEitherPort)
+{
+    const auto controls = [](void (*registerAll)(CommandTable&)) {
+        CommandTable table;
+        registerAll(table);
+        std::set<std::string> names;
+        for (const std::string& name : table.announced(Profile::Modern, {})) {
+            if (name.rfind("Sim.", 0) == 0) {
+                names.insert(name);
+            }
+        }
+        return names;
+    };
+    const std::set<std::string> traffic = controls(&TrafficServer::Register);
+    const std::set<std::string> hubstead = controls(&HubsteadServer::Register);
+    EXPECT_TRUE(traffic.count("Sim.Tcp.Reset") == 1 && traffic.count("Sim.Clock.Advance") == 1) << Listed(traffic);
+    EXPECT_EQ(hubstead, traffic) << "Hubstead:" << Listed(hubstead) << "\nTraffic:" << Listed(traffic);
 }
 
 } // namespace

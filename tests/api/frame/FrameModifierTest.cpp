@@ -195,6 +195,9 @@ TEST_F(FrameModifierTest, OffsetLengthAndStepAreCachedAsSentWithoutAReadBackAndA
          WireName<Wire::FrameModifier::SetFieldModifierValueStep>(), 1, 0, -5,
          [](const sim::FieldModifierObject& held) -> long long { return held.step; }},
     };
+    // Long enough for a 4-byte field at offset 88: the server refuses a field
+    // its frame cannot carry.
+    frame->BytesSet(std::string(2 * 100, '0'));
     FrameFieldModifierIncremental* modifier = frame->ModifierFieldIncrementalAdd();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -84,6 +84,9 @@ TEST_F(FrameRefusalsTest, EachRefusalNamesTheSettingTheValueAndTheRule)
 TEST_F(FrameRefusalsTest, TheOffsetFollowsThePortsMdl)
 {
     Call(*client, WireName<Wire::Port::SetMDL>(), port, 9014);
+    // A one-byte field in the frame's last byte.
+    Call(*client, WireName<Wire::Frame::SetBytes>(), frame, std::vector<unsigned char>(9014, 0));
+    Call(*client, WireName<Modifier::SetFieldModifierLength>(), modifier, 1);
     Call(*client, WireName<Modifier::SetFieldModifierOffset>(), modifier, 9013);
     EXPECT_EQ(RemoteError(*client, WireName<Modifier::SetFieldModifierOffset>(), modifier, 9014).getMessage(),
               "field modifier offset 9014 is past the port's largest frame of 9014 bytes");

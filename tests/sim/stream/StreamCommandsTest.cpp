@@ -214,6 +214,35 @@ TEST_F(StreamCommandsTest, RuntimeStatusComesSinglyOrInOneBatch)
     EXPECT_EQ(status(second, RuntimeStatusId::TransmitStatus), 1);
 }
 
+// A port has no running state its streams wait for: "Port.Start" starts the
+// streams it holds, "Port.Stop" stops them, and a stream started on its own
+// transmits whatever its port last did.
+TEST_F(StreamCommandsTest, AStreamStartedOnItsOwnTransmitsWhetherItsPortWasStartedOrStopped)
+{
+    Call(*client, WireName<Wire::Frame::Create>(), stream);
+    Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, -1LL);
+    Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 1000LL);
+    const auto sentIn10Us = [&] {
+        const long long before = server.withState([&](SimState& state) {
+            return state.traffic().packetsSent(state.objects().get<StreamObject>(stream), state.clock().nowNs());
+        });
+        server.advanceClock(10'000);
+        return server.withState([&](SimState& state) {
+            return state.traffic().packetsSent(state.objects().get<StreamObject>(stream), state.clock().nowNs());
+        }) - before;
+    };
+
+    Call(*client, WireName<Wire::Stream::Start>(), stream);
+    EXPECT_EQ(sentIn10Us(), 10) << "a port never started";
+    Call(*client, WireName<Wire::Port::Stop>(), port);
+    EXPECT_EQ(sentIn10Us(), 0) << "stopped with its port";
+    Call(*client, WireName<Wire::Stream::Start>(), stream);
+    EXPECT_EQ(sentIn10Us(), 10) << "a port stopped";
+    Call(*client, WireName<Wire::Stream::Stop>(), stream);
+    Call(*client, WireName<Wire::Port::Start>(), port);
+    EXPECT_EQ(sentIn10Us(), 10) << "started with its port";
+}
+
 TEST_F(StreamCommandsTest, FrameBytesMustFitBetweenTheMinimumFrameAndThePortsMdl)
 {
     const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
