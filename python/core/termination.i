@@ -19,7 +19,10 @@
 //   of the script runs on, which Python would wait for for ever, where the
 //   signal's default action ends the process at once,
 // - a termination signal (or Ctrl-C) comes after an earlier termination signal,
-//   whatever became of that one's SystemExit, or
+//   whatever became of that one's SystemExit,
+// - a termination signal comes after Ctrl-C, whatever became of its
+//   KeyboardInterrupt (Python, writing it out on a standard error nobody reads,
+//   runs no handler any more), or
 // - the module was imported on another thread than the main one, and the main
 //   thread has not run Python code since: its handlers are installed there as
 //   soon as it does (Python installs handlers on its main thread only).
@@ -61,8 +64,10 @@ std::array<WatchedSignal, NSIG> gWatchedSignals;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 pid_t gWatcherProcess = 0;
-// Termination signals (SIGTERM, SIGHUP) the system-level handler has seen.
+// Termination signals (SIGTERM, SIGHUP) and Ctrl-Cs (SIGINT) the system-level
+// handler has seen.
 std::atomic<int> gTerminationSignals{0};
+std::atomic<int> gInterrupts{0};
 
 void PassOn(const struct sigaction& handler, int number, siginfo_t* info, void* context)
 {
@@ -80,11 +85,13 @@ void OnWatchedSignal(int number, siginfo_t* info, void* context)
     const WatchedSignal& watched = gWatchedSignals[number];
     const bool terminating = number != SIGINT;
     const int before = terminating ? gTerminationSignals.fetch_add(1) : gTerminationSignals.load();
+    const int interruptsBefore = terminating ? gInterrupts.load() : gInterrupts.fetch_add(1);
     const bool passOn = watched.passOn.load();
     const bool watcherHere = gWakeWrite >= 0 && getpid() == gWatcherProcess;
+    const bool watchersEnd = before > 0 || (terminating && (!passOn || interruptsBefore > 0));
     // The exit is the watcher's from this moment: a script that ends on its
     // own meanwhile waits for it at its exit function (threads.i).
-    if (watcherHere && (before > 0 || (terminating && !passOn)) && ClaimExit(ExitOwner::Watcher)) {
+    if (watcherHere && watchersEnd && ClaimExit(ExitOwner::Watcher)) {
         const unsigned char byte = static_cast<unsigned char>(number);
         const ssize_t written = write(gWakeWrite, &byte, 1);
         static_cast<void>(written);

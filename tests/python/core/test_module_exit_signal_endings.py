@@ -1,9 +1,10 @@
 """A termination signal ends a connected script, with the teardown and the
 signal's status, wherever the script's main thread is when it comes: in a
 "burstmill" logging handler given a record of a library thread (one that
-blocks, or logging's default output on a standard error nobody reads), in
-Python's wait for the script's non-daemon threads or in an exit function, and
-after the main thread unwound while a non-daemon thread runs on. Against a simulator
+blocks, or logging's default output on a standard error nobody reads),
+writing a traceback to such a standard error after Ctrl-C, in Python's wait
+for the script's non-daemon threads or in an exit function, and after the
+main thread unwound while a non-daemon thread runs on. Against a simulator
 that keeps what a closed connection owned, as a real server does, so that
 whatever the teardown missed stays in its object table."""
 
@@ -86,6 +87,10 @@ elif case == "logging's default output":
     connection = tunnel_thread_logs()
     print("ready", flush=True)
     python_code_runs()
+elif case == "a traceback after Ctrl-C":
+    fill_standard_error()
+    print("ready", flush=True)
+    raise RuntimeError("the script failed")
 elif case == "the wait for a worker":
     threading.Thread(target=threading.Event().wait).start()
     threading._register_atexit(lambda: print("ready", flush=True))
@@ -166,6 +171,29 @@ def test_a_signal_during_a_library_records_hand_over_ends_the_script(simulator, 
         process.send_signal(number)
 
     process = run(simulator, case, steps)
+    assert process.returncode == status_of(number)
+    assert not left_on(simulator)
+
+
+def system_call(pid):
+    """The system call the process's main thread is in, with its arguments."""
+    return Path(f"/proc/{pid}/syscall").read_text()
+
+
+@pytest.mark.parametrize("number", TERMINATIONS, ids=lambda number: number.name)
+def test_a_termination_signal_after_ctrl_c_ends_a_script_writing_its_traceback_to_a_full_standard_error(
+        simulator, number):
+    def steps(process):
+        wait_for(lambda: writing_to_a_full_pipe(process.pid), "the traceback written to the full standard error")
+        traceback = system_call(process.pid)
+        process.send_signal(signal.SIGINT)
+        # Python gives the traceback up for KeyboardInterrupt's, and waits in
+        # another write to the full standard error.
+        wait_for(lambda: system_call(process.pid) != traceback and writing_to_a_full_pipe(process.pid),
+                 "the next write to the full standard error")
+        process.send_signal(number)
+
+    process = run(simulator, "a traceback after Ctrl-C", steps)
     assert process.returncode == status_of(number)
     assert not left_on(simulator)
 
