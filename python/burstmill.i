@@ -43,6 +43,7 @@
 %include "core/threads.i"
 %include "core/interrupts.i"
 %include "core/termination.i"
+%include "core/fork.i"
 %include "core/handoff.i"
 %include "core/librarylog.i"
 %include "core/handles.i"

@@ -148,6 +148,8 @@ namespace Detail {
 namespace {
 // Whether GetBMPtr built the root (and so may hold one).
 std::atomic<bool> gRootMade{false};
+// The parent's root, in the child of a fork (KeepParentsRootAfterFork).
+std::shared_ptr<ChildObject<Burstmill>>* gKeptAfterFork = nullptr;
 } // namespace
 
 std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
@@ -192,6 +194,20 @@ std::vector<LeftOnServer> TearDownAtExit() noexcept
         // The child handles log what a Finalize throws; nothing is left to tell.
     }
     return left;
+}
+
+void KeepParentsRootAfterFork() noexcept
+{
+    if (!gRootMade.exchange(false)) {
+        return;
+    }
+    try {
+        // A reference never released (nor destroyed with the static objects):
+        // the root outlives every other holder.
+        gKeptAfterFork = new std::shared_ptr<ChildObject<Burstmill>>(GetBMPtr());
+    } catch (...) {
+        // Out of memory in the child: its end may then tear down.
+    }
 }
 
 } // namespace Detail

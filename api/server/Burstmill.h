@@ -65,6 +65,13 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
 // destroyed. A second call does nothing. Never throws.
 std::vector<LeftOnServer> TearDownAtExit() noexcept;
 
+// For the child of a fork, right after it, on its only thread: the root and its
+// connections are the parent's, whose threads the child does not have. They
+// are kept as they are for good: neither TearDownAtExit, DestroyInstance nor
+// the end of the process destroys them or sends anything on a connection (the
+// parent's sockets stay as the parent has them). Never throws.
+void KeepParentsRootAfterFork() noexcept;
+
 } // namespace Detail
 
 // Timeouts are nanoseconds throughout the API.

@@ -9,7 +9,10 @@
 // - as a record of Python's logging logger "burstmill" otherwise (logged by
 //   a thread of the library: a tunnel's, a download's, a connection's), handed
 //   over on the main thread as soon as it runs Python code. Without logging
-//   configured, Python prints warnings and errors to stderr.
+//   configured, Python prints warnings and errors to stderr. What a signal's
+//   handler raises in a handler's code meanwhile (SystemExit, KeyboardInterrupt)
+//   is raised in the script's code there; a handler's own error is reported
+//   as logging reports it.
 //
 // What a removal (api/core/ChildObject.h) logs is handed over once it is
 // over: a handler that never returns (one writing to a pipe nobody reads)
@@ -109,10 +112,19 @@ void WarnInPython(const std::string& text)
     }
 }
 
-// Needs the interpreter lock; leaves the error state as it was. The module's
-// _hand_over_library_record gives the record to each handler on its own (see
-// there); before the module has it, the logger's log does.
-void LogInPython(const Korbalux::Logging::LogMessage& message)
+// Whether the error set ends the script rather than reports a handler's
+// failure: what a signal's handler raises in the handler's code (SystemExit,
+// KeyboardInterrupt), which must reach the script.
+bool EndsTheScript()
+{
+    return PyErr_Occurred() != nullptr && !PyErr_ExceptionMatches(PyExc_Exception);
+}
+
+// Needs the interpreter lock. The module's _hand_over_library_record gives the
+// record to each handler on its own (see there); before the module has it, the
+// logger's log does. Leaves the error state as it was, but for an error that
+// ends the script (EndsTheScript), which replaces it: then false.
+bool LogInPython(const Korbalux::Logging::LogMessage& message)
 {
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
@@ -136,10 +148,42 @@ void LogInPython(const Korbalux::Logging::LogMessage& message)
     Py_XDECREF(handOver);
     Py_XDECREF(module);
     Py_XDECREF(name);
+    if (done == nullptr && EndsTheScript()) {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+        return false;
+    }
     PyErr_Clear();
     PyErr_Restore(type, value, traceback);
+    return true;
 }
 
+int DeliverPendingLog(void*);
+
+// Puts `records`, not handed over, back in front of the pending ones. A
+// SystemExit leaves them there until the next record is logged: a handler
+// that blocks must not hold up the unwinding it started; after Ctrl-C, which
+// the script may catch and carry on from, they are handed over again soon.
+void KeepUndelivered(std::deque<Korbalux::Logging::LogMessage>& records)
+{
+    const bool again = !PyErr_ExceptionMatches(PyExc_SystemExit);
+    const std::lock_guard<std::mutex> lock(gPendingLogMutex);
+    records.insert(records.end(), std::make_move_iterator(gPendingLog.begin()),
+                   std::make_move_iterator(gPendingLog.end()));
+    gPendingLog.swap(records);
+    while (gPendingLog.size() > kPendingLogRecords) {
+        gPendingLog.pop_back();
+        ++gDroppedLogRecords;
+    }
+    if (again && !gDeliveryScheduled && Py_AddPendingCall(&DeliverPendingLog, nullptr) == 0) {
+        gDeliveryScheduled = true;
+    }
+}
+
+// Hands the pending records over, on the main thread as Python runs its
+// pending calls; a signal's error raised in a handler (EndsTheScript) ends the
+// delivery and is raised in the script's code from there.
 int DeliverPendingLog(void*)
 {
     std::deque<Korbalux::Logging::LogMessage> records;
@@ -150,11 +194,18 @@ int DeliverPendingLog(void*)
         std::swap(dropped, gDroppedLogRecords);
         gDeliveryScheduled = false;
     }
-    if (dropped > 0) {
-        LogInPython({Korbalux::Logging::WARNING, std::to_string(dropped) + " records of the library's log were dropped"});
+    if (dropped > 0 &&
+        !LogInPython({Korbalux::Logging::WARNING, std::to_string(dropped) + " records of the library's log were dropped"})) {
+        KeepUndelivered(records);
+        return -1;
     }
-    for (const Korbalux::Logging::LogMessage& record : records) {
-        LogInPython(record);
+    while (!records.empty()) {
+        if (!LogInPython(records.front())) {
+            records.pop_front();
+            KeepUndelivered(records);
+            return -1;
+        }
+        records.pop_front();
     }
     return 0;
 }
@@ -211,7 +262,14 @@ void HandOverInCall(const Korbalux::Logging::LogMessage& message)
 {
     const bool warning = message.first >= Korbalux::Logging::WARNING;
     // The handlers are Python code that may not return (threads.i).
-    RunPythonInCall([&message, warning] { warning ? WarnInPython(message.second) : LogInPython(message); });
+    // An error that ends the script stays set for the call to raise.
+    RunPythonInCall([&message, warning] {
+        if (warning) {
+            WarnInPython(message.second);
+        } else {
+            static_cast<void>(LogInPython(message));
+        }
+    });
 }
 
 // The library's log callback, on whichever thread logs.

@@ -12,9 +12,17 @@
 // (128 + its number; after Ctrl-C, by SIGINT itself, as Python does), when
 //
 // - the module's handler finds no Python code running on the main thread (the
-//   script's own code has ended),
+//   script's own code has ended), or finds Python's exit begun (its wait for
+//   the script's non-daemon threads, an exit function), where Python reports
+//   the SystemExit as ignored and exits with status 0,
+// - Python's exit begins after a termination signal while a non-daemon thread
+//   of the script runs on, which Python would wait for for ever, where the
+//   signal's default action ends the process at once,
 // - a termination signal (or Ctrl-C) comes after an earlier termination signal,
-//   whatever became of that one's SystemExit, or
+//   whatever became of that one's SystemExit,
+// - a termination signal comes after Ctrl-C, whatever became of its
+//   KeyboardInterrupt (Python, writing it out on a standard error nobody reads,
+//   runs no handler any more), or
 // - the module was imported on another thread than the main one, and the main
 //   thread has not run Python code since: its handlers are installed there as
 //   soon as it does (Python installs handlers on its main thread only).
@@ -56,8 +64,10 @@ std::array<WatchedSignal, NSIG> gWatchedSignals;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 pid_t gWatcherProcess = 0;
-// Termination signals (SIGTERM, SIGHUP) the system-level handler has seen.
+// Termination signals (SIGTERM, SIGHUP) and Ctrl-Cs (SIGINT) the system-level
+// handler has seen.
 std::atomic<int> gTerminationSignals{0};
+std::atomic<int> gInterrupts{0};
 
 void PassOn(const struct sigaction& handler, int number, siginfo_t* info, void* context)
 {
@@ -75,11 +85,13 @@ void OnWatchedSignal(int number, siginfo_t* info, void* context)
     const WatchedSignal& watched = gWatchedSignals[number];
     const bool terminating = number != SIGINT;
     const int before = terminating ? gTerminationSignals.fetch_add(1) : gTerminationSignals.load();
+    const int interruptsBefore = terminating ? gInterrupts.load() : gInterrupts.fetch_add(1);
     const bool passOn = watched.passOn.load();
     const bool watcherHere = gWakeWrite >= 0 && getpid() == gWatcherProcess;
+    const bool watchersEnd = before > 0 || (terminating && (!passOn || interruptsBefore > 0));
     // The exit is the watcher's from this moment: a script that ends on its
     // own meanwhile waits for it at its exit function (threads.i).
-    if (watcherHere && (before > 0 || (terminating && !passOn)) && ClaimExit(ExitOwner::Watcher)) {
+    if (watcherHere && watchersEnd && ClaimExit(ExitOwner::Watcher)) {
         const unsigned char byte = static_cast<unsigned char>(number);
         const ssize_t written = write(gWakeWrite, &byte, 1);
         static_cast<void>(written);
@@ -270,7 +282,19 @@ PyObject* WatchSignalsUntilInstalled(PyObject*, PyObject* arguments)
     Py_RETURN_NONE;
 }
 
+// _burstmill._await_the_end(), for the main thread once it woke the watcher
+// (_end_process_by_signal): nothing of the script runs on it any more while
+// the watcher tears down and ends the process, as none would have after the
+// signal's default action.
+PyObject* AwaitTheEndFromPython(PyObject*, PyObject*)
+{
+    Py_BEGIN_ALLOW_THREADS
+    AwaitTheWatchersEnd();
+    Py_END_ALLOW_THREADS
+}
+
 PyMethodDef gTerminationFunctions[] = {
+    {"_await_the_end", &AwaitTheEndFromPython, METH_NOARGS, nullptr},
     {"_end_process_by_signal", &EndProcessBySignalFromPython, METH_O, nullptr},
     {"_watch_signals", &WatchSignalsFromPython, METH_O, nullptr},
     {"_watch_signals_until_installed", &WatchSignalsUntilInstalled, METH_VARARGS, nullptr},
@@ -301,12 +325,41 @@ def _end_scripts_by_termination_signals():
     import signal
     import threading
 
+    # Termination signals whose SystemExit was raised in the script, and
+    # whether the script's code has ended (Python's exit has begun).
+    received = []
+    code_ended = False
+
     def ended(number, frame):
         # No Python frame: the script's code has ended, and Python, writing
-        # what ended it, would drop the SystemExit raised here.
+        # what ended it, would drop the SystemExit raised here. Once its exit
+        # has begun (the wait for the script's threads, its exit functions),
+        # Python reports such an exception as ignored and exits with status 0.
         if frame is None and _burstmill._end_process_by_signal(number):
             return
+        if code_ended and _burstmill._end_process_by_signal(number):
+            _burstmill._await_the_end()
+        received.append(number)
         raise SystemExit(128 + number)
+
+    def non_daemon_threads_run():
+        main = threading.main_thread()
+        return any(thread is not main and not thread.daemon and thread.is_alive() for thread in threading.enumerate())
+
+    def exit_begins(shutdown):
+        # Python's exit calls threading._shutdown first of all, to wait for the
+        # script's non-daemon threads (its threads' exit functions, an
+        # executor's wait for its tasks, come first there). After a
+        # termination signal that wait would last as long as a thread runs
+        # on, where the signal's default action ends the process at once.
+        def begin():
+            nonlocal code_ended
+            code_ended = True
+            if received and non_daemon_threads_run() and _burstmill._end_process_by_signal(received[-1]):
+                _burstmill._await_the_end()
+            shutdown()
+
+        return begin
 
     def at_defaults():
         numbers = (getattr(signal, name, None) for name in ("SIGTERM", "SIGHUP"))
@@ -320,6 +373,8 @@ def _end_scripts_by_termination_signals():
             watched.append(signal.SIGINT)
         _burstmill._watch_signals(watched)
 
+    if callable(getattr(threading, "_shutdown", None)):
+        threading._shutdown = exit_begins(threading._shutdown)
     if threading.current_thread() is threading.main_thread():
         install()
     else:

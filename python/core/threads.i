@@ -229,6 +229,9 @@ bool gExitSignalsNoted = false;
 // Set once the teardown at exit began: it runs once, and nothing is handed
 // to Python from then on (librarylog.i).
 std::atomic<bool> gTornDown{false};
+// Set in the child of a fork (fork.i): the library is the parent's, and the
+// child's exit leaves it alone.
+std::atomic<bool> gParentsLibrary{false};
 
 // Gives every teardown signal that was not ignored when the exit began
 // `action` (SIG_DFL or SIG_IGN), at the system's level: from the exit on, a
@@ -341,6 +344,9 @@ void TearDownOnce()
 // left blocked (a logging handler's lock, a standard error nobody reads).
 PyObject* TearDownAtExitFunction(PyObject*, PyObject*)
 {
+    if (gParentsLibrary.load()) {
+        Py_RETURN_NONE;
+    }
     if (!ClaimExit(ExitOwner::ExitFunction)) {
         Py_BEGIN_ALLOW_THREADS
         AwaitTheWatchersEnd();
@@ -521,6 +527,9 @@ bool NoteMainThread()
 // never destroyed.
 void FinalLibraryHold()
 {
+    if (gParentsLibrary.load()) {
+        return;
+    }
     if (!ClaimExit(ExitOwner::ExitFunction)) {
         AwaitTheWatchersEnd();
     }

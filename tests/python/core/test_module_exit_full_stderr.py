@@ -1,13 +1,14 @@
 """A script whose standard error is a pipe nobody reads (a parent's
 Popen(stderr=PIPE), then wait()) and full. However it ends (an exception,
-Ctrl-C, sys.exit with a text, or Ctrl-C or SIGTERM ending Python's wait for a
-non-daemon worker in a call), Python writes what ended it there before any
-exit function runs, and that write waits for ever; a SystemExit raised by a
-signal handler then is dropped. A termination signal still ends the process,
-with the teardown: one that finds the script's code ended, or a second one
-(also Ctrl-C after SIGTERM) whatever the script does. Against a simulator that
-keeps what a closed connection owned, as a real server does, so that what the
-teardown missed stays in its object table."""
+Ctrl-C, sys.exit with a text, or Ctrl-C ending Python's wait for a non-daemon
+worker in a call), Python writes what ended it there before any exit function
+runs, and that write waits for ever; a SystemExit raised by a signal handler
+then is dropped. A termination signal still ends the process, with the
+teardown and its status: one that finds the script's code ended, and one that
+comes while a worker's call waits, in the script's code or in Python's wait for
+the worker. Against a simulator that keeps what a closed connection owned, as
+a real server does, so that what the teardown missed stays in its object
+table."""
 
 import signal
 import subprocess
@@ -62,12 +63,10 @@ ENDINGS = {
     "Ctrl-C": (signal.SIGINT, None),
     "sys.exit with a text": ("exit\n", None),
     "Ctrl-C ending the wait for a worker": ("\n", signal.SIGINT),
-    "SIGTERM ending the wait for a worker": ("\n", signal.SIGTERM),
 }
 
 STUCK = [("an exception", signal.SIGTERM), ("Ctrl-C", signal.SIGTERM), ("sys.exit with a text", signal.SIGHUP),
-         ("Ctrl-C ending the wait for a worker", signal.SIGTERM),
-         ("SIGTERM ending the wait for a worker", signal.SIGHUP)]
+         ("Ctrl-C ending the wait for a worker", signal.SIGTERM)]
 
 
 def status_of(number):
@@ -153,18 +152,22 @@ def test_a_termination_signal_ends_a_script_stuck_writing_what_ended_it_and_tear
     assert not left_on(simulator)
 
 
-# A second signal after SIGTERM ended the script's code, while Python's exit
-# waits for the worker: the process ends at once.
-SECOND = [signal.SIGTERM, signal.SIGINT]
+# A termination signal while the script's code runs, or while Python waits
+# for the worker once it ended: the process ends at once, without waiting for
+# the worker's call, as the signal's default action would end it.
+ONE = [("\n", signal.SIGTERM), ("\n", signal.SIGHUP), (signal.SIGTERM, None), (signal.SIGHUP, None)]
 
 
-@pytest.mark.parametrize("number", SECOND, ids=lambda number: f"SIGTERM, then {number.name}")
-def test_a_second_signal_after_sigterm_ends_the_process_and_tears_down(simulator, number):
+@pytest.mark.parametrize("how, number", ONE,
+                         ids=[f"{number.name} in the wait" if number else f"{how.name} in the script's code"
+                              for how, number in ONE])
+def test_one_termination_signal_ends_a_script_whose_worker_waits_in_a_call_and_tears_down(simulator, how, number):
     def steps(process):
-        process.send_signal(signal.SIGTERM)
-        read_line(process, "joining")
-        process.send_signal(number)
+        end(process, how)
+        if number is not None:
+            read_line(process, "joining")
+            process.send_signal(number)
 
     process = run(simulator, True, steps)
-    assert process.returncode == status_of(number)
+    assert process.returncode == status_of(number or how)
     assert not left_on(simulator)

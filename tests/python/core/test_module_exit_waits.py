@@ -75,19 +75,21 @@ if sys.stdin.readline() == "raise\n":
 """
 
 # How the main thread ends: what the test does, the signal (if any) that then
-# ends Python's wait for a non-daemon worker, and the exit status.
+# ends Python's wait for a non-daemon worker (none after SIGTERM, which ends
+# the process without that wait, as its default action does), and the exit
+# status.
 ENDINGS = {
     "normally": ("\n", signal.SIGINT, 0),
     "by an exception": ("raise\n", signal.SIGINT, 1),
     "by Ctrl-C": (signal.SIGINT, signal.SIGINT, -signal.SIGINT),
-    "by SIGTERM": (signal.SIGTERM, signal.SIGTERM, 128 + signal.SIGTERM),
+    "by SIGTERM": (signal.SIGTERM, None, 128 + signal.SIGTERM),
 }
 
 HELD = "a call whose reply is held"
 CASES = [
     # (thread, ending, second signal during the shutdown, wait)
     *[(thread, ending, None, "HTTP WaitUntilFinished") for thread in ("daemon", "worker") for ending in ENDINGS],
-    *[(thread, ending, ENDINGS[ending][1], "HTTP WaitUntilFinished") for thread in ("daemon", "worker")
+    *[(thread, ending, ENDINGS[ending][0], "HTTP WaitUntilFinished") for thread in ("daemon", "worker")
       for ending in ("by Ctrl-C", "by SIGTERM")],
     *[(thread, ending, None, wait) for thread, ending in (("daemon", "normally"), ("worker", "by Ctrl-C"))
       for wait in (HELD, "Roamling Prepare")],
@@ -147,7 +149,7 @@ def test_a_script_ending_while_another_thread_waits_exits_and_destroys_what_it_m
             process.stdin.flush()
         else:
             process.send_signal(how)
-        if thread == "worker":
+        if thread == "worker" and join_ender is not None:
             read_line(process, "joining")
             process.send_signal(join_ender)
         if wait in held:
