@@ -20,6 +20,7 @@
 #include "rpc/AbandonedCreations.h"
 #include "rpc/Compression.h"
 #include "rpc/DestroyTally.h"
+#include "rpc/ServerSilence.h"
 #include "rpc/MessageClient.h"
 #include "rpc/ReplySlot.h"
 #include "rpc/ReplyWait.h"
@@ -45,16 +46,19 @@ bool CallsOnCallerThread()
 // Applies to the first connect only when the caller gives no usable limit.
 constexpr int kDefaultTimeLimitSeconds = 10;
 
-// Closing a connection normally takes one pass of the event loop; a loop stuck
-// in a handler must not hold up the destruction of its client for longer.
-constexpr std::chrono::seconds kStopTimeLimit{4};
-
 // How long a close whose wait for replies a bound cut short (rpc/ReplyWait.h)
 // still gives the loop to write what is queued: the requests sent without
 // waiting once the bound ran out (a removal's destroys) then still reach a
 // server that is slow rather than stopped. A write waits for nothing but the
 // socket's room, so this is no wait for the server.
 constexpr std::chrono::milliseconds kWriteAfterBound{kInterruptionSliceMs};
+
+// How many requests a removal's destroys leave unanswered at most before the
+// next leaves: enough that their round trips overlap and the removal costs the
+// server's work, few enough that a server that reads all it is sent before it
+// answers any still answers well within a time limit, and is never taken for
+// one that stopped.
+constexpr std::int64_t kRemovalRequestsInFlight = 128;
 
 template <typename E>
 std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper)
@@ -168,33 +172,38 @@ public:
     // destroys an object counts in `destroyed` (when given), and so does its
     // reply (rpc/DestroyTally.h), as one not awaited.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
-                std::shared_ptr<DestroyOutcomes> destroyed)
+                std::shared_ptr<DestroyOutcomes> destroyed, std::shared_ptr<ServerSilence> silence)
         : benchmark_(std::move(name)),
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
           sink_(promise_),
           destroyed_(std::move(destroyed)),
-          awaited_(false)
+          silence_(std::move(silence)),
+          awaited_(destroyed_ && DestroyTally::RefusalsCountedNow())
     {
         if (destroyed_) {
             destroyed_->sent();
         }
+        silence_->asked();
     }
     // For a synchronous call: the outcome goes to `slot`; an awaited request.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
-                std::shared_ptr<DestroyOutcomes> destroyed, std::shared_ptr<ReplySlot> slot)
+                std::shared_ptr<DestroyOutcomes> destroyed, std::shared_ptr<ServerSilence> silence,
+                std::shared_ptr<ReplySlot> slot)
         : benchmark_(std::move(name)),
           host_(connection.host()),
           port_(connection.port()),
           mapper_(std::move(mapper)),
           sink_(std::move(slot)),
           destroyed_(std::move(destroyed)),
+          silence_(std::move(silence)),
           awaited_(true)
     {
         if (destroyed_) {
             destroyed_->sent();
         }
+        silence_->asked();
     }
     ~PendingCall()
     {
@@ -215,6 +224,9 @@ public:
     {
         benchmark_.report();
         if (reply.hasValue()) {
+            if (!settled_) {
+                silence_->settled(true);
+            }
             settled_ = true;
             std::string payload = std::move(reply).get();
             if (destroyed_) {
@@ -232,6 +244,9 @@ public:
     // The connection's errors arrive as the client's, through the call's mapper.
     void fail(const std::exception_ptr& error)
     {
+        if (!settled_) {
+            silence_->settled(false);
+        }
         settled_ = true;
         sink_.setError(AsClientError(error, mapper_));
     }
@@ -246,6 +261,7 @@ private:
     ExceptionMapper mapper_;
     ReplySink sink_;
     std::shared_ptr<DestroyOutcomes> destroyed_;
+    std::shared_ptr<ServerSilence> silence_;
     const bool awaited_;
     bool settled_ = false;
     std::function<void(const std::string&)> onReply_;
@@ -301,11 +317,13 @@ public:
     // Closes the connection on the input/output thread once the requests sent
     // so far have left and been answered (a destroy sent just before the client
     // goes must reach the server, which keeps a closed connection's objects),
-    // waits for that at most kStopTimeLimit and no longer than the WaitBound in
-    // force (a removal's time limit), then stops the loop. A wait the bound cut
-    // short gives the loop kWriteAfterBound more to write what is queued.
-    // Requests still unanswered then are dropped with the loop, which fails
-    // their futures (PendingCall).
+    // waits for that as long as the server keeps answering: until it has owed
+    // a reply and said nothing for the connection's time limit (counted from
+    // the close at the earliest), or the WaitBound in force (a removal's) runs
+    // out; then stops the loop. A wait given up so gives the loop
+    // kWriteAfterBound more to write what is queued. Requests still
+    // unanswered then are dropped with the loop, which fails their futures
+    // (PendingCall).
     void try_stop()
     {
         if (loop_.stopped() || !thread_.joinable()) {
@@ -321,21 +339,79 @@ public:
         boost::asio::post(loop_, [connection = connection_, written, closed] {
             connection->closeAfterQueued([written] { written->set_value(); }, [closed] { closed->set_value(); });
         });
-        const auto now = std::chrono::steady_clock::now();
-        const std::optional<std::chrono::steady_clock::time_point> bound = WaitBoundEnd();
-        const auto until = std::min(now + kStopTimeLimit, bound.value_or(now + kStopTimeLimit));
         {
             const OffTurn offTurn;
-            if (done.wait_until(until) != std::future_status::ready) {
+            if (!closedWhileAnswered(done)) {
                 NoteWaitGaveUp();
-                if (until < now + kStopTimeLimit) {
-                    allWritten.wait_until(std::max(until, std::chrono::steady_clock::now()) + kWriteAfterBound);
-                }
+                allWritten.wait_until(std::chrono::steady_clock::now() + kWriteAfterBound);
             }
         }
         // A caller reading its own reply uses the loop to hand frames over.
         evictCaller();
         loop_.stop();
+    }
+
+    // Before a removal's destroy leaves: waits while kRemovalRequestsInFlight
+    // are owed, as long as the server answers (within the WaitBound in force;
+    // none without one), given up for Ctrl-C or a silent server, after which
+    // the destroy leaves all the same.
+    void keepRemovalWindow() const
+    {
+        using Clock = std::chrono::steady_clock;
+        // Without a bound nothing would stop one silent server's waits from
+        // adding up, one limit per destroy.
+        if (silence->owed() < kRemovalRequestsInFlight || !WaitBoundEnd()) {
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        const OffTurn offTurn;
+        for (;;) {
+            Clock::time_point until = std::max(silence->silentSince(), start) + timeLimit;
+            if (const std::optional<Clock::time_point> bound = WaitBoundEnd()) {
+                until = std::min(until, *bound);
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= until) {
+                NoteWaitGaveUp();
+                return;
+            }
+            if (silence->AwaitFewerOwed(kRemovalRequestsInFlight,
+                                        std::min(until, now + std::chrono::milliseconds(kInterruptionSliceMs))) ||
+                InterruptionRequested()) {
+                return;
+            }
+        }
+    }
+
+    // Waits for `done` while the server answers (see try_stop); whether it came.
+    bool closedWhileAnswered(const std::future<void>& done) const
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        for (;;) {
+            // Nothing owed yet the close not done (frames still to write, a
+            // handler still running): the time limit counts from the close.
+            Clock::time_point until = (silence->owes() ? std::max(silence->silentSince(), start) : start) + timeLimit;
+            if (const std::optional<Clock::time_point> bound = WaitBoundEnd()) {
+                if (*bound <= start) {
+                    // The removal gave up on the server before: what it sent
+                    // since without waiting is still waited for while the
+                    // server answers, so that what is reported left is what
+                    // it did not answer; one silent since ends it at once.
+                    until = (silence->owes() ? silence->silentSince() : start) + timeLimit;
+                } else {
+                    until = std::min(until, *bound);
+                }
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= until) {
+                return done.wait_for(std::chrono::seconds::zero()) == std::future_status::ready;
+            }
+            const Clock::time_point sliceEnd = std::min(until, now + std::chrono::milliseconds(kInterruptionSliceMs));
+            if (done.wait_until(sliceEnd) == std::future_status::ready) {
+                return true;
+            }
+        }
     }
 
     void evictCaller() noexcept
@@ -355,7 +431,11 @@ public:
             countIfDestroy(name);
             return Failed(connectionError(mapper));
         }
-        auto call = std::make_shared<PendingCall>(name, *connection_, mapper, TallyIfDestroy(name));
+        std::shared_ptr<DestroyOutcomes> destroyed = TallyIfDestroy(name);
+        if (destroyed) {
+            keepRemovalWindow();
+        }
+        auto call = std::make_shared<PendingCall>(name, *connection_, mapper, std::move(destroyed), silence);
         std::future<std::string> reply = call->future();
         call->onReply(std::move(onReply));
         post(Encode(name, arguments), std::move(call));
@@ -372,7 +452,8 @@ public:
             std::rethrow_exception(connectionError(mapper));
         }
         auto slot = std::make_shared<ReplySlot>();
-        post(std::move(payload), std::make_shared<PendingCall>(name, *connection_, mapper, TallyIfDestroy(name), slot));
+        post(std::move(payload),
+             std::make_shared<PendingCall>(name, *connection_, mapper, TallyIfDestroy(name), silence, slot));
         return slot;
     }
 
@@ -388,8 +469,15 @@ public:
             return std::nullopt;
         }
         Detail::Benchmark benchmark(name);
-        std::optional<Expected<std::string>> outcome =
-            connection_->callOnThisThread(payload, callerLooks_, TallyIfDestroy(name));
+        silence->asked();
+        std::optional<Expected<std::string>> outcome;
+        try {
+            outcome = connection_->callOnThisThread(payload, callerLooks_, TallyIfDestroy(name));
+        } catch (...) {
+            silence->settled(false);
+            throw;
+        }
+        silence->settled(outcome && outcome->hasValue());
         if (!outcome) {
             benchmark.dismiss();
             return std::nullopt;
@@ -510,6 +598,8 @@ public:
     std::set<std::string> commands;
     // The constructor's time limit, and when it runs out.
     std::chrono::seconds timeLimit{kDefaultTimeLimitSeconds};
+    // Shared with every request still pending, which may outlive the client.
+    const std::shared_ptr<ServerSilence> silence = std::make_shared<ServerSilence>();
     std::chrono::steady_clock::time_point setUpDeadline;
 
     const MessageClient& connection() const { return *connection_; }
@@ -602,7 +692,7 @@ Client::Client(const std::string& host, std::uint16_t port, int seconds) : impl_
         readCommands(host, port);
     } catch (...) {
         // Nothing is left worth waiting for: the destructor must not wait for
-        // the command list's reply (up to kStopTimeLimit) past the time limit.
+        // the command list's reply past the time limit.
         impl_->abandon();
         throw;
     }
@@ -639,6 +729,8 @@ bool Client::hasCommandImpl(const std::string& name) const { return impl_->comma
 std::chrono::steady_clock::time_point Client::setUpDeadline() const noexcept { return impl_->setUpDeadline; }
 
 std::chrono::seconds Client::timeLimit() const noexcept { return impl_->timeLimit; }
+
+std::shared_ptr<const ServerSilence> Client::silence() const noexcept { return impl_->silence; }
 
 std::string Client::peer() const
 {

@@ -65,6 +65,7 @@
 #include "rpc/RemoteId.h"
 #include "rpc/ReplyWait.h"
 #include "rpc/ResultCode.h"
+#include "rpc/ServerSilence.h"
 #include "rpc/Serialization.h"
 
 namespace Korbalux::RPC {
@@ -115,10 +116,12 @@ public:
 
     // Closes the connection on the input/output thread after every request sent
     // so far has been written and answered (those nobody waits for included),
-    // waiting at most 4 s (steady clock) for that and no longer than the
-    // WaitBound in force on the destroying thread (rpc/ReplyWait.h), which
-    // then leaves the loop 50 ms more to write what is queued; then stops the
-    // event loop and joins the thread. Calls whose reply did not come by then
+    // waiting for that as long as the server keeps answering: until it has
+    // owed a reply and said nothing for the time limit (ServerSilence, counted
+    // from the close at the earliest), and no longer than the WaitBound in
+    // force on the destroying thread (rpc/ReplyWait.h); a wait given up leaves
+    // the loop 50 ms more to write what is queued. Then stops the event loop
+    // and joins the thread. Calls whose reply did not come by then
     // fail with Client::ConnectionError (mapped); none waits for ever.
     ~Client();
 
@@ -137,6 +140,10 @@ public:
 
     // "host:port" as the connection was asked for.
     std::string peer() const;
+
+    // How long the server has owed this connection a reply without a word
+    // (rpc/ServerSilence.h); outlives the client.
+    std::shared_ptr<const ServerSilence> silence() const noexcept;
 
     // Ends the connection at `deadline` (steady clock) unless cancelClose() comes
     // first: calls waiting then fail with Client::ConnectionTimeout, later ones

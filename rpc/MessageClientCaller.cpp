@@ -196,7 +196,6 @@ MessageClient::ReadStep MessageClient::spinForReply(std::uint32_t id, std::chron
 
 MessageClient::ReadStep MessageClient::sleepForReply(std::uint32_t id, std::string& reply, std::string& failure)
 {
-    const std::optional<CallerClock::time_point> bound = WaitBoundEnd();
     const OffTurn offTurn;
     ReadStep step = ReadStep::NeedMore;
     while (step == ReadStep::NeedMore) {
@@ -208,6 +207,8 @@ MessageClient::ReadStep MessageClient::sleepForReply(std::uint32_t id, std::stri
             return ReadStep::Failed;
         }
         // The bound holds also while other calls' replies keep arriving.
+        // Read again each time: a bound on the server's silence moves with its replies.
+        const std::optional<CallerClock::time_point> bound = WaitBoundEnd();
         const bool outlasted = step == ReadStep::NeedMore && bound && CallerClock::now() >= *bound;
         if (outlasted || (ready <= 0 && InterruptionRequested())) {
             if (outlasted) {

@@ -39,14 +39,15 @@ template <typename Reply>
 bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadline)
 {
     const InterruptionCheck check = gInterruptionCheck.load(std::memory_order_acquire);
-    const std::optional<Clock::time_point> bound = WaitBoundEnd();
     const OffTurn offTurn;
-    if (check == nullptr && !bound) {
+    if (check == nullptr && !WaitBoundEnd()) {
         return WaitUntil(reply, deadline);
     }
     // A reply that arrives ends the slice at once: slicing costs only a wake-up
     // per slice while nothing comes.
     for (;;) {
+        // Read again each slice: a bound on a server's silence moves with its replies.
+        const std::optional<Clock::time_point> bound = WaitBoundEnd();
         Clock::time_point sliceEnd = Clock::now() + std::chrono::milliseconds(kInterruptionSliceMs);
         if (deadline) {
             sliceEnd = std::min(sliceEnd, *deadline);
@@ -64,7 +65,7 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
         if (deadline && now >= *deadline) {
             return false;
         }
-        if (bound && now >= *bound) {
+        if (const std::optional<Clock::time_point> end = WaitBoundEnd(); end && now >= *end) {
             NoteWaitGaveUp();
             throw WaitInterrupted();
         }
@@ -75,10 +76,30 @@ bool SleepUntilReady(const Reply& reply, std::optional<Clock::time_point> deadli
 
 WaitBound::WaitBound(Clock::duration limit) noexcept : end_(Clock::now() + limit), outer_(tWaitBound)
 {
-    if (outer_ != nullptr) {
-        end_ = std::min(end_, outer_->end_);
-    }
     tWaitBound = this;
+}
+
+WaitBound::WaitBound(Clock::duration limit, std::shared_ptr<const ServerSilence> silence) noexcept
+    : end_(Clock::now()), silenceLimit_(limit), silence_(std::move(silence)), outer_(tWaitBound)
+{
+    tWaitBound = this;
+}
+
+Clock::time_point WaitBound::end() const noexcept
+{
+    Clock::time_point end = end_;
+    if (ranOut_) {
+        // Given up once: what follows in the scope waits no more.
+        end = std::min(end, ranOutAt_);
+    } else if (silence_) {
+        // end_ is the bound's making: a server asked before it has all the
+        // bound's limit from then on.
+        end = silence_->owes() ? std::max(silence_->silentSince(), end_) + silenceLimit_ : Clock::time_point::max();
+    }
+    if (outer_ != nullptr) {
+        end = std::min(end, outer_->end());
+    }
+    return end;
 }
 
 WaitBound::~WaitBound() { tWaitBound = outer_; }
@@ -93,8 +114,12 @@ std::optional<Clock::time_point> WaitBoundEnd() noexcept
 
 void NoteWaitGaveUp() noexcept
 {
+    const Clock::time_point now = Clock::now();
     for (WaitBound* bound = tWaitBound; bound != nullptr; bound = bound->outer_) {
-        bound->ranOut_ = true;
+        if (!bound->ranOut_) {
+            bound->ranOut_ = true;
+            bound->ranOutAt_ = now;
+        }
     }
 }
 

@@ -18,9 +18,12 @@
 //
 // A WaitBound bounds the waits of one thread whatever the check says: a wait
 // for a reply still not there when the bound runs out ends as an interrupted
-// one (a removal that must end although its server stopped answering). The
-// bound is one moment for every wait in its scope, so that a removal's waits
-// add up to its time limit, not one limit each.
+// one (a removal that must end although its server stopped answering). A
+// bound on a server's silence (rpc/ServerSilence.h) runs out once that server
+// has owed a reply and said nothing for its limit, so that a server that keeps
+// answering is waited for however long its work takes; once it ran out, every
+// later wait in its scope ends at once, so that a removal's waits never add up
+// to more than one limit of silence.
 //
 // Threads that take turns at library code (the connections of a teardown,
 // removed side by side) give their turn up while they wait for a reply
@@ -28,11 +31,13 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "rpc/ReplySlot.h"
+#include "rpc/ServerSilence.h"
 #include "rpc/SpinWindow.h"
 
 namespace Korbalux::RPC {
@@ -66,13 +71,17 @@ bool InterruptionRequested() noexcept;
 class WaitBound {
 public:
     explicit WaitBound(std::chrono::steady_clock::duration limit) noexcept;
+    // Ends the waits in its scope once `silence`'s server has owed a reply and
+    // said nothing for `limit`, counted from no earlier than the bound's making.
+    WaitBound(std::chrono::steady_clock::duration limit, std::shared_ptr<const ServerSilence> silence) noexcept;
     ~WaitBound();
     WaitBound(const WaitBound&) = delete;
     WaitBound& operator=(const WaitBound&) = delete;
 
     // When the waits in its scope end (the earlier of its own and an
-    // enclosing bound's end).
-    std::chrono::steady_clock::time_point end() const noexcept { return end_; }
+    // enclosing bound's end), as things stand: a bound on silence moves on
+    // with every reply, and lies beyond any wait while nothing is owed.
+    std::chrono::steady_clock::time_point end() const noexcept;
     // Whether a wait in its scope gave up on its server: one that the bound
     // ended, or one with a shorter limit of its own that ended first (a
     // connection's close, NoteWaitGaveUp).
@@ -82,7 +91,10 @@ private:
     friend void NoteWaitGaveUp() noexcept;
 
     std::chrono::steady_clock::time_point end_;
+    std::chrono::steady_clock::duration silenceLimit_{};
+    std::shared_ptr<const ServerSilence> silence_;
     bool ranOut_ = false;
+    std::chrono::steady_clock::time_point ranOutAt_{};
     WaitBound* outer_;
 };
 

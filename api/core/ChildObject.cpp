@@ -108,8 +108,8 @@ std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account)
     if (!account.bound || !account.bound->ranOut() || !account.tally || !account.tally->owns()) {
         return std::nullopt;
     }
-    LeftOnServer left{account.server, account.tally->outcomes().unanswered(), 0};
-    if (left.unanswered == 0) {
+    LeftOnServer left{account.server, account.tally->outcomes().unanswered(), account.tally->outcomes().refused()};
+    if (left.objects() == 0) {
         return std::nullopt;
     }
     return left;
@@ -156,19 +156,22 @@ RemovalScope::~RemovalScope()
     }
 }
 
-void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server) noexcept
+void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server,
+                       std::shared_ptr<const Korbalux::RPC::ServerSilence> silence) noexcept
 {
     if (!tAccount || tAccount->bound || Korbalux::RPC::WaitBoundEnd()) {
         return;
     }
     try {
         tAccount->server = server;
-        tAccount->bound.emplace(limit);
+        tAccount->bound.emplace(limit, std::move(silence));
     } catch (...) {
     }
 }
 
 bool RemovalRunning() noexcept { return tRemovalDepth > 0; }
+
+bool RemovalOfAnObjectAbove() noexcept { return tRemovalDepth > 1; }
 
 bool RemovalInterrupted() noexcept { return tRemovalDepth > 0 && tRemovalInterrupted; }
 

@@ -16,9 +16,11 @@
 // through SendForRemoval, so that Ctrl-C during the wait ends that wait only:
 // the removal's further steps still send their requests, without waiting for
 // replies from then on to the removal's end, and nothing it owns is left on
-// its server. The same holds once the removal has waited for its server for
-// the connection's time limit, counted from its first such request: a server
-// that stopped answering cannot hold it for ever. A removal that gave up
+// its server. The same holds once its server has owed a reply and said
+// nothing for the connection's time limit (rpc/ServerSilence.h), counted from
+// the removal's first such request or its connection's close at the earliest:
+// a server that stopped answering cannot hold it for ever, while one that
+// keeps answering is waited for however long its work takes. A removal that gave up
 // waiting so (its connection's close included) while destroys it sent were
 // still unanswered logs a WARNING when it ends: "<class removed>: its removal
 // may have left <n> objects (with what they hold) on <host:port>: the server
@@ -37,6 +39,9 @@
 #include <string>
 #include <typeinfo>
 #include <utility>
+
+#include "rpc/DestroyTally.h"
+#include "rpc/ServerSilence.h"
 
 namespace API {
 
@@ -74,6 +79,11 @@ public:
 // start and end).
 bool RemovalRunning() noexcept;
 
+// Whether the object being finalised on this thread goes with an object above
+// it that the removal running here removes (it is not the removal's outermost
+// object); false outside a removal.
+bool RemovalOfAnObjectAbove() noexcept;
+
 // Whether a wait of the removal running on this thread was interrupted; false
 // outside a removal.
 bool RemovalInterrupted() noexcept;
@@ -85,10 +95,11 @@ bool RemovalInterrupted() noexcept;
 void AwaitInRemoval(void (*run)(const void* step), const void* step);
 
 // Bounds the waits of the removal running on this thread, from now to its
-// end, by `limit` (a connection's time limit; nothing outside a removal, or
-// within a WaitBound already), and notes `server` ("host:port") for its
-// warning. Never throws.
-void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server) noexcept;
+// end, by its server's `silence` for `limit` (a connection's time limit;
+// nothing outside a removal, or within a WaitBound already), and notes
+// `server` ("host:port") for its warning. Never throws.
+void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server,
+                       std::shared_ptr<const Korbalux::RPC::ServerSilence> silence) noexcept;
 
 } // namespace Detail
 
@@ -107,9 +118,30 @@ void SendForRemoval(const Client& client, const Args&... args)
         client.template send_no_return<Cmd>(args...);
         return;
     }
-    Detail::BoundRemovalWaits(client.timeLimit(), client.peer());
+    Detail::BoundRemovalWaits(client.timeLimit(), client.peer(), client.silence());
     const auto send = [&client, &args...] { client.template send<Cmd>(args...); };
     Detail::AwaitInRemoval([](const void* step) { (*static_cast<decltype(&send)>(step))(); }, &send);
+}
+
+// The destroy of an object's Finalize (or of a destructor it leads to) that
+// the server must run after its children's and before the removal's end but
+// need not answer before the next request. Removed alone (the removal's
+// outermost object), as SendForRemoval: awaited, its refusal thrown. Removed
+// with an object above it (a connection, with thousands of such), sent
+// without waiting, so that the removal costs the server's work rather than a
+// round trip each: the connection's close then waits for its reply while the
+// server keeps answering, and a refusal counts in the removal's account
+// (rpc/DestroyTally.h) as what it may have left. Never throws in that case.
+template <typename Cmd, typename Client, typename... Args>
+void SendDestroyInRemoval(const Client& client, const Args&... args)
+{
+    if (!Detail::RemovalOfAnObjectAbove()) {
+        SendForRemoval<Cmd>(client, args...);
+        return;
+    }
+    Detail::BoundRemovalWaits(client.timeLimit(), client.peer(), client.silence());
+    const Korbalux::RPC::RefusalsCounted counted;
+    client.template send_no_return<Cmd>(args...);
 }
 
 template <typename T>

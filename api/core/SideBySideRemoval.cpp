@@ -11,14 +11,12 @@ namespace API::Detail {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // One removal, by a thread that holds `turn`: its waits given up for the
-// others, bounded from `start`, its destroys counted into `left`.
-void RemoveInTurn(const ConnectionRemoval& removal, std::mutex& turn, Clock::time_point start, LeftOnServer& left)
+// others, bounded by its server's silence, its destroys counted into `left`.
+void RemoveInTurn(const ConnectionRemoval& removal, std::mutex& turn, LeftOnServer& left)
 {
     const Korbalux::RPC::TurnGivenUpWhileWaiting offTurn(turn);
-    const Korbalux::RPC::WaitBound bound(start + removal.timeLimit - Clock::now());
+    const Korbalux::RPC::WaitBound bound(removal.timeLimit, removal.silence);
     const Korbalux::RPC::DestroyTally tally;
     try {
         removal.remove();
@@ -46,7 +44,6 @@ std::vector<LeftOnServer> RemoveSideBySide(const std::vector<ConnectionRemoval>&
     std::vector<std::size_t> here;
     here.reserve(removals.size());
     std::mutex turn;
-    const Clock::time_point start = Clock::now();
     {
         // Held while the threads start, so that none begins before all could.
         const std::lock_guard<std::mutex> starting(turn);
@@ -54,7 +51,7 @@ std::vector<LeftOnServer> RemoveSideBySide(const std::vector<ConnectionRemoval>&
             try {
                 threads.emplace_back([&, n] {
                     const std::lock_guard<std::mutex> mine(turn);
-                    RemoveInTurn(removals[n], turn, start, left[n]);
+                    RemoveInTurn(removals[n], turn, left[n]);
                 });
             } catch (...) {
                 here.push_back(n);
@@ -63,7 +60,7 @@ std::vector<LeftOnServer> RemoveSideBySide(const std::vector<ConnectionRemoval>&
     }
     for (const std::size_t n : here) {
         const std::lock_guard<std::mutex> mine(turn);
-        RemoveInTurn(removals[n], turn, start, left[n]);
+        RemoveInTurn(removals[n], turn, left[n]);
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -8,26 +8,34 @@
 // The removals take turns at the library (one runs library code at a time, as
 // one caller would: the object tree takes no lock) and give their turn up while
 // they wait for a reply (rpc/ReplyWait.h), so that their servers' waits
-// overlap. Each removal's waits, its connection's close included, end by its
-// time limit counted from the start (a WaitBound), after which the rest of it
-// is sent without waiting; each counts its destroys (a DestroyTally).
+// overlap. Each removal goes on for as long as its server keeps answering;
+// its waits, its connection's close included, end once that server has owed
+// a reply and said nothing for the connection's time limit (a WaitBound on
+// its ServerSilence), after which the rest of it is sent without waiting;
+// each counts its destroys (a DestroyTally), and what went unanswered is what
+// it may have left.
 //
 // Threads: the caller must hold the library for the whole call (no other
 // caller may run meanwhile); the removals run on threads of their own.
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/core/LeftOnServer.h"
+#include "rpc/ServerSilence.h"
 
 namespace API::Detail {
 
 struct ConnectionRemoval {
     // "host:port", for what it may leave.
     std::string server;
+    // How long the server may owe a reply without a word.
     std::chrono::seconds timeLimit;
+    // The connection's measure of that silence (Client::silence()).
+    std::shared_ptr<const Korbalux::RPC::ServerSilence> silence;
     // Removes the connection with everything it holds; must not throw.
     std::function<void()> remove;
 };

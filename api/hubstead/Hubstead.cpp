@@ -135,6 +135,10 @@ const AttributeTable& Hubstead::DescriptionAttributes() const
 bool Hubstead::Finalize()
 {
     if (fImpl) {
+        // The whole removal, the close included, waits while this Hubstead
+        // answers and says what it may have left when it stops.
+        const Korbalux::RPC::Client& client = *fImpl->client;
+        Detail::BoundRemovalWaits(client.timeLimit(), client.peer(), client.silence());
         fImpl->client->setDefaultExceptionMapper();
         fImpl.reset();
     }

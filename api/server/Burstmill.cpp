@@ -179,13 +179,13 @@ std::vector<LeftOnServer> TearDownAtExit() noexcept
             std::vector<ConnectionRemoval> removals;
             for (BurstmillServer* server : root.ServerGet()) {
                 const Korbalux::RPC::Client& client = server->getClient();
-                removals.push_back(
-                    {client.peer(), client.timeLimit(), [&root, server] { root.ServerRemove(*server); }});
+                removals.push_back({client.peer(), client.timeLimit(), client.silence(),
+                                    [&root, server] { root.ServerRemove(*server); }});
             }
             for (Hubstead* hubstead : root.HubsteadGet()) {
                 const Korbalux::RPC::Client& client = hubstead->getClient();
-                removals.push_back(
-                    {client.peer(), client.timeLimit(), [&root, hubstead] { root.HubsteadRemove(*hubstead); }});
+                removals.push_back({client.peer(), client.timeLimit(), client.silence(),
+                                    [&root, hubstead] { root.HubsteadRemove(*hubstead); }});
             }
             left = RemoveSideBySide(removals);
         }

@@ -137,6 +137,11 @@ const AttributeTable& BurstmillServer::DescriptionAttributes() const
 bool BurstmillServer::Finalize()
 {
     if (fImpl) {
+        // The whole removal, the close included, waits while this server
+        // answers and says what it may have left when it stops, also where
+        // nothing in it awaits a reply.
+        const Korbalux::RPC::Client& client = *fImpl->client;
+        Detail::BoundRemovalWaits(client.timeLimit(), client.peer(), client.silence());
         // The translation stays installed: errors of the teardown's own requests
         // (and of tunnel or download threads still finishing) stay API errors.
         fImpl->users.Clear();

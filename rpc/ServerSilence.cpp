@@ -1,0 +1,56 @@
+#include "rpc/ServerSilence.h"
+
+#include <algorithm>
+
+namespace Korbalux::RPC {
+
+std::int64_t ServerSilence::Now() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void ServerSilence::asked() noexcept
+{
+    // Only a request that finds nothing owed starts the count: one sent behind
+    // others waits its turn, and the server that answers those is not silent.
+    if (owed_.fetch_add(1, std::memory_order_acq_rel) <= 0) {
+        askedNs_.store(Now(), std::memory_order_release);
+    }
+}
+
+void ServerSilence::settled(bool heard) noexcept
+{
+    if (heard) {
+        heardNs_.store(Now(), std::memory_order_release);
+    }
+    owed_.fetch_sub(1, std::memory_order_acq_rel);
+    if (waiters_.load(std::memory_order_acquire) > 0) {
+        // Under the mutex, so that a waiter between its check and its sleep
+        // does not miss the wake-up.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fewer_.notify_all();
+    }
+}
+
+std::int64_t ServerSilence::owed() const noexcept { return owed_.load(std::memory_order_acquire); }
+
+bool ServerSilence::AwaitFewerOwed(std::int64_t count, Clock::time_point until) const
+{
+    waiters_.fetch_add(1, std::memory_order_acq_rel);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool fewer = fewer_.wait_until(lock, until, [this, count] { return owed() < count; });
+    lock.unlock();
+    waiters_.fetch_sub(1, std::memory_order_acq_rel);
+    return fewer;
+}
+
+bool ServerSilence::owes() const noexcept { return owed_.load(std::memory_order_acquire) > 0; }
+
+ServerSilence::Clock::time_point ServerSilence::silentSince() const noexcept
+{
+    const std::int64_t since =
+        std::max(heardNs_.load(std::memory_order_acquire), askedNs_.load(std::memory_order_acquire));
+    return Clock::time_point(std::chrono::nanoseconds(since));
+}
+
+} // namespace Korbalux::RPC
