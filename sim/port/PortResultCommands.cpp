@@ -29,6 +29,7 @@
 #include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/port/PortHistoryStart.h"
 #include "sim/port/PortObject.h"
 
 namespace sim {
@@ -221,6 +222,18 @@ struct PortResults {
 };
 
 } // namespace
+
+void BeginPortHistoryAtReset(SimState& state, const RemoteId& port, long long atNs)
+{
+    // A history read before was started again at the reset by its restart;
+    // one never read would begin there at its first read. Beginning it now
+    // gives the same samples, and without it the line would keep every run
+    // since the reset for a read that may never come.
+    PortSampler& sampler = state.samplers().of<PortSampler>(port);
+    if (!sampler.history.started()) {
+        StartAt(state, port, sampler, SamplingOf(state, port), atNs);
+    }
+}
 
 long long PortReceiveReach(SimState& state, const RemoteId& port)
 {
