@@ -16,6 +16,7 @@
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/objects/InterfaceObjects.h"
+#include "sim/port/PortHistoryStart.h"
 #include "sim/port/PortObject.h"
 
 namespace sim {
@@ -174,6 +175,7 @@ void RegisterPortCommands(CommandTable& table)
     table.add<wire::Port::ResetCounters>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<PortObject>(id);
         context.state.traffic().resetReceiveCounters(id, context.state.clock().nowNs());
+        BeginPortHistoryAtReset(context.state, id, context.state.clock().nowNs());
     });
 
     // A text in none of the accepted forms: BadMACAddress, the MAC unchanged.

@@ -29,6 +29,7 @@
 #include "sim/SampledResultCommands.h"
 #include "sim/SimState.h"
 #include "sim/handlers/CommandFamilies.h"
+#include "sim/port/PortHistoryStart.h"
 #include "sim/port/PortObject.h"
 
 namespace sim {
@@ -56,6 +57,12 @@ struct PortTotals {
     long long atNs = 0;
 };
 
+// Frames a queued line decides again per TurnBudget unit (three
+// microseconds): about 150 ns each, and the line itself, advancing to each
+// boundary as it is taken, decides about as many of its own (70 ns each),
+// which are not counted apart.
+constexpr std::uint64_t kWalkedFramesPerUnit = 16;
+
 PortTotals TotalsAt(const TrafficEngine& traffic, const RemoteId& port, long long atNs)
 {
     return {traffic.receiveCounters(port, atNs),
@@ -75,17 +82,43 @@ struct PortSampler {
 // interval's times and sizes are those of what arrived within it, which the
 // totals at its ends do not tell: each interval is worked out as its end is
 // taken (kKeepsIntervals).
+//
+// Where the port's line queued, a boundary's totals are worked out again frame
+// by frame, at a price only known once done: each boundary is charged for the
+// frames its line decided again (kWalkedFramesPerUnit), so that a first read
+// of a long buffer goes in turns.
 struct PortSource {
     static constexpr bool kKeepsIntervals = true;
 
     const TrafficEngine& traffic;
     const RemoteId& port;
     const SamplingSettings& settings;
+    // The turn the latest boundary's work goes to, and the line's frames
+    // decided again before it.
+    TurnBudget* charged = nullptr;
+    std::uint64_t walkedBefore = 0;
 
     PortTotals totalAt(long long atNs, TurnBudget& turn)
     {
+        boundaryTaken();
         turn.prepare(kBoundaryUnits);
+        charged = &turn;
+        walkedBefore = walked();
         return TotalsAt(traffic, port, atNs);
+    }
+    // Charges what the boundary (its totals, and its interval's times and
+    // sizes) took.
+    void boundaryTaken()
+    {
+        if (charged != nullptr) {
+            charged->spent(static_cast<long long>((walked() - walkedBefore) / kWalkedFramesPerUnit));
+            charged = nullptr;
+        }
+    }
+    std::uint64_t walked() const
+    {
+        const traffic::ReceiveLine* line = traffic.receiveLine(port);
+        return line != nullptr ? line->pastFramesWalked() : 0;
     }
     // The sums are the difference of the ends' totals; the times and sizes
     // those of what arrived between.
@@ -189,6 +222,10 @@ struct PortResults {
         }
         FollowIntervalChange(state, port, sampler, sampling);
         PortSource source{state.traffic(), port, sampling.settings};
+        // A history begun in the past takes the boundaries due since within
+        // this request's turns (and the catch-up's between them): the
+        // boundaries taken stay for the request's next run.
+        sampler.history.takeDue(source, now, context.turn);
         Port::History record = SampleHistory<Port::Snapshot>(
             sampler.history, source, now, sampling.settings.bufferLength,
             [interval](const PortTotals& totals, long long atNs) { return SnapshotOf(totals, atNs, interval); },
@@ -221,6 +258,18 @@ struct PortResults {
 };
 
 } // namespace
+
+void BeginPortHistoryAtReset(SimState& state, const RemoteId& port, long long atNs)
+{
+    // A history read before was started again at the reset by its restart;
+    // one never read would begin there at its first read. Beginning it now
+    // gives the same samples, and without it the line would keep every run
+    // since the reset for a read that may never come.
+    PortSampler& sampler = state.samplers().of<PortSampler>(port);
+    if (!sampler.history.started()) {
+        StartAt(state, port, sampler, SamplingOf(state, port), atNs);
+    }
+}
 
 long long PortReceiveReach(SimState& state, const RemoteId& port)
 {

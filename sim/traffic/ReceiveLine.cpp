@@ -463,19 +463,10 @@ RxCounters ReceiveLine::delivered(Slot slot, long long atNs)
         return At(checkpoint->delivered, slot); // folded away: the earliest kept
     }
     --checkpoint;
-    RxCounters counts = At(checkpoint->delivered, slot);
-    const long long afterNs = checkpoint->throughNs;
-    if (afterNs == atNs) {
-        return counts;
+    if (checkpoint->throughNs == atNs) {
+        return At(checkpoint->delivered, slot);
     }
-    replay(span, replayStart(span, afterNs), atNs, [&](const Taken& taken) {
-        if (taken.portNs > afterNs && taken.portNs <= atNs && Holds(taken.slots(), slot)) {
-            std::vector<RxCounters> one;
-            addTaken(taken, &one, nullptr);
-            counts += At(one, slot);
-        }
-    });
-    return counts;
+    return pastDelivered(span, slot, atNs);
 }
 
 void ReceiveLine::extremesIn(const Span& span, Slot slot, long long lo, long long hi, RxExtremes& into)
@@ -500,15 +491,7 @@ void ReceiveLine::extremesIn(const Span& span, Slot slot, long long lo, long lon
         return;
     }
     // Over (x, y]: worked out again frame by frame.
-    const auto partly = [&](long long x, long long y) {
-        replay(span, replayStart(span, x), y, [&](const Taken& taken) {
-            if (taken.portNs > x && taken.portNs <= y && Holds(taken.slots(), slot)) {
-                std::vector<RxExtremes> one;
-                addTaken(taken, nullptr, &one);
-                MergeAll(into, At(one, slot));
-            }
-        });
-    };
+    const auto partly = [&](long long x, long long y) { pastExtremes(span, slot, x, y, into); };
     const auto chunk = [&](long long x, long long y, const RxExtremes& whole) {
         if (y <= lo || x >= hi) {
             return;

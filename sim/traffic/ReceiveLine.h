@@ -62,6 +62,7 @@ public:
     ReceiveLine(long long speedBps, long long queueBytes, const Reach& reach);
     ReceiveLine(const ReceiveLine&) = delete;
     ReceiveLine& operator=(const ReceiveLine&) = delete;
+    ~ReceiveLine();
 
     long long speedBps() const { return speedBps_; }
     // The longest a frame can wait in the queue, in ns.
@@ -111,6 +112,9 @@ public:
     std::size_t spans() const { return spans_.size(); }
     std::size_t checkpoints() const;
     std::size_t held() const { return live_.arrivals.held() + live_.queue.size(); }
+    // Frames worked out again so far for reads of past moments of a queued
+    // span (what such reads cost, for pricing them in turns).
+    std::uint64_t pastFramesWalked() const { return pastFramesWalked_; }
 
 private:
     struct SlotState {
@@ -223,6 +227,16 @@ private:
     void extremesIn(const Span& span, Slot slot, long long lo, long long hi, RxExtremes& into);
     void addTaken(const Taken& taken, std::vector<RxCounters>* counters, std::vector<RxExtremes>* extremes) const;
 
+    // Reads of past moments of a queued span (sim/traffic/ReceiveLinePast.cpp):
+    // what the slot took in by `atNs`, and the times and sizes of what it
+    // took in over (afterNs, byNs], both at or after the span's first
+    // checkpoint and at or before the line's head.
+    struct PastWalk;
+    RxCounters pastDelivered(const Span& span, Slot slot, long long atNs);
+    void pastExtremes(const Span& span, Slot slot, long long afterNs, long long byNs, RxExtremes& into);
+    // A walk of `span` that stopped at `fromNs` and at `toNs` (from <= to).
+    PastWalk& walkStoppingAt(const Span& span, long long fromNs, long long toNs);
+
     // Folds away what lies before the reach.
     void fold();
     long long reach() const;
@@ -240,6 +254,8 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::map<const StreamRun*, std::weak_ptr<LineRun>> runs_;
     long long foldedThroughNs_ = LLONG_MIN;
+    std::unique_ptr<PastWalk> past_;
+    std::uint64_t pastFramesWalked_ = 0;
 
     std::set<const StreamRun*> watched_;
     std::unordered_map<FateKey, long long, FateHash> fates_;

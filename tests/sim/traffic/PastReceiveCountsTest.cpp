@@ -191,5 +191,31 @@ TEST(PastReceiveCountsTest, RunsEndedLongAgoAreFoldedIntoTotalsBeyondWhatTheHist
     EXPECT_EQ(total.unicastPackets, 20'000);
 }
 
+TEST(PastReceiveCountsTest, APortResetButNeverReadFoldsItsRunsAsItsHistoryFallsDue)
+{
+    PastCounts scene(0);
+    Call(*scene.client, WireName<Wire::Port::Results::SetIntervalDuration>(), scene.receiver, 1 * kMs);
+    Call(*scene.client, WireName<Wire::Port::Results::SetBufferLength>(), scene.receiver, 5LL);
+    const RemoteId stream = scene.stream(10, 10 * kUs);
+    // The reset begins the history: nobody reads it until the end.
+    Call(*scene.client, WireName<Wire::Port::ResetCounters>(), scene.receiver);
+    for (long long run = 0; run < 3'000; ++run) {
+        scene.at(run * kMs);
+        Call(*scene.client, WireName<Wire::Stream::Start>(), stream);
+    }
+    const std::size_t spans =
+        scene.server.withState([&](SimState& state) { return state.traffic().receiveLine(scene.receiver)->spans(); });
+    EXPECT_LE(spans, 10U) << "a few milliseconds of runs, not three thousand";
+    scene.at(3'000 * kMs);
+    const std::map<long long, long long> intervals = scene.history();
+    ASSERT_EQ(intervals.size(), 5U);
+    for (const auto& [endNs, packets] : intervals) {
+        EXPECT_EQ(packets, endNs <= 3'000 * kMs ? 10 : 0) << "interval ending " << endNs / kMs << " ms";
+    }
+    const RxCounters total = scene.server.withState(
+        [&](SimState& state) { return state.traffic().receiveCounters(scene.receiver, state.clock().nowNs()); });
+    EXPECT_EQ(total.unicastPackets, 30'000);
+}
+
 } // namespace
 } // namespace sim::past_receive_counts
