@@ -39,7 +39,9 @@ void CheckSample(const Map& interval, const Map* before, const Map& cumulative, 
         }
         const long long* was = before->find(id);
         const long long* is = cumulative.find(id);
-        if (was != nullptr && is != nullptr && *is - *was != value) {
+        // Counters that start again (a stream's new run, a clear) make the
+        // cumulative fall: what the interval counted then is not its difference.
+        if (was != nullptr && is != nullptr && *is >= *was && *is - *was != value) {
             problems.push_back(name.str() + ": interval " + std::to_string(value) + ", cumulative " +
                                std::to_string(*was) + " -> " + std::to_string(*is));
         }

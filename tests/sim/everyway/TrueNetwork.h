@@ -2,8 +2,9 @@
 
 // What any true network gives, whatever the way a scenario ran: a history's
 // interval samples count nothing below zero, and each interval counts what
-// the cumulative samples grew by across it. Agreement between the ways cannot
-// show a figure that is wrong every way alike; these checks can.
+// the cumulative samples grew by across it (unless they fell: counters that
+// started again). Agreement between the ways cannot show a figure that is
+// wrong every way alike; these checks can.
 
 #include <string>
 #include <vector>
