@@ -35,6 +35,11 @@ struct OutOfSequenceFamily {
     using SetFilter = wire::OutOfSequence::SetFilter;
     using Clear = wire::OutOfSequence::ClearCounters;
     using Tags = wire::OutOfSequence::Tags;
+    static void clear(CommandContext& context, OutOfSequenceObject& analyser)
+    {
+        analyser.clear();
+        analyser.countingSinceNs = context.state.clock().nowNs();
+    }
 };
 
 } // namespace

@@ -49,7 +49,7 @@ NamedCounters OutOfSequenceObject::counters() const
 void OutOfSequenceObject::onArrival(const Arrival& arrival)
 {
     tally_.add(arrival);
-    sequence_.add(tag_.read(*arrival.bytes));
+    sequence_.add(arrival.run, arrival.runStartNs >= countingSinceNs, tag_.read(*arrival.bytes));
 }
 
 } // namespace sim

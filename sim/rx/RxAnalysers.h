@@ -70,6 +70,10 @@ public:
     void startInterval() { tally_.startInterval(); }
     TagSettings& tag() { return tag_; }
     const TagSettings& tag() const { return tag_; }
+    // Server clock; a run started then or later is expected from its first
+    // number on, one started earlier from the first of its packets to arrive.
+    // Set at creation and by every clear (by the commands, which know the clock).
+    long long countingSinceNs = 0;
 
 protected:
     void onArrival(const Arrival& arrival) override;

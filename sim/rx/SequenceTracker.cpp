@@ -4,38 +4,46 @@
 
 namespace sim {
 
-void SequenceTracker::add(std::optional<std::uint64_t> sequence)
+SequenceTracker::Space& SequenceTracker::space(std::uint64_t run, long long expected)
+{
+    if (last_ != nullptr && lastRun_ == run) {
+        return *last_;
+    }
+    auto found = spaces_.find(run);
+    if (found == spaces_.end()) {
+        if (spaces_.size() >= kSequenceSpaces) {
+            spaces_.erase(std::min_element(spaces_.begin(), spaces_.end(), [](const auto& a, const auto& b) {
+                return a.second.heard < b.second.heard;
+            }));
+        }
+        found = spaces_.emplace(run, Space{expected, 0}).first;
+    }
+    lastRun_ = run;
+    last_ = &found->second;
+    return found->second;
+}
+
+void SequenceTracker::add(std::uint64_t run, bool wholeRun, std::optional<std::uint64_t> sequence)
 {
     if (!sequence) {
         ++counts_.invalid;
         return;
     }
     const auto wire = static_cast<std::uint32_t>(*sequence);
-    if (!expected_) {
-        expected_ = wire;
-        ++*expected_;
-        return;
-    }
+    // A space taken up midway expects the first number it hears.
+    Space& space = this->space(run, wholeRun ? 0 : static_cast<long long>(wire));
+    space.heard = ++heard_;
     // The distance on the 32-bit circle, so that numbers keep rising across a wrap.
-    const auto distance = static_cast<std::int32_t>(wire - static_cast<std::uint32_t>(*expected_));
-    const long long number = *expected_ + distance;
-    if (number < *expected_) {
+    const auto distance = static_cast<std::int32_t>(wire - static_cast<std::uint32_t>(space.expected));
+    if (distance < 0) {
         ++counts_.outOfSequence;
-        if (awaited_.erase(number) > 0) {
-            --counts_.missing;
-        }
         return;
     }
-    const long long gap = number - *expected_;
-    if (gap > 0) {
-        counts_.missing += gap;
-        counts_.biggestGap = std::max(counts_.biggestGap, gap);
-        for (long long skipped = std::max(*expected_, number - kAwaitedWindow); skipped < number; ++skipped) {
-            awaited_.insert(skipped);
-        }
-        awaited_.erase(awaited_.begin(), awaited_.lower_bound(number - kAwaitedWindow));
+    if (distance > 0) {
+        counts_.missing += distance;
+        counts_.biggestGap = std::max<long long>(counts_.biggestGap, distance);
     }
-    expected_ = number + 1;
+    space.expected += static_cast<long long>(distance) + 1;
 }
 
 } // namespace sim

@@ -300,6 +300,8 @@ void ArrivalFeed::handOut(long long asOfNs)
         arrival.stream = run.stream;
         arrival.frame = frame.id;
         arrival.packet = packet;
+        arrival.run = tracked->order;
+        arrival.runStartNs = run.startNs;
         arrival.bytes = bytes_;
         arrival.arrivalNs = atNs;
         if (direction == FrameDirection::Sent) {

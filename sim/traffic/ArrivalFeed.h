@@ -62,6 +62,13 @@ struct Arrival {
     // Its index in its run (stream packet index), which tells a sender's
     // per-packet fields apart.
     long long packet = 0;
+    // Which run of its sender it belongs to: each start of a stream is a run
+    // of its own, numbering its packets from 0 again. No two runs one server
+    // followed share it; 0 for a packet of no run.
+    std::uint64_t run = 0;
+    // When that run started, simulator clock: its first packet left then or
+    // after.
+    long long runStartNs = 0;
     // As it left the sender, without CRC. Every subscriber handed the packet
     // shares them: one that keeps them keeps this pointer. Bytes that nobody
     // kept are written over with the next packet's.

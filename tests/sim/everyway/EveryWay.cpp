@@ -21,6 +21,7 @@
 #include "communication/commands/Stream.h"
 #include "communication/commands/Trigger.h"
 #include "rpc/Serialization.h"
+#include "tests/sim/everyway/TrueNetwork.h"
 
 namespace sim::every_way {
 
@@ -117,22 +118,36 @@ RemoteId ScheduledClient(Scene& scene, const RemoteId& port, const std::string& 
     return client;
 }
 
-std::vector<unsigned char> FrameTo(const std::string& mac, std::size_t size)
+namespace {
+
+void WriteMac(const std::string& mac, std::vector<unsigned char>& bytes, std::size_t at)
 {
-    std::vector<unsigned char> bytes(size, 0);
     std::istringstream in(mac);
     for (std::size_t i = 0; i < 6; ++i) {
         int value = 0;
         in >> std::hex >> value;
         in.ignore(1);
-        bytes[i] = static_cast<unsigned char>(value);
+        bytes[at + i] = static_cast<unsigned char>(value);
     }
+}
+
+} // namespace
+
+std::vector<unsigned char> FrameTo(const std::string& mac, std::size_t size)
+{
+    std::vector<unsigned char> bytes(size, 0);
+    WriteMac(mac, bytes, 0);
     bytes[12] = 0x08;
     return bytes;
 }
 
-// A stream of `count` frames `gapNs` apart to `mac`, carrying a time stamp and
-// a sequence number.
+std::vector<unsigned char> FrameFromTo(const std::string& source, const std::string& mac, std::size_t size)
+{
+    std::vector<unsigned char> bytes = FrameTo(mac, size);
+    WriteMac(source, bytes, 6);
+    return bytes;
+}
+
 RemoteId TaggedStream(Scene& scene, const RemoteId& port, const std::string& mac, long long count, long long gapNs,
                       std::size_t size)
 {
@@ -140,7 +155,7 @@ RemoteId TaggedStream(Scene& scene, const RemoteId& port, const std::string& mac
     scene.call(WireName<Wire::Stream::SetNumberOfFrames>(), stream, count);
     scene.call(WireName<Wire::Stream::SetInterFrameGap>(), stream, gapNs);
     const RemoteId frame = scene.call<RemoteId>(WireName<Wire::Frame::Create>(), stream);
-    scene.call(WireName<Wire::Frame::SetBytes>(), frame, FrameTo(mac, size));
+    scene.call(WireName<Wire::Frame::SetBytes>(), frame, FrameFromTo(scene.mac(port), mac, size));
     scene.call(WireName<Wire::Frame::EnableTag>(), frame, 0, 1);
     scene.call(WireName<Wire::Frame::EnableTag>(), frame, 1, 1);
     scene.read({"Stream.GetCounters", Arguments(stream)});
@@ -222,6 +237,36 @@ void Collect(std::vector<std::future<std::string>>& replies, const std::vector<R
     }
 }
 
+// What a true network gives at the end of a way: each balanced stream's frames
+// all accounted for by its sequence analyser.
+void ExpectSequencesBalance(const Client& client, const Scene& scene)
+{
+    for (const auto& [stream, analyser, earlierRuns] : scene.sequenceBalancedStreams()) {
+        const auto sent = Call<Wire::Stream::StreamResult>(client, "Stream.GetCounters", stream);
+        std::map<std::string, long long> seen;
+        for (const auto& [name, value] :
+             Call<std::vector<std::tuple<std::string, long long>>>(client, "Sim.Rx.Counters", analyser)) {
+            seen[name] = value;
+        }
+        const long long* packets = sent.counters.find(Wire::Stream::CounterId::PacketCount);
+        ASSERT_NE(packets, nullptr) << "stream " << stream;
+        EXPECT_EQ(earlierRuns + *packets, seen["PacketCount"] + seen["MissingPacketCount"] - seen["OutOfSequenceCount"])
+            << "stream " << stream << ": received " << seen["PacketCount"] << ", missing " << seen["MissingPacketCount"]
+            << ", out of sequence " << seen["OutOfSequenceCount"];
+    }
+}
+
+// What a true network gives in every answer: no history interval below zero,
+// intervals adding up to the cumulative samples.
+void ExpectTrueNetwork(const Answers& answers)
+{
+    for (std::size_t n = 0; n < answers.payloads.size(); ++n) {
+        for (const std::string& problem : TrueNetworkProblems(answers.asked[n], answers.payloads[n])) {
+            ADD_FAILURE() << "answer " << n << ": " << problem;
+        }
+    }
+}
+
 Answers RunWay(const Row& row, const Way& way)
 {
     SimConfig config = ManualClock();
@@ -273,6 +318,7 @@ Answers RunWay(const Row& row, const Way& way)
         EXPECT_EQ(ends["sentBytes"], ends["bytes"]) << "flow " << flow;
         EXPECT_EQ(ends["sentSegments"], ends["dataSegments"]) << "flow " << flow;
     }
+    ExpectSequencesBalance(*client, scene);
     return answers;
 }
 
@@ -326,6 +372,7 @@ std::string Difference(const std::string& expected, const std::string& actual)
 void ExpectEveryWayGivesWhatOneMoveGives(const Row& row)
 {
     const Answers expected = RunWay(row, kOneMove);
+    ExpectTrueNetwork(expected);
     for (const Way& way : kWays) {
         SCOPED_TRACE(way.name);
         const Answers answers = RunWay(row, way);

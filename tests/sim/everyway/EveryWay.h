@@ -64,6 +64,7 @@ public:
         Call(client_, WireName<Wire::Port::SetMAC>(), port, mac);
         const RemoteId ipv4 = Call<RemoteId>(client_, WireName<Wire::IPv4::AddIPv4Protocol>(), port);
         ipv4_[port] = ipv4;
+        macs_[port] = mac;
         Call(client_, WireName<Wire::IPv4::SetIP>(), ipv4, address);
         Call(client_, WireName<Wire::IPv4::SetNetmask>(), ipv4, std::string("255.255.255.0"));
         read({"Port.GetCounters", Arguments(port)});
@@ -72,6 +73,8 @@ public:
     }
     // The IPv4 protocol of a port `host` made.
     const RemoteId& ipv4(const RemoteId& port) const { return ipv4_.at(port); }
+    // The MAC of a port `host` made.
+    const std::string& mac(const RemoteId& port) const { return macs_.at(port); }
 
     template <typename R = void, typename... Args>
     R call(const std::string& command, Args&&... args)
@@ -97,6 +100,20 @@ public:
     // Once nothing is on its way, what one end of this flow sent is what the
     // other received.
     void balanced(const RemoteId& flow) { balanced_.push_back(flow); }
+    // Once nothing is on its way and the last frame of each of the stream's
+    // runs arrived, what the stream sent is what the sequence analyser saw:
+    // received + missing - out of sequence (sim/README.md, the missing rule).
+    // A stream's counters count its latest run: `earlierRuns` is what the
+    // runs before it sent.
+    void sequenceBalanced(const RemoteId& stream, const RemoteId& analyser, long long earlierRuns = 0)
+    {
+        sequenceBalanced_.push_back({stream, analyser, earlierRuns});
+    }
+    struct SequenceBalance {
+        RemoteId stream;
+        RemoteId analyser;
+        long long earlierRuns;
+    };
     // At `offsetNs` after the start, these go out one after the other without
     // waiting for their answers; the answers count among the figures.
     void at(long long offsetNs, std::vector<Request> requests) { actions_.push_back({offsetNs, std::move(requests)}); }
@@ -109,14 +126,17 @@ public:
     const std::vector<Request>& endReads() const { return endReads_; }
     const std::vector<Action>& actions() const { return actions_; }
     const std::vector<RemoteId>& balancedFlows() const { return balanced_; }
+    const std::vector<SequenceBalance>& sequenceBalancedStreams() const { return sequenceBalanced_; }
 
 private:
     const Client& client_;
     std::map<RemoteId, RemoteId> ipv4_;
+    std::map<RemoteId, std::string> macs_;
     std::vector<Request> reads_;
     std::vector<Request> endReads_;
     std::vector<Action> actions_;
     std::vector<RemoteId> balanced_;
+    std::vector<SequenceBalance> sequenceBalanced_;
 };
 
 // ---------------------------------------------------------------------------
@@ -162,8 +182,10 @@ RemoteId ScheduledClient(Scene& scene, const RemoteId& port, const std::string& 
 
 // A frame's bytes of `size` to `mac`, of EtherType IPv4 and zeros otherwise.
 std::vector<unsigned char> FrameTo(const std::string& mac, std::size_t size);
-// A stream of `count` frames `gapNs` apart to `mac`, carrying a time stamp and
-// a sequence number.
+// As FrameTo, from `source` (a sender's MAC, so that filters can tell senders apart).
+std::vector<unsigned char> FrameFromTo(const std::string& source, const std::string& mac, std::size_t size);
+// A stream of `count` frames `gapNs` apart from `port` (made by `host`, its
+// MAC the frames' source) to `mac`, carrying a time stamp and a sequence number.
 RemoteId TaggedStream(Scene& scene, const RemoteId& port, const std::string& mac, long long count, long long gapNs,
                       std::size_t size);
 // A capture of everything the port receives, and a basic trigger.

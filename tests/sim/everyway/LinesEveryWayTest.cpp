@@ -52,8 +52,11 @@ void Analyse(Scene& scene, const RemoteId& receiver, const std::string& senderMa
     scene.call(WireName<Wire::OutOfSequence::SetFilter>(), sequence, "ether src " + senderMac);
     // The sequence number sits before the time stamp, 12 bytes from the end.
     scene.call(WireName<Wire::OutOfSequence::Tags::SetTagPosition>(), sequence, 12);
+    // Intervals short enough that a frame held back can arrive in a later one
+    // than the frame that overtook it.
+    scene.call(WireName<Wire::OutOfSequence::Results::SetIntervalDuration>(), sequence, kMs);
     scene.read(Ask<Wire::OutOfSequence::Results::GetCounters>(sequence));
-    scene.readAtEnd(Ask<Wire::OutOfSequence::Results::GetHistory>(sequence));
+    scene.history(Ask<Wire::OutOfSequence::Results::GetHistory>(sequence));
 }
 
 // Two line-rate streams of one port: the second start is refused.
