@@ -10,9 +10,11 @@
 // Boundary k lies at origin + k * interval. An IntervalSampler takes the
 // totals at each boundary once it is due (at or before the present), before
 // any command's effects, whether or not anybody reads: the server's sampler
-// store (sim/SamplerStore.h) brings every started sampler up to the clock
+// store (sim/SamplerStore.h) brings every queued sampler up to the clock
 // first thing in every command, so that a boundary at t comes before whatever
-// a command at t does, and no later command changes what a boundary holds.
+// a command at t does, and no later command changes what a boundary holds. A
+// sampler whose totals at past moments can be worked out afterwards (and is
+// told of every restart first) is brought up as it is read instead.
 // Only the boundaries the buffer keeps are taken: after a long move of the
 // clock, the ones before the buffer's reach are skipped. Sampling that starts
 // at t (an interval change, a clear, a first read) counts from the totals of

@@ -38,7 +38,7 @@ void SamplerStore::requeue(AnyTable& table, const Korbalux::RPC::RemoteId& id, D
     queue_.emplace(std::pair{slot.atNs, slot.ticket}, Entry{&table, id});
 }
 
-void SamplerStore::catchUp(SimState& state, long long untilNs, TurnBudget& turn)
+bool SamplerStore::catchUpTo(SimState& state, long long untilNs, TurnBudget& turn)
 {
     while (!queue_.empty() && queue_.begin()->first.first <= untilNs) {
         const Entry entry = queue_.begin()->second;
@@ -53,7 +53,8 @@ void SamplerStore::catchUp(SimState& state, long long untilNs, TurnBudget& turn)
         try {
             entry.table->takeDue(state, entry.id, untilNs, turn);
         } catch (const ServeLater&) {
-            throw;
+            // The boundaries taken stay; the sampler keeps its place.
+            return false;
         } catch (const std::exception&) {
             // What it sampled can no longer be read (a session whose request
             // went with its client): its history ends where it stands.
@@ -66,6 +67,7 @@ void SamplerStore::catchUp(SimState& state, long long untilNs, TurnBudget& turn)
         }
         requeue(*entry.table, entry.id, *slot, next);
     }
+    return true;
 }
 
 void SamplerStore::restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart how)

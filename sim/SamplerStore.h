@@ -83,6 +83,14 @@ enum class Restart {
 //         leaves it queued where it stands)
 //     void restarted(SimState&, const RemoteId& id, long long atNs, Restart, TurnBudget&);
 //         the counting of what it watches starts again at `atNs`
+// and may say
+//     static constexpr bool kSampledOnRead = true;
+//         where its object's totals at any moment since its counting last
+//         started again can be worked out afterwards (a stream's or frame's,
+//         in closed form): nothing a command does changes them but a restart,
+//         which the sampler is told of first, so its boundaries are taken
+//         when it is read or restarted and it never waits in the queue (a
+//         history of any interval costs no catch-up).
 class SamplerStore {
 public:
     explicit SamplerStore(const ObjectTable& objects) : objects_(objects) {}
@@ -113,7 +121,9 @@ public:
     template <typename Sampler>
     void queue(const Korbalux::RPC::RemoteId& id, Sampler& sampler)
     {
-        requeue(tableOf<Sampler>(), id, sampler.history.due, sampler.history.nextDueNs());
+        if constexpr (Table<Sampler>::kTakes) {
+            requeue(tableOf<Sampler>(), id, sampler.history.due, sampler.history.nextDueNs());
+        }
     }
 
     // The sampler of `id` is told (restarted) before the counting of
@@ -132,10 +142,23 @@ public:
     }
 
     // Brings every queued sampler whose next boundary is due by `untilNs` up
-    // to then, the earliest first, within `turn`: ServeLater once it is spent,
-    // the rest left queued for the next call. A sampler whose object went, or
-    // that cannot read it any more, leaves the queue.
-    void catchUp(SimState& state, long long untilNs, TurnBudget& turn);
+    // to then, the earliest first, within `turn` (kBoundaryUnits a boundary;
+    // the first always goes ahead, so every call makes progress). True once
+    // none is due by `untilNs`; false where the turn ran out, what was taken
+    // kept and the rest left queued for the next call with the same moment. A
+    // sampler whose object went, or that cannot read it any more, leaves the
+    // queue. A sampler with more boundaries due than its buffer holds takes
+    // only those the buffer keeps: a call costs at most the buffer's length
+    // per sampler, however long ago its last boundary lies. Never throws
+    // ServeLater.
+    bool catchUpTo(SimState& state, long long untilNs, TurnBudget& turn);
+    // As catchUpTo, throwing ServeLater where the turn ran out.
+    void catchUp(SimState& state, long long untilNs, TurnBudget& turn)
+    {
+        if (!catchUpTo(state, untilNs, turn)) {
+            throw ServeLater{};
+        }
+    }
 
     // The counting of object `id` starts again at `atNs` (the present, or a
     // past moment whose lazy work is being done; a request may be started for
@@ -174,7 +197,17 @@ private:
             const auto found = samplers.find(ObjectKey::Of(id));
             return found == samplers.end() ? nullptr : &found->second;
         }
-        static constexpr bool kTakes = requires(Sampler & sampler, SimState& state, TurnBudget& turn)
+        static constexpr bool SampledOnRead()
+        {
+            if constexpr (requires { Sampler::kSampledOnRead; }) {
+                return Sampler::kSampledOnRead;
+            } else {
+                return false;
+            }
+        }
+        // Whether the sampler waits in the queue for its boundaries.
+        static constexpr bool kTakes =
+            !SampledOnRead() && requires(Sampler & sampler, SimState& state, TurnBudget& turn)
         {
             sampler.takeDue(state, Korbalux::RPC::RemoteId(), 0LL, turn);
             sampler.history.due;
@@ -220,7 +253,7 @@ private:
         }
         void stop(const Korbalux::RPC::RemoteId& id) override
         {
-            if constexpr (kTakes) {
+            if constexpr (requires(Sampler & sampler) { sampler.history.stop(); }) {
                 if (Sampler* sampler = find(id)) {
                     sampler->history.stop();
                 }

@@ -95,8 +95,12 @@ struct TxResults {
         long long keep() const { return settings.bufferLength; }
     };
 
-    // Kept per object in the sampler store.
+    // Kept per object in the sampler store. The engine works out the totals
+    // of any moment since the latest run's start or clear, each of which the
+    // sampler is told of first: its boundaries are taken as it is read.
     struct Sampler {
+        static constexpr bool kSampledOnRead = true;
+
         SamplingSettings settings;
         // Started by an interval change, or else by the first history read.
         IntervalSampler<TxCounters> history;
@@ -151,7 +155,6 @@ struct TxResults {
     {
         const long long now = context.state.clock().nowNs();
         sampler.history.startAt(now, sampler.settings.intervalNs);
-        context.state.samplers().queue(id, sampler);
         context.state.samplers().watch<Sampler>(id, id);
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "communication/ResultRecords.h"
@@ -16,6 +17,7 @@
 #include "communication/commands/HTTPSessionInfo.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Port.h"
+#include "communication/commands/PortResults.h"
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
@@ -35,16 +37,27 @@ protected:
     {
         return server.withState([](SimState& state) { return state.samplers().queued(); });
     }
-    // A stream of one frame a millisecond, its history and its frame's read.
-    RemoteId SampledStream()
+    // A port whose history is read once, so that its sampling starts.
+    RemoteId SampledPort()
+    {
+        const RemoteId id = Call<RemoteId>(*client, WireName<Wire::Port::Create>(), TrafficInterfaces(*client).at(1),
+                                           std::string("tester@host"));
+        Call<Korbalux::Communication::Port::History>(*client, WireName<Wire::Port::Results::GetHistory>(), id);
+        return id;
+    }
+    // A stream of one frame every `gapNs`, sending until stopped, its history
+    // and its frame's sampled every `intervalNs` in a buffer of `buffer`.
+    std::pair<RemoteId, RemoteId> SampledStream(long long gapNs, long long intervalNs, long long buffer)
     {
         const RemoteId stream = Call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
-        Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, 1'000'000LL);
+        Call(*client, WireName<Wire::Stream::SetInterFrameGap>(), stream, gapNs);
         Call(*client, WireName<Wire::Stream::SetNumberOfFrames>(), stream, -1LL);
         const RemoteId frame = Call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
-        Call<Korbalux::Communication::Stream::History>(*client, WireName<Wire::Stream::Results::GetHistory>(), stream);
-        Call<Korbalux::Communication::Frame::History>(*client, WireName<Wire::Frame::Results::GetHistory>(), frame);
-        return stream;
+        Call(*client, WireName<Wire::Stream::Results::SetBufferLength>(), stream, buffer);
+        Call(*client, WireName<Wire::Frame::Results::SetBufferLength>(), frame, buffer);
+        Call(*client, WireName<Wire::Stream::Results::SetIntervalDuration>(), stream, intervalNs);
+        Call(*client, WireName<Wire::Frame::Results::SetIntervalDuration>(), frame, intervalNs);
+        return {stream, frame};
     }
 
     SimServer server{ManualClock()};
@@ -55,21 +68,54 @@ protected:
 
 TEST_F(SamplerQueueTest, EachStartedSamplerHoldsOnePlaceAndLeavesWithItsObject)
 {
-    const RemoteId kept = SampledStream();
-    const RemoteId gone = SampledStream();
-    EXPECT_EQ(Queued(), 4u);
+    const RemoteId kept = SampledPort();
+    const RemoteId gone = SampledPort();
+    EXPECT_EQ(Queued(), 2u);
     for (int run = 0; run < 50; ++run) {
-        Call(*client, WireName<Wire::Stream::Start>(), kept);
         server.advanceClock(kQueueSecondNs / 3);
-        Call(*client, WireName<Wire::Stream::Stop>(), kept);
-        Call(*client, WireName<Wire::Stream::ClearCounters>(), kept);
+        Call(*client, WireName<Wire::Port::ResetCounters>(), kept);
     }
-    EXPECT_EQ(Queued(), 4u);
+    EXPECT_EQ(Queued(), 2u);
 
-    Call(*client, WireName<Wire::Stream::Destroy>(), gone);
+    Call(*client, WireName<Wire::Port::Destroy>(), gone);
     server.advanceClock(kQueueSecondNs);
     Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
-    EXPECT_EQ(Queued(), 2u);
+    EXPECT_EQ(Queued(), 1u);
+}
+
+// The shortest interval there is, in the longest buffer: a stream's and its
+// frame's boundaries fall due far faster than any catch-up could take them,
+// so they are taken as they are read, and the catch-up before a command has
+// nothing of theirs to do; what the history lists stays exact.
+TEST_F(SamplerQueueTest, AHistorySampledEveryNanosecondCostsNoCatchUp)
+{
+    constexpr long long kBuffer = 3600;
+    const auto [stream, frame] = SampledStream(1'000, 1, kBuffer);
+    Call(*client, WireName<Wire::Stream::Start>(), stream);
+    server.advanceClock(kQueueSecondNs / 1000);
+
+    server.withState([](SimState& state) {
+        TurnBudget turn;
+        EXPECT_NO_THROW(state.samplers().catchUp(state, state.clock().nowNs(), turn));
+    });
+
+    const auto history =
+        Call<Korbalux::Communication::Stream::History>(*client, WireName<Wire::Stream::Results::GetHistory>(), stream);
+    ASSERT_EQ(history.interval.size(), static_cast<std::size_t>(kBuffer));
+    using Korbalux::Communication::Stream::CounterId;
+    const auto packets = [](const auto& sample) { return *sample.find(CounterId::PacketCount); };
+    long long sent = 0;
+    for (const auto& sample : history.interval) {
+        sent += packets(sample);
+    }
+    // The oldest cumulative sample holds the first listed interval too.
+    EXPECT_EQ(sent, packets(history.cumulative.back()) - packets(history.cumulative.front()) +
+                        packets(history.interval.front()));
+    EXPECT_EQ(packets(history.cumulative.back()), 1001);
+    const auto frames =
+        Call<Korbalux::Communication::Frame::History>(*client, WireName<Wire::Frame::Results::GetHistory>(), frame);
+    ASSERT_EQ(frames.cumulative.size(), static_cast<std::size_t>(kBuffer));
+    EXPECT_EQ(*frames.cumulative.back().find(Korbalux::Communication::Frame::CounterId::PacketCount), 1001);
 }
 
 // A server's session view of a client that went: every command still
