@@ -213,8 +213,15 @@ public:
     const Entry* find(std::string_view name) const;
 
     // Marks the registered command `name` as one that reads no figure
-    // (Entry::readsNoFigure). Throws std::logic_error for a name not registered.
+    // (Entry::readsNoFigure): said where the command is registered, by what
+    // it reads. Throws std::logic_error for a name not registered.
     void readsNoFigure(std::string_view name);
+    // The same for each of the catalogue commands Cmds.
+    template <typename... Cmds>
+    void readNoFigure()
+    {
+        (readsNoFigure(Korbalux::Communication::GetTypeName<Cmds>()), ...);
+    }
 
     // Whether a command is served and announced under this profile and hidden set.
     bool isVisible(std::string_view name, const Entry& entry, Profile profile,

@@ -119,18 +119,22 @@ struct Dispatcher::Outgoing {
 
 void Dispatcher::handleRequest(AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
 {
+    // The moment it reached the server, which it takes effect at however long
+    // the work before it takes.
+    const long long arrivedNs = state_.clock().nowNs();
     const auto busy = waiting_.find(session.getId());
     if (busy != waiting_.end()) {
-        enqueue(busy->second, session, payload, std::move(reply));
+        enqueue(busy->second, session, payload, std::move(reply), arrivedNs);
         return;
     }
-    process(session.getId(), &session, payload, std::move(reply));
+    process(session.getId(), &session, payload, std::move(reply), arrivedNs);
 }
 
-void Dispatcher::enqueue(Queue& queue, AbstractMessageSession& session, const std::string& payload, ReplyFunction reply)
+void Dispatcher::enqueue(Queue& queue, AbstractMessageSession& session, const std::string& payload, ReplyFunction reply,
+                         long long arrivedNs)
 {
     queue.bytes += payload.size();
-    queue.requests.push_back(Waiting{payload, std::move(reply)});
+    queue.requests.push_back(Waiting{payload, std::move(reply), arrivedNs});
     if (!queue.paused && (queue.requests.size() >= kMaxWaitingRequests || queue.bytes >= kMaxWaitingBytes)) {
         // The session hands over nothing more until resume() made room.
         session.pauseReading();
@@ -174,7 +178,8 @@ void Dispatcher::resume(std::uint64_t connectionId, long long spentUnits)
                 session->resumeReading();
             }
         }
-        const Outcome served = process(connectionId, session.get(), next.payload, std::move(next.reply));
+        const Outcome served =
+            process(connectionId, session.get(), next.payload, std::move(next.reply), next.arrivedNs);
         if (!served.done) {
             return;
         }
@@ -190,14 +195,14 @@ void Dispatcher::drained(std::uint64_t connectionId)
     const std::shared_ptr<AbstractMessageSession> session = busy->second.session.lock();
     waiting_.erase(busy);
     if (closed) {
-        release(connectionId);
+        release(connectionId, Moment{state_.clock().nowNs()});
     } else if (paused && session != nullptr) {
         session->resumeReading();
     }
 }
 
 Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMessageSession* session,
-                                        const std::string& payload, ReplyFunction reply)
+                                        const std::string& payload, ReplyFunction reply, long long arrivedNs)
 {
     Connection* connection = state_.findConnection(connectionId);
     if (connection == nullptr || !connection->isOpen()) {
@@ -276,7 +281,8 @@ Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMess
 
     const std::uint64_t request = ++nextRequest_;
     RequestKeep kept;
-    const Outcome served = serve(*connection, *entry, *arguments, out, request, kept);
+    Moment moment{arrivedNs};
+    const Outcome served = serve(*connection, *entry, *arguments, out, request, kept, moment);
     if (served.done) {
         return served;
     }
@@ -286,17 +292,14 @@ Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMess
         queue->second.session = session->weak_from_this();
     }
     serveLater(connectionId, *entry, std::make_shared<RecursiveAttribute>(std::move(*tree)), out, request,
-               std::move(kept));
+               std::move(kept), moment);
     return served;
 }
 
 Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable::Entry& entry,
                                       const RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request,
-                                      RequestKeep& kept)
+                                      RequestKeep& kept, Moment& moment)
 {
-    // A real clock moves by itself: what arrived meanwhile is handed out before
-    // the command sees the state.
-    state_.traffic().deliverArrivals(state_.clock().nowNs());
     // One pointer: small enough for std::function to hold without allocating.
     CommandContext context(state_, connection, *this, [pending = &out] { return pending->deferredAnswer(); });
     context.request = request;
@@ -306,13 +309,19 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
     bool answered = false;
     try {
         // Every figure a command reads or changes stands on what came before
-        // it: the families' lazy work is brought up to the clock first, in
-        // turns (a history's boundary at this moment comes before the
-        // command's effects). A read of what only commands set needs none of
-        // it, and so does not wait behind another connection's catch-up.
-        if (!entry.readsNoFigure) {
-            state_.catchUp(context.turn);
+        // it: the families' lazy work is brought up to the command's moment
+        // first, in turns (a history's boundary at this moment comes before
+        // the command's effects). A read of what only commands set needs none
+        // of it, and so does not wait behind another connection's catch-up.
+        long long atNs = 0;
+        if (entry.readsNoFigure) {
+            atNs = moment.atNs.value_or(state_.clock().momentFor(moment.arrivedNs));
+            moment.atNs = atNs;
+        } else {
+            atNs = catchUpTo(moment, context.turn);
         }
+        // Whatever the command reads or changes stands at its moment.
+        const ClockHold hold(state_.clock(), atNs, !entry.readsNoFigure);
         // Ready bytes, unless a fault is to change the records of the value.
         std::string encoded;
         if (entry.encoded && out.recordDelta == 0) {
@@ -334,6 +343,7 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
         }
         // A handler that took the answer over answers itself.
     } catch (...) {
+        forget(moment);
         if (out.answered) {
             answered = *out.answered;
             *out.answered = true;
@@ -345,25 +355,68 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
     return {true, context.turn.prepared() + context.turn.answered()};
 }
 
+long long Dispatcher::catchUpTo(Moment& moment, TurnBudget& turn)
+{
+    SimClock& clock = state_.clock();
+    if (!moment.atNs) {
+        moment.atNs = clock.momentFor(moment.arrivedNs);
+    }
+    if (moment.caughtUp) {
+        return *moment.atNs;
+    }
+    // Known to the clock only while it goes on over turns: a catch-up done in
+    // one costs nothing more.
+    const auto goOnLater = [&] {
+        if (!moment.catchingUp) {
+            clock.beginCatchUp(*moment.atNs);
+            moment.catchingUp = true;
+        }
+        throw ServeLater{};
+    };
+    const long long targetNs = clock.catchUpTarget(*moment.atNs);
+    try {
+        const ClockHold hold(clock, targetNs, false);
+        state_.catchUp(turn);
+    } catch (const ServeLater&) {
+        goOnLater();
+    }
+    if (targetNs < *moment.atNs) {
+        // An earlier command's catch-up is done first, and its effects.
+        goOnLater();
+    }
+    forget(moment);
+    moment.caughtUp = true;
+    return *moment.atNs;
+}
+
+void Dispatcher::forget(Moment& moment)
+{
+    if (moment.catchingUp) {
+        state_.clock().endCatchUp(*moment.atNs);
+        moment.catchingUp = false;
+    }
+}
+
 void Dispatcher::serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
                             std::shared_ptr<RecursiveAttribute> tree, const Outgoing& out, std::uint64_t request,
-                            RequestKeep kept)
+                            RequestKeep kept, Moment moment)
 {
     // Behind what is already waiting on the loop, other connections' requests
     // among them. The table outlives the loop's handlers. A connection that
     // closed meanwhile is released only once this request and those behind it
     // ran; at shutdown the queue goes, and what the request kept with it.
     boost::asio::post(loop_, [this, connectionId, entry = &entry, tree = std::move(tree), out = out, request,
-                              kept = std::move(kept)]() mutable {
+                              kept = std::move(kept), moment]() mutable {
         Connection* connection = state_.findConnection(connectionId);
         if (!waiting_.contains(connectionId) || connection == nullptr || !connection->isOpen()) {
+            forget(moment);
             waiting_.erase(connectionId);
             return;
         }
         const RecursiveAttribute& arguments = tree->values<RecursiveAttribute>().at(1);
-        const Outcome served = serve(*connection, *entry, arguments, out, request, kept);
+        const Outcome served = serve(*connection, *entry, arguments, out, request, kept, moment);
         if (!served.done) {
-            serveLater(connectionId, *entry, std::move(tree), out, request, std::move(kept));
+            serveLater(connectionId, *entry, std::move(tree), out, request, std::move(kept), moment);
             return;
         }
         resume(connectionId, std::max(kUnitsPerRequest, served.units));
@@ -388,21 +441,26 @@ void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
         busy->second.closed = true;
         return;
     }
-    release(id);
+    release(id, Moment{state_.clock().nowNs()});
 }
 
-void Dispatcher::release(std::uint64_t connectionId)
+void Dispatcher::release(std::uint64_t connectionId, Moment moment)
 {
-    // What the connection owned goes once every family's lazy work is up to
-    // the clock, in turns, other connections served between them.
+    // What the connection owned goes at the moment it closed, once every
+    // family's lazy work is up to then, in turns, other connections served
+    // between them.
     TurnBudget turn(turnUnits_);
+    long long atNs = 0;
     try {
-        state_.catchUp(turn);
+        atNs = catchUpTo(moment, turn);
     } catch (const ServeLater&) {
-        boost::asio::post(loop_, [this, connectionId] { release(connectionId); });
+        boost::asio::post(loop_, [this, connectionId, moment] { release(connectionId, moment); });
         return;
     }
-    state_.connectionClosed(connectionId);
+    {
+        const ClockHold hold(state_.clock(), atNs, true);
+        state_.connectionClosed(connectionId);
+    }
     if (observer_) {
         observer_(connectionId, false);
     }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "rpc/MessageSession.h"
@@ -104,6 +105,16 @@ private:
     struct Waiting {
         std::string payload;
         Korbalux::RPC::MessageProtocol::ReplyFunction reply;
+        long long arrivedNs = 0;
+    };
+    // When a request reached the server, the moment it takes effect at, and
+    // where its catch-up stands: kept across its runs.
+    struct Moment {
+        long long arrivedNs = 0;
+        std::optional<long long> atNs;
+        // Registered with the clock (SimClock::beginCatchUp).
+        bool catchingUp = false;
+        bool caughtUp = false;
     };
     // A connection's requests waiting behind one served in turns: the entry
     // lives from that request's first turn until nothing of the connection
@@ -128,17 +139,26 @@ private:
     // Journals, faults and serves one request; not done when it goes on in
     // turns. `session` is null once the connection closed.
     Outcome process(std::uint64_t connectionId, Korbalux::RPC::MessageProtocol::AbstractMessageSession* session,
-                    const std::string& payload, Korbalux::RPC::MessageProtocol::ReplyFunction reply);
+                    const std::string& payload, Korbalux::RPC::MessageProtocol::ReplyFunction reply,
+                    long long arrivedNs);
     void enqueue(Queue& queue, Korbalux::RPC::MessageProtocol::AbstractMessageSession& session,
-                 const std::string& payload, Korbalux::RPC::MessageProtocol::ReplyFunction reply);
+                 const std::string& payload, Korbalux::RPC::MessageProtocol::ReplyFunction reply, long long arrivedNs);
     // Serves what waits behind the connection's request that has just
     // answered, in order, in turns of turnUnits_ (`spentUnits` of this one
     // gone already), until one goes on in turns again or none is left.
     void resume(std::uint64_t connectionId, long long spentUnits);
     // Nothing of the connection waits or runs in turns any more.
     void drained(std::uint64_t connectionId);
-    // A closed connection: its objects go once the state's catch-up is done.
-    void release(std::uint64_t connectionId);
+    // A closed connection: its objects go once the state's catch-up is done,
+    // at the moment it closed.
+    void release(std::uint64_t connectionId, Moment moment);
+    // Brings every family's lazy work up to the request's moment (fixed at
+    // its first run), in turns: ServeLater while work is left, or while an
+    // earlier command's catch-up goes on (none goes past it). Then its
+    // moment, in ns.
+    long long catchUpTo(Moment& moment, TurnBudget& turn);
+    // The request will not run again: its catch-up holds nobody back.
+    void forget(Moment& moment);
 
     struct HeldReply {
         std::uint64_t ticket;
@@ -152,12 +172,12 @@ private:
     // holds what the run kept for the next one.
     Outcome serve(Connection& connection, const CommandTable::Entry& entry,
                   const Korbalux::RPC::RecursiveAttribute& arguments, Outgoing& out, std::uint64_t request,
-                  RequestKeep& kept);
+                  RequestKeep& kept, Moment& moment);
     // Serves the request (`tree`: its name and arguments) again on a later
     // turn of the loop, and so on until it answers or its connection closed.
     void serveLater(std::uint64_t connectionId, const CommandTable::Entry& entry,
                     std::shared_ptr<Korbalux::RPC::RecursiveAttribute> tree, const Outgoing& out, std::uint64_t request,
-                    RequestKeep kept);
+                    RequestKeep kept, Moment moment);
 
     Send delayed(Send send, long long delayNs);
     Send holding(Send send, int releaseAt, long long timeoutNs);

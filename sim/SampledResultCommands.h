@@ -39,6 +39,9 @@ void RegisterSampledResults(CommandTable& table)
     table.add<typename Results::SetBufferLength>([](CommandContext& context, const RemoteId& id, long long length) {
         Family::settings(context, id).setBufferLength(length);
     });
+    // The sampling settings, which only commands set: served between another
+    // connection's catch-up turns.
+    table.template readNoFigure<typename Results::GetIntervalDuration, typename Results::GetBufferLength>();
 }
 
 } // namespace sim

@@ -1,5 +1,6 @@
 #include "sim/SimClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
@@ -13,8 +14,54 @@ long long SimClock::nowNs() const
     if (mode_ == ClockMode::Manual) {
         return manualNs_;
     }
+    if (held_) {
+        return heldNs_;
+    }
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+long long SimClock::momentFor(long long arrivedNs) const
+{
+    if (mode_ == ClockMode::Manual) {
+        return manualNs_;
+    }
+    return std::max(arrivedNs, latestEffectNs_);
+}
+
+void SimClock::hold(long long atNs, bool effect)
+{
+    if (mode_ == ClockMode::Manual) {
+        return;
+    }
+    held_ = true;
+    heldNs_ = atNs;
+    if (effect) {
+        latestEffectNs_ = std::max(latestEffectNs_, atNs);
+    }
+}
+
+void SimClock::beginCatchUp(long long momentNs)
+{
+    if (mode_ != ClockMode::Manual) {
+        catchingUp_.insert(momentNs);
+    }
+}
+
+void SimClock::endCatchUp(long long momentNs)
+{
+    const auto found = catchingUp_.find(momentNs);
+    if (found != catchingUp_.end()) {
+        catchingUp_.erase(found);
+    }
+}
+
+long long SimClock::catchUpTarget(long long momentNs) const
+{
+    if (mode_ == ClockMode::Manual) {
+        return manualNs_;
+    }
+    return catchingUp_.empty() ? momentNs : std::min(momentNs, *catchingUp_.begin());
 }
 
 long long SimClock::advance(long long stepNs)

@@ -4,9 +4,16 @@
 // the system clock; a manual one stands still until a test advances it, so
 // that timestamps and schedule firing are exact in tests.
 //
+// A command takes effect at the moment it reached the server, however long
+// the work before it took: while a command is served, a real clock is held at
+// that moment (ClockHold), and every figure it reads or change it makes stands
+// there. Moments never go back: a command that arrived before the latest
+// moment another command took effect at takes effect at that one instead.
+//
 // Threads: the server's loop thread only (SimServer hands test calls over to it).
 
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "sim/SimConfig.h"
@@ -17,8 +24,32 @@ class SimClock {
 public:
     SimClock(ClockMode mode, long long manualStartNs);
 
+    // The time, in ns: a held real clock reads the moment it is held at.
     long long nowNs() const;
     bool isManual() const { return mode_ == ClockMode::Manual; }
+
+    // The moment, in ns, a command that reached the server at `arrivedNs`
+    // takes effect at: that one, unless another command took effect later
+    // already. A manual clock's command takes effect at its now.
+    long long momentFor(long long arrivedNs) const;
+    // Holds a real clock at `atNs` (nowNs() reads it) until release(); a
+    // manual clock is left alone. `effect`: a command that reads or changes
+    // figures takes effect there, so that no later command takes effect
+    // before it.
+    void hold(long long atNs, bool effect);
+    void release() { held_ = false; }
+
+    // The commands of a real clock whose catch-up (the lazy work brought up
+    // to their moment, sim/SimState.h) goes on in turns, by moment: no lazy
+    // work goes past the earliest, so that a command's effects stand where it
+    // arrived, and a later command takes effect only once it did. A manual
+    // clock's commands take effect in the order served, and keep none.
+    void beginCatchUp(long long momentNs);
+    void endCatchUp(long long momentNs);
+    // How far the catch-up of a command at `momentNs` may go now, in ns: its
+    // moment, or the earliest moment another command's catch-up goes to; a
+    // manual clock's now.
+    long long catchUpTarget(long long momentNs) const;
 
     // Moves a manual clock forward and returns the new time. Throws
     // std::logic_error for a real clock and std::invalid_argument for a negative
@@ -32,7 +63,25 @@ public:
 private:
     ClockMode mode_;
     long long manualNs_;
+    bool held_ = false;
+    long long heldNs_ = 0;
+    // The latest moment a command took effect at.
+    long long latestEffectNs_ = 0;
+    std::multiset<long long> catchingUp_;
     std::function<void(long long)> observer_;
+};
+
+// Holds the clock for one run of a command (SimClock::hold), released as it
+// goes out of scope, whichever way the run ends.
+class ClockHold {
+public:
+    ClockHold(SimClock& clock, long long atNs, bool effect) : clock_(clock) { clock_.hold(atNs, effect); }
+    ~ClockHold() { clock_.release(); }
+    ClockHold(const ClockHold&) = delete;
+    ClockHold& operator=(const ClockHold&) = delete;
+
+private:
+    SimClock& clock_;
 };
 
 } // namespace sim

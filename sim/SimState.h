@@ -98,18 +98,20 @@ public:
     // later turn. Registered when the server starts; the history samplers'
     // boundaries due by the clock are taken after every family's catch-up.
     void addCatchUp(std::function<void(TurnBudget&)> catchUp) { catchUps_.push_back(std::move(catchUp)); }
-    // Every family's catch-up, in turns: before every command (whatever it
-    // reads or changes then stands on the figures of the moments before it)
-    // and before a closed connection's objects go.
+    // Every family's catch-up, in turns, up to the clock (held, while a
+    // command is served, at that command's moment: sim/SimClock.h): before
+    // every command that reads or changes a figure (whatever it reads or
+    // changes then stands on the figures of the moments before it) and before
+    // a closed connection's objects go. The families' own first, then the
+    // receive lines and hooks, in steps, then the history samplers'
+    // boundaries due by then.
     void catchUp(TurnBudget& turn)
     {
         for (const auto& catchUp : catchUps_) {
             catchUp(turn);
         }
-        // A real clock moved meanwhile: what arrived by the moment the
-        // boundaries are taken at is counted first.
         const long long nowNs = clock_.nowNs();
-        traffic_.deliverArrivals(nowNs);
+        traffic_.catchUp(nowNs, turn);
         samplers_.catchUp(*this, nowNs, turn);
     }
 

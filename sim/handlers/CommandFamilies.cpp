@@ -12,6 +12,9 @@ void RegisterDiscoveryCommand(CommandTable& table)
     table.add("RPC.Server.GetCommands", [&table](CommandContext& context) {
         return table.announced(context.state.profile(), context.state.hiddenCommands());
     });
+    // What a new connection asks first: never behind another connection's
+    // catch-up.
+    table.readsNoFigure("RPC.Server.GetCommands");
 }
 
 void RegisterTrafficServerCommands(CommandTable& table, bool testControl)

@@ -76,6 +76,9 @@ void RegisterServerCommands(CommandTable& table)
     table.add<wire::Server::GetVersion>([](CommandContext& context) { return context.state.identity().version; });
     table.add<wire::Server::GetMachineId>([](CommandContext& context) { return context.state.identity().machineId; });
     table.add<wire::Server::GetServiceID>([](CommandContext& context) { return context.state.identity().serviceId; });
+    // What the server is: served between another connection's catch-up turns.
+    table.readNoFigure<wire::Server::GetServiceType, wire::Server::GetSeries, wire::Server::GetType,
+                       wire::Server::GetVersion, wire::Server::GetMachineId, wire::Server::GetServiceID>();
 }
 
 } // namespace sim

@@ -147,6 +147,9 @@ void RegisterHSDaemonCommands(CommandTable& table)
     table.add<HS::GetServiceID>([identity](CommandContext& context) { return identity(context).serviceId; });
     table.add<HS::GetManagementIPAddresses>(
         [identity](CommandContext& context) { return identity(context).managementAddresses; });
+    // What the server is: served between another connection's catch-up turns.
+    table.readNoFigure<HS::GetType, HS::GetSeries, HS::GetVersion, HS::GetMachineId, HS::GetServiceID,
+                       HS::GetManagementIPAddresses>();
 }
 
 void RegisterHubsteadServerCommands(CommandTable& table, bool testControl)

@@ -1,6 +1,7 @@
 #include "sim/traffic/TrafficEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -314,6 +315,53 @@ void TrafficEngine::deliverArrivals(long long nowNs)
     }
     arrivals_.deliver(
         current, nowNs, [this](long long untilNs) { handOutWatched(untilNs); }, othersDue);
+}
+
+namespace {
+
+// What a TurnBudget unit is worth of the engine's own work, in ns of the
+// loop's time, and the most of a turn one step aims at: a step that took
+// less than a quarter of that is doubled, one that took more, halved.
+constexpr long long kNsPerTurnUnit = 3000;
+constexpr long long kStepUnits = TurnBudget::kUnitsPerTurn / 4;
+
+long long SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
+{
+    if (caughtUpNs_ >= untilNs) {
+        // Work at the moment itself (a run started there) is done at once.
+        receiving_.advanceLines(untilNs);
+        deliverArrivals(untilNs);
+        return;
+    }
+    while (caughtUpNs_ < untilNs) {
+        const long long stepEndNs = untilNs - caughtUpNs_ <= catchUpStepNs_ ? untilNs : caughtUpNs_ + catchUpStepNs_;
+        const long long startedNs = SteadyNs();
+        receiving_.advanceLines(stepEndNs);
+        deliverArrivals(stepEndNs);
+        const long long tookNs = SteadyNs() - startedNs;
+        caughtUpNs_ = stepEndNs;
+        const long long units = tookNs / kNsPerTurnUnit;
+        turn.spent(units);
+        if (units < kStepUnits / 4) {
+            catchUpStepNs_ = catchUpStepNs_ > std::numeric_limits<long long>::max() / 2
+                                 ? std::numeric_limits<long long>::max()
+                                 : catchUpStepNs_ * 2;
+        } else if (units > kStepUnits) {
+            catchUpStepNs_ = std::max(1LL, catchUpStepNs_ / 2);
+        }
+        if (caughtUpNs_ < untilNs) {
+            // Another step of what this one cost, unless the turn is spent.
+            turn.prepare(std::max(1LL, std::min(units, kStepUnits)));
+        }
+    }
 }
 
 void TrafficEngine::handOutWatched(long long untilNs)

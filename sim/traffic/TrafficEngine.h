@@ -43,6 +43,7 @@
 #include "rpc/RemoteId.h"
 #include "sim/ObjectTable.h"
 #include "sim/SimClock.h"
+#include "sim/ServeLater.h"
 #include "sim/SimConfig.h"
 #include "sim/stream/TrafficObjects.h"
 #include "sim/traffic/ArrivalFeed.h"
@@ -160,6 +161,12 @@ public:
     // slice's end (addScheduledSender) and the frames watched are handed out
     // up to then.
     void deliverArrivals(long long nowNs);
+    // Brings the receive lines and the receive hooks up to `untilNs` (at or
+    // before the server's clock), in steps of a fraction of a turn's work
+    // each, the step's length following what the last one cost: ServeLater
+    // (sim/ServeLater.h) once `turn` is spent and work is left. What arrives
+    // and what the lines decide does not depend on the steps.
+    void catchUp(long long untilNs, TurnBudget& turn);
     // Packets and frames held to be handed out: those the receive hook looked
     // at (on the wire, or due in the slice under way) and the sightings the
     // frame tap holds; for tests of the slicing.
@@ -266,6 +273,11 @@ private:
     // Set while arrivals are handed out: a scheduled sender's catching up
     // delivers nothing more.
     bool delivering_ = false;
+    // Every line and receive hook is up to then (catchUp), and the length of
+    // catchUp's next step, in ns.
+    long long caughtUpNs_ = clock_.nowNs();
+    long long catchUpStepNs_ = kFirstCatchUpStepNs;
+    static constexpr long long kFirstCatchUpStepNs = 1'000'000;
     std::vector<std::shared_ptr<StreamRun>> senderRuns_;
     std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting_;
 };

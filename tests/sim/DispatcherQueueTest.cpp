@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,11 +30,14 @@
 #include "sim/handlers/CommandFamilies.h"
 #include "sim/port/PortObject.h"
 #include "tests/sim/SimTestSupport.h"
+#include "communication/commands/Frame.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
+#include "communication/commands/StreamResults.h"
+#include "sim/stream/TrafficObjects.h"
 
 namespace sim {
 namespace {
@@ -318,16 +322,20 @@ TEST(DispatcherQueueTest, ABacklogIsServedInTurnsWithOtherConnectionsServedBetwe
     EXPECT_EQ(ran, backlog);
 }
 
-// A read of what only commands set (the clock, a setting) needs no lazy work
-// done first: another connection's is answered while a catch-up goes on in
-// turns, where a command that reads figures waits for its end.
-TEST(DispatcherQueueTest, ReadsOfTheClockAndOfSettingsGoBetweenACatchUpsTurns)
+// A read of what only commands set (the clock, a setting, the version, the
+// commands served, a history's interval) needs no lazy work done first:
+// another connection's is answered while a catch-up goes on in turns, where
+// a command that reads figures waits for its end.
+TEST(DispatcherQueueTest, ReadsOfWhatOnlyCommandsSetGoBetweenACatchUpsTurns)
 {
     QueueFixture fixture;
     const auto busy = fixture.open();
     const auto other = fixture.open();
     fixture.log->hold = false;
     const RemoteId interfaceId = fixture.firstTrafficInterface(*other);
+    const RemoteId port =
+        fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(), interfaceId, std::string("a@b"));
+    const RemoteId stream = fixture.call<RemoteId>(*other, WireName<Wire::Stream::Create>(), port);
     fixture.state.addCatchUp([log = fixture.log](TurnBudget&) {
         if (log->hold) {
             throw ServeLater{};
@@ -335,29 +343,135 @@ TEST(DispatcherQueueTest, ReadsOfTheClockAndOfSettingsGoBetweenACatchUpsTurns)
     });
     fixture.log->hold = true;
 
-    const ReplySlot version = fixture.send(*busy, WireName<Wire::Server::GetVersion>(), Arguments());
-    ReplySlot clock;
-    ReplySlot speed;
-    ReplySlot otherVersion;
+    const ReplySlot figure = fixture.send(*busy, "Test.Mark", Arguments(std::string("figure")));
+    std::vector<std::pair<std::string, RecursiveAttribute>> reads = {
+        {WireName<Wire::Server::GetCurrentTimestamp>(), Arguments()},
+        {WireName<Wire::Interface::GetSpeed>(), Arguments(interfaceId)},
+        {WireName<Wire::Server::GetVersion>(), Arguments()},
+        {"RPC.Server.GetCommands", Arguments()},
+        {WireName<Wire::Stream::Results::GetIntervalDuration>(), Arguments(stream)},
+    };
+    std::vector<ReplySlot> replies(reads.size());
+    ReplySlot otherFigure;
     boost::asio::post(fixture.loop, [&] {
-        clock = fixture.send(*other, WireName<Wire::Server::GetCurrentTimestamp>(), Arguments());
-        speed = fixture.send(*other, WireName<Wire::Interface::GetSpeed>(), Arguments(interfaceId));
-        otherVersion = fixture.send(*other, WireName<Wire::Server::GetVersion>(), Arguments());
+        for (std::size_t k = 0; k < reads.size(); ++k) {
+            replies[k] = fixture.send(*other, reads[k].first, reads[k].second);
+        }
+        otherFigure = fixture.send(*other, "Test.Mark", Arguments(std::string("other figure")));
     });
     // The held catch-up keeps the loop busy: a bounded number of handlers.
     fixture.loop.restart();
-    for (int handler = 0; handler < 10'000 && !(speed && speed->has_value()); ++handler) {
+    for (int handler = 0; handler < 10'000 && !(replies.back() && replies.back()->has_value()); ++handler) {
         fixture.loop.run_one();
     }
-    ASSERT_TRUE(clock && clock->has_value());
-    ASSERT_TRUE(speed && speed->has_value());
-    EXPECT_FALSE(version->has_value());
-    EXPECT_FALSE(otherVersion->has_value());
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        EXPECT_TRUE(replies[k] && replies[k]->has_value()) << reads[k].first;
+    }
+    EXPECT_FALSE(figure->has_value());
+    EXPECT_FALSE(otherFigure->has_value());
 
     fixture.log->hold = false;
     fixture.runAll();
-    EXPECT_TRUE(version->has_value());
-    EXPECT_TRUE(otherVersion->has_value());
+    EXPECT_TRUE(figure->has_value());
+    EXPECT_TRUE(otherFigure->has_value());
+}
+
+// ---- The moment a command takes effect ---------------------------------------------
+
+SimConfig RealClock()
+{
+    SimConfig config;
+    config.clock = ClockMode::Real;
+    return config;
+}
+
+long long SystemNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// On the real clock, the work before a command goes on in turns to the moment
+// the command reached the server, however long that work takes, and no
+// further: every turn sees the clock at that moment.
+TEST(DispatcherQueueTest, ACatchUpOnTheRealClockEndsAtItsRequestsMoment)
+{
+    QueueFixture fixture(RealClock());
+    const auto client = fixture.open();
+    auto seen = std::make_shared<std::vector<long long>>();
+    fixture.state.addCatchUp([log = fixture.log, seen, &fixture](TurnBudget&) {
+        if (!log->hold) {
+            return;
+        }
+        seen->push_back(fixture.state.clock().nowNs());
+        if (seen->size() < 5) {
+            // A turn's work, on a clock that moves meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw ServeLater{};
+        }
+    });
+
+    const long long before = SystemNowNs();
+    const ReplySlot figure = fixture.send(*client, "Test.Mark", Arguments(std::string("figure")));
+    const long long sent = SystemNowNs();
+    fixture.runAll();
+
+    ASSERT_TRUE(figure->has_value());
+    ASSERT_EQ(seen->size(), 5u);
+    for (long long atNs : *seen) {
+        EXPECT_EQ(atNs, seen->front());
+    }
+    EXPECT_GE(seen->front(), before);
+    EXPECT_LE(seen->front(), sent);
+}
+
+// A stream started, then stopped while the work before the stop goes on for
+// a while, sends what the time between the two commands' arrivals allows:
+// the stop takes effect when it arrived, not when it was served.
+TEST(DispatcherQueueTest, AStopOnTheRealClockTakesEffectWhenItArrived)
+{
+    constexpr long long kGapNs = 10'000;
+    QueueFixture fixture(RealClock());
+    const auto client = fixture.open();
+    fixture.log->hold = false;
+    const RemoteId interfaceId = fixture.firstTrafficInterface(*client);
+    const RemoteId port =
+        fixture.call<RemoteId>(*client, WireName<Wire::Port::Create>(), interfaceId, std::string("a@b"));
+    const RemoteId stream = fixture.call<RemoteId>(*client, WireName<Wire::Stream::Create>(), port);
+    fixture.send(*client, WireName<Wire::Stream::SetNumberOfFrames>(), Arguments(stream, -1LL));
+    fixture.send(*client, WireName<Wire::Stream::SetInterFrameGap>(), Arguments(stream, kGapNs));
+    const RemoteId frame = fixture.call<RemoteId>(*client, WireName<Wire::Frame::Create>(), stream);
+    fixture.send(*client, WireName<Wire::Frame::SetBytes>(), Arguments(frame, std::vector<unsigned char>(60, 0x02)));
+    fixture.runAll();
+    fixture.state.addCatchUp([log = fixture.log](TurnBudget&) {
+        if (log->hold) {
+            throw ServeLater{};
+        }
+    });
+
+    const long long before = SystemNowNs();
+    const ReplySlot start = fixture.send(*client, WireName<Wire::Stream::Start>(), Arguments(stream));
+    fixture.runAll();
+    fixture.log->hold = true;
+    const ReplySlot stop = fixture.send(*client, WireName<Wire::Stream::Stop>(), Arguments(stream));
+    const long long sent = SystemNowNs();
+    // The work before the stop takes a while, in turns.
+    fixture.loop.restart();
+    for (int turn = 0; turn < 30; ++turn) {
+        fixture.loop.run_one();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fixture.log->hold = false;
+    fixture.runAll();
+    ASSERT_TRUE(start->has_value());
+    ASSERT_TRUE(stop->has_value());
+    EXPECT_FALSE(fixture.state.traffic().isTransmitting(fixture.state.objects().get<StreamObject>(stream),
+                                                        fixture.state.clock().nowNs()));
+
+    const long long packets = fixture.state.traffic().packetsSent(fixture.state.objects().get<StreamObject>(stream),
+                                                                  fixture.state.clock().nowNs());
+    EXPECT_GT(packets, 0);
+    EXPECT_LE(packets, (sent - before) / kGapNs + 1) << "sent after the stop arrived";
 }
 
 // While a connection has its most requests (or bytes) waiting, the session

@@ -489,8 +489,9 @@ TEST(DispatcherTest, TheCatchUpComesBeforeEveryCommandAndMayGoOnInTurns)
     const long long afterConnecting = Call<long long>(*client, "Test.Runs");
     EXPECT_EQ(afterConnecting % 3, 0);
     EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 3);
+    // A read of what only commands set needs none of it.
     Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
-    EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 9);
+    EXPECT_EQ(Call<long long>(*client, "Test.Runs"), afterConnecting + 6);
 }
 
 TEST(DispatcherTest, FaultsMeetTheDiscoveryRequestToo)
