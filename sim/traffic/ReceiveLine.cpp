@@ -11,8 +11,6 @@ using Korbalux::RPC::RemoteId;
 
 namespace {
 
-// What the line keeps of a frame the queue dropped.
-constexpr long long kDropped = LLONG_MIN;
 // Answers about times and sizes kept for the next read of the same intervals.
 
 RxCounters At(const std::vector<RxCounters>& counters, Slot slot)
@@ -228,13 +226,8 @@ void ReceiveLine::takeLive(const SwitchFrame& frame)
     if (!taken) {
         return;
     }
-    const StreamRun* run = taken->run->run.get();
-    if (watched_.contains(run)) {
-        const FateKey key{run, taken->packet};
-        if (fates_.emplace(key, taken->dropped ? kDropped : taken->portNs).second) {
-            fateOrder_.emplace_back(taken->switchNs, key);
-        }
-    }
+    fates_.keep(taken->run->run.get(), taken->packet, taken->switchNs,
+                taken->dropped ? std::nullopt : std::optional<long long>(taken->portNs));
     if (!taken->dropped) {
         live_.queue.push_back(std::move(*taken));
     }
@@ -596,7 +589,7 @@ void ReceiveLine::fold()
 
 void ReceiveLine::watch(const StreamRun* run)
 {
-    if (!watched_.insert(run).second) {
+    if (!fates_.watch(run)) {
         return;
     }
     // What the line decided before and delivers from now on: the queue, and
@@ -604,10 +597,7 @@ void ReceiveLine::watch(const StreamRun* run)
     // have handed out yet.
     const auto keep = [&](const Taken& taken) {
         if (taken.run->run.get() == run) {
-            const FateKey key{run, taken.packet};
-            if (fates_.emplace(key, taken.portNs).second) {
-                fateOrder_.emplace_back(taken.switchNs, key);
-            }
+            fates_.keep(run, taken.packet, taken.switchNs, taken.portNs);
         }
     };
     for (const Taken& taken : live_.queue) {
@@ -618,23 +608,17 @@ void ReceiveLine::watch(const StreamRun* run)
     }
 }
 
-void ReceiveLine::unwatch(const StreamRun* run) { watched_.erase(run); }
+void ReceiveLine::unwatch(const StreamRun* run) { fates_.unwatch(run); }
 
 std::optional<long long> ReceiveLine::portArrival(const StreamRun* run, long long packet, long long switchNs) const
 {
-    if (const auto found = fates_.find(FateKey{run, packet}); found != fates_.end()) {
-        return found->second == kDropped ? std::nullopt : std::optional<long long>(found->second);
+    if (const std::optional<std::optional<long long>> fate = fates_.fate(run, packet)) {
+        return *fate;
     }
     // A frame of a span flowing freely arrives as it reaches the switch.
     return spanAt(switchNs).queued ? std::nullopt : std::optional<long long>(switchNs);
 }
 
-void ReceiveLine::forgetThrough(long long switchNs)
-{
-    while (!fateOrder_.empty() && fateOrder_.front().first <= switchNs) {
-        fates_.erase(fateOrder_.front().second);
-        fateOrder_.pop_front();
-    }
-}
+void ReceiveLine::forgetThrough(long long switchNs) { fates_.forgetThrough(switchNs); }
 
 } // namespace sim::traffic

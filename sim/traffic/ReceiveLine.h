@@ -34,13 +34,12 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "rpc/RemoteId.h"
 #include "sim/traffic/Counters.h"
+#include "sim/traffic/FrameFates.h"
 #include "sim/traffic/SwitchArrivals.h"
 
 namespace sim::traffic {
@@ -182,14 +181,6 @@ private:
         // handed it still (the line's frames arrive at distinct moments).
         std::optional<Taken> lastDelivered;
     };
-    using FateKey = std::pair<const StreamRun*, long long>;
-    struct FateHash {
-        std::size_t operator()(const FateKey& key) const
-        {
-            return std::hash<const void*>()(key.first) ^ std::hash<long long>()(key.second) * 0x9e3779b97f4a7c15ULL;
-        }
-    };
-
     // What the line does with a frame that reaches the switch, given when it
     // is busy until (updated when it takes the frame); none when no port of
     // the line takes it then.
@@ -257,9 +248,7 @@ private:
     std::unique_ptr<PastWalk> past_;
     std::uint64_t pastFramesWalked_ = 0;
 
-    std::set<const StreamRun*> watched_;
-    std::unordered_map<FateKey, long long, FateHash> fates_;
-    std::deque<std::pair<long long, FateKey>> fateOrder_;
+    FrameFates fates_;
 };
 
 } // namespace sim::traffic

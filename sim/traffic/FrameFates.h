@@ -1,0 +1,74 @@
+#pragma once
+
+// What a receive line decided of the frames of the runs the receive hook
+// follows (sim/traffic/ArrivalFeed.h): per run, by packet, when each arrived
+// at the line's ports or that the queue dropped it, kept until the hook has
+// asked. A run's frames are decided nearly in packet order (the link's
+// jitter and reordering stir them no further than its spread), so each run
+// keeps a window of packets in a ring: taking a frame and asking for one cost
+// an index, not a hash or an allocation, and what is held stays within the
+// packets of the link's spread and of one slice of a delivery.
+//
+// Threads: the server's loop thread only.
+
+#include <climits>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace sim {
+struct StreamRun;
+}
+
+namespace sim::traffic {
+
+class FrameFates {
+public:
+    // Starts keeping what is decided of `run`'s frames (again); whether it
+    // was not kept already.
+    bool watch(const StreamRun* run);
+    void unwatch(const StreamRun* run);
+    bool watched(const StreamRun* run) const { return find(run) != nullptr; }
+
+    // Packet `packet` of a watched run (others are ignored), which reached
+    // the switch at `switchNs`, arrived at the line's ports at `portNs`, or
+    // was dropped (none). The first word on a packet holds.
+    void keep(const StreamRun* run, long long packet, long long switchNs, std::optional<long long> portNs);
+    // What was kept of the packet: none when nothing was; a present none when
+    // it was dropped.
+    std::optional<std::optional<long long>> fate(const StreamRun* run, long long packet) const;
+    // Forgets what it kept of frames that reached the switch by `switchNs`;
+    // a frame not decided yet and ahead of them in packet order may be
+    // forgotten too (kept again when it is decided).
+    void forgetThrough(long long switchNs);
+
+    // Packets kept, for tests of what a line holds.
+    std::size_t held() const;
+
+private:
+    static constexpr long long kUndecided = LLONG_MIN;
+    static constexpr long long kDropped = LLONG_MIN + 1;
+    struct Fate {
+        long long switchNs = LLONG_MIN;
+        long long portNs = kUndecided;
+    };
+    struct Run {
+        const StreamRun* run = nullptr;
+        bool watched = true;
+        // Packets from `firstPacket` on.
+        long long firstPacket = 0;
+        std::deque<Fate> byPacket;
+    };
+
+    Run* find(const StreamRun* run);
+    const Run* find(const StreamRun* run) const;
+
+    // Few runs are followed at once: a list searched in order, the last one
+    // found first.
+    std::vector<Run> runs_;
+    mutable std::size_t last_ = 0;
+};
+
+} // namespace sim::traffic
