@@ -92,50 +92,89 @@ bool AtMost(const Natural& a, const Natural& b)
 
 } // namespace
 
+LineDemand::Share LineDemand::ShareOf(std::uint64_t bits, std::uint64_t gapNs)
+{
+    const Double asked = Double(bits) * static_cast<std::uint64_t>(kNsPerSecond);
+    const Double remainder = asked % gapNs;
+    // remainder < gapNs < 2^64: shifted, it stays below 2^128.
+    const Double scaled = remainder << 64;
+    return Share{static_cast<__int128>(asked / gapNs), scaled / gapNs, scaled % gapNs == 0};
+}
+
 void LineDemand::add(std::uint64_t bits, std::uint64_t gapNs)
 {
-    // n/d + p/g = (n * g/c + p * d/c) / (d * g/c), where c = gcd(d, g): the
-    // denominator grows only by the part of the gap it lacks.
-    const Double asked = Double(bits) * static_cast<std::uint64_t>(kNsPerSecond);
-    if (!large_) {
-        const std::uint64_t common = std::gcd(denominator_, gapNs);
-        const std::uint64_t lacking = gapNs / common;
-        Double denominator = 0;
-        Double scaled = 0;
-        Double part = 0;
-        Double numerator = 0;
-        if (!__builtin_mul_overflow(Double(denominator_), Double(lacking), &denominator) && denominator >> 64 == 0 &&
-            !__builtin_mul_overflow(numerator_, Double(lacking), &scaled) &&
-            !__builtin_mul_overflow(asked, Double(denominator_ / common), &part) &&
-            !__builtin_add_overflow(scaled, part, &numerator)) {
-            numerator_ = numerator;
-            denominator_ = static_cast<std::uint64_t>(denominator);
-            return;
-        }
-        large_ = true;
-        largeNumerator_ = Of(numerator_);
-        largeDenominator_ = Of(denominator_);
-    }
-    std::uint64_t remainder = 0;
-    Divided(largeDenominator_, gapNs, remainder);
-    const std::uint64_t common = std::gcd(remainder, gapNs);
-    std::uint64_t none = 0;
-    const Natural lacking = Of(gapNs / common);
-    largeNumerator_ = Times(largeNumerator_, lacking);
-    Add(largeNumerator_, Times(Of(asked), Divided(largeDenominator_, common, none)));
-    largeDenominator_ = Times(largeDenominator_, lacking);
+    const Share share = ShareOf(bits, gapNs);
+    whole_ += share.whole;
+    restDown_ += share.rest;
+    restUp_ += share.rest + (share.exact ? 0 : 1);
+    senders_.push_back({bits, gapNs});
 }
 
 bool LineDemand::within(long long speedBps) const
 {
     if (speedBps < 0) {
-        return numerator_ == 0 && !large_;
+        return senders_.empty();
     }
-    if (!large_) {
-        // At most 2^63 times 2^64: no overflow.
-        return numerator_ <= Double(speedBps) * denominator_;
+    if (whole_ > speedBps) {
+        return false;
     }
-    return AtMost(largeNumerator_, Times(Of(static_cast<Double>(speedBps)), largeDenominator_));
+    // What is left of the line below the whole bits per second, in 2^-64 bit/s
+    // (below 2^127).
+    const Double room = Double(static_cast<std::uint64_t>(speedBps - whole_)) << 64;
+    if (restUp_ <= room) {
+        return true;
+    }
+    if (restDown_ > room) {
+        return false;
+    }
+    return exactlyWithin(speedBps, nullptr);
+}
+
+bool LineDemand::withinWith(std::uint64_t bits, std::uint64_t gapNs, long long speedBps) const
+{
+    if (speedBps < 0) {
+        return false;
+    }
+    const Share share = ShareOf(bits, gapNs);
+    const __int128 whole = whole_ + share.whole;
+    if (whole > speedBps) {
+        return false;
+    }
+    const Double room = Double(static_cast<std::uint64_t>(speedBps - whole)) << 64;
+    if (restUp_ + share.rest + (share.exact ? 0 : 1) <= room) {
+        return true;
+    }
+    if (restDown_ + share.rest > room) {
+        return false;
+    }
+    const Sender extra{bits, gapNs};
+    return exactlyWithin(speedBps, &extra);
+}
+
+bool LineDemand::exactlyWithin(long long speedBps, const Sender* extra) const
+{
+    // n/d + p/g = (n * g/c + p * d/c) / (d * g/c), where c = gcd(d, g): the
+    // denominator grows only by the part of the gap it lacks.
+    Natural numerator;
+    Natural denominator = Of(1);
+    const auto add = [&](const Sender& sender) {
+        std::uint64_t remainder = 0;
+        Divided(denominator, sender.gapNs, remainder);
+        const std::uint64_t common = std::gcd(remainder, sender.gapNs);
+        std::uint64_t none = 0;
+        const Natural lacking = Of(sender.gapNs / common);
+        numerator = Times(numerator, lacking);
+        Add(numerator, Times(Of(Double(sender.bits) * static_cast<std::uint64_t>(kNsPerSecond)),
+                             Divided(denominator, common, none)));
+        denominator = Times(denominator, lacking);
+    };
+    for (const Sender& sender : senders_) {
+        add(sender);
+    }
+    if (extra != nullptr) {
+        add(*extra);
+    }
+    return AtMost(numerator, Times(Of(static_cast<Double>(speedBps)), denominator));
 }
 
 } // namespace sim::traffic

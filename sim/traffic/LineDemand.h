@@ -4,13 +4,16 @@
 // asks b * 10^9 / g bits per second, seldom a whole number: rounded one by one
 // before the sum, three senders of a third of a line each would ask more than
 // the line and the third be refused, or two just over half each would both be
-// let in. The sum is kept as one fraction over a common denominator, both
-// unbounded natural numbers, so that no set of gaps overflows it, and compared
-// with a line's speed without rounding.
+// let in.
 //
-// A value type. Its size grows with the gaps that share no factor with those
-// added before, not with the number of senders; it allocates nothing until
-// the common denominator passes 64 bits.
+// The sum is kept in fixed point, each share rounded down and up to 2^-64 bit/s,
+// which settles any sum farther than that from the line's speed at once; a sum
+// that close (a line filled exactly) is settled by the exact fraction of the
+// senders' shares over their common denominator, natural numbers of any size,
+// so that no set of gaps overflows it.
+//
+// A value type holding its senders (for that exact sum): adding one costs a
+// few 128-bit divisions, whatever the gaps.
 
 #include <cstdint>
 #include <vector>
@@ -25,6 +28,8 @@ public:
 
     // Whether the senders added ask at most `speedBps` bits per second.
     bool within(long long speedBps) const;
+    // Whether they would, with one more of `bits` bits every `gapNs` ns.
+    bool withinWith(std::uint64_t bits, std::uint64_t gapNs, long long speedBps) const;
 
     // A natural number of any size: 64-bit words, least significant first,
     // without leading zero words (zero is no word at all).
@@ -33,16 +38,24 @@ public:
     };
 
 private:
-    // The bits per second asked, times the denominator, and the least common
-    // multiple of the gaps added (as far as their bits left a factor; 1 while
-    // nothing was added): in plain integers while they fit, which equal gaps
-    // or gaps that divide one another always do...
-    unsigned __int128 numerator_ = 0;
-    std::uint64_t denominator_ = 1;
-    // ...and as natural numbers of any size from the first sum that does not.
-    bool large_ = false;
-    Natural largeNumerator_;
-    Natural largeDenominator_;
+    struct Sender {
+        std::uint64_t bits;
+        std::uint64_t gapNs;
+    };
+    // One sender's share in fixed point: its whole bits per second, and the
+    // rest in units of 2^-64 bit/s rounded down (up: one more unless exact).
+    struct Share {
+        __int128 whole;
+        unsigned __int128 rest;
+        bool exact;
+    };
+    static Share ShareOf(std::uint64_t bits, std::uint64_t gapNs);
+    bool exactlyWithin(long long speedBps, const Sender* extra) const;
+
+    __int128 whole_ = 0;
+    unsigned __int128 restDown_ = 0;
+    unsigned __int128 restUp_ = 0;
+    std::vector<Sender> senders_;
 };
 
 } // namespace sim::traffic

@@ -80,10 +80,10 @@ void TrafficEngine::startStream(StreamObject& stream, long long nowNs, Interface
             alone = interfaceDemand(interface->id(), &stream, nowNs);
             demand = &alone;
         }
-        LineDemand with = *demand;
-        with.add(static_cast<std::uint64_t>(next->lineBits), static_cast<std::uint64_t>(next->gapNs));
-        if (with.within(interface->speedBps)) {
-            *demand = std::move(with);
+        const auto bits = static_cast<std::uint64_t>(next->lineBits);
+        const auto gapNs = static_cast<std::uint64_t>(next->gapNs);
+        if (demand->withinWith(bits, gapNs, interface->speedBps)) {
+            demand->add(bits, gapNs);
         } else {
             next->refusal = StreamRun::Refusal::SchedulingConflict;
         }
