@@ -30,7 +30,7 @@ CONFINEMENTS = (("four cores", 4), ("two cores", 2))
 # Programs of their own making, not Google Benchmark's.
 PLAIN_PROGRAMS = ("call_latency_bench", "tunnel_bench", "http_history_bench", "frame_tap_bench",
                   "http_server_total_bench", "http_catchup_bench", "http_request_cycle_bench",
-                  "catchup_shapes_bench")
+                  "catchup_shapes_bench", "port_history_bench")
 DEFAULT_OPTIONS = ("--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true")
 # refresh_bench sets its own repetitions and needs every one of them for its figures.
 GOOGLE_BENCHMARK_OPTIONS = {"refresh_bench": ()}

@@ -223,6 +223,7 @@ private:
     // took in over (afterNs, byNs], both at or after the span's first
     // checkpoint and at or before the line's head.
     struct PastWalk;
+    struct PastWalks;
     RxCounters pastDelivered(const Span& span, Slot slot, long long atNs);
     void pastExtremes(const Span& span, Slot slot, long long afterNs, long long byNs, RxExtremes& into);
     // A walk of `span` that stopped at `fromNs` and at `toNs` (from <= to).
@@ -245,7 +246,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::map<const StreamRun*, std::weak_ptr<LineRun>> runs_;
     long long foldedThroughNs_ = LLONG_MIN;
-    std::unique_ptr<PastWalk> past_;
+    std::unique_ptr<PastWalks> past_;
     std::uint64_t pastFramesWalked_ = 0;
 
     FrameFates fates_;

@@ -17,6 +17,7 @@
 // checkpoint state, the same runs), so its answers are those of the line.
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct ReceiveLine::PastWalk {
     std::vector<std::vector<RxExtremes>> since;
     std::vector<RxCounters> counts;
     std::vector<RxExtremes> open;
+    // When it was last used, in uses of the line's walks.
+    std::uint64_t usedAt = 0;
 
     long long latestNs() const { return stops.back(); }
     // The index of the stop at `atNs`; none past the end.
@@ -75,6 +78,13 @@ struct ReceiveLine::PastWalk {
     {
         return atNs >= stops.front() && (atNs >= latestNs() || stopAt(atNs) < stops.size());
     }
+};
+
+// Two walks: a history's boundary asks about its own moment and about the
+// start of its interval, which lie apart where intervals are long.
+struct ReceiveLine::PastWalks {
+    std::array<std::unique_ptr<PastWalk>, 2> walks;
+    std::uint64_t uses = 0;
 };
 
 ReceiveLine::~ReceiveLine() = default;
@@ -92,21 +102,48 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
     const Checkpoint& counted = *before(fromNs);
     const Checkpoint& start = checkpoints[replayStart(span, counted.throughNs)];
 
-    PastWalk* walk = past_.get();
-    if (walk != nullptr && walk->stops.size() > kMostStops) {
-        const auto half = static_cast<std::ptrdiff_t>(walk->stops.size() / 2);
-        walk->stops.erase(walk->stops.begin(), walk->stops.begin() + half);
-        walk->countsAt.erase(walk->countsAt.begin(), walk->countsAt.begin() + half);
-        walk->since.erase(walk->since.begin(), walk->since.begin() + half);
-        walk->since.front().clear();
+    if (!past_) {
+        past_ = std::make_unique<PastWalks>();
     }
-    const bool same = walk != nullptr && walk->span == &span && walk->spanFromNs == span.fromNs &&
-                      walk->ordersKnown == nextOrder_ && walk->reaches(fromNs) && walk->reaches(toNs);
-    // Going on costs the frames from where it stands; a new walk those from
-    // its checkpoint.
-    if (!same || (fromNs > walk->latestNs() && start.atNs > walk->latestNs())) {
-        past_ = std::make_unique<PastWalk>();
-        walk = past_.get();
+    // The walk that answers with the fewest frames decided: one that already
+    // stopped at both moments, else the one that stands furthest on.
+    std::unique_ptr<PastWalk>* chosen = nullptr;
+    for (std::unique_ptr<PastWalk>& each : past_->walks) {
+        PastWalk* walk = each.get();
+        if (walk == nullptr) {
+            continue;
+        }
+        if (walk->stops.size() > kMostStops) {
+            const auto half = static_cast<std::ptrdiff_t>(walk->stops.size() / 2);
+            walk->stops.erase(walk->stops.begin(), walk->stops.begin() + half);
+            walk->countsAt.erase(walk->countsAt.begin(), walk->countsAt.begin() + half);
+            walk->since.erase(walk->since.begin(), walk->since.begin() + half);
+            walk->since.front().clear();
+        }
+        const bool usable = walk->span == &span && walk->spanFromNs == span.fromNs && walk->ordersKnown == nextOrder_ &&
+                            walk->reaches(fromNs) && walk->reaches(toNs) &&
+                            // Going on costs the frames from where it stands; a
+                            // new walk those from its checkpoint.
+                            !(fromNs > walk->latestNs() && start.atNs > walk->latestNs());
+        if (usable &&
+            (chosen == nullptr || (toNs > (*chosen)->latestNs() && walk->latestNs() > (*chosen)->latestNs()))) {
+            chosen = &each;
+        }
+    }
+    PastWalk* walk = chosen != nullptr ? chosen->get() : nullptr;
+    if (walk == nullptr) {
+        // In place of the one used longest ago.
+        std::unique_ptr<PastWalk>* spare = &past_->walks.front();
+        for (std::unique_ptr<PastWalk>& each : past_->walks) {
+            if (!each || (*spare && each->usedAt < (*spare)->usedAt)) {
+                spare = &each;
+                if (!each) {
+                    break;
+                }
+            }
+        }
+        *spare = std::make_unique<PastWalk>();
+        walk = spare->get();
         walk->span = &span;
         walk->spanFromNs = span.fromNs;
         walk->ordersKnown = nextOrder_;
@@ -128,6 +165,7 @@ ReceiveLine::PastWalk& ReceiveLine::walkStoppingAt(const Span& span, long long f
         walk->countsAt.push_back(walk->counts);
         walk->since.emplace_back();
     }
+    walk->usedAt = ++past_->uses;
 
     // Goes on to `atNs`, stopping there.
     const auto stopAt = [&](long long atNs) {
