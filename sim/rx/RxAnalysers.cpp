@@ -49,7 +49,9 @@ NamedCounters OutOfSequenceObject::counters() const
 void OutOfSequenceObject::onArrival(const Arrival& arrival)
 {
     tally_.add(arrival);
-    sequence_.add(arrival.run, arrival.runStartNs >= countingSinceNs, tag_.read(*arrival.bytes));
+    // A run that began while counting is expected from its first packet on.
+    const long long before = arrival.runStartNs >= countingSinceNs ? arrival.packet : 0;
+    sequence_.add(arrival.run, before, tag_.read(*arrival.bytes));
 }
 
 } // namespace sim

@@ -57,7 +57,8 @@ private:
 };
 
 // "OutOfSequence.*": counts them and analyses their sequence-number tags.
-// Clearing forgets the sequence too: the next packet starts it afresh.
+// Clearing forgets the sequences too: a run under way is taken up afresh from
+// its next packet, one started since from its first packet.
 class OutOfSequenceObject : public RxAnalyserObject {
 public:
     static constexpr std::string_view kKind = "out-of-sequence";
@@ -71,7 +72,7 @@ public:
     TagSettings& tag() { return tag_; }
     const TagSettings& tag() const { return tag_; }
     // Server clock; a run started then or later is expected from its first
-    // number on, one started earlier from the first of its packets to arrive.
+    // packet on, one started earlier from the first of its packets to arrive.
     // Set at creation and by every clear (by the commands, which know the clock).
     long long countingSinceNs = 0;
 

@@ -23,15 +23,17 @@ SequenceTracker::Space& SequenceTracker::space(std::uint64_t run, long long expe
     return found->second;
 }
 
-void SequenceTracker::add(std::uint64_t run, bool wholeRun, std::optional<std::uint64_t> sequence)
+void SequenceTracker::add(std::uint64_t run, long long before, std::optional<std::uint64_t> sequence)
 {
     if (!sequence) {
         ++counts_.invalid;
         return;
     }
     const auto wire = static_cast<std::uint32_t>(*sequence);
-    // A space taken up midway expects the first number it hears.
-    Space& space = this->space(run, wholeRun ? 0 : static_cast<long long>(wire));
+    // A new space expects the number the first packet it was to hear carried:
+    // the number read less the packets before it, so that those go missing,
+    // and a tag read from other bytes (a misplaced tag) makes no gap of its own.
+    Space& space = this->space(run, static_cast<long long>(wire) - before);
     space.heard = ++heard_;
     // The distance on the 32-bit circle, so that numbers keep rising across a wrap.
     const auto distance = static_cast<std::int32_t>(wire - static_cast<std::uint32_t>(space.expected));

@@ -18,12 +18,13 @@
 // The rule is one whatever made a packet late or lost (the link's loss or
 // reordering, jitter, a full queue, a restart), and every count only grows, so
 // no interval of a history is negative. A run that began while the analyser
-// was counting is expected from its first number (0) on, so its packets before
-// the first to arrive are missing then too; one that began earlier is taken up
+// was counting is expected from its first packet on, so its packets before the
+// first to arrive are missing then too; one that began earlier is taken up
 // from the first of its packets to arrive. Once a run's last packet has
 // arrived, what it sent since it was taken up is received + missing - out of
 // sequence; packets after the last of a run to arrive are known to nobody.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -44,11 +45,19 @@ inline constexpr std::size_t kSequenceSpaces = 4096;
 
 class SequenceTracker {
 public:
-    // `run`: the sequence space (Arrival::run); `wholeRun`: whether the run
-    // began while this tracker was counting, so that its numbers are expected
-    // from 0. `sequence`: the tag's value (only its low 32 bits count); none
-    // when the packet holds no tag.
-    void add(std::uint64_t run, bool wholeRun, std::optional<std::uint64_t> sequence);
+    SequenceTracker() = default;
+    // It points into its own spaces: a copy would point into the original's.
+    SequenceTracker(const SequenceTracker&) = delete;
+    SequenceTracker& operator=(const SequenceTracker&) = delete;
+    SequenceTracker(SequenceTracker&&) = default;
+    SequenceTracker& operator=(SequenceTracker&&) = default;
+
+    // `run`: the sequence space (Arrival::run); `before`: how many packets of
+    // the run, sent before this one, were expected here (its index in the run
+    // when the run began while this tracker was counting, else 0), which only
+    // the run's first packet to arrive uses. `sequence`: the tag's value (only
+    // its low 32 bits count); none when the packet holds no tag.
+    void add(std::uint64_t run, long long before, std::optional<std::uint64_t> sequence);
     const SequenceCounts& counts() const { return counts_; }
 
 private:

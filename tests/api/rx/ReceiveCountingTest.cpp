@@ -151,7 +151,9 @@ protected:
     OutOfSequenceOnAReorderingLink() : ReceiveCountingTest(LinkConfig(0, 10000)) {}
 };
 
-TEST_F(OutOfSequenceOnAReorderingLink, EveryFrameHeldBackBehindItsSuccessorIsOutOfSequenceAndNotMissing)
+// A frame held back is missing when its successor arrives and out of sequence
+// when it arrives itself: once every frame arrived, the two counts agree.
+TEST_F(OutOfSequenceOnAReorderingLink, EveryFrameHeldBackBehindItsSuccessorIsMissingThenOutOfSequence)
 {
     OutOfSequence* analyser = receiver->RxOutOfSequenceBasicAdd();
     Stream* stream = UdpStream(2, 4096, 1050);
@@ -162,7 +164,7 @@ TEST_F(OutOfSequenceOnAReorderingLink, EveryFrameHeldBackBehindItsSuccessorIsOut
     const long long outOfSequence = Counted<sim::OutOfSequenceObject>(*analyser, "OutOfSequenceCount");
     EXPECT_GT(outOfSequence, 0); // 10.5 expected
     EXPECT_LT(outOfSequence, 30);
-    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "MissingPacketCount"), 0);
+    EXPECT_EQ(Counted<sim::OutOfSequenceObject>(*analyser, "MissingPacketCount"), outOfSequence);
 }
 
 // Loss and reordering strike independently: with a quarter lost, frames are

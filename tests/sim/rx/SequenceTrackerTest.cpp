@@ -15,11 +15,12 @@
 namespace sim {
 namespace {
 
-// One packet as the tracker takes it.
+// One packet as the tracker takes it: `before`, the packets of its run sent
+// before it that the tracker was to hear.
 struct Heard {
     std::uint64_t run;
     std::optional<std::uint64_t> sequence;
-    bool wholeRun = true;
+    long long before = 0;
 };
 
 TEST(SequenceTrackerTest, EachArrivalOrderGivesItsCounts)
@@ -35,17 +36,18 @@ TEST(SequenceTrackerTest, EachArrivalOrderGivesItsCounts)
     };
     const std::vector<Row> rows = {
         {"in order", {{1, 0}, {1, 1}, {1, 2}}, 0, 0, 0, 0},
-        {"taken up midway, from any number", {{1, 7, false}, {1, 8, false}, {1, 9, false}}, 0, 0, 0, 0},
-        {"a whole run's first packets lost", {{1, 3}, {1, 4}}, 0, 0, 3, 3},
+        {"taken up midway, from any number", {{1, 7}, {1, 8}, {1, 9}}, 0, 0, 0, 0},
+        {"a whole run's first packets lost", {{1, 3, 3}, {1, 4, 4}}, 0, 0, 3, 3},
+        {"a tag read from other bytes", {{1, 5000, 0}, {1, 5100, 1}}, 0, 0, 99, 99},
         {"one lost", {{1, 0}, {1, 1}, {1, 3}, {1, 4}}, 0, 0, 1, 1},
         {"two gaps, the bigger kept", {{1, 0}, {1, 3}, {1, 4}, {1, 9}}, 0, 0, 6, 4},
         // Missing when its successor came, late when it came itself: never taken back.
         {"swapped pair", {{1, 0}, {1, 2}, {1, 1}, {1, 3}}, 1, 0, 1, 1},
         {"late after a gap of two", {{1, 0}, {1, 3}, {1, 1}, {1, 4}}, 1, 0, 2, 2},
-        {"the first overtaken", {{1, 1}, {1, 0}, {1, 2}}, 1, 0, 1, 1},
+        {"the first overtaken", {{1, 1, 1}, {1, 0}, {1, 2, 2}}, 1, 0, 1, 1},
         {"duplicate", {{1, 0}, {1, 1}, {1, 1}, {1, 2}}, 1, 0, 0, 0},
         {"no tag", {{1, 0}, {1, std::nullopt}, {1, 1}}, 0, 1, 0, 0},
-        {"across the wrap", {{1, kTop - 1, false}, {1, kTop, false}, {1, 0, false}, {1, 2, false}}, 0, 0, 1, 1},
+        {"across the wrap", {{1, kTop - 1}, {1, kTop}, {1, 0}, {1, 2}}, 0, 0, 1, 1},
         {"only the low 32 bits count", {{1, kTop + 1}, {1, 1}, {1, 2}}, 0, 0, 0, 0},
         // A restart numbers from 0 again: not the old run's late packets.
         {"a run started again", {{1, 0}, {1, 1}, {1, 5}, {2, 0}, {2, 1}, {2, 3}}, 0, 0, 4, 3},
@@ -56,7 +58,7 @@ TEST(SequenceTrackerTest, EachArrivalOrderGivesItsCounts)
         SCOPED_TRACE(row.name);
         SequenceTracker tracker;
         for (const Heard& heard : row.arrivals) {
-            tracker.add(heard.run, heard.wholeRun, heard.sequence);
+            tracker.add(heard.run, heard.before, heard.sequence);
         }
         EXPECT_EQ(tracker.counts().outOfSequence, row.outOfSequence);
         EXPECT_EQ(tracker.counts().invalid, row.invalid);
@@ -78,7 +80,7 @@ TEST(SequenceTrackerTest, EveryOrderAccountsForWhatWasSent)
         SequenceTracker tracker;
         long long missingBefore = 0;
         for (const std::uint64_t sequence : order) {
-            tracker.add(1, true, sequence);
+            tracker.add(1, static_cast<long long>(sequence), sequence);
             EXPECT_GE(tracker.counts().missing, missingBefore);
             missingBefore = tracker.counts().missing;
         }
