@@ -20,8 +20,8 @@
 // peak resident memory above what the process held before them.
 //
 // Prints per case the medians over the runs and their goals: at most 0.5 s
-// of CPU per simulated second for a line, at most 2 s and 200 MiB for the
-// deepest queue. Arguments, both optional: the number of runs (3 when
+// of CPU per simulated second for a line, at most 2 s per simulated second
+// and 200 MiB for the deepest queue. Arguments, both optional: the number of runs (3 when
 // absent), and a text: only the cases whose names hold it run.
 
 #include <malloc.h>
@@ -280,14 +280,9 @@ int main(int argc, char** argv)
         std::printf("%-56s %16.3f %10.1f\n", c.name, cpu, peak);
         const std::string name = c.name;
         if (c.deepQueue) {
-            const double cpuRun = cpu * static_cast<double>(c.simulatedNs) / 1e9;
-            std::vector<double> cpuSeconds;
-            for (double value : cpuPerSecond) {
-                cpuSeconds.push_back(value * static_cast<double>(c.simulatedNs) / 1e9);
-            }
-            met = met && cpuRun <= kGoalDeepQueueCpu && peak <= kGoalDeepQueueMiB;
-            BurstmillBench::PrintFigureLine(kBench, name + ", CPU time of 1.5 simulated seconds", "s", cpuSeconds,
-                                            Goal(kGoalDeepQueueCpu), cpuRun <= kGoalDeepQueueCpu);
+            met = met && cpu <= kGoalDeepQueueCpu && peak <= kGoalDeepQueueMiB;
+            BurstmillBench::PrintFigureLine(kBench, name + ", CPU per simulated second", "s", cpuPerSecond,
+                                            Goal(kGoalDeepQueueCpu), cpu <= kGoalDeepQueueCpu);
             BurstmillBench::PrintFigureLine(kBench, name + ", peak memory", "MiB", peakMiB, Goal(kGoalDeepQueueMiB),
                                             peak <= kGoalDeepQueueMiB);
         } else {

@@ -5,6 +5,7 @@
 
 #include "sim/traffic/Arithmetic.h"
 #include "sim/traffic/Delivery.h"
+#include "sim/traffic/NearlySorted.h"
 #include "sim/traffic/PacketBytes.h"
 
 namespace sim::traffic {
@@ -138,6 +139,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     const StreamRun& run = *tracked.run;
     const long long packets = departedBy(tracked, untilNs);
     const std::size_t frames = run.frames.size();
+    dueStretches_.push_back(due_.size());
     const bool departuresWatched = departureSubscribers_.contains(run.port);
     // What is due in this slice goes to it at once; the rest waits its turn.
     const auto put = [&](long long atNs, const Pending& entry) {
@@ -190,6 +192,7 @@ void ArrivalFeed::collect(Tracked& tracked, long long untilNs)
     }
     tracked.lookedAt = packets;
     tracked.fresh = false;
+    dueStretches_.push_back(due_.size());
     while (!tracked.pending.empty() && tracked.pending.begin()->first <= untilNs) {
         auto node = tracked.pending.extract(tracked.pending.begin());
         Pending& entry = node.mapped();
@@ -282,7 +285,8 @@ void ArrivalFeed::handOut(long long asOfNs)
 {
     // Time first; at one instant, in the order the runs were first followed,
     // then by packet, a packet's departure before its arrival.
-    std::sort(due_.begin(), due_.end());
+    SortStretches(due_, dueStretches_);
+    dueStretches_.clear();
     for (handedOut_ = 0; handedOut_ < due_.size(); ++handedOut_) {
         const auto& [atNs, order, packet, direction, group, switchNs, tracked] = due_[handedOut_];
         const StreamRun& run = *tracked->run;

@@ -219,6 +219,9 @@ private:
     long long deliveredNs_ = 0;
     // The slice under way: what is due in it, and how much of that was handed out.
     std::vector<Due> due_;
+    // Where each nearly sorted stretch of due_ starts but the first: each
+    // run's new arrivals, and its arrivals held from earlier slices.
+    std::vector<std::size_t> dueStretches_;
     std::size_t handedOut_ = 0;
     // The bytes of the packet being handed out; written over for the next one
     // unless a subscriber kept them.

@@ -27,9 +27,15 @@ bool FrameFates::watch(const StreamRun* run)
 {
     for (Run& kept : runs_) {
         if (kept.run == run) {
-            const bool was = kept.watched;
+            if (kept.watched) {
+                return false;
+            }
+            // What it kept before is of frames delivered since, or queued
+            // still, which the line hands over again: a window left from
+            // then could lie far behind the packets to come.
             kept.watched = true;
-            return !was;
+            kept.byPacket.clear();
+            return true;
         }
     }
     runs_.push_back(Run{run, true, 0, {}});

@@ -45,7 +45,8 @@ ReceiveLine::ReceiveLine(long long speedBps, long long queueBytes, const Reach& 
     : speedBps_(std::max(1LL, speedBps)),
       queueScaled_(Wide(std::max(0LL, queueBytes)) * 8 * kNsPerSecond),
       maxWaitNs_(CeilDivide(queueScaled_, speedBps_) + 1),
-      reach_(reach)
+      reach_(reach),
+      live_(speedBps_)
 {
     spans_.emplace_back();
 }
@@ -120,7 +121,7 @@ void ReceiveLine::addRun(const std::shared_ptr<LineRun>& run, long long nowNs)
         }
         next.runs.push_back(run);
         next.checkpoints.push_back(Checkpoint{boundary, freeAt, nextOrder_, boundary, next.base, {}});
-        live_ = Live{};
+        live_ = Live(speedBps_);
         live_.freeAt = freeAt;
         live_.delivered = next.base;
         live_.deliveredThroughNs = boundary;
@@ -186,7 +187,7 @@ std::optional<ReceiveLine::Taken> ReceiveLine::decide(const SwitchFrame& frame, 
         taken.dropped = true;
         return taken;
     }
-    taken.portNs = CeilDivide(start, speedBps_);
+    taken.portNs = CeilLineNs(start, speedBps_);
     freeAt = start + wire;
     return taken;
 }
@@ -229,16 +230,16 @@ void ReceiveLine::takeLive(const SwitchFrame& frame)
     fates_.keep(taken->run->run.get(), taken->packet, taken->switchNs,
                 taken->dropped ? std::nullopt : std::optional<long long>(taken->portNs));
     if (!taken->dropped) {
-        live_.queue.push_back(std::move(*taken));
+        const Wide wire = OnTheLine(taken->bytes);
+        live_.queue.push(std::move(*taken), live_.freeAt - wire, wire);
     }
 }
 
 void ReceiveLine::deliverLive(long long untilNs)
 {
-    while (!live_.queue.empty() && live_.queue.front().portNs <= untilNs) {
-        addTaken(live_.queue.front(), &live_.delivered, &live_.chunk);
-        live_.lastDelivered = std::move(live_.queue.front());
-        live_.queue.pop_front();
+    while (!live_.queue.empty() && live_.queue.frontPortNs() <= untilNs) {
+        live_.lastDelivered = live_.queue.pop();
+        addTaken(*live_.lastDelivered, &live_.delivered, &live_.chunk);
     }
     live_.deliveredThroughNs = std::max(live_.deliveredThroughNs, untilNs);
 }
@@ -289,7 +290,7 @@ bool ReceiveLine::flowFrom(const Checkpoint& checkpoint)
         next.flowBase = heard(*run, fromNs);
     }
     spans_.push_back(std::move(next));
-    live_ = Live{};
+    live_ = Live(speedBps_);
     return true;
 }
 
@@ -600,9 +601,7 @@ void ReceiveLine::watch(const StreamRun* run)
             fates_.keep(run, taken.packet, taken.switchNs, taken.portNs);
         }
     };
-    for (const Taken& taken : live_.queue) {
-        keep(taken);
-    }
+    live_.queue.forEach(keep);
     if (live_.lastDelivered) {
         keep(*live_.lastDelivered);
     }

@@ -39,6 +39,7 @@
 
 #include "rpc/RemoteId.h"
 #include "sim/traffic/Counters.h"
+#include "sim/traffic/EgressQueue.h"
 #include "sim/traffic/FrameFates.h"
 #include "sim/traffic/SwitchArrivals.h"
 
@@ -46,9 +47,6 @@ namespace sim::traffic {
 
 // Frames a queued span takes between two checkpoints.
 inline constexpr long long kCheckpointFrames = 16384;
-
-// A port of a line, by its place there.
-using Slot = std::size_t;
 
 class ReceiveLine {
 public:
@@ -152,25 +150,13 @@ private:
         std::vector<std::shared_ptr<const LineRun>> runs;
         std::vector<Checkpoint> checkpoints;
     };
-    // A frame the line took: queued, or delivered at `portNs`.
-    struct Taken {
-        long long portNs = 0;
-        long long switchNs = 0;
-        const LineRun* run = nullptr;
-        long long packet = 0;
-        std::size_t frame = 0;
-        long long bytes = 0;
-        bool dropped = false;
-        // The slots that take it, when fewer than its template reaches.
-        bool filtered = false;
-        std::vector<Slot> own;
-        const std::vector<Slot>& slots() const { return filtered ? own : run->slots[frame]; }
-    };
+    using Taken = LineFrame;
     // The last span while queued: frames taken one by one.
     struct Live {
+        explicit Live(long long speedBps) : queue(speedBps) {}
         SwitchArrivals arrivals;
         Wide freeAt = 0;
-        std::deque<Taken> queue;
+        EgressQueue queue;
         std::vector<RxCounters> delivered;
         std::vector<RxExtremes> chunk;
         long long sinceCheckpoint = 0;

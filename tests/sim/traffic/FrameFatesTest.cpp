@@ -54,5 +54,18 @@ TEST(FrameFatesTest, WhatReachedTheSwitchByAMomentIsForgottenAndALateFrameIsKept
     EXPECT_EQ(fates.fate(kRun, 2'000), std::nullopt);
 }
 
+TEST(FrameFatesTest, ARunFollowedAgainStartsItsWindowAtItsNewPackets)
+{
+    FrameFates fates;
+    fates.watch(kRun);
+    fates.keep(kRun, 10, 100, 150);
+    fates.unwatch(kRun);
+    // Not forgotten: the line was not asked to since.
+    EXPECT_TRUE(fates.watch(kRun));
+    fates.keep(kRun, 4'000'000'000LL, 200, 250);
+    EXPECT_EQ(fates.fate(kRun, 4'000'000'000LL), std::optional<std::optional<long long>>(250));
+    EXPECT_EQ(fates.held(), 1u);
+}
+
 } // namespace
 } // namespace sim::traffic
