@@ -442,11 +442,9 @@ void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& re
     // Every request is out before the first wait, so the refresh costs about one
     // round trip however many connections and result classes take part.
     const std::vector<std::shared_ptr<AbstractAsyncResult>> pending = groups.Send();
-    for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
-        if (*entry) {
-            (*entry)->AcceptResults();
-        }
-    }
+    // Every reply is handed over whatever becomes of the others: the server
+    // lists a history's intervals once, and a reply left unread loses them.
+    Detail::AcceptEach(pending);
 }
 
 namespace {
