@@ -393,7 +393,7 @@ public:
             // handler still running): the time limit counts from the close.
             Clock::time_point until = (silence->owes() ? std::max(silence->silentSince(), start) : start) + timeLimit;
             if (const std::optional<Clock::time_point> bound = WaitBoundEnd()) {
-                if (*bound <= start) {
+                if (*bound <= start && WaitBoundOnSilence()) {
                     // The removal gave up on the server before: what it sent
                     // since without waiting is still waited for while the
                     // server answers, so that what is reported left is what

@@ -112,6 +112,8 @@ std::optional<Clock::time_point> WaitBoundEnd() noexcept
     return tWaitBound->end();
 }
 
+bool WaitBoundOnSilence() noexcept { return tWaitBound != nullptr && tWaitBound->silence_ != nullptr; }
+
 void NoteWaitGaveUp() noexcept
 {
     const Clock::time_point now = Clock::now();

@@ -89,6 +89,7 @@ public:
 
 private:
     friend void NoteWaitGaveUp() noexcept;
+    friend bool WaitBoundOnSilence() noexcept;
 
     std::chrono::steady_clock::time_point end_;
     std::chrono::steady_clock::duration silenceLimit_{};
@@ -101,6 +102,10 @@ private:
 // When a wait for a reply on this thread must end under the WaitBound in
 // force; nullopt without one.
 std::optional<std::chrono::steady_clock::time_point> WaitBoundEnd() noexcept;
+
+// Whether the innermost WaitBound in force bounds a server's silence (rather
+// than fixing a moment); false without one.
+bool WaitBoundOnSilence() noexcept;
 
 // Notes, for the WaitBound in force and those enclosing it (nothing without
 // one), that a wait of this thread gave up on its server before its reply.

@@ -100,12 +100,12 @@ void NoteRemovalInterrupted() noexcept
     }
 }
 
-// What a removal that gave up waiting for its server left unanswered, taken
-// as it ends; nothing for one that did not give up or counted in its
-// caller's account.
+// What a removal left unanswered (its server gave no reply before it gave up
+// or the connection ended) or refused, taken as it ends; nothing for one that
+// named no server or counted in its caller's account.
 std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account)
 {
-    if (!account.bound || !account.bound->ranOut() || !account.tally || !account.tally->owns()) {
+    if (!account.bound || !account.tally || !account.tally->owns()) {
         return std::nullopt;
     }
     LeftOnServer left{account.server, account.tally->outcomes().unanswered(), account.tally->outcomes().refused()};

@@ -20,9 +20,10 @@
 // nothing for the connection's time limit (rpc/ServerSilence.h), counted from
 // the removal's first such request or its connection's close at the earliest:
 // a server that stopped answering cannot hold it for ever, while one that
-// keeps answering is waited for however long its work takes. A removal that gave up
-// waiting so (its connection's close included) while destroys it sent were
-// still unanswered logs a WARNING when it ends: "<class removed>: its removal
+// keeps answering is waited for however long its work takes. A removal that
+// ends while destroys it sent are still unanswered (it gave up waiting so, its
+// connection's close included, or the connection ended) logs a WARNING when
+// it ends: "<class removed>: its removal
 // may have left <n> objects (with what they hold) on <host:port>: the server
 // did not answer their removal". Within a WaitBound (rpc/ReplyWait.h) and a
 // DestroyTally (rpc/DestroyTally.h) of the caller's, such as the teardown at

@@ -155,16 +155,43 @@ std::vector<std::shared_ptr<AbstractAsyncResult>> RefreshResults(
 // naming the batch, through the reply's mapper.
 void RefuseBatch(const Korbalux::RPC::UndecodedReply& reply, const std::optional<std::string>& problem);
 
-// Refuses a batched reply whose record `n` holds what cannot be true
-// (Checks::ImpossibleIn): a malformed reply naming the batch and the record,
-// through the reply's mapper.
+// What names `object` to a script: its class, and its owner's ("StreamResultHistory
+// of a Stream").
+std::string NameForScript(const AbstractRefreshableResult& object);
+
+// What record `n` of a batched reply holds that cannot be true
+// (Checks::ImpossibleIn), in words naming the record and `object`, its
+// result; nullopt for a sound record.
 template <typename Record>
-void RefuseImpossibleRecord(const Korbalux::RPC::UndecodedReply& reply, std::size_t n, const Record& record)
+std::optional<std::string> ImpossibleRecord(std::size_t n, const Record& record,
+                                            const AbstractRefreshableResult* object)
 {
-    if (const std::optional<std::string> problem = Checks::ImpossibleIn(record)) {
-        RefuseBatch(reply, "record " + std::to_string(n) + ": " + *problem);
+    std::optional<std::string> problem = Checks::ImpossibleIn(record);
+    if (problem) {
+        problem = "record " + std::to_string(n) + (object != nullptr ? " (" + NameForScript(*object) + ")" : "") +
+                  ": " + *problem;
     }
+    return problem;
 }
+
+// The pending replies of several requests, each for other objects: every
+// reply is handed over whatever becomes of the others, then the first failure
+// is raised, a server's "object not found" as CalledObjectDestroyed naming
+// its object (`names`, one per reply).
+class EachReplyAlone final : public AbstractAsyncResult {
+public:
+    EachReplyAlone(std::vector<std::shared_ptr<AbstractAsyncResult>> replies, std::vector<HeldResult> objects);
+    void AcceptResults() override;
+
+private:
+    std::vector<std::shared_ptr<AbstractAsyncResult>> replies_;
+    std::vector<HeldResult> objects_;
+};
+
+// Hands every reply of `pending` over, last to first, whatever becomes of the
+// others; then raises the first failure. An interrupted wait (Ctrl-C) ends it
+// at once.
+void AcceptEach(const std::vector<std::shared_ptr<AbstractAsyncResult>>& pending);
 
 } // namespace Detail
 
@@ -191,8 +218,9 @@ public:
 
     // The pending reply of one batched request. Records are matched to objects by
     // position. A reply whose record count differs from the number of objects
-    // updates nothing: the server answered some other question. Nor does one
-    // with a record that cannot be true (Detail::RefuseImpossibleRecord).
+    // updates nothing: the server answered some other question. A record that
+    // cannot be true (Detail::ImpossibleRecord) is refused, naming its object,
+    // once every other record was handed over.
     //
     // A reply in the encoder's own form is read twice straight from its bytes,
     // one record at a time: first to check every record and count them, then
@@ -222,16 +250,34 @@ public:
             if constexpr (requires { Cmd::kReplyBound; }) {
                 Detail::RefuseBatch(reply, Korbalux::RPC::BatchedReplyBoundProblem(reply.payload, Cmd::kReplyBound));
             }
+            // A record that cannot be true is refused after the others are
+            // handed over: the server lists some only once.
+            std::optional<std::string> refused;
+            const auto sound = [this, &refused](std::size_t n, const Record& record) {
+                if (n >= objects_.size()) {
+                    return true;
+                }
+                std::optional<std::string> problem = Detail::ImpossibleRecord(n, record, objects_[n].TryGet());
+                if (problem && !refused) {
+                    refused = std::move(problem);
+                }
+                return !problem;
+            };
             if constexpr (Korbalux::RPC::Canonical::Readable<Record>) {
                 using Korbalux::RPC::Canonical::TryReadEach;
                 const auto success = Korbalux::RPC::Client::kResultSuccess;
-                const auto check = [&reply](std::size_t n, const Record& record) {
-                    Detail::RefuseImpossibleRecord(reply, n, record);
+                std::vector<bool> apply;
+                const auto check = [&apply, &sound](std::size_t n, const Record& record) {
+                    apply.push_back(sound(n, record));
                 };
                 if (const auto count = TryReadEach<Record>(reply.payload, success, check)) {
                     CheckCount(*count);
-                    TryReadEach<Record>(reply.payload, success,
-                                        [this](std::size_t n, const Record& record) { Apply(n, record); });
+                    TryReadEach<Record>(reply.payload, success, [this, &apply](std::size_t n, const Record& record) {
+                        if (apply[n]) {
+                            Apply(n, record);
+                        }
+                    });
+                    Detail::RefuseBatch(reply, refused);
                     return;
                 }
             }
@@ -239,9 +285,11 @@ public:
                 reply.command, reply.payload, reply.mapper);
             CheckCount(records.size());
             for (std::size_t n = 0; n < records.size(); ++n) {
-                Detail::RefuseImpossibleRecord(reply, n, records[n]);
+                if (sound(n, records[n])) {
+                    Apply(n, records[n]);
+                }
             }
-            Apply(records);
+            Detail::RefuseBatch(reply, refused);
         }
 
     private:
@@ -260,14 +308,6 @@ public:
             }
         }
 
-        void Apply(const typename BatchType::records_type& records) const
-        {
-            CheckCount(records.size());
-            for (std::size_t n = 0; n < records.size(); ++n) {
-                Apply(n, records[n]);
-            }
-        }
-
         std::vector<HeldResult> objects_;
         Korbalux::RPC::Future<Korbalux::RPC::UndecodedReply> reply_;
     };
@@ -278,7 +318,10 @@ public:
     // reply; an object destroyed by an earlier one's refresh is skipped. Throws
     // API::ConfigError, before sending, when the objects' ids are not all of one
     // kind; in the fallback, the first failing Refresh stops the loop. Every
-    // object is an R exactly (its group was chosen by its dynamic class).
+    // object is an R exactly (its group was chosen by its dynamic class). An
+    // R whose server lists each record once (R::kListsEachRecordOnce: a
+    // history) is asked for one object per request, each reply handed over
+    // whatever becomes of the others (Detail::EachReplyAlone).
     static std::shared_ptr<AbstractAsyncResult> RefreshObjects(const Korbalux::RPC::Client& client,
                                                                const std::vector<AbstractRefreshableResult*>& objects)
     {
@@ -293,6 +336,28 @@ public:
             return std::make_shared<Detail::AsyncNoResult>();
         }
 
+        if constexpr (requires { R::kListsEachRecordOnce; }) {
+            if (objects.size() > 1) {
+                // One request each, all out before the first wait: a record
+                // the server fails (an object another connection destroyed)
+                // then fails alone, where it would end a whole batch after
+                // the server listed, once for all, the records before it.
+                std::vector<std::shared_ptr<AbstractAsyncResult>> replies;
+                replies.reserve(objects.size());
+                for (AbstractRefreshableResult* object : objects) {
+                    replies.push_back(SendBatch(client, {object}));
+                }
+                return std::make_shared<Detail::EachReplyAlone>(std::move(replies), std::move(held));
+            }
+        }
+        return SendBatch(client, objects);
+    }
+
+private:
+    static std::shared_ptr<AbstractAsyncResult> SendBatch(const Korbalux::RPC::Client& client,
+                                                          const std::vector<AbstractRefreshableResult*>& objects)
+    {
+        static const std::string batchName = Korbalux::Communication::GetTypeName<BatchType>();
         BatchType batch;
         batch.ids.reserve(objects.size());
         for (AbstractRefreshableResult* object : objects) {
@@ -300,7 +365,7 @@ public:
         }
         Detail::RequireOneIdKind(batch.ids, batchName);
         auto reply = client.do_send_async<BatchType>(std::move(batch).arguments());
-        return std::make_shared<AsyncResult>(std::move(held), std::move(reply));
+        return std::make_shared<AsyncResult>(std::vector<HeldResult>(objects.begin(), objects.end()), std::move(reply));
     }
 
 protected:

@@ -78,6 +78,11 @@ public:
     using Sample = typename decltype(Record::cumulative)::value_type;
     using BatchType = typename Batched::BatchType;
 
+    // The server lists each closed interval once per connection: a batched
+    // refresh asks for each history alone, so that a failing one costs the
+    // others nothing (RefreshableResultImpl).
+    static constexpr bool kListsEachRecordOnce = true;
+
     // Drops the interval samples, then the cumulative ones.
     ~SampleListHistory() override { DropAll(); }
 

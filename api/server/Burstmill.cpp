@@ -41,14 +41,17 @@ namespace {
 
 const char kVersion[] = "2.21.0";
 
-// Releases the handles front to back, then forgets them.
+// Takes the handles out of `list` first, so that whatever runs during a
+// removal (a warning handler calling back into the library) finds the list
+// consistent, then releases them front to back.
 template <typename T>
-void ReleaseInOrder(std::vector<ChildObject<T>>& handles)
+void ReleaseInOrder(std::vector<ChildObject<T>>& list)
 {
+    std::vector<ChildObject<T>> handles = std::move(list);
+    list.clear();
     for (ChildObject<T>& handle : handles) {
         handle = ChildObject<T>();
     }
-    handles.clear();
 }
 
 template <typename T>
@@ -167,6 +170,36 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr()
     return fBMPtr;
 }
 
+namespace {
+
+// Removes the root's connections side by side, each bounded by its own
+// server's silence; what each may have left.
+std::vector<LeftOnServer> RemoveConnections(Burstmill& root)
+{
+    std::vector<ConnectionRemoval> removals;
+    for (BurstmillServer* server : root.ServerGet()) {
+        const Korbalux::RPC::Client& client = server->getClient();
+        removals.push_back(
+            {client.peer(), client.timeLimit(), client.silence(), [&root, server] { root.ServerRemove(*server); }});
+    }
+    for (Hubstead* hubstead : root.HubsteadGet()) {
+        const Korbalux::RPC::Client& client = hubstead->getClient();
+        removals.push_back({client.peer(), client.timeLimit(), client.silence(),
+                            [&root, hubstead] { root.HubsteadRemove(*hubstead); }});
+    }
+    return RemoveSideBySide(removals);
+}
+
+// Drops the root (whose connections are gone by then).
+void DropRoot()
+{
+    std::shared_ptr<ChildObject<Burstmill>> root = std::move(GetBMPtr());
+    GetBMPtr().reset();
+    root.reset();
+}
+
+} // namespace
+
 std::vector<LeftOnServer> TearDownAtExit() noexcept
 {
     std::vector<LeftOnServer> left;
@@ -175,21 +208,9 @@ std::vector<LeftOnServer> TearDownAtExit() noexcept
     }
     try {
         if (const std::shared_ptr<ChildObject<Burstmill>> held = GetBMPtr(); held && *held) {
-            Burstmill& root = *held->Get();
-            std::vector<ConnectionRemoval> removals;
-            for (BurstmillServer* server : root.ServerGet()) {
-                const Korbalux::RPC::Client& client = server->getClient();
-                removals.push_back({client.peer(), client.timeLimit(), client.silence(),
-                                    [&root, server] { root.ServerRemove(*server); }});
-            }
-            for (Hubstead* hubstead : root.HubsteadGet()) {
-                const Korbalux::RPC::Client& client = hubstead->getClient();
-                removals.push_back({client.peer(), client.timeLimit(), client.silence(),
-                                    [&root, hubstead] { root.HubsteadRemove(*hubstead); }});
-            }
-            left = RemoveSideBySide(removals);
+            left = RemoveConnections(*held->Get());
         }
-        Burstmill::DestroyInstance();
+        DropRoot();
     } catch (...) {
         // The child handles log what a Finalize throws; nothing is left to tell.
     }
@@ -236,9 +257,19 @@ Burstmill& Burstmill::InstanceGet()
 
 void Burstmill::DestroyInstance()
 {
-    std::shared_ptr<ChildObject<Burstmill>> root = std::move(Detail::GetBMPtr());
-    Detail::GetBMPtr().reset();
-    root.reset();
+    // Each connection within its own time limit, side by side, each warning
+    // names its own server; the warnings come once the tree is gone.
+    std::vector<Detail::LeftOnServer> left;
+    if (const std::shared_ptr<ChildObject<Burstmill>> held = Detail::GetBMPtr(); held && *held) {
+        left = Detail::RemoveConnections(*held->Get());
+    }
+    Detail::DropRoot();
+    for (const Detail::LeftOnServer& each : left) {
+        if (Korbalux::Logging::Detail::IsAllowed(Korbalux::Logging::WARNING)) {
+            Korbalux::Logging::Detail::LogHelper helper(Korbalux::Logging::WARNING);
+            helper.ss() << "Burstmill: its removal " << each.Words();
+        }
+    }
 }
 
 std::string Burstmill::APIVersionGet() const { return kVersion; }
@@ -458,11 +489,9 @@ void Burstmill::ResultsRefresh(const std::vector<AbstractRefreshableResult*>& re
     // Every request is out before the first wait, so the refresh costs about one
     // round trip however many connections and result classes take part.
     const std::vector<std::shared_ptr<AbstractAsyncResult>> pending = groups.Send();
-    for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
-        if (*entry) {
-            (*entry)->AcceptResults();
-        }
-    }
+    // Every reply is handed over whatever becomes of the others: the server
+    // lists a history's intervals once, and a reply left unread loses them.
+    Detail::AcceptEach(pending);
 }
 
 namespace {

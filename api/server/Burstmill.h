@@ -87,7 +87,12 @@ public:
     // std::runtime_error "BM Instance already destroyed." after DestroyInstance.
     static Burstmill& InstanceGet();
     // Finalises and deletes the root with its whole tree (creating it first when
-    // nobody asked for it yet). A second call does nothing.
+    // nobody asked for it yet): its connections removed side by side, each
+    // going on while its server answers and given up once that server has said
+    // nothing for the connection's own time limit; then logs a WARNING per
+    // server that may hold what was left ("Burstmill: its removal may have left
+    // 3 objects (with what they hold) on 192.0.2.7:9002: ..."). A second call
+    // does nothing.
     static void DestroyInstance();
 
     ~Burstmill() override;

@@ -135,6 +135,8 @@ struct RecordingClient {
 
     std::chrono::seconds timeLimit() const { return std::chrono::hours(1); }
     std::string peer() const { return "recording:1"; }
+    std::shared_ptr<const Korbalux::RPC::ServerSilence> silence() const { return silence_; }
+    std::shared_ptr<Korbalux::RPC::ServerSilence> silence_ = std::make_shared<Korbalux::RPC::ServerSilence>();
 
     template <typename Cmd>
     void send(const std::string& request) const

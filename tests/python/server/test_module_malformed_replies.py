@@ -322,16 +322,18 @@ def test_a_session_id_of_no_session_is_kept(server):
     assert client.Start() == 0 and client.SessionIdGet() == 0
 
 
-def test_a_batched_refresh_with_an_impossible_record_updates_nothing(bm, server):
+def test_a_batched_refresh_refuses_an_impossible_record_naming_its_object_and_keeps_the_others(bm, server):
     port = server.PortCreate("trunk-1-1")
     first, second = port.TxStreamAdd().ResultGet(), port.TxStreamAdd().ResultGet()
-    stamps = [first.RefreshTimestampGet(), second.RefreshTimestampGet()]
+    stamp = second.RefreshTimestampGet()
     good = List(Int64(9), counters([100, 110], [1, 64]))
     bad = List(Int64(9), counters([100, 110], [-1, 64]))
     server.control.add_fault("Stream.GetCounters/Batch", "result-code", [Int32(100), List(good, bad)])
     with pytest.raises(bm.TechnicalError) as raised:
         bm.BM().ResultsRefresh([first, second])
     assert str(raised.value) == (
-        "Technical error: Malformed reply to Stream.GetCounters/Batch: record 1: PacketCount -1, negative"
+        "Technical error: Malformed reply to Stream.GetCounters/Batch: "
+        "record 1 (StreamResultSnapshot of a Stream): PacketCount -1, negative"
     )
-    assert [first.RefreshTimestampGet(), second.RefreshTimestampGet()] == stamps
+    assert (first.RefreshTimestampGet(), first.PacketCountGet()) == (9, 1)
+    assert second.RefreshTimestampGet() == stamp
