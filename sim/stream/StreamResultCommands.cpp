@@ -7,8 +7,9 @@
 // Sampling: every stream and frame has its own interval duration and buffer
 // length, kept with its history state in the server's sampler store
 // (SimState::samplers). Its history starts when its interval is set, or else
-// when it is first asked for, and again at a clear of its counters (whose
-// client drops the samples it holds); it goes on across a new run, the
+// when it is first asked for; a clear of its counters cuts the running
+// interval there and starts a new grid, for every reader
+// (IntervalSampler::cutAt); it goes on across a new run, the
 // interval that holds one counting what was sent in it before and after, the
 // cumulative samples counting the new run's (sim/IntervalHistory.h). Each
 // closed interval is listed once per connection.
@@ -110,15 +111,15 @@ struct TxResults {
             Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        // A new run goes on the same sampling; a clear (the client drops its
-        // samples as it asks for one) starts sampling again at its moment.
+        // A new run goes on the same sampling; a clear cuts the running
+        // interval at its moment, for every reader.
         void restarted(SimState& state, const RemoteId& id, long long atNs, Restart how, TurnBudget& turn)
         {
+            Source source{state.traffic(), state.objects().get<Object>(id), settings};
             if (how == Restart::Clear) {
-                history.startAt(atNs, settings.intervalNs);
+                history.cutAt(source, atNs, settings.intervalNs, turn);
                 return;
             }
-            Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.restartCounting(source, atNs, turn);
         }
     };
