@@ -336,14 +336,12 @@ void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
 {
     if (caughtUpNs_ >= untilNs) {
         // Work at the moment itself (a run started there) is done at once.
-        receiving_.advanceLines(untilNs);
         deliverArrivals(untilNs);
         return;
     }
     while (caughtUpNs_ < untilNs) {
         const long long stepEndNs = untilNs - caughtUpNs_ <= catchUpStepNs_ ? untilNs : caughtUpNs_ + catchUpStepNs_;
         const long long startedNs = SteadyNs();
-        receiving_.advanceLines(stepEndNs);
         deliverArrivals(stepEndNs);
         const long long tookNs = SteadyNs() - startedNs;
         caughtUpNs_ = stepEndNs;

@@ -68,7 +68,8 @@ TEST_F(SamplerQueueTest, EachStartedSamplerHoldsOnePlaceAndLeavesWithItsObject)
 
     Call(*client, WireName<Wire::Stream::Destroy>(), gone);
     server.advanceClock(kQueueSecondNs);
-    Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
+    // A command that reads figures takes the boundaries due first.
+    Call<RecursiveAttribute>(*client, WireName<Wire::Stream::Results::GetCounters>(), kept);
     EXPECT_EQ(Queued(), 2u);
 }
 
