@@ -323,6 +323,9 @@ namespace {
 // less than a quarter of that is doubled, one that took more, halved.
 constexpr long long kNsPerTurnUnit = 3000;
 constexpr long long kStepUnits = TurnBudget::kUnitsPerTurn / 4;
+// The first step of a catch-up after one that ended: short, so that traffic
+// that started since meets a step it can take in a fraction of a turn.
+constexpr long long kStepAfterCatchUpNs = 10'000;
 
 long long SteadyNs()
 {
@@ -359,6 +362,9 @@ void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
             turn.prepare(std::max(1LL, std::min(units, kStepUnits)));
         }
     }
+    // The next catch-up starts small again: the steps of an idle stretch
+    // say nothing of what traffic since costs.
+    catchUpStepNs_ = kStepAfterCatchUpNs;
 }
 
 void TrafficEngine::handOutWatched(long long untilNs)
