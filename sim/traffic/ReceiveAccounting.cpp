@@ -27,13 +27,6 @@ const ReceiveAccounting::Place* ReceiveAccounting::placeOf(const RemoteId& port)
     return &places_.emplace(port, Place{line.get(), line->join(port)}).first->second;
 }
 
-void ReceiveAccounting::advanceLines(long long untilNs)
-{
-    for (auto& [interface, line] : lines_) {
-        line->advance(untilNs);
-    }
-}
-
 ReceiveLine* ReceiveAccounting::lineOf(const RemoteId& port) const
 {
     const Place* place = placeOf(port);

@@ -60,10 +60,6 @@ public:
     // The port goes at `nowNs`.
     void portGone(const Korbalux::RPC::RemoteId& port, long long nowNs);
 
-    // Decides on every line the frames that reach the switch by `untilNs`, at
-    // or before the server's clock: the work a later read would do first.
-    void advanceLines(long long untilNs);
-
     // The line the port takes frames in by, the port joining it when new;
     // none for a receiver that is no port (a device).
     ReceiveLine* lineOf(const Korbalux::RPC::RemoteId& port) const;

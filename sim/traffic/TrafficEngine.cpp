@@ -324,6 +324,9 @@ namespace {
 // less than a quarter of that is doubled, one that took more, halved.
 constexpr long long kNsPerTurnUnit = 3000;
 constexpr long long kStepUnits = TurnBudget::kUnitsPerTurn / 4;
+// The first step of a catch-up after one that ended: short, so that traffic
+// that started since meets a step it can take in a fraction of a turn.
+constexpr long long kStepAfterCatchUpNs = 10'000;
 
 long long SteadyNs()
 {
@@ -337,14 +340,12 @@ void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
 {
     if (caughtUpNs_ >= untilNs) {
         // Work at the moment itself (a run started there) is done at once.
-        receiving_.advanceLines(untilNs);
         deliverArrivals(untilNs);
         return;
     }
     while (caughtUpNs_ < untilNs) {
         const long long stepEndNs = untilNs - caughtUpNs_ <= catchUpStepNs_ ? untilNs : caughtUpNs_ + catchUpStepNs_;
         const long long startedNs = SteadyNs();
-        receiving_.advanceLines(stepEndNs);
         deliverArrivals(stepEndNs);
         const long long tookNs = SteadyNs() - startedNs;
         caughtUpNs_ = stepEndNs;
@@ -362,6 +363,9 @@ void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
             turn.prepare(std::max(1LL, std::min(units, kStepUnits)));
         }
     }
+    // The next catch-up starts small again: the steps of an idle stretch
+    // say nothing of what traffic since costs.
+    catchUpStepNs_ = kStepAfterCatchUpNs;
 }
 
 void TrafficEngine::handOutWatched(long long untilNs)

@@ -161,11 +161,12 @@ public:
     // slice's end (addScheduledSender) and the frames watched are handed out
     // up to then.
     void deliverArrivals(long long nowNs);
-    // Brings the receive lines and the receive hooks up to `untilNs` (at or
-    // before the server's clock), in steps of a fraction of a turn's work
-    // each, the step's length following what the last one cost: ServeLater
-    // (sim/ServeLater.h) once `turn` is spent and work is left. What arrives
-    // and what the lines decide does not depend on the steps.
+    // Brings the receive hooks up to `untilNs` (at or before the server's
+    // clock), with the lines their packets take, in steps of a fraction of a
+    // turn's work each, the step's length following what the last one cost:
+    // ServeLater (sim/ServeLater.h) once `turn` is spent and work is left.
+    // What arrives does not depend on the steps. A line nobody watches is
+    // left to its readers: its frames cost nothing until one asks.
     void catchUp(long long untilNs, TurnBudget& turn);
     // Packets and frames held to be handed out: those the receive hook looked
     // at (on the wire, or due in the slice under way) and the sightings the

@@ -79,7 +79,8 @@ TEST_F(SamplerQueueTest, EachStartedSamplerHoldsOnePlaceAndLeavesWithItsObject)
 
     Call(*client, WireName<Wire::Port::Destroy>(), gone);
     server.advanceClock(kQueueSecondNs);
-    Call<std::string>(*client, WireName<Wire::Server::GetVersion>());
+    // A command that reads figures takes the boundaries due first.
+    Call<RecursiveAttribute>(*client, WireName<Wire::Port::Results::GetCounters>(), kept);
     EXPECT_EQ(Queued(), 1u);
 }
 
