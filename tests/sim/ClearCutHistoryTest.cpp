@@ -32,7 +32,7 @@ using namespace sim::testing;
 namespace C = Korbalux::Communication;
 
 constexpr long long kMs = 1'000'000;
-constexpr long long kIntervalNs = 10 * kMs;
+constexpr long long kCutIntervalNs = 10 * kMs;
 constexpr long long kClearNs = 33'300'000;
 constexpr long long kEndNs = 100 * kMs;
 constexpr long long kPollNs = 5 * kMs;
@@ -202,7 +202,7 @@ protected:
     }
 
     // Everything at the clock's start: the histories sampled every
-    // kIntervalNs from there.
+    // kCutIntervalNs from there.
     static Ids Build(const Client& client)
     {
         const std::vector<RemoteId> interfaces = TrafficInterfaces(client);
@@ -223,9 +223,9 @@ protected:
         Call(client, WireName<Wire::Frame::SetBytes>(), frame, bytes);
         ids.trigger = Call<RemoteId>(client, WireName<Wire::Trigger::CreateBasic>(), ids.receiver);
         Call(client, WireName<Wire::Trigger::SetFilter>(), ids.trigger, std::string());
-        Call(client, WireName<Wire::Port::Results::SetIntervalDuration>(), ids.receiver, kIntervalNs);
-        Call(client, WireName<Wire::Stream::Results::SetIntervalDuration>(), ids.stream, kIntervalNs);
-        Call(client, WireName<Wire::Trigger::Results::SetIntervalDuration>(), ids.trigger, kIntervalNs);
+        Call(client, WireName<Wire::Port::Results::SetIntervalDuration>(), ids.receiver, kCutIntervalNs);
+        Call(client, WireName<Wire::Stream::Results::SetIntervalDuration>(), ids.stream, kCutIntervalNs);
+        Call(client, WireName<Wire::Trigger::Results::SetIntervalDuration>(), ids.trigger, kCutIntervalNs);
         return ids;
     }
 };
