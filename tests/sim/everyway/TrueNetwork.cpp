@@ -41,7 +41,9 @@ void CheckSample(const Map& interval, const Map* before, const Map& cumulative, 
         const long long* is = cumulative.find(id);
         // Counters that start again (a stream's new run, a clear) make the
         // cumulative fall: what the interval counted then is not its difference.
-        if (was != nullptr && is != nullptr && *is >= *was && *is - *was != value) {
+        // A clear that cut the interval before this one starts it from zero,
+        // so that its cumulative is what it counted.
+        if (was != nullptr && is != nullptr && *is >= *was && *is - *was != value && *is != value) {
             problems.push_back(name.str() + ": interval " + std::to_string(value) + ", cumulative " +
                                std::to_string(*was) + " -> " + std::to_string(*is));
         }
