@@ -215,16 +215,14 @@ TEST_F(RxResultTest, TriggerHistoryHoldsEachIntervalOnce)
     EXPECT_THROW(history->IntervalLatestGet(), PrivateExceptions::OutOfRange);
     EXPECT_THROW(history->CumulativeLatestGet(), PrivateExceptions::OutOfRange);
 
-    // The server samples its cleared counters on a grid from the clear; the
-    // interval that closed at the clear's own moment, not yet listed to this
-    // reader, is listed before those of the new grid, as it is to every reader.
+    // The server samples afresh from its cleared counters, from the clear on
+    // whenever it is read: an interval closed since, and the running one.
     sim.advanceClock(kRxSecondNs);
     history->Refresh();
-    ASSERT_EQ(history->CumulativeLengthGet(), 3u);
-    EXPECT_EQ(history->CumulativeGetByIndex(0)->TimestampGet(), clearedNs);
-    EXPECT_EQ(history->CumulativeGetByIndex(1)->TimestampGet(), clearedNs + kRxSecondNs);
+    ASSERT_EQ(history->CumulativeLengthGet(), 2u);
+    EXPECT_EQ(history->CumulativeGetByIndex(0)->TimestampGet(), clearedNs + kRxSecondNs);
     EXPECT_EQ(history->CumulativeLatestGet()->PacketCountGet(), 0);
-    EXPECT_EQ(history->IntervalGetByIndex(1)->PacketCountGet(), 0);
+    EXPECT_EQ(history->IntervalGetByIndex(0)->PacketCountGet(), 0);
 }
 
 TEST_F(RxResultTest, TriggerSamplingIntervalAndBufferLength)
