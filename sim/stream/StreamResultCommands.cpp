@@ -7,9 +7,8 @@
 // Sampling: every stream and frame has its own interval duration and buffer
 // length, kept with its history state in the server's sampler store
 // (SimState::samplers). Its history starts when its interval is set, or else
-// when it is first asked for; a clear of its counters cuts the running
-// interval there and starts a new grid, for every reader
-// (IntervalSampler::cutAt); it goes on across a new run, the
+// when it is first asked for, and again at a clear of its counters (whose
+// client drops the samples it holds); it goes on across a new run, the
 // interval that holds one counting what was sent in it before and after, the
 // cumulative samples counting the new run's (sim/IntervalHistory.h). Each
 // closed interval is listed once per connection.
