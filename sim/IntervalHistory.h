@@ -30,14 +30,8 @@
 // The interval that holds the restart counts both parts (Source::combine), the
 // cumulative samples count from the restart, and the grid of boundaries stays:
 // no interval is cut, none spans a negative count, and nothing depends on when
-// anybody reads. A clear of the counters (sim/SamplerStore.h, Restart) cuts
-// the running interval at its moment instead (cutAt), whoever asked for it:
-// the cut interval is listed as closed, under the stamp every reader holds the
-// running one by (the end of its interval), with what it counted up to the
-// clear, and a new grid of boundaries starts at the clear; the cumulative
-// samples count from the clear, so the first interval after it equals its
-// cumulative sample. The samples before the clear stay in the buffer: a
-// reader that polled holds what one that reads once is listed.
+// anybody reads. A clear whose client drops the samples it holds starts
+// sampling again at its moment instead (startAt; sim/SamplerStore.h, Restart).
 //
 // Where totals are costly, a reply is listed in turns (ListClosedIntervals):
 // each run of the request lists intervals within its TurnBudget, keeps what it
@@ -119,9 +113,6 @@ public:
     struct Boundary {
         Counters total;
         std::optional<Counters> interval;
-        // What its samples are stamped with: its moment on the grid it was
-        // taken on (for the interval a clear cut, the end it had there).
-        long long stampNs = 0;
     };
 
     // The sampler store's place for it.
@@ -137,16 +128,6 @@ public:
     long long originNs() const { return originNs_; }
     // The moment whose totals the first interval starts from.
     long long firstBaseAtNs() const { return startBaseAtNs_; }
-    // The moment whose totals the running interval counts from (at the
-    // latest): the source must still be able to tell them.
-    long long baseAtNs() const { return baseAtNs_; }
-    // The newest boundary closed by `nowNs` (at or after the origin).
-    long long closedBy(long long nowNs) const { return baseIndex_ + (nowNs - originNs_) / intervalNs_; }
-    // The stamp of boundary k: a kept one's own, or its place on the grid.
-    long long stampOf(long long k) const
-    {
-        return k <= baseIndex_ ? boundaries_.at(k).stampNs : originNs_ + (k - baseIndex_) * intervalNs_;
-    }
     long long intervalNs() const { return intervalNs_; }
     const std::map<long long, Boundary>& boundaries() const { return boundaries_; }
 
@@ -164,9 +145,7 @@ public:
     {
         originNs_ = originNs;
         intervalNs_ = intervalNs;
-        baseIndex_ = 0;
         startBaseAtNs_ = baseAtNs;
-        baseAtNs_ = baseAtNs;
         pendingBaseAtNs_ = startBaseAtNs_;
         baseIsPrevious_ = false;
         boundaries_.clear();
@@ -193,7 +172,7 @@ public:
         if (!started_) {
             return std::nullopt;
         }
-        return stampOf(taken_ + 1);
+        return originNs_ + (taken_ + 1) * intervalNs_;
     }
     // The newest boundary taken (0: none but the origin).
     long long taken() const { return taken_; }
@@ -213,7 +192,7 @@ public:
         if (untilNs < originNs_ + intervalNs_) {
             return;
         }
-        const long long closed = closedBy(untilNs);
+        const long long closed = (untilNs - originNs_) / intervalNs_;
         if (closed <= taken_) {
             return;
         }
@@ -226,16 +205,14 @@ public:
             firstListable_ = first + 1;
         }
         for (long long k = first; k <= closed; ++k) {
-            const long long atNs = stampOf(k);
-            Counters total = source.totalAt(atNs, turn);
-            Boundary boundary{std::move(total), std::nullopt, atNs};
+            Counters total = source.totalAt(originNs_ + k * intervalNs_, turn);
+            Boundary boundary{std::move(total), std::nullopt};
             if (k == taken_ + 1 && (!baseIsPrevious_ || carried_ || KeepsIntervals<Source>())) {
                 Counters part = source.minus(boundary.total, base());
                 boundary.interval = carried_ ? Combine(source, *carried_, part) : std::move(part);
             }
             base_.reset();
             baseIsPrevious_ = true;
-            baseAtNs_ = atNs;
             carried_.reset();
             taken_ = k;
             boundaries_.insert_or_assign(k, std::move(boundary));
@@ -265,44 +242,6 @@ public:
         Counters part = source.minus(source.totalAt(atNs, turn), base());
         carried_ = carried_ ? Combine(source, *carried_, part) : std::move(part);
         pendingBaseAtNs_ = atNs - 1;
-        baseAtNs_ = atNs - 1;
-        baseIsPrevious_ = false;
-    }
-
-    // The counters are cleared at `atNs` (no later than now; the state still
-    // counts as it did before), the samples every reader holds kept: the
-    // boundaries due by then are taken, the running interval is cut there and
-    // closed with what it counted up to the clear, under the stamp readers
-    // hold it by (the end of its interval), and a new grid of boundaries
-    // starts at the clear, from the totals just before it as the clear left
-    // them. A clear at a boundary cuts nothing. Not started: sampling starts
-    // at the clear, boundaries `intervalNs` apart.
-    template <typename Source>
-    void cutAt(Source& source, long long atNs, long long intervalNs, TurnBudget& turn)
-    {
-        if (!started_ || atNs < originNs_) {
-            startAt(atNs, intervalNs);
-            return;
-        }
-        takeDue(source, atNs, turn);
-        // The newest boundary of the present grid, or its origin.
-        const long long lastNs = taken_ > baseIndex_ ? stampOf(taken_) : originNs_;
-        if (atNs > lastNs) {
-            resolveBase(source, turn);
-            Counters total = source.totalAt(atNs, turn);
-            Counters part = source.minus(total, base());
-            Boundary cut{std::move(total), carried_ ? Combine(source, *carried_, part) : std::move(part),
-                         stampOf(taken_ + 1)};
-            ++taken_;
-            boundaries_.insert_or_assign(taken_, std::move(cut));
-            trim(taken_ - std::max(1LL, source.keep()));
-        }
-        baseIndex_ = taken_;
-        originNs_ = atNs;
-        base_.reset();
-        carried_.reset();
-        pendingBaseAtNs_ = atNs - 1;
-        baseAtNs_ = atNs - 1;
         baseIsPrevious_ = false;
     }
 
@@ -410,14 +349,9 @@ private:
     }
 
     bool started_ = false;
-    // The grid: boundary k > baseIndex_ lies at originNs_ + (k - baseIndex_)
-    // * intervalNs_; those up to baseIndex_ were taken on earlier grids, which
-    // a clear ended.
     long long originNs_ = 0;
     long long intervalNs_ = 1;
-    long long baseIndex_ = 0;
     long long startBaseAtNs_ = 0;
-    long long baseAtNs_ = 0;
     std::map<long long, Boundary> boundaries_;
     long long taken_ = 0;
     long long firstListable_ = 1;
@@ -454,7 +388,8 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(IntervalSampler<Co
     }
     TurnBudget unlimited(std::numeric_limits<long long>::max());
     sampler.takeDue(source, nowNs, unlimited);
-    const long long closed = sampler.closedBy(nowNs);
+    const long long intervalNs = sampler.intervalNs();
+    const long long closed = (nowNs - sampler.originNs()) / intervalNs;
     // bufferLength - 1 closed intervals and the running one (bufferLength
     // closed ones where the running one is not listed).
     const long long held = running == RunningSample::Listed ? bufferLength - 1 : bufferLength;
@@ -464,7 +399,7 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(IntervalSampler<Co
         *listedThrough = closed;
     }
     for (long long k = oldestListed; k <= closed; ++k) {
-        const long long at = sampler.stampOf(k);
+        const long long at = sampler.originNs() + k * intervalNs;
         record.interval.push_back(sampleOf(sampler.intervalOf(source, k), at));
         record.cumulative.push_back(sampleOf(sampler.boundaries().at(k).total, at));
     }
@@ -472,7 +407,7 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(IntervalSampler<Co
         return record;
     }
     auto [interval, total] = sampler.running(source, nowNs, unlimited);
-    const long long runningEnd = sampler.stampOf(closed + 1);
+    const long long runningEnd = sampler.originNs() + (closed + 1) * intervalNs;
     record.interval.push_back(sampleOf(std::move(interval), runningEnd));
     record.cumulative.push_back(sampleOf(std::move(total), runningEnd));
     return record;
@@ -523,7 +458,7 @@ EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Cou
         listing.sampling = sampler.starts;
         listing.reply.stamp(nowNs);
         if (sampler.started() && nowNs >= sampler.originNs()) {
-            const long long closed = sampler.closedBy(nowNs);
+            const long long closed = (nowNs - sampler.originNs()) / sampler.intervalNs();
             listing.oldest = std::max({closed - bufferLength + 1, sampler.firstListable(), listedThrough + 1});
             listing.newest = closed;
             listing.pin = sampler.pin(listing.oldest - 1);
@@ -533,7 +468,7 @@ EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Cou
     for (; listing.listed < 2 * intervals; ++listing.listed) {
         const bool cumulative = listing.listed >= intervals;
         const long long k = listing.oldest + listing.listed % intervals;
-        const long long stampNs = sampler.stampOf(k);
+        const long long stampNs = sampler.originNs() + k * sampler.intervalNs();
         turn.prepare(prices.sample);
         if (cumulative) {
             listing.reply.appendCumulative(sampleOf(sampler.boundaries().at(k).total, stampNs));

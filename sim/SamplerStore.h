@@ -14,8 +14,8 @@
 // analyser's clear, a single request's next request, a client's next flow),
 // whoever does it says so first (restarted): every sampler watching that
 // object takes its boundaries up to that moment and keeps what its running
-// interval counted so far, or, for a clear, cuts the running interval there
-// and starts a new grid of boundaries (IntervalSampler::cutAt).
+// interval counted so far, or, for a clear its client drops its samples for,
+// starts sampling again there.
 //
 // Threads: the server's loop thread only.
 
@@ -64,9 +64,8 @@ enum class Restart {
     // client's next flow): sampling goes on, the interval that holds the
     // restart counting both parts (IntervalSampler::restartCounting).
     Counting,
-    // The counters are cleared (a ResultClear, whoever asked for it): the
-    // running interval is cut there and listed to every reader
-    // (IntervalSampler::cutAt).
+    // The counters are cleared where the client drops the samples it holds
+    // (its ResultClear): sampling starts again at the clear.
     Clear,
 };
 

@@ -6,9 +6,8 @@
 // traffic interface; they and each port's history state are kept in the
 // server's sampler store (SimState::samplers). A port's history starts at its
 // interface's latest interval change or its own latest counter reset, or else
-// when it is first asked for, and again at each later interval change; a
-// later reset cuts its running interval and starts a new grid there
-// (IntervalSampler::cutAt). From such a moment, its first interval counts from the totals just
+// when it is first asked for, and again at each later reset or interval
+// change, at its moment: its first interval counts from the totals just
 // before that moment, so that a stream started at the same moment, before the
 // change or after it, sends its first frame into the first interval whoever
 // reads when (a reset's own clears what arrived before it). The record is
@@ -190,18 +189,11 @@ void PortSampler::takeDue(SimState& state, const RemoteId& port, long long until
     history.takeDue(source, untilNs, turn);
 }
 
-// A reset cuts the running interval at its moment, for every reader, and the
-// next intervals count from the counters then.
-void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, Restart, TurnBudget& turn)
+// A reset (the client drops its samples as it asks for one) starts sampling
+// again at its moment, from the counters then.
+void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, Restart, TurnBudget&)
 {
-    const InterfaceSampling& sampling = SamplingOf(state, port);
-    FollowIntervalChange(state, port, *this, sampling);
-    if (!history.started()) {
-        StartAt(state, port, *this, sampling, atNs);
-        return;
-    }
-    PortSource source{state.traffic(), port, sampling.settings};
-    history.cutAt(source, atNs, sampling.settings.intervalNs, turn);
+    StartAt(state, port, *this, SamplingOf(state, port), atNs);
 }
 
 // The Family of sim/SampledResultCommands.h for ports.
@@ -297,7 +289,8 @@ long long PortReceiveReach(SimState& state, const RemoteId& port)
     // The boundaries taken keep their totals and intervals: only the running
     // interval, from the newest of them, is still to be worked out.
     const IntervalSampler<PortTotals>& history = sampler->history;
-    long long reach = history.baseAtNs();
+    long long reach =
+        history.taken() > 0 ? history.originNs() + history.taken() * history.intervalNs() : history.firstBaseAtNs();
     if (sampler->generation != sampling.generation) {
         reach = std::min(reach, sampling.changedAtNs - 1);
     }

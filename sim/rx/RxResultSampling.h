@@ -13,9 +13,8 @@
 // they stand when the server's sampler store brings it up to the clock, before
 // any command's effects (sim/SamplerStore.h). A clear of the counters, which
 // the analyser tells the store of first, whoever clears it
-// (RxAnalyserObject::watchClears), cuts the running interval at its moment
-// and starts a new grid of boundaries there (IntervalSampler::cutAt), for
-// every reader, whoever asked for the clear. An analyser keeps no
+// (RxAnalyserObject::watchClears), starts sampling again at its moment: the
+// client drops the samples it holds as it asks for one. An analyser keeps no
 // totals of past moments: a sampling begun by a read or an interval change
 // counts from its totals as they stand then, one a clear begins from those
 // after the clear, taken before the next arrival is counted. A latency tracker's
@@ -176,16 +175,18 @@ struct RxResults {
             Source source{state.objects().template get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        // A clear cuts the running interval at its moment, for every reader;
-        // a tracker's reset (Family::kKeepsSamplesAcrossClears) goes on with
-        // the interval that holds it counting both parts.
-        void restarted(SimState& state, const Korbalux::RPC::RemoteId& id, long long atNs, Restart, TurnBudget& turn)
+        // A clear starts sampling again at its moment, where the client drops
+        // its samples as it asks for one; a tracker's client keeps them across
+        // its reset (Family::kKeepsSamplesAcrossClears), and its sampling goes
+        // on.
+        void restarted([[maybe_unused]] SimState& state, [[maybe_unused]] const Korbalux::RPC::RemoteId& id,
+                       long long atNs, Restart, [[maybe_unused]] TurnBudget& turn)
         {
-            Source source{state.objects().template get<Object>(id), settings};
             if constexpr (requires { Family::kKeepsSamplesAcrossClears; }) {
+                Source source{state.objects().template get<Object>(id), settings};
                 history.restartCounting(source, atNs, turn);
             } else {
-                history.cutAt(source, atNs, settings.intervalNs, turn);
+                history.startAt(atNs, settings.intervalNs);
             }
         }
     };

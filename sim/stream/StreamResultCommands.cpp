@@ -110,15 +110,15 @@ struct TxResults {
             Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        // A new run goes on the same sampling; a clear cuts the running
-        // interval at its moment, for every reader.
+        // A new run goes on the same sampling; a clear (the client drops its
+        // samples as it asks for one) starts sampling again at its moment.
         void restarted(SimState& state, const RemoteId& id, long long atNs, Restart how, TurnBudget& turn)
         {
-            Source source{state.traffic(), state.objects().get<Object>(id), settings};
             if (how == Restart::Clear) {
-                history.cutAt(source, atNs, settings.intervalNs, turn);
+                history.startAt(atNs, settings.intervalNs);
                 return;
             }
+            Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.restartCounting(source, atNs, turn);
         }
     };

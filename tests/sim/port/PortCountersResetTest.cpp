@@ -235,7 +235,6 @@ TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset)
     Call(*client, WireName<Wire::Stream::Start>(), id);
     at(25 * kGapNs);
     Call(*client, WireName<Wire::Port::Results::GetHistory>(), receiver);
-    const long long beforeReset = counters(receiver).unicastPackets;
     Call(*client, WireName<Wire::Port::ResetCounters>(), receiver);
     at(55 * kGapNs);
 
@@ -248,9 +247,7 @@ TEST_F(PortCountersResetTest, NoHistoryIntervalSpansAReset)
         EXPECT_GE(*packets, 0);
         sum += *packets;
     }
-    // The interval the reset cut holds what arrived in it before the reset;
-    // those after count from it.
-    EXPECT_EQ(sum, beforeReset + counters(receiver).unicastPackets);
+    EXPECT_EQ(sum, counters(receiver).unicastPackets);
 }
 
 // A script sets the interval, runs its traffic and reads the histories

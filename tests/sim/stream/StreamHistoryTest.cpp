@@ -2,8 +2,7 @@
 // counters and a start at exactly an interval boundary, as a script holds it:
 // the samples of every reply merged as the module merges them (the newest
 // sample updated in place when the reply lists it again, anything else
-// appended; all of them dropped as it clears the counters, and the interval
-// the clear cut listed again). Read at the start
+// appended; all of them dropped as it clears the counters). Read at the start
 // and the end only, or also in between, the script holds the same samples,
 // none negative.
 
@@ -180,15 +179,13 @@ const Case kStreamHistoryCases[] = {
      1500 * kHistoryMs,
      {{1000 * kHistoryMs, 502, 101}, {2000 * kHistoryMs, 500, 601}}},
     // A clear at a frame's instant (that frame counts before it): the script
-    // drops its samples; the interval the clear cut is listed to it again,
-    // closed under its stamp with the 401 frames before the clear, and a new
-    // grid starts at the clear.
+    // drops its samples, and sampling starts again at the clear.
     {"Cleared",
      1000 * kHistoryMs,
      {{0, Act::Start}, {400 * kHistoryMs, Act::Clear}},
      {200 * kHistoryMs, 750 * kHistoryMs},
      1500 * kHistoryMs,
-     {{1000 * kHistoryMs, 401, 401}, {1400 * kHistoryMs, 1000, 1000}, {2400 * kHistoryMs, 100, 1100}}},
+     {{1400 * kHistoryMs, 1000, 1000}, {2400 * kHistoryMs, 100, 1100}}},
     // Started at exactly a boundary: its first frame belongs to the interval
     // after it, whether or not anybody read at that boundary.
     {"StartedAtABoundary",
