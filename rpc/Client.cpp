@@ -180,7 +180,7 @@ public:
           sink_(promise_),
           destroyed_(std::move(destroyed)),
           silence_(std::move(silence)),
-          awaited_(destroyed_ && DestroyTally::RefusalsCountedNow())
+          awaited_(false)
     {
         if (destroyed_) {
             destroyed_->sent();

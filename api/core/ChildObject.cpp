@@ -171,8 +171,6 @@ void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server,
 
 bool RemovalRunning() noexcept { return tRemovalDepth > 0; }
 
-bool RemovalOfAnObjectAbove() noexcept { return tRemovalDepth > 1; }
-
 bool RemovalInterrupted() noexcept { return tRemovalDepth > 0 && tRemovalInterrupted; }
 
 void AwaitInRemoval(void (*run)(const void* step), const void* step)
