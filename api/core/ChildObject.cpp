@@ -102,13 +102,17 @@ void NoteRemovalInterrupted() noexcept
 
 // What a removal left unanswered (its server gave no reply before it gave up
 // or the connection ended) or refused, taken as it ends; nothing for one that
-// named no server or counted in its caller's account.
-std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account)
+// named no server or counted in its caller's account. After Ctrl-C the
+// removal waited for no more replies by the user's choice, not for a silent
+// server's: what it did not wait for is not said to be left, only what the
+// server refused.
+std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool interrupted)
 {
     if (!account.bound || !account.tally || !account.tally->owns()) {
         return std::nullopt;
     }
-    LeftOnServer left{account.server, account.tally->outcomes().unanswered(), account.tally->outcomes().refused()};
+    LeftOnServer left{account.server, interrupted ? 0 : account.tally->outcomes().unanswered(),
+                      account.tally->outcomes().refused()};
     if (left.objects() == 0) {
         return std::nullopt;
     }
@@ -136,12 +140,13 @@ RemovalScope::~RemovalScope()
     if (--tRemovalDepth > 0) {
         return;
     }
+    const bool interrupted = tRemovalInterrupted;
     tRemovalInterrupted = false;
     if (!tAccount) {
         return;
     }
     try {
-        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount);
+        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount, interrupted);
         const std::string removed = PublishedTypeName(*tAccount->removed);
         // Gone before the warning, whose handlers (the script's) may call
         // the library again.
