@@ -102,16 +102,18 @@ void NoteRemovalInterrupted() noexcept
 
 // What a removal left unanswered (its server gave no reply before it gave up
 // or the connection ended) or refused, taken as it ends; nothing for one that
-// named no server or counted in its caller's account. After Ctrl-C the
-// removal waited for no more replies by the user's choice, not for a silent
-// server's: what it did not wait for is not said to be left, only what the
-// server refused.
+// named no server or counted in its caller's account. After Ctrl-C (its
+// waits ended while its server had not yet been silent for the limit) the
+// removal waited for no more replies by the user's choice: what it did not
+// wait for is not said to be left, only what the server refused.
 std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool interrupted)
 {
     if (!account.bound || !account.tally || !account.tally->owns()) {
         return std::nullopt;
     }
-    LeftOnServer left{account.server, interrupted ? 0 : account.tally->outcomes().unanswered(),
+    // An interruption the bound did not make (it would have run out) is Ctrl-C.
+    const bool userStopped = interrupted && !account.bound->ranOut();
+    LeftOnServer left{account.server, userStopped ? 0 : account.tally->outcomes().unanswered(),
                       account.tally->outcomes().refused()};
     if (left.objects() == 0) {
         return std::nullopt;
