@@ -22,9 +22,9 @@
 // a server that stopped answering cannot hold it for ever, while one that
 // keeps answering is waited for however long its work takes. A removal that
 // ends while destroys it sent are still unanswered (it gave up waiting so, its
-// connection's close included, or the connection ended) logs a WARNING when
-// it ends: "<class removed>: its removal
-// may have left <n> objects (with what they hold) on <host:port>: the server
+// connection's close included, or the connection ended; not Ctrl-C alone,
+// which chose to wait no more) logs a WARNING when it ends: "<class
+// removed>: its removal may have left <n> objects (with what they hold) on <host:port>: the server
 // did not answer their removal". Within a WaitBound (rpc/ReplyWait.h) and a
 // DestroyTally (rpc/DestroyTally.h) of the caller's, such as the teardown at
 // exit has, the caller's bound and account hold instead, and nothing is logged.
