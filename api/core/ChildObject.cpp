@@ -1,6 +1,7 @@
 #include "api/core/ChildObject.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,9 @@ namespace {
 // whether one of its waits was interrupted.
 thread_local int tRemovalDepth = 0;
 thread_local bool tRemovalInterrupted = false;
+// How many of its finalizes failed and were logged as such: an awaited
+// destroy the server refused is said there, not again as left.
+thread_local std::size_t tRemovalFailuresLogged = 0;
 
 // What the removal running on this thread sent and how long it waits: its
 // destroys' account (unless its caller keeps one), and the bound of its waits
@@ -106,7 +110,7 @@ void NoteRemovalInterrupted() noexcept
 // waits ended while its server had not yet been silent for the limit) the
 // removal waited for no more replies by the user's choice: what it did not
 // wait for is not said to be left, only what the server refused.
-std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool interrupted)
+std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool interrupted, std::size_t failuresLogged)
 {
     if (!account.bound || !account.tally || !account.tally->owns()) {
         return std::nullopt;
@@ -115,6 +119,7 @@ std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool i
     const bool userStopped = interrupted && !account.bound->ranOut();
     LeftOnServer left{account.server, userStopped ? 0 : account.tally->outcomes().unanswered(),
                       account.tally->outcomes().refused()};
+    left.refused -= std::min(left.refused, failuresLogged);
     if (left.objects() == 0) {
         return std::nullopt;
     }
@@ -143,12 +148,14 @@ RemovalScope::~RemovalScope()
         return;
     }
     const bool interrupted = tRemovalInterrupted;
+    const std::size_t failuresLogged = tRemovalFailuresLogged;
     tRemovalInterrupted = false;
+    tRemovalFailuresLogged = 0;
     if (!tAccount) {
         return;
     }
     try {
-        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount, interrupted);
+        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount, interrupted, failuresLogged);
         const std::string removed = PublishedTypeName(*tAccount->removed);
         // Gone before the warning, whose handlers (the script's) may call
         // the library again.
@@ -199,6 +206,9 @@ void LogFinalizeFailure(const std::type_info& handleType, const std::exception* 
         // does not wait either.
         NoteRemovalInterrupted();
         return;
+    }
+    if (tRemovalDepth > 0) {
+        ++tRemovalFailuresLogged;
     }
     try {
         if (error) {
