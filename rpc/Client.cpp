@@ -21,6 +21,7 @@
 #include "rpc/Compression.h"
 #include "rpc/DestroyTally.h"
 #include "rpc/ServerSilence.h"
+#include "rpc/SilenceWaits.h"
 #include "rpc/MessageClient.h"
 #include "rpc/ReplySlot.h"
 #include "rpc/ReplyWait.h"
@@ -52,13 +53,6 @@ constexpr int kDefaultTimeLimitSeconds = 10;
 // server that is slow rather than stopped. A write waits for nothing but the
 // socket's room, so this is no wait for the server.
 constexpr std::chrono::milliseconds kWriteAfterBound{kInterruptionSliceMs};
-
-// How many requests a removal's destroys leave unanswered at most before the
-// next leaves: enough that their round trips overlap and the removal costs the
-// server's work, few enough that a server that reads all it is sent before it
-// answers any still answers well within a time limit, and is never taken for
-// one that stopped.
-constexpr std::int64_t kRemovalRequestsInFlight = 128;
 
 template <typename E>
 std::exception_ptr Mapped(const E& error, const ExceptionMapper& mapper)
@@ -180,7 +174,7 @@ public:
           sink_(promise_),
           destroyed_(std::move(destroyed)),
           silence_(std::move(silence)),
-          awaited_(destroyed_ && DestroyTally::RefusalsCountedNow())
+          awaited_(false)
     {
         if (destroyed_) {
             destroyed_->sent();
@@ -341,7 +335,7 @@ public:
         });
         {
             const OffTurn offTurn;
-            if (!closedWhileAnswered(done)) {
+            if (!ClosedWhileAnswered(done, *silence, timeLimit)) {
                 NoteWaitGaveUp();
                 allWritten.wait_until(std::chrono::steady_clock::now() + kWriteAfterBound);
             }
@@ -349,69 +343,6 @@ public:
         // A caller reading its own reply uses the loop to hand frames over.
         evictCaller();
         loop_.stop();
-    }
-
-    // Before a removal's destroy leaves: waits while kRemovalRequestsInFlight
-    // are owed, as long as the server answers (within the WaitBound in force;
-    // none without one), given up for Ctrl-C or a silent server, after which
-    // the destroy leaves all the same.
-    void keepRemovalWindow() const
-    {
-        using Clock = std::chrono::steady_clock;
-        // Without a bound nothing would stop one silent server's waits from
-        // adding up, one limit per destroy.
-        if (silence->owed() < kRemovalRequestsInFlight || !WaitBoundEnd()) {
-            return;
-        }
-        const Clock::time_point start = Clock::now();
-        const OffTurn offTurn;
-        for (;;) {
-            Clock::time_point until = std::max(silence->silentSince(), start) + timeLimit;
-            if (const std::optional<Clock::time_point> bound = WaitBoundEnd()) {
-                until = std::min(until, *bound);
-            }
-            const Clock::time_point now = Clock::now();
-            if (now >= until) {
-                NoteWaitGaveUp();
-                return;
-            }
-            if (silence->AwaitFewerOwed(kRemovalRequestsInFlight,
-                                        std::min(until, now + std::chrono::milliseconds(kInterruptionSliceMs))) ||
-                InterruptionRequested()) {
-                return;
-            }
-        }
-    }
-
-    // Waits for `done` while the server answers (see try_stop); whether it came.
-    bool closedWhileAnswered(const std::future<void>& done) const
-    {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
-        for (;;) {
-            // Nothing owed yet the close not done (frames still to write, a
-            // handler still running): the time limit counts from the close.
-            Clock::time_point until = (silence->owes() ? std::max(silence->silentSince(), start) : start) + timeLimit;
-            if (const std::optional<Clock::time_point> bound = WaitBoundEnd()) {
-                if (*bound <= start && WaitBoundOnSilence()) {
-                    // The removal gave up on the server before: what it sent
-                    // since without waiting is still waited for while the
-                    // server answers, so that what is reported left is what
-                    // it did not answer; one silent since ends it at once.
-                    until = (silence->owes() ? silence->silentSince() : start) + timeLimit;
-                } else {
-                    until = std::min(until, *bound);
-                }
-            }
-            const Clock::time_point now = Clock::now();
-            if (now >= until) {
-                return done.wait_for(std::chrono::seconds::zero()) == std::future_status::ready;
-            }
-            const Clock::time_point sliceEnd = std::min(until, now + std::chrono::milliseconds(kInterruptionSliceMs));
-            if (done.wait_until(sliceEnd) == std::future_status::ready) {
-                return true;
-            }
-        }
     }
 
     void evictCaller() noexcept
@@ -433,7 +364,7 @@ public:
         }
         std::shared_ptr<DestroyOutcomes> destroyed = TallyIfDestroy(name);
         if (destroyed) {
-            keepRemovalWindow();
+            KeepRemovalWindow(*silence, timeLimit);
         }
         auto call = std::make_shared<PendingCall>(name, *connection_, mapper, std::move(destroyed), silence);
         std::future<std::string> reply = call->future();

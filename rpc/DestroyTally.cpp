@@ -9,8 +9,6 @@ namespace {
 
 // The tally in force on this thread (its outcomes), if any.
 thread_local std::shared_ptr<DestroyOutcomes> tOutcomes;
-// Whether a RefusalsCounted is in force on this thread.
-thread_local bool tRefusalsCounted = false;
 
 bool Succeeded(const std::string& payload) noexcept
 {
@@ -57,11 +55,5 @@ DestroyTally::~DestroyTally()
 }
 
 std::shared_ptr<DestroyOutcomes> DestroyTally::Current() noexcept { return tOutcomes; }
-
-bool DestroyTally::RefusalsCountedNow() noexcept { return tRefusalsCounted; }
-
-RefusalsCounted::RefusalsCounted() noexcept : outer_(tRefusalsCounted) { tRefusalsCounted = true; }
-
-RefusalsCounted::~RefusalsCounted() { tRefusalsCounted = outer_; }
 
 } // namespace Korbalux::RPC

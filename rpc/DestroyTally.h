@@ -23,7 +23,7 @@ public:
     // A destroy request sent, or one that failed before it could leave.
     void sent() noexcept;
     // The reply payload of one sent (rpc/Client.h's reply tree). For one its
-    // sender waited for (`awaited`, or sent under RefusalsCounted), a refusal (any result code but success,
+    // sender waited for (`awaited`), a refusal (any result code but success,
     // or a reply that cannot be read) counts as such: the object stays. One
     // sent without waiting counts as answered whatever the reply: such a
     // destroy may follow its parent's, which took the object with it, and be
@@ -60,28 +60,9 @@ public:
     // tally in force.
     static std::shared_ptr<DestroyOutcomes> Current() noexcept;
 
-    // Whether a destroy this thread sends without waiting counts its refusal as
-    // an awaited one does (RefusalsCounted in force).
-    static bool RefusalsCountedNow() noexcept;
-
 private:
     std::shared_ptr<DestroyOutcomes> outcomes_;
     bool owns_;
-};
-
-// For its lifetime, a destroy request this thread sends without waiting
-// counts a refusal as refused, as an awaited one does: for a sender that knows
-// nothing it sent before took the object with it (a parent's destroy sent
-// after its children's). Scopes nest.
-class RefusalsCounted {
-public:
-    RefusalsCounted() noexcept;
-    ~RefusalsCounted();
-    RefusalsCounted(const RefusalsCounted&) = delete;
-    RefusalsCounted& operator=(const RefusalsCounted&) = delete;
-
-private:
-    bool outer_;
 };
 
 } // namespace Korbalux::RPC

@@ -1,6 +1,7 @@
 #include "api/core/ChildObject.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,9 @@ namespace {
 // whether one of its waits was interrupted.
 thread_local int tRemovalDepth = 0;
 thread_local bool tRemovalInterrupted = false;
+// How many of its finalizes failed and were logged as such: an awaited
+// destroy the server refused is said there, not again as left.
+thread_local std::size_t tRemovalFailuresLogged = 0;
 
 // What the removal running on this thread sent and how long it waits: its
 // destroys' account (unless its caller keeps one), and the bound of its waits
@@ -102,13 +106,20 @@ void NoteRemovalInterrupted() noexcept
 
 // What a removal left unanswered (its server gave no reply before it gave up
 // or the connection ended) or refused, taken as it ends; nothing for one that
-// named no server or counted in its caller's account.
-std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account)
+// named no server or counted in its caller's account. After Ctrl-C (its
+// waits ended while its server had not yet been silent for the limit) the
+// removal waited for no more replies by the user's choice: what it did not
+// wait for is not said to be left, only what the server refused.
+std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool interrupted, std::size_t failuresLogged)
 {
     if (!account.bound || !account.tally || !account.tally->owns()) {
         return std::nullopt;
     }
-    LeftOnServer left{account.server, account.tally->outcomes().unanswered(), account.tally->outcomes().refused()};
+    // An interruption the bound did not make (it would have run out) is Ctrl-C.
+    const bool userStopped = interrupted && !account.bound->ranOut();
+    LeftOnServer left{account.server, userStopped ? 0 : account.tally->outcomes().unanswered(),
+                      account.tally->outcomes().refused()};
+    left.refused -= std::min(left.refused, failuresLogged);
     if (left.objects() == 0) {
         return std::nullopt;
     }
@@ -136,12 +147,15 @@ RemovalScope::~RemovalScope()
     if (--tRemovalDepth > 0) {
         return;
     }
+    const bool interrupted = tRemovalInterrupted;
+    const std::size_t failuresLogged = tRemovalFailuresLogged;
     tRemovalInterrupted = false;
+    tRemovalFailuresLogged = 0;
     if (!tAccount) {
         return;
     }
     try {
-        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount);
+        const std::optional<LeftOnServer> left = LeftUnanswered(*tAccount, interrupted, failuresLogged);
         const std::string removed = PublishedTypeName(*tAccount->removed);
         // Gone before the warning, whose handlers (the script's) may call
         // the library again.
@@ -171,8 +185,6 @@ void BoundRemovalWaits(std::chrono::seconds limit, const std::string& server,
 
 bool RemovalRunning() noexcept { return tRemovalDepth > 0; }
 
-bool RemovalOfAnObjectAbove() noexcept { return tRemovalDepth > 1; }
-
 bool RemovalInterrupted() noexcept { return tRemovalDepth > 0 && tRemovalInterrupted; }
 
 void AwaitInRemoval(void (*run)(const void* step), const void* step)
@@ -194,6 +206,9 @@ void LogFinalizeFailure(const std::type_info& handleType, const std::exception* 
         // does not wait either.
         NoteRemovalInterrupted();
         return;
+    }
+    if (tRemovalDepth > 0) {
+        ++tRemovalFailuresLogged;
     }
     try {
         if (error) {

@@ -22,9 +22,9 @@
 // a server that stopped answering cannot hold it for ever, while one that
 // keeps answering is waited for however long its work takes. A removal that
 // ends while destroys it sent are still unanswered (it gave up waiting so, its
-// connection's close included, or the connection ended) logs a WARNING when
-// it ends: "<class removed>: its removal
-// may have left <n> objects (with what they hold) on <host:port>: the server
+// connection's close included, or the connection ended; not Ctrl-C alone,
+// which chose to wait no more) logs a WARNING when it ends: "<class
+// removed>: its removal may have left <n> objects (with what they hold) on <host:port>: the server
 // did not answer their removal". Within a WaitBound (rpc/ReplyWait.h) and a
 // DestroyTally (rpc/DestroyTally.h) of the caller's, such as the teardown at
 // exit has, the caller's bound and account hold instead, and nothing is logged.
@@ -41,7 +41,6 @@
 #include <typeinfo>
 #include <utility>
 
-#include "rpc/DestroyTally.h"
 #include "rpc/ServerSilence.h"
 
 namespace API {
@@ -80,11 +79,6 @@ public:
 // start and end).
 bool RemovalRunning() noexcept;
 
-// Whether the object being finalised on this thread goes with an object above
-// it that the removal running here removes (it is not the removal's outermost
-// object); false outside a removal.
-bool RemovalOfAnObjectAbove() noexcept;
-
 // Whether a wait of the removal running on this thread was interrupted; false
 // outside a removal.
 bool RemovalInterrupted() noexcept;
@@ -122,27 +116,6 @@ void SendForRemoval(const Client& client, const Args&... args)
     Detail::BoundRemovalWaits(client.timeLimit(), client.peer(), client.silence());
     const auto send = [&client, &args...] { client.template send<Cmd>(args...); };
     Detail::AwaitInRemoval([](const void* step) { (*static_cast<decltype(&send)>(step))(); }, &send);
-}
-
-// The destroy of an object's Finalize (or of a destructor it leads to) that
-// the server must run after its children's and before the removal's end but
-// need not answer before the next request. Removed alone (the removal's
-// outermost object), as SendForRemoval: awaited, its refusal thrown. Removed
-// with an object above it (a connection, with thousands of such), sent
-// without waiting, so that the removal costs the server's work rather than a
-// round trip each: the connection's close then waits for its reply while the
-// server keeps answering, and a refusal counts in the removal's account
-// (rpc/DestroyTally.h) as what it may have left. Never throws in that case.
-template <typename Cmd, typename Client, typename... Args>
-void SendDestroyInRemoval(const Client& client, const Args&... args)
-{
-    if (!Detail::RemovalOfAnObjectAbove()) {
-        SendForRemoval<Cmd>(client, args...);
-        return;
-    }
-    Detail::BoundRemovalWaits(client.timeLimit(), client.peer(), client.silence());
-    const Korbalux::RPC::RefusalsCounted counted;
-    client.template send_no_return<Cmd>(args...);
 }
 
 template <typename T>

@@ -52,11 +52,9 @@ const AttributeTable& BurstmillPort::DescriptionAttributes() const
 bool BurstmillPort::Finalize()
 {
     fImpl.reset();
-    // A port removed alone is awaited, so that a destroy the server refused is
-    // logged as a removal that failed rather than leave the port there
-    // unsaid; one of thousands going with their connection is not, and its
-    // refusal is counted in what the removal may have left.
-    SendDestroyInRemoval<Port::Destroy>(getClient(), getRemoteId());
+    // Awaited, so that a destroy the server refused is logged as a removal
+    // that failed rather than leave the port there unsaid.
+    SendForRemoval<Port::Destroy>(getClient(), getRemoteId());
     return AbstractObject::Finalize();
 }
 

@@ -17,9 +17,8 @@
 //
 // Teardown (Finalize): the children go first, in this order: capabilities,
 // the child lists (last family first, each list from its first child to its
-// last), layer 3, PPPoE clients, VLAN tags, layer 2; then "Port.Destroy" is sent,
-// awaited when the port is removed alone. A port deleted without Finalize sends
-// no "Port.Destroy".
+// last), layer 3, PPPoE clients, VLAN tags, layer 2; then "Port.Destroy" is sent and
+// awaited. A port deleted without Finalize sends no "Port.Destroy".
 //
 // Adding a child family (streams, triggers, ...): declare a ChildList<Child>
 // field in BurstmillPort::Impl (api/port/BurstmillPortImpl.h) at the place its
@@ -87,12 +86,10 @@ public:
     // Description attributes: "Name", "MDL" and "Maximum MDL"; the two MDL attributes ask the
     // server each time a description is made.
     const AttributeTable& DescriptionAttributes() const override;
-    // Destroys the children (order above), then sends "Port.Destroy"
-    // (SendDestroyInRemoval, api/core/ChildObject.h): removed alone, it waits
-    // for the answer, and its refusal or the lost connection propagates, which
-    // the owning handle logs as a removal that failed; removed with its
-    // connection, it does not wait, and a refusal counts in what the removal
-    // may have left.
+    // Destroys the children (order above), then sends "Port.Destroy" and
+    // waits for the answer (SendForRemoval, api/core/ChildObject.h): its
+    // refusal or the lost connection propagates, which the owning handle logs
+    // as a removal that failed.
     bool Finalize() override;
 
     // The port's MDL: its longest frame, in bytes from the Ethernet header on,

@@ -1,6 +1,6 @@
 """How long the teardown at exit waits, and what it says it may have left.
 Each connection's teardown, its close included, ends by the connection's time
-limit, and the connections are torn down side by side: a server that holds
+limit of silence, and the connections are torn down side by side: a server that holds
 its replies holds up its own connection's teardown only, and one that answers
 each destroy late does not add one limit per destroy. The exit says on
 standard error what the teardown itself may have left on each server:
@@ -128,11 +128,11 @@ def test_servers_that_hold_their_replies_are_torn_down_side_by_side(keeping):
         assert set(each.ctl.objects()) == each.before
 
 
-def test_a_server_answering_each_destroy_late_holds_the_exit_one_time_limit_and_it_says_what_it_may_have_left(
+def test_a_server_answering_each_destroy_late_is_waited_for_and_its_refusals_are_said_to_be_left(
         keeping):
     # Each destroy answered (with an error) 1.5 s late at a limit of 2 s: the
-    # second one is still unanswered when the limit runs out, after which the
-    # rest go out without waiting and the close waits no more.
+    # server is never silent for the limit, so the teardown waits for every
+    # answer, and each refusal is said to be left.
     simulator = keeping()
     simulator.ctl.add_fault("Port.Destroy", "hold", [Int32(0), Int64(1_500_000_000)], count=-1)
     ports = 4
@@ -142,7 +142,7 @@ def test_a_server_answering_each_destroy_late_holds_the_exit_one_time_limit_and_
     reports = LEFT.findall(errors)
     assert [(int(objects), server) for objects, server, _ in reports] == \
         [(ports, f"{simulator.host}:{simulator.port}")], errors
-    assert reports[0][2].startswith("did not answer"), errors
+    assert reports[0][2] == "refused their removal", errors
 
 
 def test_destroys_the_server_refuses_at_exit_are_said_to_be_left(keeping):

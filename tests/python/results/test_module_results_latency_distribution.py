@@ -103,7 +103,9 @@ def test_history_samples_carry_their_buckets(bm, start_latency_link):
 
 
 @pytest.mark.parametrize("profile, sent", [
-    ("modern", ["Latency.Tracker.GetCounters/Batch", "Latency.Tracker.GetHistoryCounters/Batch"]),
+    # Histories are asked one per request (the server hands each interval out
+    # once: a record failing in a shared request would cost the others theirs).
+    ("modern", ["Latency.Tracker.GetCounters/Batch"] + ["Latency.Tracker.GetHistoryCounters/Batch"] * 2),
     ("legacy", ["Latency.Tracker.GetCounters"] * 2 + ["Latency.Tracker.GetHistoryCounters"] * 2),
 ])
 def test_batched_refresh_and_its_fallback(bm, start_latency_link, profile, sent):

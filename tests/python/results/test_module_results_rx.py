@@ -123,8 +123,10 @@ def test_out_of_sequence_and_size_distribution_results(bm, start_rx_link):
 
 
 @pytest.mark.parametrize("profile, sent", [
-    ("modern", ["OutOfSequence.GetCounters/Batch", "Trigger.GetCounters/Batch",
-                "Trigger.GetHistoryCounters/Batch"]),
+    # Histories are asked one per request (the server hands each interval out
+    # once: a record failing in a shared request would cost the others theirs).
+    ("modern", ["OutOfSequence.GetCounters/Batch", "Trigger.GetCounters/Batch"]
+     + ["Trigger.GetHistoryCounters/Batch"] * 2),
     ("legacy", ["OutOfSequence.GetCounters"] * 2 + ["Trigger.GetCounters"] * 2
      + ["Trigger.GetHistoryCounters"] * 2),
 ])

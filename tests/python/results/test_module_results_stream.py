@@ -205,8 +205,10 @@ def test_one_batched_request_per_server_and_result_type(bm, start_link):
 
 
 @pytest.mark.parametrize("profile, sent", [
-    ("modern", ["Frame.GetFrameSizeModifierResult/Batch", "Frame.GetHistoryCounters/Batch",
-                "Stream.GetCounters/Batch"]),
+    # Histories are asked one per request (the server hands each interval out
+    # once: a record failing in a shared request would cost the others theirs).
+    ("modern", ["Frame.GetFrameSizeModifierResult/Batch"] + ["Frame.GetHistoryCounters/Batch"] * 3
+     + ["Stream.GetCounters/Batch"]),
     ("legacy", ["Frame.GetFrameSizeModifierResult"] * 3 + ["Frame.GetHistoryCounters"] * 3
      + ["Stream.GetCounters"] * 3),
 ])
