@@ -15,6 +15,10 @@ import pytest
 
 # The shortest time limit there is, which the removals below outlast.
 TIME_LIMIT_SECONDS = 1
+# Where the server is to be given up on: long enough that a simulator starved
+# of a busy machine's cores is not taken for one that went silent while it
+# still had destroys to serve, which would then be counted left though served.
+STALLED_LIMIT_SECONDS = 3
 PORTS = 3000
 STREAMS = 2
 # How long the script may take: generous, never a measure of speed.
@@ -48,12 +52,12 @@ LEFT = re.compile(r"may have left (\d+) objects? \(with what (?:they|it) holds?\
                   r"the server did not answer (?:their|its) removal")
 
 
-def run_script(simulator, control, how, stall=None):
+def run_script(simulator, control, how, stall=None, limit=TIME_LIMIT_SECONDS):
     """Runs SCRIPT against `simulator`, calls `stall` once the objects are
     made, and returns (objects made, objects left of them, standard error)."""
     before = set(control.objects())
     process = subprocess.Popen(
-        [sys.executable, "-c", SCRIPT, str(TIME_LIMIT_SECONDS), str(PORTS), str(STREAMS), simulator.host,
+        [sys.executable, "-c", SCRIPT, str(limit), str(PORTS), str(STREAMS), simulator.host,
          str(simulator.port), how],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
@@ -100,7 +104,8 @@ def test_a_server_that_stops_answering_some_destroys_is_given_up_and_the_count_r
     # else is served as it comes.
     made, left, errors = run_script(
         simulator, control, how,
-        stall=lambda control: control.add_fault("Port.Destroy", "no-reply", count=-1, skip=served))
+        stall=lambda control: control.add_fault("Port.Destroy", "no-reply", count=-1, skip=served),
+        limit=STALLED_LIMIT_SECONDS)
     reports = LEFT.findall(errors)
     assert [server for _, server in reports] == [f"{simulator.host}:{simulator.port}"], errors
     assert int(reports[0][0]) == len(left) == PORTS - served, errors
