@@ -316,7 +316,9 @@ TEST_P(LatencyBasicResultBatchTest, ResultsRefreshOneRequestPerClassOrOnePerObje
     const Journal sent = journal();
     const LatencyBatchRow& row = GetParam();
     EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::Results::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::Results::GetHistory>>>(), row.batched);
+    // A history is asked on its own: a record the server fails would cost the
+    // others in its request the intervals the server lists once.
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<BasicResults::Results::GetHistory>>>(), 2 * row.batched);
     EXPECT_EQ(sent.count<BasicResults::Results::GetCounters>(), 2 * row.single);
     EXPECT_EQ(sent.count<BasicResults::Results::GetHistory>(), 2 * row.single);
     for (LatencyBasic* analyser : analysers) {

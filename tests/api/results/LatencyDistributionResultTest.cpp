@@ -535,7 +535,9 @@ TEST_P(LatencyDistributionBatchTest, ResultsRefreshPerClass)
     const Journal sent = journal();
     const DistributionBatchRow& row = GetParam();
     EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::Results::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::Results::GetHistory>>>(), row.batched);
+    // A history is asked on its own: a record the server fails would cost the
+    // others in its request the intervals the server lists once.
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<TrackerResults::Results::GetHistory>>>(), 2 * row.batched);
     EXPECT_EQ(sent.count<TrackerResults::Results::GetCounters>(), 2 * row.single);
     EXPECT_EQ(sent.count<TrackerResults::Results::GetHistory>(), 2 * row.single);
     for (std::size_t n = 0; n < trackers.size(); ++n) {

@@ -285,7 +285,9 @@ TEST_F(LegacyPortResultTest, WithoutTheBatchedFormEachResultIsFetchedAlone)
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
 }
 
-TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerResultClass)
+// Snapshots go in one request per class; a history in a request of its own, so
+// that a record the server fails costs no other history its intervals.
+TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerSnapshotClassAndOnePerHistory)
 {
     std::vector<AbstractRefreshableResult*> results{receiver->ResultGet(), sender->ResultGet(),
                                                     receiver->ResultHistoryGet(), sender->ResultHistoryGet()};
@@ -297,6 +299,7 @@ TEST_F(PortResultTest, BatchedRefreshSendsOneRequestPerResultClass)
     }
     EXPECT_EQ(journal().names(),
               (std::vector<std::string>{WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetCounters>>>(),
+                                        WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetHistory>>>(),
                                         WireName<Wire::Batch<Wire::Bound<Wire::Port::Results::GetHistory>>>()}));
     EXPECT_EQ(receiver->ResultGet()->RxUnicastGet()->PacketCountGet(), 10);
     EXPECT_EQ(receiver->ResultHistoryGet()->CumulativeLatestGet()->RxUnicastGet()->PacketCountGet(), 10);

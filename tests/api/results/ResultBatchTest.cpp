@@ -138,9 +138,9 @@ TEST(ResultBatchTest, AMalformedRecordAmongGoodOnesUpdatesNothing)
     }
 }
 
-// A record that cannot be true refuses the whole batch: no snapshot of it is
-// updated, and the error names the batch and the record.
-TEST(ResultBatchTest, AnImpossibleRecordAmongGoodOnesUpdatesNothing)
+// A record that cannot be true is refused once the sound ones were kept, and the
+// error names the batch, the record and the object it concerns.
+TEST(ResultBatchTest, AnImpossibleRecordAmongGoodOnesIsRefusedAndTheGoodOnesKept)
 {
     ServerWithSnapshots s(sim::Profile::Modern);
     const long long before = dynamic_cast<StreamResultSnapshot*>(s.snapshots[0])->RefreshTimestampGet();
@@ -153,10 +153,11 @@ TEST(ResultBatchTest, AnImpossibleRecordAmongGoodOnesUpdatesNothing)
         RefreshAll({&s});
         ADD_FAILURE() << "accepted";
     } catch (const Korbalux::RPC::ClientErrors::MalformedReply& error) {
-        EXPECT_EQ(error.getMessage(), "Malformed reply to " + batch + ": record 7: ByteCount -64, negative");
+        EXPECT_EQ(error.getMessage(), "Malformed reply to " + batch +
+                                          ": record 7 (StreamResultSnapshot of a Stream): ByteCount -64, negative");
     }
-    for (AbstractRefreshableResult* object : s.snapshots) {
-        EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(object)->RefreshTimestampGet(), before);
+    for (std::size_t n = 0; n < s.snapshots.size(); ++n) {
+        EXPECT_EQ(dynamic_cast<StreamResultSnapshot*>(s.snapshots[n])->RefreshTimestampGet(), n == 7 ? before : 9) << n;
     }
 }
 

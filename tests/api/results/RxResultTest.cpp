@@ -506,9 +506,11 @@ TEST_P(RxResultBatchTest, ResultsRefreshPerClass)
     const Journal sent = journal();
     const RxBatchRow& row = GetParam();
     EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::Results::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::Results::GetHistory>>>(), row.batched);
+    // A history is asked on its own: a record the server fails would cost the
+    // others in its request the intervals the server lists once.
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::Trigger::Results::GetHistory>>>(), 2 * row.batched);
     EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::Results::GetCounters>>>(), row.batched);
-    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::Results::GetHistory>>>(), row.batched);
+    EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::OutOfSequence::Results::GetHistory>>>(), 2 * row.batched);
     EXPECT_EQ(sent.count<Wire::Batch<Wire::Bound<Wire::SizeDistribution::GetCounters>>>(), row.batched);
     EXPECT_EQ(sent.count<Wire::Trigger::Results::GetCounters>(), 2 * row.single);
     EXPECT_EQ(sent.count<Wire::OutOfSequence::Results::GetHistory>(), 2 * row.single);
