@@ -179,7 +179,7 @@ public:
         if (destroyed_) {
             destroyed_->sent();
         }
-        silence_->asked();
+        askedAt_ = silence_->asked();
     }
     // For a synchronous call: the outcome goes to `slot`; an awaited request.
     PendingCall(std::string name, const MessageClient& connection, ExceptionMapper mapper,
@@ -197,7 +197,7 @@ public:
         if (destroyed_) {
             destroyed_->sent();
         }
-        silence_->asked();
+        askedAt_ = silence_->asked();
     }
     ~PendingCall()
     {
@@ -219,7 +219,7 @@ public:
         benchmark_.report();
         if (reply.hasValue()) {
             if (!settled_) {
-                silence_->settled(true);
+                silence_->settled(true, askedAt_);
             }
             settled_ = true;
             std::string payload = std::move(reply).get();
@@ -239,7 +239,7 @@ public:
     void fail(const std::exception_ptr& error)
     {
         if (!settled_) {
-            silence_->settled(false);
+            silence_->settled(false, askedAt_);
         }
         settled_ = true;
         sink_.setError(AsClientError(error, mapper_));
@@ -256,6 +256,7 @@ private:
     ReplySink sink_;
     std::shared_ptr<DestroyOutcomes> destroyed_;
     std::shared_ptr<ServerSilence> silence_;
+    ServerSilence::Clock::time_point askedAt_;
     const bool awaited_;
     bool settled_ = false;
     std::function<void(const std::string&)> onReply_;
@@ -335,7 +336,7 @@ public:
         });
         {
             const OffTurn offTurn;
-            if (!ClosedWhileAnswered(done, *silence, timeLimit)) {
+            if (!ClosedWhileAnswered(done, allWritten, *silence, timeLimit)) {
                 NoteWaitGaveUp();
                 allWritten.wait_until(std::chrono::steady_clock::now() + kWriteAfterBound);
             }
@@ -400,15 +401,15 @@ public:
             return std::nullopt;
         }
         Detail::Benchmark benchmark(name);
-        silence->asked();
+        const ServerSilence::Clock::time_point askedAt = silence->asked();
         std::optional<Expected<std::string>> outcome;
         try {
             outcome = connection_->callOnThisThread(payload, callerLooks_, TallyIfDestroy(name));
         } catch (...) {
-            silence->settled(false);
+            silence->settled(false, askedAt);
             throw;
         }
-        silence->settled(outcome && outcome->hasValue());
+        silence->settled(outcome && outcome->hasValue(), askedAt);
         if (!outcome) {
             benchmark.dismiss();
             return std::nullopt;

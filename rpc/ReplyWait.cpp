@@ -114,6 +114,14 @@ std::optional<Clock::time_point> WaitBoundEnd() noexcept
 
 bool WaitBoundOnSilence() noexcept { return tWaitBound != nullptr && tWaitBound->silence_ != nullptr; }
 
+std::optional<Clock::time_point> WaitBoundGaveUpAt() noexcept
+{
+    if (tWaitBound == nullptr || !tWaitBound->ranOut_) {
+        return std::nullopt;
+    }
+    return tWaitBound->ranOutAt_;
+}
+
 void NoteWaitGaveUp() noexcept
 {
     const Clock::time_point now = Clock::now();

@@ -90,6 +90,7 @@ public:
 private:
     friend void NoteWaitGaveUp() noexcept;
     friend bool WaitBoundOnSilence() noexcept;
+    friend std::optional<std::chrono::steady_clock::time_point> WaitBoundGaveUpAt() noexcept;
 
     std::chrono::steady_clock::time_point end_;
     std::chrono::steady_clock::duration silenceLimit_{};
@@ -110,6 +111,10 @@ bool WaitBoundOnSilence() noexcept;
 // Notes, for the WaitBound in force and those enclosing it (nothing without
 // one), that a wait of this thread gave up on its server before its reply.
 void NoteWaitGaveUp() noexcept;
+
+// When a wait of this thread first gave up under the innermost WaitBound in
+// force; nullopt without one or before any gave up.
+std::optional<std::chrono::steady_clock::time_point> WaitBoundGaveUpAt() noexcept;
 
 // For the lifetime of the object, this thread gives `turn`, which it holds, up
 // while it waits for a reply (AwaitReply, a call read on this thread, a

@@ -24,11 +24,12 @@ class ServerSilence {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A request that wants a reply left for the server.
-    void asked() noexcept;
-    // The reply to one such request came (`heard`) or it ended without one
-    // (the connection failed, the request was dropped).
-    void settled(bool heard) noexcept;
+    // A request that wants a reply left for the server; returns the moment,
+    // for settled().
+    Clock::time_point asked() noexcept;
+    // The reply to the request asked at `askedAt` came (`heard`) or it ended
+    // without one (the connection failed, the request was dropped).
+    void settled(bool heard, Clock::time_point askedAt) noexcept;
 
     // Whether a request sent is still without its reply.
     bool owes() const noexcept;
@@ -39,6 +40,11 @@ public:
     bool AwaitFewerOwed(std::int64_t count, Clock::time_point until) const;
     // Since when the server has said nothing (meaningful while it owes()).
     Clock::time_point silentSince() const noexcept;
+    // Whether a reply came after `moment`.
+    bool heardAfter(Clock::time_point moment) const noexcept;
+    // The longest a request that was answered waited for its reply: how long
+    // this server takes, its queue included; zero before any reply.
+    Clock::duration slowestReply() const noexcept;
 
 private:
     static std::int64_t Now() noexcept;
@@ -50,6 +56,7 @@ private:
     mutable std::atomic<int> waiters_{0};
     std::atomic<std::int64_t> heardNs_{0};
     std::atomic<std::int64_t> askedNs_{0};
+    std::atomic<std::int64_t> slowestReplyNs_{0};
 };
 
 } // namespace Korbalux::RPC

@@ -22,7 +22,10 @@ void KeepRemovalWindow(const ServerSilence& silence, std::chrono::seconds timeLi
 // Waits for `done` (the close) until the server has owed a reply and said
 // nothing for `timeLimit`, counted from the call at the earliest, and no
 // longer than the WaitBound in force; whether it came. After a removal gave up
-// on the server, only its silence counts.
-bool ClosedWhileAnswered(const std::future<void>& done, const ServerSilence& silence, std::chrono::seconds timeLimit);
+// on the server, only its silence counts, once it has answered anything since:
+// until then it has twice its slowest reply (at least 250 ms, at most
+// `timeLimit`) from the moment all that was sent has been `written`.
+bool ClosedWhileAnswered(const std::future<void>& done, const std::future<void>& written, const ServerSilence& silence,
+                         std::chrono::seconds timeLimit);
 
 } // namespace Korbalux::RPC
