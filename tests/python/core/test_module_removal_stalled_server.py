@@ -13,6 +13,7 @@ import threading
 
 import pytest
 from test_module_exit_stalled_server import all_threads_stopped
+from simcontrol import hubstead_port
 from wireclient import wait_for
 
 # The connection's time limit: the shortest there is.
@@ -81,3 +82,44 @@ def test_a_removal_on_a_stopped_server_ends_after_the_time_limit_and_warns_what_
     # What the removal sent reached the server: it ran once it went on.
     control.wait_closed(script)
     assert set(control.objects()) == before
+
+
+def packet_dump_only(bm, simulator):
+    """A traffic server holding only a packet dump: its removal awaits no reply."""
+    root = bm.BM()
+    server = root.ServerAdd(simulator.host, simulator.port, TIME_LIMIT_SECONDS * 10**9)
+    server.PacketDumpCreate("nontrunk-2")
+    return (lambda: root.ServerRemove(server)), "BurstmillServer", 1, f"{simulator.host}:{simulator.port}"
+
+
+def hubstead_with_its_roamlings(bm, simulator):
+    """A Hubstead connection with the Roamlings it listed: its removal awaits no reply."""
+    root = bm.BM()
+    port = hubstead_port(simulator)
+    hubstead = root.HubsteadAdd(simulator.host, port, TIME_LIMIT_SECONDS * 10**9)
+    devices = len(hubstead.DeviceListGet())
+    return (lambda: root.HubsteadRemove(hubstead)), "Hubstead", devices, f"{simulator.host}:{port}"
+
+
+@pytest.mark.parametrize("holding", [packet_dump_only, hubstead_with_its_roamlings])
+def test_a_removal_that_awaits_no_reply_on_a_stopped_server_warns_what_it_may_have_left(bm, start_sim, holding):
+    simulator = start_sim("--port", "0", "--hubstead-port", "0", "--test-control", "--keep-closed-objects")
+    control = simulator.control(simulator.connect())
+    remove, removed, objects, server = holding(bm, simulator)
+    script = control.journal()[-1].connection
+
+    simulator.process.send_signal(signal.SIGSTOP)
+    try:
+        wait_for(lambda: all_threads_stopped(simulator.process.pid), "the simulator stopped")
+        with pytest.warns(bm.BurstmillWarning) as seen:
+            remove()
+    finally:
+        simulator.process.send_signal(signal.SIGCONT)
+
+    assert [str(each.message) for each in seen if re.match(left_pattern(removed, objects, server),
+                                                            str(each.message))], \
+        [str(each.message) for each in seen]
+    # What the removal sent reached the server once it went on.
+    control.wait_closed(script)
+    assert len([each for each in control.journal() if each.connection == script and "Destroy" in each.command]) \
+        == objects
