@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "api/core/LeftAtExit.h"
 #include "api/core/LeftOnServer.h"
 #include "common/Demangle.h"
 #include "common/Logger.h"
@@ -109,14 +110,16 @@ void NoteRemovalInterrupted() noexcept
 // named no server or counted in its caller's account. After Ctrl-C (its
 // waits ended while its server had not yet been silent for the limit) the
 // removal waited for no more replies by the user's choice: what it did not
-// wait for is not said to be left, only what the server refused.
+// wait for is not said to be left, only what the server refused. The exit's
+// ending its waits is no such choice.
 std::optional<LeftOnServer> LeftUnanswered(const RemovalAccount& account, bool interrupted, std::size_t failuresLogged)
 {
     if (!account.bound || !account.tally || !account.tally->owns()) {
         return std::nullopt;
     }
-    // An interruption the bound did not make (it would have run out) is Ctrl-C.
-    const bool userStopped = interrupted && !account.bound->ranOut();
+    // An interruption neither the bound (it would have run out) nor the exit
+    // made is Ctrl-C.
+    const bool userStopped = interrupted && !account.bound->ranOut() && !CallsGivenUpAtExit();
     LeftOnServer left{account.server, userStopped ? 0 : account.tally->outcomes().unanswered(),
                       account.tally->outcomes().refused()};
     left.refused -= std::min(left.refused, failuresLogged);
@@ -160,7 +163,10 @@ RemovalScope::~RemovalScope()
         // Gone before the warning, whose handlers (the script's) may call
         // the library again.
         tAccount.reset();
-        if (left && Logging::Detail::IsAllowed(Logging::WARNING)) {
+        if (left && interrupted && CallsGivenUpAtExit()) {
+            // Its thread runs no Python code any more: the teardown says it.
+            KeepLeftByCallGivenUp(*left);
+        } else if (left && Logging::Detail::IsAllowed(Logging::WARNING)) {
             Logging::Detail::LogHelper helper(Logging::WARNING);
             helper.ss() << removed << ": its removal " << left->Words();
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/core/CommunicationCompatibility.h"
+#include "api/core/LeftAtExit.h"
 #include "api/core/PrivateExceptions.h"
 #include "api/core/PublicExceptions.h"
 #include "api/core/RefreshableResult.h"
@@ -211,6 +212,7 @@ std::vector<LeftOnServer> TearDownAtExit() noexcept
             left = RemoveConnections(*held->Get());
         }
         DropRoot();
+        AddLeftByCallsGivenUp(left);
     } catch (...) {
         // The child handles log what a Finalize throws; nothing is left to tell.
     }

@@ -58,11 +58,11 @@ std::shared_ptr<ChildObject<Burstmill>>& GetBMPtr();
 // the process and the whole waits at most the longest limit; then
 // DestroyInstance. Returns what each connection's removal may have left on its
 // server (destroys unanswered or refused), in add order, traffic servers
-// first. For whoever embeds the library and may end the process without
-// destroying its static objects, as Python does when a script ends with an
-// uncaught KeyboardInterrupt (it kills itself with SIGINT once finalised);
-// without it the teardown runs, unbounded, when the static root is
-// destroyed. A second call does nothing. Never throws.
+// first, with what the removals of calls the exit gave up on may have left
+// (api/core/LeftAtExit.h), counted in their server's entry. For whoever embeds the library and may end the process
+// without destroying its static objects, as Python does when a script ends with an uncaught KeyboardInterrupt (it kills
+// itself with SIGINT once finalised); without it the teardown runs, unbounded, when the static root is destroyed. A
+// second call does nothing. Never throws.
 std::vector<LeftOnServer> TearDownAtExit() noexcept;
 
 // For the child of a fork, right after it, on its only thread: the root and its

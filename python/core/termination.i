@@ -136,6 +136,7 @@ void WatchSignal(int number, bool passOn) noexcept
 [[noreturn]] void EndProcessBySignal(int number)
 {
     gExiting.store(true);
+    API::Detail::NoteCallsGivenUpAtExit();
     const bool taken = TakeLibraryAtExit();
     tHoldsLibrary = true;
     if (!taken) {

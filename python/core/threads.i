@@ -51,6 +51,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "api/core/LeftAtExit.h"
 #include "api/server/Burstmill.h"
 #include "rpc/ReplyWait.h"
 
@@ -354,6 +355,7 @@ PyObject* TearDownAtExitFunction(PyObject*, PyObject*)
     }
     SetExitSignals(SIG_DFL);
     gExiting.store(true);
+    API::Detail::NoteCallsGivenUpAtExit();
     while (gEntering.load() > 0) {
         Py_BEGIN_ALLOW_THREADS
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -534,6 +536,7 @@ void FinalLibraryHold()
         AwaitTheWatchersEnd();
     }
     gExiting.store(true);
+    API::Detail::NoteCallsGivenUpAtExit();
     if (!tHoldsLibrary) {
         gLibraryLock.lock();
         tHoldsLibrary = true;

@@ -112,3 +112,62 @@ def test_an_exit_against_a_server_that_stopped_answering_ends_and_says_what_it_l
     else:
         # What reached the stopped server before the close ran once it went on.
         assert reported > 0 and len(removed_on_their_own) <= reported
+
+
+# A worker thread removes the connection while the server is stopped; the
+# script ends during that removal, which the exit gives up on.
+WORKER_SCRIPT = r"""
+import sys
+import threading
+import time
+import burstmill
+
+limit, streams, host, port = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+root = burstmill.BM()
+server = root.ServerAdd(host, port, limit * 10**9)
+made = server.PortCreate("trunk-1-1")
+for _ in range(streams):
+    made.TxStreamAdd()
+print("ready", flush=True)
+sys.stdin.readline()
+removing = threading.Event()
+
+def remove():
+    removing.set()
+    root.ServerRemove(server)
+
+threading.Thread(target=remove, daemon=True).start()
+removing.wait()
+# Into its wait for the stopped server.
+time.sleep(0.5)
+"""
+
+
+def test_another_threads_removal_the_exit_gives_up_is_in_the_teardowns_report(bm, start_sim):
+    simulator = start_sim("--port", "0", "--test-control", "--keep-closed-objects")
+    control = simulator.control(simulator.connect())
+    before = set(control.objects())
+    streams = 2
+    process = subprocess.Popen(
+        [sys.executable, "-c", WORKER_SCRIPT, str(TIME_LIMIT_SECONDS), str(streams), simulator.host,
+         str(simulator.port)],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = process.stdout.readline()
+        assert line == "ready\n", process.communicate()[1]
+        script = control.journal()[-1].connection
+        stall(simulator, control, "stopped")
+        process.stdin.write("\n")
+        process.stdin.flush()
+        _, errors = process.communicate(timeout=EXIT_SECONDS)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+        simulator.process.send_signal(signal.SIGCONT)
+    assert process.returncode == 0, errors
+    # The port and its streams: none answered by the stopped server.
+    assert LEFT.findall(errors) == [(str(streams + 1), f"{simulator.host}:{simulator.port}")], errors
+    # What the removal sent reached the server once it went on.
+    control.wait_closed(script)
+    assert set(control.objects()) == before
