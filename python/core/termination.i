@@ -142,17 +142,9 @@ void WatchSignal(int number, bool passOn) noexcept
     if (!taken) {
         SayTeardownGoesAheadWithoutCall();
     }
+    // Its own signal's status, whatever came during the teardown.
     TearDownOnce();
-    if (number == SIGINT) {
-        // As Python ends after an uncaught KeyboardInterrupt: by the signal.
-        signal(SIGINT, SIG_DFL);
-        sigset_t interrupt;
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
-        raise(SIGINT);
-    }
-    _exit(128 + number);
+    EndWithSignalsStatus(number);
 }
 
 void Watch() noexcept

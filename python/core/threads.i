@@ -48,6 +48,7 @@
 #include <cxxabi.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -235,7 +236,7 @@ std::atomic<bool> gTornDown{false};
 std::atomic<bool> gParentsLibrary{false};
 
 // Gives every teardown signal that was not ignored when the exit began
-// `action` (SIG_DFL or SIG_IGN), at the system's level: from the exit on, a
+// `action` (SIG_DFL or HoldDuringTeardown), at the system's level: from the exit on, a
 // Python handler would run only once the main thread runs Python code again,
 // which a wait in the library or a hung exit step may never let it do.
 void SetExitSignals(void (*action)(int)) noexcept
@@ -250,6 +251,8 @@ void SetExitSignals(void (*action)(int)) noexcept
     }
     struct sigaction next = {};
     next.sa_handler = action;
+    // A handler that holds the signal must not fail the teardown's system calls.
+    next.sa_flags = SA_RESTART;
     sigemptyset(&next.sa_mask);
     for (std::size_t i = 0; i < kTeardownSignals.size(); ++i) {
         if (!gIgnoredBeforeExit[i]) {
@@ -313,23 +316,54 @@ void SayTeardownGoesAheadWithoutCall()
 
 } // namespace
 
+// The first teardown signal that came while the teardown ran, held until it
+// ended; 0 for none.
+std::atomic<int> gHeldDuringTeardown{0};
+
+// The teardown signals' system-level handler while the teardown runs:
+// async-signal-safe.
+void HoldDuringTeardown(int number)
+{
+    int none = 0;
+    gHeldDuringTeardown.compare_exchange_strong(none, number);
+}
+
 // The teardown at exit, once, by the thread that holds the library: destroys
 // the root with everything the script left on its servers, each wait for a
 // server bounded by its connection's time limit (API::Detail::TearDownAtExit),
-// with the teardown signals ignored meanwhile, so that a second Ctrl-C or
+// with the teardown signals held meanwhile, so that a second Ctrl-C or
 // termination signal cannot cut it short; then they end the process as their
 // default actions do. Says on standard error how many objects may be left on
-// each server that did not answer their removal. Without the interpreter lock.
-void TearDownOnce()
+// each server that did not answer their removal. Returns the first of them
+// that came while it ran (0 for none): the process is to end with its status
+// (EndWithSignalsStatus), never as a success. Without the interpreter lock.
+int TearDownOnce()
 {
     if (gTornDown.exchange(true)) {
-        return;
+        return 0;
     }
-    SetExitSignals(SIG_IGN);
+    SetExitSignals(&HoldDuringTeardown);
     for (const API::Detail::LeftOnServer& left : API::Detail::TearDownAtExit()) {
         SayWithoutWaiting("burstmill: the teardown at exit " + left.Words() + "\n");
     }
     SetExitSignals(SIG_DFL);
+    return gHeldDuringTeardown.exchange(0);
+}
+
+// Ends the process with the status a shell reports for signal `number`
+// (128 + its number); after Ctrl-C by SIGINT itself, as Python ends after an
+// uncaught KeyboardInterrupt.
+[[noreturn]] void EndWithSignalsStatus(int number)
+{
+    if (number == SIGINT) {
+        signal(SIGINT, SIG_DFL);
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+        raise(SIGINT);
+    }
+    _exit(128 + number);
 }
 
 // Python's exit function of the module (atexit, run on the main thread with
@@ -371,7 +405,9 @@ PyObject* TearDownAtExitFunction(PyObject*, PyObject*)
             SayTeardownGoesAheadWithoutCall();
         }
     }
-    TearDownOnce();
+    if (const int held = TearDownOnce(); held != 0) {
+        EndWithSignalsStatus(held);
+    }
     Py_END_ALLOW_THREADS
     Py_RETURN_NONE;
 }
@@ -541,7 +577,9 @@ void FinalLibraryHold()
         gLibraryLock.lock();
         tHoldsLibrary = true;
     }
-    TearDownOnce();
+    if (const int held = TearDownOnce(); held != 0) {
+        EndWithSignalsStatus(held);
+    }
 }
 
 namespace {

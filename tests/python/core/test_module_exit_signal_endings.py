@@ -4,7 +4,8 @@ signal's status, wherever the script's main thread is when it comes: in a
 blocks, or logging's default output on a standard error nobody reads),
 writing a traceback to such a standard error after Ctrl-C, in Python's wait
 for the script's non-daemon threads or in an exit function, and after the
-main thread unwound while a non-daemon thread runs on. Against a simulator
+main thread unwound while a non-daemon thread runs on, and during the
+teardown at exit itself, which it does not cut short. Against a simulator
 that keeps what a closed connection owned, as a real server does, so that
 whatever the teardown missed stays in its object table."""
 
@@ -14,7 +15,8 @@ import sys
 from pathlib import Path
 
 import pytest
-from wireclient import wait_for
+import wireclient
+from wireclient import Int32, Int64, wait_for
 
 # How long a process may take to end once signalled: generous, never a
 # measure of speed.
@@ -101,6 +103,8 @@ elif case == "the wait for an executor's task":
 elif case == "an exit function":
     atexit.register(threading.Event().wait)
     atexit.register(lambda: print("ready", flush=True))
+elif case == "the teardown at exit":
+    print("ready", flush=True)
 elif case == "a worker running on":
     threading.Thread(target=threading.Event().wait).start()
     print("ready", flush=True)
@@ -213,4 +217,24 @@ def test_a_termination_signal_after_the_scripts_code_ended_gives_the_signals_sta
 def test_one_termination_signal_ends_a_script_whose_worker_runs_on(simulator, number):
     process = run(simulator, "a worker running on", lambda process: process.send_signal(number))
     assert process.returncode == status_of(number)
+    assert not left_on(simulator)
+
+
+@pytest.mark.parametrize("number", [*TERMINATIONS, signal.SIGINT], ids=lambda number: number.name)
+def test_a_signal_during_the_teardown_at_exit_ends_the_process_with_its_status_once_the_teardown_ended(
+        simulator, number):
+    # The teardown waits for the port's destroy, which the server holds.
+    simulator.ctl.add_fault("Port.Destroy", "hold", [Int32(0), Int64(int(wireclient.PATIENCE_SECONDS * 1e9))],
+                            count=-1)
+
+    def steps(process):
+        try:
+            wait_for(lambda: simulator.ctl.held_count() == 1, "the teardown's destroy held")
+            process.send_signal(number)
+        finally:
+            simulator.ctl.clear_faults()
+            simulator.ctl.release_held()
+
+    process = run(simulator, "the teardown at exit", steps)
+    assert process.returncode == status_of(number), process.stderr.read()
     assert not left_on(simulator)
