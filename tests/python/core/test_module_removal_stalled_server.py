@@ -9,7 +9,10 @@ real server does."""
 
 import re
 import signal
+import subprocess
+import sys
 import threading
+import time
 
 import pytest
 from test_module_exit_stalled_server import all_threads_stopped
@@ -123,3 +126,50 @@ def test_a_removal_that_awaits_no_reply_on_a_stopped_server_warns_what_it_may_ha
     control.wait_closed(script)
     assert len([each for each in control.journal() if each.connection == script and "Destroy" in each.command]) \
         == objects
+
+
+# Removes its connection once told to; the connection's time limit is the
+# first argument.
+SIGNALLED_SCRIPT = r"""
+import sys
+import burstmill
+
+root = burstmill.BM()
+server = root.ServerAdd(sys.argv[2], int(sys.argv[3]), int(sys.argv[1]) * 10**9)
+server.PortCreate("trunk-1-1").TxStreamAdd()
+print("ready", flush=True)
+sys.stdin.readline()
+root.ServerRemove(server)
+"""
+# Long enough that a second one added would stand out on a busy machine.
+SIGNALLED_LIMIT_SECONDS = 5
+SIGNAL_PAIRS = [(signal.SIGTERM, signal.SIGTERM), (signal.SIGINT, signal.SIGTERM), (signal.SIGTERM, signal.SIGHUP)]
+
+
+@pytest.mark.parametrize("first, second", SIGNAL_PAIRS, ids=[f"{a.name}, {b.name}" for a, b in SIGNAL_PAIRS])
+def test_two_signals_during_a_removal_against_a_stopped_server_end_it_within_one_time_limit(
+        bm, start_sim, first, second):
+    simulator = start_sim("--port", "0", "--test-control", "--keep-closed-objects")
+    process = subprocess.Popen(
+        [sys.executable, "-c", SIGNALLED_SCRIPT, str(SIGNALLED_LIMIT_SECONDS), simulator.host, str(simulator.port)],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert process.stdout.readline() == "ready\n", process.communicate()[1]
+        simulator.process.send_signal(signal.SIGSTOP)
+        wait_for(lambda: all_threads_stopped(simulator.process.pid), "the simulator stopped")
+        start = time.monotonic()
+        process.stdin.write("\n")
+        process.stdin.flush()
+        for number in (first, second):
+            time.sleep(0.5)
+            process.send_signal(number)
+        _, errors = process.communicate(timeout=RESUME_SECONDS)
+        took = time.monotonic() - start
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+        simulator.process.send_signal(signal.SIGCONT)
+    assert process.returncode == 128 + second, errors
+    # One limit of the server's silence, not one per signal.
+    assert took < 2 * SIGNALLED_LIMIT_SECONDS, errors
