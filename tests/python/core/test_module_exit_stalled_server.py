@@ -8,11 +8,10 @@ that keep what a closed connection owned, as a real server does."""
 
 import re
 import signal
-import subprocess
-import sys
 from pathlib import Path
 
 import pytest
+from childscript import ToldScript
 from wireclient import wait_for
 
 # The script's connection time limit, which bounds each wait of the teardown:
@@ -72,23 +71,15 @@ def test_an_exit_against_a_server_that_stopped_answering_ends_and_says_what_it_l
     simulator, answering = (start_sim("--port", "0", "--test-control", "--keep-closed-objects") for _ in range(2))
     control, other = (each.control(each.connect()) for each in (simulator, answering))
     before, other_before = set(control.objects()), set(other.objects())
-    process = subprocess.Popen(
-        [sys.executable, "-c", SCRIPT, str(TIME_LIMIT_SECONDS), str(STREAMS), simulator.host, str(simulator.port),
-         str(answering.port)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        line = process.stdout.readline()
-        assert line == "ready\n", process.communicate()[1]
-        made = set(control.objects()) - before
-        assert set(other.objects()) != other_before
-        stall(simulator, control, how)
-        process.stdin.write("\n")
-        process.stdin.flush()
-        _, errors = process.communicate(timeout=EXIT_SECONDS)
+        with ToldScript(SCRIPT, [TIME_LIMIT_SECONDS, STREAMS, simulator.host, simulator.port,
+                                 answering.port]) as process:
+            made = set(control.objects()) - before
+            assert set(other.objects()) != other_before
+            stall(simulator, control, how)
+            process.go()
+            _, errors = process.finish(EXIT_SECONDS)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
         simulator.process.send_signal(signal.SIGCONT)
     assert process.returncode == 0, errors
     reports = LEFT.findall(errors)
@@ -148,22 +139,13 @@ def test_another_threads_removal_the_exit_gives_up_is_in_the_teardowns_report(bm
     control = simulator.control(simulator.connect())
     before = set(control.objects())
     streams = 2
-    process = subprocess.Popen(
-        [sys.executable, "-c", WORKER_SCRIPT, str(TIME_LIMIT_SECONDS), str(streams), simulator.host,
-         str(simulator.port)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        line = process.stdout.readline()
-        assert line == "ready\n", process.communicate()[1]
-        script = control.journal()[-1].connection
-        stall(simulator, control, "stopped")
-        process.stdin.write("\n")
-        process.stdin.flush()
-        _, errors = process.communicate(timeout=EXIT_SECONDS)
+        with ToldScript(WORKER_SCRIPT, [TIME_LIMIT_SECONDS, streams, simulator.host, simulator.port]) as process:
+            script = control.journal()[-1].connection
+            stall(simulator, control, "stopped")
+            process.go()
+            _, errors = process.finish(EXIT_SECONDS)
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
         simulator.process.send_signal(signal.SIGCONT)
     assert process.returncode == 0, errors
     # The port and its streams: none answered by the stopped server.

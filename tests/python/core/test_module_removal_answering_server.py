@@ -8,10 +8,9 @@ Against a simulator that keeps what a closed connection owned, as a real
 server does."""
 
 import re
-import subprocess
-import sys
 
 import pytest
+from childscript import ToldScript
 
 # The shortest time limit there is, which the removals below outlast.
 TIME_LIMIT_SECONDS = 1
@@ -21,8 +20,6 @@ TIME_LIMIT_SECONDS = 1
 STALLED_LIMIT_SECONDS = 3
 PORTS = 3000
 STREAMS = 2
-# How long the script may take: generous, never a measure of speed.
-SCRIPT_SECONDS = 600
 
 # Makes the ports with their streams, says so, then removes the connection or
 # exits as the test says, with what the library warns on standard error.
@@ -56,24 +53,13 @@ def run_script(simulator, control, how, stall=None, limit=TIME_LIMIT_SECONDS):
     """Runs SCRIPT against `simulator`, calls `stall` once the objects are
     made, and returns (objects made, objects left of them, standard error)."""
     before = set(control.objects())
-    process = subprocess.Popen(
-        [sys.executable, "-c", SCRIPT, str(limit), str(PORTS), str(STREAMS), simulator.host,
-         str(simulator.port), how],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        line = process.stdout.readline()
-        assert line == "ready\n", process.communicate()[1]
+    with ToldScript(SCRIPT, [limit, PORTS, STREAMS, simulator.host, simulator.port, how]) as process:
         made = set(control.objects()) - before
         script = control.journal()[-1].connection
         if stall is not None:
             stall(control)
-        process.stdin.write("\n")
-        process.stdin.flush()
-        output, errors = process.communicate(timeout=SCRIPT_SECONDS)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
+        process.go()
+        output, errors = process.finish()
     assert process.returncode == 0, errors
     if how == "ServerRemove":
         assert output.endswith("removed\n"), errors

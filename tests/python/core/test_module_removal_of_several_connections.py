@@ -6,18 +6,15 @@ finds the removed servers gone. Against simulators that keep what a closed
 connection owned, as a real server does."""
 
 import re
-import subprocess
-import sys
 import warnings
 
 import pytest
+from childscript import ToldScript
 
 SHORT_LIMIT_SECONDS = 1
 # Long enough for the set-up on a busy machine; the healthy server's.
 LONG_LIMIT_SECONDS = 30
 STREAMS = 2
-# How long the script may take: generous, never a measure of speed.
-SCRIPT_SECONDS = 120
 
 # Connects to each (port, limit) pair in turn, makes a port with streams on
 # each, says so, then destroys the root and prints what it warned.
@@ -49,20 +46,13 @@ def test_destroy_instance_names_each_server_and_gives_each_its_own_time_limit(bm
     healthy, silent = (start_sim("--port", "0", "--test-control", "--keep-closed-objects") for _ in range(2))
     control = silent.control(silent.connect())
     # The healthy one first: its limit and its name must not be the other's.
-    process = subprocess.Popen(
-        [sys.executable, "-c", SCRIPT, healthy.host, str(STREAMS), str(healthy.port), str(LONG_LIMIT_SECONDS),
-         str(silent.port), str(SHORT_LIMIT_SECONDS)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        assert process.stdout.readline() == "ready\n", process.communicate()[1]
-        control.add_fault("*", "no-reply", count=-1)
-        process.stdin.write("\n")
-        process.stdin.flush()
-        output, errors = process.communicate(timeout=SCRIPT_SECONDS)
+        with ToldScript(SCRIPT, [healthy.host, STREAMS, healthy.port, LONG_LIMIT_SECONDS, silent.port,
+                                 SHORT_LIMIT_SECONDS]) as process:
+            control.add_fault("*", "no-reply", count=-1)
+            process.go()
+            output, errors = process.finish()
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
         control.clear_faults()
     assert process.returncode == 0, errors
     assert LEFT.findall(output) == [(str(STREAMS + 1), f"{silent.host}:{silent.port}")], output + errors

@@ -9,14 +9,13 @@ real server does."""
 
 import re
 import signal
-import subprocess
-import sys
 import threading
 import time
 
 import pytest
-from test_module_exit_stalled_server import all_threads_stopped
+from childscript import ToldScript
 from simcontrol import hubstead_port
+from test_module_exit_stalled_server import all_threads_stopped
 from wireclient import wait_for
 
 # The connection's time limit: the shortest there is.
@@ -150,26 +149,19 @@ SIGNAL_PAIRS = [(signal.SIGTERM, signal.SIGTERM), (signal.SIGINT, signal.SIGTERM
 def test_two_signals_during_a_removal_against_a_stopped_server_end_it_within_one_time_limit(
         bm, start_sim, first, second):
     simulator = start_sim("--port", "0", "--test-control", "--keep-closed-objects")
-    process = subprocess.Popen(
-        [sys.executable, "-c", SIGNALLED_SCRIPT, str(SIGNALLED_LIMIT_SECONDS), simulator.host, str(simulator.port)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        assert process.stdout.readline() == "ready\n", process.communicate()[1]
-        simulator.process.send_signal(signal.SIGSTOP)
-        wait_for(lambda: all_threads_stopped(simulator.process.pid), "the simulator stopped")
-        start = time.monotonic()
-        process.stdin.write("\n")
-        process.stdin.flush()
-        for number in (first, second):
-            time.sleep(0.5)
-            process.send_signal(number)
-        _, errors = process.communicate(timeout=RESUME_SECONDS)
-        took = time.monotonic() - start
+        with ToldScript(SIGNALLED_SCRIPT, [SIGNALLED_LIMIT_SECONDS, simulator.host, simulator.port]) as script:
+            simulator.process.send_signal(signal.SIGSTOP)
+            wait_for(lambda: all_threads_stopped(simulator.process.pid), "the simulator stopped")
+            start = time.monotonic()
+            script.go()
+            for number in (first, second):
+                time.sleep(0.5)
+                script.process.send_signal(number)
+            _, errors = script.finish(RESUME_SECONDS)
+            took = time.monotonic() - start
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
         simulator.process.send_signal(signal.SIGCONT)
-    assert process.returncode == 128 + second, errors
+    assert script.returncode == 128 + second, errors
     # One limit of the server's silence, not one per signal.
     assert took < 2 * SIGNALLED_LIMIT_SECONDS, errors
