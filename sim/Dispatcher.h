@@ -111,7 +111,7 @@ private:
     // where its catch-up stands: kept across its runs.
     struct Moment {
         long long arrivedNs = 0;
-        std::optional<long long> atNs;
+        std::optional<long long> atNs{};
         // Registered with the clock (SimClock::beginCatchUp).
         bool catchingUp = false;
         bool caughtUp = false;
