@@ -335,24 +335,6 @@ std::size_t ReceiveLine::replayStart(const Span& span, long long afterNs) const
     return start;
 }
 
-void ReceiveLine::replay(const Span& span, std::size_t from, long long untilNs,
-                         const std::function<void(const Taken&)>& taken) const
-{
-    const Checkpoint& checkpoint = span.checkpoints[from];
-    SwitchArrivals arrivals;
-    for (const auto& run : span.runs) {
-        // A run taken after the checkpoint has every frame to come.
-        arrivals.add(run, run->order < checkpoint.ordersKnown ? checkpoint.atNs : run->addedNs - 1);
-    }
-    Wide freeAt = checkpoint.freeAt;
-    while (const std::optional<SwitchFrame> frame = arrivals.next(untilNs)) {
-        const std::optional<Taken> decided = decide(*frame, freeAt);
-        if (decided && !decided->dropped) {
-            taken(*decided);
-        }
-    }
-}
-
 // ---- Counting ----------------------------------------------------------------
 
 const ReceiveLine::Span& ReceiveLine::spanAt(long long atNs) const

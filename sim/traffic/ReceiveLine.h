@@ -184,11 +184,7 @@ private:
     // At a checkpoint: a queued span that can go on as one run flowing
     // freely becomes one. Whether it did.
     bool flowFrom(const Checkpoint& checkpoint);
-    // Works a queued span out again from checkpoint `from` up to `untilNs`,
-    // handing each frame the line takes to `taken` in the order it takes them.
-    void replay(const Span& span, std::size_t from, long long untilNs,
-                const std::function<void(const Taken&)>& taken) const;
-    // The checkpoint a replay for moments after `afterNs` starts from.
+    // The checkpoint a walk for moments after `afterNs` starts from.
     std::size_t replayStart(const Span& span, long long afterNs) const;
 
     // The span that holds `atNs`.
