@@ -277,9 +277,9 @@ struct Row {
     std::function<void()> call;
     // Each call after a pause (TimePausedCalls), fewer calls per round.
     bool paused = false;
-    std::vector<double> nsPerCall;          // one per round
-    std::vector<double> sleepsPerCall;      // the whole process's voluntary context switches, one per round
-    std::vector<double> preemptionsPerCall; // and its involuntary ones (a yield that gave the core away too)
+    std::vector<double> nsPerCall{};          // one per round
+    std::vector<double> sleepsPerCall{};      // the whole process's voluntary context switches, one per round
+    std::vector<double> preemptionsPerCall{}; // and its involuntary ones (a yield that gave the core away too)
 };
 
 double Median(std::vector<double> values)
