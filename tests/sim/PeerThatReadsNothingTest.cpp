@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,14 +129,16 @@ SimConfig ConfigSeeing(const std::shared_ptr<Seen>& seen)
             seen->marks.push_back(mark);
             return mark;
         });
-        // A reply that compression keeps about as long as it is.
+        // A reply that compression keeps as long as it is: random bytes, so
+        // that what the bound and the sockets hold is a few hundred of them
+        // at most.
         table.add("Test.Bulky", [seen](CommandContext&) {
             ++seen->served;
-            std::string bulk(64 * 1024, ' ');
-            std::uint32_t state = 12345;
-            for (char& letter : bulk) {
-                state = state * 1103515245u + 12345u;
-                letter = static_cast<char>('a' + (state >> 16) % 26);
+            std::string bulk(64 * 1024, '\0');
+            std::mt19937 random(12345);
+            for (std::size_t at = 0; at < bulk.size(); at += sizeof(std::uint32_t)) {
+                const std::uint32_t word = random();
+                std::memcpy(bulk.data() + at, &word, sizeof word);
             }
             return bulk;
         });
@@ -201,7 +205,7 @@ TEST(PeerThatReadsNothingTest, UnreadRepliesStopTheReadingAtTheirBoundAndAllArri
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // Far fewer than sent: what the bound and the sockets' buffers hold.
-    EXPECT_LT(settled, requests / 2);
+    EXPECT_LT(settled, requests / 2) << "served while no reply was read";
 
     for (const std::uint32_t id : ids) {
         ASSERT_EQ(peer.readReplyId(), id);
