@@ -9,8 +9,18 @@ namespace API::Detail {
 namespace {
 
 std::atomic<bool> gExiting{false};
-std::mutex gKeptMutex;
-std::vector<LeftOnServer> gKept;
+
+// Never destroyed: a thread the exit gave up may still end its removal while
+// the process's static objects go.
+struct Kept {
+    std::mutex mutex;
+    std::vector<LeftOnServer> left;
+};
+Kept& TheKept()
+{
+    static Kept* const kept = new Kept;
+    return *kept;
+}
 
 // Counts `more` into the entry of its server in `left`, or adds one.
 void CountInto(std::vector<LeftOnServer>& left, const LeftOnServer& more)
@@ -34,8 +44,9 @@ bool CallsGivenUpAtExit() noexcept { return gExiting.load(); }
 void KeepLeftByCallGivenUp(const LeftOnServer& left) noexcept
 {
     try {
-        const std::lock_guard<std::mutex> lock(gKeptMutex);
-        CountInto(gKept, left);
+        Kept& kept = TheKept();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        CountInto(kept.left, left);
     } catch (...) {
         // Out of memory at exit: the report goes without it.
     }
@@ -44,11 +55,12 @@ void KeepLeftByCallGivenUp(const LeftOnServer& left) noexcept
 void AddLeftByCallsGivenUp(std::vector<LeftOnServer>& left) noexcept
 {
     try {
-        const std::lock_guard<std::mutex> lock(gKeptMutex);
-        for (const LeftOnServer& each : gKept) {
+        Kept& kept = TheKept();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        for (const LeftOnServer& each : kept.left) {
             CountInto(left, each);
         }
-        gKept.clear();
+        kept.left.clear();
     } catch (...) {
         // Out of memory at exit: the report goes without them.
     }
