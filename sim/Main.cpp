@@ -1,19 +1,41 @@
 // burstmill-sim: the simulated traffic server as a program. Prints its ports
-// once every listener is open, serves until SIGINT or SIGTERM, exits 0.
+// once every listener is open, serves until SIGINT or SIGTERM, exits 0 within
+// a second of the signal.
 
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/CommandLine.h"
 #include "sim/SimServer.h"
+
+namespace {
+
+// A stop waits for the piece of work the loop is in, and one piece may be
+// long (a read that works out a busy line's frames). A stopped simulator
+// writes nothing anywhere and keeps nothing that outlives it, so past this it
+// ends without waiting: whoever stops it is not kept waiting.
+constexpr std::chrono::milliseconds kStopGrace{800};
+
+void EndAfterStopGrace()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(kStopGrace);
+        std::_Exit(0);
+    }).detach();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,6 +79,7 @@ int main(int argc, char** argv)
 
         int received = 0;
         sigwait(&stopSignals, &received);
+        EndAfterStopGrace();
         server.stop();
     } catch (const std::invalid_argument& error) {
         std::cerr << "burstmill-sim: " << error.what() << '\n';

@@ -2,6 +2,8 @@
 
 import signal
 import subprocess
+import threading
+import time
 
 import pytest
 
@@ -49,3 +51,35 @@ def test_bad_options_end_the_program_with_status_2_naming_the_culprit(sim_progra
     assert result.returncode == 2, result
     assert result.stdout == b"", "no port line for a program that does not serve"
     assert culprit in result.stderr.decode().splitlines()[0], result.stderr
+
+
+def test_a_stop_signal_ends_the_program_within_a_second_of_a_long_piece_of_work(bm, start_sim):
+    # A 10 Gbit/s line-rate stream into a 1 Gbit/s port queues: the port's
+    # first read works out every one of the frames of ten minutes, which takes
+    # far longer than the read is given here.
+    simulator = start_sim("--port", "0", "--test-control", "--clock", "manual")
+    connection = bm.BM().ServerAdd(simulator.host, simulator.port)
+    receiver = connection.PortCreate("trunk-1-1")
+    receiver.Layer2EthIISet().AddressSet("00:00:5e:00:53:b2")
+    stream = connection.PortCreate("nontrunk-1").TxStreamAdd()
+    stream.FrameAdd().BytesSet("00005e0053b2" + "00" * 54)
+    stream.NumberOfFramesSet(-1)
+    stream.InterFrameGapSet(68)
+    stream.Start()
+    simulator.control(simulator.connect()).advance_clock(600 * 1000000000)
+
+    def read():
+        with pytest.raises(bm.BurstmillServerUnreachable):
+            receiver.ResultGet()
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    time.sleep(0.5)
+    signalled = time.monotonic()
+    assert simulator.stop(signal.SIGTERM) == 0, simulator.output_text()
+    ended_s = time.monotonic() - signalled
+    reader.join()
+    with pytest.warns(bm.BurstmillWarning):
+        bm.BM().ServerRemove(connection)
+    # A second of grace, with room for a busy machine to schedule the process.
+    assert ended_s < 5, f"ended {ended_s:.1f} s after the signal"
