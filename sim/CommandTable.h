@@ -92,6 +92,11 @@ public:
     // What the request's earlier runs kept for this one (sim/ServeLater.h);
     // nothing, outside the dispatcher.
     RequestKeep kept;
+    // Set by a handler whose work going on in turns must not meet a later
+    // command's effects (a read at its moment of what a later read would
+    // fold away): while it does, commands that read or change figures wait
+    // for it, as for a catch-up at its moment.
+    bool holdLaterFigures = false;
 
     // Takes over the answer: what the handler returns is ignored, and the reply
     // leaves when the returned function is called (once, on the loop thread;

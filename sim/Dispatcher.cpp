@@ -339,6 +339,10 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
     } catch (const ServeLater&) {
         if (!context.deferred()) {
             kept = std::move(context.kept);
+            if (context.holdLaterFigures && !moment.catchingUp && moment.atNs) {
+                state_.clock().beginCatchUp(*moment.atNs);
+                moment.catchingUp = true;
+            }
             return {false, context.turn.prepared() + context.turn.answered()};
         }
         // A handler that took the answer over answers itself.
@@ -352,6 +356,7 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
             out.send(EncodeFailure(std::current_exception()));
         }
     }
+    forget(moment);
     return {true, context.turn.prepared() + context.turn.answered()};
 }
 

@@ -101,6 +101,7 @@ struct PortSource {
     PortTotals totalAt(long long atNs, TurnBudget& turn)
     {
         boundaryTaken();
+        traffic.bringReceiveLineUp(port, atNs, turn);
         turn.prepare(kBoundaryUnits);
         charged = &turn;
         walkedBefore = walked();
@@ -202,6 +203,10 @@ struct PortResults {
     {
         const InterfaceSampling& sampling = SamplingOf(context.state, port);
         const long long now = context.state.clock().nowNs();
+        // What the line still has to work out goes in turns, and no later
+        // command folds it past this moment meanwhile.
+        context.holdLaterFigures = true;
+        context.state.traffic().bringReceiveLineUp(port, now, context.turn);
         return {now, SnapshotOf(TotalsAt(context.state.traffic(), port, now), now, sampling.settings.intervalNs)};
     }
 

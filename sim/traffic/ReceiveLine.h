@@ -26,6 +26,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,13 @@ public:
     // Decides every frame that reaches the switch by `untilNs`, which lies at
     // or before the server's clock.
     void advance(long long untilNs);
+    // While the line takes its frames one by one, the moment through which
+    // they are decided (ns); none while it flows freely, where advancing
+    // costs nothing.
+    std::optional<long long> queuedThroughNs() const
+    {
+        return spans_.back().queued ? std::optional<long long>(std::max(headNs_, spans_.back().fromNs)) : std::nullopt;
+    }
 
     // What the slot's port took in by `atNs` of the counted runs (at or before
     // the server's clock; not before the reach).

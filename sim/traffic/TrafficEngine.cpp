@@ -334,6 +334,35 @@ long long SteadyNs()
         .count();
 }
 
+// Takes `work` from `doneNs` up to `untilNs` in steps of a fraction of a
+// turn's work each, the step's length (`stepNs`) following what the last one
+// cost: ServeLater once `turn` is spent and work is left, `doneNs` and
+// `stepNs` kept for the next run. Once done, the next walk starts small
+// again: the steps of an idle stretch say nothing of what traffic since costs.
+template <typename Work>
+void InSteps(long long& doneNs, long long untilNs, long long& stepNs, TurnBudget& turn, const Work& work)
+{
+    while (doneNs < untilNs) {
+        const long long stepEndNs = untilNs - doneNs <= stepNs ? untilNs : doneNs + stepNs;
+        const long long startedNs = SteadyNs();
+        work(stepEndNs);
+        const long long units = (SteadyNs() - startedNs) / kNsPerTurnUnit;
+        doneNs = stepEndNs;
+        turn.spent(units);
+        if (units < kStepUnits / 4) {
+            stepNs =
+                stepNs > std::numeric_limits<long long>::max() / 2 ? std::numeric_limits<long long>::max() : stepNs * 2;
+        } else if (units > kStepUnits) {
+            stepNs = std::max(1LL, stepNs / 2);
+        }
+        if (doneNs < untilNs) {
+            // Another step of what this one cost, unless the turn is spent.
+            turn.prepare(std::max(1LL, std::min(units, kStepUnits)));
+        }
+    }
+    stepNs = kStepAfterCatchUpNs;
+}
+
 } // namespace
 
 void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
@@ -343,29 +372,20 @@ void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
         deliverArrivals(untilNs);
         return;
     }
-    while (caughtUpNs_ < untilNs) {
-        const long long stepEndNs = untilNs - caughtUpNs_ <= catchUpStepNs_ ? untilNs : caughtUpNs_ + catchUpStepNs_;
-        const long long startedNs = SteadyNs();
-        deliverArrivals(stepEndNs);
-        const long long tookNs = SteadyNs() - startedNs;
-        caughtUpNs_ = stepEndNs;
-        const long long units = tookNs / kNsPerTurnUnit;
-        turn.spent(units);
-        if (units < kStepUnits / 4) {
-            catchUpStepNs_ = catchUpStepNs_ > std::numeric_limits<long long>::max() / 2
-                                 ? std::numeric_limits<long long>::max()
-                                 : catchUpStepNs_ * 2;
-        } else if (units > kStepUnits) {
-            catchUpStepNs_ = std::max(1LL, catchUpStepNs_ / 2);
-        }
-        if (caughtUpNs_ < untilNs) {
-            // Another step of what this one cost, unless the turn is spent.
-            turn.prepare(std::max(1LL, std::min(units, kStepUnits)));
-        }
+    InSteps(caughtUpNs_, untilNs, catchUpStepNs_, turn, [this](long long stepEndNs) { deliverArrivals(stepEndNs); });
+}
+
+void TrafficEngine::bringReceiveLineUp(const RemoteId& port, long long untilNs, TurnBudget& turn) const
+{
+    traffic::ReceiveLine* line = receiving_.lineOf(port);
+    if (line == nullptr) {
+        return;
     }
-    // The next catch-up starts small again: the steps of an idle stretch
-    // say nothing of what traffic since costs.
-    catchUpStepNs_ = kStepAfterCatchUpNs;
+    std::optional<long long> doneNs = line->queuedThroughNs();
+    if (!doneNs || *doneNs >= untilNs) {
+        return;
+    }
+    InSteps(*doneNs, untilNs, lineStepNs_, turn, [line](long long stepEndNs) { line->advance(stepEndNs); });
 }
 
 void TrafficEngine::handOutWatched(long long untilNs)

@@ -168,6 +168,13 @@ public:
     // What arrives does not depend on the steps. A line nobody watches is
     // left to its readers: its frames cost nothing until one asks.
     void catchUp(long long untilNs, TurnBudget& turn);
+    // Brings the receive line of `port` up to `untilNs` (at or before the
+    // server's clock) the same way, for a reader about to take the port's
+    // counts there: ServeLater once `turn` is spent and frames are left, so
+    // that a line nobody watched, read after a long stretch of queued
+    // frames, is worked out in turns. Nothing to do for a line flowing freely
+    // or a receiver that is no port; the counts do not depend on the steps.
+    void bringReceiveLineUp(const Korbalux::RPC::RemoteId& port, long long untilNs, TurnBudget& turn) const;
     // Packets and frames held to be handed out: those the receive hook looked
     // at (on the wire, or due in the slice under way) and the sightings the
     // frame tap holds; for tests of the slicing.
@@ -279,6 +286,9 @@ private:
     long long caughtUpNs_ = clock_.nowNs();
     long long catchUpStepNs_ = kFirstCatchUpStepNs;
     static constexpr long long kFirstCatchUpStepNs = 1'000'000;
+    // The length of bringReceiveLineUp's next step, in ns: a read's line is
+    // brought up for a reader that has only the engine's const face.
+    mutable long long lineStepNs_ = kFirstCatchUpStepNs;
     std::vector<std::shared_ptr<StreamRun>> senderRuns_;
     std::function<void(const Korbalux::RPC::RemoteId&, long long, bool)> restarting_;
 };

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <future>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Interface.h"
 #include "communication/commands/Port.h"
+#include "communication/commands/PortResults.h"
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
@@ -474,6 +476,110 @@ TEST(DispatcherQueueTest, AStopOnTheRealClockTakesEffectWhenItArrived)
                                                                   fixture.state.clock().nowNs());
     EXPECT_GT(packets, 0);
     EXPECT_LE(packets, (sent - before) / kGapNs + 1) << "sent after the stop arrived";
+}
+
+// A 64-byte frame with its preamble and least gap on a 1 Gbit/s line.
+constexpr long long kSlowFrameNs = 672;
+
+// Starts a 10 Gbit/s line-rate stream of 64-byte frames into a port of a
+// 1 Gbit/s interface, whose line then queues: returns that port.
+RemoteId StartLineRateIntoSlowPort(QueueFixture& fixture, HandOverSession& client)
+{
+    fixture.log->hold = false;
+    using Descriptors = std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor>;
+    const auto interfaces = fixture.call<Descriptors>(client, WireName<Wire::Server::GetInterfaces>());
+    const RemoteId slow = interfaces.at(0).getInterfaceIds().at(0);
+    const RemoteId fast = interfaces.at(1).getInterfaceIds().at(0);
+    const RemoteId receiver = fixture.call<RemoteId>(client, WireName<Wire::Port::Create>(), slow, std::string("in"));
+    fixture.send(client, WireName<Wire::Port::SetMAC>(), Arguments(receiver, std::string("00:00:5e:00:53:b2")));
+    const RemoteId sender = fixture.call<RemoteId>(client, WireName<Wire::Port::Create>(), fast, std::string("out"));
+    const RemoteId stream = fixture.call<RemoteId>(client, WireName<Wire::Stream::Create>(), sender);
+    fixture.send(client, WireName<Wire::Stream::SetNumberOfFrames>(), Arguments(stream, -1LL));
+    fixture.send(client, WireName<Wire::Stream::SetInterFrameGap>(), Arguments(stream, 68LL));
+    const RemoteId frame = fixture.call<RemoteId>(client, WireName<Wire::Frame::Create>(), stream);
+    std::vector<unsigned char> bytes(60, 0);
+    const std::vector<unsigned char> mac = {0x00, 0x00, 0x5e, 0x00, 0x53, 0xb2};
+    std::copy(mac.begin(), mac.end(), bytes.begin());
+    fixture.send(client, WireName<Wire::Frame::SetBytes>(), Arguments(frame, bytes));
+    fixture.send(client, WireName<Wire::Stream::Start>(), Arguments(stream));
+    fixture.runAll();
+    return receiver;
+}
+
+// That port's counters, first read after a stretch nobody watched: the read
+// works the line's frames out in turns, the line part-way between two of
+// them, another connection's clock read answered meanwhile, and it counts
+// what it counts in one piece.
+TEST(DispatcherQueueTest, AReadOfAQueuedLineNobodyWatchedGoesInTurnsAndCountsAsInOnePiece)
+{
+    constexpr long long kStretchNs = 50'000'000;
+    struct Outcome {
+        std::string reply;
+        long long received = 0;
+        bool answeredBetween = false;
+        bool partWay = false;
+    };
+    const auto readAfterStretch = [&](long long turnUnits) {
+        QueueFixture fixture;
+        const auto client = fixture.open();
+        const auto other = fixture.open();
+        const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *client);
+        const long long startNs = fixture.state.clock().nowNs();
+        const long long nowNs = fixture.state.clock().advance(kStretchNs);
+
+        fixture.dispatcher.setTurnUnits(turnUnits);
+        Outcome outcome;
+        const ReplySlot read = fixture.send(*client, WireName<Wire::Port::Results::GetCounters>(), Arguments(receiver));
+        const ReplySlot clock = fixture.send(*other, WireName<Wire::Server::GetCurrentTimestamp>(), Arguments());
+        outcome.answeredBetween = clock->has_value() && !read->has_value();
+        const traffic::ReceiveLine* line = fixture.state.traffic().receiveLine(receiver);
+        EXPECT_TRUE(fixture.runUntil([&] {
+            const std::optional<long long> through = line->queuedThroughNs();
+            outcome.partWay = outcome.partWay || (through && *through > startNs && *through < nowNs);
+            return read->has_value();
+        }));
+        outcome.reply = read->value_or("");
+        outcome.received = fixture.state.traffic().receiveCounters(receiver, nowNs).unicastPackets;
+        EXPECT_EQ(outcome.received, kStretchNs / kSlowFrameNs + 1) << "a full 1 Gbit/s line from the start";
+        return outcome;
+    };
+
+    const Outcome inTurns = readAfterStretch(1);
+    EXPECT_TRUE(inTurns.answeredBetween);
+    EXPECT_TRUE(inTurns.partWay) << "the line's frames were worked out in one piece";
+    const Outcome inOnePiece = readAfterStretch(std::numeric_limits<long long>::max() / 4);
+    EXPECT_FALSE(inOnePiece.answeredBetween);
+    EXPECT_EQ(inTurns.reply, inOnePiece.reply);
+    EXPECT_EQ(inTurns.received, inOnePiece.received);
+}
+
+// On the real clock, a reset of that port's counters goes in turns the same
+// way, and takes effect at its moment: another connection's read of the port,
+// which arrives meanwhile, waits for it and counts from the reset.
+TEST(DispatcherQueueTest, AResetOfAQueuedLineInTurnsTakesEffectBeforeALaterRead)
+{
+    QueueFixture fixture(RealClock());
+    const auto client = fixture.open();
+    const auto other = fixture.open();
+    const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    fixture.dispatcher.setTurnUnits(1);
+    const long long beforeResetNs = SystemNowNs();
+    const ReplySlot reset = fixture.send(*client, WireName<Wire::Port::ResetCounters>(), Arguments(receiver));
+    ASSERT_FALSE(reset->has_value()) << "the reset took one turn";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string command = WireName<Wire::Port::Results::GetCounters>();
+    const ReplySlot read = fixture.send(*other, command, Arguments(receiver));
+    fixture.runAll();
+    ASSERT_TRUE(reset->has_value());
+    using Result = Korbalux::Communication::Port::Result;
+    const Result counted =
+        Korbalux::RPC::DecodeReply<Result>(command, read->value_or(""), &Client::DefaultExceptionMapper);
+    const long long* packets = counted.snapshot.unicast.find(Korbalux::Communication::Trigger::CounterId::PacketCount);
+    ASSERT_NE(packets, nullptr);
+    EXPECT_GT(*packets, 0);
+    EXPECT_LE(*packets, (counted.refreshTimestamp - beforeResetNs) / kSlowFrameNs + 1) << "counted before the reset";
 }
 
 // While a connection has its most requests (or bytes) waiting, the session
