@@ -5,7 +5,9 @@
 // - 10,000 stream histories at 1 ms;
 // - one stream history at 100 ns with a buffer of 3,600;
 // - two streams of 64-byte frames every 136 ns converging on one 10 Gbit/s
-//   port with an out-of-sequence analyser (frames taken one by one), stopped.
+//   port with an out-of-sequence analyser (frames taken one by one), stopped;
+// - the same on a port nobody watches, whose counters are then read (the
+//   read takes the line's frames one by one).
 //
 // Each case makes its objects, lets the real clock run for a second, then
 // sends the command that needs the catch-up, while another connection, one
@@ -174,6 +176,35 @@ std::vector<unsigned char> FrameTo(unsigned char last)
     return bytes;
 }
 
+// Two streams of 64-byte frames every 136 ns, from two interfaces into one
+// 10 Gbit/s port, whose line then takes its frames one by one; with an
+// out-of-sequence analyser on it when `analysed`.
+struct Converging {
+    RemoteId receiver;
+    std::vector<RemoteId> streams;
+};
+
+Converging StartConverging(Client& maker, bool analysed)
+{
+    Converging converging;
+    converging.receiver = maker.send<Wire::Port::Create>(RemoteId(kReceivingInterface), std::string("receiver"));
+    maker.send<Wire::Port::SetMAC>(converging.receiver, std::string("02:02:02:02:02:20"));
+    if (analysed) {
+        maker.send<Wire::OutOfSequence::Create>(converging.receiver);
+    }
+    for (const long long interface : {kSendingInterface, kOtherSendingInterface}) {
+        const RemoteId port = maker.send<Wire::Port::Create>(RemoteId(interface), std::string("sender"));
+        const RemoteId stream = MakeStreams(maker, port, 1, FrameTo(0x20)).front();
+        maker.send<Wire::Stream::SetNumberOfFrames>(stream, -1LL);
+        maker.send<Wire::Stream::SetInterFrameGap>(stream, 136LL);
+        converging.streams.push_back(stream);
+    }
+    for (const RemoteId& stream : converging.streams) {
+        maker.send<Wire::Stream::Start>(stream);
+    }
+    return converging;
+}
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
@@ -198,26 +229,18 @@ std::vector<Case> Cases()
          }});
     cases.push_back(
         {"two 64-byte streams every 136 ns into one port with an analyser, 1 s in, then their stop", [](Client& maker) {
-             const RemoteId receiver =
-                 maker.send<Wire::Port::Create>(RemoteId(kReceivingInterface), std::string("receiver"));
-             maker.send<Wire::Port::SetMAC>(receiver, std::string("02:02:02:02:02:20"));
-             maker.send<Wire::OutOfSequence::Create>(receiver);
-             std::vector<RemoteId> streams;
-             for (const long long interface : {kSendingInterface, kOtherSendingInterface}) {
-                 const RemoteId port = maker.send<Wire::Port::Create>(RemoteId(interface), std::string("sender"));
-                 const RemoteId stream = MakeStreams(maker, port, 1, FrameTo(0x20)).front();
-                 maker.send<Wire::Stream::SetNumberOfFrames>(stream, -1LL);
-                 maker.send<Wire::Stream::SetInterFrameGap>(stream, 136LL);
-                 streams.push_back(stream);
-             }
-             for (const RemoteId& stream : streams) {
-                 maker.send<Wire::Stream::Start>(stream);
-             }
-             return std::function<void()>([&maker, streams] {
+             const Converging converging = StartConverging(maker, true);
+             return std::function<void()>([&maker, streams = converging.streams] {
                  for (const RemoteId& stream : streams) {
                      maker.send<Wire::Stream::Stop>(stream);
                  }
              });
+         }});
+    cases.push_back(
+        {"two 64-byte streams every 136 ns into one port nobody watches, 1 s in, then its counters", [](Client& maker) {
+             const Converging converging = StartConverging(maker, false);
+             return std::function<void()>(
+                 [&maker, receiver = converging.receiver] { maker.send<Wire::Port::Results::GetCounters>(receiver); });
          }});
     return cases;
 }

@@ -339,6 +339,10 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
     } catch (const ServeLater&) {
         if (!context.deferred()) {
             kept = std::move(context.kept);
+            if (moment.atNs && !moment.readable) {
+                state_.clock().keepReadable(*moment.atNs);
+                moment.readable = true;
+            }
             if (context.holdLaterFigures && !moment.catchingUp && moment.atNs) {
                 state_.clock().beginCatchUp(*moment.atNs);
                 moment.catchingUp = true;
@@ -399,6 +403,10 @@ void Dispatcher::forget(Moment& moment)
     if (moment.catchingUp) {
         state_.clock().endCatchUp(*moment.atNs);
         moment.catchingUp = false;
+    }
+    if (moment.readable) {
+        state_.clock().releaseReadable(*moment.atNs);
+        moment.readable = false;
     }
 }
 

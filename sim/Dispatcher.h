@@ -114,6 +114,9 @@ private:
         std::optional<long long> atNs{};
         // Registered with the clock (SimClock::beginCatchUp).
         bool catchingUp = false;
+        // Its handler goes on in turns, its moment kept readable
+        // (SimClock::keepReadable).
+        bool readable = false;
         bool caughtUp = false;
     };
     // A connection's requests waiting behind one served in turns: the entry

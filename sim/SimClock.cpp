@@ -56,6 +56,25 @@ void SimClock::endCatchUp(long long momentNs)
     }
 }
 
+void SimClock::keepReadable(long long momentNs)
+{
+    if (mode_ != ClockMode::Manual) {
+        readable_.insert(momentNs);
+    }
+}
+
+void SimClock::releaseReadable(long long momentNs)
+{
+    if (const auto found = readable_.find(momentNs); found != readable_.end()) {
+        readable_.erase(found);
+    }
+}
+
+std::optional<long long> SimClock::earliestReadableNs() const
+{
+    return readable_.empty() ? std::nullopt : std::optional<long long>(*readable_.begin());
+}
+
 long long SimClock::catchUpTarget(long long momentNs) const
 {
     if (mode_ == ClockMode::Manual) {

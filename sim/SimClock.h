@@ -13,6 +13,7 @@
 // Threads: the server's loop thread only (SimServer hands test calls over to it).
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -51,6 +52,15 @@ public:
     // manual clock's now.
     long long catchUpTarget(long long momentNs) const;
 
+    // The moments of a real clock's commands that go on in turns and may
+    // still read there: what a reader may ask of them is kept until they
+    // answered (the receive lines fold nothing past the earliest). A manual
+    // clock's commands read its now, and keep none.
+    void keepReadable(long long momentNs);
+    void releaseReadable(long long momentNs);
+    // The earliest of them; none while no such command goes on.
+    std::optional<long long> earliestReadableNs() const;
+
     // Moves a manual clock forward and returns the new time. Throws
     // std::logic_error for a real clock and std::invalid_argument for a negative
     // step or one that would overflow.
@@ -68,6 +78,7 @@ private:
     // The latest moment a command took effect at.
     long long latestEffectNs_ = 0;
     std::multiset<long long> catchingUp_;
+    std::multiset<long long> readable_;
     std::function<void(long long)> observer_;
 };
 

@@ -174,7 +174,8 @@ void RegisterPortCommands(CommandTable& table)
     // Receive counters only; the streams' transmit counters have their own clear.
     table.add<wire::Port::ResetCounters>([](CommandContext& context, const RemoteId& id) {
         context.state.objects().get<PortObject>(id);
-        // The counts it starts from are worked out in turns first.
+        // The counts it starts from are worked out in turns first, and no
+        // later command reads or changes a figure before it took effect.
         context.holdLaterFigures = true;
         context.state.traffic().bringReceiveLineUp(id, context.state.clock().nowNs(), context.turn);
         context.state.traffic().resetReceiveCounters(id, context.state.clock().nowNs());

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "communication/CounterIds.h"
 #include "communication/ResultRecords.h"
@@ -203,9 +204,8 @@ struct PortResults {
     {
         const InterfaceSampling& sampling = SamplingOf(context.state, port);
         const long long now = context.state.clock().nowNs();
-        // What the line still has to work out goes in turns, and no later
-        // command folds it past this moment meanwhile.
-        context.holdLaterFigures = true;
+        // What the line still has to work out goes in turns; its moment
+        // stays readable meanwhile (PortReceiveReach).
         context.state.traffic().bringReceiveLineUp(port, now, context.turn);
         return {now, SnapshotOf(TotalsAt(context.state.traffic(), port, now), now, sampling.settings.intervalNs)};
     }
@@ -279,7 +279,9 @@ void BeginPortHistoryAtReset(SimState& state, const RemoteId& port, long long at
 long long PortReceiveReach(SimState& state, const RemoteId& port)
 {
     const PortObject* object = state.objects().find<PortObject>(port);
-    const long long now = state.clock().nowNs();
+    // Nothing a command still going on in turns may read is folded away.
+    const std::optional<long long> readable = state.clock().earliestReadableNs();
+    const long long now = readable ? std::min(state.clock().nowNs(), *readable) : state.clock().nowNs();
     if (object == nullptr) {
         return now;
     }
