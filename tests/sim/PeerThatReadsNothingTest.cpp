@@ -186,7 +186,10 @@ TEST(PeerThatReadsNothingTest, UnreadRepliesStopTheReadingAtTheirBoundAndAllArri
     auto seen = std::make_shared<Seen>();
     SimServer server(ConfigSeeing(seen));
     RawPeer peer(server, 64 * 1024);
-    const long long requests = 2000;
+    // Past what the bound and the sockets' buffers hold, and the requests
+    // already waiting behind one that goes on in turns too (a slow machine's
+    // first catch-up may), which are served whatever their replies.
+    const long long requests = 4 * static_cast<long long>(Dispatcher::kMaxWaitingRequests);
 
     std::vector<Message> frames;
     std::vector<std::uint32_t> ids;
