@@ -7,7 +7,8 @@
 // - two streams of 64-byte frames every 136 ns converging on one 10 Gbit/s
 //   port with an out-of-sequence analyser (frames taken one by one), stopped;
 // - the same on a port nobody watches, whose counters are then read (the
-//   read takes the line's frames one by one).
+//   read takes the line's frames one by one), or on which an analyser is
+//   then put (the next catch-up takes them).
 //
 // Each case makes its objects, lets the real clock run for a second, then
 // sends the command that needs the catch-up, while another connection, one
@@ -242,6 +243,14 @@ std::vector<Case> Cases()
              return std::function<void()>(
                  [&maker, receiver = converging.receiver] { maker.send<Wire::Port::Results::GetCounters>(receiver); });
          }});
+    cases.push_back({"two 64-byte streams every 136 ns into one port nobody watches, 1 s in, then an analyser on it",
+                     [](Client& maker) {
+                         const Converging converging = StartConverging(maker, false);
+                         return std::function<void()>([&maker, receiver = converging.receiver] {
+                             maker.send<Wire::OutOfSequence::Create>(receiver);
+                             maker.send<Wire::Server::GetCurrentTimestamp>();
+                         });
+                     }});
     return cases;
 }
 

@@ -54,6 +54,28 @@ bool ArrivalFeed::reachesSubscriber(const StreamRun& run) const
     return false;
 }
 
+std::vector<ReceiveLine*> ArrivalFeed::linesToFollow(const std::vector<std::shared_ptr<const StreamRun>>& current) const
+{
+    std::vector<ReceiveLine*> lines;
+    if (!lineOf_) {
+        return lines;
+    }
+    for (const auto& run : current) {
+        if (tracked_.contains(run.get()) || !reachesSubscriber(*run)) {
+            continue;
+        }
+        for (const auto& frame : run->frames) {
+            for (const RemoteId& receiver : frame->receivers) {
+                ReceiveLine* line = lineOf_(receiver);
+                if (line != nullptr && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+                    lines.push_back(line);
+                }
+            }
+        }
+    }
+    return lines;
+}
+
 ArrivalFeed::Tracked* ArrivalFeed::track(const std::shared_ptr<const StreamRun>& run)
 {
     if (const auto found = tracked_.find(run.get()); found != tracked_.end()) {

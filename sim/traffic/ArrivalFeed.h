@@ -125,6 +125,14 @@ public:
     // runs of the existing streams.
     void deliver(const std::vector<std::shared_ptr<const StreamRun>>& current, long long nowNs,
                  const SliceDone& sliceDone = {}, const OthersDue& othersDue = {});
+    // The lines of those of `current` that the next delivery starts to follow
+    // (they reach a subscriber, and were not followed yet), each once: the
+    // caller may first bring them up to deliveredNs(), whose frames before
+    // are no subscriber's business, in pieces of its own.
+    std::vector<ReceiveLine*> linesToFollow(const std::vector<std::shared_ptr<const StreamRun>>& current) const;
+    // Every arrival by then was handed out, in ns.
+    long long deliveredNs() const { return deliveredNs_; }
+
     // The run sends nothing after `nowNs` (it is replaced or its stream went);
     // what is on the wire still arrives.
     void retire(const std::shared_ptr<const StreamRun>& run, long long nowNs);

@@ -281,16 +281,8 @@ std::uint64_t TrafficEngine::subscribeArrivals(const RemoteId& port, ArrivalHand
 
 void TrafficEngine::unsubscribeArrivals(std::uint64_t subscription) { arrivals_.unsubscribe(subscription); }
 
-void TrafficEngine::deliverArrivals(long long nowNs)
+std::vector<std::shared_ptr<const StreamRun>> TrafficEngine::currentRuns() const
 {
-    if (delivering_) {
-        return;
-    }
-    delivering_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{delivering_};
     std::vector<std::shared_ptr<const StreamRun>> current;
     // Called before every command: without subscribers it must not walk the objects.
     if (!arrivals_.idle()) {
@@ -301,6 +293,20 @@ void TrafficEngine::deliverArrivals(long long nowNs)
         }
         current.insert(current.end(), senderRuns_.begin(), senderRuns_.end());
     }
+    return current;
+}
+
+void TrafficEngine::deliverArrivals(long long nowNs)
+{
+    if (delivering_) {
+        return;
+    }
+    delivering_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{delivering_};
+    const std::vector<std::shared_ptr<const StreamRun>> current = currentRuns();
     // The scheduled senders' frames fill a slice only while someone watches
     // frames.
     ArrivalFeed::OthersDue othersDue;
@@ -372,20 +378,31 @@ void TrafficEngine::catchUp(long long untilNs, TurnBudget& turn)
         deliverArrivals(untilNs);
         return;
     }
+    // A line the receive hooks start to follow may not have been worked out
+    // for long (nobody read it): its frames up to where the hooks stand are
+    // nobody's business, and in the first step below they would be one piece
+    // of any length.
+    const long long handedOutNs = arrivals_.deliveredNs();
+    for (traffic::ReceiveLine* line : arrivals_.linesToFollow(currentRuns())) {
+        bringLineUp(*line, handedOutNs, turn);
+    }
     InSteps(caughtUpNs_, untilNs, catchUpStepNs_, turn, [this](long long stepEndNs) { deliverArrivals(stepEndNs); });
 }
 
 void TrafficEngine::bringReceiveLineUp(const RemoteId& port, long long untilNs, TurnBudget& turn) const
 {
-    traffic::ReceiveLine* line = receiving_.lineOf(port);
-    if (line == nullptr) {
-        return;
+    if (traffic::ReceiveLine* line = receiving_.lineOf(port)) {
+        bringLineUp(*line, untilNs, turn);
     }
-    std::optional<long long> doneNs = line->queuedThroughNs();
+}
+
+void TrafficEngine::bringLineUp(traffic::ReceiveLine& line, long long untilNs, TurnBudget& turn) const
+{
+    std::optional<long long> doneNs = line.queuedThroughNs();
     if (!doneNs || *doneNs >= untilNs) {
         return;
     }
-    InSteps(*doneNs, untilNs, lineStepNs_, turn, [line](long long stepEndNs) { line->advance(stepEndNs); });
+    InSteps(*doneNs, untilNs, lineStepNs_, turn, [&line](long long stepEndNs) { line.advance(stepEndNs); });
 }
 
 void TrafficEngine::handOutWatched(long long untilNs)

@@ -261,6 +261,11 @@ private:
     // After a slice of a delivery up to `untilNs`: the scheduled senders and
     // the frames watched, up to then.
     void handOutWatched(long long untilNs);
+    // The runs of the streams and of the other senders, while anyone
+    // subscribed to arrivals; none otherwise.
+    std::vector<std::shared_ptr<const StreamRun>> currentRuns() const;
+    // bringReceiveLineUp for a line.
+    void bringLineUp(traffic::ReceiveLine& line, long long untilNs, TurnBudget& turn) const;
 
     ObjectTable& objects_;
     SimClock& clock_;

@@ -34,6 +34,7 @@
 #include "communication/commands/Frame.h"
 #include "communication/commands/IPv4.h"
 #include "communication/commands/Interface.h"
+#include "communication/commands/OutOfSequence.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/Server.h"
@@ -580,6 +581,28 @@ TEST(DispatcherQueueTest, AResetOfAQueuedLineInTurnsTakesEffectBeforeALaterRead)
     ASSERT_NE(packets, nullptr);
     EXPECT_GT(*packets, 0);
     EXPECT_LE(*packets, (counted.refreshTimestamp - beforeResetNs) / kSlowFrameNs + 1) << "counted before the reset";
+}
+
+// On the real clock, an analyser put on that port after a stretch nobody
+// watched: the receive hooks start to follow the line, whose frames up to
+// where they stand are first worked out in turns of the next catch-up.
+TEST(DispatcherQueueTest, ALineTheReceiveHooksStartToFollowIsBroughtUpInTurns)
+{
+    QueueFixture fixture(RealClock());
+    const auto client = fixture.open();
+    const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *client);
+    const traffic::ReceiveLine* line = fixture.state.traffic().receiveLine(receiver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const long long beforeAnalyserNs = SystemNowNs();
+    fixture.call<RemoteId>(*client, WireName<Wire::OutOfSequence::Create>(), receiver);
+    fixture.dispatcher.setTurnUnits(1);
+    const ReplySlot read = fixture.send(*client, WireName<Wire::Port::Results::GetCounters>(), Arguments(receiver));
+    ASSERT_FALSE(read->has_value());
+    ASSERT_TRUE(line->queuedThroughNs());
+    EXPECT_LT(*line->queuedThroughNs(), beforeAnalyserNs) << "the stretch was worked out in one piece";
+    fixture.runAll();
+    EXPECT_TRUE(read->has_value());
 }
 
 // While a connection has its most requests (or bytes) waiting, the session
