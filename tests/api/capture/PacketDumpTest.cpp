@@ -471,6 +471,11 @@ TEST_F(PacketDumpTest, AtItsFileSizeLimitADumpWritesEveryKeptRecordToTheFileBefo
     SendFrames(10);
 
     EXPECT_LE(WaitForFileBytes(*dump, path, keptBytes), limitBytes);
+    // The size shown follows the records' writing by a moment.
+    const auto giveUp = std::chrono::steady_clock::now() + BurstmillTesting::kPatience;
+    while (dump->FileSizeGet() != keptBytes && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(dump->FileSizeGet(), keptBytes);
     ExpectWholeRecords(FileBytes(path), 3);
 
