@@ -209,24 +209,28 @@ Converging StartConverging(Client& maker, bool analysed)
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
-    cases.push_back({"10,000 stream histories at 1 ms, 1 s in, then a port's counters", [](Client& maker) {
+    // A stream's counters, which its history samples: the read waits for the
+    // boundaries due, which the catch-up before it takes.
+    cases.push_back({"10,000 stream histories at 1 ms, 1 s in, then a stream's counters", [](Client& maker) {
                          const RemoteId port =
                              maker.send<Wire::Port::Create>(RemoteId(kSendingInterface), std::string("histories"));
+                         const std::vector<RemoteId> streams = MakeStreams(maker, port, 10'000, FrameTo(0x10));
                          Calls settings;
-                         for (const RemoteId& stream : MakeStreams(maker, port, 10'000, FrameTo(0x10))) {
+                         for (const RemoteId& stream : streams) {
                              settings.push_back(Call<Wire::Stream::Results::SetIntervalDuration>(stream, 1'000'000LL));
                          }
                          Pipelined(maker, settings);
-                         return std::function<void()>(
-                             [&maker, port] { maker.send<Wire::Port::Results::GetCounters>(port); });
+                         return std::function<void()>([&maker, stream = streams.front()] {
+                             maker.send<Wire::Stream::Results::GetCounters>(stream);
+                         });
                      }});
     cases.push_back(
-        {"one stream history at 100 ns with a buffer of 3,600, 1 s in, then a port's counters", [](Client& maker) {
+        {"one stream history at 100 ns with a buffer of 3,600, 1 s in, then its stream's counters", [](Client& maker) {
              const RemoteId port = maker.send<Wire::Port::Create>(RemoteId(kSendingInterface), std::string("history"));
              const RemoteId stream = MakeStreams(maker, port, 1, FrameTo(0x10)).front();
              maker.send<Wire::Stream::Results::SetBufferLength>(stream, 3'600LL);
              maker.send<Wire::Stream::Results::SetIntervalDuration>(stream, 100LL);
-             return std::function<void()>([&maker, port] { maker.send<Wire::Port::Results::GetCounters>(port); });
+             return std::function<void()>([&maker, stream] { maker.send<Wire::Stream::Results::GetCounters>(stream); });
          }});
     cases.push_back(
         {"two 64-byte streams every 136 ns into one port with an analyser, 1 s in, then their stop", [](Client& maker) {

@@ -49,13 +49,35 @@ void CommandTable::insert(const std::string& name, Entry entry)
     }
 }
 
-void CommandTable::readsNoFigure(std::string_view name)
+namespace {
+
+// `name`'s entry and its "/Batch" form's, where it has one.
+template <typename Entries, typename Mark>
+void MarkWithBatch(Entries& entries, std::string_view name, Mark mark)
 {
-    const auto found = entries_.find(name);
-    if (found == entries_.end()) {
+    const auto found = entries.find(name);
+    if (found == entries.end()) {
         throw std::logic_error("Command not registered: " + std::string(name));
     }
-    found->second.readsNoFigure = true;
+    mark(found->second);
+    if (const auto batch = entries.find(std::string(name) + "/Batch"); batch != entries.end()) {
+        mark(batch->second);
+    }
+}
+
+} // namespace
+
+void CommandTable::reads(std::string_view name, Reads what)
+{
+    MarkWithBatch(entries_, name, [what](Entry& entry) {
+        entry.reads = what;
+        entry.changesFigures = false;
+    });
+}
+
+void CommandTable::changesNoFigure(std::string_view name)
+{
+    MarkWithBatch(entries_, name, [](Entry& entry) { entry.changesFigures = false; });
 }
 
 const CommandTable::Entry* CommandTable::find(std::string_view name) const

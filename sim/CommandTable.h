@@ -93,14 +93,27 @@ public:
     // nothing, outside the dispatcher.
     RequestKeep kept;
     // Set by a handler whose work going on in turns must not meet a later
-    // command's effects (a read at its moment of what a later read would
-    // fold away): while it does, commands that read or change figures wait
-    // for it, as for a catch-up at its moment.
+    // command's effects, nor a later command meet its effects unmade (a
+    // reset, whose counts a later read would otherwise take from before it):
+    // while it does, commands that read or change figures wait for it, as
+    // for a catch-up at its moment.
     bool holdLaterFigures = false;
 
     // Takes over the answer: what the handler returns is ignored, and the reply
     // leaves when the returned function is called (once, on the loop thread;
     // never, if it is dropped).
+    // For a command that reads only the figures commands fix
+    // (CommandTable::Reads::CommandFigures), served before an earlier
+    // command's catch-up ended: its figures need that work after all (a line
+    // the receive hooks follow, still behind its moment). It goes on later,
+    // each run helping with the catch-up for a turn first.
+    [[noreturn]] void awaitCatchUp()
+    {
+        catchUpAwaited = true;
+        throw ServeLater{};
+    }
+    bool catchUpAwaited = false;
+
     Answer defer()
     {
         if (!deferred_) {
@@ -146,6 +159,22 @@ public:
     // written straight to bytes (rpc/RecordEncoding.h).
     using EncodedHandler = std::function<std::string(CommandContext&, const Korbalux::RPC::RecursiveAttribute&)>;
 
+    enum class Reads {
+        // Figures the families' lazy work decides (the analysers' arrivals,
+        // the histories' boundaries, the HTTP lines' sharing): that work is
+        // brought up to the command's moment first.
+        LazyWork,
+        // Figures worked out at the command's moment from what commands set
+        // (a port's receive counters, from the streams' runs and the lines):
+        // it helps with a catch-up under way for one turn and is then served
+        // between its turns, waiting only for earlier commands that change
+        // figures.
+        CommandFigures,
+        // What only commands set (a setting, the clock): served at once,
+        // between the turns of whatever goes on.
+        NoFigure,
+    };
+
     struct Entry {
         Handler handler;
         // Empty unless the command can answer this way; `handler` stays, for
@@ -154,10 +183,13 @@ public:
         Availability availability = Availability::Always;
         // "Sim.*": never journaled, never faulted, never hidden, in every profile.
         bool control = false;
-        // Reads what only commands set (a setting, the clock): it needs no
-        // family's lazy work done first, and so is served between the turns of
-        // a catch-up another connection's command started.
-        bool readsNoFigure = false;
+        // What the command reads, which says what it waits for while other
+        // commands go on in turns (sim/Dispatcher.h).
+        Reads reads = Reads::LazyWork;
+        // It may change a figure (any command not marked otherwise): while it
+        // goes on in turns, later commands that read or change figures wait
+        // for it. One that changes none holds back only later changes.
+        bool changesFigures = true;
     };
 
     // Throws std::logic_error "Command already registered: <name>" (the first
@@ -217,15 +249,29 @@ public:
 
     const Entry* find(std::string_view name) const;
 
-    // Marks the registered command `name` as one that reads no figure
-    // (Entry::readsNoFigure): said where the command is registered, by what
-    // it reads. Throws std::logic_error for a name not registered.
-    void readsNoFigure(std::string_view name);
+    // Marks the registered command `name`, and its "/Batch" form where it has
+    // one, by what it reads and whether it changes figures (Entry::reads,
+    // Entry::changesFigures): said where the command is registered. A
+    // command that reads no figure, or only the figures commands fix,
+    // changes none. Throws std::logic_error for a name not registered.
+    void reads(std::string_view name, Reads what);
+    void readsNoFigure(std::string_view name) { reads(name, Reads::NoFigure); }
+    void changesNoFigure(std::string_view name);
     // The same for each of the catalogue commands Cmds.
     template <typename... Cmds>
     void readNoFigure()
     {
         (readsNoFigure(Korbalux::Communication::GetTypeName<Cmds>()), ...);
+    }
+    template <typename... Cmds>
+    void readCommandFigures()
+    {
+        (reads(Korbalux::Communication::GetTypeName<Cmds>(), Reads::CommandFigures), ...);
+    }
+    template <typename... Cmds>
+    void changeNoFigure()
+    {
+        (changesNoFigure(Korbalux::Communication::GetTypeName<Cmds>()), ...);
     }
 
     // Whether a command is served and announced under this profile and hidden set.

@@ -195,7 +195,7 @@ void Dispatcher::drained(std::uint64_t connectionId)
     const std::shared_ptr<AbstractMessageSession> session = busy->second.session.lock();
     waiting_.erase(busy);
     if (closed) {
-        release(connectionId, Moment{state_.clock().nowNs()});
+        release(connectionId, Moment{state_.clock().nowNs(), ++nextRequest_});
     } else if (paused && session != nullptr) {
         session->resumeReading();
     }
@@ -281,7 +281,7 @@ Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMess
 
     const std::uint64_t request = ++nextRequest_;
     RequestKeep kept;
-    Moment moment{arrivedNs};
+    Moment moment{arrivedNs, request, entry->reads, entry->changesFigures};
     const Outcome served = serve(*connection, *entry, *arguments, out, request, kept, moment);
     if (served.done) {
         return served;
@@ -313,15 +313,16 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
         // first, in turns (a history's boundary at this moment comes before
         // the command's effects). A read of what only commands set needs none
         // of it, and so does not wait behind another connection's catch-up.
+        const bool readsFigures = entry.reads != CommandTable::Reads::NoFigure;
         long long atNs = 0;
-        if (entry.readsNoFigure) {
+        if (readsFigures) {
+            atNs = catchUpTo(moment, context.turn);
+        } else {
             atNs = moment.atNs.value_or(state_.clock().momentFor(moment.arrivedNs));
             moment.atNs = atNs;
-        } else {
-            atNs = catchUpTo(moment, context.turn);
         }
         // Whatever the command reads or changes stands at its moment.
-        const ClockHold hold(state_.clock(), atNs, !entry.readsNoFigure);
+        const ClockHold hold(state_.clock(), atNs, readsFigures);
         // Ready bytes, unless a fault is to change the records of the value.
         std::string encoded;
         if (entry.encoded && out.recordDelta == 0) {
@@ -339,14 +340,10 @@ Dispatcher::Outcome Dispatcher::serve(Connection& connection, const CommandTable
     } catch (const ServeLater&) {
         if (!context.deferred()) {
             kept = std::move(context.kept);
-            if (moment.atNs && !moment.readable) {
-                state_.clock().keepReadable(*moment.atNs);
-                moment.readable = true;
+            if (context.catchUpAwaited) {
+                moment.caughtUp = false;
             }
-            if (context.holdLaterFigures && !moment.catchingUp && moment.atNs) {
-                state_.clock().beginCatchUp(*moment.atNs);
-                moment.catchingUp = true;
-            }
+            goesOnInTurns(moment, context.holdLaterFigures);
             return {false, context.turn.prepared() + context.turn.answered()};
         }
         // A handler that took the answer over answers itself.
@@ -373,29 +370,50 @@ long long Dispatcher::catchUpTo(Moment& moment, TurnBudget& turn)
     if (moment.caughtUp) {
         return *moment.atNs;
     }
-    // Known to the clock only while it goes on over turns: a catch-up done in
-    // one costs nothing more.
-    const auto goOnLater = [&] {
-        if (!moment.catchingUp) {
-            clock.beginCatchUp(*moment.atNs);
-            moment.catchingUp = true;
-        }
-        throw ServeLater{};
-    };
     const long long targetNs = clock.catchUpTarget(*moment.atNs);
+    // An earlier command's catch-up is done first, and its effects.
+    bool workLeft = targetNs < *moment.atNs;
     try {
         const ClockHold hold(clock, targetNs, false);
         state_.catchUp(turn);
     } catch (const ServeLater&) {
-        goOnLater();
+        workLeft = true;
     }
-    if (targetNs < *moment.atNs) {
-        // An earlier command's catch-up is done first, and its effects.
-        goOnLater();
+    const bool readsLazyWork = moment.reads == CommandTable::Reads::LazyWork;
+    if ((workLeft && readsLazyWork) || clock.waitsForPending(*moment.atNs, moment.request, moment.changes)) {
+        // Known to the clock only while it goes on over turns: a catch-up
+        // done in one costs nothing more.
+        if (readsLazyWork && !moment.catchingUp) {
+            clock.beginCatchUp(*moment.atNs);
+            moment.catchingUp = true;
+        }
+        throw ServeLater{};
     }
     forget(moment);
     moment.caughtUp = true;
     return *moment.atNs;
+}
+
+void Dispatcher::goesOnInTurns(Moment& moment, bool holdLaterFigures)
+{
+    using Holds = SimClock::Holds;
+    if (!moment.atNs) {
+        return;
+    }
+    SimClock& clock = state_.clock();
+    // A change still catching up is not made yet; one at its own work holds
+    // back only when it asked to.
+    Holds holds = Holds::Changes;
+    if (moment.changes) {
+        holds = !moment.caughtUp || holdLaterFigures ? Holds::Figures : Holds::Nothing;
+    }
+    clock.beginPending(*moment.atNs, moment.request, holds);
+    moment.pending = true;
+    // No lazy work goes past a change not yet made.
+    if (holds == Holds::Figures && !moment.catchingUp) {
+        clock.beginCatchUp(*moment.atNs);
+        moment.catchingUp = true;
+    }
 }
 
 void Dispatcher::forget(Moment& moment)
@@ -404,9 +422,9 @@ void Dispatcher::forget(Moment& moment)
         state_.clock().endCatchUp(*moment.atNs);
         moment.catchingUp = false;
     }
-    if (moment.readable) {
-        state_.clock().releaseReadable(*moment.atNs);
-        moment.readable = false;
+    if (moment.pending) {
+        state_.clock().endPending(*moment.atNs, moment.request);
+        moment.pending = false;
     }
 }
 
@@ -454,7 +472,7 @@ void Dispatcher::notifySessionClosed(AbstractMessageSession& session)
         busy->second.closed = true;
         return;
     }
-    release(id, Moment{state_.clock().nowNs()});
+    release(id, Moment{state_.clock().nowNs(), ++nextRequest_});
 }
 
 void Dispatcher::release(std::uint64_t connectionId, Moment moment)
@@ -467,6 +485,7 @@ void Dispatcher::release(std::uint64_t connectionId, Moment moment)
     try {
         atNs = catchUpTo(moment, turn);
     } catch (const ServeLater&) {
+        goesOnInTurns(moment, false);
         boost::asio::post(loop_, [this, connectionId, moment] { release(connectionId, moment); });
         return;
     }

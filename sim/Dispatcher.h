@@ -111,12 +111,18 @@ private:
     // where its catch-up stands: kept across its runs.
     struct Moment {
         long long arrivedNs = 0;
+        // Its place in the order served.
+        std::uint64_t request = 0;
+        // What the command reads, and whether it may change figures
+        // (CommandTable::Entry): what it waits for.
+        CommandTable::Reads reads = CommandTable::Reads::LazyWork;
+        bool changes = true;
         std::optional<long long> atNs{};
         // Registered with the clock (SimClock::beginCatchUp).
         bool catchingUp = false;
-        // Its handler goes on in turns, its moment kept readable
-        // (SimClock::keepReadable).
-        bool readable = false;
+        // Goes on in turns, known to the clock as such
+        // (SimClock::beginPending).
+        bool pending = false;
         bool caughtUp = false;
     };
     // A connection's requests waiting behind one served in turns: the entry
@@ -157,10 +163,16 @@ private:
     void release(std::uint64_t connectionId, Moment moment);
     // Brings every family's lazy work up to the request's moment (fixed at
     // its first run), in turns: ServeLater while work is left, or while an
-    // earlier command's catch-up goes on (none goes past it). Then its
-    // moment, in ns.
+    // earlier command's catch-up goes on (none goes past it), or while an
+    // earlier command it waits for goes on in turns (SimClock::
+    // waitsForPending). A command that reads only what commands fix does one
+    // turn of the work and goes on without the rest. Then its moment, in ns.
     long long catchUpTo(Moment& moment, TurnBudget& turn);
-    // The request will not run again: its catch-up holds nobody back.
+    // The request goes on in turns: later commands wait for it as it says
+    // (SimClock::beginPending; a change not made yet, or whose handler asked
+    // to hold later figures, also stops the lazy work at its moment).
+    void goesOnInTurns(Moment& moment, bool holdLaterFigures);
+    // The request will not run again: it holds nobody back.
     void forget(Moment& moment);
 
     struct HeldReply {

@@ -42,6 +42,7 @@ void RegisterSampledResults(CommandTable& table)
     // The sampling settings, which only commands set: served between another
     // connection's catch-up turns.
     table.template readNoFigure<typename Results::GetIntervalDuration, typename Results::GetBufferLength>();
+    table.template changeNoFigure<typename Results::GetCounters, typename Results::GetHistory>();
 }
 
 } // namespace sim

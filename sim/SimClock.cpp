@@ -56,23 +56,24 @@ void SimClock::endCatchUp(long long momentNs)
     }
 }
 
-void SimClock::keepReadable(long long momentNs)
+void SimClock::beginPending(long long momentNs, std::uint64_t request, Holds holds)
 {
-    if (mode_ != ClockMode::Manual) {
-        readable_.insert(momentNs);
-    }
+    pending_[{momentNs, request}] = holds;
 }
 
-void SimClock::releaseReadable(long long momentNs)
+void SimClock::endPending(long long momentNs, std::uint64_t request) { pending_.erase({momentNs, request}); }
+
+bool SimClock::waitsForPending(long long momentNs, std::uint64_t request, bool changes) const
 {
-    if (const auto found = readable_.find(momentNs); found != readable_.end()) {
-        readable_.erase(found);
-    }
+    const auto before = pending_.lower_bound({momentNs, request});
+    return std::any_of(pending_.begin(), before, [changes](const auto& each) {
+        return each.second == Holds::Figures || (changes && each.second == Holds::Changes);
+    });
 }
 
 std::optional<long long> SimClock::earliestReadableNs() const
 {
-    return readable_.empty() ? std::nullopt : std::optional<long long>(*readable_.begin());
+    return pending_.empty() ? std::nullopt : std::optional<long long>(pending_.begin()->first.first);
 }
 
 long long SimClock::catchUpTarget(long long momentNs) const

@@ -12,7 +12,9 @@
 //
 // Threads: the server's loop thread only (SimServer hands test calls over to it).
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -52,13 +54,26 @@ public:
     // manual clock's now.
     long long catchUpTarget(long long momentNs) const;
 
-    // The moments of a real clock's commands that go on in turns and may
-    // still read there: what a reader may ask of them is kept until they
-    // answered (the receive lines fold nothing past the earliest). A manual
-    // clock's commands read its now, and keep none.
-    void keepReadable(long long momentNs);
-    void releaseReadable(long long momentNs);
-    // The earliest of them; none while no such command goes on.
+    // The commands that go on in turns (their catch-up or their own work),
+    // until they answered: each by its moment and `request`, its place in the
+    // order served, and whom it holds back. What a reader may ask of their
+    // moments is kept meanwhile (the receive lines fold nothing past the
+    // earliest; on a manual clock every moment is its now).
+    enum class Holds {
+        // Every later command that reads or changes figures: a change not
+        // made yet (its catch-up under way, or its work asked to hold them).
+        Figures,
+        // Later changes: a read, whose figures must not move under it.
+        Changes,
+        // Nobody: a change going on in turns of its own work.
+        Nothing,
+    };
+    void beginPending(long long momentNs, std::uint64_t request, Holds holds);
+    void endPending(long long momentNs, std::uint64_t request);
+    // Whether the command (`momentNs`, `request`) waits for one of them
+    // before it that holds it (`changes`: whether it may change figures).
+    bool waitsForPending(long long momentNs, std::uint64_t request, bool changes) const;
+    // The earliest moment of them; none while no command goes on in turns.
     std::optional<long long> earliestReadableNs() const;
 
     // Moves a manual clock forward and returns the new time. Throws
@@ -78,7 +93,8 @@ private:
     // The latest moment a command took effect at.
     long long latestEffectNs_ = 0;
     std::multiset<long long> catchingUp_;
-    std::multiset<long long> readable_;
+    // By moment, then request.
+    std::map<std::pair<long long, std::uint64_t>, Holds> pending_;
     std::function<void(long long)> observer_;
 };
 

@@ -374,6 +374,7 @@ void RegisterHttpMultiResults(CommandTable& table)
     AddKeptHistory<MultiWire::Results::GetHistory>(table, HistoryOf<ClientSide>);
     table.addBatched<ServerWire::Results::GetCumulativeSnapshot>(SnapshotOf<ServerSide>);
     AddKeptHistory<ServerWire::Results::GetHistory>(table, HistoryOf<ServerSide>);
+    table.changeNoFigure<MultiWire::Results::GetCumulativeSnapshot, ServerWire::Results::GetCumulativeSnapshot>();
 }
 
 } // namespace sim

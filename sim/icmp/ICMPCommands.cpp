@@ -166,6 +166,7 @@ struct EchoHandlers {
             const EchoCounters& counters = Find(context, id).counters;
             return typename Commands::Result{context.state.clock().nowNs(), SnapshotOf(counters)};
         });
+        table.template changeNoFigure<typename Commands::GetSnapshot>();
     }
 };
 

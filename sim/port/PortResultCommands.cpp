@@ -204,6 +204,9 @@ struct PortResults {
     {
         const InterfaceSampling& sampling = SamplingOf(context.state, port);
         const long long now = context.state.clock().nowNs();
+        if (context.state.traffic().receiveHooksBehind(port, now)) {
+            context.awaitCatchUp();
+        }
         // What the line still has to work out goes in turns; its moment
         // stays readable meanwhile (PortReceiveReach).
         context.state.traffic().bringReceiveLineUp(port, now, context.turn);
@@ -307,6 +310,10 @@ long long PortReceiveReach(SimState& state, const RemoteId& port)
 void RegisterPortResultCommands(CommandTable& table)
 {
     RegisterSampledResults<wire::Port::Results, PortResults>(table);
+    // The receive counters are worked out at the read's moment from the
+    // streams' runs and the lines, which only commands change: an earlier
+    // command's catch-up holds the read back no longer than a turn.
+    table.readCommandFigures<wire::Port::Results::GetCounters>();
 }
 
 } // namespace sim

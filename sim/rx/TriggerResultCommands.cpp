@@ -58,6 +58,7 @@ void RegisterTriggerResultCommands(CommandTable& table)
     table.addBatched<wire::SizeDistribution::GetCounters>([](CommandContext& context, const RemoteId& id) {
         return SizeCounters(context.state.objects().get<SizeDistributionObject>(id), context.state.clock().nowNs());
     });
+    table.changeNoFigure<wire::SizeDistribution::GetCounters>();
 }
 
 } // namespace sim

@@ -97,6 +97,7 @@ void RegisterStreamCommands(CommandTable& table)
         return context.state.traffic().runtimeStatus(context.state.objects().get<StreamObject>(id),
                                                      context.state.clock().nowNs());
     });
+    table.changeNoFigure<wire::Stream::GetRuntimeStatus>();
 }
 
 } // namespace sim

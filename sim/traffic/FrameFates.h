@@ -11,6 +11,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <deque>
@@ -31,6 +32,11 @@ public:
     bool watch(const StreamRun* run);
     void unwatch(const StreamRun* run);
     bool watched(const StreamRun* run) const { return find(run) != nullptr; }
+    // Whether any run's frames are kept from now on.
+    bool watching() const
+    {
+        return std::any_of(runs_.begin(), runs_.end(), [](const Run& kept) { return kept.watched; });
+    }
 
     // Packet `packet` of a watched run (others are ignored), which reached
     // the switch at `switchNs`, arrived at the line's ports at `portNs`, or

@@ -102,6 +102,8 @@ public:
     // its queue now), until they are forgotten.
     void watch(const StreamRun* run);
     void unwatch(const StreamRun* run);
+    // Whether the receive hook follows any of its runs.
+    bool watched() const { return fates_.watching(); }
     // When packet `packet` of `run`, which reached the switch at `switchNs`,
     // arrived at the line's ports: none when the queue dropped it, or nobody
     // on the line took it, or it was decided before its run was watched.

@@ -396,6 +396,12 @@ void TrafficEngine::bringReceiveLineUp(const RemoteId& port, long long untilNs, 
     }
 }
 
+bool TrafficEngine::receiveHooksBehind(const RemoteId& port, long long untilNs) const
+{
+    const traffic::ReceiveLine* line = receiving_.lineOf(port);
+    return line != nullptr && line->queued() && line->watched() && arrivals_.deliveredNs() < untilNs;
+}
+
 void TrafficEngine::bringLineUp(traffic::ReceiveLine& line, long long untilNs, TurnBudget& turn) const
 {
     std::optional<long long> doneNs = line.queuedThroughNs();

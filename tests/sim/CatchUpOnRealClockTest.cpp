@@ -50,14 +50,15 @@ TEST(CatchUpOnRealClockTest, HistoriesDueFasterThanTakenLetOthersInAndTheReadEnd
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     // Its catch-up takes every boundary due by its moment, while more fall due.
-    std::future<std::string> read = Send(*maker, WireName<Wire::Port::Results::GetCounters>(), Arguments(port));
+    std::future<std::string> read =
+        Send(*maker, WireName<Wire::Stream::Results::GetCounters>(), Arguments(streams.front()));
 
     std::unique_ptr<Client> newcomer = Connect(server);
     EXPECT_GT(Call<long long>(*newcomer, WireName<Wire::Server::GetCurrentTimestamp>()), 0);
     EXPECT_FALSE(Call<std::string>(*newcomer, WireName<Wire::Server::GetVersion>()).empty());
 
     // Its catch-up ended.
-    EXPECT_NO_THROW(Decode<RecursiveAttribute>(read, "Port.GetCounters"));
+    EXPECT_NO_THROW(Decode<RecursiveAttribute>(read, "Stream.GetCounters"));
 }
 
 } // namespace
