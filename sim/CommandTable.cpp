@@ -71,13 +71,13 @@ void CommandTable::reads(std::string_view name, Reads what)
 {
     MarkWithBatch(entries_, name, [what](Entry& entry) {
         entry.reads = what;
-        entry.changesFigures = false;
+        entry.changes = Changes::Nothing;
     });
 }
 
-void CommandTable::changesNoFigure(std::string_view name)
+void CommandTable::changes(std::string_view name, Changes what)
 {
-    MarkWithBatch(entries_, name, [](Entry& entry) { entry.changesFigures = false; });
+    MarkWithBatch(entries_, name, [what](Entry& entry) { entry.changes = what; });
 }
 
 const CommandTable::Entry* CommandTable::find(std::string_view name) const

@@ -174,6 +174,19 @@ public:
         // between the turns of whatever goes on.
         NoFigure,
     };
+    // What the command may change, which says whom it holds back while it
+    // goes on in turns (sim/Dispatcher.h).
+    enum class Changes {
+        // A read: it holds back later changes only.
+        Nothing,
+        // Only what the lazy work decides (an analyser, its filter, a
+        // history's settings): not the streams' runs or the lines, so that
+        // reads of the figures commands fix do not wait for it.
+        LazyFigures,
+        // Any figure: every later command that reads or changes one waits
+        // for it.
+        Figures,
+    };
 
     struct Entry {
         Handler handler;
@@ -186,10 +199,8 @@ public:
         // What the command reads, which says what it waits for while other
         // commands go on in turns (sim/Dispatcher.h).
         Reads reads = Reads::LazyWork;
-        // It may change a figure (any command not marked otherwise): while it
-        // goes on in turns, later commands that read or change figures wait
-        // for it. One that changes none holds back only later changes.
-        bool changesFigures = true;
+        // Any command not marked otherwise may change any figure.
+        Changes changes = Changes::Figures;
     };
 
     // Throws std::logic_error "Command already registered: <name>" (the first
@@ -250,13 +261,14 @@ public:
     const Entry* find(std::string_view name) const;
 
     // Marks the registered command `name`, and its "/Batch" form where it has
-    // one, by what it reads and whether it changes figures (Entry::reads,
-    // Entry::changesFigures): said where the command is registered. A
-    // command that reads no figure, or only the figures commands fix,
-    // changes none. Throws std::logic_error for a name not registered.
+    // one, by what it reads and what it changes (Entry::reads,
+    // Entry::changes): said where the command is registered. A command that
+    // reads no figure, or only the figures commands fix, changes none.
+    // Throws std::logic_error for a name not registered.
     void reads(std::string_view name, Reads what);
     void readsNoFigure(std::string_view name) { reads(name, Reads::NoFigure); }
-    void changesNoFigure(std::string_view name);
+    void changes(std::string_view name, Changes what);
+    void changesNoFigure(std::string_view name) { changes(name, Changes::Nothing); }
     // The same for each of the catalogue commands Cmds.
     template <typename... Cmds>
     void readNoFigure()
@@ -272,6 +284,11 @@ public:
     void changeNoFigure()
     {
         (changesNoFigure(Korbalux::Communication::GetTypeName<Cmds>()), ...);
+    }
+    template <typename... Cmds>
+    void changeOnlyLazyFigures()
+    {
+        (changes(Korbalux::Communication::GetTypeName<Cmds>(), Changes::LazyFigures), ...);
     }
 
     // Whether a command is served and announced under this profile and hidden set.

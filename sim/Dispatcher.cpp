@@ -281,7 +281,7 @@ Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMess
 
     const std::uint64_t request = ++nextRequest_;
     RequestKeep kept;
-    Moment moment{arrivedNs, request, entry->reads, entry->changesFigures};
+    Moment moment{arrivedNs, request, entry->reads, entry->changes};
     const Outcome served = serve(*connection, *entry, *arguments, out, request, kept, moment);
     if (served.done) {
         return served;
@@ -380,7 +380,11 @@ long long Dispatcher::catchUpTo(Moment& moment, TurnBudget& turn)
         workLeft = true;
     }
     const bool readsLazyWork = moment.reads == CommandTable::Reads::LazyWork;
-    if ((workLeft && readsLazyWork) || clock.waitsForPending(*moment.atNs, moment.request, moment.changes)) {
+    SimClock::Waiter who = readsLazyWork ? SimClock::Waiter::LazyRead : SimClock::Waiter::CommandRead;
+    if (moment.changes != CommandTable::Changes::Nothing) {
+        who = SimClock::Waiter::Change;
+    }
+    if ((workLeft && readsLazyWork) || clock.waitsForPending(*moment.atNs, moment.request, who)) {
         // Known to the clock only while it goes on over turns: a catch-up
         // done in one costs nothing more.
         if (readsLazyWork && !moment.catchingUp) {
@@ -404,13 +408,16 @@ void Dispatcher::goesOnInTurns(Moment& moment, bool holdLaterFigures)
     // A change still catching up is not made yet; one at its own work holds
     // back only when it asked to.
     Holds holds = Holds::Changes;
-    if (moment.changes) {
-        holds = !moment.caughtUp || holdLaterFigures ? Holds::Figures : Holds::Nothing;
+    if (moment.changes != CommandTable::Changes::Nothing) {
+        holds = Holds::Nothing;
+        if (!moment.caughtUp || holdLaterFigures) {
+            holds = moment.changes == CommandTable::Changes::LazyFigures ? Holds::LazyFigures : Holds::Figures;
+        }
     }
     clock.beginPending(*moment.atNs, moment.request, holds);
     moment.pending = true;
     // No lazy work goes past a change not yet made.
-    if (holds == Holds::Figures && !moment.catchingUp) {
+    if ((holds == Holds::Figures || holds == Holds::LazyFigures) && !moment.catchingUp) {
         clock.beginCatchUp(*moment.atNs);
         moment.catchingUp = true;
     }
@@ -479,18 +486,23 @@ void Dispatcher::release(std::uint64_t connectionId, Moment moment)
 {
     // What the connection owned goes at the moment it closed, once every
     // family's lazy work is up to then, in turns, other connections served
-    // between them.
+    // between them. A connection that leaves nothing to destroy (a script's
+    // discovery, a poller) changes no figure, and so waits for nothing and
+    // holds nobody back.
     TurnBudget turn(turnUnits_);
-    long long atNs = 0;
+    const bool destroys = state_.closeDestroys(connectionId);
+    long long atNs = state_.clock().nowNs();
     try {
-        atNs = catchUpTo(moment, turn);
+        if (destroys) {
+            atNs = catchUpTo(moment, turn);
+        }
     } catch (const ServeLater&) {
         goesOnInTurns(moment, false);
         boost::asio::post(loop_, [this, connectionId, moment] { release(connectionId, moment); });
         return;
     }
     {
-        const ClockHold hold(state_.clock(), atNs, true);
+        const ClockHold hold(state_.clock(), atNs, destroys);
         state_.connectionClosed(connectionId);
     }
     if (observer_) {

@@ -116,7 +116,7 @@ private:
         // What the command reads, and whether it may change figures
         // (CommandTable::Entry): what it waits for.
         CommandTable::Reads reads = CommandTable::Reads::LazyWork;
-        bool changes = true;
+        CommandTable::Changes changes = CommandTable::Changes::Figures;
         std::optional<long long> atNs{};
         // Registered with the clock (SimClock::beginCatchUp).
         bool catchingUp = false;

@@ -102,6 +102,12 @@ void ObjectTable::forgetGone(std::vector<ObjectKey>& parents)
     }
 }
 
+bool ObjectTable::ownsAny(std::uint64_t connection) const
+{
+    return std::any_of(objects_.begin(), objects_.end(),
+                       [connection](const auto& each) { return each.second->owner() == connection; });
+}
+
 void ObjectTable::releaseOwnedBy(std::uint64_t connection)
 {
     std::vector<Korbalux::RPC::RemoteId> owned;

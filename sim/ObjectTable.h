@@ -152,6 +152,8 @@ public:
 
     // Destroys every object the connection owns, with their descendants.
     void releaseOwnedBy(std::uint64_t connection);
+    // Whether the connection owns any object.
+    bool ownsAny(std::uint64_t connection) const;
 
     // Objects of kind T in creation order. Listed once per change of the
     // table: the families read their kinds' lists at every command, over

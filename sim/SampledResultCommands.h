@@ -43,6 +43,8 @@ void RegisterSampledResults(CommandTable& table)
     // connection's catch-up turns.
     table.template readNoFigure<typename Results::GetIntervalDuration, typename Results::GetBufferLength>();
     table.template changeNoFigure<typename Results::GetCounters, typename Results::GetHistory>();
+    // Only the histories start again.
+    table.template changeOnlyLazyFigures<typename Results::SetIntervalDuration, typename Results::SetBufferLength>();
 }
 
 } // namespace sim

@@ -63,12 +63,23 @@ void SimClock::beginPending(long long momentNs, std::uint64_t request, Holds hol
 
 void SimClock::endPending(long long momentNs, std::uint64_t request) { pending_.erase({momentNs, request}); }
 
-bool SimClock::waitsForPending(long long momentNs, std::uint64_t request, bool changes) const
+bool SimClock::waitsForPending(long long momentNs, std::uint64_t request, Waiter who) const
 {
+    const auto holds = [who](Holds holds) {
+        switch (holds) {
+        case Holds::Figures:
+            return true;
+        case Holds::LazyFigures:
+            return who != Waiter::CommandRead;
+        case Holds::Changes:
+            return who == Waiter::Change;
+        case Holds::Nothing:
+            return false;
+        }
+        return true;
+    };
     const auto before = pending_.lower_bound({momentNs, request});
-    return std::any_of(pending_.begin(), before, [changes](const auto& each) {
-        return each.second == Holds::Figures || (changes && each.second == Holds::Changes);
-    });
+    return std::any_of(pending_.begin(), before, [&holds](const auto& each) { return holds(each.second); });
 }
 
 std::optional<long long> SimClock::earliestReadableNs() const

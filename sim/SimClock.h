@@ -63,16 +63,22 @@ public:
         // Every later command that reads or changes figures: a change not
         // made yet (its catch-up under way, or its work asked to hold them).
         Figures,
+        // The same but reads of what commands fix: a change of what only
+        // the lazy work decides, not made yet.
+        LazyFigures,
         // Later changes: a read, whose figures must not move under it.
         Changes,
         // Nobody: a change going on in turns of its own work.
         Nothing,
     };
+    // Who waits: a change, a read of what the lazy work decides, a read of
+    // what commands fix.
+    enum class Waiter { Change, LazyRead, CommandRead };
     void beginPending(long long momentNs, std::uint64_t request, Holds holds);
     void endPending(long long momentNs, std::uint64_t request);
     // Whether the command (`momentNs`, `request`) waits for one of them
-    // before it that holds it (`changes`: whether it may change figures).
-    bool waitsForPending(long long momentNs, std::uint64_t request, bool changes) const;
+    // before it that holds it.
+    bool waitsForPending(long long momentNs, std::uint64_t request, Waiter who) const;
     // The earliest moment of them; none while no command goes on in turns.
     std::optional<long long> earliestReadableNs() const;
 

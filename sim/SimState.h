@@ -130,6 +130,9 @@ public:
     // Destroys the objects the connection owned and keeps its journal, then
     // calls its close waiters.
     void connectionClosed(std::uint64_t id);
+    // Whether closing the connection destroys anything: it owns objects, and
+    // the server does not keep what closed connections owned.
+    bool closeDestroys(std::uint64_t id) const { return !keepClosedObjects_ && objects_.ownsAny(id); }
     // Calls `done` once the connection has closed, at once when it already has;
     // kept here rather than by a listener, as a control connection of one port
     // may wait for a connection of the other. False (and `done` dropped) for a

@@ -106,6 +106,10 @@ void RegisterAnalyserCommands(CommandTable& table)
     if constexpr (requires { typename Family::Tags; }) {
         detail::RegisterTagCommands<Family, Analyser>(table);
     }
+    // An analyser follows what arrives at its port: it changes no stream's
+    // run and no line.
+    table.template changeOnlyLazyFigures<typename Family::Create, typename Family::Destroy, typename Family::SetFilter,
+                                         typename Family::Clear>();
 }
 
 } // namespace sim

@@ -3,12 +3,15 @@
 // more; and a read going on in turns is not overtaken by a later change of
 // what it reads.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "communication/commands/OutOfSequence.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
 #include "communication/commands/Server.h"
@@ -28,22 +31,26 @@ using namespace sim::testing;
 // reads and on what the first one may change, on either clock.
 TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesOnly)
 {
+    enum class Earlier { Read, Change, AnalyserMade };
     enum class Later { IdlePortCounters, StreamCounters, Change };
     struct Case {
         const char* name;
-        bool earlierChanges;
+        Earlier earlier;
         Later later;
         bool answeredMeanwhile;
     };
     const std::vector<Case> cases = {
-        // A port's receive counters stand on the streams' runs alone.
-        {"an idle port's counters behind a read", false, Later::IdlePortCounters, true},
+        // A port's receive counters stand on the streams' runs and the
+        // lines alone.
+        {"an idle port's counters behind a read", Earlier::Read, Later::IdlePortCounters, true},
+        {"an idle port's counters behind an analyser's making", Earlier::AnalyserMade, Later::IdlePortCounters, true},
         // Its effects come first.
-        {"an idle port's counters behind a change", true, Later::IdlePortCounters, false},
+        {"an idle port's counters behind a stream's stop", Earlier::Change, Later::IdlePortCounters, false},
         // A stream's counters are sampled by its history, whose boundaries
         // are lazy work.
-        {"a stream's counters behind a read", false, Later::StreamCounters, false},
-        {"a change behind a read", false, Later::Change, false},
+        {"a stream's counters behind a read", Earlier::Read, Later::StreamCounters, false},
+        {"a stream's counters behind an analyser's making", Earlier::AnalyserMade, Later::StreamCounters, false},
+        {"a change behind a read", Earlier::Read, Later::Change, false},
     };
     for (const ClockMode mode : {ClockMode::Manual, ClockMode::Real}) {
         for (const Case& each : cases) {
@@ -66,10 +73,18 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
             });
             fixture.log->hold = true;
 
-            const ReplySlot earlier =
-                each.earlierChanges
-                    ? fixture.send(*busy, WireName<Wire::Stream::Stop>(), Arguments(stream))
-                    : fixture.send(*busy, WireName<Wire::Stream::Results::GetCounters>(), Arguments(stream));
+            ReplySlot earlier;
+            switch (each.earlier) {
+            case Earlier::Read:
+                earlier = fixture.send(*busy, WireName<Wire::Stream::Results::GetCounters>(), Arguments(stream));
+                break;
+            case Earlier::Change:
+                earlier = fixture.send(*busy, WireName<Wire::Stream::Stop>(), Arguments(stream));
+                break;
+            case Earlier::AnalyserMade:
+                earlier = fixture.send(*busy, WireName<Wire::OutOfSequence::Create>(), Arguments(sender));
+                break;
+            }
             ReplySlot later;
             switch (each.later) {
             case Later::IdlePortCounters:
@@ -129,6 +144,45 @@ TEST(FigureWaitsTest, AReadInTurnsIsNotOvertakenByAnotherConnectionsChangeOfWhat
             counted.snapshot.unicast.find(Korbalux::Communication::Trigger::CounterId::PacketCount);
         ASSERT_NE(packets, nullptr);
         EXPECT_EQ(*packets, kStretchNs / kSlowFrameNs + 1) << "a full 1 Gbit/s line from the start";
+    }
+}
+
+// While a port's counters are read in turns (its queued line worked out), a
+// connection that made nothing opens and closes, as a script's discovery or
+// a poller does: its close destroys nothing, so it waits for nobody, and an
+// idle port's counters read after it are answered between the turns.
+TEST(FigureWaitsTest, AnIdlePortsCountersGoBetweenTheTurnsOfAReadWhileAnEmptyConnectionCloses)
+{
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "real clock" : "manual clock");
+        QueueFixture fixture(real ? RealClock() : ManualClock());
+        const auto client = fixture.open();
+        const auto other = fixture.open();
+        const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *client);
+        using Descriptors = std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor>;
+        const auto interfaces = fixture.call<Descriptors>(*other, WireName<Wire::Server::GetInterfaces>());
+        const RemoteId idle = fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(),
+                                                     interfaces.at(2).getInterfaceIds().at(0), std::string("idle"));
+        if (real) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            fixture.state.clock().advance(20'000'000);
+        }
+
+        fixture.dispatcher.setTurnUnits(1);
+        const ReplySlot read = fixture.send(*client, WireName<Wire::Port::Results::GetCounters>(), Arguments(receiver));
+        ASSERT_FALSE(read->has_value()) << "the read took one turn";
+        auto passing = fixture.open();
+        fixture.send(*passing, "RPC.Server.GetCommands", Arguments());
+        fixture.closeConnection(passing);
+        const ReplySlot idleRead = fixture.send(*other, WireName<Wire::Port::Results::GetCounters>(), Arguments(idle));
+        fixture.loop.restart();
+        while (!idleRead->has_value() && fixture.loop.run_one() > 0) {
+        }
+        EXPECT_TRUE(idleRead->has_value());
+        EXPECT_FALSE(read->has_value()) << "the read was done in one piece";
+        fixture.runAll();
+        EXPECT_TRUE(read->has_value());
     }
 }
 
