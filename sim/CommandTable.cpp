@@ -75,6 +75,48 @@ void CommandTable::reads(std::string_view name, Reads what)
     });
 }
 
+void CommandTable::linesOf(std::string_view name, LineReach reach)
+{
+    using Korbalux::RPC::RemoteId;
+    using Lines = std::optional<std::vector<RemoteId>>;
+    const auto of = [reach](SimState& state, const std::vector<RemoteId>& ids) -> Lines {
+        std::vector<RemoteId> lines;
+        try {
+            for (const RemoteId& id : ids) {
+                const std::vector<RemoteId> reached = reach(state, id);
+                lines.insert(lines.end(), reached.begin(), reached.end());
+            }
+        } catch (...) {
+            return std::nullopt;
+        }
+        return lines;
+    };
+    const auto found = entries_.find(name);
+    if (found == entries_.end()) {
+        throw std::logic_error("Command not registered: " + std::string(name));
+    }
+    found->second.lines = [of](SimState& state, const Korbalux::RPC::RecursiveAttribute& arguments) -> Lines {
+        std::tuple<RemoteId> id{};
+        try {
+            Korbalux::RPC::Unpack(arguments, id);
+        } catch (...) {
+            return std::nullopt;
+        }
+        return of(state, {std::get<0>(id)});
+    };
+    if (const auto batch = entries_.find(std::string(name) + "/Batch"); batch != entries_.end()) {
+        batch->second.lines = [of](SimState& state, const Korbalux::RPC::RecursiveAttribute& arguments) -> Lines {
+            std::tuple<std::vector<RemoteId>> ids{};
+            try {
+                Korbalux::RPC::Unpack(arguments, ids);
+            } catch (...) {
+                return std::nullopt;
+            }
+            return of(state, std::get<0>(ids));
+        };
+    }
+}
+
 void CommandTable::changes(std::string_view name, Changes what)
 {
     MarkWithBatch(entries_, name, [what](Entry& entry) { entry.changes = what; });

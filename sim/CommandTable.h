@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -201,6 +202,14 @@ public:
         Reads reads = Reads::LazyWork;
         // Any command not marked otherwise may change any figure.
         Changes changes = Changes::Figures;
+        // The traffic interfaces whose receive lines the command reads (a
+        // read of what commands fix) or changes (the streams' runs that reach
+        // them), worked out from its arguments as it first runs; none (no
+        // function, or it returns none): any line. A read of a port's
+        // counters waits for an earlier change only where their lines meet.
+        using Lines = std::function<std::optional<std::vector<Korbalux::RPC::RemoteId>>(
+            SimState&, const Korbalux::RPC::RecursiveAttribute& arguments)>;
+        Lines lines;
     };
 
     // Throws std::logic_error "Command already registered: <name>" (the first
@@ -285,6 +294,13 @@ public:
     {
         (changesNoFigure(Korbalux::Communication::GetTypeName<Cmds>()), ...);
     }
+    // Says which receive lines the registered command `name` reads or changes
+    // (Entry::lines), from the object its first argument names:
+    // `reach(state, id)`, the traffic interfaces; its "/Batch" form, where it
+    // has one, those of every id. An id `reach` cannot place (it throws)
+    // counts as any line.
+    using LineReach = std::function<std::vector<Korbalux::RPC::RemoteId>(SimState&, const Korbalux::RPC::RemoteId&)>;
+    void linesOf(std::string_view name, LineReach reach);
     template <typename... Cmds>
     void changeOnlyLazyFigures()
     {

@@ -282,6 +282,9 @@ Dispatcher::Outcome Dispatcher::process(std::uint64_t connectionId, AbstractMess
     const std::uint64_t request = ++nextRequest_;
     RequestKeep kept;
     Moment moment{arrivedNs, request, entry->reads, entry->changes};
+    if (entry->lines) {
+        moment.lines = entry->lines(state_, *arguments);
+    }
     const Outcome served = serve(*connection, *entry, *arguments, out, request, kept, moment);
     if (served.done) {
         return served;
@@ -384,7 +387,7 @@ long long Dispatcher::catchUpTo(Moment& moment, TurnBudget& turn)
     if (moment.changes != CommandTable::Changes::Nothing) {
         who = SimClock::Waiter::Change;
     }
-    if ((workLeft && readsLazyWork) || clock.waitsForPending(*moment.atNs, moment.request, who)) {
+    if ((workLeft && readsLazyWork) || clock.waitsForPending(*moment.atNs, moment.request, who, moment.lines)) {
         // Known to the clock only while it goes on over turns: a catch-up
         // done in one costs nothing more.
         if (readsLazyWork && !moment.catchingUp) {
@@ -414,7 +417,7 @@ void Dispatcher::goesOnInTurns(Moment& moment, bool holdLaterFigures)
             holds = moment.changes == CommandTable::Changes::LazyFigures ? Holds::LazyFigures : Holds::Figures;
         }
     }
-    clock.beginPending(*moment.atNs, moment.request, holds);
+    clock.beginPending(*moment.atNs, moment.request, holds, moment.lines);
     moment.pending = true;
     // No lazy work goes past a change not yet made.
     if ((holds == Holds::Figures || holds == Holds::LazyFigures) && !moment.catchingUp) {

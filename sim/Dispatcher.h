@@ -117,6 +117,8 @@ private:
         // (CommandTable::Entry): what it waits for.
         CommandTable::Reads reads = CommandTable::Reads::LazyWork;
         CommandTable::Changes changes = CommandTable::Changes::Figures;
+        // The receive lines it reads or changes (CommandTable::Entry::lines).
+        SimClock::Lines lines{};
         std::optional<long long> atNs{};
         // Registered with the clock (SimClock::beginCatchUp).
         bool catchingUp = false;

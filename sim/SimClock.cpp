@@ -56,19 +56,24 @@ void SimClock::endCatchUp(long long momentNs)
     }
 }
 
-void SimClock::beginPending(long long momentNs, std::uint64_t request, Holds holds)
+void SimClock::beginPending(long long momentNs, std::uint64_t request, Holds holds, Lines lines)
 {
-    pending_[{momentNs, request}] = holds;
+    pending_[{momentNs, request}] = Pending{holds, std::move(lines)};
 }
 
 void SimClock::endPending(long long momentNs, std::uint64_t request) { pending_.erase({momentNs, request}); }
 
-bool SimClock::waitsForPending(long long momentNs, std::uint64_t request, Waiter who) const
+bool SimClock::waitsForPending(long long momentNs, std::uint64_t request, Waiter who, const Lines& lines) const
 {
-    const auto holds = [who](Holds holds) {
-        switch (holds) {
+    const auto apart = [&lines](const Lines& theirs) {
+        return lines && theirs && std::none_of(lines->begin(), lines->end(), [&theirs](const auto& line) {
+                   return std::find(theirs->begin(), theirs->end(), line) != theirs->end();
+               });
+    };
+    const auto holds = [who, &apart](const Pending& pending) {
+        switch (pending.holds) {
         case Holds::Figures:
-            return true;
+            return who != Waiter::CommandRead || !apart(pending.lines);
         case Holds::LazyFigures:
             return who != Waiter::CommandRead;
         case Holds::Changes:

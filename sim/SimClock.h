@@ -18,7 +18,9 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "rpc/RemoteId.h"
 #include "sim/SimConfig.h"
 
 namespace sim {
@@ -74,11 +76,16 @@ public:
     // Who waits: a change, a read of what the lazy work decides, a read of
     // what commands fix.
     enum class Waiter { Change, LazyRead, CommandRead };
-    void beginPending(long long momentNs, std::uint64_t request, Holds holds);
+    // `lines`: the traffic interfaces whose receive lines a command reads or
+    // changes, where it can tell (CommandTable::Entry::lines); none: any. A
+    // read of what commands fix is not held by a change whose lines it does
+    // not read.
+    using Lines = std::optional<std::vector<Korbalux::RPC::RemoteId>>;
+    void beginPending(long long momentNs, std::uint64_t request, Holds holds, Lines lines);
     void endPending(long long momentNs, std::uint64_t request);
     // Whether the command (`momentNs`, `request`) waits for one of them
     // before it that holds it.
-    bool waitsForPending(long long momentNs, std::uint64_t request, Waiter who) const;
+    bool waitsForPending(long long momentNs, std::uint64_t request, Waiter who, const Lines& lines) const;
     // The earliest moment of them; none while no command goes on in turns.
     std::optional<long long> earliestReadableNs() const;
 
@@ -99,8 +106,12 @@ private:
     // The latest moment a command took effect at.
     long long latestEffectNs_ = 0;
     std::multiset<long long> catchingUp_;
+    struct Pending {
+        Holds holds;
+        Lines lines;
+    };
     // By moment, then request.
-    std::map<std::pair<long long, std::uint64_t>, Holds> pending_;
+    std::map<std::pair<long long, std::uint64_t>, Pending> pending_;
     std::function<void(long long)> observer_;
 };
 

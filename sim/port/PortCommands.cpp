@@ -181,6 +181,11 @@ void RegisterPortCommands(CommandTable& table)
         context.state.traffic().resetReceiveCounters(id, context.state.clock().nowNs());
         BeginPortHistoryAtReset(context.state, id, context.state.clock().nowNs());
     });
+    // A reset changes its port's counts alone, on its interface's line.
+    table.linesOf(Korbalux::Communication::GetTypeName<wire::Port::ResetCounters>(),
+                  [](SimState& state, const RemoteId& id) {
+                      return std::vector<RemoteId>{state.objects().get<PortObject>(id).interface};
+                  });
 
     // A text in none of the accepted forms: BadMACAddress, the MAC unchanged.
     table.add<wire::Port::SetMAC>([](CommandContext& context, const RemoteId& id, const std::string& text) {

@@ -92,6 +92,16 @@ void RegisterStreamCommands(CommandTable& table)
         context.state.traffic().clearStreamCounters(context.state.objects().get<StreamObject>(id),
                                                     context.state.clock().nowNs());
     });
+    // A stop changes what its run would still have brought to the lines it
+    // takes; a clear, the stream's own counters only.
+    table.linesOf(Korbalux::Communication::GetTypeName<wire::Stream::Stop>(), [](SimState& state, const RemoteId& id) {
+        return state.traffic().receiveInterfacesOf(state.objects().get<StreamObject>(id));
+    });
+    table.linesOf(Korbalux::Communication::GetTypeName<wire::Stream::ClearCounters>(),
+                  [](SimState& state, const RemoteId& id) {
+                      state.objects().get<StreamObject>(id);
+                      return std::vector<RemoteId>{};
+                  });
 
     table.addBatched<wire::Stream::GetRuntimeStatus>([](CommandContext& context, const RemoteId& id) {
         return context.state.traffic().runtimeStatus(context.state.objects().get<StreamObject>(id),

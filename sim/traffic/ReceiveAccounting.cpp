@@ -87,6 +87,21 @@ void ReceiveAccounting::endRun(const StreamRun& run, long long nowNs)
     runLines_.erase(found);
 }
 
+std::vector<RemoteId> ReceiveAccounting::interfacesOf(const StreamRun& run) const
+{
+    std::vector<RemoteId> interfaces;
+    const auto found = runLines_.find(&run);
+    if (found == runLines_.end()) {
+        return interfaces;
+    }
+    for (const auto& [interface, line] : lines_) {
+        if (std::find(found->second.begin(), found->second.end(), line.get()) != found->second.end()) {
+            interfaces.push_back(interface);
+        }
+    }
+    return interfaces;
+}
+
 RxCounters ReceiveAccounting::counters(const RemoteId& port, long long atNs) const
 {
     const auto reset = resets_.find(port);

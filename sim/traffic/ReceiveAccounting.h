@@ -43,6 +43,9 @@ public:
     // The run sends nothing after `nowNs` (it is replaced, or its sender
     // went); what is on its way still arrives.
     void endRun(const StreamRun& run, long long nowNs);
+    // The traffic interfaces whose lines the run takes, while it runs; none
+    // once it ended.
+    std::vector<Korbalux::RPC::RemoteId> interfacesOf(const StreamRun& run) const;
 
     // What the port received since its counters were last reset (or since the
     // server started), by `atNs`, at or before the server's clock. A moment

@@ -113,6 +113,12 @@ public:
         restarting_ = std::move(restarting);
     }
 
+    // The traffic interfaces whose receive lines the stream's current run
+    // takes (none once it ended): what its stop changes.
+    std::vector<Korbalux::RPC::RemoteId> receiveInterfacesOf(const StreamObject& stream) const
+    {
+        return stream.run ? receiving_.interfacesOf(*stream.run) : std::vector<Korbalux::RPC::RemoteId>{};
+    }
     // Whether the stream is sending now or will send more without a new start:
     // settings that change the plan are refused meanwhile.
     bool isTransmitting(const StreamObject& stream, long long nowNs) const;

@@ -17,6 +17,7 @@
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
+#include "sim/stream/TrafficObjects.h"
 #include "tests/sim/DispatcherFixture.h"
 #include "tests/sim/SimTestSupport.h"
 
@@ -31,8 +32,8 @@ using namespace sim::testing;
 // reads and on what the first one may change, on either clock.
 TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesOnly)
 {
-    enum class Earlier { Read, Change, AnalyserMade };
-    enum class Later { IdlePortCounters, StreamCounters, Change };
+    enum class Earlier { Read, AnalyserMade, Stop, UnplacedChange };
+    enum class Later { IdlePortCounters, ReceiverCounters, StreamCounters, Change };
     struct Case {
         const char* name;
         Earlier earlier;
@@ -44,8 +45,13 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
         // lines alone.
         {"an idle port's counters behind a read", Earlier::Read, Later::IdlePortCounters, true},
         {"an idle port's counters behind an analyser's making", Earlier::AnalyserMade, Later::IdlePortCounters, true},
-        // Its effects come first.
-        {"an idle port's counters behind a stream's stop", Earlier::Change, Later::IdlePortCounters, false},
+        {"an idle port's counters behind a stop of a stream into another line", Earlier::Stop, Later::IdlePortCounters,
+         true},
+        // A change's effects on the line read come first, and those of a
+        // change that cannot say which lines it reaches.
+        {"the receiver's counters behind a stop of the stream into it", Earlier::Stop, Later::ReceiverCounters, false},
+        {"an idle port's counters behind a change of any line", Earlier::UnplacedChange, Later::IdlePortCounters,
+         false},
         // A stream's counters are sampled by its history, whose boundaries
         // are lazy work.
         {"a stream's counters behind a read", Earlier::Read, Later::StreamCounters, false},
@@ -55,17 +61,15 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
     for (const ClockMode mode : {ClockMode::Manual, ClockMode::Real}) {
         for (const Case& each : cases) {
             SCOPED_TRACE(std::string(each.name) + (mode == ClockMode::Real ? ", real clock" : ", manual clock"));
-            SimConfig config = mode == ClockMode::Real ? RealClock() : ManualClock();
-            QueueFixture fixture(config);
+            QueueFixture fixture(mode == ClockMode::Real ? RealClock() : ManualClock());
             const auto busy = fixture.open();
             const auto other = fixture.open();
-            fixture.log->hold = false;
-            const RemoteId interfaceId = fixture.firstTrafficInterface(*other);
-            const RemoteId idle =
-                fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(), interfaceId, std::string("idle"));
-            const RemoteId sender =
-                fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(), interfaceId, std::string("out"));
-            const RemoteId stream = fixture.call<RemoteId>(*other, WireName<Wire::Stream::Create>(), sender);
+            const RemoteId receiver = StartLineRateIntoSlowPort(fixture, *other);
+            const RemoteId stream = fixture.state.objects().all<StreamObject>().front()->id();
+            using Descriptors = std::vector<Korbalux::Communication::Server::PhysicalInterfaceDescriptor>;
+            const auto interfaces = fixture.call<Descriptors>(*other, WireName<Wire::Server::GetInterfaces>());
+            const RemoteId idle = fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(),
+                                                         interfaces.at(2).getInterfaceIds().at(0), std::string("idle"));
             fixture.state.addCatchUp([log = fixture.log](TurnBudget&) {
                 if (log->hold) {
                     throw ServeLater{};
@@ -78,17 +82,23 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
             case Earlier::Read:
                 earlier = fixture.send(*busy, WireName<Wire::Stream::Results::GetCounters>(), Arguments(stream));
                 break;
-            case Earlier::Change:
+            case Earlier::AnalyserMade:
+                earlier = fixture.send(*busy, WireName<Wire::OutOfSequence::Create>(), Arguments(receiver));
+                break;
+            case Earlier::Stop:
                 earlier = fixture.send(*busy, WireName<Wire::Stream::Stop>(), Arguments(stream));
                 break;
-            case Earlier::AnalyserMade:
-                earlier = fixture.send(*busy, WireName<Wire::OutOfSequence::Create>(), Arguments(sender));
+            case Earlier::UnplacedChange:
+                earlier = fixture.send(*busy, "Test.Mark", Arguments(std::string("any line")));
                 break;
             }
             ReplySlot later;
             switch (each.later) {
             case Later::IdlePortCounters:
                 later = fixture.send(*other, WireName<Wire::Port::Results::GetCounters>(), Arguments(idle));
+                break;
+            case Later::ReceiverCounters:
+                later = fixture.send(*other, WireName<Wire::Port::Results::GetCounters>(), Arguments(receiver));
                 break;
             case Later::StreamCounters:
                 later = fixture.send(*other, WireName<Wire::Stream::Results::GetCounters>(), Arguments(stream));
