@@ -100,9 +100,6 @@ public:
     // for a catch-up at its moment.
     bool holdLaterFigures = false;
 
-    // Takes over the answer: what the handler returns is ignored, and the reply
-    // leaves when the returned function is called (once, on the loop thread;
-    // never, if it is dropped).
     // For a command that reads only the figures commands fix
     // (CommandTable::Reads::CommandFigures), served before an earlier
     // command's catch-up ended: its figures need that work after all (a line
@@ -115,6 +112,9 @@ public:
     }
     bool catchUpAwaited = false;
 
+    // Takes over the answer: what the handler returns is ignored, and the reply
+    // leaves when the returned function is called (once, on the loop thread;
+    // never, if it is dropped).
     Answer defer()
     {
         if (!deferred_) {
