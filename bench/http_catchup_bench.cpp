@@ -27,7 +27,7 @@
 // for the two shapes of lossy flows, the lengths of the catch-up's turns run
 // in process one after the other: their median beside its goal of at most
 // 2 ms, their 99th percentile and their count.
-// Arguments are ignored.
+// An argument runs only the cases whose names hold it (and no turn figures).
 
 #include <algorithm>
 #include <chrono>
@@ -358,11 +358,15 @@ bool ReportTurns(const std::string& shape, std::int32_t sessions)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 try {
+    const std::string only = argc > 1 ? argv[1] : "";
     std::printf("%-80s %12s %22s\n", "case", "ms whole", "ms longest other wait");
     bool met = true;
     for (const Case& row : Cases()) {
+        if (row.name.find(only) == std::string::npos) {
+            continue;
+        }
         std::vector<double> wholeMs;
         std::vector<double> waitMs;
         for (int run = 0; run < kRuns; ++run) {
@@ -381,6 +385,9 @@ try {
                                         "<= 2000", wholeMet);
         BurstmillBench::PrintFigureLine("http_catchup_bench", row.name + ": longest wait of another connection", "ms",
                                         waitMs, "<= 100", waitMet);
+    }
+    if (!only.empty()) {
+        return met ? 0 : 1;
     }
     met = ReportTurns("200 lossy flows ended one after another, 600 s in", kMostSessions) && met;
     met = ReportTurns("200 lossy flows of 100 sessions ended one after another, 600 s in", 100) && met;

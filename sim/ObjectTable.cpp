@@ -66,10 +66,24 @@ bool ObjectTable::destroyOne(const Korbalux::RPC::RemoteId& id, bool parentGoesT
         // siblings that go too: a port's thousands of flows in one pass.
         orphaned_->push_back(ObjectKey::Of(*object.parent_));
     }
+    unlist(object);
     // Erasing the children left this iterator valid.
     objects_.erase(found);
-    ++changes_;
     return true;
+}
+
+void ObjectTable::unlist(const SimObject& object)
+{
+    const std::uint64_t before = changes_++;
+    for (auto& [kind, listing] : listings_) {
+        if (listing.objects == nullptr || listing.changes != before) {
+            continue;
+        }
+        listing.changes = changes_;
+        if (std::binary_search(listing.serials.begin(), listing.serials.end(), object.serial_)) {
+            listing.gone.push_back(object.serial_);
+        }
+    }
 }
 
 template <typename Removal>

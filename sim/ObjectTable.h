@@ -12,6 +12,7 @@
 //
 // Threads: the server's loop thread only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -155,9 +156,10 @@ public:
     // Whether the connection owns any object.
     bool ownsAny(std::uint64_t connection) const;
 
-    // Objects of kind T in creation order. Listed once per change of the
-    // table: the families read their kinds' lists at every command, over
-    // tables of thousands of objects.
+    // Objects of kind T in creation order. Listed once per object made, and
+    // kept up to date as objects go: the families read their kinds' lists at
+    // every command, and in the destroy hooks of every object of a removal,
+    // over tables of thousands of objects.
     template <typename T>
     std::vector<T*> all() const
     {
@@ -171,10 +173,15 @@ public:
             }
             auto listed = std::make_shared<std::vector<T*>>();
             listed->reserve(bySerial.size());
-            for (const auto& entry : bySerial) {
-                listed->push_back(entry.second);
+            std::vector<std::uint64_t> serials;
+            serials.reserve(bySerial.size());
+            for (const auto& [serial, typed] : bySerial) {
+                listed->push_back(typed);
+                serials.push_back(serial);
             }
-            listing = Listing{changes_, std::move(listed)};
+            listing = Listing{changes_, std::move(listed), std::move(serials), {}, &Listing::DropGone<T>};
+        } else if (!listing.gone.empty()) {
+            listing.dropGone(listing);
         }
         return *static_cast<const std::vector<T*>*>(listing.objects.get());
     }
@@ -219,7 +226,39 @@ private:
     struct Listing {
         std::uint64_t changes = 0;
         std::shared_ptr<void> objects;
+        // The objects' serials, in the same order.
+        std::vector<std::uint64_t> serials;
+        // The serials of listed objects that went since it was last read.
+        std::vector<std::uint64_t> gone;
+        void (*dropGone)(Listing& listing) = nullptr;
+
+        // Takes the objects that went off the list, in one pass however many.
+        template <typename T>
+        static void DropGone(Listing& listing)
+        {
+            std::sort(listing.gone.begin(), listing.gone.end());
+            auto& typed = *static_cast<std::vector<T*>*>(listing.objects.get());
+            std::size_t kept = 0;
+            auto gone = listing.gone.begin();
+            for (std::size_t at = 0; at < typed.size(); ++at) {
+                while (gone != listing.gone.end() && *gone < listing.serials[at]) {
+                    ++gone;
+                }
+                if (gone != listing.gone.end() && *gone == listing.serials[at]) {
+                    continue;
+                }
+                typed[kept] = typed[at];
+                listing.serials[kept] = listing.serials[at];
+                ++kept;
+            }
+            typed.resize(kept);
+            listing.serials.resize(kept);
+            listing.gone.clear();
+        }
     };
+    // Marks an object that goes on the lists that were up to date, which stay
+    // so.
+    void unlist(const SimObject& object);
     mutable std::unordered_map<std::type_index, Listing> listings_;
 };
 

@@ -155,5 +155,64 @@ TEST_F(ObjectTableTest, AConnectionsObjectsGoInIdOrder)
     EXPECT_NE(order, created);
 }
 
+// The lists of a kind stay true while a removal goes on: a destroy hook that
+// reads them (as the families' hooks do, thousands of times in one removal)
+// finds every object that has not gone yet, in creation order, its base kind's
+// list included, and they stay true once objects are made again.
+TEST_F(ObjectTableTest, AKindsListNamesEveryObjectNotGoneYetInCreationOrderWhileARemovalGoesOn)
+{
+    ObjectTable table(ids);
+    std::vector<RemoteId> made;
+    const auto listed = [&table]<typename T>(T*) {
+        std::vector<RemoteId> names;
+        for (const T* object : table.all<T>()) {
+            names.push_back(object->id());
+        }
+        return names;
+    };
+    std::vector<RemoteId> gone;
+    const auto standing = [&](std::string_view kind) {
+        std::vector<RemoteId> names;
+        for (const RemoteId& id : made) {
+            const SimObject* object = table.find<SimObject>(id);
+            if (std::find(gone.begin(), gone.end(), id) == gone.end() && (kind.empty() || object->kind() == kind)) {
+                names.push_back(id);
+            }
+        }
+        return names;
+    };
+    int hooksRun = 0;
+    table.onDestroy<SimObject>([&](SimObject& object) {
+        // The object going is still there as its hook runs.
+        EXPECT_EQ(listed(static_cast<Node*>(nullptr)), standing(Node::kKind));
+        EXPECT_EQ(listed(static_cast<Bystander*>(nullptr)), standing(Bystander::kKind));
+        EXPECT_EQ(listed(static_cast<SimObject*>(nullptr)), standing(""));
+        gone.push_back(object.id());
+        ++hooksRun;
+    });
+    Node& root = table.create<Node>(1);
+    made.push_back(root.id());
+    for (int i = 0; i < 4; ++i) {
+        Node& child = table.createChild<Node>(root, 1);
+        made.push_back(child.id());
+        made.push_back(table.create<Bystander>(2).id());
+        made.push_back(table.createChild<Node>(child, 2).id());
+        made.push_back(table.create<Node>(2).id());
+    }
+    // Listed before the removal, so that the removal keeps the lists.
+    EXPECT_EQ(listed(static_cast<SimObject*>(nullptr)), made);
+
+    EXPECT_TRUE(table.destroy(root.id()));
+    EXPECT_EQ(hooksRun, 9);
+    table.releaseOwnedBy(2);
+    EXPECT_EQ(hooksRun, 17);
+    EXPECT_TRUE(listed(static_cast<SimObject*>(nullptr)).empty());
+
+    const RemoteId later = table.create<Node>(1).id();
+    made.push_back(later);
+    EXPECT_EQ(listed(static_cast<Node*>(nullptr)), std::vector<RemoteId>{later});
+    EXPECT_TRUE(listed(static_cast<Bystander*>(nullptr)).empty());
+}
+
 } // namespace
 } // namespace sim
