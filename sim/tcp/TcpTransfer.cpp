@@ -82,7 +82,7 @@ namespace {
 
 // The change that paces segment `segment` (from 1): the last one from before
 // it; none while the first pace does.
-const PaceStep* StepOf(const std::vector<PaceStep>* steps, long long segment)
+const PaceStep* StepOf(const PaceSteps* steps, long long segment)
 {
     if (steps == nullptr || steps->empty() || segment <= steps->front().fromSegment) {
         return nullptr;
@@ -133,9 +133,9 @@ void SegmentStream::paceFrom(Wide atNs, long long pace, const traffic::LossPrefi
     // The changes are this stream's own once it changed: a later one goes in
     // place instead of copying them all (copies of the stream keep theirs).
     if (!laterPaces || laterPaces.use_count() != 1) {
-        laterPaces = std::make_shared<std::vector<PaceStep>>(laterPaces ? *laterPaces : std::vector<PaceStep>{});
+        laterPaces = std::make_shared<PaceSteps>(laterPaces ? *laterPaces : PaceSteps{});
     }
-    auto* steps = const_cast<std::vector<PaceStep>*>(laterPaces.get());
+    auto* steps = const_cast<PaceSteps*>(laterPaces.get());
     if (!steps->empty() && atNs <= steps->back().atNs) {
         // A second change at the same moment: the later one holds.
         steps->pop_back();

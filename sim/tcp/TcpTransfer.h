@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,12 @@ struct PaceStep {
     long long nextLost = 0;
 };
 
+// A stream's changes of pace, oldest first. Every stream that shares a line
+// gains one as each of the others comes or goes, all of them together: a
+// deque grows without moving what it holds, where thousands of vectors would
+// all be copied over at the same change.
+using PaceSteps = std::deque<PaceStep>;
+
 // A stream of data segments paced evenly, each lost one costing a
 // retransmission; its pace may change as it goes (what the connections that
 // share its lines leave it, sim/tcp/TcpLineShares.h).
@@ -103,7 +110,7 @@ struct SegmentStream {
     // Its later paces, by start (shared by the copies of the stream); a change
     // while the segment of the one before is still on the wire takes that
     // one's place. The fastest of them (0: none).
-    std::shared_ptr<const std::vector<PaceStep>> laterPaces;
+    std::shared_ptr<const PaceSteps> laterPaces;
     long long fastestLaterNs = 0;
     // The pace of the last of them (0: none), read without reaching for them.
     long long latestPaceNs = 0;
