@@ -54,10 +54,10 @@ struct OtherClientWait {
     double longestWaitMs = 0;
 };
 
-// Runs `request` while another connection to `server` calls
-// "Server.GetCurrentTimestamp" one call after the other.
-template <typename Request>
-OtherClientWait MeasureOtherClientWait(sim::SimServer& server, int timeoutSeconds, Request&& request)
+// Runs `request` while another connection to `server` makes `call` on its
+// client one call after the other.
+template <typename Request, typename Call>
+OtherClientWait MeasureOtherClientWait(sim::SimServer& server, int timeoutSeconds, Request&& request, Call&& call)
 {
     Korbalux::RPC::Client other(server.host(), server.port(), timeoutSeconds);
     std::atomic<bool> serving{true};
@@ -65,7 +65,7 @@ OtherClientWait MeasureOtherClientWait(sim::SimServer& server, int timeoutSecond
     std::thread calls([&] {
         while (serving.load()) {
             const long long start = MonotonicNowNs();
-            other.send<Korbalux::Communication::Server::GetCurrentTimestamp>();
+            call(other);
             longestWaitNs = std::max(longestWaitNs, MonotonicNowNs() - start);
         }
     });
@@ -77,6 +77,15 @@ OtherClientWait MeasureOtherClientWait(sim::SimServer& server, int timeoutSecond
     calls.join();
     measured.longestWaitMs = static_cast<double>(longestWaitNs) / 1e6;
     return measured;
+}
+
+// The same, the other connection calling "Server.GetCurrentTimestamp".
+template <typename Request>
+OtherClientWait MeasureOtherClientWait(sim::SimServer& server, int timeoutSeconds, Request&& request)
+{
+    return MeasureOtherClientWait(
+        server, timeoutSeconds, std::forward<Request>(request),
+        [](Korbalux::RPC::Client& other) { other.send<Korbalux::Communication::Server::GetCurrentTimestamp>(); });
 }
 
 } // namespace BurstmillBench

@@ -11,7 +11,10 @@
 //   one after another over 600 s unread, with 2^31 - 1 concurrent sessions or
 //   with 100; then the removal of their server or their port, or the close
 //   of their connection;
-// - 1,000, 2,000 and 5,000 running flows whose connection closes.
+// - 1,000, 2,000 and 5,000 running flows whose connection closes;
+// - 3,000 single GETs of 5 MB sharing one line that loses 1 % of their
+//   segments, 600 s in, then an HTTP client's status, while the other
+//   connection reads the counters of an idle port on another interface.
 //
 // Each catch-up goes in turns of a millisecond or two (sim/ServeLater.h),
 // other connections' requests served in between; as every command brings the
@@ -37,7 +40,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchFigure.h"
@@ -47,6 +52,7 @@
 #include "communication/commands/HTTPServer.h"
 #include "communication/commands/MobileDevice.h"
 #include "communication/commands/Port.h"
+#include "communication/commands/PortResults.h"
 #include "communication/commands/ScheduleGroup.h"
 #include "rpc/Client.h"
 #include "rpc/CompositePacking.h"
@@ -70,6 +76,8 @@ constexpr double kTurnGoalMs = 2;
 constexpr int kTimeoutSeconds = 600;
 // The traffic interface every host is a port of (the default set's second trunk one).
 constexpr long long kInterface = 4;
+// A traffic interface of its own (the default set's first non-trunk one).
+constexpr long long kIdleInterface = 6;
 constexpr int kRequests = 2'000;
 constexpr int kLossyFlows = 200;
 constexpr std::int32_t kMostSessions = 2147483647;
@@ -117,11 +125,15 @@ struct Ready {
     // connection is there, whose arrival would otherwise run it unmeasured.
     long long moveNs = 0;
     std::function<void(Ready&)> step;
+    // Where the other connection reads an idle port's counters instead of the
+    // clock.
+    std::optional<RemoteId> idlePort;
 };
 
-// 2,000 single GETs of 1 MB and a little more each, started together on one
-// line and ended by `seconds` in; one more client left unstarted, and a
-// Roamling HTTP client, for the paths that start or read those.
+// `requests` single GETs of `bytes` and a little more each (2,000 of 1 MB
+// unless told), started together on one line and ended by `seconds` in; one
+// more client left unstarted, and a Roamling HTTP client, for the paths that
+// start or read those.
 struct Singles {
     RemoteId clientsPort;
     RemoteId spare;
@@ -129,7 +141,7 @@ struct Singles {
     RemoteId deviceClient;
 };
 
-Singles MakeSingles(Ready& ready, long long seconds)
+Singles MakeSingles(Ready& ready, long long seconds, int requests = kRequests, long long bytes = 1'000'000)
 {
     Client& maker = *ready.maker;
     Singles made;
@@ -138,17 +150,17 @@ Singles MakeSingles(Ready& ready, long long seconds)
     maker.send<Wire::HTTP::Server::Start>(server);
     made.clientsPort = BurstmillBench::IPv4Host(maker, kInterface, "10.0.0.1", "catch-up bench");
     std::vector<RemoteId> clients;
-    for (int request = 0; request <= kRequests; ++request) {
+    for (int request = 0; request <= requests; ++request) {
         clients.push_back(maker.send<Wire::HTTP::Client::Create>(made.clientsPort));
     }
     std::vector<std::pair<std::string, Korbalux::RPC::RecursiveAttribute>> settings;
-    for (int request = 0; request <= kRequests; ++request) {
+    for (int request = 0; request <= requests; ++request) {
         settings.push_back(Call<Wire::HTTP::Client::SetRemoteAddress>(clients[request], std::string("10.0.0.2")));
-        settings.push_back(Call<Wire::HTTP::Client::SetRequestSize>(clients[request], 1'000'000LL + 1'000LL * request));
+        settings.push_back(Call<Wire::HTTP::Client::SetRequestSize>(clients[request], bytes + 1'000LL * request));
     }
     Pipelined(maker, settings);
     std::vector<std::pair<std::string, Korbalux::RPC::RecursiveAttribute>> starts;
-    for (int request = 0; request < kRequests; ++request) {
+    for (int request = 0; request < requests; ++request) {
         starts.push_back(Call<Wire::HTTP::Client::StartRequest>(clients[request]));
     }
     Pipelined(maker, starts);
@@ -201,15 +213,20 @@ Flows MakeFlows(Client& maker, int flows, bool endOneAfterAnother, std::int32_t 
 BurstmillBench::OtherClientWait Measure(Ready& ready)
 {
     std::exception_ptr failed;
+    const auto step = [&] {
+        try {
+            ready.server->withState([&](sim::SimState& state) { state.clock().advance(ready.moveNs); });
+            ready.step(ready);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
     const BurstmillBench::OtherClientWait measured =
-        BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, [&] {
-            try {
-                ready.server->withState([&](sim::SimState& state) { state.clock().advance(ready.moveNs); });
-                ready.step(ready);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
+        ready.idlePort ? BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, step,
+                                                                [idle = *ready.idlePort](Client& other) {
+                                                                    other.send<Wire::Port::Results::GetCounters>(idle);
+                                                                })
+                       : BurstmillBench::MeasureOtherClientWait(*ready.server, kTimeoutSeconds, step);
     if (failed) {
         std::rethrow_exception(failed);
     }
@@ -259,6 +276,21 @@ std::vector<Case> Cases()
         ready.maker->send<Wire::Port::Destroy>(made.clientsPort);
     }));
     cases.push_back(singles("their connection's close", [](Ready& ready, const Singles&) { CloseMaker(ready); }));
+    cases.push_back(
+        {"3,000 single 5 MB requests losing 1 %, 600 s in, then an HTTP client's status, beside an idle "
+         "port's counters",
+         [] {
+             Ready ready;
+             ready.server = std::make_unique<sim::SimServer>(Config(10'000));
+             ready.maker = std::make_unique<Client>(ready.server->host(), ready.server->port(), kTimeoutSeconds);
+             const Singles made = MakeSingles(ready, 600, 3'000, 5'000'000);
+             ready.idlePort = ready.maker->send<Wire::Port::Create>(RemoteId(kIdleInterface), std::string("idle"));
+             ready.step = [first = made.first](Ready& at) {
+                 Client reader(at.server->host(), at.server->port(), kTimeoutSeconds);
+                 reader.send<Wire::HTTP::Client::GetRequestStatus>(first);
+             };
+             return ready;
+         }});
 
     enum class End { PortRemoval, ServerRemoval, ConnectionClose };
     const auto flows = [](const std::string& name, int count, bool lossy, End end,

@@ -278,6 +278,10 @@ void RegisterHttpClientCommands(CommandTable& table)
             return;
         }
     });
+    // A request's state is what the sharing of its lines made of it by now:
+    // reading it changes no figure, so no other connection's read waits for it.
+    table.changeNoFigure<ClientWire::GetRequestStatus, ClientWire::IsFinished, ClientWire::HasSession,
+                         ClientWire::RethrowException>();
     table.add<ClientWire::SetRequestURI>([](CommandContext& context, const RemoteId& id, const std::string& text) {
         HttpClientObject& client = Find(context, id);
         RequireIdle(context, client);

@@ -146,6 +146,9 @@ void RegisterHttpMultiClientCommands(CommandTable& table)
         [](CommandContext& context, const HttpMultiClientObject& client) {
             return client.flow != nullptr && !FlowRuns(context.state, client);
         });
+    // A flow's state is what the sharing of its lines made of it by now:
+    // reading it changes no figure.
+    table.changeNoFigure<FlowWire::GetStatus, FlowWire::IsFinished>();
     table.addFieldSet<FlowWire::SetTotalDuration, HttpMultiClientObject>(&FlowSettings::totalDurationNs,
                                                                          NotNegative("total duration"));
     table.addFieldSet<FlowWire::SetTotalSize, HttpMultiClientObject>(&FlowSettings::totalSize,

@@ -93,6 +93,7 @@ void RegisterHttpServerCommands(CommandTable& table)
             SettleHttpLines(context.state);
             return ServedClientIds(context.state, server);
         });
+    table.changeNoFigure<ServerWire::GetStatus, ServerWire::GetClientIdentifiers>();
     table.addFieldSet<ServerWire::StoreSessions, HttpServerObject>(&HttpServerObject::storeSessions);
     http::RegisterTcpOptionRows<ServerWire::Tcp, HttpServerObject>(table, http::Anytime);
     http::RegisterSessionHistoryRows<ServerWire::History, HttpServerObject>(table, http::Anytime);

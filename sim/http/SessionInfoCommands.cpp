@@ -477,6 +477,11 @@ void RegisterHttpSessionInfoCommands(CommandTable& table)
     });
     RegisterSampledResults<TcpInfoWire::Results, SessionResults<TcpKind>>(table);
     RegisterSampledResults<HttpInfoWire::Results, SessionResults<HttpKind>>(table);
+    // What a session was asked and where its connection stands: reading them
+    // changes no figure (a schedule due fires at its own moment, read or not).
+    table.changeNoFigure<HttpInfoWire::GetRequestType, HttpInfoWire::GetRequestValue, HttpInfoWire::GetMethod,
+                         HttpInfoWire::GetRequestStatus, TcpInfoWire::GetConnectionState,
+                         TcpInfoWire::GetMaximumSegmentSize, TcpInfoWire::GetCongestionAvoidanceAlgorithm>();
 }
 
 } // namespace sim

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "communication/commands/HTTPClient.h"
 #include "communication/commands/OutOfSequence.h"
 #include "communication/commands/Port.h"
 #include "communication/commands/PortResults.h"
@@ -32,7 +33,7 @@ using namespace sim::testing;
 // reads and on what the first one may change, on either clock.
 TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesOnly)
 {
-    enum class Earlier { Read, AnalyserMade, Stop, UnplacedChange };
+    enum class Earlier { Read, HttpStatus, AnalyserMade, Stop, UnplacedChange };
     enum class Later { IdlePortCounters, ReceiverCounters, StreamCounters, Change };
     struct Case {
         const char* name;
@@ -44,6 +45,7 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
         // A port's receive counters stand on the streams' runs and the
         // lines alone.
         {"an idle port's counters behind a read", Earlier::Read, Later::IdlePortCounters, true},
+        {"an idle port's counters behind an HTTP client's status", Earlier::HttpStatus, Later::IdlePortCounters, true},
         {"an idle port's counters behind an analyser's making", Earlier::AnalyserMade, Later::IdlePortCounters, true},
         {"an idle port's counters behind a stop of a stream into another line", Earlier::Stop, Later::IdlePortCounters,
          true},
@@ -57,6 +59,7 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
         {"a stream's counters behind a read", Earlier::Read, Later::StreamCounters, false},
         {"a stream's counters behind an analyser's making", Earlier::AnalyserMade, Later::StreamCounters, false},
         {"a change behind a read", Earlier::Read, Later::Change, false},
+        {"a change behind an HTTP client's status", Earlier::HttpStatus, Later::Change, false},
     };
     for (const ClockMode mode : {ClockMode::Manual, ClockMode::Real}) {
         for (const Case& each : cases) {
@@ -70,6 +73,7 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
             const auto interfaces = fixture.call<Descriptors>(*other, WireName<Wire::Server::GetInterfaces>());
             const RemoteId idle = fixture.call<RemoteId>(*other, WireName<Wire::Port::Create>(),
                                                          interfaces.at(2).getInterfaceIds().at(0), std::string("idle"));
+            const RemoteId httpClient = fixture.call<RemoteId>(*busy, WireName<Wire::HTTP::Client::Create>(), receiver);
             fixture.state.addCatchUp([log = fixture.log](TurnBudget&) {
                 if (log->hold) {
                     throw ServeLater{};
@@ -81,6 +85,9 @@ TEST(FigureWaitsTest, ACommandWaitsForTheCatchUpWorkItReadsAndForEarlierChangesO
             switch (each.earlier) {
             case Earlier::Read:
                 earlier = fixture.send(*busy, WireName<Wire::Stream::Results::GetCounters>(), Arguments(stream));
+                break;
+            case Earlier::HttpStatus:
+                earlier = fixture.send(*busy, WireName<Wire::HTTP::Client::GetRequestStatus>(), Arguments(httpClient));
                 break;
             case Earlier::AnalyserMade:
                 earlier = fixture.send(*busy, WireName<Wire::OutOfSequence::Create>(), Arguments(receiver));
