@@ -51,9 +51,9 @@ void CommandTable::insert(const std::string& name, Entry entry)
 
 namespace {
 
-// `name`'s entry and its "/Batch" form's, where it has one.
-template <typename Entries, typename Mark>
-void MarkWithBatch(Entries& entries, std::string_view name, Mark mark)
+// `name`'s entry, and its "/Batch" form's where it has one (`batchMark`).
+template <typename Entries, typename Mark, typename BatchMark>
+void MarkWithBatch(Entries& entries, std::string_view name, Mark mark, BatchMark batchMark)
 {
     const auto found = entries.find(name);
     if (found == entries.end()) {
@@ -61,8 +61,15 @@ void MarkWithBatch(Entries& entries, std::string_view name, Mark mark)
     }
     mark(found->second);
     if (const auto batch = entries.find(std::string(name) + "/Batch"); batch != entries.end()) {
-        mark(batch->second);
+        batchMark(batch->second);
     }
+}
+
+// The same mark on both.
+template <typename Entries, typename Mark>
+void MarkWithBatch(Entries& entries, std::string_view name, Mark mark)
+{
+    MarkWithBatch(entries, name, mark, mark);
 }
 
 } // namespace
@@ -91,11 +98,7 @@ void CommandTable::linesOf(std::string_view name, LineReach reach)
         }
         return lines;
     };
-    const auto found = entries_.find(name);
-    if (found == entries_.end()) {
-        throw std::logic_error("Command not registered: " + std::string(name));
-    }
-    found->second.lines = [of](SimState& state, const Korbalux::RPC::RecursiveAttribute& arguments) -> Lines {
+    const auto one = [of](SimState& state, const Korbalux::RPC::RecursiveAttribute& arguments) -> Lines {
         std::tuple<RemoteId> id{};
         try {
             Korbalux::RPC::Unpack(arguments, id);
@@ -104,17 +107,17 @@ void CommandTable::linesOf(std::string_view name, LineReach reach)
         }
         return of(state, {std::get<0>(id)});
     };
-    if (const auto batch = entries_.find(std::string(name) + "/Batch"); batch != entries_.end()) {
-        batch->second.lines = [of](SimState& state, const Korbalux::RPC::RecursiveAttribute& arguments) -> Lines {
-            std::tuple<std::vector<RemoteId>> ids{};
-            try {
-                Korbalux::RPC::Unpack(arguments, ids);
-            } catch (...) {
-                return std::nullopt;
-            }
-            return of(state, std::get<0>(ids));
-        };
-    }
+    const auto batch = [of](SimState& state, const Korbalux::RPC::RecursiveAttribute& arguments) -> Lines {
+        std::tuple<std::vector<RemoteId>> ids{};
+        try {
+            Korbalux::RPC::Unpack(arguments, ids);
+        } catch (...) {
+            return std::nullopt;
+        }
+        return of(state, std::get<0>(ids));
+    };
+    MarkWithBatch(
+        entries_, name, [&one](Entry& entry) { entry.lines = one; }, [&batch](Entry& entry) { entry.lines = batch; });
 }
 
 void CommandTable::changes(std::string_view name, Changes what)

@@ -137,6 +137,11 @@ std::string DefaultMac(std::uint64_t serial)
 
 } // namespace
 
+std::vector<RemoteId> LineOfPort(SimState& state, const RemoteId& port)
+{
+    return {state.objects().get<PortObject>(port).interface};
+}
+
 void RegisterPortCommands(CommandTable& table)
 {
     table.add<wire::Port::Create>([](CommandContext& context, const RemoteId& interface, const std::string& identity) {
@@ -182,10 +187,7 @@ void RegisterPortCommands(CommandTable& table)
         BeginPortHistoryAtReset(context.state, id, context.state.clock().nowNs());
     });
     // A reset changes its port's counts alone, on its interface's line.
-    table.linesOf(Korbalux::Communication::GetTypeName<wire::Port::ResetCounters>(),
-                  [](SimState& state, const RemoteId& id) {
-                      return std::vector<RemoteId>{state.objects().get<PortObject>(id).interface};
-                  });
+    table.linesOf(Korbalux::Communication::GetTypeName<wire::Port::ResetCounters>(), LineOfPort);
 
     // A text in none of the accepted forms: BadMACAddress, the MAC unchanged.
     table.add<wire::Port::SetMAC>([](CommandContext& context, const RemoteId& id, const std::string& text) {

@@ -64,4 +64,10 @@ public:
     }
 };
 
+class SimState;
+
+// The receive line a command on port `port` reaches: its traffic interface's
+// (CommandTable::linesOf). Throws the object table's error for another id.
+std::vector<Korbalux::RPC::RemoteId> LineOfPort(SimState& state, const Korbalux::RPC::RemoteId& port);
+
 } // namespace sim

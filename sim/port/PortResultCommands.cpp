@@ -314,10 +314,7 @@ void RegisterPortResultCommands(CommandTable& table)
     // streams' runs and the lines, which only commands change: an earlier
     // command's catch-up holds the read back no longer than a turn.
     table.readCommandFigures<wire::Port::Results::GetCounters>();
-    table.linesOf(Korbalux::Communication::GetTypeName<wire::Port::Results::GetCounters>(),
-                  [](SimState& state, const RemoteId& port) {
-                      return std::vector<RemoteId>{state.objects().get<PortObject>(port).interface};
-                  });
+    table.linesOf(Korbalux::Communication::GetTypeName<wire::Port::Results::GetCounters>(), LineOfPort);
 }
 
 } // namespace sim
