@@ -30,8 +30,14 @@
 // The interval that holds the restart counts both parts (Source::combine), the
 // cumulative samples count from the restart, and the grid of boundaries stays:
 // no interval is cut, none spans a negative count, and nothing depends on when
-// anybody reads. A clear whose client drops the samples it holds starts
-// sampling again at its moment instead (startAt; sim/SamplerStore.h, Restart).
+// anybody reads. A clear (sim/SamplerStore.h, Restart::Clear) cuts the running
+// interval at its own moment instead (clearAt): the cut interval, stamped with
+// that moment, is closed and kept with the intervals closed before it, so that
+// every reader lists them as it would have before the clear, and sampling
+// starts again at the clear on a grid of its own. The connection whose client
+// dropped its samples as it asked for the clear lists nothing up to the
+// clear's moment, the cut included (`droppedThrough`): it holds the same read
+// once or polled.
 //
 // Where totals are costly, a reply is listed in turns (ListClosedIntervals):
 // each run of the request lists intervals within its TurnBudget, keeps what it
@@ -47,9 +53,11 @@
 // one that was running at the previous read: its client updates only its
 // newest sample in place and appends anything else, so an interval listed
 // again would be held twice. Such a sampler keeps, per connection (each one
-// holds its own copy of the history), `listedThrough`: the newest closed
-// interval listed to it so far (0 when sampling starts, and for a connection
-// that has not read yet). A multi-session HTTP history lists closed intervals
+// holds its own copy of the history), `listedThrough`: the timestamp of the
+// newest closed interval listed to it so far (before every timestamp when
+// sampling starts, and for a connection that has not read yet; a clear keeps
+// it, since the intervals it left are listed with the new ones). A
+// multi-session HTTP history lists closed intervals
 // only (RunningSample::Omitted, and ListClosedIntervals): its client appends
 // every sample it receives, so the running one, listed again once it closed,
 // would be held twice. Before its origin (a sampling that begins with a
@@ -77,6 +85,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -115,11 +124,21 @@ public:
         std::optional<Counters> interval;
     };
 
+    // A closed interval of an earlier sampling, kept as a clear left it.
+    struct Closed {
+        long long stampNs;
+        Counters interval;
+        Counters total;
+    };
+
     // The sampler store's place for it.
     DueSlot due;
     // SampleHistory's `listedThrough` per connection id, for histories that
-    // list each interval once.
+    // list each interval once: a timestamp (ns); see listedTo.
     std::map<std::uint64_t, long long> listedThrough;
+    // Per connection id, the moment of the latest clear its client asked for
+    // and dropped its samples at: nothing stamped up to then is listed to it.
+    std::map<std::uint64_t, long long> droppedThrough;
     // How many times sampling started: a reply listed in turns that began
     // under an earlier start begins again.
     long long starts = 0;
@@ -143,6 +162,70 @@ public:
     // of what came before (a server's flows that went, folded there).
     void startAt(long long originNs, long long intervalNs, long long baseAtNs)
     {
+        begin(originNs, intervalNs, baseAtNs);
+        listedThrough.clear();
+        droppedThrough.clear();
+        before_.clear();
+    }
+    // The counters are cleared at `atNs` (the present; the source still
+    // counts as before the clear): the boundaries due by then are taken, the
+    // running interval is cut at `atNs` and kept, closed, with the intervals
+    // closed before it (as many as the buffer holds), and sampling starts
+    // again there on a grid of its own, `intervalNs` apart, from the totals
+    // just before the clear (as startAt, where sampling had not started).
+    // `droppedBy`: the connection whose client dropped its samples as it
+    // asked for the clear.
+    template <typename Source>
+    void clearAt(Source& source, long long atNs, long long intervalNs, TurnBudget& turn,
+                 std::optional<std::uint64_t> droppedBy)
+    {
+        if (!started_) {
+            startAt(atNs, intervalNs);
+        } else {
+            if (atNs > originNs_) {
+                takeDue(source, atNs, turn);
+                for (long long k = firstListable(); k <= taken_; ++k) {
+                    before_.push_back({stampOf(k), intervalOf(source, k), boundaries_.at(k).total});
+                }
+                if (atNs > stampOf(taken_)) {
+                    auto [interval, total] = running(source, atNs, turn);
+                    before_.push_back({atNs, std::move(interval), std::move(total)});
+                }
+                const auto keep = static_cast<std::size_t>(std::max(1LL, source.keep()));
+                while (before_.size() > keep) {
+                    before_.pop_front();
+                }
+            }
+            begin(atNs, intervalNs, atNs - 1);
+        }
+        if (droppedBy) {
+            droppedThrough[*droppedBy] = atNs;
+            long long& listed = listedTo(*droppedBy);
+            listed = std::max(listed, atNs);
+        }
+    }
+    // The cursor of `connection` in `listedThrough`: before every timestamp
+    // until it read.
+    long long& listedTo(std::uint64_t connection)
+    {
+        return listedThrough.try_emplace(connection, std::numeric_limits<long long>::min()).first->second;
+    }
+    // The closed intervals an earlier sampling left at a clear, oldest first.
+    const std::deque<Closed>& before() const { return before_; }
+    // When interval k of the current sampling ends.
+    long long stampOf(long long k) const { return originNs_ + k * intervalNs_; }
+    // The first interval of the current sampling that ends after `stampNs`.
+    long long firstEndingAfter(long long stampNs) const
+    {
+        if (stampNs < originNs_) {
+            return 1;
+        }
+        return (stampNs - originNs_) / intervalNs_ + 1;
+    }
+
+private:
+    void begin(long long originNs, long long intervalNs, long long baseAtNs)
+    {
         originNs_ = originNs;
         intervalNs_ = intervalNs;
         startBaseAtNs_ = baseAtNs;
@@ -152,11 +235,12 @@ public:
         carried_.reset();
         taken_ = 0;
         firstListable_ = 1;
-        listedThrough.clear();
         pins_.clear();
         ++starts;
         started_ = true;
     }
+
+public:
     // Sampling stops; a read may start it again.
     void stop()
     {
@@ -164,6 +248,7 @@ public:
         boundaries_.clear();
         carried_.reset();
         pins_.clear();
+        before_.clear();
     }
 
     // When the next boundary is due; none while sampling is stopped.
@@ -365,21 +450,24 @@ private:
     // What the running interval counted before the counting started again.
     std::optional<Counters> carried_;
     std::vector<std::weak_ptr<const long long>> pins_;
+    std::deque<Closed> before_;
 };
 
 // Whether a reply ends with the running interval.
 enum class RunningSample { Listed, Omitted };
 
 // The history of `sampler` at `nowNs` (the boundaries due by then taken
-// first, where the store has not yet): the closed intervals the buffer (`bufferLength`) holds and, unless omitted, the
+// first, where the store has not yet): the closed intervals the buffer
+// (`bufferLength`) holds, those a clear left first, and, unless omitted, the
 // running one read from `source`. `sampleOf(totals, stampNs)` makes a wire
 // sample. `listedThrough`: null lists the whole buffer; otherwise only the
-// intervals closed after it, and it is advanced to the newest closed one.
+// intervals closed after that timestamp, and it is advanced to the newest
+// closed one. Nothing stamped at or before `droppedThroughNs` is listed.
 template <typename Sample, typename Counters, typename Source, typename SampleOf>
-Korbalux::Communication::CounterHistory<Sample> SampleHistory(IntervalSampler<Counters>& sampler, Source& source,
-                                                              long long nowNs, long long bufferLength,
-                                                              SampleOf sampleOf, long long* listedThrough,
-                                                              RunningSample running = RunningSample::Listed)
+Korbalux::Communication::CounterHistory<Sample> SampleHistory(
+    IntervalSampler<Counters>& sampler, Source& source, long long nowNs, long long bufferLength, SampleOf sampleOf,
+    long long* listedThrough, RunningSample running = RunningSample::Listed,
+    long long droppedThroughNs = std::numeric_limits<long long>::min())
 {
     Korbalux::Communication::CounterHistory<Sample> record;
     record.refreshTimestamp = nowNs;
@@ -388,26 +476,41 @@ Korbalux::Communication::CounterHistory<Sample> SampleHistory(IntervalSampler<Co
     }
     TurnBudget unlimited(std::numeric_limits<long long>::max());
     sampler.takeDue(source, nowNs, unlimited);
-    const long long intervalNs = sampler.intervalNs();
-    const long long closed = (nowNs - sampler.originNs()) / intervalNs;
+    const long long closed = (nowNs - sampler.originNs()) / sampler.intervalNs();
     // bufferLength - 1 closed intervals and the running one (bufferLength
     // closed ones where the running one is not listed).
     const long long held = running == RunningSample::Listed ? bufferLength - 1 : bufferLength;
-    long long oldestListed = std::max(closed - held + 1, sampler.firstListable());
+    const long long oldestHeld = std::max(closed - held + 1, sampler.firstListable());
+    const long long room = std::max(0LL, held - std::max(0LL, closed - oldestHeld + 1));
+    long long after = droppedThroughNs;
     if (listedThrough != nullptr) {
-        oldestListed = std::max(oldestListed, *listedThrough + 1);
-        *listedThrough = closed;
+        after = std::max(after, *listedThrough);
     }
-    for (long long k = oldestListed; k <= closed; ++k) {
-        const long long at = sampler.originNs() + k * intervalNs;
+    const auto& before = sampler.before();
+    const std::size_t firstBefore = before.size() - std::min(before.size(), static_cast<std::size_t>(room));
+    for (std::size_t n = firstBefore; n < before.size(); ++n) {
+        if (before[n].stampNs > after) {
+            record.interval.push_back(sampleOf(before[n].interval, before[n].stampNs));
+            record.cumulative.push_back(sampleOf(before[n].total, before[n].stampNs));
+        }
+    }
+    for (long long k = std::max(oldestHeld, sampler.firstEndingAfter(after)); k <= closed; ++k) {
+        const long long at = sampler.stampOf(k);
         record.interval.push_back(sampleOf(sampler.intervalOf(source, k), at));
         record.cumulative.push_back(sampleOf(sampler.boundaries().at(k).total, at));
+    }
+    if (listedThrough != nullptr) {
+        if (closed > 0) {
+            *listedThrough = std::max(*listedThrough, sampler.stampOf(closed));
+        } else if (!before.empty()) {
+            *listedThrough = std::max(*listedThrough, before.back().stampNs);
+        }
     }
     if (running == RunningSample::Omitted) {
         return record;
     }
     auto [interval, total] = sampler.running(source, nowNs, unlimited);
-    const long long runningEnd = sampler.originNs() + (closed + 1) * intervalNs;
+    const long long runningEnd = sampler.stampOf(closed + 1);
     record.interval.push_back(sampleOf(std::move(interval), runningEnd));
     record.cumulative.push_back(sampleOf(std::move(total), runningEnd));
     return record;
@@ -440,7 +543,8 @@ struct ListingPrices {
 
 // The closed intervals the sampler's buffer (`bufferLength` of them) holds at
 // `nowNs`, every boundary due by then taken, as SampleHistory lists them with
-// RunningSample::Omitted and the connection's cursor `listedThrough`, listed
+// RunningSample::Omitted and the connection's cursor `listedThrough` (a
+// timestamp), listed
 // over the runs of one request within each run's `turn`, in `listing` (the
 // request's, from its RequestKeep): `nowNs` is taken from the run that begins
 // the listing (again where sampling restarted since), and a run that finds
@@ -459,7 +563,8 @@ EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Cou
         listing.reply.stamp(nowNs);
         if (sampler.started() && nowNs >= sampler.originNs()) {
             const long long closed = (nowNs - sampler.originNs()) / sampler.intervalNs();
-            listing.oldest = std::max({closed - bufferLength + 1, sampler.firstListable(), listedThrough + 1});
+            listing.oldest =
+                std::max({closed - bufferLength + 1, sampler.firstListable(), sampler.firstEndingAfter(listedThrough)});
             listing.newest = closed;
             listing.pin = sampler.pin(listing.oldest - 1);
         }
@@ -480,7 +585,9 @@ EncodedHistory& ListClosedIntervals(HistoryListing& listing, IntervalSampler<Cou
         }
     }
     turn.answer(prices.sent * intervals);
-    listedThrough = std::max(listedThrough, listing.newest);
+    if (listing.newest > 0) {
+        listedThrough = std::max(listedThrough, sampler.stampOf(listing.newest));
+    }
     listing.pin.reset();
     return listing.reply;
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -64,8 +65,11 @@ enum class Restart {
     // client's next flow): sampling goes on, the interval that holds the
     // restart counting both parts (IntervalSampler::restartCounting).
     Counting,
-    // The counters are cleared where the client drops the samples it holds
-    // (its ResultClear): sampling starts again at the clear.
+    // The counters are cleared: the running interval is cut at the clear,
+    // listed with those before it, and sampling starts again there
+    // (IntervalSampler::clearAt). The client that asked, where it drops the
+    // samples it holds as it asks (its ResultClear), is named by
+    // SamplerStore::DroppingSamples meanwhile.
     Clear,
 };
 
@@ -170,8 +174,29 @@ public:
     // Samplers queued, for tests.
     std::size_t queued() const { return queue_.size(); }
 
+    // While it lives, the clears made are asked for by `connection`, whose
+    // client drops the samples it holds as it asks: nothing up to the clear
+    // is listed to it again.
+    class DroppingSamples {
+    public:
+        DroppingSamples(SamplerStore& store, std::uint64_t connection) : store_(store)
+        {
+            store_.dropping_ = connection;
+        }
+        ~DroppingSamples() { store_.dropping_.reset(); }
+        DroppingSamples(const DroppingSamples&) = delete;
+        DroppingSamples& operator=(const DroppingSamples&) = delete;
+
+    private:
+        SamplerStore& store_;
+    };
+    // The connection a DroppingSamples names now, if any.
+    std::optional<std::uint64_t> droppingSamples() const { return dropping_; }
+
 private:
     static constexpr std::size_t kMinimumPruneSize = 64;
+
+    std::optional<std::uint64_t> dropping_;
 
     struct AnyTable {
         virtual ~AnyTable() = default;

@@ -39,10 +39,12 @@ struct SamplePlacement {
 };
 
 // Places every sample by its timestamp: a time already held updates that
-// sample, a time newer than every held one is appended, anything else (and a
-// sample without a timestamp) is dropped. Held samples without a timestamp are
-// skipped, so they never stop a later merge. For servers that list their whole
-// buffer at every read.
+// sample, a time newer than every held one is appended, a time between the
+// newest held sample and the one before replaces the newest (that was the
+// running interval, which a clear on the server ended early, at the received
+// time), and anything else (and a sample without a timestamp) is dropped.
+// Held samples without a timestamp are skipped, so they never stop a later
+// merge. For servers that list their whole buffer at every read.
 struct MergeByTimestamp {
     template <typename HeldTime>
     static SamplePlacement Place(std::size_t held, HeldTime heldTime, std::optional<long long> receivedNs)
@@ -51,6 +53,8 @@ struct MergeByTimestamp {
             return SamplePlacement::Dropped();
         }
         std::optional<long long> laterNs; // the oldest held sample newer than the received one
+        std::size_t newer = 0;            // how many held samples are newer
+        std::size_t newestIndex = 0;
         for (std::size_t n = held; n-- > 0;) {
             const std::optional<long long> heldNs = heldTime(n);
             if (!heldNs) {
@@ -63,8 +67,15 @@ struct MergeByTimestamp {
                 if (!laterNs) {
                     return SamplePlacement::Appended();
                 }
+                if (newer == 1) {
+                    return SamplePlacement::Updated(newestIndex);
+                }
                 return SamplePlacement::Dropped(laterNs, false);
             }
+            if (newer == 0) {
+                newestIndex = n;
+            }
+            ++newer;
             laterNs = heldNs;
         }
         if (laterNs) {
@@ -74,15 +85,29 @@ struct MergeByTimestamp {
     }
 };
 
-// Compares only with the newest held sample: the same timestamp updates it in
-// place, anything else is appended, never dropped (a sample listed twice is
-// held twice; one without a timestamp is appended as it came). For servers that
-// list each closed sample once, the previously running one first.
+// Compares only with the newest held sample and the one before: the same
+// timestamp as the newest updates it in place, a time between the two (both
+// timed) replaces the newest (that was the running interval, which a clear on
+// the server ended early, at the received time), anything else is appended,
+// never dropped (a sample listed twice is held twice; one without a timestamp
+// is appended as it came). For servers that list each closed sample once, the
+// previously running one first.
 struct MergeLatestInPlace {
     template <typename HeldTime>
     static SamplePlacement Place(std::size_t held, HeldTime heldTime, std::optional<long long> receivedNs)
     {
-        if (held > 0 && receivedNs && receivedNs == heldTime(held - 1)) {
+        if (held == 0 || !receivedNs) {
+            return SamplePlacement::Appended();
+        }
+        const std::optional<long long> newestNs = heldTime(held - 1);
+        if (!newestNs || *receivedNs > *newestNs) {
+            return SamplePlacement::Appended();
+        }
+        if (*receivedNs == *newestNs) {
+            return SamplePlacement::Updated(held - 1);
+        }
+        const std::optional<long long> previousNs = held > 1 ? heldTime(held - 2) : std::nullopt;
+        if (previousNs && *previousNs < *receivedNs) {
             return SamplePlacement::Updated(held - 1);
         }
         return SamplePlacement::Appended();

@@ -72,6 +72,7 @@ void RegisterFrameCommands(CommandTable& table)
         &FrameObject::l4AutoLength, idle);
 
     table.addOn<wire::Frame::ClearCounters, FrameObject>([](CommandContext& context, FrameObject& frame) {
+        const SamplerStore::DroppingSamples asked(context.state.samplers(), context.connection.id());
         context.state.traffic().clearFrameCounters(frame, context.state.clock().nowNs());
     });
 

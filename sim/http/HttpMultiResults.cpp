@@ -280,7 +280,7 @@ EncodedHistory& HistoryOf(CommandContext& context, const RemoteId& id)
     state.samplers().queue(id, sampler);
     const long long interval = object.samplingIntervalNs;
     EncodedHistory& listed = ListClosedIntervals(
-        listing, sampler.history, source, sampler.history.listedThrough[context.connection.id()], state.clock().nowNs(),
+        listing, sampler.history, source, sampler.history.listedTo(context.connection.id()), state.clock().nowNs(),
         object.samplingBufferLength,
         [interval](MultiCounters sample, long long atNs) {
             sample[MultiId::Timestamp] = atNs;

@@ -353,7 +353,7 @@ struct SessionResults {
                 sample[Kind::Id::IntervalDuration] = interval;
                 return sample;
             },
-            &sampler.history.listedThrough[context.connection.id()]);
+            &sampler.history.listedTo(context.connection.id()));
         context.state.samplers().queue(id, sampler);
         return record;
     }

@@ -183,6 +183,7 @@ void RegisterPortCommands(CommandTable& table)
         // later command reads or changes a figure before it took effect.
         context.holdLaterFigures = true;
         context.state.traffic().bringReceiveLineUp(id, context.state.clock().nowNs(), context.turn);
+        const SamplerStore::DroppingSamples asked(context.state.samplers(), context.connection.id());
         context.state.traffic().resetReceiveCounters(id, context.state.clock().nowNs());
         BeginPortHistoryAtReset(context.state, id, context.state.clock().nowNs());
     });

@@ -191,11 +191,17 @@ void PortSampler::takeDue(SimState& state, const RemoteId& port, long long until
     history.takeDue(source, untilNs, turn);
 }
 
-// A reset (the client drops its samples as it asks for one) starts sampling
-// again at its moment, from the counters then.
-void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, Restart, TurnBudget&)
+// A reset cuts the sampling at its moment and starts it again there, from the
+// counters then.
+void PortSampler::restarted(SimState& state, const RemoteId& port, long long atNs, Restart, TurnBudget& turn)
 {
-    StartAt(state, port, *this, SamplingOf(state, port), atNs);
+    const InterfaceSampling& sampling = SamplingOf(state, port);
+    FollowIntervalChange(state, port, *this, sampling);
+    PortSource source{state.traffic(), port, sampling.settings};
+    generation = sampling.generation;
+    history.clearAt(source, atNs, sampling.settings.intervalNs, turn, state.samplers().droppingSamples());
+    state.samplers().queue(port, *this);
+    state.samplers().watch<PortSampler>(port, port);
 }
 
 // The Family of sim/SampledResultCommands.h for ports.
@@ -234,10 +240,13 @@ struct PortResults {
         // this request's turns (and the catch-up's between them): the
         // boundaries taken stay for the request's next run.
         sampler.history.takeDue(source, now, context.turn);
+        // A connection that reset the port dropped what it held up to then.
+        const auto dropped = sampler.history.droppedThrough.find(context.connection.id());
         Port::History record = SampleHistory<Port::Snapshot>(
             sampler.history, source, now, sampling.settings.bufferLength,
             [interval](const PortTotals& totals, long long atNs) { return SnapshotOf(totals, atNs, interval); },
-            nullptr);
+            nullptr, RunningSample::Listed,
+            dropped != sampler.history.droppedThrough.end() ? dropped->second : std::numeric_limits<long long>::min());
         state.samplers().queue(port, sampler);
         return record;
     }

@@ -97,6 +97,8 @@ void RegisterAnalyserCommands(CommandTable& table)
     table.addOn<typename Family::SetFilter, Analyser>(
         [](CommandContext&, Analyser& analyser, const std::string& filter) { analyser.setFilter(filter); });
     table.addOn<typename Family::Clear, Analyser>([](CommandContext& context, Analyser& analyser) {
+        // Its client drops the samples it holds as it asks.
+        const SamplerStore::DroppingSamples asked(context.state.samplers(), context.connection.id());
         if constexpr (kClearHook) {
             Family::clear(context, analyser);
         } else {

@@ -13,8 +13,8 @@
 // they stand when the server's sampler store brings it up to the clock, before
 // any command's effects (sim/SamplerStore.h). A clear of the counters, which
 // the analyser tells the store of first, whoever clears it
-// (RxAnalyserObject::watchClears), starts sampling again at its moment: the
-// client drops the samples it holds as it asks for one. An analyser keeps no
+// (RxAnalyserObject::watchClears), cuts the sampling at its moment and starts
+// it again there (IntervalSampler::clearAt). An analyser keeps no
 // totals of past moments: a sampling begun by a read or an interval change
 // counts from its totals as they stand then, one a clear begins from those
 // after the clear, taken before the next arrival is counted. A latency tracker's
@@ -175,10 +175,9 @@ struct RxResults {
             Source source{state.objects().template get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        // A clear starts sampling again at its moment, where the client drops
-        // its samples as it asks for one; a tracker's client keeps them across
-        // its reset (Family::kKeepsSamplesAcrossClears), and its sampling goes
-        // on.
+        // A clear cuts the sampling at its moment and starts it again there; a
+        // tracker's client keeps its samples across its reset
+        // (Family::kKeepsSamplesAcrossClears), and its sampling goes on.
         void restarted([[maybe_unused]] SimState& state, [[maybe_unused]] const Korbalux::RPC::RemoteId& id,
                        long long atNs, Restart, [[maybe_unused]] TurnBudget& turn)
         {
@@ -186,7 +185,8 @@ struct RxResults {
                 Source source{state.objects().template get<Object>(id), settings};
                 history.restartCounting(source, atNs, turn);
             } else {
-                history.startAt(atNs, settings.intervalNs);
+                Source source{state.objects().template get<Object>(id), settings};
+                history.clearAt(source, atNs, settings.intervalNs, turn, state.samplers().droppingSamples());
             }
         }
     };
@@ -270,7 +270,7 @@ struct RxResults {
         return SampleHistory<Map>(
             sampler.history, source, context.state.clock().nowNs(), sampler.settings.bufferLength,
             [interval](const Totals& totals, long long atNs) { return Family::counters(totals, atNs, interval); },
-            &sampler.history.listedThrough[context.connection.id()]);
+            &sampler.history.listedTo(context.connection.id()));
     }
 
     static void setInterval(CommandContext& context, const Korbalux::RPC::RemoteId& id, long long intervalNs)

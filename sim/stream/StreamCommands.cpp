@@ -89,6 +89,7 @@ void RegisterStreamCommands(CommandTable& table)
                                            context.state.clock().nowNs());
     });
     table.add<wire::Stream::ClearCounters>([](CommandContext& context, const RemoteId& id) {
+        const SamplerStore::DroppingSamples asked(context.state.samplers(), context.connection.id());
         context.state.traffic().clearStreamCounters(context.state.objects().get<StreamObject>(id),
                                                     context.state.clock().nowNs());
     });

@@ -110,15 +110,15 @@ struct TxResults {
             Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.takeDue(source, untilNs, turn);
         }
-        // A new run goes on the same sampling; a clear (the client drops its
-        // samples as it asks for one) starts sampling again at its moment.
+        // A new run goes on the same sampling; a clear cuts it at its moment
+        // and starts it again there.
         void restarted(SimState& state, const RemoteId& id, long long atNs, Restart how, TurnBudget& turn)
         {
+            Source source{state.traffic(), state.objects().get<Object>(id), settings};
             if (how == Restart::Clear) {
-                history.startAt(atNs, settings.intervalNs);
+                history.clearAt(source, atNs, settings.intervalNs, turn, state.samplers().droppingSamples());
                 return;
             }
-            Source source{state.traffic(), state.objects().get<Object>(id), settings};
             history.restartCounting(source, atNs, turn);
         }
     };
@@ -171,7 +171,7 @@ struct TxResults {
             [interval](const TxCounters& counters, long long atNs) {
                 return CountersOf<Map>(counters, atNs, interval);
             },
-            &sampler.history.listedThrough[context.connection.id()]);
+            &sampler.history.listedTo(context.connection.id()));
     }
 
     static void setInterval(CommandContext& context, const RemoteId& id, long long intervalNs)

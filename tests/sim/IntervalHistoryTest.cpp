@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,15 @@ protected:
         TurnBudget unlimited(1'000'000'000);
         sampler.takeDue(counting, nowNs, unlimited);
     }
+    // The counters are cleared at `atNs`, the sampler told first; the client
+    // on `droppedBy` dropped its samples as it asked.
+    void ClearAt(long long atNs, std::optional<std::uint64_t> droppedBy)
+    {
+        CatchUp(atNs);
+        TurnBudget unlimited(1'000'000'000);
+        sampler.clearAt(counting, atNs, kIntervalNs, unlimited, droppedBy);
+        counting.zeroNs = atNs;
+    }
     // Reads at `nowNs`; `listedThrough` as the stream and frame samplers keep
     // it, or null as the port sampler reads.
     Korbalux::Communication::CounterHistory<Sample> ReadAt(long long nowNs, long long* listedThrough)
@@ -97,7 +107,7 @@ TEST_F(IntervalHistoryTest, EachReadListsTheIntervalsClosedSinceThePreviousOneAn
     auto third = ReadAt(End(2) + 700000, &listedThrough);
     EXPECT_EQ(third.interval, (std::vector<Sample>{{End(3), 700}}));
     EXPECT_EQ(third.cumulative, (std::vector<Sample>{{End(3), 2700}}));
-    EXPECT_EQ(listedThrough, 2);
+    EXPECT_EQ(listedThrough, End(2));
 }
 
 TEST_F(IntervalHistoryTest, WithoutACursorEveryReadListsTheWholeBuffer)
@@ -167,6 +177,57 @@ TEST_F(IntervalHistoryTest, ARestartAtABoundaryLeavesItToTheCountingBefore)
     RestartAt(End(2));
     long long listedThrough = 0;
     const auto record = ReadAt(End(3) + 1000, &listedThrough);
+    EXPECT_EQ(record.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 1000}, {End(4), 1}}));
+    EXPECT_EQ(record.cumulative, (std::vector<Sample>{{End(1), 1000}, {End(2), 2000}, {End(3), 1000}, {End(4), 1001}}));
+}
+
+// A clear within interval 3 cuts it at the clear's moment: every reader lists
+// the cut interval after those before it and then the new sampling's, whether
+// it read before the clear or not, with a cursor or the whole buffer; the
+// connection that asked for the clear, and dropped its samples, lists from
+// the new sampling on.
+TEST_F(IntervalHistoryTest, AClearCutsTheRunningIntervalAtItsMomentAndListsItToEveryReaderButTheOneThatAsked)
+{
+    constexpr std::uint64_t kAsked = 7;
+    constexpr std::uint64_t kPolled = 8;
+    constexpr std::uint64_t kOnce = 9;
+    const long long clearNs = End(2) + 400000;
+    const long long next = clearNs + kIntervalNs;
+    counting.buffer = 6;
+
+    ReadAt(End(2) + 100000, &sampler.listedTo(kPolled));
+    ReadAt(End(2) + 100000, &sampler.listedTo(kAsked));
+    ClearAt(clearNs, kAsked);
+
+    const long long endNs = End(4) + 1;
+    const auto polled = ReadAt(endNs, &sampler.listedTo(kPolled));
+    // The running interval of the previous read, stamped End(3), was cut.
+    EXPECT_EQ(polled.interval, (std::vector<Sample>{{clearNs, 400}, {next, 1000}, {next + kIntervalNs, 600}}));
+    EXPECT_EQ(polled.cumulative, (std::vector<Sample>{{clearNs, 2400}, {next, 1000}, {next + kIntervalNs, 1600}}));
+    const auto once = ReadAt(endNs, &sampler.listedTo(kOnce));
+    EXPECT_EQ(
+        once.interval,
+        (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {clearNs, 400}, {next, 1000}, {next + kIntervalNs, 600}}));
+    EXPECT_EQ(ReadAt(endNs, &sampler.listedTo(kAsked)).interval,
+              (std::vector<Sample>{{next, 1000}, {next + kIntervalNs, 600}}));
+
+    // The whole buffer (five closed intervals and the running one) holds
+    // what the clear left before the new sampling's; the asker's, none of it.
+    counting.buffer = 4;
+    EXPECT_EQ(ReadAt(endNs, nullptr).interval,
+              (std::vector<Sample>{{End(2), 1000}, {clearNs, 400}, {next, 1000}, {next + kIntervalNs, 600}}));
+    EXPECT_EQ(SampleHistory<Sample>(sampler, counting, endNs, counting.buffer, SampleOf, nullptr, RunningSample::Listed,
+                                    clearNs)
+                  .interval,
+              (std::vector<Sample>{{next, 1000}, {next + kIntervalNs, 600}}));
+}
+
+// A clear at exactly a boundary cuts nothing: that boundary's interval is the
+// last one before it.
+TEST_F(IntervalHistoryTest, AClearAtABoundaryCutsNothing)
+{
+    ClearAt(End(2), std::nullopt);
+    const auto record = ReadAt(End(3) + 1000, nullptr);
     EXPECT_EQ(record.interval, (std::vector<Sample>{{End(1), 1000}, {End(2), 1000}, {End(3), 1000}, {End(4), 1}}));
     EXPECT_EQ(record.cumulative, (std::vector<Sample>{{End(1), 1000}, {End(2), 2000}, {End(3), 1000}, {End(4), 1001}}));
 }

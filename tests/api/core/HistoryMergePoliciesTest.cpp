@@ -46,23 +46,33 @@ TEST(MergeByTimestamp, PlacesEachSampleByItsTimestampAmongEveryHeldOne)
         {"newer than every held sample", {100, 200}, 300, SamplePlacement::Appended()},
         {"the time of the newest", {100, 200}, 200, SamplePlacement::Updated(1)},
         {"the time of an older held sample", {100, 200, 300}, 200, SamplePlacement::Updated(1)},
-        {"between two held samples", {100, 300}, 200, SamplePlacement::Dropped(300, false)},
+        {"between two older held samples", {100, 300, 400}, 200, SamplePlacement::Dropped(300, false)},
         {"older than every held sample", {200, 300}, 100, SamplePlacement::Dropped(200, true)},
+        // The newest held sample was the running interval, which a clear cut
+        // at the received time.
+        {"between the newest and the one before", {100, 300}, 200, SamplePlacement::Updated(1)},
+        {"between the newest and one before without a time", {100, kNone, 300}, 200, SamplePlacement::Updated(2)},
+        {"older than the only held sample", {300}, 200, SamplePlacement::Dropped(300, true)},
         {"without a timestamp", {100}, kNone, SamplePlacement::Dropped()},
         {"held samples without a time are passed over", {100, kNone}, 100, SamplePlacement::Updated(0)},
         {"only held samples without a time", {kNone, kNone}, 5, SamplePlacement::Appended()},
     });
 }
 
-TEST(MergeLatestInPlace, ComparesOnlyWithTheNewestHeldSampleAndNeverDrops)
+TEST(MergeLatestInPlace, ComparesOnlyWithTheNewestTwoHeldSamplesAndNeverDrops)
 {
     Check<MergeLatestInPlace>({
         {"into an empty list", {}, 100, SamplePlacement::Appended()},
         {"the time of the newest", {100, 200}, 200, SamplePlacement::Updated(1)},
         {"the time of an older held sample is held twice", {100, 200}, 100, SamplePlacement::Appended()},
-        {"older than every held sample", {200}, 100, SamplePlacement::Appended()},
+        {"older than every held sample", {200, 300}, 100, SamplePlacement::Appended()},
         {"without a timestamp", {100}, kNone, SamplePlacement::Appended()},
         {"two samples without a time are two samples", {kNone}, kNone, SamplePlacement::Appended()},
+        // The newest held sample was the running interval, which a clear cut
+        // at the received time.
+        {"between the newest and the one before", {100, 300}, 200, SamplePlacement::Updated(1)},
+        {"older than the only held sample", {300}, 200, SamplePlacement::Appended()},
+        {"between the newest and one before without a time", {kNone, 300}, 200, SamplePlacement::Appended()},
     });
 }
 

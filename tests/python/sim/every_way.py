@@ -13,7 +13,7 @@ import collections
 import inspect
 import re
 
-from simcontrol import SimControl
+from simcontrol import SimControl, hubstead_port
 from wireclient import Int32, Int64
 
 MS = 10**6
@@ -110,12 +110,14 @@ def flatten(tree, path=""):
 
 
 class Script:
-    """What a row builds through the module: `server` is the connection, `ctl`
-    the simulator's control. `at` plans commands, `result` and `value` name
-    what is read."""
+    """What a row builds through the module: `server` is the connection,
+    `hubstead` the Hubstead connection of a row that asks for one, `ctl` the
+    simulator's control. `at` plans commands, `result` and `value` name what
+    is read."""
 
-    def __init__(self, server, ctl):
+    def __init__(self, server, ctl, hubstead=None):
         self.server = server
+        self.hubstead = hubstead
         self.ctl = ctl
         self.actions = {}
         self.views = {}
@@ -139,6 +141,12 @@ class Script:
     def value(self, name, ask):
         """A value `ask()` asks of the server, at every read."""
         self.views[name] = ("value", ask)
+
+    def by_another_connection(self, command, kind, index=0):
+        """`command` on the `index`-th object of `kind` made so far, to be sent
+        by the simulator's control connection: another than the module's."""
+        target = Int64(int([each.id for each in self.ctl.objects() if each.kind == kind][index]))
+        return lambda: self.ctl._call(command, target)
 
     def link(self, latency_ns, jitter_ns=0, loss_ppm=0):
         """Sets the simulated link (Sim.Link.Set), now."""
@@ -250,9 +258,10 @@ def run_way(row, way, bm, start_simulator):
     simulator = start_simulator()
     root = bm.BM()
     server = root.ServerAdd(simulator.host, simulator.port)
+    hubstead = root.HubsteadAdd(simulator.host, hubstead_port(simulator)) if row.hubstead else None
     try:
         ctl = SimControl(simulator.connect())
-        script = Script(server, ctl)
+        script = Script(server, ctl, hubstead)
         origin = ctl.clock()
         row.build(script)
         assert ctl.clock() == origin, "a row's set-up moved the clock"
@@ -269,6 +278,8 @@ def run_way(row, way, bm, start_simulator):
         held = flatten(reader.read(row.run_ns))
         return held, reader.refusals
     finally:
+        if hubstead is not None and hubstead in root.HubsteadGet():
+            root.HubsteadRemove(hubstead)
         if server in root.ServerGet():
             root.ServerRemove(server)
 
@@ -289,8 +300,9 @@ def differences(first, other):
     return lines
 
 
-# A scenario: `build(script)` makes it at the clock's start; it runs `run_ns`.
-Row = collections.namedtuple("Row", "name run_ns build")
+# A scenario: `build(script)` makes it at the clock's start; it runs `run_ns`,
+# on a simulator with its Hubstead side where `hubstead` says so.
+Row = collections.namedtuple("Row", "name run_ns build hubstead", defaults=(False,))
 
 
 def expect_every_way_holds_the_same(row, bm, start_simulator):

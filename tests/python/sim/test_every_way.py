@@ -84,6 +84,64 @@ def one_a_millisecond_cleared(script):
     script.at(760 * MS, stream.ResultClear)
 
 
+def cleared_by_another_connection_between_boundaries(script):
+    sender, receiver = two_ports(script)
+    stream = stream_to(sender, -1, 100_000)
+    watch_frames(script, receiver, stream, 100 * MS)
+    stream.Start()
+    for command, kind, index in (("Port.ResetCounters", "port", 1), ("Stream.ClearCounters", "stream", 0),
+                                 ("Frame.ClearCounters", "frame", 0), ("Trigger.ClearCounters", "trigger", 0)):
+        script.at(333_333_333, script.by_another_connection(command, kind, index))
+
+
+PHONE_ADDRESS = "192.0.2.21"
+PHONE_MAC = "02005e100021"
+PORT_ADDRESS = "192.0.2.10"
+
+
+def roamling_results_cleared(script):
+    """A phone's stream to a port, and a port's time-stamped stream to the
+    phone's trigger and latency analyser, each sampled, the device's results
+    cleared between boundaries."""
+    port = script.server.PortCreate("nontrunk-1")
+    port.Layer2EthIISet()
+    port.Layer3IPv4Set().IpSet(PORT_ADDRESS)
+    phone = script.hubstead.DeviceGet("sim-phone-1")
+    phone.Lock(True)
+    sent = phone.TxStreamAdd()
+    sent.DestinationAddressSet(PORT_ADDRESS)
+    sent.SourcePortSet(6000)
+    sent.DestinationPortSet(7000)
+    sent.NumberOfFramesSet(-1)
+    sent.InterFrameGapSet(MS)
+    sent.FrameAdd().PayloadSet("de ad be ef")
+    sampled(script, "phone stream", sent, 100 * MS)
+    sampled(script, "phone frame", sent.FrameGet()[0], 100 * MS)
+    trigger = phone.RxTriggerBasicAdd()
+    latency = phone.RxLatencyBasicAdd()
+    for analyser in (trigger, latency):
+        analyser.FilterSourceAddressSet(PORT_ADDRESS)
+        analyser.FilterUdpSourcePortSet(8000)
+        analyser.FilterUdpDestinationPortSet(9000)
+    sampled(script, "phone trigger", trigger, 100 * MS)
+    sampled(script, "phone latency", latency, 100 * MS)
+    address = "".join(f"{int(part):02x}" for part in PORT_ADDRESS.split(".")) + "".join(
+        f"{int(part):02x}" for part in PHONE_ADDRESS.split("."))
+    received = port.TxStreamAdd()
+    frame = received.FrameAdd()
+    frame.BytesSet(PHONE_MAC + "02000000000a" + "0800" + "450000420000400040110000" + address + "1f402328002e0000"
+                   + "00" * 38)
+    frame.FrameTagTimeGet().Enable(True)
+    received.NumberOfFramesSet(-1)
+    received.InterFrameGapSet(MS)
+    phone.ScenarioDurationSet(10 * 1_000 * MS)
+    phone.Prepare()
+    # The device starts at its next heartbeat, a second on.
+    phone.StartAsync()
+    script.at(1_000 * MS, port.Start)
+    script.at(1_333_333_333, phone.ResultClear)
+
+
 def removed_after_it_finished(script):
     sender, receiver = two_ports(script)
     stream = stream_to(sender, 30_000, 10_000)
@@ -301,6 +359,9 @@ ROWS = [
     Row("a stream stopped at 400 ms and started again at 900 ms", 1_500 * MS, one_a_millisecond_restarted),
     Row("a stream's results cleared at 760 ms", 1_500 * MS, one_a_millisecond_cleared),
     Row("a stream removed after it finished", 1_000 * MS, removed_after_it_finished),
+    Row("another connection's reset and clears at 333.3 ms", 1_000 * MS,
+        cleared_by_another_connection_between_boundaries),
+    Row("a Roamling's results cleared at 1,333.3 ms", 2_000 * MS, roamling_results_cleared, hubstead=True),
     Row("a stream started at exactly a boundary", 500 * MS, started_at_a_boundary),
     Row("a latency range changed at and just after boundaries", 600 * MS, latency_range_changed_at_boundaries),
     Row("a trigger's and a tracker's filter changed mid-run", 800 * MS, filters_changed_mid_run),
@@ -322,4 +383,6 @@ ROWS = [
 
 @pytest.mark.parametrize("row", ROWS, ids=[row.name for row in ROWS])
 def test_a_script_holds_the_same_figures_however_often_it_reads(row, start_sim, bm):
-    expect_every_way_holds_the_same(row, bm, lambda: start_sim("--port", "0", "--test-control", "--clock", "manual"))
+    hubstead = ("--hubstead-port", "0") if row.hubstead else ()
+    expect_every_way_holds_the_same(
+        row, bm, lambda: start_sim("--port", "0", *hubstead, "--test-control", "--clock", "manual"))
