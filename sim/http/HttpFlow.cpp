@@ -347,10 +347,19 @@ void HttpFlow::rebase(long long nowNs, const TcpPathPlan& plan)
     Phase next;
     next.startNs = Clamp(Wide(nowNs) + stopped.plan.oneWayNs);
     next.plan = plan;
-    const FlowCounters carried = phaseCounters(phases_.size() - 1, next.startNs, FlowView::Both);
-    next.connectionsLeft =
-        settings_.connectionLimit > 0 ? std::max(0LL, settings_.connectionLimit - carried.connections) : -1;
-    next.bytesLeft = settings_.totalSize > 0 ? std::max(0LL, settings_.totalSize - carried.bytes) : -1;
+    next.connectionsLeft = -1;
+    next.bytesLeft = -1;
+    // Only a flow that ends by a count is told what the phase before carried:
+    // working that out costs as much as a read of its counters.
+    if (settings_.connectionLimit > 0 || settings_.totalSize > 0) {
+        const FlowCounters carried = phaseCounters(phases_.size() - 1, next.startNs, FlowView::Both);
+        if (settings_.connectionLimit > 0) {
+            next.connectionsLeft = std::max(0LL, settings_.connectionLimit - carried.connections);
+        }
+        if (settings_.totalSize > 0) {
+            next.bytesLeft = std::max(0LL, settings_.totalSize - carried.bytes);
+        }
+    }
     layOut(next);
     phases_.push_back(next);
     naturalEnd_.reset();
