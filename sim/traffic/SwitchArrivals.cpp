@@ -89,6 +89,8 @@ void SwitchArrivals::add(std::shared_ptr<const LineRun> run, long long afterNs)
     // Packets that left by then reached the switch by `afterNs` whatever the link did.
     const Wide surely = Wide(afterNs) - plan.startNs - BaseDelay(plan.link) - MaxExtraDelay(plan);
     source->nextPacket = surely < 0 ? 0 : SentBy(plan, surely);
+    source->baseDelayNs = BaseDelay(plan.link);
+    source->delaysMore = MaxExtraDelay(plan) > 0;
     source->line = std::move(run);
     source->afterNs = afterNs;
     sources_.push_back(std::move(source));
@@ -98,7 +100,7 @@ void SwitchArrivals::add(std::shared_ptr<const LineRun> run, long long afterNs)
     }
 }
 
-void SwitchArrivals::look(Source& source, long long packet)
+void SwitchArrivals::look(Source& source, long long packet, Wide earliestNs)
 {
     const LineRun& line = *source.line;
     const StreamRun& run = *line.run;
@@ -108,7 +110,7 @@ void SwitchArrivals::look(Source& source, long long packet)
     if (line.slots[index].empty() || (run.withheld && run.withheld(packet)) || Lost(run, index, use)) {
         return;
     }
-    const Wide at = line.earliestAtSwitchNs(packet) + ExtraDelay(run, index, use);
+    const Wide at = source.delaysMore ? earliestNs + ExtraDelay(run, index, use) : earliestNs;
     if (at > source.afterNs) {
         source.pending.emplace(Clamp(at), packet);
     }
@@ -118,12 +120,13 @@ void SwitchArrivals::fill(Source& source, long long untilNs)
 {
     const LineRun& line = *source.line;
     // What reaches the switch by `untilNs` left by then less the least delay.
-    const long long limit = line.sentBy(Clamp(Wide(untilNs) - BaseDelay(line.run->link)));
+    const long long limit = line.sentBy(Clamp(Wide(untilNs) - source.baseDelayNs));
     while (source.nextPacket < limit) {
-        if (!source.pending.empty() && line.earliestAtSwitchNs(source.nextPacket) > source.pending.top().first) {
+        const Wide earliest = line.departureNs(source.nextPacket) + source.baseDelayNs;
+        if (!source.pending.empty() && earliest > source.pending.top().first) {
             break;
         }
-        look(source, source.nextPacket++);
+        look(source, source.nextPacket++, earliest);
     }
 }
 

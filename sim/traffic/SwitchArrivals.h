@@ -116,6 +116,10 @@ private:
                             std::greater<>>
             pending;
         bool ready = false;
+        // Of its run, fixed while it runs: the link's least delay, and
+        // whether the link ever delays a frame more (jitter, reordering).
+        Wide baseDelayNs = 0;
+        bool delaysMore = false;
     };
     struct Ready {
         long long switchNs;
@@ -132,7 +136,9 @@ private:
     // `untilNs`, until none of those not looked at can come before its
     // earliest pending one.
     void fill(Source& source, long long untilNs);
-    void look(Source& source, long long packet);
+    // Looks at `packet`, which leaves to reach the switch at `earliestNs` at
+    // the earliest.
+    void look(Source& source, long long packet, Wide earliestNs);
     // Puts `source` among the ready ones when its earliest pending frame
     // reaches the switch by `untilNs`.
     void offer(Source& source, long long untilNs);
