@@ -2,8 +2,9 @@
 // command's catch-up brings the lazy work up to that command's moment
 // (SimState::catchUp), by shape of that work:
 //
-// - 10,000 stream histories at 1 ms;
-// - one stream history at 100 ns with a buffer of 3,600;
+// - 10,000 stream histories at 1 ms, and 10,000 trigger histories at 1 ms;
+// - one stream history at 100 ns with a buffer of 3,600, and one trigger's
+//   and one port's;
 // - two streams of 64-byte frames every 136 ns converging on one 10 Gbit/s
 //   port with an out-of-sequence analyser (frames taken one by one), stopped;
 // - the same on a port nobody watches, whose counters are then read (the
@@ -19,7 +20,7 @@
 //
 // Prints, per case, the medians over 3 runs of the whole command and of the
 // longest wait of each of the other connection's calls, beside the goal of at
-// most 100 ms. Arguments are ignored.
+// most 100 ms. An argument runs only the cases whose names hold it.
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +44,8 @@
 #include "communication/commands/Server.h"
 #include "communication/commands/Stream.h"
 #include "communication/commands/StreamResults.h"
+#include "communication/commands/Trigger.h"
+#include "communication/commands/TriggerResults.h"
 #include "rpc/Client.h"
 #include "rpc/CompositePacking.h"
 #include "rpc/Exception.h"
@@ -225,6 +228,40 @@ std::vector<Case> Cases()
                          });
                      }});
     cases.push_back(
+        {"10,000 trigger histories at 1 ms, 1 s in, then a trigger's counters", [](Client& maker) {
+             const RemoteId port =
+                 maker.send<Wire::Port::Create>(RemoteId(kReceivingInterface), std::string("triggers"));
+             std::vector<RemoteId> triggers;
+             for (int k = 0; k < 10'000; ++k) {
+                 triggers.push_back(maker.send<Wire::Trigger::CreateBasic>(port));
+             }
+             Calls settings;
+             for (const RemoteId& trigger : triggers) {
+                 settings.push_back(Call<Wire::Trigger::Results::SetIntervalDuration>(trigger, 1'000'000LL));
+             }
+             Pipelined(maker, settings);
+             return std::function<void()>(
+                 [&maker, trigger = triggers.front()] { maker.send<Wire::Trigger::Results::GetCounters>(trigger); });
+         }});
+    cases.push_back(
+        {"one trigger history at 100 ns with a buffer of 3,600, 1 s in, then its counters", [](Client& maker) {
+             const RemoteId port =
+                 maker.send<Wire::Port::Create>(RemoteId(kReceivingInterface), std::string("trigger"));
+             const RemoteId trigger = maker.send<Wire::Trigger::CreateBasic>(port);
+             maker.send<Wire::Trigger::Results::SetBufferLength>(trigger, 3'600LL);
+             maker.send<Wire::Trigger::Results::SetIntervalDuration>(trigger, 100LL);
+             return std::function<void()>(
+                 [&maker, trigger] { maker.send<Wire::Trigger::Results::GetCounters>(trigger); });
+         }});
+    cases.push_back(
+        {"one port history at 100 ns with a buffer of 3,600, 1 s in, then its history", [](Client& maker) {
+             const RemoteId port = maker.send<Wire::Port::Create>(RemoteId(kReceivingInterface), std::string("port"));
+             maker.send<Wire::Port::Results::SetBufferLength>(port, 3'600LL);
+             maker.send<Wire::Port::Results::SetIntervalDuration>(port, 100LL);
+             maker.send<Wire::Port::Results::GetHistory>(port);
+             return std::function<void()>([&maker, port] { maker.send<Wire::Port::Results::GetHistory>(port); });
+         }});
+    cases.push_back(
         {"one stream history at 100 ns with a buffer of 3,600, 1 s in, then its stream's counters", [](Client& maker) {
              const RemoteId port = maker.send<Wire::Port::Create>(RemoteId(kSendingInterface), std::string("history"));
              const RemoteId stream = MakeStreams(maker, port, 1, FrameTo(0x10)).front();
@@ -260,11 +297,15 @@ std::vector<Case> Cases()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 try {
+    const std::string only = argc > 1 ? argv[1] : "";
     std::printf("%-100s %10s %12s %10s %12s\n", "case", "ms whole", "ms discovery", "ms clock", "ms idle port");
     bool met = true;
     for (const Case& row : Cases()) {
+        if (row.name.find(only) == std::string::npos) {
+            continue;
+        }
         std::vector<double> commandMs;
         std::vector<double> discoveryMs;
         std::vector<double> clockMs;
