@@ -85,7 +85,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <memory>
@@ -192,8 +192,8 @@ public:
                     before_.push_back({atNs, std::move(interval), std::move(total)});
                 }
                 const auto keep = static_cast<std::size_t>(std::max(1LL, source.keep()));
-                while (before_.size() > keep) {
-                    before_.pop_front();
+                if (before_.size() > keep) {
+                    before_.erase(before_.begin(), before_.end() - static_cast<std::ptrdiff_t>(keep));
                 }
             }
             begin(atNs, intervalNs, atNs - 1);
@@ -211,7 +211,7 @@ public:
         return listedThrough.try_emplace(connection, std::numeric_limits<long long>::min()).first->second;
     }
     // The closed intervals an earlier sampling left at a clear, oldest first.
-    const std::deque<Closed>& before() const { return before_; }
+    const std::vector<Closed>& before() const { return before_; }
     // When interval k of the current sampling ends.
     long long stampOf(long long k) const { return originNs_ + k * intervalNs_; }
     // The first interval of the current sampling that ends after `stampNs`.
@@ -450,7 +450,8 @@ private:
     // What the running interval counted before the counting started again.
     std::optional<Counters> carried_;
     std::vector<std::weak_ptr<const long long>> pins_;
-    std::deque<Closed> before_;
+    // Empty but after a clear: a sampler that is never cleared holds no block.
+    std::vector<Closed> before_;
 };
 
 // Whether a reply ends with the running interval.
