@@ -84,8 +84,8 @@
 // Threads: the server's loop thread only.
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
@@ -223,24 +223,6 @@ public:
         return (stampNs - originNs_) / intervalNs_ + 1;
     }
 
-private:
-    void begin(long long originNs, long long intervalNs, long long baseAtNs)
-    {
-        originNs_ = originNs;
-        intervalNs_ = intervalNs;
-        startBaseAtNs_ = baseAtNs;
-        pendingBaseAtNs_ = startBaseAtNs_;
-        baseIsPrevious_ = false;
-        boundaries_.clear();
-        carried_.reset();
-        taken_ = 0;
-        firstListable_ = 1;
-        pins_.clear();
-        ++starts;
-        started_ = true;
-    }
-
-public:
     // Sampling stops; a read may start it again.
     void stop()
     {
@@ -376,6 +358,23 @@ public:
     }
 
 private:
+    // Sampling begins at `originNs`, the cursors and what a clear left kept.
+    void begin(long long originNs, long long intervalNs, long long baseAtNs)
+    {
+        originNs_ = originNs;
+        intervalNs_ = intervalNs;
+        startBaseAtNs_ = baseAtNs;
+        pendingBaseAtNs_ = startBaseAtNs_;
+        baseIsPrevious_ = false;
+        boundaries_.clear();
+        carried_.reset();
+        taken_ = 0;
+        firstListable_ = 1;
+        pins_.clear();
+        ++starts;
+        started_ = true;
+    }
+
     template <typename Source>
     static constexpr bool KeepsIntervals()
     {
