@@ -136,8 +136,9 @@ def roamling_results_cleared(script):
     received.InterFrameGapSet(MS)
     phone.ScenarioDurationSet(10 * 1_000 * MS)
     phone.Prepare()
-    # The device starts at its next heartbeat, a second on.
-    phone.StartAsync()
+    # The device starts at its next heartbeat, a second on: asked and answered
+    # before any way moves the clock.
+    assert phone.Start() == script.ctl.clock() + 1_000 * MS
     script.at(1_000 * MS, port.Start)
     script.at(1_333_333_333, phone.ResultClear)
 
